@@ -221,7 +221,8 @@ int DecodeDibImage(LTaskContext* ctx, LMemoryReader* in, uint64_t pixelOffset, L
             if (!ReadBytes(in, run.data(), bytes))
                 return 2;
             for (uint32_t i = 0; i < value; ++i, ++x) {
-                const uint32_t index = compression == 1 ? run[i] : (i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 15);
+                const uint32_t index =
+                    compression == 1 ? run[i] : (i % 2 == 0 ? run[i / 2] >> 4 : run[i / 2] & 15);
                 if (!setIndex(row(r) + size_t(x) * 3, index))
                     return 2;
             }
@@ -279,7 +280,9 @@ int EncodeBmpImage(LTaskContext* ctx, const LImageBuffer* image, const ImageEnco
     const int32_t width = rows.Width(), height = rows.Height();
     const bool wide = choice == 2;
     const int32_t sourceFormat = image->format.pixelFormat;
-    const int32_t wanted = choice == 0 ? kPixelFormatRGB565 : choice == 1 ? kPixelFormatBGR24 : kPixelFormatBGRA32;
+    const int32_t wanted = choice == 0   ? kPixelFormatRGB565
+                           : choice == 1 ? kPixelFormatBGR24
+                                         : kPixelFormatBGRA32;
     // 5-6-5 precision goes through a real 5-6-5 pixel, stored and read back.
     LImageBuffer quantize;
     LPixelAccessor quantizer;
@@ -294,7 +297,8 @@ int EncodeBmpImage(LTaskContext* ctx, const LImageBuffer* image, const ImageEnco
     if (f.aspectDenominator == 0)
         resX = 0;
     else if (double(f.aspectNumerator) / double(f.aspectDenominator) > 0)
-        resX = std::llround(double(f.resolutionY) / (double(f.aspectNumerator) / double(f.aspectDenominator)));
+        resX =
+            std::llround(double(f.resolutionY) / (double(f.aspectNumerator) / double(f.aspectDenominator)));
     const uint32_t headerSize = wide ? 124 : 40;
     const uint64_t rowBytes = (uint64_t(width) * (wide ? 4 : 3) + 3) & ~uint64_t(3);
     std::vector<uint8_t> file(14 + headerSize, 0);
@@ -330,7 +334,9 @@ int EncodeBmpImage(LTaskContext* ctx, const LImageBuffer* image, const ImageEnco
                     c |= 0xFF000000u;
             } else if (Alpha(c) < 255) {
                 const uint32_t a = Alpha(c);
-                auto blend = [&](uint32_t value, uint32_t back) { return ((255 - a) * back + value * a) / 256; };
+                auto blend = [&](uint32_t value, uint32_t back) {
+                    return ((255 - a) * back + value * a) / 256;
+                };
                 c = 0xFF000000u | blend(Red(c), (background >> 16) & 255) << 16 |
                     blend(Green(c), (background >> 8) & 255) << 8 | blend(Blue(c), background & 255);
             }

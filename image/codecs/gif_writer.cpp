@@ -99,7 +99,8 @@ bool GifWriter::WriteHeader()
             return false;
     }
     if (loopCount >= 0) {
-        uint8_t loop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 0x03, 0x01};
+        uint8_t loop[19] = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S',  'C',
+                            'A',  'P',  'E',  '2', '.', '0', 0x03, 0x01};
         PutU16(loop + 16, uint16_t(std::min(loopCount, 65535)));
         loop[18] = 0x00;
         if (!WriteAll(loop, sizeof loop))
@@ -155,7 +156,8 @@ int GifWriter::WriteFrame(LTaskContext* ctx, const LImageBuffer* image, uint32_t
         if (!gathered)
             return 2;
         for (int32_t row = 0; row < height; ++row)
-            std::memcpy(gathered + uint64_t(row) * uint64_t(width), pixels + uint64_t(row) * stride, size_t(width));
+            std::memcpy(gathered + uint64_t(row) * uint64_t(width), pixels + uint64_t(row) * stride,
+                        size_t(width));
         pixels = gathered;
     }
     const int result = WriteImageData(ctx, uint16_t(width), uint16_t(height), palette, pixels, count);
@@ -171,8 +173,8 @@ int GifWriter::WriteFrame(LTaskContext* ctx, const LImageBuffer* image, uint32_t
     return result;
 }
 
-int GifWriter::WriteImageData(LTaskContext* ctx, uint16_t width, uint16_t height, const IndexedPalette& palette,
-                              const uint8_t* indices, uint64_t count)
+int GifWriter::WriteImageData(LTaskContext* ctx, uint16_t width, uint16_t height,
+                              const IndexedPalette& palette, const uint8_t* indices, uint64_t count)
 {
     const uint64_t c = palette.Count();
     const int bits = GifTableBits(c);

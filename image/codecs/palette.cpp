@@ -17,8 +17,8 @@ constexpr uint64_t kHistogramBins = 262144;
 
 bool IsUsableSource(const LImageBuffer* image)
 {
-    return image && image->Store() && image->format.pixelFormat != kPixelFormatNone && image->format.width >= 1 &&
-           image->format.height >= 1;
+    return image && image->Store() && image->format.pixelFormat != kPixelFormatNone &&
+           image->format.width >= 1 && image->format.height >= 1;
 }
 
 using raster::Blue;
@@ -117,7 +117,8 @@ template <int Channel, class Entry> int CompareChannel(const void* a, const void
 template <class Entry> void SortBox(Entry* entries, const ColorBox& box, int channel)
 {
     using Compare = int (*)(const void*, const void*);
-    static const Compare kCompare[3] = {CompareChannel<0, Entry>, CompareChannel<1, Entry>, CompareChannel<2, Entry>};
+    static const Compare kCompare[3] = {CompareChannel<0, Entry>, CompareChannel<1, Entry>,
+                                        CompareChannel<2, Entry>};
     std::qsort(entries + box.first, size_t(box.count), sizeof(Entry), kCompare[channel]);
 }
 
@@ -231,8 +232,8 @@ int CutAndEmit(LTaskContext* ctx, Entry* entries, uint64_t count, uint64_t targe
     return 0;
 }
 
-int MedianCut(LTaskContext* ctx, LImageBuffer* source, uint64_t target, bool transparency, TransparentSum* clear,
-              IndexedPalette* palette)
+int MedianCut(LTaskContext* ctx, LImageBuffer* source, uint64_t target, bool transparency,
+              TransparentSum* clear, IndexedPalette* palette)
 {
     LSubTaskContext first(ctx, 0.0, 0.4);
     first.SetProgress(0.0);
@@ -262,7 +263,8 @@ int MedianCut(LTaskContext* ctx, LImageBuffer* source, uint64_t target, bool tra
     if (distinct > target) {
         if (distinct >= 62501 && 16 * distinct > GetAvailableMemory() / 2)
             return 2;
-        FreePtr<HistogramEntry> entries(static_cast<HistogramEntry*>(AllocateLimited(distinct * sizeof(HistogramEntry))));
+        FreePtr<HistogramEntry> entries(
+            static_cast<HistogramEntry*>(AllocateLimited(distinct * sizeof(HistogramEntry))));
         if (!entries)
             return 2;
         if (first.IsCancelled())
@@ -324,7 +326,10 @@ struct OctreeColorKey
 {
     uint8_t blue = 0, green = 0, red = 0;
 
-    bool operator==(const OctreeColorKey& o) const { return blue == o.blue && green == o.green && red == o.red; }
+    bool operator==(const OctreeColorKey& o) const
+    {
+        return blue == o.blue && green == o.green && red == o.red;
+    }
     int ChildIndex(int level) const
     {
         const int bit = 7 - level;

@@ -93,9 +93,9 @@ int DecodePnmImage(LTaskContext* ctx, LMemoryReader* in, LImageBuffer* target, u
 
     // No picture larger than the data could fill: one byte per text sample at least.
     const uint64_t pixels = uint64_t(width) * uint64_t(height);
-    const uint64_t needed = variant == 4   ? (uint64_t(width) + 7) / 8 * height
-                            : text         ? pixels * uint64_t(samples)
-                                           : pixels * uint64_t(samples) * bytesPerSample;
+    const uint64_t needed = variant == 4 ? (uint64_t(width) + 7) / 8 * height
+                            : text       ? pixels * uint64_t(samples)
+                                         : pixels * uint64_t(samples) * bytesPerSample;
     if (width == 0 || height == 0 || in->remaining < needed)
         return 2;
     if (!CreateTarget(target, kPixelFormatBGR24, width, height))
@@ -142,7 +142,8 @@ int DecodePnmImage(LTaskContext* ctx, LMemoryReader* in, LImageBuffer* target, u
                     }
                     // The data ending inside a comment stops the pixels; the
                     // count decides.
-                    if (text && !SkipPnmWhitespace(in) && (y + 1 < height || x + 1 < width || s + 1 < samples))
+                    if (text && !SkipPnmWhitespace(in) &&
+                        (y + 1 < height || x + 1 < width || s + 1 < samples))
                         return 2;
                     rgb[s] = uint8_t(v);
                 }

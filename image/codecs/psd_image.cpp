@@ -122,8 +122,8 @@ bool SplitPlanes(const LImageBuffer* image, std::vector<uint8_t>* planes)
 {
     const int32_t f = image ? image->format.pixelFormat : kPixelFormatNone;
     if (!image || !image->IsValid() ||
-        !(f == kPixelFormatBGRA32 || f == kPixelFormatBGR24 || f == kPixelFormatRGB565 || f == kPixelFormatARGB1555 ||
-          f == kPixelFormatRGBA32 || f == kPixelFormatRGB24))
+        !(f == kPixelFormatBGRA32 || f == kPixelFormatBGR24 || f == kPixelFormatRGB565 ||
+          f == kPixelFormatARGB1555 || f == kPixelFormatRGBA32 || f == kPixelFormatRGB24))
         return false;
     RowReader rows(image);
     if (!rows.IsValid())

@@ -56,7 +56,8 @@ int DecodeRasImage(LTaskContext* ctx, LMemoryReader* in, LImageBuffer* target, u
     SetStatus(ctx, "Decoding", "RAS");
     uint32_t magic, width, height, depth, length, type, mapType, mapLength;
     if (!ReadBE32(in, &magic) || !ReadBE32(in, &width) || !ReadBE32(in, &height) || !ReadBE32(in, &depth) ||
-        !ReadBE32(in, &length) || !ReadBE32(in, &type) || !ReadBE32(in, &mapType) || !ReadBE32(in, &mapLength))
+        !ReadBE32(in, &length) || !ReadBE32(in, &type) || !ReadBE32(in, &mapType) ||
+        !ReadBE32(in, &mapLength))
         return 2;
     if (magic != kRasMagic || type > 3)
         return 2;

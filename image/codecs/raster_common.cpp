@@ -71,7 +71,8 @@ bool CreateTarget(LImageBuffer* target, int32_t pixelFormat, uint64_t width, uin
 {
     if (!target || width < 1 || height < 1 || width > uint64_t(INT_MAX) || height > uint64_t(INT_MAX))
         return false;
-    const uint64_t stride = ((uint64_t(LImageFormat::BitsPerPixel(pixelFormat)) * width) / 8 + 3) & ~uint64_t(3);
+    const uint64_t stride =
+        ((uint64_t(LImageFormat::BitsPerPixel(pixelFormat)) * width) / 8 + 3) & ~uint64_t(3);
     if (stride == 0 || height > UINT64_MAX / stride)
         return false;
     if (!IsAllocationAllowed(stride * height, GetAvailableMemory()))
@@ -136,7 +137,8 @@ const LImageBuffer* AsBgr24(const LImageBuffer* image, LImageBuffer* converted)
         return nullptr;
     if (image->format.pixelFormat == kPixelFormatBGR24)
         return image;
-    const LImageFormat format = LImageFormat::Make(kPixelFormatBGR24, image->format.width, image->format.height);
+    const LImageFormat format =
+        LImageFormat::Make(kPixelFormatBGR24, image->format.width, image->format.height);
     if (!converted->Create(format) || !LImageBuffer::ConvertToFormat(converted, image))
         return nullptr;
     return converted;

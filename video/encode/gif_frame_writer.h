@@ -19,7 +19,8 @@ class GifFrameWriter : public LFrameWriter
 public:
     // Creates or truncates the file (read-write, close-on-exec); a file that
     // cannot be opened leaves the writer failed.
-    GifFrameWriter(const std::string& path, int32_t width, int32_t height, double frameRate, int32_t loopTimes);
+    GifFrameWriter(const std::string& path, int32_t width, int32_t height, double frameRate,
+                   int32_t loopTimes);
     ~GifFrameWriter() override;
 
     // Writes the frame held so far, timed up to this one, and holds this one.

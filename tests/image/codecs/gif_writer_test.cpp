@@ -1,5 +1,5 @@
-#include "image/codecs/gif_writer.h"
 #include "core/threads/task_context.h"
+#include "image/codecs/gif_writer.h"
 #include "image/codecs/image_files.h"
 #include "image/processing/image_buffer.h"
 #include "tests/audio/io/private_caches_fixture.h"
@@ -83,14 +83,16 @@ TEST(GifWriter, TableSizeAndCodeSizeFollowTheColourCount)
         uint8_t packed;
         uint8_t codeSize;
     };
-    const Case cases[] = {{1, 0x80, 2}, {2, 0x80, 2}, {3, 0x81, 2}, {5, 0x82, 3}, {17, 0x84, 5}, {256, 0x87, 8}};
+    const Case cases[] = {{1, 0x80, 2}, {2, 0x80, 2},  {3, 0x81, 2},
+                          {5, 0x82, 3}, {17, 0x84, 5}, {256, 0x87, 8}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.colours);
         LImageBuffer image;
         MakeColours(&image, 16, 16, c.colours);
         const std::vector<uint8_t> gif = StillGif(image);
         ASSERT_GT(gif.size(), 40u);
-        EXPECT_EQ(Slice(gif, 0, 13), (std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0}));
+        EXPECT_EQ(Slice(gif, 0, 13),
+                  (std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0, 0, 0}));
         // Graphic control: no disposal, 100 ms, opaque.
         EXPECT_EQ(Slice(gif, 13, 8), (std::vector<uint8_t>{0x21, 0xF9, 4, 0, 10, 0, 0, 0}));
         EXPECT_EQ(Slice(gif, 21, 9), (std::vector<uint8_t>{0x2C, 0, 0, 0, 0, 16, 0, 16, 0}));
@@ -127,7 +129,7 @@ TEST(GifWriter, ControlBlockCarriesDisposalDelayAndTransparentIndex)
         uint16_t hundredths;
     };
     const Case cases[] = {
-        {&opaque, 95, 2, 0x08, 9}, {&opaque, 5, 0, 0x00, 0}, {&clear, 1000, 2, 0x09, 100},
+        {&opaque, 95, 2, 0x08, 9}, {&opaque, 5, 0, 0x00, 0},  {&clear, 1000, 2, 0x09, 100},
         {&clear, 40, 1, 0x05, 4},  {&opaque, 30, 9, 0x04, 3}, // disposal keeps three bits
     };
     for (const Case& c : cases) {
@@ -170,7 +172,8 @@ TEST(GifWriter, HeaderAndLoopComeOnceBeforeTheFirstFrame)
     std::vector<uint8_t> loopFive = loopForever;
     loopFive[16] = 5;
     const Case cases[] = {
-        {2, 0, loopForever}, {2, 5, loopFive}, {1, 0, loopForever}, {2, -1, {0x21, 0xF9}}, {1, -1, {0x21, 0xF9}},
+        {2, 0, loopForever},   {2, 5, loopFive},      {1, 0, loopForever},
+        {2, -1, {0x21, 0xF9}}, {1, -1, {0x21, 0xF9}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.version * 100 + c.loop);
@@ -189,7 +192,9 @@ TEST(GifWriter, HeaderAndLoopComeOnceBeforeTheFirstFrame)
         ASSERT_EQ(writer.WriteFrame(&ctx, &image, 100, 2), 0);
         writer.Finish();
         const std::vector<uint8_t> gif = Bytes(block);
-        EXPECT_EQ(Slice(gif, 0, 6), (std::vector<uint8_t>{'G', 'I', 'F', '8', c.version == 1 ? uint8_t('7') : uint8_t('9'), 'a'}));
+        EXPECT_EQ(
+            Slice(gif, 0, 6),
+            (std::vector<uint8_t>{'G', 'I', 'F', '8', c.version == 1 ? uint8_t('7') : uint8_t('9'), 'a'}));
         EXPECT_EQ(Slice(gif, 13, c.afterScreen.size()), c.afterScreen);
         // The second frame starts with its control block, and both frames are alike.
         EXPECT_EQ(Slice(gif, first, 2), (std::vector<uint8_t>{0x21, 0xF9}));
@@ -298,7 +303,8 @@ TEST_F(GifFilesTest, SavedStillPicturesReadBackWithTheirColoursAndTransparency)
         }
     const std::string path = Out("still.gif");
     ASSERT_EQ(SaveImageFile(&image, path.c_str()), 0);
-    EXPECT_NE(FileType(path).find("GIF image data, version 89a, 12 x 5"), std::string::npos) << FileType(path);
+    EXPECT_NE(FileType(path).find("GIF image data, version 89a, 12 x 5"), std::string::npos)
+        << FileType(path);
     const ToolResult rgba = RunToolCapture({"convert", path, "-depth", "8", "rgba:-"});
     ASSERT_EQ(rgba.status, 0);
     ASSERT_EQ(rgba.out.size(), 12u * 5u * 4u);

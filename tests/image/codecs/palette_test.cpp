@@ -1,5 +1,5 @@
-#include "image/codecs/palette.h"
 #include "core/threads/task_context.h"
+#include "image/codecs/palette.h"
 #include "image/processing/image_buffer.h"
 
 #include <gtest/gtest.h>
@@ -50,8 +50,8 @@ std::vector<uint32_t> Colours(const IndexedPalette& palette)
     return out;
 }
 
-int Generate(LImageBuffer* source, IndexedPalette* palette, uint64_t maximum = 256, bool noTransparency = false,
-             uint32_t method = kPaletteMedianCut)
+int Generate(LImageBuffer* source, IndexedPalette* palette, uint64_t maximum = 256,
+             bool noTransparency = false, uint32_t method = kPaletteMedianCut)
 {
     LNullTaskContext ctx;
     PaletteRequest request{source, maximum, method, noTransparency, palette};
@@ -134,7 +134,9 @@ TEST(Palette, TransparentPixelsShareOneAveragedEntryWithinTheMaximum)
         uint64_t maximum;
     };
     const Case cases[] = {
-        {kPixelFormatBGRA32, false, 256}, {kPixelFormatRGBA32, false, 256}, {kPixelFormatBGRA32, true, 256},
+        {kPixelFormatBGRA32, false, 256},
+        {kPixelFormatRGBA32, false, 256},
+        {kPixelFormatBGRA32, true, 256},
         {kPixelFormatBGRA32, false, 4},
     };
     // 256 opaque colours distinct at 6 bits, and four transparent pixels whose
@@ -231,7 +233,8 @@ TEST(IndexedConversion, DiffusionSpreadsSevenThreeFiveOneSixteenthsFloored)
         {1, 1, {200}, kDitherDiffusion, {1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.levels) + (c.dither == kDitherDiffusion ? " diffused" : " nearest"));
+        SCOPED_TRACE(testing::PrintToString(c.levels) +
+                     (c.dither == kDitherDiffusion ? " diffused" : " nearest"));
         LImageBuffer image;
         MakeGrey(&image, c.width, c.height, c.levels);
         EXPECT_EQ(Indices(&image, blackWhite, c.dither), c.indices);

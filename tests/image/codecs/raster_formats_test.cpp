@@ -1,16 +1,16 @@
-#include "image/codecs/raster_formats.h"
 #include "core/settings/feature_flags.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/image_encoder.h"
 #include "image/codecs/image_files.h"
+#include "image/codecs/raster_formats.h"
 #include "image/processing/image_buffer.h"
 #include "tests/audio/io/private_caches_fixture.h"
 #include "tests/image/codecs/codec_fixtures_helper.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -49,7 +49,8 @@ std::vector<uint32_t> Colours(const LImageBuffer& image)
     return out;
 }
 
-std::string Encode(int (*encode)(LTaskContext*, const LImageBuffer*, LImageOutputStream*), const LImageBuffer& image)
+std::string Encode(int (*encode)(LTaskContext*, const LImageBuffer*, LImageOutputStream*),
+                   const LImageBuffer& image)
 {
     LByteBlock block;
     LMemoryOutputStream out(&block);
@@ -132,7 +133,9 @@ protected:
     std::string MakeRamp(const std::string& size = "21x9")
     {
         const std::string png = Out("ramp.png");
-        EXPECT_EQ(RunToolCapture({"convert", "-size", size, "gradient:#1080F0-#F02010", "-depth", "8", png}).status, 0);
+        EXPECT_EQ(
+            RunToolCapture({"convert", "-size", size, "gradient:#1080F0-#F02010", "-depth", "8", png}).status,
+            0);
         EXPECT_EQ(RunToolCapture({"sh", "-c", "pngtopnm " + png + " > " + Out("ramp.ppm")}).status, 0);
         return png;
     }
@@ -148,7 +151,8 @@ protected:
                            std::string (*reference)(const std::string& path) = nullptr)
     {
         for (const ShellFixture& f : fixtures) {
-            ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file) + " 2>/dev/null"}).status, 0)
+            ASSERT_EQ(RunToolCapture({"sh", "-c", f.command + " > " + Out(f.file) + " 2>/dev/null"}).status,
+                      0)
                 << f.command;
             if (reference)
                 ExpectSameAsReference(decode, Out(f.file), f.bits, reference(Out(f.file)));
@@ -162,7 +166,8 @@ protected:
         ExpectSameAsReference(decode, path, bits, "convert " + path + " -depth 8 rgb:-");
     }
     // The same against the raw RGB a shell command prints.
-    void ExpectSameAsReference(Decoder decode, const std::string& path, uint32_t bits, const std::string& command)
+    void ExpectSameAsReference(Decoder decode, const std::string& path, uint32_t bits,
+                               const std::string& command)
     {
         SCOPED_TRACE(path);
         Decoded d;
@@ -195,11 +200,27 @@ TEST(PnmImage, ReaderFollowsTheMagicAndRefusesWhatItCannotHold)
         {"maxval 65536", "P2 1 1 65536 7", 2, 0, 0, 0, {}},
         {"maxval 0", "P5 1 1 0\n\x01", 2, 0, 0, 0, {}},
         {"maxval 255: 8 bits", "P5 1 1 255\n\x80", 0, 1, 1, 8, {0x808080}},
-        {"maxval 256: 16 bits big-endian", std::string("P5 2 1 256\n\x01\x00\x00\x80", 15), 0, 2, 1, 16,
+        {"maxval 256: 16 bits big-endian",
+         std::string("P5 2 1 256\n\x01\x00\x00\x80", 15),
+         0,
+         2,
+         1,
+         16,
          {0xFFFFFF, 0x7F7F7F}},
         {"CR then LF: the LF is a pixel", "P5 2 1 255\r\n\x40", 0, 2, 1, 8, {0x0A0A0A, 0x404040}},
-        {"raw colour 16 bits", std::string("P6 1 1 65535\n\xFF\xFF\x80\x00\x00\x00", 19), 0, 1, 1, 48, {0xFF7F00}},
-        {"raw bitmap", std::string("P4 10 1\n\xA5\xC0", 10), 0, 10, 1, 1,
+        {"raw colour 16 bits",
+         std::string("P6 1 1 65535\n\xFF\xFF\x80\x00\x00\x00", 19),
+         0,
+         1,
+         1,
+         48,
+         {0xFF7F00}},
+        {"raw bitmap",
+         std::string("P4 10 1\n\xA5\xC0", 10),
+         0,
+         10,
+         1,
+         1,
          {0, 0xFFFFFF, 0, 0xFFFFFF, 0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0}},
         {"text ends inside a comment", "P2 2 1 255 7 #", 2, 0, 0, 0, {}},
         {"last text pixel then a comment", "P2 2 1 255 7 8 # end", 0, 2, 1, 8, {0x070707, 0x080808}},
@@ -334,11 +355,10 @@ TEST_F(RasterFilesTest, OwnFormatsSaveAndLoadThroughTheEntryPoints)
     EXPECT_EQ(kept.format.width, 3);
 }
 
-
 // ---- TGA ----
 
-std::string TgaHeader(int type, int mapType, int first, int mapLength, int entryBits, int width, int height, int depth,
-                      int descriptor)
+std::string TgaHeader(int type, int mapType, int first, int mapLength, int entryBits, int width, int height,
+                      int depth, int descriptor)
 {
     const uint8_t h[18] = {0,
                            uint8_t(mapType),
@@ -376,25 +396,67 @@ TEST(TgaImage, ReaderKindsOriginsAndRefusals)
     const std::vector<uint32_t> abcd = {0x030201, 0x060504, 0x090807, 0x0C0B0A};
     std::vector<uint32_t> map257;
     const std::vector<ReadCase> cases = {
-        {"16-bit white and black, both opaque", TgaHeader(2, 0, 0, 0, 0, 2, 1, 16, 0) + B({0xFF, 0x7F, 0x00, 0x80}), 0,
-         2, 1, 16, {0xFFFFFF, 0x000000}},
+        {"16-bit white and black, both opaque",
+         TgaHeader(2, 0, 0, 0, 0, 2, 1, 16, 0) + B({0xFF, 0x7F, 0x00, 0x80}),
+         0,
+         2,
+         1,
+         16,
+         {0xFFFFFF, 0x000000}},
         {"bottom left", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 0) + C + D + A + Bp, 0, 2, 2, 24, abcd},
         {"top left", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 32) + A + Bp + C + D, 0, 2, 2, 24, abcd},
         {"bottom right", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 16) + D + C + Bp + A, 0, 2, 2, 24, abcd},
         {"top right", TgaHeader(2, 0, 0, 0, 0, 2, 2, 24, 48) + Bp + A + D + C, 0, 2, 2, 24, abcd},
-        {"32 bits, alpha bits 8", TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 8) + B({1, 2, 3, 0x40}), 0, 1, 1, 32,
+        {"32 bits, alpha bits 8",
+         TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 8) + B({1, 2, 3, 0x40}),
+         0,
+         1,
+         1,
+         32,
          {0x40030201}},
-        {"32 bits, alpha bits 0: opaque", TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 0) + B({1, 2, 3, 0x40}), 0, 1, 1, 32,
+        {"32 bits, alpha bits 0: opaque",
+         TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 0) + B({1, 2, 3, 0x40}),
+         0,
+         1,
+         1,
+         32,
          {0x030201}},
         {"32 bits, alpha bits 4", TgaHeader(2, 0, 0, 0, 0, 1, 1, 32, 4) + B({1, 2, 3, 0x40}), 2, 0, 0, 0, {}},
-        {"gray with alpha", TgaHeader(3, 0, 0, 0, 0, 1, 1, 16, 8) + B({0x50, 0x20}), 0, 1, 1, 16, {0x20505050}},
-        {"colour map, first entry skipped", TgaHeader(1, 1, 1, 3, 24, 2, 1, 8, 32) + A + Bp + C + B({1, 0}), 0, 2, 1,
-         8, {0x090807, 0x060504}},
-        {"index equal to the entry count", TgaHeader(1, 1, 0, 2, 24, 1, 1, 8, 32) + A + Bp + B({2}), 2, 0, 0, 0, {}},
+        {"gray with alpha",
+         TgaHeader(3, 0, 0, 0, 0, 1, 1, 16, 8) + B({0x50, 0x20}),
+         0,
+         1,
+         1,
+         16,
+         {0x20505050}},
+        {"colour map, first entry skipped",
+         TgaHeader(1, 1, 1, 3, 24, 2, 1, 8, 32) + A + Bp + C + B({1, 0}),
+         0,
+         2,
+         1,
+         8,
+         {0x090807, 0x060504}},
+        {"index equal to the entry count",
+         TgaHeader(1, 1, 0, 2, 24, 1, 1, 8, 32) + A + Bp + B({2}),
+         2,
+         0,
+         0,
+         0,
+         {}},
         {"colour-mapped without a map", TgaHeader(1, 0, 0, 0, 24, 1, 1, 8, 32) + B({0}), 2, 0, 0, 0, {}},
-        {"map of 257 entries", TgaHeader(1, 1, 0, 257, 24, 1, 1, 8, 32) + std::string(257 * 3, '\1') + B({0}), 2, 0,
-         0, 0, {}},
-        {"run across rows", TgaHeader(10, 0, 0, 0, 0, 2, 2, 24, 32) + B({0x82}) + A + B({0}) + D, 0, 2, 2, 24,
+        {"map of 257 entries",
+         TgaHeader(1, 1, 0, 257, 24, 1, 1, 8, 32) + std::string(257 * 3, '\1') + B({0}),
+         2,
+         0,
+         0,
+         0,
+         {}},
+        {"run across rows",
+         TgaHeader(10, 0, 0, 0, 0, 2, 2, 24, 32) + B({0x82}) + A + B({0}) + D,
+         0,
+         2,
+         2,
+         24,
          {0x030201, 0x030201, 0x030201, 0x0C0B0A}},
         {"one byte short", TgaHeader(2, 0, 0, 0, 0, 2, 1, 24, 32) + A + B({4, 5}), 2, 0, 0, 0, {}},
         {"type above 15", TgaHeader(16, 0, 0, 0, 0, 1, 1, 24, 32) + A, 2, 0, 0, 0, {}},
@@ -499,7 +561,8 @@ TEST_F(RasterFilesTest, TgaFilesOfOutsideToolsReadAndOursReadInImageMagick)
         for (int x = 0; x < 17; ++x) {
             const auto* got = reinterpret_cast<const uint8_t*>(rgba.out.data()) + (y * 17 + x) * 4;
             const uint8_t* want = PixelAt(image, x, y);
-            ASSERT_EQ(B({got[0], got[1], got[2], got[3]}), B({want[2], want[1], want[0], want[3]})) << x << "," << y;
+            ASSERT_EQ(B({got[0], got[1], got[2], got[3]}), B({want[2], want[1], want[0], want[3]}))
+                << x << "," << y;
         }
 }
 
@@ -521,16 +584,43 @@ TEST(PcxImage, ReaderVersionsRunsAndPalettes)
     std::string palette(768, '\0');
     palette[3] = char(0x11), palette[4] = char(0x22), palette[5] = char(0x33); // entry 1
     const std::vector<ReadCase> cases = {
-        {"version 0, 24 bits", PcxHeader(0, 1, 8, 3, 2, 1, 2) + B({0xC2, 9, 1, 2, 5, 6}), 0, 2, 1, 24,
+        {"version 0, 24 bits",
+         PcxHeader(0, 1, 8, 3, 2, 1, 2) + B({0xC2, 9, 1, 2, 5, 6}),
+         0,
+         2,
+         1,
+         24,
          {0x090105, 0x090206}},
         {"version 1 refused", PcxHeader(1, 1, 8, 3, 1, 1, 2) + B({1, 2, 3, 4, 5, 6}), 2, 0, 0, 0, {}},
         {"version 6 refused", PcxHeader(6, 1, 8, 3, 1, 1, 2) + B({1, 2, 3, 4, 5, 6}), 2, 0, 0, 0, {}},
-        {"run of 0 gives nothing", PcxHeader(5, 1, 8, 3, 1, 1, 1) + B({0xC0, 77, 1, 2, 3}), 0, 1, 1, 24, {0x010203}},
-        {"monochrome: set bits white", PcxHeader(5, 1, 1, 1, 10, 1, 2) + B({0xA0, 0x40}), 0, 10, 1, 1,
+        {"run of 0 gives nothing",
+         PcxHeader(5, 1, 8, 3, 1, 1, 1) + B({0xC0, 77, 1, 2, 3}),
+         0,
+         1,
+         1,
+         24,
+         {0x010203}},
+        {"monochrome: set bits white",
+         PcxHeader(5, 1, 1, 1, 10, 1, 2) + B({0xA0, 0x40}),
+         0,
+         10,
+         1,
+         1,
          {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF}},
-        {"256 colours", PcxHeader(5, 1, 8, 1, 2, 1, 2) + B({1, 0}) + B({12}) + palette, 0, 2, 1, 8,
+        {"256 colours",
+         PcxHeader(5, 1, 8, 1, 2, 1, 2) + B({1, 0}) + B({12}) + palette,
+         0,
+         2,
+         1,
+         8,
          {0x112233, 0x000000}},
-        {"256 colours without the 12", PcxHeader(5, 1, 8, 1, 2, 1, 2) + B({1, 0}) + B({13}) + palette, 2, 0, 0, 0, {}},
+        {"256 colours without the 12",
+         PcxHeader(5, 1, 8, 1, 2, 1, 2) + B({1, 0}) + B({13}) + palette,
+         2,
+         0,
+         0,
+         0,
+         {}},
         {"run past the image", PcxHeader(5, 1, 8, 3, 1, 1, 1) + B({1, 2, 0xC3, 3}), 2, 0, 0, 0, {}},
         {"unencoded", PcxHeader(5, 0, 8, 3, 1, 1, 1) + B({0xC1, 2, 3}), 0, 1, 1, 24, {0xC10203}},
         {"truncated", PcxHeader(5, 1, 8, 3, 2, 2, 2) + B({1, 2, 3}), 2, 0, 0, 0, {}},
@@ -554,19 +644,19 @@ TEST(PcxImage, WriterRunsOfAtMost63AndOddWidthPadding)
     LImageBuffer wide;
     MakeRgb(&wide, 200, 1, std::vector<uint32_t>(200, 0x102030));
     const std::string runs = Encode(EncodePcxImage, wide);
-    EXPECT_EQ(runs.substr(128), B({0xFF, 0x10, 0xFF, 0x10, 0xFF, 0x10, 0xCB, 0x10, 0xFF, 0x20, 0xFF, 0x20, 0xFF, 0x20,
-                                   0xCB, 0x20, 0xFF, 0x30, 0xFF, 0x30, 0xFF, 0x30, 0xCB, 0x30}));
+    EXPECT_EQ(runs.substr(128), B({0xFF, 0x10, 0xFF, 0x10, 0xFF, 0x10, 0xCB, 0x10, 0xFF, 0x20, 0xFF, 0x20,
+                                   0xFF, 0x20, 0xCB, 0x20, 0xFF, 0x30, 0xFF, 0x30, 0xFF, 0x30, 0xCB, 0x30}));
 }
 
 TEST_F(RasterFilesTest, PcxFilesOfOutsideToolsReadAndOursReadInImageMagick)
 {
     const std::string png = MakeRamp();
-    ReadShellFixtures(DecodePcxImage, {
-                                          {"ppmtopcx -24bit " + Out("ramp.ppm"), "rgb.pcx", 24},
-                                          {"ppmquant 40 " + Out("ramp.ppm") + " 2>/dev/null | ppmtopcx -8bit",
-                                           "cmap.pcx", 8},
-                                          {"convert " + png + " pcx:-", "im.pcx", 8},
-                                      });
+    ReadShellFixtures(DecodePcxImage,
+                      {
+                          {"ppmtopcx -24bit " + Out("ramp.ppm"), "rgb.pcx", 24},
+                          {"ppmquant 40 " + Out("ramp.ppm") + " 2>/dev/null | ppmtopcx -8bit", "cmap.pcx", 8},
+                          {"convert " + png + " pcx:-", "im.pcx", 8},
+                      });
     LImageBuffer image;
     MakeRampImage(&image, 13, 5, false);
     const std::string path = Out("ours.pcx");
@@ -588,17 +678,49 @@ std::string RasHeader(uint32_t width, uint32_t height, uint32_t depth, uint32_t 
 TEST(RasImage, ReaderEscapesMapsAndRefusals)
 {
     const std::vector<ReadCase> cases = {
-        {"escape 128 0 is one 128", RasHeader(2, 1, 8, 2, 0, 0) + B({128, 0, 9}), 0, 2, 1, 24, {0x808080, 0x090909}},
-        {"128 3 7 is four 7s", RasHeader(4, 1, 8, 2, 0, 0) + B({128, 3, 7}), 0, 4, 1, 24,
+        {"escape 128 0 is one 128",
+         RasHeader(2, 1, 8, 2, 0, 0) + B({128, 0, 9}),
+         0,
+         2,
+         1,
+         24,
+         {0x808080, 0x090909}},
+        {"128 3 7 is four 7s",
+         RasHeader(4, 1, 8, 2, 0, 0) + B({128, 3, 7}),
+         0,
+         4,
+         1,
+         24,
          {0x070707, 0x070707, 0x070707, 0x070707}},
-        {"a run goes on into the next row", RasHeader(2, 2, 8, 2, 0, 0) + B({1, 128, 1, 5, 6}), 0, 2, 2, 24,
+        {"a run goes on into the next row",
+         RasHeader(2, 2, 8, 2, 0, 0) + B({1, 128, 1, 5, 6}),
+         0,
+         2,
+         2,
+         24,
          {0x010101, 0x050505, 0x050505, 0x060606}},
         {"little-endian magic", RasHeader(1, 1, 8, 1, 0, 0, 0x956AA659) + B({1, 0}), 2, 0, 0, 0, {}},
-        {"1 bit without a map: set is black", RasHeader(3, 1, 1, 1, 0, 0) + B({0xA0, 0}), 0, 3, 1, 24,
+        {"1 bit without a map: set is black",
+         RasHeader(3, 1, 1, 1, 0, 0) + B({0xA0, 0}),
+         0,
+         3,
+         1,
+         24,
          {0, 0xFFFFFF, 0}},
-        {"8 bits, map entry 0 red", RasHeader(2, 1, 8, 1, 1, 6) + B({255, 0, 0, 0, 0, 255}) + B({0, 1}), 0, 2, 1, 24,
+        {"8 bits, map entry 0 red",
+         RasHeader(2, 1, 8, 1, 1, 6) + B({255, 0, 0, 0, 0, 255}) + B({0, 1}),
+         0,
+         2,
+         1,
+         24,
          {0xFF0000, 0x0000FF}},
-        {"index beyond the map", RasHeader(2, 1, 8, 1, 1, 6) + B({255, 0, 0, 0, 0, 255}) + B({0, 2}), 2, 0, 0, 0, {}},
+        {"index beyond the map",
+         RasHeader(2, 1, 8, 1, 1, 6) + B({255, 0, 0, 0, 0, 255}) + B({0, 2}),
+         2,
+         0,
+         0,
+         0,
+         {}},
         {"24 bits as stored", RasHeader(1, 1, 24, 1, 0, 0) + B({1, 2, 3, 0}), 0, 1, 1, 24, {0x030201}},
         {"24 bits with a map", RasHeader(1, 1, 24, 1, 1, 3) + B({1, 2, 3}) + B({1, 2, 3, 0}), 2, 0, 0, 0, {}},
         {"type 4", RasHeader(1, 1, 8, 4, 0, 0) + B({1, 0}), 2, 0, 0, 0, {}},
@@ -644,7 +766,12 @@ TEST_F(RasterFilesTest, RasRowsAreEvenAndOutsideFilesRead)
 TEST(WbmpImage, ReaderNumbersAndRefusals)
 {
     const std::vector<ReadCase> cases = {
-        {"10 wide", B({0, 0, 10, 1, 0xA0, 0x40}), 0, 10, 1, 2,
+        {"10 wide",
+         B({0, 0, 10, 1, 0xA0, 0x40}),
+         0,
+         10,
+         1,
+         2,
          {0xFFFFFF, 0, 0xFFFFFF, 0, 0, 0, 0, 0, 0, 0xFFFFFF}},
         {"width in two bytes", B({0, 0, 0x81, 0x48, 1}) + std::string(25, '\xFF'), 0, 200, 1, 2,
          std::vector<uint32_t>(200, 0xFFFFFF)},
@@ -702,7 +829,6 @@ TEST_F(RasterFilesTest, WbmpOfNetpbmReadsAndOursReadsInNetpbm)
     ExpectSameAsImageMagick(DecodeWbmpImage, path, 2);
 }
 
-
 // ---- BMP ----
 
 std::string Le32(uint32_t v)
@@ -733,50 +859,127 @@ TEST(BmpImage, ReaderLayoutsMasksAndRefusals)
 {
     const std::string twoColours = B({0, 0, 255, 0, 255, 0, 0, 0}); // red, blue
     const std::vector<ReadCase> cases = {
-        {"reversed magic", B({'M', 'B'}) + Bmp(Dib(1, 1, 24, 0, 0), B({1, 2, 3, 0})).substr(2), 2, 0, 0, 0, {}},
-        {"bottom up", Bmp(Dib(1, 2, 24, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})), 0, 1, 2, 24, {0x060504, 0x030201}},
-        {"top down", Bmp(Dib(1, -2, 24, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})), 0, 1, 2, 24, {0x030201, 0x060504}},
+        {"reversed magic",
+         B({'M', 'B'}) + Bmp(Dib(1, 1, 24, 0, 0), B({1, 2, 3, 0})).substr(2),
+         2,
+         0,
+         0,
+         0,
+         {}},
+        {"bottom up",
+         Bmp(Dib(1, 2, 24, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})),
+         0,
+         1,
+         2,
+         24,
+         {0x060504, 0x030201}},
+        {"top down",
+         Bmp(Dib(1, -2, 24, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})),
+         0,
+         1,
+         2,
+         24,
+         {0x030201, 0x060504}},
         {"top-down RLE8", Bmp(Dib(1, -1, 8, 1, 2) + twoColours, B({1, 0, 0, 1})), 2, 0, 0, 0, {}},
-        {"32 bits, alpha all 0: opaque", Bmp(Dib(2, 1, 32, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})), 0, 2, 1, 32,
+        {"32 bits, alpha all 0: opaque",
+         Bmp(Dib(2, 1, 32, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 0})),
+         0,
+         2,
+         1,
+         32,
          {0xFF030201, 0xFF060504}},
-        {"32 bits, one alpha: kept", Bmp(Dib(2, 1, 32, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 9})), 0, 2, 1, 32,
+        {"32 bits, one alpha: kept",
+         Bmp(Dib(2, 1, 32, 0, 0), B({1, 2, 3, 0, 4, 5, 6, 9})),
+         0,
+         2,
+         1,
+         32,
          {0x00030201, 0x09060504}},
         {"16 bits 0x7FFF white", Bmp(Dib(1, 1, 16, 0, 0), B({0xFF, 0x7F, 0, 0})), 0, 1, 1, 16, {0xFFFFFF}},
         {"5-6-5 bit fields, 0xF800 red",
-         Bmp(Dib(1, 1, 16, 3, 0) + Le32(0xF800) + Le32(0x07E0) + Le32(0x001F), B({0x00, 0xF8, 0, 0})), 0, 1, 1, 16,
+         Bmp(Dib(1, 1, 16, 3, 0) + Le32(0xF800) + Le32(0x07E0) + Le32(0x001F), B({0x00, 0xF8, 0, 0})),
+         0,
+         1,
+         1,
+         16,
          {0xFF0000}},
-        {"overlapping masks", Bmp(Dib(1, 1, 16, 3, 0) + Le32(0xF800) + Le32(0x1FE0) + Le32(0x001F), B({0, 0, 0, 0})),
-         2, 0, 0, 0, {}},
-        {"32-bit mask", Bmp(Dib(1, 1, 32, 3, 0) + Le32(0xFFFFFFFF) + Le32(0) + Le32(0), B({0, 0, 0, 0})), 2, 0, 0, 0,
+        {"overlapping masks",
+         Bmp(Dib(1, 1, 16, 3, 0) + Le32(0xF800) + Le32(0x1FE0) + Le32(0x001F), B({0, 0, 0, 0})),
+         2,
+         0,
+         0,
+         0,
+         {}},
+        {"32-bit mask",
+         Bmp(Dib(1, 1, 32, 3, 0) + Le32(0xFFFFFFFF) + Le32(0) + Le32(0), B({0, 0, 0, 0})),
+         2,
+         0,
+         0,
+         0,
          {}},
         {"width INT_MIN", Bmp(Dib(INT32_MIN, 1, 24, 0, 0), B({0, 0, 0, 0})), 2, 0, 0, 0, {}},
         {"height INT_MIN", Bmp(Dib(1, INT32_MIN, 24, 0, 0), B({0, 0, 0, 0})), 2, 0, 0, 0, {}},
         {"palette index past the map", Bmp(Dib(2, 1, 8, 0, 2) + twoColours, B({1, 2, 0, 0})), 2, 0, 0, 0, {}},
-        {"palette indices", Bmp(Dib(3, 1, 4, 0, 2) + twoColours, B({0x10, 0x10, 0, 0})), 0, 3, 1, 4,
+        {"palette indices",
+         Bmp(Dib(3, 1, 4, 0, 2) + twoColours, B({0x10, 0x10, 0, 0})),
+         0,
+         3,
+         1,
+         4,
          {0x0000FF, 0xFF0000, 0x0000FF}},
         {"truncated pixels", Bmp(Dib(2, 2, 24, 0, 0), B({1, 2, 3, 4, 5, 6, 0, 0, 7})), 2, 0, 0, 0, {}},
         // Bottom row: a run of three; top row: an absolute run of three and its pad byte.
-        {"RLE8", Bmp(Dib(3, 2, 8, 1, 2) + twoColours, B({3, 1, 0, 0, 0, 3, 0, 1, 1, 0, 0, 0, 0, 1})), 0, 3, 2, 8,
+        {"RLE8",
+         Bmp(Dib(3, 2, 8, 1, 2) + twoColours, B({3, 1, 0, 0, 0, 3, 0, 1, 1, 0, 0, 0, 0, 1})),
+         0,
+         3,
+         2,
+         8,
          {0xFF0000, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF, 0x0000FF}},
-        {"RLE8 run past the row", Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({4, 1, 0, 0, 0, 1})), 2, 0, 0, 0, {}},
-        {"RLE8 end of line mid-row", Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({2, 1, 0, 0, 0, 1})), 2, 0, 0, 0, {}},
+        {"RLE8 run past the row",
+         Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({4, 1, 0, 0, 0, 1})),
+         2,
+         0,
+         0,
+         0,
+         {}},
+        {"RLE8 end of line mid-row",
+         Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({2, 1, 0, 0, 0, 1})),
+         2,
+         0,
+         0,
+         0,
+         {}},
         {"RLE8 delta", Bmp(Dib(3, 1, 8, 1, 2) + twoColours, B({0, 2, 1, 0, 3, 1, 0, 1})), 2, 0, 0, 0, {}},
         {"RLE8 without an end code", Bmp(Dib(1, 1, 8, 1, 2) + twoColours, B({1, 1, 0, 0})), 2, 0, 0, 0, {}},
         {"RLE4 absolute 3: two bytes, no padding",
-         Bmp(Dib(3, 1, 4, 2, 2) + twoColours, B({0, 3, 0x10, 0x10, 0, 0, 0, 1})), 0, 3, 1, 4,
+         Bmp(Dib(3, 1, 4, 2, 2) + twoColours, B({0, 3, 0x10, 0x10, 0, 0, 0, 1})),
+         0,
+         3,
+         1,
+         4,
          {0x0000FF, 0xFF0000, 0x0000FF}},
         {"RLE4 absolute 5: three bytes and a pad",
-         Bmp(Dib(5, 1, 4, 2, 2) + twoColours, B({0, 5, 0x11, 0x00, 0x10, 0xEE, 0, 0, 0, 1})), 0, 5, 1, 4,
+         Bmp(Dib(5, 1, 4, 2, 2) + twoColours, B({0, 5, 0x11, 0x00, 0x10, 0xEE, 0, 0, 0, 1})),
+         0,
+         5,
+         1,
+         4,
          {0x0000FF, 0x0000FF, 0xFF0000, 0xFF0000, 0x0000FF}},
         {"12-byte header, offset inside the palette",
-         B({'B', 'M'}) + Le32(0) + Le32(0) + Le32(14 + 12 + 4) + Le32(12) + Le16(1) + Le16(1) + Le16(1) + Le16(8) +
-             twoColours + B({0, 0, 0, 0}),
-         2, 0, 0, 0, {}},
+         B({'B', 'M'}) + Le32(0) + Le32(0) + Le32(14 + 12 + 4) + Le32(12) + Le16(1) + Le16(1) + Le16(1) +
+             Le16(8) + twoColours + B({0, 0, 0, 0}),
+         2,
+         0,
+         0,
+         0,
+         {}},
     };
     RunReadCases(DecodeBmpImage, cases);
 }
 
-std::string EncodeBmp(const LImageBuffer& image, int depth, uint32_t background = 0xFFFFFFFFu, int* result = nullptr)
+std::string EncodeBmp(const LImageBuffer& image, int depth, uint32_t background = 0xFFFFFFFFu,
+                      int* result = nullptr)
 {
     ImageEncodeOptions options;
     options.bmpDepth = depth;
@@ -819,8 +1022,8 @@ TEST(BmpImage, WriterHeadersSizesAndDepths)
         EXPECT_EQ(Le32At(file, 30), c.compression);
         EXPECT_EQ(Le32At(file, 34), c.rowBytes * 3);
         if (c.depth == 2) {
-            EXPECT_EQ(file.substr(54, 20),
-                      Le32(0x00FF0000) + Le32(0x0000FF00) + Le32(0x000000FF) + Le32(0xFF000000) + Le32(0x73524742));
+            EXPECT_EQ(file.substr(54, 20), Le32(0x00FF0000) + Le32(0x0000FF00) + Le32(0x000000FF) +
+                                               Le32(0xFF000000) + Le32(0x73524742));
             EXPECT_EQ(file.substr(74, 64), std::string(64, '\0'));
         }
         // Our reader takes it back: alpha with 32 bits, flattened over white otherwise.
@@ -830,8 +1033,8 @@ TEST(BmpImage, WriterHeadersSizesAndDepths)
         const uint8_t* source = PixelAt(image, 4, 0);
         const std::vector<uint32_t> back = Colours(d.image);
         if (c.depth == 2) {
-            EXPECT_EQ(back[4], uint32_t(source[3]) << 24 | uint32_t(source[2]) << 16 | uint32_t(source[1]) << 8 |
-                                   source[0]);
+            EXPECT_EQ(back[4], uint32_t(source[3]) << 24 | uint32_t(source[2]) << 16 |
+                                   uint32_t(source[1]) << 8 | source[0]);
         } else if (c.depth == 1) {
             auto flat = [&](int v) { return uint32_t((127 * 255 + v * 128) / 256); };
             EXPECT_EQ(back[4], 0xFF000000u | flat(source[2]) << 16 | flat(source[1]) << 8 | flat(source[0]));
@@ -898,7 +1101,6 @@ TEST_F(RasterFilesTest, BmpFilesOfImageMagickReadAndOursReadInImageMagick)
     }
 }
 
-
 // ---- PSD ----
 
 std::string Be16(uint32_t v)
@@ -912,12 +1114,12 @@ std::string Be32(uint32_t v)
 }
 
 // A document with empty resource and layer sections around the merged data.
-std::string Psd(int channels, uint32_t width, uint32_t height, int depth, int mode, const std::string& modeData,
-                int compression, const std::string& data)
+std::string Psd(int channels, uint32_t width, uint32_t height, int depth, int mode,
+                const std::string& modeData, int compression, const std::string& data)
 {
     return "8BPS" + Be16(1) + std::string(6, '\0') + Be16(uint32_t(channels)) + Be32(height) + Be32(width) +
-           Be16(uint32_t(depth)) + Be16(uint32_t(mode)) + Be32(uint32_t(modeData.size())) + modeData + Be32(0) +
-           Be32(0) + Be16(uint32_t(compression)) + data;
+           Be16(uint32_t(depth)) + Be16(uint32_t(mode)) + Be32(uint32_t(modeData.size())) + modeData +
+           Be32(0) + Be32(0) + Be16(uint32_t(compression)) + data;
 }
 
 TEST(PsdImage, ReaderModesDepthsAndPackBits)
@@ -926,27 +1128,53 @@ TEST(PsdImage, ReaderModesDepthsAndPackBits)
     indexedMap[1] = char(0x11), indexedMap[256 + 1] = char(0x22), indexedMap[512 + 1] = char(0x33);
     const std::vector<ReadCase> cases = {
         {"RGB raw", Psd(3, 2, 1, 8, 3, "", 0, B({1, 2, 3, 4, 5, 6})), 0, 2, 1, 24, {0x010305, 0x020406}},
-        {"RGB with five channels: the fourth is alpha", Psd(5, 1, 1, 8, 3, "", 0, B({1, 2, 3, 4, 9})), 0, 1, 1, 40,
+        {"RGB with five channels: the fourth is alpha",
+         Psd(5, 1, 1, 8, 3, "", 0, B({1, 2, 3, 4, 9})),
+         0,
+         1,
+         1,
+         40,
          {0x04010203}},
-        {"16-bit gray: high bytes", Psd(1, 2, 1, 16, 1, "", 0, B({0x12, 0x34, 0xAB, 0xCD})), 0, 2, 1, 16,
+        {"16-bit gray: high bytes",
+         Psd(1, 2, 1, 16, 1, "", 0, B({0x12, 0x34, 0xAB, 0xCD})),
+         0,
+         2,
+         1,
+         16,
          {0x121212, 0xABABAB}},
         {"gray with alpha", Psd(2, 1, 1, 8, 1, "", 0, B({0x40, 0x80})), 0, 1, 1, 16, {0x80404040}},
         {"indexed", Psd(1, 2, 1, 8, 2, indexedMap, 0, B({1, 0})), 0, 2, 1, 8, {0x112233, 0x000000}},
         {"indexed map of 767", Psd(1, 1, 1, 8, 2, indexedMap.substr(1), 0, B({1})), 2, 0, 0, 0, {}},
-        {"CMYK: black multiplies", Psd(4, 1, 1, 8, 4, "", 0, B({200, 100, 50, 128})), 0, 1, 1, 32,
+        {"CMYK: black multiplies",
+         Psd(4, 1, 1, 8, 4, "", 0, B({200, 100, 50, 128})),
+         0,
+         1,
+         1,
+         32,
          {0x643219}},
         {"bitmap mode 0", Psd(1, 1, 1, 1, 0, "", 0, B({1})), 2, 0, 0, 0, {}},
         {"Lab mode 9", Psd(3, 1, 1, 8, 9, "", 0, B({1, 2, 3})), 2, 0, 0, 0, {}},
         {"width 30001", Psd(3, 30001, 1, 8, 3, "", 0, std::string(90003, '\1')), 2, 0, 0, 0, {}},
         {"RGB with two channels", Psd(2, 1, 1, 8, 3, "", 0, B({1, 2})), 2, 0, 0, 0, {}},
         // Row counts skipped; -128 skipped, 0 one literal, -2 three repeats.
-        {"PackBits", Psd(3, 3, 1, 8, 3, "", 1, Be16(0) + Be16(0) + Be16(0) + B({0x80, 0, 7, 0xFE, 9, 0x01, 1, 2, 0, 3, 0xFF, 5})),
-         0, 3, 1, 24, {0x070903, 0x090105, 0x090205}},
+        {"PackBits",
+         Psd(3, 3, 1, 8, 3, "", 1,
+             Be16(0) + Be16(0) + Be16(0) + B({0x80, 0, 7, 0xFE, 9, 0x01, 1, 2, 0, 3, 0xFF, 5})),
+         0,
+         3,
+         1,
+         24,
+         {0x070903, 0x090105, 0x090205}},
         {"compression 2", Psd(3, 1, 1, 8, 3, "", 2, B({1, 2, 3})), 2, 0, 0, 0, {}},
         {"short data", Psd(3, 2, 1, 8, 3, "", 0, B({1, 2, 3, 4, 5})), 2, 0, 0, 0, {}},
-        {"reserved not zero", "8BPS" + Be16(1) + B({0, 0, 0, 0, 0, 1}) + Be16(3) + Be32(1) + Be32(1) + Be16(8) +
-                                  Be16(3) + Be32(0) + Be32(0) + Be32(0) + Be16(0) + B({1, 2, 3}),
-         2, 0, 0, 0, {}},
+        {"reserved not zero",
+         "8BPS" + Be16(1) + B({0, 0, 0, 0, 0, 1}) + Be16(3) + Be32(1) + Be32(1) + Be16(8) + Be16(3) +
+             Be32(0) + Be32(0) + Be32(0) + Be16(0) + B({1, 2, 3}),
+         2,
+         0,
+         0,
+         0,
+         {}},
     };
     RunReadCases(DecodePsdImage, cases);
 }
@@ -964,8 +1192,9 @@ TEST(PsdImage, WriterLayerBlocksPackBitsAndRoundTrip)
         MakeRampImage(&image, c.width, c.height, true);
         const std::string file = Encode(EncodePsdImage, image);
         ASSERT_GT(file.size(), 26u);
-        EXPECT_EQ(file.substr(0, 26), "8BPS" + Be16(1) + std::string(6, '\0') + Be16(4) + Be32(uint32_t(c.height)) +
-                                          Be32(uint32_t(c.width)) + Be16(8) + Be16(3));
+        EXPECT_EQ(file.substr(0, 26), "8BPS" + Be16(1) + std::string(6, '\0') + Be16(4) +
+                                          Be32(uint32_t(c.height)) + Be32(uint32_t(c.width)) + Be16(8) +
+                                          Be16(3));
         // One layer named "Layer 0", with its Unicode name and colour blocks.
         const size_t name = file.find(B({7}) + "Layer 0");
         ASSERT_NE(name, std::string::npos);

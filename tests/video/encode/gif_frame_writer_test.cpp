@@ -65,7 +65,8 @@ TEST_F(GifFrameWriterTest, ThreeFramesLoopForeverOnTheVideoScreen)
     EXPECT_EQ(Delays(info.out), (std::vector<std::string>{"0.10s", "0.15s", "0.15s"})) << info.out;
     EXPECT_NE(info.out.find("disposal background"), std::string::npos) << info.out;
     // The frames come back as drawn: the second frame's square starts at x 100.
-    const ToolResult pixel = RunToolCapture({"convert", path + "[1]", "-crop", "1x1+100+20", "-depth", "8", "rgb:-"});
+    const ToolResult pixel =
+        RunToolCapture({"convert", path + "[1]", "-crop", "1x1+100+20", "-depth", "8", "rgb:-"});
     ASSERT_EQ(pixel.status, 0);
     EXPECT_EQ(pixel.out, std::string(3, char(255)));
 }
