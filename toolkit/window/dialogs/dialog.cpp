@@ -259,11 +259,10 @@ void LWindow::SetTitle(const char* text)
         return;
     // The text as given: '&' and tabs mean something in menus only.
     title = text ? text : "";
-    // The caption view draws the title itself: the native one stays empty.
-    if (plat::View* caption = CaptionToolbarViewForWindow(this)) {
+    // The caption view draws the title itself. The native one is still set:
+    // under its custom title the header bar does not show it, but the window
+    // manager, the task bar and window lists name the window by it.
+    if (plat::View* caption = CaptionToolbarViewForWindow(this))
         caption->SetNeedsDisplay();
-        nsWindow->SetTitle(std::string());
-        return;
-    }
     nsWindow->SetTitle(platform::DisplayText(title));
 }

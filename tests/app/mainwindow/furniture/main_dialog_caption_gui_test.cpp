@@ -60,7 +60,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
             EXPECT_STREQ(bar.buttons[i]->tip, expected[i].tip) << i;
             EXPECT_EQ(bar.buttons[i]->enabled, expected[i].enabled) << expected[i].tip;
         }
-        EXPECT_EQ(window->nsWindow->Title(), "") << "the bar draws the title";
+        EXPECT_EQ(window->nsWindow->Title(), "Klangor") << "the window manager's name for it";
         EXPECT_EQ(window->title, "Klangor");
         ASSERT_NE(window->searchField, nullptr);
         EXPECT_EQ(window->searchField->toolbarView, bar.view.get());

@@ -116,9 +116,9 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     ASSERT_TRUE(header && GTK_IS_HEADER_BAR(header));
     GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
     EXPECT_EQ(gtk_window_get_titlebar(GTK_WINDOW(mirror)), header);
-    // The bar draws the title: the native one is empty.
+    // The bar draws the title; the native one stays for the window manager.
     EXPECT_EQ(gtk_header_bar_get_custom_title(GTK_HEADER_BAR(header)), area);
-    EXPECT_EQ(win.nsWindow->Title(), "");
+    EXPECT_EQ(win.nsWindow->Title(), "Caption bar");
     EXPECT_EQ(toolbar->drawnTitle, "Caption bar");
     EXPECT_EQ(gtk_widget_get_allocated_height(area), int(plat::Window::kTitleBarHeight));
     EXPECT_GE(gtk_widget_get_allocated_width(area), 8 * 22);
