@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h> // before any X header, whose macros clash with it
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -34,29 +35,33 @@ inline void RunFor(unsigned ms)
 }
 
 // Runs attempt from the loop, posting it again until it answers true or
-// tries ran out (for scripts that must run inside a modal loop that has not
-// started yet). Only the posted callback owns the attempt, so it is freed
-// when the retries stop, whether or not it succeeded. The retries also stop
-// when the test that posted them has ended: in a binary run whole, a retry
-// left over would otherwise act on the next test's windows.
-inline void PostUntil(std::function<bool()> attempt, int tries = 10000)
+// guardMs passed (for scripts that must run inside a modal loop that has not
+// started yet). The guard is time, not a count of tries: a loop with nothing
+// else to do spins through thousands of tries in a moment, fewer than a slow
+// (sanitized, loaded) machine needs to open the window the script waits for.
+// Only the posted callback owns the attempt, so it is freed when the retries
+// stop, whether or not it succeeded. The retries also stop when the test that
+// posted them has ended: in a binary run whole, a retry left over would
+// otherwise act on the next test's windows.
+inline void PostUntil(std::function<bool()> attempt, unsigned guardMs = 30000)
 {
+    using Clock = std::chrono::steady_clock;
     struct Retry {
         std::function<bool()> attempt;
-        int left;
+        Clock::time_point until;
         const ::testing::TestInfo* test;
         static void Post(std::shared_ptr<Retry> r)
         {
             platform::RunLoop::Post([r] {
                 if (::testing::UnitTest::GetInstance()->current_test_info() != r->test)
                     return;
-                if (!r->attempt() && --r->left > 0)
+                if (!r->attempt() && Clock::now() < r->until)
                     Post(r);
             });
         }
     };
-    Retry::Post(std::make_shared<Retry>(
-        Retry{std::move(attempt), tries, ::testing::UnitTest::GetInstance()->current_test_info()}));
+    Retry::Post(std::make_shared<Retry>(Retry{std::move(attempt), Clock::now() + std::chrono::milliseconds(guardMs),
+                                              ::testing::UnitTest::GetInstance()->current_test_info()}));
 }
 
 } // namespace xtest
