@@ -425,8 +425,10 @@ struct ScriptedEditMode : MP3EditModeDialog
     using MP3EditModeDialog::MP3EditModeDialog;
     std::function<void(ScriptedEditMode&)> act;
     bool ran = false;
+    // The dialog's own set-up runs first; the script then acts as a user would.
     void OnReady() override
     {
+        MP3EditModeDialog::OnReady();
         ran = true;
         if (act)
             act(*this);
