@@ -202,6 +202,19 @@ void LStringLongTemplate<char>::SetMid(const char* source, uint64_t sourceLength
     capacity_ = take + 1;
 }
 
+uint64_t LStringLongTemplate<char>::FormatInto(LStringLongTemplate* string, const char* format,
+                                               LFormatArgs args)
+{
+    if (!string)
+        return 0;
+    if (!string->Data()) {
+        string->Clear();
+        return 0;
+    }
+    // Format reserves the 260 bytes, empties the text and terminates it.
+    return string->Format(format, args);
+}
+
 uint64_t LStringLongTemplate<char>::Format(const char* format, LFormatArgs args)
 {
     if (!Reserve(kStringMinReserve))

@@ -74,6 +74,18 @@ public:
         return AppendFormat(format, LFormatArgs{list});
     }
 
+    // Formatting into a string that may never have held text, as the open and
+    // save commands and the encoder settings keys do: a string with a buffer
+    // gets at least 260 bytes and the formatted text; one without a buffer only
+    // reads as empty and stays without one. Returns the length.
+    static uint64_t FormatInto(LStringLongTemplate* string, const char* format, LFormatArgs args);
+    template <class... A>
+    static uint64_t FormatInto(LStringLongTemplate* string, const char* format, const A&... args)
+    {
+        const LFormatArg list[] = {LFormatArg(args)..., LFormatArg()};
+        return FormatInto(string, format, LFormatArgs{list});
+    }
+
     bool operator==(const char* text) const;
 
 private:

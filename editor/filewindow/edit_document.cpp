@@ -70,8 +70,8 @@ void FormatUndoTime(time_t now, char out[kUndoTextSize])
     struct tm t;
     if (!localtime_r(&now, &t))
         return;
-    FormatToBuffer(out, kUndoTextSize, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                   t.tm_hour, t.tm_min, t.tm_sec);
+    FormatToBuffer(out, kUndoTextSize, "%.4d-%.2d-%.2d %.2d:%.2d:%.2d", t.tm_year + 1900, t.tm_mon + 1,
+                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
 void SetFileModAlertEnabled(bool on)
@@ -153,7 +153,8 @@ LSoundTime KREditDocument::GetProcessEnd() const
     return IsSelectionEffective() ? selectionEnd : sound.GetLength();
 }
 
-void KREditDocument::PushUndoState(const char* actionName, bool markModified, const RegionList* projectRegions)
+void KREditDocument::PushUndoState(const char* actionName, bool markModified,
+                                   const RegionList* projectRegions)
 {
     uint32_t k = Next(undoIndex, 1);
     undoIndex = k;
@@ -367,4 +368,25 @@ void KREditDocument::CopyWholeFrom(const KREditDocument& source)
     firstChannel = source.firstChannel;
     lastChannel = source.lastChannel;
     channelMode = source.channelMode;
+}
+
+bool KREditDocument::StepUndoMark(KREditDocument* document)
+{
+    if (!document)
+        return false;
+    KREditDocument& d = *document;
+    const uint64_t latest = d.undoIndex % kUndoRingSize;
+    if (d.revertTarget == latest + 1)
+        return false;
+    if (d.revertTarget < kUndoRingSize && d.undoRing[d.revertTarget].HoldsState())
+        return true;
+    const uint64_t before = latest == 0 ? kUndoRingSize - 1 : latest - 1;
+    if (!d.undoRing[before].HoldsState())
+        return false;
+    // One turn at most: a ring whose slots are all modified leaves the mark on the newest.
+    uint64_t mark = latest;
+    for (uint32_t step = 0; step < kUndoRingSize && d.undoRing[mark].modified != 0; ++step)
+        mark = mark == 0 ? kUndoRingSize - 1 : mark - 1;
+    d.revertTarget = mark;
+    return true;
 }

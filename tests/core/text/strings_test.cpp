@@ -1,4 +1,3 @@
-#include "core/text/format_into.h"
 #include "core/text/paths.h"
 #include "core/text/string_functions.h"
 #include "core/text/string_list.h"
@@ -130,8 +129,9 @@ TEST(StringLong, FormatIntoFillsOnlyAStringThatHasStorage)
         LStringLongTemplate<char> s;
         if (c.before)
             s.Assign(c.before);
-        const uint64_t n =
-            c.format[1] == 's' ? FormatInto(&s, c.format, long_word, 7) : FormatInto(&s, c.format, 7);
+        const uint64_t n = c.format[1] == 's'
+                               ? LStringLongTemplate<char>::FormatInto(&s, c.format, long_word, 7)
+                               : LStringLongTemplate<char>::FormatInto(&s, c.format, 7);
         EXPECT_EQ(n, c.want.size()) << c.format;
         EXPECT_EQ(s.Length(), c.want.size());
         EXPECT_STREQ(s.Text(), c.want.c_str());
@@ -146,9 +146,9 @@ TEST(StringLong, FormatIntoFillsOnlyAStringThatHasStorage)
     // A string whose buffer is kept but emptied is still formatted into.
     LStringLongTemplate<char> cleared("abc");
     cleared.Clear();
-    FormatInto(&cleared, "%s", "new");
+    LStringLongTemplate<char>::FormatInto(&cleared, "%s", "new");
     EXPECT_STREQ(cleared.Text(), "new");
-    EXPECT_EQ(FormatInto(nullptr, "%s", "x"), 0u);
+    EXPECT_EQ(LStringLongTemplate<char>::FormatInto(nullptr, "%s", "x"), 0u);
 }
 
 TEST(StringShort, AssignCutsAt259Bytes)

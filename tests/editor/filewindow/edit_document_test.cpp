@@ -1,7 +1,6 @@
 #include "core/settings/settings_store.h"
 #include "document_fixture.h"
 #include "editor/filewindow/edit_document.h"
-#include "editor/filewindow/undo_mark.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -103,11 +102,9 @@ TEST_F(EditDocument, ProcessEndCases)
         bool withSound;
         LSoundTime expected;
     } cases[] = {
-        {100, 200, 0, 0, 0, true, 200},
-        {100, 200, 1, 1000, 1000, true, 1000}, // an empty band is no selection
-        {100, 200, 1, 300, 3000, true, 200},
-        {50, 50, 0, 0, 0, true, 1000},
-        {0, 0, 0, 0, 0, false, 0},
+        {100, 200, 0, 0, 0, true, 200},      {100, 200, 1, 1000, 1000, true, 1000}, // an empty band is no
+                                                                                    // selection
+        {100, 200, 1, 300, 3000, true, 200}, {50, 50, 0, 0, 0, true, 1000},         {0, 0, 0, 0, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.start << ".." << c.end << " band " << c.low << "-" << c.high);
@@ -481,7 +478,7 @@ TEST_F(EditDocument, StepUndoMarkSettlesTheSavedStateMark)
             std::strcpy(doc.undoRing[i].actionName, "Act");
         for (uint32_t i : c.modified)
             doc.undoRing[i].modified = 1;
-        EXPECT_EQ(StepUndoMark(&doc), c.result) << c.name;
+        EXPECT_EQ(KREditDocument::StepUndoMark(&doc), c.result) << c.name;
         EXPECT_EQ(doc.RevertTarget(), c.markAfter) << c.name;
     }
 }
