@@ -26,6 +26,14 @@ elif [[ "${1:-}" == "--tsan" ]]; then
 fi
 build=$(bash scripts/build.sh "${mode[@]}" | tail -n 1)
 jobs=${KLANGOR_JOBS:-$(nproc)}
+# A test that hangs is stopped and reported failed instead of holding up the
+# rest of the run; the sanitizers slow everything several times over.
+gui_timeout=240
+headless_timeout=900
+if [[ ${#mode[@]} -gt 0 ]]; then
+  gui_timeout=900
+  headless_timeout=3600
+fi
 
 # GUI smoke tests need an X display; everything else runs on the headless backend.
 # Tests labelled "large" (gigabytes of disk) are left out; run them by hand with
@@ -56,7 +64,7 @@ if grep -q 'Test *#' <<<"$gui_list"; then
   # One at a time: the tests share one display and photograph the whole screen,
   # a full-HD one, the size the tests place their windows and pointer on.
   if suite gui xvfb-run -a -s '-screen 0 1920x1080x24' \
-      ctest --test-dir "$build" --output-on-failure -L gui -LE large "$@"; then
+      ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -L gui -LE large "$@"; then
     gui=passed
   else
     gui=FAILED
@@ -64,7 +72,8 @@ if grep -q 'Test *#' <<<"$gui_list"; then
   fi
 fi
 if suite headless env -u DISPLAY -u WAYLAND_DISPLAY \
-    ctest --test-dir "$build" --output-on-failure -j "$jobs" -LE 'gui|large' "$@"; then
+    ctest --test-dir "$build" --output-on-failure --timeout "$headless_timeout" \
+      -j "$jobs" -LE 'gui|large' "$@"; then
   headless=passed
 else
   headless=FAILED
