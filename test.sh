@@ -63,7 +63,8 @@ gui_list=$(ctest --test-dir "$build" -N -L gui)
 if grep -q 'Test *#' <<<"$gui_list"; then
   # One at a time: the tests share one display and photograph the whole screen,
   # a full-HD one, the size the tests place their windows and pointer on.
-  if suite gui xvfb-run -a -s '-screen 0 1920x1080x24' \
+  # Stacks of a hung test are printed a little before ctest stops it.
+  if suite gui env KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) xvfb-run -a -s '-screen 0 1920x1080x24' \
       ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -L gui -LE large "$@"; then
     gui=passed
   else
@@ -71,7 +72,7 @@ if grep -q 'Test *#' <<<"$gui_list"; then
     status=1
   fi
 fi
-if suite headless env -u DISPLAY -u WAYLAND_DISPLAY \
+if suite headless env -u DISPLAY -u WAYLAND_DISPLAY KLANGOR_TEST_WATCHDOG=$((headless_timeout - 60)) \
     ctest --test-dir "$build" --output-on-failure --timeout "$headless_timeout" \
       -j "$jobs" -LE 'gui|large' "$@"; then
   headless=passed

@@ -16,6 +16,7 @@ PACKAGES=(
   x11-xkb-utils
   libxtst6
   xdotool
+  gdb
   tesseract-ocr
   tesseract-ocr-eng
   libfftw3-dev

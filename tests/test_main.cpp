@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -56,6 +60,28 @@ void KeepSoundPluginsLoaded()
 }
 #endif
 
+// KLANGOR_TEST_WATCHDOG=N: a test process still running after N seconds
+// prints every thread's stack and aborts, so a hang shows where it stuck
+// before the runner's own time limit kills it without a word.
+void StartWatchdog()
+{
+    const char* value = std::getenv("KLANGOR_TEST_WATCHDOG");
+    const int seconds = value ? std::atoi(value) : 0;
+    if (seconds <= 0)
+        return;
+    // The debugger is our child; Yama lets only ancestors trace unless told.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    std::thread([seconds] {
+        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::fprintf(stderr, "\n*** still running after %d s; the threads' stacks:\n", seconds);
+        const std::string command = "gdb -p " + std::to_string(getpid()) +
+                                    " -batch -nx -ex 'thread apply all bt 30' 1>&2 2>/dev/null";
+        if (std::system(command.c_str()) != 0)
+            std::fprintf(stderr, "(gdb could not attach)\n");
+        std::abort();
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,6 +96,7 @@ int main(int argc, char** argv)
     platform::SetUpProcessSignals();
     platform::RunLoop::MarkMainThread();
     testing::InitGoogleTest(&argc, argv);
+    StartWatchdog();
 #if defined(__SANITIZE_ADDRESS__)
     KeepSoundPluginsLoaded();
 #endif
