@@ -35,6 +35,7 @@ PACKAGES=(
   sox
   libsox-fmt-all
   ffmpeg
+  mkvtoolnix
   libavformat-dev
   libavcodec-dev
   libavutil-dev
