@@ -11,11 +11,13 @@ int16_t ConvertOneFloatToInt16(float value)
 {
     if (std::isnan(value))
         return 0; // a float-to-int conversion of NaN is undefined
-    float v = value * 32767.0f + (value >= 0 ? 0.5f : -0.5f);
+    // The half is added in double: added in float, a product just below
+    // k + 0.5 next to a power of two rounds up to k + 1.
+    const double v = double(value * 32767.0f) + (value >= 0 ? 0.5 : -0.5);
     // Limit before converting: out-of-range conversions are undefined too.
-    if (v >= 32767.0f)
+    if (v >= 32767.0)
         return 32767;
-    if (v <= -32768.0f)
+    if (v <= -32768.0)
         return -32768;
     return int16_t(int32_t(v));
 }
@@ -32,9 +34,14 @@ namespace {
 
 __attribute__((target("sse4.1"))) __m128i ConvertFour(__m128 x)
 {
-    const __m128 zero = _mm_setzero_ps();
-    __m128 half = _mm_blendv_ps(_mm_set1_ps(-0.5f), _mm_set1_ps(0.5f), _mm_cmpge_ps(x, zero));
-    __m128 v = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(32767.0f)), half);
+    // Truncate, then step one away from zero when the dropped part is at
+    // least a half: exact, where adding 0.5 in float can round up.
+    const __m128 p = _mm_mul_ps(x, _mm_set1_ps(32767.0f));
+    const __m128 t = _mm_round_ps(p, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m128 absMask = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    const __m128 away = _mm_cmpge_ps(_mm_and_ps(_mm_sub_ps(p, t), absMask), _mm_set1_ps(0.5f));
+    const __m128 one = _mm_or_ps(_mm_set1_ps(1.0f), _mm_andnot_ps(absMask, p)); // +-1 by sign
+    __m128 v = _mm_add_ps(t, _mm_and_ps(away, one));
     v = _mm_min_ps(_mm_max_ps(v, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
     v = _mm_and_ps(v, _mm_cmpord_ps(x, x)); // NaN lanes to 0
     return _mm_cvttps_epi32(v);
@@ -95,4 +102,27 @@ void ConvertFloatToInt32(int32_t* out, const float* in, int64_t count)
         double v = x * 2147483647.0;
         out[i] = int32_t(int64_t(v >= 0 ? v + 0.5 : v - 0.5));
     }
+}
+
+int64_t FloatToS16BE(uint8_t* out, const float* in, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const uint16_t v = uint16_t(ConvertOneFloatToInt16(in[i]));
+        out[2 * i] = uint8_t(v >> 8);
+        out[2 * i + 1] = uint8_t(v);
+    }
+    return count < 0 ? 0 : count;
+}
+
+int64_t FloatToS24BE(uint8_t* out, const float* in, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        int32_t v;
+        ConvertFloatToInt32(&v, in + i, 1);
+        const uint32_t u = uint32_t(v);
+        out[3 * i] = uint8_t(u >> 24);
+        out[3 * i + 1] = uint8_t(u >> 16);
+        out[3 * i + 2] = uint8_t(u >> 8);
+    }
+    return count < 0 ? 0 : count;
 }

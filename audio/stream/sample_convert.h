@@ -21,3 +21,10 @@ bool ConvertFloatToInt16Blocks(int16_t* out, const float* in, int64_t count);
 // product no longer fits and its low 32 bits would wrap into noise. NaN
 // gives 0.
 void ConvertFloatToInt32(int32_t* out, const float* in, int64_t count);
+
+// Big-endian integer samples for the formats that store them (AIFF, movie
+// sound): 16 bits by the ConvertFloatToInt16 rule; 24 bits as the upper three
+// bytes of the ConvertFloatToInt32 value, so full scale and beyond give
+// 7F FF FF or 80 00 00. Each answers count.
+int64_t FloatToS16BE(uint8_t* out, const float* in, int64_t count);
+int64_t FloatToS24BE(uint8_t* out, const float* in, int64_t count);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -38,6 +39,64 @@ TEST(ConvertFloatToInt16Paths, BlockAndSingleSamplesAgreeOnEveryEdge)
     float three[3] = {1, 1, 1};
     EXPECT_EQ(ConvertFloatToInt16(untouched, three, 0), 0);
     EXPECT_EQ(untouched[0], 7);
+}
+
+// Products just under k + 0.5 next to a power of two: adding 0.5 in float
+// rounds them up to k + 1; half away from zero keeps k.
+TEST(ConvertFloatToInt16Paths, ProductsJustBelowAHalfRoundDown)
+{
+    std::vector<float> in;
+    std::vector<int16_t> expected;
+    for (int k : {0, 1, 3, 7, 255, 16383}) {
+        for (int sign : {1, -1}) {
+            float x = float((k + 0.5) / 32767.0) * float(sign);
+            // Step toward zero until the single-precision product is below the half.
+            while (std::fabs(double(x * 32767.0f)) >= k + 0.5)
+                x = std::nextafter(x, 0.0f);
+            const double p = double(x * 32767.0f);
+            ASSERT_LT(std::fabs(p), k + 0.5);
+            in.push_back(x);
+            // The oracle: the exact product's nearest integer, halves away from zero.
+            expected.push_back(int16_t(sign * int(std::floor(std::fabs(p) + 0.5))));
+            EXPECT_EQ(expected.back(), sign * k);
+        }
+    }
+    std::vector<int16_t> block(in.size()), scalar(in.size());
+    ConvertFloatToInt16(block.data(), in.data(), int64_t(in.size()));
+    ConvertFloatToInt16Scalar(scalar.data(), in.data(), int64_t(in.size()));
+    for (size_t i = 0; i < in.size(); ++i) {
+        EXPECT_EQ(block[i], expected[i]) << in[i];
+        EXPECT_EQ(scalar[i], expected[i]) << in[i];
+    }
+}
+
+TEST(BigEndianSamples, SixteenAndTwentyFourBitBytes)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float in;
+        uint8_t s16[2];
+        uint8_t s24[3];
+    } rows[] = {
+        {1.5f, {0x7F, 0xFF}, {0x7F, 0xFF, 0xFF}},  {1.0f, {0x7F, 0xFF}, {0x7F, 0xFF, 0xFF}},
+        {-1.0f, {0x80, 0x01}, {0x80, 0x00, 0x00}}, {-1.5f, {0x80, 0x00}, {0x80, 0x00, 0x00}},
+        {0.25f, {0x20, 0x00}, {0x20, 0x00, 0x00}}, {0.5f, {0x40, 0x00}, {0x40, 0x00, 0x00}},
+        {-0.5f, {0xC0, 0x00}, {0xC0, 0x00, 0x00}}, {0.0f, {0x00, 0x00}, {0x00, 0x00, 0x00}},
+        {nan, {0x00, 0x00}, {0x00, 0x00, 0x00}},
+    };
+    for (const auto& row : rows) {
+        uint8_t s16[2] = {0xEE, 0xEE}, s24[3] = {0xEE, 0xEE, 0xEE};
+        EXPECT_EQ(FloatToS16BE(s16, &row.in, 1), 1);
+        EXPECT_EQ(FloatToS24BE(s24, &row.in, 1), 1);
+        EXPECT_EQ(std::vector<uint8_t>(s16, s16 + 2), std::vector<uint8_t>(row.s16, row.s16 + 2)) << row.in;
+        EXPECT_EQ(std::vector<uint8_t>(s24, s24 + 3), std::vector<uint8_t>(row.s24, row.s24 + 3)) << row.in;
+    }
+    // Several samples in order, nothing past them touched.
+    const float two[2] = {0.25f, -1.0f};
+    uint8_t out[5] = {0, 0, 0, 0, 0xEE};
+    EXPECT_EQ(FloatToS16BE(out, two, 2), 2);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{0x20, 0x00, 0x80, 0x01, 0xEE}));
 }
 
 } // namespace
