@@ -92,7 +92,7 @@ struct AudioDecoder::State
     bool trimmedByContainer = false;
     bool demuxEnd = false;
     bool decodeEnd = false;
-    bool drainSent = false; // the packet road's empty packet went to the decoder
+    bool drainSent = false;     // the packet road's empty packet went to the decoder
     std::vector<float> pending; // decoded frames not handed out yet
     size_t pendingAt = 0;       // in samples
     // Runs of pending frames by their sample rate, oldest first: {rate, frames}.
@@ -801,8 +801,8 @@ bool ConvertDecodedFrame(const AVFrame* f, DecodedAudio* out)
         layout = f->ch_layout;
     SwrContext* swr = nullptr;
     const AVSampleFormat packed = ToPackedFfmpeg(out->format);
-    bool ok = gResample.allocSetOpts(&swr, &layout, packed, out->rate, &layout, AVSampleFormat(f->format), out->rate,
-                                     0, nullptr) >= 0 &&
+    bool ok = gResample.allocSetOpts(&swr, &layout, packed, out->rate, &layout, AVSampleFormat(f->format),
+                                     out->rate, 0, nullptr) >= 0 &&
               gResample.init(swr) >= 0;
     if (ok) {
         uint8_t* planes[1] = {out->bytes.data()};
@@ -1007,6 +1007,8 @@ struct AudioEncoder::State
     int64_t samplesSent = 0; // per channel, the next frame's time stamp
     bool padLast = false;    // the encoder takes whole frames only
     std::vector<float> padded;
+    bool packetsOnly = false; // no container: packets wait in ready
+    std::deque<AudioEncoder::Packet> ready;
     // Packet writes go through one lock: a video stream of the same output
     // writes from another thread.
     std::mutex writeLock;
@@ -1015,6 +1017,7 @@ struct AudioEncoder::State
 
     void Close()
     {
+        packetsOnly = false;
         if (frame)
             gAv.frameFree(&frame);
         if (packet)
@@ -1039,6 +1042,15 @@ struct AudioEncoder::State
                 return true;
             if (r < 0)
                 return false;
+            if (packetsOnly) {
+                AudioEncoder::Packet out;
+                out.data.assign(packet->data, packet->data + packet->size);
+                out.pts = packet->pts;
+                out.key = (packet->flags & AV_PKT_FLAG_KEY) != 0;
+                ready.push_back(std::move(out));
+                gAv.packetUnref(packet);
+                continue;
+            }
             gAv.packetRescaleTs(packet, codec->time_base, stream->time_base);
             packet->stream_index = stream->index;
             std::lock_guard<std::mutex> lock(writeLock);
@@ -1091,7 +1103,7 @@ AudioEncoder::AudioEncoder() : s_(new State) {}
 
 AudioEncoder::~AudioEncoder()
 {
-    if (s_->headerWritten)
+    if (s_->headerWritten && !s_->packetsOnly)
         Finish();
 }
 
@@ -1308,7 +1320,7 @@ bool AudioEncoder::EncodeFrames(const float* interleaved, int frames)
 bool AudioEncoder::Finish()
 {
     State& s = *s_;
-    if (!s.headerWritten)
+    if (!s.headerWritten || s.packetsOnly)
         return false;
     bool ok = gAv.sendFrame(s.codec, nullptr) >= 0 && s.Drain();
     {
@@ -1323,6 +1335,85 @@ bool AudioEncoder::Finish()
     }
     s.Close();
     return ok;
+}
+
+bool AudioEncoder::OpenForPackets(const EncoderSettings& e)
+{
+    State& s = *s_;
+    s.Close();
+    s.ready.clear();
+    if (!LoadCodecLibraries() || e.rate <= 0 || e.channels <= 0)
+        return false;
+    const AVCodecID ffmpegId = ToFfmpeg(e.codec);
+    const AVCodec* encoder = ffmpegId == AV_CODEC_ID_NONE ? nullptr : gAv.findEncoder(ffmpegId);
+    if (!encoder)
+        return false;
+    s.codec = gAv.allocContext(encoder);
+    s.frame = gAv.frameAlloc();
+    s.packet = gAv.packetAlloc();
+    if (!s.codec || !s.frame || !s.packet) {
+        s.Close();
+        return false;
+    }
+    AVCodecContext* c = s.codec;
+    c->sample_rate = e.rate;
+    AVChannelLayout layout{};
+    gAv.channelLayoutDefault(&layout, e.channels);
+    c->ch_layout = layout;
+    if (e.bitRate > 0)
+        c->bit_rate = e.bitRate;
+    c->time_base = AVRational{1, e.rate};
+    c->sample_fmt = PickSampleFormat(encoder, e, false);
+    // The containers carry the configuration once, not in every packet.
+    c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (c->sample_fmt == AV_SAMPLE_FMT_NONE || OpenCodecCounted(c, encoder) < 0) {
+        s.Close();
+        return false;
+    }
+    s.codecOpen = true;
+    s.channels = e.channels;
+    s.planar = gAv.sampleFmtIsPlanar(c->sample_fmt) != 0;
+    s.frameSize = c->frame_size > 0 ? c->frame_size : 1024;
+    s.padLast = !(encoder->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE));
+    s.frame->format = c->sample_fmt;
+    s.frame->nb_samples = s.frameSize;
+    s.frame->sample_rate = e.rate;
+    s.frame->ch_layout = c->ch_layout;
+    if (gAv.frameGetBuffer(s.frame, 0) < 0) {
+        s.Close();
+        return false;
+    }
+    s.packetsOnly = true;
+    s.headerWritten = true; // open for frames
+    s.samplesSent = 0;
+    return true;
+}
+
+bool AudioEncoder::EndOfInput()
+{
+    State& s = *s_;
+    if (!s.headerWritten || !s.packetsOnly)
+        return false;
+    s.headerWritten = false; // no frames after the end
+    return gAv.sendFrame(s.codec, nullptr) >= 0 && s.Drain();
+}
+
+bool AudioEncoder::ReceivePacket(Packet* out)
+{
+    State& s = *s_;
+    if (s.ready.empty() || !out)
+        return false;
+    *out = std::move(s.ready.front());
+    s.ready.pop_front();
+    return true;
+}
+
+std::vector<uint8_t> AudioEncoder::GlobalHeader() const
+{
+    const AVCodecContext* c = s_->codec;
+    if (!c || !c->extradata || c->extradata_size <= 0)
+        return {};
+    return std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size);
 }
 
 void AudioEncoder::Cancel()

@@ -64,6 +64,23 @@ public:
     // Drains the encoder, writes the trailer, closes the file and the
     // encoder; false when any of that failed.
     bool Finish();
+
+    // The packet-out form: the encoder alone, without a container or a
+    // file. EncodeFrame and EncodeFrames then queue the packets they make
+    // for ReceivePacket; the codec's global header (for AAC the
+    // AudioSpecificConfig) is in GlobalHeader. The same refusals as Open.
+    bool OpenForPackets(const EncoderSettings& settings);
+    // Tells the encoder the input has ended and queues what it still holds.
+    bool EndOfInput();
+    struct Packet
+    {
+        std::vector<uint8_t> data;
+        int64_t pts = 0; // in samples, as the encoder stamps them
+        bool key = true;
+    };
+    // The oldest queued packet; false when none is ready.
+    bool ReceivePacket(Packet* out);
+    std::vector<uint8_t> GlobalHeader() const;
     // Drops the encoder and the file without a trailer, removing the file.
     void Cancel();
 
