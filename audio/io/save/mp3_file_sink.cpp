@@ -57,6 +57,7 @@ LMP3FileSink::LMP3FileSink(const char* path, const MP3EncoderSettings* settings,
     else
         LoadMP3EncoderSettings(&s, nullptr);
     LoadLameLibrary(&lame_, library);
+    keepOutput_ = path == nullptr;
     if (path) {
         fd_ = OpenLocked(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666, LOCK_EX, kLockTimeoutSmallFile);
         // A file we cannot have to ourselves is a failed save, not an encoder run into nothing.
@@ -126,6 +127,8 @@ void LMP3FileSink::Write(const float* frames, LSoundTime count)
 {
     if (!encoder_ || HasFailed())
         return;
+    if (keepOutput_)
+        lastOutput_.clear();
     while (count > 0) {
         const LSoundTime n = std::min(count, kBlockFrames);
         const float* pairs = frames;
@@ -142,6 +145,8 @@ void LMP3FileSink::Write(const float* frames, LSoundTime count)
             SetFailed();
             return;
         }
+        if (keepOutput_ && lastBytes_ > 0)
+            lastOutput_.insert(lastOutput_.end(), output_.begin(), output_.begin() + lastBytes_);
         frames_written_ += n;
         frames += n * channels_;
         count -= n;
@@ -155,6 +160,8 @@ void LMP3FileSink::Finish()
     finished_ = true;
     if (encoder_) {
         lastBytes_ = lame_.lame_encode_flush(encoder_, output_.data(), int(output_.size()));
+        if (keepOutput_)
+            lastOutput_.assign(output_.begin(), output_.begin() + std::max(lastBytes_, 0));
         if (lastBytes_ < 0)
             SetFailed();
         else if (fd_ >= 0 && lastBytes_ > 0 && !WriteOut(output_.data(), size_t(lastBytes_)))

@@ -20,7 +20,8 @@ uint32_t MP3OutputRate(uint32_t inputRate, const MP3EncoderSettings& settings);
 class LMP3FileSink : public LSoundSinkBase
 {
 public:
-    // A null path encodes without a file (the bytes stay in LastOutput).
+    // A null path encodes without a file: the bytes of the latest Write (or
+    // of the flush in Finish) stay in LastOutput until the next one.
     // keepRate encodes at rate itself (frames that must join others of that rate).
     LMP3FileSink(const char* path, const MP3EncoderSettings* settings, uint32_t rate, uint8_t channels,
                  const char* library = nullptr, bool keepRate = false);
@@ -30,6 +31,9 @@ public:
     void Finish() override;
 
     const LameLibrary& Library() const { return lame_; }
+    const std::vector<uint8_t>& LastOutput() const { return lastOutput_; }
+    void ClearLastOutput() { lastOutput_.clear(); }
+    bool EncoderFailed() const { return encoderFailed_; }
 
 protected:
     bool WriteOut(const uint8_t* data, size_t size);
@@ -42,6 +46,8 @@ protected:
     int fd_ = -1;
     bool finished_ = false;
     std::vector<float> stereo_; // mono widened to pairs for the interleaved call
+    bool keepOutput_ = false;   // no path: the bytes wait in lastOutput_
+    std::vector<uint8_t> lastOutput_;
 };
 
 // A new empty file "0XXXXXX.mp3" (made unique by mkstemps) in the folder
