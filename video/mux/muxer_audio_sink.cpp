@@ -29,7 +29,8 @@ void LMuxerAudioSink::Write(const float* samples, LSoundTime frames)
             for (LMediaPacket p; encoder->GetPacket(p); p = LMediaPacket())
                 if (!muxer->WritePacket(p, uint32_t(output_->audioIndex)))
                     allWritten = false;
-            if (!allWritten || encoder->WantsMoreInput(frames))
+            const bool enough = encoder->WantsMoreInput(frames);
+            if (!allWritten || enough)
                 break;
         }
     }
