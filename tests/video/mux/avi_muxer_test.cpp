@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -277,7 +278,7 @@ TEST_F(AviWriter, SoundHeaderWithAndWithoutFixedBlocks)
         uint32_t rate;
         uint32_t scale, timeRate, sampleSize, quality;
     } rows[] = {
-        {true, 44100, 1, 16000, 1, 0}, // 128 kbit/s
+        {true, 44100, 1, 16000, 1, 0},           // 128 kbit/s
         {false, 44100, 32, 1225, 0, 0xFFFFFFFF}, // 1152 / 36, 44100 / 36
         {false, 22050, 32, 1225, 0, 0xFFFFFFFF}, // 576 / 18
         {false, 48000, 3, 125, 0, 0xFFFFFFFF},   // 1152 / 384
@@ -321,6 +322,58 @@ TEST_F(AviWriter, RefusedBeforeReadyOrStartAndWithoutAFile)
     EXPECT_FALSE(muxer_->WritePacket(Packet(0, 10), 1)) << "no sound stream";
     muxer_.reset();
     EXPECT_EQ(file_.BytesWritten(), 0u);
+}
+
+TEST_F(AviWriter, StandardIndexesFlushEvery15000Entries)
+{
+    LAviMuxer* w = Make(false, 1000.0);
+    ASSERT_TRUE(w->Start());
+    LMediaPacket p = Packet(0, 2, true);
+    for (int i = 0; i < 15001; ++i) {
+        p.pts = i;
+        ASSERT_TRUE(w->WritePacket(p, 0));
+    }
+    const Bytes file = Complete();
+    const uint64_t area = 16216 + 40;
+    const std::vector<Chunk> chunks = MoviChunks(file, area, area - 4 + LE32(file, area - 8));
+    std::vector<Chunk> indexes;
+    for (const Chunk& c : chunks)
+        if (c.id == "JUNK")
+            indexes.push_back(c);
+    ASSERT_EQ(indexes.size(), 2u);
+    EXPECT_EQ(indexes[0].size, 24u + 8 * 15000);
+    EXPECT_EQ(indexes[1].size, 24u + 8);
+    EXPECT_EQ(indexes[0].at, chunks[15000].at) << "after the 15,000th picture";
+    EXPECT_EQ(LE32(file, 224), 2u); // super index entries
+    EXPECT_EQ(LE32(file, 244 + 12), 15000u);
+    EXPECT_EQ(LE32(file, 244 + 16 + 12), 1u);
+    // The second standard index starts its base at its first chunk.
+    EXPECT_EQ(LE64(file, indexes[1].at + 20), chunks[15001].at);
+}
+
+TEST_F(AviWriter, PicturesAndSoundFromTwoThreads)
+{
+    LAviMuxer* w = Make(true);
+    ASSERT_TRUE(w->Start());
+    std::thread sound([w] {
+        for (int i = 0; i < 2000; ++i)
+            EXPECT_TRUE(w->WritePacket(Packet(i * 1152, 313, true, 44100, 'a'), 1));
+    });
+    for (int i = 0; i < 2000; ++i)
+        EXPECT_TRUE(w->WritePacket(Packet(i * 33, 99, i % 30 == 0), 0));
+    sound.join();
+    const Bytes file = Complete();
+    const uint64_t area = 32350 + 40 + 12;
+    const uint64_t moviEnd = area - 4 + LE32(file, area - 8);
+    int pictures = 0, blocks = 0;
+    for (const Chunk& c : MoviChunks(file, area, moviEnd)) {
+        pictures += c.id == "00dc" && c.size == 99;
+        blocks += c.id == "01wb" ? int(c.size) : 0;
+    }
+    EXPECT_EQ(pictures, 2000);
+    EXPECT_EQ(blocks, 2000 * 313);
+    EXPECT_EQ(file.substr(moviEnd, 4), "idx1");
+    EXPECT_EQ(moviEnd + 8 + LE32(file, moviEnd + 4), file.size());
 }
 
 // ---- Real streams ---------------------------------------------------------
