@@ -250,10 +250,11 @@ void LAviMuxer::WriteIdx1()
     h.Four("idx1").U32(16 * idx1Count_);
     Put(h.v.data(), 8);
     position_ += 8;
-    // Entry by entry: each counts only when written whole.
-    for (uint32_t i = 0; i < idx1Count_; ++i)
-        if (Put(idx1_.data() + size_t(i) * 16, 16))
-            position_ += 16;
+    // One write; each entry counts only when written whole.
+    if (idx1Count_ && file_->Descriptor() != -1)
+        position_ += file_->Write(idx1_.data(), uint64_t(idx1Count_) * 16) / 16 * 16;
+    // Only its count is needed from here on (the first RIFF's movi size).
+    std::vector<uint8_t>().swap(idx1_);
 }
 
 void LAviMuxer::StartRiff()
