@@ -284,9 +284,19 @@ TEST_F(ExportThroughTheSink, MatroskaWithOurAacDecodesCleanly)
     ASSERT_FALSE(aac->Failed());
     output->audioEncoder.reset(aac);
     mkv->SetAudioCodecData(aac->AudioSpecificConfig().data(), aac->AudioSpecificConfig().size());
-    // Length-prefixed pictures: the configuration comes before the first one.
-    mkv->SetVideoCodecData(reinterpret_cast<const uint8_t*>(video_.parameterSets.data()),
-                           video_.parameterSets.size());
+    // Length-prefixed pictures: the encoder's configuration record comes before the first one.
+    Bytes sps, pps;
+    for (const NalSpan& n : SplitNals(video_.parameterSets)) {
+        size_t end = n.end;
+        while (end > n.begin && video_.parameterSets[end - 1] == 0)
+            --end;
+        (n.type == 7 ? sps : pps) = video_.parameterSets.substr(n.begin, end - n.begin);
+    }
+    ASSERT_GE(sps.size(), 4u);
+    const Bytes record = H("01") + sps.substr(1, 3) + H("FF E1") + char(sps.size() >> 8) + char(sps.size()) +
+                         sps + H("01") + char(pps.size() >> 8) + char(pps.size()) + pps;
+    mkv->SetVideoCodecData(reinterpret_cast<const uint8_t*>(record.data()), record.size());
+    ASSERT_TRUE(mkv->CodecDataReady());
     ASSERT_TRUE(mkv->Start());
     LSoundSink sink(new LMuxerAudioSink(output, 44100, 2));
     Feed(output, sink.Get(), true);
@@ -306,6 +316,9 @@ TEST_F(ExportThroughTheSink, MatroskaWithOurAacDecodesCleanly)
     EXPECT_NEAR(last, 3.0, 0.1);
     const std::string info = ToolOutput({"mkvinfo", kept});
     EXPECT_NE(info.find("Codec's private data: size 2\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("Codec's private data: size " + std::to_string(record.size()) + " (H.264"),
+              std::string::npos)
+        << info;
 }
 
 TEST_F(ExportThroughTheSink, AviWithOurMp3DecodesCleanly)
