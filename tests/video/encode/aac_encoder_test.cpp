@@ -145,9 +145,8 @@ TEST(AacEncoder, PacketsOf1024FramesStampedBySamplePosition)
     ASSERT_TRUE(q.EndOfInput());
     for (LMediaPacket p; q.GetPacket(p);)
         packets.push_back(std::move(p));
-    // 44,100 frames: 43 whole frames and a padded one, plus the encoder's own delay.
-    ASSERT_GE(packets.size(), 44u);
-    ASSERT_LE(packets.size(), 45u);
+    // libavcodec's aac primes with 1024 frames of its own: ceil((44,100 + 1024) / 1024).
+    ASSERT_EQ(packets.size(), 45u);
     uint64_t bytes = 0;
     for (size_t i = 0; i < packets.size(); ++i) {
         EXPECT_EQ(packets[i].pts, int64_t(i) * 1024);
@@ -175,9 +174,9 @@ TEST(AacEncoder, EndOfInputPadsTheLastFrame)
     int packets = 0;
     for (LMediaPacket q; e.GetPacket(q);)
         ++packets;
-    // The padded frame, and the frame the encoder's one-frame delay holds back.
-    EXPECT_GE(packets, 1);
-    EXPECT_LE(packets, 2);
+    // One padded frame of input; with the encoder's 1024 frames of priming
+    // it comes out as ceil((100 + 1024) / 1024) packets.
+    EXPECT_EQ(packets, 2);
     EXPECT_TRUE(e.EndOfInput()) << "a second end changes nothing";
     EXPECT_FALSE(e.GetPacket(p));
 }
