@@ -183,6 +183,24 @@ void* operator new[](size_t n, std::align_val_t a)
 {
     return NewAligned(n, a);
 }
+// The nothrow aligned forms too: left to the runtime's own, what they give
+// would come back through our delete, a mismatch the sanitizer stops on.
+void* operator new(size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try {
+        return NewAligned(n, a);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](size_t n, std::align_val_t a, const std::nothrow_t&) noexcept
+{
+    try {
+        return NewAligned(n, a);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 void operator delete(void* p) noexcept
 {
     DeleteBytes(p);
