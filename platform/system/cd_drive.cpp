@@ -7,6 +7,12 @@
 #include <cdio/paranoia/cdda.h>
 #include <cdio/paranoia/paranoia.h>
 
+#include <fcntl.h>
+#include <linux/cdrom.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -77,6 +83,33 @@ std::unique_ptr<DiscDrive> OpenDriveByIndex(uint8_t index)
     drive->path_ = path;
     drive->image_ = image;
     return drive;
+}
+
+DiscMediaStatus ReadDiscMediaStatus(uint8_t index)
+{
+    if (index == kNoDrive)
+        return DiscMediaStatus::kUnreadable;
+    const std::vector<std::string> drives = CurrentDiscDrives();
+    if (index >= drives.size())
+        return DiscMediaStatus::kUnreadable;
+    struct stat st;
+    if (stat(drives[index].c_str(), &st) != 0)
+        return DiscMediaStatus::kNoMedia; // an image that is gone is an empty drive
+    if (S_ISBLK(st.st_mode)) {
+        const int fd = open(drives[index].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return DiscMediaStatus::kUnreadable;
+        const int status = ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
+        close(fd);
+        switch (status) {
+        case CDS_DISC_OK: return DiscMediaStatus::kPresent;
+        case CDS_DRIVE_NOT_READY: return DiscMediaStatus::kInTransition;
+        case CDS_NO_DISC:
+        case CDS_TRAY_OPEN: return DiscMediaStatus::kNoMedia;
+        default: break; // no answer: whether libcdio can open it decides
+        }
+    }
+    return OpenDriveByIndex(index) ? DiscMediaStatus::kPresent : DiscMediaStatus::kNoMedia;
 }
 
 DiscDrive::~DiscDrive()

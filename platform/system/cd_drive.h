@@ -32,6 +32,17 @@ class DiscDrive;
 // (an empty drive, a missing or damaged image).
 std::unique_ptr<DiscDrive> OpenDriveByIndex(uint8_t index);
 
+// What a drive says of its media now. Unreadable when the drive is gone
+// from the list or cannot be asked.
+enum class DiscMediaStatus
+{
+    kUnreadable,
+    kNoMedia,
+    kPresent,
+    kInTransition, // the tray moves or the disc spins up
+};
+DiscMediaStatus ReadDiscMediaStatus(uint8_t index);
+
 // "vendor product": the product joins only while the vendor is shorter than
 // 252 bytes, and the whole is cut to 259 bytes.
 std::string JoinDriveName(const std::string& vendor, const std::string& product);

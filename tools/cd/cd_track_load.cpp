@@ -2,6 +2,9 @@
 
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/write_source_to_sink.h"
+#include "core/threads/main_thread_handoff.h"
+#include "core/threads/posted_calls.h"
+#include "core/threads/signal_object.h"
 #include "core/threads/task_context.h"
 #include "core/threads/thread.h"
 #include "platform/system/cd_drive.h"
@@ -93,6 +96,63 @@ void Abandon(std::unique_ptr<CdOpener> opener)
     std::thread([o = opener.release()] { delete o; }).detach();
 }
 
+// Copies the opened track into the cache apart from the task, so that the
+// progress window stays live while a slow drive reads; its progress and
+// texts reach the caller through the main thread.
+class CdCopyWorker : public LThread, public LQueuedNotifyDataHandler
+{
+public:
+    CdCopyWorker(LTaskContext* caller, SoundWriteJob* job) : caller_(caller), job_(job) {}
+    ~CdCopyWorker() override { StopAndWait(); }
+
+    void OnNotifyData(uint32_t code, const void* data, uint64_t lengthOrValue) override
+    {
+        if (!StopSignal().IsSet())
+            ReplayPostedCall(caller_, code, data, lengthOrValue);
+    }
+
+    LSignalObject completion;
+    std::atomic<int> result{kWriteFailed};
+
+protected:
+    void Run() override
+    {
+        LPostingTaskContext forward(this, this);
+        result = WriteSourceToSink(&forward, job_);
+        completion.Signal();
+    }
+
+private:
+    LTaskContext* caller_;
+    SoundWriteJob* job_;
+};
+
+// 0 done, 1 cancelled (after the worker ended), 2 failed.
+int CopyOnWorker(LTaskContext* task, SoundWriteJob* job)
+{
+    CdCopyWorker worker(task, job);
+    worker.Create();
+    worker.Start(GetCurrentThreadPriority());
+    int outcome;
+    const int waited = task->Wait(worker.completion, kWaitForever);
+    if (waited == kWaitReady) {
+        outcome = worker.result;
+    } else {
+        worker.Stop();
+        outcome = kWriteFailed;
+        if (waited == kWaitCancelled) {
+            task->SetStatusText("Waiting for the process to stop", 0);
+            outcome = kWriteCancelled;
+        }
+        while (worker.IsRunning()) {
+            task->IsCancelled(); // keeps the progress window answering
+            task->Sleep(10);
+        }
+    }
+    worker.Destroy();
+    return outcome;
+}
+
 } // namespace
 
 int LoadCdTrack(LTaskContext* task, uint8_t drive, uint32_t trackNumber, uint32_t firstSector, uint32_t lastSector,
@@ -132,7 +192,7 @@ int LoadCdTrack(LTaskContext* task, uint8_t drive, uint32_t trackNumber, uint32_
     job.source = source.Get();
     job.sink = sink.Get();
     job.limit = 1;
-    const uint8_t result = WriteSourceToSink(task, &job);
+    const int result = CopyOnWorker(task, &job);
     if (result == kWriteDone && source->GetStatus() != kStreamOk)
         return 2;
     return result;

@@ -22,6 +22,7 @@
 #include "playback/devices/audio_devices.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "tools/analysis/tfft_window.h"
+#include "tools/cd/load_cd_dialog.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -319,11 +320,12 @@ bool MainDialog::RunSaveAllDialog(const char* folder, const char* title)
     return ::RunSaveAllDialog(view.get(), folder, title);
 }
 
-// Until their dialogs and engines land these refuse.
-bool MainDialog::RunCdTrackDialog(int, std::vector<KRCdTrack>*)
+bool MainDialog::RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks)
 {
-    return false;
+    return RunLoadCdDialog(view.get(), drives, tracks);
 }
+
+// Until their dialogs and engines land these refuse.
 
 bool MainDialog::RunTagEditor(KRFileWindow*, const char*)
 {
