@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr uint32_t kCdCopyStepMs = 100;
+
 // A track of the disc as a 44.1 kHz 16-bit stereo stream. A sector that
 // cannot be read fails the stream, so a damaged track never passes as whole.
 class CdTrackSource : public LSoundSourceBase
@@ -133,20 +135,23 @@ int CopyOnWorker(LTaskContext* task, SoundWriteJob* job)
     CdCopyWorker worker(task, job);
     worker.Create();
     worker.Start(GetCurrentThreadPriority());
-    int outcome;
-    const int waited = task->Wait(worker.completion, kWaitForever);
-    if (waited == kWaitReady) {
-        outcome = worker.result;
-    } else {
-        worker.Stop();
-        outcome = kWriteFailed;
-        if (waited == kWaitCancelled) {
-            task->SetStatusText("Waiting for the process to stop", 0);
-            outcome = kWriteCancelled;
+    int outcome = kWriteFailed;
+    for (;;) {
+        if (worker.completion.IsSet()) {
+            outcome = worker.result;
+            break;
         }
-        while (worker.IsRunning()) {
-            task->IsCancelled(); // keeps the progress window answering
-            task->Sleep(10);
+        // Waits in steps: a context may come back before the signal is set.
+        const int waited = task->Wait(worker.completion, kCdCopyStepMs);
+        if (waited == kWaitCancelled || (waited != kWaitReady && task->IsCancelled())) {
+            worker.Stop();
+            task->SetStatusText("Waiting for the process to stop", 0);
+            while (worker.IsRunning()) {
+                task->IsCancelled(); // keeps the progress window answering
+                task->Sleep(10);
+            }
+            outcome = kWriteCancelled;
+            break;
         }
     }
     worker.Destroy();

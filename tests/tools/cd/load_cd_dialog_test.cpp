@@ -1,0 +1,494 @@
+// The Load CD dialog over disc images made with sox: the drive list, the
+// rows of the audio tracks, loading them sample for sample, the swapped and
+// the empty drive, the stored choices, a failed load keeping what was done,
+// and the names from a lookup stand-in on 127.0.0.1.
+
+#include "tools/cd/load_cd_dialog.h"
+
+#include "audio/storage/cache_streams.h"
+#include "core/files/process.h"
+#include "core/net/net_test_helper.h"
+#include "core/settings/maker_hosts.h"
+#include "core/settings/settings_store.h"
+#include "platform/net/tls_client.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/system/cd_drive.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/audio/storage/storage_fixture.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/platform/system/cd_image_helper.h"
+#include "toolkit/controls/disc_media_observer.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "tools/cd/cd_track_load.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Row
+{
+    std::string number, name, duration;
+    bool operator==(const Row& o) const { return number == o.number && name == o.name && duration == o.duration; }
+};
+
+std::ostream& operator<<(std::ostream& out, const Row& r)
+{
+    return out << r.number << "|" << r.name << "|" << r.duration;
+}
+
+// What the dialog shows at one moment.
+struct Shown
+{
+    std::vector<std::string> drives;
+    int selectedDrive = -1;
+    std::vector<Row> rows;
+    bool loadEnabled = false;
+    std::string loadText;
+    int lookupBox = -1;
+};
+
+Shown Look(LoadCDDialog& d)
+{
+    Shown s;
+    plat::View* v = d.view.get();
+    for (int i = 0; i < LPullDownList::GetItemCount(v, kCdDriveListId); ++i) {
+        char text[600] = {};
+        LPullDownList::GetItemText(v, kCdDriveListId, i, text);
+        s.drives.push_back(text);
+    }
+    s.selectedDrive = LPullDownList::GetSelectedIndex(v, kCdDriveListId);
+    for (int32_t r = 0; r < LListView::GetRowCount(v, kCdTrackListId); ++r) {
+        Row row;
+        for (int c = 0; c < 3; ++c) {
+            char text[260] = {};
+            LListView::GetItemTextAt(v, kCdTrackListId, r, c, text);
+            (c == 0 ? row.number : c == 1 ? row.name : row.duration) = text;
+        }
+        s.rows.push_back(row);
+    }
+    if (auto* ok = LControl::Find(v, kCmdOK)) {
+        s.loadEnabled = ok->IsEnabled();
+        if (auto* b = dynamic_cast<plat::Button*>(ok))
+            s.loadText = b->title;
+    }
+    s.lookupBox = LButton::GetState(v, kCdLookupBoxId);
+    return s;
+}
+
+// The image driver's vendor and model as cd-info reports them.
+std::string CdInfoField(const std::string& cue, const std::string& field)
+{
+    std::string out;
+    if (FILE* p = popen(("cd-info --no-header '" + cue + "' 2>/dev/null").c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p))
+            out += buffer;
+        pclose(p);
+    }
+    const size_t at = out.find("\n" + field);
+    if (at == std::string::npos)
+        return "";
+    const size_t colon = out.find(": ", at);
+    const size_t end = out.find('\n', colon);
+    return out.substr(colon + 2, end - colon - 2);
+}
+
+std::string Setting(const char* name)
+{
+    char text[260] = {};
+    ReadSettingString(kSettingsCurrentUser, "Settings", name, "", text);
+    return text;
+}
+
+class LoadCdDialogTest : public StorageFixture
+{
+protected:
+    void SetUp() override
+    {
+        StorageFixture::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            alerts.push_back(alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        // Data first, then two tones: the rows are tracks 2 and 3.
+        ASSERT_TRUE(cdimage::Make(images_.Path(), "enhanced", {{60, false}, {4650, true, 440}, {113, true, 1000}},
+                                  &enhanced_));
+        ASSERT_TRUE(cdimage::Make(images_.Path(), "other", {{90, true, 330}, {80, true, 550}}, &other_));
+        drives_ = {enhanced_.cue};
+        platform::SetDiscDriveList([this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            scanFlagSeen.push_back(AreDiscNotificationsSuspended());
+            return drives_;
+        });
+        // Lookups stay on the machine: nothing listens on port 1.
+        WriteSettingString(kSettingsCurrentUser, "Servers", "MusicBrainz", "127.0.0.1:1");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "0");
+    }
+    void TearDown() override
+    {
+        platform::SetDiscDriveList(nullptr);
+        plat::SetAlertPresenter(nullptr);
+        SetURLOpener(nullptr);
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a dialog was left open";
+        StorageFixture::TearDown();
+    }
+
+    void SetDrives(std::vector<std::string> drives)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        drives_ = std::move(drives);
+    }
+
+    // The edit list's frames next to the track's 16-bit samples.
+    static size_t DifferingSamples(const LCutListAudio& list, const std::string& raw)
+    {
+        LSoundSource source;
+        CreateCutListSource(source, list);
+        const size_t frames = raw.size() / 4;
+        if (source->GetLength() != LSoundTime(frames))
+            return SIZE_MAX;
+        std::vector<float> got(frames * 2);
+        for (size_t at = 0; at < frames; at += kStreamBlockFrames)
+            source->Read(got.data() + at * 2, std::min<LSoundTime>(kStreamBlockFrames, LSoundTime(frames - at)));
+        size_t differ = 0;
+        for (size_t i = 0; i < frames * 2; ++i) {
+            int16_t s;
+            std::memcpy(&s, raw.data() + i * 2, 2);
+            differ += got[i] != s / 32768.0f;
+        }
+        return differ;
+    }
+
+    cdimage::Folder images_;
+    cdimage::Image enhanced_, other_;
+    std::mutex mutex_;
+    std::vector<std::string> drives_;
+    std::vector<std::string> alerts;
+    std::vector<bool> scanFlagSeen;
+};
+
+TEST_F(LoadCdDialogTest, AudioTracksAreListedByTheirNumbersAndLoadWhole)
+{
+    const std::string vendor = CdInfoField(enhanced_.cue, "Vendor");
+    const std::string model = CdInfoField(enhanced_.cue, "Model");
+    ASSERT_FALSE(vendor.empty());
+    Shown shown;
+    bool shownDuringLoad = false;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        shown = Look(d);
+        rawdialogs::Press(d, kCmdOK); // nothing selected: every row
+        shownDuringLoad = true;
+    });
+    std::vector<KRCdTrack> tracks;
+    EXPECT_TRUE(RunLoadCdDialog(nullptr, 1, &tracks));
+    EXPECT_TRUE(shownDuringLoad);
+    EXPECT_EQ(shown.drives,
+              std::vector<std::string>{vendor + " " + model + " " + vendor.substr(0, 8) + " (CD-ROM or burnt CD-R)"});
+    EXPECT_EQ(shown.selectedDrive, 0);
+    // 4650 sectors are 62 s, 113 sectors 1 s; the data track has no row.
+    EXPECT_EQ(shown.rows, (std::vector<Row>{{"2", "Track 02", "1:02"}, {"3", "Track 03", "0:01"}}));
+    EXPECT_TRUE(shown.loadEnabled);
+    EXPECT_EQ(shown.loadText, "Load");
+    EXPECT_EQ(shown.lookupBox, 0);
+    ASSERT_EQ(tracks.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(tracks[k].name, k == 0 ? "Track 02" : "Track 03");
+        EXPECT_EQ(tracks[k].sound.GetRate(), 44100);
+        EXPECT_EQ(tracks[k].sound.GetChannels(), 2);
+        EXPECT_EQ(tracks[k].sound.GetFlag(), k + 2);
+        EXPECT_EQ(DifferingSamples(tracks[k].sound, enhanced_.samples[k + 1]), 0u);
+    }
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(Setting("bUseCDDB"), "0");
+    EXPECT_EQ(Setting("Drive"), "0");
+    // The scan ran with disc notices suspended, and they are back.
+    EXPECT_NE(std::find(scanFlagSeen.begin(), scanFlagSeen.end(), true), scanFlagSeen.end());
+    EXPECT_FALSE(AreDiscNotificationsSuspended());
+}
+
+TEST_F(LoadCdDialogTest, ASwappedOrEmptyDriveEmptiesTheListAndKeepsTheDialogOpen)
+{
+    const struct
+    {
+        const char* name;
+        std::string nowInDrive;
+        const char* message;
+    } cases[] = {
+        {"another disc", other_.cue,
+         "A different CD is in the drive. Please press Refresh to update the track list"},
+        {"no disc", images_.File("gone.cue"), "The DVD/CD drive is empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetDrives({enhanced_.cue});
+        alerts.clear();
+        Shown before, after, refreshed;
+        bool open = false;
+        rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+            before = Look(d);
+            SetDrives({c.nowInDrive});
+            rawdialogs::Press(d, kCmdOK);
+            after = Look(d);
+            open = d.IsShown();
+            rawdialogs::Press(d, kCdRefreshId);
+            refreshed = Look(d);
+            rawdialogs::Press(d, kCmdCancel);
+        });
+        std::vector<KRCdTrack> tracks;
+        EXPECT_FALSE(RunLoadCdDialog(nullptr, 1, &tracks));
+        EXPECT_EQ(before.rows.size(), 2u);
+        EXPECT_TRUE(open);
+        EXPECT_TRUE(after.rows.empty());
+        EXPECT_FALSE(after.loadEnabled);
+        EXPECT_EQ(alerts, std::vector<std::string>{c.message});
+        EXPECT_TRUE(tracks.empty());
+        // Refresh lists what is in the drive now.
+        EXPECT_EQ(refreshed.rows.size(), c.nowInDrive == other_.cue ? 2u : 0u);
+        ASSERT_EQ(refreshed.drives.size(), 1u);
+        const std::string media = c.nowInDrive == other_.cue ? "(CD-ROM or burnt CD-R)" : "(No Disc)";
+        EXPECT_EQ(refreshed.drives[0].substr(refreshed.drives[0].size() - media.size()), media);
+        EXPECT_EQ(Setting("bUseCDDB"), "0") << "nothing was loaded, nothing stored";
+    }
+}
+
+TEST_F(LoadCdDialogTest, StoredDriveAndLookupChoiceAndTheSelectedRowsOnly)
+{
+    SetDrives({enhanced_.cue, other_.cue});
+    const struct
+    {
+        const char* stored;
+        int selected;
+    } cases[] = {{"5", 0}, {"-1", 0}, {"1", 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "Drive", c.stored);
+        Shown shown;
+        rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+            shown = Look(d);
+            rawdialogs::Press(d, kCmdCancel);
+        });
+        std::vector<KRCdTrack> tracks;
+        EXPECT_FALSE(RunLoadCdDialog(nullptr, 2, &tracks));
+        EXPECT_EQ(shown.drives.size(), 2u);
+        EXPECT_EQ(shown.selectedDrive, c.selected);
+        EXPECT_EQ(shown.rows.size(), 2u);
+        EXPECT_EQ(shown.rows[0].number, c.selected == 0 ? "2" : "1");
+        EXPECT_EQ(Setting("Drive"), std::to_string(c.selected)) << "closing stores the drive";
+    }
+
+    // An empty stored choice counts as checked; unchecking is stored with a load.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "Drive", "0");
+    int boxAtOpen = -1;
+    Shown other;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        boxAtOpen = LButton::GetState(d.view.get(), kCdLookupBoxId);
+        LButton::SetState(d.view.get(), kCdLookupBoxId, 0);
+        LPullDownList::SetSelectedIndex(d.view.get(), kCdDriveListId, 1);
+        d.OnCommand(kCdDriveChanged, 0);
+        other = Look(d);
+        LListView::SelectRow(d.view.get(), kCdTrackListId, 1);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    std::vector<KRCdTrack> tracks;
+    EXPECT_TRUE(RunLoadCdDialog(nullptr, 2, &tracks));
+    EXPECT_EQ(boxAtOpen, 1);
+    EXPECT_EQ(other.rows, (std::vector<Row>{{"1", "Track 01", "0:01"}, {"2", "Track 02", "0:01"}}));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].name, "Track 02");
+    EXPECT_EQ(tracks[0].sound.GetFlag(), 2);
+    EXPECT_EQ(DifferingSamples(tracks[0].sound, other_.samples[1]), 0u);
+    EXPECT_EQ(Setting("bUseCDDB"), "0");
+    EXPECT_EQ(Setting("Drive"), "1");
+    int boxNextTime = -1;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        boxNextTime = LButton::GetState(d.view.get(), kCdLookupBoxId);
+        rawdialogs::Press(d, kCmdCancel);
+    });
+    RunLoadCdDialog(nullptr, 2, &tracks);
+    EXPECT_EQ(boxNextTime, 0);
+}
+
+TEST_F(LoadCdDialogTest, ADiscGoneInMidLoadEndsItKeepingTheTracksBefore)
+{
+    // Tracks open on their own threads, one drive look-up each: the disc is
+    // gone for every opener after the first.
+    auto openers = std::make_shared<std::atomic<int>>(0);
+    platform::SetDiscDriveList([this, openers] {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!platform::RunLoop::IsMainThread() && ++*openers > 1)
+            return std::vector<std::string>{images_.File("gone.cue")};
+        return drives_;
+    });
+    Shown after;
+    bool open = false;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        rawdialogs::Press(d, kCmdOK);
+        open = d.IsShown();
+        after = Look(d);
+        rawdialogs::Press(d, kCmdCancel);
+    });
+    std::vector<KRCdTrack> tracks;
+    EXPECT_FALSE(RunLoadCdDialog(nullptr, 1, &tracks));
+    EXPECT_TRUE(open);
+    EXPECT_EQ(*openers, 2);
+    EXPECT_EQ(after.rows.size(), 2u) << "the list stays for another try";
+    ASSERT_EQ(tracks.size(), 1u) << "the track that failed is not handed on";
+    EXPECT_EQ(tracks[0].name, "Track 02");
+    EXPECT_EQ(tracks[0].sound.GetFlag(), 2);
+    EXPECT_EQ(DifferingSamples(tracks[0].sound, enhanced_.samples[1]), 0u);
+}
+
+TEST_F(LoadCdDialogTest, ScansThatFindNothingOrFailAndTheHelpArticle)
+{
+    // No drives: the message, then the dialog closes as cancelled.
+    SetDrives({});
+    std::vector<KRCdTrack> tracks;
+    rawdialogs::Respond<LoadCDDialog>([](LoadCDDialog& d) { rawdialogs::Press(d, kCmdOK); });
+    EXPECT_FALSE(RunLoadCdDialog(nullptr, 0, &tracks));
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "No CD-ROM drives have been detected. If you do have a CD-ROM drive installed, but see "
+                          "this message, please read the Help topic relating to Loading CD Tracks."});
+    EXPECT_TRUE(tracks.empty());
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+
+    // Nine drives list eight; a drive gone in mid-scan fails it, and the
+    // scan flag is cleared all the same.
+    SetDrives(std::vector<std::string>(9, other_.cue));
+    alerts.clear();
+    Shown nine, failed;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        nine = Look(d);
+        auto calls = std::make_shared<int>(0);
+        platform::SetDiscDriveList([calls, this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return ++*calls == 1 ? drives_ : std::vector<std::string>();
+        });
+        rawdialogs::Press(d, kCdRefreshId);
+        failed = Look(d);
+        rawdialogs::Press(d, kCmdHelp);
+        rawdialogs::Press(d, kCmdCancel);
+    });
+    static std::vector<std::string> opened;
+    opened.clear();
+    SetURLOpener([](const char* url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_FALSE(RunLoadCdDialog(nullptr, 9, &tracks));
+    EXPECT_EQ(nine.drives.size(), 8u);
+    EXPECT_TRUE(failed.drives.empty());
+    EXPECT_TRUE(failed.rows.empty());
+    EXPECT_EQ(alerts, std::vector<std::string>{"Error Loading CD Drives"});
+    EXPECT_FALSE(AreDiscNotificationsSuspended());
+    char host[260];
+    GetMakerHost(MakerHost::kHelpSite, host);
+    EXPECT_EQ(opened, std::vector<std::string>{"https://" + std::string(host) + "/kb/1281.html"});
+}
+
+// A task context whose Wait is the user pressing Cancel while the copy runs.
+class CancelInCopy : public nettest::TestTaskContext
+{
+public:
+    bool IsCancelled() override { return waited || TestTaskContext::IsCancelled(); }
+    int Wait(const LSignalObject&, uint32_t) override
+    {
+        waited = true;
+        return kWaitCancelled;
+    }
+    void SetStatusText(const char* text, int line) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        statuses.push_back(std::to_string(line) + ":" + text);
+    }
+    std::atomic<bool> waited{false};
+    std::vector<std::string> statuses;
+};
+
+TEST_F(LoadCdDialogTest, CancellingTheCopyStopsItsWorkerFirst)
+{
+    CancelInCopy task;
+    LCutListAudio list;
+    const uint32_t first = enhanced_.starts[1];
+    EXPECT_EQ(LoadCdTrack(&task, 0, 2, first, first + 4649, &list), 1);
+    EXPECT_TRUE(task.waited);
+    ASSERT_FALSE(task.statuses.empty());
+    EXPECT_EQ(task.statuses.back(), "0:Waiting for the process to stop");
+}
+
+// The lookup stand-in names the rows; the names go with the loaded tracks.
+class LoadCdLookupTest : public LoadCdDialogTest
+{
+protected:
+    LoadCdLookupTest() : authority_("Klangor Test Authority") {}
+    void SetUp() override
+    {
+        LoadCdDialogTest::SetUp();
+        platform::SetTlsExtraTrustFile(authority_.WritePem(images_.Path(), "ca.pem").c_str());
+        // Audio, audio, data, audio: the same disc as the lookup tests.
+        ASSERT_TRUE(cdimage::Make(images_.Path(), "disc", {{75}, {113, true, 1000}, {60, false}, {40}}, &disc_));
+        SetDrives({disc_.cue});
+    }
+    void TearDown() override
+    {
+        server_.reset();
+        platform::SetTlsExtraTrustFile(nullptr);
+        LoadCdDialogTest::TearDown();
+    }
+    nettest::TestAuthority authority_;
+    cdimage::Image disc_;
+    std::unique_ptr<nettest::TestServer> server_;
+};
+
+TEST_F(LoadCdLookupTest, RowsCarryTheNamesTheServiceGives)
+{
+    const std::string discIdPath =
+        "/ws/2/discid/t1i9nHj.Vpo20UhI2o3ooDFi.uQ-?fmt=json&inc=recordings+artist-credits";
+    const std::string answer =
+        R"({"releases":[{"title":"Album","artist-credit":[{"name":"Ann","joinphrase":""}],"media":[)"
+        R"({"discs":[{"id":"t1i9nHj.Vpo20UhI2o3ooDFi.uQ-"}],"tracks":[{"title":"Sun"},{"title":"Moon"}]}]}]})";
+    server_ = std::make_unique<nettest::TestServer>(
+        [discIdPath, answer](nettest::TestPeer& peer, const nettest::TestRequest& request) {
+            peer.Write(request.target == discIdPath
+                           ? "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n" + answer
+                           : std::string("HTTP/1.0 404 Not Found\r\n\r\n{}"));
+        },
+        authority_.MakeServerContext("IP:127.0.0.1"));
+    WriteSettingString(kSettingsCurrentUser, "Servers", "MusicBrainz", server_->HostPort().c_str());
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "1");
+    Shown shown;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        shown = Look(d);
+        LListView::SelectRow(d.view.get(), kCdTrackListId, 1);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    std::vector<KRCdTrack> tracks;
+    EXPECT_TRUE(RunLoadCdDialog(nullptr, 1, &tracks));
+    EXPECT_EQ(shown.lookupBox, 1);
+    EXPECT_EQ(shown.rows, (std::vector<Row>{{"1", "Sun", "0:01"}, {"2", "Moon", "0:01"}, {"4", "Track 04", "0:00"}}));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].name, "Moon");
+    EXPECT_EQ(DifferingSamples(tracks[0].sound, disc_.samples[1]), 0u);
+    EXPECT_EQ(Setting("bUseCDDB"), "1");
+}
+
+} // namespace
