@@ -124,8 +124,10 @@ void LoadCDDialog::LayoutLoadCDDialog(LWindow* window, int x, int y, bool button
 void LoadCDDialog::Create()
 {
     LListView::InitColumns(this, kCdTrackListId, kTrackColumns, nullptr);
-    if (LCocoaListViewManager* m = LListView::Manager(view.get(), kCdTrackListId))
+    if (LCocoaListViewManager* m = LListView::Manager(view.get(), kCdTrackListId)) {
+        sorter.manager = m; // the sorter reads the direction from it
         m->setLvSorter(&sorter);
+    }
     LListView::ShowHeader(view.get(), kCdTrackListId, true);
     char stored[260] = {};
     ReadSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "", stored);
@@ -140,6 +142,7 @@ void LoadCDDialog::OnDestroy()
     if (!view)
         return;
     LListView::DetachManager(view.get(), kCdTrackListId);
+    sorter.manager = nullptr;
     char index[32];
     FormatToBuffer(index, sizeof index, "%d", LPullDownList::GetSelectedIndex(view.get(), kCdDriveListId));
     WriteSettingString(kSettingsCurrentUser, "Settings", "Drive", index);

@@ -239,6 +239,23 @@ TEST_F(CdImageDrives, AnImageOpensAsADriveWithItsTableOfContents)
     EXPECT_TRUE(toc.tracks.empty());
 }
 
+TEST_F(CdImageDrives, MediaStatusTellsADiscAnEmptyDriveAndNoDrive)
+{
+    const struct
+    {
+        uint8_t index;
+        DiscMediaStatus status;
+    } cases[] = {
+        {0, DiscMediaStatus::kPresent},
+        {1, DiscMediaStatus::kNoMedia}, // the image file is gone
+        {4, DiscMediaStatus::kPresent},
+        {5, DiscMediaStatus::kUnreadable}, // past the list
+        {kNoDrive, DiscMediaStatus::kUnreadable},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadDiscMediaStatus(c.index), c.status) << int(c.index);
+}
+
 TEST_F(CdImageDrives, MissingOrDamagedImagesAreNoDisc)
 {
     for (uint8_t index : {1, 2, 3}) {

@@ -327,6 +327,37 @@ TEST_F(LoadCdDialogTest, StoredDriveAndLookupChoiceAndTheSelectedRowsOnly)
     EXPECT_EQ(boxNextTime, 0);
 }
 
+TEST_F(LoadCdDialogTest, LoadingAllFollowsTheListsSortedOrder)
+{
+    std::vector<cdimage::Track> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back({75, true, 200 + 50 * i});
+    cdimage::Image disc;
+    ASSERT_TRUE(cdimage::Make(images_.Path(), "ten", ten, &disc));
+    SetDrives({disc.cue});
+    Shown sorted;
+    rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+        if (LCocoaListViewManager* m = LListView::Manager(d.view.get(), kCdTrackListId))
+            m->sortRowsUsingColumn(0, false);
+        sorted = Look(d);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    std::vector<KRCdTrack> tracks;
+    EXPECT_TRUE(RunLoadCdDialog(nullptr, 1, &tracks));
+    ASSERT_EQ(sorted.rows.size(), 10u);
+    EXPECT_EQ(sorted.rows[0].number, "10") << "numbers sort by value";
+    EXPECT_EQ(sorted.rows[1].number, "9");
+    ASSERT_EQ(tracks.size(), 10u);
+    for (size_t k = 0; k < 10; ++k) {
+        EXPECT_EQ(tracks[k].sound.GetFlag(), 10 - k);
+        char title[16];
+        std::snprintf(title, sizeof title, "Track %.2d", int(10 - k));
+        EXPECT_EQ(tracks[k].name, title);
+    }
+    EXPECT_EQ(DifferingSamples(tracks[0].sound, disc.samples[9]), 0u);
+    EXPECT_EQ(DifferingSamples(tracks[9].sound, disc.samples[0]), 0u);
+}
+
 TEST_F(LoadCdDialogTest, ADiscGoneInMidLoadEndsItKeepingTheTracksBefore)
 {
     // Tracks open on their own threads, one drive look-up each: the disc is

@@ -18,6 +18,9 @@
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
+#include "tests/platform/system/cd_image_helper.h"
+#include "tools/cd/load_cd_dialog.h"
+#include "platform/system/cd_drive.h"
 #include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +53,8 @@ public:
     }
     bool RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks) override
     {
+        if (realCdDialog)
+            return MainDialog::RunCdTrackDialog(drives, tracks);
         cdDialogDrives.push_back(drives);
         *tracks = cdTracks;
         return !cdTracks.empty();
@@ -91,6 +96,7 @@ public:
     bool assistantBar = false;
     int cascades = 0;
 
+    bool realCdDialog = false;
     bool saveAllConfirms = true, tagConfirms = true, surroundMixes = false, bpmConfirms = false;
     std::vector<std::string> saveAllDialogs, tagEditors, surroundSeen, keyDialogs, bpmPrompts;
     std::vector<int> cdDialogDrives;
@@ -489,6 +495,29 @@ TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
     EXPECT_NE(std::string(last->Document()->Path()).find("Track 02"), std::string::npos)
         << last->Document()->Path();
     EXPECT_EQ(last->Document()->sound.GetLength(), source->Document()->sound.GetLength());
+    EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "1");
+}
+
+TEST_F(FileLevelCommands, LoadAudioCdTracksOpensTheTracksOfTheDiscInTheDrive)
+{
+    cdimage::Folder images;
+    cdimage::Image disc;
+    ASSERT_TRUE(cdimage::Make(images.Path(), "disc", {{60, false}, {150, true, 440}, {75, true, 1000}}, &disc));
+    platform::SetDiscDriveList([&disc] { return std::vector<std::string>{disc.cue}; });
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "0");
+    dialog->realCdDialog = true;
+    rawdialogs::Respond<LoadCDDialog>([](LoadCDDialog& d) { rawdialogs::Press(d, kCmdOK); });
+    const int before = dialog->GetOpenFileCount();
+    dialog->OnCommand(1007, 0);
+    platform::SetDiscDriveList(nullptr);
+    EXPECT_EQ(dialog->GetOpenFileCount(), before + 2);
+    KRFileWindow* last = dialog->GetActiveFileWindow();
+    ASSERT_NE(last, nullptr);
+    EXPECT_NE(std::string(last->Document()->Path()).find("Track 03"), std::string::npos)
+        << last->Document()->Path();
+    EXPECT_EQ(last->Document()->sound.GetLength(), LSoundTime(75 * 588));
+    EXPECT_EQ(last->Document()->sound.GetChannels(), 2);
+    EXPECT_EQ(last->Document()->sound.GetRate(), 44100);
     EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "1");
 }
 
