@@ -4,12 +4,15 @@
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
+#include "core/threads/signal_object.h"
 #include "core/threads/task_context.h"
 #include "platform/system/cd_drive.h"
 #include "tools/cd/cd_track_load.h"
 #include "tests/platform/system/cd_image_helper.h"
 
 #include <benchmark/benchmark.h>
+
+#include <poll.h>
 
 #include <cstdlib>
 #include <unistd.h>
@@ -27,7 +30,12 @@ public:
         usleep(ms * 1000);
         return 0;
     }
-    int Wait(const LSignalObject&, uint32_t ms) override { return Sleep(ms); }
+    // Comes back as soon as the signal is set, as a progress window does.
+    int Wait(const LSignalObject& signal, uint32_t ms) override
+    {
+        pollfd entry{signal.ReadFd(), POLLIN, 0};
+        return poll(&entry, 1, int(ms)) > 0 ? kWaitReady : kWaitTimedOut;
+    }
     int WaitAny(LPollSet*, uint32_t ms) override { return Sleep(ms); }
 };
 
