@@ -518,6 +518,7 @@ TEST_F(LoadCdLookupTest, RowsCarryTheNamesTheServiceGives)
     EXPECT_EQ(shown.rows, (std::vector<Row>{{"1", "Sun", "0:01"}, {"2", "Moon", "0:01"}, {"4", "Track 04", "0:00"}}));
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0].name, "Moon");
+    EXPECT_EQ(server_->Requests().size(), 1u) << "one lookup for one listing";
     EXPECT_EQ(DifferingSamples(tracks[0].sound, disc_.samples[1]), 0u);
     EXPECT_EQ(Setting("bUseCDDB"), "1");
 }
