@@ -11,6 +11,7 @@
 #include "tools/cd/cd_disc.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -148,7 +149,9 @@ int CopyOnWorker(LTaskContext* task, SoundWriteJob* job)
             task->SetStatusText("Waiting for the process to stop", 0);
             while (worker.IsRunning()) {
                 task->IsCancelled(); // keeps the progress window answering
-                task->Sleep(10);
+                // A cancelled window's sleep comes back at once.
+                if (task->Sleep(10) != kWaitReady)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             outcome = kWriteCancelled;
             break;
