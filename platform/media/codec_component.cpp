@@ -74,6 +74,7 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(util, "av_frame_unref", f.frameUnref) &&
            FindSymbol(util, "av_log_set_level", f.logSetLevel) && FindSymbol(util, "av_dict_set", f.dictSet) &&
            FindSymbol(util, "av_dict_free", f.dictFree) && FindSymbol(util, "av_opt_set_int", f.optSetInt) &&
+           FindSymbol(util, "av_opt_set", f.optSet) &&
            FindSymbol(util, "av_mallocz", f.mallocz) &&
            FindSymbol(util, "av_image_get_buffer_size", f.imageBufferSize) &&
            FindSymbol(util, "av_image_fill_arrays", f.imageFillArrays) &&
@@ -501,8 +502,8 @@ bool VideoEncoder::Prepare(const VideoEncoderSettings& e)
     AVCodecContext* c = s.codec;
     c->width = e.width;
     c->height = e.height;
-    // Time stamps count frames.
-    c->time_base = AVRational{e.rateDen, e.rateNum};
+    // Time stamps count frames, or ticks of the given scale.
+    c->time_base = e.timeScale > 0 ? AVRational{1, e.timeScale} : AVRational{e.rateDen, e.rateNum};
     c->framerate = AVRational{e.rateNum, e.rateDen};
     if (e.bitRate > 0)
         c->bit_rate = e.bitRate;
@@ -512,7 +513,26 @@ bool VideoEncoder::Prepare(const VideoEncoderSettings& e)
     if (want == AV_PIX_FMT_NONE)
         want = s.encoder->pix_fmts ? s.encoder->pix_fmts[0] : AV_PIX_FMT_YUV420P;
     c->pix_fmt = want;
+    // The parameter sets go into the extradata instead of before key frames.
+    if (e.globalHeader)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     return true;
+}
+
+bool VideoEncoder::SetStringOption(const char* name, const char* value)
+{
+    State& s = *s_;
+    if (!s.codec || s.open || !name || !value)
+        return false;
+    return gAv.optSet(s.codec, name, value, AV_OPT_SEARCH_CHILDREN) >= 0;
+}
+
+std::vector<uint8_t> VideoEncoder::Extradata() const
+{
+    const State& s = *s_;
+    if (!s.open || !s.codec->extradata || s.codec->extradata_size <= 0)
+        return {};
+    return std::vector<uint8_t>(s.codec->extradata, s.codec->extradata + s.codec->extradata_size);
 }
 
 bool VideoEncoder::SetOption(const char* name, int64_t value)

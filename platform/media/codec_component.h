@@ -127,6 +127,8 @@ struct VideoEncoderSettings
     int64_t bitRate = 0;       // 0 leaves the encoder's own
     int keyInterval = 0;       // 0 leaves the encoder's own
     PixelFormat format = PixelFormat::kNone; // kNone: the encoder's first
+    int timeScale = 0;         // non-zero: time stamps count 1 / timeScale s
+    bool globalHeader = false; // parameter sets in Extradata, not in the stream
 };
 
 class VideoEncoder
@@ -142,7 +144,12 @@ public:
     // An integer option of the context or its encoder ("bf", "g", ...);
     // false for a name neither knows.
     bool SetOption(const char* name, int64_t value);
+    // A string option ("profile", "preset", ...), the same way.
+    bool SetStringOption(const char* name, const char* value);
     bool Open();
+    // The codec configuration the open encoder made (empty when none): for
+    // H.264 and HEVC the parameter sets, each behind a start code.
+    std::vector<uint8_t> Extradata() const;
     PixelFormat InputFormat() const;
 
     // Sends one picture of InputFormat at pts (in frames); null drains the

@@ -67,6 +67,7 @@ struct Functions
     decltype(&av_dict_set) dictSet = nullptr;
     decltype(&av_dict_free) dictFree = nullptr;
     decltype(&av_opt_set_int) optSetInt = nullptr;
+    decltype(&av_opt_set) optSet = nullptr;
     decltype(&av_mallocz) mallocz = nullptr;
     decltype(&av_image_get_buffer_size) imageBufferSize = nullptr;
     decltype(&av_image_fill_arrays) imageFillArrays = nullptr;
