@@ -1,6 +1,7 @@
 #include "audio/stream/sample_convert.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -125,4 +126,39 @@ int64_t FloatToS24BE(uint8_t* out, const float* in, int64_t count)
         out[3 * i + 2] = uint8_t(u >> 8);
     }
     return count < 0 ? 0 : count;
+}
+
+int64_t FloatToU8Samples(uint8_t* out, const float* in, int64_t count)
+{
+    for (int64_t i = 0; i < count; ++i) {
+        const float x = in[i];
+        if (!(x == x)) {
+            out[i] = 128;
+            continue;
+        }
+        const float v = x * 127.0f + 128.0f;
+        out[i] = v >= 255.0f ? 255 : (v <= 0.0f ? 0 : uint8_t(int32_t(v)));
+    }
+    return count < 0 ? 0 : count;
+}
+
+int64_t CopySamples32(uint32_t* out, const uint32_t* in, int64_t count)
+{
+    if (count <= 0)
+        return 0;
+    std::memmove(out, in, size_t(count) * 4);
+    return count;
+}
+
+bool DeinterleaveSamples32(void* buffer, void* scratch, uint64_t byteCount, uint64_t frames, uint32_t channels)
+{
+    if (channels == 0 || channels > 8 || byteCount > frames * channels * 4 || !buffer || !scratch)
+        return false;
+    std::memcpy(scratch, buffer, size_t(byteCount));
+    const uint32_t* in = static_cast<const uint32_t*>(scratch);
+    uint32_t* out = static_cast<uint32_t*>(buffer);
+    const uint64_t samples = byteCount / 4;
+    for (uint64_t s = 0; s < samples; ++s)
+        out[(s % channels) * frames + s / channels] = in[s];
+    return true;
 }

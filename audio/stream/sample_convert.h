@@ -28,3 +28,15 @@ void ConvertFloatToInt32(int32_t* out, const float* in, int64_t count);
 // 7F FF FF or 80 00 00. Each answers count.
 int64_t FloatToS16BE(uint8_t* out, const float* in, int64_t count);
 int64_t FloatToS24BE(uint8_t* out, const float* in, int64_t count);
+
+// Float samples to unsigned 8 bits: x * 127 + 128 truncated toward zero and
+// limited to 0..255, so -1, 0 and 1 give 1, 128 and 255 and louder samples
+// stay at the ends instead of wrapping round. NaN gives 128. Answers count.
+int64_t FloatToU8Samples(uint8_t* out, const float* in, int64_t count);
+// Copies count 32-bit samples unchanged (float stays float). Answers count.
+int64_t CopySamples32(uint32_t* out, const uint32_t* in, int64_t count);
+// Rewrites byteCount bytes of interleaved 32-bit samples in buffer as planes
+// (channel c from byte c x frames x 4), through scratch (byteCount bytes).
+// At most 8 channels; more, or a byte count beyond frames x channels x 4,
+// leaves the buffer as it is and answers false.
+bool DeinterleaveSamples32(void* buffer, void* scratch, uint64_t byteCount, uint64_t frames, uint32_t channels);

@@ -1,5 +1,6 @@
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 
+#include "audio/stream/sample_convert.h"
 #include "platform/media/audio_encoder.h"
 
 #include <algorithm>
@@ -73,4 +74,28 @@ void CreateWmaSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t cha
 {
     *out = LSoundSink(new LFfmpegAudioSink(path, platform::media::CodecId::kWmaV2, int32_t(rate), channels,
                                            64000 * channels));
+}
+
+int64_t ConvertFloatSamples(void* out, const float* in, int64_t count, int32_t sampleFormat)
+{
+    // libavutil's numbering: u8, s16, s32, flt, dbl, then the same planar.
+    enum { kU8 = 0, kS16 = 1, kS32 = 2, kFlt = 3, kU8p = 5, kDblp = 9 };
+    if (sampleFormat >= kU8p && sampleFormat <= kDblp)
+        sampleFormat -= kU8p;
+    if (!out || !in || count <= 0)
+        return 0;
+    switch (sampleFormat) {
+    case kU8:
+        return FloatToU8Samples(static_cast<uint8_t*>(out), in, count);
+    case kS16:
+        return ConvertFloatToInt16(static_cast<int16_t*>(out), in, count);
+    case kS32:
+        // Full scale, as the 32-bit readers divide by 2,147,483,647.
+        ConvertFloatToInt32(static_cast<int32_t*>(out), in, count);
+        return count;
+    case kFlt:
+        return CopySamples32(static_cast<uint32_t*>(out), reinterpret_cast<const uint32_t*>(in), count);
+    default:
+        return 0;
+    }
 }

@@ -49,6 +49,12 @@ private:
     bool flush_ = true;
 };
 
+// Converts count interleaved float samples into the packed form of a
+// libavutil sample format (a planar one counts as its packed twin): 8-bit
+// unsigned, 16-bit and 32-bit signed at full scale, limited, and float as it
+// is. Answers the count converted; 0 for any other format.
+int64_t ConvertFloatSamples(void* out, const float* in, int64_t count, int32_t sampleFormat);
+
 // The ".wma" writer: WMA version 2 at 64,000 bit/s per channel; rate and
 // channels as the save registry clamped them.
 void CreateWmaSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);

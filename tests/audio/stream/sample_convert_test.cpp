@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -97,6 +98,60 @@ TEST(BigEndianSamples, SixteenAndTwentyFourBitBytes)
     uint8_t out[5] = {0, 0, 0, 0, 0xEE};
     EXPECT_EQ(FloatToS16BE(out, two, 2), 2);
     EXPECT_EQ(std::vector<uint8_t>(out, out + 5), (std::vector<uint8_t>{0x20, 0x00, 0x80, 0x01, 0xEE}));
+}
+
+TEST(EightBitSamples, MidpointAndEndsLimitedInsteadOfWrapped)
+{
+    // x * 127 + 128, truncated toward zero; beyond full scale held at 0 and 255.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        float in;
+        uint8_t out;
+    } rows[] = {
+        {-1.0f, 1}, {0.0f, 128}, {1.0f, 255}, {0.5f, 191}, {-0.5f, 64}, {1.01f, 255},
+        {-1.02f, 0}, {-1.0079f, 0}, {3.0f, 255}, {-3.0f, 0}, {nan, 128},
+    };
+    for (const auto& row : rows) {
+        uint8_t out[2] = {0xEE, 0xEE};
+        EXPECT_EQ(FloatToU8Samples(out, &row.in, 1), 1);
+        EXPECT_EQ(out[0], row.out) << row.in;
+        EXPECT_EQ(out[1], 0xEE);
+    }
+}
+
+TEST(ThirtyTwoBitSamples, CopyKeepsTheBitsAndDeinterleaveMakesPlanes)
+{
+    const float in[3] = {0.5f, -1.0f, std::numeric_limits<float>::infinity()};
+    uint32_t copied[4] = {0, 0, 0, 7};
+    EXPECT_EQ(CopySamples32(copied, reinterpret_cast<const uint32_t*>(in), 3), 3);
+    EXPECT_EQ(std::memcmp(copied, in, sizeof in), 0);
+    EXPECT_EQ(copied[3], 7u);
+
+    const struct
+    {
+        uint32_t channels;
+        uint64_t frames;
+        std::vector<uint32_t> interleaved, planar;
+    } rows[] = {
+        // L0 R0 L1 R1 -> L0 L1 R0 R1
+        {2, 2, {10, 20, 11, 21}, {10, 11, 20, 21}},
+        {1, 3, {1, 2, 3}, {1, 2, 3}},
+        {3, 2, {1, 2, 3, 4, 5, 6}, {1, 4, 2, 5, 3, 6}},
+        {8, 1, {1, 2, 3, 4, 5, 6, 7, 8}, {1, 2, 3, 4, 5, 6, 7, 8}},
+    };
+    for (const auto& row : rows) {
+        std::vector<uint32_t> buffer = row.interleaved, scratch(buffer.size());
+        ASSERT_TRUE(DeinterleaveSamples32(buffer.data(), scratch.data(), buffer.size() * 4, row.frames,
+                                          row.channels));
+        EXPECT_EQ(buffer, row.planar) << row.channels;
+    }
+    // Nine channels, or more bytes than the frames hold, change nothing.
+    std::vector<uint32_t> nine(9, 1), scratch(18);
+    nine[1] = 2;
+    EXPECT_FALSE(DeinterleaveSamples32(nine.data(), scratch.data(), 36, 1, 9));
+    EXPECT_EQ(nine[1], 2u);
+    EXPECT_FALSE(DeinterleaveSamples32(nine.data(), scratch.data(), 36, 2, 2));
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -247,3 +248,41 @@ TEST(CodecComponentEncoders, AvailabilityFollowsTheLibraries)
 }
 
 } // namespace
+
+TEST(ConvertFloatSamples, EachSampleFormatAndItsPlanarTwin)
+{
+    // libavutil's sample formats: u8 0, s16 1, s32 2, flt 3, dbl 4; planar 5 to 9.
+    const float in[3] = {-1.0f, 0.0f, 1.0f};
+    const struct
+    {
+        int32_t format;
+        int64_t converted;
+        std::vector<uint8_t> bytes;
+    } rows[] = {
+        {0, 3, {1, 128, 255}},
+        {5, 3, {1, 128, 255}},
+        {1, 3, {0x01, 0x80, 0x00, 0x00, 0xFF, 0x7F}},
+        {6, 3, {0x01, 0x80, 0x00, 0x00, 0xFF, 0x7F}},
+        // Full scale: 2,147,483,647, the value the 32-bit readers divide by.
+        {2, 3, {0x01, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {7, 3, {0x01, 0x00, 0x00, 0x80, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0x7F}},
+        {3, 3, {0x00, 0x00, 0x80, 0xBF, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
+        {8, 3, {0x00, 0x00, 0x80, 0xBF, 0, 0, 0, 0, 0x00, 0x00, 0x80, 0x3F}},
+        {4, 0, {}},
+        {10, 0, {}},
+        {-1, 0, {}},
+    };
+    for (const auto& row : rows) {
+        uint8_t out[16];
+        std::memset(out, 0xEE, sizeof out);
+        EXPECT_EQ(ConvertFloatSamples(out, in, 3, row.format), row.converted) << row.format;
+        EXPECT_EQ(std::vector<uint8_t>(out, out + row.bytes.size()), row.bytes) << row.format;
+        EXPECT_EQ(out[row.bytes.size()], 0xEE) << row.format;
+    }
+    // Beyond full scale the 32-bit output is held, not wrapped.
+    const float loud[2] = {1.5f, -2.0f};
+    int32_t s32[2];
+    ASSERT_EQ(ConvertFloatSamples(s32, loud, 2, 2), 2);
+    EXPECT_EQ(s32[0], 2147483647);
+    EXPECT_EQ(s32[1], -2147483647);
+}
