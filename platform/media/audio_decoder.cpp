@@ -1389,6 +1389,48 @@ bool AudioEncoder::OpenForPackets(const EncoderSettings& e)
     return true;
 }
 
+int AudioEncoder::SampleFormat() const
+{
+    const State& s = *s_;
+    return s.codec && s.codecOpen ? int(s.codec->sample_fmt) : -1;
+}
+
+bool AudioEncoder::EncodeConverted(const void* block, int frames)
+{
+    State& s = *s_;
+    if (!s.headerWritten || !block || frames <= 0 || frames > s.frameSize || gAv.frameMakeWritable(s.frame) < 0)
+        return false;
+    const size_t bytes = size_t(gAv.bytesPerSample(s.codec->sample_fmt));
+    const uint8_t* in = static_cast<const uint8_t*>(block);
+    if (s.planar) {
+        for (int c = 0; c < s.channels; c++) {
+            std::memset(s.frame->extended_data[c], 0, bytes * size_t(s.frameSize));
+            std::memcpy(s.frame->extended_data[c], in + bytes * size_t(frames) * size_t(c), bytes * size_t(frames));
+        }
+    } else {
+        std::memset(s.frame->extended_data[0], 0, bytes * size_t(s.frameSize) * size_t(s.channels));
+        std::memcpy(s.frame->extended_data[0], in, bytes * size_t(frames) * size_t(s.channels));
+    }
+    // Whole frames only where the encoder wants them: the rest is silence.
+    s.frame->nb_samples = s.padLast ? s.frameSize : frames;
+    s.frame->pts = s.samplesSent;
+    s.samplesSent += s.frame->nb_samples;
+    if (gAv.sendFrame(s.codec, s.frame) < 0)
+        return false;
+    return s.Drain();
+}
+
+bool AudioEncoder::StreamParameters(void* codecParameters, int* timeBaseNum, int* timeBaseDen) const
+{
+    const State& s = *s_;
+    if (!s.codec || !s.codecOpen || !codecParameters ||
+        gAv.parametersFromContext(static_cast<AVCodecParameters*>(codecParameters), s.codec) < 0)
+        return false;
+    *timeBaseNum = s.codec->time_base.num;
+    *timeBaseDen = s.codec->time_base.den;
+    return true;
+}
+
 bool AudioEncoder::EndOfInput()
 {
     State& s = *s_;

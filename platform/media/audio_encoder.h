@@ -84,7 +84,19 @@ public:
     // Drops the encoder and the file without a trailer, removing the file.
     void Cancel();
 
+    // libavutil's number of the codec's sample format; -1 before Open.
+    int SampleFormat() const;
+    // Encodes one call of frames (at most FrameSize()) already in the codec's
+    // sample format: interleaved for a packed format, for a planar one the
+    // channels' planes one after another, each frames samples long.
+    bool EncodeConverted(const void* block, int frames);
+
 private:
+    friend class MediaWriter;
+    // Fills a stream's codec parameters (AVCodecParameters) and gives the
+    // encoder's time base.
+    bool StreamParameters(void* codecParameters, int* timeBaseNum, int* timeBaseDen) const;
+
     bool OpenWith(const char* path, const EncoderSettings& settings, bool pinRate);
 
     struct State;

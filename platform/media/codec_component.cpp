@@ -1,4 +1,5 @@
 #include "platform/media/codec_component.h"
+#include "platform/media/audio_encoder.h"
 #include "platform/media/ffmpeg_functions.h"
 #include "platform/media/library_symbols.h"
 
@@ -74,7 +75,8 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(util, "av_frame_unref", f.frameUnref) &&
            FindSymbol(util, "av_log_set_level", f.logSetLevel) && FindSymbol(util, "av_dict_set", f.dictSet) &&
            FindSymbol(util, "av_dict_free", f.dictFree) && FindSymbol(util, "av_opt_set_int", f.optSetInt) &&
-           FindSymbol(util, "av_opt_set", f.optSet) &&
+           FindSymbol(util, "av_opt_set", f.optSet) && FindSymbol(util, "av_opt_get_int", f.optGetInt) &&
+           FindSymbol(util, "av_d2q", f.d2q) &&
            FindSymbol(util, "av_mallocz", f.mallocz) &&
            FindSymbol(util, "av_image_get_buffer_size", f.imageBufferSize) &&
            FindSymbol(util, "av_image_fill_arrays", f.imageFillArrays) &&
@@ -96,6 +98,7 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(format, "avio_closep", f.ioClose) &&
            FindSymbol(format, "avformat_write_header", f.writeHeader) &&
            FindSymbol(format, "av_interleaved_write_frame", f.writeFrame) &&
+           FindSymbol(format, "av_write_frame", f.writeFramePlain) &&
            FindSymbol(format, "av_write_trailer", f.writeTrailer) &&
            FindSymbol(format, "avformat_free_context", f.freeFormatContext) &&
            FindSymbol(scale, "sws_getContext", f.swsGetContext) && FindSymbol(scale, "sws_scale", f.swsScale) &&
@@ -527,6 +530,27 @@ bool VideoEncoder::SetStringOption(const char* name, const char* value)
     return gAv.optSet(s.codec, name, value, AV_OPT_SEARCH_CHILDREN) >= 0;
 }
 
+int64_t VideoEncoder::GetOption(const char* name) const
+{
+    const State& s = *s_;
+    int64_t value = 0;
+    if (!s.codec || !name || gAv.optGetInt(s.codec, name, AV_OPT_SEARCH_CHILDREN, &value) < 0)
+        return -1;
+    return value;
+}
+
+std::vector<std::pair<int, int>> EncoderFrameRates(CodecId codec)
+{
+    std::vector<std::pair<int, int>> rates;
+    if (!LoadCodecLibraries())
+        return rates;
+    const AVCodecID id = ffmpeg::ToFfmpeg(codec);
+    const AVCodec* encoder = id != AV_CODEC_ID_NONE ? gAv.findEncoder(id) : nullptr;
+    for (const AVRational* r = encoder ? encoder->supported_framerates : nullptr; r && r->den; ++r)
+        rates.push_back({r->num, r->den});
+    return rates;
+}
+
 std::vector<uint8_t> VideoEncoder::Extradata() const
 {
     const State& s = *s_;
@@ -671,7 +695,7 @@ bool MediaWriter::WriteHeader()
     return gAv.writeHeader(s.output, nullptr) >= 0;
 }
 
-bool MediaWriter::Write(int stream, const MediaPacket& packet)
+bool MediaWriter::Write(int stream, const MediaPacket& packet, bool interleaved)
 {
     State& s = *s_;
     if (!s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !packet.packet_ ||
@@ -679,7 +703,69 @@ bool MediaWriter::Write(int stream, const MediaPacket& packet)
         return false;
     gAv.packetRescaleTs(s.packet, s.codecTimeBases[size_t(stream)], s.output->streams[stream]->time_base);
     s.packet->stream_index = stream;
-    return gAv.writeFrame(s.output, s.packet) >= 0; // takes the reference
+    // Both take the reference.
+    return (interleaved ? gAv.writeFrame(s.output, s.packet) : gAv.writeFramePlain(s.output, s.packet)) >= 0;
+}
+
+bool MediaWriter::WriteData(int stream, const uint8_t* data, int size, int64_t pts, bool key, bool interleaved)
+{
+    State& s = *s_;
+    if (!s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !data || size <= 0 ||
+        gAv.newPacket(s.packet, size) < 0)
+        return false;
+    std::memcpy(s.packet->data, data, size_t(size));
+    s.packet->pts = pts;
+    s.packet->dts = pts;
+    s.packet->flags = key ? AV_PKT_FLAG_KEY : 0;
+    gAv.packetRescaleTs(s.packet, s.codecTimeBases[size_t(stream)], s.output->streams[stream]->time_base);
+    s.packet->stream_index = stream;
+    const bool ok =
+        (interleaved ? gAv.writeFrame(s.output, s.packet) : gAv.writeFramePlain(s.output, s.packet)) >= 0;
+    gAv.packetUnref(s.packet);
+    return ok;
+}
+
+int MediaWriter::AddStream(const AudioEncoder& encoder)
+{
+    State& s = *s_;
+    if (!s.output || s.fileOpen)
+        return -1;
+    AVStream* stream = gAv.newStream(s.output, nullptr);
+    int num = 0, den = 0;
+    if (!stream || !encoder.StreamParameters(stream->codecpar, &num, &den))
+        return -1;
+    stream->time_base = AVRational{num, den};
+    s.codecTimeBases.push_back(AVRational{num, den});
+    return stream->index;
+}
+
+bool MediaWriter::WantsGlobalHeader() const
+{
+    const State& s = *s_;
+    return s.output && s.output->oformat && (s.output->oformat->flags & AVFMT_GLOBALHEADER);
+}
+
+bool DoubleToRational(double value, int max, int* num, int* den)
+{
+    if (!LoadCodecLibraries())
+        return false;
+    const AVRational r = gAv.d2q(value, max);
+    *num = r.num;
+    *den = r.den;
+    return true;
+}
+
+const char* MediaWriter::FormatName() const
+{
+    const State& s = *s_;
+    return s.output && s.output->oformat ? s.output->oformat->name : "";
+}
+
+void MediaWriter::SetCodecTag(int stream, uint32_t tag)
+{
+    State& s = *s_;
+    if (s.output && !s.fileOpen && stream >= 0 && unsigned(stream) < s.output->nb_streams)
+        s.output->streams[stream]->codecpar->codec_tag = tag;
 }
 
 bool MediaWriter::Finish()

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -144,6 +145,8 @@ public:
     // An integer option of the context or its encoder ("bf", "g", ...);
     // false for a name neither knows.
     bool SetOption(const char* name, int64_t value);
+    // An integer option's value ("maxrate", "bufsize", ...); -1 when unknown.
+    int64_t GetOption(const char* name) const;
     // A string option ("profile", "preset", ...), the same way.
     bool SetStringOption(const char* name, const char* value);
     bool Open();
@@ -166,6 +169,15 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// The frame rates an encoder is limited to, in its own order; empty when
+// it takes any.
+std::vector<std::pair<int, int>> EncoderFrameRates(CodecId codec);
+
+// libavutil's nearest fraction of value with terms up to max.
+bool DoubleToRational(double value, int max, int* num, int* den);
+
+class AudioEncoder;
+
 // A container file written stream by stream: each stream takes the codec
 // parameters and time base of the encoder that codes it.
 class MediaWriter
@@ -183,9 +195,20 @@ public:
     int AddStream(const VideoEncoder& encoder);
     // Creates the file and writes the header.
     bool WriteHeader();
+    // A stream for an audio encoder opened for packets (OpenForPackets).
+    int AddStream(const AudioEncoder& encoder);
+    // Whether the container carries codec configurations in its header.
+    bool WantsGlobalHeader() const;
+    // The container's short name ("asf", "avi"); "" before Open.
+    const char* FormatName() const;
+    // The codec tag a stream is written with (before WriteHeader).
+    void SetCodecTag(int stream, uint32_t tag);
     // Writes a copy of the packet into the stream, its times moved from the
-    // encoder's time base to the stream's.
-    bool Write(int stream, const MediaPacket& packet);
+    // encoder's time base to the stream's; interleaved lets the muxer order
+    // the streams' packets by time, else the packet goes out as it comes.
+    bool Write(int stream, const MediaPacket& packet, bool interleaved = true);
+    // The same for bytes coded elsewhere, pts in the stream's encoder time base.
+    bool WriteData(int stream, const uint8_t* data, int size, int64_t pts, bool key, bool interleaved = true);
     // Writes the trailer and closes the file; false when any of it failed.
     bool Finish();
 

@@ -68,6 +68,8 @@ struct Functions
     decltype(&av_dict_free) dictFree = nullptr;
     decltype(&av_opt_set_int) optSetInt = nullptr;
     decltype(&av_opt_set) optSet = nullptr;
+    decltype(&av_opt_get_int) optGetInt = nullptr;
+    decltype(&av_d2q) d2q = nullptr;
     decltype(&av_mallocz) mallocz = nullptr;
     decltype(&av_image_get_buffer_size) imageBufferSize = nullptr;
     decltype(&av_image_fill_arrays) imageFillArrays = nullptr;
@@ -91,6 +93,7 @@ struct Functions
     decltype(&avio_closep) ioClose = nullptr;
     decltype(&avformat_write_header) writeHeader = nullptr;
     decltype(&av_interleaved_write_frame) writeFrame = nullptr;
+    decltype(&av_write_frame) writeFramePlain = nullptr;
     decltype(&av_write_trailer) writeTrailer = nullptr;
     decltype(&avformat_free_context) freeFormatContext = nullptr;
     // The scaler (libswscale).

@@ -19,9 +19,18 @@ LFfmpegAudioSink::LFfmpegAudioSink(const char* path, platform::media::CodecId co
     carry_.assign(size_t(samplesPerCall_), 0.0f);
 }
 
+LFfmpegAudioSink::LFfmpegAudioSink(LFfmpegAudioTarget* output, int32_t rate, uint8_t channels)
+    : LSoundSinkBase(rate, channels), output_(output)
+{
+    if (output_)
+        output_->AddTargetRef();
+}
+
 LFfmpegAudioSink::~LFfmpegAudioSink()
 {
     Finish();
+    if (output_)
+        output_->ReleaseTargetRef();
 }
 
 void LFfmpegAudioSink::Encode(const float* call)
@@ -34,6 +43,14 @@ void LFfmpegAudioSink::Encode(const float* call)
 
 void LFfmpegAudioSink::Write(const float* frames, LSoundTime n)
 {
+    if (output_ || !encoder_) {
+        // The export's sink: the output's blocks, counted even when nothing is encoded.
+        if (HasFailed() || !output_ || !frames || n <= 0)
+            return;
+        frames_written_ += n;
+        output_->WriteAudio(frames, n);
+        return;
+    }
     if (!open_ || !frames || n <= 0)
         return;
     const float* in = frames;

@@ -17,9 +17,28 @@ class AudioEncoder;
 }
 } // namespace platform
 
+// An export's output file that takes the sound of the export: the video
+// export's codec-component output (which lives above this library). It cuts
+// the samples into encoder calls itself; counted, as the sink holds it.
+class LFfmpegAudioTarget
+{
+public:
+    virtual void AddTargetRef() = 0;
+    virtual void ReleaseTargetRef() = 0;
+    virtual void WriteAudio(const float* samples, int64_t frames) = 0;
+
+protected:
+    virtual ~LFfmpegAudioTarget() = default;
+};
+
 class LFfmpegAudioSink : public LSoundSinkBase
 {
 public:
+    // The sink of an export: holds one reference to the output and hands it
+    // every Write; rate and channels are the audio codec's (44,100 Hz mono
+    // when the export has no audio). A null output drops the samples.
+    LFfmpegAudioSink(LFfmpegAudioTarget* output, int32_t rate, uint8_t channels);
+
     // Fails (error flag, no file) when the codec refuses the format.
     LFfmpegAudioSink(const char* path, platform::media::CodecId codec, int32_t rate, uint8_t channels,
                      int64_t bitRate);
@@ -40,6 +59,7 @@ public:
 private:
     void Encode(const float* call);
 
+    LFfmpegAudioTarget* output_ = nullptr;
     std::unique_ptr<platform::media::AudioEncoder> encoder_;
     int64_t samplesPerCall_ = 0;
     int64_t samplesWritten_ = 0;
