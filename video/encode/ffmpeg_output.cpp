@@ -508,8 +508,15 @@ bool LFfmpegOutput::EncodeAt(const LFrameRecord& frame, int64_t t)
                         size_t(bytes));
     }
     const int64_t pts = RescaleRounded(t, timeBaseDen_, int64_t(timeBaseNum_) * 1000, kRoundNearest);
+    // A frame on a tick already coded is one the encoder refuses: it is
+    // left out, not allowed to fail the export.
+    if (lastPts_ != INT64_MIN && pts <= lastPts_) {
+        lastFrameMs_ = t;
+        return true;
+    }
     if (!video_->Send(picture_.get(), pts))
         return false;
+    lastPts_ = pts;
     if (!WriteVideoPacketsOut())
         return false;
     lastFrameMs_ = t;

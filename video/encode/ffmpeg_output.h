@@ -145,6 +145,7 @@ private:
     int videoStream_ = -1;
     bool firstFrameWritten_ = false;
     int64_t lastFrameMs_ = 0;
+    int64_t lastPts_ = INT64_MIN;
     uint64_t lostPackets_ = 0;
 
     std::unique_ptr<platform::media::AudioEncoder> audio_;

@@ -7,6 +7,9 @@
 #include "image/codecs/codec_fixtures_helper.h"
 #include "pinned_fonts.h"
 
+#include "platform/media/audio_decoder.h"
+#include "video/pipeline/solid_color_frame_source.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -325,6 +328,61 @@ TEST_F(FfmpegOutputTest, ReleaseRulesAndFailedWriters)
     MakeFailedFrameWriter(&holder, 9);
     EXPECT_EQ(holder->GetStatus(), 9);
     EXPECT_EQ(holder->writerReferences.Get(), 1);
+}
+
+TEST_F(FfmpegOutputTest, OutputsCloseEveryCodecTheyOpen)
+{
+    const int openBefore = platform::media::FFmpegOpenCodecCount();
+    for (bool header : {false, true}) {
+        LFfmpegOutput* output = new LFfmpegOutput(Wmv(512));
+        ASSERT_TRUE(output->OpenFormat((dir_ + "/count.wmv").c_str()));
+        FrameWriterHolder writer;
+        AddVideoStream(&writer, output, Frames(kPixelFormatBGRA32, 96, 64, 30.0));
+        ASSERT_TRUE(output->AddAudioStream(22050, 1));
+        EXPECT_EQ(platform::media::FFmpegOpenCodecCount(), openBefore + 2);
+        if (header) {
+            ASSERT_TRUE(output->WriteHeader());
+            // Frames from the solid colour source, in the layout the writer asked for.
+            LSolidColorFrameSource source(writer->Format().image, LSolidColor{0xFFFF, 0x8000, 0}, 200,
+                                          1000.0 / 30, false, 0);
+            LFrameRecord frame;
+            int frames = 0;
+            while (source.ReadFrame(nullptr, &frame, 0)) {
+                ASSERT_TRUE(writer->WriteFrame(&frame));
+                frames++;
+            }
+            EXPECT_EQ(frames, 6);
+        }
+        writer.Release();
+        ReleaseFfmpegOutput(&output);
+        EXPECT_EQ(platform::media::FFmpegOpenCodecCount(), openBefore) << header;
+    }
+    EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-count_packets", "-show_entries",
+                              "stream=nb_read_packets", "-of", "csv=p=0", dir_ + "/count.wmv"})
+                  .out,
+              "6\n");
+}
+
+TEST_F(FfmpegOutputTest, FramesCloserThanOneTickAreLeftOutNotFailed)
+{
+    const std::string path = dir_ + "/close.wmv";
+    LFfmpegOutput* output = new LFfmpegOutput(Wmv(512));
+    ASSERT_TRUE(output->OpenFormat(path.c_str()));
+    FrameWriterHolder writer;
+    AddVideoStream(&writer, output, Frames(kPixelFormatI420, 96, 64, 30.0));
+    ASSERT_TRUE(output->WriteHeader());
+    ReleaseFfmpegOutput(&output);
+    // 0, 10 (tick 0 again), 33, 40 (tick 1 again), 67.
+    for (int64_t t : {0, 10, 33, 40, 67}) {
+        LFrameRecord frame;
+        Grey(&frame, writer->Format().image, int(t), t);
+        EXPECT_TRUE(writer->WriteFrame(&frame)) << t;
+    }
+    writer.Release();
+    EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-count_packets", "-show_entries",
+                              "stream=nb_read_packets", "-of", "csv=p=0", path})
+                  .out,
+              "3\n");
 }
 
 } // namespace
