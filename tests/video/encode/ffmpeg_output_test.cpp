@@ -385,4 +385,40 @@ TEST_F(FfmpegOutputTest, FramesCloserThanOneTickAreLeftOutNotFailed)
               "3\n");
 }
 
+TEST_F(FfmpegOutputTest, AviH264IsStretchedToSquarePixelsAndTaggedH264)
+{
+    VideoExportSettings s;
+    s.containerType = kContainerAvi;
+    s.avi.codecChoice = 2;
+    s.avi.mpeg4.automaticBitRate = 1;
+    s.avi.mpeg4.qualityLevel = 2;
+    const std::string path = dir_ + "/square.avi";
+    LFfmpegOutput* output = new LFfmpegOutput(s);
+    ASSERT_TRUE(output->OpenFormat(path.c_str()));
+    EXPECT_STREQ(output->FormatName(), "avi");
+    VideoFrameFormat in = Frames(kPixelFormatBGRA32, 640, 480, 25.0);
+    in.image.aspectNumerator = 4;
+    in.image.aspectDenominator = 3;
+    FrameWriterHolder writer;
+    AddVideoStream(&writer, output, in);
+    ASSERT_FALSE(writer->IsFailed());
+    EXPECT_EQ(writer->Format().image.width, 854);
+    EXPECT_EQ(writer->Format().image.height, 480);
+    EXPECT_EQ(writer->Format().image.aspectNumerator, 1);
+    // Quality mode: the codec's quality value for level 2 times 118.
+    EXPECT_EQ(output->EncoderOption("global_quality"), int64_t(GetCodecQualityValue(kVideoCodecH264, 2)) * 118);
+    ASSERT_TRUE(output->WriteHeader());
+    ReleaseFfmpegOutput(&output);
+    for (int i = 0; i < 5; i++) {
+        LFrameRecord frame;
+        Grey(&frame, writer->Format().image, i, i * 40);
+        ASSERT_TRUE(writer->WriteFrame(&frame));
+    }
+    writer.Release();
+    EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                              "stream=codec_name,codec_tag_string,width,height", "-of", "csv=p=0", path})
+                  .out,
+              "h264,H264,854,480\n");
+}
+
 } // namespace
