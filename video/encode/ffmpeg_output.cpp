@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <unistd.h>
 #include <limits>
 
 namespace pm = platform::media;
@@ -219,9 +221,14 @@ LFfmpegOutput::~LFfmpegOutput()
     }
     if (video_ && firstFrameWritten_)
         DrainVideo(true);
-    if (writer_ && headerWritten_)
-        writer_->Finish();
+    const bool complete = writer_ && headerWritten_ && writer_->Finish();
     writer_.reset(); // a file whose trailer was not written goes with it
+    if (complete) {
+        if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
+            std::remove(temporaryPath_.c_str());
+    } else if (headerWritten_) {
+        std::remove(temporaryPath_.c_str());
+    }
     video_.reset();
     audio_.reset();
 }
@@ -258,10 +265,23 @@ bool LFfmpegOutput::OpenFormat(const char* path)
 {
     if (notConfigured_ || writer_ || !path)
         return false;
+    // The file is written under a hidden name beside the target (same
+    // extension, so the container guess is the target's) and renamed into
+    // place only once it is complete.
+    const std::string target = path;
+    const size_t slash = target.find_last_of('/');
+    const size_t dot = target.find_last_of('.');
+    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                      ? target.substr(dot)
+                                      : std::string();
+    const std::string temporary = folder + "." + name + ".part" + std::to_string(getpid()) + extension;
     std::unique_ptr<pm::MediaWriter> writer(new pm::MediaWriter);
-    if (!writer->Open(path))
+    if (!writer->Open(temporary.c_str()))
         return false;
-    path_ = path;
+    path_ = target;
+    temporaryPath_ = temporary;
     writer_ = std::move(writer);
     return true;
 }

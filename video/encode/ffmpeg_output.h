@@ -86,7 +86,8 @@ public:
     bool IsConfigured() const { return !notConfigured_; }
     const LFfmpegEncodingParams& Params() const { return params_; }
 
-    // Guesses the container from the file name.
+    // Guesses the container from the file name. The file appears under its
+    // name only when it was completed.
     bool OpenFormat(const char* path);
     // The audio stream and its encoder, by the encoding job, before WriteHeader:
     // the source's rate and channels unless the settings force them.
@@ -133,6 +134,7 @@ private:
     LFfmpegEncodingParams params_;
     bool notConfigured_ = true;
     std::string path_;
+    std::string temporaryPath_;
     std::unique_ptr<platform::media::MediaWriter> writer_;
     bool headerWritten_ = false;
     VideoFrameFormat frameFormat_;

@@ -228,6 +228,8 @@ TEST_F(FfmpegOutputTest, WmvFileOfAnOddPictureWithItsSound)
     EXPECT_EQ(sink->GetFramesWritten(), 48000);
     sink = LSoundSink();
     writer.Release(); // the last release completes the file
+    // Only the finished file is left, under its own name.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
     const std::string kept = testfonts::SnapshotPath("wmv_641x481.wmv");
     std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
@@ -304,6 +306,7 @@ TEST_F(FfmpegOutputTest, ReleaseRulesAndFailedWriters)
     writer.Release();
     ReleaseFfmpegOutput(&output);
     EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_));
 
     // Set-up failures hand back a writer of status 2.
     const struct
