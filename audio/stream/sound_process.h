@@ -50,6 +50,7 @@ struct LSoundProcessParamInfo
         kDecibel = 4,   // whole dB, -127 is silence, held in 4 bytes
         kBool = 5,      // 0 or 1, held in 4 bytes
         kInteger64 = 7, // 64-bit integer
+        kFloat = 8,     // 32-bit float, as hosted plug-ins take their values
         kUInt16 = 9,    // held in 4 bytes
         kUntouched = 10 // a fill with this kind leaves the description as it was
     };
@@ -140,8 +141,8 @@ public:
             name[0] = 0;
     }
     virtual void ApplyPreset(int32_t) {}
-    // Keeps its slot; nothing uses it.
-    virtual void ReservedHook() {}
+    // A plug-in's program in its own stored form (a program image).
+    virtual void ApplyProgramData(const void*, size_t) {}
     virtual int32_t FindMatchingPreset() const { return kNoMatchingPreset; }
     virtual void SetDefaults() {}
 

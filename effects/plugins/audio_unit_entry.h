@@ -5,9 +5,9 @@
 // Audio Unit components: an entry keeps and compares its record, but no
 // component is ever found, so no processing object is ever made.
 
-#include <cstdint>
+#include "effects/plugins/plugin_info.h"
 
-class LSoundProcess;
+#include <cstdint>
 
 // An Audio Unit component description (four-character codes).
 struct AudioComponentDescription
@@ -23,67 +23,48 @@ inline constexpr uint32_t kAudioUnitTypeMusicDevice = 0x61756D75; // 'aumu'
 
 enum LAudioUnitEntryKind : int32_t
 {
-    kPluginEntryKind0 = 0,
-    kPluginEntryKind1 = 1,
-    kAudioUnitEntryKind = 2,
+    kPluginEntryKind0 = kPluginKindUndefined,
+    kPluginEntryKind1 = kPluginKindVST,
+    kAudioUnitEntryKind = kPluginKindAudioUnit,
 };
 
-class LAudioUnitEntry
+// The Audio Unit identity record: one component named by its description.
+class LAudioUnitEntry : public LSoundPluginInfoBase
 {
 public:
-    LAudioUnitEntry() = default;
-    LAudioUnitEntry(const LAudioUnitEntry&) = delete;
-    LAudioUnitEntry& operator=(const LAudioUnitEntry&) = delete;
-    virtual ~LAudioUnitEntry() = default;
+    // Kind 2, empty name, the creator's use.
+    LAudioUnitEntry();
 
-    virtual const char* GetName() const { return name; }
-    // Copies at most 259 bytes.
-    virtual void SetName(const char* text);
-    virtual const char* GetDisplayName() const { return GetName(); }
-    virtual int32_t GetKind() const { return kind; }
     // A copy of the entry for the processing object; null when the component
     // cannot be instantiated (always on Linux). Leaves no copy behind.
-    virtual LSoundProcess* CreateProcess() const;
-    virtual int32_t GetValue() const { return value; }
-    virtual void SetValue(int32_t v) { value = v; }
-    virtual bool IsValid() const { return valid; }
-    virtual bool Reserved() const { return true; }
-    virtual bool IsInstrument() const { return description.componentType == kAudioUnitTypeMusicDevice; }
+    LSoundPlugin* CreateProcess() const override;
+    // "%sPluginType" 2 and the three codes as signed decimals.
+    void SaveSettings(const char* prefix) const override;
+    // Reads the three codes and resolves the component.
+    void LoadSettings(const char* prefix) override;
+    // Container 16384 {kind, name}, then the description as 20 raw bytes (8196).
+    void WriteChunks(LSDFWriter& writer) const override;
+    void ReadChunks(LSDFReader& reader, const LSDFChunk& chunk) override;
+    bool IsAvailable() const override { return valid; }
+    bool IsPresent() const override { return true; }
+    bool IsInstrument() const override { return description.componentType == kAudioUnitTypeMusicDevice; }
     // Equal components: the other is an Audio Unit entry with the same type, subtype and maker.
-    virtual bool Equals(const LAudioUnitEntry& other) const;
-    virtual bool NotEquals(const LAudioUnitEntry& other) const { return !Equals(other); }
+    bool Equals(const LSoundPluginInfoBase& other) const override;
+    bool Differs(const LSoundPluginInfoBase& other) const override { return !Equals(other); }
 
-    void AddRef() { ++useCount; }
-    // Deletes the entry when the last holder lets go.
-    void Release();
+    // Stores the description and takes the installed component's name; a
+    // component that is not installed leaves the name empty and valid false.
+    void ResolveComponent(const AudioComponentDescription& d);
 
-    char name[260] = {};
-    int32_t kind = kAudioUnitEntryKind;
-    int32_t value = 0;
-    uint16_t useCount = 1; // the creator's
     AudioComponentDescription description;
-    bool valid = false;
+    bool valid = false; // the component was found
 };
 
 // Whether the system offers a component of that description; never on Linux.
 bool FindAudioUnitComponent(const AudioComponentDescription& description);
 
-// A counted reference: holds one use of its entry.
-class LAudioUnitEntryRef
-{
-public:
-    LAudioUnitEntryRef() = default;
-    explicit LAudioUnitEntryRef(LAudioUnitEntry* entry);
-    LAudioUnitEntryRef(const LAudioUnitEntryRef& other);
-    LAudioUnitEntryRef& operator=(const LAudioUnitEntryRef& other);
-    virtual ~LAudioUnitEntryRef();
-
-    LAudioUnitEntry* Get() const { return entry; }
-    virtual bool IsInstrument() const { return entry && entry->IsInstrument(); }
-
-    void* hostData = nullptr; // the plug-in host's
-    LAudioUnitEntry* entry = nullptr;
-};
+// The holder of an entry: one counted use of its record.
+using LAudioUnitEntryRef = LSoundPluginInfo;
 
 // A list of nodes each holding two buffers (either may be null).
 struct LBufferPairNode

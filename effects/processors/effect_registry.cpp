@@ -5,6 +5,7 @@
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/framework/base/channel_gain.h"
+#include "effects/plugins/vst/vst_plugin_process.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/band_eq.h"
 #include "effects/processors/click_removal.h"
@@ -69,7 +70,8 @@ const EffectType kEffectTypes[] = {
     {40, []() -> LSoundProcess* { return new DelayProcess; }},
     {kAudioUnitPluginType,
      []() -> LSoundProcess* { return new PluginPlaceholderProcess(kAudioUnitPluginType); }},
-    {kVSTPluginType, []() -> LSoundProcess* { return new PluginPlaceholderProcess(kVSTPluginType); }},
+    // Loads nothing until its settings name a plug-in the user's search validated.
+    {kVSTPluginType, []() -> LSoundProcess* { return VSTPluginProcess::Unloaded(""); }},
 };
 
 } // namespace

@@ -22,9 +22,9 @@ constexpr uint32_t kVSTPluginType = 32767;
 // UnknownProcess with that id.
 LSoundProcess* CreateSoundProcess(uint32_t type);
 
-// A hosted plug-in entry kept as read. Nothing loads a plug-in here: the
-// entry keeps its chunks and stays out of every chain stream until the
-// plug-in host restores it from a scan that has validated the plug-in.
+// A hosted Audio Unit entry kept as read: it keeps its chunks and stays out
+// of every chain stream (Linux has no Audio Units). VST entries (32767) are
+// the VST effect object, which loads only plug-ins the user's search validated.
 class PluginPlaceholderProcess : public UnknownProcess
 {
 public:

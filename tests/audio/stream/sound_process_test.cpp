@@ -108,7 +108,8 @@ TEST(SoundProcessBase, AnObjectThatReplacesNothing)
     int view = 0;
     p.OpenPluginEditor(&view);
     p.ClosePluginEditor();
-    p.ReservedHook();
+    const uint8_t image[4] = {1, 2, 3, 4};
+    p.ApplyProgramData(image, sizeof image);
     p.ApplyPreset(0);
     char preset[kPresetNameSize] = "x";
     p.GetPresetName(0, preset);

@@ -48,7 +48,7 @@ TEST(AudioUnitEntry, EqualityComparesTheComponentOfAudioUnitEntries)
         CountedEntry* b = Make("Another name", c.otherKind, c.type, c.sub, c.maker);
         b->description.componentFlags = 1234; // flags never count
         EXPECT_EQ(a->Equals(*b), c.equal) << c.otherKind;
-        EXPECT_EQ(a->NotEquals(*b), !c.equal);
+        EXPECT_EQ(a->Differs(*b), !c.equal);
         b->Release();
     }
     a->Release();
@@ -63,7 +63,7 @@ TEST(AudioUnitEntry, PlainFields)
     e->SetValue(-3);
     EXPECT_EQ(e->GetValue(), -3);
     EXPECT_TRUE(e->IsInstrument());
-    EXPECT_TRUE(e->Reserved());
+    EXPECT_TRUE(e->IsPresent());
     e->description.componentType = FourCC("aufx");
     EXPECT_FALSE(e->IsInstrument());
     e->Release();

@@ -25,7 +25,7 @@ TEST_F(PluginInfo, StoredTypesLoadAsOneTwoOrZero)
     struct Case
     {
         const char* stored; // nullptr: absent
-        uint32_t loaded;
+        int32_t loaded;
     } cases[] = {{nullptr, 0}, {"1", 1}, {"2", 2}, {"3", 0}, {"0", 0}, {"-1", 0}, {"x", 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored ? c.stored : "absent");
@@ -33,26 +33,26 @@ TEST_F(PluginInfo, StoredTypesLoadAsOneTwoOrZero)
         if (c.stored)
             WriteSettingString(kSettingsCurrentUser, "Settings", "VSTPluginType", c.stored);
         LSoundPluginInfoBase info;
-        info.pluginType = 7;
+        info.kind = 7;
         info.LoadPluginType("VST");
-        EXPECT_EQ(info.pluginType, c.loaded);
+        EXPECT_EQ(info.kind, c.loaded);
     }
 }
 
 TEST_F(PluginInfo, SavedTypeIsAnIntegerUnderTheFamilysKey)
 {
     LSoundPluginInfoBase info;
-    info.pluginType = 2;
+    info.kind = 2;
     info.SavePluginType("LADSPA");
     char text[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "LADSPAPluginType", "", text);
     EXPECT_STREQ(text, "2");
     LSoundPluginInfoBase back;
     back.LoadPluginType("LADSPA");
-    EXPECT_EQ(back.pluginType, 2u);
+    EXPECT_EQ(back.kind, 2);
     // Families do not share a type.
     back.LoadPluginType("VST");
-    EXPECT_EQ(back.pluginType, 0u);
+    EXPECT_EQ(back.kind, 0);
 }
 
 } // namespace

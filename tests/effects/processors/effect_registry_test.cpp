@@ -84,7 +84,7 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {0xFFFFFFF0u, "Unknown", 1, true}, // negative as a signed id
         // Hosted plug-ins are kept but never run here.
         {32766, "Unknown", 1, false},
-        {32767, "Unknown", 1, false},
+        {32767, "", 32767, false},
     };
     for (const Case& c : cases) {
         std::unique_ptr<LSoundProcess> p(CreateSoundProcess(c.type));

@@ -1,0 +1,191 @@
+// Small VST 2 plug-ins for the host's tests, built as shared objects, one per
+// FIXTURE_KIND: 1 a gain with programs and an editor, 2 a plug-in keeping its
+// state as program chunks, 3 an effect without inputs, 4 a descriptor with a
+// wrong magic, 5 a gain exporting only "main", 6 an instrument without
+// inputs, 7 a gain that calls the host from inside its dispatcher.
+
+#include "effects/plugins/vst/vst2_abi.h"
+#include "tests/effects/plugins/vst/fixture_plugin.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#ifndef FIXTURE_KIND
+#define FIXTURE_KIND 1
+#endif
+
+#define FIXTURE_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+constexpr int kParams = FIXTURE_KIND == 2 ? 2 : 3;
+constexpr int kPrograms = 4;
+
+FixtureLog gLog;
+audioMasterCallback gHost = nullptr;
+AEffect gEffect;
+float gParams[kParams];
+char gProgramNames[kPrograms][64];
+int gProgram = 0;
+ERect gRect = {10, 20, 210, 340}; // 320 x 200
+unsigned char gChunk[64];
+int gChunkSize = 0;
+
+VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
+{
+    if (gLog.sequenceLength < 512)
+        gLog.sequence[gLog.sequenceLength++] = opcode;
+    if (opcode >= 0 && opcode < 128)
+        ++gLog.counts[opcode];
+    if (gLog.hook)
+        gLog.hook(opcode);
+    if (opcode == gLog.sleepOpcode && gLog.sleepMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(gLog.sleepMs));
+    switch (opcode) {
+    case effOpen:
+        if (FIXTURE_KIND == 7) {
+            gLog.hostCurrentId = gHost(e, audioMasterCurrentId, 0, 0, nullptr, 0);
+            gLog.hostTime = gHost(e, audioMasterGetTime, 0, 0, nullptr, 0);
+            gHost(e, audioMasterIdle, 0, 0, nullptr, 0);
+        }
+        return 0;
+    case effSetProgram:
+        if (value >= 0 && value < kPrograms)
+            gProgram = int(value);
+        return 0;
+    case effGetProgram:
+        return gProgram;
+    case effSetProgramName:
+        gLog.lastProgramNameIndex = gProgram;
+        std::snprintf(gLog.lastProgramName, sizeof gLog.lastProgramName, "%s", static_cast<char*>(ptr));
+        std::snprintf(gProgramNames[gProgram], sizeof gProgramNames[0], "%s", static_cast<char*>(ptr));
+        return 0;
+    case effGetProgramName:
+        std::strcpy(static_cast<char*>(ptr), gProgramNames[gProgram]);
+        return 0;
+    case effGetProgramNameIndexed:
+        if (index < 0 || index >= kPrograms)
+            return 0;
+        std::strcpy(static_cast<char*>(ptr), gProgramNames[index]);
+        return 1;
+    case effGetParamName:
+        std::snprintf(static_cast<char*>(ptr), 9, "Param %d", int(index));
+        return 0;
+    case effGetParamLabel:
+        std::strcpy(static_cast<char*>(ptr), index == 0 ? "x" : "dB");
+        return 0;
+    case effGetParamDisplay:
+        if (index >= 0 && index < kParams)
+            std::snprintf(static_cast<char*>(ptr), 9, "%.2f", double(gParams[index]));
+        return 0;
+    case effSetSampleRate:
+        gLog.sampleRate = opt;
+        return 0;
+    case effSetBlockSize:
+        gLog.blockSize = value;
+        return 0;
+    case effEditGetRect:
+        *static_cast<ERect**>(ptr) = &gRect;
+        return 1;
+    case effGetChunk:
+        if (FIXTURE_KIND != 2)
+            return 0;
+        gChunk[0] = uint8_t(index); // which form was asked
+        std::memcpy(gChunk + 1, gParams, sizeof gParams);
+        gChunkSize = 1 + int(sizeof gParams);
+        *static_cast<void**>(ptr) = gChunk;
+        return gChunkSize;
+    case effSetChunk:
+        if (FIXTURE_KIND == 2 && value == VstIntPtr(1 + sizeof gParams))
+            std::memcpy(gParams, static_cast<unsigned char*>(ptr) + 1, sizeof gParams);
+        return 0;
+    case effGetEffectName:
+        std::strcpy(static_cast<char*>(ptr), FIXTURE_KIND == 2 ? "Fixture Chunks" : "Fixture Gain");
+        return 1;
+    case effCanDo:
+        return std::strcmp(static_cast<char*>(ptr), "receiveVstMidiEvent") == 0 ? gLog.canDoAnswer : 0;
+    case effStartProcess:
+    case effStopProcess:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+void SetParameter(AEffect*, VstInt32 index, float v)
+{
+    if (index >= 0 && index < kParams)
+        gParams[index] = v;
+}
+
+float GetParameter(AEffect*, VstInt32 index)
+{
+    return index >= 0 && index < kParams ? gParams[index] : 0.0f;
+}
+
+void ProcessReplacing(AEffect* e, float** in, float** out, VstInt32 frames)
+{
+    ++gLog.processCalls;
+    for (int c = 0; c < e->numOutputs; ++c)
+        for (int i = 0; i < frames; ++i)
+            out[c][i] = (e->numInputs > c ? in[c][i] : 0.0f) * gParams[0] * 2.0f;
+}
+
+AEffect* Create(audioMasterCallback host)
+{
+    ++gLog.entryCalls;
+    gHost = host;
+    gLog.hostVersion = host(nullptr, audioMasterVersion, 0, 0, nullptr, 0);
+    std::memset(&gEffect, 0, sizeof gEffect);
+    gEffect.magic = FIXTURE_KIND == 4 ? 0x12345678 : kEffectMagic;
+    gEffect.dispatcher = &Dispatcher;
+    gEffect.setParameter = &SetParameter;
+    gEffect.getParameter = &GetParameter;
+    gEffect.processReplacing = &ProcessReplacing;
+    gEffect.numPrograms = kPrograms;
+    gEffect.numParams = kParams;
+    gEffect.numInputs = FIXTURE_KIND == 3 || FIXTURE_KIND == 6 ? 0 : 2;
+    gEffect.numOutputs = 2;
+    gEffect.flags = effFlagsCanReplacing | effFlagsHasEditor;
+    if (FIXTURE_KIND == 2)
+        gEffect.flags |= effFlagsProgramChunks;
+    if (FIXTURE_KIND == 6) {
+        gEffect.flags |= effFlagsIsSynth;
+        gLog.canDoAnswer = 1;
+    }
+    gEffect.uniqueID = 0x46697847; // "FixG"
+    gEffect.version = 1000 + FIXTURE_KIND;
+    gParams[0] = 0.5f;
+    for (int i = 1; i < kParams; ++i)
+        gParams[i] = 0.25f * float(i);
+    for (int p = 0; p < kPrograms; ++p)
+        std::snprintf(gProgramNames[p], sizeof gProgramNames[p], "Program %d", p);
+    gProgram = 0;
+    // Plug-ins set these for themselves; the host must clear them.
+    gEffect.resvd1 = 77;
+    gEffect.resvd2 = 78;
+    return &gEffect;
+}
+
+} // namespace
+
+#if FIXTURE_KIND == 5
+// Exported under the older entry name only.
+FIXTURE_EXPORT AEffect* FixtureOlderMain(audioMasterCallback host) __asm__("main");
+FIXTURE_EXPORT AEffect* FixtureOlderMain(audioMasterCallback host)
+{
+    return Create(host);
+}
+#else
+FIXTURE_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
+{
+    return Create(host);
+}
+#endif
+
+FIXTURE_EXPORT FixtureLog* fixture_log()
+{
+    return &gLog;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// What the fixture plug-ins record of the host's calls, read by the tests
+// through the exported "fixture_log".
+
+#include <cstdint>
+
+struct FixtureLog
+{
+    int entryCalls = 0;
+    int sequence[512] = {}; // dispatcher opcodes in order
+    int sequenceLength = 0;
+    int counts[128] = {};
+    int lastProgramNameIndex = -1;
+    char lastProgramName[260] = {};
+    intptr_t hostVersion = -1;   // what the host answered during the entry point
+    intptr_t hostCurrentId = -1; // during effOpen
+    intptr_t hostTime = -1;      // during effOpen
+    float sampleRate = 0;
+    intptr_t blockSize = 0;
+    // Called from inside the dispatcher with the opcode, before it is handled.
+    void (*hook)(int opcode) = nullptr;
+    // The dispatcher sleeps this long inside sleepOpcode.
+    int sleepOpcode = -1;
+    int sleepMs = 0;
+    int canDoAnswer = -1; // for "receiveVstMidiEvent"
+    int processCalls = 0;
+};
+
+using FixtureLogProc = FixtureLog* (*)();
