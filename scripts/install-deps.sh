@@ -62,6 +62,7 @@ PACKAGES=(
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
   webp imagemagick file gifsicle netpbm
+  lsp-plugins-vst
 )
 
 missing=()

@@ -192,10 +192,10 @@ void LSoundPluginInfo::ReadBody(LSDFReader& reader, const LSDFChunk& chunk)
     const uint64_t got = reader.ReadInto(chunk, data, sizeof data);
     size_t cursor = 0;
     uint32_t k = 0;
-    if (!ReadU32(data, size_t(got), &cursor, &k))
-        k = 0; // a short kind makes an undefined record
-    LSoundPluginInfoBase* record = CreatePluginInfo(int32_t(k));
-    record->ReadBody(data + cursor, size_t(got) - cursor);
+    const bool haveKind = ReadU32(data, size_t(got), &cursor, &k);
+    // A short kind makes an undefined record with nothing more to read.
+    LSoundPluginInfoBase* record = CreatePluginInfo(haveKind ? int32_t(k) : kPluginKindUndefined);
+    record->ReadBody(data + cursor, haveKind ? size_t(got) - cursor : 0);
     Set(record);
 }
 

@@ -4,8 +4,7 @@
 // plug-in for live preview and applying, and the plug-in answers how many
 // channels it processes and what it is called. The processing itself is an
 // effect object, so an applied plug-in runs like any other effect stream.
-// Loading real plug-in binaries comes with the plug-in host; until then the
-// window holds whatever effect object it was given.
+// VSTPluginEffect (vst/vst_plugin_effect.h) is the VST effect object in this form.
 
 #include "toolkit/window/base/window.h"
 

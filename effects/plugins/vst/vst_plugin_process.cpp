@@ -523,7 +523,8 @@ void VSTPluginProcess::ApplyPendingState()
 {
     if (!Loaded() || !pending_)
         return;
-    if (pending_->hasProgram) {
+    // A stored program the plug-in does not have (another version saved it) is not named.
+    if (pending_->hasProgram && pending_->program < uint32_t(std::max(0, instance_->GetProgramCount()))) {
         SelectProgram(int32_t(pending_->program));
         instance_->SetProgramNameIndexed(int32_t(pending_->program), pending_->programName.c_str());
     }

@@ -102,6 +102,8 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
             std::memcpy(gParams, static_cast<unsigned char*>(ptr) + 1, sizeof gParams);
         return 0;
     case effGetEffectName:
+        if (gLog.refuseName)
+            return -1;
         std::strcpy(static_cast<char*>(ptr), FIXTURE_KIND == 2 ? "Fixture Chunks" : "Fixture Gain");
         return 1;
     case effCanDo:

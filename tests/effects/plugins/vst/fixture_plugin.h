@@ -24,6 +24,7 @@ struct FixtureLog
     int sleepOpcode = -1;
     int sleepMs = 0;
     int canDoAnswer = -1; // for "receiveVstMidiEvent"
+    bool refuseName = false; // effGetEffectName answers -1
     int processCalls = 0;
 };
 
