@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -161,6 +162,65 @@ TEST_F(VSTProcess, DefaultsSnapshotIsAProgramImage)
         p.SetDefaults();
         EXPECT_EQ(p.Instance()->GetParameter(1), 0.25f) << "the chunk goes back to the plug-in";
     }
+}
+
+TEST_F(VSTProcess, AnUnnamedPluginIsNamedByItsFileTitle)
+{
+    const std::string path = Fresh("gain");
+    VSTPluginProcess first(path);
+    ASSERT_TRUE(first.IsUsable());
+    LogOf(path)->refuseName = true;
+    VSTPluginProcess second(path); // from the module cache: a new instance asks again
+    ASSERT_TRUE(second.IsUsable());
+    const std::string title = path.substr(path.rfind('/') + 1, path.size() - path.rfind('/') - 4);
+    EXPECT_EQ(std::string(second.GetPluginInfo().Get()->GetName()), title);
+    EXPECT_EQ(NameOf(second), title);
+}
+
+// A program image as the ".fxp" layout holds it in memory.
+std::vector<uint8_t> ParamImage(const std::vector<float>& values, const char* name)
+{
+    std::vector<uint8_t> b(std::max<size_t>(64, 56 + 4 * values.size()), 0);
+    const uint32_t head[7] = {Magic("CcnK"), uint32_t(b.size() - 8), Magic("FxCk"), 1, 0x46697847, 1001,
+                              uint32_t(values.size())};
+    std::memcpy(b.data(), head, sizeof head);
+    std::memcpy(b.data() + 28, name, std::strlen(name));
+    std::memcpy(b.data() + 56, values.data(), 4 * values.size());
+    return b;
+}
+
+TEST_F(VSTProcess, ProgramImagesSetOnlyTheValuesBothSidesHave)
+{
+    const std::string path = Fresh("gain");
+    VSTPluginProcess p(path);
+    p.SelectProgram(1);
+    struct Case
+    {
+        std::vector<float> image;
+        std::vector<float> after;
+    } cases[] = {
+        {{0.1f, 0.2f}, {0.1f, 0.2f, 0.5f}},
+        {{0.3f, 0.4f, 0.6f, 0.7f, 0.8f}, {0.3f, 0.4f, 0.6f}},
+        {{}, {0.3f, 0.4f, 0.6f}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> image = ParamImage(c.image, "Imaged");
+        p.ApplyProgramData(image.data(), image.size());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(p.Instance()->GetParameter(i), c.after[i]) << c.image.size() << " " << i;
+        char name[260];
+        p.GetPresetName(1, name);
+        EXPECT_STREQ(name, "Imaged") << "named in the current program";
+    }
+    // A chunk image means nothing to a plug-in without chunks.
+    std::vector<uint8_t> chunk = ParamImage({0.9f}, "Chunky");
+    const uint32_t opaque = Magic("FPCh");
+    std::memcpy(chunk.data() + 8, &opaque, 4);
+    p.ApplyProgramData(chunk.data(), chunk.size());
+    EXPECT_EQ(p.Instance()->GetParameter(0), 0.3f);
+    // Too short to be an image: nothing but the name, which is empty.
+    p.ApplyProgramData(chunk.data(), 20);
+    EXPECT_EQ(p.Instance()->GetParameter(0), 0.3f);
 }
 
 TEST_F(VSTProcess, ParametersAndTheirDescriptions)
