@@ -604,6 +604,10 @@ void VSTPluginProcess::SelectProgram(int32_t index)
         return;
     instance_->SetProgram(index);
     instance_->EditorIdle();
+    // The stored program stands for the plug-in's until an editor opens; a
+    // program chosen meanwhile replaces it, or the index shown would be stale.
+    if (pending_ && pending_->hasProgram)
+        pending_->program = uint32_t(index);
 }
 
 void VSTPluginProcess::ApplyPreset(int32_t index)

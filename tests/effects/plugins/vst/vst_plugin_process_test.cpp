@@ -341,6 +341,9 @@ TEST_F(VSTProcess, AChainEntryWrittenAndReadBackRestoresEverything)
     // And writes the same entry again.
     WriteChain("again.ecf", [&](LSDFWriter& w) { chain.WriteProcesses(w); });
     EXPECT_EQ(Bytes("again.ecf"), expected);
+    // A program chosen before any editor opened is the one reported.
+    back->ApplyPreset(1);
+    EXPECT_EQ(back->FindMatchingPreset(), 1);
 }
 
 TEST_F(VSTProcess, StoredValuesBeyondThePluginsCountAreNotApplied)
