@@ -296,6 +296,8 @@ LSoundPlugin* VSTPluginProcess::CreateInstance() const
     // Never loads what this object did not: the copy keeps what was read.
     auto* copy = new VSTPluginProcess(path_, UnloadedTag{});
     copy->kept_ = kept_;
+    copy->keptBypass_ = keptBypass_;
+    copy->keptValue_ = keptValue_;
     copy->bypass = bypass;
     copy->value = value;
     copy->info = info;
@@ -360,7 +362,8 @@ void VSTPluginProcess::WriteSettings(LSDFWriter& writer) const
             writer.WriteFloat(kValueChunk, instance_->GetParameter(i));
         return;
     }
-    if (!kept_.empty()) {
+    // As read, unless the user has since changed what the chain shows.
+    if (!kept_.empty() && bypass == keptBypass_ && value == keptValue_) {
         for (const LSDFUnknownChunk& chunk : kept_)
             writer.WriteDeferredChunk(chunk);
         return;
@@ -473,6 +476,8 @@ void VSTPluginProcess::ReadSettings(LSDFReader& reader, const LSDFChunk& level)
         ApplyPendingState();
     } else {
         kept_ = std::move(kept);
+        keptBypass_ = bypass;
+        keptValue_ = value;
     }
 }
 

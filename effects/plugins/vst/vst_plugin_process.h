@@ -126,6 +126,9 @@ private:
     bool userPresetSelected_ = false;
     std::string selectedPresetName_;
     std::vector<uint8_t> snapshot_;
-    // What was read while the plug-in was not loaded, written back unchanged.
+    // What was read while the plug-in was not loaded, written back unchanged
+    // while the header values read with it stand.
     LSDFKeptChunks kept_;
+    uint8_t keptBypass_ = 0;
+    uint32_t keptValue_ = 0;
 };

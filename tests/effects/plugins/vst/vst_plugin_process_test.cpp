@@ -401,6 +401,19 @@ TEST_F(VSTProcess, AnUnlistedPluginInAChainIsNeverLoadedAndWritesBackUnchanged)
     WriteChain("copies.ecf", [&](LSDFWriter& w) { copies.WriteProcesses(w); });
     EXPECT_EQ(Bytes("copies.ecf"), file);
     EXPECT_FALSE(IsMapped(foreign));
+
+    // Bypassing it in the chain is kept, with the values it held; its
+    // identity is what the probe made of the path: the file's title.
+    const std::string title = foreign.substr(foreign.rfind('/') + 1, foreign.size() - foreign.rfind('/') - 4);
+    first->bypass = 0;
+    KRSoundProcessMulti one;
+    one.Append(first->Clone());
+    WriteChain("bypassed.ecf", [&](LSDFWriter& w) { one.WriteProcesses(w); });
+    EXPECT_EQ(Bytes("bypassed.ecf"),
+              sdf::File(sdf::Entry(32767, EntryBody(0, 9, title, foreign,
+                                                    sdf::UInt32(8195, 3) + Text(8194, "Theirs") +
+                                                        sdf::Float(8193, 0.75f)))));
+    EXPECT_FALSE(IsMapped(foreign));
 }
 
 TEST_F(VSTProcess, OlderSingleChunkBodyIsReadAndAppliedWhenListed)
