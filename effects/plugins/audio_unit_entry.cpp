@@ -88,7 +88,8 @@ void LAudioUnitEntry::LoadSettings(const char* prefix)
     AudioComponentDescription d;
     d.componentType = uint32_t(ReadSettingInt("Settings", Key(prefix, "Type").c_str(), 0));
     d.componentSubType = uint32_t(ReadSettingInt("Settings", Key(prefix, "SubType").c_str(), 0));
-    d.componentManufacturer = uint32_t(ReadSettingInt("Settings", Key(prefix, "componentManufacturer").c_str(), 0));
+    d.componentManufacturer =
+        uint32_t(ReadSettingInt("Settings", Key(prefix, "componentManufacturer").c_str(), 0));
     ResolveComponent(d);
 }
 

@@ -18,7 +18,8 @@ std::string Key(const char* prefix, const char* name)
 
 int32_t KeptKind(int64_t stored)
 {
-    return stored == kPluginKindVST || stored == kPluginKindAudioUnit ? int32_t(stored) : kPluginKindUndefined;
+    return stored == kPluginKindVST || stored == kPluginKindAudioUnit ? int32_t(stored)
+                                                                      : kPluginKindUndefined;
 }
 
 bool ReadU32(const uint8_t* data, size_t size, size_t* cursor, uint32_t* out)

@@ -112,7 +112,7 @@ void VSTPluginInfo::Probe()
 {
     // Only a path the user's search validated is loaded; any other stays a name.
     std::unique_ptr<VSTPluginProcess> process(IsValidatedVSTPath(path) ? new VSTPluginProcess(path)
-                                                                        : VSTPluginProcess::Unloaded(path));
+                                                                       : VSTPluginProcess::Unloaded(path));
     char text[kPluginTextSize] = {};
     process->GetDisplayName(text);
     if (!text[0])

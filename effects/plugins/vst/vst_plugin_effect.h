@@ -18,7 +18,10 @@ public:
     int32_t RequestedChannelCount() const override { return process_ ? process_->GetMaxInputChannels() : 0; }
     std::string PluginName() const override;
     // Null while the plug-in is not loaded.
-    LSoundProcess* Processor() override { return process_ && process_->IsUsable() ? process_.get() : nullptr; }
+    LSoundProcess* Processor() override
+    {
+        return process_ && process_->IsUsable() ? process_.get() : nullptr;
+    }
 
     VSTPluginProcess* Process() const { return process_.get(); }
 

@@ -64,7 +64,8 @@ bool IsVST3Path(const std::string& path)
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
         return false;
     std::string ext = path.substr(dot);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return ext == ".vst3";
 }
 
@@ -259,7 +260,8 @@ void VSTPluginProcess::CreateStream(LSoundSource& out, const LSoundSource&)
     out = LSoundSource(new LNullSoundSource(kStreamInputMissing));
 }
 
-void VSTPluginProcess::CreateInstrumentSource(LSoundSource& out, MidiSequence*, uint32_t, uint32_t, bool, bool)
+void VSTPluginProcess::CreateInstrumentSource(LSoundSource& out, MidiSequence*, uint32_t, uint32_t, bool,
+                                              bool)
 {
     out = LSoundSource(new LNullSoundSource(kStreamInputMissing));
 }
@@ -648,7 +650,8 @@ void VSTPluginProcess::ApplyImage(const uint8_t* b, size_t size)
             }
         }
     }
-    const int32_t program = pending_ && pending_->hasProgram ? int32_t(pending_->program) : instance_->GetProgram();
+    const int32_t program =
+        pending_ && pending_->hasProgram ? int32_t(pending_->program) : instance_->GetProgram();
     instance_->SetProgramNameIndexed(program, name);
 }
 

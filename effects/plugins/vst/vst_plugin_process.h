@@ -64,8 +64,8 @@ public:
     int32_t FindMatchingPreset() const override;
     void SetDefaults() override;
 
-    void CreateInstrumentSource(LSoundSource& out, MidiSequence* sequence, uint32_t track, uint32_t sampleRate,
-                                bool allTracks, bool allNotesOff) override;
+    void CreateInstrumentSource(LSoundSource& out, MidiSequence* sequence, uint32_t track,
+                                uint32_t sampleRate, bool allTracks, bool allNotesOff) override;
     void GetDisplayName(char* text) const override;
     void UpdateEditor() override;
     bool HasEditor() const override { return editorOpen_; }

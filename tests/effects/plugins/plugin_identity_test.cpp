@@ -44,7 +44,10 @@ TEST_F(PluginIdentity, FactoryMakesEmptyRecordsWithoutUses)
         int32_t kind;
         int32_t made;
         const char* name;
-    } cases[] = {{1, 1, ""}, {2, 2, ""}, {0, 0, "Undefined Plugin Type"}, {3, 0, "Undefined Plugin Type"},
+    } cases[] = {{1, 1, ""},
+                 {2, 2, ""},
+                 {0, 0, "Undefined Plugin Type"},
+                 {3, 0, "Undefined Plugin Type"},
                  {-1, 0, "Undefined Plugin Type"}};
     for (const Case& c : cases) {
         LSoundPluginInfo holder(CreatePluginInfo(c.kind));
@@ -62,9 +65,9 @@ TEST_F(PluginIdentity, EqualityAcrossKinds)
     const uint32_t fx = 0x61756678, dly = 0x646C7920, acme = 0x61636D65;
     LSoundPluginInfo a(AudioUnit(fx, dly, acme, 1)), sameButFlags(AudioUnit(fx, dly, acme, 99)),
         otherMaker(AudioUnit(fx, dly, acme + 1, 1));
-    LSoundPluginInfo v(new VSTPluginInfo("/p/Gain.so", "Gain")), vSame(new VSTPluginInfo("/p/Gain.so", "Other")),
-        vCase(new VSTPluginInfo("/p/gain.so", "Gain")), undefined(CreatePluginInfo(0)),
-        undefined2(CreatePluginInfo(0));
+    LSoundPluginInfo v(new VSTPluginInfo("/p/Gain.so", "Gain")),
+        vSame(new VSTPluginInfo("/p/Gain.so", "Other")), vCase(new VSTPluginInfo("/p/gain.so", "Gain")),
+        undefined(CreatePluginInfo(0)), undefined2(CreatePluginInfo(0));
     struct Case
     {
         const char* what;
@@ -245,7 +248,8 @@ TEST_F(PluginIdentity, ProbeLoadsOnlyValidatedPaths)
         v.LoadSettings("Probe");
         EXPECT_EQ(v.IsAvailable(), c.available) << c.path;
         EXPECT_EQ(v.IsInstrument(), c.instrument) << c.path;
-        const std::string title = c.path.substr(c.path.rfind('/') + 1, c.path.rfind('.') - c.path.rfind('/') - 1);
+        const std::string title =
+            c.path.substr(c.path.rfind('/') + 1, c.path.rfind('.') - c.path.rfind('/') - 1);
         EXPECT_EQ(std::string(v.GetName()), c.name ? c.name : title) << c.path;
         EXPECT_EQ(IsMapped(c.path), c.mapped) << c.path;
         std::unique_ptr<LSoundPlugin> process(v.CreateProcess());

@@ -4,8 +4,8 @@
 // wrong magic, 5 a gain exporting only "main", 6 an instrument without
 // inputs, 7 a gain that calls the host from inside its dispatcher.
 
-#include "effects/plugins/vst/vst2_abi.h"
 #include "tests/effects/plugins/vst/fixture_plugin.h"
+#include "effects/plugins/vst/vst2_abi.h"
 
 #include <chrono>
 #include <cstdio>

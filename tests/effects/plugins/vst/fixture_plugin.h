@@ -23,7 +23,7 @@ struct FixtureLog
     // The dispatcher sleeps this long inside sleepOpcode.
     int sleepOpcode = -1;
     int sleepMs = 0;
-    int canDoAnswer = -1; // for "receiveVstMidiEvent"
+    int canDoAnswer = -1;    // for "receiveVstMidiEvent"
     bool refuseName = false; // effGetEffectName answers -1
     int processCalls = 0;
 };

@@ -71,8 +71,8 @@ void Fixtures::TearDown()
 std::string Fixtures::Fresh(const std::string& name, const std::string& ext)
 {
     static std::atomic<int> serial{0};
-    const std::string to = folder_ + "/" + name + "-" + std::to_string(getpid()) + "-" +
-                           std::to_string(serial++) + ext;
+    const std::string to =
+        folder_ + "/" + name + "-" + std::to_string(getpid()) + "-" + std::to_string(serial++) + ext;
     std::filesystem::copy_file(BuiltPath(name), to);
     return to;
 }
@@ -81,7 +81,8 @@ void Fixtures::Validate(const std::vector<std::string>& paths)
 {
     WriteSettingInt("VST Plugins", "VSTs Counts", int32_t(paths.size()));
     for (size_t i = 0; i < paths.size(); ++i) {
-        WriteSettingString(kSettingsCurrentUser, "VST Plugins", ("VSTName " + std::to_string(i)).c_str(), "x");
+        WriteSettingString(kSettingsCurrentUser, "VST Plugins", ("VSTName " + std::to_string(i)).c_str(),
+                           "x");
         WriteSettingString(kSettingsCurrentUser, "VST Plugins", ("VSTPath " + std::to_string(i)).c_str(),
                            paths[i].c_str());
     }

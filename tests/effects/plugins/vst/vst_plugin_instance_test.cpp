@@ -312,7 +312,7 @@ TEST_F(VSTInstance, SetUpOrderThenProcessingScalesASine)
     EXPECT_TRUE(instance.StartProcess());
     const std::vector<int> order(log->sequence + start, log->sequence + log->sequenceLength);
     EXPECT_EQ(order, (std::vector<int>{effStopProcess, effMainsChanged, effSetSampleRate, effSetBlockSize,
-                                        effMainsChanged, effStartProcess}));
+                                       effMainsChanged, effStartProcess}));
     EXPECT_EQ(log->sampleRate, 48000.0f);
     EXPECT_EQ(log->blockSize, 8192);
 

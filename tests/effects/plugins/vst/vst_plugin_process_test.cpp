@@ -181,8 +181,8 @@ TEST_F(VSTProcess, AnUnnamedPluginIsNamedByItsFileTitle)
 std::vector<uint8_t> ParamImage(const std::vector<float>& values, const char* name)
 {
     std::vector<uint8_t> b(std::max<size_t>(64, 56 + 4 * values.size()), 0);
-    const uint32_t head[7] = {Magic("CcnK"), uint32_t(b.size() - 8), Magic("FxCk"), 1, 0x46697847, 1001,
-                              uint32_t(values.size())};
+    const uint32_t head[7] = {Magic("CcnK"), uint32_t(b.size() - 8), Magic("FxCk"), 1, 0x46697847,
+                              1001,          uint32_t(values.size())};
     std::memcpy(b.data(), head, sizeof head);
     std::memcpy(b.data() + 28, name, std::strlen(name));
     std::memcpy(b.data() + 56, values.data(), 4 * values.size());
@@ -279,12 +279,12 @@ TEST_F(VSTProcess, ParametersAndTheirDescriptions)
 std::string EntryBody(uint8_t bypass, uint32_t value, const std::string& name, const std::string& path,
                       const std::string& tail)
 {
-    const std::string identity = sdf::UInt32(16385, 1) +
-                                 sdf::Container(16384, sdf::Container(16384, sdf::UInt32(16385, 1) +
-                                                                                 Text(16386, name)) +
-                                                           Text(8192, path));
-    return sdf::Container(4096, sdf::Header(bypass, value) + sdf::Container(16384, identity)) + Text(8192, path) +
-           tail;
+    const std::string identity =
+        sdf::UInt32(16385, 1) +
+        sdf::Container(16384,
+                       sdf::Container(16384, sdf::UInt32(16385, 1) + Text(16386, name)) + Text(8192, path));
+    return sdf::Container(4096, sdf::Header(bypass, value) + sdf::Container(16384, identity)) +
+           Text(8192, path) + tail;
 }
 
 TEST_F(VSTProcess, AChainEntryWrittenAndReadBackRestoresEverything)
@@ -305,11 +305,10 @@ TEST_F(VSTProcess, AChainEntryWrittenAndReadBackRestoresEverything)
         chain.Append(p);
         WriteChain("chain.ecf", [&](LSDFWriter& w) { chain.WriteProcesses(w); });
     }
-    const std::string expected =
-        sdf::File(sdf::Entry(32767, EntryBody(1, 0xABCD1234u, "Fixture Gain", path,
-                                              sdf::UInt32(8195, 2) + Text(8194, "Bright") +
-                                                  sdf::Float(8193, 0.125f) + sdf::Float(8193, 0.625f) +
-                                                  sdf::Float(8193, 1.0f))));
+    const std::string expected = sdf::File(
+        sdf::Entry(32767, EntryBody(1, 0xABCD1234u, "Fixture Gain", path,
+                                    sdf::UInt32(8195, 2) + Text(8194, "Bright") + sdf::Float(8193, 0.125f) +
+                                        sdf::Float(8193, 0.625f) + sdf::Float(8193, 1.0f))));
     EXPECT_EQ(Bytes("chain.ecf"), expected);
 
     // The plug-in moves on before the entry is read back.
@@ -350,10 +349,11 @@ TEST_F(VSTProcess, StoredValuesBeyondThePluginsCountAreNotApplied)
 {
     const std::string path = Fresh("gain");
     Validate({path});
-    Put("chain.ecf", sdf::File(sdf::Entry(
-                         32767, EntryBody(0, 0, "Fixture Gain", path,
-                                          sdf::Float(8193, 0.1f) + sdf::Float(8193, 0.2f) + sdf::Float(8193, 0.3f) +
-                                              sdf::Float(8193, 0.4f) + sdf::Float(8193, 0.5f)))));
+    Put("chain.ecf",
+        sdf::File(sdf::Entry(32767, EntryBody(0, 0, "Fixture Gain", path,
+                                              sdf::Float(8193, 0.1f) + sdf::Float(8193, 0.2f) +
+                                                  sdf::Float(8193, 0.3f) + sdf::Float(8193, 0.4f) +
+                                                  sdf::Float(8193, 0.5f)))));
     KRSoundProcessMulti chain;
     ReadChain("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
     auto* back = dynamic_cast<VSTPluginProcess*>(chain.First());
@@ -369,11 +369,12 @@ TEST_F(VSTProcess, AnUnlistedPluginInAChainIsNeverLoadedAndWritesBackUnchanged)
     const std::string foreign = Fresh("gain");
     const std::string missing = Path("gone.so");
     Validate({listed});
-    const std::string file = sdf::File(
-        sdf::Entry(32767, EntryBody(1, 9, "Their Gain", foreign,
-                                    sdf::UInt32(8195, 3) + Text(8194, "Theirs") + sdf::Float(8193, 0.75f) +
-                                        sdf::Chunk(9999, 7, "extra"))) +
-        sdf::Entry(32767, EntryBody(0, 0, "Gone", missing, sdf::Float(8193, 0.5f) + sdf::Float(8193, 0.25f))));
+    const std::string file =
+        sdf::File(sdf::Entry(32767, EntryBody(1, 9, "Their Gain", foreign,
+                                              sdf::UInt32(8195, 3) + Text(8194, "Theirs") +
+                                                  sdf::Float(8193, 0.75f) + sdf::Chunk(9999, 7, "extra"))) +
+                  sdf::Entry(32767, EntryBody(0, 0, "Gone", missing,
+                                              sdf::Float(8193, 0.5f) + sdf::Float(8193, 0.25f))));
     Put("chain.ecf", file);
     KRSoundProcessMulti chain;
     ReadChain("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
@@ -410,9 +411,9 @@ TEST_F(VSTProcess, AnUnlistedPluginInAChainIsNeverLoadedAndWritesBackUnchanged)
     one.Append(first->Clone());
     WriteChain("bypassed.ecf", [&](LSDFWriter& w) { one.WriteProcesses(w); });
     EXPECT_EQ(Bytes("bypassed.ecf"),
-              sdf::File(sdf::Entry(32767, EntryBody(0, 9, title, foreign,
-                                                    sdf::UInt32(8195, 3) + Text(8194, "Theirs") +
-                                                        sdf::Float(8193, 0.75f)))));
+              sdf::File(sdf::Entry(
+                  32767, EntryBody(0, 9, title, foreign,
+                                   sdf::UInt32(8195, 3) + Text(8194, "Theirs") + sdf::Float(8193, 0.75f)))));
     EXPECT_FALSE(IsMapped(foreign));
 }
 
@@ -431,7 +432,8 @@ TEST_F(VSTProcess, OlderSingleChunkBodyIsReadAndAppliedWhenListed)
     Put("listed.ecf", sdf::File(body(1, path, {0.3f, 0.6f, 0.9f, 0.1f})));
     Put("foreign.ecf", sdf::File(body(0, foreign, {0.3f})));
     VSTPluginProcess listed(Path("none.so"));
-    ReadChain("listed.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { listed.ReadSettingsPositional(r, it); });
+    ReadChain("listed.ecf",
+              [&](LSDFReader& r, LSDFChunkIterator& it) { listed.ReadSettingsPositional(r, it); });
     ASSERT_TRUE(listed.IsUsable());
     EXPECT_EQ(listed.bypass, 1);
     EXPECT_EQ(listed.Path(), path);

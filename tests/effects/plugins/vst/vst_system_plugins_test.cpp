@@ -45,8 +45,8 @@ Expected Oracle(const std::string& path)
         AEffect* e = reinterpret_cast<VstPluginMainProc>(entry)(&OracleHost);
         if (e && e->magic == kEffectMagic) {
             char canDo[] = "receiveVstMidiEvent";
-            const bool instrument = (e->flags & effFlagsIsSynth) &&
-                                    e->dispatcher(e, effCanDo, 0, 0, canDo, 0.0f) == 1;
+            const bool instrument =
+                (e->flags & effFlagsIsSynth) && e->dispatcher(e, effCanDo, 0, 0, canDo, 0.0f) == 1;
             out.accepted = e->numInputs > 0 || instrument;
             out.params = e->numParams;
             e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
@@ -117,10 +117,12 @@ TEST(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
         for (int block = 0; block < 16; ++block) {
             for (auto& channel : in)
                 for (int i = 0; i < kFrames; ++i)
-                    channel[i] = 0.5f * float(std::sin(2.0 * M_PI * 1000.0 * (block * kFrames + i) / 44100.0));
+                    channel[i] =
+                        0.5f * float(std::sin(2.0 * M_PI * 1000.0 * (block * kFrames + i) / 44100.0));
             ASSERT_TRUE(instance->ProcessReplacing(inPtr.data(), outPtr.data(), kFrames));
             for (const auto& c : out) {
-                ASSERT_TRUE(std::all_of(c.begin(), c.begin() + kFrames, [](float v) { return std::isfinite(v); }));
+                ASSERT_TRUE(
+                    std::all_of(c.begin(), c.begin() + kFrames, [](float v) { return std::isfinite(v); }));
                 ASSERT_TRUE(std::all_of(c.begin() + kFrames, c.end(), [](float v) { return v == 7.0f; }))
                     << "written past the block";
             }
