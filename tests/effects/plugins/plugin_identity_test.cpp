@@ -214,8 +214,9 @@ TEST_F(PluginIdentity, BodyFormReadsKindNameAndPathCutTo259)
         ASSERT_TRUE(holder.Get()) << c.what;
         EXPECT_EQ(holder.Get()->GetKind(), c.kind) << c.what;
         EXPECT_EQ(std::string(holder.Get()->GetName()), c.name) << c.what;
-        if (c.kind == 1)
+        if (c.kind == 1) {
             EXPECT_EQ(static_cast<VSTPluginInfo*>(holder.Get())->path, c.path);
+        }
     }
     // An undefined record keeps a long name cut to 259.
     Put("long.ecf", sdf::File(sdf::Chunk(5, 7, sdf::U32(0) + sdf::U32(0) + longName + '\0')));
