@@ -5,6 +5,7 @@
 #include "core/text/paths.h"
 #include "effects/plugins/host/validated_plugins.h"
 #include "effects/plugins/host/vst_plugin_info.h"
+#include "platform/ui/native_child.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -168,9 +169,8 @@ void VSTPluginProcess::SetIdentityFromInstance()
 
 VSTPluginProcess::~VSTPluginProcess()
 {
-    if (editorOpen_ && parentView_ && instance_)
-        instance_->CloseEditor(parentView_);
-    editorOpen_ = false;
+    if (editorOpen_)
+        CloseEditorWindow();
     if (Loaded())
         instance_->Close();
     instance_.Release();
@@ -178,10 +178,9 @@ VSTPluginProcess::~VSTPluginProcess()
 
 void VSTPluginProcess::UnloadPlugin()
 {
+    if (editorOpen_)
+        CloseEditorWindow();
     if (instance_) {
-        if (editorOpen_ && parentView_)
-            instance_->CloseEditor(parentView_);
-        editorOpen_ = false;
         if (instance_->IsLoaded())
             instance_->Close();
         instance_.Release();
@@ -542,16 +541,20 @@ void VSTPluginProcess::ApplyPendingState()
 
 bool VSTPluginProcess::HasPluginEditor() const
 {
-    // Embedding a plug-in's editor needs a native window to hand it, which
-    // this host's views do not offer: no editor is opened or reported.
-    return false;
+    // The editor draws into a native window of its own over the host view;
+    // where the backend has none (headless) no editor is offered.
+    return Loaded() && instance_->HasEditor() && plat::NativeChildWindowsAvailable();
 }
 
 void VSTPluginProcess::OpenPluginEditor(void* hostView)
 {
-    if (!HasPluginEditor() || !Loaded())
+    if (editorOpen_ || !hostView || !HasPluginEditor())
         return;
-    instance_->OpenEditor(hostView);
+    const uint64_t native = plat::CreateNativeChildWindow(static_cast<plat::View*>(hostView));
+    if (!native)
+        return;
+    nativeEditor_ = native;
+    instance_->OpenEditor(reinterpret_cast<void*>(uintptr_t(native)));
     instance_->GetEditorSize(&editorWidth_, &editorHeight_);
     parentView_ = hostView;
     editorOpen_ = true;
@@ -559,13 +562,20 @@ void VSTPluginProcess::OpenPluginEditor(void* hostView)
     pending_.reset();
 }
 
+void VSTPluginProcess::CloseEditorWindow()
+{
+    if (editorOpen_ && instance_ && instance_->IsLoaded())
+        instance_->CloseEditor(reinterpret_cast<void*>(uintptr_t(nativeEditor_)));
+    editorOpen_ = false;
+    plat::DestroyNativeChildWindow(nativeEditor_);
+    nativeEditor_ = 0;
+    parentView_ = nullptr;
+}
+
 void VSTPluginProcess::ClosePluginEditor()
 {
-    if (!editorOpen_)
-        return;
-    if (instance_)
-        instance_->CloseEditor(parentView_);
-    editorOpen_ = false;
+    if (editorOpen_)
+        CloseEditorWindow();
 }
 
 void VSTPluginProcess::GetEditorSize(uint32_t* width, uint32_t* height) const

@@ -108,6 +108,7 @@ private:
     void ApplyImage(const uint8_t* image, size_t size);
     void ApplyPendingState();
     void UnloadPlugin();
+    void CloseEditorWindow();
     // Loads path when the user's search validated it or it is the one loaded now.
     bool MayLoad(const std::string& path) const;
     void ReadHeaderLevel(LSDFReader& reader, const LSDFChunk& level);
@@ -119,6 +120,7 @@ private:
     int32_t editorWidth_ = 0;
     int32_t editorHeight_ = 0;
     void* parentView_ = nullptr;
+    uint64_t nativeEditor_ = 0; // the window the editor draws into
     std::string path_;
     void* library_ = nullptr;
     bool editorOpen_ = false;

@@ -12,10 +12,12 @@
 #include "platform/ui/gtk/gtk_header_bar.h"
 #include "platform/ui/gtk/gtk_keys.h"
 #include "platform/ui/gtk/gtk_menus.h"
+#include "platform/ui/gtk/gtk_native_child.h"
 #include "platform/ui/gtk/gtk_screen_capture.h"
 #include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/native_child.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
@@ -1051,6 +1053,26 @@ bool SendScrollToModel(View* view, GtkWidget* widget, GdkEventScroll* event)
     return true;
 }
 
+// An X window inside the layout of the view's window, over the view: plug-in
+// editors draw into it. The mirror's widgets are GTK's; this one is not
+// drawn by GTK, so what its owner draws stays.
+static uint64_t CreateNativeChild(View* view)
+{
+    Window* window = view->GetWindow();
+    Mirror* m = window ? MirrorOf(window) : nullptr;
+    if (!m || !m->fixed || !window->ContentView())
+        return 0;
+    gtk_widget_realize(m->fixed);
+    GdkWindow* bin = gtk_layout_get_bin_window(GTK_LAYOUT(m->fixed));
+    if (!bin)
+        return 0;
+    const Rect f = FrameInContent(view, window->ContentView());
+    return MakeX11ChildWindow(bin, int(std::floor(f.x + 0.5)), int(std::floor(f.y + 0.5)),
+                              std::max(1, int(f.width + 0.5)), std::max(1, int(f.height + 0.5)));
+}
+
+static const NativeChildBackend kNativeChildBackend = {&CreateNativeChild, &DestroyX11ChildWindow};
+
 bool Start()
 {
     State& s = S();
@@ -1066,6 +1088,8 @@ bool Start()
     StartScreenCapture();
     StartCursors();
     StartKeyboard();
+    if (DisplayIsX11())
+        SetNativeChildBackend(&kNativeChildBackend);
     gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
     SetModelChangeObserver(OnModelChanged);
     // What the model holds already shows on the next turn.
@@ -1091,6 +1115,7 @@ void Stop()
     s.queued = false;
     gdk_event_handler_set(ToGtk, nullptr, nullptr);
     SetAlertPresenter(nullptr);
+    SetNativeChildBackend(nullptr);
     StopFilePanels();
     StopMenus();
     StopClipboard();

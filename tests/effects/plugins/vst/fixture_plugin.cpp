@@ -7,6 +7,8 @@
 #include "tests/effects/plugins/vst/fixture_plugin.h"
 #include "effects/plugins/vst/vst2_abi.h"
 
+#include <X11/Xlib.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +34,21 @@ int gProgram = 0;
 ERect gRect = {10, 20, 210, 340}; // 320 x 200
 unsigned char gChunk[64];
 int gChunkSize = 0;
+
+// Fills the editor's window with one colour, over its own connection.
+void PaintEditor(uintptr_t window)
+{
+    Display* display = window ? XOpenDisplay(nullptr) : nullptr;
+    if (!display)
+        return;
+    GC gc = XCreateGC(display, window, 0, nullptr);
+    XSetForeground(display, gc, 0xD03020);
+    XFillRectangle(display, window, gc, 0, 0, unsigned(gRect.right - gRect.left),
+                   unsigned(gRect.bottom - gRect.top));
+    XFreeGC(display, gc);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
 
 VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
 {
@@ -85,6 +102,13 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
         return 0;
     case effSetBlockSize:
         gLog.blockSize = value;
+        return 0;
+    case effEditOpen:
+        gLog.editorOpenedOn = reinterpret_cast<intptr_t>(ptr);
+        PaintEditor(reinterpret_cast<uintptr_t>(ptr));
+        return 1;
+    case effEditClose:
+        gLog.editorClosedOn = reinterpret_cast<intptr_t>(ptr);
         return 0;
     case effEditGetRect:
         *static_cast<ERect**>(ptr) = &gRect;

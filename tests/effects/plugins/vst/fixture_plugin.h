@@ -26,6 +26,8 @@ struct FixtureLog
     int canDoAnswer = -1;    // for "receiveVstMidiEvent"
     bool refuseName = false; // effGetEffectName answers -1
     int processCalls = 0;
+    intptr_t editorOpenedOn = 0; // what effEditOpen and effEditClose were given
+    intptr_t editorClosedOn = 0;
 };
 
 using FixtureLogProc = FixtureLog* (*)();

@@ -1,0 +1,103 @@
+// Under X (xvfb-run): a VST plug-in's editor opens into an X window of its
+// own placed over the host view in a real GTK window, reports the plug-in's
+// size, and closes with the same window, which is then gone.
+
+#include "effects/plugins/vst/vst_plugin_process.h"
+
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/native_child.h"
+#include "platform/ui/object.h"
+#include "platform/ui/view.h"
+#include "tests/effects/framework/framework_gui_helper.h"
+#include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+
+#include <gdk/gdkx.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class VSTEditorGui : public FrameworkGui
+{
+protected:
+    void SetUp() override
+    {
+        FrameworkGui::SetUp();
+        if (IsSkipped())
+            return;
+        std::string pattern = "/tmp/klangor-vsted-XXXXXX";
+        ASSERT_TRUE(mkdtemp(pattern.data()));
+        folder_ = pattern;
+    }
+    void TearDown() override
+    {
+        FrameworkGui::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    std::string folder_;
+};
+
+TEST_F(VSTEditorGui, EditorOpensIntoAWindowOverTheHostViewAndClosesWithIt)
+{
+    const std::string path = folder_ + "/gain.so";
+    std::filesystem::copy_file(vstfix::BuiltPath("gain"), path);
+
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    owner.isOpen = true;
+    owner.nsWindow->SetTitle("Plug-in");
+    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    owner.view->AddSubview(host.get());
+    owner.PlaceSubview(host.get(), 30, 40, 320, 200);
+    owner.nsWindow->MakeKeyAndOrderFront();
+    plat::gtk::Sync();
+    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+
+    ASSERT_EQ(host->GetWindow(), owner.nsWindow.get());
+    VSTPluginProcess p(path);
+    ASSERT_TRUE(p.IsUsable());
+    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+    EXPECT_TRUE(p.HasPluginEditor());
+    p.OpenPluginEditor(host.get());
+    EXPECT_TRUE(p.HasEditor());
+    FixtureLog* log = vstfix::LogOf(path);
+    ASSERT_TRUE(log);
+    ASSERT_NE(log->editorOpenedOn, 0);
+
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* editor =
+        gdk_x11_window_lookup_for_display(GDK_X11_DISPLAY(display), ::Window(log->editorOpenedOn));
+    ASSERT_NE(editor, nullptr) << "the id names a window of ours";
+    EXPECT_TRUE(gdk_window_is_visible(editor));
+    int x = 0, y = 0, w = 0, h = 0;
+    gdk_window_get_geometry(editor, &x, &y, &w, &h);
+    EXPECT_EQ(x, 30);
+    EXPECT_EQ(y, 40);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 200);
+    // Inside the window of the host view.
+    GdkWindow* top = gtk_widget_get_window(mirror);
+    EXPECT_EQ(gdk_window_get_toplevel(editor), top);
+
+    uint32_t ew = 0, eh = 0;
+    p.GetEditorSize(&ew, &eh);
+    const double scale = host->BackingScale();
+    EXPECT_EQ(ew, uint32_t(320 * scale));
+    EXPECT_EQ(eh, uint32_t(200 * scale));
+
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("vst_editor_gui_open.png").c_str()));
+    p.ClosePluginEditor();
+    EXPECT_FALSE(p.HasEditor());
+    EXPECT_EQ(log->editorClosedOn, log->editorOpenedOn);
+    // GDK keeps the object until X confirms; the window itself is destroyed.
+    GdkWindow* after =
+        gdk_x11_window_lookup_for_display(GDK_X11_DISPLAY(display), ::Window(log->editorOpenedOn));
+    EXPECT_TRUE(!after || gdk_window_is_destroyed(after));
+}
+
+} // namespace
