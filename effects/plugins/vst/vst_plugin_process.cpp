@@ -8,6 +8,7 @@
 #include "platform/ui/native_child.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/window.h"
 
 #include <dlfcn.h>
 
@@ -597,7 +598,12 @@ void VSTPluginProcess::GetEditorSize(uint32_t* width, uint32_t* height) const
 void VSTPluginProcess::OnParameterAutomated(int32_t index)
 {
     auto* view = static_cast<plat::View*>(parentView_);
-    if (editorOpen_ && view && view->GetWindow())
+    if (!editorOpen_ || !view || !view->GetWindow())
+        return;
+    // The host view may sit inside the window object's own view.
+    while (view && !GetBoundWindow(view))
+        view = view->Superview();
+    if (view)
         PostCommandToViewWindow(view, kPluginCommandTarget, reinterpret_cast<int64_t>(this), index);
 }
 

@@ -110,6 +110,10 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effEditClose:
         gLog.editorClosedOn = reinterpret_cast<intptr_t>(ptr);
         return 0;
+    case effEditIdle:
+        if (gLog.automateOnIdle >= 0)
+            gHost(e, audioMasterAutomate, gLog.automateOnIdle, 0, nullptr, 0.5f);
+        return 0;
     case effEditGetRect:
         *static_cast<ERect**>(ptr) = &gRect;
         return 1;

@@ -28,6 +28,7 @@ struct FixtureLog
     int processCalls = 0;
     intptr_t editorOpenedOn = 0; // what effEditOpen and effEditClose were given
     intptr_t editorClosedOn = 0;
+    int automateOnIdle = -1; // effEditIdle reports this parameter changed
 };
 
 using FixtureLogProc = FixtureLog* (*)();

@@ -9,9 +9,11 @@
 #include "platform/ui/object.h"
 #include "platform/ui/view.h"
 #include "tests/effects/framework/framework_gui_helper.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gdk/gdkx.h>
 
@@ -89,6 +91,19 @@ TEST_F(VSTEditorGui, EditorOpensIntoAWindowOverTheHostViewAndClosesWithIt)
     const double scale = host->BackingScale();
     EXPECT_EQ(ew, uint32_t(320 * scale));
     EXPECT_EQ(eh, uint32_t(200 * scale));
+
+    // A parameter the user moves in the editor reaches the host view's window.
+    RegisterWindowEventHandler(&owner, &owner);
+    log->automateOnIdle = 2;
+    p.UpdateEditor();
+    log->automateOnIdle = -1;
+    ASSERT_TRUE(fwtest::WaitFor([&] { return owner.Count(1) > 0; }));
+    ASSERT_EQ(owner.Count(1), 1);
+    for (const auto& m : owner.messages)
+        if (m[0] == 1) {
+            EXPECT_EQ(m[1], reinterpret_cast<int64_t>(&p));
+            EXPECT_EQ(m[2], 2);
+        }
 
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("vst_editor_gui_open.png").c_str()));
     p.ClosePluginEditor();
