@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,7 +26,7 @@ bool LMediaOutputFile::Open(const char* path)
     std::vector<char> name(target_.begin(), target_.end());
     const char suffix[] = ".partXXXXXX";
     name.insert(name.end(), suffix, suffix + sizeof suffix);
-    fd_ = mkstemp(name.data());
+    fd_ = mkostemp(name.data(), O_CLOEXEC);
     written_ = 0;
     error_ = 0;
     if (fd_ == -1) {
@@ -34,6 +35,9 @@ bool LMediaOutputFile::Open(const char* path)
         return false;
     }
     temporary_ = name.data();
+    // Where BSD opens with O_SHLOCK: a shared lock, not waited for, so that
+    // another writer taking an exclusive lock sees the file is in use.
+    flock(fd_, LOCK_SH | LOCK_NB);
     // mkstemp makes it private; the export is an ordinary document.
     mode_t mask = umask(0);
     umask(mask);
