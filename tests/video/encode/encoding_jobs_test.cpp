@@ -523,6 +523,25 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
             RunToolCapture({"sh", "-c", "ffmpeg -nostdin -v error -i \"$0\" -f null - 2>&1", kept});
         EXPECT_EQ(decoded.status, 0) << c.ext;
         EXPECT_EQ(decoded.out, "") << c.ext;
+        // The sound is the tone in both channels: decoded to floats, the
+        // left channel's middle second crosses zero 2000 times at a level of
+        // 0.5 / sqrt 2, and the right is the same.
+        const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", kept, "-map", "0:a", "-ac",
+                                               "2", "-ar", "44100", "-f", "f32le", "-"});
+        ASSERT_GE(pcm.out.size(), size_t(44100) * 2 * 2 * 4) << c.ext;
+        std::vector<float> v(pcm.out.size() / 4);
+        std::memcpy(v.data(), pcm.out.data(), v.size() * 4);
+        int crossings = 0;
+        double energy = 0;
+        double difference = 0;
+        for (size_t i = 44100; i < 88200; i++) {
+            crossings += (v[2 * i - 2] < 0) != (v[2 * i] < 0);
+            energy += double(v[2 * i]) * v[2 * i];
+            difference = std::max(difference, double(std::fabs(v[2 * i] - v[2 * i + 1])));
+        }
+        EXPECT_LT(difference, 0.02) << c.ext;
+        EXPECT_NEAR(crossings, 2000, 4) << c.ext;
+        EXPECT_NEAR(std::sqrt(energy / 44100), 0.5 / std::sqrt(2.0), 0.03) << c.ext;
         // About 3 s of sound and pictures.
         const double seconds = std::atof(Probe(kept, "format=duration").c_str());
         EXPECT_NEAR(seconds, 3.0, 0.2) << c.ext;
