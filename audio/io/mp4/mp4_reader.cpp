@@ -687,13 +687,20 @@ void LMP4Reader::ParseSoundChildren(LMP4Track& track, const uint8_t* data, uint6
                 track.sampleRate = rates[fscod];
             const uint32_t acmod = (b[1] >> 3) & 7, lfe = (b[1] >> 2) & 1;
             track.channels = uint8_t(acmodChannels[acmod] + lfe);
-            track.config.assign(b, b + 3);
+            SetTrackCodecConfig(track, b, 3);
         } else if (box.type == Tag("dec3")) {
-            track.config.assign(b, b + n);
+            SetTrackCodecConfig(track, b, n);
         } else if (box.type == Tag("damr")) {
             track.channels = 1;
         }
     }
+}
+
+void SetTrackCodecConfig(LMP4Track& track, const uint8_t* data, uint64_t size)
+{
+    if (!data || size == 0)
+        return;
+    track.config.assign(data, data + size);
 }
 
 void LMP4Reader::ParseEsds(LMP4Track& track, const uint8_t* data, uint64_t size)
@@ -726,7 +733,7 @@ void LMP4Reader::ParseEsds(LMP4Track& track, const uint8_t* data, uint64_t size)
     p += 13;
     if (p >= decoderEnd || !ReadDescriptor(p, decoderEnd, &tag, &len) || tag != 5)
         return;
-    track.config.assign(p, p + len);
+    SetTrackCodecConfig(track, p, len);
     if (objectType != 0x40)
         return;
     BitReader bits{p, len * 8};

@@ -104,6 +104,10 @@ struct LMP4Track
     void SeekToTime(int64_t t);
 };
 
+// Replaces the track's codec configuration with a copy of size bytes;
+// nothing for null data or 0 bytes.
+void SetTrackCodecConfig(LMP4Track& track, const uint8_t* data, uint64_t size);
+
 // Track kinds.
 constexpr uint32_t kMp4Sound = 0x736F756E; // "soun"
 constexpr uint32_t kMp4Video = 0x76696465; // "vide"

@@ -678,4 +678,19 @@ TEST(Mp4BoxReader, MalformedMoviesOpenOrFailCleanly)
     }
 }
 
+TEST(Mp4Reader, TrackCodecConfigIsACopyAndNothingReplacesNothing)
+{
+    LMP4Track track;
+    std::vector<uint8_t> bytes = {0x12, 0x10};
+    SetTrackCodecConfig(track, bytes.data(), bytes.size());
+    bytes[0] = 0xFF; // the caller's bytes are not kept
+    EXPECT_EQ(track.config, (std::vector<uint8_t>{0x12, 0x10}));
+    SetTrackCodecConfig(track, nullptr, 5);
+    SetTrackCodecConfig(track, bytes.data(), 0);
+    EXPECT_EQ(track.config, (std::vector<uint8_t>{0x12, 0x10}));
+    const uint8_t other[3] = {1, 2, 3};
+    SetTrackCodecConfig(track, other, 3);
+    EXPECT_EQ(track.config, (std::vector<uint8_t>{1, 2, 3}));
+}
+
 } // namespace
