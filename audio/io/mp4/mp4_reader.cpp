@@ -283,13 +283,18 @@ void LMP4Reader::ParseMovie(const uint8_t* data, uint64_t size)
     while (!stopWalk_ && NextMp4Box(data, size, &box)) {
         const uint8_t* p = box.payload;
         if (box.type == Tag("mvhd") && box.payloadSize >= 4) {
+            const uint8_t* matrix = nullptr;
             if (p[0] == 1 && box.payloadSize >= 112) {
                 movieTimescale_ = Be32(p + 20);
                 movieDuration_ = Be64(p + 24);
+                matrix = p + 48;
             } else if (p[0] == 0 && box.payloadSize >= 100) {
                 movieTimescale_ = Be32(p + 12);
                 movieDuration_ = Be32(p + 16);
+                matrix = p + 36;
             }
+            for (int i = 0; matrix && i < 9; i++)
+                movieMatrix_[i] = int32_t(Be32(matrix + 4 * i));
         } else if (box.type == Tag("trak")) {
             if (!AddTrack(p, box.payloadSize)) {
                 stopWalk_ = true;

@@ -129,6 +129,8 @@ public:
     uint64_t MovieDuration() const { return movieDuration_; }
     bool IsFragmented() const { return fragmented_; }
     uint64_t StartOffsetMs() const { return startOffsetMs_; }
+    // The movie header's matrix: a, b, c, d, x, y in 16.16, u, v, w in 2.30.
+    const int32_t* MovieMatrix() const { return movieMatrix_; }
     // The selected track of the wanted kind, or null.
     LMP4Track* ReadingTrack() { return reading_ < 0 ? nullptr : &tracks_[size_t(reading_)]; }
     bool HasNoReadingTrack() const { return reading_ < 0; }
@@ -165,6 +167,7 @@ private:
     uint32_t wantedKind_;
     uint32_t movieTimescale_ = 0;
     uint64_t movieDuration_ = 0;
+    int32_t movieMatrix_[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
     bool fragmented_ = false;
     bool moovSeen_ = false;
     bool stopWalk_ = false;
