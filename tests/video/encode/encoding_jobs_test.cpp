@@ -5,6 +5,7 @@
 
 #include "video/encode/encoding_jobs.h"
 
+#include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/codec_fixtures_helper.h"
 #include "pinned_fonts.h"
@@ -620,8 +621,13 @@ TEST_F(EncodingJobs, OddMp4PictureIsEncodedEvenAndNoSoundEncoderStillExports)
     format.frameRate = 30.0;
     FrameWriterHolder writer;
     LNullTaskContext task;
+    // Our own writers clear the name of a running outside encoder.
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Software", "RunningEncoder", "other"));
     CreateVideoOutput(&writer, &task, path.c_str(), format, Mp4());
     ASSERT_FALSE(writer->IsFailed());
+    char running[kSettingTextSize] = "unset";
+    ReadSettingString(kSettingsCurrentUser, "Software", "RunningEncoder", "unset", running);
+    EXPECT_STREQ(running, "");
     EXPECT_EQ(writer->Format().image.width, 1280);
     EXPECT_EQ(writer->Format().image.height, 720);
     auto result = MuxerOutputResultOf(writer.Get());
@@ -642,6 +648,59 @@ TEST_F(EncodingJobs, OddMp4PictureIsEncodedEvenAndNoSoundEncoderStillExports)
     // The first frame came at 40 ms and was written at 0 as well.
     EXPECT_EQ(Probe(path, "stream=nb_frames", "v"), std::to_string(frames + 1) + "\n");
     EXPECT_EQ(Probe(path, "stream=start_time", "v"), "0.000000\n");
+}
+
+TEST_F(EncodingJobs, AnAudioEncoderThatFailsLeavesTheExportWithoutSound)
+{
+    // No channels: the AAC encoder cannot open; the sink discards and the
+    // pictures still make a file.
+    const std::string path = dir_ + "/silent.mp4";
+    VideoFrameFormat format;
+    format.image = LImageFormat::Make(kPixelFormatBGRA32, 64, 48);
+    format.frameRate = 30.0;
+    FrameWriterHolder writer;
+    LSoundSink sink;
+    LNullTaskContext task;
+    ASSERT_TRUE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 0, Mp4(), &writer, &sink));
+    ASSERT_FALSE(writer->IsFailed());
+    EXPECT_TRUE(sink->HasFailed());
+    EXPECT_EQ(sink->GetRate(), 44100);
+    EXPECT_EQ(sink->GetChannels(), 1);
+    LSolidColorFrameSource black(writer->Format().image, LSolidColor{}, 300, 1000.0 / 30.0, false, 0);
+    LFrameRecord frame;
+    while (black.ReadFrame(&task, &frame, 0))
+        ASSERT_TRUE(writer->WriteFrame(&frame));
+    const std::vector<float> tone(2048, 0.25f);
+    sink->Write(tone.data(), 2048);
+    sink = LSoundSink();
+    writer = FrameWriterHolder();
+    EXPECT_EQ(Probe(path, "stream=codec_name"), "h264\n");
+}
+
+// A cancelled job makes nothing.
+TEST_F(EncodingJobs, ACancelledJobMakesNoFile)
+{
+    class Cancelled : public LNullTaskContext
+    {
+    public:
+        bool IsCancelled() override { return true; }
+    };
+    Cancelled task;
+    VideoFrameFormat format;
+    format.image = LImageFormat::Make(kPixelFormatBGRA32, 64, 48);
+    for (int32_t container : {kContainerMp4, kContainerAsf}) {
+        const std::string path = dir_ + "/cancelled";
+        FrameWriterHolder writer;
+        LSoundSink sink;
+        EXPECT_FALSE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 2, WithContainer(container), &writer,
+                                            &sink));
+        EXPECT_EQ(writer->GetStatus(), kNodeCannotWork);
+        EXPECT_TRUE(sink->HasFailed());
+        FrameWriterHolder alone;
+        CreateVideoOutput(&alone, &task, path.c_str(), format, WithContainer(container));
+        EXPECT_EQ(alone->GetStatus(), kNodeCannotWork);
+        EXPECT_TRUE(std::filesystem::is_empty(dir_)) << container;
+    }
 }
 
 } // namespace
