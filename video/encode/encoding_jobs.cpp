@@ -67,9 +67,9 @@ LSoundSink NullSink()
     return LSoundSink(new LNullSoundSink(44100, 1, true));
 }
 
-bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFrameFormat& format, uint32_t rate,
-                             uint32_t channels, const VideoExportSettings& settings, FrameWriterHolder* result,
-                             LSoundSink* sink);
+bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+                             uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
+                             FrameWriterHolder* result, LSoundSink* sink);
 
 } // namespace
 
@@ -97,9 +97,11 @@ bool IsOwnMatroskaOutput(const VideoExportSettings& settings)
         !Resolve(settings, &s))
         return false;
     if (settings.containerType == kContainerMatroska)
-        return IsMp3OrAac(s.audioCodec) && (s.videoCodec == kVideoCodecMpeg4 || s.videoCodec == kVideoCodecH264 ||
-                                            s.videoCodec == kVideoCodecAv1);
-    return s.audioCodec == kAudioCodecVorbis && (s.videoCodec == kVideoCodecVp8 || s.videoCodec == kVideoCodecVp9);
+        return IsMp3OrAac(s.audioCodec) &&
+               (s.videoCodec == kVideoCodecMpeg4 || s.videoCodec == kVideoCodecH264 ||
+                s.videoCodec == kVideoCodecAv1);
+    return s.audioCodec == kAudioCodecVorbis &&
+           (s.videoCodec == kVideoCodecVp8 || s.videoCodec == kVideoCodecVp9);
 }
 
 bool UsesOwnMuxer(const VideoExportSettings& settings)
@@ -168,7 +170,8 @@ bool ComputeJobAudioParams(const VideoExportSettings& settings, uint32_t sourceR
 
 // ---- The writer node ----
 
-LVideoEncodeWriter::LVideoEncodeWriter(LMediaMuxerOutput* output, const VideoFrameFormat& format) : output_(output)
+LVideoEncodeWriter::LVideoEncodeWriter(LMediaMuxerOutput* output, const VideoFrameFormat& format)
+    : output_(output)
 {
     format_ = format;
     if (output_)
@@ -227,7 +230,8 @@ bool EncodeAndMuxFrame(LMediaMuxerOutput* output, const LFrameRecord& frame)
     return true;
 }
 
-void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* output, const VideoFrameFormat& format)
+void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* output,
+                             const VideoFrameFormat& format)
 {
     SetResultFailed(*holder);
     if (!output || !output->muxer)
@@ -289,7 +293,8 @@ void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* outpu
 // ---- The jobs ----
 
 void CreateVideoOutput(FrameWriterHolder* result, LTaskContext* task, const char* path,
-                       const VideoFrameFormat& format, const VideoExportSettings& settings, uint64_t, uint64_t)
+                       const VideoFrameFormat& format, const VideoExportSettings& settings, uint64_t,
+                       uint64_t)
 {
     SetResultFailed(*result);
     ExportComponentRequest request;
@@ -364,9 +369,9 @@ int32_t SetUpOwnAudio(LMediaMuxerOutput* output, const LJobAudioParams& a)
     return output->audioIndex;
 }
 
-bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFrameFormat& format, uint32_t rate,
-                             uint32_t channels, const VideoExportSettings& settings, FrameWriterHolder* result,
-                             LSoundSink* sink)
+bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+                             uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
+                             FrameWriterHolder* result, LSoundSink* sink)
 {
     SetResultFailed(*result);
     sink->Reset();
@@ -379,8 +384,8 @@ bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFr
     }
     AddVideoStream(result, output, format);
     if (output->AddAudioStream(rate, uint8_t(channels > 255 ? 255 : channels)))
-        *sink = LSoundSink(
-            new LFfmpegAudioSink(output, int32_t(output->AudioRate()), output->AudioChannels()));
+        *sink =
+            LSoundSink(new LFfmpegAudioSink(output, int32_t(output->AudioRate()), output->AudioChannels()));
     else
         *sink = NullSink();
     bool ok = !(*result)->IsFailed() || !(*sink)->HasFailed();
@@ -395,9 +400,9 @@ bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFr
 
 } // namespace
 
-bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFrameFormat& format, uint32_t rate,
-                            uint32_t channels, const VideoExportSettings& settings, FrameWriterHolder* result,
-                            LSoundSink* sink, uint64_t, uint64_t)
+bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+                            uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
+                            FrameWriterHolder* result, LSoundSink* sink, uint64_t, uint64_t)
 {
     SetResultFailed(*result);
     sink->Reset();
@@ -414,7 +419,8 @@ bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFra
     LMediaMuxerOutput* output = new LMediaMuxerOutput(settings, path);
     CreateVideoEncodeWriter(result, output, format);
     LJobAudioParams a;
-    if (!output->muxer || !ComputeJobAudioParams(settings, rate, uint8_t(channels > 255 ? 255 : channels), &a)) {
+    if (!output->muxer ||
+        !ComputeJobAudioParams(settings, rate, uint8_t(channels > 255 ? 255 : channels), &a)) {
         *sink = NullSink();
     } else {
         // A failed audio encoder leaves the export without sound, not failed.

@@ -51,22 +51,24 @@ private:
 
 // The output's video encoder and track; the holder receives the writer or a
 // failed writer of status 2. The output gets a count from the writer.
-void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* output, const VideoFrameFormat& format);
+void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* output,
+                             const VideoFrameFormat& format);
 // One frame into the encoder and its packets into the muxer; a first frame
 // stamped after 0 is encoded at 0 as well.
 bool EncodeAndMuxFrame(LMediaMuxerOutput* output, const LFrameRecord& frame);
 
 // The export without sound of its own.
 void CreateVideoOutput(FrameWriterHolder* result, LTaskContext* task, const char* path,
-                       const VideoFrameFormat& format, const VideoExportSettings& settings, uint64_t extra1 = 0,
-                       uint64_t extra2 = 0);
+                       const VideoFrameFormat& format, const VideoExportSettings& settings,
+                       uint64_t extra1 = 0, uint64_t extra2 = 0);
 // The export with sound at rate and channels: result receives the writer
 // node, sink the sound sink (a discarding sink with its error flag when the
 // audio encoder could not be made; the export goes on). False (a failed
 // node of status 2 and a reset sink) when the job cannot run.
 bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFrameFormat& format,
                             uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
-                            FrameWriterHolder* result, LSoundSink* sink, uint64_t extra1 = 0, uint64_t extra2 = 0);
+                            FrameWriterHolder* result, LSoundSink* sink, uint64_t extra1 = 0,
+                            uint64_t extra2 = 0);
 
 // What the own-road output behind a writer made here left once it was torn
 // down (null for any other writer); hold it before the last release.

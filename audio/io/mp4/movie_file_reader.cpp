@@ -29,7 +29,8 @@ int64_t LMovieFileReader::GetAudioCodec()
     return AudioTrack() ? int64_t(audio_.GetAudioCodec()) : -1;
 }
 
-bool LMovieFileReader::GetVideoSize(uint32_t* width, uint32_t* height, uint32_t* aspectNum, uint32_t* aspectDen)
+bool LMovieFileReader::GetVideoSize(uint32_t* width, uint32_t* height, uint32_t* aspectNum,
+                                    uint32_t* aspectDen)
 {
     LMP4Track* t = VideoTrack();
     if (!t)

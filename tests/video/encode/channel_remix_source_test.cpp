@@ -40,8 +40,7 @@ TEST(ChannelRemixSource, MonoToStereoAndStereoToMono)
         double gain[2];
     };
     const Case cases[] = {
-        {1, 2, {std::sqrt(0.5), std::sqrt(0.5)}},
-        {2, 1, {std::sqrt(0.5) * 3.0, 0.0}}, // (1 + 2) x sqrt 1/2
+        {1, 2, {std::sqrt(0.5), std::sqrt(0.5)}}, {2, 1, {std::sqrt(0.5) * 3.0, 0.0}}, // (1 + 2) x sqrt 1/2
     };
     for (const Case& c : cases) {
         LChannelRemixSource remix(LSoundSource(new Ramp(c.in, 20000)), c.out);

@@ -18,8 +18,8 @@
 
 #include <cmath>
 #include <cstring>
-#include <fcntl.h>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -299,8 +299,8 @@ TEST_F(EncodingJobs, FirstFrameAfterZeroIsAlsoWrittenAtZero)
         output->videoEncoder = std::make_unique<ScriptedVideoEncoder>(&j, true, 0);
         ASSERT_TRUE(EncodeAndMuxFrame(output, Frame(40))) << kind;
         ASSERT_TRUE(EncodeAndMuxFrame(output, Frame(80))) << kind;
-        const std::vector<std::string> twice = {"submit 0", "packet 0 0", "submit 40", "packet 0 40",
-                                                "submit 80", "packet 0 80"};
+        const std::vector<std::string> twice = {"submit 0",    "packet 0 0", "submit 40",
+                                                "packet 0 40", "submit 80",  "packet 0 80"};
         const std::vector<std::string> once = {"submit 40", "packet 0 40", "submit 80", "packet 0 80"};
         EXPECT_EQ(j.events, kind >= 0 ? twice : once) << kind;
         output->Release();
@@ -468,8 +468,8 @@ std::string Probe(const std::string& path, const char* entries, const char* sele
 }
 
 // Renders 3 s of black frames and the tone through the conversion runner.
-std::string Export(const std::string& dir, const char* ext, const VideoExportSettings& settings, int32_t width,
-                   int32_t height, LSoundSink* keepSink = nullptr)
+std::string Export(const std::string& dir, const char* ext, const VideoExportSettings& settings,
+                   int32_t width, int32_t height, LSoundSink* keepSink = nullptr)
 {
     const std::string path = dir + "/job_black." + ext;
     VideoFrameFormat format;
@@ -478,7 +478,8 @@ std::string Export(const std::string& dir, const char* ext, const VideoExportSet
     FrameWriterHolder writer;
     LSoundSink sink;
     LNullTaskContext task;
-    EXPECT_TRUE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 2, settings, &writer, &sink)) << ext;
+    EXPECT_TRUE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 2, settings, &writer, &sink))
+        << ext;
     if (!writer || writer->IsFailed() || sink->HasFailed()) {
         ADD_FAILURE() << ext << " job not made";
         return path;
@@ -508,7 +509,7 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
         const char* codecs;
     };
     const Case cases[] = {
-        {"mp4", kContainerMp4, "h264\naac\n"},   {"mov", kContainerMov, "h264\naac\n"},
+        {"mp4", kContainerMp4, "h264\naac\n"},      {"mov", kContainerMov, "h264\naac\n"},
         {"mkv", kContainerMatroska, "h264\naac\n"}, {"avi", kContainerAvi, "h264\nmp3\n"},
         {"wmv", kContainerAsf, "wmv2\nwmav2\n"},
     };
@@ -527,8 +528,8 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
         // The sound is the tone in both channels: decoded to floats, the
         // left channel's middle second crosses zero 2000 times at a level of
         // 0.5 / sqrt 2, and the right is the same.
-        const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", kept, "-map", "0:a", "-ac",
-                                               "2", "-ar", "44100", "-f", "f32le", "-"});
+        const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", kept, "-map", "0:a",
+                                               "-ac", "2", "-ar", "44100", "-f", "f32le", "-"});
         ASSERT_GE(pcm.out.size(), size_t(44100) * 2 * 2 * 4) << c.ext;
         std::vector<float> v(pcm.out.size() / 4);
         std::memcpy(v.data(), pcm.out.data(), v.size() * 4);
@@ -602,8 +603,8 @@ TEST_F(EncodingJobs, AviRecordsOfTheVideoAndTheMp3Sound)
     EXPECT_EQ(Le16(b, f + 12), 1);
     EXPECT_EQ(Le16(b, f + 14), 0);
     EXPECT_EQ(Le16(b, f + 16), 12);
-    EXPECT_EQ(Le16(b, f + 18), 1);  // id
-    EXPECT_EQ(Le32(b, f + 20), 4u); // flags
+    EXPECT_EQ(Le16(b, f + 18), 1);   // id
+    EXPECT_EQ(Le32(b, f + 20), 4u);  // flags
     EXPECT_EQ(Le16(b, f + 24), 626); // 192 x 144000 / 44100
     EXPECT_EQ(Le16(b, f + 26), 1);
     EXPECT_EQ(Le16(b, f + 28), 0);
@@ -692,8 +693,8 @@ TEST_F(EncodingJobs, ACancelledJobMakesNoFile)
         const std::string path = dir_ + "/cancelled";
         FrameWriterHolder writer;
         LSoundSink sink;
-        EXPECT_FALSE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 2, WithContainer(container), &writer,
-                                            &sink));
+        EXPECT_FALSE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 2, WithContainer(container),
+                                            &writer, &sink));
         EXPECT_EQ(writer->GetStatus(), kNodeCannotWork);
         EXPECT_TRUE(sink->HasFailed());
         FrameWriterHolder alone;

@@ -40,8 +40,8 @@ protected:
         make("pcm.mov", {"-c:v", "mjpeg", "-c:a", "pcm_s16le"});
         make("aac.mov", {"-c:v", "libx264", "-g", "10", "-c:a", "aac"});
         for (const char* turn : {"90", "270"})
-            ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", dir_ + "/aac.mov", "-c",
-                                          "copy", "-metadata:s:v:0", std::string("rotate=") + turn,
+            ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", dir_ + "/aac.mov",
+                                          "-c", "copy", "-metadata:s:v:0", std::string("rotate=") + turn,
                                           dir_ + "/rot" + turn + ".mov"}));
     }
     static void TearDownTestSuite()
@@ -52,8 +52,8 @@ protected:
     static std::string Probe(const std::string& name, const char* entries, const char* select)
     {
         std::string out;
-        RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", select, "-show_entries", entries, "-of",
-                          "csv=p=0", dir_ + "/" + name},
+        RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", select, "-show_entries", entries,
+                          "-of", "csv=p=0", dir_ + "/" + name},
                          &out);
         return out;
     }
@@ -76,7 +76,8 @@ TEST_F(MovieFileReaderTest, TracksAsFfprobeSeesThem)
         EXPECT_EQ(reader.GetAudioCodec(), c.audioCodec) << c.name;
         uint32_t w = 0, h = 0, an = 0, ad = 0;
         ASSERT_TRUE(reader.GetVideoSize(&w, &h, &an, &ad));
-        EXPECT_EQ(std::to_string(w) + "," + std::to_string(h) + "\n", Probe(c.name, "stream=width,height", "v"));
+        EXPECT_EQ(std::to_string(w) + "," + std::to_string(h) + "\n",
+                  Probe(c.name, "stream=width,height", "v"));
         EXPECT_EQ(an, 1u);
         EXPECT_EQ(ad, 1u);
         EXPECT_NEAR(reader.GetVideoFrameRate(), 25.0, 1e-9) << c.name;
@@ -121,16 +122,11 @@ TEST_F(MovieFileReaderTest, WhenTheCurrentVideoSampleEnds)
         int64_t want;
     };
     const Case cases[] = {
-        {"pcm.mov", 0, 40},
-        {"pcm.mov", 5, 240},
-        {"pcm.mov", 49, 2000},
-        {"pcm.mov", 50, LMovieFileReader::kNoVideoTime}, // past the last sample
-        {"aac.mov", 0, 40},
-        {"aac.mov", 3, 440},
-        {"aac.mov", 10, 440},
-        {"aac.mov", 11, 840},
-        {"aac.mov", 40, 1640},
-        {"aac.mov", 41, LMovieFileReader::kNoVideoTime}, // no key frame after it
+        {"pcm.mov", 0, 40},    {"pcm.mov", 5, 240},
+        {"pcm.mov", 49, 2000}, {"pcm.mov", 50, LMovieFileReader::kNoVideoTime}, // past the last sample
+        {"aac.mov", 0, 40},    {"aac.mov", 3, 440},
+        {"aac.mov", 10, 440},  {"aac.mov", 11, 840},
+        {"aac.mov", 40, 1640}, {"aac.mov", 41, LMovieFileReader::kNoVideoTime}, // no key frame after it
     };
     for (const Case& c : cases) {
         LMovieFileReader reader;
@@ -146,7 +142,8 @@ TEST_F(MovieFileReaderTest, WhenTheCurrentVideoSampleEnds)
         int64_t ms;
         uint64_t current;
     };
-    const Seek seeks[] = {{"pcm.mov", 200, 5}, {"pcm.mov", 1999, 49}, {"aac.mov", 500, 10}, {"aac.mov", 1900, 40}};
+    const Seek seeks[] = {
+        {"pcm.mov", 200, 5}, {"pcm.mov", 1999, 49}, {"aac.mov", 500, 10}, {"aac.mov", 1900, 40}};
     for (const Seek& c : seeks) {
         LMovieFileReader reader;
         ASSERT_TRUE(reader.Open((dir_ + "/" + c.name).c_str()));
@@ -166,8 +163,9 @@ TEST_F(MovieFileReaderTest, SoundThroughTheStreamMatchesFfmpeg)
     auto reader = std::make_unique<LMovieFileReader>();
     ASSERT_TRUE(reader->Open((dir_ + "/pcm.mov").c_str()));
     const LMP4Track& track = *reader->AudioTrack();
-    auto adaptor = CreateSampleFormatAdaptor(uint32_t(reader->GetAudioCodec()), track.bitsPerSample, track.bigEndian,
-                                             track.isFloat, track.sampleRate, track.channels);
+    auto adaptor =
+        CreateSampleFormatAdaptor(uint32_t(reader->GetAudioCodec()), track.bitsPerSample, track.bigEndian,
+                                  track.isFloat, track.sampleRate, track.channels);
     ASSERT_TRUE(adaptor);
     const int64_t length = reader->GetAudioLength();
     LMediaAudioStream stream(std::move(adaptor), std::move(reader));
