@@ -51,8 +51,8 @@ std::string Build(const Movie& m, const std::string& data)
     const std::string ftyp = Ftyp() + m.before;
     const uint64_t mdatHeader = m.largeMdat ? 16 : 8;
     auto moovFor = [&](uint64_t dataOffset) {
-        return Box("moov", MovieHeader(m.movieTimescale, m.movieDuration) + SoundTrack(m.track, dataOffset) +
-                               m.moovExtra);
+        return Box("moov",
+                   MovieHeader(m.movieTimescale, m.movieDuration) + SoundTrack(m.track, dataOffset) + m.moovExtra);
     };
     const std::string mdat = m.largeMdat ? LargeBox("mdat", data) : Box("mdat", data);
     if (m.moovFirst) {
@@ -485,8 +485,7 @@ TEST(Mp4BoxReader, SamplesOfFfmpegMoviesMatchFfprobe)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File(c.name);
-        std::vector<std::string> argv{"ffmpeg", "-v",    "error", "-y",
-                                      "-f",     "lavfi", "-i",    "sine=frequency=440:duration=1"};
+        std::vector<std::string> argv{"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=1"};
         argv.insert(argv.end(), c.encode.begin(), c.encode.end());
         argv.push_back(path);
         ASSERT_TRUE(RunReferenceTool(argv));
