@@ -2123,10 +2123,9 @@ public:
     virtual bool RunRepeatLoopPrompt(int32_t limit);
     virtual bool RunInsertSilencePrompt(int32_t* ms);
     virtual bool ChooseInsertFile(std::string* path, std::string* folder, const char* format);
-    // Auto Trim runs on the trim operation; the Trim Silences dialog stays
-    // disabled and refuses until it comes.
+    // Auto Trim and Trim Silences run on the trim operation.
     virtual bool AutoTrimAvailable() { return true; }
-    virtual bool TrimSilencesAvailable() { return false; }
+    virtual bool TrimSilencesAvailable() { return true; }
     // The first project region of the active file (its name compared
     // ignoring case) of the kind (1 a detected leading silence, 2 trailing)
     // selected, the region deleted and the selection deleted; false when none.
@@ -2134,15 +2133,11 @@ public:
     // "Auto Trim" at "AutoTrimThreshold" of the start, the end or both, one
     // undo step that stays only when the trim ran to its end; false when not.
     virtual bool AutoTrimEdges(bool trimStart, bool trimEnd);
-    virtual bool RunTrimSilencesDialog(AutoTrimSettings* /*settings*/, const LCutListAudio& /*preview*/)
-    {
-        return false;
-    }
+    // The Trim Silences sheet over the preview sound on the preview player;
+    // true when accepted (the sheet has stored the settings then).
+    virtual bool RunTrimSilencesDialog(AutoTrimSettings* settings, const LCutListAudio& preview);
     // The trimmed sound's bookmarks, regions, cursor and view; false when not applied.
-    virtual bool ApplyTrimSilencesResult(KRFileWindow* /*window*/, const AutoTrimSettings& /*settings*/)
-    {
-        return false;
-    }
+    virtual bool ApplyTrimSilencesResult(KRFileWindow* window, const AutoTrimSettings& settings);
 
     // Go to start and end, play speeds, clip types, the Record Settings
     // window, bookmarks and the region list (commands/go_to_commands.cpp,

@@ -1,8 +1,10 @@
 // Writes the buttons of the effect dialogs' preview strip (play, stop, bypass,
 // reload, reload without changes) as "png/<id>.png", 32 x 32, into the
 // resources folder given as the only argument: dark marks for the light
-// appearance (413-418), light marks for the dark one (405-410). Our own
-// simple glyphs; run at build time.
+// appearance (413-418), light marks for the dark one (405-410), and the
+// Trim Silences strip's play, play disabled, stop, reload and reload up to
+// date (440-444 light, 445-449 dark). Our own simple glyphs; run at build
+// time.
 
 #include "devtools/drawn_png.h"
 #include "platform/graphics/canvas.h"
@@ -97,6 +99,9 @@ int main(int argc, char** argv)
         {413, 405, Play, accent, lightAccent}, {415, 407, Stop, darkInk, lightInk},
         {416, 408, Bypass, darkInk, lightInk}, {417, 409, Reload, accent, lightAccent},
         {418, 410, Reload, darkOff, lightOff},
+        {440, 445, Play, accent, lightAccent},    {441, 446, Play, darkOff, lightOff},
+        {442, 447, Stop, darkInk, lightInk},      {443, 448, Reload, accent, lightAccent},
+        {444, 449, Reload, darkOff, lightOff},
     };
     bool ok = true;
     for (const Button& b : buttons) {

@@ -24,6 +24,7 @@
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
+#include "effects/framework/dialogs/trim/trim_silences_dialog.h"
 #include "effects/processors/silence_tools.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -406,7 +407,6 @@ void MainDialog::TrimSilencesCommand()
         LCutListAudio preview;
         CopySelectedFrequencies(&preview, window);
         if (RunTrimSilencesDialog(&settings, preview)) {
-            WriteAutoTrimSettings(settings);
             UndoTransaction edit(this, window);
             if (edit.Begin("Trim Silences")) {
                 KREditDocument& d = *window->Document();
@@ -424,6 +424,28 @@ void MainDialog::TrimSilencesCommand()
     }
     if (bookmarkListWindow)
         RefreshBookmarkListDialog();
+}
+
+bool MainDialog::RunTrimSilencesDialog(AutoTrimSettings* settings, const LCutListAudio& preview)
+{
+    return ::RunTrimSilencesDialog(view.get(), settings, &preview, &PreviewPlayer());
+}
+
+bool MainDialog::ApplyTrimSilencesResult(KRFileWindow* window, const AutoTrimSettings& settings)
+{
+    if (!window || !window->Document())
+        return false;
+    KREditDocument& d = *window->Document();
+    // The whole sound was trimmed: the marks move with the cuts, and the
+    // selection and cursor stay inside the shorter sound.
+    ShiftMarkersAfterTrim(this, window, settings.regions, 0);
+    const LSoundTime length = d.sound.GetLength();
+    d.selectionStart = std::clamp<LSoundTime>(d.selectionStart, 0, length);
+    d.selectionEnd = std::clamp<LSoundTime>(d.selectionEnd, d.selectionStart, length);
+    d.cursor = std::clamp<LSoundTime>(d.cursor, 0, length);
+    window->SyncWithDocument();
+    RefreshActiveFileState(window);
+    return true;
 }
 
 // ---- Recall Mark Selection
