@@ -380,7 +380,9 @@ void KRTrimPreviewPage::RefreshWaveform()
 {
     if (!created_)
         return;
-    // 1. (the peaks go with the next drawing, which this page's thread runs)
+    // 1. (the peaks go with the next drawing, which this page's thread runs;
+    // once cleared, the view's own redraws leave a caption set below alone)
+    preview.ClearCaption();
     preview.SetCaption("");
     // 2.
     const LSoundTime length = LengthOf(context->playSource);
