@@ -560,3 +560,49 @@ TEST_F(TrimSheet, TabsAndPlayBorrowThePlayerAndPlayStartsOverNearTheEnd)
 }
 
 } // namespace
+
+namespace {
+
+// Reloads with changed settings, tab switches and waveform clicks while the
+// result plays on the null device, with the loop running between them so
+// the drawings, their posted commands and the player's notifications
+// interleave (the thread sanitizer build runs this repeatedly).
+TEST_F(TrimSheet, ReloadsTabSwitchesAndClicksDuringPlaybackRunClean)
+{
+    platform::audio::testing::SetClock(platform::audio::testing::Clock::kAccelerated, 4.0);
+    LCutListAudio sound = Sound({{true, 1}, {false, 1}, {true, 1}, {false, 0.5}, {true, 1}});
+    AutoTrimSettings settings;
+    ReadAutoTrimSettings(&settings);
+    settings.thresholdIsAbsolute = 1;
+    std::vector<LSoundTime> lengths;
+    bool drawingsEnded = false;
+    Run(&settings, &sound, [&](LPropertySheet& s) {
+        KRTrimBasicsPage* b = Basics(s);
+        KRTrimAdvancedPage* a = Advanced(s);
+        ASSERT_TRUE(b && a);
+        for (int round = 0; round < 4; ++round) {
+            KRTrimPreviewPage* page = round % 2 ? static_cast<KRTrimPreviewPage*>(a) : b;
+            s.tabView->selectTab(round % 2);
+            Type(a, 1, 0.1 * (round + 1));
+            page->OnCommand(kTrimReloadButtonId, 0);
+            lengths.push_back(b->context->playSource->GetLength());
+            xtest::RunFor(30);
+            // A click on the other page's waveform while playing.
+            KRTrimPreviewPage* other = page->OtherPage();
+            other->OnMessage(int32_t(kPreviewPlayPositionMessage), 0, lengths.back() / 3);
+            xtest::RunFor(30);
+        }
+        drawingsEnded = xtest::Await([&] { return !b->IsDrawing() && !a->IsDrawing(); });
+        player->Stop();
+        SendCommandToWindow(kCmdCancel, 0, &s);
+    });
+    EXPECT_TRUE(drawingsEnded);
+    // Each round keeps 0.1 s more of each of the two middle silences.
+    ASSERT_EQ(lengths.size(), 4u);
+    for (size_t i = 1; i < lengths.size(); ++i)
+        EXPECT_NEAR(double(lengths[i] - lengths[i - 1]), 2 * 4410.0, 8) << i;
+    EXPECT_EQ(player->listener, static_cast<LSoundPlayerNotify*>(player.get()));
+    EXPECT_EQ(Keys(), std::vector<std::string>(8, "<none>"));
+}
+
+} // namespace
