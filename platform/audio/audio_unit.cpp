@@ -1,6 +1,7 @@
 #include "platform/audio/audio_unit.h"
 
 #include "platform/audio/device_scan.h"
+#include "platform/audio/unit_start_status.h"
 #include "platform/system/signal_stack.h"
 
 #include <portaudio.h>
@@ -30,6 +31,7 @@ struct Shared
     std::map<uint32_t, testing::InputScript> scripts;
     std::map<uint32_t, uint64_t> dropped;
     bool failCreate = false;
+    int failStart = 0;
     std::set<Unit::Runtime*> running;
     // Held through a Pump: a unit stopped on another thread meanwhile waits
     // until the pumped callbacks have returned.
@@ -323,14 +325,16 @@ struct Unit::Runtime
         p.suggestedLatency = info ? (Output() ? info->defaultLowOutputLatency : info->defaultLowInputLatency) : 0.05;
         PaError e = Pa_OpenStream(&stream, Output() ? nullptr : &p, Output() ? &p : nullptr, rate, slice, paNoFlag,
                                   &Runtime::PaCallback, this);
-        if (e == paNoError)
+        if (e == paNoError) {
             Pa_SetStreamFinishedCallback(stream, &Runtime::PaFinished);
-        if (e != paNoError || Pa_StartStream(stream) != paNoError) {
+            e = Pa_StartStream(stream);
+        }
+        if (e != paNoError) {
             if (stream)
                 Pa_CloseStream(stream);
             stream = nullptr;
             Pa_Terminate();
-            return kUnitUnavailable;
+            return UnitStatusForPortAudioError(e);
         }
         return kUnitOk;
     }
@@ -539,12 +543,33 @@ int Unit::Uninitialize()
     return kUnitOk;
 }
 
+int UnitStatusForPortAudioError(int paError)
+{
+    switch (paError) {
+    case paNoError:
+        return kUnitOk;
+    case paDeviceUnavailable:
+        return kUnitDeviceBusy;
+    case paInvalidSampleRate:
+        return kUnitRateUnsupported;
+    default:
+        return kUnitUnavailable;
+    }
+}
+
 int Unit::Start()
 {
     if (!initialized_)
         return kUnitNotInitialized;
     if (runtime_)
         return kUnitOk;
+    if (!IsInput()) {
+        std::lock_guard<std::mutex> hold(State().lock);
+        if (int status = State().failStart) {
+            State().failStart = 0;
+            return status;
+        }
+    }
     Device d;
     uint32_t id = ResolvedDevice();
     if (!FindDevice(id, d))
@@ -706,10 +731,17 @@ void FailNextCreate(bool fail)
     State().failCreate = fail;
 }
 
+void FailNextStart(int status)
+{
+    std::lock_guard<std::mutex> hold(State().lock);
+    State().failStart = status;
+}
+
 void ResetAll()
 {
     {
         std::lock_guard<std::mutex> hold(State().lock);
+        State().failStart = 0;
         State().clock = Clock::kRealTime;
         State().factor = 1.0;
         State().taps.clear();

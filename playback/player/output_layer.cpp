@@ -1,6 +1,7 @@
 #include "playback/player/output_layer.h"
 
 #include "audio/stream/sample_convert.h"
+#include "platform/audio/unit_start_status.h"
 
 #include <poll.h>
 
@@ -11,6 +12,30 @@
 #include <cstring>
 
 namespace pa = platform::audio;
+
+namespace {
+
+// The player's error codes for a device another program holds alone and for
+// a rate the device does not take; the callers that play explain them.
+constexpr int32_t kErrorExclusiveDevice = 11;
+constexpr int32_t kErrorRateUnsupported = 1;
+
+// Starts the unit; a refusal the device explained becomes the player's error
+// (the first error stays).
+bool StartUnit(LSoundPlayerLLCA& output)
+{
+    const int status = output.unit->Start();
+    const int32_t code = status == pa::kUnitDeviceBusy       ? kErrorExclusiveDevice
+                         : status == pa::kUnitRateUnsupported ? kErrorRateUnsupported
+                                                              : 0;
+    if (code != 0) {
+        int32_t none = 0;
+        output.error.compare_exchange_strong(none, code);
+    }
+    return status == pa::kUnitOk;
+}
+
+} // namespace
 
 float VolumeGain(int8_t db)
 {
@@ -226,7 +251,7 @@ void LSoundPlayerLLCA::SetSource(const LSoundSource& stream)
         position = GetPosition();
     }
     if (state == kStateRunning)
-        startFailed = unit->Start() != pa::kUnitOk;
+        startFailed = !StartUnit(*this);
 }
 
 void LSoundPlayerLLCA::StartOutput()
@@ -246,7 +271,7 @@ void LSoundPlayerLLCA::StartOutput()
         }
         unit->Reset(pa::Scope::kGlobal, 0);
         unit->Reset(pa::Scope::kOutput, 0);
-        startFailed = unit->Start() != pa::kUnitOk;
+        startFailed = !StartUnit(*this);
     }
     state = kStateRunning;
 }

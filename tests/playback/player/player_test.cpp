@@ -6,6 +6,7 @@
 #include "audio/stream/peak_limiter.h"
 #include "core/threads/main_thread_handoff.h"
 #include "platform/audio/audio_unit.h"
+#include "platform/audio/unit_start_status.h"
 #include "platform/runloop/run_loop.h"
 #include "playback/player/player.h"
 #include "tests/audio/stream/test_sources.h"
@@ -360,4 +361,49 @@ TEST_F(Player, VanishedDeviceEndsPlaybackByItselfWithError13)
     EXPECT_FALSE(player.output.unit->IsRunning());
     EXPECT_EQ(player.output.error.load(), 0) << "cleared after the listener had it";
     player.Stop();
+}
+
+// A device that refuses to start says why: held by another program alone
+// (11) or not taking the rate (1); the error is there as Play returns and
+// reaches the listener's stop, which ends playback.
+TEST_F(Player, ARefusedStartKeepsTheDevicesReasonAsTheError)
+{
+    struct Case
+    {
+        int status;
+        int32_t error;
+    } cases[] = {{pa::kUnitDeviceBusy, 11}, {pa::kUnitRateUnsupported, 1},
+                 {pa::kUnitUnavailable, LSoundPlayerLLCA::kErrorDeviceGone}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        struct ErrorReader : Listener
+        {
+            LSoundPlayer* player = nullptr;
+            int32_t errorAtStop = -1;
+            void OnPlayStopped(int64_t ctx) override
+            {
+                errorAtStop = player->output.error;
+                Listener::OnPlayStopped(ctx);
+            }
+        } reader;
+        LSoundPlayer player;
+        reader.player = &player;
+        player.listener = &reader;
+        player.listenerContext = 42;
+        pa::testing::FailNextStart(c.status);
+        ASSERT_TRUE(player.Play(LSoundSource(new TestBufferSource(44100, 2, Sine(44100, 2, 0.3))), 0));
+        if (c.status != pa::kUnitUnavailable)
+            EXPECT_EQ(player.output.error.load(), c.error);
+        ASSERT_TRUE(WaitFor([&] { return reader.errorAtStop != -1; })) << "playback never ended";
+        EXPECT_EQ(reader.errorAtStop, c.error);
+        player.Stop();
+    }
+}
+
+TEST(PortAudioStatus, DeviceAndRateRefusalsKeepTheirReason)
+{
+    EXPECT_EQ(pa::UnitStatusForPortAudioError(0), pa::kUnitOk);
+    EXPECT_EQ(pa::UnitStatusForPortAudioError(-9985), pa::kUnitDeviceBusy);       // paDeviceUnavailable
+    EXPECT_EQ(pa::UnitStatusForPortAudioError(-9997), pa::kUnitRateUnsupported);  // paInvalidSampleRate
+    EXPECT_EQ(pa::UnitStatusForPortAudioError(-9996), pa::kUnitUnavailable);      // paInvalidDevice
 }

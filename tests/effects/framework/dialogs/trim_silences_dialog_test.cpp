@@ -10,6 +10,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_list.h"
 #include "core/settings/settings_store.h"
+#include "platform/audio/unit_start_status.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/effects/framework/dialogs/effect_dialog_fixture_helper.h"
@@ -603,6 +604,50 @@ TEST_F(TrimSheet, ReloadsTabSwitchesAndClicksDuringPlaybackRunClean)
         EXPECT_NEAR(double(lengths[i] - lengths[i - 1]), 2 * 4410.0, 8) << i;
     EXPECT_EQ(player->listener, static_cast<LSoundPlayerNotify*>(player.get()));
     EXPECT_EQ(Keys(), std::vector<std::string>(8, "<none>"));
+}
+
+} // namespace
+
+namespace {
+
+// A device that refuses to start says why in a message box, and the strip
+// is back to play.
+TEST_F(TrimSheet, ADeviceRefusalIsExplainedAndPlaybackStops)
+{
+    struct Case
+    {
+        int status;
+        const char* title;
+        const char* text;
+    } cases[] = {{platform::audio::kUnitDeviceBusy, kTrimExclusiveTitle, kTrimExclusiveText},
+                 {platform::audio::kUnitRateUnsupported, kTrimRateTitle, kTrimRateText}};
+    LCutListAudio sound = Sound({{true, 2}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        alerts.clear();
+        AutoTrimSettings settings;
+        ReadAutoTrimSettings(&settings);
+        bool playing = true;
+        int image = 0;
+        Run(&settings, &sound, [&](LPropertySheet& s) {
+            KRTrimBasicsPage* b = Basics(s);
+            ASSERT_TRUE(b);
+            b->OnCommand(kTrimReloadButtonId, 0);
+            player->Stop();
+            alerts.clear();
+            platform::audio::testing::FailNextStart(c.status);
+            b->OnCommand(kTrimPlayButtonId, 0);
+            playing = player->IsPlaying();
+            image = b->ButtonImage(kTrimPlayButtonId);
+            SendCommandToWindow(kCmdCancel, 0, &s);
+        });
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].message, c.title);
+        EXPECT_EQ(alerts[0].detail, c.text);
+        EXPECT_EQ(alerts[0].buttons, std::vector<std::string>{"OK"});
+        EXPECT_FALSE(playing);
+        EXPECT_TRUE(image == kTrimPlayImage || image == kTrimPlayImage + kTrimDarkImageOffset) << image;
+    }
 }
 
 } // namespace
