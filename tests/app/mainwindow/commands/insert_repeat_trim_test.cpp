@@ -16,6 +16,9 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/dialogs/property_sheet.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -510,3 +513,44 @@ TEST_F(InsertRepeatTrim, RecallMarkSelectionSelectsBetweenTheMarksKeepingTheCurs
 }
 
 } // namespace
+
+// Trim Silences over the whole file through its sheet: Cancel changes and
+// stores nothing; "Trim" stores the settings and trims as one undo step.
+TEST_F(InsertRepeatTrim, TrimSilencesRunsThroughItsSheetAsOneUndoStep)
+{
+    // Tone, 2 s of silence, tone, 2 s of silence: 6 s.
+    KREditDocument* d = Open(Sox("gaps.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.5 pad 0 2 repeat 1"));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->sound.GetLength(), 264600);
+    const uint32_t loaded = d->UndoIndex();
+    window_.UpdateControls();
+
+    struct Case
+    {
+        int32_t button;
+        LSoundTime length;
+        uint32_t steps;
+        const char* stored;
+    } cases[] = {
+        {kCmdCancel, 264600, 0, "<absent>"},
+        // Both silences kept to the default 400 ms (17,640 frames).
+        {kCmdOK, 264600 - 2 * (88200 - 17640), 1, "200"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button == kCmdOK ? "Trim" : "Cancel");
+        bool shown = false;
+        rawdialogs::Respond<LPropertySheet>([&](LPropertySheet& s) {
+            shown = std::string(s.sheetTitle) == "Trim Silences";
+            SendCommandToWindow(c.button, 0, &s);
+        });
+        window_.OnCommand(2037, 0);
+        EXPECT_TRUE(shown);
+        EXPECT_NEAR(double(d->sound.GetLength()), double(c.length), 600);
+        EXPECT_EQ(d->UndoIndex(), loaded + c.steps);
+        EXPECT_EQ(Setting("Settings", "AutoTrimShortestSilence"), c.stored);
+    }
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Trim Silences");
+    EXPECT_EQ(window_.taskTitles, std::vector<std::string>{"Trim Silences"});
+    EXPECT_LE(d->cursor, d->sound.GetLength());
+    EXPECT_LE(d->selectionEnd, d->sound.GetLength());
+}
