@@ -7,14 +7,13 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/text_static.h"
-#include "toolkit/paint/dialogs/list_layout_cells.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/message_box.h"
-#include "toolkit/window/layout/layout_cells.h"
 #include "toolkit/window/paint/picture_ids.h"
 
+#include <algorithm>
 #include <cstdio>
 
 static_assert(IsListedPictureRange(kTrimPlayImage, 5) &&
@@ -136,8 +135,9 @@ void KRTrimPreviewPage::Create()
     preview.Create(this, kTrimWaveformId);
     created_ = preview.view != nullptr;
     preview.SetCaption(kTrimPressReloadText);
-    // 4 and 5.
-    BuildBaseLayout();
+    // 4. The builder placed the rest where the page's record wants it, and
+    // the sheet keeps the page at that size.
+    PlaceStrip();
     // 6.
     LControl::SetToolTip(this, kTrimPlayButtonId, "Play/Stop Preview", nullptr, 0);
     LControl::SetToolTip(this, kTrimWaveformId, "Preview Waveform", nullptr, 0);
@@ -146,79 +146,23 @@ void KRTrimPreviewPage::Create()
     // makes its buttons only when it runs.)
 }
 
-void KRTrimPreviewPage::AddPreviewGroup(LGUILayoutTable* table)
+void KRTrimPreviewPage::PlaceStrip()
 {
     const double c = charWidthPixels, h = charHeightPixels;
-    const int32_t s = Round(6.75 * c), gap = Round(1.25 * c);
-    LGroupBoxTable* group = AddSubTableRow(table, previewGroupId);
-    group->Begin(this);
-    group->BeginRow();
-    auto* strip = new LGUILayoutNestedTable(this);
-    strip->horizontalWeight = 100;
-    group->AddCell(strip);
-    strip->BeginRow();
-    strip->AddCell(new LGUILayoutControlCell(kTrimPlayButtonId, s, s, 0, 0));
-    strip->AddCell(new LGUILayoutCell(gap, 0, 0, 0));
-    strip->AddCell(new LGUILayoutControlCell(kTrimWaveformId, 0, s, 100, 0));
-    strip->AddCell(new LGUILayoutCell(gap, 0, 0, 0));
-    strip->AddCell(new LGUILayoutControlCell(kTrimReloadButtonId, s, s, 0, 0));
-    group->EndRow();
-    group->BeginRow();
-    group->AddCell(new LGUILayoutControlCell(summaryLabelId, 0, Round(1.23 * h), 100, 0));
-    group->EndRow();
-    group->End();
-}
-
-void KRTrimPreviewPage::BuildBaseLayout()
-{
-    const double c = charWidthPixels, h = charHeightPixels;
-    if (c <= 0 || h <= 0)
+    int gx = 0, gy = 0, gw = 0, gh = 0;
+    GetControlRect(this, previewGroupId, &gx, &gy, &gw, &gh);
+    int pageWidth = 0, pageHeight = 0;
+    GetSize(&pageWidth, &pageHeight);
+    if (c <= 0 || h <= 0 || gw <= 0 || pageWidth <= 0)
         return;
-    rootTable.Reset(this);
-    LGUILayoutTable* t = &rootTable;
-    auto spacer = [&](double lines) {
-        t->BeginRow();
-        t->AddCell(new LGUILayoutCell(0, Round(lines * h), 100, 0));
-        t->EndRow();
-    };
-    auto labelRow = [&](int32_t label, int32_t control, double height) {
-        t->BeginRow();
-        t->AddCell(new LGUILayoutControlCell(label, Round(30 * c), Round(1.23 * h), 0, 0));
-        t->AddCell(new LGUILayoutControlCell(control, 0, Round(height * h), 100, 0));
-        t->EndRow();
-    };
-    auto wideRow = [&](int32_t id) {
-        t->BeginRow();
-        auto* cell = new LGUILayoutControlCell(id, 0, Round(1.23 * h), 100, 0);
-        cell->columnSpan = 2;
-        t->AddCell(cell);
-        t->EndRow();
-    };
-    spacer(0.94);
-    if (hasThresholdRows) {
-        labelRow(kTrimThresholdLabelId, kTrimThresholdId, 1.29);
-        labelRow(kTrimRelativeLabelId, kTrimRelativeListId, 1.23);
-        spacer(0.59);
-        wideRow(kTrimRemoveAllId);
-        wideRow(kTrimEdgesOnlyId);
-        spacer(0.59);
-    }
-    AddPreviewGroup(t);
-    spacer(0.59);
-    t->BeginRow();
-    t->AddCell(new LGUILayoutControlCell(kTrimBasicsDefaultsId, Round(20 * c), Round(1.23 * h), 0, 0));
-    t->EndRow();
-    spacer(0.94);
-    rootTable.CloseRow();
-    FitLayout();
-}
-
-void KRTrimPreviewPage::FitLayout()
-{
-    int w = 0, h = 0;
-    GetSize(&w, &h);
-    if (w > 0 && h > 0)
-        OnLayout(0, 0, w, h);
+    const int32_t s = Round(6.75 * c), gap = Round(1.25 * c);
+    const int32_t x0 = gx + Round(2 * c);
+    const int32_t top = gy + 2 * Round(0.94 * h);
+    // As wide as leaves the strip centred on the page.
+    const int32_t waveWidth = std::max(1, pageWidth - 2 * (x0 + s) - 2 * gap);
+    LWindow::MoveControl(this, kTrimPlayButtonId, x0, top, s, s);
+    LWindow::MoveControl(this, kTrimWaveformId, x0 + s + gap, top, waveWidth, s);
+    LWindow::MoveControl(this, kTrimReloadButtonId, x0 + s + gap + waveWidth + gap, top, s, s);
 }
 
 void KRTrimPreviewPage::OnReady()
@@ -266,6 +210,10 @@ void KRTrimPreviewPage::BorrowPlayer()
 void KRTrimPreviewPage::OnPageShown()
 {
     BorrowPlayer();
+    // A page drawn while hidden had no columns to draw into.
+    if (created_ && preview.ColumnsDone() == 0 && LengthOf(context->displaySource) > 0 && !drawer_.IsRunning())
+        RestartDrawing();
+    Redraw();
 }
 
 void KRTrimPreviewPage::ShowHelp()

@@ -153,13 +153,10 @@ public:
     LSoundTime shownLength = -1;
 
 protected:
-    // The base table: the threshold rows when asked, the radios, the
-    // preview group and Restore Defaults.
-    void BuildBaseLayout();
-    // The strip and the summary inside the group box, as one table row.
-    void AddPreviewGroup(LGUILayoutTable* table);
+    // The play button, the waveform and reload inside the "Preview" group,
+    // centred on the page, from the font's character width and line height.
+    void PlaceStrip();
     void SetImage(int32_t id, int32_t lightImage);
-    void FitLayout();
 
 private:
     struct Drawer : LThread

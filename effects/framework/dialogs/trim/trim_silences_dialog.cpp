@@ -11,7 +11,6 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
-#include "toolkit/window/layout/layout_cells.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,11 +27,6 @@ namespace {
 
 constexpr double kDefaultRowValues[5] = {0.2, 0.4, 0, 0, 0};
 constexpr signed char kDefaultThreshold = -20;
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // A host view for a control the page binds later, at a rectangle.
 void AddPlaceholder(LWindow* window, int32_t id, int x, int y, int width, int height)
@@ -256,38 +250,6 @@ void KRTrimAdvancedPage::Create()
     hasThresholdRows = false;
     // 3.
     KRTrimPreviewPage::Create();
-    // 4.
-    BuildLayout();
-}
-
-void KRTrimAdvancedPage::BuildLayout()
-{
-    const double c = charWidthPixels, h = charHeightPixels;
-    if (c <= 0 || h <= 0)
-        return;
-    rootTable.Reset(this);
-    LGUILayoutTable* t = &rootTable;
-    auto spacer = [&](double lines) {
-        t->BeginRow();
-        t->AddCell(new LGUILayoutCell(0, Round(lines * h), 100, 0));
-        t->EndRow();
-    };
-    spacer(0.94);
-    for (int i = 0; i < 5; ++i) {
-        t->BeginRow();
-        t->AddCell(new LGUILayoutControlCell(kTrimLengthRows[i].id + 1, Round(35 * c), Round(1.23 * h), 0, 0));
-        t->AddCell(new LGUILayoutWindowCell(sliders_[i].get(), 0, Round(1.29 * h), 100, 0));
-        t->EndRow();
-    }
-    spacer(0.59);
-    AddPreviewGroup(t);
-    spacer(0.59);
-    t->BeginRow();
-    t->AddCell(new LGUILayoutControlCell(kTrimAdvancedDefaultsId, Round(20 * c), Round(1.23 * h), 0, 0));
-    t->EndRow();
-    spacer(0.94);
-    rootTable.CloseRow();
-    FitLayout();
 }
 
 void KRTrimAdvancedPage::OnDestroy()

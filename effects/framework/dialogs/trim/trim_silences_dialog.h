@@ -83,7 +83,6 @@ public:
     KRSliderDecimalDialog& Slider(int index) { return *sliders_[index]; }
 
 private:
-    void BuildLayout();
     std::unique_ptr<KRSliderDecimalDialog> sliders_[5];
 };
 

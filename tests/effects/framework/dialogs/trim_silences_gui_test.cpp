@@ -123,6 +123,9 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
             sheet->tabView->selectTab(1);
         xtest::RunFor(400);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(advancedShot.c_str()));
+        sheet->tabView->selectTab(0);
+        xtest::RunFor(400);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("trim_silences_basics_again.png").c_str()));
         SendCommandToWindow(kCmdCancel, 0, sheet);
         return true;
     });
