@@ -16,9 +16,15 @@
 #include <algorithm>
 #include <cstdio>
 
-static_assert(IsListedPictureRange(kTrimPlayImage, 5) &&
-                  IsListedPictureRange(kTrimPlayImage + kTrimDarkImageOffset, 5),
+static_assert(IsListedPicture(kTrimPlayImage) && IsListedPicture(kTrimPlayDisabledImage) &&
+                  IsListedPicture(kTrimStopImage) && IsListedPicture(kTrimReloadChangedImage) &&
+                  IsListedPicture(kTrimReloadCurrentImage) && IsListedPicture(kTrimPlayDarkImage) &&
+                  IsListedPicture(kTrimPlayDisabledDarkImage) && IsListedPicture(kTrimStopDarkImage) &&
+                  IsListedPicture(kTrimReloadChangedDarkImage) && IsListedPicture(kTrimReloadCurrentDarkImage),
               "a trim preview picture is not in picture_table.inc");
+static_assert(kTrimPlayDarkImage - kTrimPlayImage == kTrimDarkImageOffset &&
+                  kTrimReloadCurrentDarkImage - kTrimReloadCurrentImage == kTrimDarkImageOffset,
+              "the dark pictures follow the light ones");
 
 namespace {
 

@@ -41,15 +41,17 @@ enum : int32_t
 };
 
 // Button pictures on the light appearance; the dark one adds 5.
-enum : int32_t
-{
-    kTrimPlayImage = 440,
-    kTrimPlayDisabledImage = 441,
-    kTrimStopImage = 442,
-    kTrimReloadChangedImage = 443,
-    kTrimReloadCurrentImage = 444,
-    kTrimDarkImageOffset = 5,
-};
+inline constexpr int32_t kTrimPlayImage = 440;
+inline constexpr int32_t kTrimPlayDisabledImage = 441;
+inline constexpr int32_t kTrimStopImage = 442;
+inline constexpr int32_t kTrimReloadChangedImage = 443;
+inline constexpr int32_t kTrimReloadCurrentImage = 444;
+inline constexpr int32_t kTrimDarkImageOffset = 5;
+inline constexpr int32_t kTrimPlayDarkImage = 445;
+inline constexpr int32_t kTrimPlayDisabledDarkImage = 446;
+inline constexpr int32_t kTrimStopDarkImage = 447;
+inline constexpr int32_t kTrimReloadChangedDarkImage = 448;
+inline constexpr int32_t kTrimReloadCurrentDarkImage = 449;
 
 inline constexpr const char* kTrimPressReloadText = "Press Reload to Preview Settings";
 inline constexpr const char* kTrimNoAudioText = "No Audio After Applying Settings";
