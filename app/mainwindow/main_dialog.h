@@ -145,6 +145,11 @@ struct WindowTabPlan
 WindowTabPlan PlanWindowTabs(int available, double scale, int containers, const std::vector<int32_t>& openTools,
                              bool singleEmptyWindow);
 
+// The main window's logo: with the variant "FSwb" the vector logo drawn at
+// 350 x 350, else the bitmap logo tinted into the dark two-tone palette.
+// Empty when neither can be loaded.
+void MakeLogoBackgroundImage(LImageBuffer* image);
+
 class MainDialog : public LDocumentHostMainWindow,
                    public LClipboardDataProvider,
                    public LWindowEventHandler,

@@ -112,7 +112,21 @@ NestedBoxKernel SofteningKernel::Boxes() const
     return boxes;
 }
 
-bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task)
+LBoxFilterState SofteningKernel::State(double amount) const
+{
+    LBoxFilterState s = LBoxFilterState::FromKernel(Boxes());
+    for (int k = 0; k < s.n && size_t(k) < weight.size(); ++k)
+        s.W[k] = weight[size_t(k)];
+    s.amount = amount;
+    return s;
+}
+
+int32_t SofteningBlendFactor(double amount)
+{
+    return int32_t(std::fabs(amount) * 256.0 / 6.0 + 0.5);
+}
+
+bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task, double amount)
 {
     if (picture.format.pixelFormat != kPixelFormatBGRA32)
         return false;
@@ -124,28 +138,32 @@ bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task)
     uint8_t* pixels = picture.PrepareAndGetPixels();
     if (!pixels)
         return false;
-    const NestedBoxKernel kernel = ComputeSofteningKernel().Boxes();
+    LBoxFilterState state = ComputeSofteningKernel().State(amount);
+    const bool sharpen = amount > 0;
+    const bool whole = std::fabs(amount) >= 6;
+    const int32_t f = SofteningBlendFactor(amount);
     const size_t stride = picture.format.rowStride;
     std::vector<uint8_t> line(size_t(std::max(w, h)) * 4), filtered(line.size());
-    auto mix = [](uint8_t* target, const uint8_t* smooth, size_t bytes) {
-        for (size_t i = 0; i < bytes; ++i)
-            target[i] = uint8_t(target[i] + (((int(smooth[i]) - int(target[i])) * 128) >> 8));
+    auto filterAndMix = [&](uint8_t* target, size_t count) {
+        if (sharpen)
+            state.Sharpen(target, filtered.data(), count);
+        else
+            state.Blur(target, filtered.data(), count);
+        for (size_t i = 0; i < count * 4; ++i)
+            target[i] = whole ? filtered[i] : uint8_t(target[i] + (int(filtered[i]) - int(target[i])) * f / 256);
     };
     auto stopped = [task](int line) { return task && line % 64 == 0 && task->IsCancelled(); };
     for (int y = 0; y < h; ++y) {
         if (stopped(y))
             return false;
-        uint8_t* row = pixels + size_t(y) * stride;
-        FilterLineWithNestedBoxes(kernel, row, filtered.data(), size_t(w));
-        mix(row, filtered.data(), size_t(w) * 4);
+        filterAndMix(pixels + size_t(y) * stride, size_t(w));
     }
     for (int x = 0; x < w; ++x) {
         if (stopped(x))
             return false;
         for (int y = 0; y < h; ++y)
             std::copy_n(pixels + size_t(y) * stride + size_t(x) * 4, 4, line.data() + size_t(y) * 4);
-        FilterLineWithNestedBoxes(kernel, line.data(), filtered.data(), size_t(h));
-        mix(line.data(), filtered.data(), size_t(h) * 4);
+        filterAndMix(line.data(), size_t(h));
         for (int y = 0; y < h; ++y)
             std::copy_n(line.data() + size_t(y) * 4, 4, pixels + size_t(y) * stride + size_t(x) * 4);
     }

@@ -46,13 +46,21 @@ struct SofteningKernel
     std::vector<int32_t> radius, weight, perPixel;
 
     NestedBoxKernel Boxes() const;
+    // The line filter's state for these boxes; amount < 0 blurs, > 0 sharpens.
+    LBoxFilterState State(double amount) const;
 };
 SofteningKernel ComputeSofteningKernel();
 
-// Rows, then columns, each mixed half and half with the line before; only
-// format 0 pictures are changed (false otherwise). The task, when given, is
-// asked every 64 lines whether to stop (false then, the picture half done).
-bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task = nullptr);
+// How much of the filtered line goes into the picture, in 256ths:
+// |amount| x 256 / 6, rounded (128 for the overlay's -3).
+int32_t SofteningBlendFactor(double amount);
+
+// Rows, then columns, each blended with the line before by the amount's
+// factor (the filtered line whole from |amount| 6 on); a negative amount
+// blurs, a positive one sharpens. Only format 0 pictures are changed (false
+// otherwise). The task, when given, is asked every 64 lines whether to stop
+// (false then, the picture half done).
+bool SoftenImageBuffer(LImageBuffer& picture, LTaskContext* task = nullptr, double amount = -3.0);
 
 // Softens a picture on a worker thread and hands it back on the main thread:
 // the softening takes long enough to hold up whatever the main thread does

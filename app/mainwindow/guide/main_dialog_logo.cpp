@@ -3,7 +3,10 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
+#include "image/codecs/svg/svg_document.h"
 #include "platform/runloop/run_loop.h"
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/controls.h"
@@ -11,14 +14,17 @@
 #include "toolkit/window/paint/paint_types.h"
 #include "toolkit/window/paint/picture_ids.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
 constexpr int32_t kLogoBackgroundId = 11000;
-// Picture resources; the vector forms replace these once the program draws
-// its vector images.
+// Picture resources: the logo as a bitmap to tint, or (variant "FSwb") as a
+// vector drawing.
 const std::string kLogoResource = std::to_string(pictures::kLogo);
+constexpr int32_t kVectorLogoSize = 350;
 const std::string kQRCodeResource = std::to_string(pictures::kLogoCard);
 constexpr const char* kQRTitle = "Take Klangor Anywhere";
 constexpr const char* kQRText =
@@ -27,12 +33,12 @@ constexpr const char* kQRText =
 const LRGBColor kTintDark = LRGBColor::FromBytes(16, 16, 18);
 const LRGBColor kTintLight = LRGBColor::FromBytes(77, 80, 90);
 
-// The logo tinted, its fully transparent pixels made the light tint, opaque.
+// The logo; the bitmap's fully transparent pixels made the light tint, opaque.
 void LoadLogo(LImageBuffer& logo)
 {
-    if (!LoadResourceImageBuffer(kLogoResource.c_str(), logo))
+    MakeLogoBackgroundImage(&logo);
+    if (!logo.IsUsable() || logo.format.pixelFormat != kPixelFormatBGRA32 || IsFeatureVariantOn("FSwb"))
         return;
-    TintImageByLuminance(logo, kTintDark, kTintLight);
     uint8_t* pixels = logo.PrepareAndGetPixels();
     for (int32_t y = 0; y < logo.format.height; ++y) {
         uint8_t* p = pixels + size_t(y) * logo.format.rowStride;
@@ -43,6 +49,22 @@ void LoadLogo(LImageBuffer& logo)
 }
 
 } // namespace
+
+void MakeLogoBackgroundImage(LImageBuffer* image)
+{
+    image->Release();
+    image->format = LImageFormat{};
+    std::fill(std::begin(image->strides), std::end(image->strides), 0);
+    if (IsFeatureVariantOn("FSwb")) {
+        SvgDocument logo;
+        logo.Load(SvgDocument::kLogoResource);
+        LNullTaskContext never;
+        logo.Render(&never, image, SvgRenderSize{kVectorLogoSize, kVectorLogoSize, 96});
+        return;
+    }
+    if (LoadResourceImageBuffer(kLogoResource.c_str(), *image))
+        TintImageByLuminance(*image, kTintDark, kTintLight);
+}
 
 bool MainDialog::ShowsQRBackgroundOnRun(int32_t run)
 {

@@ -25,6 +25,10 @@ struct KRFeaturedItem
     int8_t score = 0;
 };
 
+// The featured items' order: a before b when a scores higher. Equal scores
+// answer "not before", so a stable sort keeps them as they came.
+bool CompareFeaturedItemsByScore(const KRFeaturedItem& a, const KRFeaturedItem& b);
+
 class KRViewMDIStartScreen
 {
 public:

@@ -76,6 +76,11 @@ std::list<KRFeaturedItem> MainDialog::DefaultFeaturedItems()
     return items;
 }
 
+bool CompareFeaturedItemsByScore(const KRFeaturedItem& a, const KRFeaturedItem& b)
+{
+    return a.score > b.score;
+}
+
 bool MainDialog::RankFeaturedItems(std::list<KRFeaturedItem>* items, const char* kw, LTaskContext* task)
 {
     if (!kw)
@@ -99,7 +104,7 @@ bool MainDialog::RankFeaturedItems(std::list<KRFeaturedItem>* items, const char*
             break;
     }
     if (items->size() >= 2)
-        items->sort([](const KRFeaturedItem& a, const KRFeaturedItem& b) { return a.score > b.score; });
+        items->sort(CompareFeaturedItemsByScore);
     return !cancelled;
 }
 

@@ -1,5 +1,6 @@
 #include "toolkit/paint/meters/logo_background.h"
 
+#include "image/codecs/pixel_accessor.h"
 #include "platform/graphics/colour.h"
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
@@ -58,23 +59,41 @@ void DrawImageBufferAt(LPaintContext& c, const LImageBuffer& buffer, int x, int 
         image.Draw(c, x, y, opacity);
 }
 
-bool TintImageByLuminance(LImageBuffer& buffer, LRGBColor dark, LRGBColor light)
+bool TintImageByLuminance(LImageBuffer& buffer, const LRGBColor& dark, const LRGBColor& light)
 {
-    if (buffer.format.pixelFormat != kPixelFormatBGRA32 || !buffer.IsUsable())
+    if (!buffer.IsUsable() || !buffer.PrepareAndGetPixels())
         return false;
-    uint8_t* pixels = buffer.PrepareAndGetPixels();
-    if (!pixels)
+    LPixelAccessor pixels;
+    if (!pixels.Attach(&buffer, 0) || pixels.count == 0)
         return false;
-    const double d[3] = {double(dark.Blue8()), double(dark.Green8()), double(dark.Red8())};
-    const double l[3] = {double(light.Blue8()), double(light.Green8()), double(light.Red8())};
-    for (int32_t y = 0; y < buffer.format.height; ++y) {
-        uint8_t* p = pixels + size_t(y) * buffer.format.rowStride;
-        for (int32_t x = 0; x < buffer.format.width; ++x, p += 4) {
-            // Rec. 601 luma of the straight colour.
-            double lum = (0.299 * p[2] + 0.587 * p[1] + 0.114 * p[0]) / 255.0;
-            for (int i = 0; i < 3; ++i)
-                p[i] = uint8_t(std::lround(d[i] + (l[i] - d[i]) * lum));
+    const uint32_t d[3] = {dark.Red8(), dark.Green8(), dark.Blue8()};
+    const uint32_t l[3] = {light.Red8(), light.Green8(), light.Blue8()};
+    auto luma = [](uint32_t c) {
+        return int32_t((76 * ((c >> 16) & 0xFF) + 155 * ((c >> 8) & 0xFF) + 25 * (c & 0xFF)) >> 8);
+    };
+    // The opaque pixels' darkest and brightest luminance.
+    int32_t lo = 2147483647, hi = 0;
+    for (; !pixels.AtEnd(); pixels.Advance()) {
+        const uint32_t c = pixels.Load();
+        if ((c >> 24) == 0)
+            continue;
+        const int32_t y = luma(c);
+        lo = std::min(lo, y);
+        hi = std::max(hi, y);
+    }
+    const float range = float(int32_t(uint32_t(hi) - uint32_t(lo)));
+    pixels.Attach(&buffer, 0);
+    for (; !pixels.AtEnd(); pixels.Advance()) {
+        const uint32_t c = pixels.Load();
+        const float f = float(luma(c) - lo) / range;
+        // NaN (one luminance throughout) fails the test and gives the dark colour.
+        const uint32_t t = f > 0 ? uint32_t(std::min(f, 1.0f) * 255.0f) : 0;
+        uint32_t out = c & 0xFF000000u;
+        for (int i = 0; i < 3; ++i) {
+            const uint32_t v = t == 0 ? d[i] : ((d[i] * (255 - t) + l[i] * t) * 257 + 257) >> 16;
+            out |= (v & 0xFF) << (16 - 8 * i);
         }
+        pixels.Store(out);
     }
     return true;
 }

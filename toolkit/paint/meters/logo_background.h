@@ -18,9 +18,12 @@ void GetLogoBackgroundColour(LGuiColor* out);
 // The buffer drawn at its own size with its top-left corner at (x, y).
 void DrawImageBufferAt(LPaintContext& context, const LImageBuffer& buffer, int x, int y, float opacity);
 
-// Every pixel of a B, G, R, A buffer becomes the colour between dark and light
-// at the pixel's luminance; alpha is kept. False for any other format.
-bool TintImageByLuminance(LImageBuffer& buffer, LRGBColor dark, LRGBColor light);
+// Recolours the picture into a two-tone ramp: the darkest opaque pixels take
+// the dark colour, the brightest the light one, linearly between by
+// luminance (76 R + 155 G + 25 B) / 256; alpha is kept. Works through the
+// pixel accessor, so any format it stores; false when the picture has no
+// pixels to change.
+bool TintImageByLuminance(LImageBuffer& buffer, const LRGBColor& dark, const LRGBColor& light);
 
 // Reads a picture from the image resources into a B, G, R, A buffer.
 bool LoadResourceImageBuffer(const char* name, LImageBuffer& out);

@@ -13,16 +13,20 @@
 
 namespace {
 
-// A direct sum over both boxes with the edges repeated, rounded to 8 bits.
+// A direct sum over both boxes, each box averaging only the pixels of its
+// window inside the line (weight (2r + 1) q / count), rounded to 8 bits.
 int DirectFilter(const std::vector<int>& line, int x)
 {
     const int n = int(line.size());
-    auto at = [&](int i) { return line[size_t(std::clamp(i, 0, n - 1))]; };
     int64_t acc = 0;
     const int radius[2] = {2, 3}, perPixel[2] = {12813, 209};
-    for (int b = 0; b < 2; ++b)
-        for (int j = -radius[b]; j <= radius[b]; ++j)
-            acc += int64_t(at(x + j)) * perPixel[b];
+    for (int b = 0; b < 2; ++b) {
+        const int lo = std::max(x - radius[b], 0), hi = std::min(x + radius[b], n - 1);
+        int64_t sum = 0;
+        for (int j = lo; j <= hi; ++j)
+            sum += line[size_t(j)];
+        acc += sum * ((2 * radius[b] + 1) * perPixel[b] / (hi - lo + 1));
+    }
     return int((acc + 32768) >> 16);
 }
 
@@ -45,7 +49,28 @@ TEST(HelpOverlaySoftening, KernelHasTwoBoxesWithTheGivenWeights)
     EXPECT_EQ(k.perPixel, (std::vector<int32_t>{12813, 209}));
 }
 
-TEST(HelpOverlaySoftening, FilterMatchesADirectSumWithRepeatedEdges)
+TEST(HelpOverlaySoftening, StateCarriesTheKernelAndTheBlendFollowsTheAmount)
+{
+    const LBoxFilterState s = ComputeSofteningKernel().State(-3);
+    ASSERT_EQ(s.n, 2);
+    EXPECT_EQ(s.r[0], 2);
+    EXPECT_EQ(s.r[1], 3);
+    EXPECT_EQ(s.W[0], 64069);
+    EXPECT_EQ(s.W[1], 1466);
+    EXPECT_EQ(s.q[0], 12813u);
+    EXPECT_EQ(s.q[1], 209u);
+    EXPECT_EQ(s.amount, -3);
+    // trunc(|amount| x 256 / 6 + 0.5)
+    const struct
+    {
+        double amount;
+        int32_t f;
+    } blends[] = {{-3, 128}, {3, 128}, {-1, 43}, {0.5, 21}, {-6, 256}, {0, 0}};
+    for (const auto& b : blends)
+        EXPECT_EQ(SofteningBlendFactor(b.amount), b.f) << b.amount;
+}
+
+TEST(HelpOverlaySoftening, FilterMatchesADirectSumOverTheInsidePixels)
 {
     const NestedBoxKernel k = ComputeSofteningKernel().Boxes();
     const std::vector<std::vector<int>> lines = {
@@ -87,13 +112,13 @@ TEST(HelpOverlaySoftening, RowsThenColumnsMixHalfAndHalfInFormatZeroOnly)
         p[size_t(i / 9) * picture.format.rowStride + size_t(i % 9) * 4 + 3] = 255;
     std::fill_n(p + 4 * picture.format.rowStride + 4 * 4, 3, 255);
     ASSERT_TRUE(SoftenImageBuffer(picture));
-    // The oracle: each pass is in + ((filtered - in) * 128 >> 8) per line.
+    // The oracle: each pass is in + (filtered - in) * 128 / 256 per line.
     std::vector<std::vector<int>> g(9, std::vector<int>(9, 0));
     g[4][4] = 255;
     auto pass = [](std::vector<int> line) {
         std::vector<int> out(line.size());
         for (int x = 0; x < int(line.size()); ++x)
-            out[size_t(x)] = line[size_t(x)] + (((DirectFilter(line, x) - line[size_t(x)]) * 128) >> 8);
+            out[size_t(x)] = line[size_t(x)] + (DirectFilter(line, x) - line[size_t(x)]) * 128 / 256;
         return out;
     };
     for (auto& row : g)

@@ -227,6 +227,27 @@ TEST_F(MainDialogLife, EveryMatchedFieldCountsAndALaterItemOvertakes)
     EXPECT_EQ(scores, (std::vector<int>{3, 1, -3, -4}));
 }
 
+TEST(FeaturedItemOrder, HigherScoresComeFirstAndEqualOnesKeepTheirPlaces)
+{
+    auto item = [](int32_t id, int8_t score) {
+        KRFeaturedItem i;
+        i.command = id;
+        i.score = score;
+        return i;
+    };
+    const struct
+    {
+        int8_t a, b;
+        bool before;
+    } pairs[] = {{3, 1, true}, {1, 3, false}, {2, 2, false}, {-1, -4, true}, {INT8_MIN, INT8_MAX, false}, {0, 0, false}};
+    for (const auto& p : pairs)
+        EXPECT_EQ(CompareFeaturedItemsByScore(item(1, p.a), item(2, p.b)), p.before) << int(p.a) << " " << int(p.b);
+    // Ties in the ranking stay in list order, whatever the scores around them.
+    std::list<KRFeaturedItem> items = {item(1, 0), item(2, 5), item(3, 0), item(4, 5), item(5, -1), item(6, 0)};
+    EXPECT_TRUE(MainDialog::RankFeaturedItems(&items, "", nullptr));
+    EXPECT_EQ(Order(items), (std::vector<int32_t>{2, 4, 1, 3, 6, 5}));
+}
+
 TEST_F(MainDialogLife, TheProgressWindowTurnsEverySeventeenFieldsAndItsCancelStopsTheRanking)
 {
     // 40 matching fields on the second item: tests after fields 17 and 34.

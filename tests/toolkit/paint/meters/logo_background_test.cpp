@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <vector>
+#include <array>
 
 namespace {
 
@@ -119,35 +121,67 @@ TEST(LogoBackground, CompactLayoutPutsThePictureBottomLeftAndTheTextsBesideIt)
     EXPECT_EQ(b.pictureRect.top, before.top);
 }
 
-TEST(LogoBackground, TintingByLuminanceRunsFromTheDarkToTheLightColour)
+// A one-row B, G, R, A picture of the given straight colours.
+void Row(LImageBuffer& buffer, const std::vector<std::array<uint8_t, 4>>& rgba)
+{
+    offscreen::Solid(buffer, int(rgba.size()), 1, 0, 0, 0, 0);
+    uint8_t* p = buffer.PrepareAndGetPixels();
+    for (size_t i = 0; i < rgba.size(); ++i)
+        p[i * 4] = rgba[i][2], p[i * 4 + 1] = rgba[i][1], p[i * 4 + 2] = rgba[i][0], p[i * 4 + 3] = rgba[i][3];
+}
+
+// ((dark x (255 - t) + light x t) x 257 + 257) >> 16 per channel.
+std::array<int, 3> Mix(int t)
+{
+    const int d[3] = {16, 16, 18}, l[3] = {77, 80, 90};
+    std::array<int, 3> out{};
+    for (int i = 0; i < 3; ++i)
+        out[size_t(i)] = t == 0 ? d[i] : int(((uint32_t(d[i]) * uint32_t(255 - t) + uint32_t(l[i]) * uint32_t(t)) * 257 + 257) >> 16);
+    return out;
+}
+
+TEST(LogoBackground, TintingSpreadsTheOpaquePixelsLuminanceFromTheDarkToTheLightColour)
 {
     const LRGBColor dark = LRGBColor::FromBytes(16, 16, 18), light = LRGBColor::FromBytes(77, 80, 90);
     struct Case
     {
-        uint8_t r, g, b, a;
-        uint8_t er, eg, eb;
+        const char* what;
+        std::vector<std::array<uint8_t, 4>> in;
+        std::vector<int> t; // the ramp position each pixel should take
     } cases[] = {
-        {255, 255, 255, 255, 77, 80, 90},
-        {0, 0, 0, 128, 16, 16, 18},
-        // Mid grey 128: 16 + 61 x 128/255 = 46.6, 16 + 64 x 0.502 = 48.1, 18 + 72 x 0.502 = 54.1.
-        {128, 128, 128, 7, 47, 48, 54},
+        // Luminance 20 .. 200 over the opaque pixels: 110 is halfway (127.5 -> 127),
+        // 65 a quarter (63.75 -> 63); transparent ones outside clamp to the ends.
+        {"a grey ramp",
+         {{20, 20, 20, 255}, {200, 200, 200, 9}, {110, 110, 110, 255}, {65, 65, 65, 255}, {250, 250, 250, 0}, {0, 0, 0, 0}},
+         {0, 255, 127, 63, 255, 0}},
+        // Weights 76, 155, 25: red 75, green 154, blue 24; red at 51/130 of the range -> 100.
+        {"pure colours", {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}}, {100, 255, 0}},
+        // One luminance: 0 / 0 gives the dark colour; a brighter transparent pixel the light one.
+        {"one luminance", {{90, 90, 90, 200}, {90, 90, 90, 1}, {91, 91, 91, 0}, {89, 89, 89, 0}}, {0, 0, 255, 0}},
+        // Nothing opaque: lo stays 2147483647 and hi 0, so the single-precision
+        // quotient is 1 for black and 1 - 2^-23 for white; alpha stays 0.
+        {"fully transparent", {{0, 0, 0, 0}, {255, 255, 255, 0}}, {255, 254}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         LImageBuffer buffer;
-        offscreen::Solid(buffer, 3, 2, c.r, c.g, c.b, c.a);
+        Row(buffer, c.in);
         ASSERT_TRUE(TintImageByLuminance(buffer, dark, light));
-        const uint8_t* p = buffer.Pixels() + buffer.format.rowStride + 4;
-        EXPECT_EQ(p[2], c.er);
-        EXPECT_EQ(p[1], c.eg);
-        EXPECT_EQ(p[0], c.eb);
-        EXPECT_EQ(p[3], c.a) << "alpha is kept";
+        const uint8_t* p = buffer.Pixels();
+        for (size_t i = 0; i < c.in.size(); ++i) {
+            const std::array<int, 3> want = Mix(c.t[i]);
+            EXPECT_EQ(p[i * 4 + 2], want[0]) << i;
+            EXPECT_EQ(p[i * 4 + 1], want[1]) << i;
+            EXPECT_EQ(p[i * 4], want[2]) << i;
+            EXPECT_EQ(p[i * 4 + 3], c.in[i][3]) << "alpha is kept at " << i;
+        }
     }
-    LImageBuffer rgb;
-    LImageFormat f;
-    f.pixelFormat = kPixelFormatBGR24;
-    f.width = f.height = 2;
-    rgb.Create(f);
-    EXPECT_FALSE(TintImageByLuminance(rgb, dark, light));
+    // The ends of the ramp are the two colours themselves.
+    EXPECT_EQ(Mix(255), (std::array<int, 3>{77, 80, 90}));
+    EXPECT_EQ(Mix(127), (std::array<int, 3>{46, 47, 53}));
+
+    LImageBuffer empty;
+    EXPECT_FALSE(TintImageByLuminance(empty, dark, light));
 }
 
 class IconPairTest : public ToolkitUi
