@@ -322,19 +322,24 @@ void PlayDlg::PlayFromPosition()
 {
     if (sound.IsEmpty() || sound->GetStatus() != kStreamOk)
         return;
-    // The count includes the "Default Playback Device" entry.
-    if (GetPlaybackDeviceCount() <= 1) {
-        ShowCriticalMessage(
-            view.get(), "There are no audio playback devices available. Please check your audio settings.",
-            "No Playback Devices");
+    if (!CheckPlaybackDevice())
         return;
-    }
     // Play near the end starts over.
     if (positionMs + kRestartMarginMs > LengthMs())
         positionMs = 0;
     sound->Seek(FramesOf(positionMs, SoundRate()));
     playRate = sound->GetRate();
     player.Play(sound, LSoundPlayer::kPlayNow);
+}
+
+bool PlayDlg::CheckPlaybackDevice()
+{
+    // The count includes the "Default Playback Device" entry.
+    if (GetPlaybackDeviceCount() > 1)
+        return true;
+    ShowCriticalMessage(view.get(), "There are no audio playback devices available. Please check your audio settings.",
+                        "No Playback Devices");
+    return false;
 }
 
 void PlayDlg::FastPlay(bool forward)

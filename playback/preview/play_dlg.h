@@ -82,7 +82,7 @@ public:
     void UpdateControls() override;
     void OnCommand(int command, int extra) override;
     // The keyboard table; true when the key was taken.
-    bool TranslateKey(LKey key);
+    virtual bool TranslateKey(LKey key);
     // Releasing Left or Right ends the fast play they started.
     bool OnKeyUp(LKey key);
 
@@ -98,6 +98,8 @@ public:
     void OnDeviceChanged();
 
     void PlayFromPosition();
+    // False, after saying so in a message box, when there is no output device.
+    bool CheckPlaybackDevice();
     void SetPlayPosition(int64_t ms);
     void SeekTo(int64_t ms);
     void EndFastPlay();

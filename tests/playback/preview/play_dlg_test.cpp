@@ -3,6 +3,8 @@
 // command and the fast plays leave the position.
 
 #include "playback/preview/play_dlg.h"
+#include "playback/preview/source_play_dlg.h"
+#include "platform/ui/event_keys.h"
 
 #include "audio/io/wave/wave_file.h"
 #include "core/settings/settings_store.h"
@@ -292,6 +294,41 @@ TEST_F(PlayDlgTest, NothingPlaysWithoutADeviceOrWithABrokenSound)
     EXPECT_FALSE(bad.Started());
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(bad.strip.captionShown);
+    plat::SetAlertPresenter(nullptr);
+}
+
+TEST_F(PlayDlgTest, TheStandAlonePlayerSaysOnceThatThereIsNoDeviceAndSwallowsF5)
+{
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    FileProvider provider;
+    provider.path = Sine("1");
+    auto f5 = LKey::Raw(uint32_t(plat::kKeyF5) << 24);
+    {
+        // With a device nothing is said.
+        KRSourcePlayDlg dlg(&provider, nullptr);
+        ASSERT_TRUE(dlg.Open());
+        for (int i = 0; i < 50; ++i)
+            platform::RunLoop::Step(false);
+        EXPECT_TRUE(alerts.empty());
+        EXPECT_FALSE(PlayDlg(&provider, false).TranslateKey(f5)) << "the base leaves F5 to others";
+        EXPECT_TRUE(dlg.TranslateKey(f5));
+        EXPECT_FALSE(dlg.Started()) << "F5 plays nothing";
+        dlg.DestroyWindow();
+    }
+    table_.clear();
+    KRSourcePlayDlg dlg(&provider, nullptr);
+    ASSERT_TRUE(dlg.Open());
+    EXPECT_TRUE(WaitFor([&] { return !alerts.empty(); }, 5000));
+    for (int i = 0; i < 200; ++i) {
+        platform::RunLoop::Step(false);
+        usleep(500);
+    }
+    EXPECT_EQ(alerts, (std::vector<std::string>{"No Playback Devices"})) << "once, right after opening";
+    dlg.DestroyWindow();
     plat::SetAlertPresenter(nullptr);
 }
 
