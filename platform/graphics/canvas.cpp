@@ -720,4 +720,32 @@ void Canvas::DrawImage(const Image& image, const Rect& dst, const Rect& src, dou
     cairo_surface_destroy(s);
 }
 
+std::shared_ptr<Raster> ScaleRasterSmooth(const Raster& raster, int width, int height)
+{
+    if (width <= 0 || height <= 0 || width > Canvas::kMaxSide || height > Canvas::kMaxSide || raster.Width() <= 0 ||
+        raster.Height() <= 0)
+        return nullptr;
+    cairo_surface_t* source = SurfaceFromRaster(raster);
+    cairo_surface_t* target = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    std::shared_ptr<Raster> out;
+    if (cairo_surface_status(source) == CAIRO_STATUS_SUCCESS && cairo_surface_status(target) == CAIRO_STATUS_SUCCESS) {
+        cairo_surface_mark_dirty(source);
+        cairo_t* cr = cairo_create(target);
+        cairo_scale(cr, double(width) / raster.Width(), double(height) / raster.Height());
+        cairo_set_source_surface(cr, source, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+        // Padding keeps the edges from fading into transparency.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(target);
+        out = Raster::Copy(width, height, PixelLayout::PremultipliedBGRA(), size_t(cairo_image_surface_get_stride(target)),
+                           cairo_image_surface_get_data(target));
+    }
+    cairo_surface_destroy(source);
+    cairo_surface_destroy(target);
+    return out;
+}
+
 } // namespace platform

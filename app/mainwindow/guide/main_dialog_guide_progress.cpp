@@ -130,9 +130,10 @@ void MainDialog::RefreshAssistantBar()
     OnEvent(task.reference, 0, 0);
     gRefreshingAssistantBar = false;
     task.evaluated = true;
-    if (task.currentStep != before)
-        for (auto& panel : assistantBar->panels)
-            panel->Refresh();
+    if (task.currentStep != before) {
+        assistantBar->RefreshItems();
+        assistantBar->UpdateRestart();
+    }
 }
 
 int32_t MainDialog::GuideStep()

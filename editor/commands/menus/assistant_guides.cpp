@@ -318,7 +318,7 @@ LAssistantTask BuildAssistantTask(uint32_t id)
         step.id = entry->id;
         step.flags[0] = entry->flag0;
         step.flags[1] = entry->flag1;
-        step.flags[2] = entry->flag0 == 0 && entry->flag1 == 0 && IsFeatureVariantOn("QT0d") ? 1 : 0;
+        step.flags[2] = entry->flag0 == 0 && entry->flag1 == 0 && IsAssistantTipFeatureOn() ? 1 : 0;
         step.flags[3] = 1;
         task.steps.push_back(step);
     }

@@ -5,6 +5,7 @@
 // heading (control 24) and the shown flag. Drawing the bar and the panels'
 // "Show Me" behaviour build on this.
 
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/embedded_window.h"
 
 #include <cstdint>
@@ -35,6 +36,13 @@ struct LAssistantStep
     uint8_t flags[4] = {};
     // Shown as part of the current stage.
     bool active = false;
+
+    bool HasButton() const { return flags[0] != 0; }
+    bool HasLink() const { return flags[1] != 0; }
+    bool HasTip() const { return flags[2] != 0; }
+    bool TipEnabled() const { return flags[3] != 0; }
+    // A row of buttons under the description: an action, a link or a tip.
+    bool HasButtonRow() const { return HasButton() || HasLink() || HasTip(); }
 };
 
 // An action the guide noted as done.
@@ -55,7 +63,22 @@ struct LAssistantTask
     uint32_t guideId = 0;
     int32_t currentStep = 0; // 0: none
     std::vector<KRAssistantTaskActionFlag> actionFlags;
+
+    // An action flag node with the value is held.
+    bool HasActionFlag(uint32_t flag) const;
 };
+
+// The variant "QT0d" (a "Show Tip" button on steps without action or link),
+// asked once per process.
+bool IsAssistantTipFeatureOn();
+void ResetAssistantTipFeatureForTesting();
+
+// The bar's messages: an item to the bar, the bar to the main window.
+inline constexpr int32_t kAssistantItemMessage = 200;
+inline constexpr int32_t kAssistantStepActionMessage = 410; // (task id, step id)
+inline constexpr int32_t kAssistantStepLinkMessage = 411;   // (task id, step id)
+inline constexpr int32_t kAssistantCloseMessage = 412;      // Finish or the close button
+inline constexpr int32_t kAssistantRestartMessage = 426;
 
 // The guide the bar shows.
 class LAssistant
@@ -73,32 +96,58 @@ protected:
 
 class LAssistantBar;
 
-// One step's panel: its title and instruction.
+// One step's panel: "Step n.   title", the description (control id = the
+// step id) and, while the step is current, its action button (21) and its
+// link or "Show Tip" button (22).
 class LAssistantBarItem : public LEmbeddedWindow
 {
 public:
-    static constexpr int32_t kTitleId = 100, kTextId = 101;
+    static constexpr int32_t kTitleId = 20, kActionId = 21, kLinkId = 22;
     static constexpr int32_t kWidth = 240, kHeight = 72; // points
 
     LAssistantBarItem(LAssistantBar* bar, uint32_t stepId, int32_t remainingSteps);
     void Create() override;
+    void OnCommand(int command, int extra) override;
     // The texts again from the bar's guide.
     void Refresh();
     const LAssistantStep* Step() const;
+    // 1 for the first step.
+    int32_t Number() const;
+    // "Step %d.   %s" (three spaces).
+    std::string TitleLine() const;
+    // 22 shows for an active step with a link or an enabled tip, 21 for an
+    // active step with an action.
+    void UpdateControls();
+    // When the step's active flag changed since last time: the texts and
+    // buttons again.
+    void UpdateActiveLook();
 
     LAssistantBar* bar;
     uint32_t stepId;
     int32_t remainingSteps; // this step and those after it
+    bool activeShown = false;
 };
 
-class LAssistantBar : public LEmbeddedWindow
+class LAssistantBar : public LEmbeddedWindow, public LWindowEventHandler
 {
 public:
-    static constexpr int32_t kHeadingId = 24;
+    static constexpr int32_t kCloseId = 23, kHeadingId = 24, kFinishId = 25, kRestartId = 26;
     static constexpr int32_t kWidth = 260; // points
 
+    ~LAssistantBar() override;
     void Create() override;
+    void OnDestroy() override;
     void OnLayout(int x, int y, int width, int height) override;
+    // 23 and 25 close (412), 26 restarts (426), to the owner window.
+    void OnCommand(int command, int extra) override;
+    // An item's 200 (step id, 21 or 22) becomes 410 or 411 (task id, step id).
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
+    // Every item's active look.
+    void RefreshItems();
+    // "Restart" is enabled unless the last step is active.
+    void UpdateRestart();
+    // Where the bar's messages go: the owner window's view (tests set it).
+    plat::View* MessageTarget() const;
 
     // Destroys each step panel's window and queues the panel for deletion.
     void ClearPanels();
@@ -132,4 +181,6 @@ public:
     void ClearOnceFlags();
 
     bool guideRunning = false;
+    plat::View* messageTarget = nullptr; // null: the parent's view
+    bool handlerRegistered = false;
 };

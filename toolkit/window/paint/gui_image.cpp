@@ -126,6 +126,21 @@ bool LGuiImage::ScaleTo(int width, int height)
     return true;
 }
 
+bool ScaleNativeImage(const LGuiImage& image, int width, int height, LGuiImage* out)
+{
+    out->Release();
+    if (image.IsEmpty() || width <= 0 || height <= 0)
+        return false;
+    const platform::Raster* raster = image.Image()->BestFor(width, height);
+    if (!raster)
+        return false;
+    auto scaled = platform::ScaleRasterSmooth(*raster, width, height);
+    if (!scaled)
+        return false;
+    out->SetFromRaster(std::move(scaled));
+    return !out->IsEmpty();
+}
+
 void RgbToHsl(uint8_t r, uint8_t g, uint8_t b, float* hue, float* chroma, float* luma)
 {
     const float R = r / 255.0f, G = g / 255.0f, B = b / 255.0f;

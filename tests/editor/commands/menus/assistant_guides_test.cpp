@@ -133,6 +133,7 @@ TEST_F(AssistantGuides, StepFlagsTakeTheVariantWhereBothBytesAreZero)
     for (const char* variant : {"QT0d", "QT0p"}) { // on, and its off form
         SCOPED_TRACE(variant);
         Set("Software", "SVar", variant);
+        ResetAssistantTipFeatureForTesting(); // asked once per process
         const bool on = std::string(variant) == "QT0d";
         const LAssistantTask task = BuildAssistantTask(12101);
         const LGuideEntry* guide = FindGuide(12101);
@@ -267,7 +268,7 @@ TEST_F(AssistantGuides, BarWindowShowsHeadingAndStepPanes)
         ASSERT_NE(title, nullptr);
         titles.push_back(title->text);
     }
-    EXPECT_EQ(titles, (std::vector<std::string>{"Save to A New Format", "Open a File"}));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Step 2.   Save to A New Format", "Step 1.   Open a File"}));
 
     // Replacing the guide destroys the old panes' windows.
     StartAssistant(host, 12101);
@@ -277,6 +278,129 @@ TEST_F(AssistantGuides, BarWindowShowsHeadingAndStepPanes)
     host.bar.ClearPanels();
     host.bar.DeleteQueuedPanels();
     host.bar.DestroyWindow();
+}
+
+// The window the bar reports to: it logs the bar's messages.
+struct MessageLog : LWindowEventHandler
+{
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override
+    {
+        log.push_back(std::to_string(id) + " " + std::to_string(p1) + " " + std::to_string(p2));
+    }
+    std::vector<std::string> log;
+};
+
+bool Shown(LWindow* w, int32_t id)
+{
+    plat::View* v = w->view ? LControl::Find(w->view.get(), id) : nullptr;
+    return v && !v->IsHidden();
+}
+
+// Guide 12101: 12001 action, 12102 link, 12103 action, 12002 neither (a tip
+// with "QT0d"), 12003 action.
+TEST_F(AssistantGuides, CurrentStepShowsItsButtonsAndTheBarReportsItsButtons)
+{
+    Set("Software", "SVar", "QT0d");
+    ResetAssistantTipFeatureForTesting();
+    RecordingWindow owner;
+    owner.Open({100, 100, 700, 700});
+    MessageLog messages;
+    RegisterWindowEventHandler(&owner, &messages);
+    Host host;
+    host.bar.AttachToParent(&owner);
+    static_cast<LEmbeddedWindow&>(host.bar).Create();
+    host.bar.SetSize(LAssistantBar::kWidth, 640);
+    StartAssistant(host, 12101);
+    ASSERT_EQ(host.bar.panels.size(), 5u);
+    std::vector<LAssistantBarItem*> items; // in step order
+    for (auto it = host.bar.panels.rbegin(); it != host.bar.panels.rend(); ++it)
+        items.push_back(it->get());
+    for (size_t i = 0; i < items.size(); ++i)
+        EXPECT_EQ(items[i]->Number(), int32_t(i + 1));
+    char text[260];
+    EXPECT_STREQ(LControl::GetText(items[1], LAssistantBarItem::kTitleId, text), "Step 2.   Make a Selection");
+    EXPECT_STREQ(LControl::GetText(items[3], 12002, text),
+                 "Press Play and listen to the result. If you do not like it, use Undo and try again.");
+    EXPECT_STREQ(LControl::GetText(items[3], LAssistantBarItem::kLinkId, text), "Show Tip");
+
+    struct Case
+    {
+        uint32_t current;
+        // per item: action shown, link or tip shown
+        bool action[5], link[5];
+        bool restart;
+    } cases[] = {
+        {12001, {true, false, false, false, false}, {false, false, false, false, false}, true},
+        {12102, {false, false, false, false, false}, {false, true, false, false, false}, true},
+        {12002, {false, false, false, false, false}, {false, false, false, true, false}, true},
+        {12003, {false, false, false, false, true}, {false, false, false, false, false}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        host.bar.SetStep(c.current, true);
+        host.bar.RefreshItems();
+        host.bar.UpdateRestart();
+        int active = 0;
+        for (const LAssistantStep& st : host.bar.assistant.Task().steps)
+            active += st.active;
+        EXPECT_EQ(active, 1);
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(Shown(items[i], LAssistantBarItem::kActionId), c.action[i]) << i;
+            EXPECT_EQ(Shown(items[i], LAssistantBarItem::kLinkId), c.link[i]) << i;
+        }
+        auto* restart = controls_detail::Find<plat::Button>(host.bar.view.get(), LAssistantBar::kRestartId);
+        ASSERT_NE(restart, nullptr);
+        EXPECT_EQ(restart->IsEnabled(), c.restart) << "disabled on the last step only";
+    }
+    // Not exclusive: the earlier current step stays active.
+    host.bar.SetStep(12001, true);
+    host.bar.SetStep(12103, false);
+    EXPECT_TRUE(host.bar.assistant.Task().steps[0].active);
+    EXPECT_TRUE(host.bar.assistant.Task().steps[2].active);
+    EXPECT_EQ(host.bar.CurrentStep(), 12103);
+
+    // The buttons as the user presses them.
+    items[2]->OnCommand(LAssistantBarItem::kActionId, 0);
+    items[1]->OnCommand(LAssistantBarItem::kLinkId, 0);
+    host.bar.OnCommand(LAssistantBar::kFinishId, 0);
+    host.bar.OnCommand(LAssistantBar::kCloseId, 0);
+    host.bar.OnCommand(LAssistantBar::kRestartId, 0);
+    EXPECT_EQ(messages.log, (std::vector<std::string>{"410 12101 12103", "411 12101 12102", "412 0 0", "412 0 0",
+                                                      "426 0 0"}));
+    UnregisterWindowEventHandler(&owner);
+    host.bar.ClearPanels();
+    host.bar.DeleteQueuedPanels();
+    host.bar.DestroyWindow();
+}
+
+TEST(AssistantTask, ActionFlagsCopiesAndMarkedSteps)
+{
+    LAssistantTask task;
+    task.actionFlags = {{1, false}, {64, true}, {8192, false}};
+    for (uint32_t flag : {1u, 64u, 8192u})
+        EXPECT_TRUE(task.HasActionFlag(flag)) << flag;
+    for (uint32_t flag : {0u, 2u, 65u})
+        EXPECT_FALSE(task.HasActionFlag(flag)) << flag;
+    task.steps.resize(2);
+    task.steps[0].id = 5;
+    task.steps[1].id = 6;
+    task.steps[1].title = "Second";
+    task.currentStep = 6;
+    LAssistantTask copy;
+    copy.steps.resize(7);
+    copy = task;
+    ASSERT_EQ(copy.steps.size(), 2u);
+    EXPECT_EQ(copy.steps[1].title, "Second");
+    EXPECT_TRUE(copy.HasActionFlag(64));
+    EXPECT_EQ(copy.currentStep, 6);
+
+    LAssistantBar bar;
+    bar.assistant.SetTask(task);
+    bar.MarkStep(5);
+    const LAssistantStep& marked = bar.assistant.Task().steps[0];
+    EXPECT_TRUE(marked.active);
+    EXPECT_FALSE(marked.TipEnabled()) << "marked active, not current";
+    EXPECT_EQ(bar.CurrentStep(), 6);
 }
 
 TEST_F(AssistantGuides, OffersFollowThemeAndFlagAndAreDecidedOnce)
