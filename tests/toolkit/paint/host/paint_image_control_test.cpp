@@ -44,7 +44,8 @@ TEST(PaintImageControl, ScaledCopiesAreMadeOnlyWhenTheSizeChanges)
         {80, 60, 1}, // painted again at the same size: reused
         {20, 15, 2},
         {40, 30, 2},
-        {20, 15, 3}, // back from the picture's size: the last copy was for 20 x 15, but 40 x 30 came between
+        {20, 15, 2}, // the copy for 20 x 15 is still there
+        {21, 15, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
