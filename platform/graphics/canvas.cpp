@@ -1,4 +1,5 @@
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/raster_scaling.h"
 
 #include "platform/graphics/canvas_private.h"
 #include "platform/graphics/image.h"

@@ -139,8 +139,4 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// A copy of the raster at width x height, resampled with cairo's good filter
-// (edges padded); null for an empty or oversized size.
-std::shared_ptr<Raster> ScaleRasterSmooth(const Raster& raster, int width, int height);
-
 } // namespace platform

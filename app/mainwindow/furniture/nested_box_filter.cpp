@@ -122,6 +122,6 @@ LBoxFilterState LBoxFilterState::FromKernel(const NestedBoxKernel& kernel)
 
 void FilterLineWithNestedBoxes(const NestedBoxKernel& kernel, const uint8_t* in, uint8_t* out, size_t pixels)
 {
-    LBoxFilterState s = FromKernel(kernel);
+    LBoxFilterState s = LBoxFilterState::FromKernel(kernel);
     s.Blur(in, out, pixels);
 }

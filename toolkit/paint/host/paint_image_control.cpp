@@ -3,6 +3,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/image.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/scale_native_image.h"
 
 #include <cmath>
 

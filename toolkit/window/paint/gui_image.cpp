@@ -1,8 +1,10 @@
 #include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/scale_native_image.h"
 
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/raster_scaling.h"
 #include "platform/graphics/image.h"
 #include "image/codecs/image_files.h"
 #include "image/processing/image_buffer.h"

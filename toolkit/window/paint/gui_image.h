@@ -68,10 +68,6 @@ private:
 
 using LGuiJPG = LGuiImage;
 
-// The image resampled to width x height pixels with the smooth filter into
-// *out; false (out emptied) for an empty image or size.
-bool ScaleNativeImage(const LGuiImage& image, int width, int height, LGuiImage* out);
-
 // A raster of the buffer (formats 0 and 1, and the 24-bit format 6); null for an empty buffer
 // or a format that has no drawable layout.
 std::shared_ptr<platform::Raster> CreateCGImageFromImageBuffer(const LImageBuffer& buffer, bool opaque);
