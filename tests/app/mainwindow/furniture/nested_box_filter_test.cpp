@@ -43,7 +43,7 @@ std::vector<uint8_t> Direct(const NestedBoxKernel& k, const std::vector<uint8_t>
 
 const NestedBoxKernel kOverlay{{2, 3}, {12813, 209}};
 
-std::vector<uint8_t> Run(LBoxFilterState& s, const std::vector<uint8_t>& in, bool sharpen)
+std::vector<uint8_t> Filtered(LBoxFilterState& s, const std::vector<uint8_t>& in, bool sharpen)
 {
     std::vector<uint8_t> out(in.size(), 0xEE);
     if (sharpen)
@@ -81,9 +81,9 @@ TEST(NestedBoxFilter, BlurAndSharpenMatchTheDirectSumOnEveryKindOfLine)
         NestedBoxKernel sorted = c.kernel;
         if (sorted.radius.front() > sorted.radius.back())
             sorted = {{1, 4, 9}, {8000, 3000, 1000}};
-        EXPECT_EQ(Run(s, in, false), Direct(sorted, in, false));
+        EXPECT_EQ(Filtered(s, in, false), Direct(sorted, in, false));
         // The same state again, as the caller reuses it for every line.
-        EXPECT_EQ(Run(s, in, true), Direct(sorted, in, true));
+        EXPECT_EQ(Filtered(s, in, true), Direct(sorted, in, true));
         std::vector<uint8_t> out(in.size());
         FilterLineWithNestedBoxes(c.kernel, in.data(), out.data(), size_t(c.pixels));
         EXPECT_EQ(out, Direct(sorted, in, false));
@@ -96,8 +96,8 @@ TEST(NestedBoxFilter, FlatLinesPassUnchangedInsideAndAtTheEnds)
     for (int pixels : {20, 7, 2}) {
         for (int level : {0, 1, 100, 128, 254, 255}) {
             const std::vector<uint8_t> in(size_t(pixels) * 4, uint8_t(level));
-            EXPECT_EQ(Run(s, in, false), in) << level << " over " << pixels;
-            EXPECT_EQ(Run(s, in, true), in) << level << " over " << pixels;
+            EXPECT_EQ(Filtered(s, in, false), in) << level << " over " << pixels;
+            EXPECT_EQ(Filtered(s, in, true), in) << level << " over " << pixels;
         }
     }
 }
@@ -111,7 +111,7 @@ TEST(NestedBoxFilter, AStepEdgeIsAveragedOverTheInsidePixelsAndSharpenClamps)
     for (int i = 0; i < 3; ++i)
         std::fill_n(in.begin() + i * 4, 4, uint8_t(200));
     LBoxFilterState s = LBoxFilterState::FromKernel(kOverlay);
-    const std::vector<uint8_t> blur = Run(s, in, false), sharp = Run(s, in, true);
+    const std::vector<uint8_t> blur = Filtered(s, in, false), sharp = Filtered(s, in, true);
     EXPECT_EQ(blur, Direct(kOverlay, in, false));
     // Pixel 0: inner 600 x (5 x 12813 / 3) + outer 600 x (7 x 209 / 4), rounded.
     const int64_t acc0 = 600 * (5 * 12813 / 3) + 600 * (7 * 209 / 4);
@@ -121,7 +121,7 @@ TEST(NestedBoxFilter, AStepEdgeIsAveragedOverTheInsidePixelsAndSharpenClamps)
     EXPECT_EQ(sharp[4 * 4], 0) << "below 0 clamps";
     std::vector<uint8_t> bright(in.size(), 255);
     std::fill_n(bright.begin() + 5 * 4, 4, uint8_t(150));
-    const std::vector<uint8_t> up = Run(s, bright, true);
+    const std::vector<uint8_t> up = Filtered(s, bright, true);
     EXPECT_EQ(up[4 * 4], 255) << "above 255 clamps";
     EXPECT_LT(up[5 * 4], 150);
 }
