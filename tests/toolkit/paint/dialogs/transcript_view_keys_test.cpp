@@ -49,13 +49,13 @@ protected:
         for (const char* name : {"a", "b", "c"}) {
             LogView* v = view->AddChild<LogView>(int32_t(children.size() + 1), &log, name);
             const bool wants = std::string(name) == "b";
-            v->onEvent = [wants](LTypedValue& m) -> uint32_t {
+            v->onEvent = [wants, v](LTypedValue& m) -> uint32_t {
                 if (m.code == kCanTakeFocus || (wants && (m.code == kWantsReturn || m.code == kWantsTab ||
                                                           m.code == kWantsArrows))) {
                     *static_cast<uint8_t*>(m.Pointer()) = 1;
                     return kHandled;
                 }
-                return 0;
+                return v->LView::HandleEvent(m);
             };
             v->onInput = [](LTypedValue&) { return kHandled; };
             children.push_back(v);
