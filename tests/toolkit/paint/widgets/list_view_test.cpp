@@ -6,6 +6,8 @@
 #include "toolkit/paint/views/view_window.h"
 #include "toolkit/paint/widgets/list_view.h"
 
+#include "core/text/string_long.h"
+
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -313,6 +315,22 @@ TEST(ViewListStringList, GetterCutsAndRefusesOtherTypes)
     EXPECT_EQ(wrong.error, kErrorWrongType);
     LTypedValue none(kListAppendRow, 0, 0);
     EXPECT_EQ(LTypedValue::GetStringList(none, &out), 0u);
+    // A list whose first pointer is the end: no strings, and no error.
+    const char* empty[] = {nullptr};
+    out.resize(2);
+    LTypedValue emptyList(kListAppendRow, uint64_t(reinterpret_cast<uintptr_t>(empty)), 0);
+    EXPECT_EQ(LTypedValue::GetStringList(emptyList, &out), 0u);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(emptyList.error, kErrorSent);
+
+    // A text answer from UTF-16: a null text is the empty one, pairs become one character.
+    LStringLongTemplate<char> answer("before");
+    LTypedValue text = LTypedValue::Record(kTypeGetLongText | 0x101, &answer, sizeof answer);
+    LTypedValue::GetLongText(text, nullptr);
+    EXPECT_STREQ(answer.Text(), "");
+    const uint16_t clef[] = {'a', 0xD834, 0xDD1E, 0};
+    LTypedValue::GetLongText(text, clef);
+    EXPECT_STREQ(answer.Text(), "a\xF0\x9D\x84\x9E");
 
     LViewListRow row;
     row.cells.resize(4);
