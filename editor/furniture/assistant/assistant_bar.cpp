@@ -159,7 +159,11 @@ plat::View* LAssistantBar::MessageTarget() const
 {
     if (messageTarget)
         return messageTarget;
-    return parent ? parent->view.get() : nullptr;
+    if (parent)
+        return parent->view.get();
+    // Placed without a window manager of the owner's: the view it sits in.
+    plat::View* outer = OuterView();
+    return outer ? outer->Superview() : nullptr;
 }
 
 void LAssistantBar::OnCommand(int command, int extra)
