@@ -87,7 +87,8 @@ int main(int argc, char** argv)
     const std::string folder = argv[1];
     devtools::MakePngFolder(folder);
     const Colour darkInk{0.20, 0.24, 0.32, 1}, lightInk{0.88, 0.90, 0.93, 1};
-    const Colour darkOff{0.20, 0.24, 0.32, 0.4}, lightOff{0.88, 0.90, 0.93, 0.35};
+    // Opaque greys for the disabled marks: a faint translucent shape counts as no mark at all.
+    const Colour darkOff{0.52, 0.54, 0.58, 1}, lightOff{0.66, 0.68, 0.72, 1};
     const Colour accent{0.16, 0.45, 0.85, 1}, lightAccent{0.55, 0.76, 1, 1};
     struct Button
     {
