@@ -27,6 +27,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/property_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -399,8 +400,14 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
                 dialogShown = 4061;
                 dialog.OnCommand(kCmdCancel, 0);
             });
+        if (tool == 2037)
+            rawdialogs::Respond<LPropertySheet>([&dialogShown](LPropertySheet& sheet) {
+                if (std::string(sheet.sheetTitle) == "Trim Silences")
+                    dialogShown = 2037;
+                SendCommandToWindow(kCmdCancel, 0, &sheet);
+            });
         Command(command);
-        const bool hasDialog = tool == 4046 || tool == 4029 || tool == 4061;
+        const bool hasDialog = tool == 4046 || tool == 4029 || tool == 4061 || tool == 2037;
         EXPECT_EQ(dialogShown, hasDialog ? tool : 0) << command;
         ASSERT_EQ(window_.received.size(), 2u) << command;
         EXPECT_EQ(window_.received[1].first, tool);
