@@ -8,6 +8,7 @@
 #include "core/files/sdf_types.h"
 #include "core/files/sdf_writer.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "effects/processors/sound_process_multi.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -35,20 +37,10 @@ std::string StartFolder()
 
 void StoreFolder(const std::string& path)
 {
-    WriteSettingString(kSettingsCurrentUser, "Settings", kFolderKey, ChainFolderOfPath(path).c_str());
+    WriteSettingString(kSettingsCurrentUser, "Settings", kFolderKey, GetFolderOfPath(path.c_str()).c_str());
 }
 
 } // namespace
-
-std::string ChainFolderOfPath(const std::string& path)
-{
-    const size_t cut = path.find_last_of("/\\");
-    if (cut == std::string::npos)
-        return "";
-    if (cut == 0)
-        return path[0] == '/' ? "/" : "";
-    return path.substr(0, cut);
-}
 
 LChainFileRead ReadEffectChainFile(const char* path, KRSoundProcessMulti& chain)
 {

@@ -8,7 +8,6 @@
 // the old file as it was.
 
 #include <functional>
-#include <string>
 
 class KRSoundProcessMulti;
 namespace plat {
@@ -30,10 +29,6 @@ LChainFileRead ReadEffectChainFile(const char* path, KRSoundProcessMulti& chain)
 // Writes the chain to path (type 11, flags 1); false when any write failed,
 // and the file at path is then unchanged.
 bool WriteEffectChainFile(const char* path, const KRSoundProcessMulti& chain);
-
-// The folder part of a chosen path as the chain commands remember it: the
-// text before the last '/' or '\', "/" for a file in the root, "" without one.
-std::string ChainFolderOfPath(const std::string& path);
 
 // The chain window's commands. Save asks for a path and writes the chain;
 // load asks for a file and appends its effects, then calls rebuild (the list

@@ -10,8 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+class LSoundPluginPreset;
 class MidiSequence;
+namespace plat {
+class View;
+}
 
 class LSoundPlugin : public LSoundProcess
 {
@@ -45,7 +50,37 @@ public:
     // The value's unit; empty unless overridden.
     virtual void GetParamLabel(int32_t index, char* text) const;
 
+    // User presets and preset files.
+    using LSoundProcess::ApplyPreset;
+    // The plug-in's state now, as a new record.
+    virtual LSoundPluginPreset GetCurrentPreset() const = 0;
+    // Applies a record of this plug-in's kind.
+    virtual void ApplyPreset(const LSoundPluginPreset& preset) = 0;
+    // The state as a preset file named after the path's title.
+    virtual bool SavePresetFile(const char* path) const = 0;
+    virtual bool SaveUserPreset(const char* name) const = 0;
+    // False when there is no such preset.
+    virtual bool DeleteUserPreset(const char* name) const = 0;
+    // Fills out (room holders at most) with the presets of the user preset
+    // folder that belong to this plug-in, in name order; answers the count.
+    virtual int32_t GetUserPresets(LSoundPluginPreset* out, int32_t room) const = 0;
+    // False when there is no folder for it.
+    virtual bool GetUserPresetFolder(std::string& out) const = 0;
+    virtual bool IsOwnPreset(const LSoundPluginPreset& preset) const = 0;
+    // The shared name prompt; name receives the accepted name.
+    virtual bool AskPresetName(std::string& name, plat::View* owner) const;
+    virtual bool AskPresetExportPath(plat::View* owner, std::string& path) const = 0;
+    virtual bool AskPresetImportPath(plat::View* owner, std::string& path) const = 0;
+    // What the preset bar last showed as chosen.
+    virtual void SetUserPresetSelected(bool selected) { userPresetSelected = selected; }
+    virtual bool IsUserPresetSelected() const { return userPresetSelected; }
+    // Kept to 259 bytes.
+    virtual void SetSelectedPresetName(const char* name);
+    virtual const char* GetSelectedPresetName() const { return selectedPresetName.c_str(); }
+
 protected:
     uint8_t flag = 0; // stored only
+    bool userPresetSelected = false;
+    std::string selectedPresetName;
     LSoundPluginInfo info;
 };

@@ -76,6 +76,18 @@ public:
     void GetParamDisplay(int32_t index, char* text) const override;
     void GetParamLabel(int32_t index, char* text) const override;
 
+    using LSoundPlugin::ApplyPreset;
+    LSoundPluginPreset GetCurrentPreset() const override;
+    void ApplyPreset(const LSoundPluginPreset& preset) override;
+    bool SavePresetFile(const char* path) const override;
+    bool SaveUserPreset(const char* name) const override;
+    bool DeleteUserPreset(const char* name) const override;
+    int32_t GetUserPresets(LSoundPluginPreset* out, int32_t room) const override;
+    bool GetUserPresetFolder(std::string& out) const override;
+    bool IsOwnPreset(const LSoundPluginPreset& preset) const override;
+    bool AskPresetExportPath(plat::View* owner, std::string& path) const override;
+    bool AskPresetImportPath(plat::View* owner, std::string& path) const override;
+
     VstTimeInfo* HostTimeInfo() override { return &timeInfo_; }
     void OnParameterAutomated(int32_t index) override;
 
@@ -125,8 +137,6 @@ private:
     void* library_ = nullptr;
     bool editorOpen_ = false;
     std::unique_ptr<PendingState> pending_;
-    bool userPresetSelected_ = false;
-    std::string selectedPresetName_;
     std::vector<uint8_t> snapshot_;
     // What was read while the plug-in was not loaded, written back unchanged
     // while the header values read with it stand.

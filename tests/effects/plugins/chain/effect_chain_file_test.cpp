@@ -347,19 +347,6 @@ TEST_F(ChainFile, TheStartFolderIsTheMusicFolderThenTheLastOneUsed)
     EXPECT_EQ(starts_[1], folder_ + "/sub");
 }
 
-TEST_F(ChainFile, FolderPartOfAChosenPath)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"/home/u/chains/a.ecf", "/home/u/chains"},
-        {"/a.ecf", "/"},
-        {"a.ecf", ""},
-        {"C:\\chains\\a.ecf", "C:\\chains"},
-        {"/x/y\\a.ecf", "/x/y"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ChainFolderOfPath(c.first), c.second) << c.first;
-}
-
 TEST_F(ChainFile, ASaveThatCannotWriteShowsWriteErrorAndKeepsTheOldFile)
 {
     KRSoundProcessMulti chain;
