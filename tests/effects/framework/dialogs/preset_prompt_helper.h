@@ -54,6 +54,7 @@ public:
     std::deque<int> answers;
     std::deque<std::pair<std::string, bool>> prompts;
     std::vector<std::string> promptTitles, promptOkCaptions;
+    std::vector<std::string> promptOffered; // the text each prompt opened with
 
 private:
     void Poll(int tries)
@@ -77,6 +78,9 @@ private:
         promptTitles.push_back(modal->Title());
         if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(prompt->view.get(), kCmdOK)))
             promptOkCaptions.push_back(b->title);
+        std::string offered;
+        LTextField::GetTextLong(prompt, kPromptInputId, &offered);
+        promptOffered.push_back(offered);
         LTextField::SetText(prompt, kPromptInputId, text.c_str());
         dynamic_cast<plat::Button*>(LControl::Find(prompt->view.get(), ok ? kCmdOK : kCmdCancel))
             ->PerformClick();
