@@ -16,6 +16,7 @@
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/plugins/chain/effect_chain_file.h"
 #include "effects/processors/sound_process_multi.h"
 #include "playback/player/player.h"
 #include "toolkit/window/base/command_routing.h"
@@ -70,21 +71,14 @@ ChainPresetFile ReadEffectChainPreset(const char* path, KRSoundProcessMulti* cha
 {
     if (!path || !path[0] || !chain)
         return ChainPresetFile::kCannotOpen;
-    LFileHandle file(open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (!file.IsOpen() || flock(file.Descriptor(), LOCK_SH | LOCK_NB) != 0)
-        return ChainPresetFile::kCannotOpen;
-    LBufferedFile buffered(file.Descriptor());
-    LSDFReader reader;
-    LSDFChunkIterator it;
-    if (!reader.Open(&buffered, kSDFTypeEffectChain) || !reader.BeginRoot(&it))
-        return ChainPresetFile::kNotAChain;
     chain->Clear();
-    chain->ReadProcesses(reader, it);
-    if (!reader.Usable() || chain->Count() == 0) {
-        chain->Clear();
-        return ChainPresetFile::kNotAChain;
-    }
-    return ChainPresetFile::kRead;
+    const LChainFileRead read = ReadEffectChainFile(path, *chain);
+    if (read == LChainFileRead::kCannotOpen)
+        return ChainPresetFile::kCannotOpen;
+    if (read == LChainFileRead::kRead && chain->Count() > 0)
+        return ChainPresetFile::kRead;
+    chain->Clear();
+    return ChainPresetFile::kNotAChain;
 }
 
 bool IsRadioChainPreset(const std::string& path)

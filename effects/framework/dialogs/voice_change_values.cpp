@@ -8,6 +8,7 @@
 #include "core/files/sdf_types.h"
 #include "core/settings/settings_store.h"
 #include "core/text/number_text.h"
+#include "effects/plugins/chain/effect_chain_file.h"
 #include "effects/processors/sound_process_multi.h"
 
 #include <dirent.h>
@@ -164,18 +165,9 @@ std::string FindPeoplePresetFile(const char* folder, const char* name)
 
 bool ReadEffectChainFile(const char* path, KRSoundProcessMulti* chain, bool* opened)
 {
-    LFileHandle file(path ? OpenLocked(path, O_RDONLY | O_CLOEXEC, 0, LOCK_SH, kLockTimeoutFile) : -1);
+    KRSoundProcessMulti unused;
+    const LChainFileRead read = ReadEffectChainFile(path, chain ? *chain : unused);
     if (opened)
-        *opened = file.IsOpen();
-    if (!file.IsOpen() || !chain)
-        return false;
-    LBufferedFile buffered(file.Descriptor());
-    LSDFReader reader;
-    if (!reader.Open(&buffered, kSDFTypeEffectChain))
-        return false;
-    LSDFChunkIterator it;
-    if (!reader.BeginRoot(&it))
-        return false;
-    chain->ReadProcesses(reader, it);
-    return chain->Count() > 0;
+        *opened = read != LChainFileRead::kCannotOpen;
+    return chain && (read == LChainFileRead::kRead || read == LChainFileRead::kDamaged) && chain->Count() > 0;
 }

@@ -60,7 +60,7 @@ LChainFileRead ReadEffectChainFile(const char* path, KRSoundProcessMulti& chain)
     if (it.Current().type > 11)
         return LChainFileRead::kNoEntries;
     chain.ReadProcesses(reader, it);
-    return LChainFileRead::kRead;
+    return reader.Usable() ? LChainFileRead::kRead : LChainFileRead::kDamaged;
 }
 
 bool WriteEffectChainFile(const char* path, const KRSoundProcessMulti& chain)
@@ -130,6 +130,7 @@ void LoadEffectChain(plat::View* owner, KRSoundProcessMulti& chain, const std::f
         return;
     case LChainFileRead::kFlagsOff:
     case LChainFileRead::kRead:
+    case LChainFileRead::kDamaged:
         if (rebuild)
             rebuild();
         return;

@@ -21,6 +21,7 @@ enum class LChainFileRead
     kNoEntries,  // an empty root, or one that does not start with an effect
     kFlagsOff,   // header flags other than 1: nothing is read
     kRead,       // the file's effects were appended (perhaps none)
+    kDamaged,    // the file ends early or is damaged: what came before was appended
 };
 
 // Opens path read-only under a shared lock that never waits and appends the
