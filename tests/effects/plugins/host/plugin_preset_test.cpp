@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -428,6 +429,25 @@ TEST_F(PresetBar, SelectionMessagesAndReset)
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(bar.Selected(), 0);
     EXPECT_FALSE(bar.OnCommand(4100));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PresetBar, TheBarListsAtMost256UserPresets)
+{
+    VSTPluginProcess gain(Fresh("gain"));
+    for (int i = 0; i < kMaxUserPresets + 1; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "P%03d", i);
+        ASSERT_TRUE(gain.SaveUserPreset(name));
+    }
+    PluginPresetList bar(&gain, nullptr, Record());
+    bar.FillList();
+    EXPECT_EQ(bar.UserPresetCount(), kMaxUserPresets);
+    EXPECT_EQ(bar.Rows()[size_t(kMaxUserPresets)], "P255");
+    EXPECT_EQ(bar.Rows()[size_t(kMaxUserPresets) + 1], kFactoryPresetsRow);
 }
 
 } // namespace
