@@ -10,15 +10,15 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t kVSTChunkMagic = 0x43636E4B;    // "CcnK"
-constexpr uint32_t kVSTParamProgram = 0x4678436B;  // "FxCk"
-constexpr uint32_t kVSTChunkProgram = 0x46504368;  // "FPCh"
-constexpr uint32_t kVSTParamBank = 0x4678426B;     // "FxBk"
-constexpr uint32_t kVSTChunkBank = 0x46424368;     // "FBCh"
-constexpr size_t kVSTProgramHeader = 56;           // the values or the chunk size follow
+constexpr uint32_t kVSTChunkMagic = 0x43636E4B;   // "CcnK"
+constexpr uint32_t kVSTParamProgram = 0x4678436B; // "FxCk"
+constexpr uint32_t kVSTChunkProgram = 0x46504368; // "FPCh"
+constexpr uint32_t kVSTParamBank = 0x4678426B;    // "FxBk"
+constexpr uint32_t kVSTChunkBank = 0x46424368;    // "FBCh"
+constexpr size_t kVSTProgramHeader = 56;          // the values or the chunk size follow
 constexpr size_t kVSTProgramNameOffset = 28;
 constexpr size_t kVSTMinProgramFile = 60;
-constexpr size_t kVSTBankHeader = 156;             // the programs or the chunk size follow
+constexpr size_t kVSTBankHeader = 156; // the programs or the chunk size follow
 constexpr size_t kVSTMinBankFile = 160;
 
 // Writes the image as a big-endian program file through a hidden file beside

@@ -53,9 +53,10 @@ bool AskPath(plat::View* owner, std::string& path, bool save)
     char stored[kSettingTextSize] = {};
     ReadSettingString(kSettingsCurrentUser, "Settings", key, DocumentsFolder().c_str(), stored);
     std::string folder = stored;
-    const bool ok = save ? ShowSaveFileDialog(owner, &path, "Save Preset(s)", &folder, kProgramFilter.c_str(), "fxp",
-                                              nullptr)
-                         : ShowOpenFileDialog(owner, &path, "Import a Preset", &folder, kProgramFilter.c_str(), "fxp");
+    const bool ok =
+        save ? ShowSaveFileDialog(owner, &path, "Save Preset(s)", &folder, kProgramFilter.c_str(), "fxp",
+                                  nullptr)
+             : ShowOpenFileDialog(owner, &path, "Import a Preset", &folder, kProgramFilter.c_str(), "fxp");
     if (ok)
         WriteSettingString(kSettingsCurrentUser, "Settings", key, folder.c_str());
     return ok;

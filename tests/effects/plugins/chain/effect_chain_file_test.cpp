@@ -11,8 +11,8 @@
 #include "platform/ui/file_panel.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>

@@ -40,7 +40,10 @@ VSTProgramImage Image(uint32_t magic, uint32_t id, const char* name)
 class Watched : public LSoundPluginPresetBase
 {
 public:
-    Watched(const LSoundPluginInfo& identity, bool* deleted) : LSoundPluginPresetBase(identity), deleted_(deleted) {}
+    Watched(const LSoundPluginInfo& identity, bool* deleted)
+        : LSoundPluginPresetBase(identity), deleted_(deleted)
+    {
+    }
     ~Watched() override { *deleted_ = true; }
 
 private:
@@ -228,8 +231,12 @@ TEST_F(UserPresets, TheNamePromptAsksUntilTheNameWillDo)
     };
     const Case cases[] = {
         {"a good name", {{"Warm", true}}, true, "Warm", {}, {""}},
-        {"a slash, then the offered name", {{"Warm/Bright", true}, {"WarmBright", true}}, true, "WarmBright",
-         {invalid}, {"", "WarmBright"}},
+        {"a slash, then the offered name",
+         {{"Warm/Bright", true}, {"WarmBright", true}},
+         true,
+         "WarmBright",
+         {invalid},
+         {"", "WarmBright"}},
         {"blanks", {{"   ", true}, {"x", true}}, true, "x", {blank}, {"", "   "}},
         {"27 characters", {{name27, true}}, true, name27, {}, {""}},
         {"28 characters, then cancel", {{name28, true}, {"", false}}, false, "", {tooLong}, {"", name28}},
@@ -336,7 +343,8 @@ TEST_F(PresetBar, SelectionIndexOfAPlugin)
         {"the factory header", 0, kFactoryPresetsRow, false, 2, 0, kFactoryPresetsRow, false},
         {"a user preset gone", 0, "Gone", true, 2, 0, kFactoryPresetsRow, false},
         {"a factory preset", 0, "Program", false, 2, 3, "Program", false},
-        {"the factory header under user presets", 2, kFactoryPresetsRow, false, 1, 4, kFactoryPresetsRow, false},
+        {"the factory header under user presets", 2, kFactoryPresetsRow, false, 1, 4, kFactoryPresetsRow,
+         false},
         {"a factory preset under user presets", 2, "Program", false, 1, 5, "Program", false},
         {"the user header", 2, kUserPresetsRow, true, 1, 0, kUserPresetsRow, true},
         {"the second user preset", 2, "Bright", true, 1, 2, "Bright", true},
@@ -370,7 +378,8 @@ TEST_F(PresetBar, ImportingAnotherPluginsProgramIsRefused)
     pick = Path("Other.fxp");
     EXPECT_TRUE(bar.OnCommand(kPresetImportId));
     ASSERT_EQ(prompts.alerts.size(), 1u);
-    EXPECT_EQ(prompts.alerts[0], "File Not Valid | This preset file is not a valid match for the Fixture Gain plugin");
+    EXPECT_EQ(prompts.alerts[0],
+              "File Not Valid | This preset file is not a valid match for the Fixture Gain plugin");
     EXPECT_EQ(panelTitles, std::vector<std::string>{"Import a Preset"});
     EXPECT_EQ(bar.UserPresetCount(), 0);
     std::vector<LSoundPluginPreset> list(4);
@@ -405,9 +414,11 @@ TEST_F(PresetBar, DeletingTheOnlyUserPresetFallsBackToTheFactoryHeader)
     prompts.answers = {0};
     bar.OnCommand(kPresetDeleteId);
     ASSERT_EQ(prompts.alerts.size(), 2u);
-    EXPECT_EQ(prompts.alerts[1], "Delete Preset? | Are you sure you want to delete this preset? This operation "
-                                 "can't be undone.");
-    EXPECT_EQ(prompts.alertButtons[1], (std::vector<std::string>{"Yes, delete the preset", "No, keep the preset"}));
+    EXPECT_EQ(prompts.alerts[1],
+              "Delete Preset? | Are you sure you want to delete this preset? This operation "
+              "can't be undone.");
+    EXPECT_EQ(prompts.alertButtons[1],
+              (std::vector<std::string>{"Yes, delete the preset", "No, keep the preset"}));
     EXPECT_EQ(bar.UserPresetCount(), 0);
     EXPECT_EQ(bar.Rows()[0], kFactoryPresetsRow);
     EXPECT_EQ(bar.Selected(), 0);
@@ -424,8 +435,10 @@ TEST_F(PresetBar, SelectionMessagesAndReset)
     bar.OnSelectionChanged(4);
     bar.OnSelectionChanged(0);
     bar.OnCommand(kPresetResetId);
-    const std::vector<std::pair<int32_t, int32_t>> expected{
-        {kPresetMessageFactory, -1}, {kPresetMessageFactory, 1}, {kPresetMessageFactory, -1}, {kPresetMessageReset, 0}};
+    const std::vector<std::pair<int32_t, int32_t>> expected{{kPresetMessageFactory, -1},
+                                                            {kPresetMessageFactory, 1},
+                                                            {kPresetMessageFactory, -1},
+                                                            {kPresetMessageReset, 0}};
     EXPECT_EQ(messages, expected);
     EXPECT_EQ(bar.Selected(), 0);
     EXPECT_FALSE(bar.OnCommand(4100));

@@ -187,7 +187,8 @@ TEST_F(ProgramFiles, DamagedOrForeignFilesAreRejected)
         Put("f", c.bytes);
         VSTProgramImage image;
         image.bytes.assign(7, 1); // what was held before goes
-        const bool ok = c.bank ? ReadBankFile(image, Path("f").c_str()) : ReadProgramFile(image, Path("f").c_str());
+        const bool ok =
+            c.bank ? ReadBankFile(image, Path("f").c_str()) : ReadProgramFile(image, Path("f").c_str());
         EXPECT_EQ(ok, c.ok);
         EXPECT_EQ(image.bytes.size(), c.ok ? c.bytes.size() : 0u);
     }
@@ -227,7 +228,8 @@ TEST_F(ProgramFiles, ABankFillsOnlyTheProgramsBothHaveAndEndsOnProgramZero)
         ApplyBank(process, bank);
         EXPECT_EQ(instance->GetProgram(), 0);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(ProgramName(instance, i), i < c.renamed ? "P" + std::to_string(i) : before[size_t(i)]) << i;
+            EXPECT_EQ(ProgramName(instance, i), i < c.renamed ? "P" + std::to_string(i) : before[size_t(i)])
+                << i;
         // The fixture's values are shared by its programs: the last program
         // applied set every one of them.
         const size_t last = std::min<size_t>(c.programs, 4) - 1;
