@@ -61,6 +61,8 @@ bool ProgramFromFile(std::vector<uint8_t>& b, size_t at, uint64_t end)
         FromFile(b, at + f);
     if (uint64_t(Get32(b, at + 4)) + 8 < kVSTProgramHeader || uint64_t(at) + Get32(b, at + 4) + 8 > end)
         return false;
+    // The values stay inside the program: in a bank the next one follows.
+    end = uint64_t(at) + Get32(b, at + 4) + 8;
     const uint32_t kind = Get32(b, at + 8);
     if (kind == kVSTParamProgram) {
         const uint64_t count = Get32(b, at + 24);

@@ -34,6 +34,13 @@ std::string TitleOf(const std::string& path)
     return title;
 }
 
+// A preset name is a file name in the preset folder, never a path; names
+// shown in the bar come from the files themselves.
+bool IsFileSafe(const char* name)
+{
+    return name && name[0] && SanitizeFileName(name) == name;
+}
+
 bool EndsWithFxp(const char* name)
 {
     const size_t n = std::strlen(name);
@@ -111,7 +118,7 @@ bool VSTPluginProcess::GetUserPresetFolder(std::string& out) const
 bool VSTPluginProcess::SaveUserPreset(const char* name) const
 {
     std::string folder;
-    if (!name || !name[0] || !GetUserPresetFolder(folder))
+    if (!IsFileSafe(name) || !GetUserPresetFolder(folder))
         return false;
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 && mkdir(folder.c_str(), 0777) != 0)
@@ -124,7 +131,7 @@ bool VSTPluginProcess::SaveUserPreset(const char* name) const
 bool VSTPluginProcess::DeleteUserPreset(const char* name) const
 {
     std::string folder;
-    if (!name || !name[0] || !GetUserPresetFolder(folder))
+    if (!IsFileSafe(name) || !GetUserPresetFolder(folder))
         return false;
     const std::string path = folder + "/" + name + ".fxp";
     struct stat st;

@@ -185,6 +185,13 @@ TEST_F(UserPresets, SavedPresetsAreProgramFilesListedByTheirOwnPlugin)
     EXPECT_STREQ(name, "Bright");
     EXPECT_EQ(gain.GetUserPresets(list.data(), 1), 1);
 
+    // Names are file names in the folder, never paths.
+    PutForeign(folder + "/../Outside.fxp");
+    EXPECT_FALSE(gain.DeleteUserPreset("../Outside"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/../Outside.fxp"));
+    EXPECT_FALSE(gain.SaveUserPreset("../Outside"));
+    EXPECT_FALSE(gain.SaveUserPreset(""));
+
     EXPECT_TRUE(gain.DeleteUserPreset("Alpha"));
     EXPECT_FALSE(gain.DeleteUserPreset("Alpha"));
     EXPECT_FALSE(std::filesystem::exists(folder + "/Alpha.fxp"));

@@ -180,6 +180,8 @@ TEST_F(ProgramFiles, DamagedOrForeignFilesAreRejected)
         {"a program count that wraps", withField(ParamBank({good}), 24, 0xFFFFFFFF), true, false},
         {"a bank chunk past the end", withField(ChunkBank("xyz"), 156, 4), true, false},
         {"a program inside reaching past the end", withField(ParamBank({good}), 156 + 24, 9), true, false},
+        {"values reaching into the next program", withField(ParamBank({good, good}), 156 + 24, 5), true,
+         false},
         {"a bank of another kind", withField(ParamBank({good}), 8, 0x41424344), true, false},
     };
     for (const Case& c : cases) {
