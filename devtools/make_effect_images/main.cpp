@@ -1,10 +1,11 @@
 // Writes the buttons of the effect dialogs' preview strip (play, stop, bypass,
 // reload, reload without changes) as "png/<id>.png", 32 x 32, into the
 // resources folder given as the only argument: dark marks for the light
-// appearance (413-418), light marks for the dark one (405-410), and the
+// appearance (413-418), light marks for the dark one (405-410), the
 // Trim Silences strip's play, play disabled, stop, reload and reload up to
-// date (440-444 light, 445-449 dark). Our own simple glyphs; run at build
-// time.
+// date (440-444 light, 445-449 dark), and the MP3 options preview's own
+// play, dimmed play, stop, reload and dimmed reload (631-635). Our own
+// simple glyphs; run at build time.
 
 #include "devtools/drawn_png.h"
 #include "platform/graphics/canvas.h"
@@ -104,6 +105,16 @@ int main(int argc, char** argv)
         {442, 447, Stop, darkInk, lightInk},      {443, 448, Reload, accent, lightAccent},
         {444, 449, Reload, darkOff, lightOff},
     };
+    struct Single
+    {
+        int id;
+        std::function<void(Canvas&, const Colour&)> draw;
+        Colour colour;
+    };
+    const Single singles[] = {
+        {406, Play, lightOff}, {631, Play, accent},   {632, Play, darkOff},
+        {633, Stop, darkInk},  {634, Reload, accent}, {635, Reload, darkOff},
+    };
     bool ok = true;
     for (const Button& b : buttons) {
         ok &= devtools::WriteDrawnPng("make_effect_images", folder, b.light, kSize, kSize,
@@ -111,5 +122,8 @@ int main(int argc, char** argv)
         ok &= devtools::WriteDrawnPng("make_effect_images", folder, b.dark, kSize, kSize,
                                       [&](Canvas& c) { b.draw(c, b.darkColour); });
     }
+    for (const Single& one : singles)
+        ok &= devtools::WriteDrawnPng("make_effect_images", folder, one.id, kSize, kSize,
+                                      [&](Canvas& c) { one.draw(c, one.colour); });
     return ok ? 0 : 1;
 }

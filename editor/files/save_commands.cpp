@@ -7,7 +7,9 @@
 #include "audio/io/save/save_registry.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/storage/bookmark_side_file.h"
+#include "audio/storage/cache_streams.h"
 #include "audio/storage/lossless_mp3.h"
+#include "audio/storage/range_source.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -583,6 +585,15 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     if (Is(extension, ".mp3")) {
         options.mp3 = &mp3;
         options.losslessMode = &lossless;
+        // The options can play the selection encoded with them.
+        const LSoundTime from = std::min(document->selectionStart, document->selectionEnd);
+        const LSoundTime to = std::max(document->selectionStart, document->selectionEnd);
+        options.player = host->PreviewPlayer();
+        if (options.player && to > from) {
+            LSoundSource whole;
+            CreateCutListSource(whole, document->sound);
+            CreateRangeSource(options.previewSource, whole, from, to - from);
+        }
     }
     if (!ShowSaveFormatOptionsDialog(extension.c_str(), settingsSource.c_str(), owner, rate, channels,
                                      showSettings, options)) {

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+template <class Output> class LSoundPlayerTemplate;
+class LSoundPlayerLLCA;
+using LSoundPlayer = LSoundPlayerTemplate<LSoundPlayerLLCA>;
+
 namespace plat {
 class View;
 }
@@ -121,6 +125,8 @@ public:
     // Whether MP3 documents are edited losslessly: their saves then offer
     // to copy the source's frames instead of encoding anew.
     virtual bool IsLosslessMP3Mode() { return false; }
+    // The player the MP3 options preview plays on; none: no preview.
+    virtual LSoundPlayer* PreviewPlayer() { return nullptr; }
 };
 
 // The editor frame's save state.

@@ -588,12 +588,19 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3))
         return true;
 
-    if (Is(key, ".mp3") && request.losslessMode && *request.losslessMode) {
+    if (Is(key, ".mp3")) {
+        // Its own frame: the edit-mode one for a losslessly edited document,
+        // and the preview when the caller gave a sound and a player.
         MP3OptionsContext context;
         CopyLabel(context.okText, request.okLabel);
-        context.losslessMode = *request.losslessMode;
+        context.losslessMode = request.losslessMode ? *request.losslessMode : 0;
+        if (!request.previewSource.IsEmpty() && request.player) {
+            context.previewWanted = 1;
+            context.previewSource = request.previewSource;
+            context.player = request.player;
+        }
         const bool ok = ShowMP3EncoderOptionsDialog(mp3, ownerView, &context);
-        if (ok)
+        if (ok && request.losslessMode)
             *request.losslessMode = context.losslessMode;
         return ok;
     }

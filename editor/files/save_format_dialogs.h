@@ -9,6 +9,7 @@
 #include "editor/files/raw_settings_dialogs.h"
 #include "audio/io/save/encoder_settings.h"
 #include "audio/io/wave/wave_sink.h"
+#include "audio/stream/sound_source.h"
 #include "toolkit/window/dialogs/dialog.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@
 namespace plat {
 class View;
 }
+template <class Output> class LSoundPlayerTemplate;
+class LSoundPlayerLLCA;
+using LSoundPlayer = LSoundPlayerTemplate<LSoundPlayerLLCA>;
 
 struct SaveFormatDialogInfo
 {
@@ -42,6 +46,10 @@ struct SaveFormatOptionsRequest
     // For ".mp3": non-zero on entry asks whether to keep the compressed
     // frames (lossless editing) or encode anew; 1 after OK when kept.
     uint8_t* losslessMode = nullptr;
+    // For ".mp3": the sound to preview with the settings and the player for
+    // it; without both the window has no preview.
+    LSoundSource previewSource;
+    LSoundPlayer* player = nullptr;
 };
 
 // The test that lets a save skip its dialog when the show flag is off: true

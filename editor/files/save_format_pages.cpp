@@ -2,7 +2,6 @@
 
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
-#include "effects/framework/dialogs/mp3_encoder_options.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -1883,69 +1882,6 @@ void AlacSaveSettingsPage::ShowHelp()
     OpenSaveFormatHelpArticle(10257);
 }
 
-// ---- MP3
-
-struct MP3SaveSettingsPage::Inner
-{
-    explicit Inner(MP3EncoderSettings* record) : page(record, &context) {}
-    MP3OptionsContext context;
-    MP3EncoderOptionsPage page;
-};
-
-MP3SaveSettingsPage::MP3SaveSettingsPage(MP3EncoderSettings* record) : inner(new Inner(record)) {}
-
-MP3SaveSettingsPage::~MP3SaveSettingsPage() = default;
-
-void MP3SaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
-{
-    *width = 560;
-    *height = 550;
-}
-
-LDialogBuildFunction MP3SaveSettingsPage::BuildFunction() const
-{
-    return [](LWindow* page, int, int, bool) { ApplyDarkTheme(page); };
-}
-
-void MP3SaveSettingsPage::Create()
-{
-    LDialogGenData record;
-    SetDialogGenData(&record, 560, 550, "", false, BuildMP3EncoderOptionsPageControls);
-    static_cast<LEmbeddedWindow&>(inner->page).Create(this, record);
-}
-
-void MP3SaveSettingsPage::OnLayout(int x, int y, int width, int height)
-{
-    LSaveFormatPanel::OnLayout(x, y, width, height);
-    if (inner->page.view)
-        inner->page.SetRect(0, 0, width, height);
-}
-
-void MP3SaveSettingsPage::OnDestroy()
-{
-    inner->page.DestroyWindow();
-}
-
-bool MP3SaveSettingsPage::Save()
-{
-    return inner->page.OnOK();
-}
-
-void MP3SaveSettingsPage::RestoreDefaults()
-{
-    inner->page.RestoreMP3Defaults();
-}
-
-void MP3SaveSettingsPage::UpdateControls()
-{
-    inner->page.UpdateControls();
-}
-
-void MP3SaveSettingsPage::ShowHelp()
-{
-    inner->page.ShowHelp();
-}
-
 // ---- the maker
 
 namespace {
@@ -2000,7 +1936,5 @@ std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelConte
         return std::make_unique<FlacSaveSettingsPage>(context.flac);
     if (strcasecmp(e, ".opus") == 0 && context.opus)
         return std::make_unique<OpusSaveSettingsPage>(context.opus);
-    if (strcasecmp(e, ".mp3") == 0 && context.mp3)
-        return std::make_unique<MP3SaveSettingsPage>(context.mp3);
     return nullptr;
 }

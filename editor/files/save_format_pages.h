@@ -432,27 +432,5 @@ public:
     AlacSaveSettings* record;
 };
 
-// The MP3 options page inside a format window (".mp3" and the feed's MP3).
-class MP3SaveSettingsPage : public LSaveFormatPanel
-{
-public:
-    explicit MP3SaveSettingsPage(MP3EncoderSettings* record);
-    ~MP3SaveSettingsPage() override;
-
-    void Create() override;
-    using LSaveFormatPanel::Create;
-    void OnDestroy() override;
-    bool Save() override;
-    void RestoreDefaults() override;
-    void UpdateControls() override;
-    void ShowHelp() override;
-    void OnLayout(int x, int y, int width, int height) override;
-    void GetPanelSize(int32_t* width, int32_t* height) const override;
-    LDialogBuildFunction BuildFunction() const override;
-
-    struct Inner;
-    std::unique_ptr<Inner> inner;
-};
-
 // The page of the context's format; null for formats without one.
 std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelContext& context);

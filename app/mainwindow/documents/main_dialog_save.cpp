@@ -54,6 +54,7 @@ public:
     }
     LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(window_); }
     bool IsLosslessMP3Mode() override { return window_->IsLosslessMP3Mode(); }
+    LSoundPlayer* PreviewPlayer() override { return &window_->PreviewPlayer(); }
 
 private:
     MainDialog* window_;

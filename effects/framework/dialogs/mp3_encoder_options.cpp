@@ -6,13 +6,16 @@
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "toolkit/paint/host/paint_control.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/layout/layout_cells.h"
 #include "toolkit/window/layout/layout_column_table.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,6 +67,16 @@ void EnableIds(LWindow* w, std::initializer_list<int32_t> ids, bool on)
         LControl::EnableView(LControl::Find(w->view.get(), id), on);
 }
 
+static_assert(AreListedPictures({kMP3PlayImage, kMP3PlayDimmedImage, kMP3StopImage, kMP3ReloadImage,
+                                 kMP3ReloadDimmedImage, kMP3RefreshPlayImage, kMP3RefreshPlayDimmedImage,
+                                 kMP3RefreshStopImage, kMP3RefreshReloadChangedImage, kMP3RefreshReloadImage}),
+              "an MP3 preview button picture is not in picture_table.inc");
+
+LCocoaButtonImpl* ButtonOf(const LWindow* w, int32_t id)
+{
+    return w && w->view ? dynamic_cast<LCocoaButtonImpl*>(LControl::Find(w->view.get(), id)) : nullptr;
+}
+
 } // namespace
 
 // ---- the preview part ----
@@ -89,6 +102,8 @@ MP3PreviewPage::~MP3PreviewPage()
     ReleasePlayer();
     if (handoff_)
         LQueuedNotifyDataHandler::Destroy();
+    if (registered_)
+        UnregisterWindowEventHandler(this);
     previewStream = LSoundSource();
     if (!previewFile.empty())
         unlink(previewFile.c_str());
@@ -114,6 +129,10 @@ void MP3PreviewPage::OnDestroy()
         LQueuedNotifyDataHandler::Destroy();
         handoff_ = false;
     }
+    if (registered_) {
+        UnregisterWindowEventHandler(this);
+        registered_ = false;
+    }
 }
 
 void MP3PreviewPage::SetupPreviewControls()
@@ -127,6 +146,11 @@ void MP3PreviewPage::SetupPreviewControls()
     if (!handoff_) {
         LQueuedNotifyDataHandler::Create();
         handoff_ = true;
+    }
+    // The strip reports clicks through the page's message handler.
+    if (!registered_ && !FindWindowEventHandler(this)) {
+        RegisterWindowEventHandler(this, this);
+        registered_ = true;
     }
     int gx = 0, gy = 0, gw = 0, gh = 0;
     GetControlRect(this, kMP3PreviewGroupId, &gx, &gy, &gw, &gh);
@@ -144,6 +168,118 @@ void MP3PreviewPage::SetupPreviewControls()
     MoveControl(this, kMP3PreviewReloadId, previewX + previewWidth - s, previewY, s, s);
     previewView.Create(this, kMP3PreviewStripId);
     EnableIds(this, {kMP3PreviewPlayId}, false);
+    SetButtonImage(kMP3PreviewPlayId, kMP3PlayImage);
+    SetButtonImage(kMP3PreviewReloadId, kMP3ReloadImage);
+    LControl::SetToolTip(this, kMP3PreviewPlayId, "Play/Stop preview", nullptr, 0);
+    LControl::SetToolTip(this, kMP3PreviewStripId, "Press Reload to Preview Settings", nullptr, 0);
+    LControl::SetToolTip(this, kMP3PreviewReloadId, "Reload the preview waveform", nullptr, 0);
+}
+
+void MP3PreviewPage::SetButtonImage(int32_t id, int image)
+{
+    if (LCocoaButtonImpl* b = ButtonOf(this, id)) {
+        b->setImageWithResourceID(image);
+        b->SetNeedsDisplay();
+    }
+}
+
+int MP3PreviewPage::ButtonImage(int32_t id) const
+{
+    const LCocoaButtonImpl* b = ButtonOf(this, id);
+    return b ? b->imageId : 0;
+}
+
+void MP3PreviewPage::UpdatePreviewButtons()
+{
+    if (!previewAvailable || !view)
+        return;
+    EnableIds(this, {kMP3PreviewReloadId}, settingsChanged);
+    SetButtonImage(kMP3PreviewReloadId, settingsChanged ? kMP3RefreshReloadChangedImage : kMP3RefreshReloadImage);
+    const bool waveform = !previewView.IsGenerating() && previewView.ColumnsDone() >= 1;
+    if (waveform && player) {
+        EnableIds(this, {kMP3PreviewPlayId}, true);
+        SetButtonImage(kMP3PreviewPlayId, player->IsPlaying() ? kMP3RefreshStopImage : kMP3RefreshPlayImage);
+    } else {
+        EnableIds(this, {kMP3PreviewPlayId}, false);
+        SetButtonImage(kMP3PreviewPlayId, kMP3RefreshPlayDimmedImage);
+    }
+}
+
+int64_t MP3PreviewPage::PlayLineFrames(int64_t ms, int64_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return ms / 1000 * rate + (ms % 1000) * rate / 1000;
+}
+
+void MP3PreviewPage::OnPlayTime(const int64_t* milliseconds, int64_t)
+{
+    if (IsRunning() || !milliseconds)
+        return;
+    int64_t rate = 44100;
+    {
+        LLockGuard guard(previewLock_);
+        if (!previewStream.IsEmpty() && previewStream.Get() != GetNullSoundSource())
+            rate = previewStream->GetRate();
+    }
+    previewView.SetPlayPosition(PlayLineFrames(*milliseconds, rate));
+}
+
+void MP3PreviewPage::OnPlayStopped(int64_t)
+{
+    SetButtonImage(kMP3PreviewPlayId, kMP3PlayImage);
+}
+
+void MP3PreviewPage::OnMessage(int32_t id, int64_t, int64_t value)
+{
+    if (id == int32_t(kPreviewPlayPositionMessage))
+        SeekPreview(value);
+}
+
+void MP3PreviewPage::SeekPreview(int64_t frame)
+{
+    if (!previewAvailable || !player)
+        return;
+    LSoundSource sound;
+    {
+        LLockGuard guard(previewLock_);
+        sound = previewStream;
+    }
+    auto moveTo = [&] {
+        previewView.SetPlayPosition(frame);
+        player->SetPosition(frame);
+        if (!sound.IsEmpty())
+            sound->Seek(frame);
+    };
+    if (player->IsPlaying()) {
+        player->Stop();
+        moveTo();
+        TogglePlay();
+    } else {
+        moveTo();
+    }
+}
+
+void MP3PreviewPage::ReportPlayError(int32_t code)
+{
+    const char* headline = nullptr;
+    const char* text = nullptr;
+    if (code == kMP3PlayErrorUnsupportedRate) {
+        headline = "Unsupported sample rate";
+        text = "The ASIO device you have selected as your audio output can't play this file as the sample "
+               "rate is not supported by the driver. Please choose another audio output option.";
+    } else if (code == kMP3PlayErrorExclusiveMode) {
+        headline = "Sound Device in Exclusive Mode";
+        text = "The device being used for audio output is in exclusive mode which means that only one "
+               "application can play audio to it at a time. To allow Klangor access to the device, please "
+               "stop playback from any other applications, or take the device out of exclusive mode.";
+    } else {
+        return;
+    }
+    if (player)
+        player->Stop();
+    SetButtonImage(kMP3PreviewPlayId, kMP3PlayImage);
+    ShowCriticalMessage(view.get(), text, headline);
 }
 
 void MP3PreviewPage::OnFrameReady()
@@ -175,7 +311,8 @@ void MP3PreviewPage::RegeneratePreview()
     previewView.RequestRedraw();
     StopAndWait();
     Start(kThreadPriorityLow);
-    previewStale = false;
+    settingsChanged = false;
+    UpdatePreviewButtons();
 }
 
 void MP3PreviewPage::Run()
@@ -192,8 +329,9 @@ void MP3PreviewPage::Run()
         previewView.GeneratePreview(sound, this);
         if (!IsCancelled())
             sound->Seek(0);
-    } else {
-        previewView.RequestRedraw();
+    } else if (sound->GetLength() != previewView.ScaledLength()) {
+        // The waveform stays; the play line keeps its place in the new length.
+        previewView.Rescale(sound->GetLength());
     }
     if (!IsCancelled())
         PostData(kMP3PreviewPlayId, nullptr, 0);
@@ -201,8 +339,10 @@ void MP3PreviewPage::Run()
 
 void MP3PreviewPage::OnNotifyData(uint32_t code, const void*, uint64_t)
 {
-    if (code == kMP3PreviewPlayId)
-        OnCommand(kMP3PreviewPlayId, 0);
+    if (code != kMP3PreviewPlayId)
+        return;
+    OnCommand(kMP3PreviewPlayId, 0);
+    UpdatePreviewButtons();
 }
 
 void MP3PreviewPage::TakePreview(const LSoundSource& sound, const std::string& path)
@@ -224,6 +364,7 @@ void MP3PreviewPage::TogglePlay()
     }
     if (player->IsPlaying()) {
         player->Stop();
+        SetButtonImage(kMP3PreviewPlayId, kMP3PlayImage);
         return;
     }
     previewView.ClearCaption();
@@ -245,6 +386,8 @@ void MP3PreviewPage::TogglePlay()
         sound->Seek(0);
     }
     player->Play(sound, LSoundPlayer::kPlayNow);
+    SetButtonImage(kMP3PreviewPlayId, kMP3StopImage);
+    ReportPlayError(player->output.error.exchange(0));
 }
 
 // ---- the page ----
@@ -464,6 +607,8 @@ void MP3EncoderOptionsPage::UpdateControls()
     } else {
         EnableIds(this, {kMP3ChannelModeId}, true);
     }
+    if (previewAvailable && previewView.view.get())
+        UpdatePreviewButtons();
 }
 
 bool MP3EncoderOptionsPage::OnOK()
@@ -761,9 +906,17 @@ void MP3EditModeDialog::UpdateControls()
     if (!view || !page || !page->view)
         return;
     const bool reencode = Checked(view.get(), kMP3ReencodeRadioId);
-    if (page->player && page->player->IsPlaying() && page->player->listener == page)
-        page->player->Stop();
     page->SetEnabled(reencode);
+    if (page->previewAvailable && page->previewView.view.get()) {
+        if (page->player && page->player->IsPlaying() && page->player->listener == page)
+            page->player->Stop();
+        page->previewView.SetDimmed(!reencode);
+        EnableIds(page, {kMP3PreviewReloadId, kMP3PreviewPlayId}, reencode);
+        if (!reencode) {
+            page->SetButtonImage(kMP3PreviewReloadId, kMP3ReloadDimmedImage);
+            page->SetButtonImage(kMP3PreviewPlayId, kMP3PlayDimmedImage);
+        }
+    }
     if (reencode)
         page->UpdateControls();
 }

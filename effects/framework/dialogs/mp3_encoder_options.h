@@ -12,6 +12,7 @@
 #include "core/threads/thread.h"
 #include "playback/player/player.h"
 #include "toolkit/paint/dialogs/effect_preview_view.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/frames/embedded_window.h"
@@ -82,6 +83,27 @@ enum : int32_t
     kMP3PreviewReloadId = 9003,
 };
 
+// Preview button pictures. Play and reload switch between the first set
+// (play/stop and the frames' dimming) and the second (the refresh of the
+// buttons' state).
+inline constexpr int kMP3PlayImage = 631;
+inline constexpr int kMP3PlayDimmedImage = 632;
+inline constexpr int kMP3StopImage = 633;
+inline constexpr int kMP3ReloadImage = 634;
+inline constexpr int kMP3ReloadDimmedImage = 635;
+inline constexpr int kMP3RefreshPlayImage = 405;
+inline constexpr int kMP3RefreshPlayDimmedImage = 406;
+inline constexpr int kMP3RefreshStopImage = 407;
+inline constexpr int kMP3RefreshReloadChangedImage = 409;
+inline constexpr int kMP3RefreshReloadImage = 410;
+
+// Player error codes the preview reports in a box.
+enum : int32_t
+{
+    kMP3PlayErrorUnsupportedRate = 1,
+    kMP3PlayErrorExclusiveMode = 11,
+};
+
 // The preview machinery's part of the page: whether a preview can be had,
 // the private folder and file, the decoded preview and the borrowed player.
 // The page is also the thread that makes the preview (and that thread's
@@ -90,6 +112,7 @@ enum : int32_t
 class MP3PreviewPage : public LEmbeddedWindow,
                        public LSoundPlayerNotify,
                        public LThread,
+                       public LWindowEventHandler,
                        private LQueuedNotifyDataHandler
 {
 public:
@@ -109,13 +132,32 @@ public:
     // then asks for it to be played).
     void RegeneratePreview();
     void TogglePlay();
+    // A click on the waveform: playing restarts there, stopped only moves.
+    void SeekPreview(int64_t frame);
+    // Reload only with changed settings; play only over a finished waveform.
+    void UpdatePreviewButtons();
+    // Stops the player and shows the box of a device error the player
+    // reported when it started (codes 1 and 11; others pass).
+    void ReportPlayError(int32_t code);
+    // Frames of the preview at a player time, in integer steps so long
+    // previews do not drift.
+    static int64_t PlayLineFrames(int64_t milliseconds, int64_t rate);
+    int ButtonImage(int32_t id) const;
+    void SetButtonImage(int32_t id, int image);
+
+    // Player and strip reports (main thread).
+    void OnPlayStopped(int64_t context) override;
+    void OnPlayTime(const int64_t* milliseconds, int64_t context) override;
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
     // Makes and opens a new preview file; the derived page encodes.
     virtual bool CreatePreviewFile() { return false; }
 
     bool skipNextPlay = false;
 
     bool previewAvailable = false;
-    bool previewStale = true;
+    // Set by every change of the settings and at creation; cleared when a
+    // preview is started.
+    bool settingsChanged = true;
     bool ready = false;
     int32_t previewX = 0, previewY = 0, previewWidth = 0;
     // "<caches>/0XXXXXX", owner-only; empty when it could not be made.
@@ -136,8 +178,10 @@ protected:
 
 private:
     void OnNotifyData(uint32_t code, const void* data, uint64_t lengthOrValue) override;
+    void HandOffRedraw();
     bool released_ = false;
     bool handoff_ = false;
+    bool registered_ = false;
 };
 
 class MP3EncoderOptionsPage : public MP3PreviewPage
@@ -172,7 +216,6 @@ public:
 
     MP3EncoderSettings* settings;
     MP3OptionsContext* context;
-    bool settingsChanged = false;
     bool cancelled = false;
 
 private:

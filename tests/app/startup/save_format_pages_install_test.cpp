@@ -1,5 +1,5 @@
 // The save-format pages as the program installs them at start-up: every
-// format with a page gets it (".mp3" the MP3 options page), help goes out
+// format with a page gets it (".mp3" has its own frame), help goes out
 // through the program's link opener, and a Save As through the WAV window's
 // telephone preset writes what soxi reads as 8000 Hz, mono, 8 bits.
 
@@ -97,7 +97,7 @@ TEST_F(InstalledSaveFormatPages, EveryFormatWithAPageGetsIt)
         {".aifc", IsA<AiffSaveSettingsPage>}, {".au", IsA<AuSaveSettingsPage>},
         {".flac", IsA<FlacSaveSettingsPage>}, {".opus", IsA<OpusSaveSettingsPage>},
         {".spx", IsA<SpeexSaveSettingsPage>}, {".dct", IsA<DctSaveSettingsPage>},
-        {".amr", IsA<AmrSaveSettingsPage>},   {".mp3", IsA<MP3SaveSettingsPage>},
+        {".amr", IsA<AmrSaveSettingsPage>},
     };
     for (const Case& c : cases) {
         bool matches = false, hadPage = false;

@@ -1,6 +1,10 @@
 #include "editor/files/save_format_dialogs.h"
 
 #include "core/settings/settings_store.h"
+#include "effects/framework/dialogs/mp3_encoder_options.h"
+#include "playback/player/player.h"
+#include "tests/audio/stream/test_sources.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/controls.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/files/save_format_test_helper.h"
@@ -535,6 +539,72 @@ TEST_F(SaveFormatDialogTest, PluggedPanelsDecideOkAndRestoreTheirDefaults)
     EXPECT_EQ(CountingPanel::saves, 2);
     EXPECT_EQ(CountingPanel::restores, 1);
     SetSaveFormatPanelMaker(nullptr);
+}
+
+// ".mp3" asks in the MP3 options frame: the plain one, or the edit-mode one
+// for a losslessly edited document; the caller's button text, its answer and
+// its preview sound and player reach the frame.
+TEST_F(SaveFormatDialogTest, Mp3AsksInTheMp3OptionsFrames)
+{
+    // The preview's private folder goes under the test's folder.
+    const char* oldCache = getenv("XDG_CACHE_HOME");
+    const std::string savedCache = oldCache ? oldCache : "";
+    setenv("XDG_CACHE_HOME", folder_.c_str(), 1);
+    LSoundPlayer player;
+    struct Case
+    {
+        const char* what;
+        uint8_t lossless; // 2: no lossless answer asked for
+        bool preview;
+        bool editMode;
+        int32_t press;
+        bool result;
+        uint8_t losslessAfter;
+    } cases[] = {
+        {"plain, cancelled", 2, false, false, kCmdCancel, false, 0},
+        {"plain with a preview, cancelled", 2, true, false, kCmdCancel, false, 0},
+        {"re-encode asked, OK", 0, false, false, kCmdOK, true, 0},
+        {"lossless kept, OK", 1, false, true, kCmdOK, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        struct
+        {
+            bool found = false, editMode = false, preview = false;
+            std::string ok;
+        } seen;
+        Respond<MP3EncoderOptionsDialog>([&](MP3EncoderOptionsDialog& d) {
+            seen.found = true;
+            seen.editMode = dynamic_cast<MP3EditModeDialog*>(&d) != nullptr;
+            seen.preview = d.page && d.page->previewAvailable;
+            seen.ok = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
+            Press(d, c.press);
+        });
+        MP3EncoderSettings record;
+        uint8_t lossless = c.lossless;
+        SaveFormatOptionsRequest request;
+        request.okLabel = "Save";
+        request.mp3 = &record;
+        if (c.lossless != 2)
+            request.losslessMode = &lossless;
+        if (c.preview) {
+            request.previewSource = LSoundSource(new TestBufferSource(44100, 2, std::vector<float>(8820, 0.1f), 1.0f));
+            request.player = &player;
+        }
+        EXPECT_EQ(ShowSaveFormatOptionsDialog(".mp3", "", nullptr, 44100, 2, true, request), c.result);
+        for (int i = 0; i < 20000 && platform::RunLoop::PendingPosts() > 0; ++i)
+            platform::RunLoop::Step(false);
+        EXPECT_TRUE(seen.found);
+        EXPECT_EQ(seen.editMode, c.editMode);
+        EXPECT_EQ(seen.preview, c.preview);
+        EXPECT_EQ(seen.ok, "Save");
+        if (c.lossless != 2)
+            EXPECT_EQ(lossless, c.losslessAfter);
+    }
+    if (savedCache.empty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
 }
 
 } // namespace

@@ -170,6 +170,7 @@ void KREffectPreviewView::GeneratePreview(const LSoundSource& sound, LTaskContex
         framesPerPixel_ = double(length) / W;
         playPosition_ = LSoundTime(double(column) * framesPerPixel_);
         framesPerPixel = framesPerPixel_;
+        scaledLength_ = length;
     }
     notifier_.Post();
 
@@ -225,6 +226,35 @@ void KREffectPreviewView::GeneratePreview(const LSoundSource& sound, LTaskContex
         return;
     generating_.store(false, std::memory_order_release);
     notifier_.Post();
+}
+
+void KREffectPreviewView::Rescale(LSoundTime length)
+{
+    const int W = columnCount_.load(std::memory_order_acquire);
+    if (W <= 0 || length < 0)
+        return;
+    {
+        std::lock_guard<std::mutex> guard(stateLock_);
+        const int64_t column = ColumnOf(playPosition_, framesPerPixel_);
+        framesPerPixel_ = double(length) / W;
+        playPosition_ = LSoundTime(double(column) * framesPerPixel_);
+        scaledLength_ = length;
+    }
+    notifier_.Post();
+}
+
+void KREffectPreviewView::SetDimmed(bool on)
+{
+    if (dimmed_ == on)
+        return;
+    dimmed_ = on;
+    Redraw();
+}
+
+LSoundTime KREffectPreviewView::ScaledLength() const
+{
+    std::lock_guard<std::mutex> guard(stateLock_);
+    return scaledLength_;
 }
 
 void KREffectPreviewView::SetPlayPosition(LSoundTime frame)
@@ -285,9 +315,10 @@ void KREffectPreviewView::PaintContent(LPaintContext& c)
     // The columns done so far, each a line from H/2 - h to H/2 + h.
     const std::shared_ptr<Columns> columns = CurrentColumns();
     const int done = std::min<int>(columns->done.load(std::memory_order_acquire), W);
+    const LRGBColor& wave = dimmed_ ? centreColour : waveColour;
     for (int x = 0; x < done; ++x) {
         const int h = columns->peaks[size_t(x)];
-        Fill(c, waveColour, x, H / 2 - h, 1, 2 * h + 1);
+        Fill(c, wave, x, H / 2 - h, 1, 2 * h + 1);
     }
     Fill(c, centreColour, 0, H / 2, W, 1);
     const int64_t playColumn = ColumnOf(PlayPosition(), FramesPerPixel());

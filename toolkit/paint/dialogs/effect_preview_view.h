@@ -56,6 +56,12 @@ public:
     void ForgetTaskContext();
     // Main thread: moves the play line, repainting the columns between.
     void SetPlayPosition(LSoundTime frame);
+    // Any thread: a sound of another length takes the waveform's place
+    // without rebuilding it; the scale becomes length / width and the play
+    // line keeps its column. Redrawn on the main thread.
+    void Rescale(LSoundTime length);
+    // Length of the sound the scale is for (0 before the first).
+    LSoundTime ScaledLength() const;
     // Any thread: a redraw on the main thread now and the timer 0.3 s on.
     void RequestRedraw();
     // Main thread: the first call empties the caption; every call redraws.
@@ -64,6 +70,9 @@ public:
     // The text the view shows over the waveform ("" for none).
     std::string CaptionText() const;
 
+    // Main thread: a dimmed strip draws its waveform in the centre line's grey.
+    void SetDimmed(bool on);
+    bool IsDimmed() const { return dimmed_; }
     void SetGenerationEnabled(bool on) { enabled_.store(on, std::memory_order_release); }
     bool IsGenerating() const { return generating_.load(std::memory_order_acquire); }
     int Progress() const { return progress_.load(std::memory_order_acquire); }
@@ -116,6 +125,7 @@ private:
     mutable std::mutex stateLock_;
     LSoundSource sound_;
     LSoundTime playPosition_ = 0;
+    LSoundTime scaledLength_ = 0;
     double framesPerPixel_ = 1.0;
     std::shared_ptr<Columns> columns_;
 
@@ -129,4 +139,5 @@ private:
 
     std::string caption_;
     bool captionCleared_ = false;
+    bool dimmed_ = false;
 };

@@ -174,15 +174,20 @@ TEST(MP3OptionsScaledGui, PlainFrameRowAtScaleTwo)
 } // namespace
 
 // Opened with a sound and a player, the plain frame shows the preview strip
-// and makes one preview in its private folder without playing it; after
-// Cancel the folder is gone and the player has its listener back.
+// and makes one preview in its private folder without playing it; a real
+// click on Play plays it; after Cancel the folder is gone and the player has
+// its listener back.
 struct PreviewFrame : MP3EncoderOptionsDialog
 {
     using MP3EncoderOptionsDialog::MP3EncoderOptionsDialog;
     std::string shot, folder;
     LSoundPlayer* player = nullptr;
+    xtest::Input* input = nullptr;
     int files = -1;
     bool played = true;
+    // After the first preview: Play's state and picture, then after a real click.
+    bool playOn = false, playingAfterClick = false;
+    int playImage = 0, reloadImage = 0, imageAfterClick = 0;
     void OnReady() override
     {
         MP3EncoderOptionsDialog::OnReady();
@@ -197,6 +202,13 @@ struct PreviewFrame : MP3EncoderOptionsDialog
         for (const auto& e : std::filesystem::directory_iterator(folder))
             files += e.path().extension() == ".mp3";
         played = player->IsPlaying();
+        playOn = LControl::Find(page->view.get(), kMP3PreviewPlayId)->IsEnabled();
+        playImage = page->ButtonImage(kMP3PreviewPlayId);
+        reloadImage = page->ButtonImage(kMP3PreviewReloadId);
+        if (input && ClickControl(*input, LControl::Find(page->view.get(), kMP3PreviewPlayId), 10)) {
+            playingAfterClick = xtest::Await([&] { return player->IsPlaying(); });
+            imageAfterClick = page->ButtonImage(kMP3PreviewPlayId);
+        }
         OnCommand(kCmdCancel, 0);
     }
 };
@@ -220,11 +232,18 @@ TEST_F(MP3OptionsGui, PreviewIsMadeOnOpeningAndGoneAfterClosing)
         MP3EncoderOptionsPage page(&s, &context);
         PreviewFrame frame(&page);
         frame.player = &player;
+        frame.input = &input;
         frame.shot = testfonts::SnapshotPath("mp3_options_preview_gui.png");
         EXPECT_FALSE(frame.RunDialog(nullptr, MP3OptionsDialogRecord()));
         folder = frame.folder;
         EXPECT_EQ(frame.files, 1);
         EXPECT_FALSE(frame.played);
+        // The waveform is there: Play is on, Reload waits for a change.
+        EXPECT_TRUE(frame.playOn);
+        EXPECT_EQ(frame.playImage, 405);
+        EXPECT_EQ(frame.reloadImage, 410);
+        EXPECT_TRUE(frame.playingAfterClick);
+        EXPECT_EQ(frame.imageAfterClick, 633);
     }
     EXPECT_FALSE(folder.empty());
     EXPECT_FALSE(std::filesystem::exists(folder));

@@ -10,7 +10,9 @@
 #include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
+#include "platform/audio/audio_unit.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -212,7 +214,7 @@ TEST_F(MP3Options, PreviewOnlyWithAReadySourceAWishAndAPlayer)
         MP3EncoderOptionsPage p(&s, c.context ? &context : nullptr);
         EXPECT_EQ(p.previewAvailable, c.available) << c.what;
         EXPECT_EQ(p.player, c.context && c.withPlayer ? &player : nullptr) << c.what;
-        EXPECT_TRUE(p.previewStale);
+        EXPECT_TRUE(p.settingsChanged);
         EXPECT_FALSE(p.ready);
         EXPECT_EQ(p.previewStream.Get(), GetNullSoundSource());
     }
@@ -353,6 +355,7 @@ TEST_F(MP3Options, LowRatesForceMono)
     MP3EncoderSettings s;
     MP3EncoderOptionsPage* p = Host(&s);
     plat::View* v = p->view.get();
+    p->settingsChanged = false;
     Select(kMP3CbrRateId, "16");
     SendCommandToWindow(1000, 0, p); // the list's selection command
     EXPECT_TRUE(p->settingsChanged);
@@ -647,5 +650,342 @@ TEST_F(MP3Options, OpeningMakesOnePreviewAndClosingRemovesIt)
     win.DestroyWindow();
     EXPECT_FALSE(std::filesystem::exists(folder));
     EXPECT_EQ(player.listener, &original);
+    SetMpegFrameDecoderFactory(nullptr);
+}
+
+namespace {
+
+// A page whose preview is handed in directly, and whose player can report a
+// device error while it starts, as a driver would.
+struct PreviewProbe : MP3EncoderOptionsPage
+{
+    using MP3EncoderOptionsPage::MP3EncoderOptionsPage;
+    int32_t errorOnStart = 0;
+    void OnPlayStarted(int64_t) override
+    {
+        if (errorOnStart && player)
+            player->output.error = errorOnStart;
+    }
+    void Take(const LSoundSource& sound) { TakePreview(sound, ""); }
+};
+
+LSoundSource Tone(int32_t rate, double seconds)
+{
+    std::vector<float> samples(size_t(rate * seconds) * 2);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = 0.4f * std::sin(float(i / 2) * 0.05f);
+    return LSoundSource(new TestBufferSource(rate, 2, samples, 1.0f));
+}
+
+class MP3Preview : public MP3Options
+{
+protected:
+    void SetUp() override
+    {
+        MP3Options::SetUp();
+        platform::audio::testing::ResetAll();
+        // The device side moves only when asked: positions stay where set.
+        platform::audio::testing::SetClock(platform::audio::testing::Clock::kManual);
+        context.previewWanted = 1;
+        context.previewSource = Tone(44100, 1.0);
+        context.player = &player;
+    }
+    void TearDown() override
+    {
+        page.reset();
+        win.DestroyWindow();
+        player.Stop();
+        plat::SetAlertPresenter(nullptr);
+        platform::audio::testing::ResetAll();
+        MP3Options::TearDown();
+    }
+    PreviewProbe* Open()
+    {
+        win.Open({100, 100, 600, 600});
+        auto* probe = new PreviewProbe(&settings, &context);
+        page.reset(probe);
+        LDialogGenData record;
+        SetDialogGenData(&record, 560, 550, "", false, BuildMP3EncoderOptionsPageControls);
+        static_cast<LEmbeddedWindow*>(probe)->Create(&win, record);
+        return probe;
+    }
+    // The preview and its waveform, as a finished preview leaves them.
+    void Ready(PreviewProbe* p, const LSoundSource& sound)
+    {
+        p->Take(sound);
+        p->previewView.GeneratePreview(sound, p);
+        sound->Seek(0);
+        ASSERT_GT(p->previewView.ColumnsDone(), 0);
+    }
+    bool Enabled(int32_t id) { return LControl::Find(page->view.get(), id)->IsEnabled(); }
+
+    LSoundPlayer player;
+    MP3EncoderSettings settings;
+    MP3OptionsContext context;
+};
+
+} // namespace
+
+TEST_F(MP3Preview, StripHasItsTipsAndButtonsFollowTheirState)
+{
+    PreviewProbe* p = Open();
+    ASSERT_TRUE(p->previewAvailable);
+    const struct
+    {
+        int32_t id;
+        const char* tip;
+    } tips[] = {{kMP3PreviewPlayId, "Play/Stop preview"},
+                {kMP3PreviewStripId, "Press Reload to Preview Settings"},
+                {kMP3PreviewReloadId, "Reload the preview waveform"}};
+    for (const auto& t : tips)
+        EXPECT_EQ(LControl::Find(p->view.get(), t.id)->ToolTip(), t.tip) << t.id;
+
+    struct Case
+    {
+        const char* what;
+        bool changed, waveform, playing;
+        bool reloadOn;
+        int reloadImage;
+        bool playOn;
+        int playImage;
+    } cases[] = {
+        {"new page, no waveform", true, false, false, true, 409, false, 406},
+        {"unchanged, no waveform", false, false, false, false, 410, false, 406},
+        {"waveform, stopped", false, true, false, false, 410, true, 405},
+        {"waveform, changed again", true, true, false, true, 409, true, 405},
+        {"waveform, playing", false, true, true, false, 410, true, 407},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.waveform && p->previewView.ColumnsDone() == 0)
+            Ready(p, Tone(44100, 3.0));
+        if (c.playing && !player.IsPlaying()) {
+            p->skipNextPlay = false;
+            p->TogglePlay();
+            ASSERT_TRUE(player.IsPlaying());
+        }
+        p->settingsChanged = c.changed;
+        p->UpdateControls(); // the page's refresh reaches the strip
+        EXPECT_EQ(Enabled(kMP3PreviewReloadId), c.reloadOn);
+        EXPECT_EQ(p->ButtonImage(kMP3PreviewReloadId), c.reloadImage);
+        EXPECT_EQ(Enabled(kMP3PreviewPlayId), c.playOn);
+        EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), c.playImage);
+    }
+    // Stopping through the button shows the play picture again.
+    p->TogglePlay();
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 631);
+}
+
+// The play line follows the player's milliseconds at the preview's rate
+// (44100 without one): frames = floor(ms x rate / 1000), worked out by hand.
+TEST_F(MP3Preview, PlayLineFollowsThePlayersTime)
+{
+    PreviewProbe* p = Open();
+    struct Case
+    {
+        int32_t rate; // 0: no preview yet
+        int64_t ms, frames;
+    } cases[] = {
+        {0, 1500, 66150},          // 1.5 s at 44.1 kHz
+        {22050, 999, 22027},       // 999 x 22.05 = 22027.95
+        {48000, 2001, 96048},      // 2.001 s x 48000
+        {8000, 3600000123, 28800000984}, // an hour and change: no overflow, no drift
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ms);
+        if (c.rate)
+            p->Take(Tone(c.rate, 0.1));
+        const int64_t ms = c.ms;
+        p->OnPlayTime(&ms, 0);
+        EXPECT_EQ(p->previewView.PlayPosition(), c.frames);
+    }
+}
+
+// Playing with less than 1001 ms left starts from the beginning; with more
+// it plays on from where the preview stands.
+TEST_F(MP3Preview, PlayNearTheEndRestartsFromTheStart)
+{
+    PreviewProbe* p = Open();
+    LSoundSource sound = Tone(44100, 3.0); // 132300 frames, 3000 ms
+    Ready(p, sound);
+    p->skipNextPlay = false;
+    struct Case
+    {
+        int64_t at, expected;
+    } cases[] = {
+        {132300 - 44100, 0},         // 1000 ms left
+        {132300 - 44200, 132300 - 44200}, // 1002 ms left
+        {132300, 0},                 // at the end
+        {1000, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at);
+        sound->Seek(c.at);
+        p->previewView.SetPlayPosition(c.at);
+        p->TogglePlay();
+        ASSERT_TRUE(player.IsPlaying());
+        EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 633);
+        EXPECT_EQ(player.output.position.load(), c.expected);
+        if (c.expected == 0) {
+            EXPECT_EQ(p->previewView.PlayPosition(), 0);
+        }
+        p->TogglePlay();
+        EXPECT_FALSE(player.IsPlaying());
+    }
+}
+
+// A click on the waveform reaches the page through its message handler:
+// stopped, only the play line and the preview move; playing, it plays on
+// from the clicked frame.
+TEST_F(MP3Preview, ClickOnTheWaveformSeeks)
+{
+    PreviewProbe* p = Open();
+    LSoundSource sound = Tone(44100, 3.0);
+    Ready(p, sound);
+    const double fpp = p->previewView.FramesPerPixel();
+    ASSERT_GT(fpp, 1.0);
+    auto click = [&](int x) {
+        p->previewView.OnLButtonDown(x, 5);
+        for (int i = 0; i < 100 && platform::RunLoop::PendingPosts() > 0; ++i)
+            platform::RunLoop::Step(false);
+        return int64_t(double(x) * fpp);
+    };
+    const int64_t stoppedAt = click(40);
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_EQ(p->previewView.PlayPosition(), stoppedAt);
+    EXPECT_EQ(sound->GetPosition(), stoppedAt);
+
+    p->skipNextPlay = false;
+    sound->Seek(0);
+    p->TogglePlay();
+    ASSERT_TRUE(player.IsPlaying());
+    const int64_t playingAt = click(60);
+    EXPECT_TRUE(player.IsPlaying()) << "playback goes on from the click";
+    EXPECT_EQ(player.output.position.load(), playingAt);
+    EXPECT_EQ(p->previewView.PlayPosition(), playingAt);
+    EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 633);
+}
+
+// A device error reported while playback starts: codes 1 and 11 stop it and
+// say why in a critical box with one OK; other codes are let pass. Each is
+// taken, so the next start begins clean.
+TEST_F(MP3Preview, DeviceErrorsOnPlayShowTheirBox)
+{
+    struct Shown
+    {
+        std::string headline, text;
+        std::vector<std::string> buttons;
+        unsigned style;
+    };
+    std::vector<Shown> shown;
+    plat::SetAlertPresenter([&](plat::Alert& a) {
+        shown.push_back({a.messageText, a.informativeText, a.buttons, unsigned(a.style)});
+        a.Respond(plat::kAlertFirstButton);
+    });
+    struct Case
+    {
+        int32_t code;
+        const char* headline;
+        const char* text;
+    } cases[] = {
+        {1, "Unsupported sample rate",
+         "The ASIO device you have selected as your audio output can't play this file as the sample rate is not "
+         "supported by the driver. Please choose another audio output option."},
+        {11, "Sound Device in Exclusive Mode",
+         "The device being used for audio output is in exclusive mode which means that only one application can "
+         "play audio to it at a time. To allow Klangor access to the device, please stop playback from any other "
+         "applications, or take the device out of exclusive mode."},
+        {13, nullptr, nullptr},
+    };
+    PreviewProbe* p = Open();
+    Ready(p, Tone(44100, 3.0));
+    p->skipNextPlay = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        shown.clear();
+        p->errorOnStart = c.code;
+        p->TogglePlay();
+        EXPECT_EQ(player.output.error.load(), 0) << "the code was taken";
+        if (c.headline) {
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_EQ(shown[0].headline, c.headline);
+            EXPECT_EQ(shown[0].text, c.text);
+            EXPECT_EQ(shown[0].buttons, std::vector<std::string>{"OK"});
+            EXPECT_EQ(shown[0].style, 2u);
+            EXPECT_FALSE(player.IsPlaying());
+            EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 631);
+        } else {
+            EXPECT_TRUE(shown.empty());
+            EXPECT_TRUE(player.IsPlaying());
+            EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 633);
+            player.Stop();
+        }
+    }
+}
+
+// While lossless editing is chosen the strip is dimmed and its buttons are
+// off with their dimmed pictures; choosing re-encoding brings them back.
+TEST_F(MP3Preview, EditModeDimsTheStripWhileLossless)
+{
+    context.losslessMode = 1;
+    MP3EncoderOptionsPage p(&settings, &context);
+    ScriptedEditMode frame(&p, &context.losslessMode);
+    frame.act = [&](ScriptedEditMode& f) {
+        plat::View* v = p.view.get();
+        f.UpdateControls();
+        EXPECT_TRUE(p.previewView.IsDimmed());
+        EXPECT_FALSE(LControl::Find(v, kMP3PreviewPlayId)->IsEnabled());
+        EXPECT_FALSE(LControl::Find(v, kMP3PreviewReloadId)->IsEnabled());
+        EXPECT_EQ(p.ButtonImage(kMP3PreviewPlayId), 632);
+        EXPECT_EQ(p.ButtonImage(kMP3PreviewReloadId), 635);
+        LButton::SetState(f.view.get(), kMP3ReencodeRadioId, 1);
+        f.OnCommand(kMP3ReencodeRadioId, 0);
+        f.UpdateControls();
+        EXPECT_FALSE(p.previewView.IsDimmed());
+        EXPECT_TRUE(LControl::Find(v, kMP3PreviewReloadId)->IsEnabled()) << "the settings are new";
+        EXPECT_EQ(p.ButtonImage(kMP3PreviewReloadId), 409);
+        // Back to lossless for the OK that ends the script.
+        LButton::SetState(f.view.get(), kMP3LosslessRadioId, 1);
+        f.OnCommand(kMP3LosslessRadioId, 0);
+    };
+    EXPECT_TRUE(frame.RunDialog(nullptr, MP3LosslessDialogRecord()));
+    EXPECT_EQ(context.losslessMode, 1);
+}
+
+// A new preview of another length keeps the waveform and the play line's
+// column; the scale becomes the new length over the strip's width.
+TEST_F(MP3Preview, APreviewOfAnotherLengthKeepsThePlayLinesPlace)
+{
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    settings.cbrBitRate = 128;
+    PreviewProbe* p = Open();
+    auto settle = [&] {
+        for (int i = 0; i < 20000 && (p->IsRunning() || platform::RunLoop::PendingPosts() > 0); ++i) {
+            platform::RunLoop::Step(false);
+            usleep(200);
+        }
+    };
+    p->OnFrameReady();
+    settle();
+    const std::vector<uint16_t> peaks = p->previewView.Peaks();
+    ASSERT_FALSE(peaks.empty());
+    const int width = int(peaks.size());
+    const int64_t firstLength = p->previewStream->GetLength();
+    EXPECT_NEAR(p->previewView.FramesPerPixel(), double(firstLength) / width, 1e-6);
+    const int column = width / 3;
+    p->previewView.SetPlayPosition(int64_t(column * p->previewView.FramesPerPixel()) + 1);
+
+    context.previewSource = Tone(44100, 2.5);
+    p->settingsChanged = true;
+    SendCommandToWindow(kMP3PreviewReloadId, 0, p);
+    settle();
+    player.Stop();
+    const int64_t secondLength = p->previewStream->GetLength();
+    ASSERT_GT(secondLength, firstLength + 44100);
+    EXPECT_EQ(p->previewView.Peaks(), peaks) << "the waveform is not rebuilt";
+    const double fpp = p->previewView.FramesPerPixel();
+    EXPECT_NEAR(fpp, double(secondLength) / width, 1e-6);
+    EXPECT_NEAR(double(p->previewView.PlayPosition()), column * fpp, 1.0);
     SetMpegFrameDecoderFactory(nullptr);
 }
