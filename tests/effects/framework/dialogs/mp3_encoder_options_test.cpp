@@ -25,6 +25,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -677,6 +678,25 @@ LSoundSource Tone(int32_t rate, double seconds)
     return LSoundSource(new TestBufferSource(rate, 2, samples, 1.0f));
 }
 
+// Where the player's first read of a preview began, from the feeder thread.
+struct FirstRead
+{
+    std::atomic<int64_t> at{-1};
+    void Watch(const LSoundSource& sound)
+    {
+        static_cast<TestBufferSource*>(sound.Get())->on_read = [this](TestBufferSource& s) {
+            int64_t none = -1;
+            at.compare_exchange_strong(none, s.position - s.last_request);
+        };
+    }
+    int64_t Wait()
+    {
+        for (int i = 0; i < 5000 && at.load() < 0; ++i)
+            usleep(1000);
+        return at.load();
+    }
+};
+
 class MP3Preview : public MP3Options
 {
 protected:
@@ -809,6 +829,8 @@ TEST_F(MP3Preview, PlayNearTheEndRestartsFromTheStart)
     PreviewProbe* p = Open();
     LSoundSource sound = Tone(44100, 3.0); // 132300 frames, 3000 ms
     Ready(p, sound);
+    FirstRead first;
+    first.Watch(sound);
     p->skipNextPlay = false;
     struct Case
     {
@@ -823,10 +845,11 @@ TEST_F(MP3Preview, PlayNearTheEndRestartsFromTheStart)
         SCOPED_TRACE(c.at);
         sound->Seek(c.at);
         p->previewView.SetPlayPosition(c.at);
+        first.at = -1;
         p->TogglePlay();
         ASSERT_TRUE(player.IsPlaying());
         EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 633);
-        EXPECT_EQ(player.output.position.load(), c.expected);
+        EXPECT_EQ(first.Wait(), c.expected);
         if (c.expected == 0) {
             EXPECT_EQ(p->previewView.PlayPosition(), 0);
         }
@@ -858,11 +881,15 @@ TEST_F(MP3Preview, ClickOnTheWaveformSeeks)
 
     p->skipNextPlay = false;
     sound->Seek(0);
+    FirstRead first;
+    first.Watch(sound);
     p->TogglePlay();
     ASSERT_TRUE(player.IsPlaying());
+    ASSERT_EQ(first.Wait(), 0);
+    first.at = -1;
     const int64_t playingAt = click(60);
     EXPECT_TRUE(player.IsPlaying()) << "playback goes on from the click";
-    EXPECT_EQ(player.output.position.load(), playingAt);
+    EXPECT_EQ(first.Wait(), playingAt);
     EXPECT_EQ(p->previewView.PlayPosition(), playingAt);
     EXPECT_EQ(p->ButtonImage(kMP3PreviewPlayId), 633);
 }
