@@ -10,6 +10,7 @@
 #include "tests/editor/files/save_format_test_helper.h"
 #include "tests/lock_holder.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -508,13 +509,22 @@ TEST_F(SaveFormatDialogTest, PanelsReceiveTheStoredRecords)
             mp3Rate = c.mp3->cbrBitRate;
         return nullptr;
     });
-    for (const char* extension : {".ogg", ".spx", ".mp3"})
+    for (const char* extension : {".ogg", ".spx"})
         ShowAndCancel(extension);
+    // ".mp3" has its own frame, whose page shows the loaded record.
+    std::string mp3Shown;
+    Respond<MP3EncoderOptionsDialog>([&](MP3EncoderOptionsDialog& d) {
+        char text[260] = "";
+        mp3Shown = LPullDownList::GetSelectedText(d.page, kMP3CbrRateId, text);
+        Press(d, kCmdCancel);
+    });
+    EXPECT_FALSE(ShowSaveFormatOptionsDialog(".mp3", "", nullptr, 44100, 2, true, {}));
     SetSaveFormatPanelMaker(nullptr);
-    EXPECT_EQ(seen, ".ogg.spx.mp3");
+    EXPECT_EQ(seen, ".ogg.spx");
     EXPECT_EQ(oggQuality, 7);
     EXPECT_EQ(speexPreset, 5);
-    EXPECT_EQ(mp3Rate, 96);
+    EXPECT_EQ(mp3Rate, -1) << "no panel is made for it";
+    EXPECT_EQ(mp3Shown, "96");
 }
 
 TEST_F(SaveFormatDialogTest, PluggedPanelsDecideOkAndRestoreTheirDefaults)

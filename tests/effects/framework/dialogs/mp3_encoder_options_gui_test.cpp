@@ -243,7 +243,8 @@ TEST_F(MP3OptionsGui, PreviewIsMadeOnOpeningAndGoneAfterClosing)
         EXPECT_EQ(frame.playImage, 405);
         EXPECT_EQ(frame.reloadImage, 410);
         EXPECT_TRUE(frame.playingAfterClick);
-        EXPECT_EQ(frame.imageAfterClick, 633);
+        // The frame's refresh after the click shows its own stop picture.
+        EXPECT_EQ(frame.imageAfterClick, 407);
     }
     EXPECT_FALSE(folder.empty());
     EXPECT_FALSE(std::filesystem::exists(folder));
