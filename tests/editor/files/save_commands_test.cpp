@@ -657,3 +657,59 @@ TEST_F(SaveCommands, LosslessMP3SaveCopiesTheFramesAndStoresNothing)
     ReadSettingString(kSettingsCurrentUser, "MP3Encoder", "VBRQuality", "absent", value);
     EXPECT_STREQ(value, "absent");
 }
+
+namespace {
+
+class PlayerHost : public RecordingHost
+{
+public:
+    LSoundPlayer* PreviewPlayer() override { return &player; }
+    LSoundPlayer player;
+};
+
+} // namespace
+
+// An ".mp3" Save As offers the selection, and only a selection, as the
+// options' preview on the host's player.
+TEST_F(SaveCommands, Mp3SaveOffersTheSelectionAsThePreview)
+{
+    struct Case
+    {
+        LSoundTime start, end;
+        bool preview;
+        LSoundTime length;
+    } cases[] = {{1000, 9000, true, 8000}, {30000, 500, true, 29500}, {4000, 4000, false, 0}};
+    // The preview's private folder goes under the test's folder.
+    const char* oldCache = getenv("XDG_CACHE_HOME");
+    const std::string savedCache = oldCache ? oldCache : "";
+    setenv("XDG_CACHE_HOME", out_.c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        auto w = Window(out_ + "/doc.wav", 44100, 2, 44100);
+        w->Document()->selectionStart = c.start;
+        w->Document()->selectionEnd = c.end;
+        PlayerHost host;
+        bool shown = false, preview = false;
+        LSoundTime length = -1;
+        LSoundPlayer* player = nullptr;
+        rawdialogs::Respond<MP3EncoderOptionsDialog>([&](MP3EncoderOptionsDialog& d) {
+            shown = true;
+            preview = d.page->previewAvailable;
+            player = d.page->player;
+            if (!d.page->context->previewSource.IsEmpty())
+                length = d.page->context->previewSource->GetLength();
+            rawdialogs::Press(d, kCmdCancel);
+        });
+        EXPECT_FALSE(SaveFileToPath(&host, &state_, true, w.get(), (out_ + "/doc.mp3").c_str()));
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(preview, c.preview);
+        EXPECT_EQ(player, &host.player);
+        if (c.preview) {
+            EXPECT_EQ(length, c.length);
+        }
+    }
+    if (savedCache.empty())
+        unsetenv("XDG_CACHE_HOME");
+    else
+        setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+}
