@@ -683,6 +683,13 @@ TEST_F(SaveCommands, Mp3SaveOffersTheSelectionAsThePreview)
     const char* oldCache = getenv("XDG_CACHE_HOME");
     const std::string savedCache = oldCache ? oldCache : "";
     setenv("XDG_CACHE_HOME", out_.c_str(), 1);
+    // The encoder component is the system's library.
+    LSaveWriterFactories factories;
+    factories.findProgram = [](const char*, char out[260]) {
+        strcpy(out, "libmp3lame");
+        return true;
+    };
+    SetSaveWriterFactories(factories);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         auto w = Window(out_ + "/doc.wav", 44100, 2, 44100);
