@@ -191,7 +191,9 @@ int MP3PreviewPage::ButtonImage(int32_t id) const
 
 void MP3PreviewPage::UpdatePreviewButtons()
 {
-    if (!previewAvailable || !view)
+    // The edit-mode frame dims the strip while lossless editing is chosen;
+    // the page's own refreshes leave it off then.
+    if (!previewAvailable || !view || previewView.IsDimmed())
         return;
     EnableIds(this, {kMP3PreviewReloadId}, settingsChanged);
     SetButtonImage(kMP3PreviewReloadId, settingsChanged ? kMP3RefreshReloadChangedImage : kMP3RefreshReloadImage);
@@ -908,7 +910,9 @@ void MP3EditModeDialog::UpdateControls()
     const bool reencode = Checked(view.get(), kMP3ReencodeRadioId);
     page->SetEnabled(reencode);
     if (page->previewAvailable && page->previewView.view.get()) {
-        if (page->player && page->player->IsPlaying() && page->player->listener == page)
+        // Only lossless editing stops the preview: this runs after every
+        // command, Play's own included.
+        if (!reencode && page->player && page->player->IsPlaying() && page->player->listener == page)
             page->player->Stop();
         page->previewView.SetDimmed(!reencode);
         EnableIds(page, {kMP3PreviewReloadId, kMP3PreviewPlayId}, reencode);

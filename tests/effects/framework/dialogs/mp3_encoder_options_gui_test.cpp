@@ -252,3 +252,67 @@ TEST_F(MP3OptionsGui, PreviewIsMadeOnOpeningAndGoneAfterClosing)
     EXPECT_EQ(PreviewFolders(), 0);
     SetMpegFrameDecoderFactory(nullptr);
 }
+
+// The edit-mode frame with a preview, opened for a losslessly edited
+// document: nothing is encoded, the strip is dimmed with its buttons off;
+// a real click on re-encoding brings Reload back.
+struct DimmedFrame : MP3EditModeDialog
+{
+    using MP3EditModeDialog::MP3EditModeDialog;
+    xtest::Input* input = nullptr;
+    std::string shot;
+    bool dimmed = false, playOff = false, reloadOff = false, reloadBack = false, undimmed = false;
+    int playImage = 0, reloadImage = 0;
+    bool encoded = true;
+    void OnReady() override
+    {
+        MP3EditModeDialog::OnReady();
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
+        xtest::RunFor(300);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        encoded = page->IsRunning() || !page->previewFile.empty();
+        dimmed = page->previewView.IsDimmed();
+        playOff = !LControl::Find(page->view.get(), kMP3PreviewPlayId)->IsEnabled();
+        reloadOff = !LControl::Find(page->view.get(), kMP3PreviewReloadId)->IsEnabled();
+        playImage = page->ButtonImage(kMP3PreviewPlayId);
+        reloadImage = page->ButtonImage(kMP3PreviewReloadId);
+        if (ClickControl(*input, LControl::Find(view.get(), kMP3ReencodeRadioId), 10)) {
+            reloadBack = xtest::Await(
+                [&] { return LControl::Find(page->view.get(), kMP3PreviewReloadId)->IsEnabled(); });
+            undimmed = !page->previewView.IsDimmed();
+        }
+        OnCommand(kCmdCancel, 0);
+    }
+};
+
+TEST_F(MP3OptionsGui, EditModeFrameDimsThePreviewWhileLossless)
+{
+    LSoundPlayer player;
+    std::vector<float> tone(size_t(44100 * 2));
+    for (size_t i = 0; i < tone.size(); ++i)
+        tone[i] = 0.3f * std::sin(float(i / 2) * 0.05f);
+    MP3OptionsContext context;
+    context.losslessMode = 1;
+    context.previewWanted = 1;
+    context.previewSource = LSoundSource(new TestBufferSource(44100, 2, tone, 1.0f));
+    context.player = &player;
+    MP3EncoderSettings s;
+    {
+        MP3EncoderOptionsPage page(&s, &context);
+        DimmedFrame frame(&page, &context.losslessMode);
+        frame.input = &input;
+        frame.shot = testfonts::SnapshotPath("mp3_edit_mode_preview_gui.png");
+        EXPECT_FALSE(frame.RunDialog(nullptr, MP3LosslessDialogRecord()));
+        EXPECT_FALSE(frame.encoded) << "no preview while lossless editing is chosen";
+        EXPECT_TRUE(frame.dimmed);
+        EXPECT_TRUE(frame.playOff);
+        EXPECT_TRUE(frame.reloadOff);
+        EXPECT_EQ(frame.playImage, 632);
+        EXPECT_EQ(frame.reloadImage, 635);
+        EXPECT_TRUE(frame.reloadBack);
+        EXPECT_TRUE(frame.undimmed);
+    }
+    EXPECT_EQ(PreviewFolders(), 0);
+}
