@@ -111,8 +111,11 @@ int main(int argc, char** argv)
         std::function<void(Canvas&, const Colour&)> draw;
         Colour colour;
     };
+    // A single filled shape at low alpha reads as nothing: the dimmed play
+    // marks are opaque greys.
+    const Colour greyOnLight{0.62, 0.64, 0.68, 1}, greyOnDark{0.45, 0.47, 0.52, 1};
     const Single singles[] = {
-        {406, Play, lightOff}, {631, Play, accent},   {632, Play, darkOff},
+        {406, Play, greyOnDark}, {631, Play, accent},  {632, Play, greyOnLight},
         {633, Stop, darkInk},  {634, Reload, accent}, {635, Reload, darkOff},
     };
     bool ok = true;
