@@ -678,15 +678,21 @@ LSoundSource Tone(int32_t rate, double seconds)
     return LSoundSource(new TestBufferSource(rate, 2, samples, 1.0f));
 }
 
-// Where the player's first read of a preview began, from the feeder thread.
+// Where the player's reads of a preview jumped to, from the feeder thread: a
+// read that does not go on from the one before starts a new playback. A
+// feeder still filling its ring after the reset only goes on.
 struct FirstRead
 {
     std::atomic<int64_t> at{-1};
+    std::atomic<int64_t> end{-1};
     void Watch(const LSoundSource& sound)
     {
         static_cast<TestBufferSource*>(sound.Get())->on_read = [this](TestBufferSource& s) {
-            int64_t none = -1;
-            at.compare_exchange_strong(none, s.position - s.last_request);
+            const int64_t start = s.position - s.last_request;
+            if (start != end.exchange(s.position)) {
+                int64_t none = -1;
+                at.compare_exchange_strong(none, start);
+            }
         };
     }
     int64_t Wait()
