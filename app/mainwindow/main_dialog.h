@@ -75,6 +75,7 @@
 class KRFileWindow;
 class KRTabbedFileWindow;
 class RegionDlg;
+class KRSpeechToTextDlg;
 struct WaveformRegion;
 class LPaintContext;
 struct KRSplitRequest;
@@ -383,8 +384,9 @@ public:
     virtual uint32_t ClipTypeAtCursor(KRFileWindow* window);
     // "Unmute All" (4401), then one item per channel (4402 + n), ticked when muted.
     virtual void BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window);
-    virtual bool IsSpeechNavigationOpen() { return false; }
-    virtual bool IsSpeechAnalysisShown() { return false; }
+    // The Navigate Speech window is open; the speech overlay's own answer.
+    virtual bool IsSpeechNavigationOpen();
+    virtual bool IsSpeechAnalysisShown();
     // The window's speech phrases ask for the voice treatment.
     virtual bool SpeechPhrasesSuggestVoice(KRFileWindow*) { return false; }
     virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
@@ -941,7 +943,7 @@ public:
     virtual void BeginBookmarkRename();
     virtual bool SearchBarKey(LKey key);
     // The speech window and the bookmark list take keys first when key.
-    virtual bool SpeechWindowKey(LKey) { return false; }
+    virtual bool SpeechWindowKey(LKey key);
     virtual bool BookmarkListKey(LKey key);
     virtual void ReleasePlayerButton(int32_t id);
     uint64_t keyMonitor = 0;
@@ -1565,11 +1567,27 @@ public:
     // newest input (false, every other call).
     virtual void ShowLiveFft(bool open);
     virtual void TranscriptEditCommand() {}
-    // Until the speech windows land these two only say they are not there.
     virtual void RemoveFillerWordsCommand();
-    virtual void ShowSpeechNavigator() {}
-    virtual void CloseSpeechNavigator() {}
-    virtual void ToggleSpeechAnalysis(bool) {}
+    // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
+    virtual void ShowSpeechNavigator();
+    virtual void CloseSpeechNavigator();
+    virtual void ToggleSpeechAnalysis(bool shown);
+    // 7011 (Navigate Speech) and 7016 (the overlay; extra: turn it over
+    // without the tip).
+    void OnSpeechNavigatorCommand(int commandId, bool extra);
+    void SetSpeechAnalysisShown(bool shown);
+    // Recognition again in the Navigate Speech window when it shows the active window.
+    void RestartSpeechNavigator(bool showInWave);
+    KRSpeechToTextDlg* SpeechNavigator();
+    // "Speech Analysis" progress over DownloadSpeechComponents; its result.
+    virtual int DownloadSpeechComponentsWithProgress();
+    // Event 55: the window's selection in frames on the file window it shows.
+    void ApplySpeechSelection(int64_t start, int64_t end);
+    // 55, 810, 814, 815 and 908; false for other codes.
+    bool OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2);
+    // The speech settings dialog the Navigate Speech window opens; unset
+    // until that dialog exists, and the window's "Settings..." stays off.
+    std::function<bool(KRSpeechToTextDlg&)> runSpeechSettingsDialog;
     virtual void RefreshSpeechPhrases() {}
     virtual void RefreshSpeechPanel(KRFileWindow*) {}
     virtual void RemoveRepeatedPhrasesCommand();

@@ -131,7 +131,13 @@ void TemporalPaneReselect(MainDialog& w, int64_t, int64_t)
 
 void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)
 {
-    w.CloseToolWindow(w.speechWindow);
+    w.CloseSpeechNavigator();
+    w.UpdateControls();
+}
+
+void SpeechSelectionEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnSpeechWindowEvent(55, p1, p2);
 }
 
 void BringForward(const std::unique_ptr<LWindow>& window)
@@ -450,7 +456,7 @@ struct EventCase
 constexpr EventCase kFirstTable[] = {
     {7, StopRecordingEvent},     {8, SelectionChanged},       {17, SampleEditEntered},
     {41, RefreshControls},       {42, StopTransportEvent},    {50, CloseTemporalFFT},
-    {51, TemporalPanePosition},  {52, TemporalPaneReselect},  {53, CloseSpeechWindow},
+    {51, TemporalPanePosition},  {52, TemporalPaneReselect},  {53, CloseSpeechWindow},  {55, SpeechSelectionEvent},
     {61, BookmarkListToFront},   {67, CloseBookmarkList},
     {69, CopyEvent},             {72, ContainerCloses},       {73, ActivateChild},
     {77, DeleteSelectionEvent},  {84, CloseRegionList},       {86, RegionListToFront},
@@ -520,7 +526,8 @@ bool MainDialog::HandlesEvent(int32_t code)
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
            code == kQuickMenuEvent || code == kFeatureSearchResultMessage || code == 903 ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
-           code == kHelpOverlayClosedMessage || code == kOpenFileForEditingMessage;
+           code == kHelpOverlayClosedMessage || code == kOpenFileForEditingMessage || code == 810 ||
+           code == 814 || code == 815 || code == 908;
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -560,6 +567,11 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     if (code == 903) {
         if (captionToolbar && captionToolbar->view)
             captionToolbar->view->SetNeedsDisplay();
+        return;
+    }
+    // The Navigate Speech window and its commands (speech/main_dialog_speech_navigator.cpp).
+    if (code == 810 || code == 814 || code == 815 || code == 908) {
+        OnSpeechWindowEvent(code, p1, p2);
         return;
     }
     // The history window: closed (820), jump to a state (821), show a file (822).

@@ -2,6 +2,8 @@
 // status line, lookups over the open file windows and the promotion tests.
 
 #include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/speech/speech_to_text_dlg.h"
 #include "app/mainwindow/guide/promotion_checks.h"
 
 #include "app/entry/process_entry.h"
@@ -92,10 +94,13 @@ int MainDialog::RefreshSpeechOverlays(uint16_t cacheId)
     if (!::IsSpeechAnalysisShown())
         return 0;
     int refreshed = 0;
+    // The window the Navigate Speech window works on keeps the phrases it draws.
+    const KRSpeechToTextDlg* navigator = SpeechNavigator();
+    const KRFileWindow* navigated = navigator && navigator->view ? navigator->ShownFileWindow() : nullptr;
     for (KRTabbedFileWindow* container : LockFileWindowList())
         for (const auto& w : container->windows) {
             // A window a take is growing in is refreshed when the take ends.
-            if (!w || w->closing || !w->Document() || w->recording)
+            if (!w || w->closing || !w->Document() || w->recording || w.get() == navigated)
                 continue;
             const LCutListAudio::Segments& segments = w->Document()->sound.GetSegments();
             if (segments.empty() || segments.front().id != cacheId)

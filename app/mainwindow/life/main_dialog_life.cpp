@@ -255,6 +255,11 @@ void MainDialog::RunShutdown()
     StopTransport(false);
     Note("transport");
 
+    // The Navigate Speech worker is told to stop before the window goes.
+    if (speechWindow)
+        CloseSpeechNavigator();
+    Note("speech window");
+
     timers.KillAllTimers();
     if (player)
         player->listener = player.get();

@@ -5,6 +5,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/speech/speech_cleanup.h"
+#include "app/mainwindow/speech/speech_to_text_dlg.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/channel_convert.h"
 #include "audio/stream/sound_source.h"
@@ -176,11 +177,42 @@ KRFileWindow* SpeechCommandTarget(MainDialog& m, int32_t command)
     return IsUsableFileWindow(window) && FileWindowHasAudio(window) ? window : nullptr;
 }
 
+using PhraseFinder = std::function<void(const KRSpeechPhraseList* phrases, KRTimeRangeList* out)>;
+
+// The Navigate Speech window's phrases when it shows the window and its
+// worker is idle (the list is not changing while it is read).
+KRSpeechPhraseList* NavigatorPhrasesFor(MainDialog& m, KRFileWindow* window)
+{
+    KRSpeechToTextDlg* dlg = m.SpeechNavigator();
+    if (!dlg || !dlg->view || dlg->ShownFileWindow() != window)
+        return nullptr;
+    return dlg->IdlePhrases();
+}
+
+// A Navigate Speech window with a view for the window.
+bool NavigatorShownFor(MainDialog& m, KRFileWindow* window)
+{
+    KRSpeechToTextDlg* dlg = m.SpeechNavigator();
+    return dlg && dlg->view && dlg->ShownFileWindow() == window;
+}
+
+// After an edit of the window's audio the Navigate Speech window that
+// showed it recognises it again.
+void RefreshSpeechNavigatorAfterEdit(MainDialog& m, KRFileWindow* window, bool navigatorShown)
+{
+    if (!navigatorShown || !IsUsableFileWindow(window))
+        return;
+    m.ActivateFileWindow(window);
+    m.RestartSpeechNavigator(true);
+}
+
 // The ranges of the first source: the transcript the editor shows for the
-// window (then *source), else a fresh recognition. False ends the command
+// window (then *source), else the Navigate Speech window's phrases (when
+// findPhrases is given), else a fresh recognition. False ends the command
 // without a message of its own.
 bool FindCommandRanges(MainDialog& m, KRFileWindow* window, const char* title, bool checkEngine,
-                       const RangeFinder& find, KRTranscriptDocument** source, KRTimeRangeList* ranges)
+                       const RangeFinder& find, const PhraseFinder& findPhrases, KRTranscriptDocument** source,
+                       KRTimeRangeList* ranges)
 {
     *source = m.TranscriptSourceFor(window);
     if (*source) {
@@ -189,6 +221,11 @@ bool FindCommandRanges(MainDialog& m, KRFileWindow* window, const char* title, b
         find(v.Text(), v.Current() ? v.Current()->words : nullptr, ranges);
         return true;
     }
+    if (findPhrases)
+        if (KRSpeechPhraseList* phrases = NavigatorPhrasesFor(m, window)) {
+            findPhrases(phrases, ranges);
+            return true;
+        }
     KRRecognizedSpeech speech;
     if (RecognizeSpeechForCommand(m, window, title, checkEngine, &speech) != 0 || !IsUsableFileWindow(window))
         return false;
@@ -207,6 +244,9 @@ void MainDialog::RemoveFillerWordsCommand()
     if (!window || !FindCommandRanges(*this, window, title, false,
                                       [](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
                                          KRTimeRangeList* out) { transcript::FindFillerWordRanges(w, text, out); },
+                                      [](const KRSpeechPhraseList* phrases, KRTimeRangeList* out) {
+                                          FindPhraseFillerRanges(phrases, out);
+                                      },
                                       &source, &ranges))
         return;
     if (!ranges.first) {
@@ -215,9 +255,13 @@ void MainDialog::RemoveFillerWordsCommand()
     }
     if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
         return;
+    const bool navigatorShown = NavigatorShownFor(*this, window);
     // Silence of the same length: every word keeps its time.
-    if (ApplySpeechRanges(*this, window, ranges, true, title) && source && TranscriptSourceFor(window) == source)
+    if (!ApplySpeechRanges(*this, window, ranges, true, title))
+        return;
+    if (source && TranscriptSourceFor(window) == source)
         transcriptDialog->RefreshView();
+    RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
 }
 
 void MainDialog::RemoveRepeatedPhrasesCommand()
@@ -231,16 +275,20 @@ void MainDialog::RemoveRepeatedPhrasesCommand()
     if (!FindCommandRanges(*this, window, title, true,
                            [](const LStringLongTemplate<char>& text, const transcript::KRTranscriptWord* w,
                               KRTimeRangeList* out) { transcript::FindRepeatedPhraseRanges(w, text, out); },
-                           &source, &ranges))
+                           nullptr, &source, &ranges))
         return;
     if (!ranges.first) {
         ShowInfoMessage(ProgressOwnerView(), "No repeated phrases were found.", title);
         return;
     }
-    if (ApplySpeechRanges(*this, window, ranges, false, title) && source && TranscriptSourceFor(window) == source) {
+    const bool navigatorShown = NavigatorShownFor(*this, window);
+    if (!ApplySpeechRanges(*this, window, ranges, false, title))
+        return;
+    if (source && TranscriptSourceFor(window) == source) {
         RemoveRangesFromTranscript(source, ranges);
         transcriptDialog->RefreshView();
     }
+    RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
 }
 
 void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
@@ -272,13 +320,23 @@ void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
                                KRTimeRangeList* out) {
                                transcript::FindLongSilenceRanges(text, w, totalMs, minimumMs, out);
                            },
+                           // The editor's own request takes only its transcript.
+                           fromTranscriptEditor ? PhraseFinder()
+                                                : PhraseFinder([&](const KRSpeechPhraseList* phrases,
+                                                                   KRTimeRangeList* out) {
+                                                      FindPhraseSilenceRanges(phrases, totalMs, minimumMs, out);
+                                                  }),
                            &source, &ranges))
         return;
     if (!ranges.first) {
         ShowInfoMessage(ProgressOwnerView(), "No long silences were found.", title);
         return;
     }
-    if (!ApplySpeechRanges(*this, window, ranges, false, title) || !source || TranscriptSourceFor(window) != source)
+    const bool navigatorShown = NavigatorShownFor(*this, window);
+    if (!ApplySpeechRanges(*this, window, ranges, false, title))
+        return;
+    RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
+    if (!source || TranscriptSourceFor(window) != source)
         return;
     RemoveRangesFromTranscript(source, ranges);
     transcriptDialog->RefreshView();
