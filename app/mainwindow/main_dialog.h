@@ -1592,9 +1592,9 @@ public:
     virtual void RefreshSpeechPanel(KRFileWindow*) {}
     virtual void RemoveRepeatedPhrasesCommand();
     // From the transcript editor (1) or the menu (0): asks for the minimum
-    // length, then cuts the pauses the transcript shows. The menu's other
-    // sources of timed text come with the speech windows; until then the
-    // menu acts only on a transcript that the editor shows.
+    // length, then cuts the pauses in the editor's transcript, the Navigate
+    // Speech phrases or a fresh recognition (the editor's request: only its
+    // own transcript).
     virtual void RemoveLongSilencesCommand(int fromTranscriptEditor);
     // The number dialog with a slider over the main window; false unless it
     // ended with OK.

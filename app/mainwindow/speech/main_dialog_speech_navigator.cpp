@@ -13,6 +13,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/speech_overlay.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
 #include <algorithm>
@@ -76,8 +77,16 @@ void MainDialog::CloseSpeechNavigator()
 {
     if (KRSpeechToTextDlg* dlg = SpeechNavigator())
         dlg->Stop();
-    if (speechWindow)
-        CloseToolWindow(speechWindow);
+    // The pane and its frame go; its end waits for the worker.
+    if (!speechWindow)
+        return;
+    if (speechWindow->view)
+        CloseMDIChild(speechWindow->view.get());
+    if (speechWindow->view && speechWindow->view->Superview())
+        speechWindow->view->RemoveFromSuperview();
+    layoutRefreshPending = true;
+    DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(speechWindow)));
+    UpdateFileWindowLayout();
 }
 
 void MainDialog::ToggleSpeechAnalysis(bool)

@@ -7,6 +7,8 @@
 #include "core/text/time_text.h"
 #include "core/threads/main_thread_handoff.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/speech_overlay.h"
 #include "platform/ui/text_field.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/edit_view.h"
@@ -397,6 +399,7 @@ void KRSpeechToTextDlg::ShowNewPhrases()
             text->ReplaceText(text->Length(), 0, add);
             text->SetSelection(s, e);
         }
+        ShowPhraseInWave(phraseText, start, length);
         const double p = totalMs > 0 ? double(start + length) / double(totalMs) : 0.0;
         progress = p > 0.01 ? std::min(p, 1.0) : 0.01;
         ShowStatus();
@@ -406,6 +409,35 @@ void KRSpeechToTextDlg::ShowNewPhrases()
         ShowStatus();
     }
     displaying = false;
+}
+
+void KRSpeechToTextDlg::ShowPhraseInWave(const std::string& text, int64_t startMs, int64_t lengthMs)
+{
+    if (!showInWave || !fileWindow || fileWindow->closing || !speechAnalyzerFeature || !speechAnalyzerFeature())
+        return;
+    SpeechOverlay* overlay = fileWindow->mainView.speech.get();
+    if (!overlay)
+        return;
+    if (firstOverlayPhrase) {
+        // The analyzer's words give way to the recognised phrases.
+        overlay->loader.StopAndWait();
+        overlay->ClearResults();
+        firstOverlayPhrase = false;
+    }
+    if (text.empty())
+        return;
+    const int32_t rate = overlay->rate;
+    const int64_t a = rate < 1 ? 0 : MillisecondsToFrames(startMs, rate);
+    const int64_t b = rate < 1 ? 0 : MillisecondsToFrames(startMs + lengthMs, rate);
+    auto* node = new TranscriptSegment;
+    node->start = a;
+    node->length = b - a;
+    node->text.Assign(text.c_str());
+    SplitTranscriptSegment(node);
+    InsertTranscriptSegment(overlay->listState > kSpeechListReplacing ? &overlay->shown : &overlay->pending, node);
+    if (overlay->view && overlay->view->speechAnalysisShown && overlay->view->view &&
+        !overlay->view->view->IsHiddenOrHasHiddenAncestor())
+        overlay->view->Redraw();
 }
 
 const char* KRSpeechToTextDlg::StatusText(int part) const

@@ -168,6 +168,8 @@ private:
     void Post(int32_t id, int64_t p1, int64_t p2);
     bool HasInWaveButton() const;
     void ShowStatusHint();
+    // The phrase over the file window's waveform (when shown there).
+    void ShowPhraseInWave(const std::string& text, int64_t startMs, int64_t lengthMs);
     int64_t MsToFrames(int64_t ms) const;
     // Search from byte offset from; the found offset or npos.
     size_t FindKeyword(const std::string& keyword, size_t from) const;

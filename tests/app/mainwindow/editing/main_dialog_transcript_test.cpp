@@ -7,6 +7,12 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/speech/speech_cleanup.h"
+#include "app/mainwindow/speech/speech_to_text_dlg.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/speech_engines.h"
+#include "core/settings/feature_flags.h"
+#include "editor/filewindow/speech_overlay.h"
+#include "run_loop_wait.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
@@ -23,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <optional>
@@ -667,6 +674,147 @@ TEST_F(MainDialogFreshRecognition, EachCommandFindsItsRangesInTheRecognisedSpeec
         }
     }
     plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+}
+
+// Navigate Speech over the same scripted recognizer: one window, for the
+// active file, never shown beside the speech overlay; its idle phrases are
+// what Remove filler words reads.
+class MainDialogSpeechNavigator : public MainDialogFreshRecognition
+{
+protected:
+    void SetUp() override
+    {
+        MainDialogFreshRecognition::SetUp();
+        // The overlay needs the speech feature.
+        SetSpeechFeatureVariantTest(IsFeatureVariantOn);
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "UBFj");
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "0");
+        ResetSpeechAnalyzerFeature();
+    }
+    void TearDown() override
+    {
+        window_.CloseSpeechNavigator();
+        MainDialogFreshRecognition::TearDown();
+        SetSpeechFeatureVariantTest(nullptr);
+        ResetSpeechAnalyzerFeature();
+    }
+    KRSpeechToTextDlg* Navigator() { return window_.SpeechNavigator(); }
+    static void Drain()
+    {
+        for (int i = 0; i < 50 && platform::RunLoop::PendingPosts() > 0; ++i)
+            platform::RunLoop::Step(false);
+    }
+    std::string Setting(const char* section, const char* key)
+    {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, section, key, "", value);
+        return value;
+    }
+    bool AwaitIdle()
+    {
+        if (!xtest::Await([&] { return Navigator() && Navigator()->state != kSttRunning; }, 30000))
+            return false;
+        // The thread ends just after its last notice, with nothing to wake the loop.
+        for (int k = 0; k < 3000 && Navigator()->WorkerRunning(); ++k)
+            usleep(5000);
+        return !Navigator()->WorkerRunning();
+    }
+};
+
+TEST_F(MainDialogSpeechNavigator, OneWindowPerFileAndNeverBesideTheOverlay)
+{
+    KRFileWindow* a = OpenRamp("first.wav");
+    ASSERT_NE(a, nullptr);
+    window_.OnCommand(7011, 0);
+    KRSpeechToTextDlg* made = Navigator();
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(window_.IsSpeechNavigationOpen());
+    EXPECT_EQ(made->ShownFileWindow(), a);
+    ASSERT_TRUE(made->frame && made->frame->nsWindow);
+    EXPECT_EQ(made->frame->nsWindow->Title(), "first.wav - Navigate Speech");
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpchToTxt", 0), 1);
+    ASSERT_TRUE(AwaitIdle());
+    EXPECT_EQ(made->Text(), "so um okay -- ");
+    // With the speech feature on the phrases are also drawn over the
+    // waveform, in frames (1000 Hz), in place of the analyzer's words.
+    ASSERT_NE(a->mainView.speech, nullptr);
+    std::vector<std::tuple<int64_t, int64_t, std::string>> drawn;
+    for (const TranscriptSegment* t = a->mainView.speech->shown; t; t = t->next)
+        drawn.emplace_back(t->start, t->length, t->text.Text());
+    EXPECT_EQ(drawn, (std::vector<std::tuple<int64_t, int64_t, std::string>>{{0, 4400, "so um okay"},
+                                                                              {4400, 5600, "--"}}));
+
+    // The same file again: the same window comes forward.
+    window_.OnCommand(7011, 0);
+    EXPECT_EQ(Navigator(), made);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpchToTxt", 0), 1);
+
+    // The overlay command closes the window and turns the overlay on, in
+    // the setting and in every open file window.
+    KRFileWindow* b = OpenRamp("second.wav");
+    ASSERT_NE(b, nullptr);
+    window_.OnCommand(7016, 0);
+    Drain();
+    EXPECT_FALSE(window_.IsSpeechNavigationOpen());
+    EXPECT_EQ(Setting("Settings", "SpeechAnalysis"), "1");
+    EXPECT_TRUE(::IsSpeechAnalysisShown());
+    EXPECT_EQ(a->mainView.speechAnalysisShown, 1);
+    EXPECT_EQ(b->mainView.speechAnalysisShown, 1);
+
+    // While the overlay shows, the command without extra only points at it.
+    window_.OnCommand(7016, 0);
+    EXPECT_EQ(Setting("Settings", "SpeechAnalysis"), "1");
+    // The window's own button (810) turns it over.
+    window_.OnEvent(kSttInWaveMessage, 0, 0);
+    EXPECT_EQ(Setting("Settings", "SpeechAnalysis"), "0");
+    EXPECT_EQ(a->mainView.speechAnalysisShown, 0);
+
+    // Navigate Speech turns the overlay off; another file replaces the window.
+    window_.OnCommand(7016, 0);
+    ASSERT_EQ(Setting("Settings", "SpeechAnalysis"), "1");
+    window_.OnCommand(7011, 0);
+    EXPECT_EQ(Setting("Settings", "SpeechAnalysis"), "0");
+    ASSERT_NE(Navigator(), nullptr);
+    EXPECT_EQ(Navigator()->ShownFileWindow(), b);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "SpchToTxt", 0), 2);
+
+    // The window's selection message selects the frames on its file window.
+    window_.OnEvent(kSttSelectMessage, 1200, 3400);
+    EXPECT_EQ(b->Document()->selectionStart, 1200);
+    EXPECT_EQ(b->Document()->selectionEnd, 3400);
+    ASSERT_TRUE(AwaitIdle());
+    // An analysis result refreshes the overlays of the other windows only:
+    // the window Navigate Speech works on keeps its phrases.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "1");
+    EXPECT_EQ(window_.RefreshSpeechOverlays(b->Document()->sound.GetSegments().front().id), 0);
+    EXPECT_EQ(window_.RefreshSpeechOverlays(a->Document()->sound.GetSegments().front().id), 1);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "0");
+    window_.OnEvent(kSttCloseMessage, 0, 0);
+    Drain();
+    EXPECT_FALSE(window_.IsSpeechNavigationOpen());
+}
+
+TEST_F(MainDialogSpeechNavigator, FillerWordsComeFromTheIdleWindowsPhrases)
+{
+    KRFileWindow* w = OpenRamp("phrases.wav");
+    ASSERT_NE(w, nullptr);
+    window_.OnCommand(7011, 0);
+    ASSERT_TRUE(AwaitIdle());
+    // One phrase "so um okay" over 0-4400 ms: "um" is bytes 3-5 of 10, so
+    // 1320-2200 ms by proportion (the recognizer's own word was 2000-2300).
+    ASSERT_EQ(Navigator()->Text(), "so um okay -- ");
+    KREditDocument& d = *w->Document();
+    const std::vector<float> before = Samples(d.sound);
+    const int starts = log_()->starts;
+    window_.OnEvent(kSttRemoveFillersMessage, 0, 0);
+    EXPECT_EQ(Samples(d.sound), Expected(before, {{0, 10000}}, {1320, 2200}));
+    EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Remove filler words");
+    // No recognition of its own; the window recognises the new audio again.
+    ASSERT_NE(Navigator(), nullptr);
+    EXPECT_EQ(Navigator()->state, kSttRunning);
+    EXPECT_TRUE(AwaitIdle());
+    EXPECT_EQ(log_()->starts, starts + 1);
 }
 
 } // namespace

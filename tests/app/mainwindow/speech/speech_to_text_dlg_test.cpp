@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <array>
 #include <cmath>
@@ -94,7 +95,7 @@ protected:
     {
         Script("", {}, true);
         Open();
-        ASSERT_TRUE(xtest::Await([&] { return dialog->state == kSttEnded && !dialog->WorkerRunning(); }, 30000));
+        ASSERT_TRUE(AwaitState(kSttEnded));
         {
             LLockGuard guard(dialog->worker.PhrasesLock());
             KRSpeechPhraseList* list = dialog->worker.Phrases();
@@ -105,6 +106,16 @@ protected:
         dialog->rebuild = true;
         dialog->ShowNewPhrases();
         host.messages.clear();
+    }
+    // The state the worker reported, then its thread's end (which may come
+    // after its last notice, with nothing more to wake the loop).
+    bool AwaitState(int32_t state)
+    {
+        if (!xtest::Await([&] { return dialog->state == state; }, 30000))
+            return false;
+        for (int k = 0; k < 3000 && dialog->WorkerRunning(); ++k)
+            usleep(5000);
+        return !dialog->WorkerRunning();
     }
     static void Drain()
     {
@@ -196,18 +207,17 @@ TEST_F(SpeechToTextDlgTest, StatusFollowsHowTheRunEnded)
         const char* part1;
     } rows[] = {
         {"", true, kSttEnded, "Speech to Text Conversion Failed.", ""},
-        {"", false, kSttFinished, "Speech to Text Conversion Finished.", ""},
+        // Nothing recognised: no phrase, not even a gap, and the hint says so.
+        {"", false, kSttFinished, "Speech to Text Conversion Finished.", "Speech-Engine Couldn't Recognize any Text"},
     };
     for (const auto& r : rows) {
         Script(r.text, {}, r.fails);
         Open();
-        ASSERT_TRUE(xtest::Await([&] { return dialog->state == r.state && !dialog->WorkerRunning(); }, 30000))
+        ASSERT_TRUE(AwaitState(r.state))
             << r.part0;
-        // A run without text still fills the sound with one gap phrase.
-        if (r.state == kSttFinished)
-            EXPECT_EQ(dialog->Text(), "-- ");
+        EXPECT_EQ(dialog->Text(), "");
         EXPECT_STREQ(dialog->StatusText(0), r.part0);
-        EXPECT_STREQ(dialog->StatusText(1), dialog->Text().empty() ? r.part1 : "Double Click or Select to Navigate");
+        EXPECT_STREQ(dialog->StatusText(1), r.part1);
         Close();
     }
 }
@@ -227,7 +237,7 @@ TEST_F(SpeechToTextDlgTest, StopShowsStoppedAtOnceAndANewStartDropsThePhrasesAnd
     Script("", {}, true);
     dialog->OnCommand(kSttStart, 0);
     EXPECT_EQ(dialog->Text(), "");
-    ASSERT_TRUE(xtest::Await([&] { return dialog->state == kSttEnded && !dialog->WorkerRunning(); }, 30000));
+    ASSERT_TRUE(AwaitState(kSttEnded));
     EXPECT_TRUE(ListPhrases().empty());
     EXPECT_EQ(dialog->worker.Phrases()->clipboard, nullptr);
 }
@@ -301,7 +311,9 @@ TEST_F(SpeechToTextDlgTest, SelectingTextSelectsItsAudio)
     } rows[] = {
         {2, 7, 400, 1200}, // the Part's own case
         {0, 5, 0, 1000},
-        {6, 12, 1000, 2000},
+        {6, 11, 1000, 2000},
+        // Past the last phrase's text the offset runs on at its rate.
+        {6, 12, 1000, 2200},
         {3, 3, 600, 600}, // a caret: both ends at its time
     };
     for (const auto& r : rows) {
@@ -515,28 +527,31 @@ TEST_F(SpeechToTextDlgTest, AChangedEngineRestartsRecognitionOnlyWithTheVariantO
     const struct
     {
         const char* variant;
-        const char* newEngine;
+        const char* key; // what the dialog changes
+        const char* value;
         bool restarts;
     } rows[] = {
-        {"QUii", "3", true},
-        {"QUiu", "3", false}, // the variant's off form
-        {"QUii", "0", false}, // nothing changed
+        {"QUii", "EngineML", "1", true}, // the neural engine chosen
+        {"QUii", "Engine", "3", true},
+        {"QUiu", "Engine", "3", false}, // the variant's off form
+        {"QUii", "Engine", "0", false}, // nothing changed
     };
     for (const auto& r : rows) {
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", r.variant);
         WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "Engine", "0");
+        WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "EngineML", "0");
         OpenWithPhrases({{"hello", 0, 1000}});
         int dialogs = 0;
         dialog->runSettingsDialog = [&](KRSpeechToTextDlg&) {
             ++dialogs;
-            WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "Engine", r.newEngine);
+            WriteSettingString(kSettingsCurrentUser, "SpeechCommand", r.key, r.value);
             return true;
         };
         dialog->UpdateControls();
         EXPECT_TRUE(Enabled(kSttSettings));
         dialog->OnCommand(kSttSettings, 0);
         EXPECT_EQ(dialogs, 1);
-        EXPECT_EQ(dialog->state == kSttRunning, r.restarts) << r.variant << " " << r.newEngine;
+        EXPECT_EQ(dialog->state == kSttRunning, r.restarts) << r.variant << " " << r.key << " " << r.value;
         EXPECT_EQ(dialog->Text().empty(), r.restarts);
         Close();
     }
