@@ -132,7 +132,6 @@ void TemporalPaneReselect(MainDialog& w, int64_t, int64_t)
 void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)
 {
     w.CloseSpeechNavigator();
-    w.UpdateControls();
 }
 
 void SpeechSelectionEvent(MainDialog& w, int64_t p1, int64_t p2)

@@ -75,18 +75,17 @@ void MainDialog::ShowSpeechNavigator()
 
 void MainDialog::CloseSpeechNavigator()
 {
-    if (KRSpeechToTextDlg* dlg = SpeechNavigator())
+    if (KRSpeechToTextDlg* dlg = SpeechNavigator()) {
         dlg->Stop();
-    // The pane and its frame go; its end waits for the worker.
-    if (!speechWindow)
-        return;
-    if (speechWindow->view)
-        CloseMDIChild(speechWindow->view.get());
-    if (speechWindow->view && speechWindow->view->Superview())
-        speechWindow->view->RemoveFromSuperview();
-    layoutRefreshPending = true;
-    DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(speechWindow)));
-    UpdateFileWindowLayout();
+        // The pane and its frame go; the pane's end waits for the worker.
+        if (dlg->view && dlg->frame)
+            CloseMDIChild(dlg->view.get());
+    }
+    if (speechWindow && !speechWindow->view) {
+        layoutRefreshPending = true;
+        DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(speechWindow)));
+    }
+    CloseToolWindow(speechWindow);
 }
 
 void MainDialog::ToggleSpeechAnalysis(bool)

@@ -208,7 +208,7 @@ std::vector<int32_t> InertCodes()
     codes.push_back(506);
     // Handled by the windows, prompts and commands that come later.
     for (int32_t c :
-         {26, 54, 55, 80, 81, 108, 110, 115, 116, 120, 121, 701, 702, 800, 849, 911})
+         {26, 54, 80, 81, 108, 110, 115, 116, 120, 121, 701, 702, 800, 849, 911})
         codes.push_back(c);
     return codes;
 }
