@@ -19,6 +19,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <algorithm>
@@ -219,6 +220,15 @@ void KRSpeechToTextDlg::OnSize(int W, int H)
 
     const int listH = h - 3 * rowH - 2 * Round(chf);
     MoveControl(this, kSttText, 0, 0, w, std::max(0, listH));
+    // The editor fills its scroller's content area; it does not follow the
+    // scroller by itself.
+    if (auto* scroller = dynamic_cast<LCustomCocoaScrollView*>(LControl::Find(view.get(), kSttText)))
+        if (plat::View* editor = scroller->DocumentView()) {
+            const plat::Size content = scroller->ContentSize();
+            const plat::Rect now = editor->Frame();
+            if (now.width != content.width || now.height != content.height)
+                editor->SetFrame({0, 0, content.width, content.height});
+        }
     MoveControl(this, kSttSeparator, 0, listH + cw, w, 2);
 
     const int L = LControl::MeasureTextWidth(this, 0, "Replace selection with:") + cw;
@@ -668,6 +678,8 @@ void KRSpeechToTextDlg::SelectWholePhrase()
     }
     const uint64_t first = a >= offset ? a - offset : 0;
     SetSelection(first, first + textLength);
+    // A selection set here raises no change notice: the audio follows now.
+    SyncAudioSelection();
 }
 
 size_t KRSpeechToTextDlg::FindKeyword(const std::string& keyword, size_t from) const
@@ -708,6 +720,7 @@ void KRSpeechToTextDlg::Search()
     if (statusBar.Exists())
         statusBar.SetPartText(status, 0);
     lastKeyword = keyword;
+    SyncAudioSelection();
 }
 
 void KRSpeechToTextDlg::CopyPhrases()

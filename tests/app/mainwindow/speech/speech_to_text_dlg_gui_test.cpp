@@ -17,6 +17,7 @@
 #include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/document_host.h"
 
 #include <X11/keysym.h>
@@ -154,7 +155,10 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     for (const auto& m : host.messages)
         if (m[0] == kSttSelectMessage && m[1] == 1000 * 8 && m[2] == 2000 * 8)
             selected = true;
-    EXPECT_TRUE(selected) << "55 with world's 1000-2000 ms in frames";
+    std::string heard;
+    for (const auto& m : host.messages)
+        heard += " " + std::to_string(m[0]) + ":" + std::to_string(m[1]) + "-" + std::to_string(m[2]);
+    EXPECT_TRUE(selected) << "55 with world's 1000-2000 ms in frames; heard" << heard;
 
     // Typed keyword, Return in the field: the search selects it.
     LControl::SetFocus(&dlg, kSttKeyword);
