@@ -256,9 +256,10 @@ void MainDialog::RunShutdown()
     Note("transport");
 
     // The Navigate Speech worker is told to stop before the window goes.
-    if (speechWindow)
+    if (speechWindow) {
         CloseSpeechNavigator();
-    Note("speech window");
+        Note("speech window");
+    }
 
     timers.KillAllTimers();
     if (player)

@@ -817,4 +817,15 @@ TEST_F(MainDialogSpeechNavigator, FillerWordsComeFromTheIdleWindowsPhrases)
     EXPECT_EQ(log_()->starts, starts + 1);
 }
 
+TEST_F(MainDialogSpeechNavigator, ShutdownStopsAndClosesTheWindow)
+{
+    ASSERT_NE(OpenRamp("shutdown.wav"), nullptr);
+    window_.OnCommand(7011, 0);
+    ASSERT_NE(Navigator(), nullptr);
+    window_.RunShutdown();
+    EXPECT_EQ(window_.speechWindow, nullptr);
+    EXPECT_FALSE(window_.IsSpeechNavigationOpen());
+    Drain();
+}
+
 } // namespace
