@@ -177,7 +177,6 @@ void KRSpeechToTextDlg::Create()
     keys_.view = v;
     if (auto* base = dynamic_cast<LCocoaViewBase*>(v))
         base->SetKeyHandler(&keys_);
-    created_ = true;
     StartRecognition(true);
 }
 

@@ -173,6 +173,5 @@ private:
     int64_t MsToFrames(int64_t ms) const;
     // Search from byte offset from; the found offset or npos.
     size_t FindKeyword(const std::string& keyword, size_t from) const;
-    bool created_ = false;
     bool inWaveButton_ = false;
 };
