@@ -1482,5 +1482,37 @@ std::vector<BitRateRange> OfferedAacBitRates(int rate, int channels)
     return out;
 }
 
+bool ReadArtistAndTitle(const char* path, std::string* artist, std::string* title)
+{
+    artist->clear();
+    title->clear();
+    if (!path || !*path || !LoadCodecLibraries())
+        return false;
+    AVFormatContext* format = nullptr;
+    AVDictionary* options = nullptr;
+    gAv.dictSet(&options, "protocol_whitelist", "file", 0);
+    const std::string url = std::string("file:") + path;
+    const int r = gAv.openInput(&format, url.c_str(), nullptr, &options);
+    gAv.dictFree(&options);
+    if (r < 0)
+        return false;
+    auto take = [](const AVDictionary* tags, const char* key, std::string* out) {
+        if (!out->empty() || !tags)
+            return;
+        if (const AVDictionaryEntry* e = gAv.dictGet(tags, key, nullptr, 0))
+            if (e->value)
+                *out = e->value;
+    };
+    take(format->metadata, "artist", artist);
+    take(format->metadata, "title", title);
+    // Some containers (Ogg, FLAC in Matroska) keep the tags on the stream.
+    if (format->nb_streams > 0 && format->streams[0]) {
+        take(format->streams[0]->metadata, "artist", artist);
+        take(format->streams[0]->metadata, "title", title);
+    }
+    gAv.closeInput(&format);
+    return !artist->empty() || !title->empty();
+}
+
 } // namespace media
 } // namespace platform

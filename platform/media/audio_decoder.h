@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -254,6 +255,11 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
+
+// The container's (else the first stream's) artist and title tags, names
+// compared without regard to case; false when the file cannot be opened or
+// holds neither. Only local files are read.
+bool ReadArtistAndTitle(const char* path, std::string* artist, std::string* title);
 
 } // namespace media
 } // namespace platform

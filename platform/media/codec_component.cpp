@@ -76,7 +76,7 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(util, "av_log_set_level", f.logSetLevel) && FindSymbol(util, "av_dict_set", f.dictSet) &&
            FindSymbol(util, "av_dict_free", f.dictFree) && FindSymbol(util, "av_opt_set_int", f.optSetInt) &&
            FindSymbol(util, "av_opt_set", f.optSet) && FindSymbol(util, "av_opt_get_int", f.optGetInt) &&
-           FindSymbol(util, "av_d2q", f.d2q) &&
+           FindSymbol(util, "av_d2q", f.d2q) && FindSymbol(util, "av_dict_get", f.dictGet) &&
            FindSymbol(util, "av_mallocz", f.mallocz) &&
            FindSymbol(util, "av_image_get_buffer_size", f.imageBufferSize) &&
            FindSymbol(util, "av_image_fill_arrays", f.imageFillArrays) &&

@@ -66,6 +66,7 @@ struct Functions
     decltype(&av_log_set_level) logSetLevel = nullptr;
     decltype(&av_dict_set) dictSet = nullptr;
     decltype(&av_dict_free) dictFree = nullptr;
+    decltype(&av_dict_get) dictGet = nullptr;
     decltype(&av_opt_set_int) optSetInt = nullptr;
     decltype(&av_opt_set) optSet = nullptr;
     decltype(&av_opt_get_int) optGetInt = nullptr;
