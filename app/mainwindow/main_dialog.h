@@ -1555,7 +1555,7 @@ public:
     // values it stored come back in the vector.
     virtual bool RunClickPopDialog(std::vector<std::string>* values);
     virtual bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest*) { return false; }
-    virtual bool RunPlaylistDialog(const std::vector<std::string>&) { return false; }
+    virtual bool RunPlaylistDialog(const std::vector<std::string>& paths);
     // False when the wizard did not run; the place a file was sent to, if any.
     virtual bool RunRingtoneWizard(KRFileWindow*, const LCutListAudio&, std::string*) { return false; }
     virtual bool RunSpeechRecognitionSettings() { return false; }

@@ -10,6 +10,7 @@
 #include "editor/commands/bookmarks/bookmark_names.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
+#include "tools/regions/region_assembly_dialog.h"
 
 #include <cstring>
 
@@ -64,8 +65,8 @@ void MainDialog::ForwardCommandToFileWindow(int code)
 
 bool MainDialog::AssembleRegions()
 {
-    // The region assembly dialog comes with the region tools.
-    return false;
+    StopTransport(true);
+    return RunAssembleRegionsDialog(view.get(), &project.regions, &RegionCommandHost());
 }
 
 void MainDialog::BookmarkListCommand(int action)

@@ -24,6 +24,7 @@
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
 #include "toolkit/window/menus/menu.h"
+#include "tools/playlist/playlist_dialog.h"
 
 #include <sys/stat.h>
 
@@ -527,7 +528,7 @@ void MainDialog::PlaylistCommand()
     for (const auto& group : OpenFileWindows())
         for (KRFileWindow* w : group) {
             struct stat st;
-            if (w->Document() && !w->Document()->path.empty() &&
+            if (w->Document() && !w->Document()->path.empty() && w->Document()->sound.GetLength() > 0 &&
                 stat(w->Document()->path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
                 paths.push_back(w->Document()->path);
         }
@@ -535,6 +536,11 @@ void MainDialog::PlaylistCommand()
         return;
     ShowPlainMessageBar("Playlist file created successfully.", 0);
     timers.SetTimer(14, 1500); // hides the bar again
+}
+
+bool MainDialog::RunPlaylistDialog(const std::vector<std::string>& paths)
+{
+    return RunPlaylistCreatorDialog(view.get(), paths);
 }
 
 void MainDialog::RingtoneCommand()

@@ -198,24 +198,26 @@ void RegionListToFront(MainDialog& w, int64_t, int64_t)
     BringForward(w.regionListWindow);
 }
 
-// 88 and 94 hand a new file window over to the main window.
-void AddPostedFileWindow(MainDialog& w, int64_t p1, bool count)
+// 94 hands a new file window over to the main window.
+void AddPostedFileWindow(MainDialog& w, int64_t p1)
 {
     if (!p1)
         return;
     w.AddFileWindow(std::unique_ptr<KRFileWindow>(reinterpret_cast<KRFileWindow*>(p1)));
-    if (count)
-        IncrementUsageCounter("EvRegAssm");
 }
 
-void InsertedFileWindow(MainDialog& w, int64_t p1, int64_t)
+// The region assembly's result, an edit list, opens as a new file.
+void AssembledSound(MainDialog& w, int64_t p1, int64_t)
 {
-    AddPostedFileWindow(w, p1, true);
+    if (!p1)
+        return;
+    w.OpenSoundAsNewFile(*reinterpret_cast<const LCutListAudio*>(p1), "");
+    IncrementUsageCounter("EvRegAssm");
 }
 
 void AddFileWindowEvent(MainDialog& w, int64_t p1, int64_t)
 {
-    AddPostedFileWindow(w, p1, false);
+    AddPostedFileWindow(w, p1);
 }
 
 void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
@@ -459,7 +461,7 @@ constexpr EventCase kFirstTable[] = {
     {61, BookmarkListToFront},   {67, CloseBookmarkList},
     {69, CopyEvent},             {72, ContainerCloses},       {73, ActivateChild},
     {77, DeleteSelectionEvent},  {84, CloseRegionList},       {86, RegionListToFront},
-    {88, InsertedFileWindow},    {89, FFTWindowCloses},       {93, RefreshControls},
+    {88, AssembledSound},        {89, FFTWindowCloses},       {93, RefreshControls},
     {94, AddFileWindowEvent},    {100, SampleEditUndoPoint},  {101, FinishEdit},
     {103, SampleEditLeft},       {104, HighlightTime},        {105, UnhighlightTime},
     {107, CloseFileInContainer}, {123, RefreshControls},      {134, CutEvent},

@@ -315,6 +315,14 @@ void WriteRawAudioSettings(const RawAudioSettings& s, const char* section)
                        s.matchSourceSampleRate ? "1" : "0");
 }
 
+bool IsOpenableVideoExtension(const char* extension)
+{
+    for (const char* v : kVideoExtensions)
+        if (extension && strcasecmp(extension, v) == 0)
+            return true;
+    return false;
+}
+
 void GetOpenExtensionKey(char out[260], const char* path)
 {
     GetFileExtension(out, path);
@@ -458,10 +466,7 @@ int OpenSoundFileForEffect(LTaskContext* ctx, LSoundSource& out, const char* pat
     char key[260];
     GetOpenExtensionKey(key, path);
     if (!skipVideo) {
-        bool video = false;
-        for (const char* v : kVideoExtensions)
-            video = video || strcasecmp(key, v) == 0;
-        if (video && gStages.video) {
+        if (IsOpenableVideoExtension(key) && gStages.video) {
             gStages.video(out, ctx, path);
             if (ctx->IsCancelled())
                 return kOpenCancelled;

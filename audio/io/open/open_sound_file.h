@@ -131,3 +131,6 @@ void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const
                             const char* tempPath);
 // The lower-cased extension with its dot; empty when there is none.
 void GetOpenExtensionKey(char out[260], const char* path);
+// Whether the extension (with its dot, any case) is one whose audio track the
+// opener takes from a video file.
+bool IsOpenableVideoExtension(const char* extension);

@@ -320,7 +320,7 @@ TEST_F(MainDialogEvents, HandledCodesRunTheirStepsAndStopAtTheirExits)
         {"72 without a container", 72, 0, 0, false, 0, true, {}},
         {"72 with a foreign pointer", 72, 1, 0, false, 0, true, {}},
         {"73 without a view", 73, 0, 0, false, 0, true, {}},
-        {"88 without a window", 88, 0, 0, false, 0, true, {}},
+        {"88 without a sound", 88, 0, 0, false, 0, true, {}},
         {"94 without a window", 94, 0, 0, false, 0, true, {}},
         {"107 with foreign pointers", 107, 1, 1, false, 0, true, {}},
     };
