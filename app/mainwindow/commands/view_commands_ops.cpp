@@ -17,6 +17,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "tools/menus/command_dialogs.h"
 
 #include <algorithm>
 #include <string>
@@ -273,12 +274,36 @@ void MainDialog::StoreSelectionMenuCommands(const std::vector<const KRContextMen
         window->mainView.ShowSelectionMenu(1);
 }
 
-bool MainDialog::RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>*)
+namespace {
+
+std::vector<CommandListRow> ListRows(const std::vector<KRContextMenuItem>& table)
 {
-    return false;
+    std::vector<CommandListRow> rows;
+    for (const KRContextMenuItem& row : table)
+        rows.push_back({row.id, row.name ? row.name : "", row.description ? row.description : ""});
+    return rows;
 }
 
-bool MainDialog::RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>*)
+} // namespace
+
+bool MainDialog::RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen)
 {
-    return false;
+    std::vector<uint8_t> checks(commandTable.size(), 0);
+    for (size_t i = 0; i < checks.size() && i < selectionMenuFlags.size(); ++i)
+        checks[i] = selectionMenuFlags[i] ? 1 : 0;
+    if (!RunCustomizeContextMenuDialog(view.get(), ListRows(commandTable), &checks))
+        return false;
+    selectionMenuFlags.assign(commandTable.size(), false);
+    for (size_t i = 0; i < checks.size(); ++i)
+        if (checks[i]) {
+            selectionMenuFlags[i] = true;
+            chosen->push_back(&commandTable[i]);
+        }
+    return true;
+}
+
+bool MainDialog::RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows)
+{
+    // The dialog posts the chosen effect's command to this window itself.
+    return RunSelectEffectDialog(view.get(), ListRows(*rows));
 }
