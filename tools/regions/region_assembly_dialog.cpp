@@ -274,6 +274,10 @@ void RegionAssemblyDialog::OnCommand(int command, int extra)
 
 bool RegionAssemblyDialog::OnOK()
 {
+    // "Assemble" is off while nothing is chosen; the Return key must not
+    // make an empty file either.
+    if (order_.empty())
+        return false;
     if (!host_)
         return true;
     RegionAssemblySteps steps;

@@ -160,6 +160,10 @@ bool MainDialog::ShowRegionList()
         list->exportToFolder = [this](RegionDlg& dialog, bool all) {
             ExportRegionListToFolder(RegionCommandHost(), dialog, all);
         };
+        list->assemble = [this] {
+            if (AssembleRegions())
+                UpdateFileDependentViews(true);
+        };
         regionListWindow = std::move(made);
     }
     list->hostView = view.get();
@@ -172,7 +176,7 @@ bool MainDialog::ShowRegionList()
     }
     list->CreateFrame(view.get(), 400, 400, "Region List");
     if (list->frame)
-        list->frame->SetMinimumSize(width, height);
+        list->frame->SetMinimumSize(int(34 * charWidthPixels + 0.5f), int(8 * charHeightPixels + 0.5f));
     list->RestoreFramePlacement(kRegionListPlacementKey, width, height);
     AutoArrangeIfEnabled();
     UpdateFileDependentViews(false);

@@ -1,9 +1,13 @@
 #include "editor/commands/regions/region_list_dialog.h"
 
+#include "core/text/string_functions.h"
+#include "core/text/time_text.h"
 #include "editor/filewindow/suggestion_overlays.h"
+#include "platform/ui/application.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/frames/scroll_view.h"
+#include "toolkit/window/menus/menu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,19 +16,17 @@
 namespace {
 
 const LVColDynamicGlobal kColumns[] = {
-    {"Name", 40, 0, false}, {"Start", 16, 0, false}, {"End", 16, 0, false},
-    {"File", 30, 0, true},  {nullptr, 0, 0, false},
-};
+    {"Name", 58, 0, false}, {"Time", 30, 0, false}, {"File", 40, 0, true}, {nullptr, -1, 0, false}};
 
-// "h:mm:ss.hhh" of a position in milliseconds.
-std::string TimeText(int64_t ms)
+constexpr unsigned kRowImages[] = {878, 0};
+
+// "start-end", each h:mm:ss.hh.
+std::string TimesText(const RegionNode& r)
 {
-    if (ms < 0)
-        ms = 0;
-    char text[48];
-    snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", (long long)(ms / 3600000),
-             (long long)(ms / 60000 % 60), (long long)(ms / 1000 % 60), (long long)(ms % 1000));
-    return text;
+    char start[260], end[260];
+    FormatTimeCentis(r.startMilliseconds, start);
+    FormatTimeCentis(r.endMilliseconds, end);
+    return std::string(start) + "-" + end;
 }
 
 } // namespace
@@ -50,7 +52,11 @@ void RegionDlg::Create()
 {
     LListFlags flags; // several rows may be selected
     LListView::Create(this, kRegionListId, flags, kColumns, kRegionListColumnsKey);
+    LListView::SetImages(view.get(), kRegionListId, kRowImages);
     RefreshList();
+    LListView::SetRightClickCommand(this, kRegionListId, kRegionCmdRightClick);
+    LListView::SetDoubleClickCommand(this, kRegionListId, kRegionCmdDoubleClick);
+    LListView::SetSelectionChangeCommand(this, kRegionListId, kRegionCmdSelectionChanged);
     int w = 0, h = 0;
     GetSize(&w, &h);
     OnSize(w, h);
@@ -67,6 +73,9 @@ void RegionDlg::OnDestroy()
 
 void RegionDlg::OnSize(int width, int height)
 {
+    const bool resized = view && (width != lastWidth_ || height != lastHeight_);
+    lastWidth_ = width;
+    lastHeight_ = height;
     LListView::SetRect(this, kRegionListId, 4, 4, std::max(0, width - 8), std::max(0, height - 8));
     // The rows fill the scroller's content area; the list does not follow
     // its scroller by itself.
@@ -77,6 +86,9 @@ void RegionDlg::OnSize(int width, int height)
             if (now.width != content.width || now.height != content.height)
                 list->SetFrame({0, 0, content.width, content.height});
         }
+    // Only a real change is told: the host's refit may size the pane again.
+    if (resized)
+        Post(kEventRegionListResized, 0, 0);
 }
 
 void RegionDlg::Post(int32_t code, int64_t p1, int64_t p2)
@@ -107,12 +119,11 @@ void RegionDlg::RefreshList()
         for (const RegionNode& r : *regions_) {
             if (IsSilenceSuggestion(r))
                 continue;
-            const int32_t row = LListView::AddRow(this, kRegionListId, r.name.c_str(), nullptr);
+            const int32_t row = LListView::AddRowWithImage(view.get(), kRegionListId, r.name.c_str(), 0, 0);
             if (row < 0)
                 continue;
-            LListView::SetItemText(view.get(), kRegionListId, row, 1, TimeText(r.startMilliseconds).c_str());
-            LListView::SetItemText(view.get(), kRegionListId, row, 2, TimeText(r.endMilliseconds).c_str());
-            LListView::SetItemText(view.get(), kRegionListId, row, 3, r.fileName.c_str());
+            LListView::SetItemText(view.get(), kRegionListId, row, 1, TimesText(r).c_str());
+            LListView::SetItemText(view.get(), kRegionListId, row, 2, r.fileName.c_str());
         }
     LListView::EndUpdates(this, kRegionListId);
 }
@@ -246,4 +257,162 @@ void RegionDlg::ExportToFolder(bool all)
 {
     if (exportToFolder)
         exportToFolder(*this, all);
+}
+
+// ---- commands, menu and messages ----
+
+std::vector<RegionDlg::MenuEntry> RegionDlg::BuildMenu()
+{
+    const int32_t rows = view ? LListView::GetRowCount(view.get(), kRegionListId) : 0;
+    const int32_t selected = view ? LListView::GetSelectedCount(view.get(), kRegionListId) : 0;
+    const bool any = selected >= 1;
+    const bool one = selected == 1;
+    return {
+        {kRegionCmdPlay, "Play", one},
+        {0, "", false},
+        {kRegionCmdRename, "Rename", one},
+        {kRegionCmdSave, "&Save...", one},
+        {kRegionCmdCopyToNew, "Copy To &New", any},
+        {kRegionCmdDelete, "Delete", any},
+        {kRegionCmdDeleteAll, "Delete All", rows > 0},
+        {0, "", false},
+        {kRegionCmdExportToFolder, "&Export Region(s) to Folder...", any},
+        {kRegionCmdExportAllToFolder, "Export All Regions to Folder...", rows > 0},
+        {kRegionCmdExportToNew, "Export Selected Region(s) to New File(s)...", any},
+        {kRegionCmdExportAllToNew, "Export All Regions to New File(s)...", rows > 0},
+        {0, "", false},
+        {kRegionCmdAssemble, "Asse&mble...", rows > 0 && assemble != nullptr},
+        {0, "", false},
+        {kRegionCmdHelp, "Help", true},
+    };
+}
+
+void RegionDlg::UpdateControls()
+{
+    for (const MenuEntry& e : BuildMenu())
+        if (e.command)
+            EnableMenuItem(e.command, e.enabled);
+}
+
+void RegionDlg::RefreshState()
+{
+    UpdateControls();
+    Post(kEventRefreshRegionViews, 0, 0);
+}
+
+void RegionDlg::OnCommand(int command, int extra)
+{
+    switch (command) {
+    case kRegionCmdPlay:
+    case kRegionCmdDoubleClick:
+        PlaySelected();
+        return;
+    case kRegionCmdRename:
+        RenameSelected();
+        return;
+    case kRegionCmdDelete:
+        ConfirmDeleteSelected();
+        return;
+    case kRegionCmdDeleteAll:
+        ConfirmDeleteAll();
+        return;
+    case kRegionCmdSave:
+        SaveSelected();
+        return;
+    case kRegionCmdCopyToNew:
+        CopySelectedToNew();
+        return;
+    case kRegionCmdAssemble:
+        if (assemble)
+            assemble();
+        return;
+    case kRegionCmdHelp:
+        ShowHelp();
+        return;
+    case kRegionCmdStop:
+        Post(kEventStopTransport, 0, 0);
+        return;
+    case kRegionCmdExportToFolder:
+    case kRegionCmdExportAllToFolder:
+        ExportToFolder(command == kRegionCmdExportAllToFolder);
+        return;
+    case kRegionCmdExportToNew:
+    case kRegionCmdExportAllToNew:
+        ExportToNewFiles(command == kRegionCmdExportAllToNew);
+        return;
+    case kRegionCmdRightClick: {
+        const std::vector<MenuEntry> entries = BuildMenu();
+        int32_t chosen = 0;
+        if (runMenu) {
+            chosen = runMenu(entries);
+        } else {
+            plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+            LMenu holder;
+            holder.menu = menu.get();
+            holder.window = this;
+            holder.flag = true;
+            for (const MenuEntry& e : entries) {
+                if (!e.command) {
+                    LCocoaMenuImpl::AddSeparator(menu.get());
+                    continue;
+                }
+                LMenu::AddCommand(&holder, e.command, e.title);
+                LCocoaMenuImpl::EnableItem(menu.get(), e.command, e.enabled);
+            }
+            // The choice comes back through OnCommand.
+            const plat::Point p = plat::Application::Shared().MouseLocation();
+            LMenu::TrackPopup(&holder, this, nullptr, true, int(p.x), int(p.y));
+        }
+        Post(kEventRegionMenuShown, 0, 0);
+        if (chosen)
+            OnCommand(chosen, 0);
+        return;
+    }
+    case kRegionCmdSelectionChanged: {
+        const int32_t selected = view ? LListView::GetSelectedCount(view.get(), kRegionListId) : 0;
+        if (selected == 1)
+            Post(kEventRegionRowChosen, LListView::GetFirstSelectedRow(view.get(), kRegionListId), 0);
+        Post(kEventRefreshRegionViews, 0, 0);
+        return;
+    }
+    default:
+        LMDIWindow::OnCommand(command, extra);
+    }
+}
+
+void RegionDlg::OnActivate()
+{
+    Post(kEventRegionListActivated, 0, 0);
+}
+
+void RegionDlg::OnDeactivate()
+{
+    Post(kEventRegionListDeactivated, 0, 0);
+}
+
+void RegionDlg::RequestClose()
+{
+    Post(kEventRegionListClosed, 0, 0);
+}
+
+void RegionDlg::ShowHelp()
+{
+    OpenHelpTopic("bookmarks");
+}
+
+void RegionDlg::OnRenameDone(const char* text)
+{
+    if (!view)
+        return;
+    const int32_t row = LListView::GetFirstSelectedRow(view.get(), kRegionListId);
+    RegionNode* node = NodeAtRow(row);
+    if (!node)
+        return;
+    std::string name = text ? text : "";
+    name = TrimSpaces(name.data());
+    if (name.empty())
+        return;
+    Post(kEventRenameRegion, int64_t(node->id), int64_t(intptr_t(name.c_str())));
+    RefreshList();
+    LListView::SelectRow(view.get(), kRegionListId, row);
 }

@@ -20,6 +20,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,8 @@ struct RegionHostWindow : LLayoutWindow, LDocumentHost, LWindowEventHandler
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override
     {
         std::string e = std::to_string(id);
+        if (id == kEventRegionRowChosen)
+            e += ":" + std::to_string(p1);
         if (id == kEventDeleteRegions)
             for (int64_t i = 0; i < p2; ++i)
                 e += (i ? "," : ":") + std::to_string(reinterpret_cast<const uint32_t*>(p1)[i]);
@@ -149,11 +152,16 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
     xtest::RunFor(250);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Intro", "Verse", "Chorus", "Bridge", "Outro"}));
 
-    // Verse, then Bridge and Outro with Control held.
+    // Verse, then Bridge and Outro with Control held. Each change of the
+    // chosen rows is told (93); the row itself only while it is the one (87).
+    host.events.clear();
     int x = 0, y = 0;
     ASSERT_TRUE(RowPoint(tree, 1, &x, &y));
     input.Click(x, y);
     xtest::RunFor(300);
+    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "87:1"), host.events.end());
+    EXPECT_EQ(host.events.empty() ? "" : host.events.back(), "93");
+    host.events.clear();
     const unsigned control = input.Keycode(XK_Control_L);
     for (int row : {3, 4}) {
         ASSERT_TRUE(RowPoint(tree, row, &x, &y));
@@ -170,6 +178,10 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
     ASSERT_TRUE(xtest::Await([&] { return list.SelectedRows().size() == 3; }));
     EXPECT_EQ(list.SelectedRows(), (std::vector<int32_t>{1, 3, 4}));
     EXPECT_EQ(list.GetSelectedRegionNode()->id, 22u);
+    EXPECT_NE(std::find(host.events.begin(), host.events.end(), "93"), host.events.end());
+    for (const std::string& e : host.events)
+        EXPECT_NE(e.rfind("87", 0), 0u) << "two or three rows are no single row";
+    host.events.clear();
 
     list.ConfirmDeleteSelected();
     EXPECT_EQ(asked, std::vector<std::string>{"Confirm Delete|Delete the selected region(s)?"});
