@@ -220,6 +220,8 @@ void RegionDlg::DeleteRegions(bool all)
     Post(kEventStopTransport, 0, 0);
     std::vector<uint32_t> ids;
     if (view && regions_) {
+        // One refresh follows the whole delete, not one per vanished row.
+        LListView::SetSelectionChangeCommand(this, kRegionListId, 0);
         const std::vector<int32_t> selected = SelectedRows();
         // Rows go as their nodes are taken, so the next node faces the same row.
         int32_t row = 0, shown = 0;
@@ -235,6 +237,7 @@ void RegionDlg::DeleteRegions(bool all)
                 ++row;
             }
         }
+        LListView::SetSelectionChangeCommand(this, kRegionListId, kRegionCmdSelectionChanged);
     }
     Post(kEventDeleteRegions, int64_t(intptr_t(ids.data())), int64_t(ids.size()));
     Post(kEventRefreshRegionViews, 0, 0);

@@ -22,6 +22,7 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
+#include "tools/regions/region_assembly_dialog.h"
 #include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
@@ -554,4 +555,40 @@ TEST_F(BookmarkListCommands, FlagsAreDrawnFromTheFileAndFollowAddDeleteAndUndo)
     ASSERT_EQ(w->Document()->bookmarks.size(), 2u);
     EXPECT_TRUE(FlagDrawnAt(w, 12000));
     EXPECT_EQ(w->overviewView.bookmarks.size(), 2u);
+}
+
+TEST_F(BookmarkListCommands, AssembleRegionsOpensTheJoinedSoundAsANewFile)
+{
+    KRFileWindow* w = Open("c.wav");
+    ASSERT_NE(w, nullptr);
+    AddRegion("A", 21, 0, 4000);
+    AddRegion("B", 22, 8000, 10000);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoGapTime", "500"); // 4,000 frames at 8 kHz
+    auto windows = [this] {
+        std::vector<KRFileWindow*> all;
+        for (const auto& group : window_.OpenFileWindows())
+            all.insert(all.end(), group.begin(), group.end());
+        return all;
+    };
+    const size_t before = windows().size();
+    rawdialogs::Respond<RegionAssemblyDialog>([](RegionAssemblyDialog& d) {
+        LListView::SelectAll(d.view.get(), kAssemblyRegionListId);
+        d.OnCommand(kAssemblyAddId, 0);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    window_.OnCommand(8005, 0);
+    const std::vector<KRFileWindow*> after = windows();
+    ASSERT_EQ(after.size(), before + 1);
+    const KRFileWindow* made = after.back() == w ? after.front() : after.back();
+    ASSERT_NE(made->Document(), nullptr);
+    EXPECT_EQ(made->Document()->sound.GetLength(), 4000 + 4000 + 2000);
+    EXPECT_EQ(made->Document()->sound.GetRate(), 8000);
+    EXPECT_EQ(Setting("UsageStats", "AssmRegs"), "1");
+    EXPECT_EQ(Setting("UsageStats", "EvRegAssm"), "1");
+
+    // Cancelled: no file, no count.
+    rawdialogs::Respond<RegionAssemblyDialog>([](RegionAssemblyDialog& d) { rawdialogs::Press(d, kCmdCancel); });
+    window_.OnCommand(8005, 0);
+    EXPECT_EQ(windows().size(), before + 1);
+    EXPECT_EQ(Setting("UsageStats", "AssmRegs"), "1");
 }

@@ -23,7 +23,10 @@
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/tooltip.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
+#include "tools/menus/command_dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +56,8 @@ public:
     }
     bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen) override
     {
+        if (realDialog)
+            return MainDialog::RunSelectionCommandsDialog(chosen);
         for (const KRContextMenuItem& row : rows)
             chosen->push_back(&row);
         return confirm;
@@ -71,6 +76,7 @@ public:
     std::vector<std::pair<int, bool>> settingsPages;
     std::vector<KRContextMenuItem> rows;
     bool confirm = true;
+    bool realDialog = false; // 5028 runs Customize Context Menu itself
 };
 
 class ToolWindow : public LWindow
@@ -399,6 +405,43 @@ TEST_F(ViewCommands, SelectAllWhilePlayingStopsSelectsAndResumesFromTheCursor)
     EXPECT_GE(window_.playFrom, 8000);
     EXPECT_LT(window_.playFrom, w->Length());
     EXPECT_EQ(ReadSettingInt("UsageStats", "SelectAll", 0), 2);
+}
+
+TEST_F(ViewCommands, CustomizeContextMenuChecksBecomeTheStoredListAndTheMenu)
+{
+    const int32_t ids[] = {4001, 4005, 4030};
+    std::vector<KRContextMenuItem> table;
+    for (int32_t id : ids) {
+        KRContextMenuItem row;
+        row.id = id;
+        row.name = "row";
+        table.push_back(row);
+    }
+    window_.commandTable = table;
+    window_.selectionMenuFlags.assign(table.size(), false);
+    window_.realDialog = true;
+    // Cancel first: nothing stored, nothing checked.
+    rawdialogs::Respond<CustomizeContextMenuDlg>([](CustomizeContextMenuDlg& d) {
+        LListView::SetRowChecked(d.view.get(), kCustomizeMenuListId, 0, true);
+        d.OnCommand(kCustomizeMenuChecked, 0);
+        rawdialogs::Press(d, kCmdCancel);
+    });
+    Command(5028);
+    EXPECT_EQ(Setting("ContextMenu", "SelectionCheckedCommands"), "<unset>");
+    EXPECT_EQ(window_.selectionMenuFlags, (std::vector<bool>{false, false, false}));
+    rawdialogs::Respond<CustomizeContextMenuDlg>([](CustomizeContextMenuDlg& d) {
+        for (int32_t row : {1, 2})
+            LListView::SetRowChecked(d.view.get(), kCustomizeMenuListId, row, true);
+        d.OnCommand(kCustomizeMenuChecked, 0);
+        rawdialogs::Press(d, kCmdOK);
+    });
+    Command(5028);
+    EXPECT_EQ(Setting("ContextMenu", "SelectionCheckedCommands"), "4005,4030,");
+    EXPECT_EQ(ReadSettingInt("ContextMenu", "SelectionCheckedCount", 0), 2);
+    EXPECT_EQ(window_.selectionMenuFlags, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(SelectionMenuCommands[0].id, 4005);
+    EXPECT_EQ(SelectionMenuCommands[1].id, 4030);
+    EXPECT_EQ(SelectionMenuCommands[2].id, 0);
 }
 
 TEST_F(ViewCommands, SelectionMenuCommandsAreStoredAsItemsAndAtMostThreeCopied)
