@@ -187,7 +187,8 @@ bool RunSelectEffectDialog(plat::View* owner, const std::vector<CommandListRow>&
     SelectEffectDlg dialog(&rows, ReadSettingInt("ContextMenu", "RecentEffect0", 0));
     dialog.owner = owner;
     LDialogGenData record;
-    SetDialogGenData(&record, kClientWidth, kClientHeight, "Select Effect", false, SelectEffectDlg::BuildLayout);
+    SetDialogGenData(&record, kClientWidth, kClientHeight, "Select Effect", false,
+                     SelectEffectDlg::BuildLayout);
     return dialog.RunDialog(owner, record);
 }
 

@@ -140,17 +140,20 @@ void PlaylistCreatorDialog::BuildLayout(LWindow* window, int x, int y, bool)
     const LTextStaticStyle style;
     LListFlags flags; // several rows selectable
     LTextStatic::CreateAt(window, kPlaylistAudioLabelId, "Audio List", style, x + 18, y + 14, 388, 21);
-    LListView::CreateAt(window, kPlaylistAudioListId, flags, kFileColumns, "PlaylistAud", x + 18, y + 40, 388, 425);
+    LListView::CreateAt(window, kPlaylistAudioListId, flags, kFileColumns, "PlaylistAud", x + 18, y + 40, 388,
+                        425);
     LButton::CreatePushButtonAt(window, kPlaylistAddFilesId, "Add File(s)...", x + 18, y + 475, 194, 21);
     LButton::CreatePushButtonAt(window, kPlaylistAddId, "Add >", x + 412, y + 182, 147, 21);
     LButton::CreatePushButtonAt(window, kPlaylistAddAllId, "Add All >>", x + 412, y + 214, 147, 21);
     LButton::CreatePushButtonAt(window, kPlaylistRemoveId, "< Remove", x + 412, y + 246, 147, 21);
     LTextStatic::CreateAt(window, kPlaylistFilesLabelId, "Playlist Files", style, x + 565, y + 14, 388, 21);
-    LListView::CreateAt(window, kPlaylistListId, flags, kFileColumns, "PlaylistPL", x + 565, y + 40, 388, 425);
+    LListView::CreateAt(window, kPlaylistListId, flags, kFileColumns, "PlaylistPL", x + 565, y + 40, 388,
+                        425);
     LTextStatic::CreateAt(window, kPlaylistOutputLabelId, "Output Folder:", style, x + 18, y + 507, 739, 21);
     LTextInput::CreateAt(window, kPlaylistPathId, 0, x + 18, y + 533, 613);
     LButton::CreatePushButtonAt(window, kPlaylistBrowseId, "Browse...", x + 637, y + 533, 120, 21);
-    LTextStatic::CreateAt(window, kPlaylistTypeLabelId, "Output File Type:", style, x + 815, y + 507, 110, 21);
+    LTextStatic::CreateAt(window, kPlaylistTypeLabelId, "Output File Type:", style, x + 815, y + 507, 110,
+                          21);
     LPullDownList::CreateAt(window, kPlaylistTypeListId, x + 815, y + 533, 110);
     LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 565, 924);
     LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, y + 581, 21, 21);
@@ -264,9 +267,10 @@ void PlaylistCreatorDialog::AddRows(bool selectedOnly)
 void PlaylistCreatorDialog::AddChosenFiles(const std::vector<std::string>& chosen)
 {
     auto ask = [this](const std::string& path) {
-        std::string text = TitleOf(path) +
-                           " is not recognized as an audio nor video file. Would you like to continue adding to "
-                           "the playlist";
+        std::string text =
+            TitleOf(path) +
+            " is not recognized as an audio nor video file. Would you like to continue adding to "
+            "the playlist";
         lastMessage = text;
         LMessageBox box(view.get(), text.c_str(), "Selected non Audio File");
         strcpy(box.button1, "Add");
@@ -294,8 +298,8 @@ void PlaylistCreatorDialog::OnCommand(int command, int extra)
     case kPlaylistTypeChanged: {
         std::string path;
         LTextField::GetTextLong(this, kPlaylistPathId, &path);
-        const std::string changed = JoinPath(GetFolderOfPath(path.c_str()).c_str(), TitleOf(path).c_str(),
-                                             SelectedType().c_str());
+        const std::string changed =
+            JoinPath(GetFolderOfPath(path.c_str()).c_str(), TitleOf(path).c_str(), SelectedType().c_str());
         LTextField::SetText(this, kPlaylistPathId, changed.c_str());
         return;
     }
@@ -309,8 +313,8 @@ void PlaylistCreatorDialog::OnCommand(int command, int extra)
     case kPlaylistAddFilesId: {
         std::string folder = FolderSetting("OpenFileDir");
         LStringListTemplate<char> chosen;
-        if (!ShowOpenFilesDialog(view.get(), &chosen, "Select Audio Files", &folder, AudioFilesFilter().c_str(),
-                                 nullptr, false))
+        if (!ShowOpenFilesDialog(view.get(), &chosen, "Select Audio Files", &folder,
+                                 AudioFilesFilter().c_str(), nullptr, false))
             return;
         WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());
         std::vector<std::string> paths;
@@ -337,8 +341,8 @@ void PlaylistCreatorDialog::OnCommand(int command, int extra)
         std::string chosen = TitleOf(path);
         int32_t group = 0;
         const std::string type = SelectedType();
-        if (!ShowSaveFileDialog(view.get(), &chosen, "Choose path for ", &folder, PlaylistFilesFilter().c_str(),
-                                type.c_str() + 1, &group))
+        if (!ShowSaveFileDialog(view.get(), &chosen, "Choose path for ", &folder,
+                                PlaylistFilesFilter().c_str(), type.c_str() + 1, &group))
             return;
         LTextField::SetText(this, kPlaylistPathId, chosen.c_str());
         const std::string ext = ExtensionOf(chosen);
@@ -395,8 +399,9 @@ bool PlaylistCreatorDialog::OnOK()
             return false;
     }
     if (!IsFolderWritable(folder.c_str())) {
-        const std::string text = "The output folder \"" + folder +
-                                 "\" cannot be written to. Do you want to try to create the playlist there anyway?";
+        const std::string text =
+            "The output folder \"" + folder +
+            "\" cannot be written to. Do you want to try to create the playlist there anyway?";
         lastMessage = text;
         LMessageBox box(view.get(), text.c_str(), "Output Folder");
         strcpy(box.button1, "Continue");
@@ -413,7 +418,8 @@ bool PlaylistCreatorDialog::OnOK()
     }
     PlaylistWriteResult result = PlaylistWriteResult::kFailed;
     const int status = runTask(*this, [&](LTaskContext* task) {
-        result = WritePlaylistFile(path.c_str(), playlist_, [task] { return task && task->IsCancelled(); }, this);
+        result = WritePlaylistFile(
+            path.c_str(), playlist_, [task] { return task && task->IsCancelled(); }, this);
         return result == PlaylistWriteResult::kCancelled ? 1 : 0;
     });
     if (status == 2)
@@ -449,9 +455,9 @@ bool RunPlaylistCreatorDialog(plat::View* owner, const std::vector<std::string>&
     return RunPlaylistCreatorDialog(owner, audio, nullptr);
 }
 
-bool RunPlaylistCreatorDialog(plat::View* owner, const std::vector<std::string>& audio,
-                              std::function<int(PlaylistCreatorDialog&, const std::function<int(LTaskContext*)>&)>
-                                  runTask)
+bool RunPlaylistCreatorDialog(
+    plat::View* owner, const std::vector<std::string>& audio,
+    std::function<int(PlaylistCreatorDialog&, const std::function<int(LTaskContext*)>&)> runTask)
 {
     PlaylistCreatorDialog dialog(audio);
     if (runTask)

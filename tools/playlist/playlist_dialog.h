@@ -98,6 +98,6 @@ private:
 // was written.
 bool RunPlaylistCreatorDialog(plat::View* owner, const std::vector<std::string>& audio);
 // The same with the dialog's runner of the write (tests).
-bool RunPlaylistCreatorDialog(plat::View* owner, const std::vector<std::string>& audio,
-                              std::function<int(PlaylistCreatorDialog&, const std::function<int(LTaskContext*)>&)>
-                                  runTask);
+bool RunPlaylistCreatorDialog(
+    plat::View* owner, const std::vector<std::string>& audio,
+    std::function<int(PlaylistCreatorDialog&, const std::function<int(LTaskContext*)>&)> runTask);

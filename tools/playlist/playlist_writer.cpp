@@ -102,7 +102,8 @@ bool DescribePlaylistFiles(const std::vector<std::string>& paths, std::vector<Pl
     return true;
 }
 
-std::string BuildPlaylistText(PlaylistType type, const char* playlistPath, const std::vector<PlaylistItem>& items)
+std::string BuildPlaylistText(PlaylistType type, const char* playlistPath,
+                              const std::vector<PlaylistItem>& items)
 {
     std::string text;
     switch (type) {

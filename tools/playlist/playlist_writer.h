@@ -38,7 +38,8 @@ bool DescribePlaylistFiles(const std::vector<std::string>& paths, std::vector<Pl
                            const std::function<bool()>& cancelled, LWindow* owner = nullptr);
 
 // The whole text of the playlist at playlistPath; empty for kNone.
-std::string BuildPlaylistText(PlaylistType type, const char* playlistPath, const std::vector<PlaylistItem>& items);
+std::string BuildPlaylistText(PlaylistType type, const char* playlistPath,
+                              const std::vector<PlaylistItem>& items);
 
 enum class PlaylistWriteResult
 {

@@ -56,8 +56,9 @@ RegionAssemblyOutcome AssembleRegionOrder(const std::vector<uint32_t>& order, co
         insert.sound = &piece;
         insert.kind = kInsertAtEnd;
         LSoundTime at = 0, length = 0;
-        const int status = steps.runInsert(
-            [&insert, &at, &length](LTaskContext* task) { return InsertSoundTask(task, insert, &at, &length); });
+        const int status = steps.runInsert([&insert, &at, &length](LTaskContext* task) {
+            return InsertSoundTask(task, insert, &at, &length);
+        });
         if (status != 0)
             return RegionAssemblyOutcome::kInsertFailed;
     }

@@ -58,8 +58,8 @@ int32_t RegionPreviewDeviceIndex()
 
 // ---- the assembly dialog ----
 
-RegionAssemblyDialog::RegionAssemblyDialog(RegionList* regions, KRBookmarkRegionHost* host, LSoundPlayer* player,
-                                           LCutListAudio* work)
+RegionAssemblyDialog::RegionAssemblyDialog(RegionList* regions, KRBookmarkRegionHost* host,
+                                           LSoundPlayer* player, LCutListAudio* work)
     : regions_(regions), host_(host), player_(player), work_(work)
 {
 }
@@ -70,15 +70,15 @@ void RegionAssemblyDialog::BuildLayout(LWindow* window, int x, int y, bool)
         return;
     LListFlags flags; // several rows selectable
     LGroup::CreateAt(window, kAssemblyRegionGroupId, "Region List", x + 18, y + 14, 337, 497);
-    LListView::CreateAt(window, kAssemblyRegionListId, flags, kRegionColumns, "RegionAssemble", x + 30, y + 40, 311,
-                        425);
+    LListView::CreateAt(window, kAssemblyRegionListId, flags, kRegionColumns, "RegionAssemble", x + 30,
+                        y + 40, 311, 425);
     LButton::CreatePushButtonAt(window, kAssemblyPlayId, "Play", x + 30, y + 475, 152, 21);
     LButton::CreatePushButtonAt(window, kAssemblyOptionsId, "Options", x + 188, y + 475, 153, 21);
     LButton::CreatePushButtonAt(window, kAssemblyAddId, "Add >>", x + 361, y + 14, 168, 21);
     LButton::CreatePushButtonAt(window, kAssemblyRemoveId, "Remove", x + 361, y + 46, 168, 21);
     LGroup::CreateAt(window, kAssemblyOrderGroupId, "Region Assembly", x + 535, y + 14, 337, 496);
-    LListView::CreateAt(window, kAssemblyOrderListId, flags, kOrderColumns, "RegionAssembling", x + 547, y + 40,
-                        311, 425);
+    LListView::CreateAt(window, kAssemblyOrderListId, flags, kOrderColumns, "RegionAssembling", x + 547,
+                        y + 40, 311, 425);
     LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, y + 521, 21, 21);
     LButton::CreatePushButtonAt(window, kCmdOK, "Assemble", x + 762, y + 521, 100, 21);
     LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 648, y + 521, 100, 21);
@@ -125,7 +125,8 @@ void RegionAssemblyDialog::FillRegionList()
     for (const RegionNode& r : *regions_) {
         if (IsSilenceSuggestion(r))
             continue;
-        const int32_t row = LListView::AddRowWithImage(view.get(), kAssemblyRegionListId, r.name.c_str(), 0, 0);
+        const int32_t row =
+            LListView::AddRowWithImage(view.get(), kAssemblyRegionListId, r.name.c_str(), 0, 0);
         if (row < 0)
             continue;
         LListView::SetItemText(view.get(), kAssemblyRegionListId, row, 1, RegionTimes(r).c_str());
@@ -199,7 +200,8 @@ void RegionAssemblyDialog::UpdateControls()
     LControl::Enable(this, kCmdOK, LListView::GetRowCount(view.get(), kAssemblyOrderListId) > 0);
     LControl::Enable(this, kAssemblyPlayId, regionRows == 1);
     LControl::Enable(this, kAssemblyAddId, regionRows > 0);
-    LControl::Enable(this, kAssemblyRemoveId, LListView::GetSelectedCount(view.get(), kAssemblyOrderListId) > 0);
+    LControl::Enable(this, kAssemblyRemoveId,
+                     LListView::GetSelectedCount(view.get(), kAssemblyOrderListId) > 0);
 }
 
 void RegionAssemblyDialog::PlaySelected()
@@ -236,7 +238,8 @@ void RegionAssemblyDialog::OnCommand(int command, int extra)
     case kAssemblyOptionsId: {
         RegionAssemblyOptionsDialog options;
         LDialogGenData record;
-        SetDialogGenData(&record, 456, 123, "Assemble Options", false, RegionAssemblyOptionsDialog::BuildLayout);
+        SetDialogGenData(&record, 456, 123, "Assemble Options", false,
+                         RegionAssemblyOptionsDialog::BuildLayout);
         options.RunDialog(view.get(), record);
         return;
     }
@@ -331,8 +334,8 @@ void RegionAssemblyOptionsDialog::BuildLayout(LWindow* window, int x, int y, boo
     if (!window)
         return;
     LGroup::CreateAt(window, kOptionsGroupId, "AutoGap", x + 18, y + 14, 420, 62);
-    LButton::CreateCheckBox(window, kOptionsGapOnId, "Insert silence between regions (ms):", x + 30, y + 40, 300,
-                            21);
+    LButton::CreateCheckBox(window, kOptionsGapOnId, "Insert silence between regions (ms):", x + 30, y + 40,
+                            300, 21);
     LInputUpDown::CreateAt(window, kOptionsGapId, 0, x + 336, y + 40, 88, 21);
     LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, y + 86, 21, 21);
     LButton::CreatePushButtonAt(window, kCmdOK, "OK", x + 338, y + 86, 100, 21);

@@ -34,7 +34,8 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         plat::SetAlertPresenter([this](plat::Alert& alert) {
-            alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" + std::to_string(alert.style));
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" +
+                              std::to_string(alert.style));
             alert.Respond(plat::kAlertFirstButton);
         });
         host_.Open({100, 100, 1200, 700});
@@ -133,8 +134,8 @@ TEST_F(CommandDialogs, AFourthCheckIsRefusedAndOkCopiesTheChecks)
     rawdialogs::Respond<CustomizeContextMenuDlg>([&](CustomizeContextMenuDlg& d) {
         for (int r = 0; r < 5; ++r)
             shown.push_back(LListView::IsRowChecked(d.view.get(), kCustomizeMenuListId, r));
-        check(d, 1, true);  // the third
-        check(d, 3, true);  // a fourth: refused
+        check(d, 1, true); // the third
+        check(d, 3, true); // a fourth: refused
         EXPECT_FALSE(LListView::IsRowChecked(d.view.get(), kCustomizeMenuListId, 3));
         check(d, 0, false); // one off, then another on: accepted
         check(d, 3, true);

@@ -5,6 +5,7 @@
 #include "tools/playlist/playlist_dialog.h"
 
 #include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -16,7 +17,6 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/progress_window.h"
-#include "core/threads/task_context.h"
 
 #include "run_tool.h"
 
@@ -53,14 +53,12 @@ TEST(PlaylistDrag, DropPlacesTheDraggedEntry)
         bool moved;
         std::vector<std::string> after;
     } cases[] = {
-        {0, 3, true, {"b", "c", "a"}},   // below the last row: to the end
-        {0, 99, true, {"b", "c", "a"}},
-        {2, 0, true, {"c", "a", "b"}},
-        {2, -1, true, {"c", "a", "b"}},  // above the first row
-        {1, 1, false, {"a", "b", "c"}},  // onto itself
-        {2, 5, false, {"a", "b", "c"}},  // the last row below the last row
-        {0, 1, true, {"b", "a", "c"}},
-        {-1, 1, false, {"a", "b", "c"}}, // no row dragged
+        {0, 3, true, {"b", "c", "a"}}, // below the last row: to the end
+        {0, 99, true, {"b", "c", "a"}}, {2, 0, true, {"c", "a", "b"}},
+        {2, -1, true, {"c", "a", "b"}},                                  // above the first row
+        {1, 1, false, {"a", "b", "c"}},                                  // onto itself
+        {2, 5, false, {"a", "b", "c"}},                                  // the last row below the last row
+        {0, 1, true, {"b", "a", "c"}},  {-1, 1, false, {"a", "b", "c"}}, // no row dragged
     };
     for (const auto& c : cases) {
         std::vector<std::string> list{"a", "b", "c"};
@@ -83,8 +81,8 @@ protected:
         std::filesystem::create_directories(root_ + "/Tunes");
         std::ofstream(root_ + "/config/user-dirs.dirs") << "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n";
         for (const char* name : {"one.wav", "two.wav"})
-            ASSERT_TRUE(RunTool({"sox", "-n", "-r", "8000", "-c", "1", root_ + "/Tunes/" + name, "synth", "1.5",
-                                 "sine", "300"}));
+            ASSERT_TRUE(RunTool({"sox", "-n", "-r", "8000", "-c", "1", root_ + "/Tunes/" + name, "synth",
+                                 "1.5", "sine", "300"}));
         std::ofstream(root_ + "/Tunes/clip.mkv") << "x";
         std::ofstream(root_ + "/Tunes/notes.txt") << "x";
         std::ofstream(root_ + "/Tunes/cover.jpg") << "x";
@@ -154,11 +152,13 @@ TEST_F(PlaylistDialog, ChosenFilesJoinByTheirKindAndTheRememberedAnswer)
     SetDialogGenData(&record, 960, 618, "Playlist", false, PlaylistCreatorDialog::BuildLayout);
     EXPECT_FALSE(dialog.RunDialog(host_.view.get(), record));
     ASSERT_TRUE(done);
-    EXPECT_EQ(dialog.AudioList(), (std::vector<std::string>{Tune("one.wav"), Tune("two.wav"), Tune("clip.mkv"),
-                                                             Tune("cover.jpg"), Tune("readme.doc")}));
+    EXPECT_EQ(dialog.AudioList(),
+              (std::vector<std::string>{Tune("one.wav"), Tune("two.wav"), Tune("clip.mkv"), Tune("cover.jpg"),
+                                        Tune("readme.doc")}));
     ASSERT_EQ(alerts_.size(), 2u);
-    EXPECT_EQ(alerts_[0], "Selected non Audio File|notes is not recognized as an audio nor video file. Would you "
-                          "like to continue adding to the playlist");
+    EXPECT_EQ(alerts_[0],
+              "Selected non Audio File|notes is not recognized as an audio nor video file. Would you "
+              "like to continue adding to the playlist");
     EXPECT_EQ(alerts_[1].substr(0, 30), "Selected non Audio File|cover ");
 }
 

@@ -53,13 +53,14 @@ protected:
         root_ = pattern;
         std::filesystem::create_directories(root_ + "/Music/sub");
         std::filesystem::create_directories(root_ + "/Other");
-        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "44100", "-c", "1", root_ + "/Music/a.wav", "synth", "2.5", "sine",
-                             "440"}));
-        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "22050", "-c", "2", root_ + "/Music/sub/b & c.wav", "synth", "1.2",
-                             "sine", "220"}));
-        ASSERT_TRUE(RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
-                             "sine=frequency=330:sample_rate=44100:duration=3.4", "-metadata", "artist=The Testers",
-                             "-metadata", "title=Night Song", "-c:a", "libmp3lame", root_ + "/Other/tagged.mp3"}));
+        ASSERT_TRUE(RunTool(
+            {"sox", "-n", "-r", "44100", "-c", "1", root_ + "/Music/a.wav", "synth", "2.5", "sine", "440"}));
+        ASSERT_TRUE(RunTool({"sox", "-n", "-r", "22050", "-c", "2", root_ + "/Music/sub/b & c.wav", "synth",
+                             "1.2", "sine", "220"}));
+        ASSERT_TRUE(
+            RunTool({"ffmpeg", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                     "sine=frequency=330:sample_rate=44100:duration=3.4", "-metadata", "artist=The Testers",
+                     "-metadata", "title=Night Song", "-c:a", "libmp3lame", root_ + "/Other/tagged.mp3"}));
     }
     static void TearDownTestSuite()
     {
@@ -107,7 +108,8 @@ TEST_F(PlaylistFiles, FourLayoutsMatchTheirFixturesByteForByte)
     };
     for (const auto& c : cases) {
         const std::string target = root_ + "/Music/" + c.name;
-        ASSERT_EQ(WritePlaylistFile(target.c_str(), Files(), nullptr), PlaylistWriteResult::kWritten) << c.name;
+        ASSERT_EQ(WritePlaylistFile(target.c_str(), Files(), nullptr), PlaylistWriteResult::kWritten)
+            << c.name;
         EXPECT_TRUE(RunTool({"cmp", Expected(c.fixture), target})) << c.name << "\n" << ReadAll(target);
         if (c.xml) {
             EXPECT_TRUE(RunTool({"xmllint", "--noout", target})) << c.name;
@@ -133,7 +135,8 @@ TEST_F(PlaylistFiles, RelativePathsFollowTheFolderRule)
     for (const auto& c : cases) {
         PlaylistItem item{c.entry, "t", 7};
         const std::string text = BuildPlaylistText(PlaylistType::kM3u, c.playlist, {item});
-        EXPECT_EQ(text, std::string("#EXTM3U\n#EXTINF:7,t\n") + c.line + "\n") << c.playlist << " " << c.entry;
+        EXPECT_EQ(text, std::string("#EXTM3U\n#EXTINF:7,t\n") + c.line + "\n")
+            << c.playlist << " " << c.entry;
     }
 }
 
@@ -144,8 +147,9 @@ TEST(PlaylistType, ExtensionPicksTheLayoutWithoutRegardToCase)
         const char* path;
         PlaylistType type;
     } cases[] = {
-        {"/m/a.pls", PlaylistType::kPls}, {"/m/a.M3U", PlaylistType::kM3u}, {"/m/a.Xml", PlaylistType::kXml},
-        {"/m/a.wpl", PlaylistType::kWpl}, {"/m/a.txt", PlaylistType::kNone}, {"/m/a", PlaylistType::kNone},
+        {"/m/a.pls", PlaylistType::kPls},  {"/m/a.M3U", PlaylistType::kM3u},
+        {"/m/a.Xml", PlaylistType::kXml},  {"/m/a.wpl", PlaylistType::kWpl},
+        {"/m/a.txt", PlaylistType::kNone}, {"/m/a", PlaylistType::kNone},
         {"/m.pls/a", PlaylistType::kNone},
     };
     for (const auto& c : cases)

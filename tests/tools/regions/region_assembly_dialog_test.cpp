@@ -117,10 +117,14 @@ protected:
         LListView::DeselectAll(d.view.get(), list);
         for (int32_t r : rows)
             LListView::SetRowSelected(d.view.get(), list, r, true);
-        d.OnCommand(list == kAssemblyRegionListId ? kAssemblyRegionSelectionCommand : kAssemblyOrderSelectionCommand,
+        d.OnCommand(list == kAssemblyRegionListId ? kAssemblyRegionSelectionCommand
+                                                  : kAssemblyOrderSelectionCommand,
                     0);
     }
-    static bool Enabled(RegionAssemblyDialog& d, int32_t id) { return LControl::Find(d.view.get(), id)->IsEnabled(); }
+    static bool Enabled(RegionAssemblyDialog& d, int32_t id)
+    {
+        return LControl::Find(d.view.get(), id)->IsEnabled();
+    }
 
     ResultWindow window_;
     Host host_;
@@ -204,7 +208,8 @@ TEST_F(AssemblyDialog, OptionsStoreTheGapAndClampIt)
         });
         RegionAssemblyOptionsDialog options;
         LDialogGenData record;
-        SetDialogGenData(&record, 456, 123, "Assemble Options", false, RegionAssemblyOptionsDialog::BuildLayout);
+        SetDialogGenData(&record, 456, 123, "Assemble Options", false,
+                         RegionAssemblyOptionsDialog::BuildLayout);
         EXPECT_TRUE(options.RunDialog(window_.view.get(), record));
         EXPECT_EQ(fieldEnabled, c.on);
         char text[kSettingTextSize];

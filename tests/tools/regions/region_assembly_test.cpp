@@ -69,7 +69,8 @@ protected:
     {
         LCutListAudio sound;
         soxsound::Make(root_, format, effects, &sound, name);
-        windows_.push_back(std::make_unique<KRFileWindow>(nullptr, (root_ + "/" + name + ".wav").c_str(), &sound));
+        windows_.push_back(
+            std::make_unique<KRFileWindow>(nullptr, (root_ + "/" + name + ".wav").c_str(), &sound));
         host_.frame.containers[0].push_back(windows_.back().get());
     }
     void AddRegion(uint32_t id, const char* file, LSoundTime start, LSoundTime end)
@@ -123,7 +124,7 @@ TEST(RegionGap, FramesFromRateAndMilliseconds)
         int32_t rate, ms;
         LSoundTime frames;
     } cases[] = {
-        {44100, 300, 13230}, {48000, 1500, 72000}, {44100, 0, 0},        {0, 300, 0},
+        {44100, 300, 13230}, {48000, 1500, 72000},   {44100, 0, 0},        {0, 300, 0},
         {-8000, 300, 0},     {44100, 10000, 441000}, {22050, 1999, 44077}, // 22050 + 22050 x 999 / 1000
         {8000, 1, 8},
     };
@@ -174,7 +175,8 @@ TEST_F(RegionAssembly, ThreeRegionsWithTheGapBetweenThemOnly)
     ASSERT_EQ(a.size() + b.size() + c.size(), 10000u + 22050u + 14100u);
 
     LCutListAudio result;
-    ASSERT_EQ(AssembleRegionOrder({1, 2, 3}, {true, 300}, Steps(), &result), RegionAssemblyOutcome::kAssembled);
+    ASSERT_EQ(AssembleRegionOrder({1, 2, 3}, {true, 300}, Steps(), &result),
+              RegionAssemblyOutcome::kAssembled);
     EXPECT_EQ(result.GetRate(), 44100);
     EXPECT_EQ(result.GetChannels(), 1);
     ASSERT_EQ(result.GetLength(), LSoundTime(a.size() + b.size() + c.size() + 26460));
@@ -187,7 +189,8 @@ TEST_F(RegionAssembly, ThreeRegionsWithTheGapBetweenThemOnly)
     EXPECT_EQ(Samples(result), expected);
 
     // Gap off: the regions back to back.
-    ASSERT_EQ(AssembleRegionOrder({1, 2, 3}, {false, 300}, Steps(), &result), RegionAssemblyOutcome::kAssembled);
+    ASSERT_EQ(AssembleRegionOrder({1, 2, 3}, {false, 300}, Steps(), &result),
+              RegionAssemblyOutcome::kAssembled);
     EXPECT_EQ(result.GetLength(), LSoundTime(a.size() + b.size() + c.size()));
 }
 
@@ -208,14 +211,16 @@ TEST_F(RegionAssembly, ARegionTwiceIsHeardTwiceAndMissingOnesAreLeftOut)
     EXPECT_EQ(Samples(result), expected);
 
     // A later missing region is skipped with its gap.
-    ASSERT_EQ(AssembleRegionOrder({1, 9, 2}, {true, 100}, Steps(), &result), RegionAssemblyOutcome::kAssembled);
+    ASSERT_EQ(AssembleRegionOrder({1, 9, 2}, {true, 100}, Steps(), &result),
+              RegionAssemblyOutcome::kAssembled);
     expected = a;
     expected.insert(expected.end(), 4410, 0.0f);
     expected.insert(expected.end(), b.begin(), b.end());
     EXPECT_EQ(Samples(result), expected);
 
     // A missing first region makes nothing; a failed insert reports so.
-    EXPECT_EQ(AssembleRegionOrder({9, 1}, {true, 100}, Steps(), &result), RegionAssemblyOutcome::kFirstMissing);
+    EXPECT_EQ(AssembleRegionOrder({9, 1}, {true, 100}, Steps(), &result),
+              RegionAssemblyOutcome::kFirstMissing);
     int inserts = 0;
     EXPECT_EQ(AssembleRegionOrder({1, 2, 1}, {true, 100}, Steps(&inserts, 1), &result),
               RegionAssemblyOutcome::kInsertFailed);

@@ -13,6 +13,7 @@
 #include "editor/commands/regions/region_list_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
+#include "image/processing/image_buffer.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -22,9 +23,8 @@
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
-#include "tools/regions/region_assembly_dialog.h"
-#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
+#include "tools/regions/region_assembly_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -587,7 +587,8 @@ TEST_F(BookmarkListCommands, AssembleRegionsOpensTheJoinedSoundAsANewFile)
     EXPECT_EQ(Setting("UsageStats", "EvRegAssm"), "1");
 
     // Cancelled: no file, no count.
-    rawdialogs::Respond<RegionAssemblyDialog>([](RegionAssemblyDialog& d) { rawdialogs::Press(d, kCmdCancel); });
+    rawdialogs::Respond<RegionAssemblyDialog>(
+        [](RegionAssemblyDialog& d) { rawdialogs::Press(d, kCmdCancel); });
     window_.OnCommand(8005, 0);
     EXPECT_EQ(windows().size(), before + 1);
     EXPECT_EQ(Setting("UsageStats", "AssmRegs"), "1");

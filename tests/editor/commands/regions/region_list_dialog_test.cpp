@@ -44,8 +44,8 @@ protected:
     void SetUp() override
     {
         ToolkitUiWithSettings::SetUp();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1000, 600, plat::kStyleTitled | plat::kStyleResizable,
-                                                  false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(
+            &host_, 1000, 600, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
         host_.isOpen = true;
         host_.documentArea = {0, 0, 1000, 600};
         RegisterWindowEventHandler(&host_, &host_);
@@ -108,7 +108,8 @@ protected:
     {
         std::vector<std::string> out;
         for (const RegionDlg::MenuEntry& e : list_->BuildMenu())
-            out.push_back(e.command ? std::to_string(e.command) + " " + e.title + (e.enabled ? "" : " off") : "-");
+            out.push_back(e.command ? std::to_string(e.command) + " " + e.title + (e.enabled ? "" : " off")
+                                    : "-");
         return out;
     }
 
@@ -138,13 +139,14 @@ TEST_F(RegionListWindow, MenuStatesFollowTheSelectionAndTheRows)
 {
     Open();
     const std::vector<std::string> empty = Menu();
-    EXPECT_EQ(empty, (std::vector<std::string>{
-                         "1002 Play off", "-", "1003 Rename off", "1006 &Save... off", "1007 Copy To &New off",
-                         "1004 Delete off", "1005 Delete All off", "-", "1042 &Export Region(s) to Folder... off",
-                         "1043 Export All Regions to Folder... off",
-                         "1044 Export Selected Region(s) to New File(s)... off",
-                         "1045 Export All Regions to New File(s)... off", "-", "1008 Asse&mble... off", "-",
-                         "1009 Help"}));
+    EXPECT_EQ(empty,
+              (std::vector<std::string>{"1002 Play off", "-", "1003 Rename off", "1006 &Save... off",
+                                        "1007 Copy To &New off", "1004 Delete off", "1005 Delete All off",
+                                        "-", "1042 &Export Region(s) to Folder... off",
+                                        "1043 Export All Regions to Folder... off",
+                                        "1044 Export Selected Region(s) to New File(s)... off",
+                                        "1045 Export All Regions to New File(s)... off", "-",
+                                        "1008 Asse&mble... off", "-", "1009 Help"}));
     Close();
 
     AddRegion(1, "A", 0, 1000);
@@ -153,11 +155,12 @@ TEST_F(RegionListWindow, MenuStatesFollowTheSelectionAndTheRows)
     Open();
     list_->assemble = [] {};
     Select({0, 2});
-    EXPECT_EQ(Menu(), (std::vector<std::string>{
-                          "1002 Play off", "-", "1003 Rename off", "1006 &Save... off", "1007 Copy To &New",
-                          "1004 Delete", "1005 Delete All", "-", "1042 &Export Region(s) to Folder...",
-                          "1043 Export All Regions to Folder...", "1044 Export Selected Region(s) to New File(s)...",
-                          "1045 Export All Regions to New File(s)...", "-", "1008 Asse&mble...", "-", "1009 Help"}));
+    EXPECT_EQ(Menu(),
+              (std::vector<std::string>{
+                  "1002 Play off", "-", "1003 Rename off", "1006 &Save... off", "1007 Copy To &New",
+                  "1004 Delete", "1005 Delete All", "-", "1042 &Export Region(s) to Folder...",
+                  "1043 Export All Regions to Folder...", "1044 Export Selected Region(s) to New File(s)...",
+                  "1045 Export All Regions to New File(s)...", "-", "1008 Asse&mble...", "-", "1009 Help"}));
     Select({1});
     const std::vector<std::string> one = Menu();
     EXPECT_EQ(one[0], "1002 Play");
@@ -182,7 +185,11 @@ TEST_F(RegionListWindow, MessagesAfterSelectionMenuRenameAndWindowChanges)
         bool withoutSelection = false; // the refill's own selection messages left out
     } cases[] = {
         {"one row", [&] { Select({2}), list.OnCommand(kRegionCmdSelectionChanged, 0); }, {"87:2", "93"}},
-        {"two rows", [&] { Select({0, 2}), list.OnCommand(kRegionCmdSelectionChanged, 0); }, {"93"}},
+        {"two rows",
+         [&] {
+             Select({0, 2}), list.OnCommand(kRegionCmdSelectionChanged, 0);
+         },
+         {"93"}},
         {"none", [&] { Select({}), list.OnCommand(kRegionCmdSelectionChanged, 0); }, {"93"}},
         {"menu, then its choice",
          [&] {
