@@ -148,6 +148,28 @@ void LStringMap::Clear()
     root_ = nullptr;
 }
 
+bool LStringMap::Remove(const char* key)
+{
+    if (!Find(key))
+        return false;
+    // Rebuilt from the other nodes: the tree stays balanced without a
+    // separate delete fix-up, and removals are rare next to look-ups.
+    LStringMapNode* old = root_;
+    root_ = nullptr;
+    const std::string gone = key ? key : "";
+    LStringMapNode* first = old;
+    while (first && first->left)
+        first = first->left;
+    for (LStringMapNode* n = first; n; n = Next(n)) {
+        if (n->key == gone)
+            continue;
+        Set(n->key.c_str(), n->value);
+        n->value = nullptr;
+    }
+    FreeTree(old);
+    return true;
+}
+
 void LStringMap::CopyFrom(const LStringMap& source)
 {
     if (&source == this)

@@ -32,6 +32,9 @@ public:
     // The value's text, or null when the key is absent or has no value.
     const char* Get(const char* key) const;
     void CopyFrom(const LStringMap& source);
+    // Removes the key and frees its value; false when it was absent. Other
+    // nodes may move (node pointers taken before do not survive a removal).
+    bool Remove(const char* key);
     void Clear();
     bool Empty() const { return root_ == nullptr; }
 

@@ -311,10 +311,11 @@ void WriteBookmarkMarkers(TagSet* tags, const BookmarkList& bookmarks, const cha
     ClearMarkerTags(tags);
     const std::string previous = ExtensionOf(previousPath ? previousPath : "");
     const bool frames = IsAny(previous, {".wav", ".aif", ".aiff", ".aifc"});
-    if (frames) {
-        SetTagNumber(tags, "marker_postype", 1);
+    SetTagNumber(tags, "marker_postype", frames ? 1 : 0);
+    if (frames)
         SetMarkerSampleRate(tags, rate);
-    }
+    else
+        tags->Remove("marker_samplerate"); // milliseconds refer to no rate
     for (const BookmarkNode& b : bookmarks) {
         MarkerTag m;
         m.id = NextMarkerId(*tags);

@@ -1,9 +1,8 @@
 #include "audio/meta/tags/marker_tags.h"
 
 #include "core/text/formatter.h"
+#include "core/text/number_text.h"
 
-#include <cstdlib>
-#include <cstring>
 #include <set>
 #include <vector>
 
@@ -16,10 +15,10 @@ std::string Key(int32_t index, const char* field)
     return key;
 }
 
-int64_t Number(const TagSet& tags, const std::string& key, int64_t def = 0)
+int64_t Number(const TagSet& tags, const std::string& key)
 {
     const char* text = tags.Get(key.c_str());
-    return text && *text ? std::strtoll(text, nullptr, 10) : def;
+    return text && *text ? ParseInt64(text) : 0;
 }
 
 void SetNumber64(TagSet* tags, const std::string& key, int64_t value)
@@ -29,36 +28,55 @@ void SetNumber64(TagSet* tags, const std::string& key, int64_t value)
     tags->Set(key.c_str(), text);
 }
 
+bool IsIndexedMarkerKey(const std::string& key)
+{
+    return key.compare(0, 7, "marker_") == 0 && key.size() > 7 && key[7] >= '0' && key[7] <= '9';
+}
+
 } // namespace
+
+int64_t GetTagNumber(const TagSet& tags, const char* key)
+{
+    return Number(tags, key ? key : "");
+}
+
+void SetTagNumber(TagSet* tags, const char* key, uint32_t value)
+{
+    if (key)
+        SetNumber64(tags, key, value);
+}
+
+void SetMarkerSampleRate(TagSet* tags, int32_t rate)
+{
+    SetNumber64(tags, "marker_samplerate", rate);
+}
+
+int64_t PositionToMs(const TagSet& tags, int64_t position, uint32_t positionType)
+{
+    if (positionType != 1)
+        return position;
+    const int64_t rate = int32_t(Number(tags, "marker_samplerate"));
+    if (rate < 1)
+        return 0;
+    // Split so that hours of frames do not overflow the product.
+    return position / rate * 1000 + position % rate * 1000 / rate;
+}
 
 void ClearMarkerTags(TagSet* tags)
 {
-    auto isMarkerKey = [](const std::string& key) {
-        if (key == "marker_count" || key == "marker_samplerate" || key == "marker_postype")
-            return true; // the set's description goes with its entries
-        return key.compare(0, 7, "marker_") == 0 && key.size() > 7 && key[7] >= '0' && key[7] <= '9';
-    };
-    // The map has no removal: keep the other values and set them again.
-    std::vector<std::pair<std::string, std::string>> kept;
-    bool found = false;
-    for (LStringMapNode* n = tags->Map().First(); n; n = LStringMap::Next(n)) {
-        if (isMarkerKey(n->key))
-            found = true;
-        else
-            kept.emplace_back(n->key, n->value ? *n->value : std::string());
-    }
-    if (!found)
-        return;
-    LStringMap& map = const_cast<LStringMap&>(tags->Map()); // TagSet owns it mutable
-    map.Clear();
-    for (const auto& [key, value] : kept)
-        map.Set(key.c_str(), value.c_str());
+    std::vector<std::string> gone;
+    for (LStringMapNode* n = tags->Map().First(); n; n = LStringMap::Next(n))
+        if (IsIndexedMarkerKey(n->key))
+            gone.push_back(n->key);
+    for (const std::string& key : gone)
+        tags->Remove(key.c_str());
+    tags->Set("marker_count", "0");
 }
 
 int32_t MarkerTagCount(const TagSet& tags)
 {
     const int64_t n = Number(tags, "marker_count");
-    return n < 0 ? 0 : int32_t(n);
+    return n < 0 ? 0 : n > INT32_MAX ? INT32_MAX : int32_t(n);
 }
 
 bool GetMarkerTag(const TagSet& tags, int32_t index, MarkerTag* out)
@@ -69,56 +87,70 @@ bool GetMarkerTag(const TagSet& tags, int32_t index, MarkerTag* out)
     const char* name = tags.Get(Key(index, "name").c_str());
     out->name = name ? name : "";
     out->position = Number(tags, Key(index, "pos"));
-    out->end = Number(tags, Key(index, "end"), out->position);
+    const char* end = tags.Get(Key(index, "posend").c_str());
+    out->end = end && *end ? ParseInt64(end) : out->position;
     out->positionType = uint32_t(Number(tags, Key(index, "postype")));
-    out->rate = uint32_t(Number(tags, Key(index, "rate")));
+    out->rate = uint32_t(Number(tags, "marker_samplerate"));
     return true;
 }
 
 uint32_t NextMarkerId(const TagSet& tags)
 {
     std::set<uint32_t> used;
-    MarkerTag m;
-    for (int32_t i = 0; GetMarkerTag(tags, i, &m); ++i)
-        used.insert(m.id);
+    const int32_t count = MarkerTagCount(tags);
+    for (int32_t i = 0; i < count; ++i)
+        used.insert(uint32_t(Number(tags, Key(i, "id"))));
     uint32_t id = 1;
     while (used.count(id))
         ++id;
     return id;
 }
 
-void SetTagNumber(TagSet* tags, const char* key, uint32_t value)
-{
-    SetNumber64(tags, key, value);
-}
-
-void SetMarkerSampleRate(TagSet* tags, int32_t rate)
-{
-    SetNumber64(tags, "marker_samplerate", rate);
-}
-
 int32_t FindMarkerTag(const TagSet& tags, const MarkerTag& marker)
 {
-    MarkerTag m;
-    for (int32_t i = 0; GetMarkerTag(tags, i, &m); ++i)
-        if (m.name == marker.name && m.position == marker.position)
+    const std::string name = marker.name.substr(0, 259);
+    const int64_t ms = PositionToMs(tags, marker.position, marker.positionType);
+    const int32_t count = MarkerTagCount(tags);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* n = tags.Get(Key(i, "name").c_str());
+        if (name != (n ? n : ""))
+            continue;
+        const int64_t pos = Number(tags, Key(i, "pos"));
+        if (PositionToMs(tags, pos, uint32_t(Number(tags, Key(i, "postype")))) == ms)
             return i;
+    }
     return -1;
 }
 
 void AddMarkerTag(TagSet* tags, const MarkerTag& marker)
 {
-    if (FindMarkerTag(*tags, marker) >= 0)
+    if (marker.positionType != 0 && int64_t(marker.rate) != Number(*tags, "marker_samplerate"))
         return;
-    const char* rateText = tags->Get("marker_samplerate");
-    if (rateText && *rateText && std::strtoll(rateText, nullptr, 10) != int64_t(marker.rate))
+    if (FindMarkerTag(*tags, marker) >= 0)
         return;
     const int32_t index = MarkerTagCount(*tags);
     SetNumber64(tags, Key(index, "id"), marker.id);
-    tags->Set(Key(index, "name").c_str(), marker.name.c_str());
+    tags->Set(Key(index, "name").c_str(), marker.name.substr(0, 259).c_str());
     SetNumber64(tags, Key(index, "pos"), marker.position);
-    SetNumber64(tags, Key(index, "end"), marker.end);
+    SetNumber64(tags, Key(index, "posend"), marker.end);
     SetNumber64(tags, Key(index, "postype"), marker.positionType);
-    SetNumber64(tags, Key(index, "rate"), marker.rate);
-    SetNumber64(tags, "marker_count", index + 1);
+    SetNumber64(tags, "marker_count", int64_t(index) + 1);
+}
+
+std::vector<MarkerChapter> MarkerChapterList(const TagSet& tags)
+{
+    std::vector<MarkerChapter> chapters;
+    const uint32_t listType = uint32_t(Number(tags, "marker_postype"));
+    const int32_t count = MarkerTagCount(tags);
+    for (int32_t i = 0; i < count; ++i) {
+        const char* name = tags.Get(Key(i, "name").c_str());
+        int64_t pos = Number(tags, Key(i, "pos"));
+        if (listType != 0)
+            pos = PositionToMs(tags, pos, listType);
+        MarkerChapter c;
+        c.start = uint64_t(pos) * 10000;
+        c.title = std::string(name ? name : "").substr(0, 254);
+        chapters.push_back(std::move(c));
+    }
+    return chapters;
 }

@@ -1,5 +1,6 @@
 #include "audio/meta/tags/tag_set.h"
 
+#include <cstring>
 #include <string>
 
 TagSet::~TagSet()
@@ -7,7 +8,31 @@ TagSet::~TagSet()
     Clear();
 }
 
-bool TagSet::AddPicture(const char* key, const char* sourcePath)
+void TagSet::SetGroupValue(const char* name, const char* value, const char* group)
+{
+    const std::string key = std::string(group ? group : "") + "/" + (name ? name : "");
+    map_.Set(key.c_str(), value);
+}
+
+const char* TagSet::GetGroupValue(const char* group, const char* name) const
+{
+    const std::string key = std::string(group ? group : "") + "/" + (name ? name : "");
+    return map_.Get(key.c_str());
+}
+
+bool TagSet::SplitGroupKey(const char* key, std::string* group, std::string* name)
+{
+    group->clear();
+    name->clear();
+    const char* slash = key ? strchr(key, '/') : nullptr;
+    if (!slash)
+        return false;
+    group->assign(key, size_t(slash - key));
+    name->assign(slash + 1);
+    return true;
+}
+
+bool TagSet::AddFileCopy(const char* key, const char* sourcePath)
 {
     if (!key || !*key)
         return false;
@@ -26,6 +51,29 @@ bool TagSet::AddPicture(const char* key, const char* sourcePath)
 const char* TagSet::PictureFolder() const
 {
     return pictures_ ? pictures_->Folder() : "";
+}
+
+void TagSet::CopyFrom(const TagSet& source)
+{
+    if (&source == this)
+        return;
+    Clear();
+    map_.CopyFrom(source.map_);
+    const std::string oldFolder = source.PictureFolder();
+    if (oldFolder.empty())
+        return;
+    pictures_ = std::make_unique<LTempFileSet>(*source.pictures_);
+    const std::string newFolder = PictureFolder();
+    if (newFolder.empty() || newFolder == oldFolder)
+        return;
+    const std::string prefix = oldFolder + "/";
+    for (LStringMapNode* n = map_.First(); n; n = LStringMap::Next(n)) {
+        if (!n->value)
+            continue;
+        std::string& v = *n->value;
+        for (size_t at = v.find(prefix); at != std::string::npos; at = v.find(prefix, at + newFolder.size() + 1))
+            v.replace(at, oldFolder.size(), newFolder);
+    }
 }
 
 void TagSet::Clear()

@@ -59,7 +59,7 @@ TEST_F(TagSetFolder, PicturesLiveInTheCachesFolderAndGoWithTheSet)
         TagSet tags;
         EXPECT_STREQ(tags.PictureFolder(), "");
         tags.Set("TIT2", "Song");
-        ASSERT_TRUE(tags.AddPicture("APIC", cover.c_str()));
+        ASSERT_TRUE(tags.AddFileCopy("APIC", cover.c_str()));
         folder = tags.PictureFolder();
         std::string caches;
         GetCachesFolder(caches);
@@ -84,9 +84,104 @@ TEST_F(TagSetFolder, PicturesLiveInTheCachesFolderAndGoWithTheSet)
 TEST_F(TagSetFolder, MissingPictureAddsNothing)
 {
     TagSet tags;
-    EXPECT_FALSE(tags.AddPicture("APIC", (root_ + "/none.png").c_str()));
+    EXPECT_FALSE(tags.AddFileCopy("APIC", (root_ + "/none.png").c_str()));
     EXPECT_EQ(tags.Get("APIC"), nullptr);
-    EXPECT_FALSE(tags.AddPicture("", (root_ + "/none.png").c_str()));
+    EXPECT_FALSE(tags.AddFileCopy("", (root_ + "/none.png").c_str()));
+}
+
+} // namespace
+
+#include "tests/audio/meta/tags/tag_test_folder.h"
+
+namespace {
+
+using TagSetCopy = TagTestFolder;
+
+TEST(TagSetKeys, IterationFollowsByteOrderAndNullValuesCountAsAbsent)
+{
+    TagSet tags;
+    for (const char* key : {"TITLE", "DATE", "ARTIST", "ALBUM", "ID3/TDRC", "ALBUMARTIST", "marker_count"})
+        tags.Set(key, "x");
+    std::string order;
+    for (LStringMapNode* n = tags.Map().First(); n; n = LStringMap::Next(n))
+        order += n->key + " ";
+    EXPECT_EQ(order, "ALBUM ALBUMARTIST ARTIST DATE ID3/TDRC TITLE marker_count ");
+
+    const_cast<LStringMap&>(tags.Map()).Set("GENRE", static_cast<std::string*>(nullptr));
+    EXPECT_NE(tags.Map().Find("GENRE"), nullptr);
+    EXPECT_EQ(tags.Get("GENRE"), nullptr);
+
+    EXPECT_TRUE(tags.Remove("DATE"));
+    EXPECT_FALSE(tags.Remove("DATE"));
+    EXPECT_EQ(tags.Get("DATE"), nullptr);
+    order.clear();
+    for (LStringMapNode* n = tags.Map().First(); n; n = LStringMap::Next(n))
+        order += n->key + " ";
+    EXPECT_EQ(order, "ALBUM ALBUMARTIST ARTIST GENRE ID3/TDRC TITLE marker_count ");
+}
+
+TEST(TagSetKeys, GroupValues)
+{
+    TagSet tags;
+    tags.SetGroupValue("TDRC", "2010-05-06T12:30:00", "ID3");
+    tags.SetGroupValue("TOTALTRACKS", "12", "M4A");
+    EXPECT_STREQ(tags.Get("ID3/TDRC"), "2010-05-06T12:30:00");
+    EXPECT_STREQ(tags.GetGroupValue("M4A", "TOTALTRACKS"), "12");
+    EXPECT_EQ(tags.GetGroupValue("ID3", "TOTALTRACKS"), nullptr);
+
+    struct Case
+    {
+        const char* key;
+        bool split;
+        const char* group;
+        const char* name;
+    } cases[] = {
+        {"ID3/comment_1_desc", true, "ID3", "comment_1_desc"},
+        {"WinExp/WM/Mood", true, "WinExp", "WM/Mood"}, // split at the first slash
+        {"TITLE", false, "", ""},
+        {"/x", true, "", "x"},
+    };
+    for (const Case& c : cases) {
+        std::string group = "old", name = "old";
+        EXPECT_EQ(TagSet::SplitGroupKey(c.key, &group, &name), c.split) << c.key;
+        EXPECT_EQ(group, c.group) << c.key;
+        EXPECT_EQ(name, c.name) << c.key;
+    }
+}
+
+TEST_F(TagSetCopy, TheCopyKeepsItsPicturesAfterItsSourceGoes)
+{
+    const std::string bytes = "\x89PNG picture bytes";
+    const std::string cover = WriteFile("cover.png", bytes);
+    TagSet copy;
+    copy.Set("OLD", "replaced by the copy");
+    std::string sourceFolder, sourcePath;
+    {
+        TagSet source;
+        source.Set("TITLE", "Song");
+        ASSERT_TRUE(source.AddFileCopy("image_data0", cover.c_str()));
+        sourceFolder = source.PictureFolder();
+        sourcePath = source.Get("image_data0");
+        source.Set("IMAGE", sourcePath.c_str());
+        source.Set("NOTE", ("see " + sourcePath + " and " + sourcePath).c_str());
+        copy.CopyFrom(source);
+    }
+    EXPECT_FALSE(Exists(sourceFolder));
+    EXPECT_EQ(copy.Get("OLD"), nullptr);
+    EXPECT_STREQ(copy.Get("TITLE"), "Song");
+    const std::string folder = copy.PictureFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder, sourceFolder);
+    std::string caches = root_ + "/cache/";
+    EXPECT_EQ(folder.rfind(root_, 0), 0u) << folder;
+    struct stat st;
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string name = sourcePath.substr(sourceFolder.size());
+    EXPECT_STREQ(copy.Get("image_data0"), (folder + name).c_str());
+    EXPECT_STREQ(copy.Get("IMAGE"), (folder + name).c_str());
+    EXPECT_STREQ(copy.Get("NOTE"), ("see " + folder + name + " and " + folder + name).c_str());
+    EXPECT_EQ(ReadFile(folder + name), bytes);
 }
 
 } // namespace

@@ -1,0 +1,287 @@
+#include "audio/meta/tags/id3v2_tag.h"
+
+#include "audio/meta/tags/marker_tags.h"
+#include "audio/meta/tags/picture_tags.h"
+#include "audio/meta/tags/tag_set.h"
+#include "audio/meta/tags/tag_vocabulary.h"
+#include "core/files/file_io.h"
+#include "core/text/formatter.h"
+#include "core/text/number_text.h"
+#include "core/text/text_encoding.h"
+#include "core/text/utf_conversion.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace {
+
+struct KeyFrame
+{
+    const char* key;
+    const char* id;
+};
+
+// "DATE" and "COMMENT" have passes of their own; "IMAGE" and "LYRICS" come later.
+constexpr KeyFrame kKeyFrames[] = {
+    {"TITLE", "TIT2"},     {"ARTIST", "TPE1"},     {"ALBUMARTIST", "TPE2"}, {"ALBUM", "TALB"},
+    {"TRACKNUMBER", "TRCK"}, {"DISKNUMBER", "TPOS"}, {"GENRE", "TCON"},    {"LENGTH", "TLEN"},
+    {"BPM", "TBPM"},       {"PLAYCOUNT", "PCNT"},  {"COMPOSER", "TCOM"},    {"CATEGORY", "TIT1"},
+    {"DATE", "TYER"},      {"TIME", "TIME"},       {"RATING", "POPM"},      {"COMMENT", ""},
+    {"PRODUCER", "TPUB"},  {"COPYRIGHT", "TCOP"},  {"ENCODER", "TSSE"},     {"ENCODEDBY", "TENC"},
+    {"ISRC", "TSRC"},      {"URL", "WXXX"},
+};
+
+using Bytes = std::string;
+
+void PutUnits(Bytes* out, const std::vector<uint16_t>& units)
+{
+    for (uint16_t u : units) {
+        out->push_back(char(u & 0xFF));
+        out->push_back(char(u >> 8));
+    }
+}
+
+std::vector<uint16_t> Units(const std::string& text)
+{
+    std::vector<uint16_t> buffer(text.size() + 2);
+    const uint64_t n = UTF8ToUTF16(buffer.data(), text.c_str(), buffer.size());
+    buffer.resize(n);
+    return buffer;
+}
+
+// The mark and the text's units, no terminator.
+void PutMarkedText(Bytes* out, const std::string& text)
+{
+    PutUnits(out, {0xFEFF});
+    PutUnits(out, Units(text));
+}
+
+class TagWriter
+{
+public:
+    TagWriter(int fd, ID3v2HeaderInfo* info) : fd_(fd), info_(info) {}
+
+    bool Frame(const char* id, const Bytes& body)
+    {
+        if (body.size() > 0xFFFFFFFFull - info_->tagSize - 10)
+            return false;
+        Bytes frame(id, 4);
+        const uint32_t n = uint32_t(body.size());
+        frame += char(n >> 24);
+        frame += char(n >> 16);
+        frame += char(n >> 8);
+        frame += char(n);
+        frame += std::string(2, '\0');
+        frame += body;
+        if (!WriteFully(fd_, frame.data(), frame.size()))
+            return false;
+        info_->tagSize += uint32_t(frame.size());
+        return true;
+    }
+
+    bool Text(const char* id, const std::string& text)
+    {
+        if (text.empty())
+            return true;
+        Bytes body(1, '\1');
+        PutMarkedText(&body, text);
+        return Frame(id, body);
+    }
+
+private:
+    int fd_;
+    ID3v2HeaderInfo* info_;
+};
+
+bool IsFrameId(const std::string& id)
+{
+    if (id.size() != 4)
+        return false;
+    for (char c : id)
+        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
+std::string Utf8ToLatin1(const std::string& text)
+{
+    std::vector<char> out(text.size() + 1);
+    ConvertTextEncoding(out.data(), text.c_str(), out.size(), "ISO-8859-1", "UTF-8");
+    return out.data();
+}
+
+bool WriteKeyFrame(TagWriter* w, const std::string& key, const char* id, const std::string& value)
+{
+    if (key == "COMMENT")
+        return true;
+    if (key == "DATE") {
+        if (!w->Text("TYER", value.substr(0, 4)))
+            return false;
+        // Day and month only from a whole "YYYY-MM-DD".
+        return value.size() != 10 || w->Text("TDAT", value.substr(8, 2) + value.substr(5, 2));
+    }
+    if (key == "TIME")
+        return value.size() < 5 || w->Text("TIME", value.substr(0, 2) + value.substr(3, 2));
+    if (key == "URL") {
+        Bytes body(2, '\0');
+        body += Utf8ToLatin1(value);
+        return w->Frame("WXXX", body);
+    }
+    if (key == "PLAYCOUNT") {
+        const uint32_t n = uint32_t(ParseInt64(value.c_str()));
+        Bytes body{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        return w->Frame("PCNT", body);
+    }
+    if (key == "GENRE") {
+        const int32_t index = GenreIndex(value.c_str());
+        if (index >= 0)
+            return w->Text("TCON", "(" + std::to_string(index) + ")");
+        std::string doubled;
+        for (char c : value) {
+            doubled += c;
+            if (c == '(')
+                doubled += '(';
+        }
+        return w->Text("TCON", doubled);
+    }
+    if (key == "RATING") {
+        Bytes body{'\0', char(uint8_t(ParseInt64(value.c_str()) & 0xFF))};
+        return w->Frame("POPM", body);
+    }
+    return w->Text(id, value);
+}
+
+bool WriteComments(TagWriter* w, const TagSet& tags)
+{
+    const int32_t count = GetCommentCount(tags);
+    for (int32_t n = 1; n <= count; ++n) {
+        const char* desc = tags.Get(FormatCommentDescKey(size_t(n)).c_str());
+        const char* text = tags.Get(FormatCommentTextKey(size_t(n)).c_str());
+        if (!desc || !*desc || !text || !*text)
+            continue;
+        Bytes body("\1eng", 4);
+        PutMarkedText(&body, desc);
+        PutUnits(&body, {0});
+        PutMarkedText(&body, text);
+        if (!w->Frame("COMM", body))
+            return false;
+    }
+    return true;
+}
+
+bool WriteMarkers(TagWriter* w, const TagSet& tags)
+{
+    const int32_t count = MarkerTagCount(tags);
+    if (count == 0)
+        return true;
+    Bytes body(1, '\1');
+    for (int32_t i = 0; i < count; ++i) {
+        MarkerTag m;
+        if (!GetMarkerTag(tags, i, &m))
+            continue;
+        const int64_t ms = m.positionType != 0 ? PositionToMs(tags, m.position, m.positionType) : m.position;
+        char position[32];
+        FormatToBuffer(position, sizeof position, "%llu", (unsigned long long)ms);
+        PutMarkedText(&body, m.name);
+        PutUnits(&body, {0});
+        PutMarkedText(&body, position);
+        PutUnits(&body, {0});
+    }
+    return w->Frame("OCUE", body);
+}
+
+bool WriteLyrics(TagWriter* w, const TagSet& tags)
+{
+    const char* lyrics = tags.Get("LYRICS");
+    if (!lyrics || !*lyrics)
+        return true;
+    Bytes body("\1eng", 4);
+    PutUnits(&body, {0xFEFF, 0});
+    PutUnits(&body, Units(lyrics));
+    return w->Frame("USLT", body);
+}
+
+bool WritePictures(TagWriter* w, const TagSet& tags)
+{
+    const int32_t count = GetImageCount(tags);
+    for (int32_t n = 0; n < count; ++n) {
+        char key[32];
+        FormatToBuffer(key, sizeof key, "image_data%d", n);
+        const char* path = tags.Get(key);
+        struct stat st;
+        if (!path || stat(path, &st) != 0)
+            continue; // a vanished copy is left out
+        std::ifstream in(path, std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!in.good() && !in.eof())
+            return false;
+        const char* dot = strrchr(path, '.');
+        const char* mime = !dot ? ""
+                           : strcasecmp(dot, ".jpg") == 0 ? "image/jpeg"
+                           : strcasecmp(dot, ".png") == 0 ? "image/png"
+                           : strcasecmp(dot, ".bmp") == 0 ? "image/bmp"
+                                                           : "";
+        FormatToBuffer(key, sizeof key, "image_type%d", n);
+        const uint8_t type = uint8_t(ParseInt64(tags.Get(key) ? tags.Get(key) : ""));
+        FormatToBuffer(key, sizeof key, "image_desc%d", n);
+        const std::string desc = tags.Get(key) ? tags.Get(key) : "";
+        Bytes body(1, desc.empty() ? '\0' : '\1');
+        body += mime;
+        body += '\0';
+        body += char(type < 21 ? type : 0);
+        if (desc.empty()) {
+            body += '\0';
+        } else {
+            PutMarkedText(&body, desc);
+            PutUnits(&body, {0});
+        }
+        body += data;
+        if (!w->Frame("APIC", body))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
+{
+    if (fd < 0 || lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    *info = ID3v2HeaderInfo();
+    const uint8_t header[10] = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+    if (!WriteFully(fd, header, sizeof header))
+        return false;
+    TagWriter w(fd, info);
+    bool ok = true;
+    for (LStringMapNode* n = tags.Map().First(); n && ok; n = LStringMap::Next(n)) {
+        if (!n->value || n->value->empty())
+            continue;
+        const char* id = nullptr;
+        for (const KeyFrame& k : kKeyFrames)
+            if (n->key == k.key)
+                id = k.id;
+        if (id) {
+            ok = WriteKeyFrame(&w, n->key, id, *n->value);
+            continue;
+        }
+        const std::string frameId = n->key.compare(0, 4, "ID3/") == 0 ? n->key.substr(4) : n->key;
+        // Only well-formed frame ids: anything else would end a reader's frame loop.
+        if (IsFrameId(frameId) && frameId != "UMID")
+            ok = w.Text(frameId.c_str(), *n->value);
+    }
+    ok = ok && WriteComments(&w, tags) && WriteMarkers(&w, tags) && WriteLyrics(&w, tags) && WritePictures(&w, tags);
+    // The size field holds 28 bits.
+    if (!ok || info->tagSize >= (1u << 28))
+        return false;
+    const uint32_t s = info->tagSize;
+    const uint8_t size[4] = {uint8_t(s >> 21 & 0x7F), uint8_t(s >> 14 & 0x7F), uint8_t(s >> 7 & 0x7F),
+                             uint8_t(s & 0x7F)};
+    return pwrite(fd, size, 4, 6) == 4;
+}
