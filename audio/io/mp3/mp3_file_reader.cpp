@@ -1,4 +1,5 @@
 #include "audio/io/mp3/mp3_file_reader.h"
+#include "audio/meta/tags/id3v2_tag.h"
 
 #include "core/files/file_io.h"
 
@@ -60,7 +61,7 @@ void MP3FileReader::ScanTags()
             break;
         if (h[3] == 255 || h[4] == 255 || ((h[6] | h[7] | h[8] | h[9]) & 0x80))
             break;
-        const int64_t size = (int64_t(h[6]) << 21) | (int64_t(h[7]) << 14) | (int64_t(h[8]) << 7) | h[9];
+        const int64_t size = ID3SyncsafeInt(h + 6);
         // A tag that would run past the file is not believed: its bytes are
         // searched for frames like any others.
         if (pos + size + 10 > fileSize_)

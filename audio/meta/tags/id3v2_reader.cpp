@@ -325,7 +325,7 @@ uint32_t FrameSize24(int fd, const uint8_t* raw, uint64_t bodyStart, uint64_t ta
     const uint32_t plain = BigEndian(raw, 4);
     if ((raw[0] | raw[1] | raw[2] | raw[3]) & 0x80)
         return plain;
-    const uint32_t syncsafe = uint32_t(raw[0]) << 21 | uint32_t(raw[1]) << 14 | uint32_t(raw[2]) << 7 | raw[3];
+    const uint32_t syncsafe = ID3SyncsafeInt(raw);
     if (syncsafe == plain || LandsOnFrame(fd, bodyStart + syncsafe, tagEnd))
         return syncsafe;
     return LandsOnFrame(fd, bodyStart + plain, tagEnd) ? plain : syncsafe;
@@ -401,8 +401,7 @@ bool ReadID3v2Tag(TagSet* tags, int fd, uint64_t offset)
     if (fstat(fd, &st) != 0)
         return true;
     const uint64_t fileSize = uint64_t(st.st_size);
-    const uint64_t tagSize = uint64_t(header[6] & 0x7F) << 21 | uint64_t(header[7] & 0x7F) << 14 |
-                             uint64_t(header[8] & 0x7F) << 7 | (header[9] & 0x7F);
+    const uint64_t tagSize = ID3SyncsafeInt(header + 6);
     const uint64_t tagEnd = offset + 10 + tagSize;
     const bool v22 = major == 2;
     const uint64_t idLength = v22 ? 3 : 4;

@@ -8,6 +8,13 @@
 
 class TagSet;
 
+// A 28-bit syncsafe integer: four bytes of 7 bits, most significant first
+// (the top bit of each byte is ignored).
+inline uint32_t ID3SyncsafeInt(const uint8_t* b)
+{
+    return uint32_t(b[0] & 0x7F) << 21 | uint32_t(b[1] & 0x7F) << 14 | uint32_t(b[2] & 0x7F) << 7 | (b[3] & 0x7F);
+}
+
 // Reads the tag starting at offset of the open file. True when an ID3v2 tag
 // of version 2, 3 or 4 starts there, even when none of its frames could be read.
 bool ReadID3v2Tag(TagSet* tags, int fd, uint64_t offset);
