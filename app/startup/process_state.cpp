@@ -299,6 +299,7 @@ void InitialiseProcessState(bool crashReports)
     // The open dispatch's stages that live outside its own folder.
     InstallOpenStages();
     InstallVideoExportSeams();
+    InstallPictureRecognizer();
     SetWebpConverterFinder([](LTaskContext*, char out[260]) { return FindComponent(kComponentWebpConverter, out); });
     InstallSaveWriterFactories();
     InstallSaveFormatPages();

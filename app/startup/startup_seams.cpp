@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
+#include "audio/meta/tags/picture_recognizer.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -14,6 +15,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/text/paths.h"
 #include "effects/framework/dialogs/vocal_separation_dialogs.h"
+#include "image/codecs/picture_recognition.h"
 #include "neural/runtime/model_component.h"
 #include "neural/separation/separation_sink.h"
 #include "neural/speech/system_speech_recognizer.h"
@@ -33,6 +35,11 @@ void InstallVideoExportSeams()
     SetVideoComponentFinder(
         [](LTaskContext*, const char* name, char out[260]) { return FindComponent(name, out); });
     SetDiagnosticThreadNameLookup([] { return LookupThreadShortName(CurrentThreadId()); });
+}
+
+void InstallPictureRecognizer()
+{
+    SetPictureRecognizer(RecognizePictureData);
 }
 
 void InstallFeatureVariantSeams()

@@ -24,6 +24,10 @@ void InstallNeuralSeams();
 // they are, nothing downloaded) and the diagnostic record's thread names.
 void InstallVideoExportSeams();
 
+// The tag readers' picture recogniser over the image decoders (JPEG, then
+// PNG, then BMP). Once per process.
+void InstallPictureRecognizer();
+
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native
 // byte order a u32 count n and n entries {u32 code; u32 count}. Read under a
 // shared lock (waited for up to a second); at most 256 entries are taken and

@@ -1,0 +1,10 @@
+#pragma once
+
+// Tells what a picture's bytes are by decoding them: tag readers name the
+// file of a picture whose frame does not say its format.
+
+#include <cstdint>
+
+// ".jpg", ".png" or ".bmp" for bytes that carry that format's signature and
+// decode as such (tried in that order); null for anything else.
+const char* RecognizePictureData(const uint8_t* data, uint64_t size);
