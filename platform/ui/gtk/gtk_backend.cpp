@@ -237,6 +237,21 @@ void CollectControls(View* view, std::vector<View*>* out)
     }
 }
 
+// The controls draw in the order the mirror placed them, as the model stacks
+// its views: a tab view first, the pages' controls over it. GTK's own pass
+// orders children by window depth, and a windowless notebook can then paint
+// its page over the self-drawn views (which have windows) sitting on it.
+gboolean DrawControlsInOrder(GtkWidget* layout, cairo_t* cr, gpointer)
+{
+    if (!gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(layout))))
+        return TRUE;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(layout));
+    for (GList* it = children; it; it = it->next)
+        gtk_container_propagate_draw(GTK_CONTAINER(layout), GTK_WIDGET(it->data), cr);
+    g_list_free(children);
+    return TRUE;
+}
+
 // The close box asks the model; GTK never destroys a mirror by itself.
 gboolean OnDeleteEvent(GtkWidget*, GdkEvent*, gpointer data)
 {
@@ -533,6 +548,7 @@ bool SyncWindow(Window* window, Mirror& m)
             StylePopupPanel(m.window);
         }
         m.fixed = gtk_layout_new(nullptr, nullptr);
+        g_signal_connect(m.fixed, "draw", G_CALLBACK(DrawControlsInOrder), nullptr);
         m.box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
         m.toolbar = MakeToolbarWidget(window);
         gtk_box_pack_start(GTK_BOX(m.box), m.toolbar, FALSE, FALSE, 0);
