@@ -18,10 +18,13 @@
 #include "tests/run_loop_wait.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/text_static.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -34,6 +37,34 @@ std::string Label(LWindow* w, int32_t id)
 {
     auto* label = dynamic_cast<LCocoaTextStaticImpl*>(LControl::Find(w->view.get(), id));
     return label ? label->text : "<none>";
+}
+
+// The share of the control's pixels on screen that differ from the dark
+// page behind it; -1 when the control shows nowhere.
+double DrawnShare(LWindow* page, int32_t id)
+{
+    GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(page->view.get(), id));
+    int x = 0, y = 0;
+    if (!w || !gtk_widget_get_mapped(w) || !xtest::WidgetOrigin(w, &x, &y))
+        return -1;
+    const int width = gtk_widget_get_allocated_width(w), height = gtk_widget_get_allocated_height(w);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    if (!shot)
+        return -1;
+    const int channels = gdk_pixbuf_get_n_channels(shot), stride = gdk_pixbuf_get_rowstride(shot);
+    const guchar* pixels = gdk_pixbuf_get_pixels(shot);
+    int differing = 0;
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const guchar* c = pixels + row * stride + col * channels;
+            int distance = 0;
+            for (int i = 0; i < 3; ++i)
+                distance += std::abs(int(c[i]) - int(kDarkViewBackground[i]));
+            if (distance > 24)
+                ++differing;
+        }
+    g_object_unref(shot);
+    return double(differing) / double(std::max(1, width * height));
 }
 
 class TrimSilencesGui : public dialoggui::SettingsDialogGui
@@ -85,6 +116,7 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
     const std::string basicsShot = testfonts::SnapshotPath("trim_silences_basics.png");
     const std::string advancedShot = testfonts::SnapshotPath("trim_silences_advanced.png");
     bool clickedReload = false, clickedTab = false, onAdvanced = false;
+    double thresholdShare = -1, waveformShare = -1;
     xtest::PostUntil([&] {
         plat::Window* modal = plat::Application::Shared().ModalWindow();
         auto* sheet = modal ? dynamic_cast<LPropertySheet*>(GetBoundWindow(modal->ContentView())) : nullptr;
@@ -104,6 +136,10 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
         basicsSummary = Label(basics, kTrimBasicsSummaryId);
         advancedSummary = Label(advanced, kTrimAdvancedSummaryId);
         xtest::RunFor(400);
+        // The first showing of the page draws its self-drawn controls: the
+        // dB control's bar and the trimmed waveform, not the page behind them.
+        thresholdShare = DrawnShare(basics, kTrimThresholdId);
+        waveformShare = DrawnShare(basics, kTrimWaveformId);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(basicsShot.c_str()));
         // The tab's label, by a real click where the sheet's tab strip draws it.
         GtkWidget* tabs = plat::gtk::ControlWidget(sheet->tabView.get());
@@ -136,6 +172,8 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
     EXPECT_NE(basicsSummary.find("1x Middle"), std::string::npos) << basicsSummary;
     EXPECT_EQ(advancedSummary, basicsSummary);
     EXPECT_TRUE(clickedTab);
+    EXPECT_GT(thresholdShare, 0.5);
+    EXPECT_GT(waveformShare, 0.5);
     EXPECT_GT(std::filesystem::file_size(basicsShot), 1000u);
     EXPECT_GT(std::filesystem::file_size(advancedShot), 1000u);
     char text[kSettingTextSize];
