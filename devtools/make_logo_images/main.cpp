@@ -20,13 +20,16 @@ using platform::Colour;
 const Colour kInk{0.92, 0.93, 0.96, 1};
 const Colour kDark{0.02, 0.02, 0.03, 1};
 const Colour kPaper{0.1, 0.1, 0.11, 1};
+// Pure black: its edges keep one colour through premultiplied drawing, so the
+// luminance tint, which spreads the opaque pixels' range, sees a single ink.
+const Colour kLogoInk{0, 0, 0, 1};
 
 // A ring with a waveform across it, on a transparent ground.
 void Logo(Canvas& c, int size)
 {
     const double r = size * 0.42, cx = size / 2.0, cy = size / 2.0;
-    c.SetStrokeColour(kDark);
-    c.SetFillColour(kDark);
+    c.SetStrokeColour(kLogoInk);
+    c.SetFillColour(kLogoInk);
     c.SetLineWidth(r * 0.16);
     c.BeginPath();
     c.MoveTo(cx + r * 0.92, cy);

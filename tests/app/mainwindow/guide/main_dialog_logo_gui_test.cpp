@@ -43,6 +43,9 @@ void WithEmptyMainWindow(
 {
     MarkInstalledAndCurrent();
     WriteSettingInt("Settings", "KlangorRuns", run - 1);
+    // The bitmap pictures: with the vector-logo variant, drawn at random on a
+    // fresh store, the tinted logo is not what shows.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FSwn");
     ASSERT_TRUE(StartGuiProgram());
     {
         LAppDelegate delegate;
