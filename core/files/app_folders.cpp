@@ -158,6 +158,8 @@ const char* UserDirVariable(LUserFolderKind kind)
         return "XDG_MUSIC_DIR";
     case LUserFolderKind::Videos:
         return "XDG_VIDEOS_DIR";
+    case LUserFolderKind::Pictures:
+        return "XDG_PICTURES_DIR";
     }
     return "";
 }

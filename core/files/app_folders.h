@@ -35,6 +35,7 @@ enum class LUserFolderKind
     Downloads,
     Music,
     Videos,
+    Pictures,
 };
 
 // The folder from $XDG_CONFIG_HOME/user-dirs.dirs (XDG_DOCUMENTS_DIR, ...)
