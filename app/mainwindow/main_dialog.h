@@ -93,6 +93,7 @@ class KREffectOperation;
 class EffectChainPreviewDialog;
 struct SurroundSourcePlan;
 class LWizard; // the running batch converter
+struct ExportVideoOptions;
 
 // Commands the shell sends to the main window.
 constexpr int kStartupCommand = 3332;
@@ -488,7 +489,7 @@ public:
     virtual bool IsBatchConverterRunning() { return false; }
     virtual bool IsNoiseRemovalWizardRunning() { return noiseWizardWindow != nullptr; }
     virtual bool IsRingtoneDialogRunning() { return false; }
-    virtual bool IsVideoExportWizardRunning() { return false; }
+    virtual bool IsVideoExportWizardRunning() { return videoExportRunning; }
     // The player panel's band at the window's bottom and its top line.
     void PaintBackground(LPaintContext& context);
     // The painter behind every other view of the window, made on the first
@@ -526,7 +527,13 @@ public:
     bool SaveProject() override { return SaveOpenProject(); }
     bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
     bool SaveProjectAs() override { return false; }
-    void ExportToVideo() override {}
+    void ExportToVideo() override { ExportToVideo("", "", false); }
+    // Empty texts mean "not given"; a given path only pre-fills the folder.
+    void ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput);
+    // The two-page wizard; false when it was cancelled.
+    virtual bool RunVideoExportWizard(ExportVideoOptions* options, const char* folder);
+    // While the wizard or the export's progress window runs.
+    bool videoExportRunning = false;
     bool ShowNewFileWindow(std::unique_ptr<KRFileWindow> window) override;
     void NoteAction(uint32_t action) override { assistantActions.NoteAction(action); }
     void ShowLowDiskSpaceMessage() override;

@@ -170,11 +170,11 @@ bool ExportVideoBackgroundPage::OnOK()
     const struct
     {
         int32_t id, type;
-    } order[] = {{kExportDefaultRadioId, kBackgroundDefault},
-                 {kExportWaveformRadioId, kBackgroundWaveform},
-                 {kExportNoBackgroundRadioId, kBackgroundNone},
-                 {kExportSpectrumRadioId, kBackgroundSpectrum},
-                 {kExportImageRadioId, kBackgroundImage}};
+    } order[] = {{kExportDefaultRadioId, kExportBackgroundDefault},
+                 {kExportWaveformRadioId, kExportBackgroundWaveform},
+                 {kExportNoBackgroundRadioId, kExportBackgroundNone},
+                 {kExportSpectrumRadioId, kExportBackgroundSpectrum},
+                 {kExportImageRadioId, kExportBackgroundImage}};
     int32_t type = 0;
     for (const auto& o : order)
         if (LButton::GetState(v, o.id) == 1) {
@@ -186,7 +186,7 @@ bool ExportVideoBackgroundPage::OnOK()
         box.Show();
         return false;
     }
-    if (type == kBackgroundImage) {
+    if (type == kExportBackgroundImage) {
         if (imagePath.empty()) {
             std::string text;
             LTextField::GetTextLong(this, kExportImagePathId, &text);
@@ -210,7 +210,7 @@ bool ExportVideoBackgroundPage::OnOK()
         options_->frameWidthIndex = selected;
         WriteSettingInt(kExportVideoSection, "FrameWidth", selected);
     }
-    if (type == kBackgroundDefault) {
+    if (type == kExportBackgroundDefault) {
         if (LoadResourceImage(&options_->backgroundImage, kDefaultBackgroundPagePicture, 4) == 0) {
             LWindow::ShowControlBubbleTip(this, &tip, kExportDefaultRadioId, "Failed to load the default image.");
             return false;
@@ -232,7 +232,7 @@ void ExportVideoBackgroundPage::OnCommand(int command, int extraDetail)
         std::string start;
         GetUserFolder(start, LUserFolderKind::Pictures, "Pictures");
         if (ShowOpenFileDialog(view.get(), &path, "Select a background image", &start,
-                               "Supported Image Files|*.jpg;*.jpeg;*.jpe;*.bmp;*.png", ".jpg")) {
+                               "Supported Image Files\0*.jpg;*.jpeg;*.jpe;*.bmp;*.png\0", ".jpg")) {
             imagePath = path;
             int32_t fileType = -1;
             GetImageFileType(&fileType, path.c_str());

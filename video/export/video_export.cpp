@@ -70,9 +70,9 @@ uint32_t QualityOfResolution(int32_t resolution)
 
 bool FitFrameToAspect(const ExportVideoOptions* options, int32_t* width, int32_t* height)
 {
-    const int32_t aspect = options ? options->aspectRatio : kAspect16x9;
+    const int32_t aspect = options ? options->aspectRatio : kExportAspect16x9;
     const bool zero = *width == 0 || *height == 0;
-    if (aspect == kAspectOriginal || (aspect != kAspect16x9 && aspect != kAspect4x3)) {
+    if (aspect == kExportAspectOriginal || (aspect != kExportAspect16x9 && aspect != kExportAspect4x3)) {
         if (!zero)
             return false;
         *width = 1920;
@@ -80,11 +80,11 @@ bool FitFrameToAspect(const ExportVideoOptions* options, int32_t* width, int32_t
         return true;
     }
     if (zero) {
-        *width = aspect == kAspect4x3 ? 1400 : 1920;
-        *height = aspect == kAspect4x3 ? 1050 : 1080;
+        *width = aspect == kExportAspect4x3 ? 1400 : 1920;
+        *height = aspect == kExportAspect4x3 ? 1050 : 1080;
         return true;
     }
-    const float ratio = aspect == kAspect4x3 ? 1.3333334f : 1.7777778f;
+    const float ratio = aspect == kExportAspect4x3 ? 1.3333334f : 1.7777778f;
     const float r = float(*width) / float(*height);
     if (r > ratio)
         *height = int32_t(std::trunc(float(*width) / ratio));
@@ -235,7 +235,7 @@ bool WatermarkFrameSource::ReadFrame(LTaskContext* task, LFrameRecord* frame, ui
     const int x = (W - tw) / 2;
     int y;
     if (options_ && (options_->includeVolumeVisualizer || options_->includeTimeVisualizer)) {
-        const double f = options_->backgroundType == kBackgroundDefault ? 6.5 : 4.0;
+        const double f = options_->backgroundType == kExportBackgroundDefault ? 6.5 : 4.0;
         y = H - int(std::trunc(f * th));
     } else {
         y = H - int(std::trunc(1.5 * th));
@@ -266,13 +266,13 @@ bool WatermarkFrameSource::ReadFrame(LTaskContext* task, LFrameRecord* frame, ui
 LFrameSourceRef MakeStillBackground(const ExportVideoOptions& options, int64_t durationMs)
 {
     switch (options.backgroundType) {
-    case kBackgroundDefault: {
+    case kExportBackgroundDefault: {
         LImageBuffer picture;
         if (LoadResourceImage(&picture, kDefaultBackgroundPicture, 4) == 0 || !picture.IsValid())
             return LFrameSourceRef();
         return LFrameSourceRef(new LStillImageFrameSource(picture, durationMs, options.frameRate));
     }
-    case kBackgroundImage: {
+    case kExportBackgroundImage: {
         int32_t w = 0, h = 0;
         FitFrameToAspect(&options, &w, &h);
         if (!options.backgroundImage.IsValid())
@@ -283,7 +283,7 @@ LFrameSourceRef MakeStillBackground(const ExportVideoOptions& options, int64_t d
             return LFrameSourceRef();
         return LFrameSourceRef(new LStillImageFrameSource(scaled, durationMs, options.frameRate));
     }
-    case kBackgroundNone: {
+    case kExportBackgroundNone: {
         int32_t w = 0, h = 0;
         FitFrameToAspect(&options, &w, &h);
         const double interval = std::fabs(options.frameRate) < kNearZero ? 0.0 : 1000.0 / options.frameRate;

@@ -18,23 +18,23 @@ struct VideoExportSettings;
 
 enum : int32_t
 {
-    kBackgroundDefault = 1,
-    kBackgroundImage = 2,
-    kBackgroundWaveform = 3,
-    kBackgroundSpectrum = 4,
-    kBackgroundNone = 5,
+    kExportBackgroundDefault = 1,
+    kExportBackgroundImage = 2,
+    kExportBackgroundWaveform = 3,
+    kExportBackgroundSpectrum = 4,
+    kExportBackgroundNone = 5,
 };
 
 enum : int32_t
 {
-    kAspect16x9 = 0,
-    kAspect4x3 = 1,
-    kAspectOriginal = 2,
+    kExportAspect16x9 = 0,
+    kExportAspect4x3 = 1,
+    kExportAspectOriginal = 2,
 };
 
 struct ExportVideoOptions
 {
-    int32_t backgroundType = kBackgroundDefault;
+    int32_t backgroundType = kExportBackgroundDefault;
     int32_t frameWidthIndex = 1;
     LImageBuffer backgroundImage;
     uint8_t includeWatermark = 1;
@@ -45,7 +45,7 @@ struct ExportVideoOptions
     std::string outputPath;
     double frameRate = 30.0;
     int32_t resolution = 0; // 0 High, 1 Medium, 2 Low
-    int32_t aspectRatio = kAspect16x9;
+    int32_t aspectRatio = kExportAspect16x9;
 };
 
 // The picture the default background shows.

@@ -117,11 +117,11 @@ TEST(FitFrameToAspect, SizesOfEachChoice)
         int32_t aspect, w, h, outW, outH;
         bool defaulted;
     } cases[] = {
-        {kAspect16x9, 1000, 1000, 1777, 1000, false}, {kAspect16x9, 1000, 500, 1000, 562, false},
-        {kAspect4x3, 1000, 500, 1000, 750, false},    {kAspect16x9, 1024, 768, 1365, 768, false},
-        {kAspect16x9, 1920, 1080, 1920, 1080, false}, {kAspect4x3, 0, 0, 1400, 1050, true},
-        {kAspect16x9, 0, 0, 1920, 1080, true},        {kAspectOriginal, 0, 5, 1920, 1080, true},
-        {kAspectOriginal, 1000, 500, 1000, 500, false},
+        {kExportAspect16x9, 1000, 1000, 1777, 1000, false}, {kExportAspect16x9, 1000, 500, 1000, 562, false},
+        {kExportAspect4x3, 1000, 500, 1000, 750, false},    {kExportAspect16x9, 1024, 768, 1365, 768, false},
+        {kExportAspect16x9, 1920, 1080, 1920, 1080, false}, {kExportAspect4x3, 0, 0, 1400, 1050, true},
+        {kExportAspect16x9, 0, 0, 1920, 1080, true},        {kExportAspectOriginal, 0, 5, 1920, 1080, true},
+        {kExportAspectOriginal, 1000, 500, 1000, 500, false},
     };
     for (const auto& c : cases) {
         ExportVideoOptions options;
@@ -357,7 +357,7 @@ TEST_F(ExportRuns, CreditLinePlace)
         int32_t background;
         bool visualizer;
         double factor;
-    } cases[] = {{kBackgroundNone, false, 1.5}, {kBackgroundDefault, true, 6.5}, {kBackgroundNone, true, 4.0}};
+    } cases[] = {{kExportBackgroundNone, false, 1.5}, {kExportBackgroundDefault, true, 6.5}, {kExportBackgroundNone, true, 4.0}};
     for (const auto& c : cases) {
         ExportVideoOptions options;
         options.backgroundType = c.background;
@@ -391,8 +391,8 @@ TEST_F(ExportRuns, CreditLinePlace)
 TEST_F(ExportRuns, NoBackgroundFourThreeIntoMp4)
 {
     ExportVideoOptions options;
-    options.backgroundType = kBackgroundNone;
-    options.aspectRatio = kAspect4x3;
+    options.backgroundType = kExportBackgroundNone;
+    options.aspectRatio = kExportAspect4x3;
     options.outputPath = testfonts::SnapshotPath("export_nobg_4x3.mp4");
     std::filesystem::remove(options.outputPath);
     LSoundSource sound = Sine(dir_, 44100, 2, 10.0);
@@ -436,7 +436,7 @@ TEST_F(ExportRuns, CancelAndFailureKeepTheTarget)
         int polls;
         int32_t background;
         int outcome;
-    } cases[] = {{20, kBackgroundNone, kVideoExportCancelled}, {1000000, 99, kVideoExportFailed}};
+    } cases[] = {{20, kExportBackgroundNone, kVideoExportCancelled}, {1000000, 99, kVideoExportFailed}};
     for (const auto& c : cases) {
         ExportVideoOptions options;
         options.backgroundType = c.background;
