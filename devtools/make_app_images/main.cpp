@@ -18,6 +18,26 @@ constexpr int kIconId = 325;
 constexpr int kSize = 64;
 constexpr int kHelpPictureId = 2106;
 constexpr int kHelpWidth = 960, kHelpHeight = 600;
+constexpr int kVideoBackgroundIds[] = {677, 2144};
+constexpr int kVideoWidth = 1280, kVideoHeight = 720;
+
+// The default picture of a video export: a dark blue field with a soft
+// horizon of bars, leaving the bottom free for the meter, time and credit line.
+void DrawVideoBackground(Canvas& c)
+{
+    const double W = kVideoWidth, H = kVideoHeight;
+    for (int i = 0; i < 72; ++i) {
+        const double t = i / 71.0;
+        c.SetFillColour({0.05 + 0.06 * t, 0.09 + 0.10 * t, 0.20 + 0.18 * t, 1});
+        c.FillRect({0, H * i / 72.0, W, H / 72.0 + 1});
+    }
+    for (int i = 0; i < 64; ++i) {
+        const double x = W * (0.1 + 0.8 * i / 63.0);
+        const double h = H * 0.28 * (0.25 + 0.75 * std::fabs(std::sin(i * 0.37) * std::cos(i * 0.11)));
+        c.SetFillColour({0.35, 0.62, 0.95, 0.85});
+        c.FillRect({x, H * 0.45 - h / 2, W * 0.008, h});
+    }
+}
 
 void Box(Canvas& c, double x, double y, double w, double h, double r, double g, double b)
 {
@@ -103,5 +123,8 @@ int main(int argc, char** argv)
     ok = devtools::WriteDrawnPng("make_app_images", folder, kHelpPictureId, kHelpWidth, kHelpHeight,
                                  DrawHelpPicture) &&
          ok;
+    for (int id : kVideoBackgroundIds)
+        ok = devtools::WriteDrawnPng("make_app_images", folder, id, kVideoWidth, kVideoHeight, DrawVideoBackground) &&
+             ok;
     return ok ? 0 : 1;
 }

@@ -15,9 +15,13 @@
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <cstdio>
 #include <string>
+
+static_assert(IsListedPicture(kDefaultBackgroundPicture) && IsListedPicture(kDefaultBackgroundPagePicture),
+              "the video backgrounds are not in picture_table.inc");
 
 namespace {
 

@@ -387,29 +387,43 @@ TEST_F(ExportRuns, CreditLinePlace)
     EXPECT_FLOAT_EQ(float(WatermarkFontPixels(1000, 1080)), 1000.0f / 45.0f);
 }
 
-// Black 4:3 frames with the overlays and a 10 s sine into an MP4.
-TEST_F(ExportRuns, NoBackgroundFourThreeIntoMp4)
+// Whole exports of a 10 s sine with the three overlays: black 4:3 frames,
+// and the default picture at its own size whatever the aspect choice.
+TEST_F(ExportRuns, WholeExportsIntoMp4)
 {
-    ExportVideoOptions options;
-    options.backgroundType = kExportBackgroundNone;
-    options.aspectRatio = kExportAspect4x3;
-    options.outputPath = testfonts::SnapshotPath("export_nobg_4x3.mp4");
-    std::filesystem::remove(options.outputPath);
-    LSoundSource sound = Sine(dir_, 44100, 2, 10.0);
-    LSoundSource meter = Sine(dir_, 44100, 2, 10.0);
-    const int64_t duration = SoundDurationMs(sound->GetLength(), sound->GetRate());
-    ASSERT_EQ(duration, 10000);
-    LFrameSourceRef frames = AddExportOverlays(MakeStillBackground(options, duration), options, meter, duration);
-    LNullTaskContext task;
-    ASSERT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
-    EXPECT_EQ(Probe(options.outputPath, "stream=codec_name,width,height,r_frame_rate", "v"), "h264,1400,1050,30/1\n");
-    EXPECT_EQ(Probe(options.outputPath, "stream=codec_name", "a"), "aac\n");
-    const double seconds = std::atof(Probe(options.outputPath, "format=duration").c_str());
-    EXPECT_NEAR(seconds, 10.0, 0.1);
-    // No temporary file is left beside it.
-    for (const auto& entry : std::filesystem::directory_iterator(
-             std::filesystem::path(options.outputPath).parent_path()))
-        EXPECT_EQ(entry.path().filename().string().find(".klangor-export-"), std::string::npos);
+    const struct
+    {
+        int32_t background, aspect;
+        const char* name;
+        const char* video;
+    } cases[] = {
+        {kExportBackgroundNone, kExportAspect4x3, "export_nobg_4x3.mp4", "h264,1400,1050,30/1\n"},
+        {kExportBackgroundDefault, kExportAspect4x3, "export_default.mp4", "h264,1280,720,30/1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExportVideoOptions options;
+        options.backgroundType = c.background;
+        options.aspectRatio = c.aspect;
+        options.outputPath = testfonts::SnapshotPath(c.name);
+        std::filesystem::remove(options.outputPath);
+        LSoundSource sound = Sine(dir_, 44100, 2, 10.0);
+        LSoundSource meter = Sine(dir_, 44100, 2, 10.0);
+        const int64_t duration = SoundDurationMs(sound->GetLength(), sound->GetRate());
+        ASSERT_EQ(duration, 10000);
+        LFrameSourceRef frames =
+            AddExportOverlays(MakeStillBackground(options, duration), options, meter, duration);
+        LNullTaskContext task;
+        ASSERT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
+        EXPECT_EQ(Probe(options.outputPath, "stream=codec_name,width,height,r_frame_rate", "v"), c.video);
+        EXPECT_EQ(Probe(options.outputPath, "stream=codec_name", "a"), "aac\n");
+        const double seconds = std::atof(Probe(options.outputPath, "format=duration").c_str());
+        EXPECT_NEAR(seconds, 10.0, 0.1);
+        // No temporary file is left beside it.
+        for (const auto& entry :
+             std::filesystem::directory_iterator(std::filesystem::path(options.outputPath).parent_path()))
+            EXPECT_EQ(entry.path().filename().string().find(".klangor-export-"), std::string::npos);
+    }
 }
 
 class CancelAfter : public LNullTaskContext
