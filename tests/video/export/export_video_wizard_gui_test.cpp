@@ -1,0 +1,65 @@
+// The Export to Video wizard on a real display driven by real X input: a
+// click on "No Background Image", Next to the properties page, Cancel; both
+// pages are kept as screenshots in snapshots/ for a person to look at.
+
+#include "video/export/export_video_wizard.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using dialoggui::ClickControl;
+
+struct ClickedExportWizard : ExportVideoWizard
+{
+    using ExportVideoWizard::ExportVideoWizard;
+    xtest::Input* input = nullptr;
+    std::string shots[2];
+    bool clickedNone = false, onSecond = false;
+    void OnReady() override
+    {
+        ExportVideoWizard::OnReady();
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
+        plat::View* none = LControl::Find(backgroundPage.view.get(), kExportNoBackgroundRadioId);
+        ASSERT_TRUE(ClickControl(*input, none, 8));
+        clickedNone = xtest::Await([&] { return LButton::GetState(backgroundPage.view.get(), kExportNoBackgroundRadioId) == 1; });
+        xtest::RunFor(300);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[0].c_str()));
+        ASSERT_TRUE(ClickControl(*input, LControl::Find(view.get(), kCmdOK), 8));
+        onSecond = xtest::Await([&] { return tabView->getCurrentTab() == 1; });
+        xtest::RunFor(300);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[1].c_str()));
+        ClickControl(*input, LControl::Find(view.get(), kCmdCancel), 8);
+    }
+};
+
+using ExportWizardGui = dialoggui::SettingsDialogGui;
+
+TEST_F(ExportWizardGui, BothPagesByClicks)
+{
+    ExportVideoOptions options;
+    options.fileName = "tone";
+    ClickedExportWizard wizard(&options);
+    wizard.input = &input;
+    wizard.shots[0] = testfonts::SnapshotPath("export_video_wizard_display.png");
+    wizard.shots[1] = testfonts::SnapshotPath("export_video_wizard_properties.png");
+    EXPECT_FALSE(wizard.Run(nullptr, "Export to Video"));
+    EXPECT_TRUE(wizard.clickedNone);
+    EXPECT_TRUE(wizard.onSecond);
+    EXPECT_EQ(ReadSettingInt(kExportVideoSection, "BackgroundType", 0), kExportBackgroundNone);
+    for (const std::string& shot : wizard.shots)
+        EXPECT_GT(std::filesystem::file_size(shot), 1000u) << shot;
+}
+
+} // namespace
