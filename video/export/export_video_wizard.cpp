@@ -130,7 +130,11 @@ void ExportVideoBackgroundPage::Create()
     if (!v)
         return;
     ClearDarkTheme();
-    const int32_t type = ReadSettingInt(kExportVideoSection, "BackgroundType", 1);
+    int32_t type = ReadSettingInt(kExportVideoSection, "BackgroundType", 1);
+    // The animated waveform and spectrum have no frame sources yet: their
+    // buttons stay disabled and a stored choice of them shows the default.
+    if (type == kExportBackgroundWaveform || type == kExportBackgroundSpectrum)
+        type = kExportBackgroundDefault;
     const int32_t radios[] = {kExportDefaultRadioId, kExportImageRadioId, kExportWaveformRadioId,
                               kExportSpectrumRadioId, kExportNoBackgroundRadioId};
     for (int i = 0; i < 5; ++i)
@@ -164,6 +168,8 @@ void ExportVideoBackgroundPage::UpdateControls()
     LControl::Enable(this, kExportImagePathId, image);
     LControl::Enable(this, kExportBrowseId, image);
     LControl::Enable(this, kExportFrameWidthListId, LButton::GetState(v, kExportWaveformRadioId) == 1);
+    LControl::Enable(this, kExportWaveformRadioId, false);
+    LControl::Enable(this, kExportSpectrumRadioId, false);
 }
 
 bool ExportVideoBackgroundPage::OnOK()

@@ -159,6 +159,29 @@ TEST_F(ExportVideoWizardPages, StoredFlagsByTheirFirstCharacter)
     }
 }
 
+// The animated backgrounds have no frame sources yet: their buttons are
+// disabled and a stored choice of them opens on the default background.
+TEST_F(ExportVideoWizardPages, AnimatedBackgroundsAreNotOffered)
+{
+    for (const char* stored : {"3", "4"}) {
+        Store("BackgroundType", stored);
+        ExportVideoOptions options;
+        ScriptedExportWizard wizard(&options);
+        int defaultState = -1;
+        bool waveformEnabled = true, spectrumEnabled = true;
+        wizard.script = [&](ScriptedExportWizard& w) {
+            defaultState = LButton::GetState(w.Background(), kExportDefaultRadioId);
+            waveformEnabled = LControl::Find(w.Background(), kExportWaveformRadioId)->IsEnabled();
+            spectrumEnabled = LControl::Find(w.Background(), kExportSpectrumRadioId)->IsEnabled();
+            w.Press(kCmdCancel);
+        };
+        EXPECT_FALSE(wizard.Run(nullptr, "Export to Video"));
+        EXPECT_EQ(defaultState, 1) << stored;
+        EXPECT_FALSE(waveformEnabled);
+        EXPECT_FALSE(spectrumEnabled);
+    }
+}
+
 TEST_F(ExportVideoWizardPages, RefusalsKeepThePage)
 {
     // No background chosen.
