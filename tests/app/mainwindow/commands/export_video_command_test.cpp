@@ -84,6 +84,7 @@ protected:
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         RegisterWindowEventHandler(&window_, &window_);
+        window_.messageBar.Create(&window_); // the bar the result is shown in
     }
     void TearDown() override
     {
@@ -118,33 +119,59 @@ protected:
 TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
 {
     OpenTone("tone@1:2.wav");
-    window_.answers = {kCmdOK, kCmdOK};
-    ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
-    EXPECT_TRUE(window_.wizardSeenRunning);
-    EXPECT_FALSE(window_.IsVideoExportWizardRunning());
     const std::string expected = folder_ + "/Videos/tone-1_2.mp4";
-    EXPECT_EQ(window_.exportedVideoPath, expected);
-    ASSERT_TRUE(std::filesystem::exists(expected));
-    const std::string kept = testfonts::SnapshotPath("export_defaults.mp4");
-    std::filesystem::copy_file(expected, kept, std::filesystem::copy_options::overwrite_existing);
-    // The default picture at its own size, H.264 and AAC, the sound's length.
-    EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                              "stream=codec_name,width,height,r_frame_rate", "-of", "csv=p=0", kept})
-                  .out,
-              "h264,1280,720,30/1\n");
-    EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries", "stream=codec_name",
-                              "-of", "csv=p=0", kept})
-                  .out,
-              "aac\n");
-    const double seconds = std::atof(
-        RunToolCapture({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", kept})
-            .out.c_str());
-    EXPECT_NEAR(seconds, 10.0, 0.1);
-    EXPECT_TRUE(window_.messageBar.IsShown());
-    EXPECT_EQ(window_.messageBar.Text(), "Your video file has been successfully exported to video.");
-    EXPECT_EQ(window_.messageBarKind, 15);
-    EXPECT_EQ(Setting("UsageStats", "Expt2Video"), "1");
-    EXPECT_TRUE(alerts_.empty());
+    // The variant is kept as its token: "Kv1s" off, "Kv1g" on.
+    const struct
+    {
+        const char* variant;
+        const char* text;
+        const char* link;
+        int32_t command, style;
+    } cases[] = {
+        {"Kv1s", "Your video file has been successfully exported to video.", "Open video", 11008, 1},
+        {"Kv1g", nullptr, nullptr, 6006, 0},
+    };
+    int exports = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.variant);
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
+        std::filesystem::remove(expected);
+        window_.exportedVideoPath.clear();
+        window_.answers = {kCmdOK, kCmdOK};
+        ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
+        ++exports;
+        EXPECT_TRUE(window_.wizardSeenRunning);
+        EXPECT_FALSE(window_.IsVideoExportWizardRunning());
+        EXPECT_EQ(window_.exportedVideoPath, expected);
+        ASSERT_TRUE(std::filesystem::exists(expected));
+        const std::string kept = testfonts::SnapshotPath("export_defaults.mp4");
+        std::filesystem::copy_file(expected, kept, std::filesystem::copy_options::overwrite_existing);
+        // The default picture at its own size, H.264 and AAC, the sound's length.
+        EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                                  "stream=codec_name,width,height,r_frame_rate", "-of", "csv=p=0", kept})
+                      .out,
+                  "h264,1280,720,30/1\n");
+        EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
+                                  "stream=codec_name", "-of", "csv=p=0", kept})
+                      .out,
+                  "aac\n");
+        const double seconds = std::atof(
+            RunToolCapture({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", kept})
+                .out.c_str());
+        EXPECT_NEAR(seconds, 10.0, 0.1);
+        EXPECT_TRUE(window_.messageBar.IsShown());
+        if (c.text)
+            EXPECT_EQ(window_.messageBar.Text(), c.text);
+        if (c.link)
+            EXPECT_EQ(window_.messageBar.buttons[0].text, c.link);
+        EXPECT_EQ(window_.messageBar.buttons[0].command, c.command);
+        if (c.command == 6006)
+            EXPECT_EQ(window_.messageBar.buttons[1].command, 6017);
+        EXPECT_EQ(window_.messageBar.style, c.style);
+        EXPECT_EQ(window_.messageBarKind, 15);
+        EXPECT_EQ(Setting("UsageStats", "Expt2Video"), std::to_string(exports));
+        EXPECT_TRUE(alerts_.empty());
+    }
 }
 
 TEST_F(ExportVideoCommand, CancelledWizardLeavesNothingToOpen)
