@@ -155,7 +155,7 @@ void ExportVideoBackgroundPage::OnPageShown()
     // The finish button says what it does.
     if (wizard && wizard->view) {
         LButton::SetText(wizard->view.get(), kCmdWizardFinish, "Export Video");
-        LWindow::LayoutDialogButtons(wizard, wizard->width, wizard->height);
+        LWindow::LayoutWizardButtons(wizard, wizard->width, wizard->height);
     }
 }
 
@@ -368,6 +368,6 @@ void ExportVideoWizard::OnReady()
     LWizard::OnReady();
     if (view) {
         LButton::SetText(view.get(), kCmdWizardFinish, "Export Video");
-        LWindow::LayoutDialogButtons(this, width, height);
+        LWindow::LayoutWizardButtons(this, width, height);
     }
 }

@@ -48,6 +48,10 @@ using ExportWizardGui = dialoggui::SettingsDialogGui;
 
 TEST_F(ExportWizardGui, BothPagesByClicks)
 {
+    // The export folder is a temporary one, not the user's videos folder.
+    const std::string out = std::filesystem::temp_directory_path() / "klangor-export-gui";
+    std::filesystem::create_directories(out);
+    WriteSettingString(kSettingsCurrentUser, kExportVideoSection, "OutputFolder", out.c_str());
     ExportVideoOptions options;
     options.fileName = "tone";
     ClickedExportWizard wizard(&options);
@@ -60,6 +64,7 @@ TEST_F(ExportWizardGui, BothPagesByClicks)
     EXPECT_EQ(ReadSettingInt(kExportVideoSection, "BackgroundType", 0), kExportBackgroundNone);
     for (const std::string& shot : wizard.shots)
         EXPECT_GT(std::filesystem::file_size(shot), 1000u) << shot;
+    std::filesystem::remove_all(out);
 }
 
 } // namespace
