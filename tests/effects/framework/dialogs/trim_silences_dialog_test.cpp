@@ -10,6 +10,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_list.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
 #include "platform/audio/unit_start_status.h"
 #include "tests/audio/stream/test_sources.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
@@ -633,6 +634,10 @@ TEST_F(TrimSheet, ADeviceRefusalIsExplainedAndPlaybackStops)
             KRTrimBasicsPage* b = Basics(s);
             ASSERT_TRUE(b);
             b->OnCommand(kTrimReloadButtonId, 0);
+            // Play stays disabled while the reloaded waveform is drawn; a
+            // loaded machine may still be drawing.
+            RunLoopWaitUntil([b] { return !b->Preview().IsGenerating() && b->Preview().ColumnsDone() > 0; },
+                             10000);
             player->Stop();
             alerts.clear();
             platform::audio::testing::FailNextStart(c.status);
