@@ -22,7 +22,9 @@ void KRSearchPopup::Create()
     flags.singleSelection = true;
     LListView::Create(this, kSearchPopupListId, flags, kColumns, nullptr);
     LListView::ShowHeader(view.get(), kSearchPopupListId, true);
-    LListView::SetSelectionChangeCommand(this, kSearchPopupListId, kSearchPopupSelectCommand);
+    // A click chooses a row, not a selection change: GTK selects a row on its
+    // own when the list is shown or focused, which ran a feature nobody picked.
+    LListView::SetClickCommand(this, kSearchPopupListId, kSearchPopupSelectCommand);
     int w = 0, h = 0;
     GetSize(&w, &h);
     OnLayout(0, 0, w, h);
