@@ -3,15 +3,19 @@
 // Save, Cut and Copy disabled while no file is open, the title kept, and the
 // search field with its index when the variant is on. The pointer, moved
 // through the X test extension, lights a button of the bar in the window's
-// header bar. The photograph goes to the build folder.
+// header bar. Typing into the search field opens its drop-down, which
+// chooses nothing until a row is clicked. The photograph goes to the build
+// folder.
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/furniture/feature_search_index.h"
 #include "app/mainwindow/furniture/search_box.h"
+#include "app/mainwindow/furniture/search_popup.h"
 #include "core/settings/settings_store.h"
 #include "platform/runloop/run_loop.h"
+#include "toolkit/controls/list_view.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_header_bar.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +119,43 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         input.Tap(0xff1b); // Escape
         EXPECT_TRUE(xtest::Await([&] { return !box->editing && !box->IsResultListShown(); }));
         EXPECT_EQ(box->Text(), "Search");
+
+        // Showing the list chooses nothing on its own; a click on a row
+        // carries out that row's feature (a tool bar entry: its callout).
+        // (The first-run tutorial callout may be there already.)
+        const size_t calloutsBefore = window->toolbarCallouts.size();
+        input.Click(ax + r.left + 40, ay + (r.top + r.bottom) / 2);
+        ASSERT_TRUE(xtest::Await([&] { return box->editing; }));
+        input.Type("eq");
+        ASSERT_TRUE(xtest::Await([&] { return box->IsResultListShown() && box->popup->Rows().size() == 6; }));
+        xtest::RunFor(400);
+        EXPECT_EQ(window->toolbarCallouts.size(), calloutsBefore) << "a row was chosen without a click";
+        const std::vector<SearchDropDownRow> rows = box->DropDownRows();
+        int pick = -1;
+        for (size_t i = 0; i < rows.size() && pick < 0; ++i)
+            if (rows[i].result >= 0 && rows[i].text.find(" [Toolbar - ") != std::string::npos)
+                pick = int(i);
+        ASSERT_GE(pick, 0) << "no tool bar row for \"eq\"";
+        const int32_t command = box->quickResults[size_t(rows[size_t(pick)].result)].command;
+        GtkWidget* scrolled =
+            plat::gtk::ControlWidget(LListView::Find(box->popup->view.get(), kSearchPopupListId));
+        ASSERT_NE(scrolled, nullptr);
+        GtkWidget* child = GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+        ASSERT_TRUE(child && GTK_IS_TREE_VIEW(child));
+        GtkTreeView* tree = GTK_TREE_VIEW(child);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(pick, -1);
+        GdkRectangle cell{};
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        int cx = 0, cy = 0, tx = 0, ty = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, cell.y, &cx, &cy);
+        ASSERT_TRUE(xtest::WidgetOrigin(child, &tx, &ty));
+        input.Click(tx + cx + 30, ty + cy + cell.height / 2);
+        ASSERT_TRUE(xtest::Await([&] { return window->toolbarCallouts.size() > calloutsBefore; }))
+            << "the click on \"" << rows[size_t(pick)].text << "\" did nothing";
+        xtest::RunFor(200);
+        EXPECT_EQ(window->toolbarCallouts.size(), calloutsBefore + 1);
+        EXPECT_EQ(window->toolbarCallouts.back().first, command) << rows[size_t(pick)].text;
 
         delegate.Quit(false);
         delegate.WillTerminate();
