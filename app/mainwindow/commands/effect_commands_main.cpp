@@ -18,6 +18,7 @@
 #include "core/text/number_text.h"
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/effects/effect_chain_presets.h"
+#include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/effect_operation_task.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
@@ -88,6 +89,13 @@ public:
 
 private:
     const std::function<int(LTaskContext*)>& run_;
+};
+
+// The profile outlives the dialog that drew it: the command applies the
+// operation after the dialog is gone.
+struct ProfileOperationKeepingPoints : PitchSpeedProfileOperation
+{
+    std::shared_ptr<LRatePointList> held;
 };
 
 // One Click Master: the first run with the stored settings before the
@@ -163,14 +171,11 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
                                  kPitchSpeedProfileHeightUnits))
             return false;
         request->values = {std::to_string(mode)};
-        const uint32_t m = uint32_t(std::clamp(mode, 0, 2));
-        request->launched = std::make_shared<StreamOperation>(
-            "Pitch Speed Profile", [profile, m](LSoundSource& out, const LSoundSource& in) {
-                PitchSpeedProfileProcess process;
-                process.points = *profile;
-                process.mode = m;
-                process.CreateStream(out, in);
-            });
+        auto operation = std::make_shared<ProfileOperationKeepingPoints>();
+        operation->held = profile;
+        operation->points = profile.get();
+        operation->mode = uint32_t(std::clamp(mode, 0, 2));
+        request->launched = operation;
         return true;
     }
     if (request && request->dialog == EffectDialog::kVoiceChange) {
@@ -361,11 +366,9 @@ void MainDialog::OneClickMasterCommand()
     WriteSettingString(kSettingsCurrentUser, "OneClickMaster", "Intensity", request.values[1].c_str());
     if (request.result.GetLength() <= 0 || request.result == request.input)
         return;
-    const LCutListAudio result = request.result;
-    const bool ok = ApplyStreamToSelection(
-        window, "One Click Master", true, "One Click Master",
-        [result](LSoundSource& out, const LSoundSource&) { CreateCutListSource(out, result); });
-    if (!ok)
+    OneClickMasterOperation operation;
+    operation.result = &request.result;
+    if (!ApplyOperationAsUndoStep(window, operation, "One Click Master", true, "One Click Master"))
         return;
     RecordRecentEffect(4619);
     IncrementUsageCounter("OneClickMaster");

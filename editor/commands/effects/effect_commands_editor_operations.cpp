@@ -3,6 +3,7 @@
 #include "audio/analysis/clip_detector.h"
 #include "audio/analysis/declip_source.h"
 #include "audio/storage/cache_streams.h"
+#include "audio/stream/variable_resample.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/effect_commands_editor_open_files.h"
 #include "editor/commands/effects/normalize_command.h"
@@ -25,6 +26,29 @@ void NamedAmplifyOperation::CreateStream(LSoundSource& out, const LSoundSource& 
     AmplifyProcess process;
     process.gain = static_cast<float>(percent) / 100.0f;
     process.CreateStream(out, input);
+}
+
+void PitchSpeedProfileOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    if (!points) {
+        out.Reset();
+        return;
+    }
+    PitchSpeedProfileProcess process;
+    process.points = *points;
+    process.mode = mode;
+    process.stretched = 1;
+    process.CreateStream(out, input);
+}
+
+int OneClickMasterOperation::Process(LTaskContext* task, LCutListAudio* sound)
+{
+    if (task && task->IsCancelled())
+        return kEffectCancelled;
+    if (!sound || !result)
+        return kEffectFailed;
+    *sound = *result;
+    return 0;
 }
 
 int SegmentGainAmplifyOperation::Process(LTaskContext* task, LCutListAudio* sound)

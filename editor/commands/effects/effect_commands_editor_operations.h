@@ -1,9 +1,10 @@
 #pragma once
 
-// The operations behind the editor's Amplify and Remove Clipping commands:
-// a named gain stream rendered over the selection, the gain of the segments
-// scaled without rendering (lossless MP3 editing), the clipping repair, and
-// the walk that repeats Amplify on the other open files.
+// The operations behind the editor's Amplify, Remove Clipping, Pitch Speed
+// Profile and One Click Master commands: a named gain stream rendered over
+// the selection, the gain of the segments scaled without rendering (lossless
+// MP3 editing), the clipping repair, the speed profile, the mastering result
+// put in place, and the walk that repeats Amplify on the other open files.
 
 #include "editor/commands/effects/stream_operations.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -13,6 +14,8 @@
 
 class KREditorFrame;
 class KRFileWindow;
+class LCutListAudio;
+class LRatePointList;
 
 // The percentage Amplify applies for a linear gain: gain x 100 taken up to
 // the next whole number (1.5: 150, 1.234: 124). A gain read back from its
@@ -47,6 +50,27 @@ class RemoveClippingOperation : public KREffectOperation
 public:
     const char* GetName() const override { return "Remove Clipping"; }
     int Process(LTaskContext* task, LCutListAudio* sound) override;
+};
+
+// The speed profile over the selection: a stream over a copy of the points,
+// so the caller may change its list while the render runs.
+class PitchSpeedProfileOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Pitch Speed Profile"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    const LRatePointList* points = nullptr; // the caller's
+    uint32_t mode = 0;                      // 0 pitch and speed, 1 pitch, 2 speed
+};
+
+// Puts the result the mastering dialog computed in place of the selection;
+// 1 when the task is cancelled, 2 without a result.
+class OneClickMasterOperation : public KREffectOperation
+{
+public:
+    const char* GetName() const override { return "One Click Master"; }
+    int Process(LTaskContext* task, LCutListAudio* sound) override;
+    const LCutListAudio* result = nullptr; // the caller's
 };
 
 // Amplify on every other open file: each with audio and room on its volume

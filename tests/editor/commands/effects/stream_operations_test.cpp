@@ -5,6 +5,7 @@
 #include "editor/commands/effects/stream_operations.h"
 
 #include "audio/stream/silence_source.h"
+#include "audio/stream/variable_resample.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/sound_operations.h"
@@ -287,6 +288,7 @@ TEST_F(StreamOperations, TheMixAddsTheSecondStreamAndReadsBlockByBlock)
 TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
 {
     using Factory = std::function<std::unique_ptr<KREffectOperation>()>;
+    LCutListAudio mastered; // what the mastering dialog would have prepared
     const std::vector<std::pair<const char*, Factory>> classes = {
         {"high-pass", [] { return std::make_unique<HighPassOperation>(); }},
         {"noise gate", [] { return std::make_unique<NoiseGateOperation>(); }},
@@ -409,9 +411,26 @@ TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
         {"dc offset", [] { return std::make_unique<DCOffsetOperation>(); }},
         {"agc", [] { return std::make_unique<AGCOperation>(); }},
         {"reverse", [] { return std::make_unique<ReverseOperation>(); }},
+        {"pitch speed profile",
+         [] {
+             static LRatePointList points;
+             points.Clear();
+             points.Add(0, 1.5);
+             points.Add(13000, 0.8);
+             auto op = std::make_unique<PitchSpeedProfileOperation>();
+             op->points = &points;
+             return op;
+         }},
+        {"one click master",
+         [&mastered] {
+             auto op = std::make_unique<OneClickMasterOperation>();
+             op->result = &mastered;
+             return op;
+         }},
     };
     LCutListAudio original;
     MakeSound("-r 44100 -c 2", "synth 0.4 sine 440 sine 3000 vol 0.9", &original, "short");
+    MakeSound("-r 44100 -c 2", "synth 13000s sine 1000 vol 0.3", &mastered, "mastered");
     for (const auto& [what, make] : classes) {
         for (uint8_t band : {0, 1}) {
             bool finished = false;
@@ -438,6 +457,72 @@ TEST_F(StreamOperations, ACancelAtAnyCheckLeavesTheSegments)
             EXPECT_TRUE(finished) << what;
         }
     }
+}
+
+// The speed profile renders over the selection alone at the profile's rate
+// and leaves the caller's points as they were; without points it fails and
+// changes nothing.
+TEST_F(StreamOperations, PitchSpeedProfileSpeedsUpTheSelectionOnly)
+{
+    LCutListAudio sound;
+    MakeSound("-r 44100 -c 1", "synth 3 sine 441 vol 0.5", &sound, "tone");
+    const LCutListAudio original = sound;
+    LRatePointList points;
+    points.Add(0, 2.0);
+    points.Add(88200, 2.0);
+    PitchSpeedProfileOperation op;
+    op.points = &points;
+    op.mode = kProfileSpeed;
+    EXPECT_STREQ(op.GetName(), "Pitch Speed Profile");
+    ASSERT_EQ(Apply(op, &sound, 44100, 3 * 44100), kEffectDone);
+    // Two seconds at twice the speed last one; the stretch may keep up to one
+    // analysis frame (2048) less.
+    EXPECT_NEAR(double(sound.GetLength()), 44100 + 44100, 2100);
+    EXPECT_EQ(points.Count(), 2);
+    // Speed alone keeps the pitch: the tone is still 441 Hz where it was sped up.
+    double bin = 0;
+    EXPECT_NEAR(operationtest::StrongestFrequency(sound, 44100 + 2048, &bin), 441, 2 * 1.35);
+
+    PitchSpeedProfileOperation none;
+    LCutListAudio untouched = original;
+    EXPECT_NE(Apply(none, &untouched, 0, 44100), kEffectDone);
+    EXPECT_TRUE(untouched == original);
+}
+
+// One Click Master puts the prepared result in place of the selection as it
+// is; a cancelled task or a missing result leaves the sound.
+TEST_F(StreamOperations, OneClickMasterPutsThePreparedResultInPlace)
+{
+    LCutListAudio sound, result;
+    MakeSound("-r 44100 -c 1", "synth 1 sine 441 vol 0.5", &sound, "tone");
+    MakeSound("-r 44100 -c 1", "synth 0.5 sine 1000 vol 0.25", &result, "mastered");
+    const LCutListAudio original = sound;
+    OneClickMasterOperation op;
+    op.result = &result;
+    EXPECT_STREQ(op.GetName(), "One Click Master");
+    ASSERT_EQ(Apply(op, &sound, 11025, 33075), kEffectDone);
+    ASSERT_EQ(sound.GetLength(), 44100 - 22050 + 22050);
+    const std::vector<float> got = operationtest::Samples(sound);
+    const std::vector<float> want = operationtest::Samples(result);
+    const std::vector<float> before = operationtest::Samples(original);
+    ASSERT_EQ(got.size(), size_t(44100));
+    for (size_t i = 0; i < 22050; i += 997)
+        EXPECT_EQ(got[11025 + i], want[i]) << i;
+    EXPECT_EQ(got[100], before[100]);
+    EXPECT_EQ(got[40000], before[40000]);
+
+    LCutListAudio cancelled = original;
+    CancelAtCheck cancel(1);
+    op.sound = &cancelled;
+    op.selectionStart = 0;
+    op.selectionEnd = 22050;
+    EXPECT_EQ(op.ApplyToSelection(&cancel), kEffectCancelled);
+    EXPECT_TRUE(cancelled == original);
+
+    OneClickMasterOperation empty;
+    LCutListAudio kept = original;
+    EXPECT_NE(Apply(empty, &kept, 0, 22050), kEffectDone);
+    EXPECT_TRUE(kept == original);
 }
 
 } // namespace
