@@ -156,6 +156,35 @@ void PlaceBottomRow(LWindow* window, int x, int y, int width, int height, int32_
     LWindow::LayoutDialogButtonsWithExtra(window, restoreId, 0, 0, Round(width * s), Round(bottom * s));
 }
 
+} // namespace
+
+void AddWaveEncoderOptionsButtons(LWindow* dialog, int x, int y, bool withButtons)
+{
+    if (!dialog)
+        return;
+    ApplyDarkTheme(dialog);
+    LSeparator::CreateAt(dialog, kDialogSeparatorId, x + 18, y + 214, 524);
+    if (withButtons)
+        LButton::CreatePushButtonAt(dialog, kCmdHelp, "", x + 18, y + 230, 21, 21);
+    LButton::CreatePushButtonAt(dialog, 104, "Restore Defaults", x + 116, y + 230, 200, 21);
+    if (withButtons) {
+        LButton::CreatePushButtonAt(dialog, kCmdCancel, "Cancel", x + 330, y + 230, 100, 21);
+        LButton::CreatePushButtonAt(dialog, kCmdOK, "OK", x + 444, y + 230, 100, 21);
+        if (dialog->view) {
+            LButton::SetCancelKey(dialog->view.get());
+            LButton::SetDefaultKey(dialog->view.get(), kCmdOK);
+        }
+    }
+    if (!dialog->view)
+        return;
+    const double s = GetBackingScaleFactor(dialog->view.get());
+    const double ch = dialog->charHeightPoints;
+    const int height = int(230 * s) + int(1.23 * ch + 0.5) + int(0.94 * ch + 0.5);
+    LWindow::LayoutDialogButtonsWithExtra(dialog, 104, int(x * s), int(y * s), int(560 * s), height);
+}
+
+namespace {
+
 LDialogGenData RecordFor(const SaveFormatDialogInfo* info, LDialogBuildFunction build)
 {
     LDialogGenData record;
@@ -361,6 +390,10 @@ void LayoutSaveFormatWindow(LWindow* window, int x, int y, bool standAlone)
         return;
     ApplyDarkTheme(window);
     const SaveFormatDialogInfo* info = dialog->info;
+    if (Is(info->extension, ".wav")) {
+        AddWaveEncoderOptionsButtons(window, x, y, standAlone);
+        return;
+    }
     PlaceBottomRow(window, x, y, info->width, info->height, info->restoreId, Is(info->extension, ".dct"),
                    standAlone);
 }

@@ -153,4 +153,7 @@ public:
 // Every format window's building function: the separator and the bottom row
 // at the window's height (and the feed dialog's own controls).
 void LayoutSaveFormatWindow(LWindow* window, int x, int y, bool standAlone);
+// The WAV window's bottom: the separator, Restore Defaults (104) and, with
+// withButtons, Help, Cancel (Escape) and OK (Return), laid out as one row.
+void AddWaveEncoderOptionsButtons(LWindow* dialog, int x, int y, bool withButtons);
 void LayoutRssPodcastWindow(LWindow* window, int x, int y, bool standAlone);

@@ -377,6 +377,51 @@ TEST_F(SaveFormatDialogTest, WaveRecordHeldByAnotherWriterIsLeftAlone)
     EXPECT_EQ(Slurp(WavePath()).size(), 1029u);
 }
 
+// The WAV window's bottom: Restore Defaults always, Help, Cancel and OK only
+// for the stand-alone window, all on one row 230 points down, the separator
+// over it; offset by the origin it is given.
+TEST_F(SaveFormatDialogTest, WaveWindowBottomRow)
+{
+    struct Case
+    {
+        int x, y;
+        bool withButtons;
+    } cases[] = {{0, 0, true}, {0, 0, false}, {20, 40, true}};
+    for (const Case& c : cases) {
+        RecordingWindow w;
+        w.Open({100, 100, 700, 400});
+        AddWaveEncoderOptionsButtons(&w, c.x, c.y, c.withButtons);
+        auto* restore = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), 104));
+        ASSERT_NE(restore, nullptr);
+        EXPECT_EQ(restore->title, "Restore Defaults");
+        EXPECT_EQ(restore->Frame().y, c.y + 230) << c.x << "," << c.y;
+        plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+        ASSERT_NE(separator, nullptr);
+        EXPECT_LT(separator->Frame().y, c.y + 230);
+        EXPECT_GT(separator->Frame().y, c.y + 200);
+        for (int32_t id : {kCmdHelp, kCmdCancel, kCmdOK}) {
+            plat::View* v = LControl::Find(w.view.get(), id);
+            EXPECT_EQ(v != nullptr, c.withButtons) << id;
+            if (v) {
+                EXPECT_EQ(v->Frame().y, c.y + 230) << id;
+            }
+        }
+        if (c.withButtons) {
+            // Help at the left margin; OK right of Cancel, Cancel right of Restore Defaults.
+            const plat::View* help = LControl::Find(w.view.get(), kCmdHelp);
+            const plat::View* cancel = LControl::Find(w.view.get(), kCmdCancel);
+            const plat::View* ok = LControl::Find(w.view.get(), kCmdOK);
+            EXPECT_GE(help->Frame().x, c.x);
+            EXPECT_LT(help->Frame().x + help->Frame().width, restore->Frame().x);
+            EXPECT_LE(restore->Frame().x + restore->Frame().width, cancel->Frame().x);
+            EXPECT_LT(cancel->Frame().x + cancel->Frame().width, ok->Frame().x);
+            EXPECT_LE(ok->Frame().x + ok->Frame().width, c.x + 560);
+            EXPECT_EQ(dynamic_cast<const plat::Button*>(ok)->title, "OK");
+            EXPECT_EQ(dynamic_cast<const plat::Button*>(cancel)->title, "Cancel");
+        }
+    }
+}
+
 TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
 {
     RecordingWindow w;
