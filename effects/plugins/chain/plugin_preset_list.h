@@ -53,6 +53,8 @@ public:
     using Notify = std::function<void(int32_t message, int32_t index, const LSoundPluginPreset* preset)>;
 
     PluginPresetList(LSoundProcess* effect, plat::View* owner, Notify notify);
+    // The view the list's boxes, prompts and file panels belong to.
+    void SetOwner(plat::View* owner) { owner_ = owner; }
 
     void FillList();
     int32_t GetSelectionIndex();

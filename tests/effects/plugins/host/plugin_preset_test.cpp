@@ -2,17 +2,24 @@
 
 #include "core/files/app_folders.h"
 #include "effects/plugins/chain/plugin_preset_list.h"
+#include "effects/plugins/chain/plugin_preset_panel.h"
 #include "effects/plugins/host/preset_name_prompt.h"
 #include "effects/plugins/host/vst_program_files.h"
 #include "effects/processors/effect_registry.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/list_controls.h"
+#include "platform/ui/menu.h"
 #include "tests/effects/framework/dialogs/preset_prompt_helper.h"
+#include "tests/effects/framework/framework_test_helper.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/controls.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -468,6 +475,241 @@ TEST_F(PresetBar, TheBarListsAtMost256UserPresets)
     EXPECT_EQ(bar.UserPresetCount(), kMaxUserPresets);
     EXPECT_EQ(bar.Rows()[size_t(kMaxUserPresets)], "P255");
     EXPECT_EQ(bar.Rows()[size_t(kMaxUserPresets) + 1], kFactoryPresetsRow);
+}
+
+} // namespace
+
+// The bar as a window: the panel embedded in an owner that records the
+// messages it sends, its controls driven as a user drives them.
+namespace {
+
+// An effect of the Audio Unit type that answers usable, as a loaded Audio
+// Unit would; no component can load on this system.
+struct UsableAudioUnitType : UnknownProcess
+{
+    UsableAudioUnitType() : UnknownProcess(32766) {}
+    bool IsUsable() const override { return true; }
+};
+
+// Keeps the name of the user preset message 6001 hands over while it holds it.
+struct PaneOwner : fwtest::Owner
+{
+    void OnMessage(int32_t id, int64_t p1, int64_t p2) override
+    {
+        fwtest::Owner::OnMessage(id, p1, p2);
+        if (id == kPresetMessageUser) {
+            char name[kPluginTextSize] = {};
+            reinterpret_cast<const LSoundPluginPreset*>(p1)->GetName(name);
+            userNames.push_back(name);
+        }
+    }
+    std::vector<std::string> userNames;
+};
+
+class PresetBarWindow : public PresetBar
+{
+protected:
+    void SetUp() override
+    {
+        PresetBar::SetUp();
+        plat::headless::Move(nullptr, {-1000, -1000});
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 900, 120, plat::kStyleTitled, false, nullptr));
+        owner.isOpen = true;
+        RegisterWindowEventHandler(&owner, &owner);
+        plat::SetMenuPopupPresenter([this](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+            std::vector<std::string> titles;
+            plat::MenuItem* chosen = nullptr;
+            for (int i = 0; i < menu.ItemCount(); ++i) {
+                plat::MenuItem* item = menu.ItemAt(i);
+                titles.push_back(item->Title());
+                if (item->Title() == choose)
+                    chosen = item;
+            }
+            menus.push_back(titles);
+            return chosen;
+        });
+    }
+    void TearDown() override
+    {
+        plat::SetMenuPopupPresenter(nullptr);
+        if (panel && panel->IsAlive())
+            panel->DestroyWindow();
+        panel.reset();
+        if (owner.IsAlive()) {
+            UnregisterWindowEventHandler(&owner);
+            owner.DestroyWindow();
+        }
+        PresetBar::TearDown();
+    }
+    PluginPresetPanel& Open(LSoundProcess* effect)
+    {
+        if (panel && panel->IsAlive())
+            panel->DestroyWindow();
+        panel = std::make_unique<PluginPresetPanel>(effect);
+        panel->AttachToParent(&owner);
+        panel->Create();
+        panel->isOpen = true;
+        panel->SetRect(0, 0, 900, 40);
+        panel->RelayoutToViewSize();
+        return *panel;
+    }
+    plat::View* Control(int32_t id) { return LControl::Find(panel->view.get(), id); }
+    bool Shown(int32_t id)
+    {
+        plat::View* v = Control(id);
+        return v && !v->IsHiddenOrHasHiddenAncestor();
+    }
+    std::vector<std::string> PullDownRows()
+    {
+        std::vector<std::string> rows;
+        const int n = LPullDownList::GetItemCount(panel->view.get(), kPresetPopupId);
+        for (int i = 0; i < n; ++i) {
+            char text[260] = {};
+            rows.push_back(LPullDownList::GetItemText(panel->view.get(), kPresetPopupId, i, text));
+        }
+        return rows;
+    }
+    int PullDownSelection() { return LPullDownList::GetSelectedIndex(panel->view.get(), kPresetPopupId); }
+    void Pick(int row) { dynamic_cast<plat::PopUpButton*>(Control(kPresetPopupId))->Pick(row + 1); }
+    void Click(int32_t id) { dynamic_cast<plat::Button*>(Control(id))->PerformClick(); }
+    void Settle()
+    {
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        DispatchPendingEvents();
+    }
+
+    PaneOwner owner;
+    std::unique_ptr<PluginPresetPanel> panel;
+    std::string choose;
+    std::vector<std::vector<std::string>> menus;
+};
+
+TEST_F(PresetBarWindow, ButtonsShowForTheKindOfEffect)
+{
+    std::unique_ptr<LSoundProcess> amplify(CreateSoundProcess(1));
+    VSTPluginProcess gain(Fresh("gain"));
+    std::unique_ptr<VSTPluginProcess> unloaded(VSTPluginProcess::Unloaded(Path("absent.so")));
+    std::unique_ptr<LSoundProcess> placeholder(CreateSoundProcess(32766));
+    UsableAudioUnitType audioUnit;
+    struct Case
+    {
+        const char* what;
+        LSoundProcess* effect;
+        bool saveAndDelete, advanced;
+    };
+    const Case cases[] = {
+        {"no effect", nullptr, false, false},
+        {"a built-in effect", amplify.get(), false, false},
+        {"a loaded VST plug-in", &gain, false, true},
+        {"a VST plug-in that did not load", unloaded.get(), false, false},
+        {"an Audio Unit that did not load", placeholder.get(), false, false},
+        {"a usable Audio Unit", &audioUnit, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginPresetPanel& bar = Open(c.effect);
+        char label[260] = {};
+        EXPECT_STREQ(LControl::GetText(&bar, kPresetLabelId, label), "Presets:");
+        EXPECT_EQ(Shown(kPresetSaveId), c.saveAndDelete);
+        EXPECT_EQ(Shown(kPresetDeleteId), c.saveAndDelete);
+        EXPECT_EQ(Shown(kPresetAdvancedId), c.advanced);
+        EXPECT_TRUE(Shown(kPresetResetId));
+        EXPECT_TRUE(Shown(kPresetPopupId));
+        EXPECT_EQ(PullDownRows(), bar.List().Rows());
+        EXPECT_EQ(PullDownSelection(), bar.List().Selected());
+        // Shown buttons sit in one row, left to right, without overlapping.
+        int right = 0;
+        for (int32_t id : {kPresetLabelId, kPresetPopupId, kPresetSaveId, kPresetDeleteId, kPresetAdvancedId,
+                           kPresetResetId}) {
+            if (!Shown(id))
+                continue;
+            const plat::Rect r = Control(id)->Frame();
+            EXPECT_GE(r.x + 0.5, right) << id;
+            EXPECT_GT(r.width, 0) << id;
+            right = int(r.x + r.width);
+        }
+        EXPECT_LE(right, 900);
+    }
+    EXPECT_EQ(Open(nullptr).List().Rows(), std::vector<std::string>{kNoPresetsRow});
+}
+
+TEST_F(PresetBarWindow, PickingRowsAndResetReachTheOwner)
+{
+    VSTPluginProcess gain(Fresh("gain"));
+    ASSERT_TRUE(gain.SaveUserPreset("Mine"));
+    Open(&gain); // user header, Mine, factory header, programs
+    ASSERT_EQ(PullDownRows()[1], "Mine");
+    EXPECT_FALSE(Control(kPresetDeleteId)->IsEnabled());
+
+    Pick(1);
+    Settle();
+    ASSERT_EQ(owner.userNames, std::vector<std::string>{"Mine"});
+    EXPECT_TRUE(gain.IsUserPresetSelected());
+    EXPECT_STREQ(gain.GetSelectedPresetName(), "Mine");
+    EXPECT_TRUE(Control(kPresetDeleteId)->IsEnabled());
+
+    Pick(4); // the second factory program
+    Settle();
+    EXPECT_FALSE(gain.IsUserPresetSelected());
+    EXPECT_FALSE(Control(kPresetDeleteId)->IsEnabled());
+    owner.messages.erase(std::remove_if(owner.messages.begin(), owner.messages.end(),
+                                        [](const auto& m) { return m[0] < 6000 || m[0] > 6002; }),
+                         owner.messages.end());
+    ASSERT_EQ(owner.messages.size(), 2u);
+    EXPECT_EQ(owner.messages[1][0], kPresetMessageFactory);
+    EXPECT_EQ(owner.messages[1][1], 1);
+
+    Click(kPresetResetId);
+    Settle();
+    EXPECT_EQ(owner.Count(kPresetMessageReset), 1);
+    EXPECT_EQ(PullDownSelection(), 0);
+}
+
+TEST_F(PresetBarWindow, AdvancedOptionsExportAndImportThroughItsMenu)
+{
+    VSTPluginProcess gain(Fresh("gain"));
+    Open(&gain);
+    gain.Instance()->SetParameter(0, 0.7f);
+
+    choose = "Export Preset";
+    pick = Path("Out.fxp");
+    Click(kPresetAdvancedId);
+    Settle();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0], (std::vector<std::string>{"Export Preset", "Import Preset"}));
+    EXPECT_EQ(panelTitles, std::vector<std::string>{"Save Preset(s)"});
+    EXPECT_EQ(Bytes("Out.fxp").substr(0, 4), "CcnK");
+
+    // Another plug-in's program is refused and the list stays as it was.
+    PutForeign(Path("Other.fxp"));
+    choose = "Import Preset";
+    pick = Path("Other.fxp");
+    Click(kPresetAdvancedId);
+    Settle();
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0],
+              "File Not Valid | This preset file is not a valid match for the Fixture Gain plugin");
+    EXPECT_EQ(panel->List().UserPresetCount(), 0);
+
+    // Its own comes in as a user preset, shown and selected in the pull-down.
+    gain.Instance()->SetParameter(0, 0.1f);
+    pick = Path("Out.fxp");
+    Click(kPresetAdvancedId);
+    Settle();
+    EXPECT_FLOAT_EQ(gain.Instance()->GetParameter(0), 0.7f);
+    ASSERT_GE(PullDownRows().size(), 3u);
+    EXPECT_EQ(PullDownRows()[0], kUserPresetsRow);
+    EXPECT_EQ(PullDownRows()[1], "Out");
+    EXPECT_EQ(PullDownSelection(), 1);
+    EXPECT_TRUE(Control(kPresetDeleteId)->IsEnabled());
+
+    // A menu closed without a choice does nothing.
+    choose.clear();
+    Click(kPresetAdvancedId);
+    Settle();
+    EXPECT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(panelTitles.size(), 3u);
 }
 
 } // namespace
