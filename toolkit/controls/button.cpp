@@ -581,6 +581,14 @@ void LButton::SetToggled(LWindow* window, int32_t id, bool on)
     }
 }
 
+void LButton::SetBorderOnlyOnHover(LWindow* window, int32_t id, bool on)
+{
+    if (auto* b = Find<LCocoaButtonImpl>(window, id)) {
+        b->borderOnlyOnHover = on;
+        b->SetNeedsDisplay();
+    }
+}
+
 void LButton::SetRightClickCommand(LWindow* window, int32_t id, int32_t command)
 {
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;

@@ -117,6 +117,8 @@ public:
     int imagePosition = 1;
     int alignment = 1;
     bool allowsMixedState = false;
+    // A flat cool button: its face and outline show only under the pointer or while pressed.
+    bool borderOnlyOnHover = false;
 
 private:
     // The platform's tracking: a press toggles check kinds and selects radios

@@ -61,6 +61,8 @@ void PluginPresetPanel::Create()
     LButton::CreateCoolButton(this, kPresetDeleteId, "Delete Preset");
     LButton::CreateCoolButton(this, kPresetAdvancedId, "Advanced Options...");
     LButton::CreateCoolButton(this, kPresetResetId, "Reset");
+    for (int32_t id : {kPresetSaveId, kPresetDeleteId, kPresetAdvancedId, kPresetResetId})
+        LButton::SetBorderOnlyOnHover(this, id, true);
     BuildLayout();
     built_ = true;
     FillList();

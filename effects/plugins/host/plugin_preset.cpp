@@ -1,10 +1,59 @@
 #include "effects/plugins/host/plugin_preset.h"
 
+#include "core/files/replace_file.h"
+#include "core/formats/property_list.h"
+#include "effects/plugins/audio_unit_entry.h"
 #include "effects/plugins/host/vst_program_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 
 namespace {
+
+// Presets are class-info records: anything larger is not one.
+constexpr off_t kMaxAudioUnitPresetBytes = 256 << 20;
+
+bool ReadPresetFile(const char* path, std::vector<uint8_t>& out)
+{
+    out.clear();
+    if (!path || !*path)
+        return false;
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxAudioUnitPresetBytes;
+    if (ok) {
+        out.resize(size_t(st.st_size));
+        size_t got = 0;
+        while (ok && got < out.size()) {
+            const ssize_t n = read(fd, out.data() + got, out.size() - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            if (ok)
+                got += size_t(n);
+        }
+    }
+    close(fd);
+    if (!ok)
+        out.clear();
+    return ok;
+}
+
+uint32_t PresetCode(const LPropertyListValue& plist, const char* key)
+{
+    const LPropertyListValue* v = plist.Find(key);
+    int64_t n = 0;
+    if (!v || !v->GetInteger(&n))
+        return 0;
+    // Four-character codes: signed and unsigned forms give the same bits.
+    return uint32_t(n);
+}
 
 void CopyText(char* out, size_t size, const char* text)
 {
@@ -79,6 +128,31 @@ int32_t VSTProgramPreset::UniqueId() const
     int32_t id;
     std::memcpy(&id, image.bytes.data() + 16, 4);
     return id;
+}
+
+bool AudioUnitPreset::SaveToFile(const char* path) const
+{
+    return !propertyList.empty() && path && *path &&
+           WriteFileReplacing(path, propertyList.data(), propertyList.size());
+}
+
+bool AudioUnitPreset::LoadFromFile(const char* path)
+{
+    propertyList.clear();
+    std::vector<uint8_t> bytes;
+    LPropertyListValue plist;
+    if (!ReadPresetFile(path, bytes) || !ReadPropertyList(bytes.data(), bytes.size(), &plist) ||
+        plist.kind != LPropertyListValue::kDictionary)
+        return false;
+    AudioComponentDescription d;
+    d.componentType = PresetCode(plist, "type");
+    d.componentSubType = PresetCode(plist, "subtype");
+    d.componentManufacturer = PresetCode(plist, "manufacturer");
+    auto* component = static_cast<LAudioUnitEntry*>(CreatePluginInfo(kPluginKindAudioUnit));
+    component->ResolveComponent(d);
+    identity.Set(component);
+    propertyList = std::move(bytes);
+    return true;
 }
 
 LSoundPluginPreset::LSoundPluginPreset(LSoundPluginPresetBase* record)

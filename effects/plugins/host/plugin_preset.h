@@ -58,13 +58,20 @@ public:
     VSTProgramImage image;
 };
 
-// An Audio Unit state as property-list data; its files come with the Audio
-// Unit presets.
+// An Audio Unit state as property-list data: the unit's class info, as an
+// ".aupreset" file holds it.
 class AudioUnitPreset : public LSoundPluginPresetBase
 {
 public:
     using LSoundPluginPresetBase::LSoundPluginPresetBase;
     bool IsValid() const override { return !propertyList.empty(); }
+    // The data as they are, replacing the file whole; false without data.
+    bool SaveToFile(const char* path) const override;
+    // The whole file when it reads as a property list holding a dictionary;
+    // its "type", "subtype" and "manufacturer" numbers (0 when absent) name
+    // the component that becomes the record's identity. On failure the
+    // record holds no data and keeps its identity.
+    bool LoadFromFile(const char* path) override;
 
     std::vector<uint8_t> propertyList;
 };

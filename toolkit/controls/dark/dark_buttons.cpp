@@ -207,8 +207,10 @@ void DrawCool(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle
         g = isDefault ? Blues(32, 79, 174, 72, 119, 214) : Greys(64, 92);
     else if (enabled && rec->hovered)
         g = isDefault ? Blues(106, 158, 255, 66, 118, 218) : Greys(100, 75);
-    DarkThemeFillGradientRect(ctx, r, g.top, g.bottom);
-    DarkThemeStrokeRect(ctx, r, dark::Grey(dark::kOutline), 0);
+    if (!b->borderOnlyOnHover || pressed || (enabled && rec->hovered)) {
+        DarkThemeFillGradientRect(ctx, r, g.top, g.bottom);
+        DarkThemeStrokeRect(ctx, r, dark::Grey(dark::kOutline), 0);
+    }
     DrawCoolContent(b, r, ctx, enabled);
     if (!enabled)
         DarkThemeFillVeil(ctx, r);

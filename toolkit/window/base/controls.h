@@ -74,6 +74,8 @@ struct LButton
     static void CreateCoolButton(LWindow* window, int32_t id, const char* text);
     static void CreateCoolImageButton(LWindow* window, int32_t id);
     static void CreateCoolTextButton(LWindow* window, int32_t id, const char* text);
+    // A cool button that shows its face and outline only under the pointer.
+    static void SetBorderOnlyOnHover(LWindow* window, int32_t id, bool on);
     static void CreateRadioButton(LWindow* window, int32_t id, const char* text, int x, int y, int width,
                                   int height);
     // Radio buttons created after this go into a new group.

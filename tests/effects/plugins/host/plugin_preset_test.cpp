@@ -1,6 +1,7 @@
 #include "effects/plugins/host/plugin_preset.h"
 
 #include "core/files/app_folders.h"
+#include "effects/plugins/audio_unit_entry.h"
 #include "effects/plugins/chain/plugin_preset_list.h"
 #include "effects/plugins/chain/plugin_preset_panel.h"
 #include "effects/plugins/host/preset_name_prompt.h"
@@ -710,6 +711,123 @@ TEST_F(PresetBarWindow, AdvancedOptionsExportAndImportThroughItsMenu)
     Settle();
     EXPECT_EQ(prompts.alerts.size(), 1u);
     EXPECT_EQ(panelTitles.size(), 3u);
+}
+
+} // namespace
+
+// ".aupreset" files as another host writes them: the unit's class info as a
+// property list, written here by Python's plistlib in both forms.
+namespace {
+
+constexpr uint32_t Code(const char (&c)[5])
+{
+    return uint32_t(uint8_t(c[0])) << 24 | uint32_t(uint8_t(c[1])) << 16 | uint32_t(uint8_t(c[2])) << 8 |
+           uint32_t(uint8_t(c[3]));
+}
+
+class AudioUnitPresets : public PresetBar
+{
+protected:
+    // A class-info preset; keys named in `leave` are left out.
+    void Make(const std::string& name, const char* format, const char* leave = "")
+    {
+        const std::string script = Path("make.py");
+        std::ofstream(script) << "import plistlib, sys\n"
+                                 "v = {'data': bytes(range(64)), 'manufacturer': 0x4B6C6E67, 'name': 'Warm',\n"
+                                 "     'subtype': 0x64656C79, 'type': 0x61756678, 'version': 0}\n"
+                                 "for k in sys.argv[3].split(','):\n"
+                                 "    v.pop(k, None)\n"
+                                 "with open(sys.argv[1], 'wb') as f:\n"
+                                 "    plistlib.dump(v, f, fmt=getattr(plistlib, sys.argv[2]))\n";
+        ASSERT_EQ(system(("/usr/bin/python3 '" + script + "' '" + Path(name) + "' " + format + " '" + leave + "'")
+                             .c_str()),
+                  0)
+            << "python3 is missing";
+    }
+};
+
+TEST_F(AudioUnitPresets, AClassInfoFileNamesItsComponent)
+{
+    struct Case
+    {
+        const char* what;
+        const char* format;
+        const char* leave;
+        AudioComponentDescription expected;
+    };
+    const Case cases[] = {
+        {"XML", "FMT_XML", "", {Code("aufx"), Code("dely"), Code("Klng"), 0, 0}},
+        {"binary", "FMT_BINARY", "", {Code("aufx"), Code("dely"), Code("Klng"), 0, 0}},
+        {"no subtype or maker", "FMT_XML", "subtype,manufacturer", {Code("aufx"), 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make("p.aupreset", c.format, c.leave);
+        AudioUnitPreset preset{LSoundPluginInfo()};
+        ASSERT_TRUE(preset.LoadFromFile(Path("p.aupreset").c_str()));
+        EXPECT_TRUE(preset.IsValid());
+        const std::string bytes = Bytes("p.aupreset");
+        EXPECT_EQ(std::string(preset.propertyList.begin(), preset.propertyList.end()), bytes);
+        const auto* component = dynamic_cast<const LAudioUnitEntry*>(preset.identity.Get());
+        ASSERT_NE(component, nullptr);
+        EXPECT_EQ(component->GetKind(), kPluginKindAudioUnit);
+        EXPECT_EQ(component->description.componentType, c.expected.componentType);
+        EXPECT_EQ(component->description.componentSubType, c.expected.componentSubType);
+        EXPECT_EQ(component->description.componentManufacturer, c.expected.componentManufacturer);
+        EXPECT_EQ(component->useCount, 1);
+        // Written back byte for byte, over what was there.
+        Put("copy.aupreset", "old and longer than nothing");
+        ASSERT_TRUE(preset.SaveToFile(Path("copy.aupreset").c_str()));
+        EXPECT_EQ(Bytes("copy.aupreset"), bytes);
+    }
+    // Two loads of the same component compare equal as identities.
+    AudioUnitPreset a{LSoundPluginInfo()}, b{LSoundPluginInfo()};
+    Make("p.aupreset", "FMT_XML");
+    ASSERT_TRUE(a.LoadFromFile(Path("p.aupreset").c_str()));
+    ASSERT_TRUE(b.LoadFromFile(Path("p.aupreset").c_str()));
+    EXPECT_TRUE(a.identity.Get()->Equals(*b.identity.Get()));
+}
+
+TEST_F(AudioUnitPresets, FilesThatAreNoClassInfoLeaveTheRecordEmpty)
+{
+    Make("good.aupreset", "FMT_XML");
+    const std::string good = Bytes("good.aupreset");
+    Put("cut.aupreset", good.substr(0, good.size() / 2));
+    Put("text.aupreset", "not a property list");
+    Put("array.aupreset", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>");
+    Put("empty.aupreset", "");
+    std::filesystem::create_directory(Path("folder.aupreset"));
+    for (const char* name : {"cut.aupreset", "text.aupreset", "array.aupreset", "empty.aupreset",
+                             "folder.aupreset", "missing.aupreset"}) {
+        SCOPED_TRACE(name);
+        LSoundPluginInfo mine(CreatePluginInfo(kPluginKindVST));
+        AudioUnitPreset preset{mine};
+        preset.propertyList = {1, 2, 3};
+        EXPECT_FALSE(preset.LoadFromFile(Path(name).c_str()));
+        EXPECT_FALSE(preset.IsValid());
+        EXPECT_EQ(preset.identity.Get(), mine.Get());
+        EXPECT_FALSE(preset.SaveToFile(Path("out.aupreset").c_str()));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.aupreset")));
+}
+
+TEST_F(AudioUnitPresets, ImportingOneIntoAVSTPlugInIsRefused)
+{
+    VSTPluginProcess gain(Fresh("gain"));
+    PluginPresetList bar(&gain, nullptr, Record());
+    bar.FillList();
+    Make("Warm.AUPRESET", "FMT_XML");
+    pick = Path("Warm.AUPRESET");
+    EXPECT_TRUE(bar.OnCommand(kPresetImportId));
+    ASSERT_EQ(prompts.alerts.size(), 1u);
+    EXPECT_EQ(prompts.alerts[0],
+              "File Not Valid | This preset file is not a valid match for the Fixture Gain plugin");
+    EXPECT_EQ(bar.UserPresetCount(), 0);
+    // Any other extension ends the command without a word.
+    Put("Warm.txt", Bytes("Warm.AUPRESET"));
+    pick = Path("Warm.txt");
+    EXPECT_TRUE(bar.OnCommand(kPresetImportId));
+    EXPECT_EQ(prompts.alerts.size(), 1u);
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,25 @@ TEST_P(DarkButtons, GradientsFollowRealHoverAndPress)
     ExpectGradient(PaintDark(check), {64, 64, 64}, {92, 92, 92});
     check->state = 0;
     ExpectGradient(PaintDark(check), {92, 92, 92}, {64, 64, 64});
+}
+
+TEST_P(DarkButtons, AFlatCoolButtonShowsItsFaceOnlyUnderThePointer)
+{
+    LButton::CreateCoolButton(win.get(), 23, "");
+    LButton::SetBorderOnlyOnHover(win.get(), 23, true);
+    auto* flat = Placed<LCocoaButtonImpl>(23, {20, 20, 80, 24});
+    ASSERT_TRUE(flat);
+    MoveAway();
+    const DarkShot away = PaintDark(flat);
+    for (auto [x, y] : {std::pair{0, 0}, std::pair{away.width / 2, away.height / 2}, std::pair{away.width - 1, 1}})
+        EXPECT_EQ(away.At(x, y), (std::array<int, 4>{0, 0, 0, 0})) << x << ", " << y;
+    MoveTo(flat, {40, 12});
+    ExpectGradient(PaintDark(flat), {100, 100, 100}, {75, 75, 75});
+    plat::headless::Press(win->nsWindow.get(), plat::headless::ViewPoint(flat, {40, 12}));
+    ExpectGradient(PaintDark(flat), {64, 64, 64}, {92, 92, 92});
+    plat::headless::Release(win->nsWindow.get(), plat::headless::ViewPoint(flat, {40, 12}));
+    MoveAway();
+    EXPECT_EQ(PaintDark(flat).At(away.width / 2, away.height / 2), (std::array<int, 4>{0, 0, 0, 0}));
 }
 
 // A 40 x 40 red picture under a resource id of its own.
