@@ -272,6 +272,62 @@ TEST_F(UserPresets, TheNamePromptAsksUntilTheNameWillDo)
     }
 }
 
+TEST_F(UserPresets, ExportAndImportStartInDocumentsAndRememberTheirOwnFolders)
+{
+    // The Documents folder as the desktop names it.
+    std::filesystem::create_directories(Path("Docs"));
+    std::filesystem::create_directories(Path("out"));
+    std::filesystem::create_directories(Path("in"));
+    std::ofstream(config_ + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << Path("Docs") << "\"\n";
+    std::vector<std::string> starts, filters;
+    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+        panelTitles.push_back(panel.title);
+        starts.push_back(panel.directory);
+        std::string filter;
+        for (const auto& g : panel.groups)
+            filter += g.name + "|";
+        filters.push_back(filter);
+        if (pick.empty())
+            panel.Cancel();
+        else
+            panel.Confirm({pick});
+    });
+    VSTPluginProcess gain(Fresh("gain"));
+    std::string path;
+    struct Step
+    {
+        bool exportPanel;
+        std::string pick;
+        bool ok;
+        const char* title;
+        std::string start;
+    };
+    const Step steps[] = {
+        {true, "", false, "Save Preset(s)", Path("Docs")},
+        {false, "", false, "Import a Preset", Path("Docs")},
+        {true, Path("out/a.fxp"), true, "Save Preset(s)", Path("Docs")},
+        {true, "", false, "Save Preset(s)", Path("out")},
+        {false, Path("in/b.fxp"), true, "Import a Preset", Path("Docs")},
+        {false, "", false, "Import a Preset", Path("in")},
+        {true, "", false, "Save Preset(s)", Path("out")},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.title + (" from " + st.start));
+        pick = st.pick;
+        if (!st.pick.empty() && !st.exportPanel)
+            PutForeign(st.pick);
+        path.clear();
+        EXPECT_EQ(st.exportPanel ? gain.AskPresetExportPath(nullptr, path) : gain.AskPresetImportPath(nullptr, path),
+                  st.ok);
+        if (st.ok)
+            EXPECT_EQ(path, st.pick);
+        ASSERT_FALSE(panelTitles.empty());
+        EXPECT_EQ(panelTitles.back(), st.title);
+        EXPECT_EQ(starts.back(), st.start);
+        EXPECT_NE(filters.back().find("Program File (*.fxp)"), std::string::npos) << filters.back();
+    }
+}
+
 TEST(PresetNames, RepeatedFactoryNamesAreNumbered)
 {
     using V = std::vector<std::string>;
