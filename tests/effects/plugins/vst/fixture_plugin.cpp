@@ -2,7 +2,8 @@
 // FIXTURE_KIND: 1 a gain with programs and an editor, 2 a plug-in keeping its
 // state as program chunks, 3 an effect without inputs, 4 a descriptor with a
 // wrong magic, 5 a gain exporting only "main", 6 an instrument without
-// inputs, 7 a gain that calls the host from inside its dispatcher.
+// inputs, 7 a gain that calls the host from inside its dispatcher, 8 a gain
+// with a single parameter.
 
 #include "tests/effects/plugins/vst/fixture_plugin.h"
 #include "effects/plugins/vst/vst2_abi.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kParams = FIXTURE_KIND == 2 ? 2 : 3;
+constexpr int kParams = FIXTURE_KIND == 2 ? 2 : FIXTURE_KIND == 8 ? 1 : 3;
 constexpr int kPrograms = 4;
 
 FixtureLog gLog;
@@ -32,8 +33,15 @@ float gParams[kParams];
 char gProgramNames[kPrograms][64];
 int gProgram = 0;
 ERect gRect = {10, 20, 210, 340}; // 320 x 200
-unsigned char gChunk[64];
+unsigned char gChunk[256];
 int gChunkSize = 0;
+
+// The flag byte and the values, padded with zeros to what the log asks.
+int ChunkBytes()
+{
+    const int least = 1 + int(sizeof gParams);
+    return gLog.chunkBytes > least && gLog.chunkBytes <= int(sizeof gChunk) ? gLog.chunkBytes : least;
+}
 
 // Fills the editor's window with one colour, over its own connection.
 void PaintEditor(uintptr_t window)
@@ -120,13 +128,14 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effGetChunk:
         if (FIXTURE_KIND != 2)
             return 0;
+        std::memset(gChunk, 0, sizeof gChunk);
         gChunk[0] = uint8_t(index); // which form was asked
         std::memcpy(gChunk + 1, gParams, sizeof gParams);
-        gChunkSize = 1 + int(sizeof gParams);
+        gChunkSize = ChunkBytes();
         *static_cast<void**>(ptr) = gChunk;
         return gChunkSize;
     case effSetChunk:
-        if (FIXTURE_KIND == 2 && value == VstIntPtr(1 + sizeof gParams))
+        if (FIXTURE_KIND == 2 && value == VstIntPtr(ChunkBytes()))
             std::memcpy(gParams, static_cast<unsigned char*>(ptr) + 1, sizeof gParams);
         return 0;
     case effGetEffectName:

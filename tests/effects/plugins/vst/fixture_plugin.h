@@ -29,6 +29,7 @@ struct FixtureLog
     intptr_t editorOpenedOn = 0; // what effEditOpen and effEditClose were given
     intptr_t editorClosedOn = 0;
     int automateOnIdle = -1; // effEditIdle reports this parameter changed
+    int chunkBytes = 0;      // chunks padded to this size (0: just the values)
 };
 
 using FixtureLogProc = FixtureLog* (*)();

@@ -123,6 +123,45 @@ TEST_F(VSTProcess, ASecondLoadReusesTheLibraryAndTheFirstOpenOne)
     EXPECT_EQ(second.Instance()->GetParameterCount(), 3);
 }
 
+// A value program is never shorter than 64 bytes; a chunk program is the
+// 60-byte header and its chunk.
+TEST_F(VSTProcess, ProgramImageSizesFollowTheValueCountOrTheChunk)
+{
+    struct Case
+    {
+        const char* fixture;
+        int chunkBytes;
+        size_t size;
+        const char* kind;
+        uint32_t count;
+    };
+    const Case cases[] = {
+        {"single", 0, 64, "FxCk", 1},   // max(64, 56 + 4)
+        {"gain", 0, 68, "FxCk", 3},     // 56 + 4 x 3
+        {"chunks", 0, 69, "FPCh", 2},   // 60 + 9
+        {"chunks", 100, 160, "FPCh", 2}, // 60 + 100
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.fixture) + " " + std::to_string(c.chunkBytes));
+        const std::string path = Fresh(c.fixture);
+        VSTPluginProcess p(path);
+        ASSERT_TRUE(p.IsUsable());
+        LogOf(path)->chunkBytes = c.chunkBytes;
+        const VSTProgramImage image = GetProgramImage(p.Instance());
+        const std::vector<uint8_t>& b = image.bytes;
+        ASSERT_EQ(b.size(), c.size);
+        EXPECT_EQ(U32At(b, 0), Magic("CcnK"));
+        EXPECT_EQ(U32At(b, 4), c.size - 8);
+        EXPECT_EQ(U32At(b, 8), c.kind[1] == 'P' ? Magic("FPCh") : Magic("FxCk"));
+        EXPECT_EQ(U32At(b, 24), c.count);
+        if (c.kind[1] == 'P')
+            EXPECT_EQ(U32At(b, 56), c.size - 60);
+        // Applied back, the image is taken whole.
+        p.ApplyProgramData(b.data(), b.size());
+        EXPECT_EQ(GetProgramImage(p.Instance()).bytes, b);
+    }
+}
+
 TEST_F(VSTProcess, DefaultsSnapshotIsAProgramImage)
 {
     {
