@@ -26,11 +26,11 @@ struct LPropertyListValue
     };
 
     Kind kind = kString;
-    std::string text;   // a string (UTF-8), the bytes of data
+    std::string text;    // a string (UTF-8), the bytes of data
     int64_t integer = 0; // integers; unsigned 64-bit values keep their bits
     double real = 0;     // reals; dates as seconds since 2001-01-01 UTC
     bool boolean = false;
-    std::vector<LPropertyListValue> items;                            // an array
+    std::vector<LPropertyListValue> items;                           // an array
     std::vector<std::pair<std::string, LPropertyListValue>> entries; // a dictionary, in file order
 
     // The dictionary's value under key; null when absent or not a dictionary.

@@ -3,8 +3,8 @@
 #include "audio/stream/sound_process.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/base/window.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/window.h"
 #include "toolkit/window/layout/layout_cells.h"
 #include "toolkit/window/menus/menu.h"
 
@@ -25,10 +25,9 @@ int Nearest(double v)
 
 PluginPresetPanel::PluginPresetPanel(LSoundProcess* effect)
     : effect_(effect),
-      list_(effect, nullptr,
-            [this](int32_t message, int32_t index, const LSoundPluginPreset* preset) {
-                Notify(message, index, preset);
-            })
+      list_(effect, nullptr, [this](int32_t message, int32_t index, const LSoundPluginPreset* preset) {
+          Notify(message, index, preset);
+      })
 {
 }
 
@@ -77,7 +76,8 @@ void PluginPresetPanel::BuildLayout()
     };
     auto buttonWidth = [&](int32_t id) { return std::max(LButton::GetIdealWidth(this, id), Nearest(6 * C)); };
     const int rowH = Nearest(1.23 * L);
-    LGUILayoutTable* root = rootTable.ResetWithMargins(Nearest(C), Nearest(0.3 * L), Nearest(C), Nearest(0.3 * L));
+    LGUILayoutTable* root =
+        rootTable.ResetWithMargins(Nearest(C), Nearest(0.3 * L), Nearest(C), Nearest(0.3 * L));
     LGUILayoutTable* row = AddWeightedNestedTable(root, this, 0.3);
     row->BeginRow();
     row->AddControl(kPresetLabelId, textWidth(kPresetLabelId), rowH, 0, 0);
@@ -117,7 +117,8 @@ void PluginPresetPanel::UpdateControls()
         return;
     const bool saveDelete = ShowsSaveAndDelete(effect_);
     const bool advanced = ShowsAdvancedOptions(effect_);
-    const bool changed = saveCell_ && (saveCell_->visible != saveDelete || advancedCell_->visible != advanced);
+    const bool changed =
+        saveCell_ && (saveCell_->visible != saveDelete || advancedCell_->visible != advanced);
     ShowButton(kPresetSaveId, saveDelete);
     ShowButton(kPresetDeleteId, saveDelete);
     ShowButton(kPresetAdvancedId, advanced);

@@ -102,8 +102,9 @@ TEST_F(PropertyLists, BothFormsReadAsPlistlibWroteThem)
         std::vector<std::string> keys;
         for (const auto& e : v.entries)
             keys.push_back(e.first);
-        EXPECT_EQ(keys, (std::vector<std::string>{"name", "type", "subtype", "manufacturer", "negative", "big",
-                                                  "real", "on", "off", "data", "when", "list", "nested"}));
+        EXPECT_EQ(keys,
+                  (std::vector<std::string>{"name", "type", "subtype", "manufacturer", "negative", "big",
+                                            "real", "on", "off", "data", "when", "list", "nested"}));
         EXPECT_EQ(v.Find("name")->text, "Warm Pad \xE2\x98\x83");
         int64_t n = 0;
         ASSERT_TRUE(v.Find("type")->GetInteger(&n));
@@ -231,9 +232,12 @@ TEST_F(PropertyLists, HandMadeBinaryListsOutsideTheRulesAreRefused)
 
 TEST_F(PropertyLists, MalformedXmlIsRefusedWhole)
 {
-    const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
-                             "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
-    auto plist = [&](const std::string& body) { return head + "<plist version=\"1.0\">" + body + "</plist>\n"; };
+    const std::string head =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC "
+        "\"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n";
+    auto plist = [&](const std::string& body) {
+        return head + "<plist version=\"1.0\">" + body + "</plist>\n";
+    };
     struct Case
     {
         const char* what;
@@ -243,8 +247,8 @@ TEST_F(PropertyLists, MalformedXmlIsRefusedWhole)
     const Case cases[] = {
         {"a dictionary", plist("<dict><key>a</key><integer>1</integer><!-- note --></dict>"), true},
         {"an empty dictionary", plist("<dict/>"), true},
-        {"hexadecimal and signed integers", plist("<array><integer>0x10</integer><integer>-3</integer></array>"),
-         true},
+        {"hexadecimal and signed integers",
+         plist("<array><integer>0x10</integer><integer>-3</integer></array>"), true},
         {"a key without a value", plist("<dict><key>a</key></dict>"), false},
         {"a value without a key", plist("<dict><integer>1</integer></dict>"), false},
         {"text inside a dictionary", plist("<dict>x<key>a</key><integer>1</integer></dict>"), false},

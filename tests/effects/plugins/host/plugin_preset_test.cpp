@@ -317,7 +317,8 @@ TEST_F(UserPresets, ExportAndImportStartInDocumentsAndRememberTheirOwnFolders)
         if (!st.pick.empty() && !st.exportPanel)
             PutForeign(st.pick);
         path.clear();
-        EXPECT_EQ(st.exportPanel ? gain.AskPresetExportPath(nullptr, path) : gain.AskPresetImportPath(nullptr, path),
+        EXPECT_EQ(st.exportPanel ? gain.AskPresetExportPath(nullptr, path)
+                                 : gain.AskPresetImportPath(nullptr, path),
                   st.ok);
         if (st.ok)
             EXPECT_EQ(path, st.pick);
@@ -788,16 +789,18 @@ protected:
     void Make(const std::string& name, const char* format, const char* leave = "")
     {
         const std::string script = Path("make.py");
-        std::ofstream(script) << "import plistlib, sys\n"
-                                 "v = {'data': bytes(range(64)), 'manufacturer': 0x4B6C6E67, 'name': 'Warm',\n"
-                                 "     'subtype': 0x64656C79, 'type': 0x61756678, 'version': 0}\n"
-                                 "for k in sys.argv[3].split(','):\n"
-                                 "    v.pop(k, None)\n"
-                                 "with open(sys.argv[1], 'wb') as f:\n"
-                                 "    plistlib.dump(v, f, fmt=getattr(plistlib, sys.argv[2]))\n";
-        ASSERT_EQ(system(("/usr/bin/python3 '" + script + "' '" + Path(name) + "' " + format + " '" + leave + "'")
-                             .c_str()),
-                  0)
+        std::ofstream(script)
+            << "import plistlib, sys\n"
+               "v = {'data': bytes(range(64)), 'manufacturer': 0x4B6C6E67, 'name': 'Warm',\n"
+               "     'subtype': 0x64656C79, 'type': 0x61756678, 'version': 0}\n"
+               "for k in sys.argv[3].split(','):\n"
+               "    v.pop(k, None)\n"
+               "with open(sys.argv[1], 'wb') as f:\n"
+               "    plistlib.dump(v, f, fmt=getattr(plistlib, sys.argv[2]))\n";
+        ASSERT_EQ(
+            system(("/usr/bin/python3 '" + script + "' '" + Path(name) + "' " + format + " '" + leave + "'")
+                       .c_str()),
+            0)
             << "python3 is missing";
     }
 };

@@ -136,9 +136,9 @@ TEST_F(VSTProcess, ProgramImageSizesFollowTheValueCountOrTheChunk)
         uint32_t count;
     };
     const Case cases[] = {
-        {"single", 0, 64, "FxCk", 1},   // max(64, 56 + 4)
-        {"gain", 0, 68, "FxCk", 3},     // 56 + 4 x 3
-        {"chunks", 0, 69, "FPCh", 2},   // 60 + 9
+        {"single", 0, 64, "FxCk", 1},    // max(64, 56 + 4)
+        {"gain", 0, 68, "FxCk", 3},      // 56 + 4 x 3
+        {"chunks", 0, 69, "FPCh", 2},    // 60 + 9
         {"chunks", 100, 160, "FPCh", 2}, // 60 + 100
     };
     for (const Case& c : cases) {
