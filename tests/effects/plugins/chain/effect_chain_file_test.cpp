@@ -345,6 +345,15 @@ TEST_F(ChainFile, TheStartFolderIsTheMusicFolderThenTheLastOneUsed)
     // No user-dirs file: the Music folder below the home folder.
     EXPECT_EQ(starts_[0], folder_ + "/Music");
     EXPECT_EQ(starts_[1], folder_ + "/sub");
+
+    // A file in the root folder leaves "/" as the folder part.
+    pick_ = "/klangor-no-such-chain.ecf";
+    LoadEffectChain(nullptr, chain, nullptr);
+    ASSERT_EQ(alerts_.size(), 1u);
+    pick_.clear();
+    LoadEffectChain(nullptr, chain, nullptr);
+    ASSERT_EQ(starts_.size(), 4u);
+    EXPECT_EQ(starts_[3], "/");
 }
 
 TEST_F(ChainFile, ASaveThatCannotWriteShowsWriteErrorAndKeepsTheOldFile)

@@ -21,6 +21,9 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
+// Last: it brings the X headers, whose macros clash with the headless injection.
+#include "tests/app/mainwindow/gtk_menu_click_helper.h"
+
 #include <X11/keysym.h>
 #include <gtk/gtk.h>
 
@@ -33,22 +36,6 @@
 #include <vector>
 
 namespace {
-
-GtkWidget* MenuItemLabelled(GtkWidget* shell, const std::string& label)
-{
-    if (!shell)
-        return nullptr;
-    GList* children = gtk_container_get_children(GTK_CONTAINER(shell));
-    GtkWidget* found = nullptr;
-    for (GList* c = children; c && !found; c = c->next)
-        if (GTK_IS_MENU_ITEM(c->data)) {
-            const char* text = gtk_menu_item_get_label(GTK_MENU_ITEM(c->data));
-            if (text && label == text)
-                found = GTK_WIDGET(c->data);
-        }
-    g_list_free(children);
-    return found;
-}
 
 class PresetPanelGui : public FrameworkGui
 {
@@ -146,10 +133,10 @@ TEST_F(PresetPanelGui, AdvancedOptionsMenuExportsAndTheListReachesTheOwner)
         plat::gtk::Sync();
         xtest::RunFor(200);
         GtkWidget* shell = plat::gtk::PopupMenuWidget();
-        exportItem = MenuItemLabelled(shell, "Export Preset") != nullptr;
-        importItem = MenuItemLabelled(shell, "Import Preset") != nullptr;
+        exportItem = FindItem(shell, "Export Preset") != nullptr;
+        importItem = FindItem(shell, "Import Preset") != nullptr;
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_preset_panel_gui_menu.png").c_str());
-        clicked = xtest::ClickWidget(input, MenuItemLabelled(shell, "Export Preset"));
+        clicked = xtest::ClickWidget(input, FindItem(shell, "Export Preset"));
         if (!clicked)
             input.Tap(XK_Escape);
         return false;
