@@ -279,6 +279,39 @@ void PrefsSeeds()
     Put("nul_value.plist", std::string("<plist><dict><key>k</key><string>a\0b</string></dict></plist>", 60));
 }
 
+// Property lists as preset files hold them: the XML form and the binary form
+// assembled by hand (one-byte offsets and references), with shared objects.
+void PropertyListSeeds()
+{
+    Put("preset.aupreset",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>data</key>\n\t<data>AAECAwQFBgc=</data>\n\t<key>manufacturer</key>\n\t<integer>1265265767</integer>\n"
+        "\t<key>name</key>\n\t<string>Warm &amp; wide</string>\n\t<key>subtype</key>\n\t<integer>-1</integer>\n"
+        "\t<key>type</key>\n\t<integer>0x61756678</integer>\n\t<key>when</key>\n\t<date>2024-02-29T12:30:15Z</date>\n"
+        "\t<key>list</key>\n\t<array><real>0.25</real><true/><false/><dict/><array/></array>\n</dict>\n</plist>\n");
+    // Objects: 0 dict {1: 2, 3: 4}, 1 "type", 2 int, 3 "list", 4 array [2, 5, 5], 5 UTF-16 "\u00e9".
+    const std::vector<Bytes> objects = {
+        {0xD2, 1, 3, 2, 4}, {0x54, 't', 'y', 'p', 'e'}, {0x12, 0x61, 0x75, 0x66, 0x78}, {0x54, 'l', 'i', 's', 't'},
+        {0xA3, 2, 5, 5},    {0x61, 0x00, 0xE9},
+    };
+    Bytes bin = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    Bytes offsets;
+    for (const Bytes& o : objects) {
+        offsets.push_back(uint8_t(bin.size()));
+        bin.insert(bin.end(), o.begin(), o.end());
+    }
+    const uint8_t table = uint8_t(bin.size());
+    bin.insert(bin.end(), offsets.begin(), offsets.end());
+    Bytes trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = uint8_t(objects.size());
+    trailer[31] = table;
+    bin.insert(bin.end(), trailer.begin(), trailer.end());
+    PutWithDamage("preset.bplist", bin);
+}
+
 void HttpSeeds()
 {
     Put("length.http",
@@ -960,6 +993,8 @@ int main(int argc, char** argv)
         RasterSeeds(kImageTypePsd);
     else if (t == "xml_settings")
         XmlSettingsSeeds();
+    else if (t == "property_list")
+        PropertyListSeeds();
     else if (t == "prefs")
         PrefsSeeds();
     else if (t == "http_response")

@@ -278,6 +278,10 @@ public:
             count_ > (tableEnd - tableAt_) / offsetSize_)
             return false;
         active_.assign(size_t(count_), false);
+        // Objects may be shared: arrays of two references to the next array
+        // would make 2^n values out of n objects. A tree larger than the file
+        // could spell out is refused.
+        budget_ = 4 * size_ + 64;
         return ReadObject(top, 1, out);
     }
 
@@ -323,8 +327,9 @@ private:
     bool ReadObject(uint64_t object, int depth, LPropertyListValue* out)
     {
         uint64_t at = 0;
-        if (depth > kMaxPropertyListNesting || !Offset(object, &at) || active_[size_t(object)])
+        if (depth > kMaxPropertyListNesting || budget_ == 0 || !Offset(object, &at) || active_[size_t(object)])
             return false;
+        --budget_;
         active_[size_t(object)] = true;
         const bool ok = ReadAt(at, depth, out);
         active_[size_t(object)] = false;
@@ -444,6 +449,7 @@ private:
     uint64_t size_;
     uint8_t offsetSize_ = 0, refSize_ = 0;
     uint64_t count_ = 0, tableAt_ = 0;
+    uint64_t budget_ = 0;
     std::vector<bool> active_;
 };
 

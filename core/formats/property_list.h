@@ -3,7 +3,8 @@
 // Property lists as files keep them: the XML form ("<plist>") and the binary
 // form ("bplist00"). Reading gives a tree of values; anything malformed (a
 // wrong tag, a bad number, an object reference or offset outside the file,
-// nesting deeper than 256 levels, a reference cycle) fails the whole read.
+// nesting deeper than 256 levels, a reference cycle, shared objects that
+// would spell out a tree larger than the file could hold) fails the whole read.
 
 #include <cstddef>
 #include <cstdint>

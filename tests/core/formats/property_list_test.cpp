@@ -225,7 +225,19 @@ TEST_F(PropertyLists, HandMadeBinaryListsOutsideTheRulesAreRefused)
         LPropertyListValue v;
         EXPECT_EQ(Read(c.bytes, &v), c.ok);
     }
+    // Each array holding the next one twice: 2^60 values out of 61 objects.
+    std::vector<std::vector<uint8_t>> doubling;
+    for (uint8_t i = 0; i < 60; ++i)
+        doubling.push_back({0xA2, uint8_t(i + 1), uint8_t(i + 1)});
+    doubling.push_back(one);
     LPropertyListValue v;
+    EXPECT_FALSE(Read(Binary(doubling), &v));
+    // A few levels of it stay within what such a file can spell out.
+    doubling.erase(doubling.begin(), doubling.end() - 5);
+    for (uint8_t i = 0; i < 4; ++i)
+        doubling[i] = {0xA2, uint8_t(i + 1), uint8_t(i + 1)};
+    ASSERT_TRUE(Read(Binary(doubling), &v));
+    EXPECT_EQ(v.items[1].items[0].items[1].items[0].integer, 7);
     ASSERT_TRUE(Read(Binary({{0x22, 0x3E, 0x80, 0x00, 0x00}}), &v));
     EXPECT_EQ(v.real, 0.25);
 }
