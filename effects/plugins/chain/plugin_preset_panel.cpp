@@ -173,15 +173,12 @@ void PluginPresetPanel::OnCommand(int command, int extraDetail)
     case kPresetDeleteId:
     case kPresetExportId:
     case kPresetImportId:
-    case kPresetResetId: {
-        const size_t rowsBefore = list_.Rows().size();
+    case kPresetResetId:
         list_.OnCommand(command);
-        // The list may have been refilled; the pull-down follows it.
-        if (command != kPresetExportId || list_.Rows().size() != rowsBefore)
-            ShowRows();
+        // The list may have been refilled or reselected; the pull-down follows it.
+        ShowRows();
         UpdateControls();
         return;
-    }
     default:
         LEmbeddedWindow::OnCommand(command, extraDetail);
     }
