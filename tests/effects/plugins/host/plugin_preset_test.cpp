@@ -724,6 +724,31 @@ TEST_F(PresetBarWindow, PickingRowsAndResetReachTheOwner)
     EXPECT_EQ(PullDownSelection(), 0);
 }
 
+TEST_F(PresetBarWindow, ABuiltInEffectsRowsSendTheirFactoryIndexAndTheHeaderNothing)
+{
+    std::unique_ptr<LSoundProcess> amplify(CreateSoundProcess(1));
+    ASSERT_GE(amplify->GetPresetCount(), 2);
+    Open(amplify.get());
+    ASSERT_EQ(PullDownRows()[0], kSelectPresetRow);
+    auto presetMessages = [&] {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        for (const auto& m : owner.messages)
+            if (m[0] >= kPresetMessageFactory && m[0] <= kPresetMessageReset)
+                out.push_back({m[0], m[1]});
+        return out;
+    };
+    Pick(2);
+    Settle();
+    Pick(0);
+    Settle();
+    Pick(1);
+    Settle();
+    const std::vector<std::pair<int64_t, int64_t>> expected{{kPresetMessageFactory, 1},
+                                                            {kPresetMessageFactory, 0}};
+    EXPECT_EQ(presetMessages(), expected);
+    EXPECT_EQ(PullDownSelection(), 1);
+}
+
 TEST_F(PresetBarWindow, AdvancedOptionsExportAndImportThroughItsMenu)
 {
     VSTPluginProcess gain(Fresh("gain"));
