@@ -24,6 +24,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/frames/mdi_window.h"
 
 #include <algorithm>
 #include <array>
@@ -609,7 +610,12 @@ void MainDialog::CloseToolWindow(std::unique_ptr<LWindow>& slot)
 {
     layoutRefreshPending = true;
     if (slot && slot->view) {
-        slot->view->RemoveFromSuperview();
+        // A floating pane's frame only asks its pane to close: it closes here
+        // with it, or it would stay on screen pointing at a deleted pane.
+        if (auto* pane = dynamic_cast<LMDIWindow*>(slot.get()); pane && pane->frame)
+            CloseMDIChild(pane->view.get());
+        if (slot->view)
+            slot->view->RemoveFromSuperview();
         DeferDeletion(new LWindowDeleteChildSafeListItem<LWindow>(std::move(slot)));
         LResizable::FitToScreen(this, this);
     }

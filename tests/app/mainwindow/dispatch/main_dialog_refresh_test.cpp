@@ -17,6 +17,7 @@
 #include "platform/ui/window.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/frames/mdi_window.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
 #include "toolkit/window/transfer/clipboard.h"
@@ -917,8 +918,18 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
     window.UpdateControls();
     for (int id : ids)
         EXPECT_TRUE(Enabled(id)) << id;
+    // Floating, its frame closes with it: left open, the frame would outlive
+    // the pane and this window, and its next activation would reach both.
+    auto* pane = dynamic_cast<LMDIWindow*>(window.bookmarkListWindow.get());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->frame, nullptr);
+    plat::Ref<plat::Window> frameWindow = pane->frame->nsWindow;
+    ASSERT_TRUE(frameWindow && frameWindow->IsVisible());
     window.CloseToolWindow(window.bookmarkListWindow);
     EXPECT_FALSE(window.IsBookmarkListOpen());
+    EXPECT_FALSE(frameWindow->IsVisible());
+    for (LMDIWindowDialog* f = window.mdiFrames.head; f; f = f->next)
+        EXPECT_NE(f->child, pane) << "the host still lists the closed frame";
     window.UpdateControls();
     for (int id : ids)
         EXPECT_FALSE(Enabled(id)) << id;
