@@ -6,8 +6,13 @@
 // request ends with the failure status, never with a pretended success.
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 class LTaskContext;
+namespace plat {
+class View;
+}
 
 struct RelatedProgramRequest
 {
@@ -31,3 +36,29 @@ int DownloadAndInstallRelatedProgram(LTaskContext* task, const RelatedProgramReq
 int LaunchRelatedProgram(LTaskContext* task, const RelatedProgramRequest& request);
 // The "-installrelated" job: installs the selected offers; 0.
 int InstallSelectedRelatedPrograms(uint32_t selection);
+
+// Whether the application of a program key (or an application name) is
+// installed: "<name>.desktop" in the user's applications folder counts when
+// it has a Name and an Exec line; in a system data folder existing is enough.
+bool FindApplicationByName(const char* name);
+// The desktop entry FindApplicationByName found; empty when none.
+std::string FindApplicationPath(const char* name);
+// Starts the entry's program (argument vector, no shell) under the progress
+// window "Running External Application"; true when it started.
+bool RunExternalApplication(plat::View* ownerView, const char* entryPath);
+
+// One launch from the related-programs launcher.
+struct RelatedLaunchRequest
+{
+    plat::View* ownerView = nullptr;
+    const char* key = "";      // the program's key
+    const char* category = ""; // the launcher's selected tab
+    const char* task = "";     // the task text; empty for a whole program
+    // False once the launcher is gone; ends the wait after an install.
+    std::function<bool()> ownerAlive;
+};
+// Counts the launch ("SuiteUsage" "ar" or "ai" and its link sub-section),
+// then starts the installed program or installs it first.
+void LaunchRelatedProgram(const RelatedLaunchRequest& request);
+// The sub-section below "SuiteUsage" and "Links" the launch was counted in.
+void CountRelatedLaunch(const char* key, const char* category, const char* task, char section[260]);
