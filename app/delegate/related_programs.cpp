@@ -33,6 +33,9 @@ const ProgramRow kPrograms[] = {
     {"burner", "Klangor Disc Burner"},
     {"mixer", "Voltrack"},
     {"converter", "Klangor Converter"},
+    {"dictation", "Scribwell Dictation"},
+    // The running program's own desktop entry.
+    {"Klangor", "klangor"},
 };
 
 } // namespace
