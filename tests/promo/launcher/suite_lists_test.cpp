@@ -4,6 +4,8 @@
 
 #include "promo/launcher/suite_lists.h"
 
+#include "promo/launcher/launcher_session.h"
+
 #include "core/settings/settings_store.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +174,39 @@ TEST_F(SuiteLists, ProgramPagesUseTheirHost)
     const RelatedProgramInfo second{"b", "B", "s", "+beta", 1, "d"};
     EXPECT_EQ(MakeRelatedProgramPageURL(first), "https://www.example.test/alpha/index.html?ref=ref1");
     EXPECT_EQ(MakeRelatedProgramPageURL(second), "https://second.example.test/beta/index.html?ref=ref1");
+}
+
+TEST_F(SuiteLists, SessionStartsOnTheChosenTabAndStoresTheLastOne)
+{
+    const std::vector<std::string> tabs = SuiteCategories(false);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SelectedTab", "music");
+    struct Case
+    {
+        const char* selected;
+        std::vector<std::string> titles;
+        int index;
+    } cases[] = {
+        {"Audio", tabs, 1},        // the constructor's choice, the stored one unread
+        {"", tabs, 7},             // emptied: the stored "music"
+        {"VIDEO", tabs, 3},
+        {"Dictation", tabs, 0},    // its tab is not there
+        {"Audio", {}, -1},
+    };
+    for (const Case& c : cases) {
+        SuiteLauncherSession s;
+        s.selected = c.selected;
+        EXPECT_EQ(s.ChooseTab(c.titles), c.index) << c.selected;
+    }
+    SuiteLauncherSession s;
+    s.Close("Graphics", 2.6);
+    s.Close("Business", 4.4);
+    char tab[260];
+    ReadSettingString(kSettingsCurrentUser, "Settings", "SelectedTab", "", tab);
+    EXPECT_STREQ(tab, "Business");
+    EXPECT_EQ(ReadSettingInt("SuiteUsage", "os", -1), 3 + 4);
+    SuiteLauncherSession next;
+    next.selected.clear();
+    EXPECT_EQ(next.ChooseTab(tabs), 2);
 }
 
 } // namespace
