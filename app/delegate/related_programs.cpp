@@ -256,7 +256,11 @@ std::string FindApplicationPath(const char* name)
 {
     if (!name || !name[0])
         return {};
-    const std::string file = std::string("/applications/") + GetRelatedProgramAppName(name) + ".desktop";
+    const char* appName = GetRelatedProgramAppName(name);
+    // A name is one file name: nothing outside the applications folders is looked at.
+    if (strchr(appName, '/') || strcmp(appName, "..") == 0 || strcmp(appName, ".") == 0)
+        return {};
+    const std::string file = std::string("/applications/") + appName + ".desktop";
     const std::string user = UserDataHome();
     if (!user.empty()) {
         DesktopEntry entry;

@@ -109,6 +109,8 @@ TEST_F(RelatedProgramLaunch, FindsEntriesByTheirRules)
         {"SystemOnly", system1_ + "/applications/SystemOnly.desktop"},
         {"mixer", ""},
         {"", ""},
+        {"../../sys1/applications/SystemOnly", ""}, // a name is never a path
+        {"../../data/applications/Klangor Disc Burner", ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FindApplicationPath(c.name), c.found) << c.name;
