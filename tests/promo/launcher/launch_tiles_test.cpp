@@ -143,3 +143,87 @@ TEST_F(LaunchTiles, HoverSetsTipsByInstalledStateAndScroll)
 }
 
 } // namespace
+
+#include "image/processing/image_buffer.h"
+#include "promo/launcher/launch_tiles_paint.h"
+#include "toolkit/window/paint/paint_surfaces.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct Pixel
+{
+    int r, g, b;
+};
+
+Pixel At(const LImageBuffer& buffer, int x, int y)
+{
+    const uint8_t* q = buffer.Pixels() + y * buffer.format.rowStride + x * 4;
+    return {q[2], q[1], q[0]};
+}
+
+bool Near(Pixel p, TileRGB c, int slack)
+{
+    return std::abs(p.r - c.r) <= slack && std::abs(p.g - c.g) <= slack && std::abs(p.b - c.b) <= slack;
+}
+
+// Painted for real into a memory surface and read back pixel by pixel.
+TEST(LaunchTilePaint, BackgroundButtonsAndTitlesByInstalledState)
+{
+    SuiteTaskList list;
+    list.AddTask(SuiteTaskRows("Audio")[2], false, [](const char*) { return true; });  // mixer
+    list.AddTask(SuiteTaskRows("Audio")[4], false, [](const char*) { return false; }); // burner
+    LImageBuffer buffer;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = 600;
+    f.height = 240;
+    ASSERT_TRUE(buffer.Create(f));
+    TileMetrics m;
+    m.charWidth = 8;
+    m.charHeight = 16;
+    m.gridWidth = 600;
+    TilePaintArea area;
+    area.width = 600;
+    area.height = 240;
+    {
+        LPaintSurface surface(&buffer);
+        ASSERT_NE(surface.paint.canvas, nullptr);
+        const int total = LayoutTiles(&list, m, MeasureTilesWith(surface.paint, area));
+        ASSERT_LE(total, 240);
+        PaintTileGrid(surface.paint, list, m, area);
+    }
+    EXPECT_TRUE(Near(At(buffer, 2, 1), kTileBackground, 0));
+    EXPECT_TRUE(Near(At(buffer, 300, list.programs[0]->tile.y + 2), kTileBackground, 0));
+    struct Case
+    {
+        const RelatedProgramNode* node;
+        bool installed;
+    } cases[] = {{list.programs[0].get(), true}, {list.programs[1].get(), false}};
+    for (const Case& c : cases) {
+        const SuiteRect& b = c.node->button;
+        ASSERT_GT(b.height, 4);
+        const TileButtonShade shade = ShadeTileButton(c.installed, false, false);
+        // The gradient's ends at the button's left edge, clear of the title.
+        EXPECT_TRUE(Near(At(buffer, b.x + 2, b.y), shade.top, 4)) << c.installed;
+        EXPECT_TRUE(Near(At(buffer, b.x + 2, b.y + b.height - 1), shade.bottom, 4)) << c.installed;
+        int white = 0;
+        for (int y = b.y; y < b.y + b.height; ++y)
+            for (int x = b.x; x < b.x + b.width; ++x)
+                white += Near(At(buffer, x, y), {255, 255, 255}, 30);
+        EXPECT_GT(white, 20) << "title on the button, installed " << c.installed;
+        // The name's white and the description's grey in the text column.
+        int name = 0, grey = 0;
+        for (int y = c.node->tile.y; y < c.node->tile.y + c.node->tile.height; ++y)
+            for (int x = 12; x < 600 - 19 * 8; ++x) {
+                name += Near(At(buffer, x, y), kTileNameColour, 20);
+                grey += Near(At(buffer, x, y), kTileDescriptionColour, 12);
+            }
+        EXPECT_GT(name, 20);
+        EXPECT_GT(grey, 20);
+    }
+    EXPECT_NE(cases[0].node->button.y, cases[1].node->button.y);
+}
+
+} // namespace
