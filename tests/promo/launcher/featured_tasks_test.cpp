@@ -86,3 +86,78 @@ TEST_F(FeaturedTasks, ReleaseOnTheHoveredLineRunsIt)
 }
 
 } // namespace
+
+#include "image/processing/image_buffer.h"
+#include "promo/launcher/featured_tasks_paint.h"
+#include "toolkit/controls/dark/dark_theme.h"
+#include "toolkit/window/paint/paint_surfaces.h"
+
+#include <cstdlib>
+
+namespace {
+
+bool Near(const LImageBuffer& b, int x, int y, TileRGB c, int slack)
+{
+    const uint8_t* q = b.Pixels() + y * b.format.rowStride + x * 4;
+    return std::abs(q[2] - c.r) <= slack && std::abs(q[1] - c.g) <= slack && std::abs(q[0] - c.b) <= slack;
+}
+
+int CountNear(const LImageBuffer& b, const SuiteRect& r, TileRGB c, int slack)
+{
+    int n = 0;
+    for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x)
+            n += Near(b, x, y, c, slack);
+    return n;
+}
+
+// Painted into a memory surface: border, task texts in their blue and
+// "Open App" in green after them; the running program's task is not drawn.
+TEST(FeaturedTaskPaint, BorderTextsAndOpenWords)
+{
+    SuiteTaskList list;
+    const std::vector<int> audio = SuiteTaskRows("Audio");
+    for (int i : {0, 2, 4})
+        list.AddTask(audio[size_t(i)], true, [](const char*) { return false; });
+    LImageBuffer buffer;
+    LImageFormat f;
+    f.pixelFormat = kPixelFormatBGRA32;
+    f.width = 500;
+    f.height = 100;
+    ASSERT_TRUE(buffer.Create(f));
+    FeaturedPaintArea area;
+    area.width = 500;
+    area.height = 100;
+    std::vector<RelatedTaskNode*> lines;
+    {
+        LPaintSurface surface(&buffer);
+        ASSERT_NE(surface.paint.canvas, nullptr);
+        FeaturedMeasure measure;
+        const FeaturedMetrics m = MeasureFeaturedWith(surface.paint, area, 8, &measure);
+        lines = LayoutFeaturedLines(&list, m, measure);
+        ASSERT_EQ(lines.size(), 2u);
+        ASSERT_LE(lines.back()->rect.y + lines.back()->rect.height, 100);
+        PaintFeaturedList(surface.paint, lines, m, area);
+    }
+    const uint8_t* fill = dark::kBackground;
+    EXPECT_TRUE(Near(buffer, 0, 50, kFeaturedBorder, 0));
+    EXPECT_TRUE(Near(buffer, 499, 50, kFeaturedBorder, 0));
+    EXPECT_TRUE(Near(buffer, 250, 99, kFeaturedBorder, 0));
+    EXPECT_TRUE(Near(buffer, 490, 95, {fill[0], fill[1], fill[2]}, 0));
+    for (const RelatedTaskNode* line : lines) {
+        // The line's left part holds the task colour, its right end the green word.
+        SuiteRect left = line->rect, right = line->rect;
+        left.width = line->rect.width / 2;
+        right.x = line->rect.x + line->rect.width - 40;
+        right.width = 40;
+        EXPECT_GT(CountNear(buffer, left, kFeaturedTaskColour, 10), 10);
+        EXPECT_EQ(CountNear(buffer, left, kFeaturedOpenColour, 10), 0);
+        EXPECT_GT(CountNear(buffer, right, kFeaturedOpenColour, 10), 10);
+    }
+    // Nothing drawn below the last line.
+    SuiteRect below{2, lines.back()->rect.y + lines.back()->rect.height + 2, 496, 0};
+    below.height = 97 - below.y;
+    EXPECT_EQ(CountNear(buffer, below, kFeaturedTaskColour, 30), 0);
+}
+
+} // namespace
