@@ -393,12 +393,14 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
         KRStartScreenImage* logo = AddImageView(this, kLogo, none);
         Send(logo, LTypedValue(kSetImageResource, uint64_t(s.logoImageId), 0));
         logoColumn->BeginRow();
-        logoColumn->AddViewItem(kLogo, X(29.25f), Y(8), 0, 0, 1, 1);
+        LViewLayoutViewItem* logoItem = logoColumn->AddViewItem(kLogo, X(29.25f), Y(8), 0, 0, 1, 1);
         logoColumn->BeginRow();
         logoColumn->AddGap(0, 0, 100, 100);
         logoColumn->EndPendingRow();
         const bool on = logoVariant ? logoVariant() : ChooseFeatureVariant("VELMSslogo1v2on", "VELMSslogo1v2off");
         Send(logo, LTypedValue(kSetVisible, on ? 1 : 0, 0));
+        // Out of the grid too, or showing its column would show it again.
+        logoItem->visible = on;
     }
 
     // 8. The video section.
