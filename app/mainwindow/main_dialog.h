@@ -357,9 +357,9 @@ public:
     // Command-state refresh ------------------------------------------------
     // What UpdateControls asks of its neighbours. Each answers "nothing
     // there" until the part of the window it stands for lands.
-    virtual bool HasStartScreenWindow() { return false; }
+    virtual bool HasStartScreenWindow();
     // Hides the start screen the first time; false when already hidden.
-    virtual bool HideStartScreenOnce() { return false; }
+    virtual bool HideStartScreenOnce();
     // A document container, a tool window or a side panel is open.
     virtual bool HasOpenContent();
     virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
@@ -681,9 +681,10 @@ public:
     void ShowStartScreen();
     bool HasOpenWindows();
     void AddJoinMenuItems(LMenu* menu);
-    // Places the start screen in the document host (0 x 0, no title) and fits
-    // the main window to its screen; nothing until the screen's window lands.
-    virtual void CreateStartScreenFrame(KRViewMDIStartScreen*) {}
+    // Builds the start screen's window over the document area.
+    virtual void CreateStartScreenFrame(KRViewMDIStartScreen* screen);
+    // Puts the start screen over the document area (after every layout).
+    void LayoutStartScreen();
     std::unique_ptr<KRViewMDIStartScreen> startScreenView;
     std::list<KRFeaturedItem> featuredItems;
 

@@ -42,6 +42,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
                 PlaceInDocumentArea(container);
         LayoutLogoBackground();
         LayoutBackgroundPainter();
+        LayoutStartScreen();
     }
     FinishLayout(layout, width, height);
 }

@@ -121,7 +121,7 @@ void MainDialog::LayoutLogoBackground()
     const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
     PlaceSubview(host, int(documentArea.x * s), int(documentArea.y * s) + toolbar,
                  int(documentArea.width * s), int(documentArea.height * s));
-    host->SetHidden(!containerList.empty());
+    host->SetHidden(!containerList.empty() || HasStartScreenWindow());
     // Above the document host's own views, which fill the same area.
     plat::View* parent = host->Superview();
     if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {

@@ -2,6 +2,7 @@
 // and the join entries of the file and context menus.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/guide/start_screen_window.h"
 
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
@@ -29,11 +30,17 @@ void MainDialog::ShowStartScreen()
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "", value);
-    if (!value[0] || std::strcmp(value, "0") == 0)
+    // Any value starting with '0' keeps it off, whatever follows.
+    if (!value[0] || value[0] == '0')
         return;
     if (startScreenView || HasOpenWindows())
         return;
-    auto screen = std::make_unique<KRViewMDIStartScreen>();
+    auto screen = std::make_unique<KRStartScreenWindow>(this);
+    screen->theme = ClassifyInstallTheme();
+    screen->flags.aiEnhancer = IsThemeVariantOn(15, "XZjb");
+    screen->flags.repeatLoop = IsThemeVariantOn(25, "Azdk");
+    screen->flags.merge = IsThemeVariantOn(17, "IYGe");
+    screen->flags.trim = IsThemeVariantOn(12, "Sp0c");
     char keyword[260];
     ReadRefDataValue("kw", keyword);
     const bool noVocalRemoval = std::strstr(keyword, "removevocals") != nullptr;
@@ -50,6 +57,42 @@ void MainDialog::ShowStartScreen()
     CreateStartScreenFrame(startScreenView.get());
     IncrementUsageCounter("SSRun");
     LResizable::FitToScreen(this, this);
+}
+
+void MainDialog::CreateStartScreenFrame(KRViewMDIStartScreen* screen)
+{
+    auto* window = dynamic_cast<KRStartScreenWindow*>(screen);
+    if (!window || !view)
+        return;
+    window->AttachToParent(this);
+    if (!window->view)
+        return;
+    // Sized before it builds: the page chooses its columns from that width.
+    LayoutStartScreen();
+    window->Create();
+    window->isOpen = true;
+    LayoutStartScreen();
+}
+
+void MainDialog::LayoutStartScreen()
+{
+    if (!startScreenView || !view)
+        return;
+    const double s = GetBackingScaleFactor(view.get());
+    const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
+    startScreenView->Place(int(documentArea.x * s), int(documentArea.y * s) + toolbar, int(documentArea.width * s),
+                           int(documentArea.height * s));
+}
+
+bool MainDialog::HasStartScreenWindow()
+{
+    return startScreenView && startScreenView->IsViewShown();
+}
+
+bool MainDialog::HideStartScreenOnce()
+{
+    auto* window = dynamic_cast<KRStartScreenWindow*>(startScreenView.get());
+    return window && window->CloseStartScreen();
 }
 
 void MainDialog::AddJoinMenuItems(LMenu* menu)

@@ -1,8 +1,9 @@
 #pragma once
 
 // What the main window hands the start screen when it opens it: the product
-// name and up to three featured items. The start screen's window comes with
-// its own code; until then this record is what opens.
+// name and up to three featured items. The window itself is
+// KRStartScreenWindow (start_screen_window.h); this base is what the main
+// window talks to.
 
 #include "platform/graphics/geometry.h"
 
@@ -33,7 +34,7 @@ class KRViewMDIStartScreen
 {
 public:
     virtual ~KRViewMDIStartScreen() = default;
-    // What the main window asks of the screen's window (nothing until it lands).
+    // What the main window asks of the screen's window.
     // The recent file chosen on its tile; empty when none.
     virtual std::string ChosenPath() const { return {}; }
     // In a superview and not destroyed.
@@ -44,6 +45,8 @@ public:
     virtual void SetControlValue(int32_t /*id*/, int32_t /*value*/) {}
     virtual platform::Rect ControlFrame(int32_t /*id*/) const { return {}; }
     virtual void Relayout(const platform::Rect& /*controlFrame*/) {}
+    // Over the document area, in the main window's pixels.
+    virtual void Place(int /*x*/, int /*y*/, int /*width*/, int /*height*/) {}
     char productName[8] = "Klangor";
     std::list<KRFeaturedItem> featured; // at most three
 };
