@@ -664,6 +664,16 @@ void MainDialog::InitTimeDisplays()
         *fieldChanged = popup.changed != 0;
         return true;
     };
+    timeDisplay.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
+                                   bool* fieldChanged) {
+        TimeEntryPopup popup;
+        plat::View* owner = timeDisplay.view ? timeDisplay.view.get() : view.get();
+        if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
+            return false;
+        *entered = popup.valueMs;
+        *fieldChanged = popup.changed != 0;
+        return true;
+    };
 }
 
 void MainDialog::AttachTimeDisplays()

@@ -246,3 +246,47 @@ void KREditableSndTimeQuad::SetHighlight(bool on)
     highlighted = on;
     Redraw();
 }
+
+// ---- the editable cursor display ----
+
+void KREditableSndTime::OnMouseEnter()
+{
+    if (!enabled)
+        return;
+    plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+    if (view)
+        view->SetToolTip("Set Cursor Position");
+}
+
+void KREditableSndTime::OnMouseLeave()
+{
+    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+}
+
+bool KREditableSndTime::Edit()
+{
+    if (!enabled || !timeEntry)
+        return false;
+    int64_t entered = 0;
+    bool fieldChanged = false;
+    if (!timeEntry(0, cursorMs, fileLengthMs, &entered, &fieldChanged))
+        return false;
+    cursorMs = entered;
+    char formatted[64];
+    FormatTimeMsLong(cursorMs, formatted);
+    text = formatted;
+    Redraw();
+    // Outside the range: the range closes on the point, as the text shows it.
+    if (cursorMs < startMs || cursorMs > endMs) {
+        int64_t shown = cursorMs;
+        ParseTimeMs(&shown, text.c_str());
+        startMs = endMs = shown;
+    }
+    committedCursorMs = cursorMs;
+    committedStartMs = startMs;
+    committedEndMs = endMs;
+    edited = true;
+    if (window && window->view)
+        PostCommandToViewWindow(window->view.get(), kEditedEvent, fieldChanged ? 1 : 0, 0);
+    return true;
+}

@@ -2,7 +2,7 @@
 
 // Playback positions and lengths as large grey text on a dark gradient panel:
 // one value (the transport area and the preview player), the editable value of
-// the main window (its mouse handling lives with the main window), and four
+// the main window (a click types a new cursor position), and four
 // labelled values in two rows and two columns. The owners format the texts.
 
 #include "toolkit/paint/host/paint_control.h"
@@ -43,16 +43,35 @@ public:
     static int32_t TextLeft(int32_t W, int32_t w) { return (W - w) >> 1; }
 };
 
+// The pop-up that takes a time between minimum and maximum from the user:
+// false when it could not be shown, else the value and whether a field was
+// changed. The owner installs it (the pop-up lives above the toolkit).
+using LTimeEntryRun =
+    std::function<bool(int64_t minimum, int64_t value, int64_t maximum, int64_t* entered, bool* changed)>;
+
 class KREditableSndTime : public KRSndTimeDisplay
 {
 public:
+    // The event posted to the owning window after an edit; p1 = changed.
+    static constexpr int32_t kEditedEvent = 403;
+
+    // Only while editable: the I-beam and the tip over the control.
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnLButtonDown(int, int) override { Edit(); }
+    // Runs the pop-up from 0 to the largest position; true when it posted.
+    bool Edit();
+
     std::string secondText;
 
     // What the display shows, in milliseconds, and the edit not applied yet.
     int64_t cursorMs = 0, startMs = 0, endMs = 0, fileLengthMs = 0;
+    // What the last edit left, for the owner to apply.
+    int64_t committedCursorMs = 0, committedStartMs = 0, committedEndMs = 0;
     int32_t sampleRate = 0;
     bool enabled = false;
     bool edited = false;
+    LTimeEntryRun timeEntry;
 };
 
 // Where the four cells of the quad display go.
@@ -88,8 +107,7 @@ public:
     // The pop-up that takes a time between minimum and maximum from the user:
     // false when it could not be shown, else the value and whether a field
     // was changed. The owner installs it (the pop-up lives above the toolkit).
-    using TimeEntry =
-        std::function<bool(int64_t minimum, int64_t value, int64_t maximum, int64_t* entered, bool* changed)>;
+    using TimeEntry = LTimeEntryRun;
     // The event posted to the owning window after an edit; p1 = changed.
     static constexpr int32_t kEditedEvent = 403;
 
