@@ -41,6 +41,8 @@ void KRStartScreenWindow::Create()
     content.OnCreate();
     int width = 0, height = 0;
     GetSize(&width, &height);
+    if (content.adapter.view)
+        PlaceSubview(content.adapter.view.get(), 0, 0, width, height);
     content.sizes = ComputeStartScreenSizes([this](float u) { return content.UnitsToPixelsX(u); },
                                             [this](float u) { return content.UnitsToPixelsY(u); }, width, height);
     content.headerColour = LRGBColor::FromBytes(43, 87, 154);
