@@ -93,3 +93,19 @@ if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   fi
   "${SUDO[@]}" locale-gen >/dev/null
 fi
+
+# The start screen names its faces "Segoe UI", "Segoe UI Light" and "Segoe UI
+# Semibold": fontconfig answers them with an installed sans family.
+faces=/etc/fonts/conf.d/61-klangor-page-faces.conf
+if [[ -d /etc/fonts/conf.d && ! -f "$faces" ]]; then
+  echo "install-deps: adding the page faces' aliases"
+  "${SUDO[@]}" tee "$faces" >/dev/null <<'CONF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig>
+  <alias binding="same"><family>Segoe UI</family><prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Segoe UI Light</family><prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+  <alias binding="same"><family>Segoe UI Semibold</family><prefer><family>Liberation Sans</family><family>DejaVu Sans</family></prefer></alias>
+</fontconfig>
+CONF
+fi
