@@ -9,6 +9,7 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <cstring>

@@ -410,15 +410,16 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
     LViewSeparator* line = AddSeparatorView(kVideoSeparator, none);
     SetColour(line, kSetLineColour, headerColour);
     SetColour(line, kSetBackground, LRGBColor::FromBytes(255, 255, 255));
-    videoGrid.AddViewItem(kVideoSeparator, videoWidth, Y(3.75f));
+    // The line spans the heading's picture, gap and block below it.
+    videoGrid.AddViewItem(kVideoSeparator, videoWidth, Y(3.75f))->colspan = 3;
     videoGrid.BeginRow();
-    videoSection = videoGrid.AddNestedTable();
-    videoSection->AddGap(X(4.75f), 0);
+    videoSection = &videoGrid;
+    videoGrid.AddGap(X(4.75f), 0);
     KRStartScreenImage* videoPicture = AddImageView(this, kVideoPicture, none);
     Send(videoPicture, LTypedValue(kSetImageResource, 361, 0));
-    videoSection->AddViewItem(kVideoPicture, X(10), s.pictureHeight, 0, 0, 1, 1);
-    videoSection->AddGap(X(4.25f), 0);
-    LViewLayoutTable* headingBlock = videoSection->AddNestedTable();
+    videoGrid.AddViewItem(kVideoPicture, X(10), s.pictureHeight, 0, 0, 1, 1);
+    videoGrid.AddGap(X(4.25f), 0);
+    LViewLayoutTable* headingBlock = videoGrid.AddNestedTable();
     textView(kVideoHeading, "Video Tutorials", "Segoe UI Light", s.helpFontSize);
     headingBlock->AddViewItem(kVideoHeading, X(50), s.videoHeadingHeight, 100, 0, 1, 1);
     if (showMoreVideos) {
@@ -427,11 +428,12 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
         headingBlock->AddViewItem(kMoreVideos, X(50), s.linkRowHeight, 100, 0, 1, 1);
     }
     headingBlock->EndPendingRow();
-    videoSection->EndPendingRow();
     videoGrid.BeginRow();
-    videoGrid.AddGap(0, Y(0.75f), 100);
+    videoGrid.AddGap(0, Y(0.75f), 100)->colspan = 4;
+    // The strips span the heading's columns from the left edge.
     videoGrid.BeginRow();
     thumbnailRow = videoGrid.AddNestedTable();
+    thumbnailRow->colspan = 4;
     thumbnailRow->AddGap(X(5.75f), 0);
     int32_t k = 0;
     for (const KRStartScreenItem& item : tutorialItems) {
@@ -455,6 +457,7 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
     thumbnailRow->EndPendingRow();
     videoGrid.BeginRow();
     videoLinkRow = videoGrid.AddNestedTable();
+    videoLinkRow->colspan = 4;
     videoLinkRow->AddGap(X(5.75f), 0);
     k = 0;
     for (const KRStartScreenItem& item : tutorialItems) {
