@@ -197,6 +197,21 @@ TEST_F(MainDialogSplitMenu, TheStartScreenOpensOnlyWhenAskedAndNothingIsOpen)
     EXPECT_EQ(runs(), 2);
 }
 
+TEST_F(MainDialogSplitMenu, TheSettingsFirstCharacterDecidesTheStartScreen)
+{
+    struct Case
+    {
+        const char* value;
+        bool shown;
+    } cases[] = {{"0", false}, {"0abc", false}, {"00", false}, {"1", true}, {"x0", true}, {"yes", true}};
+    for (const Case& c : cases) {
+        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", c.value);
+        StartScreenDialog d;
+        d.ShowStartScreen();
+        EXPECT_EQ(d.startScreenView != nullptr, c.shown) << '"' << c.value << '"';
+    }
+}
+
 TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry)
 {
     auto join = [](MainDialog& window) {
