@@ -89,6 +89,15 @@ bool FindIffChunk(int& fd, uint32_t header[2], uint32_t id)
     }
 }
 
+bool ReadAiffCommChunk(int& fd, uint8_t comm[kAiffCommBody])
+{
+    uint32_t header[2];
+    if (fd < 0 || lseek(fd, 12, SEEK_SET) != 12 || !FindIffChunk(fd, header, IffId("COMM")) ||
+        header[1] < kAiffCommBody)
+        return false;
+    return ReadFully(fd, comm, kAiffCommBody) == kAiffCommBody;
+}
+
 bool AiffHeader::IsAifc() const
 {
     return memcmp(file + 8, "AIFC", 4) == 0;

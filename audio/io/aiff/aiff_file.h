@@ -25,6 +25,10 @@ bool FindIffChunk(int& fd, uint32_t header[2], uint32_t id);
 constexpr uint32_t kAifcCommMaxBody = 282;
 constexpr uint32_t kAiffCommBody = 18;
 
+// The first 18 bytes of the "COMM" chunk, searched from byte 12 (channels,
+// frames, bits, the 80-bit rate at 8); false without a whole one.
+bool ReadAiffCommChunk(int& fd, uint8_t comm[kAiffCommBody]);
+
 struct AiffHeader
 {
     uint8_t file[12] = {};

@@ -120,25 +120,6 @@ struct Cursor
     }
 };
 
-// Writes the picture to a temporary file in the caches folder, adds it and
-// deletes the temporary file.
-void AddPictureData(TagSet* tags, const uint8_t* data, uint64_t size, const char* extension,
-                    const std::string& description, uint8_t type)
-{
-    std::string caches;
-    if (!extension || !GetCachesFolder(caches))
-        return;
-    std::string path = caches + "/0XXXXXX" + extension;
-    const int fd = mkstemps(path.data(), int(strlen(extension)));
-    if (fd < 0)
-        return;
-    const bool written = WriteFully(fd, data, size);
-    close(fd);
-    if (written)
-        AddPicture(tags, path.c_str(), description.c_str(), type);
-    unlink(path.c_str());
-}
-
 const char* ExtensionOfMime(const std::string& mime)
 {
     const size_t slash = mime.find('/');

@@ -1,11 +1,17 @@
 #include "audio/meta/tags/picture_tags.h"
 
 #include "audio/meta/tags/tag_set.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_io.h"
 #include "core/text/formatter.h"
 #include "core/text/number_text.h"
 
 #include <strings.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -133,4 +139,21 @@ void AddComment(TagSet* tags, const char* description, const char* text)
     SetCommentCount(tags, n);
     tags->Set(FormatCommentDescKey(n).c_str(), description ? description : "");
     tags->Set(FormatCommentTextKey(n).c_str(), text);
+}
+
+bool AddPictureData(TagSet* tags, const uint8_t* data, uint64_t size, const char* extension,
+                    const std::string& description, uint8_t type)
+{
+    std::string caches;
+    if (!extension || !GetCachesFolder(caches))
+        return false;
+    std::string path = caches + "/0XXXXXX" + extension;
+    const int fd = mkstemps(path.data(), int(strlen(extension)));
+    if (fd < 0)
+        return false;
+    const bool written = WriteFully(fd, data, size);
+    close(fd);
+    const bool added = written && AddPicture(tags, path.c_str(), description.c_str(), type);
+    unlink(path.c_str());
+    return added;
 }

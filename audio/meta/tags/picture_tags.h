@@ -14,6 +14,10 @@ class TagSet;
 // Copies the picture into the set and appends it; types from 21 are stored as
 // 0. False when the copy could not be made (nothing is added then).
 bool AddPicture(TagSet* tags, const char* sourcePath, const char* description, uint8_t type);
+// Writes the bytes to a temporary file in the caches folder (named with the
+// extension, ".jpg" for example), adds it as above and deletes the temporary file.
+bool AddPictureData(TagSet* tags, const uint8_t* data, uint64_t size, const char* extension,
+                    const std::string& description, uint8_t type);
 // Picture index: path, description cut to 64 bytes and type (3 when unset).
 // False for an index past the list or a copy that no longer exists.
 bool GetPicture(const TagSet& tags, uint32_t index, std::string* path, std::string* description,
