@@ -300,6 +300,7 @@ void InitialiseProcessState(bool crashReports)
     InstallOpenStages();
     InstallVideoExportSeams();
     InstallPictureRecognizer();
+    InstallTagReaders();
     SetWebpConverterFinder([](LTaskContext*, char out[260]) { return FindComponent(kComponentWebpConverter, out); });
     InstallSaveWriterFactories();
     InstallSaveFormatPages();

@@ -7,7 +7,15 @@
 #include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
+#include "audio/meta/tags/file_tags.h"
+#include "audio/meta/tags/mp3_tags.h"
 #include "audio/meta/tags/picture_recognizer.h"
+#include "audio/meta/tags/tag_set.h"
+#include "app/mainwindow/main_dialog.h"
+#include "core/files/playlist_paths.h"
+#include "editor/files/file_loader.h"
+#include "editor/files/save_commands.h"
+#include "editor/files/split_engine.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -40,6 +48,34 @@ void InstallVideoExportSeams()
 void InstallPictureRecognizer()
 {
     SetPictureRecognizer(RecognizePictureData);
+}
+
+namespace {
+
+void ReadDocumentFileTags(const char* path, KREditDocument* document)
+{
+    ReadFileTags(&document->tags, path);
+}
+
+// A document that has no file yet keeps its own tags for the parts.
+void ReadSplitSourceTags(const KREditDocument& document, TagSet* out)
+{
+    if (!document.path.empty() && access(document.path.c_str(), F_OK) == 0) {
+        ReadFileTags(out, document.path.c_str());
+        return;
+    }
+    out->CopyFrom(document.tags);
+}
+
+} // namespace
+
+void InstallTagReaders()
+{
+    SetFileTagReader(ReadDocumentFileTags);
+    SetPlaylistTagReader(ReadArtistAndTitleTags);
+    SetSplitTagReader(ReadSplitSourceTags);
+    MainDialog::readFileTagsSeam = ReadFileTags;
+    SetFileTagWriter(UpdateMPEGAudioFileTags);
 }
 
 void InstallFeatureVariantSeams()

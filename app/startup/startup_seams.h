@@ -28,6 +28,12 @@ void InstallVideoExportSeams();
 // PNG, then BMP). Once per process.
 void InstallPictureRecognizer();
 
+// The tag readers for every caller that waits for them: the file loader (the
+// opened document's tags), playlist titles, the split runs (tags read from
+// the document's file) and the main window's status items; and the tag
+// update of saved MPEG audio files. Once per process.
+void InstallTagReaders();
+
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native
 // byte order a u32 count n and n entries {u32 code; u32 count}. Read under a
 // shared lock (waited for up to a second); at most 256 entries are taken and

@@ -1,6 +1,7 @@
 #include "tools/playlist/playlist_writer.h"
 
 #include "audio/io/open/file_duration.h"
+#include "audio/meta/tags/file_tags.h"
 #include "core/files/playlist_paths.h"
 #include "core/files/replace_file.h"
 #include "core/text/formatter.h"
@@ -13,8 +14,11 @@
 
 namespace {
 
+// The file's own tags first; the platform's decoder for formats they do not cover.
 bool ReadTitleTags(const char* path, char* artist, char* title)
 {
+    if (ReadArtistAndTitleTags(path, artist, title))
+        return true;
     std::string a, t;
     if (!platform::media::ReadArtistAndTitle(path, &a, &t))
         return false;

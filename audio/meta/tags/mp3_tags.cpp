@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,4 +223,13 @@ bool UpdateMP3Tags(const TagSet& tags, const char* path)
     close(out);
     close(fd);
     return ok;
+}
+
+bool UpdateMPEGAudioFileTags(const char* path, const TagSet& tags)
+{
+    const char* slash = strrchr(path, '/');
+    const char* dot = strrchr(slash ? slash + 1 : path, '.');
+    if (!dot || (strcasecmp(dot, ".mp1") != 0 && strcasecmp(dot, ".mp2") != 0 && strcasecmp(dot, ".mp3") != 0))
+        return false;
+    return UpdateMP3Tags(tags, path);
 }
