@@ -5,12 +5,16 @@
 #include "audio/meta/tags/tag_set.h"
 #include "audio/meta/tags/tag_vocabulary.h"
 #include "core/files/file_io.h"
+#include "core/files/file_lock.h"
 
 #include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -158,17 +162,16 @@ void ReadXtra(TagSet* tags, int fd, uint64_t xtra, uint64_t size)
         at += 8 + nameLength + 4; // the value count is skipped
         if (!ReadAt(fd, at, b, 4))
             return;
+        // The value size counts itself and the 16-bit value type.
         const uint32_t valueSize = Be32(b);
-        at += 4;
         if (valueSize <= 5) {
-            if (valueSize == 5)
-                at += 1;
+            at += 4 + (valueSize == 5 ? 1 : 0);
             continue;
         }
         if (at + valueSize > end)
             return;
         std::string value(valueSize - 6, '\0');
-        if (!ReadAt(fd, at + 2, value.data(), value.size()))
+        if (!ReadAt(fd, at + 6, value.data(), value.size()))
             return;
         at += valueSize;
         if (name == "WM/SharedUserRating") {
@@ -248,4 +251,400 @@ bool ReadMP4Tags(TagSet* tags, const char* path)
     }
     close(fd);
     return read;
+}
+
+namespace {
+
+uint8_t* PutBE(uint8_t* out, uint64_t value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        *out++ = uint8_t(value >> (8 * i));
+    return out;
+}
+
+uint8_t* PutBytes(uint8_t* out, const void* data, size_t size)
+{
+    if (size)
+        std::memcpy(out, data, size);
+    return out + size;
+}
+
+uint16_t Clamp16(uint32_t v)
+{
+    return uint16_t(std::min<uint32_t>(v, 0xFFFF));
+}
+
+bool ReadWholeFileBytes(const std::string& path, std::vector<uint8_t>* out)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const uint64_t size = FileSize(fd);
+    out->resize(size);
+    const bool ok = ReadFully(fd, out->data(), size) == size;
+    close(fd);
+    return ok;
+}
+
+struct SlotKey
+{
+    const char* item;
+    uint32_t typeCode;
+    const char* key; // null: kept as the writer filled it
+};
+
+constexpr SlotKey kSlots[kIlstSlotCount] = {
+    {"trkn", 0, "TRACKNUMBER"}, {"disk", 0, "DISKNUMBER"}, {"\xA9nam", 1, "TITLE"}, {"\xA9" "alb", 1, "ALBUM"},
+    {"\xA9" "ART", 1, "ARTIST"}, {"aART", 1, "ALBUMARTIST"}, {"\xA9gen", 1, "GENRE"}, {"tmpo", 21, "BPM"},
+    {"\xA9wrt", 1, "COMPOSER"}, {"catg", 1, "CATEGORY"}, {"\xA9" "day", 1, "DATE"}, {"rtng", 21, "RATING"},
+    {"\xA9" "cmt", 1, "COMMENT"}, {"cprt", 1, "COPYRIGHT"}, {"\xA9too", 1, "ENCODER"}, {"\xA9" "enc", 1, "ENCODEDBY"},
+    {"desc", 1, nullptr}, {"\xA9grp", 1, nullptr}, {"keyw", 1, nullptr}, {"tven", 1, nullptr},
+    {"tvnn", 1, nullptr}, {"tvsh", 1, nullptr}, {"\xA9isr", 1, "ISRC"}, {"covr", 13, nullptr},
+};
+
+uint32_t TypeOf(const char* item)
+{
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(item);
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+bool EndsWithIgnoringCase(const std::string& text, const char* end)
+{
+    const size_t n = strlen(end);
+    return text.size() >= n && strcasecmp(text.c_str() + text.size() - n, end) == 0;
+}
+
+} // namespace
+
+std::vector<uint8_t> SerializeAtom(const Mp4Atom& atom)
+{
+    std::vector<uint8_t> out(atom.Size(), 0);
+    if (!out.empty())
+        atom.Write(out.data());
+    return out;
+}
+
+uint8_t* Mp4PlainAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, size_, 4);
+    return PutBE(out, type_, 4);
+}
+
+uint8_t* Mp4HdlrAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    *out++ = version;
+    out = PutBE(out, flags, 3);
+    out = PutBE(out, 0, 4);
+    out = PutBE(out, handlerType, 4);
+    return out + 13; // 12 reserved bytes and an empty name
+}
+
+uint8_t* Mp4StcoAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    *out++ = version;
+    out = PutBE(out, flags, 3);
+    out = PutBE(out, offsets.size(), 4);
+    for (uint32_t o : offsets)
+        out = PutBE(out, o, 4);
+    return out;
+}
+
+std::vector<uint8_t> Mp4DataAtom::Payload() const
+{
+    std::vector<uint8_t> p;
+    switch (typeCode) {
+    case 0:
+        if (itemName == Mp4Type("trkn") || itemName == Mp4Type("disk")) {
+            // Numbers and totals as 16-bit values, so 300 stays 300.
+            p.resize(itemName == Mp4Type("trkn") ? 8 : 6, 0);
+            PutBE(p.data() + 2, Clamp16(number), 2);
+            PutBE(p.data() + 4, Clamp16(secondNumber), 2);
+        }
+        break;
+    case 1:
+        p.assign(text.begin(), text.end());
+        break;
+    case 13:
+    case 14:
+        ReadWholeFileBytes(picturePath, &p);
+        break;
+    case 21:
+        // A tempo is a 16-bit value on its own, as other readers take it;
+        // a 4-byte payload would read to them as 65536 times the tempo.
+        p.resize(itemName == Mp4Type("tmpo") ? 2 : 4, 0);
+        PutBE(p.data(), Clamp16(number), 2);
+        break;
+    default:
+        break;
+    }
+    return p;
+}
+
+uint8_t* Mp4DataAtom::Write(uint8_t* out) const
+{
+    const std::vector<uint8_t> p = Payload();
+    out = PutBE(out, 16 + p.size(), 4);
+    out = PutBE(out, Type(), 4);
+    *out++ = version;
+    out = PutBE(out, typeCode, 3);
+    out = PutBE(out, 0, 4);
+    return PutBytes(out, p.data(), p.size());
+}
+
+Mp4ItemAtom::Mp4ItemAtom(uint32_t name, uint32_t typeCode)
+{
+    data.itemName = name;
+    data.typeCode = typeCode;
+}
+
+uint8_t* Mp4ItemAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    return data.Write(out);
+}
+
+Mp4IlstAtom::Mp4IlstAtom()
+{
+    for (int i = 0; i < kIlstSlotCount; ++i)
+        slots[i] = Mp4ItemAtom(TypeOf(kSlots[i].item), kSlots[i].typeCode);
+}
+
+uint32_t Mp4IlstAtom::Size() const
+{
+    uint32_t size = 8;
+    for (const Mp4ItemAtom& s : slots)
+        if (s.present)
+            size += s.Size();
+    for (const Mp4ItemAtom& p : pictures)
+        if (p.present)
+            size += p.Size();
+    return size;
+}
+
+uint8_t* Mp4IlstAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    for (const Mp4ItemAtom& s : slots)
+        if (s.present)
+            out = s.Write(out);
+    for (const Mp4ItemAtom& p : pictures)
+        if (p.present)
+            out = p.Write(out);
+    return out;
+}
+
+uint8_t* Mp4MetaAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    *out++ = version;
+    out = PutBE(out, flags, 3);
+    out = hdlr.Write(out);
+    return ilst.Write(out);
+}
+
+uint32_t Mp4ChplAtom::Size() const
+{
+    if (chapters.empty())
+        return 0;
+    uint32_t size = 17;
+    for (const MarkerChapter& c : chapters)
+        size += 9 + uint32_t(std::min<size_t>(c.title.size(), 255));
+    return size;
+}
+
+uint8_t* Mp4ChplAtom::Write(uint8_t* out) const
+{
+    if (chapters.empty())
+        return out;
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    *out++ = version;
+    out = PutBE(out, flags, 3);
+    out = PutBE(out, 0, 4);
+    *out++ = uint8_t(std::min<size_t>(chapters.size(), 255));
+    for (const MarkerChapter& c : chapters) {
+        const size_t n = std::min<size_t>(c.title.size(), 255);
+        out = PutBE(out, c.start, 8);
+        *out++ = uint8_t(n);
+        out = PutBytes(out, c.title.data(), n);
+    }
+    return out;
+}
+
+void Mp4XtraAtom::AddEntry(const std::string& name, uint16_t type, const std::string& value)
+{
+    std::string e;
+    auto be = [&e](uint64_t v, int n) {
+        for (int i = n - 1; i >= 0; --i)
+            e += char(v >> (8 * i) & 0xFF);
+    };
+    const uint32_t size = uint32_t(4 + 4 + name.size() + 4 + 4 + 2 + value.size());
+    be(size, 4);
+    be(name.size(), 4);
+    e += name;
+    be(1, 4);
+    be(6 + value.size(), 4);
+    be(type, 2);
+    e += value;
+    entries_ += e;
+    size_ += size;
+}
+
+void Mp4XtraAtom::AddRating(uint8_t rating)
+{
+    AddEntry("WM/SharedUserRating", 19, std::string(1, char(rating)) + std::string(7, '\0'));
+}
+
+void Mp4XtraAtom::AddText(const std::string& name, const std::string& value)
+{
+    AddEntry(name, 8, value + std::string(2, '\0'));
+}
+
+uint8_t* Mp4XtraAtom::Write(uint8_t* out) const
+{
+    if (Size() == 0)
+        return out;
+    out = PutBE(out, size_, 4);
+    out = PutBE(out, Type(), 4);
+    return PutBytes(out, entries_.data(), entries_.size());
+}
+
+uint8_t* Mp4UdtaAtom::Write(uint8_t* out) const
+{
+    out = PutBE(out, Size(), 4);
+    out = PutBE(out, Type(), 4);
+    out = meta.Write(out);
+    out = chpl.Write(out);
+    return xtra.Write(out);
+}
+
+void FillIlstFromTags(Mp4IlstAtom* ilst, const TagSet& tags)
+{
+    for (int i = 0; i < kIlstSlotCount; ++i) {
+        const SlotKey& slot = kSlots[i];
+        if (!slot.key)
+            continue;
+        const char* value = tags.Get(slot.key);
+        if (!value || !*value)
+            continue;
+        const std::string text = std::string(value).substr(0, 259);
+        Mp4ItemAtom& item = ilst->slots[i];
+        const uint32_t number = uint32_t(std::max(0L, strtol(text.c_str(), nullptr, 10)));
+        if (strcmp(slot.key, "TRACKNUMBER") == 0 || strcmp(slot.key, "DISKNUMBER") == 0) {
+            item.data.number = number;
+            const char* total =
+                tags.GetGroupValue("M4A", strcmp(slot.key, "TRACKNUMBER") == 0 ? "TOTALTRACKS" : "TOTALDISCS");
+            item.data.secondNumber = total ? uint32_t(std::max(0L, strtol(total, nullptr, 10))) : 0;
+        } else if (slot.typeCode == 21) {
+            item.data.number = number;
+        } else if (strcmp(slot.key, "DATE") == 0) {
+            item.data.text = text.substr(0, 4);
+        } else {
+            item.data.text = text;
+        }
+        item.present = true;
+    }
+    const int32_t count = GetImageCount(tags);
+    if (count == 0)
+        return;
+    ilst->pictures.assign(size_t(std::max(count, 0)), Mp4ItemAtom(Mp4Type("covr"), 13));
+    for (int32_t i = 0; i < count; ++i) {
+        std::string path, description;
+        uint8_t type = 0;
+        if (!GetPicture(tags, uint32_t(i), &path, &description, &type))
+            continue;
+        Mp4ItemAtom& picture = ilst->pictures[size_t(i)];
+        picture.data.picturePath = path;
+        if (EndsWithIgnoringCase(path, ".jpg") || EndsWithIgnoringCase(path, ".jpeg")) {
+            picture.data.typeCode = 13;
+            picture.present = true;
+        } else if (EndsWithIgnoringCase(path, ".png")) {
+            picture.data.typeCode = 14;
+            picture.present = true;
+        }
+    }
+}
+
+namespace {
+
+struct StcoTable
+{
+    uint64_t offset = 0;
+    std::vector<uint32_t> entries;
+};
+
+// The chunk offset tables below the container's children; false for a table
+// or size this file's patching does not take.
+bool CollectTables(int fd, uint64_t start, uint64_t end, int depth, std::vector<StcoTable>* tables)
+{
+    static const char* const kPath[] = {"trak", "mdia", "minf", "stbl"};
+    for (uint64_t at = start; at + 8 <= end;) {
+        uint8_t h[8];
+        if (!ReadAt(fd, at, h, 8))
+            return false;
+        const uint64_t size = Be32(h);
+        if (size == 1 || size < 8 || at + size > end)
+            return false; // a 64-bit size, an atom to the end of the file or a broken one
+        if (depth < 4 && memcmp(h + 4, kPath[depth], 4) == 0) {
+            if (!CollectTables(fd, at + 8, at + size, depth + 1, tables))
+                return false;
+        } else if (depth == 4 && memcmp(h + 4, "co64", 4) == 0) {
+            return false;
+        } else if (depth == 4 && memcmp(h + 4, "stco", 4) == 0 && size > 11) {
+            uint8_t c[8];
+            if (!ReadAt(fd, at + 8, c, 8))
+                return false;
+            const uint64_t count = Be32(c + 4);
+            if (16 + 4 * count > size)
+                return false;
+            StcoTable table;
+            table.offset = at;
+            std::vector<uint8_t> raw(4 * count);
+            if (!ReadAt(fd, at + 16, raw.data(), raw.size()))
+                return false;
+            for (uint64_t i = 0; i < count; ++i)
+                table.entries.push_back(Be32(raw.data() + 4 * i));
+            tables->push_back(std::move(table));
+        }
+        at += size;
+    }
+    return true;
+}
+
+} // namespace
+
+bool PatchChunkOffsets(const char* path, uint32_t delta)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) == 0;
+    uint8_t h[8];
+    uint64_t moov = 0, moovSize = 0;
+    ok = ok && ReadAt(fd, 0, h, 8) && Be32(h) >= 8;
+    if (ok) {
+        moov = Be32(h);
+        ok = FindAtom("moov", fd, &moov, &moovSize);
+    }
+    std::vector<StcoTable> tables;
+    ok = ok && CollectTables(fd, moov + 8, moov + moovSize, 0, &tables);
+    for (const StcoTable& t : tables)
+        for (uint32_t e : t.entries)
+            ok = ok && uint64_t(e) + delta <= 0xFFFFFFFFull;
+    // Every table is checked before the first is changed.
+    for (size_t i = 0; ok && i < tables.size(); ++i) {
+        std::vector<uint8_t> raw(4 * tables[i].entries.size());
+        for (size_t k = 0; k < tables[i].entries.size(); ++k)
+            PutBE(raw.data() + 4 * k, tables[i].entries[k] + delta, 4);
+        ok = pwrite(fd, raw.data(), raw.size(), off_t(tables[i].offset + 16)) == ssize_t(raw.size());
+    }
+    close(fd);
+    return ok;
 }
