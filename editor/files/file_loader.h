@@ -55,8 +55,8 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request);
 // gets its lossless side copy. 0 done, 1 cancelled, 2 failed.
 int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound);
 
-// Fills a document's tags from its file; none is installed until the tag
-// readers land, and then no file has tags.
+// Fills a document's tags from its file; the start-up installs the tag
+// readers (without one no file has tags).
 using LFileTagReader = void (*)(const char* path, KREditDocument* document);
 void SetFileTagReader(LFileTagReader reader);
 
