@@ -55,7 +55,8 @@ uint64_t AudioStart(int fd, uint64_t fileSize)
 
 bool HasID3v1Tag(int fd, uint64_t fileSize, uint8_t tag[kID3v1Size])
 {
-    return fileSize >= kID3v1Size && pread(fd, tag, kID3v1Size, off_t(fileSize - kID3v1Size)) == ssize_t(kID3v1Size) &&
+    return fileSize >= kID3v1Size &&
+           pread(fd, tag, kID3v1Size, off_t(fileSize - kID3v1Size)) == ssize_t(kID3v1Size) &&
            memcmp(tag, "TAG", 3) == 0;
 }
 
@@ -195,7 +196,8 @@ bool UpdateMP3Tags(const TagSet& tags, const char* path)
     if (fd < 0)
         return false;
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) != 0) {
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) != 0) {
         close(fd);
         return false;
     }
@@ -215,8 +217,9 @@ bool UpdateMP3Tags(const TagSet& tags, const char* path)
     }
     ID3v2HeaderInfo info;
     bool ok = flock(out, LOCK_EX | LOCK_NB) == 0 && WriteID3v2Tag(out, &info, tags) &&
-              lseek(out, off_t(info.headerLength + info.tagSize), SEEK_SET) >= 0 && CopyRange(fd, out, start, end) &&
-              WriteFully(out, v1, kID3v1Size) && fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
+              lseek(out, off_t(info.headerLength + info.tagSize), SEEK_SET) >= 0 &&
+              CopyRange(fd, out, start, end) && WriteFully(out, v1, kID3v1Size) &&
+              fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
     ok = ok && rename(temp.c_str(), path) == 0;
     if (!ok)
         unlink(temp.c_str());
@@ -229,7 +232,8 @@ bool UpdateMPEGAudioFileTags(const char* path, const TagSet& tags)
 {
     const char* slash = strrchr(path, '/');
     const char* dot = strrchr(slash ? slash + 1 : path, '.');
-    if (!dot || (strcasecmp(dot, ".mp1") != 0 && strcasecmp(dot, ".mp2") != 0 && strcasecmp(dot, ".mp3") != 0))
+    if (!dot ||
+        (strcasecmp(dot, ".mp1") != 0 && strcasecmp(dot, ".mp2") != 0 && strcasecmp(dot, ".mp3") != 0))
         return false;
     return UpdateMP3Tags(tags, path);
 }

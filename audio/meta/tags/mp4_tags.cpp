@@ -55,9 +55,26 @@ struct TextItem
 };
 
 constexpr TextItem kTextItems[] = {
-    {"\xA9nam", "TITLE"},     {"\xA9" "ART", "ARTIST"},  {"aART", "ALBUMARTIST"}, {"\xA9" "alb", "ALBUM"},
-    {"\xA9wrt", "COMPOSER"},  {"\xA9grp", "CATEGORY"},   {"\xA9" "cmt", "COMMENT"}, {"\xA9isr", "ISRC"},
-    {"\xA9gen", "GENRE"},     {"\xA9too", "ENCODER"},    {"\xA9" "enc", "ENCODEDBY"}, {"catg", "CATEGORY"},
+    {"\xA9nam", "TITLE"},
+    {"\xA9"
+     "ART",
+     "ARTIST"},
+    {"aART", "ALBUMARTIST"},
+    {"\xA9"
+     "alb",
+     "ALBUM"},
+    {"\xA9wrt", "COMPOSER"},
+    {"\xA9grp", "CATEGORY"},
+    {"\xA9"
+     "cmt",
+     "COMMENT"},
+    {"\xA9isr", "ISRC"},
+    {"\xA9gen", "GENRE"},
+    {"\xA9too", "ENCODER"},
+    {"\xA9"
+     "enc",
+     "ENCODEDBY"},
+    {"catg", "CATEGORY"},
     {"cprt", "COPYRIGHT"},
 };
 
@@ -91,8 +108,8 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
             if (n >= 4)
                 SetNumber(tags, type == "trkn" ? "TRACKNUMBER" : "DISKNUMBER", Be16(p + 2));
             if (n >= 6 && Be16(p + 4) != 0)
-                tags->SetGroupValue(type == "trkn" ? "TOTALTRACKS" : "TOTALDISCS", std::to_string(Be16(p + 4)).c_str(),
-                                    "M4A");
+                tags->SetGroupValue(type == "trkn" ? "TOTALTRACKS" : "TOTALDISCS",
+                                    std::to_string(Be16(p + 4)).c_str(), "M4A");
         } else if (type == "gnre") {
             if (n >= 2) {
                 const int32_t g = int32_t(Be16(p)) - 1;
@@ -108,7 +125,8 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
                 SetNumber(tags, "RATING", Be16(p));
         } else if (type == "covr") {
             AddPictureData(tags, p, n, indicator == 13 ? ".jpg" : ".png", "", 0);
-        } else if (type == "\xA9" "day") {
+        } else if (type == "\xA9"
+                           "day") {
             SetDateYear(tags, reinterpret_cast<const char*>(p));
         } else {
             for (const TextItem& t : kTextItems)
@@ -294,12 +312,40 @@ struct SlotKey
 };
 
 constexpr SlotKey kSlots[kIlstSlotCount] = {
-    {"trkn", 0, "TRACKNUMBER"}, {"disk", 0, "DISKNUMBER"}, {"\xA9nam", 1, "TITLE"}, {"\xA9" "alb", 1, "ALBUM"},
-    {"\xA9" "ART", 1, "ARTIST"}, {"aART", 1, "ALBUMARTIST"}, {"\xA9gen", 1, "GENRE"}, {"tmpo", 21, "BPM"},
-    {"\xA9wrt", 1, "COMPOSER"}, {"catg", 1, "CATEGORY"}, {"\xA9" "day", 1, "DATE"}, {"rtng", 21, "RATING"},
-    {"\xA9" "cmt", 1, "COMMENT"}, {"cprt", 1, "COPYRIGHT"}, {"\xA9too", 1, "ENCODER"}, {"\xA9" "enc", 1, "ENCODEDBY"},
-    {"desc", 1, nullptr}, {"\xA9grp", 1, nullptr}, {"keyw", 1, nullptr}, {"tven", 1, nullptr},
-    {"tvnn", 1, nullptr}, {"tvsh", 1, nullptr}, {"\xA9isr", 1, "ISRC"}, {"covr", 13, nullptr},
+    {"trkn", 0, "TRACKNUMBER"},
+    {"disk", 0, "DISKNUMBER"},
+    {"\xA9nam", 1, "TITLE"},
+    {"\xA9"
+     "alb",
+     1, "ALBUM"},
+    {"\xA9"
+     "ART",
+     1, "ARTIST"},
+    {"aART", 1, "ALBUMARTIST"},
+    {"\xA9gen", 1, "GENRE"},
+    {"tmpo", 21, "BPM"},
+    {"\xA9wrt", 1, "COMPOSER"},
+    {"catg", 1, "CATEGORY"},
+    {"\xA9"
+     "day",
+     1, "DATE"},
+    {"rtng", 21, "RATING"},
+    {"\xA9"
+     "cmt",
+     1, "COMMENT"},
+    {"cprt", 1, "COPYRIGHT"},
+    {"\xA9too", 1, "ENCODER"},
+    {"\xA9"
+     "enc",
+     1, "ENCODEDBY"},
+    {"desc", 1, nullptr},
+    {"\xA9grp", 1, nullptr},
+    {"keyw", 1, nullptr},
+    {"tven", 1, nullptr},
+    {"tvnn", 1, nullptr},
+    {"tvsh", 1, nullptr},
+    {"\xA9isr", 1, "ISRC"},
+    {"covr", 13, nullptr},
 };
 
 uint32_t TypeOf(const char* item)
@@ -539,8 +585,8 @@ void FillIlstFromTags(Mp4IlstAtom* ilst, const TagSet& tags)
         const uint32_t number = uint32_t(std::max(0L, strtol(text.c_str(), nullptr, 10)));
         if (strcmp(slot.key, "TRACKNUMBER") == 0 || strcmp(slot.key, "DISKNUMBER") == 0) {
             item.data.number = number;
-            const char* total =
-                tags.GetGroupValue("M4A", strcmp(slot.key, "TRACKNUMBER") == 0 ? "TOTALTRACKS" : "TOTALDISCS");
+            const char* total = tags.GetGroupValue(
+                "M4A", strcmp(slot.key, "TRACKNUMBER") == 0 ? "TOTALTRACKS" : "TOTALDISCS");
             item.data.secondNumber = total ? uint32_t(std::max(0L, strtol(total, nullptr, 10))) : 0;
         } else if (slot.typeCode == 21) {
             item.data.number = number;

@@ -33,8 +33,8 @@ public:
 
 constexpr uint32_t Mp4Type(const char (&type)[5])
 {
-    return uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 | uint32_t(uint8_t(type[2])) << 8 |
-           uint32_t(uint8_t(type[3]));
+    return uint32_t(uint8_t(type[0])) << 24 | uint32_t(uint8_t(type[1])) << 16 |
+           uint32_t(uint8_t(type[2])) << 8 | uint32_t(uint8_t(type[3]));
 }
 
 // The whole atom in a buffer of its size.

@@ -54,9 +54,9 @@ struct InfoKey
 };
 
 constexpr InfoKey kInfoKeys[] = {
-    {"INAM", "TITLE"},    {"IART", "ARTIST"},    {"ISTR", "ALBUMARTIST"}, {"IPRD", "ALBUM"},
-    {"ICRD", "DATE"},     {"ICMT", "COMMENT"},   {"ISBJ", "CATEGORY"},    {"ICOP", "COPYRIGHT"},
-    {"IGNR", "GENRE"},    {"ITRK", "TRACKNUMBER"}, {"ISRC", "ISRC"},      {"ISFT", "ENCODER"},
+    {"INAM", "TITLE"},     {"IART", "ARTIST"},      {"ISTR", "ALBUMARTIST"}, {"IPRD", "ALBUM"},
+    {"ICRD", "DATE"},      {"ICMT", "COMMENT"},     {"ISBJ", "CATEGORY"},    {"ICOP", "COPYRIGHT"},
+    {"IGNR", "GENRE"},     {"ITRK", "TRACKNUMBER"}, {"ISRC", "ISRC"},        {"ISFT", "ENCODER"},
     {"CODE", "ENCODEDBY"}, {"bext", "BWFVERSION"},
 };
 
@@ -68,10 +68,14 @@ struct CartText
 };
 
 constexpr CartText kCartTexts[] = {
-    {0, 4, "CARTVERSION"},    {4, 64, "TITLE"},      {68, 64, "ARTIST"},        {132, 64, "CUTID"},
-    {196, 64, "CLIENTID"},    {260, 64, "CATEGORY"}, {324, 64, "CLASSIFICATION"}, {388, 64, "OUTCUE"},
-    {452, 10, "DATE"},        {462, 8, "TIME"},      {470, 10, "ENDDATE"},      {480, 8, "ENDTIME"},
-    {488, 64, "ENCODEDBY"},   {552, 64, "PRODUCERAPPVERSION"}, {616, 64, "USERDEF"},
+    {0, 4, "CARTVERSION"},       {4, 64, "TITLE"},
+    {68, 64, "ARTIST"},          {132, 64, "CUTID"},
+    {196, 64, "CLIENTID"},       {260, 64, "CATEGORY"},
+    {324, 64, "CLASSIFICATION"}, {388, 64, "OUTCUE"},
+    {452, 10, "DATE"},           {462, 8, "TIME"},
+    {470, 10, "ENDDATE"},        {480, 8, "ENDTIME"},
+    {488, 64, "ENCODEDBY"},      {552, 64, "PRODUCERAPPVERSION"},
+    {616, 64, "USERDEF"},
 };
 
 constexpr uint64_t kCartRecord = 2048;
@@ -355,7 +359,8 @@ void WavChunkTagReader::ReadCart(const RiffChunkHeader& chunk)
     // The field's last byte stands for its end.
     AddItem("URL", Field(r, 1024, 1023), false);
     if (chunk.size > kCartRecord)
-        AddItem("TAGTEXT", EvenLength(ReadRest(chunk.Data() + kCartRecord, chunk.Data() + chunk.size)), false);
+        AddItem("TAGTEXT", EvenLength(ReadRest(chunk.Data() + kCartRecord, chunk.Data() + chunk.size)),
+                false);
 }
 
 void WavChunkTagReader::ReadBext(const RiffChunkHeader& chunk)

@@ -38,7 +38,7 @@ public:
 
     struct Item
     {
-        std::string key; // at most 259 bytes
+        std::string key;   // at most 259 bytes
         std::string value; // as read from the file
     };
 

@@ -91,8 +91,8 @@ protected:
         ASSERT_EQ(bytes.substr(0, 4), "RIFF");
         const std::string info = Chunk("LIST", "INFO" + Chunk("INAM", std::string("Seam title") + '\0') +
                                                    Chunk("IART", std::string("Seam artist") + '\0'));
-        const std::string cue = Chunk("cue ", LE32(1) + LE32(0x31657563) + LE32(0) + "data" + LE32(0) + LE32(0) +
-                                                  LE32(4000));
+        const std::string cue =
+            Chunk("cue ", LE32(1) + LE32(0x31657563) + LE32(0) + "data" + LE32(0) + LE32(0) + LE32(4000));
         bytes += info + cue;
         bytes.replace(4, 4, LE32(uint32_t(bytes.size() - 8)));
         std::ofstream(song_, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
@@ -164,15 +164,17 @@ TEST_F(InstalledTagReaders, SplitPartsCarryTheTagsOfTheSourceFile)
 TEST_F(InstalledTagReaders, ASavedMP3GetsItsTagsWritten)
 {
     const std::string mp3 = root_ + "/saved.mp3";
-    ASSERT_EQ(system(("ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -id3v2_version 0 -y '" + mp3 + "'")
-                         .c_str()),
-              0);
+    ASSERT_EQ(
+        system(("ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -id3v2_version 0 -y '" + mp3 + "'")
+                   .c_str()),
+        0);
     TagSet tags;
     tags.Set("TITLE", "After the save");
     WriteEncodedByTag(mp3.c_str(), &tags);
-    EXPECT_EQ(Capture("/usr/bin/python3 -c 'import sys, mutagen.id3 as m; print(m.ID3(sys.argv[1])[\"TIT2\"])' '" +
-                      mp3 + "'"),
-              "After the save");
+    EXPECT_EQ(
+        Capture("/usr/bin/python3 -c 'import sys, mutagen.id3 as m; print(m.ID3(sys.argv[1])[\"TIT2\"])' '" +
+                mp3 + "'"),
+        "After the save");
     // Other files are left to their own writers.
     const std::string before = ReadAll(song_);
     WriteEncodedByTag(song_.c_str(), &tags);

@@ -63,24 +63,31 @@ std::string StreamInfo(uint32_t rate, uint64_t samples)
 std::string FlacPicture(uint32_t type, const std::string& mime, const std::string& description,
                         const std::string& data)
 {
-    return BE(type, 4) + BE(mime.size(), 4) + mime + BE(description.size(), 4) + description + std::string(16, '\0') +
-           BE(data.size(), 4) + data;
+    return BE(type, 4) + BE(mime.size(), 4) + mime + BE(description.size(), 4) + description +
+           std::string(16, '\0') + BE(data.size(), 4) + data;
 }
 
 TEST_F(FileTags, DispatchGoesByTheExtensionIgnoringCase)
 {
     // One ID3v2 tag with a title, under names that do and do not read as MPEG audio.
-    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -metadata title=Dispatched -y '" +
-                    Path("s.mp3") + "'"));
+    ASSERT_TRUE(
+        Shell("ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -metadata title=Dispatched -y '" +
+              Path("s.mp3") + "'"));
     const std::string bytes = ReadFile(Path("s.mp3"));
     struct Case
     {
         const char* name;
         bool read;
-    } cases[] = {{"a.mp3", true}, {"b.MP3", true}, {"c.Mp2", true}, {"d.mp1", true},
-                 {"e.mpga", false}, {"f.txt", false}, {"noextension", false},
+    } cases[] = {{"a.mp3", true},
+                 {"b.MP3", true},
+                 {"c.Mp2", true},
+                 {"d.mp1", true},
+                 {"e.mpga", false},
+                 {"f.txt", false},
+                 {"noextension", false},
                  // A ".flac" that starts with "ID3" instead of "fLaC" is MPEG audio.
-                 {"g.flac", true}, {"h.FLAC", true}};
+                 {"g.flac", true},
+                 {"h.FLAC", true}};
     for (const Case& c : cases) {
         const std::string path = WriteFile(c.name, bytes);
         TagSet tags;
@@ -112,15 +119,24 @@ TEST_F(FileTags, CarriersMadeByOutsideToolsReadToTheirKeys)
          {{"TITLE", "Opus Title"}, {"ALBUM", "Opus Album"}, {"LENGTH", "<absent>"}}},
         {"f.flac",
          "ffmpeg -v error -f lavfi -i sine=d=1:r=8000 -c:a flac -y OUT && metaflac --remove-all-tags "
-         "--set-tag=TITLE='Flac Title' --set-tag=discnumber=2 --set-tag=DATE-EXT=2001 --set-tag=Publisher=Label "
+         "--set-tag=TITLE='Flac Title' --set-tag=discnumber=2 --set-tag=DATE-EXT=2001 "
+         "--set-tag=Publisher=Label "
          "--import-picture-from='3|image/jpeg|Front||" +
              jpg + "' OUT",
-         {{"TITLE", "Flac Title"}, {"DISKNUMBER", "2"}, {"DISCNUMBER", "<absent>"}, {"DATE", "2001"},
-          {"PRODUCER", "Label"}, {"image_count", "1"}, {"image_desc0", "Front"}, {"image_type0", "3"}}},
+         {{"TITLE", "Flac Title"},
+          {"DISKNUMBER", "2"},
+          {"DISCNUMBER", "<absent>"},
+          {"DATE", "2001"},
+          {"PRODUCER", "Label"},
+          {"image_count", "1"},
+          {"image_desc0", "Front"},
+          {"image_type0", "3"}}},
         {"a.aiff",
          "ffmpeg -v error -f lavfi -i sine=d=0.5 -metadata title='Aiff Title' -metadata artist='Aiff Artist' "
          "-write_id3v2 1 -y OUT",
-         {{"TITLE", "Aiff Title"}, {"ARTIST", "Aiff Artist"}, {"marker_postype", "1"},
+         {{"TITLE", "Aiff Title"},
+          {"ARTIST", "Aiff Artist"},
+          {"marker_postype", "1"},
           {"marker_samplerate", "44100"}}},
         {"w.wav",
          "ffmpeg -v error -f lavfi -i sine=d=0.5 -metadata title='Wav Title' -metadata artist='Wäv Artist' "
@@ -129,10 +145,17 @@ TEST_F(FileTags, CarriersMadeByOutsideToolsReadToTheirKeys)
         {"m.m4a",
          "ffmpeg -v error -f lavfi -i sine=d=0.5 -c:a aac -metadata title='M4a Title' -metadata artist=Band "
          "-metadata track=3/12 -metadata disc=1/2 -metadata date=2019 -metadata comment=Note -y OUT",
-         {{"TITLE", "M4a Title"}, {"ARTIST", "Band"}, {"TRACKNUMBER", "3"}, {"M4A/TOTALTRACKS", "12"},
-          {"DISKNUMBER", "1"}, {"M4A/TOTALDISCS", "2"}, {"DATE", "2019-01-01"}, {"COMMENT", "Note"}}},
+         {{"TITLE", "M4a Title"},
+          {"ARTIST", "Band"},
+          {"TRACKNUMBER", "3"},
+          {"M4A/TOTALTRACKS", "12"},
+          {"DISKNUMBER", "1"},
+          {"M4A/TOTALDISCS", "2"},
+          {"DATE", "2019-01-01"},
+          {"COMMENT", "Note"}}},
         {"p.mp3",
-         "ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -y OUT && id3v2 -t 'Mp3 Title' -a 'Mp3 Artist' "
+         "ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -y OUT && id3v2 -t 'Mp3 Title' -a 'Mp3 "
+         "Artist' "
          "-T 4 -y 1999 -g 17 OUT",
          {{"TITLE", "Mp3 Title"}, {"ARTIST", "Mp3 Artist"}, {"TRACKNUMBER", "4"}, {"GENRE", "Rock"}}},
     };
@@ -159,22 +182,25 @@ TEST_F(FileTags, CarriersMadeByOutsideToolsReadToTheirKeys)
 TEST_F(FileTags, OggVorbisVendorLengthAndCommentsWithoutEquals)
 {
     const std::string path = Path("v.ogg");
-    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=2.5:r=44100 -c:a libvorbis -metadata title=T -y '" + path +
-                    "'"));
+    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=2.5:r=44100 -c:a libvorbis -metadata title=T -y '" +
+                      path + "'"));
     TagSet tags;
     ReadFileTags(&tags, path.c_str());
     // The vendor string stands in for a comment the list lacks.
-    EXPECT_EQ(Value(tags, "COMMENT"), Mutagen("import mutagen.oggvorbis as o", "o.OggVorbis(f).tags.vendor", path));
-    const std::string length = Mutagen("import mutagen.oggvorbis as o", "int(o.OggVorbis(f).info.length * 1000)", path);
+    EXPECT_EQ(Value(tags, "COMMENT"),
+              Mutagen("import mutagen.oggvorbis as o", "o.OggVorbis(f).tags.vendor", path));
+    const std::string length =
+        Mutagen("import mutagen.oggvorbis as o", "int(o.OggVorbis(f).info.length * 1000)", path);
     EXPECT_EQ(Value(tags, "LENGTH"), length);
     EXPECT_EQ(length, "2500");
 
     // A comment without "=" is ignored; an explicit COMMENT replaces the vendor.
-    ASSERT_TRUE(Shell("/usr/bin/python3 -c 'import sys, mutagen.oggvorbis as o\nf=o.OggVorbis(sys.argv[1])\n"
-                    "f.tags.clear()\nf.tags.append((\"comment\", \"Mine\"))\nf.tags.append((\"lower\", \"x=y\"))\n"
-                    "f.tags.append((\"flag\", \"abc\"))\n"
-                    "f.save()' '" +
-                    path + "'"));
+    ASSERT_TRUE(
+        Shell("/usr/bin/python3 -c 'import sys, mutagen.oggvorbis as o\nf=o.OggVorbis(sys.argv[1])\n"
+              "f.tags.clear()\nf.tags.append((\"comment\", \"Mine\"))\nf.tags.append((\"lower\", \"x=y\"))\n"
+              "f.tags.append((\"flag\", \"abc\"))\n"
+              "f.save()' '" +
+              path + "'"));
     // mutagen refuses a comment without "=", so one of them is made into one by hand.
     std::string bytes = ReadFile(path);
     const size_t at = bytes.find("flag=abc");
@@ -197,8 +223,8 @@ TEST_F(FileTags, OggCommentPacketSpanningPagesIsGathered)
     // A long comment pushes the packet over several pages.
     const std::string path = Path("long.ogg");
     const std::string longText(20000, 'q');
-    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=0.5 -c:a libvorbis -metadata description=" + longText +
-                    " -metadata title=After -y '" + path + "'"));
+    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=0.5 -c:a libvorbis -metadata description=" +
+                      longText + " -metadata title=After -y '" + path + "'"));
     TagSet tags;
     ReadFileTags(&tags, path.c_str());
     EXPECT_EQ(Value(tags, "DESCRIPTION"), longText);
@@ -208,13 +234,14 @@ TEST_F(FileTags, OggCommentPacketSpanningPagesIsGathered)
 TEST_F(FileTags, FlacAssembledBlocks)
 {
     const std::string png = "\x89PNG fake picture bytes";
-    const std::string first = CommentList("vendor text", {"LIVE", "title=Live Set", "DiscNumber=2", "=nameless"});
+    const std::string first =
+        CommentList("vendor text", {"LIVE", "title=Live Set", "DiscNumber=2", "=nameless"});
     const std::string second = CommentList("other", {"TITLE=Second block"});
-    const std::string file = "fLaC" + FlacBlock(0, StreamInfo(44100, 4000000), false) +
-                             FlacBlock(6, FlacPicture(0x103, "image/gif", "gif", "GIF89a"), false) +
-                             FlacBlock(4, first, false) + FlacBlock(4, second, false) +
-                             FlacBlock(6, FlacPicture(0x104, "image/png", "back", png), false) +
-                             FlacBlock(6, FlacPicture(3, "", "empty mime", "x"), true) + std::string(20, '\xFF');
+    const std::string file =
+        "fLaC" + FlacBlock(0, StreamInfo(44100, 4000000), false) +
+        FlacBlock(6, FlacPicture(0x103, "image/gif", "gif", "GIF89a"), false) + FlacBlock(4, first, false) +
+        FlacBlock(4, second, false) + FlacBlock(6, FlacPicture(0x104, "image/png", "back", png), false) +
+        FlacBlock(6, FlacPicture(3, "", "empty mime", "x"), true) + std::string(20, '\xFF');
     const std::string path = WriteFile("made.flac", file);
     ASSERT_EQ(Capture("metaflac --show-total-samples --show-sample-rate '" + path + "'"), "4000000\n44100\n")
         << "the assembled stream info reads the same to metaflac";
@@ -245,8 +272,8 @@ TEST_F(FileTags, FlacLengthFromToolsInWholeSeconds)
     } cases[] = {{"90.7", 8000}, {"0.4", 8000}, {"3.999", 11025}};
     for (const Case& c : cases) {
         const std::string path = Path(std::string(c.seconds) + ".flac");
-        ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i anullsrc=r=" + std::to_string(c.rate) + ":cl=mono -t " +
-                        c.seconds + " -c:a flac -y '" + path + "'"));
+        ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i anullsrc=r=" + std::to_string(c.rate) +
+                          ":cl=mono -t " + c.seconds + " -c:a flac -y '" + path + "'"));
         const std::string info = Capture("metaflac --show-total-samples --show-sample-rate '" + path + "'");
         const uint64_t samples = std::stoull(info);
         const uint64_t rate = std::stoull(info.substr(info.find('\n') + 1));
@@ -259,8 +286,10 @@ TEST_F(FileTags, FlacLengthFromToolsInWholeSeconds)
 TEST_F(FileTags, OpusCommentsWithoutEqualsAndNoLength)
 {
     const std::string path = Path("o.opus");
-    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=0.5:r=48000 -c:a libopus -metadata title=abc -metadata "
-                    "flag=xyz -y '" + path + "'"));
+    ASSERT_TRUE(
+        Shell("ffmpeg -v error -f lavfi -i sine=d=0.5:r=48000 -c:a libopus -metadata title=abc -metadata "
+              "flag=xyz -y '" +
+              path + "'"));
     std::string bytes = ReadFile(path);
     const size_t at = bytes.find("flag=xyz");
     ASSERT_NE(at, std::string::npos);
@@ -285,16 +314,21 @@ std::string Marker(uint16_t id, uint32_t position, const std::string& name)
 TEST_F(FileTags, AiffTextChunksMarkersAndRate)
 {
     // COMM: 1 channel, 0 frames, 16 bits, 44100 as 80-bit extended (exponent 0x400E).
-    const std::string comm = BE(1, 2) + BE(2, 4) + BE(16, 2) + std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0');
+    const std::string comm =
+        BE(1, 2) + BE(2, 4) + BE(16, 2) + std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0');
     const std::string id3 = std::string("ID3\x03\x00\x00", 6) + std::string("\x00\x00\x00\x17", 4) + "TIT2" +
                             BE(13, 4) + std::string(2, '\0') + std::string(1, '\0') + "From ID3 tag";
-    const std::string marks = BE(3, 2) + Marker(1, 100, "ab") + Marker(2, 44100, "odd") + Marker(7, 88200, "");
-    const std::string body = std::string("AIFF") + carrier::IffChunk("COMM", comm) + carrier::IffChunk("ID3 ", id3) +
-                             carrier::IffChunk("NAME", "Chunk title") + carrier::IffChunk("ANNO", "A note") +
-                             carrier::IffChunk("MARK", marks) + carrier::IffChunk("SSND", std::string(12, '\0'));
+    const std::string marks =
+        BE(3, 2) + Marker(1, 100, "ab") + Marker(2, 44100, "odd") + Marker(7, 88200, "");
+    const std::string body = std::string("AIFF") + carrier::IffChunk("COMM", comm) +
+                             carrier::IffChunk("ID3 ", id3) + carrier::IffChunk("NAME", "Chunk title") +
+                             carrier::IffChunk("ANNO", "A note") + carrier::IffChunk("MARK", marks) +
+                             carrier::IffChunk("SSND", std::string(12, '\0'));
     const std::string path = WriteFile("m.aiff", "FORM" + BE(body.size(), 4) + body);
     // The oracle: ffprobe reads the same rate from the header.
-    EXPECT_EQ(carrier::Trimmed(Capture("ffprobe -v error -show_entries stream=sample_rate -of csv=p=0 '" + path + "'")), "44100");
+    EXPECT_EQ(carrier::Trimmed(
+                  Capture("ffprobe -v error -show_entries stream=sample_rate -of csv=p=0 '" + path + "'")),
+              "44100");
 
     TagSet tags;
     ReadFileTags(&tags, path.c_str());

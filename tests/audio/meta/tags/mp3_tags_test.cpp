@@ -31,7 +31,7 @@ protected:
     {
         const std::string path = Path(name);
         EXPECT_TRUE(Shell(std::string("ffmpeg -v error -f lavfi -i sine=d=") + seconds +
-                        " -c:a libmp3lame -id3v2_version 0 -write_xing 0 -y '" + path + "'"));
+                          " -c:a libmp3lame -id3v2_version 0 -write_xing 0 -y '" + path + "'"));
         return path;
     }
     std::vector<std::string> FolderNames() const
@@ -67,15 +67,26 @@ TEST_F(MP3Tags, ID3v1FieldsFillOnlyWhatTheID3v2TagLacks)
         std::string tag;
         std::map<std::string, std::string> expected;
     } cases[] = {
-        {"v11", ID3v1("Title", "Artist", "Album", "1987", comment30, 17),
-         {{"TITLE", "Title"}, {"ARTIST", "Artist"}, {"ALBUM", "Album"}, {"DATE", "1987-01-01"},
-          {"COMMENT", "twenty-eight characters long"}, {"TRACKNUMBER", "5"}, {"GENRE", "Rock"}}},
+        {"v11",
+         ID3v1("Title", "Artist", "Album", "1987", comment30, 17),
+         {{"TITLE", "Title"},
+          {"ARTIST", "Artist"},
+          {"ALBUM", "Album"},
+          {"DATE", "1987-01-01"},
+          {"COMMENT", "twenty-eight characters long"},
+          {"TRACKNUMBER", "5"},
+          {"GENRE", "Rock"}}},
         // The 1.0 form: a 30-byte comment is read as its first 29 bytes, and has no track.
-        {"v10", ID3v1("T", "", "", std::string(4, '\0'), std::string(30, 'c'), 148),
-         {{"COMMENT", std::string(29, 'c')}, {"TRACKNUMBER", "<absent>"}, {"DATE", "<absent>"},
-          {"GENRE", "<absent>"}, {"ARTIST", "<absent>"}}},
+        {"v10",
+         ID3v1("T", "", "", std::string(4, '\0'), std::string(30, 'c'), 148),
+         {{"COMMENT", std::string(29, 'c')},
+          {"TRACKNUMBER", "<absent>"},
+          {"DATE", "<absent>"},
+          {"GENRE", "<absent>"},
+          {"ARTIST", "<absent>"}}},
         // WINDOWS-1252 text; 147 is the last genre.
-        {"cp1252", ID3v1("Caf\xE9 \x80", "", "", "2001", "", 147),
+        {"cp1252",
+         ID3v1("Caf\xE9 \x80", "", "", "2001", "", 147),
          {{"TITLE", "Café €"}, {"GENRE", "Synthpop"}, {"DATE", "2001-01-01"}}},
     };
     for (const Case& c : cases) {
@@ -86,8 +97,8 @@ TEST_F(MP3Tags, ID3v1FieldsFillOnlyWhatTheID3v2TagLacks)
             EXPECT_EQ(Value(tags, key.c_str()), value) << c.name << " " << key;
     }
     // The oracle agrees on the genre table's last entry.
-    EXPECT_EQ(Mutagen("import mutagen.id3 as m", "m.ParseID3v1(open(f,\"rb\").read()[-128:])[\"TCON\"].genres[0]",
-                      Path("cp1252.mp3")),
+    EXPECT_EQ(Mutagen("import mutagen.id3 as m",
+                      "m.ParseID3v1(open(f,\"rb\").read()[-128:])[\"TCON\"].genres[0]", Path("cp1252.mp3")),
               "Synthpop");
 
     // An ID3v2 title wins; the ID3v1 artist fills the gap.
@@ -118,12 +129,27 @@ TEST_F(MP3Tags, ID3v1BytesOfTheUpdate)
         std::string comment; // the comment bytes at 97 up to the first NUL (at most 30)
         std::string year;
     } cases[] = {
-        {"track 7", {{"TRACKNUMBER", "7"}, {"COMMENT", comment29}, {"GENRE", "acid jazz"}, {"DATE", "2021-03-04"}},
-         0, 7, 74, std::string(28, 'm'), "2021"},
-        {"track 300", {{"TRACKNUMBER", "300"}, {"COMMENT", comment29}, {"GENRE", "13"}}, 0, 255, 13,
-         std::string(28, 'm'), "0000"},
-        {"track 0", {{"TRACKNUMBER", "0"}, {"COMMENT", std::string(31, 'x')}, {"GENRE", "ACID JAZZ"}}, 'x', 'x', 74,
-         std::string(30, 'x'), "0000"},
+        {"track 7",
+         {{"TRACKNUMBER", "7"}, {"COMMENT", comment29}, {"GENRE", "acid jazz"}, {"DATE", "2021-03-04"}},
+         0,
+         7,
+         74,
+         std::string(28, 'm'),
+         "2021"},
+        {"track 300",
+         {{"TRACKNUMBER", "300"}, {"COMMENT", comment29}, {"GENRE", "13"}},
+         0,
+         255,
+         13,
+         std::string(28, 'm'),
+         "0000"},
+        {"track 0",
+         {{"TRACKNUMBER", "0"}, {"COMMENT", std::string(31, 'x')}, {"GENRE", "ACID JAZZ"}},
+         'x',
+         'x',
+         74,
+         std::string(30, 'x'),
+         "0000"},
         {"no track", {{"COMMENT", "short"}, {"GENRE", "No such genre"}}, 0, 0, 255, "short", "0000"},
         {"nothing", {}, 0, 0, 255, "", "0000"},
     };
@@ -138,8 +164,9 @@ TEST_F(MP3Tags, ID3v1BytesOfTheUpdate)
         EXPECT_EQ(tag[125], c.byte125) << c.name;
         EXPECT_EQ(tag[126], c.byte126) << c.name;
         EXPECT_EQ(tag[127], c.genre) << c.name;
-        EXPECT_EQ(std::string(reinterpret_cast<char*>(tag + 97), strnlen(reinterpret_cast<char*>(tag + 97), 30)),
-                  c.comment)
+        EXPECT_EQ(
+            std::string(reinterpret_cast<char*>(tag + 97), strnlen(reinterpret_cast<char*>(tag + 97), 30)),
+            c.comment)
             << c.name;
         EXPECT_EQ(std::string(reinterpret_cast<char*>(tag + 93), 4), c.year) << c.name;
     }
@@ -153,9 +180,11 @@ TEST_F(MP3Tags, FieldsStopAtCharactersTheCodePageLacks)
         uint32_t width;
         std::string bytes; // the field after writing, from 0xAA fill
     } cases[] = {
-        {"abc\xE4\xB8\xAD" "def", 30, std::string("abc\0\xAA", 5)}, // a CJK character ends the text
+        {"abc\xE4\xB8\xAD"
+         "def",
+         30, std::string("abc\0\xAA", 5)}, // a CJK character ends the text
         {"Caf\xC3\xA9", 30, std::string("Caf\xE9\0\xAA", 6)},
-        {"exactly", 7, "exactly"},                              // no room for a NUL
+        {"exactly", 7, "exactly"}, // no room for a NUL
         {"", 4, std::string("\0\xAA\xAA\xAA", 4)},
         {"longer than four", 4, "long"},
     };
@@ -201,7 +230,8 @@ TEST_F(MP3Tags, UpdateWritesBothTagsAndKeepsTheAudio)
     EXPECT_EQ(Mutagen("import mutagen.id3 as m", "m.ID3(f)[\"TIT2\"]", path), "New title");
     EXPECT_EQ(Mutagen("import mutagen.id3 as m", "m.ID3(f)[\"TPE1\"]", path), "Ärtist");
     const std::string listing = Capture("id3v2 -l '" + path + "'");
-    EXPECT_NE(listing.find("TIT2 (Title/songname/content description): New title"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("TIT2 (Title/songname/content description): New title"), std::string::npos)
+        << listing;
     EXPECT_NE(listing.find("Title  : New title"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("Old title"), std::string::npos) << listing;
     EXPECT_EQ(FolderNames(), std::vector<std::string>{"song.mp3"}) << "no temporary file is left";
@@ -253,7 +283,8 @@ TEST_F(MP3Tags, UpdateGivesUpWhileAnotherProcessHoldsTheFile)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(UpdateMP3Tags(tags, path.c_str()));
     const auto waited =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+            .count();
     EXPECT_GE(waited, 900) << "it waits out its time limit";
     EXPECT_LT(waited, 1900) << "and gives up before the holder lets go";
     EXPECT_EQ(ReadFile(path), before);

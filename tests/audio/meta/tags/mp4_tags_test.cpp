@@ -53,7 +53,8 @@ std::string Chapters(const std::vector<std::pair<uint64_t, std::string>>& list)
 
 std::string XtraEntry(const std::string& name, uint16_t type, const std::string& value)
 {
-    const std::string rest = BE(name.size(), 4) + name + BE(1, 4) + BE(6 + value.size(), 4) + BE(type, 2) + value;
+    const std::string rest =
+        BE(name.size(), 4) + name + BE(1, 4) + BE(6 + value.size(), 4) + BE(type, 2) + value;
     return BE(4 + rest.size(), 4) + rest;
 }
 
@@ -62,8 +63,8 @@ std::string Mp4File(const std::string& items, const std::string& afterMeta)
 {
     const std::string hdlr = Atom("hdlr", BE(0, 4) + BE(0, 4) + "mdir" + std::string(13, '\0'));
     const std::string meta = Atom("meta", BE(0, 4) + hdlr + Atom("ilst", items));
-    return Atom("ftyp", "M4A " + BE(0, 4) + "M4A isom") + Atom("moov", Atom("mvhd", std::string(100, '\0')) +
-                                                                       Atom("udta", meta + afterMeta)) +
+    return Atom("ftyp", "M4A " + BE(0, 4) + "M4A isom") +
+           Atom("moov", Atom("mvhd", std::string(100, '\0')) + Atom("udta", meta + afterMeta)) +
            Atom("mdat", std::string(16, '\0'));
 }
 
@@ -74,22 +75,36 @@ TEST_F(MP4Tags, ItemsChaptersAndXtraEntries)
                               Item("disk", 0, BE(2, 4) + BE(0, 2)) + Item("gnre", 0, BE(18, 2)) +
                               Item("tmpo", 21, BE(120, 2)) + Item("rtng", 21, std::string(1, '\1')) +
                               Text("\xA9nam", "Title") + Text("aART", "Album artist") +
-                              Text("\xA9" "day", "2019-05-06") + Text("cprt", "(c) us") + Item("covr", 13, jpeg) +
-                              Item("covr", 14, "\x89PNG") + Text("zzzz", "ignored");
-    const std::string xtra = Atom("Xtra", XtraEntry("WM/SharedUserRating", 19, std::string("\x63", 1) +
-                                                                                   std::string(7, '\0')) +
-                                              XtraEntry("WM/Producer", 8, "Producer") +
-                                              XtraEntry("WM/Publisher", 8, "Publisher") +
-                                              XtraEntry("WM/Mood", 8, "Calm") + XtraEntry("WM/Empty", 8, ""));
+                              Text("\xA9"
+                                   "day",
+                                   "2019-05-06") +
+                              Text("cprt", "(c) us") + Item("covr", 13, jpeg) + Item("covr", 14, "\x89PNG") +
+                              Text("zzzz", "ignored");
+    const std::string xtra =
+        Atom("Xtra", XtraEntry("WM/SharedUserRating", 19, std::string("\x63", 1) + std::string(7, '\0')) +
+                         XtraEntry("WM/Producer", 8, "Producer") + XtraEntry("WM/Publisher", 8, "Publisher") +
+                         XtraEntry("WM/Mood", 8, "Calm") + XtraEntry("WM/Empty", 8, ""));
     const std::string path =
         WriteFile("items.m4a", Mp4File(items, Chapters({{905000000, "Second half"}, {0, "Start"}}) + xtra));
     TagSet tags;
     ReadFileTags(&tags, path.c_str());
     const std::map<std::string, std::string> expected = {
-        {"TRACKNUMBER", "3"}, {"M4A/TOTALTRACKS", "12"}, {"DISKNUMBER", "2"}, {"M4A/TOTALDISCS", "<absent>"},
-        {"GENRE", "Rock"}, {"BPM", "120"}, {"RATING", "256"}, {"TITLE", "Title"}, {"ALBUMARTIST", "Album artist"},
-        {"DATE", "2019-01-01"}, {"COPYRIGHT", "(c) us"}, {"PRODUCER", "Producer"}, {"ENCODEDBY", "Publisher"},
-        {"WinExp/WM/Mood", "Calm"}, {"image_count", "2"}, {"marker_postype", "0"},
+        {"TRACKNUMBER", "3"},
+        {"M4A/TOTALTRACKS", "12"},
+        {"DISKNUMBER", "2"},
+        {"M4A/TOTALDISCS", "<absent>"},
+        {"GENRE", "Rock"},
+        {"BPM", "120"},
+        {"RATING", "256"},
+        {"TITLE", "Title"},
+        {"ALBUMARTIST", "Album artist"},
+        {"DATE", "2019-01-01"},
+        {"COPYRIGHT", "(c) us"},
+        {"PRODUCER", "Producer"},
+        {"ENCODEDBY", "Publisher"},
+        {"WinExp/WM/Mood", "Calm"},
+        {"image_count", "2"},
+        {"marker_postype", "0"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(Value(tags, key.c_str()), value) << key;
@@ -124,14 +139,22 @@ TEST_F(MP4Tags, EdgesOfTheItemWalk)
         // The Xtra rating stays out when the items gave one; 99 maps to 255 otherwise.
         {"rating kept",
          Mp4File(Item("rtng", 21, BE(5, 2)),
-                 Atom("Xtra", XtraEntry("WM/SharedUserRating", 19, std::string("\x63", 1) + std::string(7, '\0')))),
+                 Atom("Xtra",
+                      XtraEntry("WM/SharedUserRating", 19, std::string("\x63", 1) + std::string(7, '\0')))),
          {{"RATING", "5"}}},
         {"rating mapped",
-         Mp4File("", Atom("Xtra", XtraEntry("WM/SharedUserRating", 19, std::string("\x63", 1) + std::string(7, '\0')))),
+         Mp4File("", Atom("Xtra", XtraEntry("WM/SharedUserRating", 19,
+                                            std::string("\x63", 1) + std::string(7, '\0')))),
          {{"RATING", "255"}}},
         // A data atom under 16 bytes ends the items, not the chapters.
         {"short data",
-         Mp4File(Text("\xA9nam", "First") + Atom("\xA9" "ART", Atom("data", BE(1, 4))) + Text("\xA9" "alb", "Never"),
+         Mp4File(Text("\xA9nam", "First") +
+                     Atom("\xA9"
+                          "ART",
+                          Atom("data", BE(1, 4))) +
+                     Text("\xA9"
+                          "alb",
+                          "Never"),
                  Chapters({{10000, "c"}})),
          {{"TITLE", "First"}, {"ALBUM", "<absent>"}, {"marker_count", "1"}}},
         {"no udta",
@@ -156,13 +179,16 @@ TEST_F(MP4Tags, AtomicParsleyCarrier)
     const std::string png = Path("cover.png");
     ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=0.5 -c:a aac -y '" + path + "'"));
     ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i testsrc=s=16x16 -frames:v 1 -y '" + png + "'"));
-    ASSERT_TRUE(Shell("AtomicParsley '" + path + "' --title 'AP title' --artist 'AP artist' --genre Rock --bpm 96 "
-                      "--tracknum 5/9 --year 2004 --composer Writer --artwork '" + png + "' --overWrite"));
+    ASSERT_TRUE(Shell("AtomicParsley '" + path +
+                      "' --title 'AP title' --artist 'AP artist' --genre Rock --bpm 96 "
+                      "--tracknum 5/9 --year 2004 --composer Writer --artwork '" +
+                      png + "' --overWrite"));
     TagSet tags;
     ReadFileTags(&tags, path.c_str());
     const std::map<std::string, std::string> expected = {
-        {"TITLE", "AP title"}, {"ARTIST", "AP artist"}, {"GENRE", "Rock"}, {"BPM", "96"}, {"TRACKNUMBER", "5"},
-        {"M4A/TOTALTRACKS", "9"}, {"DATE", "2004-01-01"}, {"COMPOSER", "Writer"}, {"image_count", "1"},
+        {"TITLE", "AP title"},  {"ARTIST", "AP artist"}, {"GENRE", "Rock"},
+        {"BPM", "96"},          {"TRACKNUMBER", "5"},    {"M4A/TOTALTRACKS", "9"},
+        {"DATE", "2004-01-01"}, {"COMPOSER", "Writer"},  {"image_count", "1"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(Value(tags, key.c_str()), value) << key;
@@ -208,8 +234,8 @@ TEST_F(MP4Tags, IlstSlotsFromTheTagSet)
     } cases[] = {
         {0, "00 00 00 03 00 0C 00 00", 24},
         {1, "00 00 01 2C 00 00", 22}, // 300 stays 300
-        {7, "00 78", 18}, // a tempo is 16 bits, as AtomicParsley writes it
-        {10, "32 30 31 39", 20}, // "2019"
+        {7, "00 78", 18},             // a tempo is 16 bits, as AtomicParsley writes it
+        {10, "32 30 31 39", 20},      // "2019"
         {2, "54 69 74 6C 65", 21},
     };
     for (const Case& c : cases) {
@@ -267,7 +293,8 @@ TEST_F(MP4Tags, IlstSlotsFromTheTagSet)
 std::vector<int64_t> PacketPositions(const std::string& path)
 {
     std::vector<int64_t> out;
-    std::istringstream in(Capture("ffprobe -v error -show_entries packet=pos -of default=nw=1:nk=1 '" + path + "'"));
+    std::istringstream in(
+        Capture("ffprobe -v error -show_entries packet=pos -of default=nw=1:nk=1 '" + path + "'"));
     for (std::string line; std::getline(in, line);)
         if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0])))
             out.push_back(std::stoll(line));
@@ -277,8 +304,10 @@ std::vector<int64_t> PacketPositions(const std::string& path)
 TEST_F(MP4Tags, ChunkOffsetsOfEveryTrackMove)
 {
     const std::string path = Path("two.mp4");
-    ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=d=1 -f lavfi -i sine=d=1:f=880 -map 0 -map 1 -c:a aac "
-                      "-movflags +faststart -y '" + path + "'"));
+    ASSERT_TRUE(
+        Shell("ffmpeg -v error -f lavfi -i sine=d=1 -f lavfi -i sine=d=1:f=880 -map 0 -map 1 -c:a aac "
+              "-movflags +faststart -y '" +
+              path + "'"));
     const std::vector<int64_t> before = PacketPositions(path);
     ASSERT_GT(before.size(), 10u);
     ASSERT_TRUE(PatchChunkOffsets(path.c_str(), 500));
@@ -294,7 +323,8 @@ TEST_F(MP4Tags, OffsetsThatCannotBePatchedLeaveTheFileAlone)
 {
     auto moovWith = [](const std::string& table) {
         return Atom("ftyp", "isom" + BE(0, 4)) +
-               Atom("moov", Atom("trak", Atom("mdia", Atom("minf", Atom("stbl", table))))) + Atom("mdat", "x");
+               Atom("moov", Atom("trak", Atom("mdia", Atom("minf", Atom("stbl", table))))) +
+               Atom("mdat", "x");
     };
     const std::string stco = Atom("stco", BE(0, 4) + BE(2, 4) + BE(100, 4) + BE(0xFFFFFF00u, 4));
     const std::string co64 = Atom("co64", BE(0, 4) + BE(1, 4) + BE(100, 8));
@@ -306,7 +336,9 @@ TEST_F(MP4Tags, OffsetsThatCannotBePatchedLeaveTheFileAlone)
     {
         const char* name;
         std::string file;
-    } cases[] = {{"past 32 bits", moovWith(stco)}, {"co64", moovWith(co64)}, {"64-bit size", big},
+    } cases[] = {{"past 32 bits", moovWith(stco)},
+                 {"co64", moovWith(co64)},
+                 {"64-bit size", big},
                  {"no moov", Atom("ftyp", "isom" + BE(0, 4)) + Atom("mdat", "x")}};
     for (const Case& c : cases) {
         const std::string path = WriteFile("bad.mp4", c.file);

@@ -104,24 +104,31 @@ TEST_F(WavTags, InfoTextsInTheirCodePage)
         std::string chunks;
         std::map<std::string, std::string> expected;
     } cases[] = {
-        {"utf8", InfoList(Info("INAM", "Tïtle") + Info("IART", "Artist") + Info("ITRK", "3") + Info("ICRD", "2020")),
+        {"utf8",
+         InfoList(Info("INAM", "Tïtle") + Info("IART", "Artist") + Info("ITRK", "3") + Info("ICRD", "2020")),
          {{"TITLE", "Tïtle"}, {"ARTIST", "Artist"}, {"TRACKNUMBER", "3"}, {"DATE", "2020"}}},
         // The later of two equal ids wins; a text without its NUL loses its last byte.
-        {"repeats", InfoList(Info("INAM", "First") + Info("INAM", "Second") + RiffChunk("ICMT", "no nul")),
+        {"repeats",
+         InfoList(Info("INAM", "First") + Info("INAM", "Second") + RiffChunk("ICMT", "no nul")),
          {{"TITLE", "Second"}, {"COMMENT", "no nu"}}},
-        {"cp1252", RiffChunk("CSET", LE16(1252) + std::string(6, '\0')) + InfoList(Info("INAM", "Caf\xE9")),
+        {"cp1252",
+         RiffChunk("CSET", LE16(1252) + std::string(6, '\0')) + InfoList(Info("INAM", "Caf\xE9")),
          {{"TITLE", "Café"}}},
         // A CSET chunk of another size is ignored: the Latin-1 byte is no UTF-8, so no tag.
-        {"cset size", RiffChunk("CSET", LE16(1252) + std::string(8, '\0')) + InfoList(Info("INAM", "Caf\xE9")),
+        {"cset size",
+         RiffChunk("CSET", LE16(1252) + std::string(8, '\0')) + InfoList(Info("INAM", "Caf\xE9")),
          {{"TITLE", "<absent>"}}},
-        {"unknown page", RiffChunk("CSET", LE16(65535) + std::string(6, '\0')) + InfoList(Info("INAM", "Plain")),
+        {"unknown page",
+         RiffChunk("CSET", LE16(65535) + std::string(6, '\0')) + InfoList(Info("INAM", "Plain")),
          {{"TITLE", "<absent>"}}},
         {"not info", RiffChunk("LIST", "adtl" + Info("INAM", "Nope")), {{"TITLE", "<absent>"}}},
-        {"unknown id", InfoList(Info("IXYZ", "Nope") + Info("ISFT", "Encoder")),
+        {"unknown id",
+         InfoList(Info("IXYZ", "Nope") + Info("ISFT", "Encoder")),
          {{"IXYZ", "<absent>"}, {"ENCODER", "Encoder"}}},
         // A zero-size chunk is passed over and the walk goes on.
         {"zero size", std::string("JUNK") + LE32(0) + InfoList(Info("IGNR", "Genre")), {{"GENRE", "Genre"}}},
-        {"disp", InfoList(Info("INAM", "Info")) + RiffChunk("DISP", LE32(1) + "Shown title" + '\0'),
+        {"disp",
+         InfoList(Info("INAM", "Info")) + RiffChunk("DISP", LE32(1) + "Shown title" + '\0'),
          {{"TITLE", "Shown title"}}},
         {"disp other type", RiffChunk("DISP", LE32(8) + "Picture" + '\0'), {{"TITLE", "<absent>"}}},
     };
@@ -135,10 +142,14 @@ TEST_F(WavTags, InfoTextsInTheirCodePage)
 TEST_F(WavTags, CartAndBextFields)
 {
     const std::string title64(64, 'T');
-    const std::string cart =
-        Cart({{0, "0101"}, {4, title64}, {68, "Cart artist"}, {452, "1999-12-31"}, {462, "23:59:59"},
-              {684, "SEC1"}, {1024, std::string(1023, 'u')}},
-             7, "odd");
+    const std::string cart = Cart({{0, "0101"},
+                                   {4, title64},
+                                   {68, "Cart artist"},
+                                   {452, "1999-12-31"},
+                                   {462, "23:59:59"},
+                                   {684, "SEC1"},
+                                   {1024, std::string(1023, 'u')}},
+                                  7, "odd");
     const std::string bext = Bext("Bext description", "2005-06-07", -5, 0x1A, "A=PCM");
     TagSet* tags = Read("cart.wav", cart + bext + InfoList(Info("INAM", "Info title")));
     EXPECT_EQ(Value(*tags, "CARTVERSION"), "0101");
@@ -176,9 +187,10 @@ TEST_F(WavTags, CartAndBextFields)
     EXPECT_NE(probe.find("TAG:date=2005-06-07"), std::string::npos) << probe;
     // And a broadcast chunk that ffmpeg writes reads back to its fields.
     const std::string made = root_ + "/made.wav";
-    ASSERT_TRUE(carrier::Shell("ffmpeg -v error -f lavfi -i sine=d=0.1 -write_bext 1 -metadata description=Hello "
-                               "-metadata origination_date=2011-02-03 -metadata origination_time=10:20:30 -y '" +
-                               made + "'"));
+    ASSERT_TRUE(
+        carrier::Shell("ffmpeg -v error -f lavfi -i sine=d=0.1 -write_bext 1 -metadata description=Hello "
+                       "-metadata origination_date=2011-02-03 -metadata origination_time=10:20:30 -y '" +
+                       made + "'"));
     TagSet fromTool;
     ReadFileTags(&fromTool, made.c_str());
     EXPECT_EQ(Value(fromTool, "COMMENT"), "Hello");
@@ -188,11 +200,11 @@ TEST_F(WavTags, CartAndBextFields)
 
 TEST_F(WavTags, CuePointsBecomeMarkersAndID3Wins)
 {
-    const std::string points = LE32(5) + CuePoint(0x6261, 0, "data", 0, 0, 1000) +  // name "ab"
-                               CuePoint(2, 0, "slnt", 0, 0, 2000) +            // not in "data"
-                               CuePoint(3, 0, "data", 0, 16, 3000) +           // a block start
-                               CuePoint(0x34657563, 0, "data", 0, 0, 44100) +  // name "cue4"
-                               CuePoint(5, 0, "data", 8, 0, 5000);             // a chunk start
+    const std::string points = LE32(5) + CuePoint(0x6261, 0, "data", 0, 0, 1000) + // name "ab"
+                               CuePoint(2, 0, "slnt", 0, 0, 2000) +                // not in "data"
+                               CuePoint(3, 0, "data", 0, 16, 3000) +               // a block start
+                               CuePoint(0x34657563, 0, "data", 0, 0, 44100) +      // name "cue4"
+                               CuePoint(5, 0, "data", 8, 0, 5000);                 // a chunk start
     std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + "fake";
     const std::string apic = std::string(1, '\0') + "image/png" + '\0' + char(3) + "desc" + '\0' + png;
     const std::string id3 = id3fixture::Tag(3, id3fixture::Frame("TIT2", std::string(1, '\0') + "ID3 title") +
