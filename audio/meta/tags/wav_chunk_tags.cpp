@@ -28,6 +28,20 @@ uint16_t Le16(const uint8_t* b)
     return uint16_t(b[0] | b[1] << 8);
 }
 
+// Chunk ids are four printable characters. Anything else is no chunk but
+// sample data or zeros the walk ran into (a form larger than its 32-bit
+// size, a damaged file): the walk ends there instead of stepping through
+// gigabytes eight bytes at a time.
+bool IsChunkId(uint32_t id)
+{
+    for (int i = 0; i < 4; ++i) {
+        const uint8_t c = uint8_t(id >> (8 * i));
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 // At most width bytes, shorter at a NUL.
 std::string Field(const uint8_t* record, uint32_t offset, uint32_t width)
 {
@@ -137,6 +151,8 @@ void RiffInfoReader::ReadAll()
         if (!ReadAt(at, h, 8))
             return;
         const uint64_t size = Le32(h + 4);
+        if (!IsChunkId(Le32(h)))
+            return;
         if (Le32(h) == RiffId("RIFF") && ReadAt(at + 8, h + 8, 4) && Le32(h + 8) == RiffId("WAVE"))
             WalkChunks(at + 12, std::min(at + 8 + size + (size & 1), fileSize_));
         at += 8 + size + (size & 1);
@@ -154,6 +170,8 @@ void RiffInfoReader::WalkChunks(uint64_t position, uint64_t end)
         chunk.id = Le32(h);
         chunk.size = Le32(h + 4);
         chunk.position = position;
+        if (!IsChunkId(chunk.id))
+            return;
         if (chunk.size == 0) {
             // Rejected; the walk goes on behind its header.
             position += 8;
@@ -245,6 +263,8 @@ void WavChunkTagReader::ReadAll()
         if (!ReadAt(at, h, 12))
             return;
         const uint64_t size = Le32(h + 4);
+        if (!IsChunkId(Le32(h)))
+            return;
         if (Le32(h) == RiffId("RIFF") && Le32(h + 8) == RiffId("WAVE")) {
             WalkChunks(at + 12, fileSize_);
             return;

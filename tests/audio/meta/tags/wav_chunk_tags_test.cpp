@@ -287,6 +287,29 @@ TEST_F(WavTags, TagChunksBehindFourGigabytesOfASparseFile)
     unlink(path.c_str());
 }
 
+TEST_F(WavTags, SilencePastTheFormEndsTheWalk)
+{
+    // A recording past 4 GiB whose data chunk size stopped at 32 bits: the
+    // walk lands in gigabytes of silent samples, which are no chunks.
+    const std::string head = "RIFF" + LE32(0xFFFFFFFFu) + "WAVE" + Format() +
+                             InfoList(Info("INAM", "Before the data")) + "data" + LE32(0xFFFFFFFFu);
+    const std::string path = root_ + "/silent.wav";
+    const int fd = open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(7000000000ull)), 0);
+    ASSERT_EQ(pwrite(fd, head.data(), head.size(), 0), ssize_t(head.size()));
+    close(fd);
+    TagSet tags;
+    ReadFileTags(&tags, path.c_str());
+    EXPECT_EQ(Value(tags, "TITLE"), "Before the data");
+    // The same in a file under 4 GiB, walked by its form's size.
+    ASSERT_EQ(truncate(path.c_str(), off_t(3000000000ull)), 0);
+    TagSet small;
+    ReadFileTags(&small, path.c_str());
+    EXPECT_EQ(Value(small, "TITLE"), "Before the data");
+    unlink(path.c_str());
+}
+
 TEST_F(WavTags, ReaderKeepsOneItemPerKey)
 {
     struct Probe : WavChunkTagReader
