@@ -190,8 +190,15 @@ void BuildID3v1Tag(const TagSet& tags, uint8_t tag[kID3v1Size])
     }
 }
 
-bool UpdateMP3Tags(const TagSet& tags, const char* path)
+bool UpdateMP3Tags(const TagSet& tags, const char* givenPath)
 {
+    // A link's target is rewritten, and the link stays a link.
+    char* resolved = realpath(givenPath, nullptr);
+    if (!resolved)
+        return false;
+    const std::string target = resolved;
+    free(resolved);
+    const char* path = target.c_str();
     const int fd = open(path, O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return false;

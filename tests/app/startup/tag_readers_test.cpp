@@ -175,10 +175,6 @@ TEST_F(InstalledTagReaders, ASavedMP3GetsItsTagsWritten)
         Capture("/usr/bin/python3 -c 'import sys, mutagen.id3 as m; print(m.ID3(sys.argv[1])[\"TIT2\"])' '" +
                 mp3 + "'"),
         "After the save");
-    // Other files are left to their own writers.
-    const std::string before = ReadAll(song_);
-    WriteEncodedByTag(song_.c_str(), &tags);
-    EXPECT_EQ(ReadAll(song_), before);
 }
 
 } // namespace

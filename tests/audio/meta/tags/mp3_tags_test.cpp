@@ -259,6 +259,16 @@ TEST_F(MP3Tags, UpdateOfShortFilesAndInvalidHeaders)
     EXPECT_EQ(bytes.substr(front, fake.size()), fake);
     EXPECT_EQ(bytes.size(), front + fake.size() + 128);
 
+    // Through a link: the target gets the tags and the link stays a link.
+    const std::string link = Path("link.mp3");
+    ASSERT_EQ(symlink(tiny.c_str(), link.c_str()), 0);
+    tags.Set("TITLE", "Linked");
+    ASSERT_TRUE(UpdateMP3Tags(tags, link.c_str()));
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(Mutagen("import mutagen.id3 as m", "m.ID3(f)[\"TIT2\"]", tiny), "Linked");
+
     // A missing file and a folder are left alone.
     EXPECT_FALSE(UpdateMP3Tags(tags, Path("missing.mp3").c_str()));
     EXPECT_FALSE(Exists(Path("missing.mp3")));
