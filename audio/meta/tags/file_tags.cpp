@@ -454,19 +454,18 @@ bool ReadAiffTags(TagSet* tags, const char* path)
     uint32_t header[2];
     if (FindIffChunk(fd, header, IffId("ID3 ")))
         ReadID3v2Tag(tags, fd, uint64_t(lseek(fd, 0, SEEK_CUR)));
-    int walk = fd;
-    ReadAiffTextChunk(tags, walk, IffId("NAME"), "TITLE");
-    ReadAiffTextChunk(tags, walk, IffId("AUTH"), "ARTIST");
-    ReadAiffTextChunk(tags, walk, IffId("(c) "), "COPYRIGHT");
-    ReadAiffTextChunk(tags, walk, IffId("ANNO"), "COMMENT");
+    ReadAiffTextChunk(tags, fd, IffId("NAME"), "TITLE");
+    ReadAiffTextChunk(tags, fd, IffId("AUTH"), "ARTIST");
+    ReadAiffTextChunk(tags, fd, IffId("(c) "), "COPYRIGHT");
+    ReadAiffTextChunk(tags, fd, IffId("ANNO"), "COMMENT");
     tags->Set("marker_postype", "1");
 
     uint8_t comm[kAiffCommBody];
-    if (!ReadAiffCommChunk(walk, comm))
+    if (!ReadAiffCommChunk(fd, comm))
         return true;
     const uint32_t rate = DecodeExtendedRate(comm + 8);
     SetMarkerSampleRate(tags, int32_t(rate));
-    if (lseek(walk, 12, SEEK_SET) != 12 || !FindIffChunk(walk, header, IffId("MARK")))
+    if (lseek(fd, 12, SEEK_SET) != 12 || !FindIffChunk(fd, header, IffId("MARK")))
         return true;
     uint8_t countBytes[2];
     if (ReadFully(fd, countBytes, 2) != 2)
