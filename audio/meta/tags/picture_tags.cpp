@@ -6,8 +6,8 @@
 #include "core/text/formatter.h"
 #include "core/text/number_text.h"
 
-#include <strings.h>
 #include <stdlib.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

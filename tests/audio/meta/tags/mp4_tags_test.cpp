@@ -289,6 +289,43 @@ TEST_F(MP4Tags, IlstSlotsFromTheTagSet)
     EXPECT_EQ(m.position, 90500);
 }
 
+TEST_F(MP4Tags, AtomSearchStaysWithinItsLimit)
+{
+    // free(16) at 0, skip(24) at 16, wide(8) at 40, then a zero-size atom at 48.
+    const std::string bytes = Atom("free", std::string(8, '\0')) + Atom("skip", std::string(16, '\0')) +
+                              Atom("wide", "") + BE(0, 4) + "mdat" + std::string(8, '\0');
+    const std::string path = WriteFile("atoms.mp4", bytes);
+    const int fd = open(path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    struct Case
+    {
+        const char* type;
+        uint64_t from, limit;
+        bool found;
+        uint64_t offset, size;
+    } cases[] = {
+        {"skip", 0, 1000, true, 16, 24}, {"wide", 0, 1000, true, 40, 8},
+        {"wide", 0, 40, false, 0, 0},    // the limit ends the search before it
+        {"free", 16, 1000, false, 0, 0}, // only forwards
+        {"mdat", 0, 1000, false, 0, 0},  // a size of 0 ends the search
+        {"skip", 60, 1000, false, 0, 0}, // an offset past the end
+        {"skip", 0, 20, false, 0, 0},    // a size not below the limit
+    };
+    for (const Case& c : cases) {
+        uint64_t offset = c.from, size = 0;
+        lseek(fd, off_t(c.from), SEEK_SET);
+        EXPECT_EQ(FindAtomBefore(c.type, fd, &offset, &size, c.limit), c.found) << c.type << " " << c.limit;
+        if (c.found) {
+            EXPECT_EQ(offset, c.offset) << c.type;
+            EXPECT_EQ(size, c.size) << c.type;
+        }
+    }
+    uint64_t offset = 0, size = 0;
+    EXPECT_TRUE(FindAtom("wide", fd, &offset, &size));
+    EXPECT_EQ(offset, 40u);
+    close(fd);
+}
+
 // Packet positions as ffprobe reads them from the chunk offset tables.
 std::vector<int64_t> PacketPositions(const std::string& path)
 {
