@@ -9,6 +9,11 @@
 #include "audio/io/midi/midi_song.h"
 #include "audio/io/raw/raw_file.h"
 #include "audio/io/save/sound_file_sink.h"
+#include "audio/meta/tags/id3v2_tag.h"
+#include "audio/meta/tags/marker_tags.h"
+#include "audio/meta/tags/mp3_tags.h"
+#include "audio/meta/tags/mp4_tags.h"
+#include "audio/meta/tags/tag_set.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/peak_file.h"
@@ -958,6 +963,153 @@ void BmpSeeds()
     PutWithDamage("fields16.bmp", bmp(2, -2, 16, 3, 0, masks, {0x00, 0xF8, 0xE0, 0x07, 0x1F, 0x00, 0xFF, 0xFF}));
 }
 
+// Tag carriers of every kind the tag readers take, each behind the byte that
+// picks its extension in file_tags_fuzz (".wav", ".mp3", ".m4a", ".ogg",
+// ".opus", ".flac", ".aiff"). The ID3 tags and MP4 atoms come from our
+// writers; the chunks, blocks and pages around them are assembled here.
+void FileTagSeeds()
+{
+    auto le = [](uint64_t v, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    auto be = [](uint64_t v, int n) {
+        std::string out;
+        for (int i = n - 1; i >= 0; --i)
+            out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    auto riff = [&](const std::string& id, const std::string& body) {
+        return id + le(body.size(), 4) + body + (body.size() & 1 ? std::string(1, '\0') : "");
+    };
+    auto iff = [&](const std::string& id, const std::string& body) {
+        return id + be(body.size(), 4) + body + (body.size() & 1 ? std::string(1, '\0') : "");
+    };
+    auto atom = [&](const std::string& type, const std::string& body) {
+        return be(8 + body.size(), 4) + type + body;
+    };
+    auto put = [](const std::string& name, char kind, const std::string& file) {
+        const std::string b = std::string(1, kind) + file;
+        PutWithDamage(name, Bytes(b.begin(), b.end()));
+    };
+
+    TagSet tags;
+    tags.Set("TITLE", "Title");
+    tags.Set("ARTIST", "Artist");
+    tags.Set("COMMENT", "A comment");
+    tags.Set("TRACKNUMBER", "3");
+    tags.SetGroupValue("TOTALTRACKS", "12", "M4A");
+    tags.Set("GENRE", "Rock");
+    tags.Set("BPM", "120");
+    tags.Set("DATE", "2019-05-06");
+    MarkerTag marker;
+    marker.id = 1;
+    marker.name = "Marker";
+    marker.position = marker.end = 1500;
+    AddMarkerTag(&tags, marker);
+
+    const std::string id3Path = Scratch("id3");
+    std::string id3;
+    {
+        const int fd = open(id3Path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ID3v2HeaderInfo info;
+        if (fd >= 0 && WriteID3v2Tag(fd, &info, tags)) {
+            const Bytes b = Load(id3Path);
+            id3.assign(b.begin(), b.end());
+        }
+        if (fd >= 0)
+            close(fd);
+        unlink(id3Path.c_str());
+    }
+    uint8_t v1[kID3v1Size];
+    BuildID3v1Tag(tags, v1);
+    const std::string id3v1(reinterpret_cast<const char*>(v1), sizeof v1);
+    put("tags.mp3", 1, id3 + std::string(64, '\x55') + id3v1);
+    put("v1only.mp3", 1, std::string(40, '\x55') + id3v1);
+
+    const std::string fmt =
+        riff("fmt ", le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) + le(2, 2) + le(16, 2));
+    std::string cart(2048, '\0');
+    cart.replace(0, 4, "0101");
+    cart.replace(4, 5, "Title");
+    std::string bext(602, '\0');
+    bext.replace(0, 11, "Description");
+    const std::string cue = le(2, 4) + le(1, 4) + le(0, 4) + "data" + le(0, 4) + le(0, 4) + le(100, 4) +
+                            le(2, 4) + le(0, 4) + "slnt" + le(0, 4) + le(0, 4) + le(200, 4);
+    const std::string info =
+        riff("LIST", "INFO" + riff("INAM", std::string("Info title") + '\0') + riff("ICMT", "no nul"));
+    const std::string chunks = riff("CSET", le(1252, 2) + std::string(6, '\0')) + info +
+                               riff("cart", cart + "text") + riff("bext", bext + "A=PCM") +
+                               riff("cue ", cue) + riff("DISP", le(1, 4) + "Shown" + '\0') +
+                               riff("id3 ", id3);
+    const std::string wave = "WAVE" + fmt + riff("data", std::string(16, '\0')) + chunks;
+    put("tags.wav", 0, "RIFF" + le(wave.size(), 4) + wave);
+
+    Mp4UdtaAtom udta;
+    FillIlstFromTags(&udta.meta.ilst, tags);
+    udta.chpl.chapters = MarkerChapterList(tags);
+    udta.xtra.AddRating(99);
+    udta.xtra.AddText("WM/Producer", "Producer");
+    const Bytes u = SerializeAtom(udta);
+    Mp4StcoAtom stco;
+    stco.offsets = {64, 128, 256};
+    const Bytes t = SerializeAtom(stco);
+    const std::string trak =
+        atom("trak", atom("mdia", atom("minf", atom("stbl", std::string(t.begin(), t.end())))));
+    put("tags.m4a", 2,
+        atom("ftyp", "M4A " + be(0, 4)) + atom("moov", trak + std::string(u.begin(), u.end())) +
+            atom("mdat", std::string(32, '\0')));
+
+    auto comments = [&](const std::string& vendor, const std::vector<std::string>& list) {
+        std::string out = le(vendor.size(), 4) + vendor + le(list.size(), 4);
+        for (const std::string& c : list)
+            out += le(c.size(), 4) + c;
+        return out;
+    };
+    auto page = [&](uint64_t granule, const std::string& packet) {
+        std::string lacing;
+        size_t left = packet.size();
+        for (; left >= 255; left -= 255)
+            lacing += char(255);
+        lacing += char(left);
+        return "OggS" + std::string(1, '\0') + std::string(1, '\0') + le(granule, 8) + le(7, 4) + le(0, 4) +
+               le(0, 4) + char(lacing.size()) + lacing + packet;
+    };
+    const std::string ident = "\x01vorbis" + le(0, 4) + char(1) + le(8000, 4) + std::string(13, '\0');
+    put("tags.ogg", 3,
+        page(0, ident) +
+            page(0, "\x03vorbis" + comments("vendor", {"TITLE=Ogg", "NOEQUALS", "ARTIST=A"}) + "\x01") +
+            page(16000, std::string(20, '\0')));
+    put("tags.opus", 4,
+        page(0, "OpusHead" + std::string(11, '\0')) +
+            page(0, "OpusTags" + comments("v", {"TITLE=Opus", "FLAG"})));
+
+    auto block = [&](uint8_t type, const std::string& body, bool last) {
+        return std::string(1, char(type | (last ? 0x80 : 0))) + be(body.size(), 3) + body;
+    };
+    std::string streamInfo(34, '\0');
+    streamInfo[10] = char(0x01);
+    streamInfo[11] = char(0xF4);
+    streamInfo[12] = char(0x00);
+    streamInfo[17] = char(0x80);
+    const std::string picture = be(3, 4) + be(9, 4) + "image/png" + be(5, 4) + "front" +
+                                std::string(16, '\0') + be(8, 4) + "\x89PNG\r\n\x1a\n";
+    put("tags.flac", 5,
+        "fLaC" + block(0, streamInfo, false) +
+            block(4, comments("vendor", {"TITLE=Flac", "LIVE", "discnumber=2"}), false) +
+            block(6, picture, true));
+
+    const std::string comm =
+        be(1, 2) + be(2, 4) + be(16, 2) + std::string("\x40\x0E\xAC\x44", 4) + std::string(6, '\0');
+    const std::string marks =
+        be(2, 2) + be(1, 2) + be(10, 4) + char(2) + "ab" + '\0' + be(2, 2) + be(20, 4) + char(3) + "odd";
+    const std::string aiff = "AIFF" + iff("COMM", comm) + iff("NAME", "Name") + iff("ANNO", "Note") +
+                             iff("MARK", marks) + iff("ID3 ", id3) + iff("SSND", std::string(12, '\0'));
+    put("tags.aiff", 6, "FORM" + be(aiff.size(), 4) + aiff);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1029,6 +1181,8 @@ int main(int argc, char** argv)
         KeysSeeds();
     else if (t == "mp4")
         Mp4Seeds();
+    else if (t == "file_tags")
+        FileTagSeeds();
     else {
         fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;

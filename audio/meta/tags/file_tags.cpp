@@ -300,8 +300,18 @@ const char* PictureExtension(const std::string& mime)
     return nullptr;
 }
 
+// The bytes from the descriptor's position to the end of the file.
+uint64_t BytesLeft(int fd)
+{
+    const off_t here = lseek(fd, 0, SEEK_CUR);
+    const uint64_t size = FileSize(fd);
+    return here >= 0 && uint64_t(here) < size ? size - uint64_t(here) : 0;
+}
+
 void ReadFlacPicture(TagSet* tags, int fd, uint64_t blockLength)
 {
+    // No length inside the block may reach past the block or the file.
+    blockLength = std::min(blockLength, BytesLeft(fd));
     uint32_t type = 0, mimeLength = 0;
     if (!ReadU32BE(fd, &type) || !ReadU32BE(fd, &mimeLength) || mimeLength == 0 || mimeLength > blockLength)
         return;
