@@ -417,4 +417,48 @@ TEST(WaveSaveFormatFile, StoredRecordReplacesDefaultsOnlyWhenValid)
     }
 }
 
+TEST(WaveSaveFormatFile, EachCheckAndTheLockKeepTheCallersRecord)
+{
+    IoTestFolder dir;
+    WaveSaveFormat stored;
+    stored.formatTag = 3;
+    stored.sampleRate = 96000;
+    struct Case
+    {
+        const char* name;
+        uint16_t tag;
+        uint16_t channels;
+        uint32_t rate;
+        bool taken;
+    } cases[] = {
+        {"ok.wff", 3, 2, 96000, true},          {"tag0.wff", 0, 2, 96000, false},
+        {"ch0.wff", 3, 0, 96000, false},        {"rate0.wff", 3, 2, 0, false},
+        {"rate1.wff", 3, 1, 1, true},           {"upper.WFF", 3, 2, 96000, false},
+        {"double.wff.bak", 3, 2, 96000, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WaveSaveFormat f = stored;
+        f.formatTag = c.tag;
+        f.channels = c.channels;
+        f.sampleRate = c.rate;
+        const std::string path = dir.File(c.name);
+        ASSERT_TRUE(WriteWaveSaveFormat(f, path.c_str()));
+        WaveSaveFormat read;
+        ReadWaveSaveFormat(&read, path.c_str());
+        EXPECT_EQ(read.sampleRate, c.taken ? c.rate : 44100u);
+    }
+    // Held exclusively by another writer: the caller's record stays.
+    const std::string held = dir.File("held.wff");
+    ASSERT_TRUE(WriteWaveSaveFormat(stored, held.c_str()));
+    const int fd = open(held.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    WaveSaveFormat read;
+    ReadWaveSaveFormat(&read, held.c_str());
+    EXPECT_EQ(read.sampleRate, 44100u);
+    close(fd);
+    ReadWaveSaveFormat(&read, held.c_str());
+    EXPECT_EQ(read.sampleRate, 96000u);
+}
+
 } // namespace
