@@ -199,3 +199,11 @@ LStringMapNode* LStringMap::Next(LStringMapNode* n)
         n = n->parent;
     return n->parent;
 }
+
+size_t LStringMap::Count() const
+{
+    size_t n = 0;
+    for (LStringMapNode* node = First(); node; node = Next(node))
+        ++n;
+    return n;
+}

@@ -3,6 +3,7 @@
 // Ordered map from text keys to owned texts (byte order of the keys), kept as
 // a red-black tree. XML elements hold their attributes in one.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -37,6 +38,8 @@ public:
     bool Remove(const char* key);
     void Clear();
     bool Empty() const { return root_ == nullptr; }
+    // The number of keys, with or without a value.
+    size_t Count() const;
 
     // In-order walk.
     LStringMapNode* First() const;

@@ -99,3 +99,12 @@ bool KRProject::Contains(const KREditDocument* document) const
             return true;
     return false;
 }
+
+size_t KRProject::CountBookmarks() const
+{
+    size_t n = 0;
+    for (const KREditDocumentPtr& document : documents)
+        if (document)
+            n += document->bookmarks.size();
+    return n;
+}

@@ -30,8 +30,23 @@ public:
     size_t Count() const { return documents.size(); }
     bool Contains(const KREditDocument* document) const;
 
+    // Bookmarks of every document in the list.
+    size_t CountBookmarks() const;
+
     std::vector<KREditDocumentPtr> documents;
+    // The file list changed since the project was last saved.
     bool modified = false;
+    bool regionsModified = false;
+    bool settingsModified = false;
+    // The bookmark list window was open when the project was saved.
+    bool bookmarkListShown = false;
+    // What a project file held that this program does not read, with the
+    // places of the two lists, so a save puts it all back (all ones: none).
+    LSDFKeptChunks keptRoot;
+    uint32_t fileListOrder = 0xFFFFFFFFu;
+    LSDFKeptChunks keptFileList;
+    uint32_t regionListOrder = 0xFFFFFFFFu;
+    LSDFKeptChunks keptRegionList;
     // The project's own file, whole; empty while it has none.
     std::string path;
     // The regions of all files (the project's first region list).

@@ -32,6 +32,8 @@ struct RegionNode
     int64_t startMilliseconds = 0;
     int64_t endMilliseconds = 0;
     LSDFKeptChunks kept;
+    // Its place among the project file's regions when read; all ones for none.
+    uint32_t order = 0xFFFFFFFFu;
 };
 
 using BookmarkList = std::list<BookmarkNode>;
@@ -198,6 +200,8 @@ public:
     int32_t projectIndex = -1;
     LSDFKeptChunks keptProjectChunks;
     LSDFKeptChunks keptBookmarkChunks;
+    // Places of the project record and its children when the project was
+    // read (kProjectOrder* indexes); all ones for none.
     uint32_t chunkOrder[18];
     // Clipboard edits: the channel selection (channel mode: only some channels).
     int32_t firstChannel = 0;
@@ -208,6 +212,23 @@ public:
 };
 
 using KREditDocumentPtr = LCountedPtr<KREditDocument>;
+
+// Indexes of KREditDocument::chunkOrder: the file record and its children.
+enum : int
+{
+    kProjectOrderRecord = 0,
+    kProjectOrderPath = 1,
+    kProjectOrderCursor = 2,
+    kProjectOrderSelectionStart = 3,
+    kProjectOrderSelectionEnd = 4,
+    kProjectOrderViewStart = 5,
+    kProjectOrderViewEnd = 6,
+    kProjectOrderModified = 7,
+    kProjectOrderProjectModified = 8,
+    kProjectOrderSound = 9,
+    kProjectOrderBookmarks = 10,
+    kProjectOrderGroup = 11,
+};
 
 // The document's sound, or for no document one shared empty list (44100 Hz,
 // mono) that callers only read.
