@@ -74,6 +74,8 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
+class KRProjectSaveTask;
+struct KRProjectSaveRequest;
 class RegionDlg;
 class KRSpeechToTextDlg;
 struct WaveformRegion;
@@ -462,8 +464,16 @@ public:
     void DeferDeletion(LWindowDeleteChildSafeListItemBase* item);
     // Neighbours that answer "nothing to do" until their parts land.
     virtual bool StopTransportForSave() { return StopTransport(true); }
-    virtual bool SaveOpenProject() { return false; }
-    virtual bool SaveOpenProjectToPath(const char*) { return false; }
+    // The Save Project command: the project's own file, else Save Project As.
+    virtual bool SaveOpenProject();
+    // Writes the project to path in a progress window; false when the write
+    // failed or was cancelled (the project then keeps its former file).
+    virtual bool SaveOpenProjectToPath(const char* path);
+    // The progress task of a full save (a test hands one that cancels).
+    virtual std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request);
+    // The folder Save Project As opens in, made when the variant asks for a
+    // sub-folder; name is the default file name.
+    std::string ProjectSaveFolder(const std::string& name);
     KRSaveState saveState;
     int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
     std::unique_ptr<LSaveCommandHost> saveHost;
@@ -526,7 +536,7 @@ public:
     void RefreshRegions() override {}
     bool SaveProject() override { return SaveOpenProject(); }
     bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
-    bool SaveProjectAs() override { return false; }
+    bool SaveProjectAs() override;
     void ExportToVideo() override { ExportToVideo("", "", false); }
     // Empty texts mean "not given"; a given path only pre-fills the folder.
     void ExportToVideo(const char* fileName, const char* outputPath, bool fixedOutput);
@@ -560,7 +570,8 @@ public:
     // The running guided tutorial's step, 0 when none runs.
     virtual int32_t GuideStep();
     virtual void ShowToolbarButtonCallout(int command, int tab, const char* text);
-    // The project file's writer: 0 on success, else an error number.
+    // The auto-save's writer (edit lists of this machine's caches): 0 on
+    // success, else an error number.
     virtual int WriteProjectFile(const char* path);
     // The idle caption of status-bar part 0.
     const char* IdleCaption() const { return "Klangor"; }
@@ -1692,9 +1703,8 @@ public:
     void ShowTutorialCallout();
     // The volume slider's level 0..100.
     virtual int VolumeSliderPosition();
-    // A project file is open (its question comes first at a close); none
-    // until project files can be opened and saved.
-    virtual bool IsProjectOpen() { return false; }
+    // A project file is open (its question comes first at a close).
+    virtual bool IsProjectOpen() { return !project.path.empty(); }
 
     // Post-creation and shut-down state.
     bool workRestored = false;    // the crash-recovery offer restored work

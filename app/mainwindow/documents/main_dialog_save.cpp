@@ -278,10 +278,10 @@ void MainDialog::RemoveAllFileWindows(KRTabbedFileWindow* container)
 
 bool MainDialog::PromptSaveProject(bool onlyWithFile)
 {
-    // The project has no file of its own yet: nothing to ask with the flag.
-    if (onlyWithFile)
+    // Without a file of its own there is nothing to ask with the flag.
+    if (onlyWithFile && project.path.empty())
         return true;
-    bool changed = project.modified;
+    bool changed = project.modified || project.regionsModified || project.settingsModified;
     for (const KREditDocumentPtr& d : project.documents)
         changed = changed || (d && d->modified);
     if (!changed || GetOpenFileCount() == 0)
@@ -289,8 +289,9 @@ bool MainDialog::PromptSaveProject(bool onlyWithFile)
     const int answer = AskSaveProject(CommandView());
     if (answer == 2)
         return false;
+    // A save that failed or was cancelled counts as a cancel.
     if (answer == 1)
-        SaveOpenProject();
+        return project.path.empty() ? SaveProjectAs() : SaveOpenProject();
     return true;
 }
 

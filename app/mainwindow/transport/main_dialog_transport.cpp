@@ -44,12 +44,6 @@ bool MainDialog::StopTransport(bool userRequest)
     return true;
 }
 
-int MainDialog::WriteProjectFile(const char*)
-{
-    // The project writer comes with project saving.
-    return ENOSYS;
-}
-
 int MainDialog::AutoSaveProject()
 {
     if (IsDocumentAreaHidden())

@@ -325,3 +325,34 @@ TEST_F(RecentFilesRecord, DesktopDocumentsDrawTheVariantOnce)
         EXPECT_EQ(Places(), expected);
     }
 }
+
+TEST_F(RecentFilesRecord, WithAnEmptyDesktopListAnAddedPathShiftsTheTenPlaces)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORRcntkronly4off");
+    std::vector<std::string> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back(MakeFile("old" + std::to_string(i) + ".wav", 60));
+    const std::string fresh = MakeFile("fresh.krp", 60);
+    struct Case
+    {
+        const char* name;
+        std::string added;
+        std::vector<std::string> expected;
+    } cases[] = {
+        // Places 0 to 8 move up one, the old place 9 goes.
+        {"a new path", fresh, {fresh, ten[0], ten[1], ten[2], ten[3], ten[4], ten[5], ten[6], ten[7], ten[8]}},
+        // The path that is already first changes nothing.
+        {"the first path", ten[0], ten},
+        // A path further down leaves its place; those above it move up one.
+        {"place 4", ten[4], {ten[4], ten[0], ten[1], ten[2], ten[3], ten[5], ten[6], ten[7], ten[8], ten[9]}},
+    };
+    for (const Case& c : cases) {
+        WriteRecentFileList(ten);
+        MainDialog window;
+        window.presetFolder = folder_ + "/none";
+        window.Create();
+        ASSERT_EQ(Places(), ten) << c.name;
+        MainRecentFileRecord().AddFile(c.added.c_str());
+        EXPECT_EQ(Places(), c.expected) << c.name;
+    }
+}

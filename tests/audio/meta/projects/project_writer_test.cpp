@@ -9,6 +9,7 @@
 #include "core/files/sdf_writer.h"
 #include "core/threads/task_context.h"
 #include "editor/files/file_names.h"
+#include "tests/audio/meta/projects/project_tree.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,77 +29,6 @@
 #include <vector>
 
 namespace {
-
-struct Node
-{
-    uint16_t id = 0;
-    uint16_t type = 0;
-    std::vector<uint8_t> data;
-    std::vector<Node> children;
-
-    const Node* Child(uint16_t want, int nth = 0) const
-    {
-        for (const Node& c : children)
-            if (c.id == want && nth-- == 0)
-                return &c;
-        return nullptr;
-    }
-    std::vector<uint16_t> Ids() const
-    {
-        std::vector<uint16_t> ids;
-        for (const Node& c : children)
-            ids.push_back(c.id);
-        return ids;
-    }
-    uint64_t U64() const
-    {
-        uint64_t v = 0;
-        for (size_t i = 0; i < data.size() && i < 8; ++i)
-            v |= uint64_t(data[i]) << (8 * i);
-        return v;
-    }
-    std::string Text() const
-    {
-        return data.empty() ? std::string() : std::string(data.begin(), data.end() - 1);
-    }
-};
-
-void ReadChildren(LSDFReader& reader, const LSDFChunk& parent, Node* out)
-{
-    LSDFChunkIterator it;
-    // An empty container has no first child.
-    if (!reader.BeginChildren(&it, parent))
-        return;
-    do {
-        Node n;
-        n.id = it.Current().id;
-        n.type = it.Current().type;
-        if (n.type == kSDFContainer)
-            ReadChildren(reader, it.Current(), &n);
-        else
-            ASSERT_TRUE(reader.ReadData(it.Current(), &n.data));
-        out->children.push_back(std::move(n));
-    } while (it.Next());
-}
-
-Node ReadTree(const std::string& path, uint32_t type = kSDFTypeProject)
-{
-    Node root;
-    LFileHandle file(open(path.c_str(), O_RDONLY));
-    EXPECT_TRUE(file.IsOpen()) << path;
-    LBufferedFile buffered(file.Descriptor());
-    LSDFReader reader;
-    EXPECT_TRUE(reader.Open(&buffered, type));
-    ReadChildren(reader, reader.Root(), &root);
-    EXPECT_TRUE(reader.Usable());
-    return root;
-}
-
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A task context that records what the writer shows and can cancel at a
 // chosen test, or run a step (a handler) at a chosen progress report.
@@ -164,7 +94,7 @@ protected:
         const std::string raw = wav + ".f32";
         std::string command = "sox -V1 '" + wav + "' -t raw -e floating-point -b 32 -L '" + raw + "' 2>/dev/null";
         EXPECT_EQ(system(command.c_str()), 0);
-        return Slurp(raw);
+        return ReadProjectBytes(raw);
     }
     int Save(bool autoSave, LTaskContext* task = nullptr)
     {
@@ -217,18 +147,18 @@ TEST_F(ProjectWriterTest, AFullSaveHasTheHeaderTrailerAndRecordOrderAndEmbedsThe
 
     ASSERT_EQ(Save(false), kProjectWritten);
 
-    const std::string bytes = Slurp(path_);
+    const std::string bytes = ReadProjectBytes(path_);
     ASSERT_GT(bytes.size(), 16u);
     const unsigned char header[] = {0x6c, 0x73, 0x64, 0x66, 0x01, 0x00, 0x1a, 0x00, 0x00, 0x00, 0x07, 0x00};
     EXPECT_EQ(bytes.substr(0, 12), std::string(reinterpret_cast<const char*>(header), 12));
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "lsdf");
 
-    Node root = ReadTree(path_);
+    ProjectChunk root = ReadProjectTree(path_);
     EXPECT_EQ(root.Ids(), (std::vector<uint16_t>{1001, 1002, 1010, 3009}));
-    const Node* files = root.Child(1001);
+    const ProjectChunk* files = root.Child(1001);
     ASSERT_NE(files, nullptr);
     ASSERT_EQ(files->Ids(), (std::vector<uint16_t>{2000, 2000}));
-    const Node& first = files->children[0];
+    const ProjectChunk& first = files->children[0];
     EXPECT_EQ(first.Ids(), (std::vector<uint16_t>{2001, 2012, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2011,
                                                   2010, 5001}));
     EXPECT_EQ(first.Child(2001)->Text(), a->path);
@@ -243,16 +173,16 @@ TEST_F(ProjectWriterTest, AFullSaveHasTheHeaderTrailerAndRecordOrderAndEmbedsThe
     EXPECT_EQ(first.Child(2007)->U64(), 1u);
     EXPECT_EQ(first.Child(2008)->U64(), 0u) << "a full save writes the project flag clear";
 
-    const Node* marks = first.Child(2011);
+    const ProjectChunk* marks = first.Child(2011);
     ASSERT_EQ(marks->Ids(), (std::vector<uint16_t>{3000}));
-    const Node& mark = marks->children[0];
+    const ProjectChunk& mark = marks->children[0];
     EXPECT_EQ(mark.Ids(), (std::vector<uint16_t>{3001, 3002, 3003, 3004, 3005, 3006, 3007}));
     EXPECT_EQ(mark.Child(3001)->Text(), "Verse");
     EXPECT_EQ(mark.Child(3003)->U64(), 4410u);
     EXPECT_EQ(mark.Child(3007)->type, kSDFEightBytes);
     EXPECT_EQ(int64_t(mark.Child(3007)->U64()), a->bookmarks.front().creationTime);
 
-    const Node* sound = first.Child(2010);
+    const ProjectChunk* sound = first.Child(2010);
     EXPECT_EQ(sound->Ids(), (std::vector<uint16_t>{8192, 8193, 8201, 8202}));
     EXPECT_EQ(sound->Child(8192)->U64(), 44100u);
     EXPECT_EQ(sound->Child(8193)->U64(), 2u);
@@ -281,7 +211,7 @@ TEST_F(ProjectWriterTest, AProjectWithoutDocumentsStillHasItsListsAndSettings)
 {
     project_.losslessMode = true;
     ASSERT_EQ(Save(false), kProjectWritten);
-    Node root = ReadTree(path_);
+    ProjectChunk root = ReadProjectTree(path_);
     EXPECT_EQ(root.Ids(), (std::vector<uint16_t>{1001, 1002, 1010, 3009}));
     EXPECT_TRUE(root.Child(1001)->children.empty());
     EXPECT_TRUE(root.Child(1002)->children.empty());
@@ -305,7 +235,7 @@ TEST_F(ProjectWriterTest, TheBookmarkListFlagNeedsBookmarksAndAShownList)
             a->AddBookmark("B", 10);
         project_.bookmarkListShown = c.shown;
         ASSERT_EQ(Save(false), kProjectWritten);
-        EXPECT_EQ(ReadTree(path_).Child(3009)->U64(), c.expected) << c.bookmark << c.shown;
+        EXPECT_EQ(ReadProjectTree(path_).Child(3009)->U64(), c.expected) << c.bookmark << c.shown;
     }
 }
 
@@ -325,16 +255,16 @@ TEST_F(ProjectWriterTest, AnAutoSaveStoresEditListsAndThePathAndChangesNoFlag)
     project_.settingsModified = true;
 
     ASSERT_EQ(Save(true), kProjectWritten);
-    Node root = ReadTree(path_);
+    ProjectChunk root = ReadProjectTree(path_);
     EXPECT_EQ(root.Ids(), (std::vector<uint16_t>{1001, 1002, 1003, 1010, 3009}));
     EXPECT_EQ(root.Child(1003)->Text(), "/somewhere/real.krp");
-    const Node& record = root.Child(1001)->children[0];
+    const ProjectChunk& record = root.Child(1001)->children[0];
     EXPECT_EQ(record.Ids(), (std::vector<uint16_t>{2001, 2012, 2002, 2003, 2004, 2005, 2006, 2007, 2008, 2011,
                                                    2009, 5001}));
     EXPECT_EQ(record.Child(2008)->U64(), 1u);
-    const Node* list = record.Child(2009);
+    const ProjectChunk* list = record.Child(2009);
     EXPECT_EQ(list->Ids(), (std::vector<uint16_t>{8192, 8193, 4096, 4096}));
-    const Node& seg = list->children[3];
+    const ProjectChunk& seg = list->children[3];
     EXPECT_EQ(seg.Ids(), (std::vector<uint16_t>{8194, 8199, 8200, 8195, 8196, 8198, 8197}));
     EXPECT_EQ(seg.Child(8194)->U64(), far.id);
     EXPECT_EQ(seg.Child(8199)->U64(), (uint64_t(1) << 32) + 5);
@@ -345,7 +275,7 @@ TEST_F(ProjectWriterTest, AnAutoSaveStoresEditListsAndThePathAndChangesNoFlag)
     memcpy(&gain, seg.Child(8198)->data.data(), 4);
     EXPECT_EQ(gain, 0.3f);
     EXPECT_EQ(seg.Child(8197)->U64(), uint64_t(std::floor(double(0.3f) * 16777216.0)));
-    const Node& whole = list->children[2];
+    const ProjectChunk& whole = list->children[2];
     EXPECT_EQ(whole.Child(8197)->U64(), 16777216u);
     EXPECT_EQ(whole.Child(8200)->U64(), uint64_t(a->sound.GetSegments().front().length));
 
@@ -370,10 +300,10 @@ TEST_F(ProjectWriterTest, RegionsAreWrittenWithBothUnitsAttributeAndKind)
     project_.regions.push_back(r);
     RecordingTask task;
     ASSERT_EQ(Save(false, &task), kProjectWritten);
-    const Node tree = ReadTree(path_);
-    const Node* regions = tree.Child(1002);
+    const ProjectChunk tree = ReadProjectTree(path_);
+    const ProjectChunk* regions = tree.Child(1002);
     ASSERT_EQ(regions->Ids(), (std::vector<uint16_t>{4000}));
-    const Node& n = regions->children[0];
+    const ProjectChunk& n = regions->children[0];
     EXPECT_EQ(n.Ids(), (std::vector<uint16_t>{4001, 4002, 4003, 4004, 4007, 4008, 4011, 4009, 4010}));
     EXPECT_EQ(n.Child(4001)->Text(), "Intro");
     EXPECT_EQ(n.Child(4002)->Text(), "take.wav");
@@ -409,9 +339,9 @@ TEST_F(ProjectWriterTest, KeptChunksGoBackToTheirPlaces)
     a->chunkOrder[kProjectOrderSelectionEnd] = 6;
     Add(0, a);
     ASSERT_EQ(Save(false), kProjectWritten);
-    Node root = ReadTree(path_);
+    ProjectChunk root = ReadProjectTree(path_);
     EXPECT_EQ(root.Ids(), (std::vector<uint16_t>{7000, 1001, 7001, 1002, 1010, 3009, 7002}));
-    const Node& record = root.Child(1001)->children[0];
+    const ProjectChunk& record = root.Child(1001)->children[0];
     EXPECT_EQ(record.Ids(), (std::vector<uint16_t>{7100, 2001, 2012, 2002, 2003, 7101, 2004, 2005, 2006, 2007, 2008,
                                                    2011, 2010, 5001}));
     EXPECT_EQ(record.Child(7101)->data, (std::vector<uint8_t>{uint8_t(7101 & 0xFF)}));
@@ -446,12 +376,12 @@ TEST_F(ProjectWriterTest, TagsAreWrittenInTheirThreeForms)
     Add(0, a);
     ASSERT_EQ(Save(false), kProjectWritten);
 
-    const Node tree = ReadTree(path_);
-    const Node* tags = tree.Child(1001)->children[0].Child(5001);
+    const ProjectChunk tree = ReadProjectTree(path_);
+    const ProjectChunk* tags = tree.Child(1001)->children[0].Child(5001);
     ASSERT_NE(tags, nullptr);
     // Ascending byte order of the keys.
     std::vector<std::string> keys;
-    for (const Node& e : tags->children) {
+    for (const ProjectChunk& e : tags->children) {
         ASSERT_EQ(e.id, 101);
         ASSERT_FALSE(e.children.empty());
         EXPECT_EQ(e.children[0].id, 1) << "the key comes first";
@@ -461,12 +391,12 @@ TEST_F(ProjectWriterTest, TagsAreWrittenInTheirThreeForms)
     EXPECT_EQ(tags->children[0].Child(2)->Text(), "Someone");
     EXPECT_EQ(tags->children[1].Child(2)->Text(), folder + "/sub/x.png");
     EXPECT_EQ(tags->children[2].Child(2)->Text(), folder + "/../cover.png");
-    const Node* file = tags->children[3].Child(3);
+    const ProjectChunk* file = tags->children[3].Child(3);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Child(1)->Text(), ".png");
-    const std::string content = Slurp(picture);
+    const std::string content = ReadProjectBytes(picture);
     EXPECT_EQ(std::string(file->Child(2)->data.begin(), file->Child(2)->data.end()), content);
-    const Node& odd = tags->children[4];
+    const ProjectChunk& odd = tags->children[4];
     ASSERT_EQ(odd.Ids(), (std::vector<uint16_t>{1, 77}));
     EXPECT_EQ(odd.children[1].type, kSDFUInt32);
     EXPECT_EQ(odd.children[1].U64(), 0xDEADBEEFu);
@@ -477,7 +407,7 @@ TEST_F(ProjectWriterTest, FailuresAndCancelsKeepTheFormerProject)
     KREditDocumentPtr a = MakeDocument("keep", 2, 1.0);
     Add(0, a);
     ASSERT_EQ(Save(false), kProjectWritten);
-    const std::string former = Slurp(path_);
+    const std::string former = ReadProjectBytes(path_);
     a->cursor = 5;
     a->projectModified = 1;
 
@@ -497,7 +427,7 @@ TEST_F(ProjectWriterTest, FailuresAndCancelsKeepTheFormerProject)
         RecordingTask task;
         c.arrange(&task);
         EXPECT_EQ(Save(false, &task), c.expected) << c.name;
-        EXPECT_EQ(Slurp(path_), former) << c.name;
+        EXPECT_EQ(ReadProjectBytes(path_), former) << c.name;
         a->tags.Remove("sdf/Gone");
     }
     // No temporary file was left beside the project.
@@ -520,8 +450,8 @@ TEST_F(ProjectWriterTest, AWindowClosedDuringTheSaveIsNotWritten)
     // A handler that runs during the first file's progress closes the second.
     task.onProgress = [&] { walk_.containers[0][1].closing = true; };
     ASSERT_EQ(Save(false, &task), kProjectWritten);
-    const Node tree = ReadTree(path_);
-    const Node* files = tree.Child(1001);
+    const ProjectChunk tree = ReadProjectTree(path_);
+    const ProjectChunk* files = tree.Child(1001);
     ASSERT_EQ(files->children.size(), 1u);
     EXPECT_EQ(files->children[0].Child(2001)->Text(), a->path);
     EXPECT_NE(std::find(task.texts.begin(), task.texts.end(), "Saving file: 'stays'"), task.texts.end());

@@ -1,0 +1,36 @@
+#pragma once
+
+// The progress task of Save Project: the project writer in a "Saving Project"
+// window on the main thread.
+
+#include "audio/meta/projects/project_writer.h"
+#include "toolkit/window/dialogs/progress_window.h"
+
+class KRProjectSaveTask : public LTaskWorker
+{
+public:
+    KRProjectSaveTask(LWindow* owner, const KRProjectSaveRequest& request)
+        : LTaskWorker(owner, "Saving Project", 0), request(request)
+    {
+    }
+    void Run() override { result = WriteProjectFile(this, request); }
+
+    KRProjectSaveRequest request;
+    int result = kProjectFailed;
+};
+
+// The main window's document containers as the writer walks them: windows
+// being closed answer no document.
+class KRContainerWalk : public KRProjectWindowWalk
+{
+public:
+    explicit KRContainerWalk(class MainDialog* window) : window_(window) {}
+    void LockWindows() override;
+    void UnlockWindows() override;
+    size_t ContainerCount() override;
+    size_t WindowCount(size_t container) override;
+    KREditDocumentPtr DocumentAt(size_t container, size_t window) override;
+
+private:
+    class MainDialog* window_;
+};

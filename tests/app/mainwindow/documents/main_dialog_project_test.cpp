@@ -1,0 +1,308 @@
+// Save Project and Save Project As on a headless main window: sox-made files
+// opened through the window's own open, the real writer in a real progress
+// task, file panels and alerts answered by script, the written project read
+// back with the SDF reader.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/project_save_task.h"
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/file_panel.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/audio/meta/projects/project_tree.h"
+#include "toolkit/window/base/command_routing.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// The save task with its task context cancelling at a chosen test, or running
+// a step (what an event handler would do) at the first progress report.
+class ScriptedSaveTask : public KRProjectSaveTask
+{
+public:
+    using KRProjectSaveTask::KRProjectSaveTask;
+    bool IsCancelled() override
+    {
+        if (cancelAt >= 0 && ++tests > cancelAt)
+            return true;
+        return KRProjectSaveTask::IsCancelled();
+    }
+    void SetProgress(double fraction) override
+    {
+        if (onProgress) {
+            auto step = std::move(onProgress);
+            onProgress = nullptr;
+            step();
+        }
+        KRProjectSaveTask::SetProgress(fraction);
+    }
+    int cancelAt = -1;
+    int tests = 0;
+    std::function<void()> onProgress;
+};
+
+class ProjectDialog : public MainDialog
+{
+public:
+    std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) override
+    {
+        auto task = std::make_unique<ScriptedSaveTask>(this, request);
+        task->cancelAt = cancelAt;
+        task->onProgress = onProgress;
+        ++saveTasks;
+        return task;
+    }
+    int cancelAt = -1;
+    std::function<void()> onProgress;
+    int saveTasks = 0;
+};
+
+class MainDialogProject : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        for (const char* name : {"LOGNAME", "USER"})
+            if (const char* value = getenv(name))
+                savedEnv_.push_back({name, value});
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(alertAnswer_);
+        });
+        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+            panels_.push_back(panel.title + "|" + panel.directory + "|" + panel.nameFieldValue);
+            if (chosen_.empty())
+                panel.Cancel();
+            else
+                panel.Confirm({chosen_});
+        });
+        const std::string cache = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache + "' '" + folder_ + "/Music'").c_str()), 0);
+        SetCacheFolder(cache.c_str());
+        // The desktop's Music folder of this sandbox.
+        const char* config = getenv("XDG_CONFIG_HOME");
+        ASSERT_NE(config, nullptr);
+        ASSERT_EQ(system(("mkdir -p '" + std::string(config) + "' && echo 'XDG_MUSIC_DIR=\"" + folder_ +
+                          "/Music\"' > '" + config + "/user-dirs.dirs'")
+                             .c_str()),
+                  0);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&window_, true);
+        RegisterWindowEventHandler(&window_, &window_);
+    }
+    void TearDown() override
+    {
+        for (std::unique_ptr<LWindow>* list : {&window_.bookmarkListWindow, &window_.regionListWindow})
+            if (*list && (*list)->view)
+                window_.CloseMDIChild((*list)->view.get());
+        UnregisterWindowEventHandler(&window_);
+        window_.DestroyWindow();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        plat::SetFilePanelPresenter(nullptr);
+        while (platform::RunLoop::Step(false)) {
+        }
+        unsetenv("LOGNAME");
+        unsetenv("USER");
+        for (const auto& [name, value] : savedEnv_)
+            setenv(name.c_str(), value.c_str(), 1);
+        ShellSandbox::TearDown();
+    }
+    KRFileWindow* Open(const char* name, const std::string& format, const std::string& effects)
+    {
+        const std::string path = folder_ + "/" + name;
+        const std::string make = "sox -n -b 16 " + format + " '" + path + "' " + effects + " 2>/dev/null";
+        EXPECT_EQ(system(make.c_str()), 0) << make;
+        EXPECT_TRUE(window_.OpenFile(path.c_str()));
+        return window_.GetActiveFileWindow();
+    }
+    static std::string Setting(const char* section, const char* name)
+    {
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, section, name, "", text);
+        return text;
+    }
+    static std::string Today()
+    {
+        char date[16];
+        const time_t now = time(nullptr);
+        struct tm local;
+        localtime_r(&now, &local);
+        strftime(date, sizeof date, "%Y-%m-%d", &local);
+        return date;
+    }
+
+    ProjectDialog window_;
+    std::vector<std::string> alerts_;
+    std::vector<std::string> panels_;
+    std::string chosen_;
+    int alertAnswer_ = plat::kAlertFirstButton;
+    std::vector<std::pair<std::string, std::string>> savedEnv_;
+};
+
+TEST_F(MainDialogProject, SaveProjectAsWritesTheChosenFileAndRemembersIt)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSvtoflderoff");
+    ASSERT_NE(Open("stereo.wav", "-r 44100 -c 2", "synth 2 sine 440 sine 660"), nullptr);
+    setenv("LOGNAME", "tester", 1);
+    chosen_ = folder_ + "/Mine.krp";
+    EXPECT_FALSE(window_.IsProjectOpen());
+
+    ASSERT_TRUE(window_.SaveProjectAs());
+
+    ASSERT_EQ(panels_.size(), 1u);
+    EXPECT_EQ(panels_[0], "Save Project As|" + folder_ + "/Music|" + Today() + " tester.krp");
+    const std::string bytes = ReadProjectBytes(chosen_);
+    ASSERT_GT(bytes.size(), 16u);
+    EXPECT_EQ(bytes.substr(0, 12), std::string("lsdf\x01\x00\x1a\x00\x00\x00\x07\x00", 12));
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), "lsdf");
+    const ProjectChunk tree = ReadProjectTree(chosen_);
+    const ProjectChunk* files = tree.Child(1001);
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->children.size(), 1u);
+    EXPECT_EQ(files->children[0].Child(2001)->Text(), folder_ + "/stereo.wav");
+    EXPECT_EQ(files->children[0].Child(2010)->Child(8202)->data.size(), 705600u);
+
+    EXPECT_EQ(window_.project.path, chosen_);
+    EXPECT_TRUE(window_.IsProjectOpen());
+    EXPECT_EQ(Setting("Settings", "SaveProjectDir"), folder_);
+    EXPECT_EQ(Setting("RecentFileList", "File0"), chosen_);
+    EXPECT_FALSE(window_.project.modified);
+    EXPECT_EQ(window_.project.documents[0]->projectModified, 0);
+    EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(MainDialogProject, SaveProjectOnAProjectWithAPathDoesNotAsk)
+{
+    ASSERT_NE(Open("a.wav", "-r 8000 -c 1", "synth 0.5 sine 300"), nullptr);
+    window_.project.path = folder_ + "/known.krp";
+    window_.OnCommand(1013, 0);
+    EXPECT_TRUE(panels_.empty());
+    EXPECT_EQ(window_.saveTasks, 1);
+    EXPECT_EQ(ReadProjectTree(folder_ + "/known.krp").Child(1001)->children.size(), 1u);
+}
+
+TEST_F(MainDialogProject, AnEmptyProjectIsSavedOnlyAfterTheQuestion)
+{
+    struct Case
+    {
+        int answer;
+        bool saved;
+    } cases[] = {{plat::kAlertSecondButton, false}, {plat::kAlertFirstButton, true}};
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSvtoflderoff");
+    for (const Case& c : cases) {
+        alerts_.clear();
+        panels_.clear();
+        alertAnswer_ = c.answer;
+        chosen_ = folder_ + "/empty.krp";
+        EXPECT_EQ(window_.SaveOpenProject(), c.saved);
+        ASSERT_EQ(alerts_.size(), 1u);
+        EXPECT_EQ(alerts_[0],
+                  "Klangor Audio Editor|This project does not contain any files. Do you want to continue to save it?");
+        struct stat st;
+        EXPECT_EQ(stat(chosen_.c_str(), &st) == 0, c.saved);
+        EXPECT_EQ(panels_.size(), c.saved ? 1u : 0u);
+        if (!c.saved) {
+            EXPECT_EQ(Setting("UsageStats", "LastFailed"), "SaveProj");
+            EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelledSaveEmpty");
+        }
+    }
+    const ProjectChunk tree = ReadProjectTree(chosen_);
+    EXPECT_EQ(tree.Ids(), (std::vector<uint16_t>{1001, 1002, 1010, 3009}));
+    EXPECT_TRUE(tree.Child(1001)->children.empty());
+}
+
+TEST_F(MainDialogProject, WithTheVariantOnTheDialogOpensInADatedSubFolder)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSvtoflderon");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SaveProjectDir", (folder_ + "/deleted").c_str());
+    setenv("LOGNAME", "", 1);
+    setenv("USER", "someone", 1);
+    ASSERT_NE(Open("a.wav", "-r 8000 -c 1", "synth 0.1 sine 300"), nullptr);
+    EXPECT_FALSE(window_.SaveProjectAs()); // cancelled in the panel
+    const std::string sub = folder_ + "/Music/" + Today() + " someone";
+    ASSERT_EQ(panels_.size(), 1u);
+    EXPECT_EQ(panels_[0], "Save Project As|" + sub + "|" + Today() + " someone.krp");
+    struct stat st;
+    EXPECT_TRUE(stat(sub.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    EXPECT_EQ(window_.saveTasks, 0);
+    EXPECT_TRUE(window_.project.path.empty());
+}
+
+TEST_F(MainDialogProject, ACancelDuringTheSampleCopyKeepsTheFormerProject)
+{
+    ASSERT_NE(Open("long.wav", "-r 44100 -c 2", "synth 3 sine 440"), nullptr);
+    const std::string path = folder_ + "/keep.krp";
+    ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
+    const std::string former = ReadProjectBytes(path);
+    window_.GetActiveFileWindow()->Document()->cursor = 777;
+    // One test in the file loop, then one before each block of samples.
+    window_.cancelAt = 4;
+    EXPECT_FALSE(window_.SaveOpenProjectToPath(path.c_str()));
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "Klangor Audio Editor|Klangor Audio Editor could not save the project.");
+    EXPECT_EQ(ReadProjectBytes(path), former);
+    EXPECT_EQ(window_.project.path, path);
+}
+
+TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile)
+{
+    KRFileWindow* first = Open("one.wav", "-r 44100 -c 1", "synth 1 sine 440");
+    KRFileWindow* second = Open("two.wav", "-r 44100 -c 1", "synth 1 sine 550");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(window_.GetOpenFileCount(), 2);
+    // At the first progress report the second window is closed, as a click
+    // on its tab would during the save.
+    window_.onProgress = [&] {
+        window_.CloseFileWindow(second);
+        EXPECT_FALSE(second->closing && window_.GetOpenFileCount() == 0);
+    };
+    const std::string path = folder_ + "/two.krp";
+    ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
+    const ProjectChunk tree = ReadProjectTree(path);
+    ASSERT_EQ(tree.Child(1001)->children.size(), 1u);
+    EXPECT_EQ(tree.Child(1001)->children[0].Child(2001)->Text(), folder_ + "/one.wav");
+    // The close took place once the walk had ended.
+    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+}
+
+TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)
+{
+    ASSERT_NE(Open("auto.wav", "-r 22050 -c 1", "synth 0.5 sine 440"), nullptr);
+    window_.project.path = folder_ + "/real.krp";
+    window_.autoSave.autoSavePath = folder_ + "/auto.krp";
+    window_.autoSave.backupPath = folder_ + "/auto.bak";
+    window_.autoSave.overwriteAllowed = true;
+    KREditDocument* doc = window_.GetActiveFileWindow()->Document();
+    doc->projectModified = 1;
+    ASSERT_EQ(window_.AutoSaveProject(), 0);
+    const ProjectChunk tree = ReadProjectTree(folder_ + "/auto.krp");
+    EXPECT_EQ(tree.Ids(), (std::vector<uint16_t>{1001, 1002, 1003, 1010, 3009}));
+    EXPECT_EQ(tree.Child(1003)->Text(), folder_ + "/real.krp");
+    const ProjectChunk* list = tree.Child(1001)->children[0].Child(2009);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Child(8192)->U64(), 22050u);
+    ASSERT_NE(list->Child(4096), nullptr);
+    EXPECT_EQ(list->Child(4096)->Child(8200)->U64(), 11025u);
+    EXPECT_EQ(doc->projectModified, 1) << "an auto-save changes no flag";
+}
+
+} // namespace
