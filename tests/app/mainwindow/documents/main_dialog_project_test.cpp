@@ -31,7 +31,8 @@
 namespace {
 
 // The save task with its task context cancelling at a chosen test, or running
-// a step (what an event handler would do) at the first progress report.
+// a step (what an event handler would do) at the first progress report of the
+// file loop.
 class ScriptedSaveTask : public KRProjectSaveTask
 {
 public:
@@ -44,7 +45,8 @@ public:
     }
     void SetProgress(double fraction) override
     {
-        if (onProgress) {
+        // The first report from inside the file loop (the opening 0 comes before it).
+        if (onProgress && fraction > 0) {
             auto step = std::move(onProgress);
             onProgress = nullptr;
             step();
@@ -205,7 +207,7 @@ TEST_F(MainDialogProject, AnEmptyProjectIsSavedOnlyAfterTheQuestion)
     {
         int answer;
         bool saved;
-    } cases[] = {{plat::kAlertSecondButton, false}, {plat::kAlertFirstButton, true}};
+    } cases[] = {{plat::kAlertFirstButton + 1, false}, {plat::kAlertFirstButton, true}};
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSvtoflderoff");
     for (const Case& c : cases) {
         alerts_.clear();
@@ -271,17 +273,23 @@ TEST_F(MainDialogProject, AWindowClosedDuringTheSaveGoesAfterItAndIsNotInTheFile
     ASSERT_EQ(window_.GetOpenFileCount(), 2);
     // At the first progress report the second window is closed, as a click
     // on its tab would during the save.
+    size_t windowsAtClose = 0;
     window_.onProgress = [&] {
         window_.CloseFileWindow(second);
-        EXPECT_FALSE(second->closing && window_.GetOpenFileCount() == 0);
+        for (KRTabbedFileWindow* container : window_.containerList)
+            windowsAtClose += container->windows.size();
     };
     const std::string path = folder_ + "/two.krp";
     ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
     const ProjectChunk tree = ReadProjectTree(path);
     ASSERT_EQ(tree.Child(1001)->children.size(), 1u);
     EXPECT_EQ(tree.Child(1001)->children[0].Child(2001)->Text(), folder_ + "/one.wav");
-    // The close took place once the walk had ended.
-    EXPECT_EQ(window_.GetOpenFileCount(), 1);
+    // The close waited for the walk to end.
+    EXPECT_EQ(windowsAtClose, 2u);
+    size_t windowsAfter = 0;
+    for (KRTabbedFileWindow* container : window_.containerList)
+        windowsAfter += container->windows.size();
+    EXPECT_EQ(windowsAfter, 1u);
 }
 
 TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)

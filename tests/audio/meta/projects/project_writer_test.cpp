@@ -447,8 +447,15 @@ TEST_F(ProjectWriterTest, AWindowClosedDuringTheSaveIsNotWritten)
     Add(0, a);
     Add(0, b);
     RecordingTask task;
-    // A handler that runs during the first file's progress closes the second.
-    task.onProgress = [&] { walk_.containers[0][1].closing = true; };
+    // A handler that runs during the first file's progress closes the second
+    // while the walk is locked.
+    bool lockedAtClose = false;
+    task.onProgress = [&] {
+        if (task.progress.back() > 0 && !walk_.containers[0][1].closing) {
+            walk_.containers[0][1].closing = true;
+            lockedAtClose = walk_.locks == 1 && walk_.unlocks == 0;
+        }
+    };
     ASSERT_EQ(Save(false, &task), kProjectWritten);
     const ProjectChunk tree = ReadProjectTree(path_);
     const ProjectChunk* files = tree.Child(1001);
@@ -457,6 +464,7 @@ TEST_F(ProjectWriterTest, AWindowClosedDuringTheSaveIsNotWritten)
     EXPECT_NE(std::find(task.texts.begin(), task.texts.end(), "Saving file: 'stays'"), task.texts.end());
     EXPECT_EQ(std::find(task.texts.begin(), task.texts.end(), "Saving file: 'goes'"), task.texts.end());
     EXPECT_EQ(task.texts.front(), "Saving files...");
+    EXPECT_TRUE(lockedAtClose);
 }
 
 TEST_F(ProjectWriterTest, AnUnwritableFolderFails)
