@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -496,8 +497,26 @@ int WriteProjectFile(LTaskContext* task, const KRProjectSaveRequest& request)
             unlink(temp.c_str());
             return kProjectFailed;
         }
+        // A save that does not land leaves the project marked as changed, so
+        // the next close still asks about it.
+        KRProject& project = *request.project;
+        std::vector<std::pair<KREditDocumentPtr, uint8_t>> flags;
+        for (const KREditDocumentPtr& document : project.documents)
+            if (document)
+                flags.emplace_back(document, document->projectModified);
+        const bool filesModified = project.modified, regionsModified = project.regionsModified,
+                   settingsModified = project.settingsModified;
         ProjectWriter writer(task, request, &file);
         result = writer.Run();
+        if (result != kProjectWritten) {
+            for (auto& [document, flag] : flags) {
+                document->projectModified = flag;
+                document->projectIndex = -1;
+            }
+            project.modified = filesModified;
+            project.regionsModified = regionsModified;
+            project.settingsModified = settingsModified;
+        }
     }
     if (result != kProjectWritten) {
         unlink(temp.c_str());

@@ -410,6 +410,7 @@ TEST_F(ProjectWriterTest, FailuresAndCancelsKeepTheFormerProject)
     const std::string former = ReadProjectBytes(path_);
     a->cursor = 5;
     a->projectModified = 1;
+    project_.modified = true;
 
     struct Case
     {
@@ -428,6 +429,10 @@ TEST_F(ProjectWriterTest, FailuresAndCancelsKeepTheFormerProject)
         c.arrange(&task);
         EXPECT_EQ(Save(false, &task), c.expected) << c.name;
         EXPECT_EQ(ReadProjectBytes(path_), former) << c.name;
+        // Nothing was saved, so the project is still marked as changed.
+        EXPECT_EQ(a->projectModified, 1) << c.name;
+        EXPECT_TRUE(project_.modified) << c.name;
+        EXPECT_EQ(a->projectIndex, -1) << c.name;
         a->tags.Remove("sdf/Gone");
     }
     // No temporary file was left beside the project.
