@@ -1,6 +1,7 @@
 #include "app/delegate/related_programs.h"
 
 #include "app/launch/program_launch.h"
+#include "core/files/shell_command.h"
 #include "core/files/text_readers.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_sections.h"
@@ -80,11 +81,6 @@ int DownloadAndInstallRelatedProgram(LTaskContext* task, const RelatedProgramReq
         task->SetStatusText("Download install-on-demand", 0);
         task->SetStatusText(request.name, 1);
     }
-    return 2;
-}
-
-int LaunchRelatedProgram(LTaskContext*, const RelatedProgramRequest&)
-{
     return 2;
 }
 
@@ -279,6 +275,29 @@ std::string FindApplicationPath(const char* name)
 bool FindApplicationByName(const char* name)
 {
     return !FindApplicationPath(name).empty();
+}
+
+int LaunchRelatedProgram(LTaskContext* task, const RelatedProgramRequest& request)
+{
+    const std::string entryPath = FindApplicationPath(request.name);
+    DesktopEntry entry;
+    if (entryPath.empty() || !ReadDesktopEntry(entryPath, &entry))
+        return 2;
+    const std::vector<std::string> words = ExecWords(entry.exec);
+    if (words.empty())
+        return 2;
+    const std::string program = ResolveProgram(words[0]);
+    if (access(program.c_str(), X_OK) != 0)
+        return 2;
+    std::vector<const char*> argv{program.c_str()};
+    for (size_t i = 1; i < words.size(); ++i)
+        argv.push_back(words[i].c_str());
+    // Each as one element: no quoting, no shell.
+    for (const std::string& a : request.argumentVector)
+        argv.push_back(a.c_str());
+    argv.push_back(nullptr);
+    int32_t status = -1;
+    return RunProgramAndWait(task, argv.data(), request.waitFlag && task ? UINT32_MAX : 0, &status);
 }
 
 bool RunExternalApplication(plat::View* ownerView, const char* entryPath)

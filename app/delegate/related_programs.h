@@ -2,12 +2,15 @@
 
 // The maker's related programs and optional extras. They are macOS
 // applications installed from disk images, which have no Linux form: no
-// offer is shown, nothing is counted as available, and an install or launch
-// request ends with the failure status, never with a pretended success.
+// offer is shown, nothing is counted as available, and an install request
+// ends with the failure status, never with a pretended success. A launch
+// starts a program only when it has a desktop entry (nothing here installs
+// one).
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class LTaskContext;
 namespace plat {
@@ -20,6 +23,9 @@ struct RelatedProgramRequest
     const char* name = "";
     const char* arguments = "";
     const char* installedByMarker = "";
+    // Handed to the program each as one argument as they stand: a path with
+    // spaces or quotes stays one argument, no shell reads it.
+    std::vector<std::string> argumentVector;
 };
 
 // The real user id is 0, or USER is "root".
@@ -32,7 +38,9 @@ const char* GetRelatedProgramAppName(const char* shortName);
 int CountAvailableExtras();
 // 2: the program could not be installed (no disk-image installs here).
 int DownloadAndInstallRelatedProgram(LTaskContext* task, const RelatedProgramRequest& request);
-// 2: the program is not installed.
+// Starts the program of the name's desktop entry (FindApplicationPath) with
+// its Exec words and then the argument vector, waiting for its exit when
+// asked: 0 started (or ran), 1 cancelled, 2 not installed or not started.
 int LaunchRelatedProgram(LTaskContext* task, const RelatedProgramRequest& request);
 // The "-installrelated" job: installs the selected offers; 0.
 int InstallSelectedRelatedPrograms(uint32_t selection);

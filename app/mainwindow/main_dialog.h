@@ -1526,7 +1526,9 @@ public:
     // (returns false or does nothing) until they do.
     virtual bool RunSelectionCommandsDialog(std::vector<const KRContextMenuItem*>* chosen);
     virtual bool RunContextMenuCommandsDialog(std::vector<KRContextMenuItem>* rows);
-    virtual bool RunPeakFinderDialog() { return false; }
+    // The Peak Finder dialog and its scan over the active file; false when
+    // the dialog was cancelled (commands/peak_finder_command.cpp).
+    virtual bool RunPeakFinderDialog();
     virtual void DetectBeatsForClip();
     // 5023: every container's file windows become tabs of the first one.
     virtual void MoveFilesToTabs();
@@ -1842,6 +1844,11 @@ public:
     // Starts the disc burner with its argument vector; false when it did not start.
     virtual bool StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments);
     virtual bool RunKeyDetectorDialog(const char* key);
+    // The file window's audio handed to the sibling mixer: its own ".wav"
+    // when it has one on disk, else a 16-bit export in the caches folder.
+    // The launcher's answer (0 started, 1 cancelled, 2 failed or not
+    // installed, which is shown); -1 when there was nothing to send.
+    virtual int SendToTrackwell(KRFileWindow* window);
     virtual bool RunBpmUpdatedPrompt(const char* value);
     // 3200: the playback device setting applied again unless its device is still there.
     void CheckPlaybackDevice();

@@ -10,8 +10,8 @@ void BuildKeyDetectorDialog(LWindow* window, int x, int y, bool buttons)
         return;
     ApplyDarkTheme(window);
     const LTextStaticStyle style;
-    LTextStatic::CreateAt(window, 102, "Detected: ", style, x + 18, y + 14, 109, 21);
-    LTextStatic::CreateAt(window, kDetectedKeyId, "", style, x + 133, y + 14, 249, 21);
+    LTextStatic::CreateAt(window, 102, "Detected: ", style, x + 18, y + 14, 65, 21);
+    LTextStatic::CreateAt(window, kDetectedKeyId, "", style, x + 89, y + 14, 293, 21);
     LTextStatic::CreateAt(window, 104, "Would you like to change the key?", style, x + 18, y + 40, 364, 21);
     if (!buttons)
         return;

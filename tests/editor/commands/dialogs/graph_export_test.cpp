@@ -272,4 +272,36 @@ TEST_F(KeyDetectorDialog, ShowsTheKeyAndChangeKeyConfirms)
     }
 }
 
+TEST_F(KeyDetectorDialog, ControlsSitAtTheirPlaces)
+{
+    struct Place
+    {
+        int32_t id;
+        int x, y, w, h;
+    };
+    // Points from the dialog's corner; the headless screen draws at scale 1.
+    const Place places[] = {
+        {102, 18, 14, 65, 21},
+        {kDetectedKeyId, 89, 14, 293, 21},
+        {104, 18, 40, 364, 21},
+    };
+    std::vector<Place> seen;
+    Respond<KeyDetectorDlg>([&](KeyDetectorDlg& d) {
+        for (const Place& p : places) {
+            Place got{p.id, 0, 0, 0, 0};
+            GetControlRect(&d, p.id, &got.x, &got.y, &got.w, &got.h);
+            seen.push_back(got);
+        }
+        Press(d, kCmdCancel);
+    });
+    EXPECT_FALSE(RunKeyDetectorDialog(nullptr, "A Major"));
+    ASSERT_EQ(seen.size(), std::size(places));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].x, places[i].x) << places[i].id;
+        EXPECT_EQ(seen[i].y, places[i].y) << places[i].id;
+        EXPECT_EQ(seen[i].w, places[i].w) << places[i].id;
+        EXPECT_EQ(seen[i].h, places[i].h) << places[i].id;
+    }
+}
+
 } // namespace
