@@ -1575,7 +1575,9 @@ public:
     // The Parametric Click/Pop Removal dialog over the stored values; the
     // values it stored come back in the vector.
     virtual bool RunClickPopDialog(std::vector<std::string>* values);
-    virtual bool RunToneGeneratorDialog(KRFileWindow*, ToneGeneratorRequest*) { return false; }
+    // The Tone Generator dialog over the new file; on OK the request holds
+    // the tone at the request's rate (commands/tone_generator_command.cpp).
+    virtual bool RunToneGeneratorDialog(KRFileWindow* window, ToneGeneratorRequest* request);
     virtual bool RunPlaylistDialog(const std::vector<std::string>& paths);
     // False when the wizard did not run; the place a file was sent to, if any.
     virtual bool RunRingtoneWizard(KRFileWindow*, const LCutListAudio&, std::string*) { return false; }

@@ -12,6 +12,7 @@
 #include "core/settings/usage_counter.h"
 #include "editor/commands/edits/surround_sources.h"
 #include "editor/filewindow/file_window.h"
+#include "tools/surround/surround_generate.h"
 
 #include <sys/stat.h>
 
@@ -125,9 +126,6 @@ bool MainDialog::RunSurroundSoundDialog(const SurroundSourcePlan& plan, Surround
 int MainDialog::GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan&, const SurroundEditorOutput& output,
                                     LCutListAudio* result)
 {
-    LSoundSource mix;
-    CreateSurroundMix(output.placed, mix);
-    if (mix.IsEmpty() || mix->GetStatus() != kStreamOk || !result)
-        return 2;
-    return RenderStreamToNewCache(task, mix.Get(), result);
+    // Nothing to generate answers 0 with the result empty: no file is made.
+    return GenerateSurroundToCache(task, output.placed, result);
 }
