@@ -277,16 +277,18 @@ void KRToneDlg::LayoutControls()
         if (!first)
             choices->AddStandardSpacing();
         first = false;
-        choices->AddControl(id, round(10 * a), round(1.23 * line), 100, 0);
+        choices->AddControl(id, round(13 * a), round(1.23 * line), 100, 0);
     }
     table->CloseRow();
     table->AddSpacer(0, 0)->minHeight = round(0.59 * line);
     table->CloseRow();
     LGUILayoutTable* labels = table->AddNestedTable(this);
-    labels->AddControl(kToneListLabelId, round(10 * a), round(1.23 * line), 100, 0);
-    labels->AddControl(kToneDurationLabelId, round(12 * a), round(1.23 * line), 0, 0);
+    labels->AddControl(kToneListLabelId, round(10 * a), round(1.5 * line), 100, 0);
+    labels->AddControl(kToneDurationLabelId, round(12 * a), round(1.5 * line), 0, 0);
     labels->AddStandardSpacing();
-    labels->AddControl(kToneDurationId, round(12 * a), round(1.23 * line), 0, 0);
+    labels->AddControl(kToneDurationId, round(12 * a), round(1.5 * line), 0, 0);
+    table->CloseRow();
+    table->AddSpacer(0, 0)->minHeight = round(0.3 * line);
     table->CloseRow();
     table->AddControl(kToneListId, round(40 * a), round(8 * line), 100, 100);
     table->CloseRow();
@@ -298,7 +300,8 @@ void KRToneDlg::LayoutControls()
     buttons->AddControl(kToneRemoveId, round(12 * a), round(1.23 * line), 0, 0);
     buttons->AddStandardSpacing();
     buttons->AddControl(kToneClearId, round(12 * a), round(1.23 * line), 0, 0);
-    buttons->AddSpacer(0, 0);
+    // The buttons keep to the left.
+    buttons->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     table->CloseRow();
 }
 
@@ -635,5 +638,5 @@ bool RunToneGeneratorDialog(plat::View* owner, KRToneSettings* settings, int32_t
     if (!settings)
         return false;
     KRToneDlg dialog(settings, rate, player);
-    return CreateInDialogUnits(&dialog, owner, 75.0f, 32.0f);
+    return CreateInDialogUnits(&dialog, owner, 85.0f, 32.0f);
 }
