@@ -1,7 +1,7 @@
 // The main window's peak finder, tone generator, surround rendering and
-// Send to Trackwell over sox-made files in real caches; a shell script in
-// the user's components folder stands in for Trackwell and records the
-// arguments it was started with.
+// Send to Trackwell over sox-made files in real caches; a shell script with
+// a desktop entry in the user's applications folder stands in for Trackwell
+// and records the arguments it was started with.
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -72,18 +72,21 @@ protected:
         return path;
     }
 
-    // The stand-in program: each argument on a line of its own in a file.
+    // The stand-in program, installed through a desktop entry in the user's
+    // applications folder: each argument on a line of its own in a file.
     std::string InstallRecorder()
     {
-        std::string folder;
-        EXPECT_TRUE(GetUserComponentsFolder(folder));
         const std::string record = root_ + "/arguments.txt";
-        const std::string program = folder + "/Trackwell";
+        const std::string program = root_ + "/trackwell-recorder";
         std::ofstream script(program);
         script << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" << record << ".part'; done\nmv '"
                << record << ".part' '" << record << "'\n";
         script.close();
         chmod(program.c_str(), 0755);
+        const std::string applications = root_ + "/data/applications";
+        EXPECT_EQ(system(("mkdir -p '" + applications + "'").c_str()), 0);
+        std::ofstream entry(applications + "/Trackwell.desktop");
+        entry << "[Desktop Entry]\nType=Application\nName=Trackwell\nExec=" << program << " %F\n";
         return record;
     }
 
