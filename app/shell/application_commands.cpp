@@ -5,6 +5,7 @@
 #include "app/shell/about_texts.h"
 #include "app/shell/promotion.h"
 #include "app/shell/recent_files.h"
+#include "app/shell/related_launcher.h"
 #include "app/shell/update_check.h"
 #include "app/shell/update_check_dialogs.h"
 #include "app/shell/web_links.h"
@@ -338,5 +339,6 @@ void InstallApplicationShellServices()
     services.showAboutBox = ShowAboutBox;
     SetMainFrameServices(services);
     InstallHelpTopicOpener();
+    InstallRelatedProgramsLauncher();
     SetUpdateCheckRunner(RunUpdateCheckWithProgress);
 }

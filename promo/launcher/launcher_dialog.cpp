@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <strings.h>
 
 namespace {
 
@@ -384,9 +385,12 @@ void SuiteLauncherDialog::RebuildTaskLists()
     const SuiteInstalledTest installed = [this](const char* key) {
         return hooks_.installed && hooks_.installed(key);
     };
+    // The running program's own tasks are never featured: drawing them
+    // would leave a featured line out.
     std::vector<int> rows;
     for (int row : SuiteTaskRows(category.c_str()))
-        if (tiles.AddTask(row, showOwnProgram, installed))
+        if (tiles.AddTask(row, showOwnProgram, installed) &&
+            strcasecmp(kRelatedTasks[row].programKey, kOwnProgramKey) != 0)
             rows.push_back(row);
     for (int row : PickFeaturedRows(rows, random))
         featured.AddTask(row, false, installed);
@@ -432,7 +436,7 @@ void SuiteLauncherDialog::HandleItemMessage(int message, const RelatedProgramNod
         const std::string category = SelectedCategory();
         const char* text = task && task->task ? task->task->text : "";
         if (hooks_.launch)
-            hooks_.launch(info->key, category.c_str(), text);
+            hooks_.launch(this, info->key, category.c_str(), text);
         return;
     }
     OpenURL(MakeRelatedProgramPageURL(*info).c_str());
@@ -495,7 +499,7 @@ void SuiteLauncherDialog::OnCommand(int command, int extraDetail)
         const RelatedProgramInfo* program = menuProgram_;
         menuProgram_ = nullptr;
         if (program && hooks_.launch)
-            hooks_.launch(program->key, SelectedCategory().c_str(), "");
+            hooks_.launch(this, program->key, SelectedCategory().c_str(), "");
         return;
     }
     default:

@@ -37,9 +37,9 @@ struct SuiteLauncherHooks
 {
     // Whether a program (by key) is installed.
     std::function<bool(const char* key)> installed;
-    // Runs a program: its key, the selected tab and the task text (empty for
-    // a whole program).
-    std::function<void(const char* key, const char* category, const char* task)> launch;
+    // Runs a program from the launcher: its key, the selected tab and the
+    // task text (empty for a whole program).
+    std::function<void(LWindow* launcher, const char* key, const char* category, const char* task)> launch;
     std::function<void()> openHomePage;
     std::function<void()> openNewsletter;
     // The user's mail account for the site search; empty when none.
