@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "promo/launcher/launcher_controls.h"
 #include "promo/launcher/launcher_dialog.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/text_input.h"
@@ -76,7 +77,7 @@ protected:
             << "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=touch \"" << marker << "\"\n";
     }
     // Runs the launcher through the seam, the script once it shows, then closes it.
-    void Run(std::function<void(SuiteLauncherDialog&)> script, LWindow* owner = nullptr)
+    void Run(std::function<void(SuiteLauncherDialog&)> script, bool withOwner = true)
     {
         ran_ = false;
         rawdialogs::Respond<SuiteLauncherDialog>([this, script](SuiteLauncherDialog& d) {
@@ -84,7 +85,7 @@ protected:
             ran_ = true;
             d.OnCommand(kCmdCancel, 0);
         });
-        RunRelatedProgramsLauncher(owner ? owner : &host_);
+        RunRelatedProgramsLauncher(withOwner ? &host_ : nullptr);
         EXPECT_TRUE(ran_);
     }
     static int TabIndex(const std::vector<std::string>& titles, const char* title)
@@ -172,7 +173,7 @@ TEST_F(RelatedLauncher, ListsFollowTheTabAndTheOwnProgramSetting)
                 for (auto& p : d.tiles.programs)
                     ownTile |= strcmp(p->program->key, "Klangor") == 0;
             },
-            c.withOwner ? &host_ : nullptr);
+            c.withOwner);
         EXPECT_EQ(category, c.tab);
         EXPECT_EQ(featured, c.featured) << c.tab;
         EXPECT_EQ(distinct, c.featured) << c.tab;
@@ -250,19 +251,21 @@ TEST_F(RelatedLauncher, ClosingStoresTheTabAndAnEmptiedChoiceReadsItBack)
     EXPECT_EQ(Value("Settings", "SelectedTab"), "Music");
     EXPECT_NE(Value("SuiteUsage", "os"), "<none>");
 
-    // Through the seam the constructor's "Audio" wins; emptied, the stored tab.
-    std::string first;
+    // Emptied, the choice is the stored tab; through the seam the
+    // constructor's "Audio" wins.
+    std::string stored, first;
+    {
+        SuiteLauncherDialog d(SuiteLauncherHooks{});
+        d.session.selected.clear();
+        rawdialogs::Respond<SuiteLauncherDialog>([&](SuiteLauncherDialog& shown) {
+            stored = shown.SelectedCategory();
+            shown.OnCommand(kCmdCancel, 0);
+        });
+        d.RunModal(host_.view.get());
+    }
+    EXPECT_EQ(stored, "Music");
     Run([&](SuiteLauncherDialog& d) { first = d.SelectedCategory(); });
     EXPECT_EQ(first, "Audio");
-    SuiteLauncherDialog d(SuiteLauncherHooks{});
-    d.session.selected.clear();
-    std::string stored;
-    rawdialogs::Respond<SuiteLauncherDialog>([&](SuiteLauncherDialog& shown) {
-        stored = shown.SelectedCategory();
-        shown.OnCommand(kCmdCancel, 0);
-    });
-    d.RunModal(host_.view.get());
-    EXPECT_EQ(stored, "Music");
 }
 
 } // namespace
