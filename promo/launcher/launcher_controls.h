@@ -188,7 +188,7 @@ public:
         context.SelectFont(spec);
         context.textColour.rgb = LRGBColor::FromBytes(255, 255, 255);
         context.textColour.alpha = 255;
-        context.DrawText("orvosoftware", 1, 1, 0, 2, true, 0, 0, float(width), float(height));
+        context.DrawText("Our website", 1, 1, 0, 2, true, 0, 0, float(width), float(height));
     }
     void OnMouseEnter() override
     {

@@ -123,6 +123,8 @@ void SuiteLauncherDialog::Create()
     LTextInput::CreateAt(this, kLauncherSearchTextId, 0, fieldX, fieldY, W - mx - searchW - Round(cw) - fieldX, lh);
     LTextInput::SetPrompt(this, kLauncherSearchTextId, "Search for more software");
     LButton::CreatePushButtonAt(this, kLauncherSearchId, "Search", W - mx - searchW, fieldY, searchW, lh);
+    // Return searches: the window has no button that closes it.
+    LButton::SetDefaultKey(view.get(), kLauncherSearchId);
 
     const int linksY = rowY + std::max(icon, lh) + Round(2 * gy);
     const int imageW = Round(12 * cw), imageH = 3 * lh;

@@ -1,0 +1,250 @@
+// Under X (xvfb-run): the related-programs launcher as a real window with
+// real clicks. The installed program's tile button starts the program of
+// its desktop entry; the missing program's ends in the critical message;
+// Return in the search box searches and keeps the window. The buttons'
+// colours are read back from a screenshot in the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "app/delegate/related_programs.h"
+#include "app/shell/promotion.h"
+#include "app/shell/related_launcher.h"
+#include "core/files/process.h"
+#include "core/settings/settings_store.h"
+#include "platform/ui/alert.h"
+#include "promo/launcher/launcher_controls.h"
+#include "promo/launcher/launcher_dialog.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <X11/keysym.h>
+#include <cairo.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string>& OpenedUrls()
+{
+    static std::vector<std::string> urls;
+    return urls;
+}
+
+bool RecordUrl(const char* url)
+{
+    OpenedUrls().push_back(url);
+    return true;
+}
+
+struct Shade
+{
+    int low[3], high[3];
+};
+
+// A button's gradient runs from its colour x 1.05 down to x 0.87.
+Shade ShadeOf(int r, int g, int b)
+{
+    Shade s;
+    const int c[3] = {r, g, b};
+    for (int i = 0; i < 3; ++i) {
+        s.low[i] = int(c[i] * 0.87) - 2;
+        s.high[i] = std::min(255, int(c[i] * 1.05) + 2);
+    }
+    return s;
+}
+
+class RelatedLauncherGui : public dialoggui::SettingsDialogGui
+{
+protected:
+    void SetUp() override
+    {
+        dialoggui::SettingsDialogGui::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        plat::gtk::UseDisplayScreens();
+        for (const char* d : {"/data", "/data/applications", "/sys", "/sys/applications"})
+            mkdir((folder_ + d).c_str(), 0700);
+        setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (folder_ + "/sys").c_str(), 1);
+        WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "www.example.test");
+        WriteSettingString(kSettingsCurrentUser, "Servers", "SecondWebSite", "second.example.test");
+        WriteSettingString(kSettingsCurrentUser, "Servers", "SearchSite", "search.example.test");
+        OpenedUrls().clear();
+        SetURLOpener(RecordUrl);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts_.push_back({alert.informativeText, unsigned(alert.style)});
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        InstallRelatedProgramsLauncher();
+    }
+    void TearDown() override
+    {
+        SetRelatedProgramsLauncher(nullptr);
+        plat::SetAlertPresenter(nullptr);
+        SetURLOpener(nullptr);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_DATA_DIRS");
+        dialoggui::SettingsDialogGui::TearDown();
+    }
+    // Scrolls the grid until the node's button shows; its middle on screen.
+    bool ButtonOnScreen(SuiteLauncherDialog& d, const RelatedProgramNode& node, int* x, int* y)
+    {
+        LaunchTileGridControl* grid = d.Grid();
+        if (node.button.y - grid->mouse.scrollOffset < 0 ||
+            node.button.y + node.button.height - grid->mouse.scrollOffset > grid->height) {
+            grid->ScrollTo(node.button.y - 4);
+            xtest::RunFor(200);
+        }
+        GtkWidget* area = plat::gtk::ControlWidget(grid->view.get());
+        int ox = 0, oy = 0;
+        if (!area || !xtest::WidgetOrigin(area, &ox, &oy))
+            return false;
+        *x = ox + node.button.x + node.button.width / 2;
+        *y = oy + node.button.y - grid->mouse.scrollOffset + node.button.height / 2;
+        return true;
+    }
+    void Click(int x, int y)
+    {
+        input.MoveTo(x, y);
+        xtest::RunFor(80);
+        input.Button(1, true);
+        xtest::RunFor(60);
+        input.Button(1, false);
+        xtest::RunFor(200);
+    }
+    // Reads the screenshot with cairo: ARGB32 words, opaque here.
+    static bool InShade(const std::string& shot, int x, int y, const Shade& s, std::string* seen)
+    {
+        cairo_surface_t* image = cairo_image_surface_create_from_png(shot.c_str());
+        bool inside = false;
+        *seen = "no image";
+        if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 &&
+            x < cairo_image_surface_get_width(image) && y < cairo_image_surface_get_height(image)) {
+            cairo_surface_flush(image);
+            const unsigned char* row =
+                cairo_image_surface_get_data(image) + size_t(y) * size_t(cairo_image_surface_get_stride(image));
+            uint32_t word;
+            std::memcpy(&word, row + 4 * x, 4);
+            const int rgb[3] = {int(word >> 16 & 255), int(word >> 8 & 255), int(word & 255)};
+            *seen = std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]);
+            inside = true;
+            for (int i = 0; i < 3; ++i)
+                inside = inside && rgb[i] >= s.low[i] && rgb[i] <= s.high[i];
+        }
+        cairo_surface_destroy(image);
+        return inside;
+    }
+    std::string Value(const char* section, const char* name)
+    {
+        char out[260];
+        ReadSettingString(kSettingsCurrentUser, section, name, "<none>", out);
+        return out;
+    }
+
+    struct Shown
+    {
+        std::string detail;
+        unsigned style;
+    };
+    std::vector<Shown> alerts_;
+};
+
+TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
+{
+    // The first two other programs of the "Audio" tab: one installed, one not.
+    std::vector<std::string> keys;
+    for (int row : SuiteTaskRows("Audio")) {
+        const char* key = kRelatedTasks[row].programKey;
+        if (strcmp(key, "Klangor") != 0 && (keys.empty() || keys.back() != key) && keys.size() < 2)
+            keys.push_back(key);
+    }
+    ASSERT_EQ(keys.size(), 2u);
+    const std::string marker = folder_ + "/started";
+    std::ofstream(folder_ + "/data/applications/" + GetRelatedProgramAppName(keys[0].c_str()) + ".desktop")
+        << "[Desktop Entry]\nType=Application\nName=Stand-in\nExec=touch \"" << marker << "\"\n";
+
+    bool closedByReturn = true;
+    std::string installedSeen, missingSeen;
+    bool installedBlue = false, missingGreen = false;
+    const std::string shot = testfonts::SnapshotPath("related_launcher_gui.png");
+    rawdialogs::Respond<SuiteLauncherDialog>([&](SuiteLauncherDialog& d) {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror && gtk_widget_get_mapped(mirror);
+        }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(300);
+        const RelatedProgramNode* installed = nullptr;
+        const RelatedProgramNode* missing = nullptr;
+        for (auto& p : d.tiles.programs) {
+            if (p->program->key == keys[0] || strcmp(p->program->key, keys[0].c_str()) == 0)
+                installed = p.get();
+            if (strcmp(p->program->key, keys[1].c_str()) == 0)
+                missing = p.get();
+        }
+        ASSERT_TRUE(installed && missing);
+        EXPECT_TRUE(installed->installed);
+        EXPECT_FALSE(missing->installed);
+
+        // The colours, with the pointer away from both buttons.
+        int x = 0, y = 0;
+        input.MoveTo(5, 5);
+        xtest::RunFor(200);
+        for (auto [node, shade, ok, seen] :
+             {std::tuple{installed, ShadeOf(76, 118, 200), &installedBlue, &installedSeen},
+              std::tuple{missing, ShadeOf(34, 201, 106), &missingGreen, &missingSeen}}) {
+            ASSERT_TRUE(ButtonOnScreen(d, *node, &x, &y));
+            xtest::RunFor(200);
+            plat::gtk::Sync();
+            ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            // Left of the title, halfway down.
+            *ok = InShade(shot, x - node->button.width / 2 + 4, y, shade, seen);
+        }
+
+        ASSERT_TRUE(ButtonOnScreen(d, *installed, &x, &y));
+        Click(x, y);
+        ASSERT_TRUE(ButtonOnScreen(d, *missing, &x, &y));
+        Click(x, y);
+        xtest::Await([&] { return !alerts_.empty(); }, 5000);
+
+        // Return in the search box: a search, and the window stays.
+        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kLauncherSearchTextId), 40));
+        xtest::RunFor(200);
+        for (unsigned long key : {XK_space, XK_e, XK_c, XK_h, XK_o, XK_space})
+            input.Tap(key);
+        input.Tap(XK_Return);
+        xtest::Await([&] { return !OpenedUrls().empty(); }, 3000);
+        xtest::RunFor(200);
+        closedByReturn = !d.IsShown();
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        d.OnCommand(kCmdCancel, 0);
+    });
+    RunRelatedProgramsLauncher(nullptr);
+
+    EXPECT_TRUE(installedBlue) << installedSeen;
+    EXPECT_TRUE(missingGreen) << missingSeen;
+    struct stat st;
+    EXPECT_TRUE(xtest::Await([&] { return stat(marker.c_str(), &st) == 0; }, 5000));
+    EXPECT_EQ(Value("SuiteUsage", "ar"), "1");
+    EXPECT_EQ(Value("SuiteUsage", "ai"), "1");
+    EXPECT_EQ(Value("SuiteUsage", "oe"), "<none>"); // counted by the command, not the window
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0].style, unsigned(plat::kAlertCritical));
+    EXPECT_EQ(alerts_[0].detail,
+              "Klangor Audio Editor cannot launch the program required to perform the selected task. "
+              "Please go to https://www.example.test/software/index.html to download it and try again.");
+    EXPECT_FALSE(closedByReturn);
+    ASSERT_EQ(OpenedUrls().size(), 1u);
+    EXPECT_EQ(OpenedUrls()[0], "http://search.example.test/cgi-bin/search.exe?q=echo&site=second.example.test");
+}
+
+} // namespace
