@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/menu.h"
 #include "promo/launcher/launcher_controls.h"
 #include "promo/launcher/launcher_dialog.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
@@ -266,6 +267,76 @@ TEST_F(RelatedLauncher, ClosingStoresTheTabAndAnEmptiedChoiceReadsItBack)
     EXPECT_EQ(stored, "Music");
     Run([&](SuiteLauncherDialog& d) { first = d.SelectedCategory(); });
     EXPECT_EQ(first, "Audio");
+}
+
+TEST_F(RelatedLauncher, RightButtonOnATileOffersLaunch)
+{
+    const std::string marker = folder_ + "/launched from the menu";
+    Install("burner", marker);
+    std::vector<std::string> titles;
+    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+        for (int i = 0; i < menu.ItemCount(); ++i)
+            titles.push_back(menu.ItemAt(i)->Title());
+        return menu.ItemCount() > 0 ? menu.ItemAt(0) : nullptr;
+    });
+    Run([&](SuiteLauncherDialog& d) {
+        for (auto& p : d.tiles.programs)
+            if (strcmp(p->program->key, "burner") == 0) {
+                // On the tile's text, away from its button.
+                d.Grid()->OnRButtonUp(p->tile.x + 10, p->tile.y + 10 - d.Grid()->mouse.scrollOffset);
+                platform::RunLoop::Step(false);
+            }
+    });
+    plat::SetMenuPopupPresenter(nullptr);
+    EXPECT_EQ(titles, std::vector<std::string>{"Launch..."});
+    EXPECT_TRUE(AppearsWithin(marker, 5000));
+    EXPECT_EQ(Value("SuiteUsage", "ar"), "1");
+}
+
+TEST_F(RelatedLauncher, LinksAndTilesOpenTheirPages)
+{
+    WriteSettingString(kSettingsCurrentUser, "Promotion", "SuiteReferrer", "launchertag");
+    struct Case
+    {
+        int32_t command;
+        const char* prefix; // what the opened address starts with
+    } cases[] = {
+        {kLauncherMoreSoftwareId, "https://second.example.test/software/index.html"},
+        {kLauncherNewsletterId, "https://second.example.test/software/newsletter.html?"},
+        {kLauncherWebsiteClick, "https://www.example.test/index.html"},
+        {kLauncherWebsiteImageId, "https://www.example.test/index.html"},
+    };
+    for (const Case& c : cases) {
+        OpenedShellUrls().clear();
+        Run([&](SuiteLauncherDialog& d) { d.OnCommand(c.command, 0); });
+        ASSERT_EQ(OpenedShellUrls().size(), 1u) << c.command;
+        EXPECT_EQ(OpenedShellUrls()[0].rfind(c.prefix, 0), 0u) << OpenedShellUrls()[0];
+    }
+
+    // A press on a tile away from its button opens the program's page at
+    // once: a "+" folder lives on the second site.
+    std::vector<std::pair<std::string, std::string>> pages; // expected, opened
+    OpenedShellUrls().clear();
+    Run([&](SuiteLauncherDialog& d) {
+        for (auto& p : d.tiles.programs) {
+            const char* folder = p->program->webFolder;
+            const bool second = folder[0] == '+';
+            pages.push_back({std::string("https://") + (second ? "second.example.test/" : "www.example.test/") +
+                                 (second ? folder + 1 : folder) + "/index.html?ref=launchertag",
+                             ""});
+            d.Grid()->ScrollTo(p->tile.y);
+            d.Grid()->OnLButtonDown(p->tile.x + 10, p->tile.y + 10 - d.Grid()->mouse.scrollOffset);
+            d.Grid()->OnLButtonUp(p->tile.x + 10, p->tile.y + 10 - d.Grid()->mouse.scrollOffset);
+        }
+    });
+    ASSERT_EQ(OpenedShellUrls().size(), pages.size());
+    bool sawSecond = false;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        EXPECT_EQ(OpenedShellUrls()[i], pages[i].first);
+        sawSecond |= pages[i].first.rfind("https://second.", 0) == 0;
+    }
+    EXPECT_TRUE(sawSecond); // the "Audio" tab holds both kinds
+    EXPECT_TRUE(alerts_.empty());
 }
 
 } // namespace
