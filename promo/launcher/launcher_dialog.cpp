@@ -325,6 +325,11 @@ void SuiteLauncherDialog::OnCommand(int command, int extraDetail)
     }
 }
 
+void SuiteLauncherDialog::ShowHelp()
+{
+    OpenHelpTopic("related_programs");
+}
+
 bool SuiteLauncherDialog::OnOK()
 {
     // Return searches from the search box and never closes the launcher.

@@ -60,6 +60,7 @@ public:
     void OnDestroy() override;
     bool OnOK() override;
     void OnCommand(int command, int extraDetail) override;
+    void ShowHelp() override;
 
     // Message 1 runs the program (with the task when one is given), any
     // other opens the program's web page.
