@@ -247,4 +247,45 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
     EXPECT_EQ(OpenedUrls()[0], "http://search.example.test/cgi-bin/search.exe?q=echo&site=second.example.test");
 }
 
+TEST_F(RelatedLauncherGui, SameFeaturedTaskTwiceCountsOneLink)
+{
+    std::string task, key;
+    rawdialogs::Respond<SuiteLauncherDialog>([&](SuiteLauncherDialog& d) {
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            return mirror && gtk_widget_get_mapped(mirror);
+        }));
+        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(300);
+        ASSERT_FALSE(d.featured.programs.empty());
+        const RelatedTaskNode* line = d.featured.programs[0]->tasks[0].get();
+        task = line->task->text;
+        key = line->program->key;
+        GtkWidget* area = plat::gtk::ControlWidget(d.FeaturedList()->view.get());
+        int ox = 0, oy = 0;
+        ASSERT_TRUE(area && xtest::WidgetOrigin(area, &ox, &oy));
+        ASSERT_GT(line->rect.height, 0);
+        for (int i = 0; i < 2; ++i) {
+            Click(ox + line->rect.x + 4, oy + line->rect.y + line->rect.height / 2);
+            const size_t want = size_t(i + 1);
+            xtest::Await([&] { return alerts_.size() >= want; }, 5000);
+            input.MoveTo(5, 5);
+            xtest::RunFor(200);
+        }
+        d.OnCommand(kCmdCancel, 0); // the close box
+    });
+    RunRelatedProgramsLauncher(nullptr);
+
+    ASSERT_EQ(alerts_.size(), 2u); // nothing is installed here
+    EXPECT_EQ(Value("SuiteUsage", "ai"), "2");
+    EXPECT_EQ(Value("SuiteUsage\\Links/1", "lk"), key);
+    EXPECT_EQ(Value("SuiteUsage\\Links/1", "lt"), "Audio");
+    EXPECT_EQ(Value("SuiteUsage\\Links/1", "lf"), task);
+    EXPECT_EQ(Value("SuiteUsage\\Links/1", "lc"), "2");
+    EXPECT_EQ(Value("SuiteUsage\\Links/2", "lc"), "<none>");
+    EXPECT_EQ(Value("Settings", "SelectedTab"), "Audio");
+}
+
 } // namespace
