@@ -222,7 +222,8 @@ void SuiteLauncherDialog::UpdateScroller()
     const int document = grid_->Relayout();
     if (!view)
         return;
-    LScrollBar::SetRange(view.get(), kLauncherGridScrollerId, std::max(0, document - grid_->height));
+    // The tiles' total height is the document, the grid's the page.
+    LScrollBar::SetRange(view.get(), kLauncherGridScrollerId, std::max(document, grid_->height));
     LScrollBar::SetPageSize(view.get(), kLauncherGridScrollerId, grid_->height);
     LScrollBar::SetPos(view.get(), kLauncherGridScrollerId, grid_->mouse.scrollOffset);
     LScrollBar::SetCommand(view.get(), kLauncherGridScrollerId, kLauncherGridScrolled);

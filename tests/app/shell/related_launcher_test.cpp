@@ -18,6 +18,7 @@
 #include "promo/launcher/launcher_dialog.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/text_input.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/tab_view.h"
@@ -337,6 +338,34 @@ TEST_F(RelatedLauncher, LinksAndTilesOpenTheirPages)
     }
     EXPECT_TRUE(sawSecond); // the "Audio" tab holds both kinds
     EXPECT_TRUE(alerts_.empty());
+}
+
+TEST_F(RelatedLauncher, ScrollerReachesTheLastTileAndNoFurther)
+{
+    struct Case
+    {
+        int position; // asked of the scroller
+        bool lastShown, firstShown;
+    } cases[] = {{0, false, true}, {1000000, true, false}};
+    for (const Case& c : cases) {
+        bool lastShown = false, firstShown = false;
+        int offset = -1, grid = 0;
+        Run([&](SuiteLauncherDialog& d) {
+            LScrollBar::SetPos(d.view.get(), kLauncherGridScrollerId, c.position);
+            d.OnCommand(kLauncherGridScrolled, 0);
+            offset = d.Grid()->mouse.scrollOffset;
+            grid = d.Grid()->height;
+            const RelatedProgramNode& first = *d.tiles.programs.front();
+            const RelatedProgramNode& last = *d.tiles.programs.back();
+            firstShown = first.tile.y - offset >= 0;
+            lastShown = last.tile.y + last.tile.height - offset <= grid;
+        });
+        EXPECT_GT(grid, 0);
+        EXPECT_EQ(lastShown, c.lastShown) << c.position << " " << offset;
+        EXPECT_EQ(firstShown, c.firstShown) << c.position << " " << offset;
+        if (c.position > 0)
+            EXPECT_GT(offset, 0);
+    }
 }
 
 } // namespace
