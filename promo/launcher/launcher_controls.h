@@ -4,10 +4,10 @@
 // and the website image. Each forwards its mouse to the launcher's models.
 
 #include "promo/launcher/featured_tasks.h"
-#include "promo/launcher/launch_tiles.h"
-#include "promo/launcher/launcher_dialog.h"
 #include "promo/launcher/featured_tasks_paint.h"
+#include "promo/launcher/launch_tiles.h"
 #include "promo/launcher/launch_tiles_paint.h"
+#include "promo/launcher/launcher_dialog.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/paint/paint_context.h"
 
@@ -23,7 +23,6 @@ float LauncherFontSize(double scale);
 void UpdateLauncherTip(LPaintControl& control, BubbleTip* holder, const std::string& tip, std::string* shown,
                        int x, int y);
 void SetLauncherCursor(bool hand);
-
 
 class LaunchTileGridControl : public LPaintControl
 {
@@ -96,7 +95,8 @@ public:
     }
     void OnMouseWheel(int, int, int delta) override
     {
-        dialog_->OnCommand(kLauncherGridScrolled, mouse.scrollOffset - delta * int(std::lround(metrics.charHeight)));
+        dialog_->OnCommand(kLauncherGridScrolled,
+                           mouse.scrollOffset - delta * int(std::lround(metrics.charHeight)));
     }
 
     TileMetrics metrics;
@@ -114,7 +114,6 @@ private:
     BubbleTip tip_;
     std::string shownTip_;
 };
-
 
 class LaunchFeaturedControl : public LPaintControl
 {
@@ -170,7 +169,6 @@ private:
     BubbleTip tip_;
     std::string shownTip_;
 };
-
 
 class LaunchWebsiteControl : public LPaintControl
 {

@@ -44,7 +44,8 @@ float LauncherFontSize(double scale)
     return float(platform::SystemFontSize() * std::max(1.0, scale));
 }
 
-void UpdateLauncherTip(LPaintControl& control, BubbleTip* holder, const std::string& tip, std::string* shown, int x, int y)
+void UpdateLauncherTip(LPaintControl& control, BubbleTip* holder, const std::string& tip, std::string* shown,
+                       int x, int y)
 {
     if (!control.window || tip == *shown)
         return;
@@ -120,7 +121,8 @@ void SuiteLauncherDialog::Create()
     const int searchW = Round(12.5 * cw);
     const int fieldY = rowY + (icon - lh) / 2;
     const int fieldX = mx + icon + Round(cw);
-    LTextInput::CreateAt(this, kLauncherSearchTextId, 0, fieldX, fieldY, W - mx - searchW - Round(cw) - fieldX, lh);
+    LTextInput::CreateAt(this, kLauncherSearchTextId, 0, fieldX, fieldY,
+                         W - mx - searchW - Round(cw) - fieldX, lh);
     LTextInput::SetPrompt(this, kLauncherSearchTextId, "Search for more software");
     LButton::CreatePushButtonAt(this, kLauncherSearchId, "Search", W - mx - searchW, fieldY, searchW, lh);
     // Return searches: the window has no button that closes it.
@@ -131,16 +133,16 @@ void SuiteLauncherDialog::Create()
     AddPaintControlHost(this, kLauncherWebsiteImageId);
     MoveControl(this, kLauncherWebsiteImageId, W - mx - imageW, linksY, imageW, imageH);
     const int linkW = W - 3 * mx - imageW;
-    LHyperLink::CreateAt(this, kLauncherMoreSoftwareId, "See more of our software", nullptr, 0, mx, linksY, linkW,
-                         lh);
+    LHyperLink::CreateAt(this, kLauncherMoreSoftwareId, "See more of our software", nullptr, 0, mx, linksY,
+                         linkW, lh);
     LHyperLink::CreateAt(this, kLauncherNewsletterId, "Sign up for our newsletter", nullptr, 0, mx,
                          linksY + lh + Round(gy), linkW, lh);
     for (int32_t id : {kLauncherMoreSoftwareId, kLauncherNewsletterId})
         LHyperLink::SetColor(view.get(), id,
                              LGuiColor{LRGBColor::FromBytes(uint8_t(kLinkColour.r), uint8_t(kLinkColour.g),
                                                             uint8_t(kLinkColour.b))});
-    LControl::SetToolTip(this, kLauncherMoreSoftwareId, "See the complete list of products made by Orvo Software",
-                         nullptr, 0);
+    LControl::SetToolTip(this, kLauncherMoreSoftwareId,
+                         "See the complete list of products made by Orvo Software", nullptr, 0);
     LControl::SetToolTip(this, kLauncherNewsletterId,
                          "Sign up for our newsletter to hear about new and updated products", nullptr, 0);
 

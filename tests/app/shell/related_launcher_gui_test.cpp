@@ -127,8 +127,8 @@ protected:
         if (cairo_surface_status(image) == CAIRO_STATUS_SUCCESS && x >= 0 && y >= 0 &&
             x < cairo_image_surface_get_width(image) && y < cairo_image_surface_get_height(image)) {
             cairo_surface_flush(image);
-            const unsigned char* row =
-                cairo_image_surface_get_data(image) + size_t(y) * size_t(cairo_image_surface_get_stride(image));
+            const unsigned char* row = cairo_image_surface_get_data(image) +
+                                       size_t(y) * size_t(cairo_image_surface_get_stride(image));
             uint32_t word;
             std::memcpy(&word, row + 4 * x, 4);
             const int rgb[3] = {int(word >> 16 & 255), int(word >> 8 & 255), int(word & 255)};
@@ -185,7 +185,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
         const RelatedProgramNode* installed = nullptr;
         const RelatedProgramNode* missing = nullptr;
         for (auto& p : d.tiles.programs) {
-            if (p->program->key == keys[0] || strcmp(p->program->key, keys[0].c_str()) == 0)
+            if (strcmp(p->program->key, keys[0].c_str()) == 0)
                 installed = p.get();
             if (strcmp(p->program->key, keys[1].c_str()) == 0)
                 missing = p.get();
@@ -244,7 +244,8 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
               "Please go to https://www.example.test/software/index.html to download it and try again.");
     EXPECT_FALSE(closedByReturn);
     ASSERT_EQ(OpenedUrls().size(), 1u);
-    EXPECT_EQ(OpenedUrls()[0], "http://search.example.test/cgi-bin/search.exe?q=echo&site=second.example.test");
+    EXPECT_EQ(OpenedUrls()[0],
+              "http://search.example.test/cgi-bin/search.exe?q=echo&site=second.example.test");
 }
 
 TEST_F(RelatedLauncherGui, SameFeaturedTaskTwiceCountsOneLink)

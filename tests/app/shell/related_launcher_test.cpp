@@ -192,7 +192,8 @@ TEST_F(RelatedLauncher, SearchIsTrimmedAndBlankShowsTheTip)
         const char* url; // null: nothing opened
     } cases[] = {
         {" echo ", "http://search.example.test/cgi-bin/search.exe?q=echo&site=second.example.test"},
-        {"rock & roll", "http://search.example.test/cgi-bin/search.exe?q=rock%20%26%20roll&site=second.example.test"},
+        {"rock & roll",
+         "http://search.example.test/cgi-bin/search.exe?q=rock%20%26%20roll&site=second.example.test"},
         {"   ", nullptr},
         {"", nullptr},
     };
@@ -322,7 +323,8 @@ TEST_F(RelatedLauncher, LinksAndTilesOpenTheirPages)
         for (auto& p : d.tiles.programs) {
             const char* folder = p->program->webFolder;
             const bool second = folder[0] == '+';
-            pages.push_back({std::string("https://") + (second ? "second.example.test/" : "www.example.test/") +
+            pages.push_back({std::string("https://") +
+                                 (second ? "second.example.test/" : "www.example.test/") +
                                  (second ? folder + 1 : folder) + "/index.html?ref=launchertag",
                              ""});
             d.Grid()->ScrollTo(p->tile.y);
