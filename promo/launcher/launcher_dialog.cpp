@@ -351,10 +351,9 @@ void SuiteLauncherDialog::OnDestroy()
     LLayoutWindow::OnDestroy();
 }
 
-bool RunSuiteLauncherDialog(plat::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks)
+void RunSuiteLauncherDialog(plat::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks)
 {
     SuiteLauncherDialog dialog(std::move(hooks));
     dialog.showOwnProgram = showOwnProgram;
     dialog.RunModal(ownerView);
-    return true;
 }

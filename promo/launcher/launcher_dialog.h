@@ -99,5 +99,5 @@ private:
     int clientWidth_ = 0, clientHeight_ = 0;
 };
 
-// Runs the launcher modally over the owner's view; true when it was shown.
-bool RunSuiteLauncherDialog(plat::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks);
+// Runs the launcher modally over the owner's view.
+void RunSuiteLauncherDialog(plat::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks);
