@@ -542,6 +542,7 @@ bool KRSpectrogramView::RenderPass()
                 c = next;
             }
             columnsComputed_ = computed;
+            columnsComputedInAll_.fetch_add(computed);
             last_ = p;
             rendered_ = snapshot;
         }

@@ -99,8 +99,10 @@ public:
     uint32_t FrontPixel(int32_t x, int32_t y);
     // Renders finished since construction.
     uint64_t RendersDone() const { return rendersDone_.load(); }
-    // Columns computed (not copied) by the last render.
+    // Columns computed (not copied) by the last render, and by every render
+    // since construction (a wake may be served by a pass that already ran).
     int64_t ColumnsComputed() const { return columnsComputed_.load(); }
+    int64_t ColumnsComputedInAll() const { return columnsComputedInAll_.load(); }
     // Spectrum frames read by the render thread since construction.
     int64_t FramesRead() const { return framesRead_.load(); }
     bool IsIdle() const { return requests_.load() == rendered_.load(); }
@@ -163,6 +165,7 @@ protected:
     std::atomic<uint32_t> rendered_{0};
     std::atomic<uint64_t> rendersDone_{0};
     std::atomic<int64_t> columnsComputed_{0};
+    std::atomic<int64_t> columnsComputedInAll_{0};
     std::atomic<int64_t> framesRead_{0};
     bool notifierMade_ = false;
     bool shown_ = true;

@@ -74,6 +74,13 @@ struct Panel : KRSpectrogramView
             Wake();
         return WaitFor([&] { return RendersDone() > before && IsIdle(); });
     }
+    // Columns computed since the change before the last Render: a pass left
+    // waiting from an earlier wake may have done the work before that Render
+    // woke the thread, and its own pass then finds nothing to do.
+    int64_t Computed() const { return ColumnsComputedInAll() - computedAtChange; }
+    // Marks the moment before a change of range or gain.
+    void Changing() { computedAtChange = ColumnsComputedInAll(); }
+    int64_t computedAtChange = 0;
     int Index(int32_t x, int32_t y)
     {
         uint32_t palette[256];
@@ -214,7 +221,9 @@ TEST_F(SpectrogramPanel, ScrollingReusesThePictureInWholeColumns)
     const LSoundTime length = 88200; // 58.8 frames a column
     panel.SetVisibleRange(44100, length);
     ASSERT_TRUE(panel.Render(true));
-    EXPECT_EQ(panel.ColumnsComputed(), 1500);
+    panel.Changing();
+    ASSERT_TRUE(panel.Render(true));
+    EXPECT_EQ(panel.Computed(), 1500);
 
     auto column = [&](int32_t x) {
         std::vector<uint32_t> c;
@@ -227,39 +236,44 @@ TEST_F(SpectrogramPanel, ScrollingReusesThePictureInWholeColumns)
         before.push_back(column(x));
 
     // Right by a quarter: 375 new columns on the right, the rest moved left.
+    panel.Changing();
     panel.SetVisibleRange(44100 + length / 4, length);
     ASSERT_TRUE(panel.Render(false));
-    EXPECT_EQ(panel.ColumnsComputed(), 375);
+    EXPECT_EQ(panel.Computed(), 375);
     for (int32_t x = 0; x < 1125; x += 37)
         EXPECT_EQ(column(x), before[size_t(x + 375)]) << x;
 
     // Back left by the same: 375 on the left.
+    panel.Changing();
     panel.SetVisibleRange(44100, length);
     ASSERT_TRUE(panel.Render(false));
-    EXPECT_EQ(panel.ColumnsComputed(), 375);
+    EXPECT_EQ(panel.Computed(), 375);
 
     // Forty scrolls of half a column each: without the carried remainder none
     // would move a column.
-    int64_t moved = 0;
+    panel.Changing();
     for (int i = 1; i <= 40; ++i) {
         panel.SetVisibleRange(44100 + i * 29, length);
         ASSERT_TRUE(panel.Render(false));
-        moved += panel.ColumnsComputed();
     }
-    EXPECT_NEAR(double(moved), 40 * 29 / 58.8, 1.0);
+    EXPECT_NEAR(double(panel.Computed()), 40 * 29 / 58.8, 1.0);
 
     // A request, a new gain, a new length or a jump of a whole view: all columns.
+    panel.Changing();
     ASSERT_TRUE(panel.Render(true));
-    EXPECT_EQ(panel.ColumnsComputed(), 1500);
+    EXPECT_EQ(panel.Computed(), 1500);
+    panel.Changing();
     panel.SetGain(64);
     ASSERT_TRUE(panel.Render(false));
-    EXPECT_EQ(panel.ColumnsComputed(), 1500);
+    EXPECT_EQ(panel.Computed(), 1500);
+    panel.Changing();
     panel.SetVisibleRange(44100, length / 2);
     ASSERT_TRUE(panel.Render(false));
-    EXPECT_EQ(panel.ColumnsComputed(), 1500);
+    EXPECT_EQ(panel.Computed(), 1500);
+    panel.Changing();
     panel.SetVisibleRange(44100 + length / 2, length / 2);
     ASSERT_TRUE(panel.Render(false));
-    EXPECT_EQ(panel.ColumnsComputed(), 1500);
+    EXPECT_EQ(panel.Computed(), 1500);
 }
 
 TEST_F(SpectrogramPanel, NoSoundOrNoRoomDrawsTheFirstColourOrNothing)
