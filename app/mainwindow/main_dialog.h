@@ -1589,7 +1589,13 @@ public:
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
     virtual void ShowLiveFft(bool open);
-    virtual void TranscriptEditCommand() {}
+    // 7025 and 7037: the transcript editor for the active file window.
+    virtual void TranscriptEditCommand() { OpenTranscriptEditor(); }
+    // Components first (a failed download ends it quietly), then the
+    // window's transcript made current and the editor shown anew.
+    void OpenTranscriptEditor();
+    // Sends the command to the active file window's view (event 905).
+    void ForwardCommandToActiveFile(int commandId);
     virtual void RemoveFillerWordsCommand();
     // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
     virtual void ShowSpeechNavigator();

@@ -73,6 +73,8 @@ public:
     bool singleLine = false;
     bool horizontallyScrolls = false, verticallyScrolls = true;
     bool border = false; // a sunken frame around the view
+    // Blank pixels between the frame and the text on either side.
+    int leftMargin = 2, rightMargin = 2;
     int alignment = 0; // of paragraphs without a style
     std::string placeholder;
 

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/commands/neural_separation_runner.h"
 
+#include "app/mainwindow/commands/online_stem_runner.h"
 #include "app/mainwindow/main_dialog.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/mix_source.h"
@@ -103,7 +104,11 @@ int RunLocalNeuralJob(LTaskContext* task, NeuralJobRequest* request)
 
 void InstallLocalNeuralJobRunner()
 {
-    SetNeuralJobRunner(RunLocalNeuralJob);
+    SetNeuralJobRunner([](LTaskContext* task, NeuralJobRequest* request) {
+        if (request && request->kind == NeuralJobKind::kOnline)
+            return RunOnlineNeuralJob(task, request);
+        return RunLocalNeuralJob(task, request);
+    });
 }
 
 int MainDialog::SeparateVocals(LTaskContext* task, int32_t level, LCutListAudio* sound)

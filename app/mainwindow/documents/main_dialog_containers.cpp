@@ -93,9 +93,12 @@ void MainDialog::UnlockFileWindowList()
         return;
     for (size_t i = 0; i < containers.size();) {
         KRTabbedFileWindow* container = containers[i].get();
-        for (auto& w : container->windows)
+        for (auto& w : container->windows) {
+            if (w->closing && transcriptDialog)
+                transcriptDialog->ForgetWindow(w.get());
             if (w->closing && w->OuterView())
                 w->DestroyWindow();
+        }
         container->RemoveClosedWindows();
         // A command further up the stack may still hold a closed window:
         // the objects wait on the deferred-deletion list.

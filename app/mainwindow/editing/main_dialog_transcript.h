@@ -16,9 +16,18 @@
 #include <vector>
 
 class KRFileWindow;
+class LPaintControlPrePaint;
+class LResizableKeyWindow;
+class LCutListAudio;
+namespace plat {
+class View;
+}
+template <class P>
+class LViewWindowTemplate;
 namespace transcript {
 class LSndTranscriptDlgData;
-}
+class LTranscriptJobListener;
+} // namespace transcript
 
 class KRTranscriptDocument
 {
@@ -69,7 +78,12 @@ private:
 class KRTranscriptDlg
 {
 public:
-    virtual ~KRTranscriptDlg() = default;
+    KRTranscriptDlg();
+    // Stops and frees every transcript job and closes the host window.
+    virtual ~KRTranscriptDlg();
+    KRTranscriptDlg(const KRTranscriptDlg&) = delete;
+    KRTranscriptDlg& operator=(const KRTranscriptDlg&) = delete;
+
     // The view's queries, in ms. False when nothing is selected.
     virtual bool SelectionTimes(int64_t* start, int64_t* end) = 0;
     virtual int64_t CursorTime() = 0;
@@ -78,9 +92,63 @@ public:
     // The file window the transcript belongs to.
     virtual KRFileWindow* FileWindow() = 0;
 
+    // The view the host window shows; null while there is none.
+    virtual LViewWindowTemplate<LPaintControlPrePaint>* HostedView() { return nullptr; }
+    // Told of a new job's progress and words.
+    virtual transcript::LTranscriptJobListener* JobListener() { return nullptr; }
+    // The host window's life, forwarded.
+    virtual void OnHostAttached() {}
+    virtual void OnHostDetached() {}
+    // While busy the host's commands take the window's default path.
+    virtual bool IsBusy() { return false; }
+    virtual void OnHostCommand(int32_t, int64_t) {}
+    // The view takes the host's client size.
+    virtual void OnHostSize(int width, int height);
+
+    // The transcript of the window becomes the current one: found in the
+    // cache or made (new ones at the head). While the editor is shown the
+    // current job runs at 20 and the one it replaces drops to 4; an empty
+    // transcript loads the analyzer's stored words when the document is
+    // unmodified, else it is recognised afresh.
+    void SelectTranscriptData(KRFileWindow* window);
+    transcript::LSndTranscriptDlgData* CurrentData() const { return current_; }
+    // The cached transcripts, newest first.
+    int CountTranscripts() const { return int(cache_.size()); }
+    // A closing file window's transcript goes (its job stopped first).
+    void ForgetWindow(KRFileWindow* window);
+    // The host window is open.
+    bool IsShown() const;
+    // Closes the host window (end code 'not!') and frees it.
+    void CloseHost();
+
     std::unique_ptr<KRTranscriptDocument> document; // null until a transcript is loaded
     int32_t pendingOperation = 0;
+    // The host window while the editor is shown (ShowTranscriptEditor).
+    std::unique_ptr<LResizableKeyWindow> host;
+    bool hosted = false;
+    uint32_t endCode = 0;
+
+protected:
+    // The job of a new transcript over the edit list; tests give a scripted
+    // recogniser here.
+    virtual std::unique_ptr<transcript::LSndTranscriptDlgData> MakeTranscriptData(const LCutListAudio& cut);
+
+private:
+    struct CacheEntry
+    {
+        transcript::LSndTranscriptDlgData* data;
+        const LCutListAudio* cut;
+        KRFileWindow* window;
+    };
+    void MakeCurrent(transcript::LSndTranscriptDlgData* data);
+    std::vector<CacheEntry> cache_;
+    transcript::LSndTranscriptDlgData* current_ = nullptr;
 };
+
+// The host window of the transcript editor: placement "TranscriptDialog",
+// 100 x 40 characters, at least 80 x 20, floating over the owner view's
+// window. Any earlier host of the view goes first.
+void ShowTranscriptEditor(KRTranscriptDlg* dialog, plat::View* ownerView);
 
 // A ms time as a frame position at the rate; 0 when the rate is below 1.
 int64_t TranscriptMsToFrames(int64_t ms, int32_t rate);

@@ -571,6 +571,15 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
             captionToolbar->view->SetNeedsDisplay();
         return;
     }
+    // The transcript editor (834) and a command for the active file window (905).
+    if (code == 834) {
+        OpenTranscriptEditor();
+        return;
+    }
+    if (code == 905) {
+        ForwardCommandToActiveFile(905);
+        return;
+    }
     // The Navigate Speech window and its commands (speech/main_dialog_speech_navigator.cpp).
     if (code == 810 || code == 814 || code == 815 || code == 908) {
         OnSpeechWindowEvent(code, p1, p2);

@@ -9,8 +9,10 @@
 #include "editor/commands/clipboard/audio_clipboard.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/speech_overlay.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/text_field.h"
 #include "toolkit/controls/command_keys.h"
+#include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/paint/meters/cursor_position.h"
@@ -18,6 +20,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/base/top_level_window.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/menus/menu.h"
@@ -143,10 +146,18 @@ void KRSpeechToTextDlg::Create()
     statusBar.SetParts(5, edges);
     statusBar.SetProgressPart(3, -1);
 
+    background.kind = kBackgroundColour;
+    GetDarkBackgroundColour(&background.colour);
+    AttachBackgroundPainter(&background, this);
+
     LEditFlags flags;
     flags.border = 1;
     flags.verticalScroller = 1;
     LEditView::Create(this, kSttText, flags, 0, 0, 100, 100);
+    if (LCocoaEditViewImpl* text = LEditView::Find(v, kSttText)) {
+        text->leftMargin = text->rightMargin = kSttTextMargin;
+        plat::ControlChanged(text);
+    }
     LTextInput::SetCommand(this, kSttText, &kCommandKeyDoubleClick, kSttTextDoubleClick);
     LTextInput::SetCommand(this, kSttText, &kCommandKeySelChange, kSttTextSelection);
     LTextInput::SetCommand(this, kSttText, &kCommandKeyRightClick, kSttTextRightClick);
@@ -200,6 +211,7 @@ void KRSpeechToTextDlg::OnDestroy()
     if (frame && frame->nsWindow)
         frame->SavePlacement(kSttPlacementKey);
     statusBar.Destroy();
+    AttachBackgroundPainter(nullptr, this);
     LMDIWindow::OnDestroy();
 }
 

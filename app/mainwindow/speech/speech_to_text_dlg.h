@@ -11,6 +11,7 @@
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/frames/mdi_window.h"
 #include "toolkit/window/menus/status_bar.h"
+#include "toolkit/window/paint/background_painter.h"
 
 #include <cstdint>
 #include <functional>
@@ -50,6 +51,9 @@ enum : int32_t
     kSttTextSelection = 2001,
     kSttTextRightClick = 2002,
 };
+
+// Blank pixels left and right of the phrase text.
+constexpr int kSttTextMargin = 6;
 
 // Messages to the host (the main window).
 enum : int32_t
@@ -156,6 +160,8 @@ public:
     bool firstOverlayPhrase = true;
     bool showInWave = false;
     bool destroying = false;
+    // The window's own dark fill behind its controls.
+    LBackgroundPainter background;
 
 private:
     // The view's key handler: hands keys to OnKeyDown.

@@ -354,8 +354,8 @@ GtkWidget* MakeTextViewWidget(View* v)
     gtk_container_add(GTK_CONTAINER(scrolled), tv);
     g_object_set_data(G_OBJECT(scrolled), "klangor-text-view", tv);
     g_object_set_data(G_OBJECT(tv), kRoutesPointerKey, GINT_TO_POINTER(1));
-    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(tv), 2);
-    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(tv), 2);
+    gtk_text_view_set_left_margin(GTK_TEXT_VIEW(tv), view->leftMargin);
+    gtk_text_view_set_right_margin(GTK_TEXT_VIEW(tv), view->rightMargin);
     GtkTextBuffer* buffer = BufferOf(tv);
     Connect(buffer, "mark-set", OnMarkSet, view);
     Connect(buffer, "insert-text", OnInsertText, view);
@@ -382,6 +382,10 @@ void UpdateTextViewWidget(View* v, GtkWidget* widget)
     GtkShadowType shadow = view->border ? GTK_SHADOW_IN : GTK_SHADOW_NONE;
     if (gtk_scrolled_window_get_shadow_type(GTK_SCROLLED_WINDOW(widget)) != shadow)
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(widget), shadow);
+    if (gtk_text_view_get_left_margin(GTK_TEXT_VIEW(tv)) != view->leftMargin)
+        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(tv), view->leftMargin);
+    if (gtk_text_view_get_right_margin(GTK_TEXT_VIEW(tv)) != view->rightMargin)
+        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(tv), view->rightMargin);
     GtkWrapMode wrap = view->horizontallyScrolls ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR;
     if (gtk_text_view_get_wrap_mode(GTK_TEXT_VIEW(tv)) != wrap)
         gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(tv), wrap);

@@ -140,6 +140,16 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     }));
     xtest::RunFor(300);
     ASSERT_EQ(dlg.Text(), "hello world ");
+    {
+        // The phrase text keeps six pixels clear on either side of the real widget.
+        LCocoaEditViewImpl* impl = LEditView::Find(dlg.view.get(), kSttText);
+        GtkWidget* w = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        if (w && GTK_IS_BIN(w))
+            w = gtk_bin_get_child(GTK_BIN(w));
+        ASSERT_TRUE(w && GTK_IS_TEXT_VIEW(w));
+        EXPECT_EQ(gtk_text_view_get_left_margin(GTK_TEXT_VIEW(w)), 6);
+        EXPECT_EQ(gtk_text_view_get_right_margin(GTK_TEXT_VIEW(w)), 6);
+    }
 
     // A real double click on the r of world.
     host.messages.clear();
