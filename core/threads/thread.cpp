@@ -240,6 +240,8 @@ void LThread::SetPriority(int priority)
     pid_t tid = threadId_.load();
     if (!hasHandle_ || tid <= 0)
         return;
+    // Priority() answers the level asked for last, not the one the thread started at.
+    priority_ = priority;
     if (priority == kThreadPriorityRealTime) {
         sched_param param{};
         param.sched_priority = kFifoLevel;

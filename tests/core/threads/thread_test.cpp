@@ -332,6 +332,21 @@ TEST(ThreadPriority, OrdinaryPrioritiesRoundTripThroughNiceValues)
     }
 }
 
+TEST(ThreadPriority, ARunningThreadReportsTheLevelItWasLastGiven)
+{
+    FunctionThread thread(UntilStopped);
+    thread.Start(kThreadPriorityNormal);
+    for (int priority : {kThreadPriorityBackground, kThreadPriorityNormal, kThreadPriorityLow}) {
+        thread.SetPriority(priority);
+        EXPECT_EQ(thread.Priority(), priority);
+    }
+    // Lowering is always permitted, so the scheduler agrees.
+    thread.SetPriority(kThreadPriorityBackground);
+    if (getpriority(PRIO_PROCESS, 0) == 0)
+        EXPECT_EQ(GetThreadPriority(thread.ThreadId()), kThreadPriorityBackground);
+    thread.StopAndWait();
+}
+
 TEST(ThreadPriority, RealTimeOnlyWhenFifoWasGranted)
 {
     FunctionThread thread(UntilStopped);

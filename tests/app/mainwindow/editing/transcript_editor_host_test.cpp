@@ -10,6 +10,8 @@
 
 #include "audio/analysis/transcript.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
+#include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
@@ -25,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -238,6 +243,8 @@ TEST_F(TranscriptEditorHost, TheTranscriptInViewRunsFirstAndOnlyWhileShown)
     EXPECT_TRUE(second->IsRunning());
     EXPECT_EQ(second->Priority(), 20);
     EXPECT_EQ(first->Priority(), 4);
+    if (getpriority(PRIO_PROCESS, 0) == 0)
+        EXPECT_EQ(GetThreadPriority(first->ThreadId()), 4) << "the scheduler lowered it too";
     const int refreshes = editor->refreshes;
 
     // Back to the first: found again, raised, the other lowered.
