@@ -339,8 +339,6 @@ TEST_F(TranscriptEditorHost, Command7025ShowsTheActiveFilesTranscript)
     EXPECT_EQ(editor->host->title, "Transcript of speech.wav");
     ASSERT_TRUE(editor->CurrentData());
     EXPECT_TRUE(editor->CurrentData()->IsRunning());
-    LResizableKeyWindow* firstHost = editor->host.get();
-    (void)firstHost;
 
     // Again: the open window is closed and shown anew for the same transcript.
     window_.OnEvent(834, 0, 0);
