@@ -140,7 +140,7 @@ void KRWaveformView::ComputeGeometry(const LPaintContext& context)
     };
     g.SL = edge(lo);
     g.SR = edge(hi);
-    g.C = SampleToColumn(cursor);
+    g.C = SampleToColumn(renderingImage ? imageCursor : cursor);
     if (g.C == (g.W >> 1) + 1)
         g.C = g.W >> 1;
     if (window) {
@@ -172,6 +172,26 @@ void KRWaveformView::PaintToContext(LPaintContext& context, double x, double y, 
         context.canvas->RestoreState();
 }
 
+void KRWaveformView::RenderToImage(LPaintContext& context, double x, double y, double w, double h,
+                                   LSoundTime cursorFrame)
+{
+    const int32_t W = int32_t(w), H = int32_t(h);
+    if (W == 0 || H == 0)
+        return;
+    const bool resized = W != width || H != height;
+    width = W;
+    height = H;
+    UpdateLayout();
+    // The columns were made for the old width.
+    if (resized && SoundReady())
+        SetViewRange(cursor, visibleStart, visibleLength, false);
+    renderingImage = true;
+    imageCursor = cursorFrame;
+    PaintToContext(context, x, y, w, h);
+    renderingImage = false;
+    imageCursor = -1;
+}
+
 void KRWaveformView::Paint(LPaintContext& context)
 {
     if (int32_t(context.area.width) == 0 || int32_t(context.area.height) == 0)
@@ -189,7 +209,9 @@ void KRWaveformView::Paint(LPaintContext& context)
         }
         return;
     }
-    DrawCursor(context, true);
+    const bool cursorShown = !renderingImage || imageCursor >= 0;
+    if (cursorShown)
+        DrawCursor(context, true);
     if (!overview && g.L >= 2)
         BuildChannelHeaders();
     EnsureColumnBuffers(g.E);
@@ -200,14 +222,16 @@ void KRWaveformView::Paint(LPaintContext& context)
         SetWaveformPen(context, theme->overviewFrame);
         StrokeFrame(context, g.windowLeft, g.windowRight - 1, 0, g.H - 1);
     }
-    DrawCursor(context, false);
+    if (cursorShown)
+        DrawCursor(context, false);
     DrawMarkers(context);
     PaintSuggestionItems(context);
     if (overview)
         DrawOverviewWindow(context);
     DrawCountdown(context);
     DrawFocusFrames(context);
-    PaintOverlays(context);
+    if (cursorShown)
+        PaintOverlays(context);
 }
 
 bool KRWaveformView::LaneInactive(int32_t lane) const

@@ -153,6 +153,10 @@ public:
     // The same picture into any context (an image, a benchmark): the area is
     // the dirty rectangle.
     void PaintToContext(LPaintContext& context, double x, double y, double w, double h);
+    // The whole view drawn into a picture's rectangle (a video frame, the
+    // waveform image): the view takes the rectangle's size. A cursor frame of
+    // 0 or more draws the cursor there and the overlays; -1 draws neither.
+    void RenderToImage(LPaintContext& context, double x, double y, double w, double h, LSoundTime cursorFrame);
     void DrawCursor(LPaintContext& context, bool behind);
     void DrawDbLevel(LPaintContext& context, int32_t centre, float level, const char* label);
     void DrawColumnRange(LPaintContext& context, int32_t lane, int32_t a, int32_t b, int32_t centre,
@@ -348,6 +352,9 @@ public:
     uint8_t aboveFullScale = 0, belowFullScale = 0;
     int32_t playColumn = 0;
     bool playShown = false;
+    // While RenderToImage draws: the cursor it was given (-1: none).
+    bool renderingImage = false;
+    LSoundTime imageCursor = -1;
     bool showWindow = true; // overview: the visible-range window
     uint16_t currentSegmentId = 0;
     LGuiColor backgroundTop = WaveColour(20, 20, 20), backgroundBottom = WaveColour(20, 20, 20);

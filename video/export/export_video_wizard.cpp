@@ -130,11 +130,7 @@ void ExportVideoBackgroundPage::Create()
     if (!v)
         return;
     ClearDarkTheme();
-    int32_t type = ReadSettingInt(kExportVideoSection, "BackgroundType", 1);
-    // The animated waveform and spectrum have no frame sources yet: their
-    // buttons stay disabled and a stored choice of them shows the default.
-    if (type == kExportBackgroundWaveform || type == kExportBackgroundSpectrum)
-        type = kExportBackgroundDefault;
+    const int32_t type = ReadSettingInt(kExportVideoSection, "BackgroundType", 1);
     const int32_t radios[] = {kExportDefaultRadioId, kExportImageRadioId, kExportWaveformRadioId,
                               kExportSpectrumRadioId, kExportNoBackgroundRadioId};
     for (int i = 0; i < 5; ++i)
@@ -168,8 +164,6 @@ void ExportVideoBackgroundPage::UpdateControls()
     LControl::Enable(this, kExportImagePathId, image);
     LControl::Enable(this, kExportBrowseId, image);
     LControl::Enable(this, kExportFrameWidthListId, LButton::GetState(v, kExportWaveformRadioId) == 1);
-    LControl::Enable(this, kExportWaveformRadioId, false);
-    LControl::Enable(this, kExportSpectrumRadioId, false);
 }
 
 bool ExportVideoBackgroundPage::OnOK()

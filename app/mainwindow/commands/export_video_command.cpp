@@ -11,6 +11,7 @@
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
+#include "video/export/animated_frame_sources.h"
 #include "video/export/export_video_wizard.h"
 #include "video/export/video_export.h"
 
@@ -71,8 +72,16 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
     LTaskWorker progress(this, "Exporting video from the audio", 0);
     if (view && progress.CreateProgressWindow(view.get())) {
         progress.BeginProgress();
-        LFrameSourceRef frames =
-            AddExportOverlays(MakeStillBackground(options, durationMs), options, meterSound, durationMs);
+        LFrameSourceRef background;
+        if (options.backgroundType == kExportBackgroundWaveform || options.backgroundType == kExportBackgroundSpectrum) {
+            // The spectrum reads a sound of its own as well.
+            LSoundSource spectrumSound;
+            CreateCutListSource(spectrumSound, document->sound);
+            background = MakeAnimatedBackground(window, options, spectrumSound, durationMs);
+        } else {
+            background = MakeStillBackground(options, durationMs);
+        }
+        LFrameSourceRef frames = AddExportOverlays(background, options, meterSound, durationMs);
         progress.SetStatusText("Processing the video", 0);
         outcome = RunVideoExport(&progress, options, frames, sound, "Converting video file...");
         progress.EndProgress();

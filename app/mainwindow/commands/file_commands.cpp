@@ -133,7 +133,7 @@ bool MainDialog::SaveWaveformImage()
         LImageBufferPaintContext surface(&buffer);
         if (!surface.paint.canvas)
             return false;
-        waveform.PaintToContext(surface.paint, 0, 0, width, height);
+        waveform.RenderToImage(surface.paint, 0, 0, width, height, -1);
         surface.Flush();
     }
     std::string documents;

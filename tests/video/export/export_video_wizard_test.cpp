@@ -159,26 +159,40 @@ TEST_F(ExportVideoWizardPages, StoredFlagsByTheirFirstCharacter)
     }
 }
 
-// The animated backgrounds have no frame sources yet: their buttons are
-// disabled and a stored choice of them opens on the default background.
-TEST_F(ExportVideoWizardPages, AnimatedBackgroundsAreNotOffered)
+// A stored background checks its button, the animated ones included, and
+// the waveform's zoom list is enabled only with the waveform; OK keeps the
+// stored type.
+TEST_F(ExportVideoWizardPages, StoredBackgroundChecksItsButton)
 {
-    for (const char* stored : {"3", "4"}) {
-        Store("BackgroundType", stored);
+    const struct
+    {
+        const char* stored;
+        int32_t radio, type;
+        bool zoomList;
+    } cases[] = {
+        {"3", kExportWaveformRadioId, kExportBackgroundWaveform, true},
+        {"4", kExportSpectrumRadioId, kExportBackgroundSpectrum, false},
+        {"5", kExportNoBackgroundRadioId, kExportBackgroundNone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Store("BackgroundType", c.stored);
         ExportVideoOptions options;
         ScriptedExportWizard wizard(&options);
-        int defaultState = -1;
-        bool waveformEnabled = true, spectrumEnabled = true;
+        int state = -1;
+        bool radioEnabled = false, zoomEnabled = !c.zoomList;
         wizard.script = [&](ScriptedExportWizard& w) {
-            defaultState = LButton::GetState(w.Background(), kExportDefaultRadioId);
-            waveformEnabled = LControl::Find(w.Background(), kExportWaveformRadioId)->IsEnabled();
-            spectrumEnabled = LControl::Find(w.Background(), kExportSpectrumRadioId)->IsEnabled();
+            state = LButton::GetState(w.Background(), c.radio);
+            radioEnabled = LControl::Find(w.Background(), c.radio)->IsEnabled();
+            zoomEnabled = LControl::Find(w.Background(), kExportFrameWidthListId)->IsEnabled();
+            w.Press(kCmdOK); // the background page's OK stores the type
             w.Press(kCmdCancel);
         };
         EXPECT_FALSE(wizard.Run(nullptr, "Export to Video"));
-        EXPECT_EQ(defaultState, 1) << stored;
-        EXPECT_FALSE(waveformEnabled);
-        EXPECT_FALSE(spectrumEnabled);
+        EXPECT_EQ(state, 1);
+        EXPECT_TRUE(radioEnabled);
+        EXPECT_EQ(zoomEnabled, c.zoomList);
+        EXPECT_EQ(options.backgroundType, c.type);
     }
 }
 
