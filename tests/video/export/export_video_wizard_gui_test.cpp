@@ -1,5 +1,6 @@
 // The Export to Video wizard on a real display driven by real X input: a
-// click on "No Background Image", Next to the properties page, Cancel; both
+// click on "Animated Waveform" (its zoom list comes on), then on "No
+// Background Image", Next to the properties page, Cancel; both
 // pages are kept as screenshots in snapshots/ for a person to look at.
 
 #include "video/export/export_video_wizard.h"
@@ -24,18 +25,24 @@ struct ClickedExportWizard : ExportVideoWizard
     using ExportVideoWizard::ExportVideoWizard;
     xtest::Input* input = nullptr;
     std::string shots[2];
-    bool clickedNone = false, onSecond = false;
+    bool clickedNone = false, onSecond = false, clickedWaveform = false, zoomOn = false, zoomOffAgain = false;
     void OnReady() override
     {
         ExportVideoWizard::OnReady();
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        plat::View* none = LControl::Find(backgroundPage.view.get(), kExportNoBackgroundRadioId);
-        ASSERT_TRUE(ClickControl(*input, none, 8));
-        clickedNone = xtest::Await([&] { return LButton::GetState(backgroundPage.view.get(), kExportNoBackgroundRadioId) == 1; });
+        plat::View* page = backgroundPage.view.get();
+        plat::View* zoom = LControl::Find(page, kExportFrameWidthListId);
+        ASSERT_TRUE(ClickControl(*input, LControl::Find(page, kExportWaveformRadioId), 8));
+        clickedWaveform = xtest::Await([&] { return LButton::GetState(page, kExportWaveformRadioId) == 1; });
+        zoomOn = xtest::Await([&] { return zoom && zoom->IsEnabled(); });
         xtest::RunFor(300);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[0].c_str()));
+        plat::View* none = LControl::Find(page, kExportNoBackgroundRadioId);
+        ASSERT_TRUE(ClickControl(*input, none, 8));
+        clickedNone = xtest::Await([&] { return LButton::GetState(page, kExportNoBackgroundRadioId) == 1; });
+        zoomOffAgain = xtest::Await([&] { return zoom && !zoom->IsEnabled(); });
         ASSERT_TRUE(ClickControl(*input, LControl::Find(view.get(), kCmdOK), 8));
         onSecond = xtest::Await([&] { return tabView->getCurrentTab() == 1; });
         xtest::RunFor(300);
@@ -59,7 +66,10 @@ TEST_F(ExportWizardGui, BothPagesByClicks)
     wizard.shots[0] = testfonts::SnapshotPath("export_video_wizard_display.png");
     wizard.shots[1] = testfonts::SnapshotPath("export_video_wizard_properties.png");
     EXPECT_FALSE(wizard.Run(nullptr, "Export to Video"));
+    EXPECT_TRUE(wizard.clickedWaveform);
+    EXPECT_TRUE(wizard.zoomOn);
     EXPECT_TRUE(wizard.clickedNone);
+    EXPECT_TRUE(wizard.zoomOffAgain);
     EXPECT_TRUE(wizard.onSecond);
     EXPECT_EQ(ReadSettingInt(kExportVideoSection, "BackgroundType", 0), kExportBackgroundNone);
     for (const std::string& shot : wizard.shots)

@@ -10,17 +10,23 @@
 #include "editor/filewindow/file_window.h"
 #include "image/codecs/codec_fixtures_helper.h"
 #include "pinned_fonts.h"
+#include "run_tool.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "video/encode/video_export_settings.h"
 #include "video/export/export_video_wizard.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -28,37 +34,40 @@
 
 namespace {
 
-struct ScriptedWizard : ExportVideoWizard
+// Answers the export wizard from inside its loop once it shows, the way a
+// person would: the background chosen first when asked, then the buttons.
+struct WizardAnswers
 {
-    using ExportVideoWizard::ExportVideoWizard;
-    std::function<void(ScriptedWizard&)> script;
-    void OnReady() override
-    {
-        ExportVideoWizard::OnReady();
-        if (script)
-            script(*this);
-    }
+    std::vector<int32_t> commands;
+    int32_t background = 0; // the radio button to check, 0 to keep the stored one
+    bool seenRunning = false;
+    bool answered = false;
 };
 
-// The main window whose export wizard is answered by a script.
-class ExportingMainDialog : public MainDialog
+void AnswerExportWizard(MainDialog& main, WizardAnswers& answers)
 {
-public:
-    bool RunVideoExportWizard(ExportVideoOptions* options, const char* folder) override
-    {
-        ScriptedWizard wizard(options);
-        if (folder && *folder)
-            wizard.propertiesPage.folder = folder;
-        wizard.script = [this](ScriptedWizard& w) {
-            wizardSeenRunning = IsVideoExportWizardRunning();
-            for (int32_t command : answers)
-                SendCommandToWindow(command, 0, &w);
-        };
-        return wizard.Run(view.get(), "Export to Video");
-    }
-    std::vector<int32_t> answers;
-    bool wizardSeenRunning = false;
-};
+    rawdialogs::Respond<ExportVideoWizard>([&main, &answers](ExportVideoWizard& found) {
+        ExportVideoWizard* w = &found;
+        // The pages come up when the wizard's ready command has run: its
+        // finish button then says "Export Video".
+        xtest::PostUntil([&main, &answers, w] {
+            char text[260];
+            if (std::string(LControl::GetText(w, kCmdWizardFinish, text)) != "Export Video")
+                return false;
+            answers.seenRunning = main.IsVideoExportWizardRunning();
+            answers.answered = true;
+            if (answers.background) {
+                plat::View* page = w->backgroundPage.view.get();
+                for (int32_t id : {kExportDefaultRadioId, kExportImageRadioId, kExportWaveformRadioId,
+                                   kExportSpectrumRadioId, kExportNoBackgroundRadioId})
+                    LButton::SetState(page, id, id == answers.background ? 1 : 0);
+            }
+            for (int32_t command : answers.commands)
+                SendCommandToWindow(command, 0, w);
+            return true;
+        });
+    });
+}
 
 bool AllPresent(LTaskContext*, const char*, char out[260])
 {
@@ -112,7 +121,8 @@ protected:
         return text;
     }
 
-    ExportingMainDialog window_;
+    MainDialog window_;
+    WizardAnswers answers_;
     std::vector<std::string> alerts_;
 };
 
@@ -137,10 +147,12 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.variant);
         std::filesystem::remove(expected);
         window_.exportedVideoPath.clear();
-        window_.answers = {kCmdOK, kCmdOK};
+        answers_ = WizardAnswers{{kCmdOK, kCmdOK}};
+        AnswerExportWizard(window_, answers_);
         ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
         ++exports;
-        EXPECT_TRUE(window_.wizardSeenRunning);
+        EXPECT_TRUE(answers_.answered);
+        EXPECT_TRUE(answers_.seenRunning);
         EXPECT_FALSE(window_.IsVideoExportWizardRunning());
         EXPECT_EQ(window_.exportedVideoPath, expected);
         ASSERT_TRUE(std::filesystem::exists(expected));
@@ -174,12 +186,97 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
     }
 }
 
+// The animated backgrounds through the command: the waveform at the view's
+// size fitted to 16:9 with the cursor in the middle of the middle frame, the
+// spectrum at 1920 x 1080; 300 frames each, and the view gets its size and
+// range back.
+TEST_F(ExportVideoCommand, AnimatedBackgroundsThroughTheWizard)
+{
+    OpenTone("tone.wav");
+    KRFileWindow* file = window_.GetActiveFileWindow();
+    KRWaveformView& view = file->mainView;
+    const int32_t oldWidth = view.width, oldHeight = view.height;
+    const int64_t oldStart = view.visibleStart, oldLength = view.visibleLength;
+    ASSERT_GT(oldWidth, 0);
+    int32_t W = oldWidth, H = oldHeight;
+    ExportVideoOptions sizing;
+    FitFrameToAspect(&sizing, &W, &H);
+    const std::string path = folder_ + "/Videos/tone.mp4";
+    const struct
+    {
+        int32_t radio;
+        const char* stored;
+        int32_t width, height;
+        bool cursor;
+    } cases[] = {
+        {kExportWaveformRadioId, "3", W, H, true},
+        {kExportSpectrumRadioId, "4", 1920, 1080, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::filesystem::remove(path);
+        answers_ = WizardAnswers{{kCmdOK, kCmdOK}, c.radio};
+        AnswerExportWizard(window_, answers_);
+        ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
+        ASSERT_TRUE(answers_.answered);
+        EXPECT_EQ(Setting("ExportVideo", "BackgroundType"), c.stored);
+        ASSERT_EQ(window_.exportedVideoPath, path);
+        EXPECT_TRUE(alerts_.empty());
+        const std::string kept = testfonts::SnapshotPath(std::string("export_command_") + c.stored + ".mp4");
+        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
+        const std::string probe =
+            RunToolCapture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                            "stream=codec_name,width,height,r_frame_rate,nb_read_frames", "-of", "csv=p=0", kept})
+                .out;
+        int width = 0, height = 0, frames = 0;
+        char codec[16] = {}, rate[16] = {};
+        ASSERT_EQ(std::sscanf(probe.c_str(), "%15[^,],%d,%d,%15[^,],%d", codec, &width, &height, rate, &frames), 5)
+            << probe;
+        EXPECT_STREQ(codec, "h264");
+        EXPECT_STREQ(rate, "30/1");
+        EXPECT_EQ(frames, 300);
+        // An odd side is padded by one for the encoder.
+        EXPECT_NEAR(width, c.width, 1);
+        EXPECT_NEAR(height, c.height, 1);
+        // The view is back as it was.
+        EXPECT_EQ(view.width, oldWidth);
+        EXPECT_EQ(view.height, oldHeight);
+        EXPECT_EQ(view.visibleStart, oldStart);
+        EXPECT_EQ(view.visibleLength, oldLength);
+        if (!c.cursor)
+            continue;
+        // Frame 150 (5 s) decoded: the red cursor stands on the middle column.
+        const std::string raw = folder_ + "/frame.rgb";
+        ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-i", kept, "-vf", "select=eq(n\\,150)", "-frames:v",
+                             "1", "-f", "rawvideo", "-pix_fmt", "rgb24", raw}));
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(rgb.size(), size_t(width) * size_t(height) * 3);
+        int best = -1, bestCount = 0;
+        for (int x = 0; x < width; ++x) {
+            int count = 0;
+            for (int y = 0; y < height; ++y) {
+                const uint8_t* p = rgb.data() + (size_t(y) * size_t(width) + size_t(x)) * 3;
+                count += p[0] >= 120 && p[1] < 80 && p[2] < 80;
+            }
+            if (count > bestCount) {
+                best = x;
+                bestCount = count;
+            }
+        }
+        EXPECT_GT(bestCount, height / 4);
+        EXPECT_NEAR(best, width / 2, 2);
+    }
+}
+
 TEST_F(ExportVideoCommand, CancelledWizardLeavesNothingToOpen)
 {
     OpenTone("tone.wav");
-    window_.answers = {kCmdCancel};
+    answers_ = WizardAnswers{{kCmdCancel}};
+    AnswerExportWizard(window_, answers_);
     ASSERT_TRUE(window_.HandleFileWindowCommandB(1030));
-    EXPECT_TRUE(window_.wizardSeenRunning);
+    EXPECT_TRUE(answers_.answered);
+    EXPECT_TRUE(answers_.seenRunning);
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Videos/tone.mp4"));
     EXPECT_FALSE(window_.messageBar.IsShown());
     EXPECT_TRUE(alerts_.empty());
