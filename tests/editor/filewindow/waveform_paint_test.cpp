@@ -292,6 +292,64 @@ TEST_F(WaveformPaint, TheCursorOneRightOfTheMiddleIsDrawnInTheMiddle)
     }
 }
 
+// A picture of the view: the cursor drawn is the one given, not the view's
+// own (with the middle rule), -1 draws none; the view takes the picture's
+// size and its columns follow.
+TEST_F(WaveformPaint, RenderToImageDrawsTheGivenCursorAtThePicturesSize)
+{
+    LCutListAudio take;
+    MakeLevels(79900, 1, 0.05, -0.05, &take);
+    const struct
+    {
+        int viewWidth;
+        LSoundTime cursor;
+        int redAt; // -1: no red column anywhere
+    } cases[] = {
+        {800, 20000, 200},  // 799 columns of 100 frames: (20000 / 100)
+        {800, 40100, 400},  // one right of the middle is drawn in the middle
+        {400, 20000, 200},  // a 400-wide view drawn at 800 takes its width
+        {800, -1, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cursor);
+        PaintView v(c.viewWidth, 100);
+        v.SetSound(take, 0);
+        v.SetViewRange(60000, 0, 79900, true); // the view's own cursor elsewhere
+        Picture p(800, 100);
+        {
+            LImageBufferPaintContext surface(&p.buffer);
+            ASSERT_NE(surface.paint.canvas, nullptr);
+            v.RenderToImage(surface.paint, 0, 0, 800, 100, c.cursor);
+            surface.Flush();
+        }
+        EXPECT_EQ(v.width, 800);
+        EXPECT_EQ(v.height, 100);
+        EXPECT_EQ(v.columnCount, 799);
+        int redColumns = 0;
+        for (int x = 0; x < 800; ++x)
+            redColumns += IsRed(p.At(x, 20));
+        EXPECT_FALSE(IsRed(p.At(600, 20))); // never the view's own cursor
+        if (c.redAt < 0) {
+            EXPECT_EQ(redColumns, 0);
+        } else {
+            EXPECT_TRUE(IsRed(p.At(c.redAt, 20))) << p.At(c.redAt, 20);
+            EXPECT_EQ(redColumns, 1);
+        }
+    }
+    // A rectangle without width or height draws nothing.
+    PaintView v(800, 100);
+    v.SetSound(take, 0);
+    v.SetViewRange(0, 0, 79900, true);
+    Picture p(800, 100);
+    {
+        LImageBufferPaintContext surface(&p.buffer);
+        v.RenderToImage(surface.paint, 0, 0, 0.5, 100, 100);
+        surface.Flush();
+    }
+    EXPECT_EQ(p.At(10, 10), kMarkerFill);
+    EXPECT_EQ(v.width, 800);
+}
+
 TEST_F(WaveformPaint, ColumnsAreStrokedOncePerRangeAndEveryColumnOfAWideViewIsDrawn)
 {
     LCutListAudio take;
