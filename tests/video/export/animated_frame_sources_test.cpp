@@ -381,8 +381,9 @@ TEST_F(AnimatedBackgrounds, WholeExportsIntoMp4)
         options.backgroundType = c.background;
         options.aspectRatio = kExportAspect4x3;
         options.includeWatermark = options.includeVolumeVisualizer = options.includeTimeVisualizer = 0;
-        options.outputPath = testfonts::SnapshotPath(c.name);
-        std::filesystem::remove(options.outputPath);
+        // Written in the test's own folder (other exports check theirs for
+        // leftovers), then kept in snapshots/ for a person to play.
+        options.outputPath = root_ + "/" + c.name;
         LSoundSource sound;
         OpenWaveFile(sound, (root_ + "/take.wav").c_str());
         ASSERT_EQ(sound->GetStatus(), kStreamOk);
@@ -393,6 +394,8 @@ TEST_F(AnimatedBackgrounds, WholeExportsIntoMp4)
         LNullTaskContext task;
         ASSERT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
         frames = LFrameSourceRef();
+        const std::string kept = testfonts::SnapshotPath(c.name);
+        std::filesystem::copy_file(options.outputPath, kept, std::filesystem::copy_options::overwrite_existing);
         const std::string expected =
             "h264," + std::to_string(c.width) + "," + std::to_string(c.height) + ",30/1,300\n";
         EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
