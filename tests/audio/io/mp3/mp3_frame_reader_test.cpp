@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -417,7 +418,8 @@ TEST(MP3FrameReader, CopyPrefixPatchesDelayAndPadding)
         close(fd);
         std::vector<uint8_t> copied = ReadMp3Bytes(out);
         ASSERT_EQ(int64_t(copied.size()), prefix);
-        EXPECT_EQ(0, memcmp(copied.data(), c.startsWith, strlen(c.startsWith)));
+        // An empty prefix has no bytes to compare: its data() may be null.
+        EXPECT_EQ(std::string(copied.begin(), copied.end()).substr(0, strlen(c.startsWith)), c.startsWith);
         if (c.lameTag) {
             const int64_t tag = reader.LameTagOffset();
             EXPECT_EQ(0, memcmp(&original[size_t(tag)], "LAME", 4));
