@@ -224,7 +224,8 @@ std::vector<uint8_t> ParamImage(const std::vector<float>& values, const char* na
                               1001,          uint32_t(values.size())};
     std::memcpy(b.data(), head, sizeof head);
     std::memcpy(b.data() + 28, name, std::strlen(name));
-    std::memcpy(b.data() + 56, values.data(), 4 * values.size());
+    if (!values.empty()) // an empty vector's data() may be null, which memcpy may not take
+        std::memcpy(b.data() + 56, values.data(), 4 * values.size());
     return b;
 }
 
