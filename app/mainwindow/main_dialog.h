@@ -2264,6 +2264,10 @@ private:
 
     // Takes the container's windows and pane out of the document host.
     void ReleaseContainer(KRTabbedFileWindow* container);
+    // Closes a container left without tabs and queues it for deletion; then
+    // activates another container's shown file window or, when no file is
+    // left open, closes the tool windows that follow the files.
+    void CloseDocumentContainer(KRTabbedFileWindow* container);
     void RunEpilogue(int command);
     bool RunFallThrough(int command, int extraDetail);
     KRFileWindow* NthOpenWindow(int n, bool monoOnly);

@@ -106,14 +106,7 @@ void MainDialog::UnlockFileWindowList()
             DeferDeletion(new LWindowDeleteChildSafeListItem<KRFileWindow>(std::move(closed)));
         container->safeDelete.clear();
         if (container->TabCount() == 0) {
-            // An emptied container leaves the document area.
-            if (activeContainer == container)
-                activeContainer = nullptr;
-            containerList.erase(std::remove(containerList.begin(), containerList.end(), container),
-                                containerList.end());
-            ReleaseContainer(container);
-            DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(containers[i])));
-            containers.erase(containers.begin() + long(i));
+            CloseDocumentContainer(container);
             continue;
         }
         ++i;
@@ -121,6 +114,45 @@ void MainDialog::UnlockFileWindowList()
     if (!activeContainer && !containerList.empty())
         activeContainer = containerList.front();
     closeState = 0;
+}
+
+void MainDialog::CloseDocumentContainer(KRTabbedFileWindow* container)
+{
+    if (!container || container->TabCount() != 0)
+        return;
+    auto owned = std::find_if(containers.begin(), containers.end(),
+                              [container](const auto& c) { return c.get() == container; });
+    if (owned == containers.end())
+        return;
+    // An emptied container leaves the document area.
+    if (activeContainer == container)
+        activeContainer = nullptr;
+    containerList.erase(std::remove(containerList.begin(), containerList.end(), container), containerList.end());
+    ReleaseContainer(container);
+    DeferDeletion(new LWindowDeleteChildSafeListItem<KRTabbedFileWindow>(std::move(*owned)));
+    containers.erase(owned);
+    KRFileWindow* shown = nullptr;
+    bool anyOpen = false;
+    for (KRTabbedFileWindow* c : containerList) {
+        KRFileWindow* current = c->TabCount() ? c->current : nullptr;
+        if (!current || current->closing)
+            continue;
+        anyOpen = true;
+        if (!shown && current->IsShown())
+            shown = current;
+    }
+    if (shown) {
+        ActivateFileWindow(shown);
+        return;
+    }
+    if (anyOpen)
+        return;
+    // The last file went: the windows about the files go with it.
+    CloseToolWindow(bookmarkListWindow);
+    CloseFFTWindow(view.get());
+    CloseToolWindow(effectChainWindow);
+    CloseToolWindow(historyWindow);
+    CloseToolWindow(regionListWindow);
 }
 
 int MainDialog::GetOpenFileCount() const

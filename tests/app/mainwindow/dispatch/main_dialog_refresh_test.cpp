@@ -938,6 +938,42 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
     }
 }
 
+// The tool windows about the files close with the last file, not before;
+// the emptied containers leave the host.
+TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    RefreshDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    LWindow::Show(&window, true);
+    KRFileWindow* first = Add(window, 44100);
+    KRFileWindow* second = Add(window, 44100);
+    BookmarkNode mark;
+    mark.name = "Verse";
+    mark.position = 100;
+    mark.rate = 44100;
+    first->Document()->bookmarks.push_back(mark);
+    window.ShowBookmarkList();
+    ASSERT_TRUE(window.IsBookmarkListOpen());
+    window.ShowHistoryManager();
+    ASSERT_NE(window.historyWindow, nullptr);
+
+    window.CloseFileWindow(first);
+    EXPECT_TRUE(window.IsBookmarkListOpen()) << "a file is still open";
+    EXPECT_NE(window.historyWindow, nullptr);
+    ASSERT_EQ(window.GetOpenFileCount(), 1);
+
+    window.CloseFileWindow(second);
+    EXPECT_EQ(window.GetOpenFileCount(), 0);
+    EXPECT_FALSE(window.IsBookmarkListOpen());
+    EXPECT_EQ(window.historyWindow, nullptr);
+    EXPECT_TRUE(window.containerList.empty());
+    EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
+    window.DestroyWindow();
+    while (platform::RunLoop::Step(false)) {
+    }
+}
+
 // Scrub is ticked while the scrub plays on the main player; a player that
 // stopped by itself clears the tick and drops the scrub's source.
 TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
