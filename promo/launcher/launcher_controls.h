@@ -24,16 +24,36 @@ void UpdateLauncherTip(LPaintControl& control, BubbleTip* holder, const std::str
                        int x, int y);
 void SetLauncherCursor(bool hand);
 
-class LaunchTileGridControl : public LPaintControl
+// A launcher control that follows its mouse model with the hand cursor and
+// the tool tip of what is under the pointer.
+class LauncherTipControl : public LPaintControl
+{
+public:
+    explicit LauncherTipControl(SuiteLauncherDialog* dialog) : dialog_(dialog) {}
+    ~LauncherTipControl() override { LWindow::HideBubbleTip(window, &tip_); }
+
+protected:
+    void Follow(bool hand, const std::string& tip, int x, int y)
+    {
+        SetLauncherCursor(hand);
+        UpdateLauncherTip(*this, &tip_, tip, &shownTip_, x, y);
+    }
+    SuiteLauncherDialog* dialog_;
+
+private:
+    BubbleTip tip_;
+    std::string shownTip_;
+};
+
+class LaunchTileGridControl : public LauncherTipControl
 {
 public:
     explicit LaunchTileGridControl(SuiteLauncherDialog* dialog)
-        : dialog_(dialog), mouse(&dialog->tiles, [dialog](int message, const RelatedProgramNode* node) {
+        : LauncherTipControl(dialog), mouse(&dialog->tiles, [dialog](int message, const RelatedProgramNode* node) {
               dialog->HandleItemMessage(message, node, nullptr);
           })
     {
     }
-    ~LaunchTileGridControl() override { LWindow::HideBubbleTip(window, &tip_); }
 
     // Lays the tiles out for the current width; answers the document height.
     int Relayout()
@@ -104,27 +124,18 @@ public:
     LaunchTileMouse mouse;
 
 private:
-    void Follow(int x, int y)
-    {
-        SetLauncherCursor(mouse.handCursor());
-        UpdateLauncherTip(*this, &tip_, mouse.toolTip(), &shownTip_, x, y);
-    }
-
-    SuiteLauncherDialog* dialog_;
-    BubbleTip tip_;
-    std::string shownTip_;
+    void Follow(int x, int y) { LauncherTipControl::Follow(mouse.handCursor(), mouse.toolTip(), x, y); }
 };
 
-class LaunchFeaturedControl : public LPaintControl
+class LaunchFeaturedControl : public LauncherTipControl
 {
 public:
     explicit LaunchFeaturedControl(SuiteLauncherDialog* dialog)
-        : dialog_(dialog), mouse(&dialog->featured, [dialog](int message, const RelatedTaskNode* task) {
+        : LauncherTipControl(dialog), mouse(&dialog->featured, [dialog](int message, const RelatedTaskNode* task) {
               dialog->HandleItemMessage(message, nullptr, task);
           })
     {
     }
-    ~LaunchFeaturedControl() override { LWindow::HideBubbleTip(window, &tip_); }
 
     void Paint(LPaintContext& context) override
     {
@@ -159,15 +170,7 @@ public:
     FeaturedTaskMouse mouse;
 
 private:
-    void Follow(int x, int y)
-    {
-        SetLauncherCursor(mouse.handCursor());
-        UpdateLauncherTip(*this, &tip_, mouse.toolTip(), &shownTip_, x, y);
-    }
-
-    SuiteLauncherDialog* dialog_;
-    BubbleTip tip_;
-    std::string shownTip_;
+    void Follow(int x, int y) { LauncherTipControl::Follow(mouse.handCursor(), mouse.toolTip(), x, y); }
 };
 
 class LaunchWebsiteControl : public LPaintControl

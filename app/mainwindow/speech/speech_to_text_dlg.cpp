@@ -39,22 +39,30 @@ int Round(double v)
     return int(std::lround(v));
 }
 
+// The UTF-8 length of the character at s[i]; *units: the UTF-16 units it
+// takes (a surrogate pair counts as one character of four bytes).
+uint64_t Utf8BytesAt(const std::u16string& s, size_t i, size_t* units)
+{
+    const char16_t c = s[i];
+    *units = 1;
+    if (c < 0x80)
+        return 1;
+    if (c < 0x800)
+        return 2;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) {
+        *units = 2;
+        return 4;
+    }
+    return 3;
+}
+
 // Bytes of the first units UTF-16 units of s.
 uint64_t BytesOfUnits(const std::u16string& s, size_t units)
 {
     uint64_t bytes = 0;
-    for (size_t i = 0; i < units && i < s.size(); ++i) {
-        const char16_t c = s[i];
-        if (c < 0x80)
-            bytes += 1;
-        else if (c < 0x800)
-            bytes += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) {
-            bytes += 4;
-            ++i;
-        } else
-            bytes += 3;
-    }
+    size_t step = 1;
+    for (size_t i = 0; i < units && i < s.size(); i += step)
+        bytes += Utf8BytesAt(s, i, &step);
     return bytes;
 }
 
@@ -63,20 +71,9 @@ uint64_t BytesOfUnits(const std::u16string& s, size_t units)
 size_t UnitsOfBytes(const std::u16string& s, uint64_t bytes)
 {
     uint64_t b = 0;
-    size_t i = 0;
-    while (i < s.size() && b < bytes) {
-        const char16_t c = s[i];
-        if (c < 0x80)
-            b += 1;
-        else if (c < 0x800)
-            b += 2;
-        else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) {
-            b += 4;
-            ++i;
-        } else
-            b += 3;
-        ++i;
-    }
+    size_t i = 0, step = 1;
+    for (; i < s.size() && b < bytes; i += step)
+        b += Utf8BytesAt(s, i, &step);
     return i;
 }
 
