@@ -368,6 +368,9 @@ void KRSpeechToTextDlg::RecognitionFinished()
         return;
     state = kSttFinished;
     ShowNewPhrases();
+    // The last phrases may come with the end: showing them leaves the
+    // buttons as they were while running.
+    UpdateControls();
 }
 
 void KRSpeechToTextDlg::RecognitionEnded()
@@ -376,6 +379,9 @@ void KRSpeechToTextDlg::RecognitionEnded()
         return;
     state = kSttEnded;
     ShowNewPhrases();
+    // The last phrases may come with the end: showing them leaves the
+    // buttons as they were while running.
+    UpdateControls();
 }
 
 void KRSpeechToTextDlg::ShowNewPhrases()

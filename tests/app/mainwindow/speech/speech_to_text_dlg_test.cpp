@@ -567,8 +567,10 @@ TEST_F(SpeechToTextDlgTest, ClosingWhileRecognitionRunsWaitsForTheWorkerAndHears
     EXPECT_FALSE(worker->IsRunning()) << "the window's end waits for its worker";
     EXPECT_EQ(worker->listener.load(), nullptr);
     EXPECT_TRUE(dialog->destroying);
+    // A phrase the worker sent before the end may be in; nothing comes after.
+    const auto before = dialog->phraseCount;
     dialog->PhraseAdded("", 0, 0);
-    EXPECT_EQ(dialog->phraseCount, 0u) << "notices after the end reach nothing";
+    EXPECT_EQ(dialog->phraseCount, before) << "notices after the end reach nothing";
 }
 
 } // namespace
