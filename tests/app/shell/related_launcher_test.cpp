@@ -365,8 +365,9 @@ TEST_F(RelatedLauncher, ScrollerReachesTheLastTileAndNoFurther)
         EXPECT_GT(grid, 0);
         EXPECT_EQ(lastShown, c.lastShown) << c.position << " " << offset;
         EXPECT_EQ(firstShown, c.firstShown) << c.position << " " << offset;
-        if (c.position > 0)
+        if (c.position > 0) {
             EXPECT_GT(offset, 0);
+        }
     }
 }
 

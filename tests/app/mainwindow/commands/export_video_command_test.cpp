@@ -172,13 +172,16 @@ TEST_F(ExportVideoCommand, AllDefaultsWriteAnMp4NamedAfterTheDocument)
                 .out.c_str());
         EXPECT_NEAR(seconds, 10.0, 0.1);
         EXPECT_TRUE(window_.messageBar.IsShown());
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(window_.messageBar.Text(), c.text);
-        if (c.link)
+        }
+        if (c.link) {
             EXPECT_EQ(window_.messageBar.buttons[0].text, c.link);
+        }
         EXPECT_EQ(window_.messageBar.buttons[0].command, c.command);
-        if (c.command == 6006)
+        if (c.command == 6006) {
             EXPECT_EQ(window_.messageBar.buttons[1].command, 6017);
+        }
         EXPECT_EQ(window_.messageBar.style, c.style);
         EXPECT_EQ(window_.messageBarKind, 15);
         EXPECT_EQ(Setting("UsageStats", "Expt2Video"), std::to_string(exports));

@@ -243,8 +243,9 @@ TEST_F(TranscriptEditorHost, TheTranscriptInViewRunsFirstAndOnlyWhileShown)
     EXPECT_TRUE(second->IsRunning());
     EXPECT_EQ(second->Priority(), 20);
     EXPECT_EQ(first->Priority(), 4);
-    if (getpriority(PRIO_PROCESS, 0) == 0)
+    if (getpriority(PRIO_PROCESS, 0) == 0) {
         EXPECT_EQ(GetThreadPriority(first->ThreadId()), 4) << "the scheduler lowered it too";
+    }
     const int refreshes = editor->refreshes;
 
     // Back to the first: found again, raised, the other lowered.
