@@ -930,6 +930,10 @@ public:
     LSoundTime selectionAnchor = 0;
     enum class KeyWindowKind { Main, FileWindow, BookmarkList, RegionList, Speech, Fft, TemporalFft, Other };
     virtual KeyWindowKind ActiveKeyWindowKind();
+    // One of the tool windows has the keyboard: the bookmark list or the
+    // speech window as the key window itself, a pane (region list, history,
+    // file and temporal analysis, effect chain) as the key window's view.
+    bool IsToolWindowKey();
     virtual bool RegionListHasKeyFocus() { return ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
     virtual bool FocusIsTextField() { return IsEditingText(); }
     // The key targets: transport, navigation, fades and selection.

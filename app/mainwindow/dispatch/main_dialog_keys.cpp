@@ -17,6 +17,8 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/frames/document_host.h"
+#include "toolkit/window/frames/mdi_window.h"
 
 #include <algorithm>
 
@@ -231,6 +233,39 @@ MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
     if (key && key != own)
         return KeyWindowKind::Other;
     return GetActiveFileWindow() ? KeyWindowKind::FileWindow : KeyWindowKind::Main;
+}
+
+bool MainDialog::IsToolWindowKey()
+{
+    const std::unique_ptr<LWindow>* all[] = {&bookmarkListWindow, &regionListWindow, &historyWindow,
+                                             &liveFftWindow,      &fftWindow,        &temporalFftWindow,
+                                             &effectChainWindow,  &speechWindow};
+    if (std::none_of(std::begin(all), std::end(all), [](const auto* w) { return *w != nullptr; }))
+        return false;
+    plat::Window* key = plat::Application::Shared().KeyWindow();
+    if (!key)
+        return false;
+    // A docked bookmark list lives in the main window: that is not its key.
+    plat::Window* own = view ? view->GetWindow() : nullptr;
+    auto windowIsKey = [&](const std::unique_ptr<LWindow>& w) {
+        return w && w->view && w->view->GetWindow() == key && key != own;
+    };
+    if (windowIsKey(bookmarkListWindow) || windowIsKey(speechWindow))
+        return true;
+    plat::View* keyView = GetKeyWindowView();
+    if (!keyView)
+        return false;
+    // A floating pane's frame holds it: the frame's view is what is key.
+    auto paneIsKey = [&](const std::unique_ptr<LWindow>& w) {
+        if (!w || !w->view)
+            return false;
+        if (w->view.get() == keyView)
+            return true;
+        auto* pane = dynamic_cast<LMDIWindow*>(w.get());
+        return pane && pane->frame && pane->frame->child == pane && pane->frame->view.get() == keyView;
+    };
+    return paneIsKey(regionListWindow) || paneIsKey(historyWindow) || paneIsKey(fftWindow) ||
+           paneIsKey(temporalFftWindow) || paneIsKey(effectChainWindow);
 }
 
 bool MainDialog::SearchBarKey(LKey key)

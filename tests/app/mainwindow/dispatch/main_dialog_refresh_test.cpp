@@ -974,6 +974,58 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
     }
 }
 
+// Which tool window has the keyboard: none without tool windows, the
+// bookmark list by its own frame, a pane by its frame's view, never while
+// the main window is key.
+TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIs)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    RefreshDialog window;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    LWindow::Show(&window, true);
+    plat::Window* main = window.view->GetWindow();
+    ASSERT_NE(main, nullptr);
+    main->MakeKeyAndOrderFront();
+    KRFileWindow* w = Add(window, 44100);
+    BookmarkNode mark;
+    mark.name = "Bridge";
+    mark.position = 10;
+    mark.rate = 44100;
+    w->Document()->bookmarks.push_back(mark);
+    EXPECT_FALSE(window.IsToolWindowKey()) << "no tool window exists";
+
+    window.ShowBookmarkList();
+    auto* list = dynamic_cast<LMDIWindow*>(window.bookmarkListWindow.get());
+    ASSERT_TRUE(list && list->frame && list->frame->nsWindow);
+    window.ShowHistoryManager();
+    auto* history = dynamic_cast<LMDIWindow*>(window.historyWindow.get());
+    ASSERT_TRUE(history && history->frame && history->frame->nsWindow);
+
+    struct Case
+    {
+        const char* name;
+        plat::Window* key;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"bookmark list", list->frame->nsWindow.get(), true},
+        {"main window", main, false},
+        {"undo history", history->frame->nsWindow.get(), true},
+    };
+    for (const Case& c : cases) {
+        c.key->MakeKeyAndOrderFront();
+        ASSERT_EQ(plat::Application::Shared().KeyWindow(), c.key) << c.name;
+        EXPECT_EQ(window.IsToolWindowKey(), c.expected) << c.name;
+    }
+
+    window.CloseToolWindow(window.bookmarkListWindow);
+    window.CloseToolWindow(window.historyWindow);
+    EXPECT_FALSE(window.IsToolWindowKey()) << "both closed";
+    window.DestroyWindow();
+    while (platform::RunLoop::Step(false)) {
+    }
+}
+
 // Scrub is ticked while the scrub plays on the main player; a player that
 // stopped by itself clears the tick and drops the scrub's source.
 TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
