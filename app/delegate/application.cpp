@@ -2,6 +2,7 @@
 
 #include "app/delegate/app_delegate.h"
 #include "app/mainwindow/main_dialog.h"
+#include "platform/prefs/preferences.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "toolkit/window/base/top_level_window.h"
@@ -13,6 +14,9 @@
 #include <cstdlib>
 
 namespace {
+
+// Long enough for the first paint and the steps queued right after it.
+constexpr unsigned kStartupSettingsDelayMs = 250;
 
 LAppDelegate* gDelegate = nullptr;
 
@@ -61,11 +65,24 @@ int RunApplication()
     guint sigint = g_unix_signal_add(SIGINT, QuitOnSignal, nullptr);
     guint sigterm = g_unix_signal_add(SIGTERM, QuitOnSignal, nullptr);
 
+    // Start-up changes dozens of settings; each rewrite would wait for the
+    // disk before the first window. They are written together once the
+    // window is up (or on the way out when start-up ends the program).
+    platform::prefs::BeginWriteBatch();
     delegate.WillFinishLaunching();
     if (!delegate.TerminationRequested())
         delegate.DidFinishLaunching();
+    bool batchOpen = true;
+    platform::RunLoop::Id endBatch = platform::RunLoop::AddTimer(kStartupSettingsDelayMs, [&batchOpen] {
+        batchOpen = false;
+        platform::prefs::EndWriteBatch();
+    });
     if (!delegate.TerminationRequested())
         platform::RunLoop::Run();
+    if (batchOpen) {
+        platform::RunLoop::Cancel(endBatch);
+        platform::prefs::EndWriteBatch();
+    }
     delegate.WillTerminate();
 
     g_source_remove(sigint);

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -21,8 +23,11 @@ namespace prefs {
 
 namespace {
 
-constexpr int kLockTries = 40; // 40 x 50 ms: a writer never holds the lock for long
-constexpr int kLockRounds = 2; // one more round before a busy lock is reported
+// A writer never holds the lock for long: waits start at 1 ms (a child
+// process between fork and exec briefly shares a held lock) and grow to
+// 50 ms; after 4 s the lock is reported busy.
+constexpr int kLockWaitLimitMs = 4000;
+constexpr int kLockLongestSleepMs = 50;
 constexpr mode_t kFileMode = 0600;
 
 struct FileStamp
@@ -50,9 +55,13 @@ struct Domain
     std::string path;     // the path the cache was loaded from (XDG_CONFIG_HOME may change in tests)
     FileStamp stamp;
     std::map<std::string, std::string> values;
+    // Changes held back by a write batch, over what the file says.
+    std::map<std::string, std::optional<std::string>> pending;
 };
 
 std::mutex gDomainsMutex;
+std::atomic<int> gBatchDepth{0};
+std::atomic<pid_t> gBatchOwner{0};
 std::map<std::string, std::unique_ptr<Domain>> gDomains;
 
 Domain& DomainFor(const std::string& name)
@@ -171,14 +180,18 @@ public:
         fd_ = open((path + ".lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kFileMode);
         if (fd_ < 0)
             return;
-        for (int i = 0; i < kLockTries * kLockRounds; ++i) {
+        int waitedMs = 0;
+        for (int sleepMs = 1;; sleepMs = std::min(sleepMs * 2, kLockLongestSleepMs)) {
             if (flock(fd_, LOCK_EX | LOCK_NB) == 0) {
                 held_ = true;
                 return;
             }
             if (errno != EWOULDBLOCK && errno != EINTR)
                 return;
-            usleep(50 * 1000);
+            if (waitedMs >= kLockWaitLimitMs)
+                break;
+            usleep(sleepMs * 1000);
+            waitedMs += sleepMs;
         }
         fprintf(stderr, "preferences: %s stayed locked by another writer; the change was not written\n",
                 path.c_str());
@@ -430,6 +443,8 @@ std::optional<std::string> CopyValue(const std::string& domain, const std::strin
         return std::nullopt;
     Domain& d = DomainFor(domain);
     std::lock_guard<std::mutex> lock(d.mutex);
+    if (auto held = d.pending.find(key); held != d.pending.end())
+        return held->second;
     Refresh(d, path);
     auto it = d.values.find(key);
     if (it == d.values.end())
@@ -449,7 +464,57 @@ bool Apply(const std::string& domain, const std::vector<Change>& changes)
         return false;
     Domain& d = DomainFor(domain);
     std::lock_guard<std::mutex> lock(d.mutex);
+    if (gBatchDepth.load() > 0) {
+        for (const Change& c : changes)
+            d.pending[c.first] = c.second;
+        return true;
+    }
     return ApplyLocked(d, path, changes);
+}
+
+void BeginWriteBatch()
+{
+    static std::once_flag atExit;
+    // A process that ends inside a batch still writes what it held back; a
+    // forked child that exits leaves its parent's changes to the parent.
+    std::call_once(atExit, [] {
+        atexit([] {
+            while (getpid() == gBatchOwner.load() && gBatchDepth.load() > 0)
+                EndWriteBatch();
+        });
+    });
+    if (gBatchDepth.fetch_add(1) == 0)
+        gBatchOwner.store(getpid());
+}
+
+bool EndWriteBatch()
+{
+    int depth = gBatchDepth.load();
+    while (depth > 0 && !gBatchDepth.compare_exchange_weak(depth, depth - 1)) {
+    }
+    if (depth != 1)
+        return true;
+    std::vector<std::string> names;
+    {
+        std::lock_guard<std::mutex> lock(gDomainsMutex);
+        for (const auto& entry : gDomains)
+            names.push_back(entry.first);
+    }
+    bool ok = true;
+    for (const std::string& name : names) {
+        Domain& d = DomainFor(name);
+        std::lock_guard<std::mutex> lock(d.mutex);
+        if (d.pending.empty())
+            continue;
+        std::vector<Change> changes(d.pending.begin(), d.pending.end());
+        d.pending.clear();
+        std::string path = DomainFile(name);
+        if (path.empty() || !ApplyLocked(d, path, changes)) {
+            fprintf(stderr, "preferences: the held-back changes of %s could not be written\n", name.c_str());
+            ok = false;
+        }
+    }
+    return ok;
 }
 
 bool Synchronize(const std::string& domain)
@@ -473,8 +538,15 @@ std::vector<std::string> CopyKeyList(const std::string& domain)
     std::lock_guard<std::mutex> lock(d.mutex);
     Refresh(d, path);
     keys.reserve(d.values.size());
-    for (const auto& kv : d.values)
-        keys.push_back(kv.first);
+    for (const auto& kv : d.values) {
+        auto held = d.pending.find(kv.first);
+        if (held == d.pending.end() || held->second)
+            keys.push_back(kv.first);
+    }
+    for (const auto& kv : d.pending) {
+        if (kv.second && !d.values.count(kv.first))
+            keys.insert(std::lower_bound(keys.begin(), keys.end(), kv.first), kv.first);
+    }
     return keys;
 }
 

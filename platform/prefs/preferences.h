@@ -2,10 +2,11 @@
 
 // The preferences domains of the current user: one XML property-list file per
 // domain ("<domain>.plist") in $XDG_CONFIG_HOME (else ~/.config). Keys and
-// values are UTF-8 texts. Every change is on disk when the call returns: the
-// file is locked, re-read, changed, written to a temporary file and renamed
-// over the old one, so a second process sees it at once. Reads come from a
-// per-process cache that is re-read whenever the file changed on disk.
+// values are UTF-8 texts. Outside a write batch (below) every change is on
+// disk when the call returns: the file is locked, re-read, changed, written to
+// a temporary file and renamed over the old one, so a second process sees it
+// at once. Reads come from a per-process cache that is re-read whenever the
+// file changed on disk.
 
 #include <optional>
 #include <string>
@@ -32,6 +33,14 @@ std::optional<std::string> CopyValue(const std::string& domain, const std::strin
 bool SetValue(const std::string& domain, const std::string& key, const std::optional<std::string>& value);
 // Applies several changes with one rewrite of the file.
 bool Apply(const std::string& domain, const std::vector<Change>& changes);
+// A write batch holds every change back until its end, where each domain is
+// written once: start-up makes dozens of changes, and each rewrite waits for
+// the disk. Reads in this process see the held changes; other processes see
+// them at the end. Batches nest; a process that exits inside one writes its
+// changes on the way out. Apply answers true for a held change; the end
+// answers false (and says why on stderr) when a domain could not be written.
+void BeginWriteBatch();
+bool EndWriteBatch();
 // Drops the cached copy so the next read comes from disk; true when the file
 // is readable (or absent).
 bool Synchronize(const std::string& domain);

@@ -15,7 +15,9 @@
 
 #include <fstream>
 #include <sstream>
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace prefs = platform::prefs;
 
@@ -244,6 +246,95 @@ TEST_F(PreferencesFileStore, WriteThatNeverGetsTheLockIsReported)
     std::string said = capture.Text();
     EXPECT_NE(said.find(path), std::string::npos) << said;
     EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("before"));
+}
+
+// A batch writes each domain once at its end; until then this process reads
+// its own changes and the file is as it was, and another process's change to
+// another key made meanwhile survives the end.
+TEST_F(PreferencesFileStore, ABatchWritesOnceAtItsEndAndKeepsOtherWritersChanges)
+{
+    ASSERT_TRUE(prefs::Apply(domain_, {{"kept", std::string("1")}, {"gone", std::string("2")}}));
+    const std::string before = FileText(domain_);
+    struct stat st;
+    ASSERT_EQ(stat(prefs::DomainFile(domain_).c_str(), &st), 0);
+    const ino_t inodeBefore = st.st_ino;
+
+    prefs::BeginWriteBatch();
+    prefs::BeginWriteBatch(); // nested: only the outer end writes
+    EXPECT_TRUE(prefs::SetValue(domain_, "new", std::string("a")));
+    EXPECT_TRUE(prefs::SetValue(domain_, "new", std::string("b")));
+    EXPECT_TRUE(prefs::SetValue(domain_, "gone", std::nullopt));
+    EXPECT_EQ(prefs::CopyValue(domain_, "new"), std::string("b"));
+    EXPECT_FALSE(prefs::CopyValue(domain_, "gone").has_value());
+    EXPECT_EQ(prefs::CopyKeyList(domain_), (std::vector<std::string>{"kept", "new"}));
+    EXPECT_EQ(FileText(domain_), before);
+
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Another writer, as a second process would write the file (the
+        // child's own store inherited the batch); _exit skips its flush.
+        std::vector<std::pair<std::string, std::string>> values;
+        if (!prefs::ParsePropertyList(FileText(domain_), &values))
+            _exit(1);
+        values.emplace_back("other", "child");
+        std::sort(values.begin(), values.end());
+        const std::string temp = prefs::DomainFile(domain_) + ".child";
+        std::ofstream(temp) << prefs::FormatPropertyList(values);
+        _exit(rename(temp.c_str(), prefs::DomainFile(domain_).c_str()) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    ASSERT_EQ(stat(prefs::DomainFile(domain_).c_str(), &st), 0);
+    const ino_t inodeOfOther = st.st_ino;
+    ASSERT_NE(inodeOfOther, inodeBefore);
+    EXPECT_TRUE(prefs::EndWriteBatch());
+    ASSERT_EQ(stat(prefs::DomainFile(domain_).c_str(), &st), 0);
+    EXPECT_EQ(st.st_ino, inodeOfOther) << "the inner end wrote";
+    EXPECT_TRUE(prefs::EndWriteBatch());
+
+    const std::string after = FileText(domain_);
+    EXPECT_NE(after.find("<key>new</key>\n\t<string>b</string>"), std::string::npos) << after;
+    EXPECT_EQ(after.find("<key>gone</key>"), std::string::npos) << after;
+    EXPECT_NE(after.find("<key>other</key>"), std::string::npos) << "the other writer's key was lost";
+    ASSERT_TRUE(prefs::Synchronize(domain_));
+    EXPECT_EQ(prefs::CopyKeyList(domain_), (std::vector<std::string>{"kept", "new", "other"}));
+    // After the batch every change is on disk at once again.
+    ASSERT_TRUE(prefs::SetValue(domain_, "kept", std::string("3")));
+    EXPECT_NE(FileText(domain_).find("<string>3</string>"), std::string::npos);
+}
+
+// A process that exits inside a batch still writes what it held back.
+TEST_F(PreferencesFileStore, ExitingInsideABatchWritesItsChanges)
+{
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        prefs::BeginWriteBatch();
+        prefs::SetValue(domain_, "k", std::string("at exit"));
+        exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(prefs::Synchronize(domain_));
+    EXPECT_EQ(prefs::CopyValue(domain_, "k"), std::string("at exit"));
+
+    // A child forked inside this process's batch leaves the batch's changes
+    // to this process when it exits.
+    prefs::BeginWriteBatch();
+    ASSERT_TRUE(prefs::SetValue(domain_, "k", std::string("parent's")));
+    const std::string before = FileText(domain_);
+    pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0)
+        exit(0);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(FileText(domain_), before);
+    EXPECT_TRUE(prefs::EndWriteBatch());
+    EXPECT_NE(FileText(domain_).find("parent's"), std::string::npos);
 }
 
 TEST(PropertyListText, ParsesOtherWritersFormsAndSkipsOtherTypes)
