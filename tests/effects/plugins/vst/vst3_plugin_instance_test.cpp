@@ -1,0 +1,228 @@
+// The VST 3 instance against the fixture modules, loaded through the real
+// loader: class choice, names and counts, the provider's set-up, the audio
+// client, the editor view and its run loop, the process-wide context.
+
+#include "effects/plugins/vst/vst3_plugin_instance.h"
+
+#include "effects/plugins/vst/vst3_host.h"
+#include "platform/runloop/run_loop.h"
+#include "tests/effects/plugins/vst/vst3_fixture_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using vst3fix::LogOf;
+
+class VST3Instance : public vst3fix::Fixtures
+{
+};
+
+TEST_F(VST3Instance, LoadsTheFirstAudioModuleClassWithItsControllerConnected)
+{
+    const std::string bundle = FreshBundle("Reverb");
+    VST3PluginInstance inst;
+    ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
+    VST3FixtureLog* log = LogOf(bundle);
+    ASSERT_TRUE(log);
+
+    char text[VSTPluginInstance::kTextSize];
+    inst.GetName(text);
+    EXPECT_STREQ(text, "Reverb (vst3)");
+    inst.GetPluginName(text);
+    EXPECT_STREQ(text, "Reverb");
+    inst.GetVendorName(text);
+    EXPECT_STREQ(text, "Acme/Sound: Lab");
+    EXPECT_EQ(inst.GetKind(), 3u);
+    EXPECT_TRUE(inst.IsLoaded());
+    EXPECT_TRUE(inst.IsValid());
+    EXPECT_TRUE(inst.HasEditor());
+    EXPECT_EQ(inst.GetParameterCount(), 0);
+    EXPECT_EQ(inst.GetProgramCount(), 0);
+    // Input buses of 1 and 2 channels: the first one counts.
+    EXPECT_EQ(inst.GetInputCount(), 1);
+    EXPECT_EQ(inst.GetOutputCount(), 1);
+
+    EXPECT_EQ(log->moduleEntries, 1);
+    EXPECT_TRUE(log->componentContext);
+    EXPECT_TRUE(log->controllerContext);
+    EXPECT_EQ(log->connections, 2);
+    EXPECT_EQ(log->componentStatesSynced, 1);
+    EXPECT_EQ(log->setupRate, 44100.0);
+    EXPECT_EQ(log->setupBlock, 8192);
+    EXPECT_EQ(log->setupSampleSize, 0);
+    EXPECT_TRUE(log->active);
+    EXPECT_TRUE(log->processing);
+    ASSERT_TRUE(inst.Client());
+    EXPECT_EQ(inst.Client()->Name(), "VST 3 SDK");
+
+    EXPECT_TRUE(inst.Close());
+    EXPECT_FALSE(inst.IsLoaded());
+    EXPECT_EQ(log->componentsAlive, 0);
+    EXPECT_EQ(log->controllersAlive, 0);
+    EXPECT_FALSE(log->active);
+    inst.GetName(text);
+    EXPECT_STREQ(text, "");
+}
+
+TEST_F(VST3Instance, ModulesThatCannotServeLeaveItWithoutAudio)
+{
+    struct Case
+    {
+        const char* what;
+        std::string bundle;
+        bool loaded; // a provider was made
+    };
+    const std::string empty = folder_ + "/Empty.vst3";
+    std::filesystem::create_directories(empty + "/Contents/x86_64-linux");
+    const std::vector<Case> cases = {
+        {"no audio module class", FreshBundle("Lonely"), false},
+        {"no edit controller", FreshBundle("Plain"), true},
+        {"no binary in the bundle", empty, false},
+        {"no such path", folder_ + "/Missing.vst3", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        VST3PluginInstance inst;
+        EXPECT_FALSE(inst.Load(nullptr, c.bundle.c_str()));
+        EXPECT_EQ(inst.IsLoaded(), c.loaded);
+        EXPECT_EQ(inst.IsValid(), c.loaded);
+        EXPECT_FALSE(inst.Client());
+        EXPECT_EQ(inst.GetInputCount(), 0);
+        std::vector<float> in(64, 0.25f), out(64, 9.0f);
+        float* ip[1] = {in.data()};
+        float* op[1] = {out.data()};
+        vst3::ClientBuffers b{ip, 1, op, 1, 64};
+        EXPECT_FALSE(inst.ProcessClient(b, 8192));
+        EXPECT_EQ(out[0], 9.0f);
+    }
+}
+
+TEST_F(VST3Instance, SampleRateSetBeforeOrAfterLoadReachesTheClient)
+{
+    const std::string bundle = FreshBundle("Reverb");
+    VST3PluginInstance inst;
+    inst.SetSampleRate(48000);
+    ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
+    VST3FixtureLog* log = LogOf(bundle);
+    EXPECT_EQ(log->setupRate, 48000.0);
+    EXPECT_EQ(log->setupBlock, 8192);
+    inst.SetSampleRate(96000);
+    EXPECT_EQ(log->setupRate, 96000.0);
+    EXPECT_EQ(inst.Client()->SampleRate(), 96000.0);
+    EXPECT_TRUE(log->active);
+    inst.Close();
+}
+
+TEST_F(VST3Instance, MidiControllerMappingCoversFourBusesSixteenChannels130Controllers)
+{
+    const std::string bundle = FreshBundle("Reverb");
+    VST3PluginInstance inst;
+    ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
+    const vst3::AudioClient* client = inst.Client();
+    int mapped = 0;
+    for (int b = 0; b < vst3::AudioClient::kMidiBuses; ++b)
+        for (int ch = 0; ch < 16; ++ch)
+            for (int cc = 0; cc < 130; ++cc)
+                if (client->MidiMapping(b, ch, cc) != -1)
+                    ++mapped;
+    EXPECT_EQ(mapped, 1);
+    EXPECT_EQ(client->MidiMapping(0, 0, 7), 7);
+    EXPECT_EQ(client->MidiMapping(0, 1, 7), -1);
+    EXPECT_EQ(client->MidiMapping(4, 0, 7), -1);
+    EXPECT_EQ(client->MidiMapping(0, 0, 130), -1);
+    inst.Close();
+}
+
+TEST_F(VST3Instance, ClientProcessesTheCallersChannelsAndReportsFailure)
+{
+    const std::string bundle = FreshBundle("Reverb");
+    VST3PluginInstance inst;
+    ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
+    VST3FixtureLog* log = LogOf(bundle);
+    log->gain = 0.5f;
+    const int n = 8192;
+    std::vector<float> in(n), out(n, 0.0f);
+    for (int i = 0; i < n; ++i)
+        in[size_t(i)] = float(std::sin(2 * M_PI * 440.0 * i / 44100.0));
+    float* ip[1] = {in.data()};
+    float* op[1] = {out.data()};
+    vst3::ClientBuffers b{ip, 1, op, 1, n};
+    ASSERT_TRUE(inst.ProcessClient(b, 8192));
+    EXPECT_EQ(log->lastSamples, n);
+    for (int i = 0; i < n; i += 97)
+        EXPECT_FLOAT_EQ(out[size_t(i)], in[size_t(i)] * 0.5f) << i;
+    // More frames than the announced block are refused before the plug-in.
+    const int calls = log->processCalls;
+    b.numSamples = n + 1;
+    EXPECT_FALSE(inst.ProcessClient(b, 8192));
+    EXPECT_EQ(log->processCalls, calls);
+    b.numSamples = n;
+    log->refuseProcess = 1;
+    EXPECT_FALSE(inst.ProcessClient(b, 8192));
+    inst.Close();
+}
+
+TEST_F(VST3Instance, EditorViewAttachesToAnX11WindowWithTheHostRunLoop)
+{
+    const std::string bundle = FreshBundle("Reverb");
+    VST3PluginInstance inst;
+    ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
+    VST3FixtureLog* log = LogOf(bundle);
+    int32_t w = -1, h = -1;
+    inst.GetEditorSize(&w, &h);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+
+    inst.OpenEditor(reinterpret_cast<void*>(intptr_t(0x2a0001)));
+    ASSERT_TRUE(inst.EditorAttached());
+    EXPECT_STREQ(log->attachedType, "X11EmbedWindowID");
+    EXPECT_EQ(log->attachedParent, 0x2a0001);
+    EXPECT_TRUE(log->gotRunLoop);
+    EXPECT_EQ(inst.Frame()->TimerCount(), 1u);
+    inst.GetEditorSize(&w, &h);
+    EXPECT_EQ(w, 320);
+    EXPECT_EQ(h, 240);
+    // The view's timer runs on the host's loop.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (log->timerFires < 2 && std::chrono::steady_clock::now() < until)
+        platform::RunLoop::Step(false);
+    EXPECT_GE(log->timerFires, 2);
+
+    // A second open replaces the first view.
+    inst.OpenEditor(reinterpret_cast<void*>(intptr_t(0x2a0002)));
+    EXPECT_EQ(log->viewsAlive, 1);
+    EXPECT_EQ(log->removedCalls, 1);
+    inst.CloseEditor(nullptr);
+    EXPECT_EQ(log->removedCalls, 2);
+    EXPECT_EQ(inst.Frame()->TimerCount(), 0u);
+    inst.Close();
+    EXPECT_EQ(log->viewsAlive, 0);
+}
+
+TEST_F(VST3Instance, DestructorClearsTheContextOnlyWhileItNamesItsOwnHost)
+{
+    const std::string a = FreshBundle("Reverb");
+    const std::string b = FreshBundle("Reverb");
+    auto first = std::make_unique<VST3PluginInstance>();
+    auto second = std::make_unique<VST3PluginInstance>();
+    ASSERT_TRUE(first->Load(nullptr, a.c_str()));
+    EXPECT_EQ(vst3::PluginContext(), first->HostApp());
+    ASSERT_TRUE(second->Load(nullptr, b.c_str()));
+    EXPECT_EQ(vst3::PluginContext(), second->HostApp());
+    first->Close();
+    first.reset();
+    EXPECT_EQ(vst3::PluginContext(), second->HostApp());
+    second->Close();
+    second.reset();
+    EXPECT_EQ(vst3::PluginContext(), nullptr);
+}
+
+} // namespace
