@@ -9,6 +9,7 @@
 #include "effects/plugins/vst/vst_plugin_process.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class LSoundPluginPresetBase
@@ -56,6 +57,24 @@ public:
     int32_t UniqueId() const;
 
     VSTProgramImage image;
+};
+
+// A VST 3 preset: the path of its ".vstpreset" file, read only when the
+// preset is applied.
+class VST3Preset : public LSoundPluginPresetBase
+{
+public:
+    using LSoundPluginPresetBase::LSoundPluginPresetBase;
+    bool IsValid() const override { return !path.empty(); }
+    // The file is the preset: nothing to write.
+    bool SaveToFile(const char*) const override { return true; }
+    bool LoadFromFile(const char* file) override
+    {
+        path = file ? file : "";
+        return true;
+    }
+
+    std::string path;
 };
 
 // An Audio Unit state as property-list data: the unit's class info, as an

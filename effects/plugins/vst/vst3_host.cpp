@@ -45,6 +45,14 @@ void* OpenLibrary(const std::string& path, std::string* error)
             *error = dlerror();
         return nullptr;
     }
+    // Not a VST 3 module (a VST 2 library under a ".vst3" name, say): let it go.
+    if (!dlsym(handle, "GetPluginFactory"))
+    {
+        if (error)
+            *error = "the module has no plug-in factory";
+        dlclose(handle);
+        return nullptr;
+    }
     if (auto entry = reinterpret_cast<ModuleEntryProc>(dlsym(handle, "ModuleEntry")))
     {
         if (!entry(handle))

@@ -5,6 +5,9 @@
 #include "core/text/paths.h"
 #include "effects/plugins/host/validated_plugins.h"
 #include "effects/plugins/host/vst_plugin_info.h"
+#include "effects/plugins/vst/vst3_plugin_instance.h"
+#include "effects/plugins/vst/vst_plugin_streams.h"
+#include "audio/stream/channel_convert.h"
 #include "platform/ui/native_child.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/base/command_routing.h"
@@ -193,9 +196,21 @@ void VSTPluginProcess::UnloadPlugin()
 void VSTPluginProcess::LoadPlugin()
 {
     UnloadPlugin();
-    // VST 3 modules come with their own instance; until then nothing loads.
-    if (path_.empty() || IsVST3Path(path_))
+    if (path_.empty())
         return;
+    if (IsVST3Path(path_)) {
+        // A bundle that does not serve (no module, no effect class, no
+        // controller) leaves the object unloaded: audio passes through.
+        auto v3 = LCountedPtr<VSTPluginInstance>::Adopt(new VST3PluginInstance);
+        if (!v3->Load(nullptr, path_.c_str())) {
+            v3->Close();
+            return;
+        }
+        instance_ = v3;
+        instance_->SetHostObject(this);
+        instance_->Open();
+        return;
+    }
     auto instance = LCountedPtr<VSTPluginInstance>::Adopt(new VSTPluginInstance);
 
     if (ModuleEntry* cached = FindModule(path_)) {
@@ -255,9 +270,23 @@ void VSTPluginProcess::TakeDefaultsSnapshot()
     snapshot_ = std::move(image.bytes);
 }
 
-void VSTPluginProcess::CreateStream(LSoundSource& out, const LSoundSource&)
+void VSTPluginProcess::CreateStream(LSoundSource& out, const LSoundSource& input)
 {
-    out = LSoundSource(new LNullSoundSource(kStreamInputMissing));
+    out = input;
+    if (!Loaded() || input.IsEmpty())
+        return;
+    const int32_t given = input->GetChannels();
+    const int32_t wanted = instance_->GetOutputCount();
+    LSoundSource in = input;
+    if (wanted > 0 && wanted != given)
+        ChannelConvertProcess(uint8_t(wanted)).CreateStream(in, input);
+    LSoundSource stream(instance_->GetKind() == 3
+                            ? static_cast<LSoundSourceBase*>(new VST3EffectStream(in, instance_))
+                            : new VSTEffectStream(in, instance_, library_));
+    if (stream->GetChannels() != given)
+        ChannelConvertProcess(uint8_t(given)).CreateStream(out, stream);
+    else
+        out = stream;
 }
 
 void VSTPluginProcess::CreateInstrumentSource(LSoundSource& out, MidiSequence*, uint32_t, uint32_t, bool,

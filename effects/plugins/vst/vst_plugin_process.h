@@ -37,7 +37,8 @@ public:
     static VSTPluginProcess* Unloaded(const std::string& path);
     ~VSTPluginProcess() override;
 
-    // Status 2 until the processing streams exist.
+    // The input through the plug-in (converted to its channel count and
+    // back); the input itself while the plug-in is not loaded.
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;
     void GetName(char* text, size_t size) const override;
     int32_t GetTypeId() const override { return 32767; }
@@ -117,6 +118,8 @@ private:
     VSTPluginProcess(const std::string& path, UnloadedTag);
 
     bool Loaded() const { return instance_ && instance_->IsLoaded(); }
+    // Of user preset files: ".vstpreset" for a VST 3 plug-in, else ".fxp".
+    const char* Extension() const;
     void ApplyImage(const uint8_t* image, size_t size);
     void ApplyPendingState();
     void UnloadPlugin();

@@ -3,6 +3,7 @@
 
 #include "effects/plugins/host/plugin_preset.h"
 #include "effects/plugins/host/vst_program_files.h"
+#include "effects/plugins/vst/vst3_plugin_instance.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 
 #include "core/files/app_folders.h"
@@ -41,10 +42,29 @@ bool IsFileSafe(const char* name)
     return name && name[0] && SanitizeFileName(name) == name;
 }
 
-bool EndsWithFxp(const char* name)
+bool EndsWith(const char* name, const char* ext)
 {
-    const size_t n = std::strlen(name);
-    return n > 4 && strcasecmp(name + n - 4, ".fxp") == 0;
+    const size_t n = std::strlen(name), e = std::strlen(ext);
+    return n > e && strcasecmp(name + n - e, ext) == 0;
+}
+
+VST3PluginInstance* AsVST3(VSTPluginInstance* instance)
+{
+    return instance && instance->GetKind() == 3 ? static_cast<VST3PluginInstance*>(instance) : nullptr;
+}
+
+// Every missing level of folder, each with mode 0777; true when it is a folder.
+bool MakeFolders(const std::string& folder)
+{
+    struct stat st;
+    for (size_t at = folder.find('/', 1);; at = folder.find('/', at + 1)) {
+        const std::string level = at == std::string::npos ? folder : folder.substr(0, at);
+        if (stat(level.c_str(), &st) != 0 && mkdir(level.c_str(), 0777) != 0 && errno != EEXIST)
+            return false;
+        if (at == std::string::npos)
+            break;
+    }
+    return stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 std::string DocumentsFolder()
@@ -83,6 +103,13 @@ void VSTPluginProcess::ApplyPreset(const LSoundPluginPreset& preset)
     const LSoundPluginInfo identity = preset.GetPluginInfo();
     if (!identity.Get() || identity.Get()->GetKind() != kPluginKindVST)
         return;
+    if (VST3PluginInstance* v3 = AsVST3(instance_.Get())) {
+        const auto* file = dynamic_cast<const VST3Preset*>(preset.Get());
+        if (file && file->IsValid()) {
+            LoadVST3PresetFile(v3, file->path.c_str());
+            return;
+        }
+    }
     const auto* program = dynamic_cast<const VSTProgramPreset*>(preset.Get());
     if (!program)
         return;
@@ -94,6 +121,12 @@ bool VSTPluginProcess::SavePresetFile(const char* path) const
 {
     if (!Loaded() || !path || !path[0])
         return false;
+    if (VST3PluginInstance* v3 = AsVST3(instance_.Get())) {
+        struct stat st;
+        if (lstat(path, &st) == 0 || !v3->Provider())
+            return false;
+        return SaveVST3PresetFile(v3, path);
+    }
     VSTProgramPreset record(info);
     record.image = GetProgramImage(instance_.Get());
     record.SetProgramName(TitleOf(path).substr(0, 27).c_str());
@@ -103,6 +136,21 @@ bool VSTPluginProcess::SavePresetFile(const char* path) const
 bool VSTPluginProcess::GetUserPresetFolder(std::string& out) const
 {
     out.clear();
+    if (VST3PluginInstance* v3 = AsVST3(instance_.Get())) {
+        // Vendor and name come from the plug-in: each is one folder level.
+        std::string home;
+        char vendor[VSTPluginInstance::kTextSize] = {};
+        char plugin[VSTPluginInstance::kTextSize] = {};
+        v3->GetVendorName(vendor);
+        v3->GetPluginName(plugin);
+        const std::string safeVendor = SanitizeFileName(vendor);
+        const std::string safePlugin = SanitizeFileName(plugin);
+        if (!GetHomeFolder(home) || safePlugin.empty())
+            return false;
+        out = home + "/.vst3/presets/" + (safeVendor.empty() ? std::string("Unknown") : safeVendor) + "/" +
+              safePlugin;
+        return true;
+    }
     std::string support;
     if (!GetAppSupportFolder(support))
         return false;
@@ -120,12 +168,9 @@ bool VSTPluginProcess::SaveUserPreset(const char* name) const
     std::string folder;
     if (!IsFileSafe(name) || !GetUserPresetFolder(folder))
         return false;
-    struct stat st;
-    if (stat(folder.c_str(), &st) != 0 && mkdir(folder.c_str(), 0777) != 0)
+    if (!MakeFolders(folder))
         return false;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    return SavePresetFile((folder + "/" + name + ".fxp").c_str());
+    return SavePresetFile((folder + "/" + name + Extension()).c_str());
 }
 
 bool VSTPluginProcess::DeleteUserPreset(const char* name) const
@@ -133,7 +178,7 @@ bool VSTPluginProcess::DeleteUserPreset(const char* name) const
     std::string folder;
     if (!IsFileSafe(name) || !GetUserPresetFolder(folder))
         return false;
-    const std::string path = folder + "/" + name + ".fxp";
+    const std::string path = folder + "/" + name + Extension();
     struct stat st;
     if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return false;
@@ -148,7 +193,7 @@ int32_t VSTPluginProcess::GetUserPresets(LSoundPluginPreset* out, int32_t room) 
     std::vector<std::string> files;
     if (DIR* dir = opendir(folder.c_str())) {
         while (dirent* e = readdir(dir))
-            if (e->d_name[0] != '.' && EndsWithFxp(e->d_name))
+            if (e->d_name[0] != '.' && EndsWith(e->d_name, Extension()))
                 files.emplace_back(e->d_name);
         closedir(dir);
     }
@@ -158,7 +203,12 @@ int32_t VSTPluginProcess::GetUserPresets(LSoundPluginPreset* out, int32_t room) 
     for (const std::string& file : files) {
         if (count >= room)
             break;
-        LSoundPluginPreset holder(new VSTProgramPreset(info));
+        const bool v3 = AsVST3(instance_.Get()) != nullptr;
+        LSoundPluginPreset holder(v3 ? static_cast<LSoundPluginPresetBase*>(new VST3Preset(info))
+                                     : new VSTProgramPreset(info));
+        // A VST 3 preset is named by its file.
+        if (v3)
+            holder.SetName(TitleOf(file).c_str());
         if (holder.Get()->LoadFromFile((folder + "/" + file).c_str()) && IsOwnPreset(holder))
             out[count++] = holder;
     }
@@ -170,8 +220,15 @@ bool VSTPluginProcess::IsOwnPreset(const LSoundPluginPreset& preset) const
     const LSoundPluginInfo identity = preset.GetPluginInfo();
     if (!Loaded() || !identity.Get() || identity.Get()->GetKind() != kPluginKindVST)
         return false;
+    if (AsVST3(instance_.Get()))
+        return preset.Get()->IsValid();
     const auto* program = dynamic_cast<const VSTProgramPreset*>(preset.Get());
     return program && program->UniqueId() == instance_->GetUniqueId();
+}
+
+const char* VSTPluginProcess::Extension() const
+{
+    return AsVST3(instance_.Get()) ? ".vstpreset" : ".fxp";
 }
 
 bool VSTPluginProcess::AskPresetExportPath(plat::View* owner, std::string& path) const

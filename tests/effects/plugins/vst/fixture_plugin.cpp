@@ -2,8 +2,9 @@
 // FIXTURE_KIND: 1 a gain with programs and an editor, 2 a plug-in keeping its
 // state as program chunks, 3 an effect without inputs, 4 a descriptor with a
 // wrong magic, 5 a gain exporting only "main", 6 an instrument without
-// inputs, 7 a gain that calls the host from inside its dispatcher, 8 a gain
-// with a single parameter.
+// inputs that writes a click at each event's frame, 7 a gain that calls the
+// host from inside its dispatcher, 8 a gain with a single parameter, 9 a mono
+// gain, 10 a gain without replacing processing.
 
 #include "tests/effects/plugins/vst/fixture_plugin.h"
 #include "effects/plugins/vst/vst2_abi.h"
@@ -35,6 +36,8 @@ int gProgram = 0;
 ERect gRect = {10, 20, 210, 340}; // 320 x 200
 unsigned char gChunk[256];
 int gChunkSize = 0;
+int gPending[4096]; // delta frames of the events for the next block
+int gPendingCount = 0;
 
 // The flag byte and the values, padded with zeros to what the log asks.
 int ChunkBytes()
@@ -148,6 +151,22 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effStartProcess:
     case effStopProcess:
         return 1;
+    case effProcessEvents: {
+        ++gLog.eventLists;
+        auto* list = static_cast<VstEvents*>(ptr);
+        for (int i = 0; list && i < list->numEvents; ++i) {
+            auto* m = reinterpret_cast<VstMidiEvent*>(list->events[i]);
+            if (gPendingCount < 4096)
+                gPending[gPendingCount++] = m->deltaFrames;
+            if (gLog.eventCount < 4096) {
+                gLog.eventBlock[gLog.eventCount] = gLog.processCalls;
+                gLog.eventDelta[gLog.eventCount] = m->deltaFrames;
+                std::memcpy(gLog.eventBytes[gLog.eventCount], m->midiData, 3);
+                ++gLog.eventCount;
+            }
+        }
+        return 1;
+    }
     default:
         return 0;
     }
@@ -167,6 +186,26 @@ float GetParameter(AEffect*, VstInt32 index)
 void ProcessReplacing(AEffect* e, float** in, float** out, VstInt32 frames)
 {
     ++gLog.processCalls;
+    if (auto* t = reinterpret_cast<VstTimeInfo*>(gHost(e, audioMasterGetTime, 0, 0, nullptr, 0))) {
+        gLog.timeSamplePos = t->samplePos;
+        gLog.timeSampleRate = t->sampleRate;
+        gLog.timeTempo = t->tempo;
+        gLog.timeNumerator = t->timeSigNumerator;
+        gLog.timeDenominator = t->timeSigDenominator;
+        gLog.timeSmpteRate = t->smpteFrameRate;
+        gLog.timeFlags = t->flags;
+    }
+    if (FIXTURE_KIND == 6) {
+        for (int c = 0; c < e->numOutputs; ++c) {
+            for (int i = 0; i < frames; ++i)
+                out[c][i] = 0.0f;
+            for (int k = 0; k < gPendingCount; ++k)
+                if (gPending[k] >= 0 && gPending[k] < frames)
+                    out[c][gPending[k]] += 1.0f;
+        }
+        gPendingCount = 0;
+        return;
+    }
     for (int c = 0; c < e->numOutputs; ++c)
         for (int i = 0; i < frames; ++i)
             out[c][i] = (e->numInputs > c ? in[c][i] : 0.0f) * gParams[0] * 2.0f;
@@ -185,9 +224,9 @@ AEffect* Create(audioMasterCallback host)
     gEffect.processReplacing = &ProcessReplacing;
     gEffect.numPrograms = kPrograms;
     gEffect.numParams = kParams;
-    gEffect.numInputs = FIXTURE_KIND == 3 || FIXTURE_KIND == 6 ? 0 : 2;
-    gEffect.numOutputs = 2;
-    gEffect.flags = effFlagsCanReplacing | effFlagsHasEditor;
+    gEffect.numInputs = FIXTURE_KIND == 3 || FIXTURE_KIND == 6 ? 0 : FIXTURE_KIND == 9 ? 1 : 2;
+    gEffect.numOutputs = FIXTURE_KIND == 9 ? 1 : 2;
+    gEffect.flags = (FIXTURE_KIND == 10 ? 0 : effFlagsCanReplacing) | effFlagsHasEditor;
     if (FIXTURE_KIND == 2)
         gEffect.flags |= effFlagsProgramChunks;
     if (FIXTURE_KIND == 6) {

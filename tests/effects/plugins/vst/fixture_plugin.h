@@ -30,6 +30,20 @@ struct FixtureLog
     intptr_t editorClosedOn = 0;
     int automateOnIdle = -1; // effEditIdle reports this parameter changed
     int chunkBytes = 0;      // chunks padded to this size (0: just the values)
+    // The time record asked for inside the last processing call.
+    double timeSamplePos = -1;
+    double timeSampleRate = 0;
+    double timeTempo = 0;
+    int timeNumerator = 0;
+    int timeDenominator = 0;
+    int timeSmpteRate = -1;
+    int timeFlags = -1;
+    // Synth: every MIDI event received, in order, with the block it came in.
+    int eventCount = 0;
+    int eventLists = 0;
+    int eventBlock[4096] = {};
+    int eventDelta[4096] = {};
+    uint8_t eventBytes[4096][3] = {};
 };
 
 using FixtureLogProc = FixtureLog* (*)();

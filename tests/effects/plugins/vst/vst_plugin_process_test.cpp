@@ -74,7 +74,8 @@ TEST_F(VSTProcess, LoaderAcceptsOrRejectsByItsRules)
         {"synth", ".so", true, true, true, 1, "Fixture Gain"},
         {"noinputs", ".so", false, false, false, 1, ""},
         {"badmagic", ".so", false, false, false, 1, ""},
-        // VST 3 modules are not loaded, whatever the letter case.
+        // A VST 2 library under a ".vst3" name, whatever the letter case, is
+        // no VST 3 module: it is let go again.
         {"gain", ".VsT3", false, false, false, 0, ""},
     };
     for (const Case& c : cases) {
@@ -308,7 +309,7 @@ TEST_F(VSTProcess, ParametersAndTheirDescriptions)
     p.GetEditorSize(&w, &h);
     EXPECT_EQ(w, 320u);
     EXPECT_EQ(h, 200u);
-    // The streams come with the processing streams: until then status 2.
+    // A missing input gives a stream of status 2.
     LSoundSource out;
     p.CreateStream(out, LSoundSource());
     ASSERT_FALSE(out.IsEmpty());

@@ -1,0 +1,198 @@
+#include "effects/plugins/vst/vst_plugin_streams.h"
+
+#include "effects/plugins/vst/vst3_host.h"
+#include "effects/plugins/vst/vst3_plugin_instance.h"
+#include "effects/plugins/vst/vst_plugin_instance.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kBlock = 8192;
+
+// A format without rate or channels is replaced and marked.
+void FormatChecks(int32_t& rate, uint8_t& channels, uint8_t& status)
+{
+    if (rate < 1) {
+        rate = kDefaultSampleRate;
+        if (status == kStreamOk)
+            status = kStreamBadFormat;
+    }
+    if (channels == 0) {
+        channels = 1;
+        if (status == kStreamOk)
+            status = kStreamBadFormat;
+    }
+}
+
+void MakeBuffers(int32_t count, std::vector<std::vector<float>>& buffers, std::vector<float*>& pointers)
+{
+    buffers.assign(size_t(std::max(0, count)), std::vector<float>(kBlock, 0.0f));
+    pointers.clear();
+    for (auto& b : buffers)
+        pointers.push_back(b.data());
+}
+
+} // namespace
+
+void DeinterleaveChannel(const float* in, int32_t channels, int32_t c, float* out, int64_t frames)
+{
+    const float* p = in + c;
+    int64_t i = 0;
+    for (; i + 4 <= frames; i += 4, p += 4 * channels) {
+        out[i] = p[0];
+        out[i + 1] = p[channels];
+        out[i + 2] = p[2 * channels];
+        out[i + 3] = p[3 * channels];
+    }
+    for (; i < frames; ++i, p += channels)
+        out[i] = *p;
+}
+
+void InterleaveChannel(const float* in, float* out, int32_t channels, int32_t c, int64_t frames)
+{
+    float* p = out + c;
+    int64_t i = 0;
+    for (; i + 4 <= frames; i += 4, p += 4 * channels) {
+        p[0] = in[i];
+        p[channels] = in[i + 1];
+        p[2 * channels] = in[i + 2];
+        p[3 * channels] = in[i + 3];
+    }
+    for (; i < frames; ++i, p += channels)
+        *p = in[i];
+}
+
+void FillVSTTimeInfo(VstTimeInfo* t, int64_t position, int32_t rate)
+{
+    if (!t)
+        return;
+    std::memset(t, 0, sizeof *t);
+    t->samplePos = double(position);
+    t->sampleRate = double(rate);
+    t->nanoSeconds = 0;
+    t->ppqPos = 0;
+    t->tempo = 120.0;
+    t->barStartPos = 0;
+    t->cycleStartPos = 0;
+    t->cycleEndPos = 0;
+    t->timeSigNumerator = 4;
+    t->timeSigDenominator = 4;
+    t->smpteOffset = 0;
+    t->smpteFrameRate = 1;
+    t->samplesToNextClock = 0;
+    t->flags = 0;
+}
+
+void PrepareVSTForStream(VSTPluginInstance* instance, int32_t rate)
+{
+    instance->StopProcess();
+    instance->Suspend();
+    instance->SetSampleRate(rate);
+    instance->SetBlockSize(kBlock);
+    instance->Resume();
+    instance->StartProcess();
+}
+
+VSTEffectStream::VSTEffectStream(const LSoundSource& input, const LCountedPtr<VSTPluginInstance>& instance,
+                                 void* library)
+    : LSoundFilterSource(input), instance_(instance), library_(library)
+{
+    uint8_t status = status_;
+    FormatChecks(rate_, channels_, status);
+    status_ = status;
+    VSTPluginInstance* p = instance_.Get();
+    host_ = p ? p->GetHostObject() : nullptr;
+    if (p)
+        PrepareVSTForStream(p, rate_);
+    replacing_ = p && p->CanProcessReplacing();
+    inputs_ = p ? std::max(0, p->GetInputCount()) : 0;
+    outputs_ = p ? std::max(0, p->GetOutputCount()) : 0;
+    scratch_.assign(size_t(channels_) * kBlock, 0.0f);
+    MakeBuffers(inputs_, in_, inPtr_);
+    MakeBuffers(outputs_, out_, outPtr_);
+}
+
+void VSTEffectStream::Read(float* buffer, LSoundTime frames)
+{
+    VSTPluginInstance* p = instance_.Get();
+    if (frames < 1 || !p)
+        return;
+    frames = std::min<LSoundTime>(frames, kBlock);
+    if (!hostLooked_) {
+        host_ = p->GetHostObject();
+        hostLooked_ = true;
+    }
+    const int64_t position = input_.IsEmpty() ? 0 : input_->GetPosition();
+    if (host_)
+        FillVSTTimeInfo(host_->HostTimeInfo(), position, rate_);
+    const size_t samples = size_t(frames) * channels_;
+    auto readInput = [&](float* to) {
+        if (input_.IsEmpty())
+            std::fill(to, to + samples, 0.0f);
+        else
+            input_->Read(to, frames);
+    };
+    if (!library_) {
+        readInput(buffer);
+        return;
+    }
+    readInput(scratch_.data());
+    const int32_t ch = channels_;
+    for (int32_t c = 0; c < std::min(ch, outputs_); ++c)
+        std::fill(out_[size_t(c)].begin(), out_[size_t(c)].begin() + frames, 0.0f);
+    for (int32_t c = 0; c < std::min(ch, inputs_); ++c)
+        DeinterleaveChannel(scratch_.data(), ch, c, in_[size_t(c)].data(), frames);
+    if (replacing_) {
+        if (!p->ProcessReplacing(inPtr_.data(), outPtr_.data(), int32_t(frames))) {
+            SetStatus(kStreamPluginFailed);
+            return;
+        }
+    }
+    for (int32_t c = 0; c < std::min(ch, outputs_); ++c)
+        InterleaveChannel(out_[size_t(c)].data(), buffer, ch, c, frames);
+}
+
+VST3EffectStream::VST3EffectStream(const LSoundSource& input, const LCountedPtr<VSTPluginInstance>& instance)
+    : LSoundFilterSource(input), instance_(instance)
+{
+    uint8_t status = status_;
+    FormatChecks(rate_, channels_, status);
+    status_ = status;
+    VSTPluginInstance* p = instance_.Get();
+    v3_ = p && p->GetKind() == 3 ? static_cast<VST3PluginInstance*>(p) : nullptr;
+    if (p)
+        PrepareVSTForStream(p, rate_);
+    inputs_ = p ? std::max(0, p->GetInputCount()) : 0;
+    outputs_ = p ? std::max(0, p->GetOutputCount()) : 0;
+    try {
+        scratch_.assign(size_t(channels_) * kBlock, 0.0f);
+        MakeBuffers(inputs_, in_, inPtr_);
+        MakeBuffers(outputs_, out_, outPtr_);
+    } catch (const std::bad_alloc&) {
+        SetStatus(kStreamInputMissing);
+    }
+}
+
+void VST3EffectStream::Read(float* buffer, LSoundTime frames)
+{
+    if (frames < 1 || status_ != kStreamOk)
+        return;
+    frames = std::min<LSoundTime>(frames, kBlock);
+    const int32_t ch = channels_;
+    if (input_.IsEmpty())
+        std::fill(scratch_.begin(), scratch_.begin() + frames * ch, 0.0f);
+    else
+        input_->Read(scratch_.data(), frames);
+    for (auto& b : in_)
+        std::fill(b.begin(), b.begin() + frames, 0.0f);
+    std::fill(buffer, buffer + frames * ch, 0.0f);
+    for (int32_t c = 0; c < std::min(ch, inputs_); ++c)
+        DeinterleaveChannel(scratch_.data(), ch, c, in_[size_t(c)].data(), frames);
+    vst3::ClientBuffers b{inPtr_.data(), inputs_, outPtr_.data(), outputs_, int32_t(frames)};
+    if (!v3_ || !v3_->ProcessClient(b, kBlock))
+        return;
+    for (int32_t c = 0; c < std::min(ch, outputs_); ++c)
+        InterleaveChannel(out_[size_t(c)].data(), buffer, ch, c, frames);
+}
