@@ -4,6 +4,8 @@
 #include "effects/plugins/vst/vst3_plugin_instance.h"
 #include "effects/plugins/vst/vst3_preset.h"
 #include "effects/plugins/vst/vst3_streams.h"
+#include "effects/plugins/host/plugin_preset.h"
+#include "effects/plugins/vst/vst_plugin_process.h"
 
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
 
@@ -312,6 +314,71 @@ TEST_F(VST3Streams, FileStreamMapsToTheFileAndReportsShortMoves)
     EXPECT_EQ(n, 3);
     out->release(); // closes the file
     EXPECT_EQ(ReadAll(Path("written")), (ByteList{7, 8, 9}));
+}
+
+} // namespace
+
+namespace {
+
+// The user preset operations of the effect object for a VST 3 plug-in.
+class VST3UserPresets : public vst3fix::Fixtures
+{
+protected:
+    void SetUp() override
+    {
+        vst3fix::Fixtures::SetUp();
+        const char* old = getenv("HOME");
+        oldHome_ = old ? old : "";
+        setenv("HOME", folder_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        setenv("HOME", oldHome_.c_str(), 1);
+        vst3fix::Fixtures::TearDown();
+    }
+    std::string oldHome_;
+};
+
+TEST_F(VST3UserPresets, SavedUnderVendorAndPluginListedAppliedAndDeleted)
+{
+    const std::string bundle = FreshBundle("Reverb");
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    VST3FixtureLog* log = LogOf(bundle);
+    std::string folder;
+    ASSERT_TRUE(p.GetUserPresetFolder(folder));
+    // The vendor "Acme/Sound: Lab" is one folder level, its unsafe characters gone.
+    EXPECT_EQ(folder, folder_ + "/.vst3/presets/AcmeSound Lab/Reverb");
+
+    log->gain = 0.5f;
+    ASSERT_TRUE(p.SaveUserPreset("Warm"));
+    const std::string file = folder + "/Warm.vstpreset";
+    EXPECT_EQ(ReadAll(file), ExpectedReverbPreset(0.5f));
+    EXPECT_FALSE(p.SaveUserPreset("Warm")) << "an existing preset is not replaced";
+    EXPECT_FALSE(p.SaveUserPreset("../Escape"));
+    log->gain = 0.125f;
+    ASSERT_TRUE(p.SaveUserPreset("Cold"));
+
+    LSoundPluginPreset list[4];
+    ASSERT_EQ(p.GetUserPresets(list, 4), 2);
+    char name[kPluginTextSize];
+    list[0].GetName(name);
+    EXPECT_STREQ(name, "Cold");
+    list[1].GetName(name);
+    EXPECT_STREQ(name, "Warm");
+    EXPECT_TRUE(p.IsOwnPreset(list[1]));
+    EXPECT_EQ(p.GetUserPresets(list, 1), 1) << "the caller's room ends the listing";
+
+    p.ApplyPreset(list[1]);
+    EXPECT_EQ(log->gain, 0.5f);
+    p.ApplyPreset(list[0]);
+    EXPECT_EQ(log->gain, 0.125f);
+
+    EXPECT_TRUE(p.DeleteUserPreset("Warm"));
+    EXPECT_FALSE(p.DeleteUserPreset("Warm"));
+    EXPECT_FALSE(std::filesystem::exists(file));
+    LSoundPluginPreset none;
+    EXPECT_FALSE(p.IsOwnPreset(none));
 }
 
 } // namespace
