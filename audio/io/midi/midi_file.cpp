@@ -1,6 +1,7 @@
 #include "audio/io/midi/midi_file.h"
 
 #include "audio/io/midi/midi_render_source.h"
+#include "audio/io/midi/midi_sequence.h"
 #include "audio/io/midi/midi_song.h"
 #include "core/files/file_io.h"
 #include "core/threads/task_context.h"
@@ -163,6 +164,10 @@ int64_t ParseMidiEvent(size_t offset, const uint8_t* track, size_t length, MidiP
         uint32_t size = 0;
         if (!ReadQuantity(track, length, at, size) || size > length - at)
             return -1;
+        out->meta = true;
+        out->metaType = type;
+        out->metaData = track + at;
+        out->metaSize = size;
         if (type == 0x51 && size == 3) {
             const uint32_t tempo = uint32_t(track[at]) << 16 | uint32_t(track[at + 1]) << 8 | track[at + 2];
             if (tempo > 0) {
@@ -271,6 +276,65 @@ bool ReadMidiFile(const char* path, LTaskContext* ctx, MidiSong* song)
     std::stable_sort(song->tempos.begin(), song->tempos.end(),
                      [](const MidiTempoChange& a, const MidiTempoChange& b) { return a.tick < b.tick; });
     return true;
+}
+
+bool ReadMidiSequence(const char* path, LTaskContext* ctx, MidiSequence* out)
+{
+    *out = MidiSequence();
+    if (!path)
+        return false;
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    FileCloser closer(fd);
+    if (flock(fd, LOCK_SH | LOCK_NB) != 0)
+        return false;
+    uint8_t header[14];
+    if (ReadFully(fd, header, 14) != 14 || memcmp(header, "MThd", 4) != 0 || Be32(header + 4) != 6)
+        return false;
+    const uint16_t format = uint16_t(header[8] << 8 | header[9]);
+    const uint16_t chunks = uint16_t(header[10] << 8 | header[11]);
+    const uint16_t division = uint16_t(header[12] << 8 | header[13]);
+    if (format > 1 || (division & 0x8000) || division == 0)
+        return false;
+    out->format = format;
+    out->division = division;
+    SetTrackCount(out, 1);
+    // Format 0: a track per channel, in the order the channels first appear.
+    int channelTrack[16];
+    std::fill(std::begin(channelTrack), std::end(channelTrack), -1);
+    uint32_t tracksUsed = 0;
+    std::vector<uint8_t> bytes;
+    for (uint16_t chunk = 0; chunk < (format == 0 ? 1 : chunks); chunk++) {
+        if (!ReadTrackChunk(fd, bytes))
+            return false;
+        MidiParseState state;
+        size_t at = 0;
+        uint32_t seen = 0;
+        while (at < bytes.size() && !state.ended) {
+            MidiParsedEvent e;
+            const int64_t next = ParseMidiEvent(at, bytes.data(), bytes.size(), state, &e);
+            if (next < 0)
+                return false;
+            at = size_t(next);
+            uint32_t index = format == 0 ? 0 : chunk;
+            if (format == 0 && e.kind == MidiEventKind::kChannel) {
+                int& slot = channelTrack[e.status & 0x0F];
+                if (slot < 0)
+                    slot = int(tracksUsed++);
+                index = uint32_t(slot);
+            }
+            if (format == 1 && index >= out->tracks.size())
+                SetTrackCount(out, index + 1);
+            AddParsedEvent(out, e, chunk, index);
+            if (++seen % kEventsPerCheck == 0 && ctx && ctx->IsCancelled())
+                return false;
+        }
+    }
+    std::stable_sort(out->tempos.begin(), out->tempos.end(),
+                     [](const MidiTempoNode& a, const MidiTempoNode& b) { return a.tick < b.tick; });
+    out->pendingTempo = 0;
+    return !(ctx && ctx->IsCancelled());
 }
 
 namespace {

@@ -56,6 +56,11 @@ struct MidiParsedEvent
     uint8_t data1;
     uint8_t data2;
     uint32_t microsPerQuarter;
+    // Meta events: their type and their bytes inside the track.
+    bool meta = false;
+    uint8_t metaType = 0;
+    const uint8_t* metaData = nullptr;
+    uint32_t metaSize = 0;
 };
 
 // Parses the event at offset of a track's bytes: delta time, running status,

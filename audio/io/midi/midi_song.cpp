@@ -36,17 +36,7 @@ public:
         while (n)
             Byte(bytes[--n]);
     }
-    // Delta 0, FF, type, length, text; nothing for an empty text.
-    void MetaText(uint8_t type, const std::string& text)
-    {
-        if (text.empty())
-            return;
-        Byte(0);
-        Byte(0xFF);
-        Byte(type);
-        Quantity(uint32_t(text.size()));
-        out.insert(out.end(), text.begin(), text.end());
-    }
+    void MetaText(uint8_t type, const std::string& text) { AppendTextMetaEvent(out, type, text); }
     size_t BeginTrack()
     {
         out.insert(out.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
@@ -70,6 +60,25 @@ std::string TemporaryFolder()
 }
 
 } // namespace
+
+size_t AppendTextMetaEvent(std::vector<uint8_t>& out, uint8_t type, const std::string& text, size_t limit)
+{
+    const size_t n = std::min(text.size(), limit);
+    if (n == 0)
+        return 0;
+    const size_t start = out.size();
+    out.insert(out.end(), {0x00, 0xFF, type});
+    uint8_t bytes[5];
+    int k = 0;
+    uint32_t v = uint32_t(n);
+    bytes[k++] = uint8_t(v & 0x7F);
+    while (v >>= 7)
+        bytes[k++] = uint8_t(0x80 | (v & 0x7F));
+    while (k)
+        out.push_back(bytes[--k]);
+    out.insert(out.end(), text.begin(), text.begin() + std::ptrdiff_t(n));
+    return out.size() - start;
+}
 
 std::vector<uint8_t> WriteStandardMidiFile(const MidiSongModel& song)
 {

@@ -52,6 +52,12 @@ struct MidiSongModel
     uint32_t lengthMs = 0;
 };
 
+// A text meta event (delta 0, FF, type, the length as a variable-length
+// quantity, the bytes) appended to out; at most limit bytes of the text.
+// Nothing for an empty text. The bytes appended.
+size_t AppendTextMetaEvent(std::vector<uint8_t>& out, uint8_t type, const std::string& text,
+                           size_t limit = std::string::npos);
+
 // The whole file. Meta texts are written whole with their length as a
 // variable-length quantity; events other than channel messages (0x80 to
 // 0xEF) are left out, since their bytes would not parse back.
