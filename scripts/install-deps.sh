@@ -63,6 +63,7 @@ PACKAGES=(
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
   webp imagemagick file gifsicle netpbm
   lsp-plugins-vst
+  zynaddsubfx-vst
 )
 
 missing=()

@@ -239,6 +239,9 @@ void VSTPluginProcess::LoadPlugin()
         reject();
         return;
     }
+    // Opened before it is asked anything: plug-ins answer what they can do
+    // (receiving MIDI among it) only once open.
+    instance->Open();
     // An effect without inputs is not hosted; an instrument is.
     if (!instance->IsValid() || (!instance->IsInstrument() && instance->GetInputCount() == 0)) {
         // The plug-in made its object: let it free it before its code goes.
@@ -250,7 +253,6 @@ void VSTPluginProcess::LoadPlugin()
     ModuleCache().push_front({path_, handle, 0});
     library_ = handle;
     instance_ = instance;
-    instance_->Open();
     ++ModuleCache().front().uses;
     TakeDefaultsSnapshot();
 }
@@ -289,10 +291,15 @@ void VSTPluginProcess::CreateStream(LSoundSource& out, const LSoundSource& input
         out = stream;
 }
 
-void VSTPluginProcess::CreateInstrumentSource(LSoundSource& out, MidiSequence*, uint32_t, uint32_t, bool,
-                                              bool)
+void VSTPluginProcess::CreateInstrumentSource(LSoundSource& out, MidiSequence* sequence, uint32_t track,
+                                              uint32_t sampleRate, bool allTracks, bool allNotesOff)
 {
-    out = LSoundSource(new LNullSoundSource(kStreamInputMissing));
+    if (!instance_) {
+        out = LSoundSource(GetNullSoundSource());
+        return;
+    }
+    out = LSoundSource(new VSTInstrumentStream(sequence, track, int32_t(std::min<uint32_t>(sampleRate, INT32_MAX)),
+                                               allTracks, allNotesOff, instance_, library_));
 }
 
 void VSTPluginProcess::GetName(char* text, size_t size) const

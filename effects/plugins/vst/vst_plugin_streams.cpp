@@ -1,5 +1,6 @@
 #include "effects/plugins/vst/vst_plugin_streams.h"
 
+#include "audio/io/midi/midi_sequence.h"
 #include "effects/plugins/vst/vst3_host.h"
 #include "effects/plugins/vst/vst3_plugin_instance.h"
 #include "effects/plugins/vst/vst_plugin_instance.h"
@@ -195,4 +196,146 @@ void VST3EffectStream::Read(float* buffer, LSoundTime frames)
         return;
     for (int32_t c = 0; c < std::min(ch, outputs_); ++c)
         InterleaveChannel(out_[size_t(c)].data(), buffer, ch, c, frames);
+}
+
+int64_t VSTInstrumentStream::FramesToMs(int64_t frames, int32_t rate)
+{
+    if (rate <= 0)
+        return 0;
+    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+}
+
+int64_t VSTInstrumentStream::MsToFrames(int64_t ms, int32_t rate)
+{
+    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+}
+
+VSTInstrumentStream::VSTInstrumentStream(const MidiSequence* sequence, uint32_t track, int32_t rate,
+                                         bool allTracks, bool allNotesOff,
+                                         const LCountedPtr<VSTPluginInstance>& instance, void* library)
+    : LSoundSourceBase(rate, 1, kPeakBoundUnknown), instance_(instance), allTracks_(allTracks)
+{
+    VSTPluginInstance* p = instance_.Get();
+    if (rate_ < 1) {
+        rate_ = kDefaultSampleRate;
+        SetStatus(kStreamBadFormat);
+    }
+    outputs_ = p ? std::clamp(p->GetOutputCount(), 0, kMaxChannels) : 0;
+    if (outputs_ == 0)
+        SetStatus(kStreamBadFormat);
+    channels_ = uint8_t(std::clamp(outputs_, 1, 255));
+    ready_ = p && (p->GetKind() == 3 ? p->IsLoaded() : library != nullptr);
+    replacing_ = p && p->CanProcessReplacing();
+    const int32_t inputs = p ? std::clamp(p->GetInputCount(), 0, kMaxChannels) : 0;
+    // Buffers for the channels the plug-in has, not all 256.
+    MakeBuffers(inputs, in_, inPtr_);
+    MakeBuffers(outputs_, out_, outPtr_);
+    copy_ = std::make_unique<MidiSequence>(sequence ? *sequence : MidiSequence());
+    track_ = GetTrack(copy_.get(), allTracks_ ? 0 : track);
+    events_.assign(kMaxEvents, VstMidiEvent{});
+    for (VstMidiEvent& e : events_) {
+        e.type = kVstMidiType;
+        e.byteSize = int32_t(sizeof(VstMidiEvent));
+    }
+    list_.assign(offsetof(VstEvents, events) + sizeof(VstEvent*) * kMaxEvents, 0);
+    auto* list = reinterpret_cast<VstEvents*>(list_.data());
+    for (int32_t i = 0; i < kMaxEvents; ++i)
+        list->events[i] = reinterpret_cast<VstEvent*>(&events_[size_t(i)]);
+    if (p)
+        PrepareVSTForStream(p, rate_);
+    const int64_t ms = TickToMsWithTempo(LastTick(*copy_), copy_->division, copy_->tempos);
+    length_ = MsToFrames(ms, rate_);
+    if (p && allNotesOff) {
+        for (int32_t c = 0; c < 16; ++c) {
+            VstMidiEvent& e = events_[size_t(c)];
+            e.deltaFrames = 0;
+            e.midiData[0] = char(0xB0 + c);
+            e.midiData[1] = 123;
+            e.midiData[2] = 0;
+        }
+        list->numEvents = 16;
+        p->ProcessEvents(list);
+    }
+}
+
+VSTInstrumentStream::~VSTInstrumentStream() = default;
+
+void VSTInstrumentStream::Seek(LSoundTime frame)
+{
+    rendered_ = frame;
+    if (copy_)
+        copy_->Seek(FramesToMs(frame, rate_));
+}
+
+void VSTInstrumentStream::Read(float* buffer, LSoundTime frames)
+{
+    VSTPluginInstance* p = instance_.Get();
+    if (frames < 1 || !p)
+        return;
+    frames = std::min<LSoundTime>(frames, kBlock);
+    if (!allTracks_ && !p->IsLoaded())
+        return;
+    if (!hostLooked_) {
+        host_ = p->GetHostObject();
+        hostLooked_ = true;
+    }
+    if (host_)
+        FillVSTTimeInfo(host_->HostTimeInfo(), rendered_, rate_);
+    if (!ready_)
+        return;
+    const uint32_t division = copy_->division;
+    auto frameOf = [&](int32_t tick) {
+        return MsToFrames(TickToMsWithTempo(tick, division, copy_->tempos), rate_);
+    };
+    // Ticks and frames do not line up: a block takes the events whose frame
+    // falls inside it, so none is sent a block late or twice.
+    const int64_t blockEnd = rendered_ + frames;
+    if (!allTracks_ && track_) {
+        int32_t startTick = MsToTickWithTempo(FramesToMs(rendered_, rate_), division, copy_->tempos);
+        while (division && frameOf(startTick) < rendered_)
+            ++startTick;
+        PositionTrack(track_, startTick);
+    }
+    if (allTracks_ && copy_->tracks.empty()) {
+        std::fill(buffer, buffer + frames * channels_, 0.0f);
+        return;
+    }
+    int32_t count = 0;
+    auto collect = [&](MidiTrack& t, bool skipFlagged) {
+        while (count < kMaxEvents && t.cursor < t.eventCount && frameOf(t.events[t.cursor].tick) < blockEnd) {
+            const MidiTrackEvent& e = t.events[t.cursor++];
+            if (skipFlagged && e.skip)
+                continue;
+            int64_t delta = frameOf(e.tick) - rendered_;
+            if (delta > frames - 1)
+                delta = frames - 1;
+            if (delta < 0)
+                delta = 0;
+            VstMidiEvent& m = events_[size_t(count++)];
+            m.deltaFrames = int32_t(delta);
+            m.midiData[0] = char(e.status);
+            m.midiData[1] = char(e.data1);
+            m.midiData[2] = char(e.data2);
+        }
+    };
+    if (allTracks_) {
+        for (MidiTrack& t : copy_->tracks)
+            collect(t, true);
+    } else if (track_) {
+        collect(*track_, false);
+    }
+    auto* list = reinterpret_cast<VstEvents*>(list_.data());
+    list->numEvents = count;
+    p->ProcessEvents(list);
+    rendered_ += frames;
+    for (int32_t c = 0; c < outputs_; ++c)
+        std::fill(out_[size_t(c)].begin(), out_[size_t(c)].begin() + frames, 0.0f);
+    if (replacing_) {
+        if (!p->ProcessReplacing(inPtr_.data(), outPtr_.data(), int32_t(frames))) {
+            SetStatus(kStreamPluginFailed);
+            return;
+        }
+    }
+    for (int32_t c = 0; c < std::min<int32_t>(outputs_, channels_); ++c)
+        InterleaveChannel(out_[size_t(c)].data(), buffer, channels_, c, frames);
 }

@@ -67,5 +67,48 @@ private:
     std::vector<float*> inPtr_, outPtr_;
 };
 
+// A MIDI sequence played by an instrument plug-in. The stream plays a
+// private copy of the sequence: one track (positioned at every block, so
+// controller values are re-sent) or all tracks (each keeping its cursor).
+class VSTInstrumentStream : public LSoundSourceBase
+{
+public:
+    static constexpr int32_t kMaxEvents = 1024;
+    static constexpr int32_t kMaxChannels = 256;
+
+    // library: the plug-in's library handle (VST 2); without one a VST 2
+    // plug-in is not ready and the stream yields nothing.
+    VSTInstrumentStream(const MidiSequence* sequence, uint32_t track, int32_t rate, bool allTracks,
+                        bool allNotesOff, const LCountedPtr<VSTPluginInstance>& instance, void* library);
+    ~VSTInstrumentStream() override;
+
+    void Read(float* buffer, LSoundTime frames) override;
+    LSoundTime GetPosition() override { return rendered_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override;
+
+    // Milliseconds at a frame, and frames of a millisecond count, in integers.
+    static int64_t FramesToMs(int64_t frames, int32_t rate);
+    static int64_t MsToFrames(int64_t ms, int32_t rate);
+
+private:
+    LCountedPtr<VSTPluginInstance> instance_;
+    VSTHostObject* host_ = nullptr;
+    bool hostLooked_ = false;
+    bool ready_ = false;
+    bool replacing_ = false;
+    int32_t outputs_ = 0;
+    int64_t rendered_ = 0;
+    int64_t length_ = 0;
+    bool allTracks_;
+    std::unique_ptr<MidiSequence> copy_;
+    MidiTrack* track_ = nullptr;
+    std::vector<std::vector<float>> in_, out_;
+    std::vector<float*> inPtr_, outPtr_;
+    // The event list as the published layout has it: a count, then pointers.
+    std::vector<uint8_t> list_;
+    std::vector<VstMidiEvent> events_;
+};
+
 // Runs the set-up calls a stream is built with.
 void PrepareVSTForStream(VSTPluginInstance* instance, int32_t rate);
