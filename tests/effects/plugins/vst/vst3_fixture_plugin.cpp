@@ -7,6 +7,8 @@
 #include "effects/plugins/vst/vst3_abi.h"
 #include "tests/effects/plugins/vst/vst3_fixture_plugin.h"
 
+#include <X11/Xlib.h>
+
 #include <atomic>
 #include <cstring>
 
@@ -15,6 +17,27 @@ using namespace vst3;
 namespace {
 
 VST3FixtureLog gLog;
+
+// Fills the window the view is embedded in with one colour, over its own
+// connection (a fake window id in headless tests paints nothing).
+void Paint(uintptr_t window)
+{
+    if (!window || !getenv("DISPLAY"))
+        return;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    XWindowAttributes attributes;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (XGetWindowAttributes(display, window, &attributes)) {
+        GC gc = XCreateGC(display, window, 0, nullptr);
+        XSetForeground(display, gc, 0x2060D0);
+        XFillRectangle(display, window, gc, 0, 0, 320, 240);
+        XFreeGC(display, gc);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+}
 
 constexpr Uid kComponentId = MakeUid(0x4B4C4E47, 0x52564231 + FIXTURE_KIND, 0x11223344, 0x55667788);
 constexpr Uid kControllerId = MakeUid(0x4B4C4E47, 0x43544C31 + FIXTURE_KIND, 0x11223344, 0x55667788);
@@ -235,6 +258,7 @@ struct View : Counted<IPlugView>
     tresult attached(void* parent, FIDString type) override
     {
         gLog.attachedParent = reinterpret_cast<intptr_t>(parent);
+        Paint(reinterpret_cast<uintptr_t>(parent));
         std::strncpy(gLog.attachedType, type, sizeof gLog.attachedType - 1);
         void* l = nullptr;
         if (frame && frame->queryInterface(UidText(IRunLoop::iid), &l) == kResultOk && l)
