@@ -309,3 +309,32 @@ TEST(MidiTextEvent, LengthIsAVariableQuantityAndTheTextAtMost259Bytes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MidiSequenceEvents, SeekPositionsEveryTrackAndReportsTheTempoInForceAgain)
+{
+    MidiSequence s = Sequence(480, {{0, 0, 500000}, {960, 0, 250000}, {1920, 0, 1000000}});
+    SetTrackCount(&s, 2);
+    AppendEvent(GetTrack(&s, 0), Ev(0, 0xB0, 10, 40));
+    AppendEvent(GetTrack(&s, 0), Ev(1500, 0x90, 60, 1));
+    AppendEvent(GetTrack(&s, 1), Ev(1000, 0x91, 62, 1));
+    // 1,250 ms is tick 1440: the change at 960 is in force, the next is index 2.
+    EXPECT_EQ(s.Seek(1250), 2u);
+    EXPECT_EQ(s.GetPosition(), 1250);
+    EXPECT_EQ(s.pendingTempo, 1u);
+    EXPECT_EQ(GetTrack(&s, 0)->cursor, 1u); // the chased pan, now at 1440
+    EXPECT_EQ(GetTrack(&s, 0)->events[1].tick, 1440);
+    EXPECT_EQ(GetTrack(&s, 1)->cursor, 1u); // its note lies before
+    MidiScheduledEvent r[8];
+    ASSERT_EQ(s.GetEvents(r, 8, 200), 4);
+    EXPECT_EQ(r[0].message, 250000u);
+    EXPECT_EQ(r[0].tick, 1440) << "an earlier tempo change is reported at the current tick";
+    EXPECT_EQ(r[1].message, 0x280AB0u);
+    EXPECT_EQ(r[2].message, 0x013C90u);
+    EXPECT_EQ(s.Seek(-5), 1u);
+    EXPECT_EQ(s.GetPosition(), 0);
+    EXPECT_EQ(s.GetLength(), s.TickToMs(1920));
+}
+
+} // namespace

@@ -257,3 +257,27 @@ TEST_F(VST2Streams, WithoutReplacingProcessingTheOutputIsSilent)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(VST2Streams, AFailedProcessingCallSetsStatus20AndWritesNothing)
+{
+    const std::string path = Load("gain");
+    VSTPluginProcess p(path);
+    ASSERT_TRUE(p.IsUsable());
+    LSoundSource out;
+    p.CreateStream(out, LSoundSource(new FormulaSource(44100, 2, 2000)));
+    std::vector<float> block(2000 * 2, -7.0f);
+    out->Read(block.data(), 1000);
+    ASSERT_EQ(out->GetStatus(), kStreamOk);
+    EXPECT_NE(block[2], -7.0f);
+    // The plug-in loses its descriptor (closed under the stream).
+    p.Instance()->Close();
+    std::fill(block.begin(), block.end(), -7.0f);
+    out->Read(block.data(), 1000);
+    EXPECT_EQ(out->GetStatus(), kStreamPluginFailed);
+    for (float v : block)
+        ASSERT_EQ(v, -7.0f);
+}
+
+} // namespace
