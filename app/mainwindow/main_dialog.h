@@ -1574,8 +1574,10 @@ public:
     // What the tools call whose owners have not landed: dialogs answer as
     // dismissed, windows and commands do nothing.
     virtual bool RunTextToSpeechDialog(std::string*) { return false; }
-    // 0 nothing chosen, 1 a clip downloaded (its path), 2 the download failed.
-    virtual int RunStockSoundDialog(int, std::string*) { return 0; }
+    // The sound library window over the main player (stock_sound_dialog.cpp):
+    // 0 nothing chosen, 1 a clip downloaded (its path), 2 the catalogue
+    // could not be had.
+    virtual int RunStockSoundDialog(int command, std::string* clip);
     // The Parametric Click/Pop Removal dialog over the stored values; the
     // values it stored come back in the vector.
     virtual bool RunClickPopDialog(std::vector<std::string>* values);

@@ -1,0 +1,288 @@
+// Under X (xvfb-run): the Orvo Sound Library window over a stock service on
+// 127.0.0.1 (TLS, a generated tree with ".ns" files scrambled here). The
+// first open fetches only the catalogues on the remembered path and selects
+// the remembered folder and row; a row and the Download button clicked
+// through the X test extension bring the server's WAV byte for byte and close
+// the window; a missing sound shows the download error and leaves no file;
+// Space previews an MP3 on a player over the null device; a right click
+// offers the row's download; opening again reselects folder and row; a
+// catalogue the server cannot give closes the window with the connection
+// message. Photographs go to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "promo/stock/sound_library_window.h"
+
+#include "core/settings/settings_store.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "promo/stock/stock_server_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/playback/devices/null_speakers_helper.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/controls/tree_view.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <X11/keysym.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using stocktest::FilesBelow;
+using stocktest::ReadFile;
+using stocktest::Scramble;
+
+class SoundLibraryGui : public ToolkitUi
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUi::SetUp();
+        testfonts::PinDejaVu();
+        plat::headless::SetScreens({1280, 1024}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        const std::string wav = sandbox.folder() + "/kick.wav";
+        const std::string mp3 = sandbox.folder() + "/snare.mp3";
+        ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + wav + "' synth 0.3 sine 220 2>/dev/null").c_str()), 0);
+        ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 -t wav - synth 3 sine 440 2>/dev/null | lame --quiet - '" +
+                          mp3 + "'")
+                             .c_str()),
+                  0);
+        kick = ReadFile(wav);
+        ASSERT_GT(kick.size(), 1000u);
+        server.Put("index.csv", "Music/index.csv\r\nEffects/index.csv\r\n");
+        server.Put("Music/index.csv", "Drums/index.csv\nTheme,0:02,0.3,Ann,Orvo\n");
+        server.Put("Music/Drums/index.csv", "Kick,0:00,0.0005\nSnare,0:03,0.03,Bo,Orvo\nMissing,0:01,0.1\n");
+        server.Put("Effects/index.csv", "Rain,0:30,1.5\n");
+        server.Put("Music/Drums/Kick.ns", Scramble(kick));
+        server.Put("Music/Drums/preview_Snare.ns", Scramble(ReadFile(mp3)));
+        WriteSettingString(kSettingsCurrentUser, "StockData", "BaseURL", server.BaseUrl().c_str());
+        WriteSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", "Music/Drums");
+        WriteSettingInt("StockDialog", "CurIndex", 1);
+        plat::SetAlertPresenter([this](plat::Alert& alert) {
+            alerts.push_back(alert.messageText + "|" + alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+    }
+    void TearDown() override
+    {
+        plat::SetAlertPresenter(nullptr);
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUi::TearDown();
+    }
+
+    // Waits for the window and its first load inside its modal loop.
+    bool AwaitLoaded(KRSoundLibraryWindow& w)
+    {
+        return xtest::Await(
+            [&] {
+                plat::gtk::Sync();
+                return w.IsAlive() && w.view && !w.busy && w.RootItem() &&
+                       LTreeView::GetSelectedItem(w.view.get(), kStockTreeId) && List(w) &&
+                       gtk_widget_get_mapped(GTK_WIDGET(List(w)));
+            },
+            15000);
+    }
+    GtkTreeView* List(KRSoundLibraryWindow& w)
+    {
+        LCocoaListViewImpl* impl = LListView::Find(w.view.get(), kStockListId);
+        GtkWidget* scrolled = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+        return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
+    }
+    int RowOf(KRSoundLibraryWindow& w, const std::string& name)
+    {
+        const std::vector<std::string> names = w.RowNames();
+        for (size_t i = 0; i < names.size(); ++i)
+            if (names[i] == name)
+                return int(i);
+        return -1;
+    }
+    bool ClickRow(KRSoundLibraryWindow& w, const std::string& name, unsigned button = 1)
+    {
+        GtkTreeView* tree = List(w);
+        const int row = RowOf(w, name);
+        if (!tree || row < 0)
+            return false;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        GdkRectangle cell;
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        int wx = 0, wy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, cell.y, &wx, &wy);
+        int ox = 0, oy = 0;
+        if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy))
+            return false;
+        input.Click(ox + wx + 20, oy + wy + cell.height / 2, button);
+        return xtest::Await([&] { return LListView::GetFirstSelectedRow(w.view.get(), kStockListId) == RowOf(w, name); });
+    }
+    bool ClickControl(KRSoundLibraryWindow& w, int32_t id)
+    {
+        plat::gtk::Sync();
+        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w.view.get(), id));
+        return widget && xtest::ClickWidget(input, widget);
+    }
+    std::string SelectedFolder(KRSoundLibraryWindow& w)
+    {
+        return w.FolderPathOf(LTreeView::GetSelectedItem(w.view.get(), kStockTreeId));
+    }
+    std::string Cache() const { return sandbox.DefaultCache(); }
+
+    stocktest::StockSandbox sandbox;
+    stocktest::StockServer server;
+    xtest::Input input;
+    std::string kick;
+    std::vector<std::string> alerts;
+};
+
+TEST_F(SoundLibraryGui, FirstOpenDownloadsARowThroughRealClicksAndCloses)
+{
+    NullSpeakers speakers;
+    LSoundPlayer player;
+    KRSoundLibraryWindow window(&player, ReadStockService());
+    std::vector<std::string> consumed;
+    window.consumer = [&](const char* path) { consumed.push_back(path); };
+    std::vector<std::string> cacheAtOpen, rows;
+    std::string folder, title, emptyDownload;
+    int selectedRow = -2;
+    bool downloadEnabled = false;
+    platform::RunLoop::Post([&] {
+        ASSERT_TRUE(AwaitLoaded(window));
+        xtest::RunFor(300);
+        title = window.nsWindow->Title();
+        cacheAtOpen = FilesBelow(Cache());
+        rows = window.RowNames();
+        folder = SelectedFolder(window);
+        selectedRow = LListView::GetFirstSelectedRow(window.view.get(), kStockListId);
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_gui.png").c_str()));
+        // A real click on "Kick", then on Download.
+        ASSERT_TRUE(ClickRow(window, "Kick"));
+        downloadEnabled = LControl::Find(window.view.get(), kStockDownloadId) &&
+                          LControl::Find(window.view.get(), kStockDownloadId)->IsEnabled();
+        ASSERT_TRUE(ClickControl(window, kStockDownloadId));
+    });
+    window.Run(nullptr);
+    EXPECT_EQ(title, kStockWindowTitle);
+    EXPECT_EQ(cacheAtOpen, (std::vector<std::string>{"Music/Drums/index.csv", "Music/index.csv", "index.csv"}));
+    // The remembered folder and row, the rows of the catalogues on the path, sorted.
+    EXPECT_EQ(folder, "Music/Drums");
+    EXPECT_EQ(selectedRow, 1);
+    EXPECT_EQ(rows, (std::vector<std::string>{"Kick", "Missing", "Snare", "Theme"}));
+    EXPECT_TRUE(downloadEnabled);
+    // The download closed the window and handed over the server's WAV.
+    EXPECT_FALSE(window.IsAlive());
+    EXPECT_FALSE(window.loadFailed);
+    EXPECT_EQ(window.downloadCount, 1u);
+    const std::string wav = Cache() + "/Music/Drums/Kick.wav";
+    EXPECT_EQ(window.resultPath, wav);
+    EXPECT_EQ(consumed, std::vector<std::string>{wav});
+    EXPECT_EQ(ReadFile(wav), kick);
+    EXPECT_TRUE(alerts.empty());
+    // The player's listener is back to the player itself.
+    EXPECT_EQ(player.listener, static_cast<LSoundPlayerNotify*>(&player));
+}
+
+TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
+{
+    NullSpeakers speakers;
+    LSoundPlayer player;
+    {
+        KRSoundLibraryWindow window(&player, ReadStockService());
+        std::vector<KRSoundLibraryWindow::MenuEntry> menu;
+        window.runMenu = [&](const std::vector<KRSoundLibraryWindow::MenuEntry>& entries) {
+            menu = entries;
+            return 0;
+        };
+        std::vector<std::string> cacheAfterError;
+        std::string position;
+        bool played = false, stillOpen = false, toggled = false;
+        platform::RunLoop::Post([&] {
+            ASSERT_TRUE(AwaitLoaded(window));
+            // A sound the server does not have: the message, no file.
+            ASSERT_TRUE(ClickRow(window, "Missing"));
+            ASSERT_TRUE(ClickControl(window, kStockDownloadId));
+            ASSERT_TRUE(xtest::Await([&] { return !alerts.empty() && !window.busy; }, 15000));
+            xtest::RunFor(300);
+            cacheAfterError = FilesBelow(Cache() + "/Music/Drums");
+            stillOpen = window.IsAlive();
+            // After the reload, Space previews "Snare" on the player.
+            ASSERT_TRUE(AwaitLoaded(window));
+            ASSERT_TRUE(ClickRow(window, "Snare"));
+            window.nsWindow->MakeKeyAndOrderFront();
+            xtest::RunFor(200);
+            input.Tap(XK_space);
+            played = xtest::Await([&] { return player.IsPlaying(); }, 15000);
+            xtest::Await([&] {
+                char text[260] = {};
+                position = LControl::GetText(&window, kStockPositionId, text);
+                return position != "0:00:00.0" && !position.empty();
+            });
+            toggled = LButton::GetState(window.view.get(), kStockPlayId) != 0;
+            ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
+            ASSERT_TRUE(ClickControl(window, kStockStopId));
+            xtest::Await([&] { return !player.IsPlaying(); });
+            // A real right click on the row: the menu names it.
+            ASSERT_TRUE(ClickRow(window, "Snare", 3));
+            xtest::Await([&] { return !menu.empty(); });
+            SendCommandToWindow(kCmdCancel, 0, &window);
+        });
+        window.Run(nullptr);
+        EXPECT_EQ(alerts, std::vector<std::string>{"Download Error|An error occurred while trying to download the file."});
+        EXPECT_EQ(cacheAfterError, (std::vector<std::string>{"index.csv"}));
+        EXPECT_TRUE(stillOpen);
+        EXPECT_TRUE(played);
+        EXPECT_NE(position, "0:00:00.0");
+        EXPECT_TRUE(toggled);
+        EXPECT_TRUE(stocktest::FilesBelow(Cache() + "/Music/Drums").size() >= 3u); // the preview's files
+        ASSERT_EQ(menu.size(), 2u);
+        EXPECT_EQ(menu[0].title, "Download File \"Snare\"");
+        EXPECT_TRUE(menu[0].enabled);
+        EXPECT_EQ(menu[1].title, "Refresh File List");
+        EXPECT_EQ(window.downloadCount, 0u);
+        EXPECT_EQ(player.listener, static_cast<LSoundPlayerNotify*>(&player));
+    }
+    // Opened again: the folder and the row closed with.
+    char stored[260];
+    ReadSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", "", stored);
+    EXPECT_STREQ(stored, "Music/Drums");
+    KRSoundLibraryWindow again(&player, ReadStockService());
+    std::string folder, row;
+    const size_t requestsBefore = server.Targets().size();
+    platform::RunLoop::Post([&] {
+        ASSERT_TRUE(AwaitLoaded(again));
+        folder = SelectedFolder(again);
+        const int r = LListView::GetFirstSelectedRow(again.view.get(), kStockListId);
+        row = r >= 0 ? again.RowNames()[size_t(r)] : "";
+        SendCommandToWindow(kCmdCancel, 0, &again);
+    });
+    again.Run(nullptr);
+    EXPECT_EQ(folder, "Music/Drums");
+    EXPECT_EQ(row, "Snare");
+    EXPECT_EQ(server.Targets().size(), requestsBefore) << "the cached catalogues open without the server";
+}
+
+TEST_F(SoundLibraryGui, ARootCatalogueThatCannotBeHadClosesTheWindow)
+{
+    server.Remove("index.csv");
+    LSoundPlayer player;
+    KRSoundLibraryWindow window(&player, ReadStockService());
+    window.Run(nullptr);
+    EXPECT_TRUE(window.loadFailed);
+    EXPECT_FALSE(window.IsAlive());
+    EXPECT_EQ(alerts, std::vector<std::string>{"Connection Failure|Could not connect to server. Please check your "
+                                               "internet connection and try again."});
+}
+
+} // namespace
