@@ -4,6 +4,7 @@
 #include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/application.h"
+#include "platform/ui/event_keys.h"
 #include "platform/ui/menu.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/list_view.h"
@@ -132,10 +133,13 @@ void KRSoundLibraryWindow::Create()
         player_->listener = this;
         listening_ = true;
     }
-    keyView_ = view;
-    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
-        base->SetKeyHandler(&keys_);
 
+    // In place of the standard handler (a view keeps the first one it is given).
+    keyView_ = view;
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get())) {
+        base->SetKeyHandler(nullptr);
+        base->SetKeyHandler(&keys_);
+    }
     if (!keepRestoredPosition)
         CenterOnOwner();
     int w = 0, h = 0;
@@ -220,7 +224,9 @@ bool KRSoundLibraryWindow::Keys::OnKeyDown(LKey key)
 {
     if (!owner)
         return false;
-    if ((key.code & 0xFFFF) == ' ' && !(key.code & kLKeyModifierMask)) {
+    // A bare Space (Shift aside) previews; with Command it stays a shortcut.
+    const bool space = key.Character() == ' ' || key.KeyCode() == plat::kKeySpace;
+    if (space && !(key.code & (kLKeyCommand | kLKeyOption | kLKeyControl))) {
         owner->OnCommand(kStockPlayId, 0);
         return true;
     }

@@ -13,6 +13,8 @@
 
 #include "promo/stock/sound_library_window.h"
 
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -50,6 +52,8 @@ protected:
         if (!plat::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        // The program's start-up installs the layer III decoder the previews use.
+        SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
         const std::string wav = sandbox.folder() + "/kick.wav";
         const std::string mp3 = sandbox.folder() + "/snare.mp3";
         ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + wav + "' synth 0.3 sine 220 2>/dev/null").c_str()), 0);
@@ -220,8 +224,11 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             // After the reload, Space previews "Snare" on the player.
             ASSERT_TRUE(AwaitLoaded(window));
             ASSERT_TRUE(ClickRow(window, "Snare"));
+            // The keyboard to the window, as a window manager gives it.
             window.nsWindow->MakeKeyAndOrderFront();
-            xtest::RunFor(200);
+            if (GtkWidget* top = plat::gtk::WindowWidget(window.nsWindow.get()))
+                gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
+            xtest::RunFor(300);
             input.Tap(XK_space);
             played = xtest::Await([&] { return player.IsPlaying(); }, 15000);
             xtest::Await([&] {
@@ -230,6 +237,8 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
                 return position != "0:00:00.0" && !position.empty();
             });
             toggled = LButton::GetState(window.view.get(), kStockPlayId) != 0;
+            plat::gtk::Sync();
+            xtest::RunFor(200);
             ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
             ASSERT_TRUE(ClickControl(window, kStockStopId));
             xtest::Await([&] { return !player.IsPlaying(); });
@@ -276,6 +285,7 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
 TEST_F(SoundLibraryGui, ARootCatalogueThatCannotBeHadClosesTheWindow)
 {
     server.Remove("index.csv");
+    NullSpeakers speakers;
     LSoundPlayer player;
     KRSoundLibraryWindow window(&player, ReadStockService());
     window.Run(nullptr);
