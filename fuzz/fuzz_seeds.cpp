@@ -317,6 +317,16 @@ void PropertyListSeeds()
     PutWithDamage("preset.bplist", bin);
 }
 
+// Stock catalogues as the server sends them: folder lines, sounds of three
+// to six fields, every line ending, names that would leave the cache.
+void StockCatalogueSeeds()
+{
+    Put("root.csv", "Music/index.csv\r\nEffects/index.csv\nNature\\index.csv\n");
+    Put("sounds.csv", "Rain,0:30,1.5,Ann,Orvo\n\rWind,0:03,0.0005\r\nThunder,1:00,x,,,,extra\rKick\n");
+    Put("unsafe.csv", "../../x/index.csv\n/etc/index.csv\nindex.csv\n..,1,1\na/b,1,1\nbad\x01name,1,1\n");
+    Put("long.csv", std::string(600, 'a') + ",0:01,1\n" + std::string(300, 'b') + "/index.csv\n");
+}
+
 void HttpSeeds()
 {
     Put("length.http",
@@ -1151,6 +1161,8 @@ int main(int argc, char** argv)
         PrefsSeeds();
     else if (t == "http_response")
         HttpSeeds();
+    else if (t == "stock_catalogue")
+        StockCatalogueSeeds();
     else if (t == "audinfo")
         AudInfoSeeds();
     else if (t == "peak_file")

@@ -440,8 +440,13 @@ void KRSoundLibraryWindow::LoadSelectedFolder(bool refresh)
             return;
         }
         while (LTreeNode* child = tree->firstChildOfItem(item)) {
-            for (auto it = itemPaths_.begin(); it != itemPaths_.end();)
-                it = it->second.rfind(FolderPathOf(child), 0) == 0 ? itemPaths_.erase(it) : std::next(it);
+            // The child and everything below it ("Music" but not "Musical").
+            const std::string gone = FolderPathOf(child);
+            for (auto it = itemPaths_.begin(); it != itemPaths_.end();) {
+                const std::string& p = it->second;
+                const bool below = p == gone || p.compare(0, gone.size() + 1, gone + "/") == 0;
+                it = below ? itemPaths_.erase(it) : std::next(it);
+            }
             tree->deleteItem(child);
         }
         if (item == root_)
