@@ -282,6 +282,71 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
     EXPECT_EQ(server.Targets().size(), requestsBefore) << "the cached catalogues open without the server";
 }
 
+TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
+{
+    server.Put("soundwell/index.csv", "Loop,0:04,0.2,Cy,Soundwell\n");
+    NullSpeakers speakers;
+    LSoundPlayer player;
+    KRSoundLibraryWindow window(&player, ReadStockService());
+    window.multipleFiles = true;
+    struct Enabled
+    {
+        bool play, stop, download;
+    } none{}, one{};
+    std::string buttonAfter, partnerRows;
+    bool stillOpen = false, partnerButtonShown = false, ordinaryButtonHidden = false;
+    auto enabled = [&](int32_t id) {
+        plat::View* v = LControl::Find(window.view.get(), id);
+        return v && v->IsEnabled();
+    };
+    auto shown = [&](int32_t id) {
+        plat::View* v = LControl::Find(window.view.get(), id);
+        return v && !v->IsHidden();
+    };
+    platform::RunLoop::Post([&] {
+        ASSERT_TRUE(AwaitLoaded(window));
+        LListView::DeselectAll(window.view.get(), kStockListId);
+        window.UpdateControls();
+        none = {enabled(kStockPlayId), enabled(kStockStopId), enabled(kStockDownloadId)};
+        ASSERT_TRUE(ClickRow(window, "Kick"));
+        one = {enabled(kStockPlayId), enabled(kStockStopId), enabled(kStockDownloadId)};
+        ASSERT_TRUE(ClickControl(window, kStockDownloadId));
+        ASSERT_TRUE(xtest::Await([&] { return window.downloadCount == 1; }, 15000));
+        xtest::RunFor(200);
+        stillOpen = window.IsAlive();
+        char text[260] = {};
+        buttonAfter = LControl::GetText(&window, kStockDownloadId, text);
+        // The partner library: its own folder, its own download button.
+        LCocoaTreeViewManager* tree = LTreeView::Manager(window.view.get(), kStockTreeId);
+        ASSERT_NE(tree, nullptr);
+        ASSERT_NE(window.PartnerItem(), nullptr);
+        tree->selectItem(window.PartnerItem());
+        SendCommandToWindow(kStockFolderSelected, 0, &window);
+        ASSERT_TRUE(xtest::Await([&] { return !window.busy && !window.RowNames().empty(); }, 15000));
+        for (const std::string& n : window.RowNames())
+            partnerRows += n + ";";
+        partnerButtonShown = shown(kStockPartnerDownloadId) && shown(kStockPartnerLabelId);
+        ordinaryButtonHidden = !shown(kStockDownloadId);
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_partner_gui.png").c_str()));
+        SendCommandToWindow(kCmdCancel, 0, &window);
+    });
+    window.Run(nullptr);
+    EXPECT_FALSE(none.play || none.stop || none.download);
+    EXPECT_TRUE(one.play && one.stop && one.download);
+    EXPECT_TRUE(stillOpen) << "multiple-file mode stays open";
+    EXPECT_EQ(window.resultList, Cache() + "/Music/Drums/Kick.wav");
+    EXPECT_TRUE(window.resultPath.empty());
+    EXPECT_EQ(buttonAfter, "Add");
+    EXPECT_EQ(partnerRows, "Loop;");
+    EXPECT_TRUE(partnerButtonShown);
+    EXPECT_TRUE(ordinaryButtonHidden);
+    char stored[260];
+    ReadSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", "", stored);
+    EXPECT_STREQ(stored, "soundwell");
+}
+
 TEST_F(SoundLibraryGui, ARootCatalogueThatCannotBeHadClosesTheWindow)
 {
     server.Remove("index.csv");
