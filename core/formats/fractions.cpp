@@ -65,6 +65,7 @@ void FreePlainBuffer(LPlainBuffer* buffer)
 
 void DoubleToRational(LRational* out, double x)
 {
+    constexpr uint64_t kLimit = 1001000;
     if (std::isnan(x)) {
         out->num = 0;
         out->den = 0;
@@ -72,17 +73,24 @@ void DoubleToRational(LRational* out, double x)
     }
     const int sign = x < 0 ? -1 : 1;
     const double magnitude = std::fabs(x);
-    const double exponent = std::trunc(std::log2(magnitude + 1e-20));
-    if (std::isinf(x) || exponent > 61) {
+    // Past the limit no fraction fits; this also keeps the scale below in range.
+    if (std::isinf(x) || std::trunc(magnitude) > double(kLimit)) {
         out->num = sign;
         out->den = 0;
         return;
     }
-    const int e = exponent > 0 ? int(exponent) : 0;
+    int e = int(std::log(magnitude + 1e-20) / 0.6931471805599453);
+    if (e < 0)
+        e = 0;
     const uint64_t scale = uint64_t(1) << (61 - e);
-    const uint64_t scaled = uint64_t(std::llround(magnitude * double(scale)));
+    const uint64_t scaled = uint64_t(int64_t(double(scale) * magnitude + 0.5));
     uint32_t num = 0, den = 0;
-    ReduceRational(scaled, scale, 1001000, &num, &den);
+    ReduceRational(scaled, scale, kLimit, &num, &den);
     out->num = sign * int32_t(num);
     out->den = int32_t(den);
+}
+
+void LRational::SetFromDouble(double value)
+{
+    DoubleToRational(this, value);
 }

@@ -30,9 +30,12 @@ struct LRational
 {
     int32_t num = 0;
     int32_t den = 0;
+
+    // The fraction of DoubleToRational below.
+    void SetFromDouble(double value);
 };
 
 // The fraction nearest x with terms of at most 1,001,000: x is scaled by
 // 2^(61 - e), e its binary exponent (0 for |x| below 2), and reduced. NaN
-// gives 0/0, an infinity (or a value too large to scale) +-1/0.
+// gives 0/0, an infinity or an integer part above 1,001,000 +-1/0.
 void DoubleToRational(LRational* out, double x);

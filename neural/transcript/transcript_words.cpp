@@ -1,6 +1,7 @@
 #include "neural/transcript/transcript_words.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace transcript {
@@ -39,6 +40,34 @@ uint64_t CountTranscriptWords(const KRTranscriptWord* first)
     for (; first; first = first->next)
         ++n;
     return n;
+}
+
+int CompareSegmentStart(const void* a, const void* b)
+{
+    const int64_t x = (*static_cast<const KRTranscriptWord* const*>(a))->start;
+    const int64_t y = (*static_cast<const KRTranscriptWord* const*>(b))->start;
+    return y < x ? 1 : (x < y ? -1 : 0);
+}
+
+void SortTranscriptWordsByStart(KRTranscriptWord** first)
+{
+    if (!first)
+        return;
+    const uint64_t count = CountTranscriptWords(*first);
+    if (count < 2)
+        return;
+    auto** words = static_cast<KRTranscriptWord**>(malloc(count * sizeof(KRTranscriptWord*)));
+    if (!words)
+        return; // out of order beats lost: the list stays whole
+    uint64_t i = 0;
+    for (KRTranscriptWord* w = *first; w; w = w->next)
+        words[i++] = w;
+    qsort(words, count, sizeof(KRTranscriptWord*), CompareSegmentStart);
+    for (i = 0; i + 1 < count; i++)
+        words[i]->next = words[i + 1];
+    words[count - 1]->next = nullptr;
+    *first = words[0];
+    free(words);
 }
 
 bool TranscriptWordInBuffer(const KRTranscriptWord& word, const LStringLongTemplate<char>& text)

@@ -36,6 +36,13 @@ KRTranscriptWord* CopyTranscriptWords(const KRTranscriptWord* first);
 KRTranscriptWord* LastTranscriptWord(KRTranscriptWord* first);
 uint64_t CountTranscriptWords(const KRTranscriptWord* first);
 
+// qsort comparator over an array of word pointers: 1 when a's word starts
+// after b's, -1 before, 0 at the same start.
+int CompareSegmentStart(const void* a, const void* b);
+// Puts the list back into start order after its times were shifted (a moved
+// passage); words with equal starts may come out in either order.
+void SortTranscriptWordsByStart(KRTranscriptWord** first);
+
 // Whether the word's text offset lies inside the buffer.
 bool TranscriptWordInBuffer(const KRTranscriptWord& word, const LStringLongTemplate<char>& text);
 // The word's text: its slice of the buffer, cut at the buffer's end; empty

@@ -128,18 +128,7 @@ void KRTranscriptDocument::SortByStart()
     KRTranscriptVersion* version = versions_->Current();
     if (!version)
         return;
-    std::vector<KRTranscriptWord*> list;
-    for (KRTranscriptWord* w = version->words; w; w = w->next)
-        list.push_back(w);
-    if (list.size() < 2)
-        return;
-    std::stable_sort(list.begin(), list.end(), [](const KRTranscriptWord* a, const KRTranscriptWord* b) {
-        return a->start < b->start;
-    });
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        list[i]->next = list[i + 1];
-    list.back()->next = nullptr;
-    version->words = list.front();
+    transcript::SortTranscriptWordsByStart(&version->words);
 }
 
 // The events -------------------------------------------------------------------

@@ -67,6 +67,55 @@ TEST(DoubleToRational, FrameDurationsAndSpecialValues)
     }
 }
 
+TEST(LRationalSetFromDouble, RatesAndDurationsComeOutAsTheirOwnFractions)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        double x;
+        int32_t num, den;
+    } rows[] = {
+        {30.0, 30, 1},
+        {25.0, 25, 1},
+        {29.97, 2997, 100}, // a decimal rate keeps its decimal fraction
+        {30000.0 / 1001, 30000, 1001},
+        {24000.0 / 1001, 24000, 1001},
+        {60000.0 / 1001, 60000, 1001},
+        {23.976, 2997, 125},
+        {59.94, 2997, 50},
+        {119.88, 2997, 25},
+        {1 / 29.97, 100, 2997},
+        {1001.0 / 30000, 1001, 30000},
+        {1.0 / 30, 1, 30},
+        {0.04, 1, 25},
+        {12.5, 25, 2},
+        {0.5, 1, 2},
+        {0.0, 0, 1},
+        {1e-9, 0, 1}, // below 1/1001000
+        {3.141592653589793, 833719, 265381},
+        {1001000.0, 1001000, 1},
+        {1001000.5, 1001000, 1},
+        {1001000.9, 1001000, 1},
+        {1001001.0, 1, 0},
+        {5e6, 1, 0},
+        {std::nan(""), 0, 0},
+        {inf, 1, 0},
+        {-inf, -1, 0},
+        // Powers of two sit on the edge of the exponent's truncation.
+        {8.0, 8, 1},
+        {0.125, 1, 8},
+        {524288.0, 524288, 1},
+    };
+    for (const auto& row : rows) {
+        LRational r;
+        r.num = 77;
+        r.den = 77;
+        r.SetFromDouble(row.x);
+        EXPECT_EQ(r.num, row.num) << row.x;
+        EXPECT_EQ(r.den, row.den) << row.x;
+    }
+}
+
 TEST(ReallocPlainBuffer, AllocatesSixteenBytesMoreAndStoresTheSizeAskedFor)
 {
     LPlainBuffer buffer;
