@@ -41,7 +41,7 @@ const SaveFormatDialogInfo kDialogs[] = {
     {".raw", kRawEncoderOptionsTitle, 560, 171, kRawRestoreDefaultsId},
     {".ogg", "Ogg Encoder Options", 560, 419, 104},
     {".flac", "Flac Encoder Options", 560, 243, 102},
-    {".mpc", "MPC Encoder Options", 560, 99, 103},
+    {".mpc", "MPC Encoder Options", 560, 99, 102},
     {".aac", "AAC / M4A Encoder Settings", 560, 363, 104},
     {".adts", "AAC / M4A Encoder Settings", 560, 363, 104},
     {".opus", "Opus Encoder Options", 560, 435, 103},
@@ -50,7 +50,7 @@ const SaveFormatDialogInfo kDialogs[] = {
     {".m4b", "M4A Encoder Options", 560, 579, 105},
     {".caf", "ALAC Encoder Options", 560, 171, 103},
     {".spx", "Speex Encoder Options", 560, 459, 103},
-    {".rss", "Play List Encoder Options", 560, 131, kRssRestoreDefaultsId},
+    {".rss", kRssPodcastTitle, 560, 131, kRssRestoreDefaultsId},
     {".amr", "AMR Encoder Options", 576, 99, 102},
     {".mov", "Mov Encoder Options", 560, 363, 103},
     {".dct", "DCT Encoder Options", 560, 131, 103},
@@ -128,21 +128,50 @@ void CopyLabel(char out[260], const char* label)
     snprintf(out, 260, "%s", label && *label ? label : "OK");
 }
 
-// The separator and the bottom row of a window of the given height, in points.
-void PlaceBottomRow(LWindow* window, int x, int y, int width, int height, int32_t restoreId, bool dct,
+// Where a window's bottom row goes, in points from the builder's origin:
+// the separator at H, the row 16 below it.
+struct BottomRow
+{
+    int32_t offset;       // H
+    int32_t restoreX, restoreWidth;
+    int32_t cancelX, okX;
+    int32_t separatorWidth;
+};
+
+BottomRow BottomRowFor(const char* extension, int32_t height)
+{
+    static const struct
+    {
+        const char* extensions[3];
+        BottomRow row;
+    } kRows[] = {
+        {{".aac", ".adts"}, {310, 156, 160, 330, 444, 524}},
+        {{".aiff", ".aif", ".aifc"}, {190, 140, 176, 330, 444, 524}},
+        {{".caf"}, {118, 156, 160, 330, 444, 524}},
+        {{".amr"}, {46, 140, 192, 346, 460, 540}},
+        {{".au"}, {118, 140, 176, 330, 444, 524}},
+        {{".dct"}, {78, 156, 160, 330, 444, 524}},
+    };
+    for (const auto& entry : kRows)
+        for (const char* e : entry.extensions)
+            if (e && extension && Is(extension, e))
+                return entry.row;
+    return {height - 53, 140, 176, 330, 444, 524};
+}
+
+// The separator and the bottom row, then the row laid out in the rectangle
+// from (x, y) down to the row's foot.
+void PlaceBottomRow(LWindow* window, int x, int y, int width, const BottomRow& b, int32_t restoreId,
                     bool standAlone)
 {
-    const int separator = y + height - 53, row = y + height - 37;
-    LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, separator, 524);
+    const int separator = y + b.offset, row = y + b.offset + 16;
+    LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, separator, b.separatorWidth);
     if (standAlone)
         LButton::CreatePushButtonAt(window, kCmdHelp, "", x + 18, row, 21, 21);
-    if (dct)
-        LButton::CreatePushButtonAt(window, restoreId, "Restore Defaults", x + 156, row, 160, 21);
-    else
-        LButton::CreatePushButtonAt(window, restoreId, "Restore Defaults", x + 140, row, 176, 21);
+    LButton::CreatePushButtonAt(window, restoreId, "Restore Defaults", x + b.restoreX, row, b.restoreWidth, 21);
     if (standAlone) {
-        LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + 330, row, 100, 21);
-        LButton::CreatePushButtonAt(window, kCmdOK, "OK", x + 444, row, 100, 21);
+        LButton::CreatePushButtonAt(window, kCmdCancel, "Cancel", x + b.cancelX, row, 100, 21);
+        LButton::CreatePushButtonAt(window, kCmdOK, "OK", x + b.okX, row, 100, 21);
         if (window->view) {
             LButton::SetCancelKey(window->view.get());
             LButton::SetDefaultKey(window->view.get(), kCmdOK);
@@ -150,10 +179,10 @@ void PlaceBottomRow(LWindow* window, int x, int y, int width, int height, int32_
     }
     if (!window->view)
         return;
-    double s = GetBackingScaleFactor(window->view.get());
+    const double s = GetBackingScaleFactor(window->view.get());
     const double lh = window->charHeightPoints;
-    int bottom = row + Round(1.23 * lh) + Round(0.94 * lh);
-    LWindow::LayoutDialogButtonsWithExtra(window, restoreId, 0, 0, Round(width * s), Round(bottom * s));
+    const int height = Round(s * (b.offset + 16)) + Round(1.23 * lh) + Round(0.94 * lh);
+    LWindow::LayoutDialogButtonsWithExtra(window, restoreId, Round(x * s), Round(y * s), Round(width * s), height);
 }
 
 } // namespace
@@ -394,13 +423,14 @@ void LayoutSaveFormatWindow(LWindow* window, int x, int y, bool standAlone)
         AddWaveEncoderOptionsButtons(window, x, y, standAlone);
         return;
     }
-    PlaceBottomRow(window, x, y, info->width, info->height, info->restoreId, Is(info->extension, ".dct"),
+    PlaceBottomRow(window, x, y, info->width, BottomRowFor(info->extension, info->height), info->restoreId,
                    standAlone);
 }
 
 bool SaveFormatOptionsDialog::AddsLayoutRows() const
 {
-    return info && !Is(info->extension, ".mov") && !Is(info->extension, ".opus");
+    // WMA's page keeps its builder's places too, over the builder's bottom row.
+    return info && !Is(info->extension, ".mov") && !Is(info->extension, ".opus") && !Is(info->extension, ".wma");
 }
 
 void SaveFormatOptionsDialog::Create()
@@ -517,7 +547,7 @@ void LayoutRssPodcastWindow(LWindow* window, int x, int y, bool standAlone)
     LTextStatic::CreateAt(window, kRssUrlLabelId, "Root URL:", LTextStaticStyle{}, x + 18, y + 16, 156, 21);
     LTextInput::CreateAt(window, kRssUrlInputId, 0, x + 182, y + 14, 360);
     LButton::CreatePushButtonAt(window, kRssMp3SettingsId, "MP3 Settings ...", x + 18, y + 46, 524, 21);
-    PlaceBottomRow(window, x, y, 560, 131, kRssRestoreDefaultsId, false, standAlone);
+    PlaceBottomRow(window, x, y, 560, BottomRowFor(".rss", 131), kRssRestoreDefaultsId, standAlone);
 }
 
 RssPodcastOptionsDialog::RssPodcastOptionsDialog(MP3EncoderSettings* mp3, uint32_t rate, uint8_t channels)
@@ -528,6 +558,7 @@ RssPodcastOptionsDialog::RssPodcastOptionsDialog(MP3EncoderSettings* mp3, uint32
 void RssPodcastOptionsDialog::Create()
 {
     KROkCaptionDialog::Create();
+    SetTitle(kRssPodcastTitle);
     char url[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "RSSEncode", "RootURL", "", url);
     LTextField::SetText(this, kRssUrlInputId, url);
@@ -581,9 +612,7 @@ void RssPodcastOptionsDialog::OnCommand(int command, int extraDetail)
         return;
     }
     if (command == kRssMp3SettingsId) {
-        SaveFormatOptionsRequest request;
-        request.mp3 = mp3;
-        ShowSaveFormatOptionsDialog(".mp3", "", view.get(), rate, channels, true, request);
+        ShowPodcastMP3Options(mp3, view.get());
         return;
     }
     LWindow::OnCommand(command, extraDetail);

@@ -126,8 +126,8 @@ public:
     std::function<void()> onConfirmed;
 };
 
-// The feed dialog ("Play List Encoder Options"): the root URL and the MP3
-// settings of the feed's MP3.
+// The feed dialog: the root URL and the MP3 settings of the feed's MP3.
+inline constexpr const char* kRssPodcastTitle = "RSS Podcast File Settings";
 inline constexpr int32_t kRssUrlInputId = 101;
 inline constexpr int32_t kRssUrlLabelId = 102;
 inline constexpr int32_t kRssMp3SettingsId = 103;

@@ -1,5 +1,7 @@
 #include "editor/files/save_format_pages.h"
 
+#include "editor/files/lossy_save_pages.h"
+
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/combo_box.h"
@@ -1936,5 +1938,11 @@ std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelConte
         return std::make_unique<FlacSaveSettingsPage>(context.flac);
     if (strcasecmp(e, ".opus") == 0 && context.opus)
         return std::make_unique<OpusSaveSettingsPage>(context.opus);
+    if (strcasecmp(e, ".ogg") == 0 && context.ogg)
+        return std::make_unique<OggEncoderPage>(context.ogg);
+    if (Is(e, {".mpc"}))
+        return std::make_unique<MPCEncoderPage>();
+    if (Is(e, {".wma"}))
+        return HoldingPage<WMAEncoderPage>(LoadWMAEncoderSettings());
     return nullptr;
 }

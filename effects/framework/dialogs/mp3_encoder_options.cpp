@@ -965,3 +965,8 @@ bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* owner
         std::snprintf(frame.okLabel, sizeof frame.okLabel, "%s", context->okText);
     return frame.RunDialog(ownerView, MP3OptionsDialogRecord());
 }
+
+bool ShowPodcastMP3Options(MP3EncoderSettings* settings, plat::View* parentView)
+{
+    return ShowMP3EncoderOptionsDialog(settings, parentView, nullptr);
+}

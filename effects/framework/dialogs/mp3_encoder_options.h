@@ -272,3 +272,6 @@ public:
 // plain one; true when it ended with OK.
 bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* ownerView,
                                  MP3OptionsContext* context);
+// The podcast's MP3 settings in the plain frame (no preview, no note); OK
+// stores them.
+bool ShowPodcastMP3Options(MP3EncoderSettings* settings, plat::View* parentView);

@@ -63,7 +63,7 @@ TEST_F(SaveFormatDialogTest, EveryExtensionGetsItsDialog)
         {".m4b", "M4A Encoder Options", 560, 579},
         {".caf", "ALAC Encoder Options", 560, 171},
         {".spx", "Speex Encoder Options", 560, 459},
-        {".rss", "Play List Encoder Options", 560, 131},
+        {".rss", "RSS Podcast File Settings", 560, 131},
         {".amr", "AMR Encoder Options", 576, 99},
         {".mov", "Mov Encoder Options", 560, 363},
         {".dct", "DCT Encoder Options", 560, 131},
@@ -493,6 +493,36 @@ TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
     EXPECT_EQ(Stored("RSSEncode", "RootURL"), "http://new.example/casts/");
 }
 
+// The feed's MP3 settings open the plain MP3 frame on the feed's record,
+// which stores them on its OK; the feed's own Cancel keeps the URL.
+TEST_F(SaveFormatDialogTest, FeedMp3SettingsOpenThePlainMp3Frame)
+{
+    Put("MP3Encoder", "CBRBitRate", "96");
+    Put("RSSEncode", "RootURL", "http://old.example/feed");
+    std::string title, rateShown, innerTitle;
+    bool editMode = true;
+    Respond<RssPodcastOptionsDialog>([&](RssPodcastOptionsDialog& d) {
+        title = d.nsWindow->Title();
+        Respond<MP3EncoderOptionsDialog>([&](MP3EncoderOptionsDialog& m) {
+            innerTitle = m.nsWindow->Title();
+            editMode = dynamic_cast<MP3EditModeDialog*>(&m) != nullptr;
+            char text[260] = "";
+            rateShown = LPullDownList::GetSelectedText(m.page, kMP3CbrRateId, text);
+            LPullDownList::SelectItemWithText(m.page->view.get(), kMP3CbrRateId, "128");
+            Press(m, kCmdOK);
+        });
+        Press(d, kRssMp3SettingsId);
+        Press(d, kCmdCancel);
+    });
+    EXPECT_FALSE(ShowSaveFormatOptionsDialog(".rss", "", nullptr, 44100, 2, true, {}));
+    EXPECT_EQ(title, "RSS Podcast File Settings");
+    EXPECT_EQ(innerTitle, "MP3 Encoder Options");
+    EXPECT_FALSE(editMode);
+    EXPECT_EQ(rateShown, "96") << "the feed's record, read from the store";
+    EXPECT_EQ(Stored("MP3Encoder", "CBRBitRate"), "128");
+    EXPECT_EQ(Stored("RSSEncode", "RootURL"), "http://old.example/feed");
+}
+
 TEST(FeedRootUrl, SchemeHostPortAndPathCharacters)
 {
     struct Case {
@@ -528,6 +558,9 @@ TEST(FeedRootUrl, SchemeHostPortAndPathCharacters)
         {"http://host:8a/", false},       // port not all digits
         {"http://host:443", true},        // port up to the end
         {"http://host:443x", false},
+        {"http://host:80a/casts", false},
+        {"http://host/casts/%20ep%3F1.mp3?x=1&y=2", true}, // escapes, '?', '=' and '&'
+        {"feed+rss://host/a", true},                        // any scheme text before "://"
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsValidFeedRootUrl(c.url), c.valid) << c.url;
@@ -583,7 +616,7 @@ TEST_F(SaveFormatDialogTest, PluggedPanelsDecideOkAndRestoreTheirDefaults)
     CountingPanel::saves = CountingPanel::restores = 0;
     bool openAfterRefusal = false;
     Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
-        Press(d, 103);
+        Press(d, 102); // MPC's Restore Defaults
         Press(d, kCmdOK);
         openAfterRefusal = d.IsAlive();
         CountingPanel::accept = true;

@@ -136,6 +136,9 @@ TEST_F(SaveFormatPagesTest, DialogTableRowsCarryTitleSizeRestoreIdAndHelp)
         {".spx", "Speex Encoder Options", 560, 459, 103, "10139"},
         {".dct", "DCT Encoder Options", 560, 131, 103, "10293"},
         {".amr", "AMR Encoder Options", 576, 99, 102, "10091"},
+        {".mpc", "MPC Encoder Options", 560, 99, 102, "10138"},
+        {".wma", "WMA Encoder Options", 560, 163, 103, "10098"},
+        {".ogg", "Ogg Encoder Options", 560, 419, 104, "10096"},
         {".vox", "VOX Encoder Options", 560, 171, 103, ""},
     };
     for (const Row& r : rows) {
