@@ -618,6 +618,16 @@ void RssPodcastOptionsDialog::OnCommand(int command, int extraDetail)
     LWindow::OnCommand(command, extraDetail);
 }
 
+bool ShowAUEncoderDialog(AuSaveSettings* record, plat::View* parentView, const char* okCaption)
+{
+    const SaveFormatDialogInfo* info = FindSaveFormatDialog(".au");
+    if (!record || !info)
+        return false;
+    SaveFormatOptionsDialog dialog(info, std::make_unique<AuSaveSettingsPage>(record));
+    CopyLabel(dialog.okLabel, okCaption);
+    return dialog.RunDialog(parentView, RecordFor(info, LayoutSaveFormatWindow));
+}
+
 // ---- the dispatch
 
 bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, plat::View* ownerView,

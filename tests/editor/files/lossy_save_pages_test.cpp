@@ -6,6 +6,7 @@
 
 #include "editor/files/save_format_pages.h"
 #include "audio/io/save/save_registry.h"
+#include "core/settings/settings_sections.h"
 #include "platform/ui/alert.h"
 #include "tests/editor/files/commands_test_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
@@ -478,6 +479,38 @@ TEST_F(LossyPagesTest, OggRadiosEnableTheirListsAndRestoreDefaults)
     EXPECT_EQ(FolderBytes(folder_), before) << "Restore Defaults and Cancel store nothing";
     ASSERT_EQ(gOpened.size(), 1u);
     EXPECT_NE(gOpened[0].find("/kb/10096.html"), std::string::npos) << gOpened[0];
+}
+
+TEST_F(LossyPagesTest, AuDialogWorksOnTheCallersRecord)
+{
+    const struct
+    {
+        int button;
+        const char* caption;
+        bool result;
+        uint32_t codecAfter;
+        const char* storedCodec;
+    } rows[] = {
+        {kCmdOK, "Export", true, 2, "2"},
+        {kCmdCancel, nullptr, false, 0, "<none>"},
+    };
+    for (const auto& r : rows) {
+        AuSaveSettings record;
+        std::string title, caption;
+        Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+            title = d.nsWindow->Title();
+            char text[260];
+            caption = LControl::GetText(&d, kCmdOK, text);
+            PickText(*d.panel, kAuCodecListId, "aLaw");
+            Press(d, r.button);
+        });
+        EXPECT_EQ(ShowAUEncoderDialog(&record, nullptr, r.caption), r.result);
+        EXPECT_EQ(title, "AU Encoder Options");
+        EXPECT_EQ(caption, r.caption ? r.caption : "OK");
+        EXPECT_EQ(record.codecIndex, r.codecAfter);
+        EXPECT_EQ(Stored("AuEncoder", "CodecIndex"), r.storedCodec);
+        DeleteSettingsSection(kSettingsCurrentUser, "AuEncoder");
+    }
 }
 
 // ---- AU: "Match Source" reaches the writer as the sound's rate

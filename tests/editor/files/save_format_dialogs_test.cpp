@@ -422,6 +422,70 @@ TEST_F(SaveFormatDialogTest, WaveWindowBottomRow)
     }
 }
 
+// A format window opened bare, so that the builder can be called on it alone.
+struct BareFormatWindow : SaveFormatOptionsDialog
+{
+    explicit BareFormatWindow(const char* extension) : SaveFormatOptionsDialog(FindSaveFormatDialog(extension), nullptr)
+    {
+    }
+    void Open(plat::Rect content)
+    {
+        auto native = plat::MakeRef<LCocoaWindowImpl>(content, plat::kStyleTitled | plat::kStyleClosable);
+        native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
+        BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+        isOpen = true;
+    }
+    ~BareFormatWindow() override
+    {
+        if (IsAlive())
+            DestroyWindow();
+    }
+};
+
+TEST_F(SaveFormatDialogTest, BottomRowsFollowEachWindowsOffsets)
+{
+    const struct
+    {
+        const char* extension;
+        int offset, restoreId, restoreX, restoreWidth, cancelX, okX, separatorWidth;
+    } rows[] = {
+        {".aac", 310, 104, 156, 160, 330, 444, 524},
+        {".adts", 310, 104, 156, 160, 330, 444, 524},
+        {".aiff", 190, 104, 140, 176, 330, 444, 524},
+        {".caf", 118, 103, 156, 160, 330, 444, 524},
+        {".amr", 46, 102, 140, 192, 346, 460, 540},
+        {".au", 118, 103, 140, 176, 330, 444, 524},
+    };
+    for (const auto& r : rows) {
+        for (const auto [x, y] : {std::pair{0, 0}, std::pair{10, 20}}) {
+            BareFormatWindow w(r.extension);
+            w.Open({100, 100, 700, 500});
+            LayoutSaveFormatWindow(&w, x, y, true);
+            const plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+            const plat::View* restore = LControl::Find(w.view.get(), r.restoreId);
+            const plat::View* cancel = LControl::Find(w.view.get(), kCmdCancel);
+            const plat::View* ok = LControl::Find(w.view.get(), kCmdOK);
+            const plat::View* help = LControl::Find(w.view.get(), kCmdHelp);
+            ASSERT_TRUE(separator && restore && cancel && ok && help) << r.extension;
+            // The row stands H + 16 below the origin, the separator at H; the
+            // row layout then puts OK at the window's right margin and
+            // stretches the separator between the margins.
+            const std::string where = std::string(r.extension) + " at " + std::to_string(x) + "," + std::to_string(y);
+            for (const plat::View* v : {restore, cancel, ok, help})
+                EXPECT_EQ(v->Frame().y, y + r.offset + 16) << where;
+            EXPECT_GE(separator->Frame().y, y + r.offset - 2) << where;
+            EXPECT_LE(separator->Frame().y, y + r.offset) << where;
+            const int width = r.separatorWidth + 36; // the dialog's
+            EXPECT_EQ(ok->Frame().x + 100, x + width - 16) << where;
+            EXPECT_EQ(separator->Frame().width, width - 32) << where;
+            EXPECT_EQ(help->Frame().x, x + 16) << where;
+            EXPECT_LT(restore->Frame().x + restore->Frame().width, cancel->Frame().x) << where;
+            EXPECT_LT(cancel->Frame().x + cancel->Frame().width, ok->Frame().x) << where;
+            EXPECT_EQ(dynamic_cast<const plat::Button*>(restore)->title, "Restore Defaults") << where;
+        }
+    }
+}
+
 TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
 {
     RecordingWindow w;

@@ -46,6 +46,7 @@ public:
         return true;
     }
     void SetExtent(int64_t e) { timeExtent_ = e; }
+    void SetFormat(const VideoFrameFormat& f) { format_ = f; }
     bool Seek(int64_t t) override
     {
         sought = t;
@@ -87,6 +88,7 @@ public:
     }
     void Break(uint8_t status) { SetStatus(status); }
     void SetExtent(int64_t extent) { timeExtent_ = extent; }
+    uint8_t OwnStatus() const { return status_; }
 };
 
 class CountingWriter : public LFrameWriter
@@ -138,6 +140,72 @@ TEST(FrameNodes, FilterStartsFromItsInputsWholeFormat)
     EXPECT_EQ(f.startValue, 77);
     EXPECT_EQ(f.startFlag, 1);
     EXPECT_EQ(filter.TimeExtent(), 4321);
+}
+
+TEST(FrameNodes, FilterCopiesEveryImageFieldAndCountsItsInputOnce)
+{
+    // Values no stride computation would give, so only a copy brings them.
+    VideoFrameFormat f;
+    f.image.pixelFormat = kPixelFormatBGRA32;
+    f.image.width = 640;
+    f.image.height = 360;
+    f.image.aspectNumerator = 4;
+    f.image.aspectDenominator = 3;
+    f.image.resolutionX = 72;
+    f.image.resolutionY = 96;
+    f.image.rowStride = 4099;
+    f.image.plane1Stride = 1001;
+    f.image.plane2Stride = 1003;
+    f.image.plane1Width = 11;
+    f.image.plane2Width = 13;
+    f.image.plane1Height = 17;
+    f.image.plane2Height = 19;
+    f.image.planeTable = 1;
+    f.frameRate = 30000.0 / 1001;
+    f.secondRate = 59.94;
+    f.startValue = int64_t(1) << 40;
+    f.startFlag = 1;
+
+    auto* input = new ScriptedSource(kNodeOk, 987654321);
+    input->SetFormat(f);
+    LFrameSourceRef held(input);
+    ASSERT_EQ(input->references.Get(), 1);
+    {
+        ThroughFilter filter(held);
+        EXPECT_EQ(input->references.Get(), 2) << "the filter holds one count of its input";
+        EXPECT_EQ(filter.references.Get(), 0) << "its own count starts at 0";
+        const LImageFormat& a = filter.Format().image;
+        const LImageFormat& b = f.image;
+        EXPECT_EQ(a.pixelFormat, b.pixelFormat);
+        EXPECT_EQ(a.width, b.width);
+        EXPECT_EQ(a.height, b.height);
+        EXPECT_EQ(a.aspectNumerator, b.aspectNumerator);
+        EXPECT_EQ(a.aspectDenominator, b.aspectDenominator);
+        EXPECT_EQ(a.resolutionX, b.resolutionX);
+        EXPECT_EQ(a.resolutionY, b.resolutionY);
+        EXPECT_EQ(a.rowStride, b.rowStride);
+        EXPECT_EQ(a.plane1Stride, b.plane1Stride);
+        EXPECT_EQ(a.plane2Stride, b.plane2Stride);
+        EXPECT_EQ(a.plane1Width, b.plane1Width);
+        EXPECT_EQ(a.plane2Width, b.plane2Width);
+        EXPECT_EQ(a.plane1Height, b.plane1Height);
+        EXPECT_EQ(a.plane2Height, b.plane2Height);
+        EXPECT_EQ(a.planeTable, b.planeTable);
+        EXPECT_EQ(filter.Format().frameRate, f.frameRate);
+        EXPECT_EQ(filter.Format().secondRate, f.secondRate);
+        EXPECT_EQ(filter.Format().startValue, f.startValue);
+        EXPECT_EQ(filter.Format().startFlag, f.startFlag);
+        EXPECT_EQ(filter.TimeExtent(), 987654321);
+    }
+    EXPECT_EQ(input->references.Get(), 1) << "given back with the filter";
+
+    // Behind the null source: its (empty) format, and no null node itself.
+    ThroughFilter overNull{LFrameSourceRef()};
+    EXPECT_EQ(overNull.OwnStatus(), kNodeOk);
+    EXPECT_EQ(overNull.Format().image.pixelFormat, GetNullFrameSource()->Format().image.pixelFormat);
+    EXPECT_EQ(overNull.Format().image.width, 0);
+    EXPECT_EQ(overNull.Format().frameRate, GetNullFrameSource()->Format().frameRate);
+    EXPECT_EQ(overNull.references.Get(), 0);
 }
 
 TEST(FrameNodes, ReadThroughAcceptsOnlyValidFrames)
