@@ -13,6 +13,7 @@
 #include "core/threads/task_context.h"
 #include "editor/files/file_loader.h"
 #include "editor/files/save_commands.h"
+#include "editor/files/lossy_save_pages.h"
 #include "editor/files/save_format_pages.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
@@ -97,7 +98,8 @@ TEST_F(InstalledSaveFormatPages, EveryFormatWithAPageGetsIt)
         {".aifc", IsA<AiffSaveSettingsPage>}, {".au", IsA<AuSaveSettingsPage>},
         {".flac", IsA<FlacSaveSettingsPage>}, {".opus", IsA<OpusSaveSettingsPage>},
         {".spx", IsA<SpeexSaveSettingsPage>}, {".dct", IsA<DctSaveSettingsPage>},
-        {".amr", IsA<AmrSaveSettingsPage>},
+        {".amr", IsA<AmrSaveSettingsPage>},   {".mpc", IsA<MPCEncoderPage>},
+        {".wma", IsA<WMAEncoderPage>},        {".ogg", IsA<OggEncoderPage>},
     };
     for (const Case& c : cases) {
         bool matches = false, hadPage = false;

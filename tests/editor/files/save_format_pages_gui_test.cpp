@@ -6,7 +6,9 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "editor/files/save_format_pages.h"
+#include "editor/files/lossy_save_pages.h"
 #include "core/settings/settings_store.h"
+#include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/files/save_format_test_helper.h"
@@ -114,7 +116,8 @@ TEST_F(SaveFormatPagesGui, EveryFormatWindowShowsItsPage)
                  {".aiff", "aiff_encoder_options_gui.png"}, {".spx", "speex_encoder_options_gui.png"},
                  {".dct", "dct_encoder_options_gui.png"},   {".amr", "amr_encoder_options_gui.png"},
                  {".au", "au_encoder_options_gui.png"},     {".caf", "alac_encoder_options_gui.png"},
-                 {".aac", "aac_encoder_options_gui.png"}};
+                 {".aac", "aac_encoder_options_gui.png"},   {".mpc", "mpc_encoder_options_gui.png"},
+                 {".wma", "wma_encoder_options_gui.png"},   {".ogg", "ogg_encoder_options_gui.png"}};
     for (const Case& c : cases) {
         const std::string shot = testfonts::SnapshotPath(c.shot);
         bool hadPage = false;
@@ -127,6 +130,48 @@ TEST_F(SaveFormatPagesGui, EveryFormatWindowShowsItsPage)
         EXPECT_TRUE(hadPage) << c.extension;
         EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     }
+}
+
+// The Ogg window in quality mode with 5.1: a real click on "Variable
+// Bitrate (VBR)" raises the maximum to 224 without a question, and OK stores
+// the range mode with it.
+TEST_F(SaveFormatPagesGui, OggVbrClickRaisesTheMaximumFor51)
+{
+    savepages::Put("OggEncoder", "Quality", "1");
+    savepages::Put("OggEncoder", "Channels", "6");
+    savepages::Put("OggEncoder", "VBRMaxBitRate", "128");
+    savepages::Put("OggEncoder", "MatchSourceChannels", "0");
+    int alerts = 0;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        ++alerts;
+        alert.Respond(plat::kAlertFirstButton + 1);
+    });
+    const std::string shot = testfonts::SnapshotPath("ogg_encoder_options_vbr_gui.png");
+    std::string maximum;
+    bool maxEnabled = false;
+    rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+        ShowAndShoot(d, testfonts::SnapshotPath("ogg_encoder_options_quality_gui.png"));
+        auto* page = dynamic_cast<OggEncoderPage*>(d.panel.get());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(ClickControl(*page, kOggVbrRadioId, 0.05));
+        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(page->view.get(), kOggVbrRadioId) == 1; }));
+        xtest::RunFor(100);
+        maximum = savepages::SelectedText(*page, kOggMaxListId);
+        plat::View* list = LControl::Find(page->view.get(), kOggMaxListId);
+        maxEnabled = list && list->IsEnabled();
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        ASSERT_TRUE(ClickControl(d, kCmdOK));
+    });
+    EXPECT_TRUE(ShowSaveFormatOptionsDialog(".ogg", "", nullptr, 44100, 2, true, {}));
+    plat::SetAlertPresenter(nullptr);
+    EXPECT_EQ(alerts, 0);
+    EXPECT_EQ(maximum, "224");
+    EXPECT_TRUE(maxEnabled);
+    EXPECT_EQ(savepages::Stored("OggEncoder", "Quality"), "0");
+    EXPECT_EQ(savepages::Stored("OggEncoder", "VBRMaxBitRate"), "224");
+    EXPECT_EQ(savepages::Stored("OggEncoder", "Channels"), "6");
+    EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
 } // namespace
