@@ -8,6 +8,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/speech_engines.h"
+#include "audio/meta/tags/file_tag_writer.h"
 #include "audio/meta/tags/file_tags.h"
 #include "audio/meta/tags/mp3_tags.h"
 #include "audio/meta/tags/picture_recognizer.h"
@@ -23,7 +24,9 @@
 #include "editor/files/save_commands.h"
 #include "editor/files/split_engine.h"
 #include "effects/framework/dialogs/vocal_separation_dialogs.h"
+#include "image/codecs/image_files.h"
 #include "image/codecs/picture_recognition.h"
+#include "image/processing/image_buffer.h"
 #include "neural/runtime/model_component.h"
 #include "neural/separation/separation_sink.h"
 #include "neural/speech/system_speech_recognizer.h"
@@ -45,9 +48,24 @@ void InstallVideoExportSeams()
     SetDiagnosticThreadNameLookup([] { return LookupThreadShortName(CurrentThreadId()); });
 }
 
+namespace {
+
+bool LoadPictureFileSize(const char* path, uint32_t* width, uint32_t* height)
+{
+    LImageBuffer image;
+    if (LoadImageFile(&image, path) == 0 || !image.format.IsValid())
+        return false;
+    *width = uint32_t(image.format.width);
+    *height = uint32_t(image.format.height);
+    return true;
+}
+
+} // namespace
+
 void InstallPictureRecognizer()
 {
     SetPictureRecognizer(RecognizePictureData);
+    SetPictureSizeLoader(LoadPictureFileSize);
 }
 
 namespace {
@@ -75,7 +93,7 @@ void InstallTagReaders()
     SetPlaylistTagReader(ReadArtistAndTitleTags);
     SetSplitTagReader(ReadSplitSourceTags);
     MainDialog::readFileTagsSeam = ReadFileTags;
-    SetFileTagWriter(UpdateMPEGAudioFileTags);
+    SetFileTagWriter(WriteFileTags);
 }
 
 void InstallFeatureVariantSeams()

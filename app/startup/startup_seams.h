@@ -25,13 +25,13 @@ void InstallNeuralSeams();
 void InstallVideoExportSeams();
 
 // The tag readers' picture recogniser over the image decoders (JPEG, then
-// PNG, then BMP). Once per process.
+// PNG, then BMP), and the picture size the FLAC tag writer stores. Once per process.
 void InstallPictureRecognizer();
 
 // The tag readers for every caller that waits for them: the file loader (the
 // opened document's tags), playlist titles, the split runs (tags read from
 // the document's file) and the main window's status items; and the tag
-// update of saved MPEG audio files. Once per process.
+// writer of saved files (MPEG audio, WAV, Ogg Vorbis, FLAC, AIFF). Once per process.
 void InstallTagReaders();
 
 // The usage counts file: "KlangorCounts.txt" in the caches folder, in native

@@ -341,16 +341,24 @@ void SetFileTagWriter(LFileTagWriter writer)
 
 void WriteEncodedByTag(const char* path, TagSet* tags)
 {
-    if (!tags->Get("ENCODEDBY")) {
-        const std::string vanity = Setting("Settings", "VanityTag", "");
-        if (!vanity.empty())
-            tags->Set("ENCODEDBY", vanity.c_str());
-    }
-    std::string folder = FolderOf(path ? path : "");
-    if (folder.empty() || access(folder.c_str(), W_OK) != 0)
+    if (!path || !gTagWriter)
         return;
-    if (gTagWriter)
-        gTagWriter(path, *tags);
+    // The writer gets a copy with its own pictures: the document's set stays as it was.
+    TagSet copy;
+    copy.CopyFrom(*tags);
+    const char* encodedBy = copy.Get("ENCODEDBY");
+    if (!encodedBy || !*encodedBy) {
+        const std::string vanity = Setting("Settings", "VanityTag", kDefaultVanityTag);
+        if (!vanity.empty())
+            copy.Set("ENCODEDBY", vanity.c_str());
+    }
+    if (copy.Empty())
+        return;
+    // The replacing writers make a sibling file, so the folder must take one.
+    std::string folder = FolderOf(path);
+    if (folder.empty() || access(folder.c_str(), W_OK) != 0 || access(path, W_OK) != 0)
+        return;
+    gTagWriter(path, copy);
 }
 
 bool HasSavedFile(const KREditDocument* document)

@@ -87,9 +87,13 @@ constexpr size_t kMaxFlacCueIndexes = 99;
 void WriteBookmarkMarkers(TagSet* tags, const BookmarkList& bookmarks, const char* previousPath,
                           int32_t rate);
 
-// Adds ENCODEDBY ("Settings"/"VanityTag") when missing and has the tags
-// written into the saved file when its folder is writable, through the
-// writer the tag layer installs (none: nothing is written).
+// Has a copy of the tags written into the saved file through the writer the
+// tag layer installs (none: nothing is written): with ENCODEDBY from
+// "Settings"/"VanityTag" (kDefaultVanityTag unless set; an empty text adds
+// nothing) when the set lacks one; nothing for an empty set, a missing or
+// read-only file or a folder that cannot take a new file. The document's
+// own tags are not changed.
+constexpr const char* kDefaultVanityTag = "Klangor audio editor";
 using LFileTagWriter = bool (*)(const char* path, const TagSet& tags);
 void SetFileTagWriter(LFileTagWriter writer);
 void WriteEncodedByTag(const char* path, TagSet* tags);

@@ -1,0 +1,591 @@
+#include "audio/meta/tags/file_tag_writer.h"
+
+#include "audio/meta/tags/id3v2_tag.h"
+#include "audio/meta/tags/marker_tags.h"
+#include "audio/meta/tags/mp3_tags.h"
+#include "audio/meta/tags/ogg_pages.h"
+#include "audio/meta/tags/tag_set.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_io.h"
+#include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
+
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+PictureSizeLoader gPictureSizeLoader = nullptr;
+
+std::string Extension(const char* path)
+{
+    const char* slash = strrchr(path, '/');
+    const char* dot = strrchr(slash ? slash + 1 : path, '.');
+    std::string ext = dot ? dot : "";
+    for (char& c : ext)
+        c = char(tolower(static_cast<unsigned char>(c)));
+    return ext;
+}
+
+bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list)
+{
+    for (const char* e : list)
+        if (ext == e)
+            return true;
+    return false;
+}
+
+std::string Be32(uint32_t v)
+{
+    return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+}
+
+std::string Le32(uint32_t v)
+{
+    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+}
+
+uint32_t GetLe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+uint32_t GetBe32(const uint8_t* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// The source opened for reading under an exclusive lock, with a hidden
+// sibling to write the new file into. The sibling replaces the file by one
+// rename (Commit); anything else removes it.
+class SiblingRewrite
+{
+public:
+    explicit SiblingRewrite(const char* path) : target_(ResolveWriteTarget(path))
+    {
+        in_ = open(target_.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (in_ < 0 || fstat(in_, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size == 0 ||
+            LockFileWithRetry(in_, LOCK_EX, kLockTimeoutSmallFile) != 0)
+            return;
+        size_ = uint64_t(st.st_size);
+        temp_ = MakeSiblingTempFile(target_.c_str());
+        if (temp_.empty())
+            return;
+        out_ = open(temp_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    }
+    ~SiblingRewrite()
+    {
+        if (out_ >= 0)
+            close(out_);
+        if (!temp_.empty())
+            unlink(temp_.c_str());
+        if (in_ >= 0)
+            close(in_); // lets go of the lock after the rename
+    }
+    SiblingRewrite(const SiblingRewrite&) = delete;
+    SiblingRewrite& operator=(const SiblingRewrite&) = delete;
+
+    bool Ready() const { return in_ >= 0 && out_ >= 0; }
+    int In() const { return in_; }
+    int Out() const { return out_; }
+    uint64_t Size() const { return size_; }
+    bool Commit()
+    {
+        const bool closed = close(out_) == 0;
+        out_ = -1;
+        if (!closed)
+            return false;
+        const bool ok = CommitSiblingFile(temp_.c_str(), target_.c_str());
+        temp_.clear(); // removed by the commit when it failed
+        return ok;
+    }
+
+private:
+    std::string target_, temp_;
+    int in_ = -1, out_ = -1;
+    uint64_t size_ = 0;
+};
+
+// ---- Ogg Vorbis
+
+bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file)
+{
+    OggPage page;
+    uint64_t offset = 0;
+    if (!FindVorbisCommentPage(&page, file.In(), &offset))
+        return false;
+    const std::vector<uint8_t>& body = page.body;
+    // The comment packet must begin the page and end on it.
+    if ((page.headerType & 1) || body.size() < 7 || body[0] != 3 || std::memcmp(&body[1], "vorbis", 6) != 0)
+        return false;
+    size_t lacedFirst = 0, values = 0;
+    for (; values < page.segments.size(); ++values) {
+        lacedFirst += page.segments[values];
+        if (page.segments[values] < 255) {
+            ++values;
+            break;
+        }
+    }
+    if (values == 0 || page.segments[values - 1] == 255)
+        return false;
+    uint64_t at = 7;
+    if (at + 4 > body.size())
+        return false;
+    const uint64_t vendor = GetLe32(&body[at]);
+    at += 4 + vendor;
+    if (at + 4 > body.size())
+        return false;
+    const uint32_t count = GetLe32(&body[at]);
+    at += 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (at + 4 > body.size())
+            return false;
+        at += 4 + uint64_t(GetLe32(&body[at]));
+    }
+    ++at; // the framing byte
+    if (at != lacedFirst)
+        return false; // the sizes do not add up
+
+    std::string packet(reinterpret_cast<const char*>(body.data()), 11 + vendor);
+    std::string comments;
+    uint32_t written = 0;
+    const LStringMap& map = tags.Map();
+    for (LStringMapNode* node = map.First(); node; node = LStringMap::Next(node)) {
+        if (node->key.empty() || !node->value)
+            continue;
+        const std::string c = FormatVorbisComment(node->key.c_str(), node->value->c_str());
+        comments += Le32(uint32_t(c.size())) + c;
+        ++written;
+    }
+    packet += Le32(written) + comments + '\1';
+    const uint32_t n = CountLacingValues(packet.size(), packet.size(), 0);
+    const size_t tailValues = page.segments.size() - values;
+    if (n == 0 || n + tailValues > 255)
+        return false; // more than one page can hold
+    OggPage out = page;
+    out.segments.resize(n);
+    WriteLacingValues(packet.size(), packet.size(), 0, out.segments.data());
+    // The packets after the comments keep their lacing as it was.
+    out.segments.insert(out.segments.end(), page.segments.begin() + long(values), page.segments.end());
+    out.body.assign(packet.begin(), packet.end());
+    out.body.insert(out.body.end(), body.begin() + long(lacedFirst), body.end());
+    const std::vector<uint8_t> bytes = SerializeOggPage(out);
+    const uint64_t oldEnd = offset + 27 + page.segments.size() + page.body.size();
+    return lseek(file.In(), 0, SEEK_SET) == 0 && CopyFileBytes(file.Out(), file.In(), offset) &&
+           WriteFully(file.Out(), bytes.data(), bytes.size()) && lseek(file.In(), off_t(oldEnd), SEEK_SET) >= 0 &&
+           CopyFileBytes(file.Out(), file.In(), file.Size() - oldEnd);
+}
+
+// ---- FLAC
+
+std::string MimeOf(const std::string& path)
+{
+    const std::string ext = Extension(path.c_str());
+    if (ext == ".jpg" || ext == ".jpeg")
+        return "image/jpeg";
+    if (ext == ".png")
+        return "image/png";
+    if (ext == ".bmp")
+        return "image/bmp";
+    return "";
+}
+
+std::string PictureKey(const char* field, uint32_t k)
+{
+    char key[32];
+    snprintf(key, sizeof key, "image_%s%u", field, k);
+    return key;
+}
+
+bool IsPictureKey(const std::string& key)
+{
+    return key == "IMAGE" || key.find("image_data") != std::string::npos ||
+           key.find("image_type") != std::string::npos || key.find("image_desc") != std::string::npos;
+}
+
+std::string FlacCommentBody(const TagSet& tags)
+{
+    const char* vendor = tags.Get("COMMENT");
+    std::string body = Le32(uint32_t(vendor ? strlen(vendor) : 0)) + (vendor ? vendor : "");
+    std::string comments;
+    uint32_t count = 0;
+    const LStringMap& map = tags.Map();
+    for (LStringMapNode* node = map.First(); node; node = LStringMap::Next(node)) {
+        if (node->key.empty() || !node->value || IsPictureKey(node->key))
+            continue;
+        const char* name = node->key == "DISKNUMBER" ? "DISCNUMBER"
+                           : node->key == "PRODUCER" ? "PUBLISHER"
+                                                     : node->key.c_str();
+        const std::string c = FormatVorbisComment(name, node->value->c_str());
+        comments += Le32(uint32_t(c.size())) + c;
+        ++count;
+    }
+    // The count is of the comments written, so a picture with a key
+    // missing cannot make the block claim more than it holds.
+    return body + Le32(count) + comments;
+}
+
+std::string FlacPictureBody(const TagSet& tags, uint32_t k)
+{
+    const char* path = tags.Get(PictureKey("data", k).c_str());
+    const char* desc = tags.Get(PictureKey("desc", k).c_str());
+    const char* type = tags.Get(PictureKey("type", k).c_str());
+    const std::string file = path ? path : "";
+    std::string data;
+    if (!file.empty()) {
+        const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 24) &&
+            LockFileWithRetry(fd, LOCK_SH, kLockTimeoutSmallFile) == 0) {
+            data.resize(size_t(st.st_size));
+            if (ReadFully(fd, data.data(), data.size()) != data.size())
+                data.clear();
+        }
+        if (fd >= 0)
+            close(fd);
+    }
+    uint32_t width = 0, height = 0;
+    if (!data.empty())
+        LoadPictureSize(file.c_str(), &width, &height);
+    const std::string mime = MimeOf(file);
+    const std::string description = desc ? desc : "";
+    return Be32(uint32_t(type ? strtoul(type, nullptr, 10) : 0)) + Be32(uint32_t(mime.size())) + mime +
+           Be32(uint32_t(description.size())) + description + Be32(width) + Be32(height) + Be32(0) + Be32(0) +
+           Be32(uint32_t(data.size())) + data;
+}
+
+bool PutFlacBlock(int out, uint8_t headerType, const std::string& body)
+{
+    if (body.size() >= (1u << 24))
+        return false;
+    const uint32_t n = uint32_t(body.size());
+    const uint8_t h[4] = {headerType, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+    return WriteFully(out, h, 4) && WriteFully(out, body.data(), body.size());
+}
+
+bool RewriteFlacMetadata(const TagSet& tags, SiblingRewrite& file)
+{
+    const int in = file.In(), out = file.Out();
+    uint8_t magic[4];
+    if (ReadFully(in, magic, 4) != 4 || std::memcmp(magic, "fLaC", 4) != 0 || !WriteFully(out, magic, 4))
+        return false;
+    const int32_t pictureCount = std::max<int32_t>(0, int32_t(GetTagNumber(tags, "image_count")));
+    bool commentsDone = false;
+    bool picturesDone = pictureCount == 0;
+    uint32_t nextPicture = 0;
+    for (;;) {
+        uint8_t h[4];
+        if (ReadFully(in, h, 4) != 4)
+            return false;
+        const bool last = h[0] & 0x80;
+        const uint8_t type = h[0] & 0x7F;
+        if (type == 127)
+            return false; // not a metadata block: the file is broken
+        const uint32_t length = uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
+        if ((type == 4 && !commentsDone) || (type == 6 && !picturesDone)) {
+            if (lseek(in, off_t(length), SEEK_CUR) < 0)
+                return false;
+            std::string body;
+            if (type == 4) {
+                commentsDone = true;
+                body = FlacCommentBody(tags);
+            } else {
+                body = FlacPictureBody(tags, nextPicture++);
+                picturesDone = nextPicture >= uint32_t(pictureCount);
+            }
+            const bool stillLast = last && commentsDone && picturesDone;
+            if (!PutFlacBlock(out, uint8_t(type | (stillLast ? 0x80 : 0)), body))
+                return false;
+        } else {
+            // Copied as it is; the last-block flag moves to what is added after it.
+            const uint8_t flag = (last && commentsDone && picturesDone) ? 0x80 : 0;
+            const uint8_t header[4] = {uint8_t(type | flag), h[1], h[2], h[3]};
+            if (!WriteFully(out, header, 4) || !CopyFileBytes(out, in, length))
+                return false;
+        }
+        if (!last)
+            continue;
+        if (!commentsDone) {
+            commentsDone = true;
+            if (!PutFlacBlock(out, uint8_t(4 | (picturesDone ? 0x80 : 0)), FlacCommentBody(tags)))
+                return false;
+        }
+        while (!picturesDone) {
+            const std::string body = FlacPictureBody(tags, nextPicture++);
+            picturesDone = nextPicture >= uint32_t(pictureCount);
+            if (!PutFlacBlock(out, uint8_t(6 | (picturesDone ? 0x80 : 0)), body))
+                return false;
+        }
+        break;
+    }
+    const off_t at = lseek(in, 0, SEEK_CUR);
+    return at >= 0 && CopyFileBytes(out, in, file.Size() - uint64_t(at));
+}
+
+// ---- AIFF
+
+struct IffChunk
+{
+    char id[4];
+    uint32_t size = 0;
+    uint64_t position = 0;
+    uint64_t Padded() const { return uint64_t(size) + (size & 1); }
+    uint64_t End() const { return position + 8 + Padded(); }
+};
+
+bool IsAiffTagChunk(const char* id)
+{
+    for (const char* t : {"id3 ", "ID3 ", "NAME", "AUTH", "(c) ", "ANNO", "MARK"})
+        if (std::memcmp(id, t, 4) == 0)
+            return true;
+    return false;
+}
+
+// A counted name for "MARK": at most 255 bytes cut at a UTF-8 character
+// boundary, a zero after an even length so count byte and text stay even.
+std::string MarkName(const std::string& name)
+{
+    size_t n = std::min<size_t>(name.size(), 255);
+    while (n > 0 && n < name.size() && (uint8_t(name[n]) & 0xC0) == 0x80)
+        --n;
+    std::string out = name.substr(0, n);
+    if (!(out.size() & 1))
+        out += '\0';
+    return char(uint8_t(out.size())) + out;
+}
+
+class AiffPatcher
+{
+public:
+    AiffPatcher(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    bool Run(const TagSet& tags);
+
+private:
+    struct Region
+    {
+        uint64_t position;
+        uint64_t size; // padded body
+    };
+    bool ReadChunk(uint64_t at, IffChunk* c) const
+    {
+        uint8_t b[8];
+        if (at + 8 > size_ || pread(fd_, b, 8, off_t(at)) != 8)
+            return false;
+        std::memcpy(c->id, b, 4);
+        c->size = GetBe32(b + 4);
+        c->position = at;
+        return true;
+    }
+    bool WriteAt(uint64_t at, const std::string& bytes)
+    {
+        uint64_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t w = pwrite(fd_, bytes.data() + done, bytes.size() - done, off_t(at + done));
+            if (w <= 0)
+                return false;
+            done += uint64_t(w);
+        }
+        size_ = std::max(size_, at + done);
+        return true;
+    }
+    bool Place(const char* id, const std::string& body);
+    bool SetFormSize() { return WriteAt(4, Be32(uint32_t(std::min<uint64_t>(size_ - 8, 0xFFFFFFFFu)))); }
+
+    int fd_;
+    uint64_t size_;
+    std::vector<Region> free_; // last "JUNK" chunk first
+};
+
+bool AiffPatcher::Place(const char* id, const std::string& body)
+{
+    const uint64_t n = body.size(), p = n & 1;
+    std::string chunk = std::string(id, 4) + Be32(uint32_t(n)) + body;
+    if (p)
+        chunk += '\0';
+    for (size_t i = 0; i < free_.size(); ++i) {
+        Region& r = free_[i];
+        if (r.size >= n + p + 8) {
+            if (!WriteAt(r.position, chunk))
+                return false;
+            r.position += 8 + n + p;
+            r.size -= 8 + n + p;
+            return WriteAt(r.position, "JUNK" + Be32(uint32_t(r.size)));
+        }
+    }
+    for (size_t i = 0; i < free_.size(); ++i) {
+        if (free_[i].size == n + p) {
+            const uint64_t at = free_[i].position;
+            free_.erase(free_.begin() + long(i));
+            return WriteAt(at, chunk);
+        }
+    }
+    uint64_t at = size_;
+    if (at & 1) {
+        if (!WriteAt(at, std::string(1, '\0')))
+            return false;
+        ++at;
+    }
+    return WriteAt(at, chunk);
+}
+
+bool AiffPatcher::Run(const TagSet& tags)
+{
+    // Everything new, built before anything old is given up.
+    std::vector<std::pair<const char*, std::string>> chunks;
+    for (const auto& [key, id] : {std::pair{"TITLE", "NAME"}, std::pair{"ARTIST", "AUTH"},
+                                  std::pair{"COPYRIGHT", "(c) "}, std::pair{"COMMENT", "ANNO"}}) {
+        const char* v = tags.Get(key);
+        if (v && *v)
+            chunks.emplace_back(id, std::string(v, strnlen(v, 259)));
+    }
+    std::string caches;
+    if (GetCachesFolder(caches)) {
+        std::string path = caches + "/0XXXXXX";
+        const int t = mkostemp(path.data(), O_CLOEXEC);
+        if (t >= 0) {
+            unlink(path.c_str());
+            ID3v2HeaderInfo info;
+            if (WriteID3v2Tag(t, &info, tags)) {
+                std::string bytes(uint64_t(info.headerLength) + info.tagSize, '\0');
+                if (lseek(t, 0, SEEK_SET) == 0 && ReadFully(t, bytes.data(), bytes.size()) == bytes.size())
+                    chunks.emplace_back("ID3 ", bytes);
+            }
+            close(t);
+        }
+    }
+    const int32_t markers = MarkerTagCount(tags);
+    if (markers > 0) {
+        std::string mark{char(uint32_t(markers) >> 8 & 0xFF), char(markers & 0xFF)};
+        const int64_t rate = GetTagNumber(tags, "marker_samplerate");
+        for (int32_t i = 0; i < markers; ++i) {
+            MarkerTag m;
+            GetMarkerTag(tags, i, &m);
+            const uint32_t position = m.positionType == 0 ? MillisecondsToFrames(m.position, rate)
+                                                          : uint32_t(m.position);
+            mark += std::string{char(m.id >> 8 & 0xFF), char(m.id & 0xFF)} + Be32(position) + MarkName(m.name);
+        }
+        chunks.emplace_back("MARK", mark);
+    }
+    uint64_t total = 1;
+    for (const auto& c : chunks)
+        total += 9 + c.second.size();
+    if (fallocate(fd_, FALLOC_FL_KEEP_SIZE, off_t(size_), off_t(total)) != 0) {
+        struct statvfs vfs;
+        if ((errno != EOPNOTSUPP && errno != ENOSYS) || fstatvfs(fd_, &vfs) != 0 ||
+            uint64_t(vfs.f_bavail) * vfs.f_frsize < total + 65536)
+            return false;
+    }
+
+    // Old tag chunks become free space; neighbours merge; a free end is cut.
+    IffChunk c;
+    bool haveRegion = false;
+    Region last{0, 0};
+    for (uint64_t at = 12; ReadChunk(at, &c); at = c.End()) {
+        if (c.End() > size_ + 1)
+            break; // cut short: nothing past it is ours to change
+        if (!IsAiffTagChunk(c.id))
+            continue;
+        if (haveRegion && last.position + 8 + last.size == c.position) {
+            last.size += 8 + c.Padded();
+            if (!WriteAt(last.position + 4, Be32(uint32_t(last.size))))
+                return false;
+        } else {
+            if (!WriteAt(c.position, "JUNK"))
+                return false;
+            last = {c.position, c.Padded()};
+            haveRegion = true;
+        }
+        if (last.position + 8 + last.size + 1 >= size_) {
+            if (ftruncate(fd_, off_t(last.position)) != 0)
+                return false;
+            size_ = last.position;
+            if (!SetFormSize())
+                return false;
+            break;
+        }
+    }
+    for (uint64_t at = 12; ReadChunk(at, &c); at = c.End()) {
+        if (c.End() > size_ + 1)
+            break;
+        if (std::memcmp(c.id, "JUNK", 4) == 0)
+            free_.insert(free_.begin(), Region{c.position, c.Padded()});
+    }
+    for (const auto& chunk : chunks)
+        if (!Place(chunk.first, chunk.second))
+            return false;
+    return SetFormSize() && fsync(fd_) == 0;
+}
+
+} // namespace
+
+void SetPictureSizeLoader(PictureSizeLoader loader)
+{
+    gPictureSizeLoader = loader;
+}
+
+void LoadPictureSize(const char* path, uint32_t* width, uint32_t* height)
+{
+    *width = *height = 0;
+    if (!gPictureSizeLoader || !gPictureSizeLoader(path, width, height))
+        *width = *height = 0;
+}
+
+bool UpdateOggVorbisTags(const TagSet& tags, const char* path)
+{
+    SiblingRewrite file(path);
+    return file.Ready() && RewriteOggComments(tags, file) && file.Commit();
+}
+
+bool UpdateFlacTags(const TagSet& tags, const char* path)
+{
+    SiblingRewrite file(path);
+    return file.Ready() && RewriteFlacMetadata(tags, file) && file.Commit();
+}
+
+bool UpdateAiffTags(const TagSet& tags, const char* path)
+{
+    const int fd = open(path, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    uint8_t head[12];
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) == 0 && pread(fd, head, 12, 0) == 12 &&
+              std::memcmp(head, "FORM", 4) == 0 &&
+              (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0) &&
+              uint64_t(GetBe32(head + 4)) + 8 == uint64_t(st.st_size);
+    if (ok) {
+        AiffPatcher patcher(fd, uint64_t(st.st_size));
+        ok = patcher.Run(tags);
+    }
+    close(fd);
+    return ok;
+}
+
+bool WriteFileTags(const char* path, const TagSet& tags)
+{
+    const std::string ext = Extension(path);
+    if (IsOneOf(ext, {".mp1", ".mp2", ".mp3"}))
+        return UpdateMP3Tags(tags, path);
+    if (ext == ".wav")
+        return !tags.Empty() && UpdateWavTags(tags, path);
+    if (ext == ".ogg")
+        return UpdateOggVorbisTags(tags, path);
+    if (ext == ".flac")
+        return UpdateFlacTags(tags, path);
+    if (IsOneOf(ext, {".aif", ".aiff", ".aifc"}))
+        return UpdateAiffTags(tags, path);
+    return false;
+}

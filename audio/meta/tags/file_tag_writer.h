@@ -1,0 +1,31 @@
+#pragma once
+
+// Writing a document's tags into a file just saved, by its extension (letter
+// case ignored). The audio data is never changed: WAV and AIFF files are
+// patched in place, FLAC and Ogg Vorbis files are rewritten through a hidden
+// file beside them that replaces the file by one rename. Every writer holds
+// an exclusive lock on the file (waited for at most 1000 ms) and leaves the
+// file as it was when it cannot finish. True when the tags were written.
+
+#include <cstdint>
+
+class TagSet;
+
+// ".mp1" ".mp2" ".mp3", ".wav", ".ogg", ".flac", ".aif" ".aiff" ".aifc";
+// any other file (".opus" included) is left alone.
+bool WriteFileTags(const char* path, const TagSet& tags);
+
+bool UpdateWavTags(const TagSet& tags, const char* path);
+bool UpdateFlacTags(const TagSet& tags, const char* path);
+bool UpdateOggVorbisTags(const TagSet& tags, const char* path);
+bool UpdateAiffTags(const TagSet& tags, const char* path);
+
+// A picture's width and height come from decoding it, which the image
+// library does; the program installs the loader at start-up. Without one
+// (or when decoding fails) both are 0.
+using PictureSizeLoader = bool (*)(const char* path, uint32_t* width, uint32_t* height);
+void SetPictureSizeLoader(PictureSizeLoader loader);
+void LoadPictureSize(const char* path, uint32_t* width, uint32_t* height);
+
+// Sample frames of a position in milliseconds at rate (0 when rate < 1).
+uint32_t MillisecondsToFrames(int64_t ms, int64_t rate);
