@@ -3,6 +3,7 @@
 #include "audio/meta/tags/id3v2_tag.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/meta/tags/mp3_tags.h"
+#include "audio/meta/tags/mp4_tag_writer.h"
 #include "audio/meta/tags/ogg_pages.h"
 #include "audio/meta/tags/tag_set.h"
 #include "core/files/app_folders.h"
@@ -587,5 +588,7 @@ bool WriteFileTags(const char* path, const TagSet& tags)
         return UpdateFlacTags(tags, path);
     if (IsOneOf(ext, {".aif", ".aiff", ".aifc"}))
         return UpdateAiffTags(tags, path);
+    if (IsOneOf(ext, {".m4a", ".m4b", ".mp4", ".m4r"}))
+        return UpdateMP4Tags(tags, path);
     return false;
 }

@@ -2,7 +2,7 @@
 
 // Writing a document's tags into a file just saved, by its extension (letter
 // case ignored). The audio data is never changed: WAV and AIFF files are
-// patched in place, FLAC and Ogg Vorbis files are rewritten through a hidden
+// patched in place, MP4 files in place or rewritten, FLAC and Ogg Vorbis files are rewritten through a hidden
 // file beside them that replaces the file by one rename. Every writer holds
 // an exclusive lock on the file (waited for at most 1000 ms) and leaves the
 // file as it was when it cannot finish. True when the tags were written.
@@ -11,8 +11,8 @@
 
 class TagSet;
 
-// ".mp1" ".mp2" ".mp3", ".wav", ".ogg", ".flac", ".aif" ".aiff" ".aifc";
-// any other file (".opus" included) is left alone.
+// ".mp1" ".mp2" ".mp3", ".wav", ".ogg", ".flac", ".aif" ".aiff" ".aifc",
+// ".m4a" ".m4b" ".mp4" ".m4r"; any other file (".opus" included) is left alone.
 bool WriteFileTags(const char* path, const TagSet& tags);
 
 bool UpdateWavTags(const TagSet& tags, const char* path);

@@ -549,6 +549,15 @@ bool WavPatcher::Run(const TagSet& tags)
                 {RiffId("cart"), c.cart, false},        {RiffId("bext"), c.bext, false},
                 {RiffId("LIST"), c.list, false},        {RiffId("CSET"), c.cset, false},
                 {RiffId("DISP"), c.disp, false}};
+    // A chunk that claims more than the file holds (a stream written
+    // without its sizes) would take in whatever is appended after it.
+    Header h;
+    uint64_t at = 12;
+    for (; ReadHeader(at, &h); at = h.End())
+        if (h.End() > size_ + 1)
+            return false;
+    if (at < size_)
+        return false; // a few stray bytes where a chunk header should be
     uint64_t total = 1;
     for (const Pending& p : pending_)
         total += p.bytes.size();

@@ -161,6 +161,36 @@ TEST_F(InstalledTagReaders, SplitPartsCarryTheTagsOfTheSourceFile)
     EXPECT_EQ(gWritten, (std::vector<std::string>{"Seam title|1", "Seam title|1"}));
 }
 
+TEST_F(InstalledTagReaders, SplitPartsGetTheSourceTagsWrittenIntoThem)
+{
+    LSoundSource source;
+    OpenWaveFile(source, song_.c_str());
+    LCutListAudio sound;
+    ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &sound), 0);
+    KREditDocument document(song_.c_str(), sound);
+    const std::string parts = root_ + "/written";
+    mkdir(parts.c_str(), 0755);
+    KRSplitRequest request;
+    request.kind = kSplitFixedLength;
+    std::strcpy(request.folder, parts.c_str());
+    std::strcpy(request.baseName, "part");
+    std::strcpy(request.extension, ".wav");
+    request.document = &document;
+    request.partLength = 4000;
+    request.fixedPartCount = 2;
+    ASSERT_EQ(SplitSoundToFiles(nullptr, &request), 0);
+    for (const char* name : {"/part_1.wav", "/part_2.wav"}) {
+        const std::string part = parts + name;
+        EXPECT_EQ(Capture("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + part + "'"),
+                  "Seam title")
+            << name;
+        EXPECT_EQ(Capture("ffprobe -v error -show_entries format_tags=artist -of csv=p=0 '" + part + "'"),
+                  "Seam artist")
+            << name;
+        EXPECT_EQ(Capture("ffmpeg -v error -i '" + part + "' -f null -"), "") << name;
+    }
+}
+
 TEST_F(InstalledTagReaders, ASavedMP3GetsItsTagsWritten)
 {
     const std::string mp3 = root_ + "/saved.mp3";

@@ -7,6 +7,9 @@
 
 #include "app/shell/recent_files.h"
 #include "audio/analysis/result_append.h"
+#include "audio/meta/tags/file_tag_writer.h"
+#include "audio/meta/tags/file_tags.h"
+#include "audio/meta/tags/tag_set.h"
 #include "editor/files/save_commands.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
@@ -233,6 +236,28 @@ TEST_F(MainDialogStatus, TempoFromTheTagInTheUsersLocaleOrFromTheBeats)
             EXPECT_TRUE(gStoredTags.empty()) << what;
         }
     }
+}
+
+TEST_F(MainDialogStatus, TheStoredTempoReachesTheFileThroughTheTagWriter)
+{
+    MainDialog::readFileTagsSeam = ReadFileTags;
+    SetFileTagWriter(WriteFileTags);
+    const std::string path = MakeWav("tempo.wav", 1, 44100, "1");
+    ASSERT_NE(Open(path), nullptr);
+    window_.StoreBpmTag(121.5);
+    const std::string command = "/usr/bin/python3 -c 'import sys, mutagen.wave as m; "
+                                "print(m.WAVE(sys.argv[1]).tags[\"TBPM\"])' '" + path + "' 2>&1";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[256];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;)
+            out.append(buffer, n);
+        pclose(p);
+    }
+    EXPECT_EQ(out, "121.50\n");
+    TagSet back;
+    ReadFileTags(&back, path.c_str());
+    EXPECT_STREQ(back.Get("BPM"), "121.50");
 }
 
 TEST_F(MainDialogStatus, FewerThanTwoBeatsGiveNoTempoAndNothingStored)

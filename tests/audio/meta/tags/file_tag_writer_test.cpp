@@ -405,12 +405,48 @@ TEST_F(FileTagWriter, WavRecordsAndCuePointsFollowTheirKeys)
     }
 }
 
+TEST_F(FileTagWriter, CartAndBextFieldsAreCutToTheirWidths)
+{
+    const std::string path = Make("fields.wav", "-bitexact");
+    TagSet tags;
+    tags.Set("CUTID", std::string(70, 'c').c_str());
+    tags.Set("CARTVERSION", "0101x");
+    tags.Set("LEVELREFERENCE", "42 dB");
+    tags.Set("POSTTIMER2USAGE", "SEGUE");
+    tags.Set("POSTTIMER2VALUE", "1234");
+    tags.Set("ORIGINATOR", std::string(40, 'o').c_str());
+    tags.Set("TIMEREFLOW", "480000");
+    tags.Set("CODINGHISTORY", "A=PCM");
+    ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
+    const std::string file = ReadFile(path);
+    const std::vector<ChunkAt> chunks = Chunks(file, false);
+    const ChunkAt* cart = Find(chunks, "cart");
+    const ChunkAt* bext = Find(chunks, "bext");
+    ASSERT_TRUE(cart && bext) << Ids(chunks);
+    const std::string c = file.substr(cart->position + 8, cart->size);
+    const std::string b = file.substr(bext->position + 8, bext->size);
+    EXPECT_EQ(c.substr(0, 4), "0101");
+    EXPECT_EQ(c.substr(132, 64), std::string(64, 'c'));
+    EXPECT_EQ(c[196], '\0') << "the next field starts clean";
+    EXPECT_EQ(Le32(c, 680), 42u);
+    EXPECT_EQ(c.substr(692, 4), "SEGU");
+    EXPECT_EQ(Le32(c, 696), 1234u);
+    EXPECT_EQ(b.substr(256, 32), std::string(32, 'o'));
+    EXPECT_EQ(Le32(b, 338), 480000u);
+    EXPECT_EQ(bext->size, 602u + 6);
+    EXPECT_EQ(b.substr(602), std::string("A=PCM\0", 6));
+    TagSet back;
+    ReadFileTags(&back, path.c_str());
+    EXPECT_STREQ(back.Get("CUTID"), std::string(64, 'c').c_str());
+    EXPECT_STREQ(back.Get("TIMEREFLOW"), "480000");
+}
+
 TEST_F(FileTagWriter, FilesLockedElsewhereStayByteIdentical)
 {
     TagSet tags;
     tags.Set("TITLE", "blocked");
-    for (const std::string name : {"l.wav", "l.flac", "l.ogg", "l.aiff"}) {
-        const std::string path = Make(name, name == "l.ogg" ? "-c:a libvorbis" : "");
+    for (const std::string name : {"l.wav", "l.flac", "l.ogg", "l.aiff", "l.m4a"}) {
+        const std::string path = Make(name, name == "l.ogg" ? "-c:a libvorbis" : name == "l.m4a" ? "-c:a aac" : "");
         const std::string before = ReadFile(path);
         ForeignLockHolder holder(path, LOCK_SH, 2000);
         ASSERT_TRUE(holder.held());
@@ -469,9 +505,16 @@ TEST_F(FileTagWriter, BrokenAiffAndWavFilesAreLeftAlone)
     tags.Set("TITLE", "x");
     std::string aiff = ReadFile(Make("a.aiff", ""));
     aiff.replace(4, 4, carrier::BE(12345, 4)); // FORM size not the file's
-    std::string wav = ReadFile(Make("w.wav", ""));
-    wav.replace(8, 4, "WAVX");
-    for (const auto& [name, bytes] : {std::pair{"bad.aiff", aiff}, std::pair{"bad.wav", wav}}) {
+    std::string wav = ReadFile(Make("w.wav", "-bitexact"));
+    std::string notWave = wav;
+    notWave.replace(8, 4, "WAVX");
+    // A stream written without its sizes: appending would extend the audio.
+    std::string unsized = wav;
+    const size_t data = unsized.find("data");
+    ASSERT_NE(data, std::string::npos);
+    unsized.replace(data + 4, 4, carrier::LE32(0xFFFFFFFF));
+    for (const auto& [name, bytes] :
+         {std::pair{"bad.aiff", aiff}, std::pair{"bad.wav", notWave}, std::pair{"unsized.wav", unsized}}) {
         const std::string path = WriteFile(name, bytes);
         EXPECT_FALSE(WriteFileTags(path.c_str(), tags)) << name;
         EXPECT_EQ(ReadFile(path), bytes) << name;
