@@ -61,8 +61,13 @@ protected:
         source_ = folder_.File("source.wav");
         ASSERT_TRUE(savetable::MakeSource(*savetable::FindSource("stereo48x24.wav"), source_));
         picture_ = folder_.File("cover.png");
-        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=5x3", "-frames:v", "1",
-                                  "-y", picture_}));
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=6x4", "-vf", "scale=5:3,format=rgb24",
+                                  "-frames:v", "1", "-y", picture_}));
+        std::string size;
+        ASSERT_TRUE(RunMediaTool({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
+                                  picture_},
+                                 &size));
+        ASSERT_EQ(Trimmed(size), "5,3") << "the outside reader's size of the picture";
     }
     void TearDown() override
     {
