@@ -405,6 +405,28 @@ TEST_F(FileTagWriter, WavRecordsAndCuePointsFollowTheirKeys)
     }
 }
 
+TEST_F(FileTagWriter, WavTagsThatGrowAndShrinkKeepTheFileWhole)
+{
+    const std::string path = Make("grow.wav", "-bitexact");
+    const std::string md5 = AudioMd5(path);
+    for (const size_t length : {5, 300, 40, 1000, 3}) {
+        SCOPED_TRACE(length);
+        const std::string title(length, 'g');
+        TagSet tags;
+        tags.Set("TITLE", title.c_str());
+        ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
+        const std::string file = ReadFile(path);
+        EXPECT_EQ(Le32(file, 4), file.size() - 8);
+        const std::vector<ChunkAt> chunks = Chunks(file, false);
+        ASSERT_FALSE(chunks.empty());
+        EXPECT_EQ(chunks.back().position + 8 + chunks.back().size + (chunks.back().size & 1), file.size())
+            << "the chunks end with the file: " << Ids(chunks);
+        EXPECT_NE(chunks.back().id, "JUNK") << Ids(chunks);
+        EXPECT_EQ(Probe(path, "title"), title);
+        EXPECT_EQ(AudioMd5(path), md5);
+    }
+}
+
 TEST_F(FileTagWriter, CartAndBextFieldsAreCutToTheirWidths)
 {
     const std::string path = Make("fields.wav", "-bitexact");
@@ -497,6 +519,34 @@ TEST_F(FileTagWriter, AiffChunksAreReplacedInPlace)
     ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
     EXPECT_EQ(ReadFile(path).size(), file.size()) << "the old chunks' space is reused";
     EXPECT_EQ(AudioMd5(path), md5);
+}
+
+TEST_F(FileTagWriter, AiffMarkerNamesAreCutAtACharacterBoundary)
+{
+    const std::string path = Make("names.aiff", "");
+    std::string name;
+    for (int i = 0; i < 150; ++i)
+        name += "\xC3\xA9"; // 300 bytes of two-byte characters
+    TagSet tags;
+    tags.Set("marker_samplerate", "44100");
+    MarkerTag m;
+    m.id = 1;
+    m.name = name;
+    m.position = 10;
+    m.positionType = 1;
+    m.rate = 44100;
+    AddMarkerTag(&tags, m);
+    ASSERT_EQ(MarkerTagCount(tags), 1);
+    ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
+    const std::string file = ReadFile(path);
+    const ChunkAt* mark = Find(Chunks(file, true), "MARK");
+    ASSERT_NE(mark, nullptr);
+    const std::string body = file.substr(mark->position + 8, mark->size);
+    EXPECT_EQ(Be32(body, 4), 10u) << "a frame position stays as it is";
+    ASSERT_EQ(uint8_t(body[8]), 255);
+    EXPECT_EQ(body.substr(9, 254), name.substr(0, 254)) << "127 whole characters";
+    EXPECT_EQ(body[9 + 254], '\0');
+    EXPECT_EQ(Be32(file, 4), file.size() - 8);
 }
 
 TEST_F(FileTagWriter, BrokenAiffAndWavFilesAreLeftAlone)
