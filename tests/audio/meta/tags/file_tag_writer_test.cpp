@@ -215,6 +215,8 @@ TEST_F(FileTagWriter, AnOggCommentTooLargeForOnePageLeavesTheFile)
     tags.Set("COMMENT", std::string(70000, 'c').c_str());
     EXPECT_FALSE(WriteFileTags(path.c_str(), tags));
     EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(Trimmed(Capture("ls -A '" + root_ + "' | grep -c '^\\.big' || true")), "0")
+        << "the hidden sibling went with the failure";
 }
 
 // ---- FLAC
