@@ -185,7 +185,8 @@ bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file)
     const std::vector<uint8_t> bytes = SerializeOggPage(out);
     const uint64_t oldEnd = offset + 27 + page.segments.size() + page.body.size();
     return lseek(file.In(), 0, SEEK_SET) == 0 && CopyFileBytes(file.Out(), file.In(), offset) &&
-           WriteFully(file.Out(), bytes.data(), bytes.size()) && lseek(file.In(), off_t(oldEnd), SEEK_SET) >= 0 &&
+           WriteFully(file.Out(), bytes.data(), bytes.size()) &&
+           lseek(file.In(), off_t(oldEnd), SEEK_SET) >= 0 &&
            CopyFileBytes(file.Out(), file.In(), file.Size() - oldEnd);
 }
 
@@ -473,9 +474,10 @@ bool AiffPatcher::Run(const TagSet& tags)
         for (int32_t i = 0; i < markers; ++i) {
             MarkerTag m;
             GetMarkerTag(tags, i, &m);
-            const uint32_t position = m.positionType == 0 ? MillisecondsToFrames(m.position, rate)
-                                                          : uint32_t(m.position);
-            mark += std::string{char(m.id >> 8 & 0xFF), char(m.id & 0xFF)} + Be32(position) + MarkName(m.name);
+            const uint32_t position =
+                m.positionType == 0 ? MillisecondsToFrames(m.position, rate) : uint32_t(m.position);
+            mark +=
+                std::string{char(m.id >> 8 & 0xFF), char(m.id & 0xFF)} + Be32(position) + MarkName(m.name);
         }
         chunks.emplace_back("MARK", mark);
     }

@@ -87,7 +87,8 @@ Mp4Kind ParentOf(Mp4Kind kind)
 }
 
 // New sizes for the ancestors; false when one would not fit 32 bits.
-bool AdjustAncestorSizes(const MP4Layout& layout, int fd, int64_t delta, const std::vector<Mp4Kind>& ancestors)
+bool AdjustAncestorSizes(const MP4Layout& layout, int fd, int64_t delta,
+                         const std::vector<Mp4Kind>& ancestors)
 {
     for (Mp4Kind k : ancestors) {
         const MP4AtomRecord* r = layout.Find(k);
@@ -113,7 +114,8 @@ const MP4AtomRecord* MP4Layout::Find(Mp4Kind kind) const
     return nullptr;
 }
 
-bool FindAndRecordAtom(MP4Layout* layout, int fd, const char* type, Mp4Kind kind, Mp4Kind parent, uint64_t offset)
+bool FindAndRecordAtom(MP4Layout* layout, int fd, const char* type, Mp4Kind kind, Mp4Kind parent,
+                       uint64_t offset)
 {
     uint64_t at = offset, limit = UINT64_MAX, size = 0;
     if (parent != kMp4Top) {
@@ -163,8 +165,8 @@ bool ScanMP4Layout(MP4Layout* layout, int fd)
         const uint64_t end = child->End();
         const MP4AtomRecord* parent = layout->Find(childParent);
         uint8_t h[8];
-        if (parent && end + 8 <= parent->End() && pread(fd, h, 8, off_t(end)) == 8 && memcmp(h + 4, "free", 4) == 0 &&
-            Be32(h) >= 8 && end + Be32(h) <= parent->End())
+        if (parent && end + 8 <= parent->End() && pread(fd, h, 8, off_t(end)) == 8 &&
+            memcmp(h + 4, "free", 4) == 0 && Be32(h) >= 8 && end + Be32(h) <= parent->End())
             layout->atoms.push_back({kMp4ChildFree, end, Be32(h)});
     }
     const MP4AtomRecord* moov = layout->Find(kMp4Moov);
@@ -228,7 +230,8 @@ bool Mp4Writer::UpdateInPlace(const std::string& atom, Mp4Kind kind)
         available += free->size;
     auto fits = [n](uint64_t a) { return n == a || n + 8 <= a; };
     auto write = [&](uint64_t a) {
-        return PwriteAll(fd_, old->offset, atom) && (n == a || PwriteAll(fd_, old->offset + n, FreeAtom(a - n)));
+        return PwriteAll(fd_, old->offset, atom) &&
+               (n == a || PwriteAll(fd_, old->offset + n, FreeAtom(a - n)));
     };
     if (fits(available))
         return write(available) && fsync(fd_) == 0;
@@ -277,7 +280,8 @@ bool Mp4Writer::Replace(const std::string& atom, Mp4Kind kindOrParent, bool inse
     const int out = open(temp.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
     bool ok = out >= 0 && CopyRange(fd_, out, 0, start) && WriteFully(out, atom.data(), atom.size()) &&
               (pad == 0 || WriteFully(out, FreeAtom(pad).data(), pad)) &&
-              CopyRange(fd_, out, end, uint64_t(st.st_size)) && AdjustAncestorSizes(layout_, out, delta, ancestors);
+              CopyRange(fd_, out, end, uint64_t(st.st_size)) &&
+              AdjustAncestorSizes(layout_, out, delta, ancestors);
     if (out >= 0)
         ok = close(out) == 0 && ok;
     // The media data moved with "moov" grown in front of it: the chunk

@@ -55,7 +55,8 @@ struct MP4Layout
 
 // The atom of type inside parent (from its offset + offset; kMp4Top: from
 // the absolute offset), recorded as kind.
-bool FindAndRecordAtom(MP4Layout* layout, int fd, const char* type, Mp4Kind kind, Mp4Kind parent, uint64_t offset);
+bool FindAndRecordAtom(MP4Layout* layout, int fd, const char* type, Mp4Kind kind, Mp4Kind parent,
+                       uint64_t offset);
 // "ftyp", "mdat" and "moov" (false without one of them), "udta", the mode's
 // child and the "free" atoms after it and after "moov".
 bool ScanMP4Layout(MP4Layout* layout, int fd);

@@ -56,13 +56,55 @@ std::string Chunk(const char* id, const std::string& data)
 }
 
 const char* const kAcceptedKeys[] = {
-    "ALBUM", "ALBUMARTIST", "ARTIST", "CODINGHISTORY", "REFERENCE", "ORIGINATOR", "TIMEREFHIGH",
-    "TIMEREFLOW", "UMID", "BWFVERSION", "CLASSIFICATION", "CLIENTID", "CUTID", "ENDDATE", "ENDTIME",
-    "LEVELREFERENCE", "OUTCUE", "POSTTIMER1USAGE", "POSTTIMER2USAGE", "POSTTIMER3USAGE", "POSTTIMER4USAGE",
-    "POSTTIMER5USAGE", "POSTTIMER6USAGE", "POSTTIMER7USAGE", "POSTTIMER8USAGE", "POSTTIMER1VALUE",
-    "POSTTIMER2VALUE", "POSTTIMER3VALUE", "POSTTIMER4VALUE", "POSTTIMER5VALUE", "POSTTIMER6VALUE",
-    "POSTTIMER7VALUE", "POSTTIMER8VALUE", "PRODUCERAPPVERSION", "TAGTEXT", "USERDEF", "CARTVERSION", "CATEGORY",
-    "ISRC", "COMMENT", "COPYRIGHT", "DATE", "ENCODER", "GENRE", "ENCODEDBY", "TIME", "TITLE", "TRACKNUMBER", "URL",
+    "ALBUM",
+    "ALBUMARTIST",
+    "ARTIST",
+    "CODINGHISTORY",
+    "REFERENCE",
+    "ORIGINATOR",
+    "TIMEREFHIGH",
+    "TIMEREFLOW",
+    "UMID",
+    "BWFVERSION",
+    "CLASSIFICATION",
+    "CLIENTID",
+    "CUTID",
+    "ENDDATE",
+    "ENDTIME",
+    "LEVELREFERENCE",
+    "OUTCUE",
+    "POSTTIMER1USAGE",
+    "POSTTIMER2USAGE",
+    "POSTTIMER3USAGE",
+    "POSTTIMER4USAGE",
+    "POSTTIMER5USAGE",
+    "POSTTIMER6USAGE",
+    "POSTTIMER7USAGE",
+    "POSTTIMER8USAGE",
+    "POSTTIMER1VALUE",
+    "POSTTIMER2VALUE",
+    "POSTTIMER3VALUE",
+    "POSTTIMER4VALUE",
+    "POSTTIMER5VALUE",
+    "POSTTIMER6VALUE",
+    "POSTTIMER7VALUE",
+    "POSTTIMER8VALUE",
+    "PRODUCERAPPVERSION",
+    "TAGTEXT",
+    "USERDEF",
+    "CARTVERSION",
+    "CATEGORY",
+    "ISRC",
+    "COMMENT",
+    "COPYRIGHT",
+    "DATE",
+    "ENCODER",
+    "GENRE",
+    "ENCODEDBY",
+    "TIME",
+    "TITLE",
+    "TRACKNUMBER",
+    "URL",
 };
 
 struct KeyId
@@ -72,9 +114,9 @@ struct KeyId
 };
 
 constexpr KeyId kInfoIds[] = {
-    {"TITLE", "INAM"},     {"ARTIST", "IART"},      {"ALBUMARTIST", "ISTR"}, {"ALBUM", "IPRD"},
-    {"DATE", "ICRD"},      {"COMMENT", "ICMT"},     {"TRACKNUMBER", "ITRK"}, {"GENRE", "IGNR"},
-    {"COPYRIGHT", "ICOP"}, {"ISRC", "ISRC"},        {"ENCODEDBY", "CODE"},   {"ENCODER", "ISFT"},
+    {"TITLE", "INAM"},     {"ARTIST", "IART"},     {"ALBUMARTIST", "ISTR"}, {"ALBUM", "IPRD"},
+    {"DATE", "ICRD"},      {"COMMENT", "ICMT"},    {"TRACKNUMBER", "ITRK"}, {"GENRE", "IGNR"},
+    {"COPYRIGHT", "ICOP"}, {"ISRC", "ISRC"},       {"ENCODEDBY", "CODE"},   {"ENCODER", "ISFT"},
     {"CATEGORY", "ISBJ"},  {"BWFVERSION", "bext"},
 };
 
@@ -86,20 +128,24 @@ struct Field
 };
 
 constexpr Field kCartTexts[] = {
-    {"CARTVERSION", 0, 4},        {"TITLE", 4, 64},       {"ARTIST", 68, 64},    {"CUTID", 132, 64},
-    {"CLIENTID", 196, 64},        {"CATEGORY", 260, 64},  {"CLASSIFICATION", 324, 64},
-    {"OUTCUE", 388, 64},          {"DATE", 452, 10},      {"TIME", 462, 8},      {"ENDDATE", 470, 10},
-    {"ENDTIME", 480, 8},          {"ENCODEDBY", 488, 64}, {"PRODUCERAPPVERSION", 552, 64},
-    {"USERDEF", 616, 64},         {"URL", 1024, 1024},
+    {"CARTVERSION", 0, 4},       {"TITLE", 4, 64},
+    {"ARTIST", 68, 64},          {"CUTID", 132, 64},
+    {"CLIENTID", 196, 64},       {"CATEGORY", 260, 64},
+    {"CLASSIFICATION", 324, 64}, {"OUTCUE", 388, 64},
+    {"DATE", 452, 10},           {"TIME", 462, 8},
+    {"ENDDATE", 470, 10},        {"ENDTIME", 480, 8},
+    {"ENCODEDBY", 488, 64},      {"PRODUCERAPPVERSION", 552, 64},
+    {"USERDEF", 616, 64},        {"URL", 1024, 1024},
 };
 
 constexpr Field kBextTexts[] = {
     {"COMMENT", 0, 256}, {"ORIGINATOR", 256, 32}, {"REFERENCE", 288, 32}, {"DATE", 320, 10}, {"TIME", 330, 8},
 };
 
-const char* const kCartOnlyKeys[] = {"CARTVERSION", "CUTID", "CLIENTID", "CLASSIFICATION", "OUTCUE", "ENDDATE",
-                                     "ENDTIME", "PRODUCERAPPVERSION", "USERDEF", "LEVELREFERENCE", "TAGTEXT"};
-const char* const kBextOnlyKeys[] = {"ORIGINATOR", "REFERENCE", "TIMEREFLOW", "TIMEREFHIGH",
+const char* const kCartOnlyKeys[] = {"CARTVERSION", "CUTID",          "CLIENTID", "CLASSIFICATION",
+                                     "OUTCUE",      "ENDDATE",        "ENDTIME",  "PRODUCERAPPVERSION",
+                                     "USERDEF",     "LEVELREFERENCE", "TAGTEXT"};
+const char* const kBextOnlyKeys[] = {"ORIGINATOR", "REFERENCE", "TIMEREFLOW",   "TIMEREFHIGH",
                                      "BWFVERSION", "UMID",      "CODINGHISTORY"};
 
 bool IsIn(const char* key, const char* const* list, size_t n)
@@ -593,9 +639,9 @@ bool UpdateWavTags(const TagSet& tags, const char* path)
         return false;
     struct stat st;
     uint8_t head[12];
-    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) == 0 &&
-              pread(fd, head, 12, 0) == 12 && std::memcmp(head, "RIFF", 4) == 0 &&
-              std::memcmp(head + 8, "WAVE", 4) == 0;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) == 0 && pread(fd, head, 12, 0) == 12 &&
+              std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WAVE", 4) == 0;
     if (ok) {
         WavPatcher patcher(fd, uint64_t(st.st_size));
         ok = patcher.Run(tags);

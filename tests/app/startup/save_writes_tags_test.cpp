@@ -61,12 +61,12 @@ protected:
         source_ = folder_.File("source.wav");
         ASSERT_TRUE(savetable::MakeSource(*savetable::FindSource("stereo48x24.wav"), source_));
         picture_ = folder_.File("cover.png");
-        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=6x4", "-vf", "scale=5:3,format=rgb24",
-                                  "-frames:v", "1", "-y", picture_}));
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "color=red:s=6x4", "-vf",
+                                  "scale=5:3,format=rgb24", "-frames:v", "1", "-y", picture_}));
         std::string size;
-        ASSERT_TRUE(RunMediaTool({"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0",
-                                  picture_},
-                                 &size));
+        ASSERT_TRUE(RunMediaTool(
+            {"ffprobe", "-v", "error", "-show_entries", "stream=width,height", "-of", "csv=p=0", picture_},
+            &size));
         ASSERT_EQ(Trimmed(size), "5,3") << "the outside reader's size of the picture";
     }
     void TearDown() override
@@ -118,8 +118,8 @@ TEST_F(SaveWritesTags, EveryFormatWithATagWriterCarriesTheDocumentsTags)
     struct Case
     {
         const char* extension;
-        const char* setup;  // mutagen imports
-        const char* title;  // expression over f
+        const char* setup; // mutagen imports
+        const char* title; // expression over f
         const char* encodedBy;
     };
     const Case cases[] = {
@@ -167,9 +167,11 @@ TEST_F(SaveWritesTags, AVanitySettingNamesTheEncoderAndAnEmptyOneNoneAtAll)
         WriteSettingString(kSettingsCurrentUser, "Settings", "VanityTag", c.setting);
         const std::string target = folder_.File(std::string("vanity") + c.setting + ".ogg");
         ASSERT_TRUE(OpenTagAndSave(target, false));
-        EXPECT_EQ(Mutagen("import mutagen.oggvorbis as m", "m.OggVorbis(f).get(\"encodedby\")", target), c.expected)
+        EXPECT_EQ(Mutagen("import mutagen.oggvorbis as m", "m.OggVorbis(f).get(\"encodedby\")", target),
+                  c.expected)
             << c.setting;
-        EXPECT_EQ(Mutagen("import mutagen.oggvorbis as m", "m.OggVorbis(f)[\"artist\"][0]", target), "Saved artist");
+        EXPECT_EQ(Mutagen("import mutagen.oggvorbis as m", "m.OggVorbis(f)[\"artist\"][0]", target),
+                  "Saved artist");
     }
 }
 

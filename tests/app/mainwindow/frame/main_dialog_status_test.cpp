@@ -246,7 +246,8 @@ TEST_F(MainDialogStatus, TheStoredTempoReachesTheFileThroughTheTagWriter)
     ASSERT_NE(Open(path), nullptr);
     window_.StoreBpmTag(121.5);
     const std::string command = "/usr/bin/python3 -c 'import sys, mutagen.wave as m; "
-                                "print(m.WAVE(sys.argv[1]).tags[\"TBPM\"])' '" + path + "' 2>&1";
+                                "print(m.WAVE(sys.argv[1]).tags[\"TBPM\"])' '" +
+                                path + "' 2>&1";
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char buffer[256];

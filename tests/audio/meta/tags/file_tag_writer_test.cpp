@@ -31,8 +31,8 @@ uint32_t Le32(const std::string& b, size_t at)
 
 uint32_t Be32(const std::string& b, size_t at)
 {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
-           uint32_t(uint8_t(b[at + 3]));
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
 }
 
 struct ChunkAt
@@ -86,8 +86,8 @@ protected:
     std::string Make(const std::string& name, const std::string& options, int rate = 44100)
     {
         const std::string path = root_ + "/" + name;
-        EXPECT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=f=440:r=" + std::to_string(rate) + ":d=0.5 " + options +
-                          " -y '" + path + "'"))
+        EXPECT_TRUE(Shell("ffmpeg -v error -f lavfi -i sine=f=440:r=" + std::to_string(rate) + ":d=0.5 " +
+                          options + " -y '" + path + "'"))
             << name;
         return path;
     }
@@ -106,7 +106,8 @@ protected:
     }
     static std::string Probe(const std::string& path, const std::string& tag)
     {
-        return Trimmed(Capture("ffprobe -v error -show_entries format_tags=" + tag + " -of csv=p=0 '" + path + "'"));
+        return Trimmed(
+            Capture("ffprobe -v error -show_entries format_tags=" + tag + " -of csv=p=0 '" + path + "'"));
     }
 };
 
@@ -160,7 +161,8 @@ TEST_F(FileTagWriter, PagesAreFoundPastGarbageAndTheirChecksumsMatchTheEncoders)
     uint64_t at = offset;
     do {
         const std::vector<uint8_t> bytes = SerializeOggPage(page);
-        ASSERT_EQ(std::string(bytes.begin(), bytes.end()), ogg.substr(at - 7, bytes.size())) << "page " << pages;
+        ASSERT_EQ(std::string(bytes.begin(), bytes.end()), ogg.substr(at - 7, bytes.size()))
+            << "page " << pages;
         ++pages;
     } while (ReadOggPage(&page, fd, &at));
     EXPECT_GT(pages, 3);
@@ -181,7 +183,8 @@ TEST_F(FileTagWriter, OggCommentsAreReplacedAndTheRestOfTheFileKept)
     tags.Set("ARTIST", "Ünïcode");
     tags.Set("marker_count", "0");
     ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
-    EXPECT_EQ(Capture("vorbiscomment -l '" + path + "'"), "ARTIST=Ünïcode\nTITLE=New title\nmarker_count=0\n");
+    EXPECT_EQ(Capture("vorbiscomment -l '" + path + "'"),
+              "ARTIST=Ünïcode\nTITLE=New title\nmarker_count=0\n");
     const std::string info = Capture("ogginfo '" + path + "'");
     EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
     EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
@@ -255,7 +258,8 @@ TEST_F(FileTagWriter, FlacBlocksAreInsertedAndTheLastFlagEndsTheMetadata)
         const char* expectedTypes;
     };
     const Case cases[] = {
-        {"no comment block", "--remove --block-type=VORBIS_COMMENT --dont-use-padding", 0, "STREAMINFO,SEEKTABLE,VORBIS_COMMENT"},
+        {"no comment block", "--remove --block-type=VORBIS_COMMENT --dont-use-padding", 0,
+         "STREAMINFO,SEEKTABLE,VORBIS_COMMENT"},
         {"two pictures over one", "--dont-use-padding --import-picture-from='3||old||@PIC'", 2,
          "STREAMINFO,SEEKTABLE,VORBIS_COMMENT,PICTURE,PICTURE"},
         {"no pictures keeps the old", "--dont-use-padding --import-picture-from='3||old||@PIC'", 0,
@@ -282,12 +286,14 @@ TEST_F(FileTagWriter, FlacBlocksAreInsertedAndTheLastFlagEndsTheMetadata)
         bool lastSeen = false;
         int lastFlags = 0;
         // The line after each "METADATA block" line: "  type: N (NAME)".
-        for (size_t p = list.find("METADATA block"); p != std::string::npos; p = list.find("METADATA block", p + 1)) {
+        for (size_t p = list.find("METADATA block"); p != std::string::npos;
+             p = list.find("METADATA block", p + 1)) {
             const size_t open = list.find('(', p);
             const size_t close = list.find(')', open);
             types += (types.empty() ? "" : ",") + list.substr(open + 1, close - open - 1);
         }
-        for (size_t p = list.find("is last: true"); p != std::string::npos; p = list.find("is last: true", p + 1)) {
+        for (size_t p = list.find("is last: true"); p != std::string::npos;
+             p = list.find("is last: true", p + 1)) {
             ++lastFlags;
             lastSeen = true;
         }
@@ -338,7 +344,10 @@ TEST_F(FileTagWriter, WavTagsAreWrittenInPlaceAndReadBack)
     EXPECT_EQ(Find(chunks, "bext")->size, 602u);
     const ChunkAt* list = Find(chunks, "LIST");
     EXPECT_EQ(file.substr(list->position + 8, 8), "INFOINAM") << "descending key order";
-    EXPECT_NE(file.substr(list->position, list->size + 8).find(std::string("bext\x02\0\0\0" "2\0", 10)),
+    EXPECT_NE(file.substr(list->position, list->size + 8)
+                  .find(std::string("bext\x02\0\0\0"
+                                    "2\0",
+                                    10)),
               std::string::npos);
     EXPECT_EQ(Probe(path, "title"), "Wave title");
     EXPECT_EQ(AudioMd5(path), md5);
@@ -370,8 +379,12 @@ TEST_F(FileTagWriter, WavRecordsAndCuePointsFollowTheirKeys)
         bool cart, bext, oldCue;
     };
     const Case cases[] = {
-        {"shared keys only", {{"TITLE", "t"}, {"ARTIST", "a"}, {"COMMENT", "c"}, {"DATE", "2020"}}, false,
-         false, false, true},
+        {"shared keys only",
+         {{"TITLE", "t"}, {"ARTIST", "a"}, {"COMMENT", "c"}, {"DATE", "2020"}},
+         false,
+         false,
+         false,
+         true},
         {"cart-only key", {{"OUTCUE", "fade"}}, false, true, false, true},
         {"bext-only key", {{"UMID", " 1,2,3"}}, false, false, true, true},
         {"markers replace the cue", {{"TITLE", "t"}}, true, false, false, false},
@@ -380,7 +393,8 @@ TEST_F(FileTagWriter, WavRecordsAndCuePointsFollowTheirKeys)
         SCOPED_TRACE(c.name);
         // An old cart, bext and cue chunk from a previous save.
         std::string wav = ReadFile(Make("w.wav", "-bitexact"));
-        wav += carrier::RiffChunk("cart", std::string(2048, 'x')) + carrier::RiffChunk("bext", std::string(602, 'y')) +
+        wav += carrier::RiffChunk("cart", std::string(2048, 'x')) +
+               carrier::RiffChunk("bext", std::string(602, 'y')) +
                carrier::RiffChunk("cue ", carrier::LE32(1) + "old!" + std::string(20, '\0'));
         wav.replace(4, 4, carrier::LE32(uint32_t(wav.size() - 8)));
         const std::string path = WriteFile("w.wav", wav);
@@ -470,7 +484,9 @@ TEST_F(FileTagWriter, FilesLockedElsewhereStayByteIdentical)
     TagSet tags;
     tags.Set("TITLE", "blocked");
     for (const std::string name : {"l.wav", "l.flac", "l.ogg", "l.aiff", "l.m4a"}) {
-        const std::string path = Make(name, name == "l.ogg" ? "-c:a libvorbis" : name == "l.m4a" ? "-c:a aac" : "");
+        const std::string path = Make(name, name == "l.ogg"   ? "-c:a libvorbis"
+                                            : name == "l.m4a" ? "-c:a aac"
+                                                              : "");
         const std::string before = ReadFile(path);
         ForeignLockHolder holder(path, LOCK_SH, 2000);
         ASSERT_TRUE(holder.held());

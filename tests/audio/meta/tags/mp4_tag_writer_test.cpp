@@ -21,8 +21,8 @@ using carrier::Trimmed;
 
 uint32_t Be32(const std::string& b, size_t at)
 {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 | uint32_t(uint8_t(b[at + 2])) << 8 |
-           uint32_t(uint8_t(b[at + 3]));
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint32_t(uint8_t(b[at + 3]));
 }
 
 struct Atom
@@ -42,7 +42,8 @@ void Walk(const std::string& b, size_t s, size_t e, const std::string& parent, s
         out->push_back({path, s, n});
         if (n < 8)
             return;
-        if (type == "moov" || type == "udta" || type == "trak" || type == "mdia" || type == "minf" || type == "stbl")
+        if (type == "moov" || type == "udta" || type == "trak" || type == "mdia" || type == "minf" ||
+            type == "stbl")
             Walk(b, s + 8, s + n, path, out);
         if (type == "meta")
             Walk(b, s + 12, s + n, path, out);
@@ -96,7 +97,8 @@ protected:
     }
     static std::string Title(const std::string& path)
     {
-        return Trimmed(Capture("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + path + "'"));
+        return Trimmed(
+            Capture("ffprobe -v error -show_entries format_tags=title -of csv=p=0 '" + path + "'"));
     }
     static TagSet* Titled(TagSet* tags, const std::string& title)
     {
@@ -164,7 +166,8 @@ TEST_F(Mp4TagWriter, ShrinkingByLessThanAFreeAtomRewritesAndStaysPlayable)
         TagSet tags;
         ASSERT_TRUE(WriteFileTags(path.c_str(), *Titled(&tags, std::string(40, 'a'))));
         const std::string grown = ReadFile(path);
-        ASSERT_EQ(FindAtomPath(Atoms(grown), "moov/udta/meta/free"), nullptr) << "no room after the item list";
+        ASSERT_EQ(FindAtomPath(Atoms(grown), "moov/udta/meta/free"), nullptr)
+            << "no room after the item list";
         const std::string shorter = std::string(40 - size_t(shrink), 'x');
         ASSERT_TRUE(WriteFileTags(path.c_str(), *Titled(&tags, shorter)));
         EXPECT_EQ(Title(path), shorter);
@@ -251,9 +254,9 @@ TEST_F(Mp4TagWriter, ScanRecordsTheAtomsOfEachMode)
         Mp4Kind kind;
         const char* path;
     };
-    for (const Case& c : {Case{kMp4Ftyp, "ftyp"}, Case{kMp4Mdat, "mdat"}, Case{kMp4Moov, "moov"},
-                          Case{kMp4Udta, "moov/udta"}, Case{kMp4Meta, "moov/udta/meta"},
-                          Case{kMp4Ilst, "moov/udta/meta/ilst"}}) {
+    for (const Case& c :
+         {Case{kMp4Ftyp, "ftyp"}, Case{kMp4Mdat, "mdat"}, Case{kMp4Moov, "moov"}, Case{kMp4Udta, "moov/udta"},
+          Case{kMp4Meta, "moov/udta/meta"}, Case{kMp4Ilst, "moov/udta/meta/ilst"}}) {
         const MP4AtomRecord* r = layout.Find(c.kind);
         const Atom* a = FindAtomPath(atoms, c.path);
         ASSERT_TRUE(r && a) << c.path;
