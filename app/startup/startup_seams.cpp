@@ -10,7 +10,6 @@
 #include "audio/analysis/speech_engines.h"
 #include "audio/meta/tags/file_tag_writer.h"
 #include "audio/meta/tags/file_tags.h"
-#include "audio/meta/tags/mp3_tags.h"
 #include "audio/meta/tags/picture_recognizer.h"
 #include "audio/meta/tags/tag_set.h"
 #include "core/files/app_folders.h"

@@ -234,13 +234,3 @@ bool UpdateMP3Tags(const TagSet& tags, const char* givenPath)
     close(fd);
     return ok;
 }
-
-bool UpdateMPEGAudioFileTags(const char* path, const TagSet& tags)
-{
-    const char* slash = strrchr(path, '/');
-    const char* dot = strrchr(slash ? slash + 1 : path, '.');
-    if (!dot ||
-        (strcasecmp(dot, ".mp1") != 0 && strcasecmp(dot, ".mp2") != 0 && strcasecmp(dot, ".mp3") != 0))
-        return false;
-    return UpdateMP3Tags(tags, path);
-}

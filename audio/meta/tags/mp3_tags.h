@@ -29,8 +29,3 @@ void BuildID3v1Tag(const TagSet& tags, uint8_t tag[kID3v1Size]);
 // the audio after the old tag and the new ID3v1 tag, and renamed over the
 // file only when whole. False, the file unchanged, on any failure.
 bool UpdateMP3Tags(const TagSet& tags, const char* path);
-
-// The saved file's tag step for MPEG audio (".mp1", ".mp2", ".mp3", letter
-// case ignored): UpdateMP3Tags. False, nothing written, for other files,
-// whose writers are not part of this step.
-bool UpdateMPEGAudioFileTags(const char* path, const TagSet& tags);
