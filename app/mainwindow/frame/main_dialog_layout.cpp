@@ -7,8 +7,6 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/frame/main_window_layout.h"
-#include "app/mainwindow/frame/transport_fit.h"
-#include "editor/furniture/player/player_button_widths.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -86,8 +84,6 @@ void MainDialog::ComputeLayout(int top, int width, int height, MainLayoutResult*
     in.showMagnifier = OnUnlessZero("Settings", "ShowMagnifyWin");
     in.showSpectrum = LSndSpectrumDisplay::ShowSetting();
     ComputeMainWindowLayout(in, out);
-    if (playerPanel && !in.startScreenOnly)
-        FitTransportButtons(PlayerButtonMinWidths(*playerPanel), out);
 }
 
 void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)

@@ -275,7 +275,7 @@ void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
         statusBar.SetParts(6, r.edges);
         statusBar.LayoutEmbeddedControls();
     }
-    if (!view || !playerPanel || !playerPanel->view)
+    if (!view || !playerPanel || !playerPanel->HostView())
         return;
     const int top = r.bandTop + r.margin, h = r.buttonHeight;
     auto place = [&](plat::View* v, const MainLayoutPlace& p, bool shown) {
@@ -285,9 +285,8 @@ void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
         if (shown)
             PlaceSubview(v, r.bandX + p.x, top, p.width, h);
     };
-    place(playerPanel->view.get(), r.panel, r.statusShown);
-    playerPanel->UpdateSizeFromView();
-    playerPanel->OnSize();
+    place(playerPanel->HostView(), r.panel, r.statusShown);
+    playerPanel->UpdateFromHost();
     place(LControl::Find(view.get(), kTimeQuadId), r.quad, r.quad.shown);
     place(LControl::Find(view.get(), kTimeFieldId), r.cursor, r.statusShown);
     place(LControl::Find(view.get(), kMagnifierId), r.magnifier, r.magnifier.shown);

@@ -31,6 +31,7 @@ KRStartScreenWindow::~KRStartScreenWindow()
 
 void KRStartScreenWindow::Create()
 {
+    layingOut = true;
     // 1.
     AddPaintControlHost(this, kStartScreenControlId);
     content.AttachToHost(this, kStartScreenControlId);
@@ -71,10 +72,13 @@ void KRStartScreenWindow::Create()
     content.LViewContainerScrollable::HandleEvent(bounds);
     content.Build(width);
     content.Resize(&content, 0, 0, width, height);
+    layingOut = false;
 }
 
 void KRStartScreenWindow::OnLayout(int, int, int width, int height)
 {
+    const bool outer = !layingOut;
+    layingOut = true;
     if (content.adapter.view)
         PlaceSubview(content.adapter.view.get(), 0, 0, width, height);
     float b[4] = {0, 0, float(width), float(height)};
@@ -82,6 +86,8 @@ void KRStartScreenWindow::OnLayout(int, int, int width, int height)
     content.LViewContainerScrollable::HandleEvent(bounds);
     content.Resize(&content, 0, 0, width, height);
     content.Invalidate();
+    if (outer)
+        layingOut = false;
 }
 
 void KRStartScreenWindow::OnSize(int width, int height)
@@ -92,7 +98,9 @@ void KRStartScreenWindow::OnSize(int width, int height)
 void KRStartScreenWindow::OnCommand(int id, int extra)
 {
     if (id == kStartScreenControlId) {
-        if (ownerWindow && ownerWindow->view)
+        // Not from inside the pane's own layout: the main window's command
+        // refresh run in the middle of a resize undid the new frame.
+        if (ownerWindow && ownerWindow->view && !layingOut)
             SendCommandToView(ownerWindow->view.get(), id);
         LMDIWindow::OnCommand(id, extra);
         return;
@@ -172,7 +180,12 @@ platform::Rect KRStartScreenWindow::ControlFrame(int32_t id) const
 
 void KRStartScreenWindow::Relayout(const platform::Rect&)
 {
-    content.Invalidate();
+    // Laid out again to the pane's own size: the box may have changed the page.
+    if (!view || tornDown)
+        return;
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    OnLayout(0, 0, width, height);
 }
 
 void KRStartScreenWindow::Place(int x, int y, int width, int height)

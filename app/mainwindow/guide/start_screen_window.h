@@ -37,6 +37,8 @@ public:
 
     KRStartScreenView content;
     bool closeRequested = false;
+    // Inside Create or OnLayout: the page's area notices stay with the pane.
+    bool layingOut = false;
     LWindow* ownerWindow;
     // What the page knows of the install: the theme and its flags.
     int32_t theme = 0;

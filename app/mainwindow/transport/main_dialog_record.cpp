@@ -15,6 +15,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
 #include "playback/devices/audio_devices.h"
+#include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
@@ -202,7 +203,11 @@ bool MainDialog::PrepareRecordTarget()
         window = GetActiveFileWindow();
         if (!window) {
             transportPressed[kRecordButton] = false;
-            LButton::SetToggled(this, kRecordButton, false);
+            if (playerPanel)
+                if (LView* b = playerPanel->ButtonView(kRecordButton)) {
+                    LTypedValue off(viewmsg::kSetToggled, 0, 0);
+                    b->HandleEvent(off);
+                }
             return false;
         }
     }
@@ -755,8 +760,10 @@ void MainDialog::ShowPlayerButtonCallout(int32_t button, const char* title, cons
     char line[600];
     FormatToBuffer(line, sizeof line, "%d|%s|%s", button, title, text);
     playerCallouts.push_back(line);
-    if (view && LControl::Find(view.get(), button))
-        LWindow::ShowControlBubbleTip(this, &playerCalloutTip, button, text);
+    // The buttons are views of the panel: the bubble points at the button's top middle.
+    if (playerPanel)
+        if (LView* b = playerPanel->ButtonView(button))
+            playerPanel->ShowBubbleTip(text, int32_t((b->bounds.x1 + b->bounds.x2) / 2), int32_t(b->bounds.y1));
 }
 
 void MainDialog::ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style)

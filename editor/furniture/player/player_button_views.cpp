@@ -27,10 +27,10 @@ void Line(LPaintContext& c, LRGBColor colour, float x1, float y1, float x2, floa
     c.DrawLineWithBrush(Brush(colour), x1, y1, x2, y2, 1.0f);
 }
 
-// The parent strip, when the view sits in one.
-KRPlayerButtonStrip* StripOf(LView& view)
+// The parent panel, when the view sits in one.
+KRPlayerPanel* PanelOf(LView& view)
 {
-    return dynamic_cast<KRPlayerButtonStrip*>(view.LiveParent());
+    return dynamic_cast<KRPlayerPanel*>(view.LiveParent());
 }
 
 void RememberPress(KRPlayerSegmentLook& look, LTypedValue& m)
@@ -181,8 +181,8 @@ uint32_t KRPlayerButtonView::OnInput(LTypedValue& m)
         RememberPress(look, m);
         break;
     case kSecondaryPress:
-        if (KRPlayerButtonStrip* strip = StripOf(*this))
-            strip->OnChildNotification(id, kSecondaryPress);
+        if (KRPlayerPanel* panel = PanelOf(*this))
+            panel->OnChildNotification(id, kSecondaryPress);
         return kHandled;
     case kLButtonDblClk:
         // A second press of the pair, not a second command.
@@ -250,8 +250,8 @@ uint32_t KRPlayerHoldButtonBase::OnInput(LTypedValue& m)
         }
         return kHandled;
     case kSecondaryPress:
-        if (KRPlayerButtonStrip* strip = StripOf(*this))
-            strip->OnChildNotification(id, kSecondaryPress);
+        if (KRPlayerPanel* panel = PanelOf(*this))
+            panel->OnChildNotification(id, kSecondaryPress);
         return kHandled;
     case kMouseEntered:
         Invalidate();
@@ -264,173 +264,4 @@ uint32_t KRPlayerHoldButtonBase::OnInput(LTypedValue& m)
 void KRPlayerHoldButtonBase::Paint(LPaintContext& c)
 {
     PaintPlayerSegment(c, *this, look, hover, checked, enabled, checked && second.Usable() ? second : normal, "");
-}
-
-// ---- the strip ----
-
-KRPlayerButtonStrip::KRPlayerButtonStrip() : LViewWindow(0) {}
-
-KRPlayerButtonStrip::~KRPlayerButtonStrip()
-{
-    if (!buttons.empty()) {
-        DetachFromHost();
-        sendCommand = nullptr;
-    }
-    buttons.clear();
-}
-
-KRPlayerButtonInfo& KRPlayerButtonStrip::Record(int32_t id)
-{
-    for (KRPlayerButtonInfo& info : buttons)
-        if (info.id == id)
-            return info;
-    buttons.emplace_front();
-    buttons.front().id = id;
-    return buttons.front();
-}
-
-const KRPlayerButtonInfo* KRPlayerButtonStrip::Find(int32_t id) const
-{
-    for (const KRPlayerButtonInfo& info : buttons)
-        if (info.id == id)
-            return &info;
-    return nullptr;
-}
-
-void KRPlayerButtonStrip::SetButton(int32_t id, const char* toolTip, int32_t secondCommand)
-{
-    KRPlayerButtonInfo& info = Record(id);
-    info.hold = false;
-    info.pressCommand = info.releaseCommand = 0;
-    info.secondId = secondCommand;
-    info.image = GetPlayerButtonImageId(id, 0);
-    info.toolTip = toolTip ? toolTip : "";
-}
-
-void KRPlayerButtonStrip::SetHoldButton(int32_t id, int32_t pressCommand, int32_t releaseCommand, const char* toolTip)
-{
-    KRPlayerButtonInfo& info = Record(id);
-    info.hold = true;
-    info.pressCommand = pressCommand;
-    info.releaseCommand = releaseCommand;
-    info.secondId = 0;
-    info.image = GetPlayerButtonImageId(id, 0);
-    info.toolTip = toolTip ? toolTip : "";
-}
-
-void KRPlayerButtonStrip::CreateButtonViews()
-{
-    const LViewBox none{0, 0, 0, 0};
-    const size_t n = buttons.size();
-    size_t i = 0;
-    // The head is the rightmost: the last segment.
-    for (const KRPlayerButtonInfo& info : buttons) {
-        LView* v = nullptr;
-        for (LView* child : children)
-            if (child->id == info.id)
-                v = child;
-        if (!v) {
-            if (info.hold)
-                v = AddChild<KRPlayerHoldButton>(info.id, none);
-            else
-                v = AddChild<KRPlayerButtonView>(info.id, none);
-        }
-        const int32_t segment = n == 1 ? 1 : i == 0 ? 2 : i + 1 == n ? 0 : 1;
-        LTypedValue seg(kSetSegment, uint64_t(segment), 0);
-        v->HandleEvent(seg);
-        LTypedValue image(kSetImageResource, uint64_t(info.image), 0);
-        v->HandleEvent(image);
-        LTypedValue tip(kSetToolTip, uint64_t(reinterpret_cast<uintptr_t>(info.toolTip.c_str())),
-                        info.toolTip.size());
-        v->HandleEvent(tip);
-        if (info.id == 118 && info.secondId) {
-            LTypedValue drop(kSetDropDown, 1, 0);
-            v->HandleEvent(drop);
-        }
-        ++i;
-    }
-    Layout();
-}
-
-void KRPlayerButtonStrip::Layout()
-{
-    const int32_t n = int32_t(buttons.size());
-    if (n == 0)
-        return;
-    const double W = double(bounds.x2 - bounds.x1 - 2);
-    int32_t k = 0;
-    for (const KRPlayerButtonInfo& info : buttons)
-        if (info.id == 118 && info.secondId)
-            ++k;
-    const int32_t wide = int32_t(std::trunc(1.3 * W / n));
-    const int32_t normal = n > k ? int32_t(std::trunc((W - double(wide) * k) / (n - k))) : 0;
-    double x = W;
-    const float height = bounds.Height();
-    for (const KRPlayerButtonInfo& info : buttons) {
-        const int32_t width = info.id == 118 && info.secondId ? wide : normal;
-        x -= width;
-        for (LView* child : children)
-            if (child->id == info.id) {
-                float box[4] = {float(x), 0, float(x + width + 1), height};
-                LTypedValue m = LTypedValue::Record(kSetBounds, box, 16);
-                child->HandleEvent(m);
-            }
-    }
-}
-
-void KRPlayerButtonStrip::Paint(LPaintContext& c)
-{
-    widgetpaint::SetAntialias(c, false);
-    c.FillRect(Brush(backgroundColour), bounds.x1, bounds.y1, bounds.Width(), bounds.Height());
-    widgetpaint::SetAntialias(c, true);
-    LViewWindow::Paint(c);
-}
-
-void KRPlayerButtonStrip::Send(int32_t command)
-{
-    if (sendCommand)
-        sendCommand(command);
-    else if (host && host->view)
-        SendCommandToView(host->view.get(), command);
-}
-
-void KRPlayerButtonStrip::OnChildCommand(int32_t childId, uint64_t)
-{
-    OnChildNotification(childId, 0);
-}
-
-void KRPlayerButtonStrip::OnChildNotification(int32_t c, uint32_t message)
-{
-    const KRPlayerButtonInfo* info = Find(c);
-    const bool recordWithSecond = info && info->id == 118 && info->secondId;
-    LView* child = nullptr;
-    for (LView* v : children)
-        if (v->id == c)
-            child = v;
-    auto ask = [&](uint32_t code) {
-        uint8_t answer = 0;
-        if (!child)
-            return false;
-        LTypedValue q(code, uint64_t(reinterpret_cast<uintptr_t>(&answer)), 1);
-        child->HandleEvent(q);
-        return answer != 0;
-    };
-    // 2.
-    if (message == kSecondaryPress) {
-        if (recordWithSecond)
-            Send(info->secondId);
-        return;
-    }
-    // 3.
-    if (info && info->hold) {
-        Send(ask(kGetToggled) ? info->pressCommand : info->releaseCommand);
-        return;
-    }
-    // 4.
-    if (recordWithSecond && ask(kGetDropDownHit)) {
-        Send(info->secondId);
-        return;
-    }
-    // 5.
-    Send(c & 0xFFFF);
 }

@@ -1,16 +1,12 @@
 #pragma once
 
 // The transport buttons as retained views drawn as one segmented bar (the
-// first rounded on the left, the last on the right), and the strip that
-// holds them: it sizes them from right to left in the order they were
-// recorded and turns their clicks into the main window's commands.
+// first rounded on the left, the last on the right); the player panel holds
+// them, sizes them and turns their clicks into the main window's commands.
 
 #include "editor/furniture/player/player_panel.h"
-#include "toolkit/paint/views/view_window.h"
 #include "toolkit/paint/widgets/image_text_button.h"
 
-#include <functional>
-#include <list>
 
 namespace viewmsg {
 constexpr uint32_t kSetSegment = 0x0E000001;
@@ -86,35 +82,4 @@ class KRPlayerHoldButton : public KRPlayerHoldButtonBase
 {
 public:
     using KRPlayerHoldButtonBase::KRPlayerHoldButtonBase;
-};
-
-class KRPlayerButtonStrip : public LViewWindow
-{
-public:
-    KRPlayerButtonStrip();
-    ~KRPlayerButtonStrip() override;
-
-    // A known id is overwritten in place; a new one goes to the head.
-    void SetButton(int32_t id, const char* toolTip, int32_t secondCommand);
-    void SetHoldButton(int32_t id, int32_t pressCommand, int32_t releaseCommand, const char* toolTip);
-    // The views of the records (hold buttons for kind 1), segments set by place.
-    void CreateButtonViews();
-    // Right to left from the head of the list; the record button wider when it has a second command.
-    void Layout();
-    void OnResized() override { Layout(); }
-    void Paint(LPaintContext& context) override;
-    void OnChildCommand(int32_t childId, uint64_t extra) override;
-    // A child's notification: 0x4405 from a button, else a click to route.
-    void OnChildNotification(int32_t childId, uint32_t message);
-
-    std::list<KRPlayerButtonInfo> buttons;
-    LRGBColor backgroundColour{0x4100, 0x4300, 0x4C00};
-    uint8_t flag = 1;
-    // Where the commands go (the main window); by default the host window's view.
-    std::function<void(int32_t)> sendCommand;
-
-private:
-    KRPlayerButtonInfo& Record(int32_t id);
-    const KRPlayerButtonInfo* Find(int32_t id) const;
-    void Send(int32_t command);
 };

@@ -1,51 +1,28 @@
 #include "editor/furniture/player/player_panel.h"
-#include "editor/furniture/player/player_button_widths.h"
 
-#include "platform/ui/view.h"
-#include "platform/ui/window.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/button_label.h"
-#include "toolkit/controls/dark/dark_theme.h"
-#include "toolkit/window/base/geometry.h"
+#include "editor/furniture/player/player_button_views.h"
+#include "toolkit/paint/views/view_sends.h"
+#include "toolkit/paint/widgets/widget_paint.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
-#include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/picture_ids.h"
 
-#include <algorithm>
 #include <cmath>
-#include <cstring>
+
+using namespace viewmsg;
 
 namespace {
 
-// Points each side of a button's label.
-constexpr double kLabelMargin = 8;
-
-// The word a button without its picture shows; its tip keeps the long text.
-const char* ShortLabel(int32_t id)
+void SendActiveFill(LView* v, LRGBColor colour)
 {
-    switch (id) {
-    case 111:
-        return "Play";
-    case 112:
-        return "Scrub";
-    case 113:
-        return "Stop";
-    case 114:
-        return "Start";
-    case 115:
-        return "Rewind";
-    case 116:
-        return "Forward";
-    case 117:
-        return "End";
-    case 118:
-        return "Record";
-    case 119:
-        return "Loop";
-    default:
-        return nullptr;
-    }
+    if (!v)
+        return;
+    const uint16_t rgb[3] = {colour.red, colour.green, colour.blue};
+    LTypedValue m = LTypedValue::Record(kSetActiveFill, rgb, sizeof rgb);
+    v->HandleEvent(m);
 }
 
 } // namespace
@@ -58,15 +35,33 @@ int32_t GetPlayerButtonImageId(int32_t buttonId, int state)
     return pictures::kFirstPlayerButton + (buttonId - 111) * 2 + (state ? 1 : 0);
 }
 
+KRPlayerPanel::KRPlayerPanel() : LViewWindow(0) {}
+
+KRPlayerPanel::~KRPlayerPanel()
+{
+    if (!buttons.empty()) {
+        DetachFromHost();
+        sendCommand = nullptr;
+    }
+    buttons.clear();
+    created.clear();
+}
+
 void KRPlayerPanel::Create(LWindow* owner, int32_t id)
 {
     if (!owner || !owner->view)
         return;
     if (!LControl::Find(owner->view.get(), id))
         AddPaintControlHost(owner, id);
-    Attach(owner, id);
-    if (view && view->GetWindow())
-        view->GetWindow()->MakeFirstResponder(view.get());
+    AttachToHost(owner, id);
+}
+
+void KRPlayerPanel::UpdateFromHost()
+{
+    if (!adapter.view)
+        return;
+    adapter.UpdateSizeFromView();
+    adapter.OnSize();
 }
 
 KRPlayerButtonInfo& KRPlayerPanel::Record(int32_t id)
@@ -79,24 +74,39 @@ KRPlayerButtonInfo& KRPlayerPanel::Record(int32_t id)
     return buttons.front();
 }
 
+LView* KRPlayerPanel::ButtonView(int32_t id) const
+{
+    for (LView* child : children)
+        if (child->id == id)
+            return child;
+    return nullptr;
+}
+
 void KRPlayerPanel::SetButtonInfo(int32_t id, const char* toolTip, int32_t secondId)
 {
     KRPlayerButtonInfo& info = Record(id);
-    info.toolTip = toolTip ? toolTip : "";
-    info.image = GetPlayerButtonImageId(id, 0);
-    info.secondId = secondId;
     info.hold = false;
+    info.pressCommand = info.releaseCommand = 0;
+    info.secondId = secondId;
+    info.image = GetPlayerButtonImageId(id, 0);
+    info.toolTip = toolTip ? toolTip : "";
+    if (LView* v = ButtonView(id)) {
+        LTypedValue tip(kSetToolTip, uint64_t(reinterpret_cast<uintptr_t>(info.toolTip.c_str())),
+                        info.toolTip.size());
+        v->HandleEvent(tip);
+    }
 }
 
 void KRPlayerPanel::SetHoldButtonInfo(int32_t id, int32_t pressCommand, int32_t releaseCommand,
                                       const char* toolTip)
 {
     KRPlayerButtonInfo& info = Record(id);
-    info.toolTip = toolTip ? toolTip : "";
-    info.image = GetPlayerButtonImageId(id, 0);
     info.hold = true;
     info.pressCommand = pressCommand;
     info.releaseCommand = releaseCommand;
+    info.secondId = 0;
+    info.image = GetPlayerButtonImageId(id, 0);
+    info.toolTip = toolTip ? toolTip : "";
 }
 
 const KRPlayerButtonInfo* KRPlayerPanel::FindInfo(int32_t id) const
@@ -110,8 +120,14 @@ const KRPlayerButtonInfo* KRPlayerPanel::FindInfo(int32_t id) const
 void KRPlayerPanel::SetButtonToolTip(int32_t id, const char* toolTip)
 {
     for (KRPlayerButtonInfo& info : buttons)
-        if (info.id == id)
+        if (info.id == id) {
             info.toolTip = toolTip ? toolTip : "";
+            if (LView* v = ButtonView(id)) {
+                LTypedValue tip(kSetToolTip, uint64_t(reinterpret_cast<uintptr_t>(info.toolTip.c_str())),
+                                info.toolTip.size());
+                v->HandleEvent(tip);
+            }
+        }
 }
 
 void KRPlayerPanel::SetButtonTexts(int32_t id, const char* text, const char* compactText)
@@ -120,14 +136,13 @@ void KRPlayerPanel::SetButtonTexts(int32_t id, const char* text, const char* com
         if (info.id == id) {
             info.toolTip = text ? text : "";
             info.compactText = compactText ? compactText : "";
+            if (LView* v = ButtonView(id)) {
+                LTypedValue tip(kSetToolTip, uint64_t(reinterpret_cast<uintptr_t>(info.toolTip.c_str())),
+                                info.toolTip.size());
+                v->HandleEvent(tip);
+                SendViewText(v, kSetCaption, info.compactText.c_str());
+            }
         }
-    if (!window || !window->view)
-        return;
-    if (auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(window->view.get(), id))) {
-        button->SetToolTip(text ? text : "");
-        button->setText(compactText ? compactText : "");
-        button->setTextBelowImage();
-    }
 }
 
 bool KRPlayerPanel::SetButtonImage(int32_t id, int32_t image)
@@ -137,6 +152,10 @@ bool KRPlayerPanel::SetButtonImage(int32_t id, int32_t image)
             if (info.image == image)
                 return false;
             info.image = image;
+            if (LView* v = ButtonView(id)) {
+                LTypedValue m(kSetImageResource, uint64_t(image), 0);
+                v->HandleEvent(m);
+            }
             ++imagesSent;
             return true;
         }
@@ -149,82 +168,119 @@ void KRPlayerPanel::SetButtonColour(int32_t id, LRGBColor colour)
         if (info.id == id) {
             info.hasColour = true;
             info.colour = colour;
+            SendActiveFill(ButtonView(id), colour);
         }
 }
 
 void KRPlayerPanel::CreateButtons()
 {
-    if (!window || !window->view || !view)
-        return;
-    for (const KRPlayerButtonInfo& info : buttons) {
-        if (LControl::Find(window->view.get(), info.id))
-            continue;
-        auto button = LCocoaButtonImpl::CoolButton(info.id, window);
-        button->setImageWithResourceID(info.image);
-        LGuiImage probe;
-        if (!probe.LoadResourceById(info.image, 16, 16)) {
-            // Without its picture the button names itself.
-            const char* word = ShortLabel(info.id);
-            std::string text = word ? word : info.toolTip.substr(0, info.toolTip.find(" ("));
-            button->setText(text.c_str());
-        }
-        if (info.hold) {
-            button->setCommandDown(info.pressCommand);
-            button->setCommandUp(info.releaseCommand);
-        }
-        button->SetToolTip(info.toolTip.c_str());
-        // Beside the panel's view, over it: a self-drawn view keeps no controls.
-        window->view->AddSubview(button.get());
-        // Drawn as the window's other cool buttons, so the label's width is
-        // the one the toolkit measures.
-        EnableDarkThemeForControl(window, info.id);
-        created.push_back(info.id);
-    }
-    LayoutButtons();
-}
-
-void KRPlayerPanel::OnSize()
-{
-    LayoutButtons();
-}
-
-std::vector<int32_t> PlayerButtonMinWidths(const KRPlayerPanel& panel)
-{
-    std::vector<int32_t> widths;
-    const LWindow* window = panel.window;
-    for (int32_t id : panel.created) {
-        const auto* b = window && window->view
-                            ? dynamic_cast<const LCocoaButtonImpl*>(LControl::Find(window->view.get(), id))
-                            : nullptr;
-        const double label = CoolButtonLabelWidth(b);
-        widths.push_back(label > 0 ? int32_t(std::ceil(label + 2 * kLabelMargin)) : 0);
-    }
-    return widths;
-}
-
-// Buttons of the panel's height, square or as wide as their labels, 4 points
-// apart, over the panel.
-void KRPlayerPanel::LayoutButtons()
-{
-    if (!view || !window || !window->view)
-        return;
-    const plat::Rect panel = view->Frame();
-    const double h = panel.height;
-    const double gap = 4;
-    const std::vector<int32_t> least = PlayerButtonMinWidths(*this);
-    double x = panel.x;
+    const LViewBox none{0, 0, 0, 0};
+    const size_t n = buttons.size();
     size_t i = 0;
-    for (int32_t id : created) {
-        const double w = std::max(h, double(least[i++]));
-        if (plat::View* b = LControl::Find(window->view.get(), id)) {
-            b->SetFrame({x, panel.y, w, h});
-            b->SetHidden(view->IsHidden());
-            x += w + gap;
+    // The head is the rightmost: the last segment.
+    for (const KRPlayerButtonInfo& info : buttons) {
+        LView* v = ButtonView(info.id);
+        if (!v) {
+            if (info.hold)
+                v = AddChild<KRPlayerHoldButton>(info.id, none);
+            else
+                v = AddChild<KRPlayerButtonView>(info.id, none);
         }
+        const int32_t segment = n == 1 ? 1 : i == 0 ? 2 : i + 1 == n ? 0 : 1;
+        LTypedValue seg(kSetSegment, uint64_t(segment), 0);
+        v->HandleEvent(seg);
+        LTypedValue image(kSetImageResource, uint64_t(info.image), 0);
+        v->HandleEvent(image);
+        LTypedValue tip(kSetToolTip, uint64_t(reinterpret_cast<uintptr_t>(info.toolTip.c_str())),
+                        info.toolTip.size());
+        v->HandleEvent(tip);
+        if (!info.compactText.empty())
+            SendViewText(v, kSetCaption, info.compactText.c_str());
+        if (info.hasColour)
+            SendActiveFill(v, info.colour);
+        if (info.id == 118 && info.secondId) {
+            LTypedValue drop(kSetDropDown, 1, 0);
+            v->HandleEvent(drop);
+        }
+        ++i;
+    }
+    // Made in the screen's order, left to right.
+    created.clear();
+    for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
+        created.push_back(it->id);
+    Layout();
+}
+
+void KRPlayerPanel::Layout()
+{
+    const int32_t n = int32_t(buttons.size());
+    if (n == 0)
+        return;
+    const double W = double(bounds.x2 - bounds.x1 - 2);
+    int32_t k = 0;
+    for (const KRPlayerButtonInfo& info : buttons)
+        if (info.id == 118 && info.secondId)
+            ++k;
+    const int32_t wide = int32_t(std::trunc(1.3 * W / n));
+    const int32_t normal = n > k ? int32_t(std::trunc((W - double(wide) * k) / (n - k))) : 0;
+    double x = W;
+    const float height = bounds.Height();
+    for (const KRPlayerButtonInfo& info : buttons) {
+        const int32_t width = info.id == 118 && info.secondId ? wide : normal;
+        x -= width;
+        if (LView* child = ButtonView(info.id))
+            PlaceView(child, float(x), 0, float(x + width + 1), height);
     }
 }
 
-void KRPlayerPanel::Paint(LPaintContext& context)
+void KRPlayerPanel::Paint(LPaintContext& c)
 {
-    context.FillRectRGBA(55 * 256, 56 * 256, 64 * 256, 255, 0, 0, float(width), float(height));
+    widgetpaint::SetAntialias(c, false);
+    c.FillRect(LGuiSolidBrush(LGuiColorAlpha{backgroundColour, 255}), bounds.x1, bounds.y1, bounds.Width(),
+               bounds.Height());
+    widgetpaint::SetAntialias(c, true);
+    // The children alone: the view window's own pass would paint over the fill.
+    LViewContainer::Paint(c);
+}
+
+void KRPlayerPanel::Send(int32_t command)
+{
+    if (sendCommand)
+        sendCommand(command);
+    else if (host && host->view)
+        SendCommandToView(host->view.get(), command);
+}
+
+void KRPlayerPanel::OnChildCommand(int32_t childId, uint64_t)
+{
+    OnChildNotification(childId, 0);
+}
+
+void KRPlayerPanel::OnChildNotification(int32_t c, uint32_t message)
+{
+    const KRPlayerButtonInfo* info = FindInfo(c);
+    const bool recordWithSecond = info && info->id == 118 && info->secondId;
+    LView* child = ButtonView(c);
+    auto ask = [&](uint32_t code) {
+        uint8_t answer = 0;
+        if (!child)
+            return false;
+        LTypedValue q(code, uint64_t(reinterpret_cast<uintptr_t>(&answer)), 1);
+        child->HandleEvent(q);
+        return answer != 0;
+    };
+    if (message == kSecondaryPress) {
+        if (recordWithSecond)
+            Send(info->secondId);
+        return;
+    }
+    if (info && info->hold) {
+        Send(ask(kGetToggled) ? info->pressCommand : info->releaseCommand);
+        return;
+    }
+    if (recordWithSecond && ask(kGetDropDownHit)) {
+        Send(info->secondId);
+        return;
+    }
+    Send(c & 0xFFFF);
 }

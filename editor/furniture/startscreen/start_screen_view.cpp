@@ -165,6 +165,9 @@ void FillStartScreenItems(KRStartScreenView& view, int32_t theme, const KRStartS
 
 KRStartScreenViewBase::KRStartScreenViewBase() : LViewWindow(0)
 {
+    // The page moves under its bars and the wheel; without this the offset
+    // messages are dropped and the page never scrolls.
+    SetScrollable(true);
     pageGrid.Reset(this);
     videoGrid.Reset(this);
     compactGrid.Reset(this);
@@ -541,6 +544,7 @@ void KRStartScreenViewBase::Resize(LViewLayoutContext* context, int32_t, int32_t
     }
     // 3. The third and later videos only on a wide page.
     const bool narrow = width < t3;
+    narrowPage = narrow;
     if (thumbnailRow)
         for (int32_t c = 6; c <= 11; ++c) {
             thumbnailRow->ColumnFlags(c).shown = !narrow;
@@ -581,11 +585,37 @@ void KRStartScreenViewBase::Resize(LViewLayoutContext* context, int32_t, int32_t
     LayoutScrollBars(this);
 }
 
+void KRStartScreenViewBase::NeedsScrollBars(bool* vertical, bool* horizontal)
+{
+    LViewWindow::NeedsScrollBars(vertical, horizontal);
+    // A narrow page scrolls up and down whatever the heights.
+    if (narrowPage)
+        *vertical = true;
+}
+
 void KRStartScreenViewBase::InvalidateChildRect(const LViewBox& box)
 {
-    if (onAreaChanged)
-        onAreaChanged();
-    LViewWindow::InvalidateChildRect(box);
+    // Not again while the host still handles the last notice.
+    if (!inCommand)
+        SendCommand();
+    LViewWindow::InvalidateChildRect(box.Offset(float(contentOffsetX), float(contentOffsetY)));
+}
+
+void KRStartScreenViewBase::InvalidateChildRectUnclipped(const LViewBox& box)
+{
+    if (!inCommand)
+        SendCommand();
+    LViewWindow::InvalidateChildRect(box.Offset(bounds.x1, bounds.y1));
+}
+
+void KRStartScreenViewBase::ShowToolTip(const char* text, int32_t x, int32_t y)
+{
+    LViewWindow::ShowToolTip(text, x + contentOffsetX, y + contentOffsetY);
+}
+
+void KRStartScreenViewBase::ShowBubbleTip(const char* text, int32_t x, int32_t y)
+{
+    LViewWindow::ShowBubbleTip(text, x + contentOffsetX, y + contentOffsetY);
 }
 
 void KRStartScreenViewBase::OnChildCommand(int32_t childId, uint64_t)

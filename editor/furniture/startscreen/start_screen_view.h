@@ -66,8 +66,19 @@ public:
     virtual void ShowOnlineHelp() = 0;
     void OnChildCommand(int32_t childId, uint64_t extra) override;
     virtual void OnViewCommand(int32_t id);
-    // The host is told of every change of area, then it repaints.
+    // The host is told of every change of area (a command with the host
+    // control's id), then the area, moved by the scroll offset, repaints.
     void InvalidateChildRect(const LViewBox& box) override;
+    // The page's own bars: not moved by the offset.
+    void InvalidateChildRectUnclipped(const LViewBox& box) override;
+    // The page scrolls as a whole: its children see the content offset, and
+    // tips land where the scrolled content shows.
+    int32_t GetScrollOffsetX() override { return contentOffsetX; }
+    int32_t GetScrollOffsetY() override { return contentOffsetY; }
+    void ShowToolTip(const char* text, int32_t x, int32_t y) override;
+    void ShowBubbleTip(const char* text, int32_t x, int32_t y) override;
+    // The content's needs, and the vertical bar always while the page is narrow.
+    void NeedsScrollBars(bool* vertical, bool* horizontal) override;
     // Place i of the stored recent files ("" when empty).
     std::string RecentEntry(int32_t place) const;
     // Breakpoints of Resize for the current unit.
@@ -93,10 +104,11 @@ public:
     LRGBColor tilePressed = LRGBColor::FromBytes(180, 202, 242);
     LRGBColor darkText = LRGBColor::FromBytes(82, 82, 82);
     int32_t contentHeight = 0;
+    // Set by Resize: below the third breakpoint.
+    bool narrowPage = false;
     int32_t installTheme = 0;
     std::string recentPath; // the recent file being opened, at most 259 bytes
     KRStartScreenSink sink;
-    std::function<void()> onAreaChanged;
     // Whether the logo is shown (the A/B draw); null: drawn from the settings.
     std::function<bool()> logoVariant;
 };

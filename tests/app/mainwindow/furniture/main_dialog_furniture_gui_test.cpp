@@ -99,16 +99,18 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_furniture_gui.png").c_str()));
 
-        // The transport buttons lie over the panel, left to right.
-        double lastX = panel->Frame().x - 1;
+        // The transport buttons are the panel's views, left to right inside it.
+        EXPECT_EQ(window->playerPanel->HostView(), panel);
+        float lastX = -1;
         for (int id : window->playerPanel->created) {
-            plat::View* b = LControl::Find(root, id);
-            ASSERT_NE(dynamic_cast<plat::Button*>(b), nullptr) << id;
-            EXPECT_TRUE(Visible(b)) << id;
-            EXPECT_GT(b->Frame().x, lastX) << id;
-            EXPECT_LE(b->Frame().MaxX(), panel->Frame().MaxX() + 1) << id;
-            EXPECT_DOUBLE_EQ(b->Frame().y, panel->Frame().y) << id;
-            lastX = b->Frame().x;
+            LView* b = window->playerPanel->ButtonView(id);
+            ASSERT_NE(b, nullptr) << id;
+            EXPECT_TRUE(b->visible) << id;
+            EXPECT_GT(b->bounds.x1, lastX) << id;
+            EXPECT_LE(b->bounds.x2, float(panel->Frame().width)) << id;
+            EXPECT_EQ(b->bounds.y1, 0) << id;
+            EXPECT_EQ(b->bounds.y2, float(panel->Frame().height)) << id;
+            lastX = b->bounds.x1;
         }
 
         QuitDiscardingChanges(delegate);

@@ -1,22 +1,25 @@
-// Under X at 1920 x 1080: the started main window's transport buttons show
-// whole labels. A button either shows its picture, with its name as the tip,
-// or its label, and then it is as wide as the label in the font the button
-// paints with. The transport bar is photographed into the build folder.
+// Under X at 1920 x 1080: the started main window's transport buttons are
+// views of the player panel, side by side in the order the window added
+// them, each with its picture and a tip, and the panel ends before the time
+// quad. A person's clicks (XTest) reach the window's commands: Go to End and
+// Go to Start move the cursor, Loop turns looping on and off, and the part
+// of the record button right of its separator opens the record modes. The
+// transport bar is photographed into the build folder.
 
 #include "app/mainwindow/main_dialog.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/furniture/player/player_button_views.h"
 #include "editor/furniture/player/player_panel.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/xtest_input.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/dark/dark_records.h"
 #include "toolkit/window/base/controls.h"
-#include "toolkit/window/paint/gui_image.h"
-#include "toolkit/window/paint/paint_context.h"
 
+#include <X11/keysym.h>
 #include <gtk/gtk.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -25,20 +28,23 @@ class TransportButtonsGui : public LaunchedMainWindowGui
 protected:
     TransportButtonsGui() : LaunchedMainWindowGui("klangor-transport-gui") {}
 
-    // The label's width as the button's painting measures it: its own font,
-    // on one line.
-    static double LabelWidth(const plat::View* button, const char* text)
+    // Clicks the button view at `across` of its width, half its height down.
+    bool ClickButton(xtest::Input& input, int32_t id, double across = 0.5)
     {
-        LPaintContext context;
-        context.font = MakeGuiFont(DarkControlFont(button));
-        const float box[4] = {0, 0, 0, 0};
-        float width = 0, height = 0;
-        context.MeasureText(&width, &height, text, box, LDrawTextFormat{1, 1, 0, 0});
-        return width;
+        KRPlayerPanel* panel = window_->playerPanel.get();
+        LView* b = panel ? panel->ButtonView(id) : nullptr;
+        GtkWidget* host = panel ? plat::gtk::ControlWidget(panel->HostView()) : nullptr;
+        int ox = 0, oy = 0;
+        if (!b || !xtest::WidgetOrigin(host, &ox, &oy))
+            return false;
+        input.Click(ox + int(b->bounds.x1 + b->bounds.Width() * across),
+                    oy + int((b->bounds.y1 + b->bounds.y2) / 2));
+        xtest::RunFor(200);
+        return true;
     }
 };
 
-TEST_F(TransportButtonsGui, EveryButtonShowsItsWholeLabelOrItsPictureWithATip)
+TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
 {
     GdkMonitor* monitor = gdk_display_get_primary_monitor(gdk_display_get_default());
     if (!monitor)
@@ -47,40 +53,93 @@ TEST_F(TransportButtonsGui, EveryButtonShowsItsWholeLabelOrItsPictureWithATip)
     GdkRectangle area{};
     gdk_monitor_get_geometry(monitor, &area);
     ASSERT_EQ(area.width, 1920) << "run under a 1920 x 1080 screen";
-    ASSERT_NE(window_->playerPanel, nullptr);
-    plat::View* root = window_->view.get();
-    ASSERT_EQ(window_->playerPanel->created.size(), 9u);
-    plat::View* panel = LControl::Find(root, kPlayerPanelControlId);
-    ASSERT_NE(panel, nullptr);
-    xtest::RunFor(300);
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string path = root_ + "/tone.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.3").c_str()), 0)
+        << "sox is missing";
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    KRFileWindow* file = window_->GetActiveFileWindow();
+    ASSERT_TRUE(file && file->Document());
+    xtest::RunFor(400);
     plat::gtk::Sync();
 
-    double lastRight = panel->Frame().x;
-    for (int id : window_->playerPanel->created) {
-        auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(root, id));
-        ASSERT_NE(button, nullptr) << id;
-        char label[260];
-        button->getText(label);
-        const plat::Rect frame = button->Frame();
-        GtkWidget* widget = plat::gtk::ControlWidget(button);
-        ASSERT_NE(widget, nullptr) << id;
-        EXPECT_EQ(gtk_widget_get_allocated_width(widget), int(frame.width + 0.5)) << id << " on screen";
-        if (label[0]) {
-            // The toolkit paints it, so its label's font is the one measured.
-            EXPECT_TRUE(button->DrawsOverWidget()) << id;
-            // The label and its one-pixel shadow fit inside the button.
-            EXPECT_GE(frame.width, LabelWidth(button, label) + 1) << id << " \"" << label << "\"";
-        } else {
-            LGuiImage picture;
-            EXPECT_TRUE(picture.LoadResourceById(button->imageId, 16, 16)) << id << " shows neither";
-        }
-        EXPECT_FALSE(button->ToolTip().empty()) << id;
-        // Side by side, none over another, all inside the panel.
-        EXPECT_GE(frame.x, lastRight) << id;
-        lastRight = frame.MaxX();
-        EXPECT_LE(frame.MaxX(), panel->Frame().MaxX() + 0.5) << id;
+    KRPlayerPanel* panel = window_->playerPanel.get();
+    ASSERT_NE(panel, nullptr);
+    plat::View* root = window_->view.get();
+    plat::View* host = LControl::Find(root, kPlayerPanelControlId);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(host, panel->HostView());
+    EXPECT_FALSE(host->IsHidden());
+    EXPECT_EQ(panel->bounds.Width(), float(int(host->Frame().width + 0.5)));
+
+    // The adding order on screen, left to right, none over another by more
+    // than the one shared pixel, all inside the panel.
+    const std::vector<int32_t> order = {111, 113, 112, 118, 114, 117, 119, 115, 116};
+    EXPECT_EQ(std::vector<int32_t>(panel->created.begin(), panel->created.end()), order);
+    float lastRight = 0;
+    for (int32_t id : order) {
+        LView* b = panel->ButtonView(id);
+        ASSERT_NE(b, nullptr) << id;
+        EXPECT_TRUE(b->visible) << id;
+        EXPECT_GE(b->bounds.x1 + 1, lastRight) << id;
+        EXPECT_GT(b->bounds.Width(), 20) << id;
+        EXPECT_LE(b->bounds.x2, panel->bounds.x2) << id;
+        EXPECT_EQ(b->bounds.y2, panel->bounds.y2) << id;
+        lastRight = b->bounds.x2;
+        // Each shows its picture and has a tip.
+        uint8_t hasTip = 0;
+        LTypedValue q(viewmsg::kHasToolTip, uint64_t(reinterpret_cast<uintptr_t>(&hasTip)), 1);
+        b->HandleEvent(q);
+        EXPECT_TRUE(hasTip) << id;
+        if (auto* plain = dynamic_cast<KRPlayerButtonView*>(b))
+            EXPECT_TRUE(plain->normal.Usable()) << id << " shows no picture";
+        else if (auto* held = dynamic_cast<KRPlayerHoldButtonBase*>(b))
+            EXPECT_TRUE(held->normal.Usable()) << id << " shows no picture";
+        else
+            ADD_FAILURE() << id << " is not a transport button view";
     }
+    // The record button is the wide one.
+    EXPECT_GT(panel->ButtonView(118)->bounds.Width(), panel->ButtonView(113)->bounds.Width());
+    // The quad's "Start:" label begins right of the panel.
+    if (plat::View* quad = LControl::Find(root, 11003); quad && !quad->IsHidden())
+        EXPECT_GT(quad->Frame().x, host->Frame().MaxX()) << "the strip runs under the time quad";
+
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transport_buttons_gui.png").c_str()));
+
+    // Go to End, then Go to Start.
+    KREditDocument& d = *file->Document();
+    d.cursor = 0;
+    ASSERT_TRUE(ClickButton(input, 117));
+    EXPECT_TRUE(xtest::Await([&] { return d.cursor == d.sound.GetLength(); }, 3000)) << d.cursor;
+    ASSERT_TRUE(ClickButton(input, 114));
+    EXPECT_TRUE(xtest::Await([&] { return d.cursor == 0; }, 3000)) << d.cursor;
+
+    // Loop on, then off.
+    const bool loop = window_->loopPlay;
+    ASSERT_TRUE(ClickButton(input, 119));
+    EXPECT_TRUE(xtest::Await([&] { return window_->loopPlay != loop; }, 3000));
+    ASSERT_TRUE(ClickButton(input, 119));
+    EXPECT_TRUE(xtest::Await([&] { return window_->loopPlay == loop; }, 3000));
+
+    // Right of the record button's separator: the record modes, not a take.
+    window_->lastPopupMenu.clear();
+    bool menuShown = false;
+    auto menuPoll = platform::RunLoop::AddRepeatingTimer(50, [&] {
+        if (!plat::gtk::IsPopupShowing())
+            return true;
+        menuShown = true;
+        input.Tap(XK_Escape);
+        return false;
+    });
+    ASSERT_TRUE(ClickButton(input, 118, 0.92));
+    const bool closed = xtest::Await([&] { return menuShown && !plat::gtk::IsPopupShowing(); }, 5000);
+    if (!menuShown)
+        platform::RunLoop::Cancel(menuPoll);
+    EXPECT_TRUE(closed) << "the record modes never showed";
+    ASSERT_FALSE(window_->lastPopupMenu.empty());
+    EXPECT_EQ(window_->lastPopupMenu.front().first, 3050);
+    EXPECT_EQ(window_->RecorderState(), 0) << "the drop-down part started a take";
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-class TestStrip : public KRPlayerButtonStrip
+class TestStrip : public KRPlayerPanel
 {
 public:
     int32_t UnitsToPixelsX(float u) override { return int32_t(std::lround(u * 8)); }
@@ -33,16 +33,16 @@ protected:
     // The main window's records, in its order.
     void AddAll(int32_t recordSecond = 150)
     {
-        strip.SetButton(111, "Play (Space)", 130);
-        strip.SetButton(113, "Stop (Esc)", 0);
-        strip.SetButton(112, "Turn scrub on or off (F6)", 0);
-        strip.SetButton(118, "Record (F5)", recordSecond);
-        strip.SetButton(114, "Go to Start", 0);
-        strip.SetButton(117, "Go to End", 0);
-        strip.SetButton(119, "Turn loop on or off (R)", 0);
-        strip.SetHoldButton(115, 44, 45, "Rewind");
-        strip.SetHoldButton(116, 42, 43, "Forward");
-        strip.CreateButtonViews();
+        strip.SetButtonInfo(111, "Play (Space)", 130);
+        strip.SetButtonInfo(113, "Stop (Esc)", 0);
+        strip.SetButtonInfo(112, "Turn scrub on or off (F6)", 0);
+        strip.SetButtonInfo(118, "Record (F5)", recordSecond);
+        strip.SetButtonInfo(114, "Go to Start", 0);
+        strip.SetButtonInfo(117, "Go to End", 0);
+        strip.SetButtonInfo(119, "Turn loop on or off (R)", 0);
+        strip.SetHoldButtonInfo(115, 44, 45, "Rewind");
+        strip.SetHoldButtonInfo(116, 42, 43, "Forward");
+        strip.CreateButtons();
     }
     LView* V(int32_t id)
     {
@@ -97,7 +97,7 @@ TEST_F(PlayerStrip, WithoutASecondCommandEveryButtonIsAsWide)
 TEST_F(PlayerStrip, ARecordReplacedInPlaceKeepsItsPlace)
 {
     AddAll();
-    strip.SetHoldButton(113, 50, 51, "Hold stop");
+    strip.SetHoldButtonInfo(113, 50, 51, "Hold stop");
     std::vector<int32_t> order;
     for (const KRPlayerButtonInfo& info : strip.buttons)
         order.push_back(info.id);
@@ -169,6 +169,56 @@ TEST_F(PlayerStrip, PlainButtonsFireOnReleaseUnlessDraggedAway)
     Input(113, viewmsg::kMouseMove, 97 + 7, 5);
     Input(113, viewmsg::kLButtonUp, 97 + 7, 5);
     EXPECT_EQ(sent, std::vector<int32_t>{113});
+}
+
+TEST_F(PlayerStrip, LooksChangedAfterTheViewsExistReachThem)
+{
+    AddAll();
+    auto* record = dynamic_cast<KRPlayerButtonView*>(V(118));
+    auto* play = dynamic_cast<KRPlayerButtonView*>(V(111));
+    ASSERT_TRUE(record && play);
+    EXPECT_EQ(record->normal.resourceId, GetPlayerButtonImageId(118, 0));
+    // The recording picture once; the same picture again sends nothing.
+    EXPECT_TRUE(strip.SetButtonImage(118, GetPlayerButtonImageId(118, 1)));
+    EXPECT_FALSE(strip.SetButtonImage(118, GetPlayerButtonImageId(118, 1)));
+    EXPECT_EQ(record->normal.resourceId, GetPlayerButtonImageId(118, 1));
+    EXPECT_EQ(strip.imagesSent, 1u);
+    // The active fill, the tip and the Play label.
+    strip.SetButtonColour(118, LRGBColor::FromBytes(212, 0, 0));
+    EXPECT_EQ(record->look.active.red, LRGBColor::FromBytes(212, 0, 0).red);
+    EXPECT_EQ(record->look.active.green, 0);
+    strip.SetButtonToolTip(118, "Record in overdub (F5)");
+    EXPECT_STREQ(record->toolTip, "Record in overdub (F5)");
+    strip.SetButtonTexts(111, "Play at 1.5x (Space)", "1.5x");
+    EXPECT_STREQ(play->toolTip, "Play at 1.5x (Space)");
+    EXPECT_STREQ(play->caption, "1.5x");
+}
+
+TEST_F(PlayerStrip, AColourRecordedBeforeTheViewsIsTheirActiveFill)
+{
+    strip.SetButtonInfo(111, "Play", 130);
+    strip.SetButtonColour(111, LRGBColor::FromBytes(0, 128, 0));
+    strip.CreateButtons();
+    auto* play = dynamic_cast<KRPlayerButtonView*>(V(111));
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->look.active.green, LRGBColor::FromBytes(0, 128, 0).green);
+    EXPECT_EQ(play->look.active.blue, 0);
+}
+
+TEST_F(PlayerStrip, TheBackgroundFillsTheStripLeftOfTheButtons)
+{
+    AddAll();
+    BitmapPaint bitmap(902, 30);
+    strip.Paint(bitmap.ctx);
+    // The first button starts at x = 2; the two columns before it and the
+    // row under the buttons' top edge show the panel's colour.
+    for (int x : {0, 1}) {
+        const std::array<int, 4> p = bitmap.At(x, 15);
+        EXPECT_EQ(p[0], 0x41) << x;
+        EXPECT_EQ(p[1], 0x43) << x;
+        EXPECT_EQ(p[2], 0x4C) << x;
+        EXPECT_EQ(p[3], 255) << x;
+    }
 }
 
 TEST(PlayerSegment, PlacesSetTheirCorners)

@@ -6,6 +6,10 @@
 #include "editor/furniture/startscreen/start_screen_view.h"
 #include "editor/furniture/startscreen/start_screen_widgets.h"
 #include "tests/audio/storage/storage_fixture.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/tooltip.h"
+#include "toolkit/paint/host/paint_control.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/paint/widgets/button_views.h"
 
 #include <gtest/gtest.h>
@@ -32,10 +36,19 @@ std::string Setting(const char* section, const char* name)
 class StartScreenPage : public StorageFixture
 {
 protected:
-    void Make(int32_t theme, std::vector<std::string> recent = {}, bool logo = true)
+    // With a host, the page lives in the host's paint control 2015 of
+    // width x height pixels and makes its scroll bars first, as in the window.
+    void Make(int32_t theme, std::vector<std::string> recent = {}, bool logo = true, RecordingWindow* host = nullptr,
+              int32_t width = 1700, int32_t height = 800)
     {
         page = std::make_unique<TestPage>();
         page->handle = page->table->Register(page.get());
+        if (host) {
+            AddPaintControlHost(host, 2015);
+            page->AttachToHost(host, 2015);
+            host->PlaceSubview(page->adapter.view.get(), 0, 0, width, height);
+            page->OnCreate();
+        }
         page->readRecentEntry = [recent](int32_t i) {
             return i < int32_t(recent.size()) ? recent[size_t(i)] : std::string();
         };
@@ -43,18 +56,26 @@ protected:
         page->featured = featured;
         FillStartScreenItems(*page, theme, {});
         page->sizes = ComputeStartScreenSizes([&](float u) { return page->UnitsToPixelsX(u); },
-                                              [&](float u) { return page->UnitsToPixelsY(u); }, 1700, 800);
+                                              [&](float u) { return page->UnitsToPixelsY(u); }, width, height);
         page->sink.postCommand = [this](int32_t c) { commands.push_back(c); };
         page->sink.postMessage = [this](int32_t m) { messages.push_back(m); };
-        page->bounds = {0, 0, 1700, 800};
-        page->Build(1700);
+        page->bounds = {0, 0, float(width), float(height)};
+        page->Build(width);
     }
     void TearDown() override
     {
         if (page) {
+            page->DetachFromHost();
             page->table->Free(page->handle);
             page.reset();
         }
+        if (host) {
+            if (host->IsAlive())
+                host->DestroyWindow();
+            host.reset();
+        }
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
         StorageFixture::TearDown();
     }
     LView* V(int32_t id) { return page->Child(id); }
@@ -77,6 +98,7 @@ protected:
     }
 
     std::unique_ptr<TestPage> page;
+    std::unique_ptr<RecordingWindow> host;
     std::list<KRStartScreenView::FeaturedCopy> featured;
     std::vector<int32_t> commands, messages;
 };
@@ -269,6 +291,75 @@ TEST_F(StartScreenPage, TheCheckBoxWritesTheSettingOnEveryClick)
     box->OnInput(dbl);
     EXPECT_FALSE(box->checked);
     EXPECT_EQ(Setting("Settings", "ShowStartScreen"), "1");
+}
+
+TEST_F(StartScreenPage, AScrolledPageRepaintsShowsTipsAndTakesClicksWhereItsContentShows)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    host = std::make_unique<RecordingWindow>();
+    host->Open({100, 100, 600, 300});
+    // Narrow (below the first breakpoint) and lower than its content.
+    Make(0, {}, true, host.get(), 600, 300);
+    page->Resize(page.get(), 0, 0, 600, 300);
+    ASSERT_GT(page->contentHeight, 300);
+    ASSERT_TRUE(page->vBarShown) << "a narrow page scrolls";
+    EXPECT_EQ(page->GetScrollOffsetY(), 0);
+
+    // The wheel turned towards the user moves the content up.
+    page->adapter.OnMouseWheel(100, 100, -120);
+    const int32_t offset = page->contentOffsetY;
+    ASSERT_LT(offset, 0) << "the wheel did not scroll the page";
+    EXPECT_EQ(page->GetScrollOffsetY(), offset);
+
+    // A tile's repaint lands where it shows, and the host hears of it first.
+    LView* tile = V(118);
+    ASSERT_NE(tile, nullptr);
+    page->adapter.view->SetNeedsDisplay(false);
+    host->log.clear();
+    tile->Invalidate();
+    const plat::Rect dirty = page->adapter.view->DirtyRect();
+    const int32_t offsetX = page->contentOffsetX;
+    EXPECT_EQ(page->GetScrollOffsetX(), offsetX);
+    EXPECT_EQ(dirty.y, double(int32_t(tile->bounds.y1) + offset));
+    EXPECT_EQ(dirty.x, double(int32_t(tile->bounds.x1) + offsetX));
+    ASSERT_FALSE(host->log.empty());
+    EXPECT_EQ(host->log.front(), "command 2015");
+
+    // A tip for a content point shows at that point's place on the screen.
+    int sx = 0, sy = 0;
+    host->GetViewScreenPosition(page->adapter.view.get(), &sx, &sy);
+    const int32_t tipY = int32_t(tile->bounds.y1);
+    page->ShowToolTip("tip", 10, tipY);
+    LCocoaTooltipImpl* tip = GetTipWindow(&page->toolTip);
+    ASSERT_NE(tip, nullptr);
+    const plat::Rect at = ConvertPixelsToScreenRect(
+        LRectangle{sx + 10 + offsetX, sy + tipY + offset, sx + 11 + offsetX, sy + tipY + offset + 1});
+    EXPECT_EQ(tip->nsPoint.x, at.x);
+    EXPECT_EQ(tip->nsPoint.y, at.y);
+    page->HideToolTip();
+
+    // A click where the tile shows now is the tile's.
+    commands.clear();
+    const int32_t cx = int32_t((tile->bounds.x1 + tile->bounds.x2) / 2) + offsetX;
+    const int32_t cy = int32_t((tile->bounds.y1 + tile->bounds.y2) / 2) + offset;
+    ASSERT_GT(cy, 0);
+    page->adapter.OnLButtonDown(cx, cy);
+    page->adapter.OnLButtonUp(cx, cy);
+    EXPECT_EQ(commands, std::vector<int32_t>{118});
+
+    // Taller than its content: a narrow page keeps its vertical bar, a wide
+    // one drops it and returns to the top.
+    struct Case
+    {
+        float width;
+        bool bar;
+    } cases[] = {{600, true}, {3000, false}};
+    for (const Case& c : cases) {
+        page->bounds = {0, 0, c.width, 3000};
+        page->Resize(page.get(), 0, 0, int32_t(c.width), 3000);
+        EXPECT_EQ(page->vBarShown, c.bar) << c.width;
+        EXPECT_EQ(page->contentOffsetY, 0) << c.width;
+    }
 }
 
 TEST(StartScreenSizes, FactorsAreClampedAndTheTableFollowsTheUnits)
