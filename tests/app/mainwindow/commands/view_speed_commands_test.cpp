@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/view_speed_commands.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
+#include "editor/furniture/player/player_button_views.h"
 #include "editor/furniture/player/player_panel.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
@@ -99,12 +100,11 @@ TEST_F(ViewSpeedCommands, SpeedCommandsLabelThePlayButtonPlayAndRecordTheChoice)
         ASSERT_NE(info, nullptr);
         EXPECT_EQ(info->toolTip, r.text);
         EXPECT_EQ(info->compactText, r.compact);
-        auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(dialog.view.get(), 111));
+        // The play button's view: the long text as its tip, the compact one as its label.
+        auto* button = dynamic_cast<KRPlayerButtonView*>(dialog.playerPanel->ButtonView(111));
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->ToolTip(), r.text);
-        char label[260];
-        button->getText(label);
-        EXPECT_STREQ(label, r.compact);
+        EXPECT_STREQ(button->toolTip, r.text);
+        EXPECT_STREQ(button->caption, r.compact);
         StopAndWait();
     }
 }
