@@ -72,6 +72,28 @@ void PlayerWaveView::StopWorker()
     requestedSound_.Release();
 }
 
+void PlayerWaveView::RestartWorker(const LSoundSource* sound, int priority)
+{
+    StopWorker();
+    UpdateSizeFromView();
+    {
+        std::lock_guard<std::recursive_mutex> hold(requestLock_);
+        std::lock_guard<std::recursive_mutex> columns(columnsLock_);
+        requestedStart_ = requestedLength_ = requestedPosition_ = 0;
+        computedStart_ = computedLength_ = computedPosition_ = 0;
+        std::fill(levels_.begin(), levels_.end(), uint8_t(0));
+        framesPerColumn_ = 0;
+        hasSound_ = false;
+        pendingPosition_ = pendingShift_ = 0;
+    }
+    previousPlayColumn_ = -1;
+    if (sound)
+        SetSound(*sound);
+    worker_.Start(priority);
+    OnSize();
+    Redraw();
+}
+
 void PlayerWaveView::OnSize()
 {
     UpdateSizeFromView();

@@ -38,6 +38,12 @@ public:
     // Main thread: what to show; wakes the worker.
     void SetRequest(int64_t start, int64_t length, int64_t position);
     void StopWorker();
+    // Main thread: the worker stopped, the size taken from the view again,
+    // every computed column and position forgotten, then the worker started
+    // again at the priority on the sound (none: an empty strip).
+    void RestartWorker(const LSoundSource* sound, int priority);
+    int WorkerPriority() { return worker_.Priority(); }
+    pid_t WorkerThreadId() { return worker_.ThreadId(); }
 
     void OnSize() override;
     void OnLButtonDown(int x, int y) override;

@@ -37,6 +37,15 @@ void KRSourcePlayDlg::Create()
         ArrangeControls(width, height);
         if (LMacWindowManager* manager = GetWindowManager(this))
             manager->SetResizableHandler(this);
+        if (hasStrip) {
+            // The strip was sized by the arrangement: its columns start over
+            // at that width, computed in the background.
+            if (provider)
+                provider->GetStripSound(stripSound);
+            SetPlayPosition(0);
+            const bool usable = !stripSound.IsEmpty() && stripSound->GetStatus() == kStreamOk;
+            strip.RestartWorker(usable ? &stripSound : nullptr, kThreadPriorityBackground);
+        }
     }
     // On the next pass of the run loop, once the window is on screen.
     SetTimer(kDeviceCheckTimer, 0);

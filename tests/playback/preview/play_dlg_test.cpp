@@ -9,6 +9,7 @@
 #include "audio/io/wave/wave_file.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
+#include "core/threads/thread.h"
 #include "platform/audio/audio_unit.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -23,6 +24,7 @@
 #include <cstdio>
 
 #include <functional>
+#include <algorithm>
 #include <string>
 
 namespace pa = platform::audio;
@@ -330,6 +332,31 @@ TEST_F(PlayDlgTest, TheStandAlonePlayerSaysOnceThatThereIsNoDeviceAndSwallowsF5)
     EXPECT_EQ(alerts, (std::vector<std::string>{"No Playback Devices"})) << "once, right after opening";
     dlg.DestroyWindow();
     plat::SetAlertPresenter(nullptr);
+}
+
+TEST_F(PlayDlgTest, TheStandAlonePlayersStripStartsOverInTheBackgroundAtItsArrangedWidth)
+{
+    FileProvider provider;
+    provider.path = Sine("2");
+    KRSourcePlayDlg dlg(&provider, nullptr);
+    ASSERT_TRUE(dlg.Open());
+    // The worker's real scheduling, read back from the kernel: the background level.
+    const pid_t tid = dlg.strip.WorkerThreadId();
+    ASSERT_GT(tid, 0) << "the strip's worker runs";
+    EXPECT_EQ(dlg.strip.WorkerPriority(), kThreadPriorityBackground);
+    EXPECT_EQ(GetThreadPriority(tid), kThreadPriorityBackground);
+    // Its columns follow the arranged strip, not the base panel's 440 points.
+    dlg.strip.UpdateSizeFromView();
+    EXPECT_GT(dlg.strip.width, 440);
+    EXPECT_EQ(dlg.strip.ColumnCount(), std::min<int>(dlg.strip.width, 4096));
+    // And it computes the sound (a 440 Hz sine at half scale) from the start.
+    dlg.strip.SetRequest(0, 44100, 0);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::vector<uint8_t> levels = dlg.strip.Levels();
+        return !levels.empty() && levels[levels.size() / 2] > 100;
+    }));
+    EXPECT_EQ(dlg.LengthMs(), 2000);
+    dlg.DestroyWindow();
 }
 
 } // namespace
