@@ -120,7 +120,11 @@ void LCocoaButtonImpl::getText(char* buffer) const
 void LCocoaButtonImpl::handleCustomDrawWith(LCoolButtonContainer* container)
 {
     pCoolButtonContainer = container;
-    bCustomDraw = true;
+    bCustomDraw = container != nullptr;
+    // The face follows the pointer in and out.
+    UpdateTrackingAreas();
+    SetNeedsDisplay();
+    plat::ControlChanged(this);
 }
 
 void LCocoaButtonImpl::setButtonTypeInt(uint64_t type)

@@ -15,12 +15,16 @@
 class LWindow;
 class LCocoaRadioButtonGroupImpl;
 
+class LPaintContext;
+
 // Paints custom-drawn buttons; it must outlive its buttons.
 class LCoolButtonContainer
 {
 public:
     virtual ~LCoolButtonContainer() = default;
-    virtual void PaintButton(int /*id*/) {}
+    // The whole face of the button with the id, in its device pixels (origin
+    // at the button's top left); the context's view gives the size.
+    virtual void PaintButton(LPaintContext& /*context*/, int /*id*/) {}
     LWindow* window = nullptr;
 };
 

@@ -92,6 +92,12 @@ bool LButton::IsMouseInside(LCoolButtonContainer* handler, int32_t id)
     return b->Bounds().Contains(b->ConvertPointFromWindow(inWindow));
 }
 
+void LButton::SetCustomDraw(LWindow* window, int32_t id, LCoolButtonContainer* container)
+{
+    if (auto* b = window ? Find<LCocoaButtonImpl>(window, id) : nullptr)
+        b->handleCustomDrawWith(container);
+}
+
 namespace {
 
 // The kinds that show text, and so have a font (ours is always the label font).

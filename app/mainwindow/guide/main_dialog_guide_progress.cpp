@@ -114,6 +114,9 @@ void MainDialog::RefreshAssistantBar()
         return;
     if (view && view->IsHiddenOrHasHiddenAncestor())
         return;
+    // An iconified window is not in sight; a covered one still counts as shown.
+    if (view && view->GetWindow() && view->GetWindow()->IsMiniaturized())
+        return;
     LAssistantTask& task = assistantBar->assistant.Task();
     if (GetActiveFileWindow()) {
         // Hints suppressed: the guide stays where it is while a file is open.
@@ -132,6 +135,7 @@ void MainDialog::RefreshAssistantBar()
     task.evaluated = true;
     if (task.currentStep != before) {
         assistantBar->RefreshItems();
+        assistantBar->ScrollToActiveItems();
         assistantBar->UpdateRestart();
     }
 }

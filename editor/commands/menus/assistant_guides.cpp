@@ -336,6 +336,7 @@ void StartAssistant(LAssistantGuideHost& host, uint32_t id)
     const LAssistantTask task = BuildAssistantTask(id);
     LAssistantBar& bar = host.AssistantBar();
     bar.ClearPanels();
+    bar.itemColours = MainWindowAssistantColours();
     bar.LoadTask(task);
     bar.SetHeading(task.caption);
     bar.shown = true;

@@ -1,18 +1,193 @@
 #include "editor/furniture/assistant/assistant_bar.h"
 
 #include "core/settings/feature_flags.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/scroll_view.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/gui_image.h"
+#include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 
 namespace {
 
 std::atomic<int> gTipFeature{-1}; // -1: not asked yet
 
+int Trunc(double v)
+{
+    return int(std::trunc(v));
+}
+
+int Round(double v)
+{
+    return int(std::trunc(v + 0.5));
+}
+
+double ScaleOf(const LWindow* window)
+{
+    return window && window->view ? GetBackingScaleFactor(window->view.get()) : 1.0;
+}
+
+LGuiSolidBrush Brush(LRGBColor c)
+{
+    return LGuiSolidBrush(LGuiColorAlpha{c, 255});
+}
+
+// A one-pixel outline inside (0, 0, w, h), as four whole-pixel strips.
+void Outline(LPaintContext& pc, LRGBColor c, int w, int h)
+{
+    if (w < 1 || h < 1)
+        return;
+    const LGuiSolidBrush brush = Brush(c);
+    pc.FillRect(brush, 0, 0, float(w), 1);
+    pc.FillRect(brush, 0, float(h - 1), float(w), 1);
+    pc.FillRect(brush, 0, 0, 1, float(h));
+    pc.FillRect(brush, float(w - 1), 0, 1, float(h));
+}
+
+// The label's font changed by the variant (bold 2 on, 0 kept; the size times the factor).
+void ApplyFont(LWindow* window, int32_t id, int bold, float factor)
+{
+    auto* label = window && window->view ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
+                                         : nullptr;
+    if (!label)
+        return;
+    LGuiFont font;
+    LGuiFont::CreateVariant(&font, label, nullptr, bold, 0, 0, 0, factor);
+    if (!font.font)
+        return;
+    label->bold = font.font->Bold();
+    label->pointSize = font.font->PointSize();
+    plat::ControlChanged(label);
+}
+
+double LabelPointSize(LWindow* window, int32_t id)
+{
+    auto* label = window && window->view ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
+                                         : nullptr;
+    return label && label->pointSize > 0 ? label->pointSize : platform::SystemFontSize();
+}
+
+// A host view behind every other control of the window, painted by its owner.
+template <class Owner> class BackgroundControl : public LPaintControl
+{
+public:
+    explicit BackgroundControl(Owner* owner) : owner_(owner) {}
+    void Paint(LPaintContext& context) override { owner_->PaintBackground(context); }
+
+private:
+    Owner* owner_;
+};
+
+template <class Owner> class ButtonPainter : public LCoolButtonContainer
+{
+public:
+    explicit ButtonPainter(Owner* owner) : owner_(owner) {}
+    void PaintButton(LPaintContext& context, int id) override { owner_->PaintButton(context, id); }
+
+private:
+    Owner* owner_;
+};
+
+// The host first, then the control bound to it; below the other controls.
+void AddBackground(LWindow* window, int32_t id, LPaintControl& control)
+{
+    AddPaintControlHost(window, id);
+    plat::View* host = LControl::Find(window->view.get(), id);
+    if (!host)
+        return;
+    if (auto* impl = dynamic_cast<LCocoaPaintControlImpl*>(host))
+        impl->SetIgnoresMouseEvents(true);
+    control.dimWhenDisabled = false;
+    control.Attach(window, id);
+    plat::Ref<plat::View> keep(host);
+    window->view->AddSubview(keep.get(), plat::View::Place::Below);
+}
+
+void PlaceBackground(LWindow* window, int32_t id, LPaintControl& control, int width, int height)
+{
+    plat::View* host = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (!host)
+        return;
+    window->PlaceSubview(host, 0, 0, width, height);
+    control.UpdateSizeFromView();
+    host->SetNeedsDisplay();
+}
+
+// The face of a flat button: fill, outline, the picture at the left
+// (centred vertically), the caption after it.
+void DrawFlatButton(LPaintContext& pc, LRGBColor fill, LRGBColor border, LRGBColor text, const LGuiImage* image,
+                    const std::string& caption, int textLeft, bool centred, const LGuiFont& font)
+{
+    int w = 0, h = 0;
+    pc.GetPixelSize(&w, &h);
+    pc.FillRect(Brush(fill), 0, 0, float(w), float(h));
+    Outline(pc, border, w, h);
+    if (image && !image->IsEmpty()) {
+        const platform::Size size = image->GetSize();
+        const double s = pc.view.backingScale > 1 ? pc.view.backingScale : 1.0;
+        const int iw = int(size.width * s), ih = int(size.height * s);
+        image->DrawStretched(pc, centred ? (w - iw) / 2 : 1, (h - ih) / 2, iw, ih, 1.0f);
+    }
+    if (!caption.empty()) {
+        if (font.font)
+            pc.font = font;
+        pc.textColour = LGuiColorAlpha{text, 255};
+        const int left = centred ? 0 : textLeft;
+        pc.DrawText(caption.c_str(), centred ? 1 : 0, 1, 0, 3, true, float(left), 0, float(std::max(1, w - left)),
+                    float(h));
+    }
+}
+
 } // namespace
+
+struct LAssistantItemPaint
+{
+    explicit LAssistantItemPaint(LAssistantBarItem* item) : background(item), buttons(item)
+    {
+        buttons.window = item;
+    }
+    BackgroundControl<LAssistantBarItem> background;
+    ButtonPainter<LAssistantBarItem> buttons;
+    LGuiFont regular, bold, small;
+    LGuiImage buttonImage;
+};
+
+struct LAssistantBarPaint
+{
+    explicit LAssistantBarPaint(LAssistantBar* bar) : background(bar), buttons(bar) { buttons.window = bar; }
+    BackgroundControl<LAssistantBar> background;
+    ButtonPainter<LAssistantBar> buttons;
+    LGuiFont bold, regular;
+    LGuiImage closeImage;
+};
+
+LAssistantItemColours MainWindowAssistantColours()
+{
+    const auto c = LRGBColor::FromBytes;
+    LAssistantItemColours set;
+    set.normalBackground = c(39, 39, 46);
+    set.normalBorder = c(91, 94, 103);
+    set.activeBorder = c(255, 255, 255);
+    set.buttonBorder = c(255, 255, 255);
+    set.buttonFill = c(96, 105, 138);
+    set.buttonFillHover = c(70, 135, 255);
+    set.normalBand = c(39, 39, 46);
+    set.activeBand = c(96, 105, 138);
+    set.activeBackground = c(96, 105, 138);
+    set.activeText = c(255, 255, 255);
+    set.normalText = c(122, 122, 122);
+    return set;
+}
 
 bool LAssistantTask::HasActionFlag(uint32_t flag) const
 {
@@ -40,7 +215,11 @@ void ResetAssistantTipFeatureForTesting()
 LAssistantBarItem::LAssistantBarItem(LAssistantBar* bar, uint32_t stepId, int32_t remainingSteps)
     : bar(bar), stepId(stepId), remainingSteps(remainingSteps)
 {
+    if (bar)
+        colours = bar->itemColours;
 }
+
+LAssistantBarItem::~LAssistantBarItem() = default;
 
 const LAssistantStep* LAssistantBarItem::Step() const
 {
@@ -70,19 +249,44 @@ std::string LAssistantBarItem::TitleLine() const
 
 void LAssistantBarItem::Create()
 {
+    paint = std::make_unique<LAssistantItemPaint>(this);
+    AddBackground(this, kBackgroundId, paint->background);
     LTextStaticStyle style;
     style.truncation = 2;
     LTextStatic::CreateAt(this, kTitleId, "", style, 8, 4, kWidth - 16, 18);
     LTextStatic::CreateAt(this, int32_t(stepId), "", LTextStaticStyle{}, 8, 24, kWidth - 16, kHeight - 28);
+    // Regular, bold at 1.1 times and regular at 0.8 times the system size.
+    if (plat::View* title = view ? LControl::Find(view.get(), kTitleId) : nullptr) {
+        LGuiFont::CreateVariant(&paint->regular, title, nullptr, 0, 0, 0, 0, 1.0f);
+        LGuiFont::CreateVariant(&paint->bold, title, nullptr, 2, 0, 0, 0, 1.1f);
+        LGuiFont::CreateVariant(&paint->small, title, nullptr, 0, 0, 0, 0, 0.8f);
+    }
+    ApplyFont(this, kTitleId, 2, 1.1f);
     const LAssistantStep* step = Step();
-    if (step && step->HasButton())
-        LButton::CreatePushButtonAt(this, kActionId, step->actionCaption.c_str(), 8, kHeight - 24, 100, 21);
-    if (step && step->HasLink())
-        LButton::CreatePushButtonAt(this, kLinkId, step->showMeCaption.c_str(), kWidth - 108, kHeight - 24, 100, 21);
-    else if (step && step->HasTip() && step->TipEnabled())
+    const double s = ScaleOf(this);
+    if (step && step->HasButton()) {
+        LButton::CreateCoolButton(this, kActionId, step->actionCaption.c_str());
+        LButton::SetCustomDraw(this, kActionId, &paint->buttons);
+    }
+    if (step && step->HasLink()) {
+        LButton::CreateCoolTextButton(this, kLinkId, step->showMeCaption.c_str());
+        LButton::SetCustomDraw(this, kLinkId, &paint->buttons);
+        paint->buttonImage.LoadResourceById(pictures::kAssistantLink, Trunc(16 * s), Trunc(16 * s));
+    } else if (step && step->HasTip() && step->TipEnabled()) {
         LButton::CreatePushButtonAt(this, kLinkId, "Show Tip", kWidth - 108, kHeight - 24, 100, 21);
+    }
+    if (step && step->HasButton() && paint->buttonImage.IsEmpty())
+        paint->buttonImage.LoadResourceById(pictures::kAssistantLink, Trunc(16 * s), Trunc(16 * s));
     activeShown = step && step->active;
     Refresh();
+}
+
+void LAssistantBarItem::OnDestroy()
+{
+    // The buttons may outlive the item in the view tree for a moment.
+    LButton::SetCustomDraw(this, kActionId, nullptr);
+    LButton::SetCustomDraw(this, kLinkId, nullptr);
+    LEmbeddedWindow::OnDestroy();
 }
 
 void LAssistantBarItem::Refresh()
@@ -92,7 +296,22 @@ void LAssistantBarItem::Refresh()
     const LAssistantStep* step = Step();
     LTextStatic::SetText(this, kTitleId, step ? TitleLine().c_str() : "");
     LTextStatic::SetText(this, int32_t(stepId), step ? step->instruction.c_str() : "");
+    ApplyTextColours();
     UpdateControls();
+}
+
+void LAssistantBarItem::ApplyTextColours()
+{
+    if (!view)
+        return;
+    const bool active = activeShown;
+    const LGuiColor text{active ? colours.activeText : colours.normalText};
+    const LGuiColorAlpha band{active ? colours.activeBand : colours.normalBand, 255};
+    const LGuiColorAlpha fill{active ? colours.activeBackground : colours.normalBackground, 255};
+    LTextStatic::SetTextColor(view.get(), kTitleId, text);
+    LTextStatic::SetTextColor(view.get(), int32_t(stepId), text);
+    LTextStatic::SetBackground(view.get(), kTitleId, &band);
+    LTextStatic::SetBackground(view.get(), int32_t(stepId), &fill);
 }
 
 void LAssistantBarItem::UpdateControls()
@@ -114,9 +333,107 @@ void LAssistantBarItem::UpdateActiveLook()
     if (active == activeShown)
         return;
     activeShown = active;
+    ApplyTextColours();
     if (view)
         view->SetNeedsDisplay();
+    if (paint)
+        paint->background.Redraw();
     UpdateControls();
+}
+
+int LAssistantBarItem::Margin() const
+{
+    return Trunc(10 * ScaleOf(this));
+}
+
+int LAssistantBarItem::BandHeight() const
+{
+    return Trunc(26 * ScaleOf(this));
+}
+
+int LAssistantBarItem::RowHeight() const
+{
+    const LAssistantStep* step = Step();
+    return step && step->HasButtonRow() ? Round(1.23 * charHeightPixels) : 0;
+}
+
+int LAssistantBarItem::DescriptionHeight(int width) const
+{
+    const LAssistantStep* step = Step();
+    if (!step)
+        return 0;
+    auto* self = const_cast<LAssistantBarItem*>(this);
+    return MeasureWrappedTextHeight(self, LabelPointSize(self, int32_t(stepId)), step->instruction.c_str(),
+                                    std::max(1, width - 2 * Margin()));
+}
+
+int LAssistantBarItem::HeightForWidth(int width) const
+{
+    return DescriptionHeight(width) + Trunc(40 * ScaleOf(this)) + 4 * Margin() + RowHeight();
+}
+
+void LAssistantBarItem::LayoutItem(int width)
+{
+    if (!view)
+        return;
+    const int m = Margin(), band = BandHeight();
+    const int inner = std::max(1, width - 2 * m);
+    const int d = DescriptionHeight(width);
+    MoveControl(this, kTitleId, m, m, inner, band);
+    MoveControl(this, int32_t(stepId), m, 2 * m + band, inner, std::max(1, d));
+    const int rowY = 4 * m + band + d;
+    const int rowH = std::max(1, Round(1.23 * charHeightPixels));
+    int right = width - m;
+    if (LControl::Find(view.get(), kLinkId)) {
+        const LAssistantStep* step = Step();
+        int w = LButton::GetIdealWidth(this, kLinkId);
+        if (step && step->HasLink())
+            w += m + Round(1.8 * charWidthPixels);
+        MoveControl(this, kLinkId, right - w, rowY, w, rowH);
+        right -= w + m;
+    }
+    if (plat::View* action = LControl::Find(view.get(), kActionId)) {
+        const int w = LButton::GetIdealWidth(this, kActionId) + m + Round(1.8 * charWidthPixels);
+        MoveControl(this, kActionId, right - w, rowY, w, rowH);
+        // Shown again when it was hidden: the step decides.
+        UpdateControls();
+        (void)action;
+    }
+}
+
+void LAssistantBarItem::OnLayout(int x, int y, int width, int height)
+{
+    LEmbeddedWindow::OnLayout(x, y, width, height);
+    LayoutItem(width);
+    if (paint)
+        PlaceBackground(this, kBackgroundId, paint->background, width, height);
+}
+
+void LAssistantBarItem::PaintBackground(LPaintContext& pc)
+{
+    int w = 0, h = 0;
+    pc.GetPixelSize(&w, &h);
+    const bool active = activeShown;
+    pc.FillRect(Brush(active ? colours.activeBackground : colours.normalBackground), 0, 0, float(w), float(h));
+    pc.FillRect(Brush(active ? colours.activeBand : colours.normalBand), 0, 0, float(w),
+                float(Margin() + BandHeight()));
+    Outline(pc, active ? colours.activeBorder : colours.normalBorder, w, h);
+}
+
+bool LAssistantBarItem::IsButtonHovered(int id)
+{
+    return paint && LButton::IsMouseInside(&paint->buttons, id);
+}
+
+void LAssistantBarItem::PaintButton(LPaintContext& pc, int id)
+{
+    const LAssistantStep* step = Step();
+    if (!step || !paint)
+        return;
+    const std::string& caption = id == kActionId ? step->actionCaption : step->showMeCaption;
+    const LRGBColor fill = IsButtonHovered(id) ? colours.buttonFillHover : colours.buttonFill;
+    DrawFlatButton(pc, fill, colours.buttonBorder, colours.activeText, &paint->buttonImage, caption,
+                   1 + Round(1.8 * charWidthPixels) + 5, false, paint->regular);
 }
 
 void LAssistantBarItem::OnCommand(int command, int extra)
@@ -129,6 +446,11 @@ void LAssistantBarItem::OnCommand(int command, int extra)
     LWindow::OnCommand(command, extra);
 }
 
+LAssistantBar::LAssistantBar()
+{
+    verticalScrolling = true;
+}
+
 LAssistantBar::~LAssistantBar()
 {
     if (handlerRegistered)
@@ -137,18 +459,34 @@ LAssistantBar::~LAssistantBar()
 
 void LAssistantBar::Create()
 {
+    paint = std::make_unique<LAssistantBarPaint>(this);
+    AddBackground(this, kBackgroundId, paint->background);
     RegisterWindowEventHandler(this, this);
     handlerRegistered = true;
-    LButton::CreatePushButtonAt(this, kCloseId, "", kWidth - 30, 8, 22, 22);
+    const double s = ScaleOf(this);
+    LButton::CreateCoolImageButton(this, kCloseId);
+    LButton::SetCustomDraw(this, kCloseId, &paint->buttons);
+    paint->closeImage.LoadResourceById(pictures::kAssistantClose, Trunc(16 * s), Trunc(16 * s));
     LTextStaticStyle style;
-    style.truncation = 2;
     LTextStatic::CreateAt(this, kHeadingId, heading.c_str(), style, 10, 8, kWidth - 44, 36);
+    // Bold at 1.2 times and regular at the system size.
+    if (plat::View* title = view ? LControl::Find(view.get(), kHeadingId) : nullptr) {
+        LGuiFont::CreateVariant(&paint->bold, title, nullptr, 2, 0, 0, 0, 1.2f);
+        LGuiFont::CreateVariant(&paint->regular, title, nullptr, 0, 0, 0, 0, 1.0f);
+        ApplyFont(this, kHeadingId, 2, 1.2f);
+        LTextStatic::SetTextColor(view.get(), kHeadingId, LGuiColor{textColour});
+        const LGuiColorAlpha fill{background, 255};
+        LTextStatic::SetBackground(view.get(), kHeadingId, &fill);
+    }
     LButton::CreatePushButtonAt(this, kRestartId, "Restart", 10, 52, 80, 21);
-    LButton::CreatePushButtonAt(this, kFinishId, "Finish", kWidth - 90, 52, 80, 21);
+    LButton::CreateCoolButton(this, kFinishId, "Finish");
+    LButton::SetCustomDraw(this, kFinishId, &paint->buttons);
 }
 
 void LAssistantBar::OnDestroy()
 {
+    LButton::SetCustomDraw(this, kCloseId, nullptr);
+    LButton::SetCustomDraw(this, kFinishId, nullptr);
     if (handlerRegistered)
         UnregisterWindowEventHandler(this);
     handlerRegistered = false;
@@ -193,6 +531,36 @@ void LAssistantBar::RefreshItems()
         item->UpdateActiveLook();
 }
 
+int LAssistantBar::VisibleTop() const
+{
+    if (!scrollState.scrollView)
+        return 0;
+    return Round(scrollState.scrollView->ScrollPosition().y * ScaleOf(this));
+}
+
+bool LAssistantBar::ScrollToActiveItems()
+{
+    const LAssistantBarItem* first = nullptr;
+    const LAssistantBarItem* last = nullptr;
+    // The list holds the newest (last step) first.
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        const LAssistantStep* step = (*it)->Step();
+        if (!step || !step->active)
+            continue;
+        if (!first)
+            first = it->get();
+        last = it->get();
+    }
+    if (!first || !scrollState.scrollView)
+        return false;
+    const int top = VisibleTop();
+    const int height = scrollState.GetContentHeight();
+    if (first->layoutTop >= top && last->layoutTop + last->layoutHeight <= top + height)
+        return false;
+    scrollState.ScrollToY(first->layoutTop);
+    return true;
+}
+
 void LAssistantBar::UpdateRestart()
 {
     const auto& steps = assistant.Task().steps;
@@ -204,17 +572,76 @@ void LAssistantBar::UpdateRestart()
 void LAssistantBar::OnLayout(int x, int y, int width, int height)
 {
     LEmbeddedWindow::OnLayout(x, y, width, height);
-    // Panels top down in step order: the list holds the newest (last step) first.
-    int top = 52;
-    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
-        if ((*it)->view)
-            (*it)->SetRect(0, top, width, LAssistantBarItem::kHeight);
-        top += LAssistantBarItem::kHeight;
-    }
+    const double sc = ScaleOf(this);
+    const int s = Trunc(6 * sc), m = Trunc(10 * sc), c = Round(4 * charWidthPixels);
+    const int rowH = std::max(1, Round(1.23 * charHeightPixels));
+    const int titleWidth = std::max(1, width - c - 3 * s);
+    const int H = view ? MeasureWrappedTextHeight(this, LabelPointSize(this, kHeadingId), heading.c_str(), titleWidth)
+                       : 0;
     if (view) {
-        MoveControl(this, kCloseId, width - 30, 8, 22, 22);
-        MoveControl(this, kRestartId, 10, top + 10, 80, 21);
-        MoveControl(this, kFinishId, width - 90, top + 10, 80, 21);
+        MoveControl(this, kHeadingId, x + s, y + s + m, titleWidth, std::max(1, H));
+        MoveControl(this, kCloseId, width - c - s, y + s + m, c, c);
+    }
+    int top = y + s + m + H + m;
+    // Panels top down in step order: the list holds the newest (last step) first.
+    for (auto it = panels.rbegin(); it != panels.rend(); ++it) {
+        LAssistantBarItem& item = **it;
+        const int w = std::max(1, width - 2 * s);
+        const int h = item.view ? item.HeightForWidth(w) : Trunc(LAssistantBarItem::kHeight * sc);
+        item.layoutTop = top;
+        item.layoutHeight = h;
+        if (item.view)
+            item.SetRect(x + s, top, w, h);
+        item.UpdateActiveLook();
+        top += h + m;
+    }
+    const int buttonWidth = Trunc(80 * sc);
+    if (view) {
+        MoveControl(this, kRestartId, x + s, top, buttonWidth, rowH);
+        MoveControl(this, kFinishId, width - s - buttonWidth, top, buttonWidth, rowH);
+    }
+    contentHeight = top + m + rowH;
+    if (!view)
+        return;
+    SetSize(width, contentHeight);
+    if (paint)
+        PlaceBackground(this, kBackgroundId, paint->background, width, std::max(contentHeight, height));
+}
+
+void LAssistantBar::PaintBackground(LPaintContext& pc)
+{
+    int w = 0, h = 0;
+    pc.GetPixelSize(&w, &h);
+    pc.FillRect(Brush(background), 0, 0, float(w), float(h));
+}
+
+bool LAssistantBar::IsButtonHovered(int id)
+{
+    return paint && LButton::IsMouseInside(&paint->buttons, id);
+}
+
+void LAssistantBar::PaintButton(LPaintContext& pc, int id)
+{
+    if (!paint)
+        return;
+    const bool hover = IsButtonHovered(id);
+    if (id == kFinishId) {
+        DrawFlatButton(pc, hover ? itemColours.buttonFillHover : itemColours.buttonFill, itemColours.normalBorder,
+                       textColour, nullptr, "Finish", 0, true, paint->regular);
+        return;
+    }
+    if (id == kCloseId) {
+        int w = 0, h = 0;
+        pc.GetPixelSize(&w, &h);
+        pc.FillRect(Brush(hover ? itemColours.buttonFillHover : background), 0, 0, float(w), float(h));
+        if (hover)
+            Outline(pc, itemColours.normalBorder, w, h);
+        if (!paint->closeImage.IsEmpty()) {
+            const platform::Size size = paint->closeImage.GetSize();
+            const double sc = pc.view.backingScale > 1 ? pc.view.backingScale : 1.0;
+            const int iw = int(size.width * sc), ih = int(size.height * sc);
+            paint->closeImage.DrawStretched(pc, (w - iw) / 2, (h - ih) / 2, iw, ih, 1.0f);
+        }
     }
 }
 
@@ -237,6 +664,7 @@ void LAssistantBar::LoadTask(const LAssistantTask& task)
         if (view) {
             panel->AttachToParent(this);
             static_cast<LEmbeddedWindow*>(panel.get())->Create();
+            panel->isOpen = true;
             panel->SetSize(LAssistantBarItem::kWidth, LAssistantBarItem::kHeight);
             panel->Refresh();
         }

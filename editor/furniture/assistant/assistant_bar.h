@@ -1,12 +1,15 @@
 #pragma once
 
-// The assistant bar's model and its least panes: the guide being shown
-// (`LAssistantTask` inside `LAssistant`), one step panel per step, the
-// heading (control 24) and the shown flag. Drawing the bar and the panels'
-// "Show Me" behaviour build on this.
+// The assistant bar: the guide being shown (`LAssistantTask` inside
+// `LAssistant`), one step panel per step drawn in the main window's colours
+// (the current step highlighted, its buttons flat and custom-drawn), the
+// heading (control 24) with its close button, Restart and Finish, and the
+// shown flag. The bar scrolls; the first current step is scrolled to the top
+// when it moves out of sight.
 
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/embedded_window.h"
+#include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
 #include <list>
@@ -95,6 +98,16 @@ protected:
 };
 
 class LAssistantBar;
+class LPaintContext;
+struct LAssistantItemPaint;
+struct LAssistantBarPaint;
+
+// A step panel's colours.
+struct LAssistantItemColours
+{
+    LRGBColor normalBackground, normalBorder, activeBorder, buttonBorder, buttonFill, buttonFillHover, normalBand,
+        activeBand, activeBackground, activeText, normalText;
+};
 
 // One step's panel: "Step n.   title", the description (control id = the
 // step id) and, while the step is current, its action button (21) and its
@@ -103,11 +116,35 @@ class LAssistantBarItem : public LEmbeddedWindow
 {
 public:
     static constexpr int32_t kTitleId = 20, kActionId = 21, kLinkId = 22;
-    static constexpr int32_t kWidth = 240, kHeight = 72; // points
+    static constexpr int32_t kBackgroundId = 19; // the painted background's host
+    static constexpr int32_t kWidth = 240, kHeight = 72; // points, before the first layout
 
     LAssistantBarItem(LAssistantBar* bar, uint32_t stepId, int32_t remainingSteps);
+    ~LAssistantBarItem() override;
     void Create() override;
+    void OnDestroy() override;
+    void OnLayout(int x, int y, int width, int height) override;
     void OnCommand(int command, int extra) override;
+    // Pixels, from a scale and the window's character size: m = trunc(10 s),
+    // the title band trunc(26 s), the button row round(1.23 x character
+    // height) when the step has a button, a link or a tip (else 0).
+    int Margin() const;
+    int BandHeight() const;
+    int RowHeight() const;
+    // The description's wrapped height at the item width less two margins.
+    int DescriptionHeight(int width) const;
+    // The item's height at the width: description + trunc(40 s) + 4 m + row.
+    int HeightForWidth(int width) const;
+    // Places the title, the description and the button row for the width.
+    void LayoutItem(int width);
+    // The whole item in the active or normal background, the title band in
+    // its colour, a one-pixel border.
+    void PaintBackground(LPaintContext& context);
+    // The action button (21) and the link (22): filled (brighter under the
+    // pointer), outlined, the picture at the left, the caption after it.
+    void PaintButton(LPaintContext& context, int id);
+    // True while the pointer is over the enabled button.
+    bool IsButtonHovered(int id);
     // The texts again from the bar's guide.
     void Refresh();
     const LAssistantStep* Step() const;
@@ -121,19 +158,28 @@ public:
     // When the step's active flag changed since last time: the texts and
     // buttons again.
     void UpdateActiveLook();
+    // The title and description in the active or normal text colour, each
+    // on its band or background.
+    void ApplyTextColours();
 
     LAssistantBar* bar;
     uint32_t stepId;
     int32_t remainingSteps; // this step and those after it
     bool activeShown = false;
+    LAssistantItemColours colours{};
+    // The item's place in the bar's content (pixels) from the bar's last layout.
+    int layoutTop = 0, layoutHeight = 0;
+    std::unique_ptr<LAssistantItemPaint> paint;
 };
 
 class LAssistantBar : public LEmbeddedWindow, public LWindowEventHandler
 {
 public:
     static constexpr int32_t kCloseId = 23, kHeadingId = 24, kFinishId = 25, kRestartId = 26;
+    static constexpr int32_t kBackgroundId = 27; // the painted background's host
     static constexpr int32_t kWidth = 260; // points
 
+    LAssistantBar();
     ~LAssistantBar() override;
     void Create() override;
     void OnDestroy() override;
@@ -144,6 +190,17 @@ public:
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override;
     // Every item's active look.
     void RefreshItems();
+    // When the current items are not all in sight, the first of them is
+    // scrolled to the top; true when it scrolled.
+    bool ScrollToActiveItems();
+    // The scroll document's top in sight, in pixels (0 without a scroll view).
+    int VisibleTop() const;
+    // The bar's content height from the last layout (pixels).
+    int ContentHeight() const { return contentHeight; }
+    // The background, and Finish (25) and the close button (23) faces.
+    void PaintBackground(LPaintContext& context);
+    void PaintButton(LPaintContext& context, int id);
+    bool IsButtonHovered(int id);
     // "Restart" is enabled unless the last step is active.
     void UpdateRestart();
     // Where the bar's messages go: the owner window's view (tests set it).
@@ -183,4 +240,15 @@ public:
     bool guideRunning = false;
     plat::View* messageTarget = nullptr; // null: the parent's view
     bool handlerRegistered = false;
+
+    // The colours each new item takes, and the bar's own.
+    LAssistantItemColours itemColours{};
+    LRGBColor background = LRGBColor::FromBytes(30, 30, 36);
+    LRGBColor textColour = LRGBColor::FromBytes(255, 255, 255);
+    int contentHeight = 0;
+    std::unique_ptr<LAssistantBarPaint> paint;
 };
+
+// The colours the main window gives the step panels: dark panels with grey
+// text, the current step blue-grey with white text and borders.
+LAssistantItemColours MainWindowAssistantColours();

@@ -31,6 +31,8 @@ const char kButtonKey = 0;
 // window, visible rectangle.
 constexpr uint32_t kDarkTracking = plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
                                    plat::kTrackInVisibleRect;
+// A custom-drawn face redraws on entering and leaving.
+constexpr uint32_t kCustomDrawTracking = plat::kTrackEnterExit | plat::kTrackActiveAlways | plat::kTrackInVisibleRect;
 
 struct Gradient
 {
@@ -436,6 +438,8 @@ void LCocoaButtonImpl::MouseEntered(const plat::Event& e)
 {
     if (IsDarkThemeEnabled(this) && e.trackingArea && e.trackingArea->Options() == kDarkTracking)
         MouseEnteredDarkTheme();
+    if (bCustomDraw)
+        SetNeedsDisplay();
     plat::Button::MouseEntered(e);
 }
 
@@ -443,6 +447,8 @@ void LCocoaButtonImpl::MouseExited(const plat::Event& e)
 {
     if (IsDarkThemeEnabled(this) && e.trackingArea && e.trackingArea->Options() == kDarkTracking)
         MouseExitedDarkTheme();
+    if (bCustomDraw)
+        SetNeedsDisplay();
     plat::Button::MouseExited(e);
 }
 
@@ -450,21 +456,41 @@ void LCocoaButtonImpl::UpdateTrackingAreas()
 {
     auto areas = TrackingAreas(); // a copy: removing changes the list
     for (auto& area : areas)
-        if (area->Options() == kDarkTracking)
+        if (area->Options() == kDarkTracking || area->Options() == kCustomDrawTracking)
             RemoveTrackingArea(area.get());
     if (IsDarkThemeEnabled(this))
         AddTrackingArea(plat::MakeRef<plat::TrackingArea>(Bounds(), kDarkTracking, this).get());
+    if (bCustomDraw)
+        AddTrackingArea(plat::MakeRef<plat::TrackingArea>(Bounds(), kCustomDrawTracking, this).get());
 }
 
 bool LCocoaButtonImpl::DrawsOverWidget() const
 {
-    return IsDarkThemeEnabled(this) || ShowsOwnPicture(this);
+    return IsDarkThemeEnabled(this) || ShowsOwnPicture(this) || (bCustomDraw && pCoolButtonContainer);
 }
 
 void LCocoaButtonImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
 {
     if (!ctx)
         return;
+    if (bCustomDraw && pCoolButtonContainer) {
+        // The container paints the whole face in device pixels.
+        const plat::Rect b = Bounds();
+        const double s = GetBackingScaleFactor(this);
+        ctx->SaveState();
+        if (s > 1.0)
+            ctx->Scale(1 / s, 1 / s);
+        {
+            LPaintContext context;
+            context.canvas = ctx;
+            context.view = {this, b.width, b.height, s, {}};
+            context.area = {0, 0, b.width * std::max(s, 1.0), b.height * std::max(s, 1.0)};
+            context.baseTransform = ctx->GetCTM();
+            pCoolButtonContainer->PaintButton(context, Tag());
+        }
+        ctx->RestoreState();
+        return;
+    }
     if (IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
     else if (ShowsOwnPicture(this)) {

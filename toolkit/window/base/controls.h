@@ -98,6 +98,9 @@ struct LButton
     // Whether the pointer is over the enabled button with the id; false
     // when the painting handler has no window.
     static bool IsMouseInside(LCoolButtonContainer* handler, int32_t id);
+    // The container paints the button's whole face from now on (null: the
+    // button's own look again); it must outlive the button.
+    static void SetCustomDraw(LWindow* window, int32_t id, LCoolButtonContainer* container);
 };
 
 struct LSeparator

@@ -109,6 +109,10 @@ KLANGOR_PICTURE_ID(kVolumePart, 665);
 KLANGOR_PICTURE_ID(kVolumeLow, 663);
 KLANGOR_PICTURE_ID(kVolumeHigh, 664);
 
+// The assistant bar: its close button and the arrow of a step's link.
+KLANGOR_PICTURE_ID(kAssistantClose, 2026);
+KLANGOR_PICTURE_ID(kAssistantLink, 2027);
+
 // Main window and application.
 KLANGOR_PICTURE_ID(kApplicationIcon, 325);
 KLANGOR_PICTURE_ID(kLogo, 636);
