@@ -43,8 +43,9 @@ void MainDialog::StartAssistant(uint32_t id)
     // A new guide starts from no noted actions.
     assistantActions.ForgetAll();
     ::StartAssistant(host, id);
-    if (assistantBar && assistantBar->view)
-        assistantBar->view->SetHidden(!assistantBar->shown);
+    // The scroll view the bar sits in, not only its document.
+    if (assistantBar && assistantBar->OuterView())
+        assistantBar->OuterView()->SetHidden(!assistantBar->shown);
     // Commands note what the user did while a guide is shown.
     assistantBarAttached = IsAssistantBarShown();
     // The guide finds its first step.

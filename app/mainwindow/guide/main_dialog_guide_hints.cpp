@@ -373,8 +373,8 @@ void MainDialog::EndGuide()
         assistantBar->FinishSteps();
         assistantBar->shown = false;
         assistantBar->ClearPanels();
-        if (assistantBar->view)
-            assistantBar->view->SetHidden(true);
+        if (plat::View* outer = assistantBar->OuterView())
+            outer->SetHidden(true);
     }
     assistantBarAttached = false;
     LWindow::HideBubbleTip(this, &bubbleTip);

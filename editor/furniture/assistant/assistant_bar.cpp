@@ -57,8 +57,9 @@ void Outline(LPaintContext& pc, LRGBColor c, int w, int h)
 // The label's font changed by the variant (bold 2 on, 0 kept; the size times the factor).
 void ApplyFont(LWindow* window, int32_t id, int bold, float factor)
 {
-    auto* label = window && window->view ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
-                                         : nullptr;
+    auto* label = window && window->view
+                      ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
+                      : nullptr;
     if (!label)
         return;
     LGuiFont font;
@@ -72,8 +73,9 @@ void ApplyFont(LWindow* window, int32_t id, int bold, float factor)
 
 double LabelPointSize(LWindow* window, int32_t id)
 {
-    auto* label = window && window->view ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
-                                         : nullptr;
+    auto* label = window && window->view
+                      ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
+                      : nullptr;
     return label && label->pointSize > 0 ? label->pointSize : platform::SystemFontSize();
 }
 
@@ -125,8 +127,9 @@ void PlaceBackground(LWindow* window, int32_t id, LPaintControl& control, int wi
 
 // The face of a flat button: fill, outline, the picture at the left
 // (centred vertically), the caption after it.
-void DrawFlatButton(LPaintContext& pc, LRGBColor fill, LRGBColor border, LRGBColor text, const LGuiImage* image,
-                    const std::string& caption, int textLeft, bool centred, const LGuiFont& font)
+void DrawFlatButton(LPaintContext& pc, LRGBColor fill, LRGBColor border, LRGBColor text,
+                    const LGuiImage* image, const std::string& caption, int textLeft, bool centred,
+                    const LGuiFont& font)
 {
     int w = 0, h = 0;
     pc.GetPixelSize(&w, &h);
@@ -143,8 +146,8 @@ void DrawFlatButton(LPaintContext& pc, LRGBColor fill, LRGBColor border, LRGBCol
             pc.font = font;
         pc.textColour = LGuiColorAlpha{text, 255};
         const int left = centred ? 0 : textLeft;
-        pc.DrawText(caption.c_str(), centred ? 1 : 0, 1, 0, 3, true, float(left), 0, float(std::max(1, w - left)),
-                    float(h));
+        pc.DrawText(caption.c_str(), centred ? 1 : 0, 1, 0, 3, true, float(left), 0,
+                    float(std::max(1, w - left)), float(h));
     }
 }
 
@@ -392,12 +395,11 @@ void LAssistantBarItem::LayoutItem(int width)
         MoveControl(this, kLinkId, right - w, rowY, w, rowH);
         right -= w + m;
     }
-    if (plat::View* action = LControl::Find(view.get(), kActionId)) {
-        const int w = LButton::GetIdealWidth(this, kActionId) + m + Round(1.8 * charWidthPixels);
+    if (LControl::Find(view.get(), kActionId)) {
+        const int w = LButton::GetIdealWidth(this, kActionId);
         MoveControl(this, kActionId, right - w, rowY, w, rowH);
         // Shown again when it was hidden: the step decides.
         UpdateControls();
-        (void)action;
     }
 }
 
@@ -414,7 +416,8 @@ void LAssistantBarItem::PaintBackground(LPaintContext& pc)
     int w = 0, h = 0;
     pc.GetPixelSize(&w, &h);
     const bool active = activeShown;
-    pc.FillRect(Brush(active ? colours.activeBackground : colours.normalBackground), 0, 0, float(w), float(h));
+    pc.FillRect(Brush(active ? colours.activeBackground : colours.normalBackground), 0, 0, float(w),
+                float(h));
     pc.FillRect(Brush(active ? colours.activeBand : colours.normalBand), 0, 0, float(w),
                 float(Margin() + BandHeight()));
     Outline(pc, active ? colours.activeBorder : colours.normalBorder, w, h);
@@ -576,8 +579,9 @@ void LAssistantBar::OnLayout(int x, int y, int width, int height)
     const int s = Trunc(6 * sc), m = Trunc(10 * sc), c = Round(4 * charWidthPixels);
     const int rowH = std::max(1, Round(1.23 * charHeightPixels));
     const int titleWidth = std::max(1, width - c - 3 * s);
-    const int H = view ? MeasureWrappedTextHeight(this, LabelPointSize(this, kHeadingId), heading.c_str(), titleWidth)
-                       : 0;
+    const int H =
+        view ? MeasureWrappedTextHeight(this, LabelPointSize(this, kHeadingId), heading.c_str(), titleWidth)
+             : 0;
     if (view) {
         MoveControl(this, kHeadingId, x + s, y + s + m, titleWidth, std::max(1, H));
         MoveControl(this, kCloseId, width - c - s, y + s + m, c, c);
@@ -626,8 +630,8 @@ void LAssistantBar::PaintButton(LPaintContext& pc, int id)
         return;
     const bool hover = IsButtonHovered(id);
     if (id == kFinishId) {
-        DrawFlatButton(pc, hover ? itemColours.buttonFillHover : itemColours.buttonFill, itemColours.normalBorder,
-                       textColour, nullptr, "Finish", 0, true, paint->regular);
+        DrawFlatButton(pc, hover ? itemColours.buttonFillHover : itemColours.buttonFill,
+                       itemColours.normalBorder, textColour, nullptr, "Finish", 0, true, paint->regular);
         return;
     }
     if (id == kCloseId) {

@@ -23,8 +23,8 @@
 
 #include <cstdio>
 
-#include <functional>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 namespace pa = platform::audio;

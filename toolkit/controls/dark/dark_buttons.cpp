@@ -32,7 +32,8 @@ const char kButtonKey = 0;
 constexpr uint32_t kDarkTracking = plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
                                    plat::kTrackInVisibleRect;
 // A custom-drawn face redraws on entering and leaving.
-constexpr uint32_t kCustomDrawTracking = plat::kTrackEnterExit | plat::kTrackActiveAlways | plat::kTrackInVisibleRect;
+constexpr uint32_t kCustomDrawTracking =
+    plat::kTrackEnterExit | plat::kTrackActiveAlways | plat::kTrackInVisibleRect;
 
 struct Gradient
 {

@@ -1,8 +1,10 @@
 // Under X: a guide command given to the real main window shows the assistant
 // bar in the side strip the layout keeps for it, with the guide's caption as
 // its heading and one pane per step; a second guide replaces the panes, and
-// the window quits cleanly with the bar inside it. Photographed into the
-// build folder.
+// the window quits cleanly with the bar inside it. Real clicks: the first
+// step's "Open File..." opens the file dialog, Restart takes the guide back
+// to its first step, Finish closes the bar. Photographed into the build
+// folder.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/file_panel.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
@@ -20,6 +23,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,11 +69,49 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_assistant_gui.png").c_str()));
 
+        xtest::Input input;
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        auto widgetOf = [](LWindow* w, int32_t id) -> GtkWidget* {
+            plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
+            return v ? plat::gtk::ControlWidget(v) : nullptr;
+        };
+        // The first step's action: the open dialog, cancelled.
+        std::vector<std::string> panels;
+        plat::SetFilePanelPresenter([&](plat::FilePanel& p) {
+            panels.push_back(p.title);
+            p.Cancel();
+        });
+        LAssistantBarItem* first = bar.panels.back().get();
+        ASSERT_TRUE(xtest::ClickWidget(input, widgetOf(first, LAssistantBarItem::kActionId)));
+        EXPECT_TRUE(xtest::Await([&] { return !panels.empty(); }, 3000));
+        EXPECT_EQ(panels, std::vector<std::string>{"Open Audio File"});
+        plat::SetFilePanelPresenter(nullptr);
+
+        // Restart from a later step: back to the first, Restart enabled again.
+        bar.SetStep(12103);
+        bar.RefreshItems();
+        bar.UpdateRestart();
+        bar.scrollState.ScrollToY(bar.ContentHeight());
+        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::ClickWidget(input, widgetOf(&bar, LAssistantBar::kRestartId)));
+        EXPECT_TRUE(xtest::Await([&] { return window->GuideStep() == 12001; }, 3000));
+        EXPECT_TRUE(window->IsAssistantBarShown());
+
         window->OnCommand(12160, 0);
         xtest::RunFor(100);
         EXPECT_EQ(heading->text, "Convert an existing audio file into a different format");
         EXPECT_EQ(bar.panels.size(), 2u);
         EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 2);
+
+        // Finish closes the bar, scroll view and all.
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(
+            testfonts::SnapshotPath("main_window_assistant_gui_convert.png").c_str()));
+        ASSERT_TRUE(xtest::ClickWidget(input, widgetOf(&bar, LAssistantBar::kFinishId)));
+        EXPECT_TRUE(xtest::Await([&] { return !window->IsAssistantBarShown(); }, 3000));
+        ASSERT_NE(bar.OuterView(), nullptr);
+        EXPECT_TRUE(bar.OuterView()->IsHidden());
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }

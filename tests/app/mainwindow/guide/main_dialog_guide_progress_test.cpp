@@ -381,6 +381,24 @@ TEST_F(MainDialogGuideEvents, StartingAGuideEvaluatesItAndEachNotedActionMovesIt
     EXPECT_EQ(window_.GuideStep(), 12003);
 }
 
+TEST_F(MainDialogGuideEvents, AnIconifiedWindowLeavesTheGuideWhereItIsACoveredOneDoesNot)
+{
+    ASSERT_NE(OpenFourSeconds(), nullptr);
+    window_.StartAssistant(12190);
+    ASSERT_EQ(window_.GuideStep(), 12001);
+    window_.NoteAction(1);
+    window_.nsWindow->Miniaturize();
+    ASSERT_TRUE(window_.nsWindow->IsMiniaturized());
+    window_.RefreshAssistantBar();
+    EXPECT_EQ(window_.GuideStep(), 12001) << "not evaluated while iconified";
+    window_.nsWindow->Deminiaturize();
+    // Covered by other windows: still counts as in sight.
+    window_.nsWindow->SetOcclusionVisible(false);
+    window_.RefreshAssistantBar();
+    EXPECT_EQ(window_.GuideStep(), 12191);
+    EXPECT_TRUE(Bar().assistant.Task().evaluated);
+}
+
 TEST_F(MainDialogGuideEvents, StepActionsRunOnlyForTheRunningDeleteGuide)
 {
     KRFileWindow* file = OpenFourSeconds();

@@ -173,7 +173,8 @@ TEST_F(AssistantBarGui, RealClicksOnTheCurrentStepFinishCloseAndRestartReachTheO
     const std::vector<LAssistantBarItem*> items = Items();
     ASSERT_EQ(items.size(), 5u);
     const LAssistantTask& task = bar.assistant.Task();
-    auto* second = dynamic_cast<plat::TextLabel*>(LControl::Find(items[1]->view.get(), LAssistantBarItem::kTitleId));
+    auto* second =
+        dynamic_cast<plat::TextLabel*>(LControl::Find(items[1]->view.get(), LAssistantBarItem::kTitleId));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->text, "Step 2.   " + task.steps[1].title);
     EXPECT_TRUE(second->bold) << "step titles are bold";
