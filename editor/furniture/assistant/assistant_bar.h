@@ -105,8 +105,8 @@ struct LAssistantBarPaint;
 // A step panel's colours.
 struct LAssistantItemColours
 {
-    LRGBColor normalBackground, normalBorder, activeBorder, buttonBorder, buttonFill, buttonFillHover, normalBand,
-        activeBand, activeBackground, activeText, normalText;
+    LRGBColor normalBackground, normalBorder, activeBorder, buttonBorder, buttonFill, buttonFillHover,
+        normalBand, activeBand, activeBackground, activeText, normalText;
 };
 
 // One step's panel: "Step n.   title", the description (control id = the
@@ -116,7 +116,7 @@ class LAssistantBarItem : public LEmbeddedWindow
 {
 public:
     static constexpr int32_t kTitleId = 20, kActionId = 21, kLinkId = 22;
-    static constexpr int32_t kBackgroundId = 19; // the painted background's host
+    static constexpr int32_t kBackgroundId = 19;         // the painted background's host
     static constexpr int32_t kWidth = 240, kHeight = 72; // points, before the first layout
 
     LAssistantBarItem(LAssistantBar* bar, uint32_t stepId, int32_t remainingSteps);
@@ -177,7 +177,7 @@ class LAssistantBar : public LEmbeddedWindow, public LWindowEventHandler
 public:
     static constexpr int32_t kCloseId = 23, kHeadingId = 24, kFinishId = 25, kRestartId = 26;
     static constexpr int32_t kBackgroundId = 27; // the painted background's host
-    static constexpr int32_t kWidth = 260; // points
+    static constexpr int32_t kWidth = 260;       // points
 
     LAssistantBar();
     ~LAssistantBar() override;
