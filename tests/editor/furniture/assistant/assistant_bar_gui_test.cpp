@@ -126,7 +126,11 @@ protected:
     bool Click(LWindow* window, int32_t id)
     {
         messagesBefore = owner.messages.size();
-        return xtest::ClickWidget(input, Widget(window, id));
+        GtkWidget* widget = Widget(window, id);
+        // A button just shown is clicked once GTK has it on screen.
+        if (!widget || !xtest::Await([&] { return gtk_widget_get_mapped(widget); }, 2000))
+            return false;
+        return xtest::ClickWidget(input, widget);
     }
     std::vector<std::array<int64_t, 3>> NewMessages() const
     {
