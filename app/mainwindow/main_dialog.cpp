@@ -1,4 +1,7 @@
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/record_standby.h"
+#include "editor/filewindow/quick_menu.h"
+#include "image/processing/image_buffer.h"
 
 #include "platform/ui/application.h"
 

@@ -20,7 +20,6 @@
 #include "app/mainwindow/owned_window_holder.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
-#include "app/mainwindow/transport/live_input.h"
 #include "app/shell/recent_files.h"
 #include "editor/files/close_files.h"
 #include "editor/files/file_command_host.h"
@@ -74,6 +73,10 @@
 
 class KRFileWindow;
 class KRTabbedFileWindow;
+class KRRecordingStandByHandler;
+class LImageBuffer;
+class QuickMenuCommandSource;
+struct AppSearchItem;
 class KRProjectSaveTask;
 struct KRProjectSaveRequest;
 class RegionDlg;
@@ -626,6 +629,31 @@ public:
     // without a handler are ignored. Pointer parameters are not kept.
     virtual void OnEvent(int32_t code, int64_t p1, int64_t p2);
     static bool HandlesEvent(int32_t code);
+    // Quick-action suggestions, tool-window notices and search results, codes
+    // 800-849 and 902-911 (events/main_dialog_suggestions.cpp); false for a
+    // code that is not theirs.
+    bool OnSuggestionEvent(int32_t code, int64_t p1, int64_t p2);
+    static bool HandlesSuggestionEvent(int32_t code);
+    // The suggestion menus of codes 829, 833, 835, 836, 907 and 911; true
+    // when code has one.
+    bool BuildSuggestionMenu(int32_t code, LMenu* menu);
+    // Shows a built menu at the mouse; the chosen item's command is dispatched.
+    void TrackMenuAtMouse(LMenu* menu);
+    // 902 with a result: its tab or menu path found, pointed at and run.
+    void CarryOutSearchResult(const AppSearchItem& item);
+    // 903: ends the search when the screen changed since the snapshot.
+    void CheckSearchScreen();
+    // The snapshot 903 compares with; false without a readable screen.
+    bool TakeSearchSnapshot();
+    // 822: activates the windows showing the file name, container by container.
+    void ActivateFileByName(const char* name);
+    // 844 (over the waveform) and 845 (left it).
+    void UpdateMagnifierAudio(bool left);
+    bool searchResultBusy = false;
+    std::unique_ptr<LImageBuffer> searchSnapshot;
+    // Names of the quick menu's recent effects and chosen commands.
+    std::unique_ptr<QuickMenuCommandSource> quickMenuSource;
+    void InstallQuickMenuCommandSource();
     // Detaches the tool window's view and hands the object to the deferred
     // deletion; the layout follows. An empty slot only marks the layout.
     void CloseToolWindow(std::unique_ptr<LWindow>& slot);
@@ -1177,24 +1205,15 @@ public:
     RecorderReports recorderReports{this};
     std::unique_ptr<LSoundPlayer> player;
     std::unique_ptr<LSoundRecorder> recorder;
-    // The live analysis pane's input: a recorder of its own into the buffer
-    // of the newest frames; each report of new input refreshes the pane.
-    struct LiveInputReports : LSoundRecorderNotify
-    {
-        explicit LiveInputReports(MainDialog* o) : owner(o) {}
-        void OnRecordTime(const int64_t*, int64_t) override { owner->ShowLiveFft(false); }
-        MainDialog* owner;
-    };
-    LiveInputReports liveInputReports{this};
-    std::unique_ptr<LSoundRecorder> liveInput;
-    LSoundSink liveInputSink;
-    LiveInputBuffer* liveInputBuffer = nullptr; // the sink above while the input runs
-    int32_t liveInputRate = 44100;
-    uint8_t liveInputChannels = 2;
+    // Input monitoring between takes (transport/record_standby.cpp): the
+    // standby recorder feeds the level meter, the spectrum display and the
+    // live analysis pane while nothing records or plays.
+    std::unique_ptr<KRRecordingStandByHandler> standby;
+    int32_t standbyRate = 44100;
+    uint8_t standbyChannels = 2;
     bool liveFftBusy = false, liveFftSkip = false;
-    // False when the input cannot be opened.
-    bool StartLiveInput();
-    void StopLiveInput();
+    // The standby levels on the meter: whole dB, 127 at most, off below -126.
+    void ShowStandbyLevels(const LRecorderLevels& levels);
     LSoundSink recordingSink;
     KRFileWindow* recordingTarget = nullptr;
     LCutListAudio recordingEditList;
@@ -1923,9 +1942,11 @@ public:
     // One splice of the take into the target document.
     virtual void MergeRecordedAudio();
     virtual void AddRecordingBookmarks();
-    // Input monitoring between takes comes with its handler.
-    virtual void StopRecordStandby() {}
-    virtual void StartRecordStandby(int) {}
+    // Input monitoring between takes: stops the standby recorder; (re)starts
+    // it, true when it runs (force: also without the live pane or the
+    // "Recorder"/"Standby" setting).
+    virtual void StopRecordStandby();
+    virtual bool StartRecordStandby(bool force);
     // The "Opening Playlist Files" silence pass of "AutoRecSplit": true with
     // the silences of the recorded stretch [start, end).
     virtual bool DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,

@@ -160,6 +160,8 @@ void MainDialog::StepCommandTable()
         row.shortcut[sizeof row.shortcut - 1] = 0;
     selectionMenuFlags = RestoreSelectionMenuCommands(commandTable);
     ReloadRecentEffectItems();
+    // The waveform's quick menu names its recent and chosen commands from the table.
+    InstallQuickMenuCommandSource();
 }
 
 void MainDialog::StepRunCounter()

@@ -76,21 +76,9 @@ void MainDialog::OnHistoryEvent(int32_t code, int64_t p1)
             RestoreUndoStateForActive(int(p1));
         UpdateHistoryDialog();
         break;
-    case kEventHistoryShowFile: {
-        const char* name = reinterpret_cast<const char*>(intptr_t(p1));
-        if (!name)
-            break;
-        KRFileWindow* found = nullptr;
-        for (const auto& group : OpenFileWindows())
-            for (KRFileWindow* w : group)
-                if (!found && w->Document() && std::strcmp(GetFileNamePart(w->Document()->Path()), name) == 0)
-                    found = w;
-        if (found) {
-            ActivateFileWindow(found);
-            UpdateHistoryDialog();
-        }
+    case kEventHistoryShowFile:
+        ActivateFileByName(reinterpret_cast<const char*>(intptr_t(p1)));
         break;
-    }
     default:
         break;
     }

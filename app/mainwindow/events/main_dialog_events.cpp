@@ -229,7 +229,7 @@ void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
         w.UpdateFileWindowLayout();
         return;
     }
-    w.StopLiveInput();
+    w.StopRecordStandby();
     // Closed as a pane, so it stores its settings and placement.
     if (w.liveFftWindow && w.liveFftWindow->view) {
         w.CloseMDIChild(w.liveFftWindow->view.get());
@@ -240,6 +240,8 @@ void FFTWindowCloses(MainDialog& w, int64_t p1, int64_t)
     w.CloseToolWindow(w.liveFftWindow);
     if (w.spectrumDisplay)
         w.spectrumDisplay->Reset();
+    // Monitoring goes on without the pane only where the settings ask for it.
+    w.StartRecordStandby(false);
 }
 
 void SampleEditUndoPoint(MainDialog& w, int64_t, int64_t)
@@ -525,6 +527,9 @@ bool MainDialog::HandlesEvent(int32_t code)
     // Guide progress events (main_dialog_guide_progress.cpp).
     if (HandlesGuideEvent(code))
         return true;
+    // Suggestions, notices and search results (main_dialog_suggestions.cpp).
+    if (HandlesSuggestionEvent(code))
+        return true;
     return code == int32_t(KREditableSndTimeQuad::kEditedEvent) || code == 400 || code == 402 ||
            code == kQuickMenuEvent || code == kFeatureSearchResultMessage || code == 903 ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
@@ -548,6 +553,9 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     // Guide progress events (main_dialog_guide_progress.cpp).
     if (OnGuideEvent(code, p1, p2))
         return;
+    // Suggestions, notices and search results (main_dialog_suggestions.cpp).
+    if (OnSuggestionEvent(code, p1, p2))
+        return;
     if (code <= 600) {
         if (code == KREditableSndTimeQuad::kEditedEvent)
             ApplyEditedTimes(p1);
@@ -557,18 +565,6 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     }
     if (code >= 601 && code <= 603) {
         SelectTypedLength(code, p1);
-        return;
-    }
-    // A feature the search found: a copy of its entry, which is freed here.
-    if (code == kFeatureSearchResultMessage) {
-        std::unique_ptr<AppSearchItem> item(reinterpret_cast<AppSearchItem*>(intptr_t(p1)));
-        CarryOutFeatureSearchResult(this, item.get());
-        return;
-    }
-    // The search box's caret or selection moved.
-    if (code == 903) {
-        if (captionToolbar && captionToolbar->view)
-            captionToolbar->view->SetNeedsDisplay();
         return;
     }
     // The transcript editor (834) and a command for the active file window (905).
@@ -598,19 +594,12 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
             PostCommandToView(view.get(), int32_t(p1));
         return;
     }
-    // A dialog hands a file over for editing (the metronome's too-long sound).
-    if (code == kOpenFileForEditingMessage) {
-        if (p1)
-            OpenFile(reinterpret_cast<const char*>(p1));
-        return;
-    }
     // The first-run help overlay closed.
     if (code == kHelpOverlayClosedMessage) {
         OnHelpOverlayClosed();
         return;
     }
-    // 701, 702, the 800s and 902 to 911 come with the prompts,
-    // transfers and settings they belong to.
+    // 701 and 702 come with the prompts and transfers they belong to.
 }
 
 // Tool windows ------------------------------------------------------------------

@@ -115,8 +115,9 @@ bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
         break;
     case 405:
         CallTransport(TransportCall::kApplyRecordDeviceChange, 0);
+        // The live pane's input moves to the chosen device.
         if (liveFftWindow)
-            StartLiveInput();
+            StartRecordStandby(true);
         break;
     case 500:
         CloseStartScreen();

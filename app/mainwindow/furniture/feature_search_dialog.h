@@ -63,12 +63,3 @@ public:
 // Runs the dialog modally over the window (100 x 30 dialog units) with the
 // text; returns when it has closed.
 void RunFeatureSearchDialog(LAppSearchDialog* dialog, LWindow* owner, const char* text, bool focusKeyword);
-
-class MainDialog;
-
-// The main window's part of a chosen result: none runs the full search of
-// the search box; a menu feature names its place in the message bar
-// ("\"Echo\" is in Menu > Effects") and runs when its menu item is enabled;
-// a tool-bar feature shows its tab and a callout at its button and runs when
-// the button is enabled.
-void CarryOutFeatureSearchResult(MainDialog* window, const AppSearchItem* item);

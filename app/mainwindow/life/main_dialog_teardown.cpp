@@ -3,6 +3,9 @@
 // fate written on the way.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transport/record_standby.h"
+#include "editor/filewindow/quick_menu.h"
+#include "image/processing/image_buffer.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/shell/recent_files.h"
@@ -82,6 +85,12 @@ void MainDialog::RunTeardown()
         recorder.reset();
     }
     Note("recorder");
+    // The standby recorder's reports reach the meters and the live pane.
+    standby.reset();
+    if (quickMenuSource) {
+        SetQuickMenuCommandSource(nullptr);
+        quickMenuSource.reset();
+    }
     if (player) {
         player->Stop();
         player.reset();

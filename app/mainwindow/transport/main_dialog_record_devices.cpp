@@ -269,7 +269,7 @@ bool MainDialog::StartRecorder(KRFileWindow* target, int32_t mode, const LSoundS
     if (!target || !target->Document())
         return false;
     // The take has the input to itself.
-    StopLiveInput();
+    StopRecordStandby();
     uint16_t flags = LSoundRecorder::kFlagStandby;
     if (!countdownRunning)
         flags = mode == 0 ? 0 : LSoundRecorder::kFlagRecordNow;

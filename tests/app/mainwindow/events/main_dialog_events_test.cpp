@@ -207,9 +207,15 @@ std::vector<int32_t> InertCodes()
     codes.push_back(502);
     codes.push_back(506);
     // Handled by the windows, prompts and commands that come later.
-    for (int32_t c :
-         {26, 54, 80, 81, 108, 110, 115, 116, 120, 121, 701, 702, 800, 849, 911})
+    for (int32_t c : {26, 54, 80, 81, 108, 110, 115, 116, 120, 121, 701, 702})
         codes.push_back(c);
+    // The suggestion and search codes that do nothing.
+    range(801, 809);
+    range(811, 813);
+    range(816, 819);
+    for (int32_t c : {823, 824, 826, 831, 904, 909})
+        codes.push_back(c);
+    range(838, 843);
     return codes;
 }
 

@@ -51,7 +51,11 @@ public:
     }
     void ShowDcOffsetNotice(KRFileWindow*) override { log.push_back("dc offset"); }
     void ShowFrequencyAnalysis(bool on) override { log.push_back(on ? "analysis 1" : "analysis 0"); }
-    void StartRecordStandby(int flag) override { log.push_back("standby " + std::to_string(flag)); }
+    bool StartRecordStandby(bool flag) override
+    {
+        log.push_back("standby " + std::to_string(flag));
+        return false;
+    }
     void CallTransport(TransportCall call, int value) override
     {
         if (call == TransportCall::kShowSettingsDialog)

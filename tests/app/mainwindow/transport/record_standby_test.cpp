@@ -1,0 +1,298 @@
+// Input monitoring between takes on the null input device with scripted
+// input, through the real recorder and the real cache sink: the refusals
+// that leave the meter alone, the failures that turn it off, the levels and
+// the record volume, the format, and a minute of input that leaves no more
+// than a moment of it on disk.
+
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/guide/start_screen_launch.h"
+#include "app/mainwindow/transport/record_standby.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/headless/inject.h"
+#include "platform/ui/screen.h"
+#include "playback/devices/record_device_setting.h"
+#include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/paint/meters/level_meter.h"
+#include "toolkit/window/base/window.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pa = platform::audio;
+
+namespace {
+
+constexpr uint32_t kMic = 50;
+
+class StandbyDialog : public MainDialog
+{
+public:
+    bool IsPlayerPlaying() override { return playing || MainDialog::IsPlayerPlaying(); }
+    bool playing = false;
+};
+
+class RecordStandby : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        cache_ = folder_ + "/cache/sounds";
+        ASSERT_EQ(system(("mkdir -p '" + cache_ + "'").c_str()), 0);
+        SetCacheFolder(cache_.c_str());
+        pa::testing::ResetAll();
+        pa::Device in;
+        in.id = kMic;
+        in.uid = "mic";
+        in.name = "Mic";
+        in.inputBuffers.push_back({2, {}});
+        table_ = {in};
+        pa::testing::SetDeviceTable(&table_);
+        // A 1 kHz sine at amplitude (peak) amplitude_.
+        pa::testing::SetInputScript(kMic, [this](int64_t frame, int) {
+            return float(amplitude_ * std::sin(2 * M_PI * 1000.0 * double(frame) / 44100.0));
+        });
+        WriteSettingString(kSettingsCurrentUser, "Recorder", "Autotrim", "0");
+        WriteSettingString(kSettingsCurrentUser, "Recorder", "Standby", "1");
+        KRRecordDeviceChoice choice;
+        choice.deviceIndex = 0;
+        WriteRecordDeviceSetting(choice);
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        window_.levelMeter = std::make_unique<LDBDisplayHorizontal>(false);
+    }
+    void TearDown() override
+    {
+        window_.StopRecordStandby();
+        window_.standby.reset();
+        window_.DestroyWindow();
+        pa::testing::SetDeviceTable(nullptr);
+        pa::testing::ResetAll();
+        SetCacheFolder("");
+        plat::SetAlertPresenter(nullptr);
+        while (platform::RunLoop::Step(false)) {
+        }
+        ShellSandbox::TearDown();
+    }
+    bool WaitFor(const std::function<bool()>& done, int ms = 8000)
+    {
+        for (int i = 0; i < ms && !done(); ++i) {
+            DispatchPendingEvents();
+            platform::RunLoop::Step(false);
+            if (!done())
+                usleep(1000);
+        }
+        return done();
+    }
+    // The meter as bytes, channel count first.
+    std::vector<int> Meter() const
+    {
+        std::vector<int> out{int(window_.levelMeter->levels.count)};
+        for (int c = 0; c < window_.levelMeter->levels.count; ++c)
+            out.push_back(uint8_t(window_.levelMeter->levels.levels[c].value));
+        return out;
+    }
+    void SetMeter(int channels, int byte)
+    {
+        window_.levelMeter->levels.count = uint8_t(channels);
+        for (int c = 0; c < channels; ++c)
+            window_.levelMeter->levels.levels[c] = LdB<signed char>(static_cast<signed char>(byte));
+    }
+    bool StandbyRuns() const { return window_.standby && window_.standby->recorder.State() != 0; }
+    // The cache files of ours (".aud") and their sizes.
+    std::vector<off_t> AudFileSizes() const
+    {
+        std::vector<off_t> sizes;
+        DIR* d = opendir(cache_.c_str());
+        if (!d)
+            return sizes;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".aud") == 0) {
+                struct stat st{};
+                if (stat((cache_ + "/" + name).c_str(), &st) == 0)
+                    sizes.push_back(st.st_size);
+            }
+        }
+        closedir(d);
+        return sizes;
+    }
+
+    StandbyDialog window_;
+    std::vector<pa::Device> table_, noDevices_;
+    std::string cache_;
+    double amplitude_ = 0.5;
+};
+
+} // namespace
+
+TEST_F(RecordStandby, EarlyRefusalsLeaveTheMeterAsItWas)
+{
+    struct Case
+    {
+        const char* why;
+        std::function<void()> arrange, undo;
+    };
+    const Case cases[] = {
+        {"start screen", [&] { window_.startScreenView = std::make_unique<KRViewMDIStartScreen>(); },
+         [&] { window_.startScreenView.reset(); }},
+        {"help overlay", [&] { window_.helpOverlay = std::make_unique<LHelpOverlayWindow>(); },
+         [&] { window_.helpOverlay.reset(); }},
+        {"no input device", [&] { pa::testing::SetDeviceTable(&noDevices_); },
+         [&] { pa::testing::SetDeviceTable(&table_); }},
+        {"playing", [&] { window_.playing = true; }, [&] { window_.playing = false; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        SetMeter(2, 250);
+        c.arrange();
+        EXPECT_FALSE(window_.StartRecordStandby(true));
+        EXPECT_EQ(Meter(), (std::vector<int>{2, 250, 250}));
+        EXPECT_FALSE(StandbyRuns());
+        c.undo();
+    }
+    // With every refusal gone the same call runs.
+    EXPECT_TRUE(window_.StartRecordStandby(true));
+    EXPECT_TRUE(StandbyRuns());
+}
+
+TEST_F(RecordStandby, ATakeInProgressIsNotDisturbed)
+{
+    // The main recorder records on the same input.
+    LSoundRecorder& take = window_.Recorder();
+    take.input.SetDevice({0, 0, 1});
+    LSoundSink sink(new LNullSoundSink(44100, 2, false));
+    ASSERT_TRUE(take.Start(sink, 0, -127.0f, 216000000, LSoundRecorder::kFlagRecordNow));
+    SetMeter(1, 10);
+    EXPECT_FALSE(window_.StartRecordStandby(true));
+    EXPECT_EQ(Meter(), (std::vector<int>{1, 10}));
+    EXPECT_FALSE(StandbyRuns());
+    take.Stop();
+}
+
+TEST_F(RecordStandby, LaterFailuresTurnTheMeterOff)
+{
+    // Not forced, no live pane and the setting off: no monitoring.
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Standby", "0");
+    SetMeter(2, 250);
+    EXPECT_FALSE(window_.StartRecordStandby(false));
+    EXPECT_EQ(Meter(), (std::vector<int>{1, 129}));
+    EXPECT_FALSE(StandbyRuns());
+
+    // The input unit cannot be made: the recorder refuses to start.
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Standby", "1");
+    SetMeter(2, 250);
+    pa::testing::FailNextCreate(true);
+    EXPECT_FALSE(window_.StartRecordStandby(false));
+    EXPECT_EQ(Meter(), (std::vector<int>{1, 129}));
+    EXPECT_FALSE(StandbyRuns());
+    pa::testing::FailNextCreate(false);
+}
+
+TEST_F(RecordStandby, InputLevelsReachTheMeterWhileTheRecorderMonitors)
+{
+    struct Case
+    {
+        double amplitude;
+        std::vector<int> meter;
+    };
+    // 20 log10(0.5) = -6.02 dB and 20 log10(0.01) = -40 dB (the sampled peak
+    // a little lower), cut towards zero; silence is below -126 dB, the
+    // meter's off value.
+    const Case cases[] = {
+        {0.5, {2, uint8_t(-6), uint8_t(-6)}},
+        {0.01, {2, uint8_t(-40), uint8_t(-40)}},
+        {0.0, {2, 129, 129}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.amplitude);
+        amplitude_ = c.amplitude;
+        SetMeter(1, 0);
+        ASSERT_TRUE(window_.StartRecordStandby(false));
+        EXPECT_EQ(window_.standby->recorder.State(), 2) << "monitoring records at once";
+        EXPECT_TRUE(WaitFor([&] { return Meter() == c.meter; })) << Meter()[1];
+        EXPECT_EQ(Meter(), c.meter);
+        window_.StopRecordStandby();
+    }
+}
+
+TEST_F(RecordStandby, TheRecordVolumeIsClampedToTheDevicesRange)
+{
+    struct Case
+    {
+        int setting;
+        uint8_t stored;
+    };
+    const Case cases[] = {{-200, 129}, {-127, 129}, {-126, uint8_t(-126)}, {-5, uint8_t(-5)}, {127, 127}, {300, 127}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        WriteSettingInt("Settings", "RecordVolume", c.setting);
+        ASSERT_TRUE(window_.StartRecordStandby(true));
+        int8_t volume = 0;
+        const LSoundRecordDevice device = window_.CurrentRecordDevice();
+        GetRecordDeviceVolume(&volume, &device);
+        EXPECT_EQ(uint8_t(volume), c.stored);
+    }
+    int8_t zero = 0;
+    const LSoundRecordDevice device = window_.CurrentRecordDevice();
+    SetRecordDeviceVolume(&device, &zero);
+}
+
+TEST_F(RecordStandby, TheBufferTakesTheActiveFilesFormatElseCdStereo)
+{
+    ASSERT_TRUE(window_.StartRecordStandby(true));
+    EXPECT_EQ(window_.standbyRate, 44100);
+    EXPECT_EQ(window_.standbyChannels, 2);
+    EXPECT_EQ(window_.standby->buffer.GetRate(), 44100);
+    EXPECT_EQ(window_.standby->buffer.GetChannels(), 2);
+
+    const std::string path = folder_ + "/mono.wav";
+    ASSERT_EQ(system(("sox -n -r 22050 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
+    ASSERT_TRUE(window_.OpenFile(path.c_str()));
+    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
+    ASSERT_TRUE(window_.StartRecordStandby(true));
+    EXPECT_EQ(window_.standbyRate, 22050);
+    EXPECT_EQ(window_.standbyChannels, 1);
+    // The input arrives in that format.
+    ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 0; }));
+    EXPECT_EQ(window_.standby->buffer.GetRate(), 22050);
+    EXPECT_EQ(window_.standby->buffer.GetChannels(), 1);
+}
+
+TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
+{
+    ASSERT_TRUE(AudFileSizes().empty());
+    pa::testing::SetClock(pa::testing::Clock::kAccelerated, 40.0);
+    ASSERT_TRUE(window_.StartRecordStandby(false));
+    const uint16_t first = window_.standby->CacheId();
+    ASSERT_NE(first, kNoCacheId);
+    // A minute of input (and more) has passed through the sink.
+    ASSERT_TRUE(WaitFor([&] { return window_.standby->sink->GetFramesWritten() >= 60 * 44100; }, 20000));
+    EXPECT_NE(window_.standby->CacheId(), first) << "the input moved on to new files";
+    EXPECT_FALSE(IsCacheIdPresent(first) && GetCacheUseCount(first) > 0) << "the first file has gone";
+    const std::vector<off_t> sizes = AudFileSizes();
+    ASSERT_LE(sizes.size(), 1u);
+    for (off_t size : sizes)
+        EXPECT_LT(size, 1 << 20);
+    // Only what no refresh took is held: no more than a moment of input.
+    EXPECT_LE(window_.standby->buffer.GetLength(), 44100);
+    window_.StopRecordStandby();
+    pa::testing::SetClock(pa::testing::Clock::kRealTime);
+}
