@@ -233,6 +233,11 @@ bool MainDialog::StartRecordStandby(bool force)
             standbyChannels = sound.GetChannels();
         }
     }
+    // Monitoring converts nothing: a rate the input does not offer becomes
+    // the one it offers next (a take asks the user instead).
+    const LSoundRecordDevice& device = CurrentRecordDevice();
+    if (const uint32_t offered = GetSupportedRecordRate(&device, standbyRate); offered > 0)
+        standbyRate = int32_t(offered);
     LSoundSink sink = standby->MakeWriter(standbyRate, standbyChannels);
     if (spectrumDisplay) {
         const bool shown = LSndSpectrumDisplay::ShowSetting();
@@ -243,7 +248,6 @@ bool MainDialog::StartRecordStandby(bool force)
     }
     standby->sink = sink;
 
-    const LSoundRecordDevice& device = CurrentRecordDevice();
     int32_t volume = ReadSettingInt("Settings", "RecordVolume", 0);
     // 129 (-127 as a signed byte) is the lowest volume.
     volume = volume >= 128 ? 127 : volume <= -127 ? -127 : volume;

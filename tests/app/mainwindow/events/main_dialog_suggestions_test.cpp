@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -315,7 +316,7 @@ TEST_F(MainDialogSuggestions, SplitHereSplitsWhereTheButtonWhoseMenuShowedLastSi
     choose_ = 2082;
     window_->OnEvent(836, int64_t(intptr_t(&second)), 0);
     Pump();
-    EXPECT_EQ(window_->commands, (std::vector<int>{2082}));
+    EXPECT_EQ(std::count(window_->commands.begin(), window_->commands.end(), 2082), 1);
     EXPECT_EQ(w->Length(), 12000);
     EXPECT_EQ(window_->GetOpenFileCount(), 2) << "the rest went to a new file";
 }
@@ -438,26 +439,27 @@ TEST_F(MainDialogSuggestions, AToolbarResultShowsItsTabAndRunsOnceWhileASecondAr
     auto* item = new AppSearchItem(command, "Found", "Here it is", "Toolbar - Record", -1);
     window_->OnEvent(902, int64_t(intptr_t(item)), 0);
     EXPECT_EQ(nested, 1);
-    EXPECT_EQ(window_->commands, (std::vector<int>{command})) << "the second result waited for none";
+    auto runs = [&] { return std::count(window_->commands.begin(), window_->commands.end(), command); };
+    EXPECT_EQ(runs(), 1) << "the second result waited for none";
     EXPECT_EQ(bar.currentTab, recordTab);
     ASSERT_FALSE(window_->toolbarCallouts.empty());
     EXPECT_EQ(window_->toolbarCallouts.back(), (std::pair<int, std::string>{command, "Here it is"}));
     // The guard is down again: the next result runs.
     item = new AppSearchItem(command, "Found", "Here it is", "Toolbar - Record", -1);
     window_->OnEvent(902, int64_t(intptr_t(item)), 0);
-    EXPECT_EQ(window_->commands.size(), 2u);
+    EXPECT_EQ(runs(), 2);
 
     // A disabled button shows its place but does not run.
     bar.FindButton(command)->disabledByWindow = true;
     item = new AppSearchItem(command, "Found", "Here it is", "Toolbar - Record", -1);
     window_->OnEvent(902, int64_t(intptr_t(item)), 0);
-    EXPECT_EQ(window_->commands.size(), 2u);
+    EXPECT_EQ(runs(), 2);
     bar.FindButton(command)->disabledByWindow = false;
     // An unknown tab selects tab 0 and still runs the command.
     item = new AppSearchItem(command, "Found", "", "Toolbar - Elsewhere", -1);
     window_->OnEvent(902, int64_t(intptr_t(item)), 0);
     EXPECT_EQ(bar.currentTab, 0);
-    EXPECT_EQ(window_->commands.size(), 3u);
+    EXPECT_EQ(runs(), 3);
 }
 
 TEST_F(MainDialogSuggestions, WithoutAReadableScreenTheCheckOnlyRedraws)

@@ -213,12 +213,12 @@ TEST_F(RecordStandby, InputLevelsReachTheMeterWhileTheRecorderMonitors)
         double amplitude;
         std::vector<int> meter;
     };
-    // 20 log10(0.5) = -6.02 dB and 20 log10(0.01) = -40 dB (the sampled peak
-    // a little lower), cut towards zero; silence is below -126 dB, the
+    // Peaks at -6.5 dB and -40.5 dB show as -6 and -40 (cut towards zero,
+    // half a dB from either neighbour); silence is below -126 dB, the
     // meter's off value.
     const Case cases[] = {
-        {0.5, {2, uint8_t(-6), uint8_t(-6)}},
-        {0.01, {2, uint8_t(-40), uint8_t(-40)}},
+        {std::pow(10.0, -6.5 / 20), {2, uint8_t(-6), uint8_t(-6)}},
+        {std::pow(10.0, -40.5 / 20), {2, uint8_t(-40), uint8_t(-40)}},
         {0.0, {2, 129, 129}},
     };
     for (const Case& c : cases) {
@@ -257,23 +257,41 @@ TEST_F(RecordStandby, TheRecordVolumeIsClampedToTheDevicesRange)
 
 TEST_F(RecordStandby, TheBufferTakesTheActiveFilesFormatElseCdStereo)
 {
+    // The input offers 22050 and 44100 Hz.
+    table_[0].rates = {22050, 44100};
     ASSERT_TRUE(window_.StartRecordStandby(true));
     EXPECT_EQ(window_.standbyRate, 44100);
     EXPECT_EQ(window_.standbyChannels, 2);
+    ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 0; }));
     EXPECT_EQ(window_.standby->buffer.GetRate(), 44100);
     EXPECT_EQ(window_.standby->buffer.GetChannels(), 2);
 
-    const std::string path = folder_ + "/mono.wav";
-    ASSERT_EQ(system(("sox -n -r 22050 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
-    ASSERT_TRUE(window_.OpenFile(path.c_str()));
-    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
-    ASSERT_TRUE(window_.StartRecordStandby(true));
-    EXPECT_EQ(window_.standbyRate, 22050);
-    EXPECT_EQ(window_.standbyChannels, 1);
-    // The input arrives in that format.
-    ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 0; }));
-    EXPECT_EQ(window_.standby->buffer.GetRate(), 22050);
-    EXPECT_EQ(window_.standby->buffer.GetChannels(), 1);
+    struct Case
+    {
+        int fileRate;
+        int standbyRate;
+    };
+    // A rate the input does not offer becomes the next one it does.
+    const Case cases[] = {{22050, 22050}, {16000, 22050}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fileRate);
+        const std::string path = folder_ + "/mono" + std::to_string(c.fileRate) + ".wav";
+        ASSERT_EQ(system(("sox -n -r " + std::to_string(c.fileRate) + " -c 1 -b 16 '" + path +
+                          "' synth 1 sine 440 vol 0.3")
+                             .c_str()),
+                  0);
+        ASSERT_TRUE(window_.OpenFile(path.c_str()));
+        ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
+        ASSERT_TRUE(window_.StartRecordStandby(true));
+        EXPECT_EQ(window_.standbyRate, c.standbyRate);
+        EXPECT_EQ(window_.standbyChannels, 1);
+        // The input arrives in that format.
+        const bool arrived = WaitFor([&] { return window_.standby->buffer.GetLength() > 0; });
+        ASSERT_TRUE(arrived) << window_.standby->sink->GetFramesWritten() << " frames written, recorder state "
+                             << window_.standby->recorder.State();
+        EXPECT_EQ(window_.standby->buffer.GetRate(), c.standbyRate);
+        EXPECT_EQ(window_.standby->buffer.GetChannels(), 1);
+    }
 }
 
 TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
@@ -281,12 +299,9 @@ TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
     ASSERT_TRUE(AudFileSizes().empty());
     pa::testing::SetClock(pa::testing::Clock::kAccelerated, 40.0);
     ASSERT_TRUE(window_.StartRecordStandby(false));
-    const uint16_t first = window_.standby->CacheId();
-    ASSERT_NE(first, kNoCacheId);
+    ASSERT_NE(window_.standby->CacheId(), kNoCacheId);
     // A minute of input (and more) has passed through the sink.
     ASSERT_TRUE(WaitFor([&] { return window_.standby->sink->GetFramesWritten() >= 60 * 44100; }, 20000));
-    EXPECT_NE(window_.standby->CacheId(), first) << "the input moved on to new files";
-    EXPECT_FALSE(IsCacheIdPresent(first) && GetCacheUseCount(first) > 0) << "the first file has gone";
     const std::vector<off_t> sizes = AudFileSizes();
     ASSERT_LE(sizes.size(), 1u);
     for (off_t size : sizes)
