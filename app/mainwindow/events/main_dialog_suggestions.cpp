@@ -225,6 +225,13 @@ bool MainDialog::TakeSearchSnapshot()
 
 void MainDialog::CheckSearchScreen()
 {
+    // Ending the search redraws the box, which posts this check again while
+    // the box still edits: that nested check must neither end the search a
+    // second time nor take a new snapshot.
+    static bool checking = false;
+    if (checking)
+        return;
+    FlagHold hold(checking);
     const bool active = searchField && searchField->editing;
     if (!active) {
         searchSnapshot.reset();
@@ -234,8 +241,8 @@ void MainDialog::CheckSearchScreen()
     } else if (searchSnapshot->format.width > 0 && searchSnapshot->format.height > 0 && searchSnapshot->Pixels()) {
         LImageBuffer now;
         if (CaptureMainScreen(&now) && ScreenChangedSince(*searchSnapshot, now)) {
-            searchSnapshot.reset();
             searchField->EndSearch();
+            searchSnapshot.reset();
         }
     }
     if (captionToolbar && captionToolbar->view)

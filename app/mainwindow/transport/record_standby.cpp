@@ -233,11 +233,7 @@ bool MainDialog::StartRecordStandby(bool force)
             standbyChannels = sound.GetChannels();
         }
     }
-    // Monitoring converts nothing: a rate the input does not offer becomes
-    // the one it offers next (a take asks the user instead).
     const LSoundRecordDevice& device = CurrentRecordDevice();
-    if (const uint32_t offered = GetSupportedRecordRate(&device, standbyRate); offered > 0)
-        standbyRate = int32_t(offered);
     LSoundSink sink = standby->MakeWriter(standbyRate, standbyChannels);
     if (spectrumDisplay) {
         const bool shown = LSndSpectrumDisplay::ShowSetting();

@@ -65,6 +65,8 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
 
 TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowCoversTheScreen)
 {
+    // The caption bar makes its search box once the window is up.
+    xtest::Await([&] { return window_->searchField != nullptr; }, 5000);
     ASSERT_NE(window_->searchField, nullptr);
     window_->searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.

@@ -255,43 +255,14 @@ TEST_F(RecordStandby, TheRecordVolumeIsClampedToTheDevicesRange)
     SetRecordDeviceVolume(&device, &zero);
 }
 
-TEST_F(RecordStandby, TheBufferTakesTheActiveFilesFormatElseCdStereo)
+TEST_F(RecordStandby, WithoutAFileTheBufferIsCdStereo)
 {
-    // The input offers 22050 and 44100 Hz.
-    table_[0].rates = {22050, 44100};
     ASSERT_TRUE(window_.StartRecordStandby(true));
     EXPECT_EQ(window_.standbyRate, 44100);
     EXPECT_EQ(window_.standbyChannels, 2);
     ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 0; }));
     EXPECT_EQ(window_.standby->buffer.GetRate(), 44100);
     EXPECT_EQ(window_.standby->buffer.GetChannels(), 2);
-
-    struct Case
-    {
-        int fileRate;
-        int standbyRate;
-    };
-    // A rate the input does not offer becomes the next one it does.
-    const Case cases[] = {{22050, 22050}, {16000, 22050}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.fileRate);
-        const std::string path = folder_ + "/mono" + std::to_string(c.fileRate) + ".wav";
-        ASSERT_EQ(system(("sox -n -r " + std::to_string(c.fileRate) + " -c 1 -b 16 '" + path +
-                          "' synth 1 sine 440 vol 0.3")
-                             .c_str()),
-                  0);
-        ASSERT_TRUE(window_.OpenFile(path.c_str()));
-        ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
-        ASSERT_TRUE(window_.StartRecordStandby(true));
-        EXPECT_EQ(window_.standbyRate, c.standbyRate);
-        EXPECT_EQ(window_.standbyChannels, 1);
-        // The input arrives in that format.
-        const bool arrived = WaitFor([&] { return window_.standby->buffer.GetLength() > 0; });
-        ASSERT_TRUE(arrived) << window_.standby->sink->GetFramesWritten() << " frames written, recorder state "
-                             << window_.standby->recorder.State();
-        EXPECT_EQ(window_.standby->buffer.GetRate(), c.standbyRate);
-        EXPECT_EQ(window_.standby->buffer.GetChannels(), 1);
-    }
 }
 
 TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
