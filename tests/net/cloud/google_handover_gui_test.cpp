@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -134,6 +135,13 @@ TEST_F(GoogleHandover, SecondProcessDeliversTheCodeAndTokensAreStoredEnciphered)
     RecordingContext ctx;
     ctx.pump = StepRunLoop;
     ASSERT_EQ(service.Authorize(&ctx, 0), 0) << (ctx.messages.empty() ? "" : ctx.messages[0]);
+    // The code arrives before the second process has finished exiting (a
+    // sanitized one checks for leaks on the way out): wait for its end.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (g_secondExit.load() == -100 && std::chrono::steady_clock::now() < deadline) {
+        StepRunLoop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     EXPECT_EQ(g_secondExit.load(), 0); // handed over and ended
     EXPECT_EQ(receiver_.received, g_redirect);
     EXPECT_EQ(receiver_.received.compare(0, 35, "orvo.klangor:googleauth?code=auth-c"), 0);

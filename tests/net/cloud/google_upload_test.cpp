@@ -105,7 +105,8 @@ TEST_F(GoogleUpload, FilePartCarriesTheTypeOfItsExtension)
         ASSERT_EQ(service.UploadFile(&ctx, (std::string("/") + c.name).c_str(), path.c_str(), nullptr, false,
                                      nullptr),
                   0);
-        const std::string& body = drive->RequestsTo("POST", "/upload/").back().body;
+        // A copy: the request list is returned by value.
+        const std::string body = drive->RequestsTo("POST", "/upload/").back().body;
         EXPECT_NE(body.find(std::string("\r\nContent-Type: ") + c.type + "\r\n\r\n" + Content(path)),
                   std::string::npos)
             << c.name;
