@@ -178,6 +178,11 @@ TEST_F(SeparationSink, WithoutItsComponentTheSinkFailsAndTakesNothing)
 
 TEST_F(SeparationSink, OutputBuffersThatCannotBeAllocatedFailTheSinkAndEmitNothing)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer ends the process on a failed allocation instead of
+    // answering null, and its report hangs under the address-space cap.
+    GTEST_SKIP() << "needs malloc to answer null under an address-space limit";
+#endif
     // In a child: once the network has its arrays, the address space is
     // capped so the batch's 528 KB output buffer cannot be had (the worker's
     // tensor and history are made before).
