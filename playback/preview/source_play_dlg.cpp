@@ -39,9 +39,9 @@ void KRSourcePlayDlg::Create()
             manager->SetResizableHandler(this);
         if (hasStrip) {
             // The strip was sized by the arrangement: its columns start over
-            // at that width, computed in the background.
-            if (provider)
-                provider->GetStripSound(stripSound);
+            // at that width, computed in the background, on the strip's own
+            // stream (a provider may hand out its streams in turn, so asking
+            // again could give the player's).
             SetPlayPosition(0);
             const bool usable = !stripSound.IsEmpty() && stripSound->GetStatus() == kStreamOk;
             strip.RestartWorker(usable ? &stripSound : nullptr, kThreadPriorityBackground);
