@@ -557,7 +557,8 @@ TEST_F(FileTagWriter, AiffMarkerNamesAreCutAtACharacterBoundary)
     ASSERT_EQ(MarkerTagCount(tags), 1);
     ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
     const std::string file = ReadFile(path);
-    const ChunkAt* mark = Find(Chunks(file, true), "MARK");
+    const std::vector<ChunkAt> chunks = Chunks(file, true);
+    const ChunkAt* mark = Find(chunks, "MARK");
     ASSERT_NE(mark, nullptr);
     const std::string body = file.substr(mark->position + 8, mark->size);
     EXPECT_EQ(Be32(body, 4), 10u) << "a frame position stays as it is";

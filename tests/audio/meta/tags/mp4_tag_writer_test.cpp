@@ -68,7 +68,8 @@ const Atom* FindAtomPath(const std::vector<Atom>& atoms, const std::string& path
 
 std::vector<uint32_t> ChunkOffsets(const std::string& file)
 {
-    const Atom* stco = FindAtomPath(Atoms(file), "moov/trak/mdia/minf/stbl/stco");
+    const std::vector<Atom> atoms = Atoms(file);
+    const Atom* stco = FindAtomPath(atoms, "moov/trak/mdia/minf/stbl/stco");
     std::vector<uint32_t> out;
     if (!stco)
         return out;
@@ -173,7 +174,8 @@ TEST_F(Mp4TagWriter, ShrinkingByLessThanAFreeAtomRewritesAndStaysPlayable)
         EXPECT_EQ(Title(path), shorter);
         EXPECT_EQ(DecodeErrors(path), "");
         EXPECT_EQ(AudioMd5(path), md5);
-        const Atom* free = FindAtomPath(Atoms(ReadFile(path)), "moov/udta/meta/free");
+        const std::vector<Atom> shrunk = Atoms(ReadFile(path));
+        const Atom* free = FindAtomPath(shrunk, "moov/udta/meta/free");
         ASSERT_NE(free, nullptr) << "the bytes given up became a free atom";
         EXPECT_GE(free->size, 8u);
     }
@@ -213,7 +215,8 @@ TEST_F(Mp4TagWriter, ChaptersAndXtraEntriesFollowTheirKeys)
     plain.Set("TITLE", "t");
     ASSERT_TRUE(WriteFileTags(path.c_str(), plain));
     const std::string again = ReadFile(path);
-    const Atom* kept = FindAtomPath(Atoms(again), "moov/udta/chpl");
+    const std::vector<Atom> againAtoms = Atoms(again);
+    const Atom* kept = FindAtomPath(againAtoms, "moov/udta/chpl");
     ASSERT_NE(kept, nullptr);
     EXPECT_EQ(again.substr(kept->offset, kept->size), oldChpl);
     EXPECT_NE(FindAtomPath(Atoms(again), "moov/udta/Xtra"), nullptr);
