@@ -94,12 +94,16 @@ protected:
         root_ = MakeGuiSandbox(sandbox_);
         ASSERT_FALSE(root_.empty());
         MarkInstalledAndCurrent();
+        PrepareSettings();
         ASSERT_TRUE(StartGuiProgram());
         delegate_ = std::make_unique<LAppDelegate>();
         window_ = LaunchMainWindow(*delegate_);
         ASSERT_NE(window_, nullptr);
         xtest::RunFor(300);
     }
+    // Settings a test pins in the new user's store before the window starts
+    // (feature variants are otherwise drawn at random).
+    virtual void PrepareSettings() {}
     void TearDown() override
     {
         if (delegate_) {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
+#include "app/mainwindow/furniture/feature_search_index.h"
 #include "app/mainwindow/main_dialog.h"
+#include "core/settings/settings_store.h"
 #include "image/processing/image_buffer.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
@@ -28,6 +30,13 @@ class SearchResultGui : public LaunchedMainWindowGui
 {
 protected:
     SearchResultGui() : LaunchedMainWindowGui("klangor-search-result-gui") {}
+
+    // The title bar's search box comes with its variant.
+    void PrepareSettings() override
+    {
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSearchbarv3on");
+        ResetSearchBarVariantCache();
+    }
 
     // A result posted as the search box posts it, then delivered.
     void Post(int32_t command, const char* name, const char* path)
