@@ -79,6 +79,8 @@ class QuickMenuCommandSource;
 struct AppSearchItem;
 class KRProjectSaveTask;
 struct KRProjectSaveRequest;
+class KRProjectLoadTask;
+struct ProjectLoadRequest;
 class RegionDlg;
 class KRSpeechToTextDlg;
 struct WaveformRegion;
@@ -477,6 +479,17 @@ public:
     // The folder Save Project As opens in, made when the variant asks for a
     // sub-folder; name is the default file name.
     std::string ProjectSaveFolder(const std::string& name);
+    // Load Project (main_dialog_project_load.cpp): closes the open project,
+    // reads or imports the file by its extension and opens its windows; false
+    // when nothing was loaded.
+    bool LoadProject(const char* path) override;
+    // The progress task of a load (a test hands one that cancels).
+    virtual std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request);
+    // The two imports: 0 imported, 1 cancelled, 2 failed; -1 when the
+    // import-type dialog was cancelled.
+    virtual int RunAudacityImport(const char* path);
+    virtual int RunLayronImport(const char* path);
+    bool projectLoading = false; // a second load meanwhile is refused
     KRSaveState saveState;
     int32_t messageBarKind = 0; // 16 higher-bit-rate notice, 7 share message
     std::unique_ptr<LSaveCommandHost> saveHost;
@@ -2079,11 +2092,12 @@ public:
 
     // Crash recovery, folder loading, Batch Convert and the assistant's guides
     // (main_dialog_recovery.cpp, main_dialog_batch.cpp, main_dialog_assistant.cpp) --
-    // The project loader over `project`, never cancelled; false until project
-    // files can be read.
-    virtual bool LoadRecoveryProject(const char*) { return false; }
-    // A file window for each document of the loaded project; none until projects load.
-    virtual void OpenProjectWindows() {}
+    // The project loader over `project` on an auto-save file, never
+    // cancelled; false when the file could not be loaded.
+    virtual bool LoadRecoveryProject(const char* path);
+    // A file window for each document of the loaded project, a new container
+    // whenever the window group changes, each with the "Load File" undo point.
+    virtual void OpenProjectWindows();
     // The checks after a file window was opened; none until they land.
     virtual void RunPostOpenChecks(KRFileWindow*) {}
     // Stops the transport, takes the pending files when asked, runs the

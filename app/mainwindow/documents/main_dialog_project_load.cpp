@@ -1,0 +1,178 @@
+// Loading projects: Load Project with its dispatch to the two imports, the
+// reader's progress task, crash recovery's loader and the project's windows.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/documents/project_load_task.h"
+#include "audio/analysis/analyzer_registry.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/threads/task_context.h"
+#include "editor/filewindow/file_window.h"
+#include "toolkit/window/dialogs/message_box.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kProductCaption[] = "Klangor Audio Editor";
+
+void RecordLoadFailure(const char* what)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", what);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
+}
+
+// The extension from the last '.', compared exactly: ".AUP" is no import.
+bool HasExtension(const char* path, const char* extension)
+{
+    const char* dot = strrchr(path, '.');
+    return dot && strcmp(dot, extension) == 0;
+}
+
+bool SettingIsOn(const char* name)
+{
+    char text[kSettingTextSize] = {};
+    ReadSettingString(kSettingsCurrentUser, "Settings", name, "", text);
+    return text[0] != 0 && strcmp(text, "0") != 0;
+}
+
+// Clears the loading flag on every way out.
+struct LoadingFlag
+{
+    explicit LoadingFlag(bool* flag) : flag_(flag) { *flag_ = true; }
+    ~LoadingFlag() { *flag_ = false; }
+    bool* flag_;
+};
+
+} // namespace
+
+std::unique_ptr<KRProjectLoadTask> MainDialog::MakeProjectLoadTask(const ProjectLoadRequest& request)
+{
+    return std::make_unique<KRProjectLoadTask>(this, request);
+}
+
+bool MainDialog::LoadRecoveryProject(const char* path)
+{
+    LNullTaskContext silent;
+    ProjectLoadRequest request;
+    request.path = path ? path : "";
+    request.project = &project;
+    request.autoSave = true;
+    return ReadProjectFile(&silent, request) == kProjectWritten;
+}
+
+void MainDialog::OpenProjectWindows()
+{
+    // Arranging after every window would move the ones placed before it.
+    char arrange[kSettingTextSize] = {};
+    ReadSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "", arrange);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "0");
+    const std::vector<KREditDocumentPtr> documents = project.documents;
+    bool first = true;
+    int32_t group = -1;
+    for (const KREditDocumentPtr& document : documents) {
+        if (!document)
+            continue;
+        if (first || document->projectIndex != group)
+            CreateTabContainer();
+        first = false;
+        group = document->projectIndex;
+        document->projectIndex = -1;
+        auto window = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
+        window->document = document;
+        document->PushUndoState("Load File", false, &project.regions);
+        AttachFileWindow(std::move(window));
+    }
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", arrange);
+}
+
+bool MainDialog::LoadProject(const char* path)
+{
+    if (!path || !*path)
+        return false;
+    if (projectLoading) {
+        LMessageBox box(CommandView(),
+                        "Klangor does not support to open two or more projects at the same time. Please open new "
+                        "project after previous one is loaded",
+                        "Information");
+        snprintf(box.button1, sizeof box.button1, "%s", "OK");
+        box.Show();
+        return false;
+    }
+    if (!CloseProject())
+        return false;
+    ResetAnalyzerFlags();
+    {
+        LoadingFlag loading(&projectLoading);
+        if (HasExtension(path, ".aup")) {
+            const int result = RunAudacityImport(path);
+            if (result == kProjectFailed) {
+                RecordLoadFailure("LoadAuProj");
+                return false;
+            }
+            if (result == kProjectWritten)
+                IncrementUsageCounter("LoadAuProj");
+        } else if (HasExtension(path, ".lyrp")) {
+            const int result = RunLayronImport(path);
+            if (result < 0)
+                return false;
+            if (result == kProjectFailed) {
+                RecordLoadFailure("LoadLYProj");
+                return false;
+            }
+            if (result == kProjectWritten)
+                IncrementUsageCounter("LoadLYProj");
+        } else {
+            ProjectLoadRequest request;
+            request.path = path;
+            request.project = &project;
+            request.autoSave = false;
+            std::unique_ptr<KRProjectLoadTask> task = MakeProjectLoadTask(request);
+            task->RunWithProgress(CommandView());
+            const int result = task->result;
+            task.reset();
+            if (result != kProjectWritten) {
+                // What a failed or cancelled read made is never shown: it goes
+                // now, so the next close has nothing unseen to ask about.
+                project = KRProject();
+            }
+            if (result == kProjectCancelled)
+                return false;
+            if (result != kProjectWritten) {
+                RecordLoadFailure("LoadProject");
+                ShowErrorBox(CommandView(),
+                             "Klangor Audio Editor cannot load the project. The project may be corrupted or damaged. "
+                             "Please try again.",
+                             kProductCaption);
+                return false;
+            }
+        }
+    }
+    OpenProjectWindows();
+    SetLosslessMP3Mode(project.losslessMode);
+    if (project.CountBookmarks() != 0 && project.bookmarkListShown)
+        ShowBookmarkList();
+    RequestArrange();
+    UpdateProjectTitle();
+    UpdateFileDependentViews(false);
+    AddRecentFile(path);
+    IncrementUsageCounter("LdProject");
+    if (SettingIsOn("PlayWhenOpen"))
+        Play(-1);
+    return true;
+}
+
+int MainDialog::RunAudacityImport(const char* path)
+{
+    (void)path;
+    ShowErrorBox(CommandView(), "Audacity projects cannot be imported in this version.", kProductCaption);
+    return kProjectFailed;
+}
+
+int MainDialog::RunLayronImport(const char* path)
+{
+    (void)path;
+    ShowErrorBox(CommandView(), "Layron projects cannot be imported in this version.", kProductCaption);
+    return kProjectFailed;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+// The progress task of Load Project: the project reader in a "Loading
+// Project" window on the main thread.
+
+#include "audio/meta/projects/project_reader.h"
+#include "audio/meta/projects/project_writer.h"
+#include "toolkit/window/dialogs/progress_window.h"
+
+class KRProjectLoadTask : public LTaskWorker
+{
+public:
+    KRProjectLoadTask(LWindow* owner, const ProjectLoadRequest& request)
+        : LTaskWorker(owner, "Loading Project", 0), request(request)
+    {
+    }
+    void Run() override { result = ReadProjectFile(this, request); }
+
+    ProjectLoadRequest request;
+    int result = kProjectFailed;
+};
