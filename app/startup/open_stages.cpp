@@ -14,6 +14,8 @@
 #include "audio/io/mp4/media_file_audio.h"
 #include "audio/io/moh/moh_file.h"
 #include "audio/io/voc/voc_file.h"
+#include "audio/meta/projects/au_file.h"
+#include "audio/meta/projects/aup_import.h"
 #include "audio/io/mp3/dart_file.h"
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/mp3/mp3_layer3_decoder.h"
@@ -68,6 +70,8 @@ LOpenStages BuildOpenStages()
 {
     LOpenStages stages = DefaultOpenStages();
     stages.aiff = OpenAiffFile;
+    stages.au = OpenAuFile;
+    stages.aup = OpenAupAsSound;
     stages.extAudio = CreateExtAudioFileSource;
     stages.flac = OpenFlacFile;
     stages.gsm = OpenGsmFile;

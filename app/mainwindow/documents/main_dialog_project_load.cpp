@@ -165,9 +165,12 @@ bool MainDialog::LoadProject(const char* path)
 
 int MainDialog::RunAudacityImport(const char* path)
 {
-    (void)path;
-    ShowErrorBox(CommandView(), "Audacity projects cannot be imported in this version.", kProductCaption);
-    return kProjectFailed;
+    AupImportRequest request;
+    request.project = &project;
+    request.path = path ? path : "";
+    KRAupImportTask task(this, request);
+    task.RunWithProgress(CommandView());
+    return task.result;
 }
 
 int MainDialog::RunLayronImport(const char* path)

@@ -3,6 +3,7 @@
 // The progress task of Load Project: the project reader in a "Loading
 // Project" window on the main thread.
 
+#include "audio/meta/projects/aup_import.h"
 #include "audio/meta/projects/project_reader.h"
 #include "audio/meta/projects/project_writer.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -17,5 +18,19 @@ public:
     void Run() override { result = ReadProjectFile(this, request); }
 
     ProjectLoadRequest request;
+    int result = kProjectFailed;
+};
+
+// The Audacity import in the same kind of window.
+class KRAupImportTask : public LTaskWorker
+{
+public:
+    KRAupImportTask(LWindow* owner, const AupImportRequest& request)
+        : LTaskWorker(owner, "Loading Project", 0), request(request)
+    {
+    }
+    void Run() override { result = ImportAupProject(this, request); }
+
+    AupImportRequest request;
     int result = kProjectFailed;
 };

@@ -40,7 +40,8 @@ int32_t QuantiseSigned8(float x)
 
 int32_t QuantiseSigned8Rounded(float x)
 {
-    return ClampToInt(RoundHalfAway(double(x) * 127.0), -128.0, 127.0);
+    // Symmetric: -128 has no positive twin, and x * 127 never reaches it in range.
+    return ClampToInt(RoundHalfAway(double(x) * 127.0), -127.0, 127.0);
 }
 
 int32_t QuantiseInt32(float x)

@@ -126,6 +126,8 @@ public:
     }
 
     int Run();
+    int ReadEditList(const LSDFChunk& chunk, LCutListAudio* sound);
+    std::function<uint16_t(uint16_t)> mapId;
 
 private:
     bool Cancelled() { return task_ && task_->IsCancelled(); }
@@ -142,7 +144,6 @@ private:
     int ReadFiles(const LSDFChunk& list);
     int ReadDocument(const LSDFChunkIterator& record, LTaskContext* sub);
     int ReadBookmarks(const LSDFChunk& list, KREditDocument* document);
-    int ReadEditList(const LSDFChunk& chunk, LCutListAudio* sound);
     int ReadSamples(const LSDFChunk& chunk, LCutListAudio* sound, LTaskContext* sub);
     int ReadTags(const LSDFChunk& chunk, KREditDocument* document, LTaskContext* sub);
     int ReadTagEntry(const LSDFChunk& entry, KREditDocument* document, LTaskContext* sub);
@@ -467,6 +468,8 @@ int ChunkProjectReader::ReadEditList(const LSDFChunk& chunk, LCutListAudio* soun
                 // Positions stay 64-bit numbers for every edit and reader.
                 if (length > uint64_t(INT64_MAX) - uint64_t(sound->GetLength()))
                     return kProjectFailed;
+                if (mapId)
+                    segment.id = mapId(segment.id);
                 segment.offset = LSoundTime(offset);
                 segment.length = LSoundTime(length);
                 segment.gain = gain;
@@ -1118,6 +1121,17 @@ int OpenShared(const std::string& path)
 }
 
 } // namespace
+
+int ReadProjectEditList(LTaskContext* task, LSDFReader* sdf, const LSDFChunk& chunk, LCutListAudio* sound,
+                        const std::function<uint16_t(uint16_t)>& mapId)
+{
+    KRProject unused;
+    ProjectLoadRequest request;
+    request.project = &unused;
+    ChunkProjectReader reader(task, request, nullptr, sdf);
+    reader.mapId = mapId;
+    return reader.ReadEditList(chunk, sound);
+}
 
 int ReadProjectFile(LTaskContext* task, const ProjectLoadRequest& request)
 {

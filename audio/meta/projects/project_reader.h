@@ -6,10 +6,14 @@
 // opens no window for them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class KRProject;
+class LCutListAudio;
+class LSDFReader;
 class LTaskContext;
+struct LSDFChunk;
 
 struct ProjectLoadRequest
 {
@@ -27,3 +31,9 @@ int ReadProjectFile(LTaskContext* task, const ProjectLoadRequest& request);
 // 0 for a rate below 1).
 int64_t ProjectMillisecondsFromFrames(int64_t frames, int64_t rate);
 int64_t ProjectFramesFromMilliseconds(int64_t ms, int64_t rate);
+
+// A sound laid out as an edit list (the auto-save's form): rate, channels and
+// segments, each taking a reference to its cache id; mapId, when given,
+// renames the ids first. 0, 1 cancelled, 2 damaged.
+int ReadProjectEditList(LTaskContext* task, LSDFReader* sdf, const LSDFChunk& chunk, LCutListAudio* sound,
+                        const std::function<uint16_t(uint16_t)>& mapId);

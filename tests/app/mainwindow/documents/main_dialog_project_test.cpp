@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/documents/project_load_task.h"
 #include "app/mainwindow/documents/project_save_task.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
@@ -23,6 +24,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <utility>
@@ -58,9 +60,26 @@ public:
     std::function<void()> onProgress;
 };
 
+// A load task whose context reports a cancel from the first test on.
+class CancelledLoadTask : public KRProjectLoadTask
+{
+public:
+    using KRProjectLoadTask::KRProjectLoadTask;
+    bool IsCancelled() override { return true; }
+};
+
 class ProjectDialog : public MainDialog
 {
 public:
+    std::unique_ptr<KRProjectLoadTask> MakeProjectLoadTask(const ProjectLoadRequest& request) override
+    {
+        ++loadTasks;
+        if (cancelLoad)
+            return std::make_unique<CancelledLoadTask>(this, request);
+        return MainDialog::MakeProjectLoadTask(request);
+    }
+    bool cancelLoad = false;
+    int loadTasks = 0;
     std::unique_ptr<KRProjectSaveTask> MakeProjectSaveTask(const KRProjectSaveRequest& request) override
     {
         auto task = std::make_unique<ScriptedSaveTask>(this, request);
@@ -311,6 +330,118 @@ TEST_F(MainDialogProject, TheAutoSaveWritesEditListsAndTheProjectPath)
     ASSERT_NE(list->Child(4096), nullptr);
     EXPECT_EQ(list->Child(4096)->Child(8200)->U64(), 11025u);
     EXPECT_EQ(doc->projectModified, 1) << "an auto-save changes no flag";
+}
+
+TEST_F(MainDialogProject, LoadProjectReopensTheSavedWindowsInTheirGroups)
+{
+    ASSERT_NE(Open("one.wav", "-r 44100 -c 2", "synth 0.5 sine 440"), nullptr);
+    ASSERT_NE(Open("two.wav", "-r 8000 -c 1", "synth 0.25 sine 300"), nullptr);
+    window_.GetActiveFileWindow()->Document()->cursor = 1234;
+    const size_t containers = window_.containerList.size();
+    const std::string path = folder_ + "/both.krp";
+    ASSERT_TRUE(window_.SaveOpenProjectToPath(path.c_str()));
+    alerts_.clear();
+
+    ASSERT_TRUE(window_.LoadProject(path.c_str()));
+    EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+    EXPECT_FALSE(window_.projectLoading);
+    EXPECT_EQ(window_.project.path, path);
+    EXPECT_TRUE(window_.IsProjectOpen());
+    ASSERT_EQ(window_.project.documents.size(), 2u);
+    EXPECT_EQ(window_.containerList.size(), containers);
+    std::vector<std::string> names;
+    for (const auto& container : window_.OpenFileWindows())
+        for (KRFileWindow* w : container) {
+            KREditDocument* d = w->Document();
+            names.push_back(d->path);
+            EXPECT_EQ(d->projectIndex, -1);
+            EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Load File");
+        }
+    EXPECT_EQ(names, (std::vector<std::string>{folder_ + "/one.wav", folder_ + "/two.wav"}));
+    EXPECT_EQ(window_.project.documents[1]->cursor, 1234);
+    EXPECT_EQ(window_.project.documents[1]->sound.GetRate(), 8000);
+    EXPECT_EQ(Setting("RecentFileList", "File0"), path);
+}
+
+TEST_F(MainDialogProject, AFailedOrCancelledLoadOpensNoWindow)
+{
+    struct Case
+    {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        bool cancel;
+        const char* alert;
+    };
+    const char* kCorrupted = "Klangor Audio Editor|Klangor Audio Editor cannot load the project. The project may be "
+                             "corrupted or damaged. Please try again.";
+    const Case cases[] = {
+        {"damaged", "bad.krp", std::string(1, '\x09') + "junk", false, kCorrupted},
+        // The extension test is exact: capitals go to our own reader.
+        {"capital AUP", "song.AUP", "<project projname=\"x\"/>", false, kCorrupted},
+        {"cancelled", "fine.krp", "", true, nullptr},
+    };
+    ASSERT_TRUE(window_.SaveOpenProjectToPath((folder_ + "/fine.krp").c_str()));
+    for (const Case& c : cases) {
+        alerts_.clear();
+        const std::string path = folder_ + "/" + c.name;
+        if (!c.bytes.empty())
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        window_.cancelLoad = c.cancel;
+        const int tasks = window_.loadTasks;
+        EXPECT_FALSE(window_.LoadProject(path.c_str())) << c.what;
+        EXPECT_EQ(window_.loadTasks, tasks + 1) << c.what;
+        EXPECT_FALSE(window_.projectLoading) << c.what;
+        EXPECT_TRUE(window_.containerList.empty() || window_.OpenFileWindows().empty() ||
+                    window_.OpenFileWindows()[0].empty())
+            << c.what;
+        EXPECT_TRUE(window_.project.documents.empty()) << c.what;
+        if (c.alert) {
+            // The reader's own message may come first.
+            ASSERT_FALSE(alerts_.empty()) << c.what;
+            EXPECT_EQ(alerts_.back(), c.alert) << c.what;
+            EXPECT_EQ(Setting("UsageStats", "LastFailed"), "LoadProject");
+        } else {
+            EXPECT_TRUE(alerts_.empty()) << c.what;
+        }
+    }
+}
+
+TEST_F(MainDialogProject, ASecondLoadDuringALoadIsRefused)
+{
+    window_.projectLoading = true;
+    EXPECT_FALSE(window_.LoadProject((folder_ + "/any.aup").c_str()));
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "Information|Klangor does not support to open two or more projects at the same time. "
+                          "Please open new project after previous one is loaded");
+    EXPECT_EQ(window_.loadTasks, 0);
+    window_.projectLoading = false;
+}
+
+TEST_F(MainDialogProject, AnAudacityProjectLoadsThroughItsImport)
+{
+    const std::string data = folder_ + "/take_data";
+    ASSERT_EQ(system(("mkdir -p '" + data + "/e00/d01'").c_str()), 0);
+    std::string block = "dns.";
+    for (uint32_t v : {44u, 8u, 6u, 44100u, 1u})
+        for (int i = 0; i < 4; ++i)
+            block.push_back(char(v >> (8 * i)));
+    block += "AudacityBlockFile112";
+    const float samples[] = {0.5f, -0.5f};
+    block.append(reinterpret_cast<const char*>(samples), sizeof samples);
+    std::ofstream(data + "/e00/d01/e0001abcd.au", std::ios::binary) << block;
+    const std::string aup = folder_ + "/take.aup";
+    std::ofstream(aup) << "<?xml version=\"1.0\"?><project projname=\"take_data\"><wavetrack name=\"Voice\" "
+                          "rate=\"44100\"><waveclip offset=\"0\"><sequence><waveblock start=\"0\">"
+                          "<simpleblockfile filename=\"e0001abcd.au\" len=\"2\"/></waveblock></sequence>"
+                          "</waveclip></wavetrack></project>";
+    ASSERT_TRUE(window_.LoadProject(aup.c_str()));
+    EXPECT_EQ(window_.loadTasks, 0);
+    ASSERT_EQ(window_.project.documents.size(), 1u);
+    EXPECT_EQ(window_.project.documents[0]->path, "Voice");
+    EXPECT_EQ(window_.project.documents[0]->sound.GetLength(), 2);
+    ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
+    EXPECT_EQ(window_.GetActiveFileWindow()->Document(), window_.project.documents[0].Get());
 }
 
 } // namespace

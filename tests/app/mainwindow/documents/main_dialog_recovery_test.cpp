@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "audio/meta/projects/project_writer.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/files/crash_recovery.h"
@@ -29,9 +30,13 @@ public:
     bool LoadRecoveryProject(const char* path) override
     {
         calls.push_back("load " + std::string(path));
-        return loads;
+        return MainDialog::LoadRecoveryProject(path);
     }
-    void OpenProjectWindows() override { calls.push_back("windows"); }
+    void OpenProjectWindows() override
+    {
+        calls.push_back("windows");
+        MainDialog::OpenProjectWindows();
+    }
     void OpenDocument(const char* path) override { calls.push_back("open " + std::string(path)); }
     bool LoadProject(const char* path) override
     {
@@ -47,7 +52,6 @@ public:
     {
         calls.push_back("wizard files=" + std::to_string(batchState.files.size()));
     }
-    bool loads = true;
     std::vector<std::string> calls;
 };
 
@@ -80,7 +84,16 @@ protected:
 
 TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
 {
-    std::ofstream(work_ + "/autosave") << "project\n";
+    {
+        // A real auto-save of a project that has its own file.
+        KRProject saved;
+        saved.path = folder_ + "/real.krp";
+        KRProjectSaveRequest request;
+        request.path = work_ + "/autosave";
+        request.project = &saved;
+        request.autoSave = true;
+        ASSERT_EQ(WriteProjectFile(nullptr, request), kProjectWritten);
+    }
     RecoveringDialog window;
     window.OfferCrashRecovery();
     EXPECT_EQ(window.autoSave.autoSavePath, work_ + "/autosave");
@@ -90,6 +103,7 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
     ASSERT_GE(window.calls.size(), 2u);
     EXPECT_EQ(window.calls[0], "load " + work_ + "/autosave");
     EXPECT_EQ(window.calls[1], "windows");
+    EXPECT_EQ(window.project.path, folder_ + "/real.krp") << "the path the auto-save names";
     EXPECT_NE(access((work_ + "/autosave").c_str(), F_OK), 0);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?"}));
 
@@ -105,8 +119,8 @@ TEST_F(MainDialogRecovery, FailedRecoveryKeepsTheFilesAndRestoresNothing)
 {
     std::ofstream(work_ + "/autosave") << "project\n";
     std::ofstream(work_ + "/autosavebak") << "project\n";
+    // Neither file is a project the loader can read.
     RecoveringDialog window;
-    window.loads = false;
     window.OfferCrashRecovery();
     EXPECT_FALSE(window.workRestored);
     EXPECT_EQ(access((work_ + "/autosave").c_str(), F_OK), 0);
