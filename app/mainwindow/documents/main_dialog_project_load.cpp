@@ -5,12 +5,14 @@
 
 #include "app/mainwindow/documents/project_load_task.h"
 #include "audio/analysis/analyzer_registry.h"
+#include "audio/meta/projects/layron_import_dialog.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/dialogs/message_box.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -108,6 +110,7 @@ bool MainDialog::LoadProject(const char* path)
         if (HasExtension(path, ".aup")) {
             const int result = RunAudacityImport(path);
             if (result == kProjectFailed) {
+                project = KRProject();
                 RecordLoadFailure("LoadAuProj");
                 return false;
             }
@@ -118,6 +121,7 @@ bool MainDialog::LoadProject(const char* path)
             if (result < 0)
                 return false;
             if (result == kProjectFailed) {
+                project = KRProject();
                 RecordLoadFailure("LoadLYProj");
                 return false;
             }
@@ -175,7 +179,16 @@ int MainDialog::RunAudacityImport(const char* path)
 
 int MainDialog::RunLayronImport(const char* path)
 {
-    (void)path;
-    ShowErrorBox(CommandView(), "Layron projects cannot be imported in this version.", kProductCaption);
-    return kProjectFailed;
+    if (!RunLayronImportTypeDialog(CommandView()))
+        return -1;
+    LayronImportRequest request;
+    request.project = &project;
+    request.path = path ? path : "";
+    char type[kSettingTextSize] = {};
+    ReadSettingString(kSettingsCurrentUser, "Settings", "LayronImportType", "0", type);
+    request.type = uint32_t(strtoul(type, nullptr, 10));
+    request.renderMidi = SettingIsOn("LayronImportMidi");
+    KRLayronImportTask task(this, request);
+    task.RunWithProgress(CommandView());
+    return task.result;
 }

@@ -4,6 +4,7 @@
 // Project" window on the main thread.
 
 #include "audio/meta/projects/aup_import.h"
+#include "audio/meta/projects/layron_import.h"
 #include "audio/meta/projects/project_reader.h"
 #include "audio/meta/projects/project_writer.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -32,5 +33,18 @@ public:
     void Run() override { result = ImportAupProject(this, request); }
 
     AupImportRequest request;
+    int result = kProjectFailed;
+};
+
+class KRLayronImportTask : public LTaskWorker
+{
+public:
+    KRLayronImportTask(LWindow* owner, const LayronImportRequest& request)
+        : LTaskWorker(owner, "Loading Layron Project", 0), request(request)
+    {
+    }
+    void Run() override { result = ImportLayronProject(this, request); }
+
+    LayronImportRequest request;
     int result = kProjectFailed;
 };

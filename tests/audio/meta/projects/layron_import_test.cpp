@@ -16,6 +16,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -78,7 +80,7 @@ protected:
             .write(reinterpret_cast<const char*>(samples.data()), std::streamsize(samples.size() * 4));
     }
     void WriteProject(const std::vector<TrackSpec>& tracks, const std::vector<ClipSpec>& clips, uint32_t rate,
-                      uint16_t flags = 21)
+                      uint16_t flags = 21, const std::string& midi = std::string())
     {
         LFileHandle file(open(path_.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644));
         LSDFWriter w;
@@ -114,6 +116,22 @@ protected:
             w.EndContainer(8194);
         }
         w.EndContainer(8192);
+        if (!midi.empty()) {
+            w.BeginContainer(12288);
+            w.BeginContainer(12289);
+            w.BeginContainer(8193);
+            w.WriteUInt32(8195, tracks.front().id);
+            w.WriteUInt64(8196, 0);
+            w.WriteText(8192, "Tune");
+            w.EndContainer(8193);
+            w.BeginContainer(12290);
+            w.BeginChunk(12304, kSDFRaw);
+            w.Write(midi.data(), midi.size());
+            w.EndChunk(12304);
+            w.EndContainer(12290);
+            w.EndContainer(12289);
+            w.EndContainer(12288);
+        }
         w.BeginContainer(16384);
         w.WriteUInt32(16404, rate);
         w.EndContainer(16384);
@@ -207,6 +225,49 @@ TEST_F(LayronImportTest, ImportedCachesNeverReplaceOnesInUse)
     EXPECT_EQ(Samples(clip), std::vector<float>(30, 0.125f));
     struct stat st;
     EXPECT_EQ(stat(GetCacheFilePath(clip.GetSegments().front().id, ".grf").c_str(), &st), 0) << "its peak file";
+}
+
+TEST_F(LayronImportTest, MidiClipsAreRenderedOnlyWhenAsked)
+{
+    // One note of A4 for half a second at 120 beats a minute, 96 ticks a beat.
+    auto be = [](uint32_t v, int n) {
+        std::string s;
+        for (int i = n - 1; i >= 0; --i)
+            s.push_back(char(v >> (8 * i)));
+        return s;
+    };
+    const std::string events = std::string("\x00\xC0\x00\x00\x90\x45\x6E\x60\x80\x45\x00\x00\xFF\x2F\x00", 15);
+    const std::string midi = "MThd" + be(6, 4) + be(0, 2) + be(1, 2) + be(96, 2) + "MTrk" +
+                             be(uint32_t(events.size()), 4) + events;
+    Cache(1, std::vector<float>(100, 0.1f));
+    WriteProject({{1, "Keys", 44100, 2}}, {{1, 0, "Pad", 1, 100}}, 44100, 21, midi);
+    for (bool render : {false, true}) {
+        project_ = KRProject();
+        LayronImportRequest request;
+        request.project = &project_;
+        request.path = path_;
+        request.type = 0;
+        request.renderMidi = render;
+        ASSERT_EQ(ImportLayronProject(nullptr, request), 0) << render;
+        ASSERT_EQ(project_.documents.size(), 1u);
+        std::vector<int32_t> attributes;
+        for (const RegionNode& r : project_.regions)
+            attributes.push_back(r.colourId);
+        std::sort(attributes.begin(), attributes.end());
+        EXPECT_EQ(attributes, render ? (std::vector<int32_t>{135, 141}) : (std::vector<int32_t>{141})) << render;
+        const KREditDocument& d = *project_.documents[0];
+        if (!render) {
+            EXPECT_EQ(d.sound.GetLength(), 100 * 44100 / 1000);
+            continue;
+        }
+        // The rendered note (with its release) makes the track longer and sounds.
+        EXPECT_GT(d.sound.GetLength(), 22050);
+        const std::vector<float> all = Samples(d.sound);
+        float peak = 0;
+        for (size_t i = 2 * 8000; i < all.size(); ++i)
+            peak = std::max(peak, std::fabs(all[i]));
+        EXPECT_GT(peak, 0.01f);
+    }
 }
 
 TEST_F(LayronImportTest, FilesThatAreNoLayronProjectFailWithTheirMessage)
