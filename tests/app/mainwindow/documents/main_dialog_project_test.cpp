@@ -7,6 +7,8 @@
 
 #include "app/mainwindow/documents/project_load_task.h"
 #include "app/mainwindow/documents/project_save_task.h"
+#include "app/startup/open_stages.h"
+#include "audio/io/open/open_sound_file.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
@@ -430,12 +432,17 @@ TEST_F(MainDialogProject, AnAudacityProjectLoadsThroughItsImport)
     const float samples[] = {0.5f, -0.5f};
     block.append(reinterpret_cast<const char*>(samples), sizeof samples);
     std::ofstream(data + "/e00/d01/e0001abcd.au", std::ios::binary) << block;
+    // The program's own start-up fills the ".au" and ".aup" slots.
+    const LOpenStages saved = GetOpenStages();
+    InstallOpenStages();
     const std::string aup = folder_ + "/take.aup";
     std::ofstream(aup) << "<?xml version=\"1.0\"?><project projname=\"take_data\"><wavetrack name=\"Voice\" "
                           "rate=\"44100\"><waveclip offset=\"0\"><sequence><waveblock start=\"0\">"
                           "<simpleblockfile filename=\"e0001abcd.au\" len=\"2\"/></waveblock></sequence>"
                           "</waveclip></wavetrack></project>";
-    ASSERT_TRUE(window_.LoadProject(aup.c_str()));
+    const bool loaded = window_.LoadProject(aup.c_str());
+    SetOpenStages(saved);
+    ASSERT_TRUE(loaded);
     EXPECT_EQ(window_.loadTasks, 0);
     ASSERT_EQ(window_.project.documents.size(), 1u);
     EXPECT_EQ(window_.project.documents[0]->path, "Voice");
