@@ -61,7 +61,11 @@ bool MainDialog::LoadRecoveryProject(const char* path)
     request.path = path ? path : "";
     request.project = &project;
     request.autoSave = true;
-    return ReadProjectFile(&silent, request) == kProjectWritten;
+    if (ReadProjectFile(&silent, request) == kProjectWritten)
+        return true;
+    // The backup is tried next: nothing of this file may stay beside it.
+    project = KRProject();
+    return false;
 }
 
 void MainDialog::OpenProjectWindows()

@@ -128,6 +128,31 @@ TEST_F(MainDialogRecovery, FailedRecoveryKeepsTheFilesAndRestoresNothing)
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?", "Unable to recover"}));
 }
 
+TEST_F(MainDialogRecovery, ADamagedAutoSaveLeavesNothingBesideTheBackup)
+{
+    // An old-layout auto-save cut short in its second file record.
+    std::string bytes("\x06\x01\x01\x02\x06/a.wav", 11);
+    bytes += std::string(40 + 2 + 4, '\0');                  // positions, flags, no bookmarks
+    bytes += std::string("\x44\xAC\x00\x00\x01\x00", 6); // 44100 Hz, mono, flag
+    bytes += std::string(4, '\0');                           // no segments
+    bytes += std::string("\x06/b.wav", 7);
+    std::ofstream(work_ + "/autosave", std::ios::binary) << bytes;
+    {
+        KRProject saved;
+        saved.path = folder_ + "/backup.krp";
+        KRProjectSaveRequest request;
+        request.path = work_ + "/autosavebak";
+        request.project = &saved;
+        request.autoSave = true;
+        ASSERT_EQ(WriteProjectFile(nullptr, request), kProjectWritten);
+    }
+    RecoveringDialog window;
+    window.OfferCrashRecovery();
+    EXPECT_TRUE(window.workRestored);
+    EXPECT_TRUE(window.project.documents.empty()) << "the damaged file's first record went with it";
+    EXPECT_EQ(window.project.path, folder_ + "/backup.krp");
+}
+
 TEST_F(MainDialogRecovery, FolderWalksSubfoldersThroughTheWindowsOpenPaths)
 {
     const std::string root = folder_ + "/tree";
