@@ -1122,6 +1122,138 @@ void FileTagSeeds()
 
 } // namespace
 
+// Projects: the chunk layout by hand (records, tags, regions, an edit list)
+// and the old byte layout of each version.
+void ProjectSeeds()
+{
+    PutWithDamage("full.krp", WriteSdf(kSDFTypeProject, [](LSDFWriter& w) {
+                      w.BeginContainer(1001);
+                      w.BeginContainer(2000);
+                      w.WriteText(2001, "/music/a.wav");
+                      w.WriteUInt32(2012, 0);
+                      w.WriteUInt64(2002, 5);
+                      w.BeginContainer(2011);
+                      w.BeginContainer(3000);
+                      w.WriteText(3001, "Mark");
+                      w.WriteUInt64(3003, 100);
+                      w.WriteUInt32(3004, 44100);
+                      w.EndContainer(3000);
+                      w.EndContainer(2011);
+                      w.BeginContainer(2010);
+                      w.WriteUInt32(8192, 44100);
+                      w.WriteUInt32(8193, 2);
+                      w.WriteUInt64(8201, 4);
+                      float samples[8] = {0.1f, -0.1f, 0.2f, -0.2f, 0.3f, -0.3f, 0.4f, -0.4f};
+                      w.WriteRaw(8202, samples, sizeof samples);
+                      w.EndContainer(2010);
+                      w.BeginContainer(5001);
+                      w.BeginContainer(101);
+                      w.WriteText(1, "Artist");
+                      w.WriteText(2, "Someone");
+                      w.EndContainer(101);
+                      w.BeginContainer(101);
+                      w.WriteText(1, "Picture/0");
+                      w.BeginContainer(3);
+                      w.WriteText(1, ".png");
+                      w.WriteRaw(2, "png", 3);
+                      w.EndContainer(3);
+                      w.EndContainer(101);
+                      w.BeginContainer(101);
+                      w.WriteText(1, "Odd");
+                      w.WriteUInt32(77, 1);
+                      w.EndContainer(101);
+                      w.EndContainer(5001);
+                      w.EndContainer(2000);
+                      w.EndContainer(1001);
+                      w.BeginContainer(1002);
+                      w.BeginContainer(4000);
+                      w.WriteText(4001, "Region");
+                      w.WriteUInt64(4003, 10);
+                      w.WriteUInt64(4004, 20);
+                      w.WriteUInt32(4011, 44100);
+                      w.BeginContainer(4005);
+                      w.WriteUInt32(8192, 22050);
+                      w.BeginContainer(4096);
+                      w.WriteUInt32(8194, 1);
+                      w.WriteUInt64(8200, 50);
+                      w.EndContainer(4096);
+                      w.EndContainer(4005);
+                      w.EndContainer(4000);
+                      w.EndContainer(1002);
+                      w.WriteText(1003, "/projects/real.krp");
+                      w.WriteByte(1010, 1);
+                  }));
+    for (int version = 1; version <= 6; ++version) {
+        Bytes b = {uint8_t(version)};
+        if (version == 6)
+            b.insert(b.end(), {1, 0});
+        b.push_back(1);
+        auto text = [&b, version](const char* t) {
+            if (version == 1) {
+                Bytes field(260, 0);
+                memcpy(field.data(), t, strlen(t));
+                b.insert(b.end(), field.begin(), field.end());
+            } else {
+                b.push_back(uint8_t(strlen(t)));
+                b.insert(b.end(), t, t + strlen(t));
+            }
+        };
+        const bool wide = version == 5;
+        text("/music/a.wav");
+        if (version == 1)
+            b.insert(b.end(), 260, 0);
+        b.insert(b.end(), wide ? 40 : 20, 1);
+        if (version >= 4)
+            b.insert(b.end(), {1, 0});
+        if (version >= 2) {
+            if (version == 6)
+                b.insert(b.end(), {1, 0, 0, 0});
+            else
+                b.push_back(1);
+            text("Mark");
+            text("a.wav");
+            b.insert(b.end(), version <= 2 ? 4 : (wide ? 16 : 12), 2);
+            b.insert(b.end(), 5, 0);
+        }
+        b.insert(b.end(), {0x44, 0xAC, 0, 0, 1});
+        const bool floats = version >= 5;
+        b.insert(b.end(), floats ? 8 : 4, 0);
+        b[b.size() - (floats ? 8 : 4)] = 3;
+        b.insert(b.end(), 12, 0);
+        if (version == 1)
+            b.insert(b.end(), {0, 0});
+        b.push_back(0);
+        PutWithDamage("legacy" + std::to_string(version) + ".krp", b);
+    }
+}
+
+// AU files in both byte orders, a block file of each encoding.
+void AuSeeds()
+{
+    auto header = [](bool little, uint32_t offset, uint32_t size, uint32_t encoding, uint32_t channels) {
+        Bytes b;
+        const char* magic = little ? "dns." : ".snd";
+        b.insert(b.end(), magic, magic + 4);
+        for (uint32_t v : {offset, size, encoding, 8000u, channels})
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(little ? v >> (8 * i) : v >> (8 * (3 - i))));
+        return b;
+    };
+    for (uint32_t encoding : {1u, 2u, 3u, 27u}) {
+        Bytes b = header(false, 32, 16, encoding, 2);
+        b.insert(b.end(), 8, 'a');
+        b.insert(b.end(), 16, 0x40);
+        PutWithDamage("be" + std::to_string(encoding) + ".au", b);
+    }
+    for (uint32_t encoding : {3u, 4u, 6u}) {
+        Bytes b = header(true, 44, 24, encoding, 1);
+        const char* marker = "AudacityBlockFile112";
+        b.insert(b.end(), marker, marker + 20);
+        b.insert(b.end(), 24, 0x3e);
+        PutWithDamage("block" + std::to_string(encoding) + ".au", b);
+    }
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -1195,6 +1327,10 @@ int main(int argc, char** argv)
         Mp4Seeds();
     else if (t == "file_tags")
         FileTagSeeds();
+    else if (t == "project_file")
+        ProjectSeeds();
+    else if (t == "au_file")
+        AuSeeds();
     else {
         fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;
