@@ -117,6 +117,12 @@ void LCutListAudio::AppendSegment(const LCutListSegment& segment)
     InsertCopy(segments_.end(), segment);
 }
 
+void LCutListAudio::TakeSegments(LCutListAudio* from)
+{
+    if (from && from != this)
+        segments_.splice(segments_.end(), from->segments_);
+}
+
 namespace {
 
 uint64_t LE(const uint8_t* p, int n)

@@ -72,6 +72,9 @@ public:
     void SetSingleSegment(const LCutListSegment& segment, int32_t rate, uint8_t channels);
     // Appends a copy of segment (one more reference).
     void AppendSegment(const LCutListSegment& segment);
+    // Moves every segment of from, its reference with it, to the end of this
+    // list; from is left without segments. Nothing is copied.
+    void TakeSegments(LCutListAudio* from);
     // Reads a project record (rate, channels, flag, segments) and appends its
     // segments; false on a short read, keeping what was appended.
     bool ReadBinary(int fd);

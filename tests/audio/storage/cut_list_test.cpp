@@ -186,6 +186,28 @@ TEST_F(CutListEdit, ReferencesFollowSegmentsThroughEdits)
     EXPECT_EQ(GetCacheUseCount(kId), 0);
 }
 
+TEST_F(CutListEdit, TakeSegmentsMovesThemWithTheirReferences)
+{
+    LCutListAudio joined = Single(kId, 1000, 5);
+    {
+        LCutListAudio piece = Single(kOther, 300, 40);
+        piece.InsertSilence(100, 20);
+        ASSERT_EQ(GetCacheUseCount(kOther), 2);
+        joined.TakeSegments(&piece);
+        EXPECT_EQ(piece.SegmentCount(), 0u);
+        EXPECT_EQ(GetCacheUseCount(kOther), 2) << "moved, not copied";
+        joined.TakeSegments(&joined);
+        joined.TakeSegments(nullptr);
+    }
+    // The emptied piece released nothing: the joined list still holds both.
+    EXPECT_EQ(Shape(joined),
+              (std::vector<Seg>{{kId, 5, 1000}, {kOther, 40, 100}, {kSil, 0, 20}, {kOther, 140, 200}}));
+    EXPECT_EQ(GetCacheUseCount(kOther), 2);
+    EXPECT_EQ(GetCacheUseCount(kId), 1);
+    joined.Clear();
+    EXPECT_EQ(GetCacheUseCount(kOther), 0);
+}
+
 TEST_F(CutListEdit, EqualityAndFlag)
 {
     LCutListAudio a = Single(kId, 1000);
