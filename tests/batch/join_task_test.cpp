@@ -4,8 +4,6 @@
 
 #include "batch/join_task.h"
 
-#include "audio/analysis/cache_retention.h"
-#include "audio/analysis/cache_reuse.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/mp3_lossless_context.h"
 #include "core/settings/settings_store.h"
@@ -35,13 +33,13 @@ struct RecordingTask : LNullTaskContext
     void SetProgress(double fraction) override { progress.push_back(fraction); }
     void SetStatusText(const char* text, int line) override
     {
-        if (line == 0)
-            lines.push_back(text);
+        (line == 0 ? lines : sublines).push_back(std::to_string(line) + " " + text);
     }
     int cancelFrom;
     int asked = 0;
     std::vector<double> progress;
-    std::vector<std::string> lines;
+    std::vector<std::string> lines;    // line 0, "0 <text>"
+    std::vector<std::string> sublines; // the steps' lines, "<line> <text>", in order
 };
 
 struct Seg
@@ -313,6 +311,10 @@ TEST_F(BatchJoin, TheFormatFollowsTheLongestMaterial)
         {"a channel tie goes to the later piece", {{22050, 1, 500}, {22050, 2, 500}}, 22050, 2},
         {"a 2 s region outweighs 1.5 s", {{44100, 1, 3000, 22050, 110250}, {48000, 1, 1500}}, 44100, 1},
         {"a 1 s region does not", {{44100, 1, 3000, 22050, 66150}, {48000, 1, 1500}}, 48000, 1},
+        {"a region that ends before it starts weighs nothing",
+         {{48000, 1, 1000}, {44100, 1, 500}, {48000, 1, 3000, 100000, 40000}},
+         48000,
+         1},
         {"a region over the whole sound counts all of it",
          {{44100, 1, 2000, 0, 99999999}, {48000, 1, 1500}},
          44100,
@@ -329,7 +331,9 @@ TEST_F(BatchJoin, TheFormatFollowsTheLongestMaterial)
             LSoundTime frames = whole;
             if (piece.end > 0) {
                 p.items.push_back(RegionItem(sound, piece.start, piece.end));
-                frames = piece.start <= 0 && piece.end >= whole ? whole : piece.end - piece.start;
+                frames = piece.start <= 0 && piece.end >= whole
+                             ? whole
+                             : std::max<LSoundTime>(piece.end - piece.start, 0);
             } else {
                 p.items.push_back(OpenItem(sound));
             }
@@ -341,7 +345,7 @@ TEST_F(BatchJoin, TheFormatFollowsTheLongestMaterial)
         EXPECT_EQ(p.result.GetRate(), c.rate) << c.what;
         EXPECT_EQ(p.result.GetChannels(), c.channels) << c.what;
         EXPECT_EQ(p.result.GetLength(), expected) << c.what;
-        EXPECT_EQ(task.lines, (std::vector<std::string>{"Analyzing Files", "Joining Files"})) << c.what;
+        EXPECT_EQ(task.lines, (std::vector<std::string>{"0 Analyzing Files", "0 Joining Files"})) << c.what;
         sounds_.clear();
     }
 }
@@ -580,6 +584,9 @@ TEST_F(BatchJoin, DiskFilesWithACacheAreMeasuredWithoutDecoding)
     // Only the task's own test at the 4th of six counted items: neither the
     // choice nor the join decoded anything.
     EXPECT_EQ(task.asked, 1);
+    // Choosing loaded nothing: the files show only while they are joined.
+    EXPECT_EQ(task.sublines, (std::vector<std::string>{"1 a.wav", "2 Please Wait...", "1 b.wav",
+                                                       "2 Please Wait...", "1 a.wav", "2 Please Wait..."}));
     // Moved from the files' own caches: no new cache, no copy of a segment.
     EXPECT_EQ(Shape(p.result), (std::vector<Seg>{{ids[0], 72000}, {ids[1], 48000}, {ids[0], 72000}}));
     EXPECT_EQ(CacheFileCount(), caches);
