@@ -234,6 +234,11 @@ bool SpeechSynthesizer::SetVoice(const std::string& identifier)
     return espeak_SetVoiceByName(identifier.c_str()) == EE_OK;
 }
 
+bool SpeechSynthesizer::SetWordsPerMinute(int words)
+{
+    return espeak_SetParameter(espeakRATE, words, 0) == EE_OK;
+}
+
 bool SpeechSynthesizer::Speak(const std::string& text, SampleSink sink,
                               const LSpeechSynthesizerDelegate* delegate)
 {

@@ -74,6 +74,8 @@ public:
 
     int SampleRate() const { return rate_; }
     bool SetVoice(const std::string& identifier);
+    // The speaking rate of what is spoken next.
+    bool SetWordsPerMinute(int words);
     // Starts speaking and returns; the delegate (may be null) is told at the
     // end. Speaking already under way is stopped first, without a signal.
     bool Speak(const std::string& text, SampleSink sink, const LSpeechSynthesizerDelegate* delegate);
