@@ -28,6 +28,9 @@ const HostSetting kHosts[] = {
     {"AiService", "ai.orvosoftware.com:51234"},
     {"ProbeHost1", "www.google.com"},
     {"ProbeHost2", "www.wikipedia.org"},
+    {"SpeechServer", "tts.orvosoftware.com:51234"},
+    {"SpeechService", "ai.orvosoftware.com"},
+    {"NoticeHost", "download.orvosoftware.com"},
 };
 
 // A host text must not change where the rest of the address points.

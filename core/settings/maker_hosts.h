@@ -19,6 +19,9 @@ enum class MakerHost
     kAiService,       // "Servers"/"AiService": the AI processing service, HTTPS only
     kProbeHost1,      // "Servers"/"ProbeHost1": first well-known host of the reachability probe
     kProbeHost2,      // "Servers"/"ProbeHost2": the second one
+    kSpeechServer,    // "Servers"/"SpeechServer": the Elite voices, HTTPS only
+    kSpeechService,   // "Servers"/"SpeechService": the Premium voices, HTTPS only
+    kNoticeHost,      // "Servers"/"NoticeHost": the notification list, HTTPS only
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong
