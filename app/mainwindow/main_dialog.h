@@ -630,6 +630,10 @@ public:
     plat::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }
     bool IsAssistantBarActive() override { return assistantBarAttached; }
+    // Text to speech (app/mainwindow/speech/main_dialog_text_to_speech.cpp):
+    // the file a Synthesize Speech dialog made for this text, else the
+    // dialog over the text, as 16-bit WAV at path.
+    bool SynthesizeSpeechToFile(const char* text, const char* path) override;
     // Re-synchronises the window's overlays with the project's regions.
     virtual void SyncRegionOverlays(KRFileWindow* window);
     // The message bar with plain text, no links, close command 11001.
@@ -1603,9 +1607,9 @@ public:
     // The Isolate Vocals or Amplify Vocals dialog over the preview range;
     // each stores its own keys on OK.
     virtual bool RunVocalToolDialog(VocalToolDialogRequest* request);
-    // What the tools call whose owners have not landed: dialogs answer as
-    // dismissed, windows and commands do nothing.
-    virtual bool RunTextToSpeechDialog(std::string*) { return false; }
+    // The Synthesize Speech dialog over the text; true when it made a file,
+    // which SynthesizeSpeechToFile then hands over.
+    virtual bool RunTextToSpeechDialog(std::string* text);
     // The sound library window over the main player (stock_sound_dialog.cpp):
     // 0 nothing chosen, 1 a clip downloaded (its path), 2 the catalogue
     // could not be had.

@@ -3,6 +3,7 @@
 // background threads and saves the volume.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/events/notice_poller.h"
 
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
@@ -185,6 +186,11 @@ void MainDialog::OnReady()
         ShowTutorialCallout();
         Note("callout");
     }
+
+    // 10. The maker's notices, a few minutes from now on a thread of their
+    // own; the teardown stops it.
+    StartNotificationPoller(this);
+    Note("notice poller");
 }
 
 bool MainDialog::CanClose()

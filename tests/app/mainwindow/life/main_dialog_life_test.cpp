@@ -349,7 +349,10 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         steps.push_back("featured");
         if (c.callout)
             steps.push_back("callout");
+        steps.push_back("notice poller");
         EXPECT_EQ(trace_, steps);
+        // The poller runs on the frame's client until the window goes.
+        EXPECT_TRUE(window.notificationClient.IsRunning());
         EXPECT_EQ(window.GetOpenFileCount(), 0);
     }
     // Once per process.

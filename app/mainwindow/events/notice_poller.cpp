@@ -1,0 +1,68 @@
+#include "app/mainwindow/events/notice_poller.h"
+
+#include "app/mainwindow/main_dialog.h"
+#include "core/threads/signal_object.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/base/command_routing.h"
+
+#include <strings.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<PushNotification> gDelivered;
+
+// One question to the main thread and its answer.
+struct Exchange
+{
+    LSignalObject answered;
+    std::atomic<int> answer{2};
+};
+
+} // namespace
+
+const PushNotification* DeliveredNotification()
+{
+    return gDelivered.get();
+}
+
+bool IsOpenableNoticeAddress(const std::string& address)
+{
+    return strncasecmp(address.c_str(), "https://", 8) == 0 || strncasecmp(address.c_str(), "http://", 7) == 0;
+}
+
+void StartNotificationPoller(MainDialog* dialog)
+{
+    if (!dialog)
+        return;
+    std::weak_ptr<int> alive = dialog->deletionToken;
+    // Runs on the poller's thread; windows are asked about on the main one.
+    auto deliver = [dialog, alive](const PushNotification& notice) {
+        auto exchange = std::make_shared<Exchange>();
+        platform::RunLoop::Post([dialog, alive, exchange, notice] {
+            int answer = 2;
+            if (!alive.expired() && dialog->view) {
+                plat::Window* window = dialog->view->GetWindow();
+                const bool key = window && window->IsKeyWindow();
+                if (key && !dialog->messageBar.IsShown()) {
+                    gDelivered = std::make_unique<PushNotification>(notice);
+                    PostCommandToView(dialog->view.get(), kShowNoticeCommand);
+                    answer = 0;
+                } else {
+                    answer = 1;
+                }
+            }
+            exchange->answer = answer;
+            exchange->answered.Signal();
+        });
+        LThread* self = LThread::Current();
+        if (!self || self->Wait(exchange->answered, kWaitForever) != kWaitReady)
+            return 2;
+        return exchange->answer.load();
+    };
+    dialog->notificationClient.Start(
+        std::make_unique<NotificationPoller>(deliver, DefaultNotificationListPath(), DefaultNotificationUrl()));
+}
