@@ -33,6 +33,14 @@ void LSoundProcessParamInfo::Set(int32_t k, int32_t lo, int32_t hi, const char* 
     maximum.Put(hi);
 }
 
+void LSoundProcessParamInfo::SetByte(int32_t k, const void* lo, const void* hi, const char* n, const char* u)
+{
+    if (!Fill(k, 1, n, u))
+        return;
+    minimum.Put(lo ? *static_cast<const uint8_t*>(lo) : uint8_t(0));
+    maximum.Put(hi ? *static_cast<const uint8_t*>(hi) : uint8_t(0));
+}
+
 void LSoundProcessParamInfo::Set64(int32_t k, int64_t lo, int64_t hi, const char* n, const char* u)
 {
     if (!Fill(k, 8, n, u))

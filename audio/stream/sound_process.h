@@ -57,6 +57,9 @@ struct LSoundProcessParamInfo
 
     // 4-byte values: kind, range, name and unit; the caller stores the current value.
     void Set(int32_t kind, int32_t minimum, int32_t maximum, const char* name, const char* unit);
+    // 1-byte values (valueSize 1): min and max point at one byte each, read
+    // as the kind's type (signed dB for kind 4, unsigned otherwise).
+    void SetByte(int32_t kind, const void* minimum, const void* maximum, const char* name, const char* unit);
     // 8-byte integers (kind 7).
     void Set64(int32_t kind, int64_t minimum, int64_t maximum, const char* name, const char* unit);
     // 8-byte floats (kind 3).
@@ -65,7 +68,7 @@ struct LSoundProcessParamInfo
     int32_t kind = kInteger;
     char name[260] = {};
     char unit[260] = {};
-    uint32_t size = 4; // bytes of one value: 4, or 8 for kinds 3 and 7
+    uint32_t size = 4; // bytes of one value: 4, 1 (SetByte), or 8 for kinds 3 and 7
     LSoundProcessParamValue minimum;
     LSoundProcessParamValue maximum;
     LSoundProcessParamValue current;

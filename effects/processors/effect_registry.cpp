@@ -5,6 +5,7 @@
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/voice_pitch_shift.h"
 #include "effects/framework/base/channel_gain.h"
+#include "effects/plugins/chain/phaser_process.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/band_eq.h"
@@ -35,7 +36,6 @@ struct EffectType
 };
 
 // Rows for the effects that are here; every other id is kept as unknown.
-// Type 27 (Phaser) has no row yet.
 const EffectType kEffectTypes[] = {
     {1, []() -> LSoundProcess* { return new AmplifyProcess; }},
     {2, []() -> LSoundProcess* { return new CompressorProcess; }},
@@ -60,6 +60,7 @@ const EffectType kEffectTypes[] = {
     {22, []() -> LSoundProcess* { return new WahWahProcess; }},
     {23, []() -> LSoundProcess* { return new GraphicCompressorProcess; }},
     {24, []() -> LSoundProcess* { return new VoicePitchShifterProcess; }},
+    {27, []() -> LSoundProcess* { return new PhaserProcess; }},
     {28, []() -> LSoundProcess* { return new AMRadioProcess; }},
     {29, []() -> LSoundProcess* { return new TelephoneProcess; }},
     {30, []() -> LSoundProcess* { return new NoiseGateProcess; }},

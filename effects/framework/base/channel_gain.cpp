@@ -101,9 +101,10 @@ void ChannelGainProcess::GetParamInfo(int32_t index, LSoundProcessParamInfo& inf
     if (index < 0 || index >= channelCount)
         return;
     char name[64];
-    info.Set(LSoundProcessParamInfo::kDecibel, -40, 12, ChannelName(index, channelCount, name, sizeof name),
-             "dB");
-    info.current.Put<int32_t>(LdB<signed char>::FromAmplitude(gains[index]).value);
+    const signed char lo = -40, hi = 12;
+    info.SetByte(LSoundProcessParamInfo::kDecibel, &lo, &hi, ChannelName(index, channelCount, name, sizeof name),
+                 "dB");
+    info.current.Put<signed char>(LdB<signed char>::FromAmplitude(gains[index]).value);
 }
 
 void ChannelGainProcess::WriteSettings(LSDFWriter& writer) const

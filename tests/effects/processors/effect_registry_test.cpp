@@ -74,7 +74,7 @@ TEST_F(EffectRegistry, EachTypeIdMakesItsObject)
         {40, "Delay", 1, true},
         // Effects of later work, and ids that never had one, keep their id.
         {18, "Unknown", 1, true},
-        {27, "Unknown", 1, true},
+        {27, "Phaser", 1, true},
         {42, "Unknown", 1, true},
         {1000, "Unknown", 1, true},
         {16383, "Unknown", 1, true},
