@@ -3,6 +3,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/threads/helper_process_channel.h"
+#include "effects/plugins/host/vst_search.h"
 #include "platform/system/process_start.h"
 
 #include <clocale>
@@ -177,6 +178,7 @@ int RunRunMode()
     memset(&none, 0, sizeof none);
     for (int sig : {SIGQUIT, SIGILL, SIGFPE, SIGSEGV, SIGBUS})
         sigaction(sig, &none, nullptr);
+    RegisterVSTValidatorRunMode();
     if (!FindHelperRunMode(gProgramArgs[2]))
         return 1;
     setvbuf(stdout, nullptr, _IONBF, 0);

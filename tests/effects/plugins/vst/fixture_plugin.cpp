@@ -4,7 +4,9 @@
 // wrong magic, 5 a gain exporting only "main", 6 an instrument without
 // inputs that writes a click at each event's frame, 7 a gain that calls the
 // host from inside its dispatcher, 8 a gain with a single parameter, 9 a mono
-// gain, 10 a gain without replacing processing.
+// gain, 10 a gain without replacing processing, 11 an entry point that
+// crashes, 12 an entry point that never returns, 13 a library without an
+// entry point, 14 a gain named "fixture GAIN" (only the case differs).
 
 #include "tests/effects/plugins/vst/fixture_plugin.h"
 #include "effects/plugins/vst/vst2_abi.h"
@@ -144,7 +146,9 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effGetEffectName:
         if (gLog.refuseName)
             return -1;
-        std::strcpy(static_cast<char*>(ptr), FIXTURE_KIND == 2 ? "Fixture Chunks" : "Fixture Gain");
+        std::strcpy(static_cast<char*>(ptr), FIXTURE_KIND == 2    ? "Fixture Chunks"
+                                             : FIXTURE_KIND == 14 ? "fixture GAIN"
+                                                                  : "Fixture Gain");
         return 1;
     case effCanDo:
         return std::strcmp(static_cast<char*>(ptr), "receiveVstMidiEvent") == 0 ? gLog.canDoAnswer : 0;
@@ -255,6 +259,25 @@ FIXTURE_EXPORT AEffect* FixtureOlderMain(audioMasterCallback host) __asm__("main
 FIXTURE_EXPORT AEffect* FixtureOlderMain(audioMasterCallback host)
 {
     return Create(host);
+}
+#elif FIXTURE_KIND == 11
+FIXTURE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+    __builtin_trap();
+}
+#elif FIXTURE_KIND == 12
+FIXTURE_EXPORT AEffect* VSTPluginMain(audioMasterCallback)
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+#elif FIXTURE_KIND == 13
+// No entry point at all.
+FIXTURE_EXPORT int fixture_not_an_entry()
+{
+    return 13;
 }
 #else
 FIXTURE_EXPORT AEffect* VSTPluginMain(audioMasterCallback host)
