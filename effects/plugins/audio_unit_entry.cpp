@@ -54,6 +54,11 @@ bool FindAudioUnitComponent(const AudioComponentDescription&)
     return false; // no Audio Unit host on Linux
 }
 
+void EnumerateAudioUnits(std::vector<LSoundPluginInfo>&)
+{
+    // No component of any kind is installed here: the list stays as it was.
+}
+
 void LAudioUnitEntry::ResolveComponent(const AudioComponentDescription& d)
 {
     description = d;

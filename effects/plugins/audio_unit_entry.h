@@ -8,6 +8,7 @@
 #include "effects/plugins/plugin_info.h"
 
 #include <cstdint>
+#include <vector>
 
 // An Audio Unit component description (four-character codes).
 struct AudioComponentDescription
@@ -62,6 +63,11 @@ public:
 
 // Whether the system offers a component of that description; never on Linux.
 bool FindAudioUnitComponent(const AudioComponentDescription& description);
+
+// Appends the installed Audio Unit effects a user can choose from (effects,
+// music effects, offline effects; instruments are not among them). Linux
+// has no Audio Unit components, so nothing is appended.
+void EnumerateAudioUnits(std::vector<LSoundPluginInfo>& out);
 
 // The holder of an entry: one counted use of its record.
 using LAudioUnitEntryRef = LSoundPluginInfo;

@@ -198,22 +198,34 @@ void GenericParamEditor::BuildLayout()
     if (!effect || !view)
         return;
     const int32_t cellW = Nearest(30 * C), cellH = Nearest(1.29 * L);
-    char text[600];
     const int32_t count = effect->GetParamCount();
+    // One label column, as wide as the widest label, so the controls line up.
+    char text[600];
+    int32_t labelW = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t labelId = kGenericLabelFirstId + 2 * i;
+        labelW = std::max(labelW, LControl::MeasureTextWidth(this, labelId, LControl::GetText(this, labelId, text)) +
+                                      Nearest(C));
+    }
     for (int32_t i = 0; i < count; ++i) {
         const int32_t labelId = kGenericLabelFirstId + 2 * i, id = labelId + 1;
-        const int32_t labelW = LControl::MeasureTextWidth(this, labelId, LControl::GetText(this, labelId, text)) +
-                               Nearest(C);
         auto integer = std::find_if(integers.begin(), integers.end(), [&](const IntegerItem& it) { return it.id == id; });
         auto decimal = std::find_if(decimals.begin(), decimals.end(), [&](const DecimalItem& it) { return it.id == id; });
         root->BeginRow();
-        root->AddControl(labelId, labelW, cellH, 0, 0);
+        LGUILayoutTable* row = AddWeightedNestedTable(root, this, 0.0);
+        root->EndRow();
+        row->AddCell(new LGUILayoutControlCell(labelId, labelW, cellH, 0, 0, 0, 1));
+        row->AddStandardSpacing();
         if (integer != integers.end())
-            root->AddCell(new LGUILayoutWindowCell(integer->panel, cellW, cellH, 0, 0));
+            row->AddCell(new LGUILayoutWindowCell(integer->panel, cellW, cellH, 0, 0));
         else if (decimal != decimals.end())
-            root->AddCell(new LGUILayoutWindowCell(decimal->panel, cellW, cellH, 0, 0));
+            row->AddCell(new LGUILayoutWindowCell(decimal->panel, cellW, cellH, 0, 0));
         else if (LControl::Find(view.get(), id))
-            root->AddControl(id, cellW, cellH, 0, 0);
+            row->AddCell(new LGUILayoutControlCell(id, cellW, cellH, 0, 0, 0, 1));
+        row->AddCell(new LGUILayoutCell(0, 0, 100, 0));
+        // A gap between rows: the edits stand a little taller than their cells.
+        root->BeginRow();
+        root->AddCell(new LGUILayoutCell(0, Nearest(0.6 * L), 100, 0));
         root->EndRow();
     }
     root->BeginRow();

@@ -14,6 +14,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <poll.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,46 @@ std::string HomeFolder()
     return home ? home : "";
 }
 
+// The validator's view of its channel: status and progress go to the
+// parent; a cancel is data after the request. The end of the request
+// stream is no cancel, so a request read from a file is answered (a parent
+// that cancels closes the stream and ends a child that goes on itself).
+class ValidatorContext : public LTaskContext
+{
+public:
+    ValidatorContext(HelperProcessChannel* channel, int input) : channel_(channel), input_(input) {}
+
+    bool IsCancelled() override
+    {
+        if (cancelled_ || ended_)
+            return cancelled_;
+        pollfd p{input_, POLLIN, 0};
+        if (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
+            char c;
+            const ssize_t n = read(input_, &c, 1);
+            if (n > 0)
+                cancelled_ = true;
+            else
+                ended_ = true;
+        }
+        return cancelled_;
+    }
+    int Sleep(uint32_t ms) override { return channel_->Sleep(ms); }
+    int Wait(const LSignalObject& signal, uint32_t ms) override { return channel_->Wait(signal, ms); }
+    int WaitAny(LPollSet* set, uint32_t ms) override { return channel_->WaitAny(set, ms); }
+    void ShowMessage(const char* text) override { channel_->ShowMessage(text); }
+    void SetStatusText(const char* text, int line) override { channel_->SetStatusText(text, line); }
+    void SetProgress(double fraction) override { channel_->SetProgress(fraction); }
+    void BeginIndeterminateProgress() override { channel_->BeginIndeterminateProgress(); }
+    void EndIndeterminateProgress() override { channel_->EndIndeterminateProgress(); }
+
+private:
+    HelperProcessChannel* channel_;
+    int input_;
+    bool cancelled_ = false;
+    bool ended_ = false;
+};
+
 class ValidatorRunMode : public LHelperRunMode
 {
 public:
@@ -152,11 +193,12 @@ public:
     {
         VSTValidatorRequest request{};
         if (!channel->ReadRequest(&request, sizeof request)) {
-            channel->WriteResult(2, nullptr, 0);
+            channel->WriteResult(2, &request, sizeof request);
             return 2;
         }
         request.path[sizeof request.path - 1] = 0;
-        const int result = ValidateVSTPlugin(channel, request);
+        ValidatorContext context(channel, STDIN_FILENO);
+        const int result = ValidateVSTPlugin(&context, request);
         channel->WriteResult(result, &request, sizeof request);
         return result;
     }
