@@ -132,6 +132,20 @@ void LTranscriptWordSink::AddWord(const char* text, int64_t startMs, int64_t dur
 
 bool LTranscriptWordSink::Flush()
 {
+    if (collected_) {
+        // The words change owner: the caller frees them.
+        std::vector<TranscriptWord*> batch;
+        for (TranscriptWord* w = pending_.first; w;) {
+            TranscriptWord* next = w->next;
+            w->next = nullptr;
+            batch.push_back(w);
+            w = next;
+        }
+        pending_.first = nullptr;
+        if (!batch.empty())
+            collected_->push_back(std::move(batch));
+        return true;
+    }
     if (!failed_ && !AppendTranscriptBatch(id_, pending_))
         failed_ = true;
     FreeTranscriptWordList(&pending_);

@@ -6,6 +6,7 @@
 #include "core/text/string_long.h"
 
 #include <cstdint>
+#include <vector>
 
 class LAnalyzerManager;
 
@@ -65,6 +66,9 @@ public:
     // stored, so a later run resumes after the last word that reached the file.
     bool Flush();
     bool Failed() const { return failed_; }
+    // Batches go into batches instead of the side file, one list per batch
+    // (in-memory users such as batch transcripts); no event is posted.
+    void CollectInto(std::vector<std::vector<TranscriptWord*>>* batches) { collected_ = batches; }
 
     const TranscriptWordList& Pending() const { return pending_; }
     uint16_t Id() const { return id_; }
@@ -78,4 +82,5 @@ private:
     int64_t offset_;
     LAnalyzerManager* manager_;
     bool failed_ = false;
+    std::vector<std::vector<TranscriptWord*>>* collected_ = nullptr;
 };

@@ -1,0 +1,1094 @@
+#include "batch/batch_engine.h"
+
+#include "audio/analysis/speech_engines.h"
+#include "audio/analysis/transcript.h"
+#include "audio/meta/tags/file_tags.h"
+#include "audio/meta/tags/tag_set.h"
+#include "audio/storage/cache_streams.h"
+#include "batch/command_blocks.h"
+#include "core/files/app_folders.h"
+#include "core/files/file_lock.h"
+#include "core/files/show_in_folder.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
+#include "core/threads/task_context.h"
+#include "editor/commands/clipboard/paste_mix.h"
+#include "editor/commands/edits/insert_repeat_trim_edit.h"
+#include "editor/commands/effects/noise_reduction.h"
+#include "editor/commands/effects/sound_operations.h"
+#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/fades/crossfade_dialog.h"
+#include "editor/commands/lists/batch_state.h"
+#include "editor/filewindow/edit_document.h"
+#include "editor/files/file_loader.h"
+#include "editor/files/save_commands.h"
+#include "editor/files/save_sound.h"
+#include "effects/framework/stored_effect_settings.h"
+#include "effects/processors/eq_curve.h"
+#include "effects/processors/silence_tools.h"
+#include "platform/ui/alert.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <memory>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+const char* const kBatchOutputFormats[kBatchOutputFormatCount] = {
+    ".flac", ".wav", ".mov", ".aifc", ".caf", ".aac", ".m4a", ".m4r", ".mp3", ".amr", ".ogg", ".opus", ".mpc",
+    ".spx",  ".wma", ".aiff", ".aif", ".au",  ".gsm", ".raw", ".rss", ".vox", ".dct", ".txt", ".srt",
+};
+
+namespace {
+
+struct PluginEntry
+{
+    LSoundProcess* effect;
+    int32_t channels;
+};
+std::map<uint64_t, PluginEntry>& Plugins()
+{
+    static std::map<uint64_t, PluginEntry> table;
+    return table;
+}
+
+std::string Setting(const char* section, const char* name, const char* def = "")
+{
+    char text[kSettingTextSize] = {};
+    ReadSettingString(kSettingsCurrentUser, section, name, def, text);
+    return text;
+}
+
+// On unless the value starts with "0"; empty counts as on.
+bool SettingOn(const char* section, const char* name)
+{
+    return Setting(section, name)[0] != '0';
+}
+
+std::string BatchOutputFolder()
+{
+    std::string folder = Setting("BatchConverter", "OutputFolder");
+    if (folder.empty())
+        folder = Setting("Settings", "OpenFileDir");
+    if (folder.empty())
+        GetUserFolder(folder, LUserFolderKind::Music, "Music");
+    return folder;
+}
+
+// The extension of the last component, with its dot; empty when none.
+std::string SourceExtension(const std::string& path)
+{
+    const size_t sep = path.find_last_of("/\\");
+    const size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (sep != std::string::npos && dot < sep))
+        return "";
+    return path.substr(dot);
+}
+
+std::string SourceTitle(const std::string& path)
+{
+    const size_t sep = path.find_last_of("/\\");
+    std::string name = sep == std::string::npos ? path : path.substr(sep + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+std::string SourceFolder(const std::string& path)
+{
+    const size_t sep = path.find_last_of("/\\");
+    if (sep == std::string::npos || sep == 0)
+        return !path.empty() && path[0] == '/' ? "/" : "";
+    return path.substr(0, sep);
+}
+
+std::string MakeOutputPath(const std::string& folder, const std::string& title, const std::string& ext)
+{
+    std::string out = folder;
+    if (out.empty() || (out.back() != '/' && out.back() != '\\'))
+        out += '/';
+    return out + title + ext;
+}
+
+bool PathExists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsTranscript(const std::string& ext)
+{
+    return strcasecmp(ext.c_str(), ".txt") == 0 || strcasecmp(ext.c_str(), ".srt") == 0;
+}
+
+enum ConflictAnswer
+{
+    kConflictOverwrite = 1,
+    kConflictSkip = 2,
+    kConflictRename = 3,
+};
+
+struct RunValues
+{
+    bool sameFolder = true;
+    std::string defaultFolder;
+    bool askRaw = true, askVox = true;
+    bool askOnConflict = true;
+    int lastAnswer = kConflictRename;
+    bool speechPrepared = false;
+    bool overwriteOptions = false;
+};
+
+int AskConflict(plat::View* owner, const std::string& path, bool* repeat)
+{
+    (void)owner; // the alert is application-modal
+    plat::Alert alert;
+    alert.messageText = "Overwrite file";
+    char text[8192];
+    snprintf(text, sizeof text, "The output file %s already exists. Do you want to overwrite it?", path.c_str());
+    alert.informativeText = text;
+    alert.buttons = {"Overwrite", "Skip", "Rename"};
+    alert.showsSuppressionButton = true;
+    alert.suppressionTitle = "Repeat this action for any remaining conflicts";
+    alert.suppressionState = false;
+    const int answer = alert.RunModal() - plat::kAlertFirstButton;
+    *repeat = alert.suppressionState;
+    if (answer == 0)
+        return kConflictOverwrite;
+    if (answer == 1)
+        return kConflictSkip;
+    return kConflictRename;
+}
+
+// The document a file is worked on in: its sound, selection and cursor.
+struct BatchDocument
+{
+    explicit BatchDocument(const char* path, const LCutListAudio& sound) : doc(path, sound) {}
+    KREditDocument doc;
+    LCutListAudio& Sound() { return doc.sound; }
+    LSoundTime Start() const { return doc.selectionStart; }
+    LSoundTime End() const { return doc.selectionEnd; }
+};
+
+int RunOperation(LTaskContext* task, KREffectOperation& op, BatchDocument& d)
+{
+    op.sound = &d.Sound();
+    op.selectionStart = d.doc.selectionStart;
+    op.selectionEnd = d.doc.selectionEnd;
+    op.firstChannel = 0;
+    op.lastChannel = std::max(0, int32_t(d.Sound().GetChannels()) - 1);
+    op.channelMode = 0;
+    if (auto* stream = dynamic_cast<KRStreamEffectOperation*>(&op))
+        stream->document = &d.doc;
+    const int status = op.ApplyToSelection(task);
+    if (status == kEffectDone)
+        d.doc.selectionEnd = op.selectionEnd;
+    return status;
+}
+
+void ClampSelection(BatchDocument& d)
+{
+    const LSoundTime n = d.Sound().GetLength();
+    d.doc.selectionStart = std::clamp<LSoundTime>(d.doc.selectionStart, 0, n);
+    d.doc.selectionEnd = std::clamp<LSoundTime>(d.doc.selectionEnd, 0, n);
+    d.doc.cursor = std::clamp<LSoundTime>(d.doc.cursor, 0, n);
+}
+
+// Repeat Loop: the loop heard count + 1 times, as segments only.
+int RepeatLoop(LTaskContext* task, BatchDocument& d, int64_t count)
+{
+    LCutListAudio& sound = d.Sound();
+    LSoundTime start = d.Start(), end = d.End();
+    if (start == end) {
+        start = 0;
+        end = sound.GetLength();
+    }
+    const LSoundTime loop = end - start;
+    const uint32_t channels = sound.GetChannels();
+    if (loop <= 0 || channels == 0)
+        return kBatchFailed;
+    int64_t limit = (INT64_MAX - end) / loop / channels;
+    limit = std::min<int64_t>(limit, INT32_MAX);
+    LCutListAudio copy;
+    sound.CopyRangeTo(start, end, &copy);
+    // Every copy adds the loop's segments: keep their list within half of the
+    // memory that is free now.
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        const uint64_t perCopy = std::max<uint64_t>(1, copy.SegmentCount()) * (sizeof(LCutListSegment) + 32);
+        const uint64_t room = uint64_t(pages) * uint64_t(pageSize) / 2;
+        limit = std::min<int64_t>(limit, int64_t(room / perCopy));
+    }
+    if (count > limit) {
+        ShowMessageFormatted(task,
+                             "The specified repeat number of times %d has reached the maximum limit %d.Please "
+                             "specify a lower limit",
+                             int32_t(std::min<int64_t>(count, INT32_MAX)), int32_t(limit));
+        return kBatchFailed;
+    }
+    for (int64_t i = 0; i < count; ++i) {
+        if ((i & 1023) == 0 && task && task->IsCancelled())
+            return kBatchCancelled;
+        sound.Insert(start, copy);
+    }
+    return kBatchDone;
+}
+
+// Fades and the fade-and-trim commands: a gain envelope over the selection.
+int RunFade(LTaskContext* task, BatchDocument& d, uint32_t id, const CommandDataItem& item)
+{
+    const FadeCommandBlock block = ReadFadeBlock(item);
+    const int32_t rate = d.Sound().GetRate();
+    const LSoundTime F = BatchMsToFrames(int64_t(block.fadeMs), rate);
+    const LSoundTime T = BatchMsToFrames(int64_t(block.trimMs), rate);
+    const LSoundTime S = d.End() - (block.lengthsGiven ? 0 : d.Start());
+    if (S == 0 && F == 0)
+        return kBatchDone;
+    EnvelopeOperation op;
+    op.process.curve = block.curve;
+    LFadePointList& p = op.process.points;
+    const bool given = block.lengthsGiven;
+    switch (id) {
+    case 4006:
+        p = {{0, 0.0f}, {given ? F : S, 1.0f}};
+        break;
+    case 4007:
+        p = given ? LFadePointList{{S - F, 1.0f}, {S, 0.0f}} : LFadePointList{{0, 1.0f}, {S, 0.0f}};
+        break;
+    case 4013:
+        p = given ? LFadePointList{{S - T - F, 1.0f}, {S - T, 0.0f}} : LFadePointList{{0, 1.0f}, {S, 0.0f}};
+        break;
+    default: // 4051
+        p = {{0, 0.0f}, {given ? F + T : S, 1.0f}};
+        break;
+    }
+    for (LFadePoint& point : p)
+        point.position = std::max<LSoundTime>(0, point.position);
+    const int status = RunOperation(task, op, d);
+    if (status != kEffectDone)
+        return status;
+    if (id == 4013) {
+        const LSoundTime from = std::max<LSoundTime>(0, d.End() - T);
+        d.Sound().DeleteRange(from, d.Sound().GetLength());
+    } else if (id == 4051) {
+        const LSoundTime to = d.Start() + T;
+        if (to > 0)
+            d.Sound().DeleteRange(0, std::min(to, d.Sound().GetLength()));
+    }
+    ClampSelection(d);
+    return kBatchDone;
+}
+
+// Envelope and Stereo Pan: points in 1/44100 of the selection's length.
+int RunCurve(LTaskContext* task, BatchDocument& d, const CommandDataItem& item, bool pan)
+{
+    const uint8_t* block = UsableCommandBlock(item, pan ? kPanBlockSize : kEnvelopeBlockSize);
+    if (!block)
+        return kBatchFailed;
+    std::vector<CommandCurvePoint> points;
+    if (!(pan ? ReadPanPoints(block, &points) : ReadEnvelopePoints(block + 8, &points)))
+        return kBatchFailed;
+    const double scale = double(d.End() - d.Start()) / 44100.0;
+    if (pan) {
+        std::vector<PositionValue> values;
+        for (const CommandCurvePoint& c : points)
+            values.push_back({int64_t(std::llround(double(c.time) * scale)), int64_t(uint8_t(c.pan))});
+        StereoPanOperation op;
+        op.points = &values;
+        return RunOperation(task, op, d);
+    }
+    EnvelopeOperation op;
+    for (const CommandCurvePoint& c : points)
+        op.process.points.push_back({LSoundTime(std::llround(double(c.time) * scale)), c.gain});
+    return RunOperation(task, op, d);
+}
+
+int OpenSecondSound(LTaskContext* task, const std::string& path, LCutListAudio* out)
+{
+    if (path.empty())
+        return kBatchFailed;
+    FileLoadRequest request;
+    request.path = path;
+    request.sound = out;
+    request.promptSettings = true;
+    return LoadAudioFileIntoCutList(task, &request) == kLoadDone ? kBatchDone : kBatchFailed;
+}
+
+int RunTrim(LTaskContext* task, BatchDocument& d, AutoTrimSettings* settings, bool automatic)
+{
+    TrimSilencesOperation op;
+    op.settings = settings;
+    op.autoTrim = automatic ? 1 : 0;
+    return RunOperation(task, op, d);
+}
+
+// One command; 0 done, 1 cancelled, 2 failed.
+int RunCommand(LTaskContext* task, BatchDocument& d, const CommandDataItem& item, const KRBatchStateData& state)
+{
+    const uint32_t id = uint32_t(item.command);
+    LCutListAudio& sound = d.Sound();
+    const int32_t rate = sound.GetRate();
+    auto block = [&](size_t size) { return UsableCommandBlock(item, size); };
+    switch (id) {
+    case 1015:
+    case 1016:
+    case 1017: {
+        LConvertAudioRequest request;
+        request.list = &sound;
+        request.rate = rate;
+        request.channels = sound.GetChannels();
+        if (id == 1015) {
+            const uint8_t* b = block(4);
+            request.rate = b ? int32_t(BlockValue<uint32_t>(b, 0))
+                             : ReadSettingInt("StoredValues", "ConvertSampleRate", 44100);
+        } else {
+            const uint8_t* b = block(1);
+            request.channels = b ? b[0] : (id == 1016 ? 1 : 2);
+        }
+        if (request.rate < 1 || request.channels < 1)
+            return kBatchFailed;
+        const LSoundTime oldLength = sound.GetLength();
+        const int status = ConvertAudioFormat(task, request);
+        if (status == 0 && oldLength > 0 && sound.GetLength() != oldLength) {
+            // Positions follow the new rate.
+            const double f = double(sound.GetLength()) / double(oldLength);
+            d.doc.selectionStart = LSoundTime(std::llround(double(d.doc.selectionStart) * f));
+            d.doc.selectionEnd = LSoundTime(std::llround(double(d.doc.selectionEnd) * f));
+            d.doc.cursor = LSoundTime(std::llround(double(d.doc.cursor) * f));
+        }
+        ClampSelection(d);
+        return status == 0 ? kBatchDone : status == 1 ? kBatchCancelled : kBatchFailed;
+    }
+    case 2010:
+        if (d.End() > d.Start())
+            sound.DeleteRange(d.Start(), d.End());
+        d.doc.selectionEnd = d.doc.cursor = d.doc.selectionStart;
+        ClampSelection(d);
+        return kBatchDone;
+    case 2011:
+        d.doc.selectionStart = d.doc.selectionEnd = d.doc.cursor;
+        return kBatchDone;
+    case 2014: {
+        int64_t s, e, c;
+        if (const uint8_t* b = block(24)) {
+            s = BlockValue<int64_t>(b, 0);
+            e = BlockValue<int64_t>(b, 8);
+            c = BlockValue<int64_t>(b, 16);
+        } else {
+            s = ReadSettingInt64("StoredValues", "SelectSpecifiedTimeStart", 0);
+            e = ReadSettingInt64("StoredValues", "SelectSpecifiedTimeEnd", 0);
+            c = 0;
+        }
+        const LSoundTime n = sound.GetLength();
+        auto frames = [&](int64_t ms) { return ms < 1 ? 0 : std::min<LSoundTime>(BatchMsToFrames(ms, rate), n); };
+        d.doc.selectionStart = frames(s);
+        d.doc.selectionEnd = frames(e);
+        d.doc.cursor = frames(c);
+        if (d.doc.selectionEnd <= d.doc.selectionStart)
+            d.doc.selectionStart = d.doc.selectionEnd = d.doc.cursor;
+        return kBatchDone;
+    }
+    case 2016: {
+        const uint8_t* b = block(4);
+        const int64_t count = b ? int64_t(BlockValue<uint32_t>(b, 0)) : ReadSettingInt("StoredValues", "RepeatNumTimes", 1);
+        return RepeatLoop(task, d, count);
+    }
+    case 2017:
+        sound.Crop(d.Start(), d.End());
+        d.doc.selectionEnd -= d.doc.selectionStart;
+        d.doc.selectionStart = 0;
+        d.doc.cursor = 0;
+        ClampSelection(d);
+        return kBatchDone;
+    case 2018:
+        if (d.Start() > 0) {
+            const LSoundTime cut = d.Start();
+            sound.DeleteRange(0, cut);
+            d.doc.selectionStart = 0;
+            d.doc.selectionEnd -= cut;
+            d.doc.cursor = std::max<LSoundTime>(0, d.doc.cursor - cut);
+        }
+        ClampSelection(d);
+        return kBatchDone;
+    case 2019:
+        sound.DeleteRange(d.End(), sound.GetLength());
+        ClampSelection(d);
+        return kBatchDone;
+    case 2020:
+    case 2055:
+    case 2056: {
+        AutoTrimSettings settings = AutoTrimEdgeSettings(id != 2056, id != 2055);
+        return RunTrim(task, d, &settings, true);
+    }
+    case 2025:
+        if (d.End() > d.Start()) {
+            const LSoundTime length = d.End() - d.Start();
+            sound.DeleteRange(d.Start(), d.End());
+            sound.InsertSilence(d.Start(), length);
+        }
+        return kBatchDone;
+    case 2027:
+    case 2028:
+    case 2029: {
+        const uint8_t* b = block(4);
+        const int64_t ms = b ? int64_t(BlockValue<uint32_t>(b, 0)) : ReadSettingInt("StoredValues", "SilenceTimes", 0);
+        const LSoundTime length = BatchMsToFrames(ms, rate);
+        if (length <= 0)
+            return kBatchDone;
+        const LSoundTime at = id == 2027 ? 0 : id == 2028 ? d.doc.cursor : sound.GetLength();
+        sound.InsertSilence(at, length);
+        return kBatchDone;
+    }
+    case 2030:
+    case 2031:
+    case 2032: {
+        const uint8_t* b = block(260);
+        LCutListAudio inserted;
+        if (!b || OpenSecondSound(task, BlockPath(b), &inserted) != kBatchDone)
+            return kBatchFailed;
+        InsertSoundRequest request;
+        request.document = &sound;
+        request.sound = &inserted;
+        request.kind = id == 2030 ? kInsertAtStart : id == 2031 ? kInsertAtCursor : kInsertAtEnd;
+        request.position = d.doc.cursor;
+        LSoundTime at = 0, length = 0;
+        const int status = InsertSoundTask(task, request, &at, &length);
+        ClampSelection(d);
+        return status == 0 ? kBatchDone : status == 1 ? kBatchCancelled : kBatchFailed;
+    }
+    case 2037:
+    case 2076: {
+        AutoTrimSettings settings;
+        ReadAutoTrimSettings(&settings);
+        if (const uint8_t* b = block(64)) {
+            settings.threshold = int8_t(b[0]);
+            settings.thresholdIsAbsolute = b[1];
+            settings.shortestSilence = BlockValue<int64_t>(b, 8);
+            settings.newFixedLength = BlockValue<int64_t>(b, 16);
+            settings.startMargin = BlockValue<int64_t>(b, 24);
+            settings.endPad = BlockValue<int64_t>(b, 32);
+            settings.newLengthFraction = BlockValue<double>(b, 40);
+            settings.startAndEndOnly = b[48];
+            settings.trimLeading = b[49];
+            settings.trimTrailing = b[50];
+            // +56 named a list of the writing process: never followed.
+            settings.regions.clear();
+        }
+        return RunTrim(task, d, &settings, false);
+    }
+    case 2044: {
+        const uint8_t* b = block(264);
+        LCutListAudio clip;
+        if (!b || OpenSecondSound(task, BlockPath(b), &clip) != kBatchDone)
+            return kBatchFailed;
+        PasteMixRequest request;
+        request.document = &d.doc;
+        request.clip = &clip;
+        request.volume = int8_t(std::clamp(ReadSettingInt("MixBasic", "Volume", 0), -127, 127));
+        request.pan = ReadSettingInt("MixBasic", "Pan", 50);
+        return ApplyPasteMix(task, request);
+    }
+    case 4001: {
+        const uint8_t* b = block(2);
+        const int32_t percent = b ? BlockValue<int16_t>(b, 0) : ReadSettingInt("StoredValues", "AmplifyGain", 100);
+        if (d.Start() > d.End() || percent == 100)
+            return kBatchDone;
+        LCutListAudio copy;
+        sound.CopyRangeTo(d.Start(), d.End(), &copy);
+        copy.ScaleGain(float(percent) / 100.0f);
+        sound.DeleteRange(d.Start(), d.End());
+        sound.Insert(d.Start(), copy);
+        return kBatchDone;
+    }
+    case 4002: {
+        NormalizeOperation op;
+        op.settings.Read("Settings");
+        if (const uint8_t* b = block(16)) {
+            op.settings.target = BlockValue<float>(b, 0);
+            op.settings.method = BlockValue<int32_t>(b, 4);
+            op.settings.preset = BlockValue<int32_t>(b, 8);
+            op.settings.percentile = BlockValue<float>(b, 12);
+        }
+        return RunOperation(task, op, d);
+    }
+    case 4003:
+    case 4012: {
+        LEQCurve curve;
+        const uint8_t* b = block(kCurveRecordSize);
+        if (b) {
+            DecodeCurveRecord(b, kCurveRecordSize, &curve);
+        } else if (id == 4003) {
+            std::string folder;
+            GetAppSupportFolder(folder);
+            if (!ReadEqualizerFile(&curve, JoinPath(folder.c_str(), "equalizer.dat", "").c_str()))
+                curve = LEQCurve();
+        } else {
+            ReadDRCCurvePoints(curve, "DRCPoints");
+        }
+        if (id == 4003) {
+            EqualizeOperation op;
+            op.curve = &curve;
+            return RunOperation(task, op, d);
+        }
+        CompressorOperation op;
+        op.settings = &curve;
+        return RunOperation(task, op, d);
+    }
+    case 4004: {
+        EchoOperation op;
+        if (const uint8_t* b = block(8)) {
+            op.timeMs = BlockValue<uint32_t>(b, 0);
+            op.gain = uint32_t(BlockValue<int16_t>(b, 4));
+        } else {
+            op.timeMs = ReadSettingInt("StoredValues", "EchoTime", 800);
+            op.gain = uint32_t(ReadSettingInt("StoredValues", "EchoGain", 50));
+        }
+        return RunOperation(task, op, d);
+    }
+    case 4005: {
+        ReverbSettings r;
+        ReadReverbSettings(&r);
+        if (const uint8_t* b = block(12)) {
+            r.decay = BlockValue<uint32_t>(b, 0);
+            r.predelayMs = BlockValue<uint32_t>(b, 4);
+            r.diffusion = b[8];
+            r.wetDb = int8_t(b[9]);
+            r.dryDb = int8_t(b[10]);
+        }
+        ReverbOperation op;
+        op.decayMs = int32_t(r.decay == 0 || r.decay > 4000 ? ReadSettingInt("StoredValues", "ReverbDecay", 100) : r.decay);
+        op.predelayMs = int32_t(r.predelayMs == 0 || r.predelayMs > 2000
+                                    ? ReadSettingInt("StoredValues", "ReverbPredelay", 10)
+                                    : r.predelayMs);
+        op.diffusion = r.diffusion == 0 || r.diffusion > 100
+                           ? uint8_t(ReadSettingInt("StoredValues", "ReverbDiffusion", 50))
+                           : r.diffusion;
+        op.wetDb = r.wetDb;
+        op.dryDb = r.dryDb;
+        return RunOperation(task, op, d);
+    }
+    case 4006:
+    case 4007:
+    case 4013:
+    case 4051:
+        return RunFade(task, d, id, item);
+    case 4008:
+        return RunCurve(task, d, item, false);
+    case 4023:
+        return RunCurve(task, d, item, true);
+    case 4009: {
+        AGCOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4010: {
+        NoiseLevelReductionOperation op;
+        const uint8_t* b = block(1);
+        op.level = b ? int8_t(b[0]) : ReadSettingInt("StoredValues", "NoiseGateLevel", -30);
+        return RunOperation(task, op, d);
+    }
+    case 4011: {
+        HighPassOperation op;
+        const uint8_t* b = block(4);
+        op.cutoffHz = b ? int32_t(BlockValue<uint32_t>(b, 0)) : ReadSettingInt("StoredValues", "LowCutFreq", 250);
+        return RunOperation(task, op, d);
+    }
+    case 4015:
+    case 4016:
+    case 4017: {
+        SpeedPitchOperation op;
+        op.mode = id - 4015;
+        static const char* const keys[] = {"ConstPitchSpeed", "ConstSpeed", "ConstPitch"};
+        const uint8_t* b = block(8);
+        op.percent = b ? BlockValue<double>(b, 0) : ReadSettingInt("StoredValues", keys[id - 4015], 100000) / 1000.0;
+        return RunOperation(task, op, d);
+    }
+    case 4018: {
+        DCOffsetOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4019: {
+        ReverseOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4021: {
+        // The block's handle is only a key into the live plug-in table.
+        const uint8_t* b = block(272);
+        if (!b)
+            return kBatchFailed;
+        const auto it = Plugins().find(BlockValue<uint64_t>(b, 264));
+        if (it == Plugins().end() || !it->second.effect)
+            return kBatchFailed;
+        PluginOperation op;
+        op.effect = it->second.effect;
+        op.pluginChannels = it->second.channels;
+        return RunOperation(task, op, d);
+    }
+    case 4022: {
+        const CrossfadeValues v = ReadCrossfadeValues("CrossFade");
+        CrossfadeRequest request;
+        request.document = &d.doc;
+        request.fadeOutStartMs = v.fadeOutStartMs;
+        request.fadeOutLengthMs = v.fadeOutMs;
+        request.fadeInStartMs = v.fadeInStartMs;
+        request.fadeInLengthMs = v.fadeInMs;
+        request.gapMs = v.gapMs;
+        request.fadeOutCurve = uint32_t(v.fadeOutCurve);
+        request.fadeInCurve = uint32_t(v.fadeInCurve);
+        if (const uint8_t* b = block(57)) {
+            request.fadeOutStartMs = BlockValue<int64_t>(b, 8);
+            request.fadeOutLengthMs = int64_t(BlockValue<uint64_t>(b, 16));
+            request.fadeInStartMs = BlockValue<int64_t>(b, 24);
+            request.fadeInLengthMs = int64_t(BlockValue<uint64_t>(b, 32));
+            request.gapMs = BlockValue<int64_t>(b, 40);
+            request.fadeOutCurve = BlockValue<uint32_t>(b, 48);
+            request.fadeInCurve = BlockValue<uint32_t>(b, 52);
+            request.replaceWhole = b[56] != 0;
+        }
+        const int status = ApplyCrossfade(task, &request);
+        return status == 0 ? kBatchDone : status == 1 ? kBatchCancelled : kBatchFailed;
+    }
+    case 4024: {
+        AutoNoiseReductionOperation op;
+        const uint8_t* b = block(1);
+        op.percentile = uint8_t(b ? int8_t(b[0]) : ReadSettingInt("StoredValues", "SSNoiseThreshold", 30));
+        return RunOperation(task, op, d);
+    }
+    case 4027: {
+        SampleNoiseReductionOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4031: {
+        PhaserOperation op;
+        uint32_t time = uint32_t(ReadSettingInt("Phaser", "Time", 5)), gain = uint32_t(ReadSettingInt("Phaser", "Gain", 100));
+        if (const uint8_t* b = block(8)) {
+            time = BlockValue<uint32_t>(b, 0);
+            gain = BlockValue<uint32_t>(b, 4);
+        }
+        op.process.delay_ms = int32_t(time);
+        op.process.gain_percent = int32_t(gain);
+        return RunOperation(task, op, d);
+    }
+    case 4033: {
+        VibratoOperation op;
+        op.process.frequency = ReadSettingDouble("Vibrato", "VibratoModFreq", 10.0);
+        op.process.depth = ReadSettingDouble("Vibrato", "VibratoDepthSemiTones", 0.19);
+        if (const uint8_t* b = block(16)) {
+            op.process.frequency = BlockValue<double>(b, 0);
+            op.process.depth = BlockValue<double>(b, 8);
+        }
+        return RunOperation(task, op, d);
+    }
+    case 4034: {
+        TremoloOperation op;
+        op.process.frequency = ReadSettingInt("Tremolo", "Freq", 5000) / 1000.0;
+        op.process.depth = uint16_t(ReadSettingInt("Tremolo", "Depth", 50));
+        if (const uint8_t* b = block(16)) {
+            op.process.frequency = BlockValue<double>(b, 0);
+            op.process.depth = BlockValue<uint16_t>(b, 8);
+        }
+        return RunOperation(task, op, d);
+    }
+    case 4035: {
+        DopplerSettings s;
+        ReadDopplerSettings(&s);
+        if (const uint8_t* b = block(16)) {
+            s.velocityKmh = BlockValue<double>(b, 0);
+            s.horizontalPercent = BlockValue<uint16_t>(b, 8);
+            s.verticalMetres = BlockValue<uint16_t>(b, 10);
+            s.envelopeChange = b[12];
+        }
+        DopplerOperation op;
+        op.process.velocity = s.velocityKmh * 5.0 / 18.0;
+        op.process.horizontal = s.horizontalPercent;
+        op.process.vertical = s.verticalMetres;
+        op.process.envelope = s.envelopeChange;
+        return RunOperation(task, op, d);
+    }
+    case 4036: {
+        WahWahSettings s;
+        ReadWahWahSettings(&s);
+        if (const uint8_t* b = block(16)) {
+            s.resonancePercent = BlockValue<uint16_t>(b, 0);
+            s.depthPercent = BlockValue<uint16_t>(b, 2);
+            s.centreHz = BlockValue<uint16_t>(b, 4);
+            s.wahHz = BlockValue<double>(b, 8);
+        }
+        WahWahOperation op;
+        op.process.resonance = s.resonancePercent;
+        op.process.depth = s.depthPercent;
+        op.process.centre = s.centreHz;
+        op.process.wah_frequency = s.wahHz;
+        return RunOperation(task, op, d);
+    }
+    case 4039: {
+        AMRadioOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4040: {
+        TelephoneOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4043:
+    case 4067: {
+        NoiseGateSettings s;
+        ReadNoiseGateSettings(&s);
+        if (const uint8_t* b = block(16)) {
+            s.holdMs = BlockValue<uint32_t>(b, 0);
+            s.releaseMs = BlockValue<uint32_t>(b, 4);
+            s.attackMs = BlockValue<uint32_t>(b, 8);
+            s.thresholdDb = int8_t(b[12]);
+            s.attenuationDb = int8_t(b[13]);
+        }
+        NoiseGateOperation op;
+        op.values.hold = s.holdMs;
+        op.values.release = s.releaseMs;
+        op.values.attack = s.attackMs;
+        op.values.threshold.value = s.thresholdDb;
+        op.values.attenuation.value = s.attenuationDb;
+        return RunOperation(task, op, d);
+    }
+    case 4057: {
+        ChannelSwapOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 4058: {
+        PhaseInversionOperation op;
+        return RunOperation(task, op, d);
+    }
+    case 7009: {
+        ClickRepairParams params;
+        params.sensitivity = uint32_t(std::clamp(ReadSettingInt("Settings", "ClickSensitivity", 50), 1, 100));
+        params.maxLengthMs = uint32_t(ReadSettingInt("Settings", "MaxClickLength", 8));
+        if (const uint8_t* b = block(8)) {
+            params.sensitivity = std::clamp<uint32_t>(BlockValue<uint32_t>(b, 0), 1, 100);
+            params.maxLengthMs = BlockValue<uint32_t>(b, 4);
+        }
+        ClickRepairOperation op;
+        op.params = &params;
+        return RunOperation(task, op, d);
+    }
+    case 9403:
+        d.doc.selectionStart = 0;
+        d.doc.selectionEnd = sound.GetLength();
+        return kBatchDone;
+    case 2022:
+    case 2023:
+    case 2050:
+    case 2052:
+    case 4029:
+    case 4030:
+    case 4032:
+    case 4037:
+    case 4038:
+    case 4042:
+        // Not wired into batch runs yet: refused rather than passed over.
+        if (task)
+            task->ShowMessage("This command cannot run in a batch yet.");
+        return kBatchFailed;
+    default:
+        (void)state;
+        return kBatchDone; // every other id is passed over
+    }
+}
+
+// Collects the recogniser's stretches; 0 done, else the run's status.
+int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, std::string* text,
+               std::vector<TranscriptSegment>* segments)
+{
+    LSoundSource stream;
+    CreateCutListSource(stream, sound);
+    if (task) {
+        task->SetStatusText("Speech Analysis", 0);
+        task->SetStatusText("Please wait...", 1);
+    }
+    std::vector<std::vector<TranscriptWord*>> batches;
+    LTranscriptWordSink sink(0, 1000, 0); // frames at 1000 Hz are milliseconds
+    sink.CollectInto(&batches);
+    int status;
+    const bool system = Setting("SpeechCommand", "EngineML") == "0";
+    LStringLongTemplate<char> systemText;
+    if (system) {
+        if (task)
+            task->BeginIndeterminateProgress();
+        LSystemTranscriptionJob job(stream, &sink);
+        job.textOutput = &systemText;
+        job.engine = ReadSettingInt("SpeechCommand", "Engine", 0);
+        const std::string speaker = Setting("SpeechCommand", "Speaker");
+        snprintf(job.speaker, sizeof job.speaker, "%s", speaker.c_str());
+        snprintf(job.language, sizeof job.language, "%s", "en-US");
+        status = RunSystemSpeechRecognizer(task, &job);
+        if (task)
+            task->EndIndeterminateProgress();
+    } else {
+        if (!run.speechPrepared) {
+            if (task)
+                task->SetStatusText("Preparing Speech Components", 0);
+            if (DownloadSpeechComponents(task) != 0)
+                return kBatchFailed;
+            run.speechPrepared = true;
+            if (task) {
+                task->SetStatusText("Speech Analysis", 0);
+                task->SetStatusText("Please wait...", 1);
+            }
+        }
+        LNeuralTranscriptionJob job(stream, &sink);
+        status = RunNeuralSpeechRecognizer(&job, task);
+    }
+    sink.Flush();
+    // A system stretch is one segment; a neural group of words is one.
+    auto add = [&](const std::vector<TranscriptWord*>& words) {
+        if (words.empty())
+            return;
+        TranscriptSegment segment;
+        if (!text->empty())
+            *text += ' ';
+        segment.offset = text->size();
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (i)
+                *text += ' ';
+            *text += words[i]->text.Text();
+        }
+        segment.length = text->size() - segment.offset;
+        segment.startMs = words.front()->start;
+        segment.endMs = words.back()->start + words.back()->length;
+        segments->push_back(segment);
+    };
+    for (const auto& batch : batches) {
+        if (system)
+            for (TranscriptWord* w : batch)
+                add({w});
+        else
+            add(batch);
+    }
+    for (auto& batch : batches)
+        for (TranscriptWord* w : batch)
+            delete w;
+    if (segments->empty() && system)
+        *text = systemText.Text();
+    if (status == 1)
+        return kBatchCancelled;
+    if (status != 0 || text->empty())
+        return kBatchFailed;
+    return kBatchDone;
+}
+
+} // namespace
+
+int64_t BatchMsToFrames(int64_t ms, int32_t rate)
+{
+    if (rate < 1)
+        return 0;
+    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+}
+
+std::string FormatSrtTime(int64_t ms)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.2d:%.2d:%.2d,%.3d", int(ms / 3600000), int((ms / 60000) % 60),
+             int((ms / 1000) % 60), int(ms % 1000));
+    return text;
+}
+
+std::string BuildSrtDocument(const std::string& text, const std::vector<TranscriptSegment>& segments)
+{
+    std::string out;
+    int number = 1;
+    for (const TranscriptSegment& s : segments) {
+        out += std::to_string(number++) + "\n";
+        out += FormatSrtTime(s.startMs) + " --> " + FormatSrtTime(s.endMs) + "\n";
+        if (s.offset < text.size())
+            out += text.substr(s.offset, s.length);
+        out += "\n\n";
+    }
+    return out;
+}
+
+int WriteTranscriptFile(LTaskContext* task, const char* path, const std::string& text,
+                        const std::vector<TranscriptSegment>& segments)
+{
+    const bool srt = strcasecmp(SourceExtension(path).c_str(), ".srt") == 0;
+    const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return kBatchFailed;
+    int status = kBatchDone;
+    const int locked = task ? LockFileWithRetry(task, fd, LOCK_EX, 500) : LockFileWithRetry(fd, LOCK_EX, 500);
+    if (locked != 0) {
+        // A transcript that could not be written is a failure, for ".txt" too.
+        status = kBatchFailed;
+    } else {
+        const std::string body = srt ? BuildSrtDocument(text, segments) : text;
+        if (ftruncate(fd, 0) != 0)
+            status = kBatchFailed;
+        size_t done = 0;
+        while (status == kBatchDone && done < body.size()) {
+            const ssize_t n = write(fd, body.data() + done, body.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                status = kBatchFailed;
+            else
+                done += size_t(n);
+        }
+        flock(fd, LOCK_UN);
+    }
+    if (!srt)
+        fsetxattr(fd, "user.com.apple.TextEncoding", "utf-8;134217984", 15, 0);
+    close(fd);
+    return status;
+}
+
+void RegisterBatchPlugin(uint64_t handle, LSoundProcess* effect, int32_t channels)
+{
+    Plugins()[handle] = {effect, channels};
+}
+
+void UnregisterBatchPlugin(uint64_t handle)
+{
+    Plugins().erase(handle);
+}
+
+int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* report)
+{
+    if (!state)
+        return kBatchFailed;
+    RunValues run;
+    run.sameFolder = SettingOn("BatchConverter", "SameOutputFolder");
+    run.defaultFolder = BatchOutputFolder();
+    run.overwriteOptions = ChooseFeatureVariant("KLANGOROvrwrtbchon", "KLANGOROvrwrtbchoff");
+    const bool sameFormat = SettingOn("BatchConverter", "SaveSameFileFormat");
+    const int32_t formatIndex = ReadSettingInt("BatchConverter", "SaveFileFormat", 0);
+
+    for (const std::string& source : state->files) {
+        if (task && task->IsCancelled())
+            return kBatchCancelled;
+        const std::string sourceExt = SourceExtension(source);
+        std::string outExt = sourceExt;
+        if (!sameFormat) {
+            if (formatIndex < 0 || size_t(formatIndex) >= kBatchOutputFormatCount)
+                return kBatchFailed;
+            outExt = kBatchOutputFormats[formatIndex];
+        }
+        const std::string folder = run.sameFolder ? SourceFolder(source) : run.defaultFolder;
+        const std::string title = SourceTitle(source);
+        std::string output = MakeOutputPath(folder, title, outExt);
+        if (output.size() > kBatchMaxPathBytes)
+            return kBatchFailed; // never cut into another file's name
+
+        if (run.overwriteOptions && PathExists(output)) {
+            const int32_t option = ReadSettingInt("BatchConverter", "OverwriteOption", 0);
+            int answer = kConflictRename;
+            if (option == 2) {
+                answer = kConflictOverwrite;
+            } else if (option == 1) {
+                if (run.askOnConflict) {
+                    bool repeat = false;
+                    run.lastAnswer = AskConflict(state->ownerView, output, &repeat);
+                    if (repeat)
+                        run.askOnConflict = false;
+                }
+                answer = run.lastAnswer;
+            }
+            if (answer == kConflictSkip)
+                continue;
+            if (answer == kConflictRename) {
+                for (int n = 1;; ++n) {
+                    output = MakeOutputPath(folder, title + "_" + std::to_string(n), outExt);
+                    if (!PathExists(output))
+                        break;
+                }
+                if (output.size() > kBatchMaxPathBytes)
+                    return kBatchFailed;
+            }
+        }
+
+        LCutListAudio opened;
+        FileLoadRequest request;
+        request.path = source;
+        request.sound = &opened;
+        const bool raw = sourceExt == ".raw", vox = sourceExt == ".vox";
+        request.promptSettings = raw ? run.askRaw : vox ? run.askVox : false;
+        const int loaded = LoadAudioFileIntoCutList(task, &request);
+        if (raw)
+            run.askRaw = request.promptSettings;
+        if (vox)
+            run.askVox = request.promptSettings;
+        if (loaded != kLoadDone) {
+            if (loaded == kLoadCancelled && task && task->IsCancelled())
+                return kBatchCancelled;
+            if (report)
+                report->skipped.push_back(source);
+            continue;
+        }
+        if (task && task->IsCancelled())
+            return kBatchCancelled;
+
+        auto document = std::make_unique<BatchDocument>(source.c_str(), opened);
+        opened.Clear();
+        document->doc.selectionStart = 0;
+        document->doc.selectionEnd = document->Sound().GetLength();
+        document->doc.cursor = 0;
+        TagSet tags;
+        ReadFileTags(&tags, source.c_str());
+
+        for (const CommandDataItem& item : state->commands) {
+            if (task && task->IsCancelled())
+                return kBatchCancelled;
+            const int status = RunCommand(task, *document, item, *state);
+            if (status == kBatchCancelled)
+                return kBatchCancelled;
+            if (status != kBatchDone)
+                return kBatchFailed;
+        }
+        if (task && task->IsCancelled())
+            return kBatchCancelled;
+
+        if (IsTranscript(outExt)) {
+            std::string text;
+            std::vector<TranscriptSegment> segments;
+            const int status = Transcribe(task, run, document->Sound(), &text, &segments);
+            if (status != kBatchDone)
+                return status;
+            if (WriteTranscriptFile(task, output.c_str(), text, segments) != kBatchDone)
+                return kBatchFailed;
+        } else {
+            SaveRequest save;
+            save.sound = &document->Sound();
+            save.path = output;
+            save.sourcePath = source;
+            save.owner = state->ownerView;
+            const int saved = SaveSoundAsFile(task, &save);
+            if (saved == kSaveSoundCancelled)
+                return kBatchCancelled;
+            if (saved != kSaveSoundDone)
+                return kBatchFailed;
+            output = save.path;
+            WriteEncodedByTag(output.c_str(), &tags);
+        }
+        if (report)
+            report->written.push_back(output);
+    }
+
+    const bool sameFolderOff = Setting("BatchConverter", "SameOutputFolder") == "0";
+    if (sameFolderOff && !state->previewOnly)
+        ShowFileInFolder(run.defaultFolder.c_str());
+    if (state->previewOnly)
+        return kBatchDone;
+    IncrementUsageCounter(
+        ("Batch" + std::string(sameFormat ? ".same"
+                                          : (formatIndex >= 0 && size_t(formatIndex) < kBatchOutputFormatCount
+                                                 ? kBatchOutputFormats[formatIndex]
+                                                 : "")))
+            .c_str());
+    return kBatchDone;
+}
