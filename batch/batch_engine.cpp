@@ -28,7 +28,7 @@
 #include "effects/framework/stored_effect_settings.h"
 #include "effects/processors/eq_curve.h"
 #include "effects/processors/silence_tools.h"
-#include "platform/ui/alert.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -152,23 +152,17 @@ struct RunValues
 
 int AskConflict(plat::View* owner, const std::string& path, bool* repeat)
 {
-    (void)owner; // the alert is application-modal
-    plat::Alert alert;
-    alert.messageText = "Overwrite file";
-    char text[8192];
-    snprintf(text, sizeof text, "The output file %s already exists. Do you want to overwrite it?", path.c_str());
-    alert.informativeText = text;
-    alert.buttons = {"Overwrite", "Skip", "Rename"};
-    alert.showsSuppressionButton = true;
-    alert.suppressionTitle = "Repeat this action for any remaining conflicts";
-    alert.suppressionState = false;
-    const int answer = alert.RunModal() - plat::kAlertFirstButton;
-    *repeat = alert.suppressionState;
-    if (answer == 0)
-        return kConflictOverwrite;
-    if (answer == 1)
-        return kConflictSkip;
-    return kConflictRename;
+    LStringLongTemplate<char> text;
+    text.Format("The output file %s already exists. Do you want to overwrite it?", path.c_str());
+    LMessageBox box(owner, text.Text(), "Overwrite file");
+    snprintf(box.button1, sizeof box.button1, "%s", "Overwrite");
+    snprintf(box.button2, sizeof box.button2, "%s", "Skip");
+    snprintf(box.button3, sizeof box.button3, "%s", "Rename");
+    box.showSuppression = true;
+    snprintf(box.suppressionText, sizeof box.suppressionText, "%s", "Repeat this action for any remaining conflicts");
+    const int answer = box.Show();
+    *repeat = box.suppressed;
+    return answer == 1 ? kConflictOverwrite : answer == 3 ? kConflictRename : kConflictSkip;
 }
 
 // The document a file is worked on in: its sound, selection and cursor.
@@ -846,36 +840,50 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
         status = RunNeuralSpeechRecognizer(&job, task);
     }
     sink.Flush();
-    // A system stretch is one segment; a neural group of words is one.
-    auto add = [&](const std::vector<TranscriptWord*>& words) {
-        if (words.empty())
-            return;
-        TranscriptSegment segment;
-        if (!text->empty())
-            *text += ' ';
-        segment.offset = text->size();
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (i)
-                *text += ' ';
-            *text += words[i]->text.Text();
-        }
-        segment.length = text->size() - segment.offset;
-        segment.startMs = words.front()->start;
-        segment.endMs = words.back()->start + words.back()->length;
-        segments->push_back(segment);
-    };
-    for (const auto& batch : batches) {
-        if (system)
-            for (TranscriptWord* w : batch)
-                add({w});
+    // Every stretch the recogniser delivered is one segment. The system
+    // recogniser also hands over its whole text: segments point into it where
+    // their text is found there, in order; otherwise the stretches are joined.
+    std::vector<TranscriptWord*> words;
+    for (const auto& batch : batches)
+        words.insert(words.end(), batch.begin(), batch.end());
+    std::sort(words.begin(), words.end(),
+              [](const TranscriptWord* a, const TranscriptWord* b) { return a->start < b->start; });
+    const std::string whole = system ? systemText.Text() : "";
+    bool inWhole = !whole.empty();
+    size_t from = 0;
+    for (const TranscriptWord* w : words) {
+        const std::string piece = w->text.Text();
+        const size_t at = inWhole ? whole.find(piece, from) : std::string::npos;
+        if (at == std::string::npos)
+            inWhole = false;
         else
-            add(batch);
+            from = at + piece.size();
+        (void)at;
     }
-    for (auto& batch : batches)
-        for (TranscriptWord* w : batch)
-            delete w;
+    if (inWhole)
+        *text = whole;
+    from = 0;
+    for (const TranscriptWord* w : words) {
+        const std::string piece = w->text.Text();
+        TranscriptSegment segment;
+        if (inWhole) {
+            segment.offset = text->find(piece, from);
+            from = segment.offset + piece.size();
+        } else {
+            if (!text->empty())
+                *text += ' ';
+            segment.offset = text->size();
+            *text += piece;
+        }
+        segment.length = piece.size();
+        segment.startMs = w->start;
+        segment.endMs = w->start + w->length;
+        segments->push_back(segment);
+    }
+    for (TranscriptWord* w : words)
+        delete w;
     if (segments->empty() && system)
-        *text = systemText.Text();
+        *text = whole;
     if (status == 1)
         return kBatchCancelled;
     if (status != 0 || text->empty())

@@ -34,6 +34,7 @@ PACKAGES=(
   unzip
   sox
   libsox-fmt-all
+  attr
   ffmpeg
   mkvtoolnix
   libavformat-dev

@@ -1,0 +1,413 @@
+#include "batch/batch_engine.h"
+
+#include "batch/command_blocks.h"
+#include "tests/batch/batch_test_helper.h"
+#include "tests/lock_holder.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+using batchtest::Command;
+using batchtest::CountingTask;
+using batchtest::PutLE;
+using batchtest::Set;
+using batchtest::Shell;
+
+namespace {
+
+std::vector<uint8_t> U32Block(uint32_t v)
+{
+    std::vector<uint8_t> b;
+    PutLE<uint32_t>(&b, 0, v);
+    return b;
+}
+
+std::vector<uint8_t> SelectBlock(int64_t startMs, int64_t endMs, int64_t cursorMs)
+{
+    std::vector<uint8_t> b;
+    PutLE<int64_t>(&b, 0, startMs);
+    PutLE<int64_t>(&b, 8, endMs);
+    PutLE<int64_t>(&b, 16, cursorMs);
+    return b;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+class BatchEngineRun : public BatchFixture
+{
+};
+
+// A stereo 44.1 kHz tone through Convert Sample Rate (block 22050) and
+// Convert to Mono comes out at 22050 Hz with one channel.
+TEST_F(BatchEngineRun, RateAndMonoConversionsReachTheSavedFile)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav")};
+    state.commands.push_back(Command(1015, U32Block(22050)));
+    state.commands.push_back(Command(1016));
+    OutputFormat(1);
+    CountingTask task;
+    BatchRunReport report;
+    ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    const std::string out = out_ + "/tone.wav";
+    ASSERT_EQ(report.written, std::vector<std::string>{out});
+    EXPECT_EQ(Soxi("-r", out), "22050");
+    EXPECT_EQ(Soxi("-c", out), "1");
+    EXPECT_EQ(Soxi("-s", out), "44100");
+}
+
+// Select, Amplify 200, Repeat Loop 2 and Trim Start only move segments: the
+// reopened source's cache is the only cache file before and after the run,
+// while a rate conversion does render one.
+TEST_F(BatchEngineRun, EditListCommandsRenderNothing)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 2.0, 2, "0.25")};
+    OutputFormat(1);
+    CountingTask first;
+    ASSERT_EQ(BatchEngine(&first, &state, nullptr), kBatchDone); // decodes the source once
+    const int caches = CacheFileCount();
+    ASSERT_GE(caches, 1);
+
+    state.commands.push_back(Command(2014, SelectBlock(500, 2000, 0)));
+    std::vector<uint8_t> amplify;
+    PutLE<int32_t>(&amplify, 0, 200); // written as 4 bytes, read from 2
+    state.commands.push_back(Command(4001, amplify));
+    state.commands.push_back(Command(2016, U32Block(2)));
+    state.commands.push_back(Command(2018));
+    CountingTask task;
+    int most = 0;
+    task.probe = [&] { most = std::max(most, CacheFileCount()); };
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    EXPECT_EQ(most, caches);
+    EXPECT_EQ(CacheFileCount(), caches);
+
+    const std::string out = out_ + "/tone.wav";
+    // 0.5 s cut from the front of 2 s with [0.5, 2) heard three times: 4.5 s,
+    // all of it at twice the level.
+    EXPECT_EQ(Soxi("-s", out), std::to_string(44100 * 9 / 2));
+    const double peak = std::stod(Shell("sox '" + out + "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+    EXPECT_NEAR(peak, 0.5, 0.01);
+
+    // The probe sees a render: a rate conversion's cache lives until its file is saved.
+    state.commands = {Command(1015, U32Block(22050))};
+    CountingTask converting;
+    most = 0;
+    converting.probe = [&] { most = std::max(most, CacheFileCount()); };
+    ASSERT_EQ(BatchEngine(&converting, &state, nullptr), kBatchDone);
+    EXPECT_GT(most, caches);
+}
+
+TEST_F(BatchEngineRun, SilenceLengthsFollowTheMillisecondRule)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 1.0, 1)};
+    state.commands.push_back(Command(1015, U32Block(22050)));
+    state.commands.push_back(Command(2027, U32Block(1999))); // 22050 + 1999 x 22050 / 1000 mod part
+    state.commands.push_back(Command(2029));                 // "SilenceTimes" 250
+    Set("StoredValues", "SilenceTimes", "250");
+    OutputFormat(1);
+    CountingTask task;
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    const int64_t expected = 22050 + (1 * 22050 + (999 * 22050) / 1000) + (250 * 22050) / 1000;
+    EXPECT_EQ(Soxi("-s", out_ + "/tone.wav"), std::to_string(expected));
+}
+
+TEST_F(BatchEngineRun, ConflictsFollowTheOverwriteOption)
+{
+    Set("Software", "SVar", "KLANGOROvrwrtbchon");
+    const std::string source = Tone("song.wav", 0.2, 1);
+    OutputFormat(1);
+    for (const char* name : {"song.wav", "song_1.wav", "song_2.wav"})
+        ASSERT_TRUE(std::ofstream(out_ + "/" + name) << "keep");
+    KRBatchStateData state;
+    state.files = {source};
+
+    // 0 (the default) appends the first free number.
+    CountingTask task;
+    BatchRunReport report;
+    ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    EXPECT_EQ(report.written, std::vector<std::string>{out_ + "/song_3.wav"});
+    EXPECT_EQ(Slurp(out_ + "/song.wav"), "keep");
+    EXPECT_EQ(Soxi("-s", out_ + "/song_3.wav"), "8820");
+
+    // 2 overwrites.
+    Set("BatchConverter", "OverwriteOption", "2");
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    EXPECT_EQ(Soxi("-s", out_ + "/song.wav"), "8820");
+    EXPECT_TRUE(alerts_.empty());
+
+    // With the flag off an existing output is overwritten whatever the option.
+    Set("Software", "SVar", "KLANGOROvrwrtbchoff");
+    Set("BatchConverter", "OverwriteOption", "0");
+    ASSERT_TRUE(std::ofstream(out_ + "/song.wav") << "keep");
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    EXPECT_EQ(Soxi("-s", out_ + "/song.wav"), "8820");
+    EXPECT_FALSE(Exists(out_ + "/song_4.wav"));
+}
+
+TEST_F(BatchEngineRun, ThePromptAsksUntilItsBoxIsTicked)
+{
+    Set("Software", "SVar", "KLANGOROvrwrtbchon");
+    Set("BatchConverter", "OverwriteOption", "1");
+    OutputFormat(1);
+    KRBatchStateData state;
+    state.files = {Tone("a.wav", 0.1, 1), Tone("b.wav", 0.1, 1), Tone("c.wav", 0.1, 1)};
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        ASSERT_TRUE(std::ofstream(out_ + "/" + name) << "keep");
+
+    // Skip, unticked: every conflict asks.
+    answers_ = {2, 2, 2};
+    CountingTask task;
+    BatchRunReport report;
+    ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    ASSERT_EQ(alerts_.size(), 3u);
+    EXPECT_TRUE(report.written.empty());
+    EXPECT_EQ(alerts_[0].title, "Overwrite file");
+    EXPECT_EQ(alerts_[0].text, "The output file " + out_ + "/a.wav already exists. Do you want to overwrite it?");
+    EXPECT_EQ(alerts_[0].buttons, (std::vector<std::string>{"Overwrite", "Skip", "Rename"}));
+    EXPECT_EQ(alerts_[0].box, "Repeat this action for any remaining conflicts");
+    EXPECT_EQ(Slurp(out_ + "/c.wav"), "keep");
+
+    // Rename with the box ticked: one question settles all three.
+    alerts_.clear();
+    answers_ = {3};
+    tick_ = true;
+    ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    EXPECT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(report.written,
+              (std::vector<std::string>{out_ + "/a_1.wav", out_ + "/b_1.wav", out_ + "/c_1.wav"}));
+}
+
+TEST_F(BatchEngineRun, UnusableSettingsAndPathsEndTheRunWithTwo)
+{
+    const std::string source = Tone("tone.wav", 0.1, 1);
+    KRBatchStateData state;
+    state.files = {source};
+    CountingTask task;
+    for (const char* index : {"25", "99", "-1"}) {
+        OutputFormat(0);
+        Set("BatchConverter", "SaveFileFormat", index);
+        EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed) << index;
+    }
+    // An output path over 259 bytes is refused, not cut into another name.
+    OutputFormat(1);
+    std::string deep = out_;
+    while (deep.size() < 250) {
+        deep += "/folder";
+        mkdir(deep.c_str(), 0700);
+    }
+    Set("BatchConverter", "OutputFolder", deep);
+    BatchRunReport report;
+    EXPECT_EQ(BatchEngine(&task, &state, &report), kBatchFailed);
+    EXPECT_TRUE(report.written.empty());
+    EXPECT_EQ(Shell("find '" + out_ + "' -type f | wc -l"), "0");
+}
+
+TEST_F(BatchEngineRun, AnUnopenableFileIsSkippedAndReported)
+{
+    const std::string broken = in_ + "/broken.wav";
+    ASSERT_TRUE(std::ofstream(broken) << "not audio at all");
+    KRBatchStateData state;
+    state.files = {broken, in_ + "/missing.wav", Tone("good.wav", 0.1, 1)};
+    OutputFormat(1);
+    CountingTask task;
+    BatchRunReport report;
+    EXPECT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    EXPECT_EQ(report.skipped, (std::vector<std::string>{broken, in_ + "/missing.wav"}));
+    EXPECT_EQ(report.written, std::vector<std::string>{out_ + "/good.wav"});
+    EXPECT_EQ(Shell("ls '" + out_ + "'"), "good.wav");
+}
+
+// Every cancellation test of a run, whichever it is, ends the run with 1 and
+// leaves no output for the file being worked on.
+TEST_F(BatchEngineRun, CancellationAtAnyTestGivesOne)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 0.5, 1)};
+    state.commands = {Command(9403), Command(2011)};
+    OutputFormat(1);
+    CountingTask whole;
+    ASSERT_EQ(BatchEngine(&whole, &state, nullptr), kBatchDone);
+    const int total = whole.checks;
+    ASSERT_GE(total, 5); // before the file, after opening, per command, before writing
+    unlink((out_ + "/tone.wav").c_str());
+    for (int n = 1; n <= total; ++n) {
+        CountingTask task;
+        task.cancelAt = n;
+        const int status = BatchEngine(&task, &state, nullptr);
+        if (status == kBatchDone)
+            unlink((out_ + "/tone.wav").c_str()); // the save's own late tests may let it finish
+        else
+            EXPECT_EQ(status, kBatchCancelled) << n;
+        if (status == kBatchCancelled) {
+            EXPECT_FALSE(Exists(out_ + "/tone.wav")) << n;
+        }
+    }
+}
+
+TEST_F(BatchEngineRun, CommandsThatNeedTheirBlockFailWithoutIt)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 0.2, 2)};
+    OutputFormat(1);
+    std::vector<uint8_t> unknownPlugin(272, 0);
+    PutLE<uint64_t>(&unknownPlugin, 264, 0x1234);
+    const struct
+    {
+        const char* what;
+        CommandDataItem command;
+    } cases[] = {
+        {"Envelope without a block", Command(4008)},
+        {"Envelope with a short block", Command(4008, std::vector<uint8_t>(1551, 0))},
+        {"Stereo Pan without a block", Command(4023)},
+        {"VST without a block", Command(4021)},
+        {"VST naming no live plug-in", Command(4021, unknownPlugin)},
+        {"Insert File without a block", Command(2030)},
+        {"Mix with File without a block", Command(2044)},
+    };
+    for (const auto& c : cases) {
+        state.commands = {c.command};
+        CountingTask task;
+        EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed) << c.what;
+        EXPECT_FALSE(Exists(out_ + "/tone.wav")) << c.what;
+    }
+    // An envelope block with too many points is refused too.
+    std::vector<uint8_t> envelope(kEnvelopeBlockSize, 0);
+    PutLE<uint64_t>(&envelope, 8, 65);
+    state.commands = {Command(4008, envelope)};
+    CountingTask task;
+    EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
+}
+
+TEST_F(BatchEngineRun, EnvelopePointsScaleOverTheSelection)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 1.0, 1, "0.5")};
+    OutputFormat(1);
+    // Full gain to silence: a span of 44100 units is the whole selection, so
+    // the middle of the file is at half gain.
+    std::vector<uint8_t> envelope(kEnvelopeBlockSize, 0);
+    PutLE<uint64_t>(&envelope, 8, 2);
+    PutLE<int64_t>(&envelope, 16 + 8, 0);
+    PutLE<float>(&envelope, 16 + 16, 1.0f);
+    PutLE<int64_t>(&envelope, 16 + 24 + 8, 44100);
+    PutLE<float>(&envelope, 16 + 24 + 16, 0.0f);
+    state.commands = {Command(4008, envelope)};
+    CountingTask task;
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    const std::string out = out_ + "/tone.wav";
+    auto peak = [&](const char* trim) {
+        return std::stod(Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+    };
+    EXPECT_NEAR(peak("0 0.01"), 0.5, 0.01);
+    EXPECT_NEAR(peak("0.495 0.01"), 0.25, 0.01);
+    EXPECT_LT(peak("0.99 0.01"), 0.01);
+}
+
+TEST_F(BatchEngineRun, RepeatLoopRefusesCountsBeyondItsLimit)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 0.1, 1)};
+    state.commands = {Command(2016, U32Block(2000000000u))};
+    OutputFormat(1);
+    CountingTask task;
+    EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
+    ASSERT_EQ(task.messages.size(), 1u);
+    const std::string& m = task.messages[0];
+    EXPECT_EQ(m.rfind("The specified repeat number of times 2000000000 has reached the maximum limit ", 0), 0u) << m;
+    EXPECT_EQ(m.substr(m.size() - 29), ".Please specify a lower limit");
+    EXPECT_FALSE(Exists(out_ + "/tone.wav"));
+
+    // A count of 0 plays the loop once: nothing changes.
+    state.commands = {Command(2016, U32Block(0))};
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    EXPECT_EQ(Soxi("-s", out_ + "/tone.wav"), "4410");
+}
+
+TEST_F(BatchEngineRun, FadeOutAndTrimCutsTheTail)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 1.0, 1, "0.5")};
+    OutputFormat(1);
+    std::vector<uint8_t> fade(32, 0);
+    PutLE<uint64_t>(&fade, 0, 200);  // fade
+    PutLE<uint64_t>(&fade, 16, 300); // trim
+    fade[24] = 1;
+    state.commands = {Command(4013, fade)};
+    CountingTask task;
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    const std::string out = out_ + "/tone.wav";
+    EXPECT_EQ(Soxi("-s", out), "30870"); // 44100 - 300 ms
+    auto peak = [&](const char* trim) {
+        return std::stod(Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+    };
+    EXPECT_NEAR(peak("0 0.4"), 0.5, 0.02);
+    EXPECT_LT(peak("0.68 0.02"), 0.1);
+}
+
+TEST_F(BatchEngineRun, UsageCounterAndPreview)
+{
+    KRBatchStateData state;
+    CountingTask task;
+    OutputFormat(8);
+    Set("BatchConverter", "SameOutputFolder", "1");
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "UsageStats", "Batch.mp3", "", value);
+    EXPECT_STREQ(value, "1");
+    EXPECT_FALSE(Exists(shown_)); // outputs beside their sources: no folder to show
+    state.previewOnly = true;
+    Set("BatchConverter", "SameOutputFolder", "0");
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    EXPECT_FALSE(Exists(shown_));
+    ReadSettingString(kSettingsCurrentUser, "UsageStats", "Batch.mp3", "", value);
+    EXPECT_STREQ(value, "1");
+    Set("BatchConverter", "SaveSameFileFormat", "");
+    state.previewOnly = false;
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    ReadSettingString(kSettingsCurrentUser, "UsageStats", "Batch.same", "", value);
+    EXPECT_STREQ(value, "1");
+    EXPECT_NE(Shell("cat '" + shown_ + "'").find("out"), std::string::npos);
+}
+
+// Both settings empty: the output replaces its source in place.
+TEST_F(BatchEngineRun, EmptySettingsKeepFolderAndFormat)
+{
+    Set("BatchConverter", "OutputFolder", "");
+    const std::string source = Tone("tone.wav", 0.5, 1);
+    KRBatchStateData state;
+    state.files = {source};
+    state.commands = {Command(1015, U32Block(8000))};
+    CountingTask task;
+    BatchRunReport report;
+    ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    EXPECT_EQ(report.written, std::vector<std::string>{source});
+    EXPECT_EQ(Soxi("-r", source), "8000");
+}
+
+TEST(BatchFrames, MillisecondsBecomeFramesByTheIntegerRule)
+{
+    const struct
+    {
+        int64_t ms;
+        int32_t rate;
+        int64_t frames;
+    } cases[] = {
+        {1000, 44100, 44100}, {1500, 44100, 66150}, {999, 22050, 22027}, {1, 44100, 44},
+        {300, 48000, 14400},  {3723004, 1000, 3723004}, {500, 0, 0}, {500, -5, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BatchMsToFrames(c.ms, c.rate), c.frames) << c.ms << " at " << c.rate;
+}
