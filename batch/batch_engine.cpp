@@ -21,10 +21,18 @@
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/fades/crossfade_dialog.h"
 #include "editor/commands/lists/batch_state.h"
+#include "editor/commands/split/split_points.h"
+#include "editor/commands/split/split_request.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/files/file_loader.h"
 #include "editor/files/save_commands.h"
 #include "editor/files/save_sound.h"
+#include "editor/files/split_engine.h"
+#include "audio/stream/chorus.h"
+#include "audio/stream/voice_pitch_shift.h"
+#include "effects/processors/distortion.h"
+#include "effects/processors/flanger.h"
+#include "effects/processors/pitch_processes.h"
 #include "effects/framework/stored_effect_settings.h"
 #include "effects/processors/eq_curve.h"
 #include "effects/processors/silence_tools.h"
@@ -325,6 +333,80 @@ int RunTrim(LTaskContext* task, BatchDocument& d, AutoTrimSettings* settings, bo
     op.settings = settings;
     op.autoTrim = automatic ? 1 : 0;
     return RunOperation(task, op, d);
+}
+
+// An effect object held by the operation under the command's own name.
+template <class P> class NamedProcessOperation : public EmbeddedProcessOperation<P>
+{
+public:
+    explicit NamedProcessOperation(const char* name) : name_(name) {}
+    const char* GetName() const override { return name_; }
+
+private:
+    const char* name_;
+};
+
+// The split commands write their parts themselves from a copy of the sound;
+// the file's own sound stays as it is.
+int RunSplit(LTaskContext* task, BatchDocument& d, const CommandDataItem& item, const KRBatchStateData& state)
+{
+    KRSplitRequest request;
+    request.kind = 6; // no usable record: nothing the split engine can do
+    request.partCount = 1;
+    if (const uint8_t* b = UsableCommandBlock(item, kSplitRequestBlobSize))
+        SplitRequestFromBlob(b, kSplitRequestBlobSize, &request); // run-time fields come back cleared
+    const std::string source = d.doc.Path();
+    snprintf(request.baseName, sizeof request.baseName, "%s", SourceTitle(source).c_str());
+    KREditDocument part(source.c_str(), d.Sound());
+    part.selectionStart = d.doc.selectionStart;
+    part.selectionEnd = d.doc.selectionEnd;
+    part.cursor = d.doc.cursor;
+    AddMarkerBookmarks(&part, source.c_str());
+    request.document = &part;
+    request.bookmarks = &part.bookmarks;
+    request.owner = state.ownerView;
+    const LSoundTime length = part.sound.GetLength();
+    const int32_t rate = part.sound.GetRate();
+    int status = kBatchDone;
+    switch (request.kind) {
+    case kSplitAtSilences:
+        status = KRSilentRegionSearchTask::Search(task, &part, request.silenceThresholdDb, request.silenceMs,
+                                                  &request.ranges);
+        break;
+    case kSplitAtBookmarks:
+        if (part.bookmarks.empty()) {
+            FreeSplitRanges(&request.ranges);
+            return kBatchDone;
+        }
+        break;
+    case kSplitFixedLength: {
+        const LSoundTime interval = BatchMsToFrames(request.intervalMs, rate);
+        if (interval > 0) {
+            if (interval > length) {
+                LMessageBox box(state.ownerView,
+                                "The interval length is longer than the file. No intervals can be created.",
+                                "Interval too long");
+                box.Show();
+            }
+            request.partLength = interval;
+            request.fixedPartCount = uint32_t(std::min<LSoundTime>((length + interval - 1) / interval, UINT32_MAX));
+        } else if (request.partCount > 0) {
+            request.partLength = length / LSoundTime(request.partCount);
+            request.fixedPartCount = request.partCount;
+        }
+        break;
+    }
+    case kSplitAutomatic:
+        if (request.byQuantity && request.partCount > 0 && rate > 0)
+            request.intervalMs = length * 1000 / rate / int64_t(request.partCount);
+        break;
+    default:
+        break;
+    }
+    if (status == kBatchDone)
+        status = SplitSoundToFiles(task, &request);
+    FreeSplitRanges(&request.ranges);
+    return status == 0 ? kBatchDone : status == 1 ? kBatchCancelled : kBatchFailed;
 }
 
 // One command; 0 done, 1 cancelled, 2 failed.
@@ -780,16 +862,84 @@ int RunCommand(LTaskContext* task, BatchDocument& d, const CommandDataItem& item
     case 2023:
     case 2050:
     case 2052:
+        return RunSplit(task, d, item, state);
     case 4029:
-    case 4030:
+    case 4030: {
+        VocalRemoverSettings v;
+        ReadVocalRemoverSettings(&v);
+        if (const uint8_t* b = block(8)) {
+            v.panPosition = b[0];
+            v.panWidth = b[1];
+            v.vocalLevelDb = int8_t(b[2]);
+            v.bassLimitHz = BlockValue<uint16_t>(b, 4);
+            v.channelSubtraction = b[6] != 0;
+        }
+        if (v.channelSubtraction || sound.GetChannels() < 2) {
+            VocalRemovalOperation op;
+            return RunOperation(task, op, d);
+        }
+        NamedProcessOperation<ReduceVocalsProcess> op("Reduce Vocals");
+        op.process.settings.pan = int8_t(v.panPosition);
+        op.process.settings.width = v.panWidth;
+        op.process.settings.level = v.vocalLevelDb;
+        op.process.settings.bass = v.bassLimitHz;
+        return RunOperation(task, op, d);
+    }
     case 4032:
-    case 4037:
-    case 4038:
-    case 4042:
-        // Not wired into batch runs yet: refused rather than passed over.
-        if (task)
-            task->ShowMessage("This command cannot run in a batch yet.");
-        return kBatchFailed;
+    case 4037: {
+        ModulationDelaySettings m;
+        if (id == 4032)
+            ReadFlangerSettings(&m);
+        else
+            ReadChorusSettings(&m);
+        if (const uint8_t* b = block(24)) {
+            m.delayMs = uint32_t(BlockValue<int32_t>(b, 0));
+            m.modulationHz = BlockValue<double>(b, 8);
+            m.depthPercent = uint32_t(BlockValue<int32_t>(b, 16));
+            m.gainPercent = uint32_t(BlockValue<int32_t>(b, 20));
+        }
+        if (id == 4032) {
+            FlangerProcess process;
+            process.delay_ms = int32_t(m.delayMs);
+            process.frequency = m.modulationHz;
+            process.depth_percent = int32_t(m.depthPercent);
+            process.gain_percent = int32_t(m.gainPercent);
+            FlangerOperation op;
+            op.effect = &process;
+            return RunOperation(task, op, d);
+        }
+        ChorusProcess process(int32_t(m.delayMs), m.modulationHz, int32_t(m.depthPercent), int32_t(m.gainPercent));
+        ChorusOperation op;
+        op.effect = &process;
+        return RunOperation(task, op, d);
+    }
+    case 4038: {
+        DistortionSettings s;
+        ReadDistortionSettings(&s);
+        if (const uint8_t* b = block(8)) {
+            s.degreePercent = BlockValue<int32_t>(b, 0);
+            s.levelDb = BlockValue<int32_t>(b, 4);
+        }
+        DistortionProcess process;
+        process.degree = s.degreePercent / 100.0;
+        process.level = float(std::pow(10.0, std::clamp(s.levelDb, -127, 127) / 20.0));
+        process.gain = 100;
+        DistortionOperation op;
+        op.effect = &process;
+        return RunOperation(task, op, d);
+    }
+    case 4042: {
+        VoiceChangeSettings v;
+        ReadVoiceChangeSettings(&v);
+        if (const uint8_t* b = block(16)) {
+            v.pitchFactor = BlockValue<double>(b, 0);
+            v.pitchMethod = b[8] != 0;
+        }
+        NamedProcessOperation<VoicePitchShifterProcess> op("Voice Change");
+        op.process.ratio = std::isfinite(v.pitchFactor) ? std::clamp(v.pitchFactor, 0.25, 4.0) : 1.0;
+        op.process.preserve_formants = v.pitchMethod ? 1 : 0;
+        return RunOperation(task, op, d);
+    }
     default:
         (void)state;
         return kBatchDone; // every other id is passed over

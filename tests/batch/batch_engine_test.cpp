@@ -411,3 +411,95 @@ TEST(BatchFrames, MillisecondsBecomeFramesByTheIntegerRule)
     for (const auto& c : cases)
         EXPECT_EQ(BatchMsToFrames(c.ms, c.rate), c.frames) << c.ms << " at " << c.rate;
 }
+
+#include "editor/commands/split/split_request.h"
+
+// Equal parts by count: the parts are written by the split engine, the file
+// itself goes on unchanged; the record's run-time fields are never followed.
+TEST_F(BatchEngineRun, SplitWritesPartsAndLeavesTheSoundAlone)
+{
+    KRBatchStateData state;
+    state.files = {Tone("tone.wav", 1.5, 1)};
+    OutputFormat(1);
+    const std::string parts = root_ + "/parts";
+    KRSplitRequest request;
+    request.kind = kSplitFixedLength;
+    snprintf(request.folder, sizeof request.folder, "%s", parts.c_str());
+    snprintf(request.extension, sizeof request.extension, ".wav");
+    request.partCount = 3;
+    request.byQuantity = 1;
+    std::vector<uint8_t> block(kSplitRequestBlobSize);
+    SplitRequestToBlob(request, block.data());
+    memset(block.data() + 840, 0x41, 8); // a stale list pointer from another process
+    memset(block.data() + 824, 0x42, 8);
+    block.resize(900, 0x43);             // longer than the layout: the rest is not read
+    state.commands = {Command(2050, block)};
+    CountingTask task;
+    ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+    EXPECT_EQ(Shell("ls '" + parts + "'"), "tone_1.wav\ntone_2.wav\ntone_3.wav");
+    for (const char* name : {"tone_1.wav", "tone_2.wav", "tone_3.wav"})
+        EXPECT_EQ(Soxi("-s", parts + "/" + name), "22050") << name;
+    EXPECT_EQ(Soxi("-s", out_ + "/tone.wav"), "66150");
+
+    // Without its record the split cannot run: the run says so.
+    state.commands = {Command(2050)};
+    EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
+}
+
+// Commands checked against sox doing the same.
+TEST_F(BatchEngineRun, ReverseAndChannelSwapMatchSox)
+{
+    const std::string source = in_ + "/two.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 2 -b 16 '" + source +
+                      "' synth 0.5 sine 300 sine 700 fade 0.2 0.5 0 vol 0.5 2>/dev/null")
+                         .c_str()),
+              0);
+    OutputFormat(1);
+    const struct
+    {
+        int32_t id;
+        const char* soxEffect;
+    } cases[] = {{4019, "reverse"}, {4057, "remix 2 1"}};
+    for (const auto& c : cases) {
+        KRBatchStateData state;
+        state.files = {source};
+        state.commands = {Command(c.id)};
+        CountingTask task;
+        ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone) << c.id;
+        const std::string expected = root_ + "/expected.wav";
+        ASSERT_EQ(system(("sox '" + source + "' '" + expected + "' " + c.soxEffect).c_str()), 0);
+        const std::string diff =
+            Shell("sox -m '" + out_ + "/two.wav' -v -1 '" + expected + "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'");
+        EXPECT_LT(std::stod(diff), 0.001) << c.id;
+    }
+}
+
+// Every effect command of the list changes the sound it runs over; none is
+// passed over quietly.
+TEST_F(BatchEngineRun, EffectCommandsProcessTheSound)
+{
+    const std::string source = Tone("fx.wav", 1.5, 2, "0.5");
+    OutputFormat(1);
+    std::vector<uint8_t> percent;
+    PutLE<double>(&percent, 0, 150.0);
+    const std::vector<CommandDataItem> commands = {
+        Command(4004), Command(4005), Command(4010), Command(4011), Command(4015, percent),
+        Command(4016, percent), Command(4017, percent), Command(4029), Command(4031), Command(4032),
+        Command(4033), Command(4034), Command(4036), Command(4037), Command(4038), Command(4039),
+        Command(4040), Command(4042), Command(4058)};
+    for (const CommandDataItem& command : commands) {
+        const int32_t id = command.command;
+        KRBatchStateData state;
+        state.files = {source};
+        state.commands = {command};
+        CountingTask task;
+        ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone) << id;
+        const std::string out = out_ + "/fx.wav";
+        const std::string same = Soxi("-s", out) == Soxi("-s", source)
+                                     ? Shell("sox -m '" + out + "' -v -1 '" + source +
+                                             "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'")
+                                     : "1";
+        EXPECT_GT(std::stod(same), 0.001) << id;
+        unlink(out.c_str());
+    }
+}
