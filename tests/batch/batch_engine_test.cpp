@@ -395,6 +395,13 @@ TEST_F(BatchEngineRun, EmptySettingsKeepFolderAndFormat)
     ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
     EXPECT_EQ(report.written, std::vector<std::string>{source});
     EXPECT_EQ(Soxi("-r", source), "8000");
+
+    // A write-protected source is still replaced: the save renames its new
+    // file over it.
+    ASSERT_EQ(chmod(source.c_str(), 0444), 0);
+    state.commands = {Command(1015, U32Block(16000))};
+    ASSERT_EQ(BatchEngine(&task, &state, &report), kBatchDone);
+    EXPECT_EQ(Soxi("-r", source), "16000");
 }
 
 TEST(BatchFrames, MillisecondsBecomeFramesByTheIntegerRule)
