@@ -3,6 +3,7 @@
 #include "batch/command_blocks.h"
 #include "tests/batch/batch_test_helper.h"
 #include "tests/lock_holder.h"
+#include "effects/processors/flanger.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,24 @@ TEST_F(BatchEngineRun, CommandsThatNeedTheirBlockFailWithoutIt)
         EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed) << c.what;
         EXPECT_FALSE(Exists(out_ + "/tone.wav")) << c.what;
     }
+    // A handle the editor registered names a live effect object: the command
+    // runs it; once the object is gone the same block fails again.
+    FlangerProcess live;
+    RegisterBatchPlugin(0x1234, &live, 2);
+    state.commands = {Command(4021, unknownPlugin)};
+    {
+        CountingTask task;
+        EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+        EXPECT_NE(std::find(task.status0.begin(), task.status0.end(), "VST"), task.status0.end());
+    }
+    UnregisterBatchPlugin(0x1234);
+    {
+        CountingTask task;
+        unlink((out_ + "/tone.wav").c_str());
+        EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
+        EXPECT_FALSE(Exists(out_ + "/tone.wav"));
+    }
+
     // An envelope block with too many points is refused too.
     std::vector<uint8_t> envelope(kEnvelopeBlockSize, 0);
     PutLE<uint64_t>(&envelope, 8, 65);
@@ -509,4 +528,15 @@ TEST_F(BatchEngineRun, EffectCommandsProcessTheSound)
         EXPECT_GT(std::stod(same), 0.001) << id;
         unlink(out.c_str());
     }
+}
+
+TEST(BatchState, TheFilesPageAddsEachPathOnce)
+{
+    KRBatchStateData state;
+    EXPECT_TRUE(state.AddFileOnce("/music/a.wav"));
+    EXPECT_FALSE(state.AddFileOnce("/music/a.wav"));
+    EXPECT_TRUE(state.AddFileOnce("/music/A.wav")); // another letter case is another file
+    EXPECT_EQ(state.files, (std::vector<std::string>{"/music/a.wav", "/music/A.wav"}));
+    EXPECT_EQ(state.selectedFileIndex, -1);
+    EXPECT_FALSE(state.previewOnly);
 }
