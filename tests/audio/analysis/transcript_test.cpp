@@ -204,3 +204,32 @@ TEST_F(TranscriptChunks, FailedFlushStoresNothingMore)
     std::vector<std::pair<int64_t, std::string>> expected = {{44100, "kept"}};
     EXPECT_EQ(Stored(7), expected);
 }
+
+// A collecting sink hands each batch over in arrival order and leaves the
+// side file and the views alone.
+TEST_F(TranscriptChunks, CollectingSinkKeepsBatchesInMemory)
+{
+    WriteFormat(8, 44100, 1);
+    const std::vector<uint8_t> before = ReadBytes(PathOf(8, ".audinfo"));
+    std::vector<std::vector<TranscriptWord*>> batches;
+    LTranscriptWordSink sink(8, 1000, 0, &manager_);
+    sink.CollectInto(&batches);
+    sink.AddWord("two", 500, 100, 2);
+    sink.AddWord("one", 200, 100, 2);
+    sink.AddWord("three", 900, 50, 2);
+    EXPECT_TRUE(sink.Flush());
+    EXPECT_TRUE(sink.Flush()); // nothing pending: no empty batch
+    ASSERT_EQ(batches.size(), 2u);
+    ASSERT_EQ(batches[0].size(), 2u);
+    EXPECT_STREQ(batches[0][0]->text.Text(), "one");
+    EXPECT_EQ(batches[0][0]->start, 200);
+    EXPECT_STREQ(batches[0][1]->text.Text(), "two");
+    ASSERT_EQ(batches[1].size(), 1u);
+    EXPECT_EQ(batches[1][0]->length, 50);
+    EXPECT_TRUE(sink.Pending().IsEmpty());
+    EXPECT_EQ(ReadBytes(PathOf(8, ".audinfo")), before);
+    EXPECT_EQ(EventsSeen(), 0);
+    for (auto& batch : batches)
+        for (TranscriptWord* w : batch)
+            delete w;
+}
