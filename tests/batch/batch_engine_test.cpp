@@ -540,3 +540,50 @@ TEST(BatchState, TheFilesPageAddsEachPathOnce)
     EXPECT_EQ(state.selectedFileIndex, -1);
     EXPECT_FALSE(state.previewOnly);
 }
+
+#include "effects/processors/silence_tools.h"
+
+// The trims cut silence away; a Trim Silences block's list field is never
+// followed, whatever it holds.
+TEST_F(BatchEngineRun, TrimsCutSilenceAndIgnoreTheStoredList)
+{
+    const std::string source = in_ + "/padded.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 44100 -c 1 -b 16 '" + source +
+                      "' synth 0.5 sine 440 vol 0.5 pad 1 1 2>/dev/null")
+                         .c_str()),
+              0);
+    OutputFormat(1);
+    AutoTrimSettings settings;
+    ReadAutoTrimSettings(&settings);
+    std::vector<uint8_t> block(64, 0);
+    block[0] = uint8_t(settings.threshold);
+    block[1] = settings.thresholdIsAbsolute;
+    PutLE<int64_t>(&block, 8, settings.shortestSilence);
+    PutLE<int64_t>(&block, 16, 0); // keep nothing of a treated silence
+    PutLE<double>(&block, 40, 0.0);
+    block[48] = 1; // start and end only
+    block[49] = 1;
+    block[50] = 1;
+    memset(block.data() + 56, 0x5A, 8);
+    const struct
+    {
+        const char* what;
+        CommandDataItem command;
+        int64_t atMost, atLeast;
+    } cases[] = {
+        {"Auto Trim Start", Command(2055), 44100 * 3 / 2 + 441, 44100 * 3 / 2 - 4410},
+        {"Auto Trim End", Command(2056), 44100 * 3 / 2 + 441, 44100 * 3 / 2 - 4410},
+        {"Auto Trim Start and End", Command(2020), 22050 + 4410, 22050 - 4410},
+        {"Trim Silences with a block", Command(2037, block), 22050 + 4410, 22050 - 4410},
+    };
+    for (const auto& c : cases) {
+        KRBatchStateData state;
+        state.files = {source};
+        state.commands = {c.command};
+        CountingTask task;
+        ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone) << c.what;
+        const int64_t frames = std::stoll(Soxi("-s", out_ + "/padded.wav"));
+        EXPECT_LE(frames, c.atMost) << c.what;
+        EXPECT_GE(frames, c.atLeast) << c.what;
+    }
+}
