@@ -587,3 +587,50 @@ TEST_F(BatchEngineRun, TrimsCutSilenceAndIgnoreTheStoredList)
         EXPECT_GE(frames, c.atLeast) << c.what;
     }
 }
+
+// Insert File goes to the larger format; Mix with File lengthens the sound to
+// the clip's length; both open their file by the block's path.
+TEST_F(BatchEngineRun, InsertAndMixOpenTheNamedFile)
+{
+    const std::string clip = in_ + "/clip.wav";
+    ASSERT_EQ(system(("sox -V1 -n -r 48000 -c 2 -b 16 '" + clip + "' synth 0.5 sine 300 vol 0.3 2>/dev/null").c_str()),
+              0);
+    const std::string source = Tone("main.wav", 1.0, 1, "0.3");
+    OutputFormat(1);
+    std::vector<uint8_t> path(260, 0);
+    memcpy(path.data(), clip.c_str(), clip.size());
+    std::vector<uint8_t> mixPath = path;
+    mixPath.resize(264, 0);
+    const struct
+    {
+        const char* what;
+        std::vector<CommandDataItem> commands;
+        const char* rate;
+        const char* channels;
+        int64_t frames;
+    } cases[] = {
+        {"Insert File at the End", {Command(2032, path)}, "48000", "2", 72000},
+        {"Insert File at Beginning", {Command(2030, path)}, "48000", "2", 72000},
+        {"Mix with File over a short selection", {Command(2014, SelectBlock(800, 900, 0)), Command(2044, mixPath)},
+         "44100", "1", 44100 + 22050 - 4410}, // silence for the clip past the selection
+    };
+    for (const auto& c : cases) {
+        KRBatchStateData state;
+        state.files = {source};
+        state.commands = c.commands;
+        CountingTask task;
+        ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone) << c.what;
+        const std::string out = out_ + "/main.wav";
+        EXPECT_EQ(Soxi("-r", out), c.rate) << c.what;
+        EXPECT_EQ(Soxi("-c", out), c.channels) << c.what;
+        EXPECT_EQ(Soxi("-s", out), std::to_string(c.frames)) << c.what;
+    }
+    // A path that names nothing fails the run.
+    std::vector<uint8_t> missing(260, 0);
+    memcpy(missing.data(), "/nonexistent/x.wav", 18);
+    KRBatchStateData state;
+    state.files = {source};
+    state.commands = {Command(2031, missing)};
+    CountingTask task;
+    EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
+}
