@@ -634,3 +634,48 @@ TEST_F(BatchEngineRun, InsertAndMixOpenTheNamedFile)
     CountingTask task;
     EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
 }
+
+// The four fades with the lengths-given flag set and clear, measured by sox
+// at the points the envelope passes.
+TEST_F(BatchEngineRun, FadesFollowTheirFlag)
+{
+    const std::string source = Tone("fade.wav", 1.0, 1, "0.5");
+    OutputFormat(1);
+    auto fade = [](uint64_t fadeMs, uint64_t trimMs, bool given) {
+        std::vector<uint8_t> b(32, 0);
+        PutLE<uint64_t>(&b, 0, fadeMs);
+        PutLE<uint64_t>(&b, 16, trimMs);
+        b[24] = given ? 1 : 0;
+        return b;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<CommandDataItem> commands;
+        int64_t frames;
+        std::vector<std::pair<const char*, double>> peaks; // sox trim, expected peak
+    } cases[] = {
+        {"Fade In, lengths given", {Command(4006, fade(200, 0, true))}, 44100,
+         {{"0 0.005", 0.0125}, {"0.098 0.004", 0.25}, {"0.5 0.01", 0.5}}},
+        {"Fade In over a selection", {Command(2014, SelectBlock(0, 500, 0)), Command(4006, fade(0, 0, false))}, 44100,
+         {{"0.248 0.004", 0.25}, {"0.7 0.01", 0.5}}},
+        {"Fade Out over a selection", {Command(2014, SelectBlock(500, 1000, 0)), Command(4007, fade(0, 0, false))},
+         44100, {{"0.2 0.01", 0.5}, {"0.748 0.004", 0.25}, {"0.995 0.005", 0.0125}}},
+        {"Fade In and Trim, lengths given", {Command(4051, fade(200, 300, true))}, 44100 - 13230,
+         {{"0 0.002", 0.3}, {"0.25 0.01", 0.5}}},
+    };
+    for (const auto& c : cases) {
+        KRBatchStateData state;
+        state.files = {source};
+        state.commands = c.commands;
+        CountingTask task;
+        ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone) << c.what;
+        const std::string out = out_ + "/fade.wav";
+        EXPECT_EQ(Soxi("-s", out), std::to_string(c.frames)) << c.what;
+        for (auto [trim, expected] : c.peaks) {
+            const double peak = std::stod(
+                Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+            EXPECT_NEAR(peak, expected, 0.02) << c.what << " at " << trim;
+        }
+    }
+}
