@@ -83,7 +83,9 @@ bool SettingOn(const char* section, const char* name)
     return Setting(section, name)[0] != '0';
 }
 
-std::string BatchOutputFolder()
+} // namespace
+
+std::string GetBatchOutputFolder()
 {
     std::string folder = Setting("BatchConverter", "OutputFolder");
     if (folder.empty())
@@ -92,6 +94,13 @@ std::string BatchOutputFolder()
         GetUserFolder(folder, LUserFolderKind::Music, "Music");
     return folder;
 }
+
+bool IsTranscriptExtension(const char* extension)
+{
+    return extension && (strcasecmp(extension, ".txt") == 0 || strcasecmp(extension, ".srt") == 0);
+}
+
+namespace {
 
 // The extension of the last component, with its dot; empty when none.
 std::string SourceExtension(const std::string& path)
@@ -133,11 +142,6 @@ bool PathExists(const std::string& path)
 {
     struct stat st;
     return lstat(path.c_str(), &st) == 0;
-}
-
-bool IsTranscript(const std::string& ext)
-{
-    return strcasecmp(ext.c_str(), ".txt") == 0 || strcasecmp(ext.c_str(), ".srt") == 0;
 }
 
 enum ConflictAnswer
@@ -1122,7 +1126,7 @@ int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* rep
         return kBatchFailed;
     RunValues run;
     run.sameFolder = SettingOn("BatchConverter", "SameOutputFolder");
-    run.defaultFolder = BatchOutputFolder();
+    run.defaultFolder = GetBatchOutputFolder();
     run.overwriteOptions = ChooseFeatureVariant("KLANGOROvrwrtbchon", "KLANGOROvrwrtbchoff");
     const bool sameFormat = SettingOn("BatchConverter", "SaveSameFileFormat");
     const int32_t formatIndex = ReadSettingInt("BatchConverter", "SaveFileFormat", 0);
@@ -1211,7 +1215,7 @@ int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* rep
         if (task && task->IsCancelled())
             return kBatchCancelled;
 
-        if (IsTranscript(outExt)) {
+        if (IsTranscriptExtension(outExt.c_str())) {
             std::string text;
             std::vector<TranscriptSegment> segments;
             const int status = Transcribe(task, run, document->Sound(), &text, &segments);

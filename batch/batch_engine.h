@@ -37,6 +37,12 @@ struct BatchRunReport
 // 2 stopped on a failure. report may be null.
 int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* report = nullptr);
 
+// "BatchConverter"/"OutputFolder", else "Settings"/"OpenFileDir", else the
+// user's Music folder.
+std::string GetBatchOutputFolder();
+// ".txt" and ".srt" in any letter case.
+bool IsTranscriptExtension(const char* extension);
+
 // ms as frames at rate: (ms / 1000) x rate + ((ms mod 1000) x rate) / 1000,
 // 0 when rate is below 1.
 int64_t BatchMsToFrames(int64_t ms, int32_t rate);

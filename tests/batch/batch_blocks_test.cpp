@@ -205,3 +205,18 @@ TEST_F(TranscriptFiles, ALockHeldElsewhereFails)
     batchtest::CountingTask task;
     EXPECT_EQ(WriteTranscriptFile(&task, (out_ + "/no/such/folder.txt").c_str(), "x", {}), kBatchFailed);
 }
+
+TEST_F(StoredSettings, OutputFolderFallsBackInOrder)
+{
+    EXPECT_EQ(GetBatchOutputFolder(), out_);
+    Set("BatchConverter", "OutputFolder", "");
+    Set("Settings", "OpenFileDir", root_ + "/opened");
+    EXPECT_EQ(GetBatchOutputFolder(), root_ + "/opened");
+    Set("Settings", "OpenFileDir", "");
+    EXPECT_EQ(GetBatchOutputFolder(), root_ + "/Music");
+
+    for (const char* e : {".txt", ".TXT", ".Srt", ".srt"})
+        EXPECT_TRUE(IsTranscriptExtension(e)) << e;
+    for (const char* e : {".wav", ".txt2", "txt", ""})
+        EXPECT_FALSE(IsTranscriptExtension(e)) << e;
+}
