@@ -43,6 +43,25 @@ struct KRBatchStateData
     bool AddFileOnce(const std::string& path);
 };
 
+// Carries what the "-batch" command line gathered (a record with files,
+// script, inputFolder, outputFolder, outputFormat, run, quit and filesGiven)
+// into the state: its files are appended as given, without the files page's
+// test; a file or an input folder lets the pages pass on by themselves.
+template <class CommandLine> void TakeBatchCommandLine(const CommandLine& given, KRBatchStateData* out)
+{
+    out->files.insert(out->files.end(), given.files.begin(), given.files.end());
+    if (!given.script.empty()) {
+        out->loadedScript.path = given.script;
+        out->loadedScript.modified = false;
+    }
+    out->inputFolder = given.inputFolder;
+    out->outputFolder = given.outputFolder;
+    out->outputFormat = given.outputFormat;
+    out->runImmediately = given.run || given.quit;
+    out->quitWhenDone = given.quit;
+    out->autoAdvance = given.filesGiven;
+}
+
 inline bool KRBatchStateData::AddFileOnce(const std::string& path)
 {
     for (const std::string& f : files)
