@@ -1000,7 +1000,7 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
     std::vector<TranscriptWord*> words;
     for (const auto& batch : batches)
         words.insert(words.end(), batch.begin(), batch.end());
-    std::sort(words.begin(), words.end(),
+    std::stable_sort(words.begin(), words.end(),
               [](const TranscriptWord* a, const TranscriptWord* b) { return a->start < b->start; });
     const std::string whole = system ? systemText.Text() : "";
     bool inWhole = !whole.empty();
@@ -1012,7 +1012,6 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
             inWhole = false;
         else
             from = at + piece.size();
-        (void)at;
     }
     if (inWhole)
         *text = whole;
