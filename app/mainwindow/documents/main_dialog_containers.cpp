@@ -211,8 +211,10 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
         return;
     RegisterLosslessListener(window->Document());
     KRTabbedFileWindow* container = activeContainer;
-    if (container && container->OuterView() && !container->IsShown())
+    if (container && container->OuterView() && !container->IsShown()) {
         container->Show();
+        LayoutLogoBackground();
+    }
     if (!container)
         container = CreateTabContainer();
     KRFileWindow* w = window.get();

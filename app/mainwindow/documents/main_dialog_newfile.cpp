@@ -29,8 +29,10 @@ bool MainDialog::ShowOpenDialog(const char* title, bool projectsOnly, bool newTa
 
 void MainDialog::ShowDocumentArea()
 {
-    if (activeContainer)
+    if (activeContainer) {
         activeContainer->Show();
+        LayoutLogoBackground();
+    }
 }
 
 bool MainDialog::HasActiveContainer()

@@ -109,8 +109,10 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
             container->RefreshTitle();
         break;
     }
-    if (IsDocumentAreaHidden() && activeContainer)
+    if (IsDocumentAreaHidden() && activeContainer) {
         activeContainer->Show();
+        LayoutLogoBackground();
+    }
     return true;
 }
 

@@ -228,8 +228,15 @@ void MainDialog::NewFileIfNoneOpen()
     for (KRTabbedFileWindow* container : containerList)
         if (!container->windows.empty())
             return;
-    if (NewFile(true) && activeContainer)
-        LWindow::Show(activeContainer, false);
+    if (!NewFile(true) || !activeContainer)
+        return;
+    LWindow::Show(activeContainer, false);
+    // Nobody asked for this file: it must not count as a change (a question
+    // at quit, no place for the next file opened), nor hide the logo.
+    if (KRFileWindow* window = GetActiveFileWindow())
+        if (window->Document() && window->Document()->sound.GetLength() == 0)
+            window->Document()->ClearModified();
+    LayoutLogoBackground();
 }
 
 void MainDialog::DeleteRegion(uint32_t id, bool recordUndo)

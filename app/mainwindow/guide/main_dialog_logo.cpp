@@ -121,7 +121,8 @@ void MainDialog::LayoutLogoBackground()
     const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
     PlaceSubview(host, int(documentArea.x * s), int(documentArea.y * s) + toolbar,
                  int(documentArea.width * s), int(documentArea.height * s));
-    host->SetHidden(!containerList.empty() || HasStartScreenWindow());
+    // A hidden document area holds only the untouched empty file: the logo shows.
+    host->SetHidden(HasStartScreenWindow() || (!containerList.empty() && !IsDocumentAreaHidden()));
     // Above the document host's own views, which fill the same area.
     plat::View* parent = host->Superview();
     if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {

@@ -174,9 +174,9 @@ void MainDialog::OnReady()
     RankFeaturedItemsWithProgress();
     Note("featured");
 
-    // 7. No empty file is made behind a missing start screen yet: the logo
-    // panel, the status bar and folder loads would take that hidden,
-    // untouched file for an open one.
+    // 7. No empty file is made behind a missing start screen yet: the
+    // start-up progress window stays on screen when a window is made right
+    // after it, and the help overlay's start screen offer would count the file.
 
     // 8.
     CallTransport(TransportCall::kStartRecordStandby, 0);

@@ -268,6 +268,32 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     EXPECT_EQ(criticals.count, 0) << criticals.first;
 }
 
+TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenTakes)
+{
+    const std::string take = root_ + "/take.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 '" + take + "' synth 0.5 sine 440").c_str()), 0);
+    plat::View* logo = LControl::Find(window_->view.get(), 11000);
+    ASSERT_NE(logo, nullptr);
+    // Close All with nothing open: the quiet empty file behind a hidden area.
+    window_->OnCommand(1034, 0);
+    Settle();
+    ASSERT_TRUE(window_->IsDocumentAreaHidden());
+    KRFileWindow* hidden = window_->GetActiveFileWindow();
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->Document()->modified, 0) << "nobody asked for it: no change to save";
+    EXPECT_FALSE(logo->IsHidden()) << "the hidden area shows the logo";
+    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("close_all_logo_gui.png").c_str()));
+
+    ASSERT_TRUE(window_->OpenFile(take.c_str()));
+    Settle();
+    EXPECT_FALSE(window_->IsDocumentAreaHidden());
+    ASSERT_EQ(window_->containerList.size(), 1u);
+    EXPECT_EQ(FileNames(window_->containerList[0]), "take.wav") << "the opened file took the empty one's place";
+    EXPECT_EQ(window_->GetOpenFileCount(), 1);
+    EXPECT_EQ(window_->project.Count(), 1u);
+    EXPECT_TRUE(logo->IsHidden()) << "the file covers the area";
+}
+
 TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensAContainer)
 {
     auto newCount = [] { return ReadSettingInt("UsageStats", "CmNew", 0); };
