@@ -5,6 +5,7 @@
 // own; each rule names its ids.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/untouched_file.h"
 
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -142,7 +143,7 @@ void ResetCommandStateCaches()
 
 bool MainDialog::HasOpenContent()
 {
-    if (!containerList.empty())
+    if (!containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
         return true;
     // A tool window counts while its view lives; side panels join when they land.
     for (const std::unique_ptr<LWindow>* slot :

@@ -2,6 +2,7 @@
 // window, attaching and activating, the open-file limit and the list lock.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/documents/untouched_file.h"
 #include "app/mainwindow/documents/open_file_prompt.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -175,6 +176,18 @@ bool MainDialog::CheckOpenFileLimit()
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason",
                        "MaximumAllowedFileNumberReached");
     return false;
+}
+
+bool HoldsOnlyUntouchedEmptyFile(MainDialog& window)
+{
+    if (!window.IsDocumentAreaHidden())
+        return false;
+    const KRTabbedFileWindow* container = window.activeContainer;
+    if (!container || container->windows.size() != 1)
+        return false;
+    const KRFileWindow* file = container->windows.front().get();
+    const KREditDocument* document = file->Document();
+    return !file->closing && document && document->sound.GetLength() == 0 && !document->modified;
 }
 
 bool MainDialog::IsDocumentAreaHidden()

@@ -4,6 +4,7 @@
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/paint/dialogs/popup_menu.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/keys.h"
@@ -321,6 +322,11 @@ void KRTabbedFileWindow::OnCommand(int command, int extraDetail)
     case 227:
     case 228:
         Report(command, nullptr);
+        return;
+    case kCmdWindowReady:
+        // The container's own ready step; passed up, the main window would
+        // run its start-up steps once more for every new container.
+        LMDIWindow::OnCommand(command, extraDetail);
         return;
     default:
         if (owner)

@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/guide/start_screen_window.h"
+#include "app/mainwindow/documents/untouched_file.h"
 
 #include "core/settings/install_theme.h"
 #include "core/settings/settings_store.h"
@@ -16,7 +17,7 @@
 
 bool MainDialog::HasOpenWindows()
 {
-    if (!containerList.empty())
+    if (!containerList.empty() && !HoldsOnlyUntouchedEmptyFile(*this))
         return true;
     for (const std::unique_ptr<LWindow>* w :
          {&bookmarkListWindow, &regionListWindow, &fftWindow, &liveFftWindow, &temporalFftWindow,

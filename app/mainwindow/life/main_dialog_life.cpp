@@ -174,9 +174,12 @@ void MainDialog::OnReady()
     RankFeaturedItemsWithProgress();
     Note("featured");
 
-    // 7. No empty file is made behind a missing start screen yet: the
-    // start-up progress window stays on screen when a window is made right
-    // after it, and the help overlay's start screen offer would count the file.
+    // 7. Without the start screen an untouched empty file waits behind the
+    // hidden document area; the next New or Open takes its place.
+    if (!HasStartScreenWindow()) {
+        NewFileIfNoneOpen();
+        Note("empty file");
+    }
 
     // 8.
     CallTransport(TransportCall::kStartRecordStandby, 0);

@@ -179,6 +179,16 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     WriteSettingString(kSettingsCurrentUser, "Settings", "DefaultChannels", "2");
     const std::string shot = testfonts::SnapshotPath("new_file_dialog_gui.png");
     const std::string questionShot = testfonts::SnapshotPath("new_file_uncommon_rate_gui.png");
+    // The untouched empty file the start-up left hidden is the first New
+    // File, without a question; the next one asks.
+    ASSERT_TRUE(window_->IsDocumentAreaHidden());
+    window_->OnCommand(1001, 0);
+    Settle();
+    ASSERT_FALSE(window_->IsDocumentAreaHidden());
+    ASSERT_EQ(window_->GetOpenFileCount(), 1);
+    EXPECT_EQ(rawdialogs::FindOpenDialog<NewFileDialog>(), nullptr);
+    const std::string first = FileNames(window_->containerList[0]);
+    EXPECT_EQ(first.rfind("Untitled_", 0), 0u) << first;
     std::string shownRate, typedRate;
     std::vector<std::string> questions;
     bool drove = false;
@@ -257,8 +267,10 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     EXPECT_EQ(file->Length(), 0);
     EXPECT_EQ(file->Document()->modified, 1);
     ASSERT_EQ(window_->containerList.size(), 1u);
-    EXPECT_EQ(FileNames(window_->containerList[0]), "Untitled_0");
-    EXPECT_EQ(window_->project.Count(), 1u);
+    const std::string names = FileNames(window_->containerList[0]);
+    EXPECT_EQ(names.rfind(first + ",Untitled_", 0), 0u) << names;
+    EXPECT_NE(names, first + "," + first);
+    EXPECT_EQ(window_->project.Count(), 2u);
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "DefaultSampleRate", "", stored);
     EXPECT_EQ(std::string(stored), "7000");

@@ -58,10 +58,12 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         ASSERT_NE(bar, nullptr);
         EXPECT_GT(window->toolBarModel->Height(), 0);
 
-        // The status bar: six parts, the product in part 0, the slider in part 5.
+        // The status bar: six parts, the slider in part 5. Part 0 showed the
+        // product; the start-up's empty file stopped the transport, which
+        // leaves the idle caption there.
         ASSERT_TRUE(window->statusBar.Exists());
         EXPECT_EQ(window->statusBar.PartCount(), 6);
-        EXPECT_STREQ(window->statusBar.GetText(0), "Klangor 24.62");
+        EXPECT_STREQ(window->statusBar.GetText(0), window->IdleCaption());
         EXPECT_GT(window->statusBar.PartWidth(0), 1) << "the layout set the real edges";
         EXPECT_EQ(window->statusBar.Part(5)->iconCommand, 11101);
         plat::View* slider = LControl::Find(root, 11100);

@@ -8,6 +8,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
+#include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/klangor_binary_helper.h"
@@ -222,6 +223,54 @@ TEST(MainDialogLifeGui, TerminationWhileAnAnalyzerWaitsForItsLockEndsPromptlyAnd
 // the main window, whose session turns every 17 keyword fields; a person's
 // click on its Cancel stops the ranking at such a turn, and the list is still
 // sorted.
+// Without the start screen the window starts with an untouched empty file
+// behind the hidden document area; the first opened file takes its place, and
+// the containers made afterwards do not run the start-up steps again.
+TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFile)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    const std::string root = MakeGuiSandbox("klangor-life-empty-gui");
+    ASSERT_FALSE(root.empty());
+    MarkInstalledAndCurrent();
+    const std::string take = root + "/take.wav", other = root + "/other.wav";
+    for (const std::string& path : {take, other})
+        ASSERT_EQ(system(("sox -n -r 8000 -c 1 '" + path + "' synth 0.5 sine 440").c_str()), 0);
+    ASSERT_TRUE(StartGuiProgram());
+    {
+        std::vector<std::string> trace;
+        MainDialog::lifeTrace = &trace;
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr);
+        auto count = [&](const char* step) { return std::count(trace.begin(), trace.end(), step); };
+        ASSERT_TRUE(xtest::Await([&] { return count("empty file") == 1; }, 15000));
+        xtest::RunFor(300);
+        EXPECT_TRUE(window->IsDocumentAreaHidden());
+        EXPECT_EQ(window->GetOpenFileCount(), 1);
+        KRFileWindow* empty = window->GetActiveFileWindow();
+        ASSERT_NE(empty, nullptr);
+        EXPECT_EQ(empty->Length(), 0);
+        EXPECT_EQ(empty->Document()->modified, 0);
+
+        ASSERT_TRUE(window->OpenFile(take.c_str()));
+        // A second container of its own, then time for their ready steps.
+        ASSERT_TRUE(window->OpenFile(other.c_str(), false, true));
+        xtest::RunFor(500);
+        EXPECT_EQ(window->GetOpenFileCount(), 2) << "the first file took the empty one's place";
+        EXPECT_EQ(window->containerList.size(), 2u);
+        EXPECT_FALSE(window->IsDocumentAreaHidden());
+        EXPECT_EQ(count("crash recovery"), 1);
+        EXPECT_EQ(count("featured"), 1);
+        EXPECT_EQ(count("cache scan"), 1);
+        MainDialog::lifeTrace = nullptr;
+        QuitDiscardingChanges(delegate);
+        delegate.WillTerminate();
+    }
+    plat::gtk::Stop();
+    EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
 TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTheRanking)
 {
     if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])

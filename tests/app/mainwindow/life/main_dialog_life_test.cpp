@@ -347,13 +347,22 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
             steps.push_back("start screen");
         steps.push_back("cache scan");
         steps.push_back("featured");
+        if (!c.startScreen)
+            steps.push_back("empty file");
         if (c.callout)
             steps.push_back("callout");
         steps.push_back("notice poller");
         EXPECT_EQ(trace_, steps);
         // The poller runs on the frame's client until the window goes.
         EXPECT_TRUE(window.notificationClient.IsRunning());
-        EXPECT_EQ(window.GetOpenFileCount(), 0);
+        // Without the start screen an untouched empty file waits, not counted as a change.
+        EXPECT_EQ(window.GetOpenFileCount(), c.startScreen ? 0 : 1);
+        if (!c.startScreen) {
+            KRFileWindow* empty = window.GetActiveFileWindow();
+            ASSERT_NE(empty, nullptr);
+            EXPECT_EQ(empty->Length(), 0);
+            EXPECT_EQ(empty->Document()->modified, 0);
+        }
     }
     // Once per process.
     MainDialog::helpOverlayTried = false;

@@ -1,0 +1,9 @@
+#pragma once
+
+// The quiet empty file the main window keeps behind a hidden document area
+// when nothing is open: while nobody touched it, it is no open document (the
+// start screen is offered over it and the next opened file takes its place).
+
+class MainDialog;
+
+bool HoldsOnlyUntouchedEmptyFile(MainDialog& window);
