@@ -348,6 +348,11 @@ void MainDialog::UpdatePauseScrubButton()
     transportPressed[113] = audio && stopped;
     transportPressed[115] = rewinding;
     transportPressed[116] = forwarding;
+    if (playerPanel) {
+        playerPanel->SetButtonEnabled(118, true); // the record button
+        for (const auto& [id, pressed] : transportPressed)
+            playerPanel->SetButtonPressed(id, pressed);
+    }
     pauseScrubTip = recording         ? "Pause Recording (F6)"
                     : recordingPaused ? "Resume Recording (F6)"
                                       : "Turn scrub on or off (F6)";

@@ -387,6 +387,10 @@ void MainDialog::StartOverdub()
     MarkTakeRunning(target);
     transportPressed[111] = true;
     transportPressed[kRecordButton] = true;
+    if (playerPanel) {
+        playerPanel->SetButtonPressed(111, true);
+        playerPanel->SetButtonPressed(kRecordButton, true);
+    }
     Play(-1);
     if (SettingNotOff("Settings", "SilenceDetectionEnable"))
         RunSilenceDetection();

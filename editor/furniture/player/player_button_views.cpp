@@ -222,6 +222,13 @@ uint32_t KRPlayerHoldButtonBase::HandleEvent(LTypedValue& m)
             return kPayloadError;
         *static_cast<uint8_t*>(m.Pointer()) = checked ? 1 : 0;
         return kHandled;
+    case kSetToggled:
+        // The transport's state: a held button shows what runs.
+        if (checked != (m.value != 0)) {
+            checked = m.value != 0;
+            Invalidate();
+        }
+        return kHandled;
     default:
         return LViewTextControl::HandleEvent(m);
     }

@@ -1,6 +1,7 @@
 #include "editor/furniture/player/player_panel.h"
 
 #include "editor/furniture/player/player_button_views.h"
+#include "toolkit/paint/widgets/control_views.h"
 #include "toolkit/paint/views/view_sends.h"
 #include "toolkit/paint/widgets/widget_paint.h"
 #include "toolkit/window/base/command_routing.h"
@@ -80,6 +81,22 @@ LView* KRPlayerPanel::ButtonView(int32_t id) const
         if (child->id == id)
             return child;
     return nullptr;
+}
+
+void KRPlayerPanel::SetButtonPressed(int32_t id, bool pressed)
+{
+    if (LView* v = ButtonView(id)) {
+        LTypedValue m(viewmsg::kSetToggled, pressed ? 1 : 0, 0);
+        v->HandleEvent(m);
+    }
+}
+
+void KRPlayerPanel::SetButtonEnabled(int32_t id, bool enabled)
+{
+    if (LView* v = ButtonView(id)) {
+        LTypedValue m(viewmsg::kSetEnabled, enabled ? 1 : 0, 0);
+        v->HandleEvent(m);
+    }
 }
 
 void KRPlayerPanel::SetButtonInfo(int32_t id, const char* toolTip, int32_t secondId)

@@ -67,6 +67,9 @@ public:
     bool SetButtonImage(int32_t id, int32_t image);
     // The button view of the id, null when none was made.
     LView* ButtonView(int32_t id) const;
+    // The pressed (active) look of a button, as the transport state says.
+    void SetButtonPressed(int32_t id, bool pressed);
+    void SetButtonEnabled(int32_t id, bool enabled);
     // Images sent to the buttons so far.
     uint32_t imagesSent = 0;
 

@@ -10,6 +10,8 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/furniture/player/player_button_views.h"
 #include "editor/furniture/player/player_panel.h"
+#include "platform/graphics/image.h"
+#include "platform/graphics/raster.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/xtest_input.h"
@@ -18,6 +20,7 @@
 #include <X11/keysym.h>
 #include <gtk/gtk.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -140,6 +143,67 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     ASSERT_FALSE(window_->lastPopupMenu.empty());
     EXPECT_EQ(window_->lastPopupMenu.front().first, 3050);
     EXPECT_EQ(window_->RecorderState(), 0) << "the drop-down part started a take";
+}
+
+// The buttons show the transport's state: Stop stays pressed while a file
+// with audio stands still, Loop while looping is on, Play only while playing.
+TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const std::string path = root_ + "/tone.wav";
+    ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.3").c_str()), 0)
+        << "sox is missing";
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    xtest::RunFor(400);
+    KRPlayerPanel* panel = window_->playerPanel.get();
+    ASSERT_NE(panel, nullptr);
+    auto pressed = [&](int32_t id) {
+        uint8_t on = 2;
+        LTypedValue q(viewmsg::kGetToggled, uint64_t(reinterpret_cast<uintptr_t>(&on)), 1);
+        if (LView* b = panel->ButtonView(id))
+            b->HandleEvent(q);
+        return int(on);
+    };
+    // The stop button's face, photographed: its active fill must show.
+    auto stopFace = [&] {
+        LView* b = panel->ButtonView(113);
+        GtkWidget* host = plat::gtk::ControlWidget(panel->HostView());
+        int ox = 0, oy = 0;
+        if (!b || !xtest::WidgetOrigin(host, &ox, &oy))
+            return std::array<int, 3>{-1, -1, -1};
+        plat::gtk::Sync();
+        const std::string shot = testfonts::SnapshotPath("transport_stop_pressed_gui.png");
+        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+            return std::array<int, 3>{-1, -1, -1};
+        auto image = platform::Image::FromFile(shot);
+        uint8_t px[4] = {};
+        if (image && !image->Representations().empty())
+            image->Representations()[0].raster->ReadPixel(ox + int(b->bounds.x1) + 4, oy + int(b->bounds.y1) + 6, px);
+        return std::array<int, 3>{px[0], px[1], px[2]};
+    };
+
+    ASSERT_TRUE(ClickButton(input, 113));
+    EXPECT_TRUE(xtest::Await([&] { return pressed(113) == 1; }, 3000)) << "stopped with audio: Stop pressed";
+    EXPECT_EQ(pressed(111), 0);
+    EXPECT_EQ(pressed(119), window_->loopPlay ? 1 : 0);
+    xtest::RunFor(200);
+    const auto stopDown = stopFace();
+
+    const bool loop = window_->loopPlay;
+    ASSERT_TRUE(ClickButton(input, 119));
+    EXPECT_TRUE(xtest::Await([&] { return pressed(119) == (loop ? 0 : 1); }, 3000));
+    ASSERT_TRUE(ClickButton(input, 119));
+    EXPECT_TRUE(xtest::Await([&] { return pressed(119) == (loop ? 1 : 0); }, 3000));
+
+    // Without audio nothing is stopped: Stop comes up.
+    window_->OnCommand(1034, 0); // Close All
+    xtest::RunFor(300);
+    window_->UpdatePauseScrubButton();
+    EXPECT_EQ(pressed(113), 0);
+    xtest::RunFor(200);
+    const auto stopUp = stopFace();
+    EXPECT_NE(stopDown, stopUp) << "the pressed look is drawn";
 }
 
 } // namespace
