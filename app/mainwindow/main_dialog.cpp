@@ -1,4 +1,5 @@
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transcript/transcript_editor.h"
 #include "app/mainwindow/transport/record_standby.h"
 #include "editor/filewindow/quick_menu.h"
 #include "image/processing/image_buffer.h"
@@ -58,6 +59,7 @@ void AddToRecentFileList(const char* path)
 
 MainDialog::MainDialog()
 {
+    transcriptDialog = std::make_unique<KRTranscriptEditor>();
     InitTimeDisplays();
     featuredItems = DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a

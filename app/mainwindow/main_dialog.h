@@ -530,7 +530,8 @@ public:
     int MatchActiveToSaveFormat(const char* path, LCutListAudio* sound);
     int BuildSoundCacheForSave(const char* path, KRFileWindow* window, LCutListAudio* sound,
                                LMP3LosslessContext* context) override;
-    void NotifyTranscriptEditor(KRFileWindow*) override {}
+    // The editor shows the window's transcript anew.
+    void NotifyTranscriptEditor(KRFileWindow* window) override;
     void RenameProjectFile(const char* newPath, const char* oldPath) override;
     // Regions of the file oldName (letter case ignored) move to newName.
     void RenameFileInRegions(const char* newName, const char* oldName);

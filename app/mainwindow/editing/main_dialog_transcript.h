@@ -92,6 +92,12 @@ public:
     // The file window the transcript belongs to.
     virtual KRFileWindow* FileWindow() = 0;
 
+    // The main window's Undo and Redo go here while the editor's page shows
+    // the active file's transcript and no edit is pending.
+    virtual bool HasPage() { return false; }
+    virtual void Undo() {}
+    virtual void Redo() {}
+
     // The view the host window shows; null while there is none.
     virtual LViewWindowTemplate<LPaintControlPrePaint>* HostedView() { return nullptr; }
     // Told of a new job's progress and words.
@@ -112,6 +118,12 @@ public:
     // unmodified, else it is recognised afresh.
     void SelectTranscriptData(KRFileWindow* window);
     transcript::LSndTranscriptDlgData* CurrentData() const { return current_; }
+    // The file window of the current transcript; null without one.
+    KRFileWindow* CurrentWindow() const;
+    // Every running job is asked to stop; each that has started is waited for.
+    void StopAll();
+    // StopAll, then every job goes.
+    void DeleteAll();
     // The cached transcripts, newest first.
     int CountTranscripts() const { return int(cache_.size()); }
     // A closing file window's transcript goes (its job stopped first).

@@ -4,6 +4,21 @@
 
 #include "editor/filewindow/file_window.h"
 
+namespace {
+
+// The transcript editor takes Undo and Redo while its page shows the active
+// file's transcript and it waits for no edit of its own.
+KRTranscriptDlg* TranscriptEditorFor(MainDialog& m)
+{
+    KRTranscriptDlg* t = m.transcriptDialog.get();
+    KRFileWindow* window = m.GetActiveFileWindow();
+    if (!t || !window || !t->HasPage() || t->pendingOperation != 0 || t->CurrentWindow() != window)
+        return nullptr;
+    return t;
+}
+
+} // namespace
+
 bool MainDialog::HandleUndoRedoCommand(int command)
 {
     if (command == 9401)
@@ -24,7 +39,10 @@ void MainDialog::UndoCommand()
         ShowToolbarButtonCallout(9401, 1, "No changes detected to Undo");
         return;
     }
-    // The transcript editor's own Undo comes with the transcript editor.
+    if (KRTranscriptDlg* t = TranscriptEditorFor(*this)) {
+        t->Undo();
+        return;
+    }
     RestoreUndoStateForActive(kUndoNewest);
 }
 
@@ -35,5 +53,9 @@ void MainDialog::RedoCommand()
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document() || !window->Document()->CanRedo())
         ShowToolbarButtonCallout(9402, 1, "No changes detected to Redo");
+    if (KRTranscriptDlg* t = TranscriptEditorFor(*this)) {
+        t->Redo();
+        return;
+    }
     RedoUndoState(kUndoNewest);
 }

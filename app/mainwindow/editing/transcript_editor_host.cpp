@@ -43,6 +43,27 @@ KRTranscriptDlg::KRTranscriptDlg() = default;
 KRTranscriptDlg::~KRTranscriptDlg()
 {
     CloseHost();
+    DeleteAll();
+}
+
+KRFileWindow* KRTranscriptDlg::CurrentWindow() const
+{
+    for (const CacheEntry& e : cache_)
+        if (e.data == current_)
+            return e.window;
+    return nullptr;
+}
+
+void KRTranscriptDlg::StopAll()
+{
+    for (CacheEntry& e : cache_)
+        if (e.data->IsRunning())
+            e.data->StopAndWait();
+}
+
+void KRTranscriptDlg::DeleteAll()
+{
+    StopAll();
     document.reset();
     current_ = nullptr;
     for (CacheEntry& e : cache_)
@@ -301,6 +322,12 @@ void MainDialog::OpenTranscriptEditor()
         std::snprintf(caption, sizeof caption, "Transcript of %s", GetFileNamePart(target->Document()->Path()));
         transcriptDialog->host->SetTitle(caption);
     }
+}
+
+void MainDialog::NotifyTranscriptEditor(KRFileWindow* window)
+{
+    if (transcriptDialog && window && transcriptDialog->CurrentWindow() == window)
+        transcriptDialog->RefreshView();
 }
 
 void MainDialog::ForwardCommandToActiveFile(int commandId)

@@ -323,6 +323,7 @@ TEST_F(TranscriptEditorHost, Command7025ShowsTheActiveFilesTranscript)
 {
     // Without the editor's view the command says so and opens nothing.
     ASSERT_TRUE(Open("speech.wav"));
+    window_.transcriptDialog.reset();
     window_.OpenTranscriptEditor();
     EXPECT_EQ(window_.downloads, 0);
     EXPECT_FALSE(window_.transcriptDialog);
