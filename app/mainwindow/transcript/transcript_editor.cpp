@@ -19,6 +19,7 @@
 #include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -30,7 +31,10 @@ using namespace transcriptmsg;
 namespace {
 
 constexpr int kJobPriority = 20;
-constexpr int32_t kUndoImage = 313, kRedoImage = 314, kHelpImage = 367;
+constexpr int32_t kUndoImage = 313;
+constexpr int32_t kRedoImage = 314;
+constexpr int32_t kHelpImage = 367;
+static_assert(IsListedPicture(kUndoImage) && IsListedPicture(kRedoImage) && IsListedPicture(kHelpImage));
 constexpr LRGBColor kIconColour{0x3700, 0x3800, 0x4000};
 constexpr LRGBColor kWindowColour{0x2700, 0x2700, 0x2E00};
 constexpr const char* kCaptionReady = "Cut and edit your track from the transcript below";

@@ -10,6 +10,7 @@
 #include "toolkit/paint/widgets/image_text_button.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 #include "toolkit/window/transfer/cursors.h"
 
 #include <algorithm>
@@ -22,7 +23,9 @@ using namespace transcriptmsg;
 namespace {
 
 constexpr int32_t kMoveButton = 2, kDeleteButton = 1;
-constexpr int32_t kMoveImage = 310, kDeleteImage = 643;
+constexpr int32_t kMoveImage = 310;
+constexpr int32_t kDeleteImage = 643;
+static_assert(IsListedPicture(kMoveImage) && IsListedPicture(kDeleteImage));
 constexpr int kCursorStateA = 311, kCursorStateB = 312;
 constexpr double kDragThreshold = 5.0;
 constexpr uint32_t kSetToolTipText = 0x0A000402;

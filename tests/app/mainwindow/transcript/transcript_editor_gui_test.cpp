@@ -1,0 +1,141 @@
+// Under X (xvfb-run): the transcript editor of the launched program over a
+// sox-made 10 s file with five stored words. Real clicks select the second
+// word and Shift-click extends to the third, the action bar comes up, the
+// photograph goes to the snapshots; Delete then cuts their 4 s and Ctrl+Z
+// brings them back.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/transcript/transcript_editor.h"
+#include "app/mainwindow/transcript/transcript_page.h"
+#include "audio/analysis/speech_engines.h"
+#include "audio/analysis/transcript.h"
+#include "audio/storage/cache_streams.h"
+#include "editor/filewindow/file_window.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+
+namespace {
+
+int ComponentsPresent(LTaskContext*)
+{
+    return 0;
+}
+
+class TranscriptEditorGui : public LaunchedMainWindowGui
+{
+protected:
+    TranscriptEditorGui() : LaunchedMainWindowGui("klangor-transcript-editor-gui") {}
+    void TearDown() override
+    {
+        SetSpeechEngines(LSpeechEngines{});
+        LaunchedMainWindowGui::TearDown();
+    }
+    // The screen point of a page point.
+    bool PagePoint(KRTranscriptEditor* editor, float x, float y, int* sx, int* sy)
+    {
+        GtkWidget* area = plat::gtk::ControlWidget(editor->HostedView()->adapter.view.get());
+        int ox = 0, oy = 0;
+        if (!area || !xtest::WidgetOrigin(area, &ox, &oy))
+            return false;
+        const LViewBox c = editor->container->bounds;
+        *sx = ox + int(c.x1 + x);
+        *sy = oy + int(c.y1 + y + float(editor->container->contentOffsetY));
+        return true;
+    }
+    bool ClickWord(KRTranscriptEditor* editor, int index, bool shift)
+    {
+        const LSndTranscriptDlgBlock* b = editor->Page()->BlockAt(index);
+        if (!b)
+            return false;
+        const LViewBox r = b->GetBounds();
+        int x = 0, y = 0;
+        if (!PagePoint(editor, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, &x, &y))
+            return false;
+        const unsigned shiftKey = input_.Keycode(XK_Shift_L);
+        input_.MoveTo(x - 3, y);
+        xtest::RunFor(60);
+        input_.MoveTo(x, y);
+        xtest::RunFor(60);
+        if (shift)
+            input_.KeycodeEvent(shiftKey, true);
+        input_.Click(x, y);
+        xtest::RunFor(150);
+        if (shift)
+            input_.KeycodeEvent(shiftKey, false);
+        xtest::RunFor(60);
+        return true;
+    }
+    xtest::Input input_;
+};
+
+TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
+{
+    ASSERT_TRUE(input_.Usable()) << "libXtst is missing";
+    testfonts::PinDejaVu();
+    LSpeechEngines engines;
+    engines.downloadComponents = &ComponentsPresent;
+    SetSpeechEngines(engines);
+
+    const std::string path = root_ + "/ten.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 10 sine 330 vol 0.5").c_str()), 0)
+        << "sox is missing";
+    ASSERT_TRUE(window_->OpenFile(path.c_str()));
+    KRFileWindow* file = window_->GetActiveFileWindow();
+    ASSERT_TRUE(file);
+    const LCutListAudio* cut = GetDocumentCutList(file->Document());
+    ASSERT_TRUE(cut && !cut->GetSegments().empty());
+    TranscriptWordList list;
+    const char* texts[5] = {"Every", "word", "here", "stays", "editable"};
+    for (int i = 0; i < 5; ++i) {
+        auto* w = new TranscriptWord;
+        w->text.Assign(texts[i]);
+        w->start = int64_t(i) * 88200;
+        w->length = 88200;
+        InsertTranscriptWord(&list, w);
+    }
+    ASSERT_TRUE(AppendTranscriptBatch(cut->GetSegments().front().id, list));
+    ASSERT_TRUE(WriteTranscriptFinished(cut->GetSegments().front().id));
+
+    window_->OnCommand(7025, 0);
+    auto* editor = dynamic_cast<KRTranscriptEditor*>(window_->transcriptDialog.get());
+    ASSERT_TRUE(editor && editor->IsShown());
+    ASSERT_TRUE(editor->HasPage());
+    editor->host->nsWindow->MakeKeyAndOrderFront();
+    ASSERT_TRUE(xtest::Await([&] {
+        plat::gtk::Sync();
+        return editor->host->IsActive();
+    }));
+    xtest::RunFor(300);
+    ASSERT_EQ(editor->Page()->CountBlocks(), 5);
+
+    ASSERT_TRUE(ClickWord(editor, 1, false));
+    ASSERT_TRUE(ClickWord(editor, 2, true));
+    ASSERT_TRUE(xtest::Await([&] { return editor->Page()->BlockAt(2)->selected; }));
+    EXPECT_TRUE(editor->Page()->BlockAt(1)->selected);
+    EXPECT_TRUE(editor->Page()->barShown);
+    int64_t s = 0, e = 0;
+    ASSERT_TRUE(editor->SelectionTimes(&s, &e));
+    EXPECT_EQ(s, 2000);
+    EXPECT_EQ(e, 6000);
+    plat::gtk::Sync();
+    xtest::RunFor(300);
+    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_gui.png").c_str()));
+
+    const LSoundTime before = file->Document()->sound.GetLength();
+    input_.Tap(XK_Delete);
+    ASSERT_TRUE(xtest::Await([&] { return file->Document()->sound.GetLength() == before - 176400; }));
+    ASSERT_TRUE(xtest::Await([&] { return editor->Page()->CountBlocks() == 3; }));
+    input_.Tap(XK_z, true);
+    ASSERT_TRUE(xtest::Await([&] { return file->Document()->sound.GetLength() == before; }));
+    EXPECT_TRUE(xtest::Await([&] { return editor->Page()->CountBlocks() == 5; }));
+}
+
+} // namespace
