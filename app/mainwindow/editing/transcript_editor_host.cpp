@@ -206,6 +206,10 @@ void KRTranscriptHostWindow::Create()
     if (nsWindow && content->adapter.view)
         nsWindow->MakeFirstResponder(content->adapter.view.get());
     dialog->OnHostAttached();
+    // The editor may have ended itself while it was attached (its components
+    // could not be installed): nothing more to show.
+    if (!IsAlive() || closing)
+        return;
     // A transcript made while the editor was closed waited for it.
     if (transcript::LSndTranscriptDlgData* data = dialog->CurrentData())
         if (!data->IsRunning() && data->Result() < 0 && data->Versions().Text().Length() == 0)

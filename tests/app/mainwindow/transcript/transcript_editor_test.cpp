@@ -123,10 +123,13 @@ protected:
         SetCacheFolder(cache.c_str());
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
+        // As the main window's own creation does: its messages reach it.
+        RegisterWindowEventHandler(&window_, &window_);
     }
     void TearDown() override
     {
         window_.transcriptDialog.reset();
+        UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }
@@ -197,17 +200,15 @@ protected:
         LTypedValue m = LTypedValue::Point(code, int32_t(x), int32_t(y));
         Editor()->Page()->OnInput(m);
     }
-    void ClickBlock(int i, uint32_t flags = 0)
+    void ClickBlock(int i)
     {
         LSndTranscriptDlgBlock* b = Editor()->Page()->BlockAt(i);
         ASSERT_TRUE(b);
         const LViewBox r = b->GetBounds();
         const float x = (r.x1 + r.x2) / 2, y = (r.y1 + r.y2) / 2;
-        plat::headless::FlagsChanged(flags);
         PageInput(kMouseMove, x, y);
         PageInput(kLButtonDown, x, y);
         PageInput(kLButtonUp, x, y);
-        plat::headless::FlagsChanged(0);
     }
 
     RecordingMainWindow window_;
@@ -389,8 +390,17 @@ TEST_F(TranscriptEditor, DeletingTwoWordsCutsTheirAudioAndUndoBringsThemBack)
     ASSERT_EQ(before, 441000);
     ASSERT_EQ(editor->Page()->CountBlocks(), 5);
 
-    ClickBlock(1);
-    ClickBlock(2, plat::kFlagShift);
+    // Shift held from the second word over to the third.
+    {
+        LSndTranscriptDlgPage* page = editor->Page();
+        const LViewBox a = page->BlockAt(1)->GetBounds(), b = page->BlockAt(2)->GetBounds();
+        plat::headless::FlagsChanged(plat::kFlagShift);
+        PageInput(kMouseMove, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2);
+        PageInput(kLButtonDown, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2);
+        PageInput(kMouseMove, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2);
+        PageInput(kLButtonUp, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2);
+        plat::headless::FlagsChanged(0);
+    }
     int64_t s = 0, e = 0;
     ASSERT_TRUE(editor->SelectionTimes(&s, &e));
     EXPECT_EQ(s, 2000);

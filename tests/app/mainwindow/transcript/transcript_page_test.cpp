@@ -73,7 +73,7 @@ protected:
     {
         int32_t rows = 0;
         LTypedValue m = LTypedValue::Record(kRowCount, &rows, sizeof rows);
-        container->HandleEvent(m);
+        page->HandleEvent(m); // the container's fit asks the page itself
         return rows;
     }
     // Input as the container hands it on (page at the top left, not scrolled).
@@ -148,7 +148,13 @@ TEST_F(TranscriptPage, MessagesFillTheBlocksAndQueriesAnswerStoredValues)
     EXPECT_EQ(Query(kSelectionEnd), 0);
     EXPECT_EQ(Query(kClickedTime), 0);
     EXPECT_EQ(Query(kDropTime), 0);
+    Send(kFit);
     EXPECT_EQ(page->bounds, (LViewBox{0, 0, 400, 300})) << "an empty page is as high as the container";
+    SetFrame(container, 0, 0, 400, 30);
+    Send(kFit);
+    EXPECT_EQ(page->bounds, (LViewBox{0, 0, 376, 48})) << "or two line heights, beside the scroll bar";
+    EXPECT_TRUE(container->vBarShown);
+    SetFrame(container, 0, 0, 400, 300);
 
     Fill({{"hello world", 0, 900}, {"(Silence)", 900, 2500}, {"again", 2500, 3000}, {"still", 3000, 3000}});
     ASSERT_EQ(page->CountBlocks(), 4);
@@ -333,10 +339,12 @@ TEST_F(TranscriptPage, DraggingASelectedWordMovesTheWholeEarlierSelection)
 TEST_F(TranscriptPage, ADropReportsTheStartOfTheBlockAfterTheNearestGapOutsideTheSelection)
 {
     Fill(kFive);
-    // Select 1..2 with Shift.
-    ClickBlock(1);
+    // Select 1..2: a Shift press on one, the pointer over the other, the release.
     plat::headless::FlagsChanged(plat::kFlagShift);
-    Click(CX(Block(2)), CY(Block(2)));
+    MoveTo(CX(Block(1)), CY(Block(1)));
+    Press(CX(Block(1)), CY(Block(1)));
+    MoveTo(CX(Block(2)), CY(Block(2)));
+    Release(CX(Block(2)), CY(Block(2)));
     plat::headless::FlagsChanged(0);
     ASSERT_EQ(Selected(), (std::vector<int>{1, 2}));
     struct Case
