@@ -19,6 +19,8 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/frames/document_host.h"
 #include "toolkit/window/frames/mdi_window.h"
+#include "toolkit/paint/views/view_window.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
 
 #include <algorithm>
 
@@ -191,6 +193,24 @@ bool WorksWithoutFile(uint32_t code)
     default:
         return false;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The transcript editor's window has the keyboard: its page and buttons take
+// their keys (Delete, Undo, Redo, Escape, Tab) before the file's shortcuts.
+bool TranscriptEditorKey(MainDialog& m, LKey key)
+{
+    KRTranscriptDlg* t = m.transcriptDialog.get();
+    if (!t || !t->IsShown() || !t->host->view)
+        return false;
+    plat::Window* keyWindow = plat::Application::Shared().KeyWindow();
+    if (!keyWindow || t->host->view->GetWindow() != keyWindow)
+        return false;
+    LViewWindow* v = t->HostedView();
+    return v && v->adapter.OnKeyDown(key);
 }
 
 } // namespace
@@ -384,6 +404,8 @@ bool MainDialog::OnKeyDown(LKey key)
     }
 
     // 4. Key tool windows first.
+    if (TranscriptEditorKey(*this, key))
+        return true;
     if (keyWindow == KeyWindowKind::Speech && SpeechWindowKey(key))
         return true;
     if (keyWindow == KeyWindowKind::BookmarkList && BookmarkListKey(key))

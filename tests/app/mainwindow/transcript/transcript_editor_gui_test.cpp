@@ -9,6 +9,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/transcript/transcript_editor.h"
 #include "app/mainwindow/transcript/transcript_page.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
 #include "audio/analysis/speech_engines.h"
 #include "audio/analysis/transcript.h"
 #include "audio/storage/cache_streams.h"
@@ -50,26 +51,36 @@ protected:
         *sy = oy + int(c.y1 + y + float(editor->container->contentOffsetY));
         return true;
     }
-    bool ClickWord(KRTranscriptEditor* editor, int index, bool shift)
+    bool WordPoint(KRTranscriptEditor* editor, int index, int* x, int* y)
     {
         const LSndTranscriptDlgBlock* b = editor->Page()->BlockAt(index);
         if (!b)
             return false;
         const LViewBox r = b->GetBounds();
-        int x = 0, y = 0;
-        if (!PagePoint(editor, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, &x, &y))
+        return PagePoint(editor, (r.x1 + r.x2) / 2, (r.y1 + r.y2) / 2, x, y);
+    }
+    // With Shift held: pressed on one word, moved over to the other, released.
+    bool ShiftDragWords(KRTranscriptEditor* editor, int from, int to)
+    {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        if (!WordPoint(editor, from, &x1, &y1) || !WordPoint(editor, to, &x2, &y2))
             return false;
         const unsigned shiftKey = input_.Keycode(XK_Shift_L);
-        input_.MoveTo(x - 3, y);
+        input_.MoveTo(x1 - 3, y1);
         xtest::RunFor(60);
-        input_.MoveTo(x, y);
+        input_.MoveTo(x1, y1);
         xtest::RunFor(60);
-        if (shift)
-            input_.KeycodeEvent(shiftKey, true);
-        input_.Click(x, y);
-        xtest::RunFor(150);
-        if (shift)
-            input_.KeycodeEvent(shiftKey, false);
+        input_.KeycodeEvent(shiftKey, true);
+        xtest::RunFor(60);
+        input_.Button(1, true);
+        xtest::RunFor(100);
+        for (int i = 1; i <= 5; ++i) {
+            input_.MoveTo(x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5);
+            xtest::RunFor(40);
+        }
+        input_.Button(1, false);
+        xtest::RunFor(100);
+        input_.KeycodeEvent(shiftKey, false);
         xtest::RunFor(60);
         return true;
     }
@@ -116,8 +127,7 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     xtest::RunFor(300);
     ASSERT_EQ(editor->Page()->CountBlocks(), 5);
 
-    ASSERT_TRUE(ClickWord(editor, 1, false));
-    ASSERT_TRUE(ClickWord(editor, 2, true));
+    ASSERT_TRUE(ShiftDragWords(editor, 1, 2));
     ASSERT_TRUE(xtest::Await([&] { return editor->Page()->BlockAt(2)->selected; }));
     EXPECT_TRUE(editor->Page()->BlockAt(1)->selected);
     EXPECT_TRUE(editor->Page()->barShown);
