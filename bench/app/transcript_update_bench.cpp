@@ -1,8 +1,9 @@
-// The transcript editor's refresh over a 10,000-word transcript: once with
-// the words unchanged (the page keeps its blocks) and once after an edit
-// (every block is built, measured and laid out again), beside its peer: the
-// platform's own text layout wrapping the same 10,000 words as one paragraph
-// at the page's width.
+// The transcript editor's refresh over a 10,000-word transcript of about
+// 2,000 different words: once with the words unchanged (the page keeps its
+// blocks) and once after an edit (every block is built, measured and laid
+// out again; widths of words met before come from the page's cache), beside
+// its peer: the platform's own text layout wrapping the same 10,000 words as
+// one paragraph at the page's width.
 
 #include "app/mainwindow/editing/transcript_editor_host.h"
 #include "app/mainwindow/main_dialog.h"
@@ -31,7 +32,9 @@ std::string WordText(int i)
 {
     static const char* words[] = {"the", "quick", "brown", "fox", "jumps", "over", "lazy", "dogs", "and",
                                   "keeps", "running", "through", "fields"};
-    return words[i % 13];
+    // About 2,000 different words, as a long talk has.
+    const int form = i % 2000;
+    return std::string(words[form % 13]) + (form >= 13 ? std::to_string(form / 13) : "");
 }
 
 struct Fixture

@@ -99,7 +99,7 @@ void LSndTranscriptDlgBlock::FillBackground(LPaintContext& c, const LViewBox& bo
 
 LSndTranscriptDlgWordBlock::LSndTranscriptDlgWordBlock(int64_t start, int64_t end, const char* text,
                                                        const LSndTranscriptDlgMetrics* metrics,
-                                                       LPaintContext* measure)
+                                                       LPaintContext* measure, LSndTranscriptDlgWidthCache* cache)
     : LSndTranscriptDlgBlock(start, end, metrics)
 {
     lines_.emplace_back();
@@ -112,8 +112,15 @@ LSndTranscriptDlgWordBlock::LSndTranscriptDlgWordBlock(int64_t start, int64_t en
         w.text[n] = 0;
         float width = 0, height = 0;
         if (measure && n > 0) {
-            const float box[4] = {0, 0, 1e9f, 1e9f};
-            measure->MeasureText(&width, &height, w.text, box, LDrawTextFormat{0, 1, 0, 0});
+            auto known = cache ? cache->widths.find(w.text) : decltype(cache->widths)::iterator{};
+            if (cache && known != cache->widths.end()) {
+                width = known->second;
+            } else {
+                const float box[4] = {0, 0, 1e9f, 1e9f};
+                measure->MeasureText(&width, &height, w.text, box, LDrawTextFormat{0, 1, 0, 0});
+                if (cache)
+                    cache->widths.emplace(w.text, width);
+            }
         }
         w.width = int32_t(std::ceil(width)) + 2 * padding;
         words.push_back(w);

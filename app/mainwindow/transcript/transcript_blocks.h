@@ -10,6 +10,8 @@
 #include "toolkit/window/paint/paint_types.h"
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 class LPaintContext;
@@ -25,6 +27,13 @@ struct LSndTranscriptDlgMetrics
 };
 
 constexpr const char* kTranscriptSilenceCaption = "(Silence)";
+
+// Measured widths of word texts in one font: a transcript repeats its words,
+// and every refresh builds all blocks again.
+struct LSndTranscriptDlgWidthCache
+{
+    std::unordered_map<std::string, float> widths;
+};
 
 // Colours, 16-bit components.
 constexpr LRGBColor kTranscriptSelectedColour{0x4100, 0x4300, 0x4C00};
@@ -113,7 +122,7 @@ public:
     // The text is cut at bytes <= 32 into words measured in the context's
     // font; a trailing run of such bytes gives one empty word.
     LSndTranscriptDlgWordBlock(int64_t start, int64_t end, const char* text, const LSndTranscriptDlgMetrics* metrics,
-                               LPaintContext* measure);
+                               LPaintContext* measure, LSndTranscriptDlgWidthCache* cache = nullptr);
 
     int32_t Layout(int32_t x, int32_t firstRow, int32_t maximumX) override;
     void Paint(LPaintContext& context, const LDrawTextFormat& format) override;

@@ -156,6 +156,11 @@ void LSndTranscriptDlgPage::Clear()
     appendTail = &blocks;
     UpdateMetrics();
     measure = std::make_unique<LMeasuringPaintContext>(font);
+    // The widths hold while the font does.
+    if (std::memcmp(&measuredFont, &font, sizeof font) != 0) {
+        widths.widths.clear();
+        measuredFont = font;
+    }
     if (barShown) {
         HideBar();
         hoveredButton = 0;
@@ -178,7 +183,8 @@ void LSndTranscriptDlgPage::Append()
     else {
         if (!measure)
             measure = std::make_unique<LMeasuringPaintContext>(font);
-        block = new LSndTranscriptDlgWordBlock(pendingStart, pendingEnd, pendingText, &metrics, measure.get());
+        block = new LSndTranscriptDlgWordBlock(pendingStart, pendingEnd, pendingText, &metrics, measure.get(),
+                                               &widths);
     }
     *appendTail = block;
     appendTail = &block->next;

@@ -158,6 +158,8 @@ private:
     char pendingText[260] = {};
     int64_t pendingStart = 0, pendingEnd = 0;
     std::unique_ptr<LMeasuringPaintContext> measure;
+    LSndTranscriptDlgWidthCache widths;
+    LFontSpec measuredFont;
 };
 
 class LSndTranscriptDlgContainerScrollable : public LViewScrollContainer

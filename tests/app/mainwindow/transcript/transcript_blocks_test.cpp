@@ -81,6 +81,14 @@ TEST(TranscriptBlocks, WordWidthIsTheMeasuredWidthRoundedUpPlusPadding)
     }
     LSndTranscriptDlgWordBlock trailing(0, 100, "x ", &m, &measure);
     EXPECT_EQ(trailing.Lines()[0].words.back().width, 6) << "the empty word is only its padding";
+
+    // A width cache answers known texts and learns new ones.
+    LSndTranscriptDlgWidthCache cache;
+    cache.widths["Wide"] = 10.2f;
+    LSndTranscriptDlgWordBlock cached(0, 100, "Wide words", &m, &measure, &cache);
+    EXPECT_EQ(cached.Lines()[0].words[0].width, 11 + 6);
+    EXPECT_EQ(cached.Lines()[0].words[1].width, b.Lines()[0].words[1].width);
+    ASSERT_EQ(cache.widths.count("words"), 1u);
 }
 
 TEST(TranscriptBlocks, WordsFlowOverRowsWithMarkersInTheHalfGaps)
