@@ -401,6 +401,10 @@ bool MainDialog::OnKeyDown(LKey key)
             return false;
     } else if (code == K(0, kCmd, 'A') && keyWindow == KeyWindowKind::Speech) {
         return false;
+    } else if (code == K(kVkEscape, 0) && keyWindow == KeyWindowKind::Other) {
+        // A floating window of ours (record settings and the like) closes on
+        // Escape; the file behind it keeps its selection.
+        return false;
     }
 
     // 4. Key tool windows first.

@@ -176,7 +176,7 @@ void MainDialog::OnReady()
 
     // 7. Without the start screen an untouched empty file waits behind the
     // hidden document area; the next New or Open takes its place.
-    if (!HasStartScreenWindow()) {
+    if (!startScreenView) {
         NewFileIfNoneOpen();
         Note("empty file");
     }

@@ -328,6 +328,8 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         std::vector<std::string> expected{"recover"};
         if (c.overlayTried)
             expected.push_back("overlay");
+        if (!c.startScreen)
+            expected.push_back("stop"); // the empty file's New stops the transport first
         expected.push_back("standby 0");
         if (c.callout)
             expected.push_back("callout 1092 0 ''"); // no tool bar: an empty text
