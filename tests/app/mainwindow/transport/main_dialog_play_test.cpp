@@ -166,7 +166,16 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     window_.SetActiveSelection(w, 2 * kRate, 3 * kRate, kRate / 2);
     ASSERT_EQ(d.cursor, kRate / 2);
     pa::testing::ClearTaps();
+    // The tick intervals cycle from a process-wide counter: started afresh,
+    // the ticks before the first move ask for known intervals.
+    ResetFollowerCounter();
+    using Clock = std::chrono::steady_clock;
     window_.OnCommand(3002, 0);
+    // Play starts the device, then arms the cursor's timer as it returns; what
+    // the device took meanwhile (a stall there delays the walk) is noted.
+    const Clock::time_point played = Clock::now();
+    ASSERT_NE(window_.player, nullptr);
+    const LSoundTime heardAtArm = Heard() - 2 * kRate;
     EXPECT_EQ(d.cursor, 2 * kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     EXPECT_EQ(window_.playStart, 2 * kRate);
@@ -175,35 +184,37 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     // The cursor walks with what is heard, a timer step behind at most. It is
     // dead reckoned one timer interval per tick, so ticks that a loaded
     // machine fires late leave it behind by just that lateness: the test
-    // measures it (the time between moves beyond their intervals) and adds it
-    // back. A stall between two reads can still skew one sample, so typical
-    // (median) distances are held to the bounds: the distance itself, and its
-    // drift from the first third of the walk to the last, which a cursor
-    // moving at the wrong speed shows even where it crosses what is heard.
-    using Clock = std::chrono::steady_clock;
+    // measures it (the time from Play to each move beyond the intervals the
+    // ticks asked for) and adds it back, with what the device played before
+    // the timer was armed. The first tick only starts the walk (the cursor
+    // moves from the second on), but a late one delays every move after it,
+    // so lateness counts from Play. A stall between two reads can still skew
+    // one sample, so typical (median) distances are held to the bounds: the
+    // distance itself, and its drift from the first third of the walk to the
+    // last, which a cursor moving at the wrong speed shows even where it
+    // crosses what is heard.
     std::vector<LSoundTime> cursors;
     std::vector<LSoundTime> distances;
-    Clock::time_point firstTick;
-    double intervalsMs = 0.0; // the intervals the ticks since the first asked for
+    const uint32_t baseMs = window_.follower.baseMs;
+    double intervalsMs = 0.0; // the intervals the ticks since Play asked for
     uint32_t pendingMs = 0;
     LSoundTime lateFrames = 0;
     ASSERT_TRUE(WaitFor([&] {
         if (cursors.empty() || cursors.back() != d.cursor) {
             const Clock::time_point now = Clock::now();
-            if (pendingMs == 0) {
-                firstTick = now;
-            } else {
-                intervalsMs += pendingMs;
+            if (!cursors.empty()) {
+                // The first move comes at the second tick: Play armed the
+                // base interval, the first tick the counter's next one.
+                intervalsMs += pendingMs == 0 ? 2.0 * baseMs + 1.0 : double(pendingMs);
                 const double lateMs =
-                    std::chrono::duration<double, std::milli>(now - firstTick).count() - intervalsMs;
+                    std::chrono::duration<double, std::milli>(now - played).count() - intervalsMs;
                 lateFrames = LSoundTime(lateMs * kRate / 1000.0);
             }
-            // Play itself moves the cursor before any tick: timing starts at
-            // the first tick's move.
+            // The first reading is where Play put the cursor.
             pendingMs = cursors.empty() ? 0 : window_.follower.lastIntervalMs;
             cursors.push_back(d.cursor);
         }
-        distances.push_back(d.cursor + lateFrames - Heard());
+        distances.push_back(d.cursor + lateFrames + heardAtArm - Heard());
         return d.cursor > 2 * kRate + kRate / 2;
     }));
     const LSoundTime step = FollowerStepFrames(window_.follower.baseMs + 5, kRate);
