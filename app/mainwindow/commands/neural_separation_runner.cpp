@@ -4,7 +4,7 @@
 
 #include "app/mainwindow/commands/neural_separation_runner.h"
 
-#include "app/mainwindow/commands/online_stem_runner.h"
+#include "app/mainwindow/commands/online_neural_job.h"
 #include "app/mainwindow/main_dialog.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/mix_source.h"
