@@ -69,7 +69,6 @@ bool MainDialog::RunTextToSpeechDialog(std::string* text)
     request.text = &edited;
     request.resultPath = &pending.file;
     request.folder = pending.folder;
-    request.player = &PreviewPlayer();
     if (!::RunTextToSpeechDialog(view.get(), &request) || pending.file.empty()) {
         pending.Clear();
         return false;

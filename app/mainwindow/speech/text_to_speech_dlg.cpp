@@ -9,6 +9,7 @@
 #include "neural/service/ai_service.h"
 #include "neural/speech/online_voices.h"
 #include "neural/speech/speech_voices.h"
+#include "playback/devices/audio_devices.h"
 #include "toolkit/controls/edit_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
@@ -23,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 
@@ -167,9 +169,19 @@ void KRTextToSpeechDlg::Create()
 
 void KRTextToSpeechDlg::OnDestroy()
 {
-    if (played_ && request_ && request_->player)
-        request_->player->Stop();
+    previewPlayer_.Stop();
     LLayoutWindow::OnDestroy();
+}
+
+void KRTextToSpeechDlg::ApplyPlayerDeviceSetting()
+{
+    char name[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Player", "Device", "", name);
+    const char* device = std::strcmp(name, "[Default Sound Output]") == 0 ? kDefaultPlaybackDevice : name;
+    LSoundPlayDevice choice;
+    choice.deviceIndex = device[0] ? int32_t(FindPlaybackDeviceIndex(device)) : 0;
+    previewPlayer_.Stop();
+    previewPlayer_.output.SetDevice(choice);
 }
 
 KRTextToSpeechDlg::Kind KRTextToSpeechDlg::KindAt(int32_t position) const
@@ -323,16 +335,14 @@ void KRTextToSpeechDlg::PlaySample()
         made = RunInProgress(this, "Synthesize Voice",
                              [&](LTaskContext* task) { return SynthesizeWithSystemVoice(task, &job); }) == 0;
     }
-    if (made && request_->player) {
+    if (made) {
         LSoundSource stream;
         if (kind == Kind::kPremium)
             OpenMP3File(stream, path.c_str());
         else
             OpenWaveFile(stream, path.c_str());
-        if (!stream.IsEmpty() && stream->GetStatus() == 0) {
-            request_->player->Stop();
-            played_ = request_->player->Play(stream, LSoundPlayer::kPlayNow) || played_;
-        }
+        if (!stream.IsEmpty() && stream->GetStatus() == 0)
+            previewPlayer_.Play(stream, LSoundPlayer::kPlayNow);
     }
     // The playing stream keeps its own descriptor.
     std::error_code ignored;
@@ -368,6 +378,7 @@ bool RunTextToSpeechDialog(plat::View* owner, TextToSpeechRequest* request)
     if (!request || !LoadSpeechVoiceList(owner))
         return false;
     KRTextToSpeechDlg dialog(request);
+    dialog.ApplyPlayerDeviceSetting();
     LDialogGenData record;
     SetDialogGenData(&record, kWidth, kHeight, "Synthesize Speech", true, BuildTextToSpeechDialog);
     return dialog.RunDialog(owner, record);

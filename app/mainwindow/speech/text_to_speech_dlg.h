@@ -35,7 +35,6 @@ struct TextToSpeechRequest
     std::string* resultPath = nullptr;    // the file made
     std::string folder;                   // for a made name
     std::string baseName = "TextToSpeech";
-    LSoundPlayer* player = nullptr;       // plays the voice samples; may be null
 };
 
 class KRTextToSpeechDlg : public LLayoutWindow
@@ -51,6 +50,12 @@ public:
     int32_t FirstPremiumIndex() const { return firstPremium_; }
     int32_t InstalledOffset() const { return installedOffset_; }
     bool EliteOffered() const { return eliteOffered_; }
+
+    // Puts the preview player on the output device named by "Player"/"Device":
+    // "[Default Sound Output]", an empty value or a device that is not there
+    // mean the default device. Stops a playing sample.
+    void ApplyPlayerDeviceSetting();
+    LSoundPlayer& PreviewPlayer() { return previewPlayer_; }
 
     // Seams for tests: whether the computer is online and the server-voices
     // variant is on (null: the real answers).
@@ -69,10 +74,11 @@ private:
     void PlaySample();
 
     TextToSpeechRequest* request_;
+    // Voice samples play here, apart from the main window's transport.
+    LSoundPlayer previewPlayer_;
     int32_t firstPremium_ = 0;
     int32_t installedOffset_ = 0;
     bool eliteOffered_ = false;
-    bool played_ = false;
 };
 
 // The first free name: folder/base.ext, then base_0.ext, base_1.ext, ...

@@ -10,6 +10,8 @@
 #include "neural/service/ai_service.h"
 #include "neural/speech/online_voices.h"
 #include "neural/speech/speech_voices.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "platform/net/tls_client.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/scripted_dialogs_helper.h"
@@ -213,6 +215,48 @@ TEST_F(TextToSpeechDialog, AVoiceSampleLeavesNoFolderBehind)
     });
     EXPECT_FALSE(RunTextToSpeechDialog(nullptr, &request_));
     EXPECT_EQ(nettest::FolderEntries(folder_ + "/cache/klangor"), before);
+}
+
+TEST_F(TextToSpeechDialog, VoiceSamplesPlayOnThePlaybackDeviceSetting)
+{
+    namespace pa = platform::audio;
+    // Two stand-in outputs; the second is the system's default.
+    pa::testing::ResetAll();
+    std::vector<pa::Device> devices(2);
+    devices[0].id = 30;
+    devices[0].uid = "speakers";
+    devices[0].name = "Speakers";
+    devices[0].outputChannels = 2;
+    devices[1].id = 31;
+    devices[1].uid = "headphones";
+    devices[1].name = "Headphones";
+    devices[1].outputChannels = 2;
+    pa::testing::SetDeviceTable(&devices);
+    pa::testing::SetDefaultDevice(pa::Scope::kOutput, 31);
+    WriteSettingInt("Settings", "TextToSpeechVoice", FirstEnglish());
+    const struct
+    {
+        const char* setting;
+        uint32_t device;
+    } cases[] = {
+        {"Speakers", 30}, {"speakers", 30}, {"[Default Sound Output]", 31}, {"", 31}, {"Unplugged", 31}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        WriteSettingString(kSettingsCurrentUser, "Player", "Device", c.setting);
+        bool playing = false;
+        uint32_t device = 0;
+        rawdialogs::Respond<KRTextToSpeechDlg>([&](KRTextToSpeechDlg& d) {
+            d.OnCommand(kTtsPreviewId, 0);
+            playing = d.PreviewPlayer().IsPlaying();
+            device = d.PreviewPlayer().output.deviceId;
+            rawdialogs::Press(d, kCmdCancel);
+        });
+        EXPECT_FALSE(RunTextToSpeechDialog(nullptr, &request_));
+        EXPECT_TRUE(playing);
+        EXPECT_EQ(device, c.device);
+    }
+    pa::testing::SetDeviceTable(nullptr);
+    pa::testing::ResetAll();
 }
 
 namespace {
