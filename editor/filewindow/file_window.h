@@ -285,6 +285,10 @@ public:
     // lies on clips of type 1 only; the append-block flag the write mode reads;
     // the shortest view a growing take is followed in (0: 15 s).
     bool SelectionHasOnlyClipType1();
+    // The clips under the selection are of this type (1 voice): the class
+    // goes into each clip's analysis data and both views colour them; a voice
+    // clip also notes "Analyzers"/"VoiceTypeFound".
+    void SetClipTypeFound(uint32_t type);
     bool appendBlocked = false;
     LSoundTime minimumVisibleLength = 0;
 

@@ -384,6 +384,7 @@ void MainDialog::TextToSpeechCommand()
         RevertUncommittedEdit(window);
         return;
     }
+    window->SetClipTypeFound(1);
     RedrawActiveWaveform();
     UpdateFileDependentViews(false);
     ZoomFull();

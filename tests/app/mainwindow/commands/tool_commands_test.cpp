@@ -11,6 +11,7 @@
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/analysis/analyzer_registry.h"
+#include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/tone_source.h"
@@ -496,6 +497,7 @@ TEST_F(ToolCommands, TextToSpeechInsertsAtTheCursorAtTheDocumentsRateAndCleansUp
     // No file open: a new one takes the speech.
     window_.ttsText = "first words";
     WriteSettingString(kSettingsCurrentUser, "Settings", "TextToConvert", "stored text");
+    ASSERT_EQ(Setting("Analyzers", "VoiceTypeFound"), "<absent>");
     window_.OnCommand(7004, 0);
     KRFileWindow* made = window_.GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(made));
@@ -534,6 +536,19 @@ TEST_F(ToolCommands, TextToSpeechInsertsAtTheCursorAtTheDocumentsRateAndCleansUp
     EXPECT_EQ(at("after"), 72000 + inserted);
     EXPECT_EQ(at("before"), 12000);
     EXPECT_EQ(ReadSettingInt("UsageStats", "Txt2Speech", 0), 2);
+    // The speech's clips are voice; the file's own are left as they were.
+    EXPECT_EQ(Setting("Analyzers", "VoiceTypeFound"), "1");
+    LSoundTime position = 0;
+    int voiceClips = 0;
+    for (const LCutListSegment& segment : d->sound.GetSegments()) {
+        const bool speech = position >= 24000 && position + segment.length <= 24000 + inserted;
+        SCOPED_TRACE(position);
+        EXPECT_EQ(ReadAudioTypeClass(segment.id) == 1, speech);
+        EXPECT_EQ(w->mainView.GetSegmentClipType(segment.id) == 1, speech);
+        voiceClips += speech;
+        position += segment.length;
+    }
+    EXPECT_GE(voiceClips, 1);
 
     // The private folders and their files are gone.
     ASSERT_EQ(window_.speechPaths.size(), 2u);
