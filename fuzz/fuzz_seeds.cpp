@@ -340,6 +340,31 @@ void HttpSeeds()
     Put("bare.http", "HTTP/1.0 200\nContent-Length: 3\n\nabc");
 }
 
+// Notice lists as the notice host serves them: query-string lines under
+// every line ending, install and web-page buttons, vital keys, dates, an
+// empty line that ends the list early, escapes that decode to NUL.
+void NoticeListSeeds()
+{
+    const std::string full = "id=n1&os=linux&osmin=510&appmin=2400&appmax=2500&svnmin=800000&"
+                             "datemin=2024-01-01&datemax=2030-12-31&body=New+version%21&"
+                             "btn1act=install&btn1label=Get&btn1data=comp%3Dcodec%26key%3DK1%26swift%3D1&"
+                             "btn2act=later&btn2label=Later\r\n"
+                             "id=n2&os=mac&vital=shape,colour&shape=round&body=Read+this&"
+                             "btn1act=webpage&btn1data=https%3A%2F%2Fexample.test%2F\n"
+                             "id=n3&id=n3b&&=x&os=other&osmax=-5x&body=%zz%00%4&btn1act=nothing\n\r"
+                             "id=n4&vital=&datemin=2024-13-45+25%3A61\r"
+                             "id=n5\r\n\r\nid=after&body=never+read\n";
+    PutWithDamage("list.txt", Bytes(full.begin(), full.end()));
+    Put("one_line.txt", "id=only&body=" + std::string(400, 'b') + "&btn1label=" + std::string(300, 'l'));
+    Put("many_keys.txt", [] {
+        std::string line = "id=k";
+        for (int i = 0; i < 300; ++i)
+            line += "&k" + std::to_string(i) + "=" + std::to_string(i);
+        return line + "&vital=k299,zz\n";
+    }());
+    Put("empty_first.txt", "\nid=hidden\n");
+}
+
 void CdTocSeeds()
 {
     // Two audio tracks, a data track and the lead-out, as a drive answers.
@@ -1305,6 +1330,8 @@ int main(int argc, char** argv)
         CutListSeeds();
     else if (t == "cd_toc")
         CdTocSeeds();
+    else if (t == "notice_list")
+        NoticeListSeeds();
     else if (t == "musicbrainz_answer")
         MusicBrainzSeeds();
     else if (t == "voc")
