@@ -27,6 +27,28 @@ void KRSoundProcessMulti::Clear()
     }
 }
 
+bool KRSoundProcessMulti::Unlink(LSoundProcess* process)
+{
+    for (LSoundProcess** at = &first_; *at; at = &(*at)->next)
+        if (*at == process) {
+            *at = process->next;
+            process->next = nullptr;
+            return true;
+        }
+    return false;
+}
+
+void KRSoundProcessMulti::InsertAt(LSoundProcess* process, size_t index)
+{
+    if (!process)
+        return;
+    LSoundProcess** at = &first_;
+    for (size_t i = 0; *at && i < index; ++i)
+        at = &(*at)->next;
+    process->next = *at;
+    *at = process;
+}
+
 void KRSoundProcessMulti::Append(LSoundProcess* process)
 {
     if (!process)

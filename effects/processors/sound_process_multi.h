@@ -36,6 +36,12 @@ public:
 
     // Takes ownership; the object goes to the end of the list.
     void Append(LSoundProcess* process);
+    // Takes the object out of the list without deleting it; false when it is
+    // not in the list. The caller owns it then.
+    bool Unlink(LSoundProcess* process);
+    // Takes ownership; the object goes before the one at index, or to the
+    // end when index is past it.
+    void InsertAt(LSoundProcess* process, size_t index);
     void Clear();
     LSoundProcess* First() const { return first_; }
     size_t Count() const;

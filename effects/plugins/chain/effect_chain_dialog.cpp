@@ -1,0 +1,1000 @@
+#include "effects/plugins/chain/effect_chain_dialog.h"
+
+#include "audio/stream/sound_process.h"
+#include "core/settings/feature_flags.h"
+#include "core/settings/usage_counter.h"
+#include "core/threads/task_context.h"
+#include "effects/plugins/audio_unit_entry.h"
+#include "effects/plugins/chain/effect_chain_file.h"
+#include "effects/plugins/chain/effect_settings_pane.h"
+#include "effects/plugins/chain/plugin_lists.h"
+#include "effects/plugins/host/sound_plugin.h"
+#include "effects/plugins/host/vst_search.h"
+#include "effects/processors/effect_registry.h"
+#include "effects/processors/sound_process_multi.h"
+#include "toolkit/controls/tree_view.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int32_t kHelpCommand = 'ahlp';
+constexpr int32_t kHelpButtonId = 'plha';
+constexpr int32_t kCancelCommand = 'not!';
+constexpr uint32_t kFirstScanTimer = 1;
+constexpr int32_t kFirstPluginTypeId = 16384;
+constexpr int32_t kVSTTypeId = 32767;
+constexpr size_t kFolderNameLimit = 259;
+constexpr const char* kAddTip = "Please select an effect to add";
+
+int Round(double v)
+{
+    return int(std::lround(v));
+}
+
+std::string NameOf(const LSoundProcess* effect)
+{
+    char name[260] = {};
+    if (effect)
+        effect->GetName(name, sizeof name);
+    return name;
+}
+
+bool IsPluginEntry(const LSoundProcess* effect)
+{
+    return effect && effect->GetTypeId() >= kFirstPluginTypeId;
+}
+
+// The rows of the chain's list: what a row shows for an effect.
+std::string RowText(const LSoundProcess* effect)
+{
+    const std::string name = NameOf(effect);
+    if (effect->IsUsable())
+        return name;
+    return (name.empty() ? std::string("Plug-in") : name) + " (not available)";
+}
+
+const LVColDynamicGlobal kAppliedColumns[] = {
+    {"Applied Effects", 16, 0, true},
+    {nullptr, 0, 0, false},
+};
+
+struct PrototypeRow
+{
+    int32_t type;
+};
+
+// The tree's order of the program's own effects.
+constexpr int32_t kPrototypeTypes[] = {28, 1, 14, 4, 2, 5, 3, 27, 8, 7, 29, 19, 20, 21, 22, 6, 15, 10, 11, 12};
+
+struct UsageRow
+{
+    int32_t type;
+    const char* counter;
+    int32_t message;
+};
+
+constexpr UsageRow kUsage[] = {
+    {1, "MEWAmp", 7900},       {2, "MEWComp", 7901},      {3, "MEWEcho", 7902},
+    {4, "MEWChrus", 7903},     {5, "MEWDstr", 7904},      {6, "MEWHpass", 7905},
+    {7, "MEWFlangr", 7906},    {8, "MEWRevrb", 7907},     {9, "MEWPtLstEQ", 7908},
+    {10, "MEWParEQ", 7909},    {11, "MEWGrphEQ", 7910},   {12, "MEWPtLnEQ", 7911},
+    {13, "MEWPtchSpd", 7915},  {14, "MEWPtch", 7914},     {15, "MEWLPass", 7916},
+    {16, "MEWEQSmpl", 7917},   {17, "MEWEQSmpl3Bnd", 7918}, {19, "MEWTrem", 7919},
+    {20, "MEWVib", 7920},      {21, "MEWDpler", 7921},    {22, "MEWWahWah", 7922},
+    {23, "MEWPtLnComp", 7912}, {24, "MEWVoicPtch", 7913}, {27, "MEWPhasr", 7923},
+    {28, "MEWAMRad", 7924},    {29, "MEWTel", 7925},      {30, "MEWNoisGat", 7926},
+    {31, "MEWMNoisGt", 7927},  {32, "MEWClckPp", 7928},   {33, "MEWDeesr", 7929},
+    // The separate-channel amplify reports with the de-esser's message.
+    {39, "MEWAmpmul", 7929},   {40, "MEWDelay", 7932},
+};
+
+// One folder of the scan: its progress runs from start up to 0.75.
+class FolderTask : public LSubTaskContext
+{
+public:
+    FolderTask(LTaskContext* parent, double start) : LSubTaskContext(parent, start, 0.75 - start) {}
+};
+
+} // namespace
+
+ChainUsage ChainUsageForType(int32_t type)
+{
+    for (const UsageRow& row : kUsage)
+        if (row.type == type)
+            return {row.counter, row.message};
+    return {"", 0};
+}
+
+std::vector<int32_t> ChainPrototypeTypes()
+{
+    return std::vector<int32_t>(std::begin(kPrototypeTypes), std::end(kPrototypeTypes));
+}
+
+// ---- the VST folder scan ----
+
+uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders)
+{
+    SetValidatorWindow(uint64_t(reinterpret_cast<uintptr_t>(owner)));
+    uint32_t result = 0;
+    size_t at = 0;
+    for (int k = 0; at <= folders.size(); ++k) {
+        const size_t end = std::min(folders.find(';', at), folders.size());
+        std::string folder = folders.substr(at, end - at);
+        at = end + 1;
+        if (folder.size() > kFolderNameLimit)
+            folder.resize(kFolderNameLimit);
+        if (folder.empty())
+            break;
+        const double start = k * 0.75 / (k + 1);
+        if (task)
+            task->SetProgress(start);
+        if (task && task->IsCancelled()) {
+            result = 1;
+            break;
+        }
+        FolderTask folderTask(task ? task : nullptr, start);
+        VSTSearchRequest request;
+        request.path = folder;
+        request.recurse = false;
+        request.plugins = &ProgramVSTList();
+        LNullTaskContext none;
+        if (SearchVSTFolderTree(task ? static_cast<LTaskContext*>(&folderTask) : &none, request) == 1) {
+            result = 1;
+            break;
+        }
+    }
+    SetValidatorWindow(0);
+    WriteVSTList(ProgramVSTList(), kVSTListSection);
+    return result;
+}
+
+void ScanVSTFolders(plat::View* owner, const std::string& folders)
+{
+    const int status = RunFunctionWithProgress(
+        nullptr, owner, "Searching VST Plugins",
+        [&](LTaskContext* task) { return int(ScanVSTFolderList(task, owner, folders)); }, -1);
+    // A window that could not be made still stores the list it had.
+    if (status == -1) {
+        SetValidatorWindow(0);
+        WriteVSTList(ProgramVSTList(), kVSTListSection);
+    }
+}
+
+// ---- the tree of effects ----
+
+EffectListPanel::~EffectListPanel()
+{
+    KillAllTimers();
+    if (IsAlive())
+        DestroyWindow();
+    DestroyPrototypes();
+}
+
+void EffectListPanel::DestroyPrototypes()
+{
+    for (LSoundProcess* p : prototypes)
+        delete p;
+    prototypes.clear();
+}
+
+void EffectListPanel::Create()
+{
+    const LTreeFlags flags = 0;
+    LTreeView::Create(this, kChainTreeId, &flags);
+    LTreeView::InitManager(this, kChainTreeId);
+    if (LCocoaTreeViewManager* tree = LTreeView::Manager(view.get(), kChainTreeId)) {
+        tree->setDoubleClickCommand(kChainTreeDoubleClick);
+        tree->setClickCommand(kChainTreeClick);
+    }
+    LTreeView::SetSelectionChangeCommand(view.get(), kChainTreeId, kChainTreeSelection);
+    if (!ProgramVSTList().empty())
+        Fill();
+    else
+        SetTimer(kFirstScanTimer, 0); // the first scan runs once the window shows
+}
+
+void EffectListPanel::OnTimer(uint32_t id)
+{
+    if (id != kFirstScanTimer)
+        return;
+    KillTimer(kFirstScanTimer);
+    ScanVSTFolders(parent ? parent->view.get() : view.get(), vstFolders);
+    Fill();
+}
+
+void EffectListPanel::OnDestroy()
+{
+    KillAllTimers();
+    builtInGroup = vstGroup = audioUnitGroup = nullptr;
+    DestroyPrototypes();
+    LEmbeddedWindow::OnDestroy();
+}
+
+void EffectListPanel::OnLayout(int, int, int width, int height)
+{
+    MoveControl(this, kChainTreeId, 0, 0, width, height);
+}
+
+void EffectListPanel::Fill()
+{
+    LCocoaTreeViewManager* tree = view ? LTreeView::Manager(view.get(), kChainTreeId) : nullptr;
+    if (!tree)
+        return;
+    clearing = true;
+    LTreeView::DeleteAllItems(view.get(), kChainTreeId);
+    clearing = false;
+    uint64_t index = 0;
+    char group[260];
+    snprintf(group, sizeof group, "%s Effects", "Klangor");
+    builtInGroup = tree->addItemLast(group, nullptr, -1, 0);
+    for (LSoundProcess* p : prototypes)
+        tree->addItemLast(NameOf(p).c_str(), builtInGroup, -1, index++);
+    vstGroup = tree->addItemLast(kVSTGroupText, nullptr, -1, 0);
+    const std::vector<LSoundPluginInfo>& vsts = ProgramVSTList();
+    const std::vector<LSoundPluginInfo>& units = ProgramAudioUnitList();
+    for (const LSoundPluginInfo& info : vsts)
+        tree->addItemLast(info.Get() ? info.Get()->GetName() : "", vstGroup, -1, index++);
+    const uint64_t refreshIndex = index + units.size();
+    audioUnitGroup = tree->addItemLast(kAudioUnitGroupText, nullptr, -1, 0);
+    for (const LSoundPluginInfo& info : units)
+        tree->addItemLast(info.Get() ? info.Get()->GetName() : "", audioUnitGroup, -1, index++);
+    // "Refresh VST List" ends the VST group, one past the last entry.
+    LTreeNode* lastVST = nullptr;
+    for (LTreeNode* n = tree->firstChildOfItem(vstGroup); n; n = tree->nextSiblingOfItem(n))
+        lastVST = n;
+    tree->addItem(kRefreshVSTListText, vstGroup, lastVST, -1, refreshIndex);
+    tree->expandItem(builtInGroup);
+    tree->expandItem(vstGroup);
+    tree->expandItem(audioUnitGroup);
+    tree->selectItem(builtInGroup);
+}
+
+bool EffectListPanel::Selected(std::string* text, uint64_t* data)
+{
+    LCocoaTreeViewManager* tree = view ? LTreeView::Manager(view.get(), kChainTreeId) : nullptr;
+    LTreeNode* node = tree ? tree->getSelectedItem() : nullptr;
+    if (!node)
+        return false;
+    char buffer[260] = {};
+    tree->getText(buffer, node);
+    if (text)
+        *text = buffer;
+    if (data)
+        *data = tree->dataForItem(node);
+    return true;
+}
+
+bool EffectListPanel::IsPluginGroupSelected()
+{
+    std::string text;
+    if (!Selected(&text, nullptr))
+        return false;
+    return strcasecmp(text.c_str(), kVSTGroupText) == 0 || strcasecmp(text.c_str(), kAudioUnitGroupText) == 0;
+}
+
+bool EffectListPanel::IsGroupSelected()
+{
+    std::string text;
+    if (!Selected(&text, nullptr))
+        return false;
+    LCocoaTreeViewManager* tree = LTreeView::Manager(view.get(), kChainTreeId);
+    char group[260] = {};
+    if (tree && builtInGroup)
+        tree->getText(group, builtInGroup);
+    return text == group || IsPluginGroupSelected();
+}
+
+bool EffectListPanel::PluginGroupsEmpty()
+{
+    return ProgramVSTList().empty() && ProgramAudioUnitList().empty();
+}
+
+void EffectListPanel::Rescan()
+{
+    if (busy)
+        return;
+    busy = true;
+    clearing = true;
+    ProgramVSTList().clear();
+    ProgramAudioUnitList().clear();
+    if (view)
+        LTreeView::DeleteAllItems(view.get(), kChainTreeId);
+    builtInGroup = vstGroup = audioUnitGroup = nullptr;
+    clearing = false;
+    ScanVSTFolders(parent ? parent->view.get() : view.get(), vstFolders);
+    busy = false;
+    EnumerateAudioUnits(ProgramAudioUnitList());
+    Fill();
+}
+
+void EffectListPanel::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kChainListSelection:
+    case kChainTreeDoubleClick:
+        if (parent)
+            SendCommandToWindow(command, 0, parent);
+        return;
+    case kChainTreeClick:
+        if (parent && Selected(nullptr, nullptr))
+            SendCommandToWindow(command, 0, parent);
+        return;
+    case kChainTreeSelection:
+        if (parent && !clearing)
+            SendCommandToWindow(command, 0, parent);
+        return;
+    default:
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+    }
+}
+
+// ---- the list of applied effects ----
+
+AppliedEffectsPanel::~AppliedEffectsPanel()
+{
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void AppliedEffectsPanel::Create()
+{
+    LListFlags flags;
+    LListView::Create(this, kChainListId, flags, kAppliedColumns, "EffectChainAppliedList");
+    LListView::SetHasCheckboxColumn(view.get(), kChainListId);
+    LListView::SetSelectionChangeCommand(this, kChainListId, kChainListSelection);
+    LListView::SetCheckStateChangeCommand(this, kChainListId, kChainListCheck);
+    LListView::SetDragHandler(this, kChainListId, this);
+}
+
+void AppliedEffectsPanel::OnDestroy()
+{
+    if (view)
+        LListView::Destroy(this, kChainListId);
+    LEmbeddedWindow::OnDestroy();
+}
+
+void AppliedEffectsPanel::OnLayout(int, int, int width, int height)
+{
+    LListView::SetRect(this, kChainListId, 0, 0, width, height);
+}
+
+void AppliedEffectsPanel::OnCommand(int command, int extraDetail)
+{
+    if (command == kChainListSelection) {
+        if (!selectionGuard && parent)
+            SendCommandToWindow(command, 0, parent);
+        return;
+    }
+    if (command == kChainListCheck) {
+        if (!checkGuard && parent)
+            SendCommandToWindow(command, 0, parent);
+        return;
+    }
+    LEmbeddedWindow::OnCommand(command, extraDetail);
+}
+
+void AppliedEffectsPanel::OnBeginDrag(int32_t)
+{
+    dragged_ = LListView::GetFirstSelectedRow(view.get(), kChainListId);
+}
+
+void AppliedEffectsPanel::OnDropRow(int32_t, int32_t row)
+{
+    if (parent && parent->view)
+        SendInterWinMessage(parent->view.get(), kChainReordered, dragged_, row);
+    dragged_ = -1;
+}
+
+// ---- the button bars ----
+
+EffectChainButtonBar::~EffectChainButtonBar()
+{
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void EffectChainButtonBar::Create()
+{
+    controlOwner = this;
+    struct Button
+    {
+        int32_t id;
+        const char* text;
+        int32_t image;
+    };
+    static const Button kButtons[] = {
+        {kChainRefreshId, "Refresh", 453},       {kChainAddId, "Add Effect", 451},
+        {kChainRemoveId, "Remove Effect", 452},  {kChainSaveId, "Save Effect Chain", 454},
+        {kChainLoadId, "Load Effect Chain", 455},
+    };
+    const bool images = IsFeatureVariantOn("Ju6f");
+    for (const Button& b : kButtons) {
+        if (images)
+            LButton::CreateCoolTextButton(this, b.id, b.text);
+        else
+            LButton::CreateCoolButton(this, b.id, b.text);
+        LButton::SetBorderOnlyOnHover(this, b.id, true);
+    }
+    LButtonStyle help;
+    help.kind = 3;
+    LButton::Create(this, kHelpButtonId, "", help);
+    buttonWidth = 0;
+    for (int32_t id : {kChainAddId, kChainRemoveId, kChainRefreshId})
+        buttonWidth = std::max(buttonWidth, LButton::GetIdealWidth(this, id));
+    AddExtraButtons();
+}
+
+void EffectChainButtonBar::OnDestroy()
+{
+    controlOwner = nullptr;
+    LEmbeddedWindow::OnDestroy();
+}
+
+int EffectChainButtonBar::BarHeight() const
+{
+    return Round((1.23 + 2 * 0.59) * charHeightPixels);
+}
+
+void EffectChainButtonBar::OnLayout(int, int, int width, int height)
+{
+    std::vector<int32_t> order(extraIds);
+    for (int32_t id : {int32_t(kChainAddId), int32_t(kChainRemoveId), int32_t(kChainRefreshId),
+                       int32_t(kChainSaveId), int32_t(kChainLoadId), kHelpButtonId})
+        order.push_back(id);
+    const int rowH = Round(1.23 * charHeightPixels);
+    const int y = std::max(0, (height - rowH) / 2);
+    const int cell = std::max(1, width / int(order.size()));
+    const int ideal = std::max(buttonWidth, LButton::GetIdealWidth(this, kChainLoadId));
+    for (size_t i = 0; i < order.size(); ++i) {
+        const bool help = order[i] == kHelpButtonId;
+        const int w = help ? rowH : std::min(cell - 4, std::max(ideal, cell - 4));
+        MoveControl(this, order[i], int(i) * cell + (cell - w) / 2, y, w, rowH);
+    }
+}
+
+void EffectChainButtonBar::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kChainAddId:
+    case kChainRemoveId:
+    case kChainRefreshId:
+    case kChainSaveId:
+    case kChainLoadId:
+        if (parent)
+            SendCommandToWindow(command, 0, parent);
+        return;
+    case kHelpButtonId:
+    case kHelpCommand:
+        if (parent)
+            SendCommandToWindow(kHelpCommand, 0, parent);
+        return;
+    default:
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+    }
+}
+
+void EffectChainButtonBar::ShowHelp()
+{
+    if (parent)
+        parent->ShowHelp();
+}
+
+void EffectChainActionBar::AddExtraButtons()
+{
+    const bool images = IsFeatureVariantOn("Ju6f");
+    for (auto [id, text] : {std::pair<int32_t, const char*>{kChainPlayId, "Play With Effects..."},
+                            std::pair<int32_t, const char*>{kChainApplyId, "Apply Effects..."}}) {
+        if (images)
+            LButton::CreateCoolTextButton(this, id, text);
+        else
+            LButton::CreateCoolButton(this, id, text);
+        LButton::SetBorderOnlyOnHover(this, id, true);
+        extraIds.push_back(id);
+    }
+}
+
+void EffectChainActionBar::OnCommand(int command, int extraDetail)
+{
+    if ((command == kChainPlayId || command == kChainApplyId) && parent)
+        SendCommandToWindow(command, 0, parent);
+    EffectChainButtonBar::OnCommand(command, extraDetail);
+}
+
+void EffectChainActionBar::ShowHelp()
+{
+    OpenHelpTopic("effectchain");
+}
+
+// ---- the window ----
+
+EffectChainDialog::EffectChainDialog() = default;
+
+EffectChainDialog::~EffectChainDialog()
+{
+    if (IsAlive())
+        DestroyWindow();
+}
+
+std::unique_ptr<EffectChainButtonBar> EffectChainDialog::MakeButtonBar()
+{
+    return std::make_unique<EffectChainButtonBar>();
+}
+
+void EffectChainDialog::Create()
+{
+    if (!chain)
+        return;
+    if (!buttonBar)
+        buttonBar = MakeButtonBar();
+    if (frame && frame->nsWindow)
+        frame->nsWindow->SetStyle(frame->nsWindow->Style() & ~uint32_t(plat::kStyleMiniaturizable));
+    RegisterWindowEventHandler(this, this);
+    if (effectList.prototypes.empty())
+        for (int32_t type : kPrototypeTypes)
+            if (LSoundProcess* p = CreateSoundProcess(uint32_t(type)))
+                effectList.prototypes.push_back(p);
+    if (!SettingsSectionExists(kVSTListSection))
+        ProgramVSTList().clear();
+    else if (ProgramVSTList().empty())
+        ReadVSTList(ProgramVSTList(), kVSTListSection);
+    ProgramAudioUnitList().clear();
+    EnumerateAudioUnits(ProgramAudioUnitList());
+
+    effectList.AttachToParent(this);
+    static_cast<LEmbeddedWindow&>(effectList).Create();
+    effectList.isOpen = true;
+    appliedList.AttachToParent(this);
+    static_cast<LEmbeddedWindow&>(appliedList).Create();
+    appliedList.isOpen = true;
+    buttonBar->AttachToParent(this);
+    static_cast<LEmbeddedWindow*>(buttonBar.get())->Create();
+    buttonBar->isOpen = true;
+    RebuildList();
+
+    shownEffect = nullptr;
+    int32_t row = 0;
+    for (LSoundProcess* e = chain->First(); e; e = e->next, ++row)
+        if (e->IsUsable()) {
+            shownEffect = e;
+            break;
+        }
+    RecreatePane();
+    if (shownEffect)
+        SelectRow(row);
+    else
+        LListView::DeselectAll(appliedList.view.get(), kChainListId);
+    int w = 0, h = 0;
+    GetSize(&w, &h);
+    OnSize(w, h);
+    ShowSelectedEffect();
+}
+
+void EffectChainDialog::OnDestroy()
+{
+    UnregisterWindowEventHandler(this);
+    if (settingsPane)
+        settingsPane->CloseRequest();
+    settingsPane.reset();
+    if (effectList.IsAlive())
+        effectList.DestroyWindow();
+    if (appliedList.IsAlive())
+        appliedList.DestroyWindow();
+    if (buttonBar && buttonBar->IsAlive())
+        buttonBar->DestroyWindow();
+    LMDIWindow::OnDestroy();
+}
+
+void EffectChainDialog::OnSize(int width, int height)
+{
+    if (!view || !buttonBar)
+        return;
+    const double C = charWidthPixels;
+    const int barH = buttonBar->BarHeight();
+    const int top = std::max(0, height - barH);
+    const int treeW = Round(18 * C), listW = Round(18 * C);
+    const int paneW = std::max(Round(32 * C), width - treeW - listW);
+    effectList.SetRect(0, 0, treeW, top);
+    appliedList.SetRect(treeW, 0, listW, top);
+    if (settingsPane) {
+        // Back to the top when it was scrolled.
+        settingsPane->SetRect(treeW + listW, 0, paneW, top);
+    }
+    buttonBar->SetRect(0, top, width, barH);
+}
+
+void EffectChainDialog::ShowHelp()
+{
+    OpenHelpTopic("effects");
+}
+
+LSoundProcess* EffectChainDialog::EffectAt(int32_t index) const
+{
+    if (!chain || index < 0)
+        return nullptr;
+    LSoundProcess* e = chain->First();
+    for (int32_t i = 0; e && i < index; ++i)
+        e = e->next;
+    return e;
+}
+
+void EffectChainDialog::PostNotify(int32_t id)
+{
+    if (notifyTarget)
+        PostCommandToViewWindow(notifyTarget, id, 0, 0);
+}
+
+void EffectChainDialog::SendNotify(int32_t id, int64_t p1)
+{
+    if (notifyTarget)
+        SendInterWinMessage(notifyTarget, id, p1, 0);
+}
+
+void EffectChainDialog::SelectRow(int32_t row)
+{
+    plat::View* v = appliedList.view.get();
+    if (!v)
+        return;
+    appliedList.selectionGuard = true;
+    if (row >= 0)
+        LListView::SelectRow(v, kChainListId, row);
+    else
+        LListView::DeselectAll(v, kChainListId);
+    appliedList.selectionGuard = false;
+}
+
+void EffectChainDialog::RebuildList()
+{
+    plat::View* v = appliedList.view.get();
+    if (!chain || !v)
+        return;
+    const int32_t first = LListView::GetFirstSelectedRow(v, kChainListId);
+    const uint64_t remembered = first >= 0 ? LListView::GetItemData(v, kChainListId, first) : 0;
+    appliedList.selectionGuard = appliedList.checkGuard = true;
+    LListView::DeleteAllRows(v, kChainListId);
+    // An unusable built-in effect goes; plug-in entries stay as rows that
+    // cannot be checked, so their settings survive a save.
+    for (LSoundProcess* e = chain->First(); e;) {
+        LSoundProcess* next = e->next;
+        if (!e->IsUsable() && !IsPluginEntry(e) && chain->Unlink(e))
+            delete e;
+        e = next;
+    }
+    int32_t select = -1, row = 0;
+    LCocoaListViewManager* m = LListView::Manager(v, kChainListId);
+    for (LSoundProcess* e = chain->First(); e; e = e->next, ++row) {
+        const std::string text = RowText(e);
+        const int32_t r = LListView::AddRow(&appliedList, kChainListId, text.c_str(), nullptr);
+        LListView::SetItemData(v, kChainListId, r, uint64_t(reinterpret_cast<uintptr_t>(e)));
+        LListView::SetRowChecked(v, kChainListId, r, e->IsUsable() && !e->bypass);
+        if (!e->IsUsable() && m) {
+            LGuiColor grey;
+            grey.rgb = LRGBColor::FromBytes(128, 128, 128);
+            m->setTextColor(r, grey);
+        }
+        if (remembered && uint64_t(reinterpret_cast<uintptr_t>(e)) == remembered)
+            select = row;
+    }
+    if (select < 0 && row > 0)
+        select = 0;
+    if (select >= 0)
+        LListView::SelectRow(v, kChainListId, select);
+    appliedList.selectionGuard = appliedList.checkGuard = false;
+}
+
+void EffectChainDialog::CountUse(const LSoundProcess* effect)
+{
+    const int32_t type = effect->GetTypeId();
+    if (type == kVSTTypeId) {
+        const std::string counter = "V" + NameOf(effect);
+        IncrementUsageCounter(counter.c_str());
+        return;
+    }
+    if (type >= kFirstPluginTypeId)
+        return;
+    const ChainUsage usage = ChainUsageForType(type);
+    if (usage.counter[0])
+        IncrementUsageCounter(usage.counter);
+    if (usage.message && frame && frame->host && frame->host->view)
+        SendInterWinMessage(frame->host->view.get(), usage.message, 0, 0);
+}
+
+bool EffectChainDialog::AddSelectedEffect()
+{
+    if (!chain)
+        return false;
+    std::string text;
+    uint64_t index = 0;
+    const bool any = effectList.Selected(&text, &index);
+    if (any && text == kRefreshVSTListText) {
+        RefreshPluginList();
+        return false;
+    }
+    auto tip = [&] {
+        LWindow::ShowControlBubbleTip(&effectList, &effectList.bubbleTip, kChainTreeId, kAddTip);
+    };
+    if (!any || effectList.IsGroupSelected()) {
+        tip();
+        return false;
+    }
+    const size_t p = effectList.prototypes.size();
+    std::vector<LSoundPluginInfo>& vsts = ProgramVSTList();
+    std::vector<LSoundPluginInfo>& units = ProgramAudioUnitList();
+    LSoundProcess* added = nullptr;
+    if (index < p) {
+        added = effectList.prototypes[index]->Clone();
+        if (!added)
+            return false;
+    } else if (index < p + vsts.size()) {
+        const LSoundPluginInfoBase* record = vsts[index - p].Get();
+        LSoundPlugin* process = record ? record->CreateProcess() : nullptr;
+        if (!process) {
+            char message[1024];
+            snprintf(message, sizeof message,
+                     "The VST [%s] could not be found in your current VST search paths. Please configure "
+                     "the VST plugin folder to update the VST list.",
+                     record ? record->GetName() : "");
+            LMessageBox box(view.get(), message, "VST Plugin Error");
+            box.style = 2;
+            strcpy(box.button1, "Configure VST Plugin Folder");
+            strcpy(box.button2, "Cancel");
+            if (box.Show() == 1 && view)
+                PostCommandToViewWindow(view.get(), kChainConfigureVST, 0, 0);
+            return false;
+        }
+        if (!process->IsUsable() || process->GetMaxInputChannels() < 1) {
+            char message[1024];
+            snprintf(message, sizeof message, "The VST \"%s\" under the path \"%s\" may contain some potential errors.",
+                     NameOf(process).c_str(), effectList.vstFolders.c_str());
+            LMessageBox box(view.get(), message, "VST Plugin Error");
+            box.style = 2;
+            box.Show();
+            delete process;
+            return false;
+        }
+        added = process;
+    } else if (index < p + vsts.size() + units.size()) {
+        const LSoundPluginInfoBase* record = units[index - p - vsts.size()].Get();
+        LSoundPlugin* process = record ? record->CreateProcess() : nullptr;
+        if (!process)
+            return false;
+        if (!process->IsUsable() || process->GetMaxInputChannels() < 1) {
+            char message[1024];
+            snprintf(message, sizeof message, "The plugin \"%s\" may contain some potential errors.",
+                     NameOf(process).c_str());
+            LMessageBox box(view.get(), message, "Plugin Error");
+            box.style = 2;
+            box.Show();
+            delete process;
+            return false;
+        }
+        added = process;
+    } else {
+        tip();
+        return false;
+    }
+    added->next = nullptr;
+    added->bypass = 0;
+    chain->Append(added);
+    RebuildList();
+    CountUse(added);
+    const int32_t last = LListView::GetRowCount(appliedList.view.get(), kChainListId) - 1;
+    SelectRow(last);
+    ShowSelectedEffect();
+    SendNotify(kChainAdded, 0);
+    return true;
+}
+
+void EffectChainDialog::RemoveSelectedEffects()
+{
+    plat::View* v = appliedList.view.get();
+    if (!chain || !v)
+        return;
+    if (LListView::GetSelectedCount(v, kChainListId) == 0) {
+        const bool empty = LListView::GetRowCount(v, kChainListId) == 0;
+        LWindow::ShowControlBubbleTip(&appliedList, &appliedList.bubbleTip, kChainListId,
+                                      empty ? "No effect to remove" : "Please select an effect to remove");
+        return;
+    }
+    LCocoaListViewImpl* list = LListView::Find(v, kChainListId);
+    const std::vector<int> rows = list ? list->SelectedRows() : std::vector<int>();
+    std::vector<LSoundProcess*> removed;
+    int32_t lastRemoved = -1, row = 0;
+    for (LSoundProcess* e = chain->First(); e; e = e->next, ++row) {
+        const bool selected = std::find(rows.begin(), rows.end(), row) != rows.end();
+        if (selected) {
+            e->ClosePluginEditor();
+            removed.push_back(e);
+            lastRemoved = row;
+        }
+    }
+    // The pane may show one of them: it goes before they do.
+    if (settingsPane && std::find(removed.begin(), removed.end(), shownEffect) != removed.end()) {
+        settingsPane->CloseRequest();
+        settingsPane.reset();
+        shownEffect = nullptr;
+    }
+    for (LSoundProcess* e : removed)
+        chain->Unlink(e);
+    SendNotify(kChainRemoved, 0);
+    SendNotify(kChainChanged, 1);
+    RebuildList();
+    const int32_t count = LListView::GetRowCount(v, kChainListId);
+    SelectRow(std::min(lastRemoved, count - 1));
+    ShowSelectedEffect();
+    for (LSoundProcess* e : removed)
+        delete e;
+}
+
+void EffectChainDialog::MoveEffect(int32_t from, int32_t to)
+{
+    LSoundProcess* moved = EffectAt(from);
+    if (!chain || !moved) {
+        PostNotify(kChainReordered);
+        return;
+    }
+    chain->Unlink(moved);
+    const int32_t n = int32_t(chain->Count());
+    if (to >= n)
+        chain->Append(moved);
+    else
+        chain->InsertAt(moved, size_t(std::max(to, 0)));
+    RebuildList();
+    PostNotify(kChainReordered);
+}
+
+void EffectChainDialog::UpdateBypass()
+{
+    plat::View* v = appliedList.view.get();
+    if (!chain || !v)
+        return;
+    int32_t row = 0;
+    for (LSoundProcess* e = chain->First(); e; e = e->next, ++row)
+        e->bypass = (e->IsUsable() && LListView::IsRowChecked(v, kChainListId, row)) ? 0 : 1;
+}
+
+void EffectChainDialog::RecreatePane()
+{
+    if (settingsPane) {
+        settingsPane->CloseRequest();
+        settingsPane.reset();
+    }
+    if (!view)
+        return;
+    settingsPane = std::make_unique<EffectSettingsPane>(shownEffect);
+    settingsPane->AttachToParent(this);
+    static_cast<LEmbeddedWindow*>(settingsPane.get())->Create();
+    settingsPane->isOpen = true;
+    int w = 0, h = 0;
+    GetSize(&w, &h);
+    OnSize(w, h);
+}
+
+void EffectChainDialog::ShowSelectedEffect()
+{
+    plat::View* v = appliedList.view.get();
+    if (!v)
+        return;
+    const int32_t count = LListView::GetSelectedCount(v, kChainListId);
+    if (count >= 2)
+        return;
+    if (count == 0) {
+        shownEffect = nullptr;
+        RecreatePane();
+        return;
+    }
+    LSoundProcess* effect = EffectAt(LListView::GetFirstSelectedRow(v, kChainListId));
+    if (effect != shownEffect || !settingsPane) {
+        shownEffect = effect;
+        RecreatePane();
+    } else {
+        settingsPane->RefreshValues();
+    }
+}
+
+void EffectChainDialog::RefreshPluginList()
+{
+    if (effectList.PluginGroupsEmpty() && !SettingsSectionExists(kVSTSearchPathsSection))
+        OfferVSTFolderSetup();
+    effectList.Rescan();
+}
+
+void EffectChainDialog::OfferVSTFolderSetup()
+{
+    LMessageBox box(view.get(), "There were no VST plugins found, do you wish to configure the VST plugin folder?",
+                    "VST Plugin Folder");
+    box.style = 1;
+    strcpy(box.button1, "Configure Now");
+    strcpy(box.button2, "No");
+    if (box.Show() == 1)
+        PostNotify(kChainConfigureVST);
+}
+
+void EffectChainDialog::SaveChain()
+{
+    if (chain)
+        SaveEffectChain(view.get(), *chain);
+}
+
+void EffectChainDialog::LoadChain()
+{
+    if (!chain)
+        return;
+    LoadEffectChain(view.get(), *chain, [this] {
+        plat::View* v = appliedList.view.get();
+        const int32_t first = v ? LListView::GetFirstSelectedRow(v, kChainListId) : -1;
+        RebuildList();
+        const int32_t count = v ? LListView::GetRowCount(v, kChainListId) : 0;
+        SelectRow(first >= 0 ? first : count - 1);
+        ShowSelectedEffect();
+        PostNotify(kChainChanged);
+    });
+}
+
+void EffectChainDialog::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kChainAddId:
+    case kChainTreeDoubleClick:
+        AddSelectedEffect();
+        return;
+    case kChainRemoveId:
+        RemoveSelectedEffects();
+        return;
+    case kChainRefreshId:
+        RefreshPluginList();
+        return;
+    case kChainSaveId:
+        SaveChain();
+        return;
+    case kChainLoadId:
+        LoadChain();
+        return;
+    case kChainListSelection:
+        ShowSelectedEffect();
+        return;
+    case kChainListCheck:
+        UpdateBypass();
+        SendNotify(kChainChanged, 0);
+        return;
+    case kChainTreeSelection:
+        if (effectList.IsPluginGroupSelected() && effectList.PluginGroupsEmpty() &&
+            !SettingsSectionExists(kVSTSearchPathsSection))
+            OfferVSTFolderSetup();
+        return;
+    case kChainChanged:
+        PostNotify(kChainChanged);
+        return;
+    case kChainConfigureVST:
+        PostNotify(kChainConfigureVST);
+        return;
+    case 10000:
+        shownEffect = nullptr;
+        ShowSelectedEffect();
+        return;
+    case 10001:
+        return;
+    case kHelpCommand:
+        ShowHelp();
+        return;
+    case kCancelCommand:
+        EndDialog(kCancelCommand);
+        return;
+    default:
+        LMDIWindow::OnCommand(command, extraDetail);
+    }
+}
+
+void EffectChainDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)
+{
+    if (id == kChainReordered)
+        MoveEffect(int32_t(p1), int32_t(p2));
+}

@@ -1,0 +1,291 @@
+#include "effects/plugins/chain/effect_settings_pane.h"
+
+#include "audio/stream/sound_process.h"
+#include "effects/plugins/chain/generic_param_editor.h"
+#include "effects/plugins/chain/plugin_preset_list.h"
+#include "effects/plugins/chain/plugin_preset_panel.h"
+#include "effects/plugins/host/plugin_preset.h"
+#include "effects/plugins/host/sound_plugin.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t kEditorIdleTimer = 1000;
+// The plug-in window's idle period: often enough for meters, without
+// spinning the run loop.
+constexpr uint32_t kEditorIdleMs = 20;
+constexpr int32_t kFirstPluginTypeId = 16384;
+constexpr int32_t kVSTTypeId = 32767;
+
+int Round(double v)
+{
+    return int(std::lround(v));
+}
+
+} // namespace
+
+// ---- the plug-in editor host ----
+
+PluginEditorHost::~PluginEditorHost()
+{
+    KillAllTimers();
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void PluginEditorHost::Create()
+{
+    if (!plugin_ || !plugin_->HasPluginEditor() || plugin_->GetEditorKind() != kEditorPlugin)
+        return;
+    plugin_->OpenPluginEditor(view.get());
+    editorOpen_ = true;
+    SetTimer(kEditorIdleTimer, kEditorIdleMs);
+}
+
+void PluginEditorHost::OnTimer(uint32_t id)
+{
+    if (id != kEditorIdleTimer || !editorOpen_)
+        return;
+    if (auto* plugin = dynamic_cast<LSoundPlugin*>(plugin_))
+        plugin->UpdateEditor();
+    SetTimer(kEditorIdleTimer, kEditorIdleMs);
+}
+
+void PluginEditorHost::EditorSize(int* width, int* height) const
+{
+    if (!plugin_ || !plugin_->IsUsable())
+        return;
+    uint32_t w = 0, h = 0;
+    plugin_->GetEditorSize(&w, &h);
+    if (w)
+        *width = int(w);
+    if (h)
+        *height = int(h);
+}
+
+void PluginEditorHost::CloseEditor()
+{
+    KillAllTimers();
+    if (plugin_ && editorOpen_)
+        plugin_->ClosePluginEditor();
+    editorOpen_ = false;
+    plugin_ = nullptr;
+}
+
+void PluginEditorHost::OnDestroy()
+{
+    CloseEditor();
+    LEmbeddedWindow::OnDestroy();
+}
+
+void PluginEditorHost::OnCommand(int command, int)
+{
+    if (parent)
+        PostCommandToViewWindow(parent->view.get(), command, 0, 0);
+}
+
+// ---- the pane ----
+
+EffectSettingsPane::EffectSettingsPane(LSoundProcess* effect) : shownEffect(effect)
+{
+    if (effect)
+        kind = effect->GetEditorKind();
+}
+
+EffectSettingsPane::~EffectSettingsPane()
+{
+    if (IsAlive())
+        DestroyWindow();
+}
+
+bool EffectSettingsPane::ShowsPresetBar(int32_t k)
+{
+    return k == kEditorParameterList || k == kEditorEqualizer || k == kEditorPlugin || (k >= 7 && k != kEditorPlugin);
+}
+
+bool EffectSettingsPane::ShowsNoParametersText(int32_t k)
+{
+    return k == kEditorBands;
+}
+
+void EffectSettingsPane::Create()
+{
+    RegisterWindowEventHandler(this, this);
+    LTextStaticStyle centred;
+    centred.alignment = 1;
+    char name[260] = {};
+    if (shownEffect)
+        shownEffect->GetName(name, sizeof name);
+    LTextStatic::CreateStyled(this, kSettingsHeaderId, shownEffect ? name : kNoEffectSelected, centred);
+    LTextStatic::CreateStyled(this, kNoParametersTextId, kNoParametersText, LTextStaticStyle{});
+    if (plat::View* text = LControl::Find(view.get(), kNoParametersTextId))
+        LControl::ShowView(text, shownEffect && ShowsNoParametersText(kind));
+    if (!shownEffect)
+        return;
+    if (kind == kEditorParameterList) {
+        genericPage = std::make_unique<GenericParamEditor>(shownEffect);
+        genericPage->AttachToParent(this);
+        static_cast<LEmbeddedWindow*>(genericPage.get())->Create();
+        genericPage->isOpen = true;
+    } else if (kind == kEditorPlugin) {
+        editorHost = std::make_unique<PluginEditorHost>(shownEffect);
+        editorHost->AttachToParent(this);
+        static_cast<LEmbeddedWindow*>(editorHost.get())->Create();
+        editorHost->isOpen = true;
+    }
+    if (ShowsPresetBar(kind)) {
+        presetBar = std::make_unique<PluginPresetPanel>(shownEffect);
+        presetBar->AttachToParent(this);
+        static_cast<LEmbeddedWindow*>(presetBar.get())->Create();
+        presetBar->isOpen = true;
+    }
+}
+
+void EffectSettingsPane::PreferredSize(int* width, int* height) const
+{
+    const double C = charWidthPixels, L = charHeightPixels;
+    *width = Round(32 * C);
+    *height = Round(10 * L);
+    if (kind == kEditorEqualizer) {
+        *width = Round(83 * C);
+        *height = Round(20 * L);
+    } else if (kind == kEditorVisualEqualizer) {
+        *width = Round(120 * C);
+        *height = Round(20 * L);
+    } else if (kind == kEditorPlugin && editorHost) {
+        editorHost->EditorSize(width, height);
+    }
+}
+
+void EffectSettingsPane::OnLayout(int, int, int width, int height)
+{
+    const double C = charWidthPixels, L = charHeightPixels;
+    const int side = Round(1.25 * C);
+    const int top = Round(0.59 * L);
+    const int headerH = Round(1.4 * L * 1.3);
+    MoveControl(this, kSettingsHeaderId, side, top, std::max(0, width - 2 * side), headerH);
+    int y = top + headerH + top;
+    int presetH = 0;
+    if (presetBar)
+        presetH = Round(1.23 * L + 0.6 * L);
+    const int pageH = std::max(0, height - y - presetH);
+    if (ShowsNoParametersText(kind)) {
+        const int h = std::max(Round(L), MeasureTextHeight(this, kNoParametersTextId, kNoParametersText,
+                                                           std::max(1, width - 2 * side)));
+        MoveControl(this, kNoParametersTextId, side, y, std::max(0, width - 2 * side), h);
+    }
+    if (genericPage)
+        genericPage->SetRect(0, y, width, pageH);
+    if (editorHost) {
+        int w = width, h = pageH;
+        editorHost->EditorSize(&w, &h);
+        editorHost->SetRect(0, y, w, h);
+    }
+    if (presetBar)
+        presetBar->SetRect(0, height - presetH, width, presetH);
+}
+
+void EffectSettingsPane::CloseRequest()
+{
+    if (editorHost)
+        editorHost->CloseEditor();
+    if (IsAlive())
+        DestroyWindow();
+}
+
+void EffectSettingsPane::OnDestroy()
+{
+    if (editorHost) {
+        editorHost->CloseEditor();
+        if (editorHost->IsAlive())
+            editorHost->DestroyWindow();
+    }
+    if (genericPage && genericPage->IsAlive())
+        genericPage->DestroyWindow();
+    if (presetBar && presetBar->IsAlive())
+        presetBar->DestroyWindow();
+    UnregisterWindowEventHandler(this);
+    LEmbeddedWindow::OnDestroy();
+}
+
+void EffectSettingsPane::ToChainWindow()
+{
+    if (parent)
+        SendCommandToWindow(kSettingsChanged, 0, parent);
+}
+
+void EffectSettingsPane::RefreshValues()
+{
+    if (genericPage && kind == kEditorParameterList)
+        genericPage->UpdateValues();
+    else if (kind == kEditorPlugin && editorHost && editorHost->EditorOpen())
+        if (auto* plugin = dynamic_cast<LSoundPlugin*>(shownEffect))
+            plugin->UpdateEditor();
+}
+
+void EffectSettingsPane::OnCommand(int command, int extraDetail)
+{
+    if (command == kSettingsChanged) {
+        // The pull-down follows a change that lands on a factory preset.
+        if (shownEffect && presetBar && shownEffect->GetPresetCount() > 0)
+            presetBar->FillList();
+        if (parent)
+            PostCommandToViewWindow(parent->view.get(), kSettingsChanged, 0, 0);
+        return;
+    }
+    LEmbeddedWindow::OnCommand(command, extraDetail);
+}
+
+void EffectSettingsPane::OnMessage(int32_t id, int64_t p1, int64_t)
+{
+    if (!shownEffect)
+        return;
+    const int32_t type = shownEffect->GetTypeId();
+    switch (id) {
+    case 1:
+        if (presetBar)
+            presetBar->FillList();
+        return;
+    case 10:
+        if (type == 10 || type == 11 || type == 12)
+            ToChainWindow();
+        return;
+    case 11:
+        if (type == 23)
+            ToChainWindow();
+        return;
+    case kPresetMessageFactory: {
+        if (p1 < 0)
+            return;
+        shownEffect->ApplyPreset(int32_t(p1));
+        // Some plug-ins take a program only on the second selection.
+        if (type == kVSTTypeId && shownEffect->GetPresetCount() > p1)
+            shownEffect->ApplyPreset(int32_t(p1));
+        if (type < kFirstPluginTypeId && kind == kEditorParameterList && genericPage)
+            genericPage->UpdateValues();
+        ToChainWindow();
+        return;
+    }
+    case kPresetMessageUser: {
+        const auto* preset = reinterpret_cast<const LSoundPluginPreset*>(p1);
+        auto* plugin = dynamic_cast<LSoundPlugin*>(shownEffect);
+        if (!preset || !plugin)
+            return;
+        shownEffect->ApplyPreset(0);
+        plugin->ApplyPreset(*preset);
+        ToChainWindow();
+        return;
+    }
+    case kPresetMessageReset:
+        ToChainWindow();
+        RefreshValues();
+        return;
+    default:
+        return;
+    }
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+// The plug-ins every chain window lists: the VST plug-ins the user's search
+// found and the Audio Units of the system. One list each for the program;
+// a rescan in one window empties and refills them for all.
+
+#include "effects/plugins/plugin_info.h"
+
+#include <vector>
+
+std::vector<LSoundPluginInfo>& ProgramVSTList();
+std::vector<LSoundPluginInfo>& ProgramAudioUnitList();
+
+// "VST Plugins": where the VST list is kept between runs.
+inline constexpr const char* kVSTListSection = "VST Plugins";
