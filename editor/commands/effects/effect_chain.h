@@ -16,6 +16,9 @@ public:
     const char* GetName() const override { return "Apply Effect Chain"; }
     int Process(LTaskContext* task, LCutListAudio* sound) override;
 
+protected:
+    const KRSoundProcessMulti& Chain() const { return chain_; }
+
 private:
     const KRSoundProcessMulti& chain_;
 };

@@ -17,6 +17,7 @@
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/plugins/chain/effect_chain_file.h"
+#include "effects/plugins/chain/radio_static_source.h"
 #include "effects/processors/sound_process_multi.h"
 #include "playback/player/player.h"
 #include "toolkit/window/base/command_routing.h"
@@ -116,9 +117,20 @@ int KRRadioChainOperation::Process(LTaskContext* task, LCutListAudio* sound)
 {
     const int32_t rate = sound->GetRate();
     const int32_t channels = sound->GetChannels();
-    const int status = KRNamedChainOperation::Process(task, sound);
-    if (status != kEffectDone)
-        return status;
+    LSoundSource input;
+    CreateCutListSource(input, *sound);
+    LSoundSource chained;
+    Chain().CreateStream(chained, input);
+    if (chained.IsEmpty() || chained->GetStatus() != kStreamOk)
+        return kEffectFailed;
+    LSoundSource withStatic(new RadioStaticSource(chained));
+    if (withStatic->GetStatus() != kStreamOk)
+        return kEffectFailed;
+    LCutListAudio processed;
+    const int status = RenderStreamToNewCache(task, withStatic.Get(), &processed);
+    if (status != 0)
+        return status == 1 ? kEffectCancelled : kEffectFailed;
+    *sound = processed;
     LSoundSource ending;
     if (!endingPath_.empty() && FileExists(endingPath_.c_str()))
         OpenWaveFile(ending, endingPath_.c_str());
@@ -128,9 +140,8 @@ int KRRadioChainOperation::Process(LTaskContext* task, LCutListAudio* sound)
     if (ending.IsEmpty() || ending->GetStatus() != kStreamOk)
         return kEffectDone;
     LCutListAudio tail;
-    const int rendered = RenderStreamToNewCache(task, ending.Get(), &tail);
-    if (rendered != 0)
-        return rendered == 1 ? kEffectCancelled : kEffectFailed;
+    if (RenderStreamToNewCache(task, ending.Get(), &tail) != 0)
+        return kEffectDone;
     sound->Insert(sound->GetLength(), tail);
     return kEffectDone;
 }

@@ -58,8 +58,9 @@ private:
     std::string title_;
 };
 
-// The chain, then the sign-off sound in the audio's rate and channels. An
-// ending that cannot be read leaves the chain's audio as it is.
+// The chain with a faint radio static over it, then the sign-off sound in
+// the audio's rate and channels. An ending that cannot be read, or whose
+// reading is cancelled, leaves the chain's audio with its static alone.
 class KRRadioChainOperation : public KRNamedChainOperation
 {
 public:

@@ -26,9 +26,9 @@
 
 namespace {
 
-constexpr int32_t kHelpCommand = 'ahlp';
-constexpr int32_t kHelpButtonId = 'plha';
-constexpr int32_t kCancelCommand = 'not!';
+constexpr int32_t kHelpCommand = kCmdHelp;
+constexpr int32_t kHelpButtonId = FourCharCode("plha");
+constexpr int32_t kCancelCommand = kCmdCancel;
 constexpr uint32_t kFirstScanTimer = 1;
 constexpr int32_t kFirstPluginTypeId = 16384;
 constexpr int32_t kVSTTypeId = 32767;
