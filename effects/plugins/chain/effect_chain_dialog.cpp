@@ -857,8 +857,11 @@ void EffectChainDialog::UpdateBypass()
     if (!chain || !v)
         return;
     int32_t row = 0;
+    // An entry that cannot be used here keeps the bypass it was read with,
+    // so it is saved back as it came.
     for (LSoundProcess* e = chain->First(); e; e = e->next, ++row)
-        e->bypass = (e->IsUsable() && LListView::IsRowChecked(v, kChainListId, row)) ? 0 : 1;
+        if (e->IsUsable())
+            e->bypass = LListView::IsRowChecked(v, kChainListId, row) ? 0 : 1;
 }
 
 void EffectChainDialog::RecreatePane()
