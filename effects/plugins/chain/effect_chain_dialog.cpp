@@ -629,7 +629,7 @@ LSoundProcess* EffectChainDialog::EffectAt(int32_t index) const
 void EffectChainDialog::PostNotify(int32_t id)
 {
     if (notifyTarget)
-        PostCommandToViewWindow(notifyTarget, id, 0, 0);
+        PostCommandToView(notifyTarget, id);
 }
 
 void EffectChainDialog::SendNotify(int32_t id, int64_t p1)

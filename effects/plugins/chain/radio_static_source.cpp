@@ -23,14 +23,15 @@ const uint8_t* RadioStaticSource::RandomTable()
 
 RadioStaticSource::RadioStaticSource(const LSoundSource& input) : LSoundFilterSource(input), values_(kBlockFrames)
 {
-    if (input.IsEmpty() || input->GetChannels() == 0 || input->GetRate() <= 0) {
+    // Streams hold a usable format always; one made with none says so by its status.
+    if (input.IsEmpty())
+        SetStatus(kStreamInputMissing);
+    else if (input->GetStatus() == kStreamBadFormat || input->GetRate() <= 0 || input->GetChannels() == 0)
+        SetStatus(kStreamBadFormat);
+    if (rate_ <= 0 || channels_ == 0) {
         rate_ = kDefaultSampleRate;
         channels_ = 1;
     }
-    if (input.IsEmpty())
-        SetStatus(kStreamInputMissing);
-    else if (input->GetStatus() == kStreamOk && (input->GetRate() <= 0 || input->GetChannels() == 0))
-        SetStatus(kStreamBadFormat);
     const double c = std::exp(-2.0 * M_PI * 100.0 / double(rate_));
     a_ = -c;
     b_ = 1.0 - c;

@@ -94,6 +94,7 @@ protected:
         ProgramAudioUnitList().clear();
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 600, plat::kStyleTitled, false, nullptr));
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&target, 200, 200, plat::kStyleTitled, false, nullptr));
+        LWindow::Show(&owner, true);
         RegisterWindowEventHandler(&target, &target);
     }
     void TearDown() override
@@ -134,7 +135,7 @@ protected:
     {
         LCocoaTreeViewManager* tree = Tree();
         ASSERT_NE(tree, nullptr);
-        for (LTreeNode* g = tree->firstChildOfItem(tree->getRoot()); g; g = tree->nextSiblingOfItem(g)) {
+        for (LTreeNode* g = tree->getRoot(); g; g = tree->nextSiblingOfItem(g)) {
             char t[260];
             tree->getText(t, g);
             if (text == t) {
@@ -205,7 +206,7 @@ TEST_F(ChainWindow, TheTreeListsTheBuiltInsThenVSTThenAudioUnitsWithRunningIndic
     LCocoaTreeViewManager* tree = Tree();
     ASSERT_NE(tree, nullptr);
     std::vector<std::string> groups;
-    for (LTreeNode* g = tree->firstChildOfItem(tree->getRoot()); g; g = tree->nextSiblingOfItem(g)) {
+    for (LTreeNode* g = tree->getRoot(); g; g = tree->nextSiblingOfItem(g)) {
         char t[260];
         tree->getText(t, g);
         groups.push_back(t);
@@ -375,7 +376,7 @@ TEST_F(ChainWindow, WithoutAStoredListOneScanRunsOnceTheWindowShows)
     EXPECT_FALSE(SettingsSectionExists(kVSTListSection));
     Open();
     EXPECT_TRUE(dialog->effectList.HasTimer(1));
-    EXPECT_EQ(Tree()->firstChildOfItem(Tree()->getRoot()), nullptr) << "the tree fills after the scan";
+    EXPECT_EQ(Tree()->getRoot(), nullptr) << "the tree fills after the scan";
     for (int i = 0; i < 100 && dialog->effectList.HasTimer(1); ++i)
         platform::RunLoop::Step(false);
     EXPECT_FALSE(dialog->effectList.HasTimer(1));
@@ -431,7 +432,7 @@ TEST_F(ChainWindow, PluginEntriesThatCannotBeUsedStayAsDisabledRowsAndSaveBackUn
                                   sdf::Chunk(8192, 6, foreign + '\0'));
     const std::string file = sdf::File(
         sdf::Entry(32766, sdf::Header(0, 3) + sdf::Chunk(8196, 2, std::string(20, '\x07'))) +
-        sdf::Entry(3, sdf::Header(0, 0) + sdf::UInt32(8193, 50) + sdf::UInt32(8194, 1000)) +
+        sdf::Entry(27, sdf::Header(0, 0) + sdf::UInt32(8193, 5) + sdf::UInt32(8194, 100)) +
         sdf::Entry(32767, sdf::Container(4096, sdf::Header(0, 9) + sdf::Container(16384, identity)) +
                               sdf::Chunk(8192, 6, foreign + '\0') + sdf::Float(8193, 0.75f)));
     Put("unusable.ecf", file);
@@ -446,9 +447,9 @@ TEST_F(ChainWindow, PluginEntriesThatCannotBeUsedStayAsDisabledRowsAndSaveBackUn
     char text[260];
     LListView::GetItemText(List(), kChainListId, 2, text);
     EXPECT_NE(std::string(text).find("not available"), std::string::npos) << text;
-    // The first usable effect is shown: the Echo on row 1.
+    // The first usable effect is shown: the Phaser on row 1.
     EXPECT_EQ(SelectedRow(), 1);
-    EXPECT_EQ(Header(), "Echo");
+    EXPECT_EQ(Header(), "Phaser");
     // A check box change elsewhere leaves the entries as they came.
     LListView::SetRowChecked(List(), kChainListId, 1, false);
     SendCommandToWindow(kChainListCheck, 0, &dialog->appliedList);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -66,7 +67,7 @@ TEST(RadioStatic, AddsOneValuePerFrameToEveryChannelWithinItsPeak)
             any = any || added != 0;
         }
         EXPECT_TRUE(any);
-        EXPECT_LE(largest, 0.0126491);
+        EXPECT_LE(largest, 0.01264912); // 4 x 10^-2.5 = 0.01264911...
         // Each block is scaled to its own peak: the peak is reached.
         EXPECT_NEAR(largest, kPeak, 1e-6);
     }
@@ -113,8 +114,11 @@ TEST(RadioStatic, WithoutAnInputOrFormat)
     EXPECT_EQ(missing.GetRate(), 44100);
     EXPECT_EQ(missing.GetChannels(), 1);
 
-    LSoundSource noChannels(new ConstantSource(44100, 0, 0.0f));
-    RadioStaticSource bad(noChannels);
-    EXPECT_EQ(bad.GetStatus(), kStreamBadFormat);
-    EXPECT_EQ(bad.GetChannels(), 1);
+    for (auto [rate, channels] : {std::pair<int32_t, uint8_t>{0, 2}, std::pair<int32_t, uint8_t>{48000, 0}}) {
+        LSoundSource formatless(new ConstantSource(rate, channels, 0.0f));
+        RadioStaticSource bad(formatless);
+        EXPECT_EQ(bad.GetStatus(), kStreamBadFormat) << rate << " " << int(channels);
+        EXPECT_GT(bad.GetRate(), 0);
+        EXPECT_GT(bad.GetChannels(), 0);
+    }
 }
