@@ -1,11 +1,16 @@
 #include "effects/plugins/chain/effect_settings_pane.h"
 
 #include "audio/stream/sound_process.h"
+#include "effects/framework/dialogs/compressor_curve_panel.h"
+#include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/plugins/chain/generic_param_editor.h"
 #include "effects/plugins/chain/plugin_preset_list.h"
 #include "effects/plugins/chain/plugin_preset_panel.h"
 #include "effects/plugins/host/plugin_preset.h"
 #include "effects/plugins/host/sound_plugin.h"
+#include "effects/processors/graphic_compressor.h"
+#include "platform/graphics/font.h"
+#include "platform/ui/controls.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
@@ -122,6 +127,11 @@ void EffectSettingsPane::Create()
     if (shownEffect)
         shownEffect->GetName(name, sizeof name);
     LTextStatic::CreateStyled(this, kSettingsHeaderId, shownEffect ? name : kNoEffectSelected, centred);
+    if (auto* header = dynamic_cast<plat::TextLabel*>(LControl::Find(view.get(), kSettingsHeaderId))) {
+        header->bold = true;
+        header->pointSize = 1.4 * platform::SystemFontSize();
+        plat::ControlChanged(header);
+    }
     LTextStatic::CreateStyled(this, kNoParametersTextId, kNoParametersText, LTextStaticStyle{});
     if (plat::View* text = LControl::Find(view.get(), kNoParametersTextId))
         LControl::ShowView(text, shownEffect && ShowsNoParametersText(kind));
@@ -132,6 +142,14 @@ void EffectSettingsPane::Create()
         genericPage->AttachToParent(this);
         static_cast<LEmbeddedWindow*>(genericPage.get())->Create();
         genericPage->isOpen = true;
+    } else if (kind == kEditorBandEqualizer || kind == kEditorVisualEqualizer) {
+        MakeEQPage();
+    } else if (kind == kEditorGraphicCompressor) {
+        compressorPage = std::make_unique<CompressorCurvePanel>();
+        compressorPage->SetEffect(dynamic_cast<GraphicCompressorProcess*>(shownEffect));
+        compressorPage->AttachToParent(this);
+        static_cast<LEmbeddedWindow*>(compressorPage.get())->Create();
+        compressorPage->isOpen = true;
     } else if (kind == kEditorPlugin) {
         editorHost = std::make_unique<PluginEditorHost>(shownEffect);
         editorHost->AttachToParent(this);
@@ -144,6 +162,16 @@ void EffectSettingsPane::Create()
         static_cast<LEmbeddedWindow*>(presetBar.get())->Create();
         presetBar->isOpen = true;
     }
+}
+
+void EffectSettingsPane::MakeEQPage()
+{
+    eqPage = CreateEQPanel(shownEffect);
+    if (!eqPage)
+        return;
+    eqPage->AttachToParent(this);
+    static_cast<LEmbeddedWindow*>(eqPage.get())->Create();
+    eqPage->isOpen = true;
 }
 
 void EffectSettingsPane::PreferredSize(int* width, int* height) const
@@ -181,6 +209,10 @@ void EffectSettingsPane::OnLayout(int, int, int width, int height)
     }
     if (genericPage)
         genericPage->SetRect(0, y, width, pageH);
+    if (eqPage)
+        eqPage->SetRect(0, y, width, pageH);
+    if (compressorPage)
+        compressorPage->SetRect(0, y, width, pageH);
     if (editorHost) {
         int w = width, h = pageH;
         editorHost->EditorSize(&w, &h);
@@ -198,8 +230,18 @@ void EffectSettingsPane::CloseRequest()
         DestroyWindow();
 }
 
+void EffectSettingsPane::DestroyPages()
+{
+    if (eqPage && eqPage->IsAlive())
+        eqPage->DestroyWindow();
+    eqPage.reset();
+    if (compressorPage && compressorPage->IsAlive())
+        compressorPage->DestroyWindow();
+}
+
 void EffectSettingsPane::OnDestroy()
 {
+    DestroyPages();
     if (editorHost) {
         editorHost->CloseEditor();
         if (editorHost->IsAlive())
@@ -221,9 +263,16 @@ void EffectSettingsPane::ToChainWindow()
 
 void EffectSettingsPane::RefreshValues()
 {
-    if (genericPage && kind == kEditorParameterList)
+    if (genericPage && kind == kEditorParameterList) {
         genericPage->UpdateValues();
-    else if (kind == kEditorPlugin && editorHost && editorHost->EditorOpen())
+    } else if (eqPage) {
+        // The panels read the effect when they are made.
+        eqPage->DestroyWindow();
+        MakeEQPage();
+        RelayoutToViewSize();
+    } else if (compressorPage) {
+        compressorPage->Refresh();
+    } else if (kind == kEditorPlugin && editorHost && editorHost->EditorOpen())
         if (auto* plugin = dynamic_cast<LSoundPlugin*>(shownEffect))
             plugin->UpdateEditor();
 }

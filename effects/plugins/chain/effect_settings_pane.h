@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <memory>
 
+class CompressorCurvePanel;
+class EQDialogBase;
 class GenericParamEditor;
 class LSoundProcess;
 class PluginPresetPanel;
@@ -75,6 +77,9 @@ public:
     std::unique_ptr<GenericParamEditor> genericPage;
     std::unique_ptr<PluginPresetPanel> presetBar;
     std::unique_ptr<PluginEditorHost> editorHost;
+    // The band and Visual EQ panels (kinds 3 and 4), made by their registered makers.
+    std::unique_ptr<EQDialogBase> eqPage;
+    std::unique_ptr<CompressorCurvePanel> compressorPage;
 
     // Which parts an editor kind shows.
     static bool ShowsPresetBar(int32_t kind);
@@ -82,4 +87,6 @@ public:
 
 private:
     void ToChainWindow();
+    void MakeEQPage();
+    void DestroyPages();
 };

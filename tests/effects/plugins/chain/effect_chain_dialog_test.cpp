@@ -9,6 +9,8 @@
 #include "audio/stream/sound_process.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
+#include "effects/framework/equaliser/eq_dialog_base.h"
+#include "effects/framework/equaliser/eq_panel_makers.h"
 #include "effects/plugins/chain/effect_chain_file.h"
 #include "effects/plugins/chain/effect_settings_pane.h"
 #include "effects/plugins/chain/generic_param_editor.h"
@@ -92,6 +94,7 @@ protected:
         });
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
+        RegisterEQPanelMakers();
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 600, plat::kStyleTitled, false, nullptr));
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&target, 200, 200, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&owner, true);
@@ -488,6 +491,21 @@ TEST_F(ChainWindow, TheSettingsPaneShowsThePageOfTheEffectsKind)
     dialog->shownEffect->GetParamInfo(0, info);
     EXPECT_EQ(info.current.As<int32_t>(), 3);
     EXPECT_EQ(pane->genericPage->integers.at(0).panel != nullptr, true);
+    Drain();
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
+
+    // The equaliser panels edit their effect in place, without the preset bar.
+    for (const char* name : {"Parametric EQ", "Graphic EQ", "Visual EQ"}) {
+        Add(name);
+        EXPECT_EQ(Header(), name);
+        ASSERT_NE(dialog->settingsPane->eqPage, nullptr) << name;
+        EXPECT_EQ(dialog->settingsPane->eqPage->process, dialog->shownEffect);
+        EXPECT_EQ(dialog->settingsPane->presetBar, nullptr) << name;
+    }
+    // Their change notice (10) reaches the owner as a settings change.
+    Drain();
+    target.heard.clear();
+    SendInterWinMessage(dialog->settingsPane->view.get(), 10, 0, 0);
     Drain();
     EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
 }
