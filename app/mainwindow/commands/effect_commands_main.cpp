@@ -2,6 +2,7 @@
 // routine over the command table, the stereo, noise-sample, plug-in and
 // voice-preset commands, and the effect pop-up menus.
 
+#include "app/mainwindow/commands/effect_chain_window_main.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_dialog_launch.h"
 #include "app/mainwindow/main_dialog.h"
@@ -511,9 +512,11 @@ void MainDialog::GrabNoiseSampleCommand()
         RefreshActiveFileState(window);
 }
 
-std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int)
+std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int command)
 {
-    return nullptr; // the plug-in and effect chain windows come with plug-in hosting
+    if (command == 4028)
+        return MakeEffectChainWindow(*this);
+    return nullptr; // the plug-in window comes with plug-in hosting
 }
 
 void MainDialog::PluginWindowCommand(int command)

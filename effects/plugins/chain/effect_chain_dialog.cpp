@@ -626,15 +626,13 @@ LSoundProcess* EffectChainDialog::EffectAt(int32_t index) const
     return e;
 }
 
-void EffectChainDialog::PostNotify(int32_t id)
+void EffectChainDialog::Notify(int32_t id, int64_t p1, bool posted)
 {
-    if (notifyTarget)
+    if (!notifyTarget)
+        return;
+    if (posted)
         PostCommandToView(notifyTarget, id);
-}
-
-void EffectChainDialog::SendNotify(int32_t id, int64_t p1)
-{
-    if (notifyTarget)
+    else
         SendInterWinMessage(notifyTarget, id, p1, 0);
 }
 

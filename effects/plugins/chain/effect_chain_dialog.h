@@ -202,10 +202,13 @@ public:
 protected:
     // The bar the window makes; the main window's variant adds its actions.
     virtual std::unique_ptr<EffectChainButtonBar> MakeButtonBar();
+    // Tells the notify target: a posted command, or a sent window message
+    // with p1. A window that is its own owner takes them here instead.
+    virtual void Notify(int32_t id, int64_t p1, bool posted);
 
 private:
-    void PostNotify(int32_t id);
-    void SendNotify(int32_t id, int64_t p1);
+    void PostNotify(int32_t id) { Notify(id, 0, true); }
+    void SendNotify(int32_t id, int64_t p1) { Notify(id, p1, false); }
     void SelectRow(int32_t row);
     void RecreatePane();
     void SaveChain();
