@@ -71,3 +71,8 @@ void EffectChainToolWindow::RequestClose()
 {
     ToHost(kEventClosed);
 }
+
+void EffectChainToolWindow::ShowHelp()
+{
+    OpenHelpTopic("effectchain");
+}

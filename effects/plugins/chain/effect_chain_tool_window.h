@@ -23,6 +23,8 @@ public:
     void Create() override;
     void OnCommand(int command, int extraDetail) override;
     void RequestClose() override;
+    // Help topic "effectchain".
+    void ShowHelp() override;
 
     // The main window's event codes.
     static constexpr int32_t kEventClosed = 205;

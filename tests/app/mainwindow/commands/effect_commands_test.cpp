@@ -26,6 +26,7 @@
 #include "effects/processors/de_esser.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/eq_curve.h"
+#include "effects/plugins/chain/effect_chain_tool_window.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -735,6 +736,22 @@ TEST_F(EffectCommands, PluginAndChainWindowsAreMadeOnceAndReused)
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4021);
     window_.pluginWindows[1]->DestroyWindow();
     window_.effectChainWindow->DestroyWindow();
+}
+
+TEST_F(EffectCommands, TheChainWindowLendsItsChainToTheMainWindowWhileItLives)
+{
+    window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+    auto* chainWindow = dynamic_cast<EffectChainToolWindow*>(window_.effectChainWindow.get());
+    ASSERT_NE(chainWindow, nullptr);
+    EXPECT_TRUE(chainWindow->IsAlive());
+    EXPECT_EQ(window_.effectChain, &chainWindow->ownChain);
+    EXPECT_EQ(chainWindow->hostView, window_.view.get());
+    window_.CloseToolWindow(window_.effectChainWindow);
+    DeleteAllItems(window_.deleteList);
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_EQ(window_.effectChainWindow, nullptr);
+    EXPECT_EQ(window_.effectChain, nullptr);
 }
 
 TEST_F(EffectCommands, StereoRules)
