@@ -90,8 +90,8 @@ void PluginEditorHost::OnDestroy()
 
 void PluginEditorHost::OnCommand(int command, int)
 {
-    if (parent)
-        PostCommandToViewWindow(parent->view.get(), command, 0, 0);
+    if (parent && parent->view)
+        PostCommandToView(parent->view.get(), command);
 }
 
 // ---- the pane ----
@@ -283,8 +283,8 @@ void EffectSettingsPane::OnCommand(int command, int extraDetail)
         // The pull-down follows a change that lands on a factory preset.
         if (shownEffect && presetBar && shownEffect->GetPresetCount() > 0)
             presetBar->FillList();
-        if (parent)
-            PostCommandToViewWindow(parent->view.get(), kSettingsChanged, 0, 0);
+        if (parent && parent->view)
+            PostCommandToView(parent->view.get(), kSettingsChanged);
         return;
     }
     LEmbeddedWindow::OnCommand(command, extraDetail);

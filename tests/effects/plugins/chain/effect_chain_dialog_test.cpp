@@ -495,6 +495,12 @@ TEST_F(ChainWindow, TheSettingsPaneShowsThePageOfTheEffectsKind)
     Drain();
     EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
 
+    // A change on the generated page reaches the owner the same way.
+    target.heard.clear();
+    SendCommandToWindow(kSettingsChanged, 0, pane);
+    Drain();
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
+
     // The equaliser panels edit their effect in place, without the preset bar.
     for (const char* name : {"Parametric EQ", "Graphic EQ", "Visual EQ"}) {
         Add(name);
