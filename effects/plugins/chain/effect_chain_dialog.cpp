@@ -365,6 +365,15 @@ void AppliedEffectsPanel::OnDestroy()
 void AppliedEffectsPanel::OnLayout(int, int, int width, int height)
 {
     LListView::SetRect(this, kChainListId, 0, 0, width, height);
+    // The rows fill the scroller's content area; the list does not follow
+    // its scroller by itself.
+    if (LCocoaListViewImpl* list = LListView::Find(view.get(), kChainListId))
+        if (LCustomCocoaScrollView* scroller = list->scrollView()) {
+            const plat::Size content = scroller->ContentSize();
+            const plat::Rect now = list->Frame();
+            if (now.width != content.width || now.height != content.height)
+                list->SetFrame({0, 0, content.width, content.height});
+        }
 }
 
 void AppliedEffectsPanel::OnCommand(int command, int extraDetail)
@@ -602,13 +611,16 @@ void EffectChainDialog::OnSize(int width, int height)
     const int top = std::max(0, height - barH);
     const int treeW = Round(18 * C), listW = Round(18 * C);
     const int paneW = std::max(Round(32 * C), width - treeW - listW);
-    effectList.SetRect(0, 0, treeW, top);
-    appliedList.SetRect(treeW, 0, listW, top);
-    if (settingsPane) {
-        // Back to the top when it was scrolled.
-        settingsPane->SetRect(treeW + listW, 0, paneW, top);
-    }
-    buttonBar->SetRect(0, top, width, barH);
+    // Each column lays its own controls out at its new size.
+    auto place = [](LEmbeddedWindow& pane, int x, int y, int w, int h) {
+        pane.SetRect(x, y, w, h);
+        pane.OnLayout(0, 0, w, h);
+    };
+    place(effectList, 0, 0, treeW, top);
+    place(appliedList, treeW, 0, listW, top);
+    if (settingsPane)
+        place(*settingsPane, treeW + listW, 0, paneW, top);
+    place(*buttonBar, 0, top, width, barH);
 }
 
 void EffectChainDialog::ShowHelp()

@@ -45,8 +45,14 @@ PluginEditorHost::~PluginEditorHost()
 
 void PluginEditorHost::Create()
 {
-    if (!plugin_ || !plugin_->HasPluginEditor() || plugin_->GetEditorKind() != kEditorPlugin)
+    wanted_ = plugin_ && plugin_->HasPluginEditor() && plugin_->GetEditorKind() == kEditorPlugin;
+}
+
+void PluginEditorHost::OpenWhenPlaced()
+{
+    if (!wanted_ || editorOpen_ || !plugin_ || !view || !view->GetWindow())
         return;
+    wanted_ = false;
     plugin_->OpenPluginEditor(view.get());
     editorOpen_ = true;
     SetTimer(kEditorIdleTimer, kEditorIdleMs);
@@ -78,7 +84,7 @@ void PluginEditorHost::CloseEditor()
     KillAllTimers();
     if (plugin_ && editorOpen_)
         plugin_->ClosePluginEditor();
-    editorOpen_ = false;
+    editorOpen_ = wanted_ = false;
     plugin_ = nullptr;
 }
 
@@ -217,6 +223,7 @@ void EffectSettingsPane::OnLayout(int, int, int width, int height)
         int w = width, h = pageH;
         editorHost->EditorSize(&w, &h);
         editorHost->SetRect(0, y, w, h);
+        editorHost->OpenWhenPlaced();
     }
     if (presetBar)
         presetBar->SetRect(0, height - presetH, width, presetH);

@@ -40,6 +40,9 @@ public:
     void EditorSize(int* width, int* height) const;
     // Closes the open editor and forgets the plug-in.
     void CloseEditor();
+    // Opens the editor once the host has its place in a window: the
+    // plug-in's window is made over the host where it is at that moment.
+    void OpenWhenPlaced();
     bool EditorOpen() const { return editorOpen_; }
     LSoundProcess* Plugin() const { return plugin_; }
 
@@ -48,6 +51,7 @@ protected:
 
 private:
     LSoundProcess* plugin_;
+    bool wanted_ = false;
     bool editorOpen_ = false;
 };
 

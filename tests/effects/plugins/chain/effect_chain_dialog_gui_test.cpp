@@ -144,10 +144,9 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
     ASSERT_TRUE(plugin->IsUsable());
     EXPECT_EQ(dialog->shownEffect, plugin);
     ASSERT_NE(dialog->settingsPane->editorHost, nullptr);
-    if (plat::NativeChildWindowsAvailable()) {
-        EXPECT_TRUE(dialog->settingsPane->editorHost->EditorOpen());
-        EXPECT_TRUE(static_cast<LSoundPlugin*>(plugin)->HasEditor());
-    }
+    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+    EXPECT_TRUE(dialog->settingsPane->editorHost->EditorOpen());
+    EXPECT_TRUE(static_cast<LSoundPlugin*>(plugin)->HasEditor());
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_plugin_editor.png"));
 
     // Back to the built-in effect: the plug-in's editor closes first.
