@@ -757,7 +757,7 @@ bool EffectChainDialog::AddSelectedEffect()
             strcpy(box.button1, "Configure VST Plugin Folder");
             strcpy(box.button2, "Cancel");
             if (box.Show() == 1 && view)
-                PostCommandToViewWindow(view.get(), kChainConfigureVST, 0, 0);
+                PostCommandToView(view.get(), kChainConfigureVST);
             return false;
         }
         if (!process->IsUsable() || process->GetMaxInputChannels() < 1) {

@@ -22,6 +22,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/effects/processors/effect_files_helper.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
@@ -554,4 +555,105 @@ TEST_F(ChainWindow, TheMainWindowsVariantTurnsChangesAndActionsIntoItsEvents)
     window->DestroyWindow();
     window.reset();
     EXPECT_EQ(published, nullptr);
+}
+
+TEST_F(ChainWindow, SaveAndLoadGoThroughTheChainFileAndLoadingTellsTheTarget)
+{
+    StoreOneVST();
+    Open();
+    std::string chosen;
+    plat::SetFilePanelPresenter([&](plat::FilePanel& p) { p.Confirm({chosen}); });
+    Add("Phaser");
+    Add("Echo");
+    chosen = Path("two.ecf");
+    dialog->OnCommand(kChainSaveId, 0);
+    // What the window saved reads back as the same two effects.
+    KRSoundProcessMulti back;
+    ASSERT_EQ(ReadEffectChainFile(chosen.c_str(), back), LChainFileRead::kRead);
+    ASSERT_EQ(back.Count(), 2u);
+    EXPECT_EQ(back.First()->GetTypeId(), 27);
+    EXPECT_EQ(back.First()->next->GetTypeId(), 3);
+
+    // Loading appends after what is there, keeps the selected row and tells the target.
+    LListView::SelectRow(List(), kChainListId, 0);
+    Drain();
+    target.heard.clear();
+    dialog->OnCommand(kChainLoadId, 0);
+    EXPECT_EQ(chain.Count(), 4u);
+    EXPECT_EQ(Rows(), 4);
+    EXPECT_EQ(SelectedRow(), 0);
+    Drain();
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
+
+    // Header flags other than 1: nothing is added, but the list is rebuilt and the target told.
+    Put("flags.ecf", sdf::File(sdf::Entry(27, sdf::Header(0, 0)), 11, 0));
+    chosen = Path("flags.ecf");
+    target.heard.clear();
+    dialog->OnCommand(kChainLoadId, 0);
+    EXPECT_EQ(chain.Count(), 4u);
+    Drain();
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
+    plat::SetFilePanelPresenter(nullptr);
+}
+
+TEST_F(ChainWindow, WithoutPluginsOrAFolderTheWindowOffersToConfigureOne)
+{
+    Open();
+    for (int i = 0; i < 100 && dialog->effectList.HasTimer(1); ++i)
+        platform::RunLoop::Step(false);
+    ASSERT_TRUE(dialog->effectList.PluginGroupsEmpty());
+    Drain();
+    target.heard.clear();
+    plat::SetAlertPresenter([this](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + "|" + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton); // "Configure Now"
+    });
+    SelectTree("VST Effects");
+    EXPECT_EQ(alerts, std::vector<std::string>{"VST Plugin Folder|There were no VST plugins found, do you wish to "
+                                               "configure the VST plugin folder?"});
+    Drain();
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainConfigureVST, 0}}));
+}
+
+TEST_F(ChainWindow, AVSTEntryThatCannotBeMadeShowsTheErrorAndAddsNothing)
+{
+    LSoundPluginInfoBase* record = CreatePluginInfo(1); // no path: nothing to load
+    record->SetName("Missing Gain");
+    ProgramVSTList().emplace_back(record);
+    WriteVSTList(ProgramVSTList(), kVSTListSection);
+    Open();
+    plat::SetAlertPresenter([this](plat::Alert& alert) {
+        alerts.push_back(alert.messageText + "|" + alert.informativeText + "|" + alert.buttons.at(0));
+        alert.Respond(plat::kAlertFirstButton); // "Configure VST Plugin Folder"
+    });
+    Drain();
+    target.heard.clear();
+    SelectTree("Missing Gain");
+    dialog->OnCommand(kChainTreeDoubleClick, 0);
+    EXPECT_EQ(chain.Count(), 0u);
+    EXPECT_EQ(alerts, std::vector<std::string>{
+                          "VST Plugin Error|The VST [Missing Gain] could not be found in your current VST search "
+                          "paths. Please configure the VST plugin folder to update the VST list.|Configure VST "
+                          "Plugin Folder"});
+    Drain();
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainConfigureVST, 0}}));
+}
+
+TEST(ChainUsage, CountersAndHostMessagesByType)
+{
+    struct Case
+    {
+        int32_t type;
+        std::string counter;
+        int32_t message;
+    };
+    const Case cases[] = {{1, "MEWAmp", 7900},     {23, "MEWPtLnComp", 7912}, {14, "MEWPtch", 7914},
+                          {33, "MEWDeesr", 7929},  {39, "MEWAmpmul", 7929},   {40, "MEWDelay", 7932},
+                          {18, "", 0},             {34, "", 0},               {32766, "", 0}};
+    for (const Case& c : cases) {
+        const ChainUsage u = ChainUsageForType(c.type);
+        EXPECT_EQ(u.counter, c.counter) << c.type;
+        EXPECT_EQ(u.message, c.message) << c.type;
+    }
+    EXPECT_EQ(ChainPrototypeTypes().size(), 20u);
 }
