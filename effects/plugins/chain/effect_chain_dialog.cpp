@@ -15,6 +15,7 @@
 #include "toolkit/controls/tree_view.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/view_base.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
@@ -547,6 +548,10 @@ void EffectChainDialog::Create()
     if (frame && frame->nsWindow)
         frame->nsWindow->SetStyle(frame->nsWindow->Style() & ~uint32_t(plat::kStyleMiniaturizable));
     RegisterWindowEventHandler(this, this);
+    escapeKey_.dialog = this;
+    escapeKey_.window = this;
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
+        base->SetKeyHandler(&escapeKey_);
     if (effectList.prototypes.empty())
         for (int32_t type : kPrototypeTypes)
             if (LSoundProcess* p = CreateSoundProcess(uint32_t(type)))
@@ -590,6 +595,8 @@ void EffectChainDialog::Create()
 void EffectChainDialog::OnDestroy()
 {
     UnregisterWindowEventHandler(this);
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()); base && base->KeyHandler() == &escapeKey_)
+        base->SetKeyHandler(nullptr);
     if (settingsPane)
         settingsPane->CloseRequest();
     settingsPane.reset();
@@ -1004,6 +1011,15 @@ void EffectChainDialog::OnCommand(int command, int extraDetail)
     default:
         LMDIWindow::OnCommand(command, extraDetail);
     }
+}
+
+bool EffectChainDialog::EscapeKey::OnKeyDown(LKey key)
+{
+    constexpr uint8_t kEscapeKeyCode = 0x35;
+    if (!dialog || key.KeyCode() != kEscapeKeyCode || key.Modifiers() != 0)
+        return false;
+    dialog->EndDialog(kCancelCommand);
+    return true;
 }
 
 void EffectChainDialog::OnMessage(int32_t id, int64_t p1, int64_t p2)

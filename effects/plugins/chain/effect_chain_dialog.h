@@ -14,6 +14,7 @@
 #include "toolkit/controls/list_view.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/event_timer_owner.h"
+#include "toolkit/window/base/keys.h"
 #include "toolkit/window/frames/embedded_window.h"
 #include "toolkit/window/frames/mdi_window.h"
 
@@ -212,6 +213,12 @@ private:
     void SelectRow(int32_t row);
     void RecreatePane();
     void SaveChain();
+    // Escape anywhere in the window ends it ('not!'); other keys go on.
+    struct EscapeKey : LKeyHandler
+    {
+        bool OnKeyDown(LKey key) override;
+        EffectChainDialog* dialog = nullptr;
+    } escapeKey_;
     void LoadChain();
     void CountUse(const LSoundProcess* effect);
 };

@@ -552,6 +552,15 @@ TEST_F(ChainWindow, TheMainWindowsVariantTurnsChangesAndActionsIntoItsEvents)
     EXPECT_EQ(heard(), std::vector<int32_t>{207});
     window->OnCommand(kCmdCancel, 0);
     EXPECT_EQ(heard(), std::vector<int32_t>{205});
+    // Escape typed in its list ends the window the same way.
+    owner.nsWindow->MakeKeyAndOrderFront();
+    owner.nsWindow->MakeFirstResponder(LListView::Find(window->appliedList.view.get(), kChainListId));
+    plat::headless::KeyDown(53);
+    plat::headless::KeyUp(53);
+    EXPECT_EQ(heard(), std::vector<int32_t>{205});
+    plat::headless::KeyDown(0x7D); // Down arrow: the list's own key
+    plat::headless::KeyUp(0x7D);
+    EXPECT_EQ(heard(), std::vector<int32_t>{});
     window->DestroyWindow();
     window.reset();
     EXPECT_EQ(published, nullptr);
