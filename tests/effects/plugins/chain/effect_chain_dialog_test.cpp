@@ -24,6 +24,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/outline_view.h"
 #include "tests/effects/processors/effect_files_helper.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 #include "toolkit/controls/text_static.h"
@@ -374,6 +375,34 @@ TEST_F(ChainWindow, DraggedRowsMoveToTheDropRowTheEndOrTheStart)
         Drain();
         EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainReordered, 0}}));
     }
+}
+
+TEST_F(ChainWindow, ARowDraggedWithTheMousePastTheLastRowGoesLast)
+{
+    StoreOneVST();
+    Open();
+    Add("Amplify");
+    Add("Echo");
+    Add("Phaser");
+    LCocoaListViewImpl* list = LListView::Find(List(), kChainListId);
+    ASSERT_NE(list, nullptr);
+    list->listManager()->ReloadAndRestoreSelectionsNow();
+    Drain();
+    target.heard.clear();
+    auto rowPoint = [](int row) { return plat::Point{40, plat::OutlineView::kHeaderHeight + row * 20 + 10}; };
+    const plat::Point start = plat::headless::ViewPoint(list, rowPoint(0));
+    const plat::Point end = plat::headless::ViewPoint(list, {40, plat::OutlineView::kHeaderHeight + 3 * 20 + 60});
+    plat::headless::ResetClickCount();
+    plat::headless::Press(owner.nsWindow.get(), start, plat::headless::Button::Left, 0, 500);
+    plat::headless::Drag(owner.nsWindow.get(), {start.x, start.y + 6});
+    plat::headless::Drag(owner.nsWindow.get(), end);
+    plat::headless::Release(owner.nsWindow.get(), end);
+    Drain();
+    std::vector<std::string> names;
+    for (LSoundProcess* p = chain.First(); p; p = p->next)
+        names.push_back(Name(p));
+    EXPECT_EQ(names, (std::vector<std::string>{"Echo", "Phaser", "Amplify"}));
+    EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainReordered, 0}}));
 }
 
 TEST_F(ChainWindow, WithoutAStoredListOneScanRunsOnceTheWindowShows)
