@@ -19,7 +19,13 @@ bool Starts(const uint8_t* data, uint64_t size, const char* magic, uint64_t n)
 
 const char* RecognizePictureData(const uint8_t* data, uint64_t size)
 {
-    if (!data || size == 0)
+    LImageBuffer scratch;
+    return DecodePictureData(data, size, &scratch);
+}
+
+const char* DecodePictureData(const uint8_t* data, uint64_t size, LImageBuffer* target)
+{
+    if (!data || size == 0 || !target)
         return nullptr;
     LNullTaskContext ctx;
     // The platform decoders read whatever format the bytes are: the signature
@@ -28,22 +34,28 @@ const char* RecognizePictureData(const uint8_t* data, uint64_t size)
         LMemoryReader reader(data, size);
         LImageBuffer image;
         PlatformImageRequest request{&reader, &image, 0, false};
-        if (DecodeJpegImage(&ctx, &request) == 0)
+        if (DecodeJpegImage(&ctx, &request) == 0) {
+            target->MoveFrom(image);
             return ".jpg";
+        }
     }
     if (Starts(data, size, "\x89PNG\r\n\x1a\n", 8)) {
         LMemoryReader reader(data, size);
         LImageBuffer image;
         PlatformImageRequest request{&reader, &image, 0, false};
-        if (DecodePngImage(&ctx, &request) == 0)
+        if (DecodePngImage(&ctx, &request) == 0) {
+            target->MoveFrom(image);
             return ".png";
+        }
     }
     if (Starts(data, size, "BM", 2)) {
         LMemoryReader reader(data, size);
         LImageBuffer image;
         uint32_t bits = 0;
-        if (DecodeBmpImage(&ctx, &reader, &image, &bits) == 0)
+        if (DecodeBmpImage(&ctx, &reader, &image, &bits) == 0) {
+            target->MoveFrom(image);
             return ".bmp";
+        }
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 // a changed BPM; the recent effects the selection tool bars offer.
 
 #include "app/mainwindow/main_dialog.h"
+#include "audio/meta/tags/editor/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
 
 #include "editor/files/save_commands.h"
@@ -325,11 +326,11 @@ bool MainDialog::RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks)
     return RunLoadCdDialog(view.get(), drives, tracks);
 }
 
-// Until their dialogs and engines land these refuse.
-
-bool MainDialog::RunTagEditor(KRFileWindow*, const char*)
+bool MainDialog::RunTagEditor(KRFileWindow* window, const char*)
 {
-    return false;
+    if (!window || !window->Document())
+        return false;
+    return RunAudioTagEditor(view.get(), &window->Document()->tags, TagEditorCustomPageChosen());
 }
 
 bool MainDialog::RunSurroundSoundEdit()
