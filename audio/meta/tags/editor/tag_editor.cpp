@@ -105,7 +105,8 @@ LGuiImage MakeStar(int size, bool filled)
     canvas->BeginPath();
     for (int i = 0; i < 10; ++i) {
         const double r = i % 2 ? inner : outer;
-        const double a = -M_PI / 2 + i * M_PI / 5;
+        // The canvas counts y upwards: the first point is the top one.
+        const double a = M_PI / 2 + i * M_PI / 5;
         const double x = c + r * std::cos(a), y = c + r * std::sin(a);
         if (i == 0)
             canvas->MoveTo(x, y);
@@ -492,7 +493,7 @@ void KRTagsPage::ShowHelp()
 namespace {
 
 const LVColDynamicGlobal kCustomColumns[] = {
-    {" ", 4, 0, false},
+    {" ", 6, 0, false},
     {"Tag Name", 25, 0, false},
     {"Tag Text", 60, 0, true},
     {nullptr, 0, 0, false},

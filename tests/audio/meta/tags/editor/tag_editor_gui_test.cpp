@@ -28,8 +28,9 @@ namespace {
 
 using dialoggui::ClickControl;
 
-// The share of the control's pixels on screen for which the test holds.
-double Share(LWindow* page, int32_t id, const std::function<bool(const guchar*)>& test)
+// The share of the control's pixels on screen for which the test holds; it
+// also sees the control's top left pixel.
+double Share(LWindow* page, int32_t id, const std::function<bool(const guchar*, const guchar*)>& test)
 {
     GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(page->view.get(), id));
     int x = 0, y = 0;
@@ -44,19 +45,22 @@ double Share(LWindow* page, int32_t id, const std::function<bool(const guchar*)>
     int hits = 0;
     for (int row = 0; row < height; ++row)
         for (int col = 0; col < width; ++col)
-            hits += test(pixels + row * stride + col * channels) ? 1 : 0;
+            hits += test(pixels + row * stride + col * channels, pixels) ? 1 : 0;
     g_object_unref(shot);
     return double(hits) / double(std::max(1, width * height));
 }
 
-bool Red(const guchar* c)
+bool Red(const guchar* c, const guchar*)
 {
     return c[0] > 200 && c[1] < 60 && c[2] < 60;
 }
 
-bool Dark(const guchar* c)
+// Text on the view's own background (its corner).
+bool NotBackground(const guchar* c, const guchar* corner)
 {
-    return c[0] < 140 && c[1] < 140 && c[2] < 140;
+    return std::abs(int(c[0]) - int(corner[0])) + std::abs(int(c[1]) - int(corner[1])) +
+               std::abs(int(c[2]) - int(corner[2])) >
+           60;
 }
 
 // Clicks the tab whose label sits that far right of the strip's left edge.
@@ -122,6 +126,7 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
     const std::string customShot = testfonts::SnapshotPath("tag_editor_custom.png");
     const std::string lyricsShot = testfonts::SnapshotPath("tag_editor_lyrics.png");
     double redShare = -1;
+    std::string dateText;
     int starsBefore = -1, starsAfter = -1, customTab = -1, lyricsTab = -1;
     bool clickedOk = false;
     const bool accepted = Run(&tags, [&](LPropertySheet* sheet) {
@@ -129,6 +134,13 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
         if (!page)
             return;
         redShare = Share(page, kTagArtworkId, Red);
+        // The picker in its form line is one field with the whole moment.
+        if (GtkWidget* picker = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kTagDateId))) {
+            GList* children = gtk_container_get_children(GTK_CONTAINER(picker));
+            if (children && GTK_IS_ENTRY(children->data))
+                dateText = gtk_entry_get_text(GTK_ENTRY(children->data));
+            g_list_free(children);
+        }
         starsBefore = page->Stars();
         // The fifth star: 20 pixels each from the control's left edge.
         GtkWidget* stars = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kTagRatingId));
@@ -162,6 +174,9 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
     EXPECT_TRUE(clickedOk);
     EXPECT_TRUE(accepted);
     EXPECT_GT(redShare, 0.9) << "the picture fills the view";
+    EXPECT_EQ(dateText, "2019-05-06 10:20:30");
+    EXPECT_STREQ(tags.Get("DATE"), "2019-05-06");
+    EXPECT_STREQ(tags.Get("TIME"), "10:20:30");
     EXPECT_EQ(starsBefore, 4);
     EXPECT_EQ(starsAfter, 5);
     EXPECT_EQ(customTab, 1);
@@ -182,11 +197,11 @@ TEST_F(TagEditorGui, WithoutAPictureTheViewSaysSo)
     Run(&tags, [&](LPropertySheet* sheet) {
         auto* page = dynamic_cast<KRTagsPage*>(sheet->tabView->PageAt(0));
         if (page)
-            textShare = Share(page, kTagArtworkId, Dark);
+            textShare = Share(page, kTagArtworkId, NotBackground);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         SendCommandToWindow(kCmdCancel, 0, sheet);
     });
-    // Some pixels of text on a light background: neither blank nor filled.
+    // Some pixels of text on the background: neither blank nor filled.
     EXPECT_GT(textShare, 0.005);
     EXPECT_LT(textShare, 0.3);
 }
