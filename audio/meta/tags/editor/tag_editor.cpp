@@ -85,13 +85,6 @@ std::string FieldText(LWindow* window, int32_t id)
     return text;
 }
 
-std::string ComboText(LWindow* window, int32_t id)
-{
-    char text[260] = {};
-    LComboBox::GetText(window->view.get(), id, text);
-    return text;
-}
-
 // A five-pointed star, filled or drawn as an outline, as the rating's picture.
 LGuiImage MakeStar(int size, bool filled)
 {
@@ -392,14 +385,20 @@ void KRTagsPage::Create()
     LTextField::SetText(this, kTagEncodedById, Setting("Settings", "VanityTag", kDefaultVanityTag).c_str());
     // 4.
     if (!tags->Empty()) {
-        for (const TagEditorField& f : kTagEditorFields)
-            LTextField::SetText(this, f.controlId, CutTagText(tags->Get(f.key)).c_str());
-        const std::string genre = CutTagText(tags->Get("GENRE"));
+        for (const TagEditorField& f : kTagEditorFields) {
+            // Whole values: a value cut for showing would be written back cut.
+            const char* value = tags->Get(f.key);
+            LTextField::SetText(this, f.controlId, value ? value : "");
+        }
+        const char* genreValue = tags->Get("GENRE");
+        const std::string genre = genreValue ? genreValue : "";
         const std::vector<std::string>& genres = SortedGenreNames();
         if (!genre.empty() && std::find(genres.begin(), genres.end(), genre) == genres.end())
             LComboBox::AddItem(v, kTagGenreId, genre.c_str());
+        LComboBox::SelectItemWithText(v, kTagGenreId, genre.c_str());
         LComboBox::SetText(this, kTagGenreId, genre.c_str());
-        std::string category = CutTagText(tags->Get("CATEGORY"));
+        const char* categoryValue = tags->Get("CATEGORY");
+        std::string category = categoryValue ? categoryValue : "";
         const size_t first = category.find_first_not_of(' ');
         category = first == std::string::npos
                        ? ""
@@ -407,6 +406,7 @@ void KRTagsPage::Create()
         const std::vector<std::string>& entries = TagCategoryEntries();
         if (!category.empty() && std::find(entries.begin() + 1, entries.end(), category) == entries.end())
             LComboBox::AddItem(v, kTagCategoryId, category.c_str());
+        LComboBox::SelectItemWithText(v, kTagCategoryId, category.c_str());
         LComboBox::SetText(this, kTagCategoryId, category.c_str());
     }
     // 5.
@@ -415,10 +415,18 @@ void KRTagsPage::Create()
     SetStars(uint8_t(StarsFromRating(tags->Get("RATING"))));
     // 7.
     const std::string highlight = Setting("EditTags", "bHighlightBPM", "");
-    if (!highlight.empty() && highlight != "0")
-        LControl::SetFocus(this, kTagBpmId);
+    focusBpm = !highlight.empty() && highlight != "0";
     // 8.
     LControl::Enable(this, kTagRemoveId, GetImageCount(*tags) != 0);
+}
+
+void KRTagsPage::OnReady()
+{
+    KRTagPicturePage::OnReady();
+    // The keyboard goes to a field once the sheet's window is up.
+    if (focusBpm)
+        LControl::SetFocus(this, kTagBpmId);
+    focusBpm = false;
 }
 
 void KRTagsPage::OnDestroy()
@@ -457,8 +465,8 @@ bool KRTagsPage::OnOK()
     // 4.
     for (const TagEditorField& f : kTagEditorFields)
         tags->Set(f.key, FieldText(this, f.controlId).c_str());
-    tags->Set("GENRE", ComboText(this, kTagGenreId).c_str());
-    tags->Set("CATEGORY", ComboText(this, kTagCategoryId).c_str());
+    tags->Set("GENRE", FieldText(this, kTagGenreId).c_str());
+    tags->Set("CATEGORY", FieldText(this, kTagCategoryId).c_str());
     // 5.
     char date[kDateTextSize] = {}, clock[kTimeTextSize] = {};
     FormatDateAndTime(LDateTimePicker::GetTime(view.get(), kTagDateId), date, clock);
@@ -563,7 +571,7 @@ std::vector<TagCommentRow> KRCustomTagsPage::Rows() const
 
 std::string KRCustomTagsPage::EnteredName() const
 {
-    std::string name = ComboText(const_cast<KRCustomTagsPage*>(this), kCustomNameId);
+    std::string name = FieldText(const_cast<KRCustomTagsPage*>(this), kCustomNameId);
     return name == kEnterTagName ? "" : name;
 }
 
@@ -601,7 +609,7 @@ void KRCustomTagsPage::AddTag()
     }
     const int32_t count = LListView::GetRowCount(view.get(), kCustomListId);
     LListView::AddRow(this, kCustomListId, RowNumber(size_t(std::max(count, 0)) + 1).c_str(), name.c_str(),
-                      CutTagText(text.c_str()).c_str(), nullptr);
+                      text.c_str(), nullptr);
     LComboBox::SetText(this, kCustomNameId, kEnterTagName);
     LTextField::SetText(this, kCustomTextId, "");
 }

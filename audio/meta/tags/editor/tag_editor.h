@@ -131,6 +131,7 @@ public:
     explicit KRTagsPage(TagSet* tags);
 
     void Create() override;
+    void OnReady() override;
     void OnDestroy() override;
     bool OnOK() override;
     void OnCommand(int command, int extraDetail) override;
@@ -143,6 +144,8 @@ public:
 
     LRatingControl rating;
     bool cleared = false;
+    // "EditTags"/"bHighlightBPM": the BPM field takes the keyboard.
+    bool focusBpm = false;
 };
 
 void BuildTagsPageControls(LWindow* window, int x, int y, bool buttons);

@@ -20,20 +20,6 @@ const TagEditorField kTagEditorFields[kTagEditorFieldCount] = {
     {10646, "COPYRIGHT"},   {10648, "ENCODER"},    {10650, "ENCODEDBY"},   {10622, "URL"},
 };
 
-std::string CutTagText(const char* text, size_t limit)
-{
-    if (!text)
-        return {};
-    size_t n = strnlen(text, limit + 1);
-    if (n <= limit)
-        return std::string(text, n);
-    n = limit;
-    // Never end inside a character.
-    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
-        --n;
-    return std::string(text, n);
-}
-
 const std::vector<std::string>& SortedGenreNames()
 {
     static const std::vector<std::string> names = [] {

@@ -20,10 +20,6 @@ struct TagEditorField
 constexpr int kTagEditorFieldCount = 16;
 extern const TagEditorField kTagEditorFields[kTagEditorFieldCount];
 
-// Values are shown cut to this many bytes (at a character boundary).
-constexpr size_t kTagFieldTextLimit = 259;
-std::string CutTagText(const char* text, size_t limit = kTagFieldTextLimit);
-
 // The genre names, sorted alphabetically (letter case ignored).
 const std::vector<std::string>& SortedGenreNames();
 // The 30 category entries: " " first, then "codes name" ("ALL <All>", ...).

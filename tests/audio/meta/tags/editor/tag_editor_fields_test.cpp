@@ -106,15 +106,6 @@ TEST(TagEditorLists, GenresAreSortedAndCategoriesVerbatim)
     EXPECT_EQ(categories[29], "TMP, TEMP <Temporary>");
 }
 
-TEST(TagEditorLists, TextsAreCutAtACharacterBoundary)
-{
-    EXPECT_EQ(CutTagText(nullptr), "");
-    EXPECT_EQ(CutTagText(std::string(300, 'a').c_str()).size(), 259u);
-    // 258 bytes, then a two-byte character that does not fit whole.
-    const std::string text = std::string(258, 'a') + "\xC3\xA9" + "b";
-    EXPECT_EQ(CutTagText(text.c_str()), std::string(258, 'a'));
-}
-
 TEST_F(TagEditorFields, RemovingTheFirstOfThreePicturesLeavesTheOtherTwoInOrder)
 {
     TagSet tags;

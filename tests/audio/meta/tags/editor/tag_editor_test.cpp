@@ -132,7 +132,7 @@ TEST_F(TagEditorSheet, TagsPageShowsTheSetAndOkWritesItBack)
     std::string title, comment, album, genre, category, encodedBy, tabs;
     int genreItems = 0, categoryItems = 0, stars = -1;
     int64_t shown = 0;
-    bool removeEnabled = true, hasPicture = true;
+    bool removeEnabled = true, hasPicture = true, bpmFocused = true;
     const bool accepted = Run(&tags, false, [&](LPropertySheet& s) {
         KRTagsPage* page = TagsPage(s);
         ASSERT_NE(page, nullptr);
@@ -154,13 +154,15 @@ TEST_F(TagEditorSheet, TagsPageShowsTheSetAndOkWritesItBack)
         shown = LDateTimePicker::GetTime(page->view.get(), kTagDateId);
         removeEnabled = LControl::Find(page->view.get(), kTagRemoveId)->IsEnabled();
         hasPicture = page->artwork.HasPicture();
+        bpmFocused = xtest::Await([page] { return LControl::HasFocus(page, kTagBpmId); }, 500);
         Ok(s);
     });
     EXPECT_TRUE(accepted);
+    EXPECT_FALSE(bpmFocused);
     EXPECT_EQ(tabs, "Tags|Lyrics|");
     EXPECT_EQ(title, "A Title");
     EXPECT_EQ(comment, "line one\nline two");
-    EXPECT_EQ(album, std::string(259, 't'));
+    EXPECT_EQ(album, longTitle) << "whole: a value cut for showing would be written back cut";
     EXPECT_EQ(encodedBy, "Studio B") << "the set's own key, not the setting";
     EXPECT_EQ(genre, "Chiptune");
     EXPECT_EQ(genreItems, kGenreCount + 1) << "an unknown genre is added";
@@ -177,6 +179,7 @@ TEST_F(TagEditorSheet, TagsPageShowsTheSetAndOkWritesItBack)
     EXPECT_STREQ(tags.Get("DATE"), "2019-05-06");
     EXPECT_STREQ(tags.Get("TIME"), "10:20:30");
     EXPECT_STREQ(tags.Get("TITLE"), "A Title");
+    EXPECT_EQ(std::string(tags.Get("ALBUM")), longTitle);
     EXPECT_STREQ(tags.Get("COMMENT"), "line one\nline two");
     EXPECT_STREQ(tags.Get("GENRE"), "Chiptune");
     EXPECT_STREQ(tags.Get("CATEGORY"), "Jazz Hour");
@@ -192,10 +195,14 @@ TEST_F(TagEditorSheet, AnEmptySetShowsNowAndTheVanityTagAndNoStarsWriteNoRating)
     std::string encodedBy;
     int stars = -1;
     int64_t shown = 0;
+    bool bpmFocused = false;
+    ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "EditTags", "bHighlightBPM", "1"));
     const int64_t before = int64_t(time(nullptr));
     const bool accepted = Run(&tags, false, [&](LPropertySheet& s) {
         KRTagsPage* page = TagsPage(s);
         ASSERT_NE(page, nullptr);
+        // The sheet readies its pages once its window is up.
+        bpmFocused = xtest::Await([page] { return LControl::HasFocus(page, kTagBpmId); }, 3000);
         encodedBy = Text(page, kTagEncodedById);
         stars = page->Stars();
         shown = LDateTimePicker::GetTime(page->view.get(), kTagDateId);
@@ -203,6 +210,7 @@ TEST_F(TagEditorSheet, AnEmptySetShowsNowAndTheVanityTagAndNoStarsWriteNoRating)
     });
     const int64_t after = int64_t(time(nullptr));
     EXPECT_TRUE(accepted);
+    EXPECT_TRUE(bpmFocused) << "\"bHighlightBPM\" puts the keyboard in the BPM field";
     EXPECT_EQ(encodedBy, kDefaultVanityTag);
     EXPECT_EQ(stars, 0);
     EXPECT_GE(shown, before - 1);
@@ -434,6 +442,7 @@ TEST_F(TagEditorSheet, CustomPageAsksForANameATextAndASelection)
     std::string noName, noText, noSelection, kept;
     int rowsAfterRefusals = 0, rowsAfterAdd = 0;
     std::string addedNumber, addedName, comboAfterAdd;
+    const std::string longText(400, 'c');
     Run(&tags, true, [&](LPropertySheet& s) {
         s.tabView->selectTab(1);
         auto* page = dynamic_cast<KRCustomTagsPage*>(s.tabView->PageAt(1));
@@ -454,7 +463,7 @@ TEST_F(TagEditorSheet, CustomPageAsksForANameATextAndASelection)
         LListView::SelectRow(v, kCustomListId, 0);
         page->OnCommand(kCustomSelectionCommand, 0);
         kept = Combo(page, kCustomNameId);
-        LTextField::SetText(page, kCustomTextId, "calm");
+        LTextField::SetText(page, kCustomTextId, longText.c_str());
         rawdialogs::Press(*page, kCustomAddId);
         rowsAfterAdd = LListView::GetRowCount(v, kCustomListId);
         char text[260] = {};
@@ -476,7 +485,7 @@ TEST_F(TagEditorSheet, CustomPageAsksForANameATextAndASelection)
     EXPECT_EQ(comboAfterAdd, kEnterTagName);
     EXPECT_EQ(GetCommentCount(tags), 2);
     EXPECT_STREQ(tags.Get("ID3/comment_2_desc"), "Mood");
-    EXPECT_STREQ(tags.Get("ID3/comment_2_text"), "calm");
+    EXPECT_EQ(std::string(tags.Get("ID3/comment_2_text")), longText) << "kept whole";
 }
 
 TEST_F(TagEditorSheet, LyricsShowAndEmptiedLyricsAreRemoved)
