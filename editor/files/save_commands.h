@@ -10,7 +10,6 @@
 
 #include "editor/files/save_sound.h"
 #include "audio/meta/tags/tag_set.h"
-#include "audio/meta/tags/tag_vocabulary.h" // kDefaultVanityTag
 #include "core/files/folders.h" // SanitizeFileName
 #include "editor/filewindow/edit_document.h"
 
@@ -94,6 +93,7 @@ void WriteBookmarkMarkers(TagSet* tags, const BookmarkList& bookmarks, const cha
 // nothing) when the set lacks one; nothing for an empty set, a missing or
 // read-only file or a folder that cannot take a new file. The document's
 // own tags are not changed.
+constexpr const char* kDefaultVanityTag = "Klangor audio editor";
 using LFileTagWriter = bool (*)(const char* path, const TagSet& tags);
 void SetFileTagWriter(LFileTagWriter writer);
 void WriteEncodedByTag(const char* path, TagSet* tags);

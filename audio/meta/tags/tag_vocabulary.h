@@ -9,10 +9,6 @@ class TagSet;
 
 constexpr int32_t kGenreCount = 148;
 
-// "Settings"/"VanityTag" until the user sets it: the "ENCODEDBY" of saved
-// files and the tag editor's "Encoded By" field.
-constexpr const char* kDefaultVanityTag = "Klangor audio editor";
-
 // The genre name of a numeric genre, null from kGenreCount on (and below 0).
 const char* GenreName(int32_t index);
 // The index of a genre name compared ignoring case, or -1.

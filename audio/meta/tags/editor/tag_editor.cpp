@@ -11,6 +11,7 @@
 #include "core/text/date_time.h"
 #include "core/text/formatter.h"
 #include "core/text/string_long.h"
+#include "editor/files/save_commands.h" // kDefaultVanityTag
 #include "image/codecs/picture_recognition.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/font.h"

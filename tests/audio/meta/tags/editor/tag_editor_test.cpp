@@ -12,6 +12,7 @@
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/text/date_time.h"
+#include "editor/files/save_commands.h" // kDefaultVanityTag
 #include "platform/ui/file_panel.h"
 #include "platform/ui/menu.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
