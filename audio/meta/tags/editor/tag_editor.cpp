@@ -252,7 +252,9 @@ void KRTagPicturePage::Browse()
     std::string folder = Setting("Settings", "ImageSearchPath", "");
     if (folder.empty())
         GetUserFolder(folder, LUserFolderKind::Pictures, "Pictures");
-    static const std::string kFilter("Supported Image Files\0*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.png\0", 62);
+    // Pairs of a description and its patterns, ended by an empty text.
+    static const char kFilterText[] = "Supported Image Files\0*.jpg;*.jpeg;*.jpe;*.jfif;*.jif;*.png\0";
+    static const std::string kFilter(kFilterText, sizeof kFilterText);
     std::string path;
     if (!ShowOpenFileDialog(view.get(), &path, "Select Artwork", &folder, kFilter.c_str(), "jpg"))
         return;

@@ -310,10 +310,16 @@ TEST_F(TagEditorSheet, BrowseShowsTheChosenPictureStoresItsFolderAndOkAddsIt)
     const std::string cover = Picture("art/cover.png", "orange");
     const std::string notAPicture = root + "/art/notes.jpg";
     std::ofstream(notAPicture) << "not a picture";
-    std::vector<std::string> titles, folders;
+    std::vector<std::string> titles, folders, groups;
     std::vector<std::string> answers{notAPicture, cover};
     plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
         titles.push_back(panel.title);
+        for (const plat::FileTypeGroup& g : panel.groups) {
+            std::string group = g.name + ":";
+            for (const std::string& e : g.extensions)
+                group += " " + e;
+            groups.push_back(group);
+        }
         folders.push_back(panel.directory);
         panel.Confirm({answers.front()});
         answers.erase(answers.begin());
@@ -331,6 +337,8 @@ TEST_F(TagEditorSheet, BrowseShowsTheChosenPictureStoresItsFolderAndOkAddsIt)
     EXPECT_TRUE(decoded);
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_EQ(titles[0], "Select Artwork");
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups[0], "Supported Image Files: jpg jpeg jpe jfif jif png");
     EXPECT_EQ(folders[0], root + "/Pictures") << "the user's Pictures folder at first";
     EXPECT_EQ(folders[1], root + "/art") << "then the folder last chosen";
     EXPECT_EQ(Key("Settings", "ImageSearchPath"), root + "/art");
