@@ -6,7 +6,7 @@
 // effect object, so an applied plug-in runs like any other effect stream.
 // VSTPluginEffect (vst/vst_plugin_effect.h) is the VST effect object in this form.
 
-#include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/resizable_key_window.h"
 
 #include <cstdint>
 #include <string>
@@ -24,9 +24,13 @@ public:
     virtual LSoundProcess* Processor() = 0;
 };
 
-class KRVSTWindow : public LWindow
+// The window itself is PluginEffectWindow (host/plugin_effect_window.h).
+class KRVSTWindow : public LResizableKeyWindow
 {
 public:
     // Not owned: the host keeps the plug-in while the window shows it.
     KRPluginEffect* plugin = nullptr;
+    // The owner plays through the plug-in while this is set (command 218
+    // carries its address).
+    bool live = false;
 };

@@ -32,6 +32,7 @@
 #include "effects/framework/dialogs/voice_change_values.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
+#include "effects/plugins/host/plugin_effect_window.h"
 #include "effects/processors/effect_registry.h"
 #include "effects/processors/equalizer.h"
 #include "effects/processors/sound_process_multi.h"
@@ -516,7 +517,14 @@ std::unique_ptr<LWindow> MainDialog::CreateEffectToolWindow(int command)
 {
     if (command == 4028)
         return MakeEffectChainWindow(*this);
-    return nullptr; // the plug-in window comes with plug-in hosting
+    if (command == 4021 && view) {
+        auto window = std::make_unique<PluginEffectWindow>(true);
+        window->Open(view.get(), false);
+        if (!window->IsAlive())
+            return nullptr;
+        return window;
+    }
+    return nullptr;
 }
 
 void MainDialog::PluginWindowCommand(int command)

@@ -9,6 +9,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/audio_mixer.h"
 #include "audio/stream/loop_source.h"
+#include "audio/stream/sound_process.h"
 #include "audio/stream/sound_source.h"
 #include "audio/stream/speed_source.h"
 #include "audio/stream/surround.h"
@@ -16,6 +17,7 @@
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/spectrogram_band_copy.h"
+#include "effects/plugins/plugin_window.h"
 #include "playback/metronome/metronome.h"
 #include "playback/transport/offset_source.h"
 #include "playback/transport/scrub_source.h"
@@ -199,11 +201,21 @@ void MainDialog::Play(LSoundTime position)
     const LSoundTime loopStart = d.IsSelectionEffective() ? d.selectionStart : 0;
     if (loopPlay && !source.IsEmpty() && source->GetStatus() == kStreamOk)
         CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
-    // An open plug-in window plays the range in a loop (its processor joins
-    // when plug-in windows carry one).
-    for (const std::unique_ptr<LWindow>& plugin : pluginWindows)
-        if (!clickTrack && plugin && plugin->view && !source.IsEmpty() && source->GetStatus() == kStreamOk)
-            CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
+    // An open plug-in window plays the range in a loop; a live one plays it
+    // through its plug-in (a bypassed plug-in is heard as it was).
+    for (const std::unique_ptr<LWindow>& plugin : pluginWindows) {
+        if (clickTrack || !plugin || !plugin->view || source.IsEmpty() || source->GetStatus() != kStreamOk)
+            continue;
+        CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
+        auto* window = dynamic_cast<KRVSTWindow*>(plugin.get());
+        LSoundProcess* processor = window && window->live && window->plugin ? window->plugin->Processor() : nullptr;
+        if (processor && !processor->bypass) {
+            LSoundSource through;
+            processor->CreateStream(through, source);
+            if (!through.IsEmpty() && through->GetStatus() == kStreamOk)
+                source = through;
+        }
+    }
 
     if (!source.IsEmpty() && source->GetStatus() == kStreamOk) {
         const LSoundTime startAt = source->GetPosition();

@@ -122,7 +122,8 @@ std::vector<int32_t> ChainPrototypeTypes()
 
 // ---- the VST folder scan ----
 
-uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders)
+uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders,
+                           std::vector<std::string>* unsupported)
 {
     SetValidatorWindow(uint64_t(reinterpret_cast<uintptr_t>(owner)));
     uint32_t result = 0;
@@ -147,6 +148,7 @@ uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::str
         request.path = folder;
         request.recurse = false;
         request.plugins = &ProgramVSTList();
+        request.unsupported = unsupported;
         LNullTaskContext none;
         if (SearchVSTFolderTree(task ? static_cast<LTaskContext*>(&folderTask) : &none, request) == 1) {
             result = 1;
@@ -158,11 +160,11 @@ uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::str
     return result;
 }
 
-void ScanVSTFolders(plat::View* owner, const std::string& folders)
+void ScanVSTFolders(plat::View* owner, const std::string& folders, std::vector<std::string>* unsupported)
 {
     const int status = RunFunctionWithProgress(
         nullptr, owner, "Searching VST Plugins",
-        [&](LTaskContext* task) { return int(ScanVSTFolderList(task, owner, folders)); }, -1);
+        [&](LTaskContext* task) { return int(ScanVSTFolderList(task, owner, folders, unsupported)); }, -1);
     // A window that could not be made still stores the list it had.
     if (status == -1) {
         SetValidatorWindow(0);

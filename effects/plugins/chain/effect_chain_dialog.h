@@ -71,10 +71,13 @@ std::vector<int32_t> ChainPrototypeTypes();
 // Scans the folders of a ";"-separated list (each cut to 259 characters, an
 // empty name ends it) into list, reporting folder k from k x 0.75 / (k + 1)
 // up to 0.75; stops on a cancel. The list is stored in "VST Plugins" on
-// every way out. 0 finished, 1 cancelled.
-uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders);
+// every way out. 0 finished, 1 cancelled. Names of plug-ins that do not
+// work go to the front of unsupported when it is given.
+uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders,
+                           std::vector<std::string>* unsupported = nullptr);
 // The same under a "Searching VST Plugins" progress window over the owner.
-void ScanVSTFolders(plat::View* owner, const std::string& folders);
+void ScanVSTFolders(plat::View* owner, const std::string& folders,
+                    std::vector<std::string>* unsupported = nullptr);
 
 // The tree of effects to add.
 class EffectListPanel : public LEmbeddedWindow, public LEventTimerOwner

@@ -13,3 +13,10 @@ std::vector<LSoundPluginInfo>& ProgramAudioUnitList();
 
 // "VST Plugins": where the VST list is kept between runs.
 inline constexpr const char* kVSTListSection = "VST Plugins";
+
+// "Effect Chain Window"/"ClosedSafely": "0" while a plug-in window is open,
+// "1" once it closed normally. A "0" found when a window opens means the
+// last one went down with the program (a plug-in may have crashed it), so
+// the plug-in list is searched again before it is trusted.
+bool PluginWindowClosedSafely();
+void SetPluginWindowClosedSafely(bool closed);
