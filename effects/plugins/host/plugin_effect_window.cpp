@@ -102,8 +102,9 @@ VST3PluginInstance* AsVST3(LSoundPlugin* p)
 {
     VSTPluginProcess* vst = AsVST(p);
     VSTPluginInstance* instance = vst ? vst->Instance() : nullptr;
-    return instance && instance->IsLoaded() && instance->GetKind() == 3 ? static_cast<VST3PluginInstance*>(instance)
-                                                                        : nullptr;
+    return instance && instance->IsLoaded() && instance->GetKind() == 3
+               ? static_cast<VST3PluginInstance*>(instance)
+               : nullptr;
 }
 
 std::string MusicFolder()
@@ -234,11 +235,13 @@ void PluginEffectWindow::Create()
 
     LTextStatic::CreateStyled(this, kPluginWindowEffectLabelId, "Effect:", LTextStaticStyle{});
     LPullDownList::Create(this, kPluginWindowPluginListId);
-    LPullDownList::SetSelectionChangeCommand(view.get(), kPluginWindowPluginListId, kPluginWindowPluginChosen);
+    LPullDownList::SetSelectionChangeCommand(view.get(), kPluginWindowPluginListId,
+                                             kPluginWindowPluginChosen);
     LButton::CreatePushButton(this, kPluginWindowRefreshId, "Refresh");
     LTextStatic::CreateStyled(this, kPluginWindowPresetLabelId, "Preset:", LTextStaticStyle{});
     LPullDownList::Create(this, kPluginWindowPresetListId);
-    LPullDownList::SetSelectionChangeCommand(view.get(), kPluginWindowPresetListId, kPluginWindowPresetChosen);
+    LPullDownList::SetSelectionChangeCommand(view.get(), kPluginWindowPresetListId,
+                                             kPluginWindowPresetChosen);
     LButton::CreatePushButton(this, kPluginWindowSavePresetId, "Save Preset");
     LButton::CreatePushButton(this, kPluginWindowLoadPresetId, "Load Preset");
     if (mainWindowMode) {
@@ -252,9 +255,10 @@ void PluginEffectWindow::Create()
     LButton::CreatePushButton(this, kPluginWindowHelpId, "Help");
     LControl::SetToolTip(this, kPluginWindowRefreshId, "Refresh VST List", nullptr, 0);
     LControl::SetToolTip(this, kPluginWindowPresetListId, "Select Factory Preset", nullptr, 0);
-    LControl::SetToolTip(this, kPluginWindowSavePresetId, "Save Parameter Settings As User Preset...", nullptr, 0);
-    LControl::SetToolTip(this, kPluginWindowLoadPresetId, "Load Parameter Settings From User Preset...", nullptr,
-                         0);
+    LControl::SetToolTip(this, kPluginWindowSavePresetId, "Save Parameter Settings As User Preset...",
+                         nullptr, 0);
+    LControl::SetToolTip(this, kPluginWindowLoadPresetId, "Load Parameter Settings From User Preset...",
+                         nullptr, 0);
     SetTimer(kIdleTimer, kIdleMs);
 
     // 2 and 3. A window left open when the program last went down (a
@@ -384,8 +388,9 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
     hostPanel_.SetRect(x, y, width, panelH);
 
     // The plug-in row: labels as wide as the wider of "Effect:" and "Presets:".
-    const int labelW = std::max(LControl::MeasureLabelTextWidth("Effect:"), LControl::MeasureLabelTextWidth("Presets:")) +
-                       Round(0.5 * C);
+    const int labelW =
+        std::max(LControl::MeasureLabelTextWidth("Effect:"), LControl::MeasureLabelTextWidth("Presets:")) +
+        Round(0.5 * C);
     auto buttonW = [&](int32_t id) { return std::max(LButton::GetIdealWidth(this, id), Round(10 * C)); };
     const int row1 = y + panelH + gap;
     int left = x + margin;
@@ -417,8 +422,8 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
     if (mainWindowMode) {
         MoveControl(this, kPluginWindowLiveId, left, row2, rowH, rowH);
         left += rowH + Round(C);
-        MoveControl(this, kPluginWindowBypassId, left, row2, LButton::GetCheckBoxIdealWidth(this, kPluginWindowBypassId),
-                    rowH);
+        MoveControl(this, kPluginWindowBypassId, left, row2,
+                    LButton::GetCheckBoxIdealWidth(this, kPluginWindowBypassId), rowH);
     }
     right = x + width - margin;
     for (int32_t id : {int32_t(kPluginWindowHelpId), int32_t(kPluginWindowCancelId), kCmdOK}) {
@@ -507,11 +512,11 @@ void PluginEffectWindow::StoreProgramImage()
 void PluginEffectWindow::PluginChosen()
 {
     plat::View* v = view.get();
-    // 1. A program or list preset applied since the image was stored: the
-    // plug-in goes back to the program it had before.
+    // 1. A file or list preset applied since the image was stored (its name
+    // is in force; a file load leaves the list on item 0): the plug-in goes
+    // back to the program it had before.
     VSTPluginProcess* vst = AsVST(current_);
-    if (vst && LPullDownList::GetSelectedIndex(v, kPluginWindowPresetListId) > 0 && loadedFromFile_ &&
-        ImageBelongsToCurrent()) {
+    if (vst && !userPresetName_.empty() && loadedFromFile_ && ImageBelongsToCurrent()) {
         vst->SelectProgram(0);
         vst->ApplyProgramData(storedImage_.data(), storedImage_.size());
         userPresetName_.clear();
@@ -583,8 +588,19 @@ void PluginEffectWindow::SetEffect(LSoundPlugin* process)
         // is at that moment and does not follow it: the window takes the
         // editor's size first.
         FitToEditor();
-        if (!process->HasEditor())
+        if (!process->HasEditor()) {
+            const plat::Rect room = hostPanel_.view->Frame();
             process->OpenPluginEditor(hostPanel_.view.get());
+            // A plug-in that knows its size only once its editor is open gets
+            // a window of that size made for it.
+            uint32_t ew = 0, eh = 0;
+            process->GetEditorSize(&ew, &eh);
+            if (process->HasEditor() && (double(ew) > room.width + 0.5 || double(eh) > room.height + 0.5)) {
+                process->ClosePluginEditor();
+                FitToEditor();
+                process->OpenPluginEditor(hostPanel_.view.get());
+            }
+        }
         process->UpdateEditor();
         // A plug-in chosen after the first idle call still gets its own.
         if (!HasTimer(kIdleTimer))
@@ -597,6 +613,8 @@ void PluginEffectWindow::SetEffect(LSoundPlugin* process)
     current_ = nullptr;
     effect_.process = nullptr;
     hostPanel_.ShowPlaceholder(true, kNoPluginSelected);
+    // No presets of a plug-in that is no longer chosen stay on show.
+    FillPresetList();
     FitToEditor();
 }
 
@@ -796,8 +814,8 @@ void PluginEffectWindow::LoadPreset()
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "FXPresetsFolder", "", stored);
     std::string folder = stored[0] ? std::string(stored) : MusicFolder(), path;
-    if (!ShowOpenFileDialog(view.get(), &path, "Load Presets", &folder, v3 ? kVST3Filter.c_str() : kVST2Filter.c_str(),
-                            v3 ? "vstpreset" : "fxp"))
+    if (!ShowOpenFileDialog(view.get(), &path, "Load Presets", &folder,
+                            v3 ? kVST3Filter.c_str() : kVST2Filter.c_str(), v3 ? "vstpreset" : "fxp"))
         return;
     auto failed = [&] {
         LMessageBox box(view.get(), kLoadError, kLoadErrorTitle);
@@ -833,6 +851,7 @@ void PluginEffectWindow::LoadPreset()
         storedImage_ = GetProgramImage(instance).bytes;
         ApplyBank(*vst, image);
     } else {
+        vst->SelectProgram(0);
         StoreProgramImage();
         vst->ApplyProgramData(image.bytes.data(), image.bytes.size());
     }

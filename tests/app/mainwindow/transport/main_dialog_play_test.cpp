@@ -16,6 +16,9 @@
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/base/effect_dialog.h"
 #include "effects/framework/equaliser/equalizer_dialog.h"
+#include "effects/plugins/plugin_window.h"
+#include "effects/plugins/vst/vst_plugin_effect.h"
+#include "effects/plugins/vst/vst_plugin_process.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/band_eq.h"
 #include "effects/processors/sound_process_multi.h"
@@ -44,6 +47,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -838,4 +842,72 @@ TEST_F(MainDialogPlay, ControlSpacePlaysAgainFromWherePlaybackLastStarted)
     EXPECT_TRUE(window_.OnKeyDown(controlSpace));
     EXPECT_EQ(window_.playFrom, kRate);
     EXPECT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+}
+
+// An open plug-in window plays the selection in a loop; in live mode through
+// its plug-in: the fixture gain plug-in at half level is heard at half level,
+// and heard unchanged again once live is off.
+TEST_F(MainDialogPlay, ALivePluginWindowIsHeardThroughItsPlugin)
+{
+    const std::filesystem::path fixture =
+        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "vst-fixtures" / "gain.so";
+    ASSERT_TRUE(std::filesystem::exists(fixture)) << fixture;
+    const std::string copy = folder_ + "/gain.so";
+    std::filesystem::copy_file(fixture, copy);
+    auto process = std::make_unique<VSTPluginProcess>(copy);
+    ASSERT_TRUE(process->IsUsable());
+    process->Instance()->SetParameter(0, 0.25f); // the fixture doubles its first value: half level
+    VSTPluginEffect effect(std::move(process));
+
+    KRFileWindow* w = OpenTone(3.0);
+    ASSERT_NE(w, nullptr);
+    window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
+    auto made = std::make_unique<KRVSTWindow>();
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(made.get(), 300, 200, plat::kStyleTitled, false, nullptr));
+    made->plugin = &effect;
+    made->live = true;
+    KRVSTWindow* plugin = made.get();
+    window_.pluginWindows[1] = std::move(made);
+
+    const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
+    ASSERT_EQ(expected.size(), 1000u);
+    auto heard = [&](double level) {
+        pa::testing::ClearTaps();
+        window_.Play(-1);
+        ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
+        auto frames = [&] {
+            const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+            return tap.channels.empty() ? size_t(0) : tap.channels[0].size();
+        };
+        ASSERT_TRUE(WaitFor([&] { return frames() > size_t(kRate / 2); }));
+        window_.StopTransport(true);
+        ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
+        const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+        size_t first = 0;
+        while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
+            ++first;
+        ASSERT_GE(tap.channels[0].size(), first + 1000);
+        int mismatches = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            mismatches +=
+                std::fabs(double(tap.channels[0][first + i]) / 65536.0 - expected[i] * level) > 1.0 ? 1 : 0;
+        EXPECT_EQ(mismatches, 0) << "level " << level;
+    };
+    {
+        SCOPED_TRACE("live");
+        heard(0.5);
+    }
+    plugin->live = false;
+    {
+        SCOPED_TRACE("not live");
+        heard(1.0);
+    }
+    plugin->live = true;
+    effect.Process()->bypass = 1;
+    {
+        SCOPED_TRACE("live, bypassed");
+        heard(1.0);
+    }
+    window_.pluginWindows[1]->DestroyWindow();
+    window_.pluginWindows[1].reset();
 }

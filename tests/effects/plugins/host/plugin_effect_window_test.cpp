@@ -21,6 +21,7 @@
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 
 #include <gtest/gtest.h>
 
@@ -81,23 +82,18 @@ std::string Setting(const char* section, const char* name)
 class SineSource : public LSoundSourceBase
 {
 public:
-    SineSource() { SetFormat(44100, 2); }
-    int32_t Read(float* out, int32_t frames) override
+    SineSource() : LSoundSourceBase(44100, 2, kPeakBoundUnit) {}
+    static float Value(LSoundTime i) { return float(0.5 * std::sin(2 * M_PI * 441.0 * double(i) / 44100.0)); }
+    void Read(float* buffer, LSoundTime frames) override
     {
-        const int32_t n = int32_t(std::min<int64_t>(frames, GetLength() - position_));
-        for (int32_t i = 0; i < n; ++i)
-            out[2 * i] = out[2 * i + 1] = Value(position_ + i);
-        position_ += n;
-        return n;
+        for (LSoundTime i = 0; i < frames; ++i)
+            for (int32_t c = 0; c < channels_; ++c)
+                buffer[i * channels_ + c] = position_ + i < 44100 ? Value(position_ + i) : 0.0f;
+        position_ += frames;
     }
-    static float Value(int64_t frame) { return 0.5f * std::sin(2.0 * M_PI * 441.0 * double(frame) / 44100.0); }
-    LSoundTime GetLength() const override { return 44100; }
-    LSoundTime GetPosition() const override { return position_; }
-    bool SetPosition(LSoundTime at) override
-    {
-        position_ = at;
-        return true;
-    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return 44100; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
 
 private:
     LSoundTime position_ = 0;
@@ -237,8 +233,9 @@ TEST_F(PluginWindowTest, ChoosingAPluginStoresItTellsTheOwnerAndChoosingItAgainK
     EXPECT_EQ(window->plugin->RequestedChannelCount(), 2);
     // The factory programs after "<Select Preset>" (the separator is no item);
     // program 0 is in force.
-    EXPECT_EQ(Items(kPluginWindowPresetListId),
-              (std::vector<std::string>{"<Select Preset>", "Program 0", "Program 1", "Program 2", "Program 3"}));
+    EXPECT_EQ(
+        Items(kPluginWindowPresetListId),
+        (std::vector<std::string>{"<Select Preset>", "Program 0", "Program 1", "Program 2", "Program 3"}));
     EXPECT_EQ(LPullDownList::GetSelectedIndex(V(), kPluginWindowPresetListId), 1);
     EXPECT_EQ(Title(), "Fixture Gain [Factory Preset] Program 0");
 
@@ -316,7 +313,7 @@ TEST_F(PluginWindowTest, LiveAndBypassTellTheOwnerAndTheProcessorIsTheGainPlugin
     processor->CreateStream(output, input);
     ASSERT_FALSE(output.IsEmpty());
     std::vector<float> frames(2 * 4096);
-    ASSERT_EQ(output->Read(frames.data(), 4096), 4096);
+    output->Read(frames.data(), 4096);
     int bad = 0;
     for (int i = 0; i < 4096; ++i)
         bad += std::fabs(frames[2 * i] - 0.5f * SineSource::Value(i)) > 1e-5f;
@@ -376,7 +373,8 @@ TEST_F(PluginWindowTest, AProgramFileOfAnotherPluginIsRefusedAndLeavesNoCopy)
         WriteProgramOf(gain, chosen, c.id, c.version);
         alerts.clear();
         Command(kPluginWindowLoadPresetId);
-        EXPECT_EQ(alerts, std::vector<std::string>{"Load Presets Error|This file is corrupted or not for this plugin."});
+        EXPECT_EQ(alerts, std::vector<std::string>{
+                              "Load Presets Error|This file is corrupted or not for this plugin."});
         EXPECT_FLOAT_EQ(gain->Instance()->GetParameter(0), 0.5f) << "nothing applied";
         EXPECT_FALSE(window->LoadedFromFile());
     }
