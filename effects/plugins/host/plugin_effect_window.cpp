@@ -584,15 +584,13 @@ void PluginEffectWindow::SetEffect(LSoundPlugin* process)
         current_ = process;
         effect_.process = process;
         hostPanel_.ShowPlaceholder(false);
-        // The editor's native window is made over the panel where the panel
-        // is at that moment and does not follow it: the window takes the
-        // editor's size first.
-        FitToEditor();
         if (!process->HasEditor()) {
+            // The editor's native window is made over the panel where the
+            // panel is at that moment and does not follow it; plug-ins tell
+            // their size once the editor is open. An editor larger than the
+            // room it found opens again in a window fitted to it.
             const plat::Rect room = hostPanel_.view->Frame();
             process->OpenPluginEditor(hostPanel_.view.get());
-            // A plug-in that knows its size only once its editor is open gets
-            // a window of that size made for it.
             uint32_t ew = 0, eh = 0;
             process->GetEditorSize(&ew, &eh);
             if (process->HasEditor() && (double(ew) > room.width + 0.5 || double(eh) > room.height + 0.5)) {
