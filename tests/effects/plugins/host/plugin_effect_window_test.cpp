@@ -18,6 +18,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/effects/framework/dialogs/preset_prompt_helper.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -319,6 +321,13 @@ TEST_F(PluginWindowTest, LiveAndBypassTellTheOwnerAndTheProcessorIsTheGainPlugin
         bad += std::fabs(frames[2 * i] - 0.5f * SineSource::Value(i)) > 1e-5f;
     EXPECT_EQ(bad, 0);
 
+    // The plug-in's "parameters changed" reaches the panel its editor is in,
+    // and the owner hears it as 201.
+    owner.heard.clear();
+    PostCommandToViewWindow(window->HostPanel().view.get(), 1, 0, 2);
+    Drain();
+    EXPECT_EQ(owner.Ids(), std::vector<int32_t>{kPluginWindowParamsChanged});
+
     // Bypass: the process is marked and the owner told.
     owner.heard.clear();
     LButton::SetState(V(), kPluginWindowBypassId, 1);
@@ -409,7 +418,7 @@ TEST_F(PluginWindowTest, AProgramFileOfAnotherPluginIsRefusedAndLeavesNoCopy)
     EXPECT_FALSE(window->LoadedFromFile());
 }
 
-TEST_F(PluginWindowTest, UserPresetsAreListedAfterTheFactoryProgramsAndSavedThroughThePrompt)
+TEST_F(PluginWindowTest, UserPresetsAreListedAfterTheFactoryProgramsAndAppliedFromTheList)
 {
     StoreTwoGains();
     WriteSettingString(kSettingsCurrentUser, kVSTListSection, "Chosen Item", "Gain A");
@@ -506,4 +515,56 @@ TEST_F(PluginWindowTest, RefreshSearchesAgainKeepsTheChoiceAndNamesPluginsThatDo
     EXPECT_EQ(alerts[0], "Plugins not supported|The following VST plugins are not supported on Klangor Sound "
                          "Editor:\nbroken\nPlease try a different plugin.");
     EXPECT_EQ(Setting("Settings", "bVSTPathChanged"), "1");
+}
+
+TEST_F(PluginWindowTest, SavingAPresetListsItUnderItsNameAndAFailedSaveSaysSo)
+{
+    StoreTwoGains();
+    WriteSettingString(kSettingsCurrentUser, kVSTListSection, "Chosen Item", "Gain A");
+    Open();
+    VSTPluginProcess* gain = Current();
+    ASSERT_NE(gain, nullptr);
+    fwtest::PresetPrompts prompts;
+    prompts.Install();
+    gain->Instance()->SetParameter(0, 0.3f);
+    prompts.Queue({{"Warm", true}});
+    Command(kPluginWindowSavePresetId);
+    EXPECT_TRUE(prompts.alerts.empty());
+    EXPECT_EQ(prompts.promptTitles, std::vector<std::string>{"Preset Name"});
+    EXPECT_TRUE(std::filesystem::exists(UserFolder() + "/Warm.fxp"));
+    const std::vector<std::string> items = Items(kPluginWindowPresetListId);
+    ASSERT_EQ(items.size(), 6u);
+    EXPECT_EQ(items.back(), "Warm");
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(V(), kPluginWindowPresetListId), 5);
+    EXPECT_EQ(Title(), "Fixture Gain - [User Preset] Warm");
+
+    // The other plug-in's folder cannot be made: a file stands in its place.
+    Choose(3);
+    ASSERT_NE(Current(), nullptr);
+    const std::string blocked = UserFolder();
+    std::filesystem::create_directories(std::filesystem::path(blocked).parent_path());
+    std::ofstream(blocked) << "not a folder";
+    prompts.Queue({{"Loud", true}});
+    Command(kPluginWindowSavePresetId);
+    EXPECT_EQ(prompts.alerts, std::vector<std::string>{"Error Saving Preset | Saving to preset Loud failed"});
+    EXPECT_EQ(Title(), "fixture GAIN [Factory Preset] Program 0");
+    prompts.Uninstall();
+}
+
+TEST_F(PluginWindowTest, ApplyHandsTheWindowToTheOwnerAndThePluginOutlivesTheClose)
+{
+    StoreTwoGains();
+    WriteSettingString(kSettingsCurrentUser, kVSTListSection, "Chosen Item", "Gain A");
+    Open();
+    ASSERT_NE(Current(), nullptr);
+    owner.heard.clear();
+    Command(kCmdOK);
+    ASSERT_EQ(owner.Ids(), (std::vector<int32_t>{kPluginWindowApply, kPluginWindowClosing}));
+    EXPECT_EQ(owner.heard[0].p1,
+              int64_t(reinterpret_cast<intptr_t>(static_cast<KRVSTWindow*>(window.get()))));
+    EXPECT_FALSE(window->IsAlive());
+    // What the owner applies after the window closed is still there.
+    ASSERT_NE(window->plugin->Processor(), nullptr);
+    EXPECT_EQ(window->plugin->PluginName(), "Fixture Gain");
+    EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "1");
 }
