@@ -872,6 +872,8 @@ TEST_F(MainDialogPlay, ALivePluginWindowIsHeardThroughItsPlugin)
     const std::vector<int32_t> expected = SoxSamples(path_, kRate, 1000);
     ASSERT_EQ(expected.size(), 1000u);
     auto heard = [&](double level) {
+        // A stop leaves the cursor where it stopped: each run starts at the selection.
+        window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
         pa::testing::ClearTaps();
         window_.Play(-1);
         ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
