@@ -389,8 +389,8 @@ void MainDialog::VocalAnonymizeCommand()
     request.dialog = EffectDialog::kAnonymous;
     request.values = ReadEffectSettings(*distortion);
     const KREditDocument& d = *window->Document();
-    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
-                        &request.input);
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
     request.preview = request.input;
     if (!RunEffectDialog(window, &request))
         return;

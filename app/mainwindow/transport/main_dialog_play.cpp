@@ -208,7 +208,8 @@ void MainDialog::Play(LSoundTime position)
             continue;
         CreateLoopSource(source, source, loopStart, d.GetProcessEnd());
         auto* window = dynamic_cast<KRVSTWindow*>(plugin.get());
-        LSoundProcess* processor = window && window->live && window->plugin ? window->plugin->Processor() : nullptr;
+        LSoundProcess* processor =
+            window && window->live && window->plugin ? window->plugin->Processor() : nullptr;
         if (processor && !processor->bypass) {
             LSoundSource through;
             processor->CreateStream(through, source);

@@ -20,13 +20,15 @@
 #include "core/files/sdf_types.h"
 #include "core/files/sdf_writer.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/main_thread_handoff.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/plugins/chain/effect_chain_tool_window.h"
+#include "effects/plugins/host/plugin_effect_window.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/de_esser.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/eq_curve.h"
-#include "effects/plugins/chain/effect_chain_tool_window.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -353,7 +355,8 @@ TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
 {
     const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4012, 4015, 4016, 4018, 4019, 4031,
                                            4032, 4033, 4034, 4035, 4036, 4037, 4038, 4043, 4047};
-    KRFileWindow* w = Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
+    KRFileWindow* w =
+        Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
     KREditDocument* d = w->Document();
     window_.answer = true;
     // Speed rows at 150 % so that their result differs from the input.
@@ -752,6 +755,31 @@ TEST_F(EffectCommands, TheChainWindowLendsItsChainToTheMainWindowWhileItLives)
         platform::RunLoop::Step(false);
     EXPECT_EQ(window_.effectChainWindow, nullptr);
     EXPECT_EQ(window_.effectChain, nullptr);
+}
+
+TEST_F(EffectCommands, TheVSTCommandMakesThePluginWindowBesideTheMainWindow)
+{
+    // A stored (empty) list: the window does not search.
+    WriteSettingString(kSettingsCurrentUser, "VST Plugins", "VSTs Counts", "0");
+    std::unique_ptr<LWindow> made = window_.MainDialog::CreateEffectToolWindow(4021);
+    auto* plugin = dynamic_cast<PluginEffectWindow*>(made.get());
+    ASSERT_NE(plugin, nullptr);
+    EXPECT_TRUE(plugin->IsAlive());
+    EXPECT_TRUE(plugin->mainWindowMode);
+    EXPECT_EQ(plugin->ownerView, window_.view.get());
+    EXPECT_EQ(plugin->title, "VST Plugins");
+    EXPECT_EQ(window_.MainDialog::CreateEffectToolWindow(4020), nullptr) << "no Audio Unit host here";
+    // Its close reaches the main window, which lets the closed window go.
+    RegisterWindowEventHandler(&window_, &window_);
+    window_.pluginWindows[1] = std::move(made);
+    window_.pluginWindows[1]->DestroyWindow();
+    for (int i = 0; i < 20 && window_.pluginWindows[1]; ++i) {
+        DispatchPendingEvents();
+        platform::RunLoop::Step(false);
+    }
+    DeleteAllItems(window_.deleteList);
+    EXPECT_EQ(window_.pluginWindows[1], nullptr);
+    UnregisterWindowEventHandler(&window_);
 }
 
 TEST_F(EffectCommands, StereoRules)
