@@ -304,8 +304,8 @@ bool MainDialog::RunEqualizerCommand()
     EffectDialogRequest request;
     request.command = 4003;
     request.dialog = EffectDialog::kEqualizer;
-    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
-                        &request.input);
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
     request.preview = request.input;
     // The stored curve, or the effect's own flat one when it is not valid.
     EqualizerProcess defaults;
@@ -357,8 +357,8 @@ void MainDialog::OneClickMasterCommand()
     EffectDialogRequest request;
     request.command = 4619;
     request.dialog = EffectDialog::kOneClickMaster;
-    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
-                        &request.input);
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
     const OneClickMasterSettings stored = ReadOneClickMasterSettings();
     request.values = {std::to_string(stored.style), std::to_string(stored.intensity)};
     // The dialog analyses the copy and renders its result into request.result.
@@ -664,8 +664,8 @@ void MainDialog::VoiceChangeCommand()
     request.command = 4042;
     request.dialog = EffectDialog::kVoiceChange;
     const KREditDocument& d = *window->Document();
-    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
-                        &request.input);
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
+                        std::max(d.selectionStart, d.selectionEnd), &request.input);
     request.preview = request.input;
     if (!RunEffectDialog(window, &request))
         return;
