@@ -23,12 +23,12 @@
 #include "core/threads/main_thread_handoff.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
-#include "effects/plugins/chain/effect_chain_tool_window.h"
-#include "effects/plugins/host/plugin_effect_window.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/de_esser.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/eq_curve.h"
+#include "effects/plugins/chain/effect_chain_tool_window.h"
+#include "effects/plugins/host/plugin_effect_window.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -355,8 +355,7 @@ TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
 {
     const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4012, 4015, 4016, 4018, 4019, 4031,
                                            4032, 4033, 4034, 4035, 4036, 4037, 4038, 4043, 4047};
-    KRFileWindow* w =
-        Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
+    KRFileWindow* w = Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
     KREditDocument* d = w->Document();
     window_.answer = true;
     // Speed rows at 150 % so that their result differs from the input.
