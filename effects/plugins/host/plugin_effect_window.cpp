@@ -819,9 +819,21 @@ void PluginEffectWindow::LoadPreset()
         LMessageBox box(view.get(), kLoadError, kLoadErrorTitle);
         box.Show();
     };
+    std::string userFolder;
+    auto copyIntoUserFolder = [&] {
+        if (!vst->GetUserPresetFolder(userFolder))
+            return;
+        std::error_code ec;
+        std::filesystem::create_directories(userFolder, ec);
+        const std::string copy = userFolder + "/" + FileName(path);
+        if (copy != path)
+            CopyFileReplacing(path.c_str(), copy.c_str());
+    };
     if (v3) {
-        if (HasExtension(path, ".vstpreset"))
+        if (HasExtension(path, ".vstpreset")) {
+            copyIntoUserFolder();
             LoadVST3PresetFile(v3, path.c_str());
+        }
         return;
     }
     // The file is checked before it is copied: a file that is not for this
@@ -836,14 +848,7 @@ void PluginEffectWindow::LoadPreset()
         failed();
         return;
     }
-    std::string userFolder;
-    if (vst->GetUserPresetFolder(userFolder)) {
-        std::error_code ec;
-        std::filesystem::create_directories(userFolder, ec);
-        const std::string copy = userFolder + "/" + FileName(path);
-        if (copy != path)
-            CopyFileReplacing(path.c_str(), copy.c_str());
-    }
+    copyIntoUserFolder();
     if (bank) {
         vst->SelectProgram(0);
         storedImage_ = GetProgramImage(instance).bytes;

@@ -447,6 +447,17 @@ TEST_F(PluginWindowTest, UserPresetsAreListedAfterTheFactoryProgramsAndAppliedFr
     EXPECT_FLOAT_EQ(gain->Instance()->GetParameter(0), 0.2f);
     EXPECT_EQ(Title(), "Fixture Gain - [User Preset] Soft");
     EXPECT_TRUE(window->LoadedFromFile());
+
+    // A folder of 300 presets lists the first 256.
+    for (int i = 0; i < 300; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/p%03d.fxp", i);
+        std::filesystem::copy_file(folder + "/a.fxp", folder + name);
+    }
+    Choose(3);
+    Choose(2);
+    EXPECT_EQ(window->UserPresetCount(), kPluginWindowUserPresetRoom);
+    EXPECT_EQ(Items(kPluginWindowPresetListId).size(), size_t(5 + kPluginWindowUserPresetRoom));
 }
 
 TEST_F(PluginWindowTest, AWindowLeftOpenByAKilledProgramMakesTheNextOneSearchFirst)
