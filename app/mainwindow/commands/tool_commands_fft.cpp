@@ -49,6 +49,11 @@ void MainDialog::ShowFrequencyAnalysis(bool create)
     dialog->SetFileTitle(d.Path());
     SetFftTimeLabel(&dialog->panel, d.cursor, rate);
     dialog->panel.Redraw();
+    // Asked for again while open: forward, where it was last placed.
+    if (create && dialog->frame) {
+        dialog->Show();
+        dialog->RestorePlacement();
+    }
 }
 
 void MainDialog::RefreshFrequencyAnalysis()

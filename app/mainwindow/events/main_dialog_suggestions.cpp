@@ -6,6 +6,7 @@
 #include "app/mainwindow/events/search_result.h"
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/documents/save_suggestion_menu.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
 #include "core/settings/feature_flags.h"
@@ -321,6 +322,9 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
         AddItem(menu, 4703, "Disable Multiple Files Button");
         return true;
     }
+    case 848:
+        // The save commands' export menu, with the button's own rows.
+        return FillSaveSuggestionMenu(*this, menu, true);
     case 911:
         AddItem(menu, 4610, "Audio Enhancer");
         AddItem(menu, 4616, "Ignore Suggestion");
@@ -392,14 +396,16 @@ void MainDialog::InstallQuickMenuCommandSource()
 
 bool MainDialog::HandlesSuggestionEvent(int32_t code)
 {
+    // clang-format off
     switch (code) {
     case 800: case 822: case 827: case 828: case 829: case 830: case 832: case 833: case 835:
-    case 836: case 837: case 844: case 845: case 846: case 849:
+    case 836: case 837: case 844: case 845: case 846: case 848: case 849:
     case 902: case 903: case 906: case 907: case 910: case 911:
         return true;
     default:
         return false;
     }
+    // clang-format on
 }
 
 bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
@@ -441,6 +447,7 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
     case 829:
     case 833:
     case 835:
+    case 848:
     case 907:
     case 911: {
         plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");

@@ -481,3 +481,62 @@ TEST_F(MainDialogSuggestions, WithoutAReadableScreenTheCheckOnlyRedraws)
     window_->OnEvent(903, 0, 0);
     EXPECT_EQ(window_->searchSnapshot, nullptr);
 }
+
+TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
+{
+    KRFileWindow* w = Open("one.wav", 1.0);
+    ASSERT_NE(w, nullptr);
+    // Rows as "id title", a disabled one marked " (off)".
+    auto rows = [&] {
+        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        LMenu holder;
+        holder.menu = menu.get();
+        holder.window = window_.get();
+        Strings lines;
+        if (!window_->BuildSuggestionMenu(848, &holder))
+            return lines;
+        for (int i = 0; i < menu->ItemCount(); ++i) {
+            const plat::MenuItem* item = menu->ItemAt(i);
+            lines.push_back(item->IsSeparator() ? "-"
+                                                : std::to_string(item->Tag()) + " " + item->Title() +
+                                                      (item->IsEnabled() ? "" : " (off)"));
+        }
+        return lines;
+    };
+    const Strings rest = {"1005 Save File As...",
+                          "1006 Save All Files",
+                          "-",
+                          "1013 Save Project",
+                          "1014 Save Project As...",
+                          "-",
+                          "7012 Create Ringtone...",
+                          "-",
+                          "1030 Export to Video",
+                          "1032 Export to Image",
+                          "-",
+                          "1025 Upload File to Cloud Service...",
+                          "-",
+                          "1008 Burn to Audio CD...",
+                          "1009 Burn to Data CD...",
+                          "-",
+                          "1010 Send File...",
+                          "-",
+                          "4618 Ignore Suggestion",
+                          "4617 Disable Suggestion"};
+    // A file as it was opened has nothing to save yet.
+    Strings expected = {"1004 Save File (off)"}; // the mnemonic marks go
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(rows(), expected);
+    w->Document()->modified = 1;
+    expected[0] = "1004 Save File";
+    EXPECT_EQ(rows(), expected);
+
+    // The button's options show it at the mouse; the row chosen reaches the
+    // dispatcher once.
+    choose_ = 4618;
+    window_->OnEvent(848, 0, 0);
+    EXPECT_EQ(popups_, 1);
+    Pump();
+    EXPECT_EQ(std::count(window_->commands.begin(), window_->commands.end(), 4618), 1);
+    EXPECT_TRUE(MainDialog::HandlesEvent(848));
+}
