@@ -1,8 +1,10 @@
 // Under X: what the running main window does with a feature the search
 // found and with its periodic screen check. A "Menu" result names its place
 // in the message bar on screen and runs its command only while the item is
-// enabled; the check ends an active search once a window covers the screen
-// between two captures, and not while the screen stays as it was.
+// enabled; a "Toolbar" result selects its tab and runs its command once,
+// though the search posts again while the command's dialog is up; the check
+// ends an active search once a window moves over the screen between two
+// captures, and not while the screen stays as it was.
 
 #include <gtest/gtest.h>
 
@@ -10,18 +12,24 @@
 #include "app/mainwindow/furniture/feature_search_index.h"
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
+#include "editor/files/new_file.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "image/processing/image_buffer.h"
+#include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/styledtext/app_search_item.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <gtk/gtk.h>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -45,6 +53,14 @@ protected:
         SendInterWinMessage(window_->view.get(), 902, int64_t(intptr_t(item)), 0);
         xtest::RunFor(300);
     }
+    // Clicks the middle of a dialog's control with the X pointer.
+    bool Click(LWindow& owner, int32_t id)
+    {
+        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(owner.view.get(), id));
+        return xtest::ClickWidget(input_, w);
+    }
+
+    xtest::Input input_;
 };
 
 TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
@@ -72,11 +88,93 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     EXPECT_EQ(window_->GetOpenFileCount(), open + 1);
 }
 
-TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowCoversTheScreen)
+TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgain)
+{
+    ASSERT_TRUE(input_.Usable()) << "libXtst is missing";
+    ASSERT_NE(window_->toolBarModel, nullptr);
+    LTabbedToolBarModel& bar = *window_->toolBarModel;
+    // The untouched empty file of the start-up is the first New File, asked
+    // nothing; from then on New File asks the format in a modal dialog.
+    window_->OnCommand(1001, 0);
+    xtest::RunFor(300);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "1");
+    const int open = window_->GetOpenFileCount();
+    ASSERT_GE(open, 1);
+    bar.SelectTab(3);
+    xtest::RunFor(200);
+
+    // While the dialog is up the search box posts the same result again, and
+    // a low-disk notice after it: once the notice shows, the second result
+    // was handled. Any further New File dialog is noted and cancelled.
+    std::set<NewFileDialog*> dialogs;
+    bool busyMeanwhile = false, secondHandled = false, clicked = false;
+    int homeTab = -1;
+    platform::RunLoop::AddRepeatingTimer(50, [&, tries = 0]() mutable {
+        for (plat::Window* w : plat::Application::Shared().Windows())
+            if (w && w->ContentView())
+                if (auto* d = dynamic_cast<NewFileDialog*>(GetBoundWindow(w->ContentView()));
+                    d && d->IsShown())
+                    if (dialogs.insert(d).second && dialogs.size() > 1)
+                        rawdialogs::Press(*d, kCmdCancel);
+        if (dialogs.empty())
+            return ++tries < 200;
+        NewFileDialog* d = *dialogs.begin();
+        homeTab = bar.currentTab;
+        busyMeanwhile = window_->searchResultBusy;
+        auto* again = new AppSearchItem(1001, "New", "Create a new file", "Toolbar - Home", -1);
+        PostCommandToViewWindow(window_->view.get(), 902, int64_t(intptr_t(again)), 0);
+        PostCommandToViewWindow(window_->view.get(), 800, 0, 0);
+        secondHandled =
+            xtest::Await([&] { return window_->lastMessageBarText.find("disk space") != std::string::npos; });
+        xtest::RunFor(300);
+        EXPECT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_toolbar_gui.png").c_str()));
+        // OK with the pointer: the one file the result asked for.
+        GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
+        if (mirror)
+            gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+        xtest::RunFor(200);
+        clicked = Click(*d, kCmdOK);
+        if (!clicked && d->IsShown())
+            rawdialogs::Press(*d, kCmdCancel);
+        return false;
+    });
+    auto* item = new AppSearchItem(1001, "New", "Create a new file", "Toolbar - Home", -1);
+    SendInterWinMessage(window_->view.get(), 902, int64_t(intptr_t(item)), 0);
+    xtest::RunFor(500);
+
+    ASSERT_GT(bar.tabs.size(), 1u);
+    EXPECT_EQ(bar.tabs[1].name, "Home");
+    EXPECT_EQ(homeTab, 1) << "the result's tab was selected before the command ran";
+    EXPECT_TRUE(busyMeanwhile);
+    EXPECT_TRUE(secondHandled) << "the second result came while the first ran";
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(dialogs.size(), 1u) << "the second result ran nothing";
+    EXPECT_EQ(window_->GetOpenFileCount(), open + 1);
+    EXPECT_FALSE(window_->searchResultBusy);
+    ASSERT_FALSE(window_->toolbarCallouts.empty());
+    EXPECT_EQ(window_->toolbarCallouts.back(), (std::pair<int, std::string>{1001, "Create a new file"}));
+
+    // The guard is down: the next result runs its command again.
+    WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "0");
+    Post(1001, "New", "Toolbar - Home");
+    EXPECT_EQ(window_->GetOpenFileCount(), open + 2);
+}
+
+TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen)
 {
     // The caption bar makes its search box once the window is up.
     xtest::Await([&] { return window_->searchField != nullptr; }, 5000);
     ASSERT_NE(window_->searchField, nullptr);
+    // A plain window nearly the size of the screen, all but a corner of it
+    // off the screen.
+    GtkWidget* cover = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_decorated(GTK_WINDOW(cover), FALSE);
+    gtk_window_set_default_size(GTK_WINDOW(cover), 1900, 1060);
+    gtk_window_move(GTK_WINDOW(cover), 1910, 1070);
+    gtk_widget_show_all(cover);
+    xtest::RunFor(500);
+
     window_->searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
@@ -88,12 +186,8 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowCoversTheScreen)
     EXPECT_TRUE(window_->searchField->editing);
     EXPECT_NE(window_->searchSnapshot, nullptr);
 
-    // A plain window over nearly the whole screen.
-    GtkWidget* cover = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_decorated(GTK_WINDOW(cover), FALSE);
+    // The window moved over the screen between two captures.
     gtk_window_move(GTK_WINDOW(cover), 0, 0);
-    gtk_window_set_default_size(GTK_WINDOW(cover), 1900, 1060);
-    gtk_widget_show_all(cover);
     xtest::RunFor(500);
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
     xtest::RunFor(300);

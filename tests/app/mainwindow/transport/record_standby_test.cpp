@@ -22,6 +22,7 @@
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/paint/meters/level_meter.h"
 #include "toolkit/window/base/window.h"
+#include "tools/analysis/fft_live_window.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,43 @@ TEST_F(RecordStandby, WithoutAFileTheBufferIsCdStereo)
     EXPECT_EQ(window_.standby->buffer.GetChannels(), 2);
 }
 
+TEST_F(RecordStandby, WithAFileOpenTheInputArrivesInItsFormat)
+{
+    struct Case
+    {
+        int rate, channels;
+    };
+    // The input is stereo at 44.1 kHz: the recorder converts to the file's.
+    const Case cases[] = {{22050, 1}, {8000, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels));
+        const std::string path = folder_ + "/f" + std::to_string(c.rate) + ".wav";
+        ASSERT_EQ(system(("sox -n -r " + std::to_string(c.rate) + " -c " + std::to_string(c.channels) +
+                          " -b 16 '" + path + "' synth 1 sine 440 vol 0.3 2>/dev/null")
+                             .c_str()),
+                  0)
+            << "sox is missing";
+        ASSERT_TRUE(window_.OpenFile(path.c_str()));
+        KRFileWindow* active = window_.GetActiveFileWindow();
+        ASSERT_NE(active, nullptr);
+        ASSERT_EQ(active->Document()->sound.GetRate(), c.rate);
+        SetMeter(2, 0);
+        ASSERT_TRUE(window_.StartRecordStandby(true));
+        EXPECT_EQ(window_.standbyRate, c.rate);
+        EXPECT_EQ(window_.standbyChannels, c.channels);
+        const bool arrived = WaitFor([&] { return window_.standby->buffer.GetLength() >= c.rate / 10; });
+        ASSERT_TRUE(arrived) << window_.standby->sink->GetFramesWritten()
+                             << " frames written, recorder state " << window_.standby->recorder.State();
+        EXPECT_EQ(window_.standby->buffer.GetRate(), c.rate);
+        EXPECT_EQ(window_.standby->buffer.GetChannels(), c.channels);
+        // The 1 kHz sine at half scale peaks at -6.02 dB in each channel kept.
+        std::vector<int> meter{c.channels};
+        meter.resize(size_t(c.channels) + 1, uint8_t(-6));
+        EXPECT_TRUE(WaitFor([&] { return Meter() == meter; }));
+        window_.StopRecordStandby();
+    }
+}
+
 TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
 {
     ASSERT_TRUE(AudFileSizes().empty());
@@ -280,5 +318,43 @@ TEST_F(RecordStandby, AMinuteOfInputLeavesOneSmallCacheFile)
     // Only what no refresh took is held: no more than a moment of input.
     EXPECT_LE(window_.standby->buffer.GetLength(), 44100);
     window_.StopRecordStandby();
+    pa::testing::SetClock(pa::testing::Clock::kRealTime);
+}
+
+TEST_F(RecordStandby, TheLivePaneTakesEveryOtherReportAndDropsWhatItAnalysed)
+{
+    pa::testing::SetClock(pa::testing::Clock::kAccelerated, 10.0);
+    window_.ShowLiveFft(true);
+    auto* pane = dynamic_cast<KRLiveFFTDlg*>(window_.liveFftWindow.get());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->view, nullptr);
+    EXPECT_TRUE(StandbyRuns()) << "the pane runs the monitoring";
+    EXPECT_EQ(pane->FileTitle(), "Live Frequency Analysis - Mic");
+    // While a refresh counts as running, the reports refresh nothing and the
+    // input gathers; then the recorder stops so the buffer stays put.
+    window_.liveFftBusy = true;
+    ASSERT_TRUE(WaitFor([&] { return window_.standby->buffer.GetLength() > 3 * 6144; }));
+    window_.StopRecordStandby();
+    while (platform::RunLoop::Step(false)) {
+    }
+    DispatchPendingEvents();
+    window_.standby->Commit();
+    const LSoundTime held = window_.standby->buffer.GetLength();
+    ASSERT_GT(held, 3 * 6144);
+    const uint16_t file = window_.standby->CacheId();
+    window_.liveFftSkip = false;
+    window_.ShowLiveFft(false);
+    EXPECT_EQ(window_.standby->buffer.GetLength(), held);
+    EXPECT_FALSE(window_.liveFftSkip) << "turned away before the alternation";
+    window_.liveFftBusy = false;
+    // The first report of a pair is skipped; the second analyses the newest
+    // block and the input before it goes, with its cache file.
+    window_.ShowLiveFft(false);
+    EXPECT_EQ(window_.standby->buffer.GetLength(), held);
+    EXPECT_EQ(window_.standby->CacheId(), file);
+    window_.ShowLiveFft(false);
+    EXPECT_EQ(window_.standby->buffer.GetLength(), 0);
+    EXPECT_NE(window_.standby->CacheId(), file);
+    EXPECT_FALSE(window_.liveFftBusy);
     pa::testing::SetClock(pa::testing::Clock::kRealTime);
 }
