@@ -356,5 +356,11 @@ TEST_F(RecordStandby, TheLivePaneTakesEveryOtherReportAndDropsWhatItAnalysed)
     EXPECT_EQ(window_.standby->buffer.GetLength(), 0);
     EXPECT_NE(window_.standby->CacheId(), file);
     EXPECT_FALSE(window_.liveFftBusy);
+
+    // The pane closed as its close button closes it: its frame goes with it.
+    window_.OnEvent(89, 1, 0);
+    while (platform::RunLoop::Step(false)) {
+    }
+    EXPECT_EQ(window_.liveFftWindow, nullptr);
     pa::testing::SetClock(pa::testing::Clock::kRealTime);
 }
