@@ -173,7 +173,13 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     gtk_window_set_default_size(GTK_WINDOW(cover), 1900, 1060);
     gtk_window_move(GTK_WINDOW(cover), 1910, 1070);
     gtk_widget_show_all(cover);
-    xtest::RunFor(500);
+    // The screen settles first: a window still drawing itself would count
+    // as a change.
+    xtest::Await([&] { return gtk_widget_get_mapped(cover); }, 5000);
+    for (int i = 0; i < 4; ++i) {
+        plat::gtk::Sync();
+        xtest::RunFor(500);
+    }
 
     window_->searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.
