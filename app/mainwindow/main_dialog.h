@@ -78,6 +78,8 @@ class LImageBuffer;
 class QuickMenuCommandSource;
 struct AppSearchItem;
 class KRProjectSaveTask;
+class KRCloudService;
+struct CloudFileEntry;
 struct KRProjectSaveRequest;
 class KRProjectLoadTask;
 struct ProjectLoadRequest;
@@ -864,7 +866,36 @@ public:
     // The one-line text dialog ("Update BPM ..."); false when cancelled.
     virtual bool AskLineOfText(const char* prompt, std::string* text);
     // Uploads and downloads (1025, 1026, 1058-1061): service index, -1 download.
-    virtual bool RunCloudDialog(int32_t service) { (void)service; return false; }
+    virtual bool RunCloudDialog(int32_t service);
+
+    // Cloud transfers (commands/cloud_transfer_commands.cpp) ----------------
+    // Downloads the items chosen in the cloud browser and opens them; true
+    // when it ran to the end (also when nothing was chosen).
+    bool OpenFromCloud(KRCloudService* client, const char* name, uint32_t scope);
+    // Saves the active file (mode 0) or the open project (mode 1) and uploads
+    // it under the name chosen in the cloud save dialog; true when uploaded.
+    bool SaveToCloud(KRCloudService* client, uint32_t mode, const char* name);
+    // The cloud browser in open mode from folder: the entries it listed
+    // (handed to the caller, who frees them) and the serials chosen, in the
+    // dialog's order. False when it ended without a choice or cannot be shown.
+    virtual bool RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
+                                       CloudFileEntry** listed, std::vector<uint32_t>* chosen);
+    // The cloud save dialog offering the file types: the remote path chosen.
+    virtual bool RunCloudSaveDialog(KRCloudService* client, const char* title,
+                                    const std::vector<const char*>& types, const char* defaultName,
+                                    std::string* remotePath);
+    // The client of a service index of the transfer dialogs (0 Dropbox,
+    // 1 SoundCloud, 2 Google Drive, 3 OneDrive); null for one not built in.
+    virtual std::unique_ptr<KRCloudService> MakeCloudClient(int32_t service);
+    // The Cloud Upload or Cloud Download dialog: the service index chosen and,
+    // for an upload, 0 the active file or 1 the project. False when cancelled.
+    virtual bool RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what);
+    // The connecting step of both transfers: 0 connected, else the failure
+    // was recorded under code and the command ends.
+    int ConnectToCloud(KRCloudService* client, const char* title, const char* name, uint32_t scope,
+                       bool opening, const char* code);
+    // After a browser sign-in: the windows back and the main window in front.
+    virtual void BringForwardAfterSignIn();
     // The Send File dialog; false when not sent.
     virtual bool RunSendFileDialog(const KRSendFileRequest& request)
     {

@@ -1,0 +1,427 @@
+// Opening files from and saving them to a cloud storage service through any
+// cloud client: the connecting step both share, the download of the items
+// chosen in the cloud browser, the upload of the active file or the project,
+// and the transfer commands of the main window.
+//
+// Transfers keep their local copies in a private folder of the program's
+// cache folder (0700, made for the command and removed on every way out)
+// under a sanitised name: a remote name never becomes a path of its own.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "app/mainwindow/commands/cloud_transfer_dialogs.h"
+#include "app/mainwindow/documents/project_save_task.h"
+#include "audio/io/open/openable_extensions.h"
+#include "core/files/app_folders.h"
+#include "core/files/folders.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/files/save_commands.h"
+#include "editor/files/save_sound.h"
+#include "editor/filewindow/file_window.h"
+#include "net/cloud/cloud_service.h"
+#include "net/cloud/google_drive.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr char kOpenCode[] = "DownldCld";
+constexpr char kSaveCode[] = "Upld2Cloud";
+constexpr char kProductCaption[] = "Klangor Audio Editor";
+
+// The file types offered when the active file is saved to a service.
+const char* const kCloudSaveFileTypes[] = {".flac", ".wav", ".mov", ".aifc", ".caf", ".aac", ".m4a", ".m4r",
+                                           ".mp3",  ".amr", ".ogg", ".opus", ".mpc", ".spx", ".wma", ".aiff",
+                                           ".aif",  ".au",  ".gsm", ".raw",  ".rss", ".vox", ".dct"};
+
+void RecordFailure(const char* code, const char* reason)
+{
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", code);
+    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
+}
+
+std::string Format(const char* format, const char* a, const char* b = "")
+{
+    char text[1200];
+    snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// The extension of a remote path as written, dot included: from the last
+// '.' after the last '/' or '\'.
+std::string RemoteExtension(const char* path)
+{
+    const std::string p = path;
+    const size_t slash = p.find_last_of("/\\");
+    const size_t dot = p.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return {};
+    return p.substr(dot);
+}
+
+// A local name for a remote one: nothing that leaves the folder, no hidden
+// file; empty when nothing usable is left ("." and ".." included).
+std::string LocalNameFor(const char* remoteName)
+{
+    std::string name = SanitizeFileName(remoteName);
+    if (name == "." || name == "..")
+        name.clear();
+    return name;
+}
+
+// The transfer's private folder, made when first needed and removed with
+// everything in it when the command ends, however it ends.
+class TransferFolder
+{
+public:
+    ~TransferFolder()
+    {
+        if (!path_.empty())
+            DeleteDirectoryTree(path_.c_str());
+    }
+    // Empty when the folder cannot be made.
+    const std::string& Get()
+    {
+        if (path_.empty())
+            path_ = MakePrivateCacheFolder("cloud-");
+        return path_;
+    }
+
+private:
+    std::string path_;
+};
+
+} // namespace
+
+bool MainDialog::RunCloudBrowserDialog(KRCloudService*, const char*, const char*, CloudFileEntry**,
+                                       std::vector<uint32_t>*)
+{
+    // The cloud file browser is a dialog of its own; without it there is
+    // nothing to choose from.
+    ShowInfoMessage(CommandView(), "Browsing cloud storage is not available in this version.",
+                    "Cloud file browser");
+    return false;
+}
+
+bool MainDialog::RunCloudSaveDialog(KRCloudService*, const char*, const std::vector<const char*>&,
+                                    const char*, std::string*)
+{
+    ShowInfoMessage(CommandView(), "Saving to cloud storage is not available in this version.",
+                    "Cloud file browser");
+    return false;
+}
+
+std::unique_ptr<KRCloudService> MainDialog::MakeCloudClient(int32_t service)
+{
+    if (service == 2)
+        return std::make_unique<GoogleDriveService>();
+    return nullptr;
+}
+
+bool MainDialog::RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what)
+{
+    return RunCloudTransferChoice(CommandView(), upload, service, what);
+}
+
+void MainDialog::BringForwardAfterSignIn()
+{
+    plat::Window* own = nsWindow.get();
+    if (!own || (own->IsMainWindow() && own->IsKeyWindow()))
+        return;
+    // The browser had the focus: the program's windows come back first.
+    const std::vector<plat::Window*> windows = plat::Application::Shared().Windows();
+    for (plat::Window* w : windows)
+        if (w && w->IsMiniaturized())
+            w->Deminiaturize();
+    own->MakeKeyAndOrderFront();
+    plat::Application::Shared().SetActive(true);
+}
+
+int MainDialog::ConnectToCloud(KRCloudService* client, const char* title, const char* name, uint32_t scope,
+                               bool opening, const char* code)
+{
+    const std::string connecting = Format("Connecting to %s...", name);
+    bool signedIn = false;
+    const int result = RunFunctionWithProgress(
+        this, CommandView(), title,
+        [&](LTaskContext* task) {
+            task->SetStatusText(connecting.c_str(), 0);
+            uint32_t status = 0;
+            int r = client->CheckAuthorization(task, &status, scope);
+            if (r != kCloudDone && status == 2) {
+                r = client->Authorize(task, scope);
+                signedIn = r == kCloudDone;
+            }
+            if (r == kCloudDone) {
+                task->SetStatusText(opening ? "Waiting for file selection..." : connecting.c_str(), 0);
+                task->SetStatusText("Connected successfully.", 1);
+            }
+            return r;
+        },
+        kCloudFailed);
+    if (signedIn)
+        BringForwardAfterSignIn();
+    if (result == kCloudCancelled) {
+        RecordFailure(code, "AuthCancelled");
+        return result;
+    }
+    if (result != kCloudDone) {
+        if (opening)
+            ShowCriticalMessage(CommandView(), "Failed to authorize application with Cloud service.",
+                                "Authorization failed");
+        RecordFailure(code, "AuthFailed");
+        return kCloudFailed;
+    }
+    return kCloudDone;
+}
+
+bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_t scope)
+{
+    if (!client || !StopTransport(true) || !CheckOpenFileLimit())
+        return false;
+    const std::string title = Format("Downloading from %s", name);
+    if (ConnectToCloud(client, title.c_str(), name, scope, true, kOpenCode) != kCloudDone)
+        return false;
+
+    CloudFileEntry* listed = nullptr;
+    std::vector<uint32_t> chosen;
+    const std::string browserTitle = Format("%s: Select File to Open", name);
+    const bool picked = RunCloudBrowserDialog(client, browserTitle.c_str(), "/", &listed, &chosen);
+    struct ListOwner
+    {
+        CloudFileEntry** list;
+        ~ListOwner() { FreeCloudFileList(list); }
+    } owner{&listed};
+    if (!picked) {
+        RecordFailure(kOpenCode, "ExplorerFailed");
+        return false;
+    }
+
+    TransferFolder folder;
+    bool unsupported = false;
+    const std::string downloading = Format("Downloading From %s", name);
+    for (uint32_t serial : chosen) {
+        CloudFileEntry* entry = listed;
+        while (entry && entry->serial != serial)
+            entry = entry->next;
+        if (!entry)
+            break;
+        const std::string extension = RemoteExtension(entry->path);
+        const bool audio = IsOpenableAudioExtension(extension);
+        if (!audio && extension != ".krp") {
+            unsupported = true;
+            continue;
+        }
+        const std::string localName = LocalNameFor(entry->name);
+        const std::string& where = folder.Get();
+        if (localName.empty() || where.empty()) {
+            ShowCriticalMessage(
+                CommandView(),
+                where.empty()
+                    ? "A temporary folder for the download could not be created."
+                    : Format("The name %s cannot be used for a file on this computer.", entry->name).c_str(),
+                "Download failed");
+            RecordFailure(kOpenCode, "DownloadFailed");
+            continue;
+        }
+        const std::string local = where + "/" + localName;
+        const int result = RunFunctionWithProgress(
+            this, CommandView(), title.c_str(),
+            [&](LTaskContext* task) {
+                task->SetStatusText("Waiting for file selection...", 0);
+                task->SetStatusText("Connected successfully.", 1);
+                task->SetStatusText(downloading.c_str(), 0);
+                return client->DownloadFile(task, entry->path, local.c_str(), entry->serial, nullptr);
+            },
+            kCloudFailed);
+        if (result == kCloudCancelled) {
+            RecordFailure(kOpenCode, "UserCancelledDownload");
+            return false;
+        }
+        if (result != kCloudDone) {
+            unlink(local.c_str());
+            ShowCriticalMessage(CommandView(),
+                                Format("%s is still busy with the file: %s as it is not yet available for "
+                                       "download. Please try again after 5 minutes",
+                                       CloudServiceTypeName(client->kind), entry->name)
+                                    .c_str(),
+                                "Download failed");
+            RecordFailure(kOpenCode, "DownloadFailed");
+            continue;
+        }
+        if (audio)
+            OpenFile(local.c_str(), true, false, false); // the file-dependent views follow inside
+        else if (LoadProject(local.c_str()) && project.path == local) {
+            // The copy goes with its folder: Save Project asks for a place.
+            project.path.clear();
+            UpdateProjectTitle();
+        }
+        unlink(local.c_str());
+        // The window's file is gone: what it shows has to be saved anew.
+        KRFileWindow* window = GetActiveFileWindow();
+        if (IsUsableFileWindow(window)) {
+            window->Document()->modified = 1;
+            OnEvent(kEventDocumentModified, int64_t(intptr_t(window)), 0);
+        }
+    }
+    if (unsupported)
+        ShowMessageBarLinks("Some file(s) cannot be loaded because the format is not supported by Klangor.",
+                            nullptr, -1, nullptr, -1, nullptr, -1, 2);
+    IncrementUsageCounter(kOpenCode);
+    return true;
+}
+
+bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* name)
+{
+    if (!client || !IsUsableFileWindow(GetActiveFileWindow()))
+        return false;
+    const std::string title = Format("Uploading to %s", name);
+    if (ConnectToCloud(client, title.c_str(), name, 0, false, kSaveCode) != kCloudDone)
+        return false;
+
+    std::string defaultName;
+    if (mode == 0) {
+        if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
+            defaultName = CloudPathTitle(window->Document()->Path());
+    } else if (mode == 1) {
+        defaultName = project.path.empty() ? "Untitled" : CloudPathTitle(project.path.c_str());
+    }
+    std::vector<const char*> types;
+    if (mode == 1)
+        types.push_back(".krp");
+    else
+        types.assign(std::begin(kCloudSaveFileTypes), std::end(kCloudSaveFileTypes));
+    const std::string saveTitle = Format("%s: Save File As", name);
+    std::string remote;
+    if (!RunCloudSaveDialog(client, saveTitle.c_str(), types, defaultName.c_str(), &remote)) {
+        RecordFailure(kSaveCode, "ExplorerFailed");
+        return false;
+    }
+
+    TransferFolder folder;
+    const std::string localName = LocalNameFor(SplitCloudPath(remote.c_str()).name.c_str());
+    const std::string& where = folder.Get();
+    const std::string unable = Format("Unable to upload the file to %s", name);
+    if (localName.empty() || where.empty()) {
+        ShowErrorBox(CommandView(), unable.c_str(), kProductCaption);
+        RecordFailure(kSaveCode, "SaveLocalFailed");
+        return false;
+    }
+    const std::string local = where + "/" + localName;
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return false;
+
+    if (mode == 1) {
+        // The project's own writer, into the copy; the project keeps its file.
+        KRContainerWalk walk(this);
+        KRProjectSaveRequest request;
+        request.path = local;
+        request.project = &project;
+        request.windows = &walk;
+        request.autoSave = false;
+        std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
+        task->RunWithProgress(CommandView());
+        const int result = task->result;
+        task.reset();
+        if (result != kProjectWritten) {
+            ShowErrorBox(CommandView(), "Klangor Audio Editor could not save the project.", kProductCaption);
+            if (result == kProjectFailed)
+                RecordFailure(kSaveCode, "SaveLocalFailed");
+            return false;
+        }
+    } else {
+        const LCutListAudio sound = window->Document()->sound;
+        SaveRequest request;
+        request.sound = &sound;
+        request.path = local;
+        request.sourcePath = window->Document()->Path();
+        const int prompt = ReadSaveFormatPromptSetting();
+        request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveState.WasSaved(window);
+        request.owner = CommandView();
+        // No low-disk prompt: it could move the copy out of the private folder.
+        const int result = RunFunctionWithProgress(
+            this, CommandView(), title.c_str(),
+            [&](LTaskContext* task) { return SaveSoundAsFile(task, &request); }, kSaveSoundFailed);
+        if (result == kSaveSoundFailed) {
+            ShowErrorBox(CommandView(), unable.c_str(), kProductCaption);
+            RecordFailure(kSaveCode, "SaveLocalFailed");
+            return false;
+        }
+        if (result != kSaveSoundDone) {
+            RecordFailure(kSaveCode, "SaveLocalCancelled");
+            return false;
+        }
+    }
+
+    const int result = RunFunctionWithProgress(
+        this, CommandView(), title.c_str(),
+        [&](LTaskContext* task) {
+            task->SetStatusText(title.c_str(), 0);
+            return client->UploadFile(task, remote.c_str(), local.c_str(), nullptr, true, nullptr);
+        },
+        kCloudFailed);
+    if (result == kCloudCancelled) {
+        RecordFailure(kSaveCode, "UploadCancelled");
+        return false;
+    }
+    if (result != kCloudDone) {
+        ShowInfoMessage(CommandView(), Format("Upload to %s did not complete successfully.", name).c_str(),
+                        "Upload Failed.");
+        RecordFailure(kSaveCode, "UploadFailed");
+        return false;
+    }
+    if (unlink(local.c_str()) != 0)
+        RecordFailure(kSaveCode, "DeleteTempFailed");
+    ShowMessageBarLinks(Format("Your file has been successfully uploaded to %s.", name).c_str(), nullptr, -1,
+                        nullptr, -1, nullptr, -1, 1);
+    messageBarKind = 8;
+    IncrementUsageCounter(kSaveCode);
+    return true;
+}
+
+bool MainDialog::RunCloudDialog(int32_t service)
+{
+    // Service order of the transfer dialogs, with the names the commands
+    // show and the usage codes of each service.
+    static const char* const kNames[4] = {"DropBox", "SoundCloud", "Google Drive", "OneDrive"};
+    static const char* const kDownloadCodes[4] = {"DownldDrBx", "DwldSndCld", "DwldGDrv", "DownldOnDr"};
+    static const char* const kUploadCodes[4] = {"Upld2DpBx", "Up2SndCld", "Upld2GDrv", "Upld2OnDr"};
+    const bool upload = service >= 0;
+    int32_t index = upload ? service : 0;
+    uint32_t what = 0;
+    if (!RunCloudTransferDialog(upload, &index, &what) || index < 0 || index > 3)
+        return false;
+    std::unique_ptr<KRCloudService> client;
+    // SoundCloud and Google Drive uploads take paths of their own.
+    if (!upload || index == 0 || index == 3)
+        client = MakeCloudClient(index);
+    if (!client) {
+        ShowInfoMessage(CommandView(),
+                        Format(upload ? "Uploading to %s is not available in this version."
+                                      : "Downloading from %s is not available in this version.",
+                               kCloudServiceListNames[index])
+                            .c_str(),
+                        upload ? "Cloud Upload" : "Cloud Download");
+        return false;
+    }
+    const bool done = upload ? SaveToCloud(client.get(), what, kNames[index])
+                             : OpenFromCloud(client.get(), kNames[index],
+                                             index == 2 ? kCloudScopeReadAll : kCloudScopeOwnFiles);
+    const char* code = upload ? kUploadCodes[index] : kDownloadCodes[index];
+    if (done)
+        IncrementUsageCounter(code);
+    else
+        RecordFailure(code, "");
+    return done;
+}
