@@ -162,6 +162,11 @@ class CloudDialog : public MainDialog
 public:
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
+    bool StopTransport(bool userRequest) override
+    {
+        return transportStops && MainDialog::StopTransport(userRequest);
+    }
+    bool transportStops = true;
     void CascadeFileWindows() override {}
     void RunSilenceDetection() override {}
     bool RunCloudBrowserDialog(KRCloudService*, const char* title, const char* folder,
@@ -319,6 +324,17 @@ TEST_F(CloudTransferCommands, ChoosingNothingReturnsTrueAndCountsOnlyTheDownload
     EXPECT_TRUE(CacheEntries().empty());
 }
 
+TEST_F(CloudTransferCommands, ARecordingThatCannotStopEndsOpeningBeforeConnecting)
+{
+    ScriptedCloud cloud(kCloudDropbox);
+    window.transportStops = false;
+    EXPECT_FALSE(window.OpenFromCloud(&cloud, "DropBox", 0));
+    EXPECT_TRUE(cloud.log.empty());
+    EXPECT_TRUE(window.browserCalls.empty());
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
+    EXPECT_EQ(Setting("UsageStats", "DownldCld"), "<none>");
+}
+
 TEST_F(CloudTransferCommands, ATraversingNameIsDownloadedIntoThePrivateFolderOpenedAndRemoved)
 {
     const std::string wav = MakeWav("source.wav", "0.5");
@@ -407,6 +423,9 @@ TEST_F(CloudTransferCommands, UnsupportedTypesAreSkippedWithOneBarMessage)
     EXPECT_EQ(window.lastMessageBarText,
               "Some file(s) cannot be loaded because the format is not supported by Klangor.");
     EXPECT_EQ(window.GetOpenFileCount(), 1);
+    EXPECT_TRUE(window.messageBar.shown);
+    EXPECT_EQ(window.messageBar.style, 2);
+    EXPECT_EQ(window.messageBar.closeButton.command, 11001);
     EXPECT_EQ(Setting("UsageStats", "DownldCld"), "1");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
 }
@@ -547,6 +566,8 @@ TEST_F(CloudTransferCommands, SavingUploadsACopyUnderTheChosenNameAndRemovesIt)
     EXPECT_EQ(std::string(window.GetActiveFileWindow()->Document()->Path()), wav);
     EXPECT_EQ(window.lastMessageBarText, "Your file has been successfully uploaded to OneDrive.");
     EXPECT_EQ(window.messageBarKind, 8);
+    EXPECT_EQ(window.messageBar.style, 1);
+    EXPECT_EQ(window.messageBar.closeButton.command, 11001);
     EXPECT_EQ(Setting("UsageStats", "Upld2Cloud"), "1");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
 }
