@@ -80,8 +80,8 @@ void CloudUploadDialog::BuildControls(LWindow* window, int x, int y, bool withBu
     if (!window)
         return;
     ApplyDarkTheme(window);
+    // The group begins a new radio group: 103 is its first button.
     LGroup::CreateAt(window, kCloudUploadTypeGroupId, "File Type", x + 18, y + 14, 444, 92);
-    LButton::StartRadioGroup(window);
     LButton::CreateRadioButton(window, kCloudUploadAudioRadioId, "Audio File", x + 30, y + 40, 418, 21);
     LButton::CreateRadioButton(window, kCloudUploadProjectRadioId, "Klangor Project", x + 30, y + 66, 418,
                                21);

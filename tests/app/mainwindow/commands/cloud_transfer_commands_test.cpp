@@ -57,7 +57,7 @@ bool Exists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Every file below root with its content; folders as "<dir>".
+// Every file below root with its size and hash; folders as "<dir>".
 void Snapshot(const std::string& root, std::map<std::string, std::string>* out)
 {
     DIR* d = opendir(root.c_str());
@@ -75,7 +75,10 @@ void Snapshot(const std::string& root, std::map<std::string, std::string>* out)
             (*out)[path] = "<dir>";
             Snapshot(path, out);
         } else {
-            (*out)[path] = FileText(path);
+            // Size and hash: a changed file shows without its bytes.
+            const std::string text = FileText(path);
+            (*out)[path] = std::to_string(text.size()) + " bytes, hash " +
+                           std::to_string(std::hash<std::string>{}(text));
         }
     }
     closedir(d);
@@ -653,7 +656,16 @@ TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForI
     } cases[] = {
         // Downloads: Google Drive asks to read every file, the others their own.
         {1026, 2, 0, kCloudDone, "download 0", {2}, {"check 1"}, "DwldGDrv", nullptr, nullptr},
-        {1026, 0, 0, kCloudFailed, "download 0", {0}, {"check 0"}, nullptr, "DownldDrBx", nullptr},
+        {1026,
+         0,
+         0,
+         kCloudFailed,
+         "download 0",
+         {0},
+         {"check 0"},
+         nullptr,
+         "DownldDrBx",
+         "Authorization failed|Failed to authorize application with Cloud service."},
         {1026, 3, 0, kCloudDone, "download 0", {3}, {"check 0"}, "DownldOnDr", nullptr, nullptr},
         {1026, -1, 0, kCloudDone, "download 0", {}, {}, nullptr, nullptr, nullptr},
         // Uploads through the generic command: Dropbox and OneDrive, the project when asked.
@@ -724,18 +736,27 @@ TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForI
 TEST_F(CloudTransferCommands, AfterASignInTheWindowsComeBackAndTheMainWindowIsInFront)
 {
     window.realForward = true;
-    RecordingWindow other;
-    other.Open();
-    ASSERT_TRUE(other.nsWindow->IsKeyWindow());
-    other.nsWindow->Miniaturize();
+    RecordingWindow folded, browser;
+    folded.Open();
+    folded.nsWindow->Miniaturize();
+    browser.Open(); // stands for the browser that had the focus
+    ASSERT_FALSE(window.nsWindow->IsKeyWindow());
     ScriptedCloud cloud(kCloudOneDrive);
     cloud.checkResult = kCloudFailed;
     cloud.checkStatus = 2;
     EXPECT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
     EXPECT_EQ(window.broughtForward, 1);
-    EXPECT_FALSE(other.nsWindow->IsMiniaturized());
+    EXPECT_FALSE(folded.nsWindow->IsMiniaturized());
     EXPECT_TRUE(window.nsWindow->IsKeyWindow());
     EXPECT_TRUE(window.nsWindow->IsMainWindow());
+
+    // Already main and key: the other windows stay as they are.
+    folded.nsWindow->Miniaturize();
+    window.nsWindow->MakeKeyAndOrderFront();
+    ASSERT_TRUE(window.nsWindow->IsKeyWindow());
+    EXPECT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
+    EXPECT_EQ(window.broughtForward, 2);
+    EXPECT_TRUE(folded.nsWindow->IsMiniaturized());
 }
 
 } // namespace

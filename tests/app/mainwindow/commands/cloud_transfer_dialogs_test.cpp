@@ -105,6 +105,15 @@ void CheckButtons(LWindow& w, int y)
     }
 }
 
+// The controls below the view (radio groups are untagged containers).
+size_t TaggedViews(plat::View* view)
+{
+    size_t n = 0;
+    for (const auto& v : view->Subviews())
+        n += (v->Tag() != 0 ? 1 : 0) + TaggedViews(v.get());
+    return n;
+}
+
 class CloudTransferDialogs : public ToolkitUi
 {
 };
@@ -140,7 +149,7 @@ TEST_F(CloudTransferDialogs, WithoutButtonsOnlyGroupsRadiosAndListsAreMadeAtTheO
         w.Open({100, 100, 600, 400});
         c.build(&w, 40, 30, false);
         CheckControls(w, *c.controls, 40, 30);
-        EXPECT_EQ(w.view->Subviews().size(), c.controls->size());
+        EXPECT_EQ(TaggedViews(w.view.get()), c.controls->size());
         for (int32_t id : {kCmdHelp, kCmdCancel, kCmdOK})
             EXPECT_EQ(LControl::Find(w.view.get(), id), nullptr);
     }
