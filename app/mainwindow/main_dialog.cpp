@@ -129,7 +129,7 @@ void MainDialog::OpenDocument(const char* path)
 
 void MainDialog::ShowPreferences()
 {
-    ShowProductNotice("The options dialog is not available yet.");
+    SettingsCommand(0);
 }
 
 void MainDialog::OnSingleInstanceMessage(const SingleInstanceMessage& message)

@@ -97,6 +97,7 @@ class LSoundProcess;
 class KRHistoryManagerDlg;
 
 class KRVSTWindow;
+class KROptionsSheet;
 
 class KREffectOperation;
 class EffectChainPreviewDialog;
@@ -1576,6 +1577,19 @@ public:
     void SelectAllCommand();
     void ClearRecentFilesList();
     void ShowSettingsDialog(int page) { CallTransport(TransportCall::kShowSettingsDialog, page); }
+    // "Klangor Settings" on the start page (0-7); true when confirmed
+    // (commands/settings_command.cpp). False without anything shown when
+    // the transport refuses to stop.
+    bool SettingsCommand(int startPage);
+    // Runs the built sheet over the main window (tests script it here).
+    virtual bool RunOptionsSheet(KROptionsSheet& sheet, int startPage);
+    // What a confirmed dialog pushes into the running editor; arrangeBefore
+    // is the first character "AutoArrangeWindows" had before the dialog.
+    void ApplyConfirmedSettings(char arrangeBefore);
+    // The player moved to the stored "Player"/"Device" and its volume set again.
+    void ApplyPlaybackDeviceSetting();
+    // Set by a confirmed Settings dialog for the next command-state refresh.
+    bool settingsConfirmed = false;
     // The sound settings program, or a message that none is installed.
     void OpenSoundSettings();
     // 5028: the chosen rows' ids as "%d," items, at most three in the selection menu.

@@ -152,6 +152,9 @@ void MainDialog::CallTransport(TransportCall call, int value)
         RunMetronomeSettingsDialog(view.get(), dialog);
         break;
     }
+    case TransportCall::kShowSettingsDialog:
+        SettingsCommand(value);
+        break;
     default:
         // The settings dialogs come with their own parts.
         break;

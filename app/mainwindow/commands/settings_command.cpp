@@ -1,0 +1,204 @@
+// The Settings command: "Klangor Settings" over the main window, and what a
+// confirmed dialog pushes into the running editor.
+
+#include "app/mainwindow/main_dialog.h"
+
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "core/text/string_long.h"
+#include "editor/files/format_conversion.h"
+#include "editor/files/new_file.h"
+#include "editor/filewindow/file_window.h"
+#include "editor/filewindow/time_ruler.h"
+#include "editor/furniture/options/appearance_page.h"
+#include "editor/furniture/options/audio_page.h"
+#include "editor/furniture/options/general_page.h"
+#include "editor/furniture/options/options_sheet.h"
+#include "editor/furniture/options/playback_pages.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "effects/plugins/chain/effect_chain_dialog.h"
+#include "effects/plugins/host/vst_search.h"
+#include "playback/devices/audio_devices.h"
+#include "playback/devices/record_device_setting.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+std::string ReadValue(const char* section, const char* key)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, "", value);
+    return value;
+}
+
+std::string ReadLongValue(const char* section, const char* key)
+{
+    LStringLongTemplate<char> value;
+    ReadSettingLongString(kSettingsCurrentUser, section, key, "", &value);
+    return value.IsEmpty() ? std::string() : std::string(value.Data(), value.Length());
+}
+
+bool IsOn(const std::string& value)
+{
+    return !value.empty() && value[0] != '0';
+}
+
+} // namespace
+
+bool MainDialog::RunOptionsSheet(KROptionsSheet& sheet, int startPage)
+{
+    return sheet.RunOptions(view.get(), startPage);
+}
+
+bool MainDialog::SettingsCommand(int startPage)
+{
+    // 1.
+    const char arrangeBefore = ReadValue("Settings", "AutoArrangeWindows")[0];
+    // 2.
+    if (!StopTransport(true))
+        return false;
+    // 3.
+    StopRecordStandby();
+    // 4.
+    if (ReadValue("Settings", "bShowRecordingSettingsDialog") != "0" && recordSettingsWindow &&
+        recordSettingsWindow->IsAlive() && !recordSettingsWindow->closing && recordSettingsWindow->IsShown())
+        recordSettingsWindow->EndDialog(kCmdCancel);
+    // 5.
+    const char defaultDirBefore = ReadValue("Settings", "UseDefaultWorkingDir")[0];
+    char folderBefore[260];
+    GetWorkingFolder(folderBefore);
+    bool folderChanged = false;
+
+    // 6. The pages first, so the sheet goes before them.
+    bool confirmed = false;
+    {
+        std::unique_ptr<KROptionsPage> pages[kOptionsPageCount];
+        pages[kOptionsGeneralPage] = std::make_unique<KRGeneralOptionsPage>(
+            ReadLongValue("Settings", "FileNameFormat"), GetUntitledCounter());
+        pages[kOptionsAudioPage] = std::make_unique<KRAudioOptionsPage>(&folderChanged);
+        pages[kOptionsPlaybackPage] = std::make_unique<KRPlaybackOptionsPage>();
+        pages[kOptionsAppearancePage] = std::make_unique<KRAppearanceOptionsPage>(IsKeyDetectionVariantOn());
+        pages[kOptionsMousePage] = std::make_unique<KRMouseOptionsPage>();
+        pages[kOptionsVstPage] = std::make_unique<KRVstPathsPage>();
+        KROptionsSheet sheet;
+        for (auto& page : pages)
+            sheet.AddOptionsPage(page.get());
+        confirmed = RunOptionsSheet(sheet, startPage);
+        if (sheet.IsAlive())
+            sheet.DestroyWindow();
+    }
+
+    // 7.
+    if (confirmed)
+        ApplyConfirmedSettings(arrangeBefore);
+    // 8.
+    IncrementUsageCounter("CmSettings");
+    // 9.
+    if (folderChanged) {
+        ShowInfoMessage(
+            view.get(),
+            "Klangor Audio Editor will now close because you changed the audio working folder.\r\r"
+            "Please re-run Klangor Audio Editor to start with the new folders.",
+            "Shut Down Required");
+        if (CanClose()) {
+            PostCommand(kCmdQuit, this);
+            return confirmed;
+        }
+        WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir",
+                           defaultDirBefore == '0' ? "0" : "1");
+        WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", folderBefore);
+    }
+    // 10.
+    if (IsOn(ReadValue("BeatMarks", "Pending"))) {
+        WriteSettingString(kSettingsCurrentUser, "BeatMarks", "Pending", "0");
+        const bool show = IsShowBeatMarksEnabled();
+        for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (auto& window : container->windows)
+                if (!window->closing)
+                    window->ShowBeatMarks(show);
+        UnlockFileWindowList();
+    }
+    // 11.
+    StartRecordStandby(false);
+    // 12.
+    return confirmed;
+}
+
+void MainDialog::ApplyConfirmedSettings(char arrangeBefore)
+{
+    // 1.
+    settingsConfirmed = true;
+    // 2.
+    KRRecordDeviceChoice choice;
+    ReadRecordDeviceSetting(&choice);
+    // 3.
+    const bool zoomToMouse = IsOn(ReadValue("Settings", "bZoomToMouse"));
+    for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (auto& window : container->windows) {
+            if (window->closing)
+                continue;
+            if (window->view)
+                SendInterWinMessage(window->view.get(), 106, 0, 0);
+            window->ruler.axis.zoomAtMouse = zoomToMouse;
+            window->recordProbeState = kRecordProbeNone;
+        }
+    // 4.
+    if (toolBarModel && !toolBarModel->tabs.empty()) {
+        LTabbedToolBarTab& custom = toolBarModel->tabs[0];
+        if (ReadValue("Settings", "ShowCustomTab") == "0")
+            custom.flags |= LTabbedToolBarTab::kHidden;
+        else
+            custom.flags &= uint8_t(~LTabbedToolBarTab::kHidden);
+        toolBarModel->Refresh();
+    }
+    // 5.
+    LResizable::FitToScreen(this, this);
+    // 6.
+    const bool arrangeNow = IsOn(ReadValue("Settings", "AutoArrangeWindows"));
+    CheckMenuItem(5004, arrangeNow);
+    // 7. Only a change from off to on tiles.
+    if ((arrangeBefore == 0 || arrangeBefore == '0') && arrangeNow)
+        TileHorizontally();
+    // 8.
+    if (auto* chain = dynamic_cast<EffectChainDialog*>(effectChainWindow.get()); chain && chain->IsAlive()) {
+        GetVSTSearchPaths(chain->effectList.vstFolders);
+        chain->effectList.Rescan();
+    }
+    // 9.
+    UpdateFormatStatus();
+    UpdateFileDependentViews(false);
+    // 10.
+    if (choice.deviceIndex != recordDevice.deviceIndex || choice.channel != recordDevice.firstChannel ||
+        (choice.stereo ? choice.channel + 1 : choice.channel) != recordDevice.secondChannel) {
+        recordDevice = LSoundRecordDevice{choice.deviceIndex, choice.channel,
+                                          choice.stereo ? choice.channel + 1 : choice.channel};
+        ApplyRecordSettings();
+    }
+    // 11.
+    ApplyPlaybackDeviceSetting();
+    // 12.
+    UnlockFileWindowList();
+}
+
+void MainDialog::ApplyPlaybackDeviceSetting()
+{
+    std::string device = ReadValue("Player", "Device");
+    if (device == "[Default Sound Out]")
+        device = kDefaultPlaybackDevice;
+    const uint32_t index = device.empty() ? 0 : FindPlaybackDeviceIndex(device.c_str());
+    LSoundPlayer& p = Player();
+    p.Stop();
+    LSoundPlayDevice target;
+    target.deviceIndex = int32_t(index);
+    target.firstChannel = 0;
+    target.secondChannel = 1;
+    p.output.SetDevice(target);
+    ApplyVolumeSliderLevel(VolumeSliderPosition());
+}
