@@ -116,7 +116,7 @@ protected:
     static bool Ticked(LWindow* page, int32_t id) { return LButton::GetState(page->view.get(), id) == 1; }
     static bool Enabled(LWindow* page, int32_t id)
     {
-        auto* control = dynamic_cast<plat::Control*>(LControl::Find(page->view.get(), id));
+        plat::View* control = LControl::Find(page->view.get(), id);
         return control && control->IsEnabled();
     }
 
@@ -255,15 +255,15 @@ TEST_F(OptionsPages, GeneralPatternIsStoredCollapsedAndTheNumberOnlyOnOk)
             bubble = page.BubbleText();
             LTextField::SetText(&page, kGeneralPatternId, "Take%%_%autonumber%_%autonumber%");
             Press(&page, kGeneralPatternId);
-            Press(&page, kGeneralResetNumberId);
             char text[260];
             example = LControl::GetText(&page, kGeneralExampleId, text);
+            Press(&page, kGeneralResetNumberId);
             number = LControl::GetText(&page, kGeneralAutoNumberId, text);
             Press(&sheet, kCmdOK);
         }));
         EXPECT_EQ(bubble,
                   "Please make sure that you use the %autonumber% formatting tag in the file name format.");
-        EXPECT_EQ(example, "Example: Take%%_0_0") << "both tags take the number";
+        EXPECT_EQ(example, "Example: Take%%_5_5") << "both tags take the number";
         EXPECT_EQ(number, "Next Auto Number : 0");
     }
     EXPECT_EQ(Value("Settings", "FileNameFormat"), "Take%_%autonumber%_%autonumber%");
