@@ -1,0 +1,92 @@
+// Under X: "Klangor Settings" as a person sees it. The Appearance tab opens
+// with only "Auto rearrange" ticked when both arrangements are stored on; a
+// real click unticks it and frees "Maximize"; the General, Audio and VST
+// tabs are photographed into the build folder.
+
+#include "core/settings/settings_sections.h"
+#include "core/settings/settings_store.h"
+#include "editor/furniture/options/appearance_page.h"
+#include "editor/furniture/options/audio_page.h"
+#include "editor/furniture/options/general_page.h"
+#include "editor/furniture/options/options_sheet.h"
+#include "editor/furniture/options/playback_pages.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/pinned_fonts.h"
+#include "tests/run_loop_wait.h"
+#include "tests/xtest_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class OptionsSheetGui : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testfonts::PinDejaVu();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        DeleteSettingsSection(kSettingsCurrentUser, "Settings");
+    }
+    void TearDown() override { plat::gtk::Stop(); }
+};
+
+TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "MaximizeWindows", "1");
+    bool changed = false;
+    KRGeneralOptionsPage general("Take_%autonumber%", 3);
+    KRAudioOptionsPage audio(&changed);
+    KRAppearanceOptionsPage appearance(false);
+    KRVstPathsPage vsts;
+    KROptionsSheet sheet;
+    for (KROptionsPage* page : std::initializer_list<KROptionsPage*>{&general, &audio, &appearance, &vsts})
+        sheet.AddOptionsPage(page);
+    const std::string folder = std::filesystem::current_path().string();
+    bool before = false, maximizeFreed = false, arrangeAfter = true, clicked = false;
+    sheet.onReady = [&](KROptionsSheet& s) {
+        plat::gtk::Sync();
+        before = LButton::GetState(appearance.view.get(), kAppearanceMaximizeId) == 0 &&
+                 LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 1;
+        EXPECT_TRUE(plat::gtk::SaveScreenshot((folder + "/options_appearance.png").c_str()));
+        xtest::Input input;
+        if (input.Usable()) {
+            plat::View* box = LControl::Find(appearance.view.get(), kAppearanceArrangeId);
+            clicked = xtest::ClickWidget(input, plat::gtk::ControlWidget(box), 0.02);
+            xtest::Await([&] { return LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 0; });
+            plat::gtk::Sync();
+            arrangeAfter = LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 1;
+            plat::View* maximize = LControl::Find(appearance.view.get(), kAppearanceMaximizeId);
+            maximizeFreed = maximize && maximize->IsEnabled();
+        }
+        const struct
+        {
+            int tab;
+            const char* name;
+        } shots[] = {{0, "options_general.png"}, {1, "options_audio.png"}, {3, "options_vsts.png"}};
+        for (const auto& shot : shots) {
+            plat::gtk::SwitchTab(s.tabView.get(), shot.tab);
+            plat::gtk::Sync();
+            xtest::RunFor(200);
+            EXPECT_TRUE(plat::gtk::SaveScreenshot((folder + "/" + shot.name).c_str()));
+        }
+        SendCommandToWindow(kCmdCancel, 0, &s);
+    };
+    EXPECT_FALSE(sheet.RunOptions(nullptr, kOptionsAppearancePage));
+    EXPECT_TRUE(before) << "only the first arrangement ticked";
+    ASSERT_TRUE(clicked) << "no X test input";
+    EXPECT_FALSE(arrangeAfter);
+    EXPECT_TRUE(maximizeFreed);
+}
+
+} // namespace
