@@ -12,6 +12,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/file_panels.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -119,9 +120,12 @@ void KRVstPathsPage::BuildControls(int x, int y)
     // Right-aligned in its box, as wide as its text.
     int width = LControl::MeasureLabelTextWidth(text);
     const double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    width = s > 0 ? int(width / s + 0.5) + 4 : width;
-    if (width > 276 || width <= 0)
+    // The link font runs a little wider than the label font it is measured in.
+    width = s > 0 ? int(width * 1.15 / s + 0.5) + 8 : width;
+    // A text wider than its box grows to the left rather than wrapping.
+    if (width <= 0)
         width = 276;
+    width = std::min(width, 552);
     LHyperLink::CreateAt(this, kVstLinkId, text, nullptr, 0, x + 294 + 276 - width, y + 507, width, height);
 }
 
