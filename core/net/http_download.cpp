@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -141,12 +143,12 @@ int FollowRedirect(LTaskContext* ctx, LSocketConnection* c, const char* requeste
     std::string location;
     if (!FindLocation(ctx, c, &location))
         return kNetFailed;
-    char next[260];
-    if (!ResolveRedirectLocation(requested, location.c_str(), next))
+    std::string next;
+    if (!ResolveRedirectLocation(requested, location.c_str(), &next))
         return kNetFailed;
     bool secure = requireTls || c->IsTls();
     c->Reset();
-    return FetchToFile(fetchContext, next, filePath, followAgain, secure);
+    return FetchToFile(fetchContext, next.c_str(), filePath, followAgain, secure);
 }
 
 int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool followRedirects,
@@ -156,9 +158,10 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
     if (requireTls && !tls)
         return kNetFailed;
     char hostPort[260];
-    char pathBuffer[1024];
-    SplitHostAndPath(url, hostPort, pathBuffer, sizeof(pathBuffer));
-    std::string path = pathBuffer[0] ? pathBuffer : "/";
+    // Signed download addresses run to hundreds of bytes: the whole path is kept.
+    std::vector<char> pathBuffer(std::strlen(url) + 2);
+    SplitHostAndPath(url, hostPort, pathBuffer.data(), pathBuffer.size());
+    std::string path = pathBuffer[0] ? pathBuffer.data() : "/";
     if (!IsSafeRequestToken(hostPort) || !IsSafeRequestToken(path.c_str()))
         return kNetFailed;
 
@@ -276,6 +279,22 @@ bool ResolveRedirectLocation(const char* requested, const char* location, char o
         }
     }
     copy(std::string(base) + "/" + location);
+    return true;
+}
+
+bool ResolveRedirectLocation(const char* requested, const char* location, std::string* out)
+{
+    // An absolute address is taken whole, however long.
+    if (std::strstr(location, "://")) {
+        *out = location;
+        return true;
+    }
+    // A relative one is resolved against the request; one that would not fit is refused, not cut.
+    char resolved[260];
+    if (std::strlen(requested) > 259 || std::strlen(location) > 259 ||
+        !ResolveRedirectLocation(requested, location, resolved) || std::strlen(resolved) >= 259)
+        return false;
+    *out = resolved;
     return true;
 }
 

@@ -11,6 +11,8 @@
 
 #include "core/text/string_long.h"
 
+#include <string>
+
 class LTaskContext;
 
 // TLS or plain by the scheme; query (without "?") and extra header lines are
@@ -29,3 +31,6 @@ int HttpGetDownload(LTaskContext* ctx, const char* url, const char* filePath, bo
 // The address a Location value points to, seen from the requested URL
 // (which counts as a folder). False when "../" climbs above the host.
 bool ResolveRedirectLocation(const char* requested, const char* location, char out[260]);
+// The same without the 259-byte limit for absolute locations; a relative one
+// that would pass it is refused (false) rather than cut.
+bool ResolveRedirectLocation(const char* requested, const char* location, std::string* out);

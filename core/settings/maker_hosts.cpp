@@ -31,6 +31,8 @@ const HostSetting kHosts[] = {
     {"SpeechServer", "tts.orvosoftware.com:51234"},
     {"SpeechService", "ai.orvosoftware.com"},
     {"NoticeHost", "download.orvosoftware.com"},
+    {"MicrosoftLogin", "login.microsoftonline.com"},
+    {"MicrosoftGraph", "graph.microsoft.com"},
 };
 
 // A host text must not change where the rest of the address points.

@@ -22,6 +22,8 @@ enum class MakerHost
     kSpeechServer,    // "Servers"/"SpeechServer": the Elite voices, HTTPS only
     kSpeechService,   // "Servers"/"SpeechService": the Premium voices, HTTPS only
     kNoticeHost,      // "Servers"/"NoticeHost": the notification list, HTTPS only
+    kMicrosoftLogin,  // "Servers"/"MicrosoftLogin": the Microsoft sign-in page and token endpoint
+    kMicrosoftGraph,  // "Servers"/"MicrosoftGraph": the OneDrive interface and the account check
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong

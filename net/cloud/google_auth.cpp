@@ -68,49 +68,6 @@ bool StartsWith(const std::string& text, const std::string& prefix)
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-// Random bytes as unpadded Base64 with the URL alphabet.
-std::string RandomUrlToken(size_t bytes)
-{
-    std::vector<uint8_t> data(bytes);
-    size_t got = 0;
-    while (got < bytes) {
-        ssize_t n = getrandom(data.data() + got, bytes - got, 0);
-        if (n <= 0)
-            abort(); // no entropy source: nothing safe to fall back to
-        got += size_t(n);
-    }
-    LStringLongTemplate<char> text;
-    Base64Encode(data.data(), data.size(), &text, 0);
-    std::string token;
-    for (const char* p = text.Text(); *p; ++p) {
-        if (*p == '+')
-            token += '-';
-        else if (*p == '/')
-            token += '_';
-        else if (*p != '=' && *p != '\r' && *p != '\n')
-            token += *p;
-    }
-    return token;
-}
-
-std::string PkceChallenge(const std::string& verifier)
-{
-    uint8_t digest[platform::kSha256Size];
-    platform::Sha256Bytes(verifier.data(), verifier.size(), digest);
-    LStringLongTemplate<char> text;
-    Base64Encode(digest, sizeof digest, &text, 0);
-    std::string challenge;
-    for (const char* p = text.Text(); *p; ++p) {
-        if (*p == '+')
-            challenge += '-';
-        else if (*p == '/')
-            challenge += '_';
-        else if (*p != '=')
-            challenge += *p;
-    }
-    return challenge;
-}
-
 struct TokenAnswer
 {
     LJsonTreeObject root;
@@ -193,6 +150,49 @@ int PostForm(LTaskContext* ctx, const std::string& body, LStringLongTemplate<cha
 }
 
 } // namespace
+
+// Random bytes as unpadded Base64 with the URL alphabet.
+std::string OAuthRandomToken(size_t bytes)
+{
+    std::vector<uint8_t> data(bytes);
+    size_t got = 0;
+    while (got < bytes) {
+        ssize_t n = getrandom(data.data() + got, bytes - got, 0);
+        if (n <= 0)
+            abort(); // no entropy source: nothing safe to fall back to
+        got += size_t(n);
+    }
+    LStringLongTemplate<char> text;
+    Base64Encode(data.data(), data.size(), &text, 0);
+    std::string token;
+    for (const char* p = text.Text(); *p; ++p) {
+        if (*p == '+')
+            token += '-';
+        else if (*p == '/')
+            token += '_';
+        else if (*p != '=' && *p != '\r' && *p != '\n')
+            token += *p;
+    }
+    return token;
+}
+
+std::string OAuthPkceChallenge(const std::string& verifier)
+{
+    uint8_t digest[platform::kSha256Size];
+    platform::Sha256Bytes(verifier.data(), verifier.size(), digest);
+    LStringLongTemplate<char> text;
+    Base64Encode(digest, sizeof digest, &text, 0);
+    std::string challenge;
+    for (const char* p = text.Text(); *p; ++p) {
+        if (*p == '+')
+            challenge += '-';
+        else if (*p == '/')
+            challenge += '_';
+        else if (*p != '=')
+            challenge += *p;
+    }
+    return challenge;
+}
 
 std::string GoogleScopeText(uint32_t scopeIndex)
 {
@@ -328,13 +328,14 @@ int AuthorizeGoogleInBrowser(LTaskContext* ctx, const char* section, const char*
     std::strcpy(waiter.name, kGoogleRedirectKey);
     RegisterRedirectHandler(waiter.name, &waiter);
 
-    std::string state = RandomUrlToken(24);
-    std::string verifier = RandomUrlToken(48);
+    std::string state = OAuthRandomToken(24);
+    std::string verifier = OAuthRandomToken(48);
     std::string url = GoogleAccountsBase() + "/o/oauth2/v2/auth?client_id=";
     CloudUrlEncodeAppend(&url, GoogleClientId().c_str());
     url += "&redirect_uri=orvo.klangor:googleauth&response_type=code&include_granted_scopes=true&scope=";
     CloudUrlEncodeAppend(&url, scopes);
-    url += "&state=" + state + "&code_challenge=" + PkceChallenge(verifier) + "&code_challenge_method=S256";
+    url +=
+        "&state=" + state + "&code_challenge=" + OAuthPkceChallenge(verifier) + "&code_challenge_method=S256";
     if (url.size() > 8192)
         url.resize(8192);
     OpenURL(url.c_str());

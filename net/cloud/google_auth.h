@@ -56,6 +56,12 @@ int AuthorizeGoogleInBrowser(LTaskContext* ctx, const char* section, const char*
 bool JsonPathGetString(const LJsonTreeObject* root, const char* path, LStringLongTemplate<char>* out);
 bool JsonPathGetText(const LJsonTreeObject* root, const char* path, LFormatOutput* out);
 
+// Random bytes as unpadded Base64 with the URL alphabet: the state and the
+// PKCE verifier of a browser sign-in.
+std::string OAuthRandomToken(size_t bytes);
+// The S256 challenge of a PKCE verifier.
+std::string OAuthPkceChallenge(const std::string& verifier);
+
 // Query "a=1&b=2" split into decoded pairs; the value of name or "" (found
 // tells whether the name occurred).
 std::string QueryStringValue(const char* query, const char* name, bool* found = nullptr);

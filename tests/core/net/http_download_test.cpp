@@ -58,6 +58,21 @@ TEST(HttpRedirectLocation, ResolvesAgainstRequestedAddress)
     }
     char out[260];
     EXPECT_FALSE(ResolveRedirectLocation("http://h/a", "../../../x", out));
+
+    // Signed addresses run longer than a fixed buffer: taken whole, or refused, never cut.
+    for (const Case& c : cases) {
+        std::string whole;
+        ASSERT_TRUE(ResolveRedirectLocation(c.requested, c.location, &whole)) << c.location;
+        EXPECT_EQ(whole, c.resolved) << c.location;
+    }
+    std::string absolute = "https://cdn.example/d?sig=" + std::string(600, 's');
+    std::string whole;
+    ASSERT_TRUE(ResolveRedirectLocation("https://h/a", absolute.c_str(), &whole));
+    EXPECT_EQ(whole, absolute);
+    std::string relative(300, 'r');
+    EXPECT_FALSE(ResolveRedirectLocation("https://h/a", relative.c_str(), &whole));
+    EXPECT_FALSE(ResolveRedirectLocation(("https://h/" + relative).c_str(), "x", &whole));
+    EXPECT_FALSE(ResolveRedirectLocation("http://h/a", "../../../x", &whole));
 }
 
 TEST(HttpGetFile, LengthBodyWithProgress)

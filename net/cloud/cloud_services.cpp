@@ -1,0 +1,22 @@
+#include "net/cloud/cloud_services.h"
+
+#include "net/cloud/google_drive.h"
+#include "net/cloud/onedrive.h"
+
+std::unique_ptr<KRCloudService> MakeCloudService(int32_t serviceIndex)
+{
+    switch (serviceIndex) {
+    case 2:
+        return std::make_unique<GoogleDriveService>();
+    case 3:
+        return std::make_unique<OneDriveService>();
+    default:
+        return nullptr;
+    }
+}
+
+const char* CloudServiceDisplayName(int32_t serviceIndex)
+{
+    static const char* const kNames[] = {"DropBox", "SoundCloud", "Google Drive", "OneDrive"};
+    return serviceIndex >= 0 && serviceIndex < 4 ? kNames[serviceIndex] : "";
+}
