@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -280,6 +282,35 @@ TEST_F(OneDriveFiles, LocalFileProblemsSendNothing)
     EXPECT_EQ(drive.UploadFile(&missing, "/m.wav", Local("none.wav").c_str(), nullptr, false, nullptr), 2);
     EXPECT_EQ(missing.messages, std::vector<std::string>{"Couldn't open local file."});
     EXPECT_EQ(service->Requests().size(), requests);
+}
+
+TEST_F(OneDriveFiles, ChunkBufferRefusedOnALowMemoryMachine)
+{
+    WriteFile(Local("song.wav"), RandomBytes(1000000, 5));
+    // A child whose data limit leaves a few MiB: the 3,276,800-byte buffer is
+    // refused with a message before any chunk is sent.
+    pid_t child = fork();
+    if (child == 0) {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        rlimit limit{};
+        getrlimit(RLIMIT_DATA, &limit);
+        limit.rlim_cur = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (4u << 20);
+        if (setrlimit(RLIMIT_DATA, &limit) != 0)
+            _exit(100);
+        SleeplessContext run;
+        int result = drive.UploadFile(&run, "/song.wav", Local("song.wav").c_str(), nullptr, false, nullptr);
+        if (result != 2)
+            _exit(10 + result);
+        _exit(run.messages == std::vector<std::string>{"Ran out of memory."} ? 0 : 20);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(service->RequestsTo("POST", EncodedPath("/song.wav") + "/createUploadSession").size(), 1u);
+    EXPECT_TRUE(service->chunks.empty());
 }
 
 TEST_F(OneDriveFiles, ListingFollowsLowerCaseSkipTokensInTheServiceOrder)
