@@ -1,4 +1,4 @@
-// Under X (xvfb-run): the whole Google sign-in through real processes. The
+// Under X (xvfb-run): the whole Google and Microsoft sign-ins through real processes. The
 // browser stand-in fetches the authorization page from the loopback server
 // and, like the desktop for our URL scheme, starts a second klangor with the
 // redirect it was sent to; that process hands the argument over the
@@ -15,8 +15,11 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/single_instance.h"
 #include "net/cloud/google_auth.h"
+#include "net/cloud/microsoft_auth.h"
+#include "net/cloud/onedrive.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/net/cloud/drive_server_helper.h"
+#include "tests/net/cloud/onedrive_server_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,54 @@ void StepRunLoop()
     }
 }
 
+// The receiving side of the hand-over: this process as the running
+// instance, with its own home and the browser that starts a second one.
+class Handover
+{
+public:
+    void Start(const std::string& home)
+    {
+        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME"})
+            setenv(v, home.c_str(), 1);
+        // Installed and current: the second start goes straight to the hand-over.
+        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
+                           std::to_string(time(nullptr) + 86400).c_str());
+        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersion);
+        char socket[260];
+        ASSERT_TRUE(GetSingleInstanceSocketPath(socket));
+        SetSingleInstanceReceiver(&receiver);
+        listener_.SetPath(socket);
+        listener_.Start(kThreadPriorityNormal);
+        SetURLOpener(BrowseAndStartSecondInstance);
+        started_ = true;
+    }
+    void Stop()
+    {
+        if (!started_)
+            return;
+        SetURLOpener(nullptr);
+        listener_.StopAndWait();
+        StepRunLoop();
+        SetSingleInstanceReceiver(nullptr);
+    }
+    // The code arrives before the second process has finished exiting (a
+    // sanitized one checks for leaks on the way out): wait for its end.
+    static void WaitForSecondProcess()
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (g_secondExit.load() == -100 && std::chrono::steady_clock::now() < deadline) {
+            StepRunLoop();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    RedirectReceiver receiver;
+
+private:
+    bool started_ = false;
+    LPipeListenerWithThreads<LMainWindowPipeListenerThread> listener_;
+};
+
 class GoogleHandover : public DriveFixture
 {
 protected:
@@ -101,31 +152,18 @@ protected:
         if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
             GTEST_SKIP() << "no X display";
         DriveFixture::SetUp();
-        for (const char* v : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "HOME"})
-            setenv(v, home_.path().c_str(), 1);
-        // Installed and current: the second start goes straight to the hand-over.
-        WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
-                           std::to_string(time(nullptr) + 86400).c_str());
-        WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersion);
-        char socket[260];
-        ASSERT_TRUE(GetSingleInstanceSocketPath(socket));
-        SetSingleInstanceReceiver(&receiver_);
-        listener_.SetPath(socket);
-        listener_.Start(kThreadPriorityNormal);
-        SetURLOpener(BrowseAndStartSecondInstance);
+        g_secondExit = -100;
+        handover_.Start(home_.path());
     }
     void TearDown() override
     {
-        SetURLOpener(nullptr);
-        listener_.StopAndWait();
-        StepRunLoop();
-        SetSingleInstanceReceiver(nullptr);
+        handover_.Stop();
         DriveFixture::TearDown();
     }
 
     nettest::TempFolder home_;
-    RedirectReceiver receiver_;
-    LPipeListenerWithThreads<LMainWindowPipeListenerThread> listener_;
+    Handover handover_;
+    RedirectReceiver& receiver_ = handover_.receiver;
 };
 
 TEST_F(GoogleHandover, SecondProcessDeliversTheCodeAndTokensAreStoredEnciphered)
@@ -135,13 +173,7 @@ TEST_F(GoogleHandover, SecondProcessDeliversTheCodeAndTokensAreStoredEnciphered)
     RecordingContext ctx;
     ctx.pump = StepRunLoop;
     ASSERT_EQ(service.Authorize(&ctx, 0), 0) << (ctx.messages.empty() ? "" : ctx.messages[0]);
-    // The code arrives before the second process has finished exiting (a
-    // sanitized one checks for leaks on the way out): wait for its end.
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (g_secondExit.load() == -100 && std::chrono::steady_clock::now() < deadline) {
-        StepRunLoop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    Handover::WaitForSecondProcess();
     EXPECT_EQ(g_secondExit.load(), 0); // handed over and ended
     EXPECT_EQ(receiver_.received, g_redirect);
     EXPECT_EQ(receiver_.received.compare(0, 35, "orvo.klangor:googleauth?code=auth-c"), 0);
@@ -171,6 +203,49 @@ TEST_F(GoogleHandover, SecondProcessDeliversTheCodeAndTokensAreStoredEnciphered)
         EXPECT_EQ(info.st_mode & 0777, 0600u) << entry.path();
     }
     EXPECT_TRUE(found);
+}
+
+class MicrosoftHandover : public onedrivetest::OneDriveFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        OneDriveFixture::SetUp();
+        g_secondExit = -100;
+        handover_.Start(home_.path());
+    }
+    void TearDown() override
+    {
+        handover_.Stop();
+        OneDriveFixture::TearDown();
+    }
+
+    nettest::TempFolder home_;
+    Handover handover_;
+};
+
+TEST_F(MicrosoftHandover, SecondProcessDeliversTheCodeWithItsSlash)
+{
+    service->slashBeforeQuery = true;
+    OneDriveService drive;
+    RecordingContext ctx;
+    ctx.pump = StepRunLoop;
+    ASSERT_EQ(drive.Authorize(&ctx, 0), 0) << (ctx.messages.empty() ? "" : ctx.messages[0]);
+    Handover::WaitForSecondProcess();
+    EXPECT_EQ(g_secondExit.load(), 0);
+    EXPECT_EQ(handover_.receiver.received, g_redirect);
+    EXPECT_EQ(handover_.receiver.received.compare(0, 37, "orvo.klangor://msauth/?code=ms-code-5"), 0);
+    EXPECT_EQ(ReadMicrosoftAccessToken(), "access-1");
+    LStringLongTemplate<char> refresh;
+    ReadEncipheredLongSetting(kMicrosoftAuthSection, "RefreshToken", &refresh);
+    EXPECT_STREQ(refresh.Text(), "refresh-1");
+    // The next check exchanges the refresh token for a new access token.
+    uint32_t status = 9;
+    EXPECT_EQ(drive.CheckAuthorization(&ctx, &status, 0), 0);
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(ReadMicrosoftAccessToken(), "access-2");
 }
 
 } // namespace

@@ -327,6 +327,10 @@ void FakeOneDrive::Handle(nettest::TestPeer& peer, const nettest::TestRequest& r
             Answer(peer, 409, R"({"error":{"code":"nameAlreadyExists"}})");
             return;
         }
+        if (!sessionAnswer.empty()) {
+            Answer(peer, 200, sessionAnswer);
+            return;
+        }
         std::string id = "session-" + std::to_string(nextSession_++);
         sessions_[id] = itemPath;
         received_[id].clear();

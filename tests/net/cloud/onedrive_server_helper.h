@@ -72,6 +72,7 @@ public:
     std::deque<int> chunkStatuses;
     std::vector<ChunkSeen> chunks;
     std::string lastSessionBody;
+    std::string sessionAnswer; // non-empty: answered to a session request as is
 
 private:
     void Handle(nettest::TestPeer& peer, const nettest::TestRequest& request);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -179,6 +180,13 @@ TEST_F(OneDriveFiles, UploadSendsWholeUnitsThenTheRestWithoutTheToken)
     EXPECT_EQ(ctx.lines.front(), "0song.wav");
     EXPECT_TRUE(ctx.messages.empty());
     EXPECT_TRUE(ctx.sleeps.empty());
+    // The transfer reports the part of the file sent into (0.1, 0.7).
+    auto reported = [&](double value) {
+        return std::any_of(ctx.progress.begin(), ctx.progress.end(),
+                           [&](double p) { return std::abs(p - value) < 1e-9; });
+    };
+    EXPECT_TRUE(reported(0.1 + 0.7 * 983040 / 1000000));
+    EXPECT_TRUE(reported(0.8));
 
     // The session: the whole path in the address, "fail" unless overwriting.
     auto sessions = service->RequestsTo("POST", EncodedPath("/Music/song.wav") + "/createUploadSession");
@@ -276,6 +284,14 @@ TEST_F(OneDriveFiles, LocalFileProblemsSendNothing)
     EXPECT_EQ(drive.UploadFile(&ctx, "/e.wav", Local("empty.wav").c_str(), nullptr, false, nullptr), 2);
     EXPECT_TRUE(service->chunks.empty());
     EXPECT_FALSE(service->Has("/e.wav"));
+
+    // A session answer without its address.
+    WriteFile(Local("one.wav"), "x");
+    service->sessionAnswer = R"({"uploadUrl":""})";
+    SleeplessContext noAddress;
+    EXPECT_EQ(drive.UploadFile(&noAddress, "/o.wav", Local("one.wav").c_str(), nullptr, false, nullptr), 2);
+    EXPECT_EQ(noAddress.messages, std::vector<std::string>{"Couldn't parse upload URL from response."});
+    service->sessionAnswer.clear();
 
     size_t requests = service->Requests().size();
     SleeplessContext missing;
