@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -458,9 +459,10 @@ namespace {
 // Host with port and path, for the HTTP/1.0 helpers; the path gets its slash.
 bool SplitForRequest(const char* url, char host[260], std::string* path)
 {
-    char buffer[1024];
-    SplitHostAndPath(url, host, buffer, sizeof(buffer));
-    *path = buffer[0] ? buffer : "/";
+    // Pre-authorized upload and download addresses run long: the path is kept whole.
+    std::vector<char> buffer(std::strlen(url) + 2);
+    SplitHostAndPath(url, host, buffer.data(), buffer.size());
+    *path = buffer[0] ? buffer.data() : "/";
     return IsSafeRequestToken(host) && IsSafeRequestToken(path->c_str());
 }
 

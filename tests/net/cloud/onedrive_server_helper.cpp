@@ -196,7 +196,7 @@ void FakeOneDrive::Handle(nettest::TestPeer& peer, const nettest::TestRequest& r
         seen.range = request.headers.count("content-range") ? request.headers.at("content-range") : "";
         seen.bytes = request.body.size();
         seen.authorized = request.headers.count("authorization") > 0;
-        if (!sessions_.count(id)) {
+        if (!sessions_.count(id) || QueryValue(target, "tempauth").size() != 1200) {
             seen.answered = 404;
         } else if (!chunkStatuses.empty()) {
             seen.answered = chunkStatuses.front();
@@ -335,8 +335,8 @@ void FakeOneDrive::Handle(nettest::TestPeer& peer, const nettest::TestRequest& r
         sessions_[id] = itemPath;
         received_[id].clear();
         Answer(peer, 200,
-               "{\"uploadUrl\":\"https://" + hostPort() + "/upload/" + id +
-                   "\",\"expirationDateTime\":\"2030-01-01T00:00:00Z\"}");
+               "{\"uploadUrl\":\"https://" + hostPort() + "/upload/" + id + "?tempauth=" +
+                   std::string(1200, 'u') + "\",\"expirationDateTime\":\"2030-01-01T00:00:00Z\"}");
         return;
     }
     if (request.method == "POST" && tail == "/invite") {
