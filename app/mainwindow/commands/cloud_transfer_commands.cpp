@@ -20,7 +20,7 @@
 #include "editor/files/save_sound.h"
 #include "editor/filewindow/file_window.h"
 #include "net/cloud/cloud_service.h"
-#include "net/cloud/google_drive.h"
+#include "net/cloud/cloud_services.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -123,9 +123,7 @@ bool MainDialog::RunCloudSaveDialog(KRCloudService*, const char*, const std::vec
 
 std::unique_ptr<KRCloudService> MainDialog::MakeCloudClient(int32_t service)
 {
-    if (service == 2)
-        return std::make_unique<GoogleDriveService>();
-    return nullptr;
+    return MakeCloudService(service);
 }
 
 bool MainDialog::RunCloudTransferDialog(bool upload, int32_t* service, uint32_t* what)
