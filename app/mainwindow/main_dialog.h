@@ -35,6 +35,7 @@
 #include "audio/meta/tags/tag_set.h"
 #include "core/threads/single_instance.h"
 #include "editor/furniture/assistant/assistant_bar.h"
+#include "editor/furniture/menus/macro_keys.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
 #include "playback/player/player.h"
@@ -992,17 +993,8 @@ public:
     bool OnKeyUp(LKey key);
     // Installs the key handler in front of the window's views.
     void InstallKeyHandler();
-    struct MacroKey
-    {
-        LKey key;
-        std::vector<int32_t> commands;
-    };
-    struct MacroKeysManager
-    {
-        int32_t state = 0; // 0 idle, 1 running, 2 stop requested
-        std::vector<MacroKey> macros;
-        const MacroKey* Find(LKey key) const;
-    };
+    using MacroKey = LKRMacroKeys;
+    using MacroKeysManager = KRMacroKeysManager;
     MacroKeysManager macroKeys;
     LAppSearchBar* searchBar = nullptr;
     LSoundTime selectionAnchor = 0;

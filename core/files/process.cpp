@@ -283,15 +283,30 @@ bool OpenURL(const char* text)
     return true;
 }
 
+namespace {
+
+// pavucontrol first, then the desktops' own sound settings.
+const char* const kSoundSettingsPrograms[][3] = {
+    {"pavucontrol", nullptr, nullptr},
+    {"gnome-control-center", "sound", nullptr},
+    {"systemsettings", "kcm_pulseaudio", nullptr},
+};
+
+} // namespace
+
+bool CanOpenSoundPreferences()
+{
+    char found[kPathMax];
+    for (const auto& argv : kSoundSettingsPrograms)
+        if (FindProgramOnPath(argv[0], found))
+            return true;
+    return false;
+}
+
 bool OpenSoundPreferences()
 {
-    static const char* const kCandidates[][3] = {
-        {"pavucontrol", nullptr, nullptr},
-        {"gnome-control-center", "sound", nullptr},
-        {"systemsettings", "kcm_pulseaudio", nullptr},
-    };
     char found[kPathMax];
-    for (const auto& argv : kCandidates) {
+    for (const auto& argv : kSoundSettingsPrograms) {
         if (!FindProgramOnPath(argv[0], found))
             continue;
         int pid, readEnd = 0, writeEnd = 0;

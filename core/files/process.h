@@ -52,3 +52,5 @@ void MakeOpenableUrl(const char* text, char out[2048]);
 
 // The desktop's sound settings; false when no known settings program starts.
 bool OpenSoundPreferences();
+// One of the sound settings programs OpenSoundPreferences starts is on PATH.
+bool CanOpenSoundPreferences();

@@ -3,6 +3,7 @@
 // itself does not reach.
 
 #include "playback/devices/audio_devices.h"
+#include "playback/devices/device_lists.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
@@ -45,4 +46,25 @@ void LPullDownList::FillRecordChannels(LWindow* window, int32_t deviceListId, in
     SetSelectedIndex(v, channelListId, 0);
     if (plat::View* list = LControl::Find(v, channelListId))
         list->SetNeedsDisplay();
+}
+
+void FillRecordDeviceLists(LWindow* window, int32_t deviceListId, int32_t inputListId,
+                           const KRRecordDeviceChoice& choice)
+{
+    if (!window || !window->view)
+        return;
+    plat::View* v = window->view.get();
+    LPullDownList::DeleteAllItems(v, deviceListId);
+    const uint32_t count = GetRecordDeviceCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t deviceId = 0;
+        char uid[260] = {}, name[260] = {};
+        GetRecordDeviceInfo(int32_t(i), &deviceId, uid, name);
+        LPullDownList::AddItem(v, deviceListId, name[0] ? name : uid);
+    }
+    if (choice.deviceIndex >= 0 && uint32_t(choice.deviceIndex) < count)
+        LPullDownList::SetSelectedIndex(v, deviceListId, choice.deviceIndex);
+    LPullDownList::FillRecordChannels(window, deviceListId, inputListId);
+    if (choice.channel > 0 && choice.channel < LPullDownList::GetItemCount(v, inputListId))
+        LPullDownList::SetSelectedIndex(v, inputListId, choice.channel);
 }

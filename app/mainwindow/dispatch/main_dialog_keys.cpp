@@ -215,14 +215,6 @@ bool TranscriptEditorKey(MainDialog& m, LKey key)
 
 } // namespace
 
-const MainDialog::MacroKey* MainDialog::MacroKeysManager::Find(LKey key) const
-{
-    for (const MacroKey& m : macros)
-        if (m.key.code == key.code)
-            return &m;
-    return nullptr;
-}
-
 void MainDialog::InstallKeyHandler()
 {
     if (keyMonitor)
