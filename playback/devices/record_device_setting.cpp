@@ -1,5 +1,6 @@
 #include "playback/devices/record_device_setting.h"
 
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "playback/devices/audio_devices.h"
 
@@ -56,4 +57,21 @@ void WriteRecordDeviceSetting(const KRRecordDeviceChoice& choice)
         WriteSettingString(kSettingsCurrentUser, "Settings", key, value);
     snprintf(key, sizeof key, "%sChannel", kDeviceKey);
     WriteSettingString(kSettingsCurrentUser, "Settings", key, value);
+}
+
+bool IsSafeRecordModeOn()
+{
+    static const bool byDefault = IsFeatureVariantOn("Ow8j");
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Record", "Safe", "", value);
+    if (!value[0])
+        return byDefault;
+    return value[0] != '0';
+}
+
+bool IsRecordStandbyEnabled()
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "Recorder", "Standby", "", value);
+    return value[0] != 0 && value[0] != '0';
 }

@@ -19,3 +19,10 @@ void ReadRecordDeviceSetting(KRRecordDeviceChoice* out);
 // The device's unique identifier (its name when it has none; empty for an
 // index without a device) and the input as "%d".
 void WriteRecordDeviceSetting(const KRRecordDeviceChoice& choice);
+
+// "Record"/"Safe"; when missing, the feature flag "Ow8j" (tested once per
+// process).
+bool IsSafeRecordModeOn();
+// "Recorder"/"Standby": input levels shown while not recording (off when
+// missing).
+bool IsRecordStandbyEnabled();

@@ -3,8 +3,8 @@
 // Settings and variant tests the main window's command-state refresh reads,
 // with the state it keeps between runs.
 
-// "Recorder"/"Standby": input levels shown while not recording.
-bool IsRecordStandbyEnabled();
+#include "playback/devices/record_device_setting.h"
+
 // "Settings"/"RunsSinceLastInstall" above 5; read once per process.
 bool HasManyRunsSinceInstall();
 // The variant "VTti"; read once per process.

@@ -97,11 +97,6 @@ struct ActiveState
 
 } // namespace
 
-bool IsRecordStandbyEnabled()
-{
-    return SettingSet("Recorder", "Standby");
-}
-
 bool HasManyRunsSinceInstall()
 {
     if (gManyRuns < 0)

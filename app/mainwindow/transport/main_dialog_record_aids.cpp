@@ -25,16 +25,6 @@ constexpr int8_t kLevelOff = int8_t(129 - 256);
 
 } // namespace
 
-bool IsSafeRecordModeOn()
-{
-    static const bool byDefault = IsFeatureVariantOn("Ow8j");
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Record", "Safe", "", value);
-    if (!value[0])
-        return byDefault;
-    return value[0] != '0';
-}
-
 void WriteRecordModeSetting(int32_t mode)
 {
     char text[32];

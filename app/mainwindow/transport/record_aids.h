@@ -4,12 +4,11 @@
 // spectrum of the live input.
 
 #include "audio/stream/sound_source.h"
+#include "playback/devices/record_device_setting.h"
 
 #include <cstdint>
 #include <vector>
 
-// "Record"/"Safe" over the feature flag "Ow8j" (tested once per process).
-bool IsSafeRecordModeOn();
 // Writes "Recorder"/"Mode".
 void WriteRecordModeSetting(int32_t mode);
 // The tool tip and the images (idle, recording) of the record button for a

@@ -78,6 +78,7 @@ public:
     KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeysManager* manager, const LKeyToCommandMap* builtins,
                       size_t builtinCount, KeysPageServices services);
 
+    using LPropertyPage::Create;
     void Create() override;
     bool OnOK() override;
     void UpdateControls() override;

@@ -69,13 +69,6 @@ bool IsChecked(plat::View* v, int32_t id)
     return LButton::GetState(v, id) == 1;
 }
 
-// "Record"/"Safe" with the variant "Ow8j" as the default.
-bool SafeRecordOn()
-{
-    static const bool byDefault = IsFeatureVariantOn("Ow8j");
-    return StoredFlag("Record", "Safe", byDefault);
-}
-
 // Drawn once per run, and only when it matters.
 bool MasterVolumeVariantOn()
 {
@@ -209,7 +202,7 @@ void KRRecordOptionsPage::Create()
     meter.levels.levels[0] = LdB<signed char>(kSilenceByte);
     meter.Redraw();
     // 6.
-    LButton::SetState(v, kRecStandbyId, StoredFlag("Recorder", "Standby", false) ? 1 : 0);
+    LButton::SetState(v, kRecStandbyId, IsRecordStandbyEnabled() ? 1 : 0);
     pauseDelay = std::make_unique<KRSliderDecimalDialog>(kMinPauseDelay, kMaxPauseDelay, kRecPauseDelayId, 3, true);
     pauseDelay->CreateAtPlaceholder(this, kRecPauseDelayId);
     pauseDelay->SetValueDoubleShowingOwnPlaces(double(ReadSettingInt("Recorder", "VorDeactivateDelay", 5000)) /
@@ -221,7 +214,7 @@ void KRRecordOptionsPage::Create()
     LDBEdit::SetValueOrSilence(v, kRecThresholdId, &threshold);
     // 8.
     LButton::SetState(v, kRecBookmarksId, StoredFlag("Recorder", "RecordingBookmarks", false) ? 1 : 0);
-    LButton::SetState(v, kRecSafeId, SafeRecordOn() ? 1 : 0);
+    LButton::SetState(v, kRecSafeId, IsSafeRecordModeOn() ? 1 : 0);
     LButton::SetState(v, kRecShowMenuId, StoredFlag("Record", "ShowMenu", true) ? 1 : 0);
     const AutoActionSetting autoSplit("AutoRecSplit", true, true);
     LButton::SetState(v, kRecAutoSplitId, autoSplit.IsEnabled() ? 1 : 0);
@@ -279,9 +272,10 @@ LSoundRecordDevice KRRecordOptionsPage::ChosenDevice() const
     plat::View* v = view.get();
     device.deviceIndex = LPullDownList::GetSelectedIndex(v, kRecDeviceListId);
     const int channel = std::max(0, LPullDownList::GetSelectedIndex(v, kRecInputListId));
-    const bool stereo = device.deviceIndex >= 0 && GetRecordDeviceChannelCount(device.deviceIndex) > 1;
+    const int count = device.deviceIndex >= 0 ? GetRecordDeviceChannelCount(device.deviceIndex) : 0;
     device.firstChannel = channel;
-    device.secondChannel = stereo ? channel + 1 : channel;
+    // The pair's second channel only when the device has it.
+    device.secondChannel = count > 1 && channel + 1 < count ? channel + 1 : channel;
     return device;
 }
 

@@ -78,6 +78,7 @@ public:
     KRRecordOptionsPage();
     ~KRRecordOptionsPage() override;
 
+    using LPropertyPage::Create;
     void Create() override;
     void OnReady() override;
     void OnDestroy() override;
