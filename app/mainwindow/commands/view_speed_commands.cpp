@@ -14,9 +14,17 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/options/record_page.h"
 #include "editor/furniture/player/player_panel.h"
 #include "platform/ui/window.h"
+#include "playback/devices/audio_devices.h"
+#include "playback/devices/device_lists.h"
+#include "playback/devices/record_device_setting.h"
 #include "playback/transport/transport_figures.h"
+#include "toolkit/controls/hyper_link.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/dialogs/dialog_services.h"
@@ -57,16 +65,142 @@ void PlayButtonTexts(int32_t index, std::string* longText, std::string* shortTex
     *shortText = compact;
 }
 
+void KRRecordSettingsWindow::Create()
+{
+    if (!LWindow::view)
+        return;
+    plat::View* v = LWindow::view.get();
+    SetTitle("Record Settings");
+    LTextStatic::CreateAt(this, kRecordPopupDeviceLabel, "Device:", {}, 0, 0, 10, 10);
+    LPullDownList::CreateAt(this, kRecordPopupDevices, 0, 0, 10);
+    LTextStatic::CreateAt(this, kRecordPopupInputLabel, "Input:", {}, 0, 0, 10, 10);
+    LPullDownList::CreateAt(this, kRecordPopupInputs, 0, 0, 10);
+    LHyperLink::CreateAt(this, kRecordPopupListenLink, "Click here to enable listening while recording", "", 0, 0,
+                         0, 10, 10);
+    LHyperLink::CreateAt(this, kRecordPopupSettingsLink, "Click here to open Settings - Record Tab", "", 0, 0, 0,
+                         10, 10);
+    LButton::CreateCheckBox(this, kRecordPopupDontShow, "Do not show this again", 0, 0, 10, 10);
+    KRRecordDeviceChoice stored;
+    ReadRecordDeviceSetting(&stored);
+    FillRecordDeviceLists(this, kRecordPopupDevices, kRecordPopupInputs, stored);
+    LPullDownList::SetSelectionChangeCommand(v, kRecordPopupInputs, kRecordPopupInputChanged);
+    LPullDownList::SetSelectionChangeCommand(v, kRecordPopupDevices, kRecordPopupDeviceChanged);
+    // Without an address a click sends the link's own id.
+    LHyperLink::SetURL(v, kRecordPopupListenLink, "");
+    LHyperLink::SetURL(v, kRecordPopupSettingsLink, "");
+    int width = 0, height = 0;
+    GetSize(&width, &height);
+    Layout(width, height);
+}
+
+void KRRecordSettingsWindow::Layout(int32_t width, int32_t)
+{
+    if (!LWindow::view)
+        return;
+    const float cw = charWidthPixels, ch = charHeightPixels;
+    const int r = int(ch * 1.23f + 0.5f), l = int(cw * 10 + 0.5f), g = int(ch * 0.94f + 0.5f);
+    const int listWidth = width - l - 3 * g, fullWidth = width - 2 * g;
+    const int x = g;
+    int y = g;
+    MoveControl(this, kRecordPopupDeviceLabel, x, y, l, r);
+    MoveControl(this, kRecordPopupDevices, x + l + g, y, listWidth, r);
+    y += r + g;
+    MoveControl(this, kRecordPopupInputLabel, x, y, l, r);
+    MoveControl(this, kRecordPopupInputs, x + l + g, y, listWidth, r);
+    y += r + g;
+    MoveControl(this, kRecordPopupListenLink, x, y, fullWidth, r);
+    y += r + g;
+    MoveControl(this, kRecordPopupSettingsLink, x, y, fullWidth, r);
+    y += r + 2 * g;
+    MoveControl(this, kRecordPopupDontShow, x, y, fullWidth, r);
+}
+
+bool KRRecordSettingsWindow::ApplySelection()
+{
+    plat::View* v = LWindow::view.get();
+    if (!v)
+        return false;
+    const int device = LPullDownList::GetSelectedIndex(v, kRecordPopupDevices);
+    if (device < 0) {
+        ShowControlBubbleTip(this, &bubbleTip, kRecordPopupDevices, "Invalid Recording Device");
+        return false;
+    }
+    const int inputs = LPullDownList::GetItemCount(v, kRecordPopupInputs);
+    const int input = LPullDownList::GetSelectedIndex(v, kRecordPopupInputs);
+    if (inputs > 0 && input < 0) {
+        ShowControlBubbleTip(this, &bubbleTip, kRecordPopupInputs, "Invalid Recording Input");
+        return false;
+    }
+    KRRecordDeviceChoice choice;
+    choice.deviceIndex = device;
+    choice.stereo = GetRecordDeviceChannelCount(device) > 1 ? 1 : 0;
+    choice.channel = inputs > 0 ? input : 0;
+    WriteRecordDeviceSetting(choice);
+    return true;
+}
+
+void KRRecordSettingsWindow::StoreShowSetting()
+{
+    if (LWindow::view && LControl::Find(LWindow::view.get(), kRecordPopupDontShow))
+        WriteSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog",
+                           LButton::GetState(LWindow::view.get(), kRecordPopupDontShow) == 1 ? "0" : "1");
+}
+
+void KRRecordSettingsWindow::Dismiss()
+{
+    StoreShowSetting();
+    SavePlacement("Record Settings");
+    LWindow::Show(this, false);
+}
+
+void KRRecordSettingsWindow::OnDestroy()
+{
+    StoreShowSetting();
+    SavePlacement("Record Settings");
+    LWindow::OnDestroy();
+}
+
+void KRRecordSettingsWindow::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kRecordPopupListenLink:
+        RunListenWhileRecordingDialog(LWindow::view.get());
+        break;
+    case kRecordPopupSettingsLink:
+        if (!owner || owner->IsBlockedBySafeRecordMode())
+            break;
+        owner->OnCommand(3006, 0);
+        if (owner->view)
+            PostCommandToView(owner->view.get(), 9092);
+        Dismiss();
+        break;
+    case kRecordPopupInputChanged:
+        if (owner)
+            owner->OnCommand(3006, 0);
+        ApplySelection();
+        break;
+    case kRecordPopupDeviceChanged:
+        if (owner)
+            owner->OnCommand(3006, 0);
+        LPullDownList::FillRecordChannels(this, kRecordPopupDevices, kRecordPopupInputs);
+        ApplySelection();
+        break;
+    default:
+        LWindow::OnCommand(command, extraDetail);
+        break;
+    }
+}
+
 bool KRRecordSettingsWindow::OnKeyDown(LKey key)
 {
     constexpr uint8_t kVkEscape = 0x35;
     if (key.KeyCode() != kVkEscape)
         return false;
-    LWindow::Show(this, false);
+    Dismiss();
     return true;
 }
 
-void KRRecordSettingsWindow::OnSize(int32_t, int32_t)
+void KRRecordSettingsWindow::OnSize(int32_t clientWidth, int32_t clientHeight)
 {
     if (nsWindow && fixedHeight > 0) {
         plat::Size min = nsWindow->MinSize(), max = nsWindow->MaxSize();
@@ -74,6 +208,7 @@ void KRRecordSettingsWindow::OnSize(int32_t, int32_t)
         nsWindow->SetMinSize(min);
         nsWindow->SetMaxSize(max);
     }
+    Layout(clientWidth, clientHeight);
 }
 
 void MainDialog::SetPlaySpeedCommand(int32_t index)
@@ -167,7 +302,12 @@ void MainDialog::ShowRecordSettingsWindow()
     ReadSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", "", value);
     if (value[0] == '0' && value[1] == 0)
         return;
-    auto* window = recordSettingsWindow.get();
+    auto* window = dynamic_cast<KRRecordSettingsWindow*>(recordSettingsWindow.get());
+    // Closed by its close box: made again.
+    if (window && !window->IsAlive()) {
+        recordSettingsWindow.reset();
+        window = nullptr;
+    }
     if (window && window->nsWindow && window->nsWindow->IsVisible()) {
         SetWindowFloating(window->LWindow::view.get());
         return;
@@ -195,7 +335,9 @@ void MainDialog::ShowRecordSettingsWindow()
         if (auto* manager = dynamic_cast<LMacWindowManager*>(made->windowManager.get()))
             manager->SetResizableHandler(made.get());
         made->fixedHeight = height;
+        made->owner = this;
         made->RestorePlacement(title, width, height, width / 2, height);
+        made->Create();
         made->OnSize(width, height);
         window = made.get();
         recordSettingsWindow = std::move(made);
