@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/options/record_page.h"
 #include "playback/metronome/metronome_builder.h"
 #include "playback/metronome/metronome_settings_dialog.h"
 #include "playback/transport/scrub_source.h"
@@ -154,6 +155,12 @@ void MainDialog::CallTransport(TransportCall call, int value)
     }
     case TransportCall::kShowSettingsDialog:
         SettingsCommand(value);
+        break;
+    case TransportCall::kListenWhileRecording:
+        RunListenWhileRecordingDialog(view.get());
+        break;
+    case TransportCall::kPunchAndRollSettings:
+        RunPunchAndRollDialog(view.get());
         break;
     default:
         // The settings dialogs come with their own parts.

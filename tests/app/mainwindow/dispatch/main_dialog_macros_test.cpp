@@ -262,3 +262,25 @@ TEST_F(KeyboardMacros, TheDeveloperToolListsTheFileOfTheDataFolder)
 }
 
 } // namespace
+
+TEST_F(KeyboardMacros, WhatTheKeysPageWritesTheWindowReadsBackAsItWas)
+{
+    const std::string path = MainDialog::MacroKeysFilePath();
+    std::vector<LKRMacroKeys> written(3);
+    written[0].key = LKey::Raw(0x7a000053);
+    written[0].commands = {1004, 1003};
+    written[1].key = LKey::Raw(0x0B030042, true, true);
+    written[1].commands = {2005};
+    written[2].key = LKey::Raw(0x00010061);
+    for (int i = 0; i < 300; ++i)
+        written[2].commands.push_back(9000 + i);
+    ASSERT_TRUE(WriteMacroKeysFile(path.c_str(), written));
+    MainDialog::MacroKeysManager read;
+    ASSERT_EQ(MainDialog::ReadMacroKeysFile(path.c_str(), &read), MainDialog::MacroFileStatus::kRead);
+    written[2].commands.resize(255); // the count byte's limit
+    std::vector<Macro> expected;
+    for (const LKRMacroKeys& m : written)
+        expected.push_back({m.key.code, m.key.capsLock, m.key.shifted, m.commands});
+    EXPECT_EQ(MacrosOf(read), expected);
+    EXPECT_TRUE(alerts_.empty());
+}
