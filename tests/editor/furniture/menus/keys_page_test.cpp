@@ -5,8 +5,8 @@
 
 #include "editor/furniture/menus/keys_page.h"
 
+#include "core/settings/settings_store.h"
 #include "platform/ui/alert.h"
-#include "tests/core/files/temp_folder_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/lock_holder.h"
@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -25,6 +27,29 @@
 #include <sys/stat.h>
 
 namespace {
+
+// A scratch folder removed with everything in it.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/klangor-optrec-XXXXXX";
+        if (mkdtemp(pattern))
+            path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        if (!path_.empty())
+            (void)!system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
 
 std::string Xxd(const std::string& path)
 {
@@ -221,6 +246,8 @@ protected:
     {
         ToolkitUi::SetUp();
         ASSERT_TRUE(config.Enter("keys-page"));
+        // The built-in rows' variant decided off (it is read once per run).
+        WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "Zv0u");
         plat::SetAlertPresenter([this](plat::Alert& a) {
             alerts.push_back({a.messageText, a.informativeText, a.buttons});
             const int answer = answers.empty() ? plat::kAlertFirstButton : answers.front();

@@ -10,7 +10,6 @@
 #include "platform/audio/audio_unit.h"
 #include "platform/audio/device_table.h"
 #include "platform/ui/alert.h"
-#include "tests/core/files/temp_folder_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/run_loop_wait.h"
@@ -31,8 +30,35 @@
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace pa = platform::audio;
+
+namespace {
+
+// A scratch folder removed with everything in it.
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        char pattern[] = "/tmp/klangor-optrec-XXXXXX";
+        if (mkdtemp(pattern))
+            path_ = pattern;
+    }
+    ~TempFolder()
+    {
+        if (!path_.empty())
+            (void)!system(("rm -rf '" + path_ + "'").c_str());
+    }
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+} // namespace
 
 TEST(RecordPageValues, PauseDelayIsClampedToItsRangeInWholeMilliseconds)
 {
@@ -302,7 +328,9 @@ TEST_F(RecordPage, ADeviceThatDoesNotStartIsToldAtTheDeviceListAndOkAsksChangeOr
 
 TEST_F(RecordPage, NoDeviceIsRefusedWithABubble)
 {
-    table.clear();
+    // Speakers only: nothing to record from.
+    table[0].inputBuffers.clear();
+    table[0].outputChannels = 2;
     Open();
     EXPECT_FALSE(page->OnOK());
     EXPECT_EQ(Tip(kRecDeviceListId), "Invalid Recording Device");
@@ -342,7 +370,8 @@ TEST_F(RecordPage, SoundSettingsLinksStartPavucontrolAndHideWithoutASettingsProg
         std::getline(in, line);
         return line;
     };
-    ASSERT_TRUE(xtest::Await([&] { return !logged().empty(); }));
+    for (int i = 0; i < 1000 && logged().empty(); ++i)
+        usleep(5000);
     EXPECT_EQ(logged(), "run 0");
 }
 
