@@ -11,6 +11,8 @@
 #include "editor/furniture/player/player_panel.h"
 #include "platform/ui/window.h"
 #include "toolkit/controls/button.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 
 using namespace transport_test;
@@ -185,6 +187,54 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowOnlyWithItsFlagAndSetting)
     // Shown already: the same window, only raised.
     dialog.ShowRecordSettingsWindow();
     EXPECT_EQ(dialog.recordSettingsWindow.get(), made);
+}
+
+TEST_F(ViewSpeedCommands, RecordSettingsWindowPicksTheInputAfterAStopAndLeadsToTheRecordPage)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "SDCf");
+    dialog.ShowRecordSettingsWindow();
+    auto* popup = dynamic_cast<KRRecordSettingsWindow*>(dialog.recordSettingsWindow.get());
+    ASSERT_NE(popup, nullptr);
+    plat::View* v = popup->LWindow::view.get();
+    // The one input device and its two channels, the stored choice selected.
+    ASSERT_EQ(LPullDownList::GetItemCount(v, kRecordPopupDevices), 1);
+    char text[260] = {};
+    EXPECT_STREQ(LPullDownList::GetItemText(v, kRecordPopupDevices, 0, text), "Mic");
+    EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kRecordPopupDevices), 0);
+    ASSERT_EQ(LPullDownList::GetItemCount(v, kRecordPopupInputs), 2);
+    for (int32_t id : {kRecordPopupDeviceLabel, kRecordPopupListenLink, kRecordPopupSettingsLink,
+                       kRecordPopupDontShow}) {
+        plat::View* control = LControl::Find(v, id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_GT(control->Frame().width, 0) << id;
+    }
+
+    // A take runs: picking the second input stops it first, then stores it.
+    KRFileWindow* w = OpenTone(2.0);
+    ASSERT_NE(w, nullptr);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", "0");
+    WriteSettingString(kSettingsCurrentUser, "Recorder", "Mode", "3");
+    dialog.OnCommand(3001, 0);
+    ASSERT_EQ(dialog.RecorderState(), 2);
+    LPullDownList::SetSelectedIndex(v, kRecordPopupInputs, 1);
+    popup->OnCommand(kRecordPopupInputChanged, 0);
+    EXPECT_EQ(dialog.RecorderState(), 0);
+    EXPECT_EQ(Setting("Settings", "RecordDevice"), "mic");
+    EXPECT_EQ(Setting("Settings", "micChannel"), "1");
+
+    // No input chosen among several: refused, nothing stored.
+    LPullDownList::SetSelectedIndex(v, kRecordPopupInputs, -1);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "micChannel", "7");
+    EXPECT_FALSE(popup->ApplySelection());
+    EXPECT_EQ(Setting("Settings", "micChannel"), "7");
+
+    // "Do not show this again" is kept when the window goes; the Settings
+    // link closes it and asks for the Record page.
+    LButton::SetState(v, kRecordPopupDontShow, 1);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", "1");
+    popup->OnCommand(kRecordPopupSettingsLink, 0);
+    EXPECT_FALSE(popup->nsWindow->IsVisible());
+    EXPECT_EQ(Setting("Settings", "bShowRecordingSettingsDialog"), "0");
 }
 
 TEST_F(ViewSpeedCommands, RecordCommandShowsTheTutorialHintOnTheFirstSixTakesOnly)
