@@ -2,8 +2,8 @@
 // pull-down accessors, but they read the device list, which the toolkit
 // itself does not reach.
 
-#include "playback/devices/audio_devices.h"
 #include "playback/devices/device_lists.h"
+#include "playback/devices/audio_devices.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"

@@ -7,8 +7,8 @@
 
 #include "app/mainwindow/main_dialog.h"
 
-#include "audio/storage/cache_ids.h"
 #include "audio/analysis/type_analyzer.h"
+#include "audio/storage/cache_ids.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -75,10 +75,10 @@ void KRRecordSettingsWindow::Create()
     LPullDownList::CreateAt(this, kRecordPopupDevices, 0, 0, 10);
     LTextStatic::CreateAt(this, kRecordPopupInputLabel, "Input:", {}, 0, 0, 10, 10);
     LPullDownList::CreateAt(this, kRecordPopupInputs, 0, 0, 10);
-    LHyperLink::CreateAt(this, kRecordPopupListenLink, "Click here to enable listening while recording", "", 0, 0,
+    LHyperLink::CreateAt(this, kRecordPopupListenLink, "Click here to enable listening while recording", "",
+                         0, 0, 0, 10, 10);
+    LHyperLink::CreateAt(this, kRecordPopupSettingsLink, "Click here to open Settings - Record Tab", "", 0, 0,
                          0, 10, 10);
-    LHyperLink::CreateAt(this, kRecordPopupSettingsLink, "Click here to open Settings - Record Tab", "", 0, 0, 0,
-                         10, 10);
     LButton::CreateCheckBox(this, kRecordPopupDontShow, "Do not show this again", 0, 0, 10, 10);
     KRRecordDeviceChoice stored;
     ReadRecordDeviceSetting(&stored);

@@ -5,6 +5,8 @@
 
 #include "core/settings/feature_flags.h"
 #include "core/text/formatter.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/controls/value_controls.h"
 #include "toolkit/paint/dialogs/key_capture_dialog.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -12,8 +14,6 @@
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/menus/menu.h"
-#include "toolkit/controls/text_input.h"
-#include "toolkit/controls/value_controls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,11 +30,8 @@ bool BuiltinRowsShown()
 }
 
 const LVColDynamicGlobal kColumnsWithType[] = {
-    {"Type", 20, 0, false},
-    {"Keys", 10, 0, false},
-    {"Macros", 20, 0, true},
-    {"Index Number", 0, 0, false},
-    {nullptr, 0, 0, false},
+    {"Type", 20, 0, false},        {"Keys", 10, 0, false}, {"Macros", 20, 0, true},
+    {"Index Number", 0, 0, false}, {nullptr, 0, 0, false},
 };
 const LVColDynamicGlobal kColumnsPlain[] = {
     {"Keys", 20, 0, false},
@@ -123,9 +120,9 @@ bool IsMacroKeyTaken(uint32_t code, const std::vector<LKRMacroKeys>& macros, con
     return false;
 }
 
-std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macros, const LKeyToCommandMap* builtins,
-                                           size_t builtinCount, bool withBuiltins,
-                                           const KeysPageServices& services)
+std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macros,
+                                           const LKeyToCommandMap* builtins, size_t builtinCount,
+                                           bool withBuiltins, const KeysPageServices& services)
 {
     std::vector<KeysPageRow> rows;
     for (size_t i = 0; i < macros.size(); ++i) {
@@ -139,7 +136,8 @@ std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macr
     }
     if (withBuiltins) {
         for (size_t i = 0; builtins && i < builtinCount; ++i) {
-            const int category = services.commandCategory ? services.commandCategory(builtins[i].command) : -1;
+            const int category =
+                services.commandCategory ? services.commandCategory(builtins[i].command) : -1;
             rows.push_back({ShortcutCategoryName(category), KeyText(builtins[i].key),
                             NameOf(builtins[i].command, services), "-1"});
         }
@@ -148,15 +146,17 @@ std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macr
         rows.push_back({"Move and Select Operations", "Ctrl+Shift+Drag", "Cut, Drag, and Paste", "-1"});
     }
     // By the first column; rows of one heading keep their order.
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const KeysPageRow& a, const KeysPageRow& b) { return strcasecmp(a[0].c_str(), b[0].c_str()) < 0; });
+    std::stable_sort(rows.begin(), rows.end(), [](const KeysPageRow& a, const KeysPageRow& b) {
+        return strcasecmp(a[0].c_str(), b[0].c_str()) < 0;
+    });
     return rows;
 }
 
 // ---- the page
 
 KRKeysOptionsPage::KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeysManager* manager,
-                                     const LKeyToCommandMap* builtins, size_t builtinCount, KeysPageServices services)
+                                     const LKeyToCommandMap* builtins, size_t builtinCount,
+                                     KeysPageServices services)
     : macros(std::move(copy)), manager(manager), builtins(builtins), builtinCount(builtinCount),
       services(std::move(services)), withBuiltins(BuiltinRowsShown())
 {
@@ -209,8 +209,8 @@ void KRKeysOptionsPage::FillList()
     LListView::DeleteAllRows(v, kKeysListId);
     for (const KeysPageRow& row : BuildKeysPageRows(macros, builtins, builtinCount, withBuiltins, services)) {
         if (row.size() == 4)
-            LListView::AddRow(this, kKeysListId, row[0].c_str(), row[1].c_str(), row[2].c_str(), row[3].c_str(),
-                              nullptr);
+            LListView::AddRow(this, kKeysListId, row[0].c_str(), row[1].c_str(), row[2].c_str(),
+                              row[3].c_str(), nullptr);
         else
             LListView::AddRow(this, kKeysListId, row[0].c_str(), row[1].c_str(), row[2].c_str(), nullptr);
     }
@@ -351,9 +351,10 @@ bool KRKeysOptionsPage::OnOK()
     // Written first: a file that cannot be replaced keeps the old macros
     // everywhere, on disk and in the running window.
     if (!WriteMacroKeysFile(services.keysFilePath.c_str(), macros)) {
-        ShowMessage(view.get(),
-                    "Klangor Audio Editor cannot open this file. The file does not exist or may be corrupted.",
-                    "File Error");
+        ShowMessage(
+            view.get(),
+            "Klangor Audio Editor cannot open this file. The file does not exist or may be corrupted.",
+            "File Error");
         return false;
     }
     if (manager) {

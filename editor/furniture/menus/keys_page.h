@@ -34,7 +34,8 @@ inline constexpr int32_t kMacroListId = 107;
 inline constexpr int32_t kMacroAddId = 109;
 inline constexpr int32_t kMacroRemoveId = 110;
 
-inline constexpr const char* kDuplicatedKeyText = "This key has already been used, please select another one.";
+inline constexpr const char* kDuplicatedKeyText =
+    "This key has already been used, please select another one.";
 inline constexpr const char* kDuplicatedKeyTitle = "Duplicated key";
 inline constexpr const char* kCommandEmptyTitle = "Command is empty";
 
@@ -68,15 +69,15 @@ bool IsMacroKeyTaken(uint32_t code, const std::vector<LKRMacroKeys>& macros, con
 // macro's index in the page's list ("-1" for built-in rows).
 using KeysPageRow = std::vector<std::string>;
 // The rows of the list in their shown order.
-std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macros, const LKeyToCommandMap* builtins,
-                                           size_t builtinCount, bool withBuiltins,
-                                           const KeysPageServices& services);
+std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macros,
+                                           const LKeyToCommandMap* builtins, size_t builtinCount,
+                                           bool withBuiltins, const KeysPageServices& services);
 
 class KRKeysOptionsPage : public LPropertyPage, public LListViewSorter
 {
 public:
-    KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeysManager* manager, const LKeyToCommandMap* builtins,
-                      size_t builtinCount, KeysPageServices services);
+    KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeysManager* manager,
+                      const LKeyToCommandMap* builtins, size_t builtinCount, KeysPageServices services);
 
     using LPropertyPage::Create;
     void Create() override;
@@ -116,8 +117,9 @@ private:
 class KRMacroKeysDialog : public LLayoutWindow
 {
 public:
-    KRMacroKeysDialog(LKRMacroKeys* macro, const std::vector<LKRMacroKeys>* macros, const LKeyToCommandMap* builtins,
-                      size_t builtinCount, const KeysPageServices* services);
+    KRMacroKeysDialog(LKRMacroKeys* macro, const std::vector<LKRMacroKeys>* macros,
+                      const LKeyToCommandMap* builtins, size_t builtinCount,
+                      const KeysPageServices* services);
 
     void Create() override;
     bool OnOK() override;

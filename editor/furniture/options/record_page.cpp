@@ -146,12 +146,12 @@ void KRRecordOptionsPage::BuildControls(LWindow* w, int x, int y, bool)
     LHyperLink::CreateAt(w, kRecVolumeLinkId, "Open Sound Recording Settings", "", 2, x + 294, y + 103, 276,
                          kLinkHeight);
     AddHost(w, kRecMeterId, x + 18, y + 135, 552, 34);
-    LButton::CreateCheckBox(w, kRecStandbyId, "Display levels while recording is on standby", x + 18, y + 181, 552,
-                            21);
+    LButton::CreateCheckBox(w, kRecStandbyId, "Display levels while recording is on standby", x + 18, y + 181,
+                            552, 21);
     LHyperLink::CreateAt(w, kRecListenLinkId, "Click here to enable listening while recording", "", 0, x + 18,
                          y + 207, 552, kLinkHeight);
-    LHyperLink::CreateAt(w, kRecPrivacyLinkId, "Open Microphone Privacy Settings to allow access to device", "", 0,
-                         x + 18, y + 239, 552, kLinkHeight);
+    LHyperLink::CreateAt(w, kRecPrivacyLinkId, "Open Microphone Privacy Settings to allow access to device",
+                         "", 0, x + 18, y + 239, 552, kLinkHeight);
     LHyperLink::CreateAt(w, kRecSoundLinkId, "Open Sound Recording Settings", "", 0, x + 18, y + 271, 552,
                          kLinkHeight);
     LTextStatic::CreateAt(w, kRecSettingsHeadingId, "Recording Settings", plain, x + 18, y + 303, 160, 21);
@@ -159,17 +159,18 @@ void KRRecordOptionsPage::BuildControls(LWindow* w, int x, int y, bool)
     LTextStatic::CreateAt(w, kRecVoiceLabelId, "Voice activated recording:", plain, x + 18, y + 332, 552, 21);
     LTextStatic::CreateAt(w, kRecThresholdLabelId, "Silence Threshold:", plain, x + 42, y + 360, 254, 21);
     AddHost(w, kRecThresholdId, x + 296, y + 358, 274, 25);
-    LTextStatic::CreateAt(w, kRecPauseLabelId, "Pause after silence longer than (sec):", plain, x + 42, y + 392, 253,
-                          21);
+    LTextStatic::CreateAt(w, kRecPauseLabelId, "Pause after silence longer than (sec):", plain, x + 42,
+                          y + 392, 253, 21);
     AddHost(w, kRecPauseDelayId, x + 296, y + 390, 274, 25);
-    LButton::CreateCheckBox(w, kRecSafeId, "Safe record (prohibit any action except 'Stop' when recording)", x + 18,
-                            y + 422, 552, 21);
+    LButton::CreateCheckBox(w, kRecSafeId, "Safe record (prohibit any action except 'Stop' when recording)",
+                            x + 18, y + 422, 552, 21);
     LButton::CreateCheckBox(w, kRecBookmarksId, "Add a bookmark to new recordings in existing files", x + 18,
                             y + 448, 552, 21);
-    LButton::CreateCheckBox(w, kRecShowMenuId, "Display popup menu after recording stops", x + 18, y + 474, 552,
-                            21);
+    LButton::CreateCheckBox(w, kRecShowMenuId, "Display popup menu after recording stops", x + 18, y + 474,
+                            552, 21);
     LButton::CreateCheckBox(w, kRecAutoSplitId, " Enable Auto Split Detection", x + 18, y + 500, 552, 21);
-    LButton::CreatePushButtonAt(w, kRecPunchAndRollId, "Punch and Roll Settings...", x + 18, y + 526, 320, 21);
+    LButton::CreatePushButtonAt(w, kRecPunchAndRollId, "Punch and Roll Settings...", x + 18, y + 526, 320,
+                                21);
 }
 
 void KRRecordOptionsPage::Create()
@@ -203,10 +204,11 @@ void KRRecordOptionsPage::Create()
     meter.Redraw();
     // 6.
     LButton::SetState(v, kRecStandbyId, IsRecordStandbyEnabled() ? 1 : 0);
-    pauseDelay = std::make_unique<KRSliderDecimalDialog>(kMinPauseDelay, kMaxPauseDelay, kRecPauseDelayId, 3, true);
+    pauseDelay =
+        std::make_unique<KRSliderDecimalDialog>(kMinPauseDelay, kMaxPauseDelay, kRecPauseDelayId, 3, true);
     pauseDelay->CreateAtPlaceholder(this, kRecPauseDelayId);
-    pauseDelay->SetValueDoubleShowingOwnPlaces(double(ReadSettingInt("Recorder", "VorDeactivateDelay", 5000)) /
-                                               1000.0);
+    pauseDelay->SetValueDoubleShowingOwnPlaces(
+        double(ReadSettingInt("Recorder", "VorDeactivateDelay", 5000)) / 1000.0);
     LWindow::Show(pauseDelay.get(), true);
     // 7.
     LDBEdit::Create(this, kRecThresholdId);
@@ -309,8 +311,8 @@ void KRRecordOptionsPage::StartLevelTest()
             SetRecordDeviceVolume(&device, &volume);
             LSoundRecorder probe;
             probe.input.SetDevice(device);
-            if (probe.Start(LSoundSink(new LNullSoundSink(44100, 2, false)), 0, kActivationOff, kNoSilenceHold,
-                            LSoundRecorder::kFlagRecordNow))
+            if (probe.Start(LSoundSink(new LNullSoundSink(44100, 2, false)), 0, kActivationOff,
+                            kNoSilenceHold, LSoundRecorder::kFlagRecordNow))
                 probe.Stop();
             WriteSettingString(kSettingsCurrentUser, "RecordingTest", name, "1");
         }
@@ -331,8 +333,8 @@ void KRRecordOptionsPage::StartLevelTest()
         SetRecordDeviceVolume(&device, &volume);
     }
     // 6.
-    testRunning = recorder.Start(LSoundSink(new LNullSoundSink(44100, 2, false)), 0, kActivationOff, kNoSilenceHold,
-                                 LSoundRecorder::kFlagRecordNow);
+    testRunning = recorder.Start(LSoundSink(new LNullSoundSink(44100, 2, false)), 0, kActivationOff,
+                                 kNoSilenceHold, LSoundRecorder::kFlagRecordNow);
     if (!testRunning)
         ShowTip(kRecDeviceListId, kRecordStartFailedTip);
 }
@@ -542,18 +544,18 @@ void KRPunchAndRollDialog::BuildControls(LWindow* w, int x, int y, bool buttons)
     ApplyDarkTheme(w);
     LGroup::CreateAt(w, kPunchGroupId, "Record time mode", x + 18, y + 14, 524, 108);
     LButton::StartRadioGroup(w);
-    LButton::CreateRadioButton(w, kPunchAutoId, "Auto (Use fixed time for music, flexible time for voice)", x + 54,
-                               y + 40, 474, 21);
+    LButton::CreateRadioButton(w, kPunchAutoId, "Auto (Use fixed time for music, flexible time for voice)",
+                               x + 54, y + 40, 474, 21);
     LButton::CreateRadioButton(w, kPunchFixedId, "Fixed (Keep exact time, insert silence if stopped before)",
                                x + 54, y + 66, 474, 21);
     LButton::CreateRadioButton(w, kPunchFlexibleId,
-                               "Flexible (Adjust length if the new recording is longer or shorter)", x + 54, y + 92,
-                               474, 21);
-    LTextStatic::CreateAt(w, kPunchBeforeLabelId, "Playback time before recording (s):", {}, x + 18, y + 134, 316,
-                          21);
+                               "Flexible (Adjust length if the new recording is longer or shorter)", x + 54,
+                               y + 92, 474, 21);
+    LTextStatic::CreateAt(w, kPunchBeforeLabelId, "Playback time before recording (s):", {}, x + 18, y + 134,
+                          316, 21);
     LInputUpDown::CreateAt(w, kPunchBeforeId, 0, x + 342, y + 132, 80, 21);
-    LTextStatic::CreateAt(w, kPunchAfterLabelId, "Playback time after recording  (s):", {}, x + 18, y + 166, 316,
-                          21);
+    LTextStatic::CreateAt(w, kPunchAfterLabelId, "Playback time after recording  (s):", {}, x + 18, y + 166,
+                          316, 21);
     LInputUpDown::CreateAt(w, kPunchAfterId, 0, x + 342, y + 164, 80, 21);
     LSeparator::CreateAt(w, kDialogSeparatorId, x + 18, y + 196, 524);
     if (buttons)
@@ -587,8 +589,10 @@ bool KRPunchAndRollDialog::OnOK()
                                                           : 0;
     WriteSettingInt("PunchAndRoll", "RecordMode", mode);
     // The inputs hold their values inside 0 ... 10.
-    WriteSettingInt("PunchAndRoll", "PlaybackBefore", std::clamp(LInputUpDown::GetValue(v, kPunchBeforeId), 0, 10));
-    WriteSettingInt("PunchAndRoll", "PlaybackAfter", std::clamp(LInputUpDown::GetValue(v, kPunchAfterId), 0, 10));
+    WriteSettingInt("PunchAndRoll", "PlaybackBefore",
+                    std::clamp(LInputUpDown::GetValue(v, kPunchBeforeId), 0, 10));
+    WriteSettingInt("PunchAndRoll", "PlaybackAfter",
+                    std::clamp(LInputUpDown::GetValue(v, kPunchAfterId), 0, 10));
     return true;
 }
 
@@ -631,8 +635,9 @@ void KRListenWhileRecordingDialog::BuildControls(LWindow* w, int x, int y, bool 
     if (!w)
         return;
     ApplyDarkTheme(w);
-    LTextStatic::CreateAt(w, kListenIntroId, "To enable listening while recording, please follow these steps:", {},
-                          x + 18, y + 14, 524, 21);
+    LTextStatic::CreateAt(w, kListenIntroId,
+                          "To enable listening while recording, please follow these steps:", {}, x + 18,
+                          y + 14, 524, 21);
     LTextStatic::CreateAt(w, kListenStepsId, "", {}, x + 18, y + 40, 524, 140);
     LSeparator::CreateAt(w, kDialogSeparatorId, x + 18, y + 192, 524);
     LButton::CreatePushButtonAt(w, kListenOpenPlayerId, "Open Player", x + 100, y + 208, 200, 21);
@@ -661,7 +666,8 @@ bool KRListenWhileRecordingDialog::OnOK()
 void RunListenWhileRecordingDialog(plat::View* ownerView)
 {
     LDialogGenData record;
-    SetDialogGenData(&record, 560, 245, "Listen while Recording", true, KRListenWhileRecordingDialog::BuildControls);
+    SetDialogGenData(&record, 560, 245, "Listen while Recording", true,
+                     KRListenWhileRecordingDialog::BuildControls);
     KRListenWhileRecordingDialog dialog;
     dialog.RunDialog(ownerView, record);
 }

@@ -56,7 +56,8 @@ inline constexpr uint32_t kRecTestTimer = 2;
 
 inline constexpr const char* kRecordQuietTip = "Recording is quiet.\nTry adjusting volume";
 inline constexpr const char* kRecordLoudTip = "Recording is too loud and clipping.\nTry reducing volume";
-inline constexpr const char* kRecordStartFailedTip = "Recording device failed to start.\nPlease check access to device.";
+inline constexpr const char* kRecordStartFailedTip =
+    "Recording device failed to start.\nPlease check access to device.";
 
 // The pause delay's range in seconds.
 inline constexpr double kMinPauseDelay = 0.002;

@@ -202,8 +202,8 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowPicksTheInputAfterAStopAndLeadsToT
     EXPECT_STREQ(LPullDownList::GetItemText(v, kRecordPopupDevices, 0, text), "Mic");
     EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kRecordPopupDevices), 0);
     ASSERT_EQ(LPullDownList::GetItemCount(v, kRecordPopupInputs), 2);
-    for (int32_t id : {kRecordPopupDeviceLabel, kRecordPopupListenLink, kRecordPopupSettingsLink,
-                       kRecordPopupDontShow}) {
+    for (int32_t id :
+         {kRecordPopupDeviceLabel, kRecordPopupListenLink, kRecordPopupSettingsLink, kRecordPopupDontShow}) {
         plat::View* control = LControl::Find(v, id);
         ASSERT_NE(control, nullptr) << id;
         EXPECT_GT(control->Frame().width, 0) << id;

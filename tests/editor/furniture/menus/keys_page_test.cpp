@@ -50,7 +50,6 @@ private:
     std::string path_;
 };
 
-
 std::string Xxd(const std::string& path)
 {
     std::string command = "xxd -p -c 4096 '" + path + "'";
@@ -90,7 +89,13 @@ TEST(KeysFile, SaveThenCloseIsWrittenByteForByte)
     // Command-S with Shift held: key code 1, modifiers Command|Shift, 's'.
     ASSERT_TRUE(WriteMacroKeysFile(path.c_str(), {Macro(0x01030073, {1004, 1003}, false, true)}));
     // 00, the code, the two flag bytes, 0000, the count 02, 1004, 1003.
-    EXPECT_EQ(Xxd(path), "00" "73000301" "0001" "0000" "02" "ec030000" "eb030000");
+    EXPECT_EQ(Xxd(path), "00"
+                         "73000301"
+                         "0001"
+                         "0000"
+                         "02"
+                         "ec030000"
+                         "eb030000");
 }
 
 TEST(KeysFile, ListsOfEveryShape)
@@ -104,8 +109,19 @@ TEST(KeysFile, ListsOfEveryShape)
         {"no macros: the version byte alone", {}, "00"},
         {"two macros in list order, caps lock kept",
          {Macro(0x7a000000, {3006}, true), Macro(0x00010061, {1, 2, 3})},
-         "00" "0000007a" "0100" "0000" "01" "be0b0000"
-         "61000100" "0000" "0000" "03" "01000000" "02000000" "03000000"},
+         "00"
+         "0000007a"
+         "0100"
+         "0000"
+         "01"
+         "be0b0000"
+         "61000100"
+         "0000"
+         "0000"
+         "03"
+         "01000000"
+         "02000000"
+         "03000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -170,8 +186,10 @@ TEST(KeysRows, UserMacrosAloneOrWithTheBuiltInShortcutsByCategory)
         return found == categories.end() ? -1 : found->second;
     };
     const std::vector<LKRMacroKeys> macros = {Macro(0x00010062, {1004, 1003}), Macro(0x00010061, {3006, 42})};
-    const LKeyToCommandMap builtins[] = {{LKey::Raw(0x31000000), 3006}, {LKey::Raw(0x00010073), 1004},
-                                         {LKey::Raw(0x00010071), 7777}, {LKey::Raw(0x00010072), 5555}};
+    const LKeyToCommandMap builtins[] = {{LKey::Raw(0x31000000), 3006},
+                                         {LKey::Raw(0x00010073), 1004},
+                                         {LKey::Raw(0x00010071), 7777},
+                                         {LKey::Raw(0x00010072), 5555}};
 
     const std::vector<KeysPageRow> plain = BuildKeysPageRows(macros, builtins, 4, false, services);
     ASSERT_EQ(plain.size(), 2u);
@@ -344,8 +362,18 @@ TEST_F(KeysPage, AddingAMacroRefusesTakenKeysThenConfirmingWritesTheFileAndHands
     ASSERT_EQ(manager.macros.size(), 2u);
     EXPECT_EQ(manager.macros[1].commands, (std::vector<int32_t>{1004, 1003}));
     EXPECT_TRUE(page->macros.empty());
-    EXPECT_EQ(Xxd(services.keysFilePath), "00" "61000100" "0000" "0000" "01" "be0b0000"
-                                          "62000100" "0000" "0000" "02" "ec030000" "eb030000");
+    EXPECT_EQ(Xxd(services.keysFilePath), "00"
+                                          "61000100"
+                                          "0000"
+                                          "0000"
+                                          "01"
+                                          "be0b0000"
+                                          "62000100"
+                                          "0000"
+                                          "0000"
+                                          "02"
+                                          "ec030000"
+                                          "eb030000");
 }
 
 TEST_F(KeysPage, AMacroWithoutCommandsIsRefusedByItsDialogAndCancelledAddsNothing)

@@ -94,7 +94,8 @@ TEST_F(RecordPageGui, TheRecordTabWarnsOfAQuietInputAndTakesARealClick)
         sheet.AddPage(&keys, KRKeysOptionsPage::Record(), nullptr);
         rawdialogs::Respond<LPropertySheet>([&](LPropertySheet& s) {
             Focus(s);
-            ASSERT_TRUE(xtest::Await([&] { return !rawdialogs::TipAt(record, record.WarningControl()).empty(); }));
+            ASSERT_TRUE(
+                xtest::Await([&] { return !rawdialogs::TipAt(record, record.WarningControl()).empty(); }));
             quietTip = rawdialogs::TipAt(record, record.WarningControl());
             ASSERT_TRUE(ClickControl(record, kRecStandbyId, 0.05));
             standbyTicked = LButton::GetState(record.view.get(), kRecStandbyId) == 1;

@@ -66,8 +66,8 @@ TEST(RecordPageValues, PauseDelayIsClampedToItsRangeInWholeMilliseconds)
     {
         double seconds;
         int32_t ms;
-    } cases[] = {{2.5, 2500}, {0, 2}, {-1, 2}, {0.0015, 2}, {1.2345, 1234}, {3600, 3600000}, {5000, 3600000},
-                 {std::nan(""), 2}};
+    } cases[] = {{2.5, 2500},    {0, 2},          {-1, 2},         {0.0015, 2},
+                 {1.2345, 1234}, {3600, 3600000}, {5000, 3600000}, {std::nan(""), 2}};
     for (const Case& c : cases)
         EXPECT_EQ(PauseDelayMilliseconds(c.seconds), c.ms) << c.seconds;
 }
