@@ -99,6 +99,7 @@ class KRHistoryManagerDlg;
 
 class KRVSTWindow;
 class KROptionsSheet;
+class KRKeysOptionsPage;
 
 class KREffectOperation;
 class EffectChainPreviewDialog;
@@ -1573,6 +1574,9 @@ public:
     // (commands/settings_command.cpp). False without anything shown when
     // the transport refuses to stop.
     bool SettingsCommand(int startPage);
+    // The Keys page over a copy of the macros, the 112 built-in shortcuts
+    // and "keys.dat".
+    std::unique_ptr<KRKeysOptionsPage> MakeKeysPage();
     // Runs the built sheet over the main window (tests script it here).
     virtual bool RunOptionsSheet(KROptionsSheet& sheet, int startPage);
     // What a confirmed dialog pushes into the running editor; arrangeBefore

@@ -11,11 +11,13 @@
 #include "editor/files/new_file.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/time_ruler.h"
+#include "editor/furniture/menus/keys_page.h"
 #include "editor/furniture/options/appearance_page.h"
 #include "editor/furniture/options/audio_page.h"
 #include "editor/furniture/options/general_page.h"
 #include "editor/furniture/options/options_sheet.h"
 #include "editor/furniture/options/playback_pages.h"
+#include "editor/furniture/options/record_page.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "effects/plugins/chain/effect_chain_dialog.h"
 #include "effects/plugins/host/vst_search.h"
@@ -57,6 +59,27 @@ bool MainDialog::RunOptionsSheet(KROptionsSheet& sheet, int startPage)
     return sheet.RunOptions(view.get(), startPage);
 }
 
+std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
+{
+    static const std::vector<LKeyToCommandMap> builtins = MainWindowShortcutKeys();
+    KeysPageServices services;
+    services.keysFilePath = MacroKeysFilePath();
+    // Names as the menus show them, until the command list's table lands
+    // (it brings the categories too: until then the built-in rows are
+    // "Undefined").
+    const LMenuDescription* menus = menuDescription.get();
+    services.commandName = [menus](int32_t command) {
+        if (menus)
+            for (const LMenuTableEntry& entry : *menus)
+                if (entry.command == command && entry.title)
+                    return std::string(entry.title);
+        return std::string();
+    };
+    // No command picker yet: the macro dialog's "Add..." stays disabled.
+    return std::make_unique<KRKeysOptionsPage>(macroKeys.macros, &macroKeys, builtins.data(), builtins.size(),
+                                               std::move(services));
+}
+
 bool MainDialog::SettingsCommand(int startPage)
 {
     // 1.
@@ -86,7 +109,9 @@ bool MainDialog::SettingsCommand(int startPage)
         pages[kOptionsPlaybackPage] = std::make_unique<KRPlaybackOptionsPage>();
         pages[kOptionsAppearancePage] = std::make_unique<KRAppearanceOptionsPage>(IsKeyDetectionVariantOn());
         pages[kOptionsMousePage] = std::make_unique<KRMouseOptionsPage>();
+        pages[kOptionsRecordPage] = std::make_unique<KRRecordOptionsPage>();
         pages[kOptionsVstPage] = std::make_unique<KRVstPathsPage>();
+        pages[kOptionsKeysPage] = MakeKeysPage();
         KROptionsSheet sheet;
         for (auto& page : pages)
             sheet.AddOptionsPage(page.get());

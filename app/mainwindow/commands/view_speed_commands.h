@@ -39,6 +39,8 @@ public:
     void Create() override;
     void OnDestroy() override;
     void OnCommand(int command, int extraDetail) override;
+    // Ended from outside (the Settings command): goes as Escape does.
+    void EndDialog(int) override { Dismiss(); }
     bool OnKeyDown(LKey key) override;
     void OnSize(int32_t clientWidth, int32_t clientHeight) override;
     // Places the controls in the client area.

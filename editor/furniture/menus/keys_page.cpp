@@ -157,7 +157,7 @@ std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macr
 KRKeysOptionsPage::KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeysManager* manager,
                                      const LKeyToCommandMap* builtins, size_t builtinCount,
                                      KeysPageServices services)
-    : macros(std::move(copy)), manager(manager), builtins(builtins), builtinCount(builtinCount),
+    : KROptionsPage(kOptionsKeysPage), macros(std::move(copy)), manager(manager), builtins(builtins), builtinCount(builtinCount),
       services(std::move(services)), withBuiltins(BuiltinRowsShown())
 {
 }
@@ -165,11 +165,11 @@ KRKeysOptionsPage::KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeys
 LDialogGenData KRKeysOptionsPage::Record()
 {
     LDialogGenData record;
-    SetDialogGenData(&record, kKeysPageWidth, kKeysPageHeight, "Keys", false, BuildControls);
+    SetDialogGenData(&record, kKeysPageWidth, kKeysPageHeight, "Keys", false, Build);
     return record;
 }
 
-void KRKeysOptionsPage::BuildControls(LWindow* w, int x, int y, bool)
+void KRKeysOptionsPage::Build(LWindow* w, int x, int y, bool)
 {
     if (!w)
         return;
@@ -186,8 +186,6 @@ void KRKeysOptionsPage::BuildControls(LWindow* w, int x, int y, bool)
 
 void KRKeysOptionsPage::Create()
 {
-    if (centreOnCreate && sheet)
-        sheet->CenterOnOwner();
     if (!view)
         return;
     if (LCocoaListViewManager* m = LListView::Manager(view.get(), kKeysListId))
@@ -341,7 +339,7 @@ void KRKeysOptionsPage::OnCommand(int command, int extraDetail)
         UpdateControls();
         break;
     default:
-        LPropertyPage::OnCommand(command, extraDetail);
+        KROptionsPage::OnCommand(command, extraDetail);
         break;
     }
 }
@@ -367,11 +365,6 @@ bool KRKeysOptionsPage::OnOK()
         macros.clear();
     }
     return true;
-}
-
-void KRKeysOptionsPage::ShowHelp()
-{
-    OpenHelpTopic("macroskeys");
 }
 
 // ---- the macro dialog

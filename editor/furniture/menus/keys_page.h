@@ -8,7 +8,7 @@
 
 #include "editor/furniture/menus/macro_keys.h"
 #include "toolkit/controls/list_view.h"
-#include "toolkit/window/dialogs/property_sheet.h"
+#include "editor/furniture/options/options_sheet.h"
 
 #include <cstdint>
 #include <functional>
@@ -73,7 +73,7 @@ std::vector<KeysPageRow> BuildKeysPageRows(const std::vector<LKRMacroKeys>& macr
                                            const LKeyToCommandMap* builtins, size_t builtinCount,
                                            bool withBuiltins, const KeysPageServices& services);
 
-class KRKeysOptionsPage : public LPropertyPage, public LListViewSorter
+class KRKeysOptionsPage : public KROptionsPage, public LListViewSorter
 {
 public:
     KRKeysOptionsPage(std::vector<LKRMacroKeys> copy, KRMacroKeysManager* manager,
@@ -84,12 +84,12 @@ public:
     bool OnOK() override;
     void UpdateControls() override;
     void OnCommand(int command, int extraDetail) override;
-    void ShowHelp() override;
     int Compare(const char* textA, const char* textB) override;
 
-    // The page's record: 588 x 507, "Keys", its controls.
+    void BuildControls(int x, int y) override { Build(this, x, y, false); }
+    // The page on its own (tests): 588 x 507, "Keys", Build.
     static LDialogGenData Record();
-    static void BuildControls(LWindow* window, int x, int y, bool buttons);
+    static void Build(LWindow* window, int x, int y, bool buttons);
 
     void FillList();
     // The macro index of a row; -1 for built-in rows or no row.
@@ -104,8 +104,6 @@ public:
     size_t builtinCount;
     KeysPageServices services;
     bool withBuiltins;
-    // Centres the options dialog on its owner when created (the start page).
-    bool centreOnCreate = false;
 
 private:
     void ShowDuplicate();

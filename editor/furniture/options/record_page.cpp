@@ -111,7 +111,8 @@ int DefaultInputChoice(const char* const* inputs, int count, bool storedChoiceEx
 
 // ---- the page
 
-KRRecordOptionsPage::KRRecordOptionsPage() : soundSettingsAvailable(CanOpenSoundPreferences())
+KRRecordOptionsPage::KRRecordOptionsPage()
+    : KROptionsPage(kOptionsRecordPage), soundSettingsAvailable(CanOpenSoundPreferences())
 {
     recorder.listener = this;
 }
@@ -125,11 +126,11 @@ KRRecordOptionsPage::~KRRecordOptionsPage()
 LDialogGenData KRRecordOptionsPage::Record()
 {
     LDialogGenData record;
-    SetDialogGenData(&record, kRecordPageWidth, kRecordPageHeight, "Record", false, BuildControls);
+    SetDialogGenData(&record, kRecordPageWidth, kRecordPageHeight, "Record", false, Build);
     return record;
 }
 
-void KRRecordOptionsPage::BuildControls(LWindow* w, int x, int y, bool)
+void KRRecordOptionsPage::Build(LWindow* w, int x, int y, bool)
 {
     if (!w)
         return;
@@ -175,8 +176,6 @@ void KRRecordOptionsPage::BuildControls(LWindow* w, int x, int y, bool)
 
 void KRRecordOptionsPage::Create()
 {
-    if (centreOnCreate && sheet)
-        sheet->CenterOnOwner();
     if (!view)
         return;
     plat::View* v = view.get();
@@ -248,7 +247,7 @@ void KRRecordOptionsPage::ApplyDefaultInputChoice()
 
 void KRRecordOptionsPage::OnReady()
 {
-    LPropertyPage::OnReady();
+    KROptionsPage::OnReady();
 }
 
 void KRRecordOptionsPage::OnPageShown()
@@ -361,7 +360,7 @@ int32_t KRRecordOptionsPage::WarningControl() const
 
 void KRRecordOptionsPage::ShowTip(int32_t id, const char* text)
 {
-    LWindow::ShowControlBubbleTip(this, &bubbleTip, id, text);
+    ShowBubbleAt(id, text);
 }
 
 void KRRecordOptionsPage::OnInputLevels(const LRecorderLevels& levels)
@@ -443,7 +442,7 @@ void KRRecordOptionsPage::OnCommand(int command, int extraDetail)
         RunPunchAndRollDialog(v);
         break;
     default:
-        LPropertyPage::OnCommand(command, extraDetail);
+        KROptionsPage::OnCommand(command, extraDetail);
         break;
     }
 }
@@ -502,12 +501,7 @@ void KRRecordOptionsPage::OnDestroy()
         pauseDelay->DestroyWindow();
     StopLevelTest();
     KillAllTimers();
-    LPropertyPage::OnDestroy();
-}
-
-void KRRecordOptionsPage::ShowHelp()
-{
-    OpenHelpTopic("recording_options");
+    KROptionsPage::OnDestroy();
 }
 
 // ---- "Punch and Roll Settings"

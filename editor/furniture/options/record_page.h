@@ -10,7 +10,7 @@
 #include "playback/recorder/recorder.h"
 #include "toolkit/paint/meters/level_meter.h"
 #include "toolkit/window/base/event_timer_owner.h"
-#include "toolkit/window/dialogs/property_sheet.h"
+#include "editor/furniture/options/options_sheet.h"
 
 #include <cstdint>
 #include <memory>
@@ -73,7 +73,7 @@ int8_t RecordLevelByte(float db);
 // draw is on; else -1.
 int DefaultInputChoice(const char* const* inputs, int count, bool storedChoiceExists, bool variantOn);
 
-class KRRecordOptionsPage : public LPropertyPage, public LEventTimerOwner, public LSoundRecorderNotify
+class KRRecordOptionsPage : public KROptionsPage, public LEventTimerOwner, public LSoundRecorderNotify
 {
 public:
     KRRecordOptionsPage();
@@ -86,13 +86,14 @@ public:
     bool OnOK() override;
     void UpdateControls() override;
     void OnCommand(int command, int extraDetail) override;
-    void ShowHelp() override;
     // The test starts the first time the tab shows, not while the sheet is
     // being built behind another tab.
     void OnPageShown() override;
 
+    void BuildControls(int x, int y) override { Build(this, x, y, false); }
+    // The page on its own (tests): 588 x 558, "Record", Build.
     static LDialogGenData Record();
-    static void BuildControls(LWindow* window, int x, int y, bool buttons);
+    static void Build(LWindow* window, int x, int y, bool buttons);
 
     // After the family's operations: a timer fired, levels arrived.
     virtual void OnTimerFired(uint32_t id);
@@ -122,7 +123,6 @@ public:
     // to the sound server's mixer).
     bool volumeSettable = false;
     bool soundSettingsAvailable = false;
-    bool centreOnCreate = false;
 
 protected:
     void OnTimer(uint32_t id) override { OnTimerFired(id); }

@@ -19,7 +19,6 @@
 #include "toolkit/controls/list_view.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
-#include "toolkit/window/dialogs/property_sheet.h"
 
 #include <X11/keysym.h>
 
@@ -89,10 +88,10 @@ TEST_F(RecordPageGui, TheRecordTabWarnsOfAQuietInputAndTakesARealClick)
     {
         KRRecordOptionsPage record;
         KRKeysOptionsPage keys({macro}, &manager, nullptr, 0, services);
-        LPropertySheet sheet;
-        sheet.AddPage(&record, KRRecordOptionsPage::Record(), nullptr);
-        sheet.AddPage(&keys, KRKeysOptionsPage::Record(), nullptr);
-        rawdialogs::Respond<LPropertySheet>([&](LPropertySheet& s) {
+        KROptionsSheet sheet;
+        sheet.AddOptionsPage(&record);
+        sheet.AddOptionsPage(&keys);
+        rawdialogs::Respond<KROptionsSheet>([&](KROptionsSheet& s) {
             Focus(s);
             ASSERT_TRUE(
                 xtest::Await([&] { return !rawdialogs::TipAt(record, record.WarningControl()).empty(); }));
@@ -109,7 +108,7 @@ TEST_F(RecordPageGui, TheRecordTabWarnsOfAQuietInputAndTakesARealClick)
             input.Tap(XK_Return, false);
             xtest::RunFor(300);
         });
-        EXPECT_TRUE(sheet.Run(nullptr, "Klangor Settings", 0));
+        EXPECT_TRUE(sheet.RunOptions(nullptr, kOptionsRecordPage));
     }
     EXPECT_EQ(quietTip, kRecordQuietTip);
     EXPECT_TRUE(standbyTicked);
