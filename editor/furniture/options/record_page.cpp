@@ -452,20 +452,22 @@ bool KRRecordOptionsPage::OnOK()
     if (!view)
         return false;
     plat::View* v = view.get();
-    // 1.
+    // 1. A machine without any input device has nothing to choose: the
+    // other settings are still kept (every page is asked on OK).
+    const bool anyDevice = LPullDownList::GetItemCount(v, kRecDeviceListId) > 0;
     const int device = LPullDownList::GetSelectedIndex(v, kRecDeviceListId);
-    if (device < 0) {
+    if (anyDevice && device < 0) {
         ShowTip(kRecDeviceListId, "Invalid Recording Device");
         return false;
     }
     const int inputs = LPullDownList::GetItemCount(v, kRecInputListId);
     const int input = LPullDownList::GetSelectedIndex(v, kRecInputListId);
-    if (inputs > 0 && input < 0) {
+    if (anyDevice && inputs > 0 && input < 0) {
         ShowTip(kRecInputListId, "Invalid Recording Input");
         return false;
     }
-    // 2. Only a test that ran can have failed.
-    if (testStarted && (!testRunning || recorderFailed)) {
+    // 2. Only a test that ran on a device can have failed.
+    if (anyDevice && testStarted && (!testRunning || recorderFailed)) {
         LMessageBox box(v, "Recording failed with current settings. Do you want to change settings?",
                         "Recorder Error");
         snprintf(box.button1, sizeof box.button1, "%s", "Change");
@@ -474,11 +476,13 @@ bool KRRecordOptionsPage::OnOK()
             return false;
     }
     // 3.
-    KRRecordDeviceChoice choice;
-    choice.deviceIndex = device;
-    choice.channel = inputs > 0 ? input : 0;
-    choice.stereo = GetRecordDeviceChannelCount(device) > 1 ? 1 : 0;
-    WriteRecordDeviceSetting(choice);
+    if (anyDevice) {
+        KRRecordDeviceChoice choice;
+        choice.deviceIndex = device;
+        choice.channel = inputs > 0 ? input : 0;
+        choice.stereo = GetRecordDeviceChannelCount(device) > 1 ? 1 : 0;
+        WriteRecordDeviceSetting(choice);
+    }
     // 4.
     LdB<signed char> db;
     LDBEdit::GetValue(&db, v, kRecVolumeId);

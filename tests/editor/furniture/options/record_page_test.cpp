@@ -326,15 +326,26 @@ TEST_F(RecordPage, ADeviceThatDoesNotStartIsToldAtTheDeviceListAndOkAsksChangeOr
     EXPECT_EQ(Setting("Recorder", "VorDeactivateDelay"), "5000");
 }
 
-TEST_F(RecordPage, NoDeviceIsRefusedWithABubble)
+TEST_F(RecordPage, NoChosenDeviceIsRefusedWithABubbleButNoDeviceAtAllIsNot)
 {
-    // Speakers only: nothing to record from.
-    table[0].inputBuffers.clear();
-    table[0].outputChannels = 2;
     Open();
+    LPullDownList::SetSelectedIndex(page->view.get(), kRecDeviceListId, -1);
     EXPECT_FALSE(page->OnOK());
     EXPECT_EQ(Tip(kRecDeviceListId), "Invalid Recording Device");
     EXPECT_EQ(Setting("Settings", "RecordDevice"), "<missing>");
+    page->DestroyWindow();
+
+    // Speakers only: nothing to record from, nothing to choose; the test
+    // cannot start, yet OK keeps the other settings without a question.
+    table[0].inputBuffers.clear();
+    table[0].outputChannels = 2;
+    Open();
+    ShowTab();
+    EXPECT_FALSE(page->testRunning);
+    EXPECT_TRUE(page->OnOK());
+    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(Setting("Settings", "RecordDevice"), "<missing>");
+    EXPECT_EQ(Setting("Recorder", "VorDeactivateDelay"), "5000");
 }
 
 TEST_F(RecordPage, SoundSettingsLinksStartPavucontrolAndHideWithoutASettingsProgram)
