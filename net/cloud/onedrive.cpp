@@ -329,15 +329,19 @@ int OneDriveService::DeleteItem(LTaskContext* ctx, const char* remotePath)
     return HttpDelete(ctx, url.c_str(), nullptr, Bearer().c_str());
 }
 
+// The item's metadata, fetched and parsed.
+static int FetchItem(OneDriveService* service, LTaskContext* ctx, const char* path, LJsonMember* item)
+{
+    LStringLongTemplate<char> body;
+    const int result = service->GetItem(ctx, path, &body);
+    return result == kCloudDone ? ParseJson(body.Text(), item) : result;
+}
+
 int OneDriveService::RemoteFileExists(LTaskContext* ctx, const char* remotePath)
 {
     ctx->SetStatusText("Testing if file exists", 0);
-    LStringLongTemplate<char> body;
-    int result = GetItem(ctx, remotePath, &body);
-    if (result != kCloudDone)
-        return result;
     LJsonMember root;
-    result = ParseJson(body.Text(), &root);
+    const int result = FetchItem(this, ctx, remotePath, &root);
     if (result != kCloudDone)
         return result;
     return Member(&root.value, "folder") ? kCloudFailed : kCloudDone;
@@ -346,12 +350,8 @@ int OneDriveService::RemoteFileExists(LTaskContext* ctx, const char* remotePath)
 int OneDriveService::FindFolder(LTaskContext* ctx, const char* folderPath)
 {
     ctx->SetStatusText("Looking for folder in One Drive", 0);
-    LStringLongTemplate<char> body;
-    int result = GetItem(ctx, folderPath, &body);
-    if (result != kCloudDone)
-        return result;
     LJsonMember root;
-    result = ParseJson(body.Text(), &root);
+    const int result = FetchItem(this, ctx, folderPath, &root);
     if (result != kCloudDone)
         return result;
     return Member(&root.value, "folder") ? kCloudDone : kCloudFailed;
@@ -361,12 +361,8 @@ int OneDriveService::GetShareLink(LTaskContext* ctx, const char* remotePath, cha
 {
     ctx->SetStatusText("Get sharing link of file on OneDrive", 0);
     link[0] = 0;
-    LStringLongTemplate<char> body;
-    int result = GetItem(ctx, remotePath, &body);
-    if (result != kCloudDone)
-        return result;
     LJsonMember item;
-    result = ParseJson(body.Text(), &item);
+    int result = FetchItem(this, ctx, remotePath, &item);
     if (result != kCloudDone)
         return result;
     const LStringLongTemplate<char>* id = StringMember(&item.value, "id");
