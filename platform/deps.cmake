@@ -49,3 +49,5 @@ target_link_libraries(platform PUBLIC PkgConfig::IMAGECODECS ${GIF_LIBRARY})
 # Audio sectors read with error correction for platform/system (headers only in its .cpp).
 pkg_check_modules(LIBCDIO_PARANOIA REQUIRED IMPORTED_TARGET libcdio_paranoia libcdio_cdda)
 target_link_libraries(platform PUBLIC PkgConfig::LIBCDIO_PARANOIA)
+# The mail exchanger look-up of platform/net (res_nquery, dn_expand).
+target_link_libraries(platform PUBLIC resolv)

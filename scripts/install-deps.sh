@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   python3-numpy python3-mutagen id3v2 atomicparsley
+  python3-aiosmtpd
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   adwaita-icon-theme
