@@ -54,7 +54,8 @@ int BuildGmailMessage(LTaskContext* ctx, const LSmtpRequest* request, std::strin
     m = "To: " + WithoutLineBreaks(request->to) + "\nSubject: " + subject + "\n";
     bool multipart = request->attachmentCount != 0;
     if (multipart)
-        m += "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"boundarymixed\"\n\n--boundarymixed\n";
+        m += "MIME-Version: 1.0\nContent-Type: multipart/mixed; "
+             "boundary=\"boundarymixed\"\n\n--boundarymixed\n";
     m += "Content-Type: text/plain; charset=\"UTF-8\"\n\n";
     m += request->body ? request->body : "";
     for (uint64_t i = 0; multipart && request->attachments && i < request->attachmentCount; ++i) {
@@ -126,12 +127,13 @@ int SendEmailGmailApi(LTaskContext* ctx, const LSmtpRequest* request)
     std::string body = "{\"raw\":\"" + GmailRawValue(message) + "\"}";
     message.clear();
     ctx->SetStatusText("Sending Email", 1);
-    std::string headers = std::string("Content-Type: application/json\r\nAuthorization: Bearer ") + token.Text();
+    std::string headers =
+        std::string("Content-Type: application/json\r\nAuthorization: Bearer ") + token.Text();
     LSubTaskContext post(ctx, 0.0, 0.1);
     int status = 0;
     LVector<uint8_t> response;
-    result = HttpRequestSimple(&post, "POST", GmailSendUrl().c_str(), headers.c_str(), body.data(), body.size(),
-                               &status, &response, kGmailPostMs, kGmailPostMs);
+    result = HttpRequestSimple(&post, "POST", GmailSendUrl().c_str(), headers.c_str(), body.data(),
+                               body.size(), &status, &response, kGmailPostMs, kGmailPostMs);
     if (result != kNetDone)
         return result;
     if (status < 200 || status > 299)

@@ -31,7 +31,8 @@ constexpr size_t kLongLine = 701;
 constexpr size_t kPieceLength = 700;
 
 const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                               "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
 uint64_t NowMs()
 {
@@ -309,10 +310,10 @@ int SendMimeMessage(LTaskContext* ctx, const LSmtpRequest* request, LSocketConne
     EncodeHeaderWord(encodedSubject, subject);
 
     char header[kHeaderBufferSize];
-    uint64_t length =
-        FormatToBuffer(header, int32_t(sizeof(header)),
-                       "MIME-Version: 1.0\r\nFrom: %s\r\nTo: %s\r\nSubject: %s\r\nDate: %s\r\nX-Mailer: Klangor\r\n",
-                       from, to, encodedSubject, date);
+    uint64_t length = FormatToBuffer(
+        header, int32_t(sizeof(header)),
+        "MIME-Version: 1.0\r\nFrom: %s\r\nTo: %s\r\nSubject: %s\r\nDate: %s\r\nX-Mailer: Klangor\r\n", from,
+        to, encodedSubject, date);
     int result = SendText(ctx, connection, header, size_t(length), kHeaderSendMs);
     if (result != kNetDone)
         return result;
@@ -339,10 +340,11 @@ int SendMimeMessage(LTaskContext* ctx, const LSmtpRequest* request, LSocketConne
         char name[260], encodedName[780];
         AttachmentFileName(path, name);
         EncodeHeaderWord(encodedName, name, true);
-        length = FormatToBuffer(header, int32_t(sizeof(header)),
-                                "\r\n--%s\r\nContent-Type: %s; name=\"%s\"\r\nContent-Transfer-Encoding: base64\r\n"
-                                "Content-Disposition: attachment; filename=\"%s\"\r\n\r\n",
-                                boundary.Text(), AttachmentContentType(path, false), encodedName, encodedName);
+        length = FormatToBuffer(
+            header, int32_t(sizeof(header)),
+            "\r\n--%s\r\nContent-Type: %s; name=\"%s\"\r\nContent-Transfer-Encoding: base64\r\n"
+            "Content-Disposition: attachment; filename=\"%s\"\r\n\r\n",
+            boundary.Text(), AttachmentContentType(path, false), encodedName, encodedName);
         result = SendText(ctx, connection, header, size_t(length), kHeaderSendMs);
         if (result != kNetDone)
             return result;
@@ -360,7 +362,8 @@ int SendMimeMessage(LTaskContext* ctx, const LSmtpRequest* request, LSocketConne
         uint64_t lastUpdate = NowMs();
         uint64_t position = 0;
         while (position < file.size) {
-            size_t want = file.size - position < sizeof(buffer) ? size_t(file.size - position) : sizeof(buffer);
+            size_t want =
+                file.size - position < sizeof(buffer) ? size_t(file.size - position) : sizeof(buffer);
             if (!ReadFully(file.fd, buffer, want)) {
                 ReportUnreadable(ctx, path);
                 return kNetFailed;

@@ -45,7 +45,8 @@ uint64_t FileSize(const char* path)
 
 } // namespace
 
-uint64_t FormatMultipartPart(const LMultipartField& field, const char* boundary, LStringLongTemplate<char>* out)
+uint64_t FormatMultipartPart(const LMultipartField& field, const char* boundary,
+                             LStringLongTemplate<char>* out)
 {
     if (!field.name || !field.value)
         return 0;
@@ -65,8 +66,9 @@ uint64_t FormatMultipartPart(const LMultipartField& field, const char* boundary,
         return out->Length();
     }
     uint64_t size = FileSize(field.value);
-    out->Format("--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\nContent-Type: %s\r\n\r\n",
-                boundary, field.name, field.value, type);
+    out->Format(
+        "--%s\r\nContent-Disposition: form-data; name=\"%s\"; filename=\"%s\"\r\nContent-Type: %s\r\n\r\n",
+        boundary, field.name, field.value, type);
     return out->Length() + size + 2;
 }
 

@@ -33,7 +33,8 @@ constexpr size_t kMaxBoundaryLength = 70;
 // the wire. 0, out untouched, for a null name or value, and for a name,
 // content type or file path holding CR, LF or '"' (they would end or forge a
 // header line).
-uint64_t FormatMultipartPart(const LMultipartField& field, const char* boundary, LStringLongTemplate<char>* out);
+uint64_t FormatMultipartPart(const LMultipartField& field, const char* boundary,
+                             LStringLongTemplate<char>* out);
 
 // Lengthens boundary with random letters and digits until it no longer
 // occurs in the content (searched whole, zero bytes included), keeping it at

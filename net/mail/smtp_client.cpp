@@ -110,9 +110,8 @@ int Send(LTaskContext* ctx, LSocketConnection* c, const std::string& command)
 
 void ReportTlsFailure(LTaskContext* ctx, const char* host)
 {
-    ShowMessageFormatted(ctx,
-                         "Unable to make a secure connection to the email server \"%s\". The email was not sent.",
-                         host);
+    ShowMessageFormatted(
+        ctx, "Unable to make a secure connection to the email server \"%s\". The email was not sent.", host);
 }
 
 // Every address of the list, checked before anything is sent.
@@ -187,7 +186,8 @@ int SmtpDelivery::Run()
             return Converse();
         }
         if (!r_->directFallback) {
-            ShowMessageFormatted(ctx_, "Unable to connect to mail server \"%s\" when sending an email to \"%s\".",
+            ShowMessageFormatted(ctx_,
+                                 "Unable to connect to mail server \"%s\" when sending an email to \"%s\".",
                                  r_->smtpHost, r_->to);
             return kNetFailed;
         }
@@ -256,8 +256,9 @@ int SmtpDelivery::ConnectDirect()
         return result;
     if (result != kNetDone) {
         if (!IsEmpty(r_->smtpHost))
-            ShowMessageFormatted(ctx_, "Unable to connect to either mail server \"%s\" or the mail server at \"%s\".",
-                                 r_->smtpHost, domain_);
+            ShowMessageFormatted(
+                ctx_, "Unable to connect to either mail server \"%s\" or the mail server at \"%s\".",
+                r_->smtpHost, domain_);
         else
             ShowMessageFormatted(ctx_, "Unable to connect to mail server \"%s\".", domain_);
         return kNetFailed;
@@ -325,12 +326,14 @@ int SmtpDelivery::Converse()
         return result;
     if (code != 250) {
         if (code == 504)
-            ShowMessageFormatted(ctx_,
-                                 "Mail host server error (HELO not accepted, error code 504) for destination email "
-                                 "%s - usually this means the email address is not valid.",
-                                 r_->to);
+            ShowMessageFormatted(
+                ctx_,
+                "Mail host server error (HELO not accepted, error code 504) for destination email "
+                "%s - usually this means the email address is not valid.",
+                r_->to);
         else
-            ShowMessageFormatted(ctx_, "Mail host server error (HELO not accepted): %d emailto: %s", code, r_->to);
+            ShowMessageFormatted(ctx_, "Mail host server error (HELO not accepted): %d emailto: %s", code,
+                                 r_->to);
         return kNetFailed;
     }
 
@@ -405,10 +408,11 @@ int SmtpDelivery::Converse()
     if (code == 421)
         return Busy();
     if (code != 250) {
-        ShowMessageFormatted(ctx_,
-                             "Mail host server error (MAIL FROM not accepted). Please check your Email Settings. "
-                             "%s - (%d - %s)",
-                             sender, code, text);
+        ShowMessageFormatted(
+            ctx_,
+            "Mail host server error (MAIL FROM not accepted). Please check your Email Settings. "
+            "%s - (%d - %s)",
+            sender, code, text);
         return kNetFailed;
     }
 
@@ -429,11 +433,12 @@ int SmtpDelivery::Converse()
     if (!accepted) {
         if (ctx_->IsCancelled())
             return kNetCancelled;
-        ShowMessageFormatted(ctx_,
-                             "Error while trying to send email. Email address may be wrong or your SMTP server may "
-                             "require a username or password. Please check address again and see Email Settings. "
-                             "(%d): %s",
-                             code, r_->to);
+        ShowMessageFormatted(
+            ctx_,
+            "Error while trying to send email. Email address may be wrong or your SMTP server may "
+            "require a username or password. Please check address again and see Email Settings. "
+            "(%d): %s",
+            code, r_->to);
         return kNetFailed;
     }
 
@@ -477,22 +482,24 @@ int SmtpDelivery::Converse()
                              r_->subject ? r_->subject : "");
         break;
     case 554:
-        ctx_->ShowMessage("The recipient's email server rejected this email because of an unspecified reason.  Try "
-                          "using an SMTP account for sending email to this address.");
+        ctx_->ShowMessage(
+            "The recipient's email server rejected this email because of an unspecified reason.  Try "
+            "using an SMTP account for sending email to this address.");
         break;
     case 550:
-        ShowMessageFormatted(ctx_,
-                             "The recipient's email server does not allow email to be received in this manner.  "
-                             "Please use an SMTP account for sending email to this address. emailto: %s mailhost: %s "
-                             "error: %s",
-                             r_->to, host, text);
+        ShowMessageFormatted(
+            ctx_,
+            "The recipient's email server does not allow email to be received in this manner.  "
+            "Please use an SMTP account for sending email to this address. emailto: %s mailhost: %s "
+            "error: %s",
+            r_->to, host, text);
         break;
     case 421:
         return Busy();
     default:
-        ShowMessageFormatted(ctx_,
-                             "Mail host server error (data terminator not accepted) emailto: %s mailhost: %s error: %d",
-                             r_->to, host, code);
+        ShowMessageFormatted(
+            ctx_, "Mail host server error (data terminator not accepted) emailto: %s mailhost: %s error: %d",
+            r_->to, host, code);
         break;
     }
     return kNetFailed;
@@ -521,7 +528,8 @@ int SmtpDelivery::Authenticate()
             c_.Close();
             return SendEmailGmailApi(ctx_, r_);
         }
-        std::string login = std::string("user=") + r_->userName + '\x01' + "auth=Bearer " + token + "\x01\x01";
+        std::string login =
+            std::string("user=") + r_->userName + '\x01' + "auth=Bearer " + token + "\x01\x01";
         LStringLongTemplate<char> encoded;
         Base64Encode(login.data(), login.size(), &encoded, kBase64NoLineBreaks);
         result = Send(ctx_, &c_, std::string("AUTH XOAUTH2 ") + encoded.Text() + "\r\n");
@@ -554,7 +562,8 @@ int SmtpDelivery::Authenticate()
         }
     }
     if (code == 530) {
-        ctx_->ShowMessage("Encryption required for requested Email server. Please check your Email Settings.");
+        ctx_->ShowMessage(
+            "Encryption required for requested Email server. Please check your Email Settings.");
         return kNetFailed;
     }
     if (code != 334)
@@ -575,7 +584,8 @@ int SmtpDelivery::Authenticate()
     if (result == kNetCancelled)
         return result;
     if (code != 235) {
-        ShowMessageFormatted(ctx_, "Email authentication username or password not accepted (%d): %s", code, r_->to);
+        ShowMessageFormatted(ctx_, "Email authentication username or password not accepted (%d): %s", code,
+                             r_->to);
         return kNetFailed;
     }
     return kNetDone;
@@ -673,7 +683,8 @@ std::string GmailSendScope()
 
 int ValidateSmtpOAuthToken(LTaskContext* ctx, const char* host)
 {
-    bool microsoft = host && (std::strcmp(host, kOutlookSmtpHost) == 0 || std::strcmp(host, kOffice365SmtpHost) == 0);
+    bool microsoft =
+        host && (std::strcmp(host, kOutlookSmtpHost) == 0 || std::strcmp(host, kOffice365SmtpHost) == 0);
     bool gmail = host && std::strcmp(host, kGmailSmtpHost) == 0;
     int status = microsoft ? ValidateMicrosoftAccessToken(ctx) : kNetFailed;
     if (gmail) {

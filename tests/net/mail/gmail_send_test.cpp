@@ -45,7 +45,8 @@ protected:
                 std::string body;
                 int status = 200;
                 if (request.target == "/token") {
-                    body = R"({"access_token":"fresh-token","expires_in":3599,"scope":")" + GmailSendScope() + "\"}";
+                    body = R"({"access_token":"fresh-token","expires_in":3599,"scope":")" + GmailSendScope() +
+                           "\"}";
                 } else {
                     status = answerStatus;
                     body = answerBody;

@@ -115,7 +115,8 @@ TEST(Base64Lines, FiftySevenBytesMakeOneFullLine)
     {
         Capture capture;
         ASSERT_EQ(SendBase64Lines(&ctx, &capture.connection, bytes.data(), 57), 0);
-        EXPECT_EQ(capture.Bytes(), "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4\r\n");
+        EXPECT_EQ(capture.Bytes(),
+                  "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8gISIjJCUmJygpKissLS4vMDEyMzQ1Njc4\r\n");
     }
     {
         Capture capture;
@@ -202,9 +203,10 @@ TEST_F(MimeMessage, WithoutAttachmentsTheHeadersTheTextPartAndTheText)
     request.to = "you@example.test\r\nBcc: evil@example.test";
     request.subject = "Hi\r\n";
     request.body = "Line\r\n";
-    EXPECT_EQ(Send(request), "MIME-Version: 1.0\r\nFrom: me@example.test\r\nTo: you@example.testBcc: evil@example.test\r\n"
-                             "Subject: Hi\r\nDate: D\r\nX-Mailer: Klangor\r\n"
-                             "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\nLine\r\n");
+    EXPECT_EQ(Send(request),
+              "MIME-Version: 1.0\r\nFrom: me@example.test\r\nTo: you@example.testBcc: evil@example.test\r\n"
+              "Subject: Hi\r\nDate: D\r\nX-Mailer: Klangor\r\n"
+              "Content-Type: text/plain; charset=\"utf-8\"\r\n\r\nLine\r\n");
 }
 
 TEST_F(MimeMessage, BodyHoldingTheBoundaryGetsALongerOne)
@@ -294,8 +296,9 @@ TEST(Multipart, PartTextsAndLengths)
     data.value = "\x01\x02\x03";
     data.dataLength = 3;
     data.contentType = "application/octet-stream";
-    std::string dataHeader = "--B\r\nContent-Disposition: form-data; name=\"asset\"; filename=\"dummy.dum\" \r\n"
-                             "Content-Type: application/octet-stream\r\n\r\n";
+    std::string dataHeader =
+        "--B\r\nContent-Disposition: form-data; name=\"asset\"; filename=\"dummy.dum\" \r\n"
+        "Content-Type: application/octet-stream\r\n\r\n";
     EXPECT_EQ(FormatMultipartPart(data, "B", &out), dataHeader.size() + 3 + 2);
     EXPECT_EQ(nettest::Str(out), dataHeader);
 

@@ -20,7 +20,8 @@ using mailtest::ScriptedSmtpServer;
 
 // A server that greets, answers each command by its verb from the table
 // (a missing verb: "250 OK"), and takes a message after DATA.
-ScriptedSmtpServer::Script Answering(std::map<std::string, std::string> replies, std::string greeting = "220 hi\r\n")
+ScriptedSmtpServer::Script Answering(std::map<std::string, std::string> replies,
+                                     std::string greeting = "220 hi\r\n")
 {
     return [replies, greeting](ScriptedPeer& peer, int) {
         peer.Write(greeting);
@@ -187,14 +188,18 @@ TEST_F(SmtpClient, EachRefusalReportsItsTextOnce)
          "220 hi\r\n",
          "Mail host server error (HELO not accepted, error code 504) for destination email " + to +
              " - usually this means the email address is not valid."},
-        {{{"HELO", "501 bad\r\n"}}, "220 hi\r\n", "Mail host server error (HELO not accepted): 501 emailto: " + to},
+        {{{"HELO", "501 bad\r\n"}},
+         "220 hi\r\n",
+         "Mail host server error (HELO not accepted): 501 emailto: " + to},
         {{{"MAIL", "553 5.1.8 sender: refused\r\n"}},
          "220 hi\r\n",
-         "Mail host server error (MAIL FROM not accepted). Please check your Email Settings. me@example.test - (553 - "
+         "Mail host server error (MAIL FROM not accepted). Please check your Email Settings. me@example.test "
+         "- (553 - "
          " refused\n)"},
         {{{"RCPT", "550 no\r\n"}},
          "220 hi\r\n",
-         "Error while trying to send email. Email address may be wrong or your SMTP server may require a username "
+         "Error while trying to send email. Email address may be wrong or your SMTP server may require a "
+         "username "
          "or password. Please check address again and see Email Settings. (550): " +
              to},
         {{{"DATA", "451 later\r\n"}}, "220 hi\r\n", "Mail host server error (DATA not accepted)"},
@@ -203,16 +208,19 @@ TEST_F(SmtpClient, EachRefusalReportsItsTextOnce)
          "The email exceeds the size limits set for this account. (Subject Subject)"},
         {{{"DATA", "354 go\r\n"}, {".", "554 rejected\r\n"}},
          "220 hi\r\n",
-         "The recipient's email server rejected this email because of an unspecified reason.  Try using an SMTP "
+         "The recipient's email server rejected this email because of an unspecified reason.  Try using an "
+         "SMTP "
          "account for sending email to this address."},
         {{{"DATA", "354 go\r\n"}, {".", "550 5.7.1: policy\r\n"}},
          "220 hi\r\n",
-         "The recipient's email server does not allow email to be received in this manner.  Please use an SMTP "
+         "The recipient's email server does not allow email to be received in this manner.  Please use an "
+         "SMTP "
          "account for sending email to this address. emailto: " +
              to + " mailhost: HOST error:  policy\n"},
         {{{"DATA", "354 go\r\n"}, {".", "451 try later\r\n"}},
          "220 hi\r\n",
-         "Mail host server error (data terminator not accepted) emailto: " + to + " mailhost: HOST error: 451"},
+         "Mail host server error (data terminator not accepted) emailto: " + to +
+             " mailhost: HOST error: 451"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.message);
@@ -266,8 +274,8 @@ TEST_F(SmtpClient, LoginAfter503SaysHelloAgainAndSendsBothNamesInBase64)
 
 TEST_F(SmtpClient, StartTlsRefusedWithAUserNameEndsBeforeAnyPassword)
 {
-    ScriptedSmtpServer server(Answering({{"EHLO", "250-hi there\r\n250-STARTTLS\r\n250 SIZE 1000\r\n"},
-                                         {"STARTTLS", "454 not now\r\n"}}));
+    ScriptedSmtpServer server(Answering(
+        {{"EHLO", "250-hi there\r\n250-STARTTLS\r\n250 SIZE 1000\r\n"}, {"STARTTLS", "454 not now\r\n"}}));
     LSmtpRequest request = Request(server.HostPort());
     request.userName = "user";
     request.password = "pass";
@@ -283,7 +291,8 @@ TEST_F(SmtpClient, StartTlsRefusedWithAUserNameEndsBeforeAnyPassword)
 TEST_F(SmtpClient, FailedHandshakeIsNotContinuedOnItsSocket)
 {
     // The server says yes to STARTTLS and then speaks plain text.
-    ScriptedSmtpServer server(Answering({{"HELO", "250-hi\r\n250 STARTTLS\r\n"}, {"STARTTLS", "220 go ahead\r\n"}}));
+    ScriptedSmtpServer server(
+        Answering({{"HELO", "250-hi\r\n250 STARTTLS\r\n"}, {"STARTTLS", "220 go ahead\r\n"}}));
     LSmtpRequest request = Request(server.HostPort());
     request.useTls = true;
     EXPECT_EQ(SendEmailSmtp(&ctx, &request), 2);
@@ -312,8 +321,9 @@ TEST_F(SmtpClient, Login530AsksForEncryption)
     request.userName = "user";
     request.password = "pass";
     EXPECT_EQ(SendEmailSmtp(&ctx, &request), 2);
-    EXPECT_EQ(ctx.messages, std::vector<std::string>{
-                                "Encryption required for requested Email server. Please check your Email Settings."});
+    EXPECT_EQ(ctx.messages,
+              std::vector<std::string>{
+                  "Encryption required for requested Email server. Please check your Email Settings."});
 }
 
 TEST_F(SmtpClient, DirectDeliveryHasOneConversationPerRecipient)
@@ -355,7 +365,8 @@ TEST_F(SmtpClient, UnreachableRelayWithoutFallbackAndUnreachableExchanger)
     request.to = to.c_str();
     EXPECT_EQ(SendEmailSmtp(&direct, &request), 2);
     EXPECT_EQ(direct.sleeps, std::vector<uint32_t>{5000});
-    EXPECT_EQ(direct.messages, std::vector<std::string>{"Unable to connect to mail server \"" + closed + "\"."});
+    EXPECT_EQ(direct.messages,
+              std::vector<std::string>{"Unable to connect to mail server \"" + closed + "\"."});
 }
 
 TEST_F(SmtpClient, AddressesThatWouldAddCommandsAreRefusedBeforeConnecting)

@@ -65,9 +65,10 @@ TEST_F(SmtpDelivery, AttachmentOverStartTlsAndLoginArrivesAsTheGoldenMessage)
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(MaskDate(messages[0]), golden);
     // The date went out in its full form.
-    EXPECT_TRUE(std::regex_search(messages[0], std::regex("\r\nDate: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), [0-9]{2} "
-                                                          "[A-Z][a-z]{2} 20[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
-                                                          "[+-][0-9]{4}\r\n")));
+    EXPECT_TRUE(
+        std::regex_search(messages[0], std::regex("\r\nDate: (Sun|Mon|Tue|Wed|Thu|Fri|Sat), [0-9]{2} "
+                                                  "[A-Z][a-z]{2} 20[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2} "
+                                                  "[+-][0-9]{4}\r\n")));
 }
 
 TEST_F(SmtpDelivery, WrongPasswordIsReportedOnceAndNothingArrives)
@@ -86,11 +87,14 @@ TEST_F(SmtpDelivery, WrongPasswordIsReportedOnceAndNothingArrives)
     mailtest::MailTaskContext ctx;
     EXPECT_EQ(SendEmailSmtp(&ctx, &request), 2);
     ASSERT_EQ(ctx.messages.size(), 1u);
-    EXPECT_EQ(ctx.messages[0], "Email authentication username or password not accepted (535): rcpt@example.test");
+    EXPECT_EQ(ctx.messages[0],
+              "Email authentication username or password not accepted (535): rcpt@example.test");
     EXPECT_TRUE(server.Messages(0).empty());
 }
 
-TEST_F(SmtpDelivery, WithoutTlsTheServerRefusesTheLoginAndNoPasswordIsSent)
+// The server wants TLS before AUTH (538): the delivery goes on without
+// logging in, and the server refuses the sender.
+TEST_F(SmtpDelivery, WithoutTlsTheLoginIsRefusedAndSoIsTheSender)
 {
     mailtest::AiosmtpdServer server("alice", "s3cret pass");
     ASSERT_TRUE(server.Started()) << server.error();
@@ -106,7 +110,10 @@ TEST_F(SmtpDelivery, WithoutTlsTheServerRefusesTheLoginAndNoPasswordIsSent)
     mailtest::MailTaskContext ctx;
     EXPECT_EQ(SendEmailSmtp(&ctx, &request), 2);
     ASSERT_EQ(ctx.messages.size(), 1u);
-    EXPECT_EQ(ctx.messages[0], "Encryption required for requested Email server. Please check your Email Settings.");
+    EXPECT_EQ(ctx.messages[0],
+              "Mail host server error (MAIL FROM not accepted). Please check your Email Settings. "
+              "sender@example.test - (530 - )");
+    EXPECT_TRUE(server.Messages(0).empty());
 }
 
 } // namespace

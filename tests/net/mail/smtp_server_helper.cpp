@@ -210,8 +210,8 @@ AiosmtpdServer::AiosmtpdServer(const std::string& user, const std::string& passw
     if (pid_ == 0) {
         dup2(in[0], 0);
         dup2(out[1], 1);
-        execl("/usr/bin/python3", "python3", script.c_str(), certPath.c_str(), keyPath.c_str(), mailFolder_.c_str(),
-              user.c_str(), password.c_str(), static_cast<char*>(nullptr));
+        execl("/usr/bin/python3", "python3", script.c_str(), certPath.c_str(), keyPath.c_str(),
+              mailFolder_.c_str(), user.c_str(), password.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);

@@ -53,7 +53,8 @@ std::string Answer(const std::string& query, const std::vector<Record>& records)
     while (questionEnd < query.size() && query[questionEnd])
         questionEnd += size_t(uint8_t(query[questionEnd])) + 1;
     questionEnd += 5;
-    std::string out = query.substr(0, 2) + U16(0x8180) + U16(1) + U16(unsigned(records.size())) + U16(0) + U16(0);
+    std::string out =
+        query.substr(0, 2) + U16(0x8180) + U16(1) + U16(unsigned(records.size())) + U16(0) + U16(0);
     out += query.substr(12, questionEnd - 12);
     for (const Record& r : records) {
         std::string data = r.type == 15 ? U16(r.preference) + Name(r.name) : std::string("\x7f\0\0\1", 4);
@@ -83,7 +84,8 @@ public:
                 char buffer[512];
                 sockaddr_in from{};
                 socklen_t fromLength = sizeof from;
-                ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+                ssize_t n =
+                    recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
                 if (n < 12)
                     continue;
                 std::string query(buffer, size_t(n));
@@ -133,12 +135,12 @@ TEST(MailExchangerLookUp, AnswerWithoutMxGivesNothing)
 
 TEST(MailExchangerAnswer, BrokenAnswersStayWithinTheirBytes)
 {
-    std::string query = std::string("\x12\x34\x01\x00", 4) + U16(1) + U16(0) + U16(0) + U16(0) + Name("x.test") +
-                        U16(15) + U16(1);
+    std::string query = std::string("\x12\x34\x01\x00", 4) + U16(1) + U16(0) + U16(0) + U16(0) +
+                        Name("x.test") + U16(15) + U16(1);
     std::string good = Answer(query, {{15, 10, "mx.x.test"}});
     char host[260];
-    ASSERT_TRUE(platform::FirstMailExchangerInAnswer(reinterpret_cast<const unsigned char*>(good.data()), good.size(),
-                                                     host));
+    ASSERT_TRUE(platform::FirstMailExchangerInAnswer(reinterpret_cast<const unsigned char*>(good.data()),
+                                                     good.size(), host));
     EXPECT_STREQ(host, "mx.x.test");
     // Every cut of the answer short of its end is refused without reading past it.
     for (size_t n = 0; n < good.size(); ++n) {
