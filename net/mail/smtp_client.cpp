@@ -528,11 +528,7 @@ int SmtpDelivery::Authenticate()
             c_.Close();
             return SendEmailGmailApi(ctx_, r_);
         }
-        std::string login =
-            std::string("user=") + r_->userName + '\x01' + "auth=Bearer " + token + "\x01\x01";
-        LStringLongTemplate<char> encoded;
-        Base64Encode(login.data(), login.size(), &encoded, kBase64NoLineBreaks);
-        result = Send(ctx_, &c_, std::string("AUTH XOAUTH2 ") + encoded.Text() + "\r\n");
+        result = Send(ctx_, &c_, XOAuth2Command(r_->userName, token));
         if (result != kNetDone)
             return result;
         result = ReadSmtpReply(ctx_, &c_, &code, nullptr);
@@ -706,6 +702,15 @@ int ValidateSmtpOAuthToken(LTaskContext* ctx, const char* host)
     if (gmail)
         return RefreshGoogleAccessToken(ctx, kGmailAuthSection, GmailSendScope().c_str());
     return kNetFailed;
+}
+
+std::string XOAuth2Command(const char* userName, const std::string& token)
+{
+    std::string login =
+        std::string("user=") + (userName ? userName : "") + '\x01' + "auth=Bearer " + token + "\x01\x01";
+    LStringLongTemplate<char> encoded;
+    Base64Encode(login.data(), login.size(), &encoded, kBase64NoLineBreaks);
+    return std::string("AUTH XOAUTH2 ") + encoded.Text() + "\r\n";
 }
 
 int SendEmailSmtp(LTaskContext* ctx, LSmtpRequest* request)

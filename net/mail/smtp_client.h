@@ -67,4 +67,8 @@ std::string GmailSendScope();
 // now), 1 cancelled, 2 when none could be had.
 int ValidateSmtpOAuthToken(LTaskContext* ctx, const char* host);
 
+// "AUTH XOAUTH2 " and the one-line Base64 of "user=" name 0x01
+// "auth=Bearer " token 0x01 0x01, with its CR LF.
+std::string XOAuth2Command(const char* userName, const std::string& token);
+
 int SendEmailSmtp(LTaskContext* ctx, LSmtpRequest* request);

@@ -485,6 +485,16 @@ TEST(MailExchanger, DomainWithAPortIsUsedWithoutAQuery)
     EXPECT_STREQ(host, "127.0.0.1");
 }
 
+TEST(OAuthSmtpHost, XOAuth2CarriesNameAndBearerTokenBetweenTheirMarks)
+{
+    // Oracle: Python's base64 of the documented initial response.
+    EXPECT_EQ(XOAuth2Command("someone@example.test", "ya29.vF9dft4qmTc2Nvb3RlckBhdHRhdmlzdGEuY29tCg"),
+              "AUTH XOAUTH2 "
+              "dXNlcj1zb21lb25lQGV4YW1wbGUudGVzdAFhdXRoPUJlYXJlciB5YTI5LnZGOWRmdDRxbVRjMk52YjNSbGNrQmhkSFJoZG"
+              "1semRHRXVZMj"
+              "l0Q2cBAQ==\r\n");
+}
+
 TEST(OAuthSmtpHost, OnlyTheThreeHostsExactly)
 {
     EXPECT_TRUE(IsOAuthSmtpHost("smtp.gmail.com"));
