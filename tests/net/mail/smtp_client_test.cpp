@@ -442,6 +442,40 @@ TEST(SmtpReply, LinesSplitAcrossReceivesStillGiveTheLastLinesCode)
     }
 }
 
+TEST(SmtpReply, HelloScanFindsTheStartTlsLine)
+{
+    struct Case
+    {
+        std::string reply;
+        int code;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"250-mx.example.test\r\n250-STARTTLS\r\n250 SIZE 1000\r\n", 250, true},
+        {"250-mx.example.test\r\n250 STARTTLS\r\n", 250, true},
+        {"250-mx.example.test\r\n250-STARTTLS \r\n250 OK\r\n", 250, true},
+        {"250-mx.example.test\r\n250-STARTTLSX\r\n250 OK\r\n", 250, false},
+        {"250-mx.example.test\r\n250-starttls\r\n250 OK\r\n", 250, false},
+        {"502 no\r\n", 502, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ScriptedSmtpServer server([&](ScriptedPeer& peer, int) { peer.Write(c.reply); });
+        LSocketConnection connection;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        nettest::TestTaskContext context;
+        ASSERT_EQ(connection.ConnectAddress(&context, "127.0.0.1", address, 5000), 0);
+        int code = -1;
+        bool offered = !c.offered;
+        EXPECT_EQ(ReadSmtpHelloReply(&context, &connection, &code, &offered), 0);
+        EXPECT_EQ(code, c.code);
+        EXPECT_EQ(offered, c.offered);
+    }
+}
+
 TEST(EmailAddressTokenizer, CommaSeparatedListsAndTheirEnds)
 {
     struct Case
