@@ -138,7 +138,7 @@ private:
     int ConnectDirect();
     int Converse();
     int Busy();
-    int Authenticate();
+    int Authenticate(bool* handedOver);
     int Hello(int* code);
 
     LTaskContext* ctx_;
@@ -372,8 +372,9 @@ int SmtpDelivery::Converse()
     }
 
     if (relay_) {
-        result = Authenticate();
-        if (result != kNetDone)
+        bool handedOver = false;
+        result = Authenticate(&handedOver);
+        if (result != kNetDone || handedOver)
             return result;
     }
 
@@ -505,7 +506,7 @@ int SmtpDelivery::Converse()
     return kNetFailed;
 }
 
-int SmtpDelivery::Authenticate()
+int SmtpDelivery::Authenticate(bool* handedOver)
 {
     int code = 0;
     int result;
@@ -525,7 +526,9 @@ int SmtpDelivery::Authenticate()
         if (token.empty())
             return kNetFailed;
         if (gmail) {
+            // The message goes through the Gmail interface; this conversation ends without QUIT.
             c_.Close();
+            *handedOver = true;
             return SendEmailGmailApi(ctx_, r_);
         }
         result = Send(ctx_, &c_, XOAuth2Command(r_->userName, token));
