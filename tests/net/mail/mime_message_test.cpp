@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -281,6 +282,24 @@ TEST_F(MimeMessage, EmptyAttachmentIsAPartWithoutDataAndAMissingOneFails)
     Send(request, 2);
     ASSERT_EQ(ctx.messages.size(), 1u);
     EXPECT_NE(ctx.messages[0].find(missing), std::string::npos);
+}
+
+TEST_F(MimeMessage, AttachmentLockedByAWriterFailsAfterTheWait)
+{
+    std::string path = WriteFile("busy.wav", "data");
+    int holder = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const char* attachments[] = {path.c_str()};
+    LSmtpRequest request;
+    request.to = "you@example.test";
+    request.attachments = attachments;
+    request.attachmentCount = 1;
+    EXPECT_EQ(CheckAttachmentsReadable(&ctx, &request), 2);
+    ASSERT_EQ(ctx.messages.size(), 1u);
+    EXPECT_EQ(ctx.messages[0], "Unable to read the email attachment \"" + path + "\".");
+    flock(holder, LOCK_UN);
+    EXPECT_EQ(CheckAttachmentsReadable(&ctx, &request), 0);
+    close(holder);
 }
 
 TEST(Multipart, PartTextsAndLengths)
