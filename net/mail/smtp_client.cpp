@@ -549,7 +549,7 @@ int SmtpDelivery::Authenticate(bool* handedOver)
         return result;
     if (code == 503) {
         result = Hello(&code);
-        if (result == kNetCancelled)
+        if (result != kNetDone)
             return result;
         if (code == 250) {
             result = Send(ctx_, &c_, "AUTH LOGIN\r\n");
