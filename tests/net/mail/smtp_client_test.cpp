@@ -369,6 +369,31 @@ TEST_F(SmtpClient, UnreachableRelayWithoutFallbackAndUnreachableExchanger)
               std::vector<std::string>{"Unable to connect to mail server \"" + closed + "\"."});
 }
 
+TEST_F(SmtpClient, UnreachableRelayWithFallbackDeliversToEachRecipientDirectly)
+{
+    std::string closed;
+    {
+        ScriptedSmtpServer probe(Answering({}));
+        closed = probe.HostPort();
+    }
+    ScriptedSmtpServer server(Answering({{"DATA", "354 go\r\n"}}));
+    std::string list = "a@" + server.HostPort() + ", b@" + server.HostPort();
+    LSmtpRequest request = Request(closed);
+    request.to = list.c_str();
+    request.directFallback = true;
+    ASSERT_EQ(SendEmailSmtp(&ctx, &request), 0) << (ctx.messages.empty() ? "" : ctx.messages[0]);
+    EXPECT_TRUE(ctx.messages.empty());
+    auto commands = server.Commands();
+    ASSERT_EQ(commands.size(), 2u);
+    EXPECT_EQ(commands[0][1], "MAIL FROM:<me@example.test>");
+    EXPECT_EQ(commands[1][2], "RCPT TO:<b@" + server.HostPort() + ">");
+    // The list's run and one run per recipient, each from the top (relay first).
+    size_t connecting = 0;
+    for (const std::string& line : ctx.lines)
+        connecting += line == "1:Connecting to server";
+    EXPECT_EQ(connecting, 3u);
+}
+
 TEST_F(SmtpClient, AddressesThatWouldAddCommandsAreRefusedBeforeConnecting)
 {
     ScriptedSmtpServer server(Answering({}));
