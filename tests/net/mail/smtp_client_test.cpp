@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -418,6 +419,38 @@ TEST_F(SmtpClient, UnreadableAttachmentFailsTheSendNamingIt)
     ASSERT_EQ(ctx.messages.size(), 1u);
     EXPECT_NE(ctx.messages[0].find("/nonexistent/folder/take.wav"), std::string::npos);
     EXPECT_EQ(server.connections(), 0);
+}
+
+TEST_F(SmtpClient, CancelWhileAttachmentsGoOutEndsWithoutTheTerminator)
+{
+    nettest::TempFolder folder;
+    std::string path = folder.File("long.wav");
+    {
+        std::string bytes(200000, 'a');
+        FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+        std::fclose(f);
+    }
+    const char* attachments[] = {path.c_str()};
+    ScriptedSmtpServer server(Answering({{"DATA", "354 go\r\n"}}));
+    LSmtpRequest request = Request(server.HostPort());
+    request.attachments = attachments;
+    request.attachmentCount = 1;
+    // Stops once the attachments have begun (progress 0.3).
+    struct CancelInAttachments : mailtest::MailTaskContext
+    {
+        bool IsCancelled() override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            return !progress.empty() && progress.back() >= 0.3;
+        }
+    } context;
+    EXPECT_EQ(SendEmailSmtp(&context, &request), 1);
+    EXPECT_TRUE(context.messages.empty());
+    std::vector<std::string> c = server.Commands()[0];
+    EXPECT_NE(std::find(c.begin(), c.end(), "DATA"), c.end());
+    EXPECT_EQ(std::find(c.begin(), c.end(), "."), c.end());
+    EXPECT_EQ(std::find(c.begin(), c.end(), "QUIT"), c.end());
 }
 
 TEST_F(SmtpClient, EmptyRecipientListIsReported)
