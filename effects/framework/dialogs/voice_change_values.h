@@ -51,8 +51,9 @@ const char* PeoplePresetName(int32_t index);
 std::string VoicePresetFolder();
 // The full paths of the "*.ecf" files of folder that are not folders, in
 // byte order of their names (a listing's own order differs between file
-// systems, and the same preset must answer every time).
-std::vector<std::string> ListVoicePresetFiles(const char* folder);
+// systems, and the same preset must answer every time). keepUnreadable keeps
+// an entry whose status cannot be read.
+std::vector<std::string> ListVoicePresetFiles(const char* folder, bool keepUnreadable = false);
 // The first of files whose title (name without folder and extension) holds
 // name; "" when none.
 std::string FindVoicePresetFile(const std::vector<std::string>& files, const char* name);

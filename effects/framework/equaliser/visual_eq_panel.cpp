@@ -49,13 +49,13 @@ bool VisualEQGraph::InsidePlot(int x, int y) const
 void VisualEQGraph::OnLButtonDown(int x, int y)
 {
     if (InsidePlot(x, y) || handOver)
-        KRPointListGraph::OnLButtonDown(x, y);
+        KRTransferCurveGraph::OnLButtonDown(x, y);
 }
 
 void VisualEQGraph::OnLButtonUp(int x, int y)
 {
     ScreenToCurve();
-    KRPointListGraph::OnLButtonUp(x, y);
+    KRTransferCurveGraph::OnLButtonUp(x, y);
 }
 
 void VisualEQGraph::OnRButtonUp(int x, int y)
@@ -63,13 +63,13 @@ void VisualEQGraph::OnRButtonUp(int x, int y)
     if (!InsidePlot(x, y))
         return;
     ScreenToCurve();
-    KRPointListGraph::OnRButtonUp(x, y);
+    KRTransferCurveGraph::OnRButtonUp(x, y);
 }
 
 void VisualEQGraph::OnRButtonDown(int x, int y)
 {
     if (InsidePlot(x, y) || handOver)
-        KRPointListGraph::OnRButtonDown(x, y);
+        KRTransferCurveGraph::OnRButtonDown(x, y);
 }
 
 void VisualEQGraph::OnSize()
@@ -122,8 +122,7 @@ void VisualEQGraph::DrawContent(LPaintContext& c)
 {
     if (!c.canvas)
         return;
-    PaintGradient(c);
-    PaintCaptionText(c);
+    PaintCaption(c);
     painter.logarithmic = process && process->log_scale != 0 ? 1 : 0;
     painter.Paint(c);
     if (pixelPoints.count == 0)

@@ -26,7 +26,7 @@ enum : int32_t
     kVisualPanelLogId = 9119,
 };
 
-class VisualEQGraph : public KRPointListGraph
+class VisualEQGraph : public KRTransferCurveGraph
 {
 public:
     explicit VisualEQGraph(VisualEQProcess* process);
@@ -48,7 +48,7 @@ public:
     std::string Readout(int x, int y) const;
 
     VisualEQProcess* process;
-    KRPointList pixelPoints{128, 128};
+    KRGraphPointList pixelPoints{128, 128};
     EQResponsePlot painter;
     FrequencyGraphScale scale;
 };

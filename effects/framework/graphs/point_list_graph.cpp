@@ -43,12 +43,12 @@ void Line(LPaintContext& c, LRGBColor colour, int width, int x1, int y1, int x2,
 
 // ---- the point list ----
 
-KRPointList::KRPointList(uint64_t growth, uint64_t initial) : growth(std::max<uint64_t>(growth, 1))
+KRGraphPointList::KRGraphPointList(uint64_t growth, uint64_t initial) : growth(std::max<uint64_t>(growth, 1))
 {
     slots.resize(initial);
 }
 
-uint64_t KRPointList::Insert(KRPixelPoint p)
+uint64_t KRGraphPointList::Insert(KRPixelPoint p)
 {
     if (count >= slots.size())
         slots.resize(slots.size() + growth, KRPixelPoint{0, 0});
@@ -62,7 +62,7 @@ uint64_t KRPointList::Insert(KRPixelPoint p)
     return at;
 }
 
-void KRPointList::RemoveAt(uint64_t index)
+void KRGraphPointList::RemoveAt(uint64_t index)
 {
     if (index >= count)
         return;
@@ -153,47 +153,48 @@ void KRGraphAxes::Paint(LPaintContext& c)
 
 // ---- the base graph ----
 
-KRPointListGraph::KRPointListGraph()
-{
-    dimWhenDisabled = false;
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
-}
-
-KRPointListGraph::~KRPointListGraph()
+KRTransferCurveGraph::KRTransferCurveGraph()
 {
     plat::Cursor::Set(plat::Cursor::Kind::Arrow);
 }
 
-void KRPointListGraph::Attach(LWindow* owner, int32_t id)
+KRTransferCurveGraph::~KRTransferCurveGraph()
+{
+    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+}
+
+void KRTransferCurveGraph::Attach(LWindow* owner, int32_t id)
 {
     LPaintControl::Attach(owner, id);
     double scale = 1.0;
     if (owner && owner->view)
         scale = std::max(1.0, GetBackingScaleFactor(owner->view.get()));
     captionFont.SetSystemFont(int32_t(std::lround(0.8 * platform::SystemFontSize() * scale)), 0);
+    // A disabled graph greys its background itself; the curve stays opaque.
+    dimWhenDisabled = false;
     OnSize();
 }
 
-void KRPointListGraph::Detach()
+void KRTransferCurveGraph::Detach()
 {
     plat::Cursor::Set(plat::Cursor::Kind::Arrow);
     LPaintControl::Detach();
 }
 
-void KRPointListGraph::SendToOwner(int32_t message, int x, int y)
+void KRTransferCurveGraph::SendToOwner(int32_t message, int x, int y)
 {
     if (window && window->view)
         SendInterWinMessage(window->view.get(), message, x, y);
 }
 
-void KRPointListGraph::ReleaseMouse()
+void KRTransferCurveGraph::ReleaseMouse()
 {
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
     if (capture.GetCapture() == &mouseHandler)
         capture.ReleaseCapture();
 }
 
-int64_t KRPointListGraph::FindPoint(int x, int y, int limit) const
+int64_t KRTransferCurveGraph::FindPoint(int x, int y, int limit) const
 {
     if (!points)
         return -1;
@@ -205,7 +206,7 @@ int64_t KRPointListGraph::FindPoint(int x, int y, int limit) const
     return -1;
 }
 
-void KRPointListGraph::OnMouseMove(int x, int y)
+void KRTransferCurveGraph::OnMouseMove(int x, int y)
 {
     x = std::clamp(x, margin, std::max(margin, width - margin));
     y = std::clamp(y, margin, std::max(margin, height - margin));
@@ -218,13 +219,13 @@ void KRPointListGraph::OnMouseMove(int x, int y)
     plat::Cursor::Set(handOver ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
 }
 
-void KRPointListGraph::OnLButtonDown(int x, int y)
+void KRTransferCurveGraph::OnLButtonDown(int x, int y)
 {
     SetCapture();
     AddOrSelectPoint(x, y);
 }
 
-void KRPointListGraph::AddOrSelectPoint(int x, int y)
+void KRTransferCurveGraph::AddOrSelectPoint(int x, int y)
 {
     x = std::clamp(x, 0, std::max(0, width));
     y = std::clamp(y, 0, std::max(0, height));
@@ -245,25 +246,25 @@ void KRPointListGraph::AddOrSelectPoint(int x, int y)
     dragging = true;
 }
 
-void KRPointListGraph::OnLButtonUp(int x, int y)
+void KRTransferCurveGraph::OnLButtonUp(int x, int y)
 {
     dragging = false;
     SendToOwner(kCurveReleaseMessage, x, y);
     ReleaseMouse();
 }
 
-void KRPointListGraph::OnRButtonUp(int x, int y)
+void KRTransferCurveGraph::OnRButtonUp(int x, int y)
 {
-    KRPointListGraph::OnLButtonUp(x, y);
+    KRTransferCurveGraph::OnLButtonUp(x, y);
 }
 
-void KRPointListGraph::OnRButtonDown(int x, int y)
+void KRTransferCurveGraph::OnRButtonDown(int x, int y)
 {
     SetCapture();
     RemovePointAt(x, y);
 }
 
-void KRPointListGraph::RemovePointAt(int x, int y)
+void KRTransferCurveGraph::RemovePointAt(int x, int y)
 {
     if (!points || points->count == 0)
         return;
@@ -274,7 +275,7 @@ void KRPointListGraph::RemovePointAt(int x, int y)
     Redraw();
 }
 
-void KRPointListGraph::MovePoint(uint64_t i, int x, int y)
+void KRTransferCurveGraph::MovePoint(uint64_t i, int x, int y)
 {
     if (!points || i >= points->count)
         return;
@@ -294,12 +295,12 @@ void KRPointListGraph::MovePoint(uint64_t i, int x, int y)
     Redraw();
 }
 
-bool KRPointListGraph::ViewEnabled() const
+bool KRTransferCurveGraph::ViewEnabled() const
 {
     return view && view->IsEnabled();
 }
 
-void KRPointListGraph::DrawContent(LPaintContext& c)
+void KRTransferCurveGraph::DrawContent(LPaintContext& c)
 {
     if (!points)
         return;
@@ -307,30 +308,32 @@ void KRPointListGraph::DrawContent(LPaintContext& c)
     PaintCurve(c);
 }
 
-void KRPointListGraph::PaintGradient(LPaintContext& c)
+void KRTransferCurveGraph::PaintGradient(LPaintContext& c)
 {
-    c.FillGradient({gradientTop, 255}, {gradientBottom, 255}, true, 0, 0, width, height);
+    const LPaintControl* source = sizeSource ? sizeSource : this;
+    c.FillGradient({gradientTop, 255}, {gradientBottom, 255}, true, 0, 0, source->width, source->height);
 }
 
-void KRPointListGraph::PaintCaptionText(LPaintContext& c)
+void KRTransferCurveGraph::PaintCaptionText(LPaintContext& c)
 {
     if (!caption[0] || !captionFont.font)
         return;
     const LPaintControl* source = sizeSource ? sizeSource : this;
     int tw = 0, th = 0;
     captionFont.MeasureText(caption, -1, &tw, &th);
-    const double half = window ? window->charWidthPixels / 2.0 : 4.0;
+    // MeasureText answers the width rounded up.
+    const int half = window ? int(std::trunc(window->charWidthPixels / 2.0 + 0.5)) : 0;
     const LGuiFont savedFont = c.font;
     const LGuiColorAlpha savedColour = c.textColour;
     c.font = captionFont;
     c.textColour = {kWhite, 255};
-    c.DrawText(caption, 0, 0, 0, 0, true, float(source->width - (tw + half)), 2.0f, float(tw),
+    c.DrawText(caption, 0, 0, 0, 0, true, float(source->width - tw - half), 2.0f, float(tw),
                float(std::max(th, 1)));
     c.font = savedFont;
     c.textColour = savedColour;
 }
 
-void KRPointListGraph::PaintCaption(LPaintContext& c)
+void KRTransferCurveGraph::PaintCaption(LPaintContext& c)
 {
     if (!ViewEnabled()) {
         c.FillRectRGBA(kDisabledGrey.red, kDisabledGrey.green, kDisabledGrey.blue, 255, 0, 0, float(width),
@@ -341,7 +344,7 @@ void KRPointListGraph::PaintCaption(LPaintContext& c)
     PaintCaptionText(c);
 }
 
-void KRPointListGraph::PaintCurve(LPaintContext& c)
+void KRTransferCurveGraph::PaintCurve(LPaintContext& c)
 {
     if (!points || !c.canvas)
         return;
@@ -419,7 +422,7 @@ bool KRCompressorGraph::InsidePlot(int x, int y) const
 void KRCompressorGraph::OnLButtonDown(int x, int y)
 {
     if (InsidePlot(x, y) || handOver)
-        KRPointListGraph::OnLButtonDown(x, y);
+        KRTransferCurveGraph::OnLButtonDown(x, y);
 }
 
 void KRCompressorGraph::StoreCurve()
@@ -437,7 +440,7 @@ void KRCompressorGraph::StoreCurve()
 void KRCompressorGraph::OnLButtonUp(int x, int y)
 {
     StoreCurve();
-    KRPointListGraph::OnLButtonUp(x, y);
+    KRTransferCurveGraph::OnLButtonUp(x, y);
 }
 
 void KRCompressorGraph::OnRButtonUp(int x, int y)
@@ -454,7 +457,7 @@ void KRCompressorGraph::OnRButtonUp(int x, int y)
 void KRCompressorGraph::OnRButtonDown(int x, int y)
 {
     if (InsidePlot(x, y) || handOver)
-        KRPointListGraph::OnRButtonDown(x, y);
+        KRTransferCurveGraph::OnRButtonDown(x, y);
 }
 
 void KRCompressorGraph::OnSize()
@@ -475,8 +478,8 @@ void KRCompressorGraph::DrawContent(LPaintContext& c)
 {
     if (!c.canvas)
         return;
-    PaintGradient(c);
-    PaintCaptionText(c);
+    // Grey and without readout while disabled, as every transfer curve.
+    PaintCaption(c);
     axes.margin = plotMargin;
     axes.Paint(c);
     if (pixelPoints.count == 0)

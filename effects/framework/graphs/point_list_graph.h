@@ -20,10 +20,10 @@ struct KRPixelPoint
 };
 
 // A growable list of pixel points, sorted by x with ties in insertion order.
-class KRPointList
+class KRGraphPointList
 {
 public:
-    explicit KRPointList(uint64_t growth = 128, uint64_t slots = 128);
+    explicit KRGraphPointList(uint64_t growth = 128, uint64_t slots = 128);
 
     // After every point whose x is not greater; answers the index.
     uint64_t Insert(KRPixelPoint p);
@@ -79,14 +79,14 @@ public:
     LGuiFont font;
 };
 
-class KRPointListGraph : public LPaintControlPrePaint
+class KRTransferCurveGraph : public LPaintControlPrePaint
 {
 public:
     static constexpr int kHitRadiusSquared = 36;
     static constexpr int kHoverRadiusSquared = 35;
 
-    KRPointListGraph();
-    ~KRPointListGraph() override;
+    KRTransferCurveGraph();
+    ~KRTransferCurveGraph() override;
 
     void Attach(LWindow* window, int32_t id) override;
     void Detach() override;
@@ -109,7 +109,7 @@ public:
     // Removes the inner point hit at (x, y), if any, and redraws.
     void RemovePointAt(int x, int y);
 
-    KRPointList* points = nullptr;
+    KRGraphPointList* points = nullptr;
     const LPaintControl* sizeSource = this;
     LRGBColor gradientBottom = LRGBColor::FromBytes(122, 158, 167);
     LRGBColor gradientTop = LRGBColor::FromBytes(58, 81, 87);
@@ -140,7 +140,7 @@ bool CompressorGraphHasPlot(int32_t w, int32_t h, int32_t m);
 KRPixelPoint CompressorLevelToPixel(float dbIn, float dbOut, int32_t w, int32_t h, int32_t m);
 bool CompressorPixelToLevel(int32_t x, int32_t y, int32_t w, int32_t h, int32_t m, float* dbIn, float* dbOut);
 
-class KRCompressorGraph : public KRPointListGraph
+class KRCompressorGraph : public KRTransferCurveGraph
 {
 public:
     KRCompressorGraph();
@@ -166,6 +166,6 @@ public:
     KRGraphAxes axes;
     KRCompressorScale scale;
     uint16_t plotMargin = 20;
-    KRPointList pixelPoints{128, 128};
+    KRGraphPointList pixelPoints{128, 128};
     GraphicCompressorProcess* curve = nullptr; // not owned
 };

@@ -608,6 +608,8 @@ void EffectChainDialog::OnDestroy()
         appliedList.DestroyWindow();
     if (buttonBar && buttonBar->IsAlive())
         buttonBar->DestroyWindow();
+    if (page && page->IsAlive())
+        page->DestroyWindow();
     LMDIWindow::OnDestroy();
 }
 
@@ -946,19 +948,27 @@ void EffectChainDialog::SaveChain()
         SaveEffectChain(view.get(), *chain);
 }
 
+void EffectChainDialog::ChainLoaded()
+{
+    plat::View* v = appliedList.view.get();
+    const int32_t first = v ? LListView::GetFirstSelectedRow(v, kChainListId) : -1;
+    RebuildList();
+    const int32_t count = v ? LListView::GetRowCount(v, kChainListId) : 0;
+    SelectRow(first >= 0 ? first : count - 1);
+    ShowSelectedEffect();
+    PostNotify(kChainChanged);
+}
+
 void EffectChainDialog::LoadChain()
 {
-    if (!chain)
-        return;
-    LoadEffectChain(view.get(), *chain, [this] {
-        plat::View* v = appliedList.view.get();
-        const int32_t first = v ? LListView::GetFirstSelectedRow(v, kChainListId) : -1;
-        RebuildList();
-        const int32_t count = v ? LListView::GetRowCount(v, kChainListId) : 0;
-        SelectRow(first >= 0 ? first : count - 1);
-        ShowSelectedEffect();
-        PostNotify(kChainChanged);
-    });
+    if (chain)
+        LoadEffectChain(view.get(), *chain, [this] { ChainLoaded(); });
+}
+
+void EffectChainDialog::LoadChainFile(const char* path)
+{
+    if (chain && path)
+        LoadEffectChainFile(view.get(), path, *chain, [this] { ChainLoaded(); });
 }
 
 void EffectChainDialog::OnCommand(int command, int extraDetail)

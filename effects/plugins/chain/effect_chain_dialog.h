@@ -189,8 +189,15 @@ public:
     void RemoveSelectedEffects();
     void MoveEffect(int32_t from, int32_t to);
     void ShowSelectedEffect();
+    // When neither plug-in list has an entry and no VST folder is set, offers
+    // to configure one; then searches the plug-ins again.
     void RefreshPluginList();
+    void CheckPluginList() { RefreshPluginList(); }
+    // Searches the folders of the search-path text again, asking nothing.
+    void RefreshPluginLists() { effectList.Rescan(); }
     void OfferVSTFolderSetup();
+    // Appends the effects of a chain file, as Load does with a chosen one.
+    void LoadChainFile(const char* path);
     void UpdateBypass();
     // The effect at a chain index (every effect counted); null past the end.
     LSoundProcess* EffectAt(int32_t index) const;
@@ -201,6 +208,8 @@ public:
     AppliedEffectsPanel appliedList;
     std::unique_ptr<EffectSettingsPane> settingsPane;
     std::unique_ptr<EffectChainButtonBar> buttonBar;
+    // A page a derived window lays its own controls on; owned.
+    std::unique_ptr<LEmbeddedWindow> page;
     LSoundProcess* shownEffect = nullptr;
 
 protected:
@@ -223,5 +232,6 @@ private:
         EffectChainDialog* dialog = nullptr;
     } escapeKey_;
     void LoadChain();
+    void ChainLoaded();
     void CountUse(const LSoundProcess* effect);
 };

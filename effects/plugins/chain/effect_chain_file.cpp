@@ -121,7 +121,13 @@ void LoadEffectChain(plat::View* owner, KRSoundProcessMulti& chain, const std::f
     if (!ShowOpenFileDialog(owner, &path, "Load Effect Chain", &folder, kChainFilter.c_str(), "ecf"))
         return;
     StoreFolder(path);
-    switch (ReadEffectChainFile(path.c_str(), chain)) {
+    LoadEffectChainFile(owner, path.c_str(), chain, rebuild);
+}
+
+void LoadEffectChainFile(plat::View* owner, const char* path, KRSoundProcessMulti& chain,
+                         const std::function<void()>& rebuild)
+{
+    switch (ReadEffectChainFile(path, chain)) {
     case LChainFileRead::kCannotOpen:
         ShowCriticalMessage(owner, "Can not open file to load the effects.", "Read Error");
         return;

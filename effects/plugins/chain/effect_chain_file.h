@@ -36,3 +36,7 @@ bool WriteEffectChainFile(const char* path, const KRSoundProcessMulti& chain);
 // rebuild and the window's notification) unless the file was not a chain.
 bool SaveEffectChain(plat::View* owner, const KRSoundProcessMulti& chain);
 void LoadEffectChain(plat::View* owner, KRSoundProcessMulti& chain, const std::function<void()>& rebuild);
+// The same for a file already chosen: "Can not open file to load the
+// effects." when it cannot be opened.
+void LoadEffectChainFile(plat::View* owner, const char* path, KRSoundProcessMulti& chain,
+                         const std::function<void()>& rebuild);

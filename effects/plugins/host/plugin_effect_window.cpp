@@ -445,13 +445,14 @@ void PluginEffectWindow::OnTimer(uint32_t id)
     if (id == kRestoreTimer) {
         char chosen[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, kVSTListSection, kChosenItemKey, "", chosen);
-        const std::vector<LSoundPluginInfo>& list = ProgramVSTList();
+        const std::vector<LSoundPluginInfo>& list = PluginList();
         LSoundPlugin* process = nullptr;
         if (chosen[0])
             for (size_t i = 0; i < list.size(); ++i) {
                 const LSoundPluginInfoBase* record = list[i].Get();
                 if (record && strcasecmp(record->GetName(), chosen) == 0) {
-                    LPullDownList::SetSelectedIndex(view.get(), kPluginWindowPluginListId, int(i) + 2);
+                    LPullDownList::SetSelectedIndex(view.get(), kPluginWindowPluginListId,
+                                                    int(i) + FirstPluginIndex());
                     process = GetOrCreateProcess(list[i]);
                     break;
                 }
@@ -525,18 +526,19 @@ void PluginEffectWindow::PluginChosen()
     }
     // 2.
     const int k = LPullDownList::GetSelectedIndex(v, kPluginWindowPluginListId);
-    if (k == 1) {
+    if (k == 1 && OffersRefreshEntry()) {
         Refresh();
         return;
     }
     // 3.
     char text[kSettingTextSize] = {};
     LPullDownList::GetItemText(v, kPluginWindowPluginListId, k, text);
-    const std::vector<LSoundPluginInfo>& list = ProgramVSTList();
+    const std::vector<LSoundPluginInfo>& list = PluginList();
     const LSoundPluginInfo* choice = nullptr;
-    if (k >= 2 && size_t(k - 2) < list.size() && list[size_t(k - 2)].Get() &&
-        strcasecmp(list[size_t(k - 2)].Get()->GetName(), text) == 0)
-        choice = &list[size_t(k - 2)];
+    const int first = FirstPluginIndex();
+    if (k >= first && size_t(k - first) < list.size() && list[size_t(k - first)].Get() &&
+        strcasecmp(list[size_t(k - first)].Get()->GetName(), text) == 0)
+        choice = &list[size_t(k - first)];
     if (choice) {
         userPresetName_.clear();
         const LSoundPluginInfoBase* mine = current_ ? current_->GetPluginInfo().Get() : nullptr;
@@ -652,9 +654,10 @@ void PluginEffectWindow::FillPluginList()
     plat::View* v = view.get();
     LPullDownList::DeleteAllItems(v, kPluginWindowPluginListId);
     LPullDownList::AddItem(v, kPluginWindowPluginListId, kSelectPluginText);
-    LPullDownList::AddItem(v, kPluginWindowPluginListId, kRefreshPluginsText);
+    if (OffersRefreshEntry())
+        LPullDownList::AddItem(v, kPluginWindowPluginListId, kRefreshPluginsText);
     LPullDownList::SetSelectedIndex(v, kPluginWindowPluginListId, 0);
-    for (const LSoundPluginInfo& entry : ProgramVSTList()) {
+    for (const LSoundPluginInfo& entry : PluginList()) {
         const LSoundPluginInfoBase* record = entry.Get();
         LPullDownList::AddItemWithData(v, kPluginWindowPluginListId, record ? record->GetDisplayName() : "",
                                        uint64_t(int64_t(record ? record->GetValue() : -1)));
@@ -908,6 +911,11 @@ void PluginEffectWindow::Refresh()
     FillPresetList();
     if (previous >= 0 && previous < LPullDownList::GetItemCount(view.get(), kPluginWindowPluginListId))
         LPullDownList::SetSelectedIndex(view.get(), kPluginWindowPluginListId, previous);
+}
+
+std::vector<LSoundPluginInfo>& PluginEffectWindow::PluginList()
+{
+    return ProgramVSTList();
 }
 
 void PluginEffectWindow::LoadPluginList()

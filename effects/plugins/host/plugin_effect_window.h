@@ -112,6 +112,12 @@ public:
     virtual void Refresh();
     virtual void LoadPluginList();
     virtual const char* ListTitle() const { return "VST Plugins"; }
+    // The plug-ins list 110 offers: the VST list of the program.
+    virtual std::vector<LSoundPluginInfo>& PluginList();
+    // Whether "--- Refresh VST ---" follows "--- Select a Plugin ---".
+    virtual bool OffersRefreshEntry() const { return true; }
+    // The index in list 110 of the plug-in list's first entry.
+    int FirstPluginIndex() const { return OffersRefreshEntry() ? 2 : 1; }
 
     // The plug-in chosen in list 110 (command 1002).
     void PluginChosen();
