@@ -308,7 +308,7 @@ void GetAppSupportSubfolder(const char* name, std::string& out)
     GetAppSupportFolder(out);
     out = Join(out.c_str(), name);
     if (!IsReachable(out.c_str()))
-        mkdir(out.c_str(), 0777);
+        mkdir(out.c_str(), 0755);
 }
 
 void GetSharedFolderPath(const char* name, std::string& out)
@@ -316,9 +316,10 @@ void GetSharedFolderPath(const char* name, std::string& out)
     GetAppSupportSubfolder("Shared", out);
     out = Join(out.c_str(), name);
     // The folder lives in this user's own data folder, which no other user
-    // reaches; it is not made world-writable.
+    // reaches; it is not made world-writable whatever the umask (preset
+    // chains name plug-ins, which are native code).
     if (!IsReachable(out.c_str()))
-        mkdir(out.c_str(), 0777);
+        mkdir(out.c_str(), 0755);
 }
 
 namespace {

@@ -28,9 +28,9 @@ constexpr int kW = 200, kH = 160;
 
 using fwtest::Surface;
 
-TEST(KRPointList, InsertsAfterEqualXAndGrowsKeepingItsPoints)
+TEST(KRGraphPointList, InsertsAfterEqualXAndGrowsKeepingItsPoints)
 {
-    KRPointList list(2, 2);
+    KRGraphPointList list(2, 2);
     EXPECT_EQ(list.Insert({50, 1}), 0u);
     EXPECT_EQ(list.Insert({10, 2}), 0u) << "left of the first: the new first";
     EXPECT_EQ(list.Insert({50, 3}), 2u) << "after the point of equal x";
@@ -184,7 +184,7 @@ TEST_F(CompressorGraphTest, SelectionHoverAndInsertionFollowTheSquaredDistances)
         graph.handOver = false;
         graph.OnMouseMove(100 + c.dx, 80 + c.dy);
         EXPECT_EQ(graph.handOver, c.hand) << c.dx << "," << c.dy;
-        KRPointList before = graph.pixelPoints;
+        KRGraphPointList before = graph.pixelPoints;
         graph.handOver = false;
         graph.OnLButtonDown(100 + c.dx, 80 + c.dy);
         EXPECT_EQ(graph.pixelPoints.Size(), c.selects ? 3u : 4u) << c.dx << "," << c.dy;
