@@ -230,7 +230,8 @@ void EffectChainPanel::GrowToFitChain()
     int paneW = 0, paneH = Round(10 * charHeightPixels);
     if (settingsPane)
         settingsPane->PreferredSize(&paneW, &paneH);
-    const int needed = paneH + (buttonBar ? buttonBar->BarHeight() : Round((1.23 + 2 * 0.59) * charHeightPixels));
+    const int needed =
+        paneH + (buttonBar ? buttonBar->BarHeight() : Round((1.23 + 2 * 0.59) * charHeightPixels));
     int w = 0, h = 0;
     GetSize(&w, &h);
     if (h < needed) {

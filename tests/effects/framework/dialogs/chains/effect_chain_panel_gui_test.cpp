@@ -102,7 +102,8 @@ protected:
     }
     bool Click(int32_t id)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id)));
+        return xtest::ClickWidget(input,
+                                  plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id)));
     }
     void Shot(const char* name)
     {
@@ -130,8 +131,8 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
     WritePreset("Professional Broadcast Male.ecf", {kPhaser, kEcho});
     WritePreset("Professional Broadcast Female.ecf", {kEcho});
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&frame, 1000, 420, plat::kStyleTitled | plat::kStyleResizable, false,
-                                              nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&frame, 1000, 420, plat::kStyleTitled | plat::kStyleResizable,
+                                              false, nullptr));
     frame.isOpen = true;
     frame.nsWindow->SetTitle("Effect Chain");
     RegisterWindowEventHandler(&frame, &frame);

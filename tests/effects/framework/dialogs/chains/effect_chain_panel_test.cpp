@@ -231,7 +231,8 @@ TEST_F(ChainPanelTest, PresetsAreListedSortedByFileNameThenRenamedAndTheLastLoad
     std::filesystem::create_directory(Presets() + "/x.ecf"); // a folder: not a preset
     std::ofstream(Presets() + "/notes.txt") << "not a chain";
     Open();
-    EXPECT_EQ(Items(), (std::vector<std::string>{kPresetEffectsText, "Broadcasting (Female)", "Broadcasting (Male)"}));
+    EXPECT_EQ(Items(),
+              (std::vector<std::string>{kPresetEffectsText, "Broadcasting (Female)", "Broadcasting (Male)"}));
     EXPECT_EQ(LPullDownList::GetSelectedIndex(Page(), kChainPresetListId), 0);
     EXPECT_TRUE(Enabled(panel->page.get(), kChainPresetListId));
 
@@ -308,9 +309,11 @@ TEST_F(ChainPanelTest, TheHostFrameHearsEachEventWithBothParametersZero)
         {"deactivated", [&] { panel->OnDeactivate(); }, {kChainPanelDeactivated}},
         {"effect added", [&] { panel->OnCommand(kChainAddId, 0); }, {kChainPanelGrown}},
         {"tree double click", [&] { panel->OnCommand(kChainTreeDoubleClick, 0); }, {kChainPanelGrown}},
-        {"Play With Effects", [&] { SendCommandToWindow(kChainPlayId, 0, panel->buttonBar.get()); },
+        {"Play With Effects",
+         [&] { SendCommandToWindow(kChainPlayId, 0, panel->buttonBar.get()); },
          {kChainPanelPlay}},
-        {"Apply Effects", [&] { SendCommandToWindow(kChainApplyId, 0, panel->buttonBar.get()); },
+        {"Apply Effects",
+         [&] { SendCommandToWindow(kChainApplyId, 0, panel->buttonBar.get()); },
          {kChainPanelApply}},
         {"check box", [&] { panel->OnCommand(kChainListCheck, 0); }, {kChainPanelChanged}},
         {"settings changed", [&] { panel->OnCommand(kChainChanged, 0); }, {kChainPanelChanged}},
@@ -404,8 +407,9 @@ TEST_F(ChainPanelTest, AKilledPanelLeavesTheMarkAndTheNextOneAsksAboutTheVSTFold
         alert.Respond(plat::kAlertFirstButton + 1); // "No"
     });
     Open(true, nullptr, false);
-    EXPECT_EQ(alerts, std::vector<std::string>{"VST Plugin Folder|There were no VST plugins found, do you wish to "
-                                               "configure the VST plugin folder?"});
+    EXPECT_EQ(alerts,
+              std::vector<std::string>{"VST Plugin Folder|There were no VST plugins found, do you wish to "
+                                       "configure the VST plugin folder?"});
     EXPECT_EQ(buttons, (std::vector<std::string>{"Configure Now", "No"}));
     EXPECT_TRUE(SettingsSectionExists(kVSTListSection)); // the lists were rebuilt
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "0");
