@@ -129,7 +129,8 @@ std::vector<std::string> ListVoicePresetFiles(const char* folder, bool keepUnrea
         if (file.size() < 5 || file.compare(file.size() - 4, 4, ".ecf") != 0)
             continue;
         struct stat st;
-        if (stat((std::string(folder) + "/" + file).c_str(), &st) != 0 ? !keepUnreadable : S_ISDIR(st.st_mode))
+        if (stat((std::string(folder) + "/" + file).c_str(), &st) != 0 ? !keepUnreadable
+                                                                       : S_ISDIR(st.st_mode))
             continue;
         names.push_back(file);
     }
