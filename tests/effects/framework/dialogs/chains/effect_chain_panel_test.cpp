@@ -426,6 +426,32 @@ TEST_F(ChainPanelTest, AKilledPanelLeavesTheMarkAndTheNextOneAsksAboutTheVSTFold
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "0");
 }
 
+TEST_F(ChainPanelTest, TheFramePlacementIsKeptUnderEffectChainAndNeverBelow137By24Characters)
+{
+    // A stored size below the minimum is raised to it.
+    WriteSettingString(kSettingsCurrentUser, kChainPanelPlacement, "Width", "300");
+    WriteSettingString(kSettingsCurrentUser, kChainPanelPlacement, "Height", "100");
+    Open();
+    const int minW = int(std::lround(137 * frame.charWidthPixels));
+    const int minH = int(std::lround(24 * frame.charHeightPixels));
+    int w = 0, h = 0;
+    frame.GetFrameSize(&w, &h);
+    EXPECT_EQ(w, minW);
+    EXPECT_GE(h, minH);
+
+    // A larger stored size is taken, and closing stores the frame's.
+    panel->DestroyWindow();
+    panel.reset();
+    WriteSettingString(kSettingsCurrentUser, kChainPanelPlacement, "Width",
+                       std::to_string(minW + 40).c_str());
+    Open();
+    frame.GetFrameSize(&w, &h);
+    EXPECT_EQ(w, minW + 40);
+    panel->DestroyWindow();
+    panel.reset();
+    EXPECT_EQ(Setting(kChainPanelPlacement, "Width"), std::to_string(minW + 40));
+}
+
 TEST_F(ChainPanelTest, HelpIsTheEffectChainTopic)
 {
     static std::vector<std::string> topics;
