@@ -116,6 +116,9 @@ void EffectChainPresetPage::OnLayout(int, int, int width, int height)
 EffectChainPanel::EffectChainPanel(KRSoundProcessMulti* edited)
 {
     chain = edited;
+    // The search a crash mark starts goes through the user's folders; an
+    // empty text would store an empty plug-in list over the user's.
+    GetVSTSearchPaths(effectList.vstFolders);
 }
 
 EffectChainPanel::~EffectChainPanel()

@@ -137,6 +137,7 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
     frame.nsWindow->SetTitle("Effect Chain");
     RegisterWindowEventHandler(&frame, &frame);
     panel = std::make_unique<EffectChainPanel>(&chain);
+    panel->effectList.vstFolders = folder_ + "/search;"; // not the system's plug-ins
     panel->frame = &frame;
     panel->CreateAtPlaceholder(&frame, 1);
     frame.PrepareAndShow(kPositionOnScreen, true);

@@ -94,6 +94,8 @@ protected:
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
         RegisterEQPanelMakers();
+        std::filesystem::create_directories(Path("search"));
+        search = Path("search") + ";";
         // A stored VST list: the panel neither scans nor asks unless told to.
         LSoundPluginInfoBase* record = CreatePluginInfo(1);
         record->SetName("Stored Gain");
@@ -126,6 +128,9 @@ protected:
     void Open(bool hosted = true, LWindow* parent = nullptr, bool drain = true)
     {
         panel = std::make_unique<EffectChainPanel>(&chain);
+        // The searches go through a folder of the test's own, not the
+        // system's plug-in folders.
+        panel->effectList.vstFolders = search;
         if (hosted)
             panel->frame = &frame;
         panel->CreateAtPlaceholder(parent ? parent : &frame, 1);
@@ -198,6 +203,7 @@ protected:
     KRSoundProcessMulti chain;
     std::unique_ptr<EffectChainPanel> panel;
     std::vector<std::string> alerts;
+    std::string search;
     bool hadData_ = false;
     std::string oldData_;
 };
@@ -394,8 +400,10 @@ TEST_F(ChainPanelTest, AKilledPanelLeavesTheMarkAndTheNextOneAsksAboutTheVSTFold
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "0");
 
-    // No plug-ins and no search path: the next panel asks, then searches,
-    // and only then marks itself open.
+    // No plug-ins and no search path: the next panel asks, then searches
+    // (finding the plug-in put in its folder since), and only then marks
+    // itself open.
+    std::filesystem::copy_file(vstfix::BuiltPath("gain"), Path("search/found.so"));
     ProgramVSTList().clear();
     DeleteSettingsSection(kSettingsCurrentUser, kVSTListSection);
     ASSERT_FALSE(SettingsSectionExists(kVSTSearchPathsSection));
@@ -412,6 +420,8 @@ TEST_F(ChainPanelTest, AKilledPanelLeavesTheMarkAndTheNextOneAsksAboutTheVSTFold
                                        "configure the VST plugin folder?"});
     EXPECT_EQ(buttons, (std::vector<std::string>{"Configure Now", "No"}));
     EXPECT_TRUE(SettingsSectionExists(kVSTListSection)); // the lists were rebuilt
+    ASSERT_EQ(ProgramVSTList().size(), 1u);
+    EXPECT_STREQ(ProgramVSTList()[0].Get()->GetName(), "Fixture Gain");
     EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "0");
 
     // Closed normally: "1", and the next panel neither asks nor searches at once.
@@ -450,6 +460,15 @@ TEST_F(ChainPanelTest, TheFramePlacementIsKeptUnderEffectChainAndNeverBelow137By
     panel->DestroyWindow();
     panel.reset();
     EXPECT_EQ(Setting(kChainPanelPlacement, "Width"), std::to_string(minW + 40));
+}
+
+TEST_F(ChainPanelTest, ANewPanelSearchesTheUsersVSTFolders)
+{
+    EffectChainPanel fresh(&chain);
+    std::string expected;
+    GetVSTSearchPaths(expected);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(fresh.effectList.vstFolders, expected);
 }
 
 TEST_F(ChainPanelTest, HelpIsTheEffectChainTopic)
