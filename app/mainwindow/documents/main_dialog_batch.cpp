@@ -3,10 +3,19 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "batch/batch_converter.h"
 #include "editor/commands/lists/batch_wizard.h"
 #include "toolkit/window/dialogs/message_box.h"
 
 namespace {
+
+// The batch converter's files, commands and flags. The commands outlive each
+// run of the wizard and go with the process; there is one main window.
+KRBatchStateData& BatchData()
+{
+    static KRBatchStateData data;
+    return data;
+}
 
 class MainDialogBatch : public LBatchConvertHost
 {
@@ -42,9 +51,24 @@ void MainDialog::BatchConvertCommand(bool takePendingFiles)
 
 void MainDialog::RunBatchWizard()
 {
-    // The pages' behaviour and the batch engine come with batch processing;
-    // until then the wizard does not run.
-    ShowProductNotice("The batch converter is not available yet.");
+    KRBatchStateData& batchData = BatchData();
+    TakeBatchCommandLine(batchState, &batchData);
+    batchState = BatchState{};
+    {
+        BatchConverterWizard wizard(&batchData);
+        runningBatchConverter = &wizard;
+        wizard.Run(view.get());
+        runningBatchConverter = nullptr;
+    }
+    if (batchData.quitWhenDone)
+        quitAskedDuringBatch = true;
+    // The pages let go of the files; the command line's values were for this run.
+    batchData.files.clear();
+    batchData.inputFolder.clear();
+    batchData.outputFolder.clear();
+    batchData.outputFormat.clear();
+    batchData.runImmediately = batchData.quitWhenDone = batchData.autoAdvance = false;
+    batchData.selectedFileIndex = -1;
 }
 
 void MainDialog::BatchJoin()

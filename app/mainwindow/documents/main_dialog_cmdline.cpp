@@ -284,10 +284,15 @@ void MainDialog::AddBatchFile(const char* path)
     batchState.files.emplace_back(path);
 }
 
-void MainDialog::OpenBatchConverter(int)
+void MainDialog::OpenBatchConverter(int mode)
 {
-    // The batch converter comes with batch processing; its state is kept.
-    ShowProductNotice("The batch converter is not available yet.");
+    // Mode 1 comes from the suggestion naming the files to convert.
+    if (mode == 1) {
+        pendingBatchFiles.insert(pendingBatchFiles.end(), batchConverterSuggestionFiles.begin(),
+                                 batchConverterSuggestionFiles.end());
+        batchConverterSuggestionFiles.clear();
+    }
+    BatchConvertCommand(true);
 }
 
 void MainDialog::OnOpenDocumentEvent(const char* path)
