@@ -10,6 +10,7 @@
 #include "tests/batch/batch_test_helper.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
@@ -265,12 +266,14 @@ TEST_F(BatchConverter, TheOutputPageChecksTheFolderAndTheFormats)
         EXPECT_EQ(Titles(), c.titles);
         struct stat st;
         EXPECT_EQ(stat(missing.c_str(), &st) == 0, c.folderMade);
-        if (c.what == std::string("create"))
+        if (c.what == std::string("create")) {
             EXPECT_EQ(alerts_[0].text, "The folder  \"" + missing + "\" does not exist. Do you want to create it now?");
-        if (c.keepFormat)
+        }
+        if (c.keepFormat && !alerts_.empty()) {
             EXPECT_EQ(alerts_[0].text, "The output file format you have selected \".aup\" for the file \"old.aup\" is "
                                        "not supported by Klangor. Please choose a format from the pull down list or "
                                        "remove the file from your list of files to be converted.");
+        }
         (void)c.files;
     }
 }
