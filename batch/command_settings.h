@@ -1,0 +1,55 @@
+#pragma once
+
+// The settings step of the command list editor: the dialog the main window
+// uses for a command, started from the command's block, the confirmed
+// values stored back into the block.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace plat {
+class View;
+}
+class LSoundPlayer;
+class PluginEffectWindow;
+struct KRBatchStateData;
+
+// What the step works with; the command list editor owns all of it.
+struct CommandSettingsContext
+{
+    plat::View* owner = nullptr; // the editor page
+    KRBatchStateData* state = nullptr;
+    LSoundPlayer* mainPlayer = nullptr; // for the effect dialogs' own previews
+    // The "VST" step's window; the page owns it and closes it with itself.
+    std::unique_ptr<PluginEffectWindow>* pluginWindow = nullptr;
+    bool* previewStale = nullptr;
+    // The description of the command at a position is built again (the
+    // "Select Specified Time" a selection command names).
+    std::function<void(size_t position)> describeCommand;
+    // After every step but a cancelled Insert File / Mix with File panel: the
+    // description of the first selected row is built again.
+    std::function<void()> describeSelected;
+};
+
+enum class CommandSettingsOutcome
+{
+    Confirmed,
+    NotConfirmed,
+    // An open panel was cancelled: nothing was touched, nothing marked.
+    PanelCancelled,
+};
+
+// The step alone (no marking afterwards).
+CommandSettingsOutcome RunCommandSettingsStep(CommandSettingsContext& context, size_t position);
+
+// The editor's EditCommand: the step, then (unless a panel was cancelled)
+// the first selected row's description, `modified` of the loaded script and
+// the preview marked stale. True when confirmed.
+bool EditCommand(CommandSettingsContext& context, size_t position);
+
+// The Distortion block's level from the dialog's linear factor: 20 log10
+// rounded, limited to -127..127, -127 for 0; and back (dB limited first).
+int32_t DistortionLevelToDb(double linear);
+double DistortionDbToLevel(int32_t db);
