@@ -8,13 +8,42 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace plat {
 class View;
 }
-class LSoundPlayer;
+template <class T> class LSoundPlayerTemplate;
+class LSoundPlayerLLCA;
+using LSoundPlayer = LSoundPlayerTemplate<LSoundPlayerLLCA>;
 class PluginEffectWindow;
 struct KRBatchStateData;
+
+// The windows of the "VST" steps, newest last. Each stays open while the
+// page lives: the plug-in it chose is what the command's block names (by a
+// handle registered with the engine, never a pointer), so an earlier "VST"
+// command keeps working after a later one chose another plug-in.
+class CommandPluginWindows
+{
+public:
+    CommandPluginWindows();
+    ~CommandPluginWindows();
+    CommandPluginWindows(const CommandPluginWindows&) = delete;
+    CommandPluginWindows& operator=(const CommandPluginWindows&) = delete;
+
+    // The last one opened; null when none.
+    PluginEffectWindow* Newest() const;
+    size_t Count() const { return entries.size(); }
+    // Closes every window (as by Cancel), forgets its plug-in and deletes it.
+    void CloseAll();
+
+    struct Entry
+    {
+        std::unique_ptr<PluginEffectWindow> window;
+        uint64_t handle = 0; // 0: nothing registered
+    };
+    std::vector<Entry> entries;
+};
 
 // What the step works with; the command list editor owns all of it.
 struct CommandSettingsContext
@@ -22,8 +51,8 @@ struct CommandSettingsContext
     plat::View* owner = nullptr; // the editor page
     KRBatchStateData* state = nullptr;
     LSoundPlayer* mainPlayer = nullptr; // for the effect dialogs' own previews
-    // The "VST" step's window; the page owns it and closes it with itself.
-    std::unique_ptr<PluginEffectWindow>* pluginWindow = nullptr;
+    // The "VST" steps' windows (the page's `pluginWindow`, kept as a list).
+    CommandPluginWindows* pluginWindows = nullptr;
     bool* previewStale = nullptr;
     // The description of the command at a position is built again (the
     // "Select Specified Time" a selection command names).
