@@ -28,16 +28,17 @@
 #include <strings.h>
 
 const char* const AudioFileExtensionTable[kAudioFileExtensionCount] = {
-    ".wav", ".w64", ".rf64", ".mp3", ".flac", ".mp1", ".mp2", ".mpga", ".aif", ".aiff", ".aifc",
-    ".au",  ".aup", ".gsm",  ".vox", ".qcp",  ".raw", ".dct", ".amr",  ".dart", ".mpg", ".mpeg",
-    ".avi", ".m4r", ".voc",  ".aac", ".m4a",  ".mp4", ".wma", ".ra",   ".ram", ".rm",   ".rmj",
-    ".caf", ".ds2", ".act",  ".rcd", ".rec",  ".shn", ".mpc", ".wmv",  ".asf", ".ape",  ".spx",
-    ".cda", ".wv",  ".mid",  ".midi", ".smf", ".moh", ".mov", ".opus", ".dss", ".oga",  ".ogg",
-    ".mpc", ".3gp", ".3g2",  ".3gpp", ".mod", ".flv", ".mkv", ".aud"};
+    ".wav", ".w64", ".rf64", ".mp3",  ".flac", ".mp1", ".mp2", ".mpga", ".aif",  ".aiff", ".aifc",
+    ".au",  ".aup", ".gsm",  ".vox",  ".qcp",  ".raw", ".dct", ".amr",  ".dart", ".mpg",  ".mpeg",
+    ".avi", ".m4r", ".voc",  ".aac",  ".m4a",  ".mp4", ".wma", ".ra",   ".ram",  ".rm",   ".rmj",
+    ".caf", ".ds2", ".act",  ".rcd",  ".rec",  ".shn", ".mpc", ".wmv",  ".asf",  ".ape",  ".spx",
+    ".cda", ".wv",  ".mid",  ".midi", ".smf",  ".moh", ".mov", ".opus", ".dss",  ".oga",  ".ogg",
+    ".mpc", ".3gp", ".3g2",  ".3gpp", ".mod",  ".flv", ".mkv", ".aud"};
 
 const char* const kBatchWritableExtensions[kBatchWritableExtensionCount] = {
-    ".flac", ".wav", ".mov", ".aifc", ".caf", ".aac", ".m4a", ".m4r", ".mp3", ".amr", ".ogg", ".opus", ".mpc",
-    ".spx",  ".wma", ".aiff", ".aif", ".au",  ".gsm", ".raw", ".rss", ".vox", ".m3u", ".pls", ".wpl", ".dct"};
+    ".flac", ".wav", ".mov",  ".aifc", ".caf", ".aac", ".m4a",  ".m4r", ".mp3",
+    ".amr",  ".ogg", ".opus", ".mpc",  ".spx", ".wma", ".aiff", ".aif", ".au",
+    ".gsm",  ".raw", ".rss",  ".vox",  ".m3u", ".pls", ".wpl",  ".dct"};
 
 namespace {
 
@@ -180,7 +181,8 @@ bool BatchFilesPage::AddFileToList(const std::string& path, bool interactive)
         return false;
     }
     if (!state->AddFileOnce(path)) {
-        LMessageBox box(view.get(), Format1("The file \"%s\" has already been added to the list.", path).c_str(),
+        LMessageBox box(view.get(),
+                        Format1("The file \"%s\" has already been added to the list.", path).c_str(),
                         "Duplicate file");
         box.Show();
         return false;
@@ -229,7 +231,8 @@ void BatchFilesPage::AddFolderToList(const std::string& path)
     std::set<std::pair<dev_t, ino_t>> entered;
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         const size_t slash = path.find_last_of('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+        const std::string folder =
+            slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
         AddFolderEntries(folder, NameOfPath(path), &entered);
         return;
     }
@@ -358,7 +361,8 @@ void BatchOutputPage::Create()
         return;
     ClearDarkTheme();
     const std::string same = Setting("BatchConverter", "SaveSameFileFormat");
-    SelectRadio(v, {kBatchKeepFormat, kBatchConvertFormat}, same == "0" ? kBatchConvertFormat : kBatchKeepFormat);
+    SelectRadio(v, {kBatchKeepFormat, kBatchConvertFormat},
+                same == "0" ? kBatchConvertFormat : kBatchKeepFormat);
     LPullDownList::DeleteAllItems(v, kBatchFormatList);
     for (const char* extension : kBatchOutputFormats)
         LPullDownList::AddItem(v, kBatchFormatList, extension);
@@ -381,7 +385,9 @@ void BatchOutputPage::Create()
                 found = int(i);
         if (found < 0) {
             LMessageBox box(
-                v, Format1("Output format type '%s' not found for batch conversion.", state->outputFormat).c_str(),
+                v,
+                Format1("Output format type '%s' not found for batch conversion.", state->outputFormat)
+                    .c_str(),
                 "Output format type not found");
             box.style = 0;
             box.Show();
@@ -399,7 +405,9 @@ void BatchOutputPage::Create()
     if (OverwriteOptionsOn()) {
         const int option = atoi(Setting("BatchConverter", "OverwriteOption").c_str());
         SelectRadio(v, {kBatchAppendNumber, kBatchPrompt, kBatchOverwrite},
-                    option == 2 ? kBatchOverwrite : option == 1 ? kBatchPrompt : kBatchAppendNumber);
+                    option == 2   ? kBatchOverwrite
+                    : option == 1 ? kBatchPrompt
+                                  : kBatchAppendNumber);
     } else {
         for (int32_t id : {kBatchOverwriteGroup, kBatchAppendNumber, kBatchPrompt, kBatchOverwrite})
             LControl::ShowView(LControl::Find(v, id), false);
@@ -438,17 +446,19 @@ bool BatchOutputPage::OnOK()
         return false;
     const std::string format = SelectedFormat();
     if (format == ".wav" || format == ".vox" || format == ".raw") {
-        const bool converts = std::any_of(state->commands.begin(), state->commands.end(), [](const CommandDataItem& c) {
-            return c.command == 1015 || c.command == 1016 || c.command == 1017;
-        });
+        const bool converts =
+            std::any_of(state->commands.begin(), state->commands.end(), [](const CommandDataItem& c) {
+                return c.command == 1015 || c.command == 1016 || c.command == 1017;
+            });
         if (converts) {
-            LMessageBox box(v,
-                            "The specified sample rate and channel in the \"Convert Sample Rate\" or \"Convert "
-                            "Channel\" command settings will be overwritten by the output format settings if they "
-                            "are different. If you have more than one \"Convert Sample Rate\" or \"Convert "
-                            "Channel\" commands, this only applies to the last \"Convert Sample Rate\" or "
-                            "\"Convert Channel\" command. \r\n\r\nDo you want to continue?",
-                            "Warning");
+            LMessageBox box(
+                v,
+                "The specified sample rate and channel in the \"Convert Sample Rate\" or \"Convert "
+                "Channel\" command settings will be overwritten by the output format settings if they "
+                "are different. If you have more than one \"Convert Sample Rate\" or \"Convert "
+                "Channel\" commands, this only applies to the last \"Convert Sample Rate\" or "
+                "\"Convert Channel\" command. \r\n\r\nDo you want to continue?",
+                "Warning");
             std::strcpy(box.button1, "Continue");
             std::strcpy(box.button2, "Cancel");
             if (box.Show() != 1)
@@ -461,8 +471,8 @@ bool BatchOutputPage::OnOK()
           std::to_string(std::max(0, LPullDownList::GetSelectedIndex(v, kBatchFormatList))));
     if (OverwriteOptionsOn())
         SetBatchOverwriteOption(LButton::GetState(v, kBatchOverwrite) == 1 ? 2
-                                : LButton::GetState(v, kBatchPrompt) == 1 ? 1
-                                                                          : 0);
+                                : LButton::GetState(v, kBatchPrompt) == 1  ? 1
+                                                                           : 0);
     if (keep) {
         bool removeWithoutAsking = false;
         for (size_t i = 0; i < state->files.size();) {
@@ -472,10 +482,11 @@ bool BatchOutputPage::OnOK()
                 continue;
             }
             if (!removeWithoutAsking) {
-                std::string text = "The output file format you have selected \"" + extension + "\" for the file \"" +
-                                   NameOfPath(state->files[i]) +
-                                   "\" is not supported by Klangor. Please choose a format from the pull down list "
-                                   "or remove the file from your list of files to be converted.";
+                std::string text =
+                    "The output file format you have selected \"" + extension + "\" for the file \"" +
+                    NameOfPath(state->files[i]) +
+                    "\" is not supported by Klangor. Please choose a format from the pull down list "
+                    "or remove the file from your list of files to be converted.";
                 LMessageBox box(v, text.c_str(), "Warning");
                 std::strcpy(box.button1, "Remove file from list");
                 std::strcpy(box.button2, "Cancel");
@@ -495,14 +506,16 @@ bool BatchOutputPage::OnOK()
         std::string folder;
         LTextField::GetTextLong(this, kBatchFolderInput, &folder);
         if (folder.empty()) {
-            LMessageBox box(v, "Invalid output folder. Please select a folder to save to.", "Klangor Audio Editor");
+            LMessageBox box(v, "Invalid output folder. Please select a folder to save to.",
+                            "Klangor Audio Editor");
             box.Show();
             return false;
         }
         if (!IsDirectory(folder)) {
-            LMessageBox box(v,
-                            Format1("The folder  \"%s\" does not exist. Do you want to create it now?", folder).c_str(),
-                            "Klangor Audio Editor");
+            LMessageBox box(
+                v,
+                Format1("The folder  \"%s\" does not exist. Do you want to create it now?", folder).c_str(),
+                "Klangor Audio Editor");
             std::strcpy(box.button1, "Create");
             std::strcpy(box.button2, "Cancel");
             std::strcpy(box.button3, "Don't Create");
@@ -613,8 +626,9 @@ void BatchProcessPage::SetStatusText(const char* text, int line)
     GetControlRect(this, id, &x, &y, &width, &height);
     const double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
     const int limit = int(width * s);
-    const std::string shown = FitStatusText(
-        text, [&](const std::string& t) { return width <= 0 || LControl::MeasureTextWidth(this, id, t.c_str()) <= limit; });
+    const std::string shown = FitStatusText(text, [&](const std::string& t) {
+        return width <= 0 || LControl::MeasureTextWidth(this, id, t.c_str()) <= limit;
+    });
     LWizardProgressPage::SetStatusText(shown.c_str(), line);
 }
 

@@ -50,7 +50,8 @@ void PutLE32(std::vector<uint8_t>* out, uint32_t v)
 
 } // namespace
 
-BatchScriptRead ReadBatchScriptFile(const std::string& path, uint32_t* version, std::vector<CommandDataItem>* out)
+BatchScriptRead ReadBatchScriptFile(const std::string& path, uint32_t* version,
+                                    std::vector<CommandDataItem>* out)
 {
     if (version)
         *version = 0;
@@ -119,22 +120,26 @@ bool WriteBatchScriptFile(const std::string& path, const std::vector<CommandData
     return ok;
 }
 
-bool WriteBatchScript(plat::View* owner, const std::string& path, const std::vector<CommandDataItem>& commands)
+bool WriteBatchScript(plat::View* owner, const std::string& path,
+                      const std::vector<CommandDataItem>& commands)
 {
     if (WriteBatchScriptFile(path, commands))
         return true;
-    LMessageBox box(owner, "Klangor Audio Editor cannot open this file. The file does not exist or may be corrupted.",
-                    "File Error");
+    LMessageBox box(
+        owner, "Klangor Audio Editor cannot open this file. The file does not exist or may be corrupted.",
+        "File Error");
     box.Show();
     return false;
 }
 
-BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner, const BatchCommandEditor& editStereoPan)
+BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner,
+                                const BatchCommandEditor& editStereoPan)
 {
     if (!state)
         return BatchScriptRead::kMissing;
     if (!state->loadedScript.path.empty())
-        WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile", state->loadedScript.path.c_str());
+        WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile",
+                           state->loadedScript.path.c_str());
     else
         state->loadedScript.path = Setting("BatchConverter", "LoadedFile");
     state->commands.clear();
@@ -151,10 +156,11 @@ BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner, cons
     for (CommandDataItem& item : read) {
         if (item.command == kStereoPanCommand && version == 0) {
             // Older scripts stored the pan in a form that no longer means the same.
-            LMessageBox box(owner,
-                            "The batch file version you are using contains stereo pan data that is now invalid. "
-                            "Please select your Stereo Pan settings again.",
-                            "Stereo Pan Settings");
+            LMessageBox box(
+                owner,
+                "The batch file version you are using contains stereo pan data that is now invalid. "
+                "Please select your Stereo Pan settings again.",
+                "Stereo Pan Settings");
             box.Show();
             if (!editStereoPan || !editStereoPan(&item))
                 continue;

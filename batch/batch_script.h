@@ -42,7 +42,8 @@ std::vector<uint8_t> EncodeBatchScript(const std::vector<CommandDataItem>& comma
 bool WriteBatchScriptFile(const std::string& path, const std::vector<CommandDataItem>& commands);
 
 // WriteBatchScript: on failure shows "File Error" over owner; true when written.
-bool WriteBatchScript(plat::View* owner, const std::string& path, const std::vector<CommandDataItem>& commands);
+bool WriteBatchScript(plat::View* owner, const std::string& path,
+                      const std::vector<CommandDataItem>& commands);
 
 // Asks the settings of one command again (the editor's settings step); true
 // when confirmed.

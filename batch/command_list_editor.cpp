@@ -1,5 +1,8 @@
 #include "batch/command_list_editor.h"
 
+#include "batch/command_descriptions.h"
+#include "batch/command_list_edits.h"
+#include "batch/command_table.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -8,7 +11,9 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -31,9 +36,80 @@ std::string FileTitle(const std::string& path)
     return name;
 }
 
+const LVColDynamicGlobal kColumns[] = {
+    {"Command", 40, 0, false},
+    {"Settings", 28, 0, false},
+    {nullptr, 0, 0, false},
+};
+
 } // namespace
 
 CommandListEditor::~CommandListEditor() = default;
+
+std::vector<size_t> CommandListEditor::SelectedPositions()
+{
+    std::vector<size_t> positions;
+    plat::View* v = view.get();
+    if (!v)
+        return positions;
+    LListViewSelectionIterator it(v, kCommandListView);
+    for (size_t i = 0; it.selected && i < it.selected->size(); ++i) {
+        it.position = int32_t(i);
+        const int32_t row = it.Row();
+        if (row >= 0)
+            positions.push_back(size_t(LListView::GetItemData(v, kCommandListView, row)));
+    }
+    it.position = -1;
+    return positions;
+}
+
+CommandSettingsContext CommandListEditor::Context()
+{
+    CommandSettingsContext c;
+    c.owner = view.get();
+    c.state = state;
+    c.mainPlayer = mainPlayer;
+    c.pluginWindows = &pluginWindows;
+    c.previewStale = &previewStale;
+    c.describeCommand = [this](size_t position) {
+        plat::View* v = view.get();
+        if (!v)
+            return;
+        for (int32_t row = 0; row < LListView::GetRowCount(v, kCommandListView); ++row)
+            if (LListView::GetItemData(v, kCommandListView, row) == position)
+                SetCommandSummary(this, kCommandListView, row, *state);
+    };
+    c.describeSelected = [this] {
+        if (plat::View* v = view.get())
+            SetCommandSummary(this, kCommandListView, LListView::GetFirstSelectedRow(v, kCommandListView),
+                              *state);
+    };
+    return c;
+}
+
+int32_t CommandListEditor::AddCommandRow(size_t position, bool ask)
+{
+    plat::View* v = view.get();
+    if (!v || !state || position >= state->commands.size())
+        return -1;
+    const uint32_t id = uint32_t(state->commands[position].command);
+    const BatchCommandRow* row = FindBatchCommand(id);
+    if (!row)
+        return -1;
+    const int32_t count = LListView::GetRowCount(v, kCommandListView);
+    const int32_t index = LListView::AddRow(this, kCommandListView, row->name, nullptr);
+    LListView::SetItemData(v, kCommandListView, index, uint64_t(count));
+    if ((ask && row->askSettingsOnAdd) || IsSettingsAskedOnEveryRowBuild(id)) {
+        CommandSettingsContext context = Context();
+        if (RunCommandSettingsStep(context, position) != CommandSettingsOutcome::Confirmed) {
+            EraseCommandAt(&state->commands, position);
+            LListView::DeleteRow(v, kCommandListView, index);
+            return -1;
+        }
+    }
+    SetCommandSummary(this, kCommandListView, index, *state);
+    return count;
+}
 
 void CommandListEditor::Create()
 {
@@ -50,6 +126,9 @@ void CommandListEditor::Create()
     LButton::SetText(v, kCommandScripts, scripts);
     LTextStatic::SetText(this, kCommandPreviewLabel, "Preview:");
     LPullDownList::SetSelectionChangeCommand(v, kCommandPreviewFiles, kCommandPreviewFileChange);
+    LListView::AdjustColumns(v, kCommandListView, kColumns);
+    Attach(this, kCommandListView);
+    LListView::SetDragHandler(this, kCommandListView, this);
     FillPreviewFileList();
     LoadScript();
     UpdateControls();
@@ -63,7 +142,8 @@ void CommandListEditor::FillPreviewFileList()
     LPullDownList::DeleteAllItems(v, kCommandPreviewFiles);
     for (const std::string& path : state->files) {
         const size_t cut = path.find_last_of("/\\");
-        LPullDownList::AddItem(v, kCommandPreviewFiles, (cut == std::string::npos ? path : path.substr(cut + 1)).c_str());
+        LPullDownList::AddItem(v, kCommandPreviewFiles,
+                               (cut == std::string::npos ? path : path.substr(cut + 1)).c_str());
     }
     LPullDownList::SetSelectedIndex(v, kCommandPreviewFiles, 0);
     state->fileListChanged = false;
@@ -73,7 +153,17 @@ void CommandListEditor::LoadScript()
 {
     if (!state)
         return;
-    LoadBatchScript(state, view.get(), nullptr);
+    LoadBatchScript(state, view.get(), [this](CommandDataItem* item) {
+        // The step works on a position of the list: borrow the end for it.
+        state->commands.push_back(*item);
+        const size_t at = state->commands.size() - 1;
+        CommandSettingsContext context = Context();
+        const bool confirmed = RunCommandSettingsStep(context, at) == CommandSettingsOutcome::Confirmed;
+        if (confirmed)
+            *item = state->commands[at];
+        state->commands.pop_back();
+        return confirmed;
+    });
     RefreshCommandList();
     previewStale = true;
 }
@@ -84,6 +174,98 @@ void CommandListEditor::RefreshCommandList()
     if (!v || !state)
         return;
     LListView::DeleteAllRows(v, kCommandListView);
+    LListView::AdjustColumns(v, kCommandListView, kColumns);
+    // A refused row ends the list: the rows must keep matching the positions.
+    for (size_t i = 0; i < state->commands.size(); ++i)
+        if (AddCommandRow(i, false) < 0)
+            break;
+}
+
+void CommandListEditor::AddCommands(const std::vector<uint32_t>& ids)
+{
+    if (!state)
+        return;
+    for (uint32_t id : ids) {
+        if (!FindBatchCommand(id))
+            continue; // separators
+        if (!IsSelectionCommand(id) && !IsCursorCommand(id)) {
+            CommandDataItem item;
+            item.command = int32_t(id);
+            state->commands.push_back(std::move(item));
+            AddCommandRow(state->commands.size() - 1, true);
+            continue;
+        }
+        int32_t select = FindSelectTimeBefore(state->commands, state->commands.size());
+        if (select < 0) {
+            CommandDataItem time;
+            time.command = int32_t(kCmdSelectSpecifiedTime);
+            state->commands.push_back(std::move(time));
+            if (AddCommandRow(state->commands.size() - 1, true) < 0)
+                continue; // its dialog was cancelled: neither is added
+            select = int32_t(state->commands.size() - 1);
+        }
+        CommandDataItem item;
+        item.command = int32_t(id);
+        if (IsSelectionCommand(id))
+            SetSelectTimePosition(&item, select);
+        state->commands.push_back(std::move(item));
+        AddCommandRow(state->commands.size() - 1, true);
+    }
+    state->loadedScript.modified = true;
+    previewStale = true;
+    UpdateControls();
+}
+
+void CommandListEditor::RemoveSelectedCommands()
+{
+    plat::View* v = view.get();
+    if (!v || !state)
+        return;
+    std::vector<size_t> positions = SelectedPositions();
+    std::sort(positions.begin(), positions.end());
+    const CommandRemoval removal = RemoveCommands(&state->commands, positions);
+    if (removal.refused) {
+        const std::string name = FindBatchCommand(removal.blockingCommand)
+                                     ? FindBatchCommand(removal.blockingCommand)->name
+                                     : GetCommandName(removal.blockingCommand);
+        std::string text = "Cannot remove 'Select Specified Time' command because '" + name +
+                           "' requires it. Please remove '" + name + "' command first.";
+        LMessageBox box(v, text.c_str(), "Klangor");
+        box.Show();
+    }
+    RefreshCommandList();
+    state->loadedScript.modified = true;
+    previewStale = true;
+    UpdateControls();
+}
+
+bool CommandListEditor::EditCommandAt(size_t position)
+{
+    if (!state || position >= state->commands.size())
+        return false;
+    CommandSettingsContext context = Context();
+    const bool confirmed = EditCommand(context, position);
+    UpdateControls();
+    return confirmed;
+}
+
+void CommandListEditor::OnDropRow(int32_t, int32_t dropRow)
+{
+    plat::View* v = view.get();
+    if (!v || !state)
+        return;
+    std::vector<size_t> positions = SelectedPositions();
+    if (positions.empty())
+        return;
+    std::sort(positions.begin(), positions.end());
+    const std::vector<size_t> moved = MoveCommands(&state->commands, positions, size_t(std::max(0, dropRow)));
+    RefreshCommandList();
+    LListView::DeselectAll(v, kCommandListView);
+    for (size_t p : moved)
+        LListView::SetRowSelected(v, kCommandListView, int32_t(p), true);
+    state->loadedScript.modified = true;
+    previewStale = true;
+    UpdateControls();
 }
 
 void CommandListEditor::SaveScriptAs()
@@ -93,8 +275,8 @@ void CommandListEditor::SaveScriptAs()
     std::string folder = GetBatchScriptFolder();
     std::string path = FileTitle(state->loadedScript.path);
     int32_t group = 0;
-    if (!ShowSaveFileDialog(view.get(), &path, "Save Batch Script File", &folder, ScriptFilter().c_str(), "krb",
-                            &group))
+    if (!ShowSaveFileDialog(view.get(), &path, "Save Batch Script File", &folder, ScriptFilter().c_str(),
+                            "krb", &group))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "OpenBatchFileDir", folder.c_str());
     if (!WriteBatchScript(view.get(), path, state->commands))
@@ -128,7 +310,8 @@ void CommandListEditor::LoadScriptFromPanel()
     }
     std::string folder = GetBatchScriptFolder();
     std::string path;
-    if (!ShowOpenFileDialog(view.get(), &path, "Open Batch Script File", &folder, ScriptFilter().c_str(), "krb"))
+    if (!ShowOpenFileDialog(view.get(), &path, "Open Batch Script File", &folder, ScriptFilter().c_str(),
+                            "krb"))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "OpenBatchFileDir", folder.c_str());
     state->loadedScript.path = path;
@@ -140,11 +323,12 @@ void CommandListEditor::RemoveScript()
 {
     if (!state || state->loadedScript.path.empty())
         return;
-    LMessageBox box(view.get(),
-                    state->loadedScript.modified
-                        ? "You have unsaved commands. Do you still want to remove the current batch script file?"
-                        : "Do you want to remove the current batch script file?",
-                    "Klangor Audio Editor");
+    LMessageBox box(
+        view.get(),
+        state->loadedScript.modified
+            ? "You have unsaved commands. Do you still want to remove the current batch script file?"
+            : "Do you want to remove the current batch script file?",
+        "Klangor Audio Editor");
     std::strcpy(box.button1, "Remove Batch File");
     std::strcpy(box.button2, "Cancel");
     if (box.Show() != 1)
@@ -171,16 +355,20 @@ void CommandListEditor::UpdateControls()
     plat::View* v = view.get();
     if (!v)
         return;
-    const int selected = LListView::GetSelectedCount(v, kCommandListView);
-    LControl::Enable(this, kCommandRemove, selected > 0);
-    bool settings = false;
-    if (selected == 1) {
-        char text[1024] = {};
-        LListView::GetItemTextAt(v, kCommandListView, LListView::GetFirstSelectedRow(v, kCommandListView), 1, text);
-        settings = text[0] != 0;
-    }
-    LControl::Enable(this, kCommandSettings, settings);
+    LControl::Enable(this, kCommandRemove, LListView::GetSelectedCount(v, kCommandListView) > 0);
+    LControl::Enable(this, kCommandSettings, SettingsEnabled());
     EnableNext(true);
+}
+
+bool CommandListEditor::SettingsEnabled()
+{
+    plat::View* v = view.get();
+    if (!v || LListView::GetSelectedCount(v, kCommandListView) != 1)
+        return false;
+    LStringLongTemplate<char> text;
+    LListView::GetItemLongText(v, kCommandListView, LListView::GetFirstSelectedRow(v, kCommandListView), 1,
+                               &text);
+    return text.Length() > 0;
 }
 
 void CommandListEditor::OnPageShown()
@@ -203,7 +391,55 @@ void CommandListEditor::OnPageShown()
 
 void CommandListEditor::OnCommand(int command, int extraDetail)
 {
+    plat::View* v = view.get();
     switch (command) {
+    case kCommandAdd: {
+        std::vector<uint32_t> ids;
+        if (RunCommandPicker(v, BatchPickerCommands, kBatchPickerCommandCount, &ids))
+            AddCommands(ids);
+        return;
+    }
+    case kCommandRemove:
+        RemoveSelectedCommands();
+        return;
+    case kCommandSettings:
+    case kCommandListDoubleClick:
+        if (v && state) {
+            const int32_t row = LListView::GetFirstSelectedRow(v, kCommandListView);
+            if (row >= 0)
+                EditCommandAt(size_t(LListView::GetItemData(v, kCommandListView, row)));
+        }
+        return;
+    case kCommandScripts: {
+        plat::Ref<plat::Menu> popup = LCocoaMenuImpl::CreateMenu("");
+        LCocoaMenuImpl::AddItem(popup.get(), kScriptLoad, "Load Script...");
+        const bool any = state && !state->commands.empty();
+        LCocoaMenuImpl::AddItem(popup.get(), kScriptSave, "Save Script...");
+        LCocoaMenuImpl::EnableItem(popup.get(), kScriptSave, any);
+        LCocoaMenuImpl::AddItem(popup.get(), kScriptRemove, "Remove Script");
+        LCocoaMenuImpl::EnableItem(popup.get(), kScriptRemove, any);
+        LMenu menu;
+        menu.window = this;
+        menu.menu = popup.get();
+        int x = 0, y = 0, w = 0, h = 0;
+        GetControlRect(this, kCommandScripts, &x, &y, &w, &h);
+        LMenu::TrackPopup(&menu, this, v, false, x, y + h);
+        return;
+    }
+    case kCommandListMenu: {
+        plat::Ref<plat::Menu> popup = LCocoaMenuImpl::CreateMenu("");
+        const int selected = v ? LListView::GetSelectedCount(v, kCommandListView) : 0;
+        LCocoaMenuImpl::AddItem(popup.get(), kCommandAdd, "&Add");
+        LCocoaMenuImpl::AddItem(popup.get(), kCommandRemove, "&Remove");
+        LCocoaMenuImpl::EnableItem(popup.get(), kCommandRemove, selected > 0);
+        LCocoaMenuImpl::AddItem(popup.get(), kCommandSettings, "&Settings");
+        LCocoaMenuImpl::EnableItem(popup.get(), kCommandSettings, SettingsEnabled());
+        LMenu menu;
+        menu.window = this;
+        menu.menu = popup.get();
+        LMenu::TrackPopup(&menu, this, nullptr, true, -1, -1);
+        return;
+    }
     case kScriptLoad:
         LoadScriptFromPanel();
         return;
@@ -227,6 +463,8 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
 
 void CommandListEditor::OnDestroy()
 {
+    LListView::SetDragHandler(this, kCommandListView, nullptr);
+    pluginWindows.CloseAll();
     if (state) {
         state->files.clear();
         state->loadedScript.path.clear();

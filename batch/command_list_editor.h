@@ -4,12 +4,15 @@
 // scripts and preview.
 
 #include "batch/batch_script.h"
+#include "batch/command_settings.h"
 #include "editor/commands/lists/batch_state.h"
+#include "toolkit/controls/list_view.h"
 #include "toolkit/window/dialogs/wizard.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum : int32_t
 {
@@ -32,10 +35,13 @@ enum : int32_t
     kCommandPreviewFileChange = 1010,
 };
 
-class CommandListEditor : public LWizardPage
+class CommandListEditor : public LWizardPage, public LListViewDragHandler
 {
 public:
-    explicit CommandListEditor(KRBatchStateData* state) : state(state) {}
+    explicit CommandListEditor(KRBatchStateData* state, LSoundPlayer* mainPlayer = nullptr)
+        : state(state), mainPlayer(mainPlayer)
+    {
+    }
     ~CommandListEditor() override;
 
     void Create() override;
@@ -46,8 +52,28 @@ public:
     void OnDestroy() override;
     void ShowHelp() override;
 
-    // Rows again from the commands, without asking settings.
+    // Rows again from the commands, without asking settings ("VST" asks
+    // every time); stops at the first command refused.
     void RefreshCommandList();
+    // A row for the command at position, its settings asked when ask and
+    // its table row says so ("VST" always). Not confirmed: the command is
+    // taken out again and the answer is -1; else the row's index.
+    int32_t AddCommandRow(size_t position, bool ask);
+    // What the picker answered: each id in order, with a "Select Specified
+    // Time" added first for a dependent command when none stands before it.
+    void AddCommands(const std::vector<uint32_t>& ids);
+    // "Remove": the selected rows, keeping "Select Specified Time" while a
+    // later command needs it and no earlier one can take over.
+    void RemoveSelectedCommands();
+    // The settings step for the command at position; true when confirmed.
+    bool EditCommandAt(size_t position);
+    // The drop of the selected rows before dropRow.
+    void OnDropRow(int32_t listId, int32_t dropRow) override;
+    CommandSettingsContext Context();
+    // The command positions of the selected rows, in row order.
+    std::vector<size_t> SelectedPositions();
+    // One row selected whose description is not empty.
+    bool SettingsEnabled();
     void FillPreviewFileList();
     // The script named by the state (or remembered), into the list.
     void LoadScript();
@@ -59,6 +85,8 @@ public:
     void LoadScriptFromPanel();
 
     KRBatchStateData* state;
+    LSoundPlayer* mainPlayer;
+    CommandPluginWindows pluginWindows;
     bool previewStale = true;
     uint32_t lastPreviewResult = 0;
 

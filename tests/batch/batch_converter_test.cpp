@@ -253,7 +253,8 @@ TEST_F(BatchConverter, TheOutputPageChecksTheFolderAndTheFormats)
             w.Press(kCmdOK); // commands
             plat::View* v = w.outputPage.view.get();
             for (int32_t id : {kBatchKeepFormat, kBatchConvertFormat})
-                LButton::SetState(v, id, id == (c.keepFormat ? kBatchKeepFormat : kBatchConvertFormat) ? 1 : 0);
+                LButton::SetState(v, id,
+                                  id == (c.keepFormat ? kBatchKeepFormat : kBatchConvertFormat) ? 1 : 0);
             LPullDownList::SetSelectedIndex(v, kBatchFormatList, 2);
             LButton::SetState(v, kBatchSameFolder, 0);
             LButton::SetState(v, kBatchUseFolder, 1);
@@ -267,12 +268,14 @@ TEST_F(BatchConverter, TheOutputPageChecksTheFolderAndTheFormats)
         struct stat st;
         EXPECT_EQ(stat(missing.c_str(), &st) == 0, c.folderMade);
         if (c.what == std::string("create")) {
-            EXPECT_EQ(alerts_[0].text, "The folder  \"" + missing + "\" does not exist. Do you want to create it now?");
+            EXPECT_EQ(alerts_[0].text,
+                      "The folder  \"" + missing + "\" does not exist. Do you want to create it now?");
         }
         if (c.keepFormat && !alerts_.empty()) {
-            EXPECT_EQ(alerts_[0].text, "The output file format you have selected \".aup\" for the file \"old.aup\" is "
-                                       "not supported by Klangor. Please choose a format from the pull down list or "
-                                       "remove the file from your list of files to be converted.");
+            EXPECT_EQ(alerts_[0].text,
+                      "The output file format you have selected \".aup\" for the file \"old.aup\" is "
+                      "not supported by Klangor. Please choose a format from the pull down list or "
+                      "remove the file from your list of files to be converted.");
         }
         (void)c.files;
     }

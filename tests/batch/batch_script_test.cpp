@@ -51,10 +51,11 @@ TEST_F(BatchScript, WritesTheVersionByteAndOneRecordPerCommandAndReadsThemBack)
                                                    Command(0x01020304, {0xAA, 0xBB})};
     const std::string path = Path("list.krb");
     ASSERT_TRUE(WriteBatchScriptFile(path, commands));
-    const std::vector<uint8_t> expected = {1,                                        // version
-                                           0xE0, 0x07, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, // 2016, n 4, count 2
-                                           0xFA, 0x03, 0, 0, 0, 0, 0, 0,             // 1018, no block
-                                           4, 3, 2, 1, 2, 0, 0, 0, 0xAA, 0xBB};
+    const std::vector<uint8_t> expected = {1, // version
+                                           0xE0, 0x07, 0, 0, 4, 0, 0, 0, 2,    0,
+                                           0,    0,                      // 2016, n 4, count 2
+                                           0xFA, 0x03, 0, 0, 0, 0, 0, 0, // 1018, no block
+                                           4,    3,    2, 1, 2, 0, 0, 0, 0xAA, 0xBB};
     EXPECT_EQ(Bytes(path), expected);
 
     uint32_t version = 99;
@@ -95,8 +96,10 @@ TEST_F(BatchScript, DamagedFilesKeepTheWholeRecordsBeforeTheDamage)
         {"cut inside an id", with({0xFA, 0x03}), BatchScriptRead::kRead, 1},
         {"cut inside a length", with({0xFA, 0x03, 0, 0, 8, 0}), BatchScriptRead::kRead, 1},
         {"block cut short", with({0xFA, 0x03, 0, 0, 8, 0, 0, 0, 1, 2, 3}), BatchScriptRead::kCutShort, 1},
-        {"length past 64 KiB", with({0xFA, 0x03, 0, 0, 0x01, 0x00, 0x01, 0x00}), BatchScriptRead::kCorrupt, 1},
-        {"length of 4 GiB", with({0xFA, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1}), BatchScriptRead::kCorrupt, 1},
+        {"length past 64 KiB", with({0xFA, 0x03, 0, 0, 0x01, 0x00, 0x01, 0x00}), BatchScriptRead::kCorrupt,
+         1},
+        {"length of 4 GiB", with({0xFA, 0x03, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 1}), BatchScriptRead::kCorrupt,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -159,8 +162,9 @@ TEST_F(BatchScript, VersionZeroStereoPanAsksAgainForEveryRecord)
         ASSERT_EQ(alerts_.size(), 2u);
         for (const auto& a : alerts_) {
             EXPECT_EQ(a.title, "Stereo Pan Settings");
-            EXPECT_EQ(a.text, "The batch file version you are using contains stereo pan data that is now invalid. "
-                              "Please select your Stereo Pan settings again.");
+            EXPECT_EQ(a.text,
+                      "The batch file version you are using contains stereo pan data that is now invalid. "
+                      "Please select your Stereo Pan settings again.");
         }
         std::vector<int32_t> kept;
         for (const CommandDataItem& item : state.commands) {

@@ -64,7 +64,9 @@ const BatchPageControl kProcessControls[] = {
 };
 
 const LVColDynamicGlobal kFileColumns[] = {{"File", 60, 0, true}, {nullptr, 0, 0, false}};
-const LVColDynamicGlobal kCommandColumns[] = {{"Command", 60, 0, true}, {nullptr, 0, 0, false}};
+// The command's name and the one-line description of its settings.
+const LVColDynamicGlobal kCommandColumns[] = {
+    {"Command", 40, 0, false}, {"Settings", 28, 0, false}, {nullptr, 0, 0, false}};
 
 void CreateControl(LWindow* window, const BatchPageControl& c, const LVColDynamicGlobal* columns)
 {

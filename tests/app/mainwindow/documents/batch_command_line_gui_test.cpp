@@ -67,7 +67,8 @@ protected:
                                         "XDG_CONFIG_HOME=" + home + "/config",
                                         "XDG_DATA_HOME=" + home + "/data",
                                         "XDG_CACHE_HOME=" + home + "/cache",
-                                        "PATH=" + root_ + "/bin:" + std::string(getenv("PATH") ? getenv("PATH") : ""),
+                                        "PATH=" + root_ +
+                                            "/bin:" + std::string(getenv("PATH") ? getenv("PATH") : ""),
                                         "DISPLAY=" + std::string(getenv("DISPLAY"))};
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -101,8 +102,8 @@ protected:
 TEST_F(BatchCommandLineGui, RunsTheScriptOverTheInputFolderAndQuits)
 {
     // Repeat Loop (2016) with a count of 2: the sound three times.
-    ASSERT_EQ(system(("printf '\\001\\340\\007\\000\\000\\004\\000\\000\\000\\002\\000\\000\\000' > '" + root_ +
-                      "/rep.krb'")
+    ASSERT_EQ(system(("printf '\\001\\340\\007\\000\\000\\004\\000\\000\\000\\002\\000\\000\\000' > '" +
+                      root_ + "/rep.krb'")
                          .c_str()),
               0);
     ASSERT_EQ(Shell("wc -c < '" + root_ + "/rep.krb'"), "13");
@@ -114,8 +115,8 @@ TEST_F(BatchCommandLineGui, RunsTheScriptOverTheInputFolderAndQuits)
     fclose(f);
     chmod((root_ + "/bin/gdbus").c_str(), 0700);
 
-    EXPECT_EQ(Run({"-batch", root_ + "/rep.krb", "-inpdir", root_ + "/in", "-destdir", root_ + "/out", "-output",
-                   ".wav", "-run", "-quit"}),
+    EXPECT_EQ(Run({"-batch", root_ + "/rep.krb", "-inpdir", root_ + "/in", "-destdir", root_ + "/out",
+                   "-output", ".wav", "-run", "-quit"}),
               0);
     EXPECT_EQ(Shell("soxi -D '" + root_ + "/out/tone.wav' 2>&1"), "6.000000");
     EXPECT_EQ(Shell("soxi -c '" + root_ + "/out/tone.wav' 2>&1"), "2");
