@@ -1,9 +1,15 @@
 #include "batch/command_list_editor.h"
 
+#include "audio/storage/cache_streams.h"
+#include "batch/batch_engine.h"
 #include "batch/command_descriptions.h"
 #include "batch/command_list_edits.h"
 #include "batch/command_table.h"
+#include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/usage_counter.h"
+#include "editor/files/file_loader.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -11,11 +17,15 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,7 +54,165 @@ const LVColDynamicGlobal kColumns[] = {
 
 } // namespace
 
-CommandListEditor::~CommandListEditor() = default;
+static_assert(IsListedPicture(kCommandPlayImage) && IsListedPicture(kCommandStopImage),
+              "a preview button picture is not in picture_table.inc");
+
+namespace {
+
+// The four output settings a preview run borrows; put back however it ends.
+class BorrowedOutputSettings
+{
+public:
+    BorrowedOutputSettings()
+    {
+        char text[kSettingTextSize] = {};
+        ReadSettingString(kSettingsCurrentUser, "BatchConverter", "SaveSameFileFormat", "", text);
+        sameFormat_ = text;
+        formatIndex_ = ReadSettingInt("BatchConverter", "SaveFileFormat", 0);
+        ReadSettingString(kSettingsCurrentUser, "BatchConverter", "SameOutputFolder", "", text);
+        sameFolder_ = text;
+        ReadSettingString(kSettingsCurrentUser, "BatchConverter", "OutputFolder", "", text);
+        folder_ = text;
+    }
+    ~BorrowedOutputSettings()
+    {
+        WriteSettingString(kSettingsCurrentUser, "BatchConverter", "SaveSameFileFormat",
+                           sameFormat_.compare(0, 1, "0") == 0 ? "0" : "1");
+        WriteSettingString(kSettingsCurrentUser, "BatchConverter", "SaveFileFormat",
+                           std::to_string(formatIndex_).c_str());
+        WriteSettingString(kSettingsCurrentUser, "BatchConverter", "SameOutputFolder",
+                           sameFolder_.compare(0, 1, "0") == 0 ? "0" : "1");
+        WriteSettingString(kSettingsCurrentUser, "BatchConverter", "OutputFolder", folder_.c_str());
+    }
+
+private:
+    std::string sameFormat_, sameFolder_, folder_;
+    int32_t formatIndex_ = 0;
+};
+
+std::string TitleOf(const std::string& path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+} // namespace
+
+CommandListEditor::CommandListEditor(KRBatchStateData* state, LSoundPlayer* mainPlayer)
+    : state(state), mainPlayer(mainPlayer)
+{
+    previewPlayer.listener = this;
+}
+
+CommandListEditor::~CommandListEditor()
+{
+    stopping_ = true;
+    previewPlayer.Stop();
+}
+
+std::string CommandListEditor::PreviewFolder()
+{
+    if (previewFolder_.empty())
+        previewFolder_ = MakePrivateCacheFolder("BatchPreview");
+    return previewFolder_;
+}
+
+void CommandListEditor::Preview()
+{
+    plat::View* v = view.get();
+    if (!v || !state)
+        return;
+    lastPreviewResult = 0;
+    if (previewStale || previewSource.IsEmpty()) {
+        const int index = LPullDownList::GetSelectedIndex(v, kCommandPreviewFiles);
+        const std::string folder = PreviewFolder();
+        if (index >= 0 && size_t(index) < state->files.size() && !folder.empty()) {
+            const std::string source = state->files[size_t(index)];
+            KRBatchStateData temp;
+            temp.files = {source};
+            temp.commands = state->commands;
+            temp.ownerView = v;
+            temp.outputFolder = folder;
+            temp.outputFormat = ".wav";
+            temp.previewOnly = true;
+            // The folder is the page's own: the last rendering is replaced
+            // whatever the overwrite rule says, so the file played is this one.
+            const std::string output = folder + "/" + TitleOf(source) + ".wav";
+            unlink(output.c_str());
+            if (!previewFile_.empty() && previewFile_ != output)
+                unlink(previewFile_.c_str());
+            previewFile_ = output;
+            {
+                BorrowedOutputSettings borrowed;
+                WriteSettingString(kSettingsCurrentUser, "BatchConverter", "SaveSameFileFormat", "0");
+                WriteSettingString(kSettingsCurrentUser, "BatchConverter", "SaveFileFormat", "1");
+                WriteSettingString(kSettingsCurrentUser, "BatchConverter", "SameOutputFolder", "0");
+                WriteSettingString(kSettingsCurrentUser, "BatchConverter", "OutputFolder", folder.c_str());
+                ++previewRenders;
+                lastPreviewResult = uint32_t(RunFunctionWithProgress(
+                    this, v, "Applying Effects...",
+                    [&temp](LTaskContext* task) { return BatchEngine(task, &temp); }, kBatchFailed));
+            }
+            if (lastPreviewResult == 0) {
+                LCutListAudio sound;
+                FileLoadRequest request;
+                request.path = output;
+                request.sound = &sound;
+                request.owner = this;
+                lastPreviewResult = uint32_t(RunFunctionWithProgress(
+                    this, v, "Loading the Preview...",
+                    [&request](LTaskContext* task) { return LoadAudioFileIntoCutList(task, &request); }, 2));
+                if (lastPreviewResult == 0) {
+                    stopping_ = true;
+                    previewPlayer.Stop();
+                    stopping_ = false;
+                    previewSource.Release();
+                    CreateCutListSource(previewSource, sound);
+                    previewStale = false;
+                }
+            }
+        }
+    }
+    if (previewSource.IsEmpty())
+        return;
+    if (previewSource->GetPosition() >= previewSource->GetLength())
+        previewSource->Seek(0);
+    if (!previewPlayer.Play(previewSource, LSoundPlayer::kPlayNow)) {
+        LMessageBox box(v, kPreviewDeviceText, "Klangor Audio Editor");
+        box.Show();
+    } else {
+        IncrementUsageCounter("BatchPlay");
+    }
+    UpdateControls();
+}
+
+void CommandListEditor::StopPreview()
+{
+    stopping_ = true;
+    previewPlayer.Stop();
+    stopping_ = false;
+    levelMeter.Reset();
+    UpdateControls();
+}
+
+void CommandListEditor::OnPlayStopped(int64_t)
+{
+    levelMeter.Reset();
+    UpdateControls();
+}
+
+void CommandListEditor::OnPlayLevels(const LPlayerLevels* levels, int64_t)
+{
+    if (!levels)
+        return;
+    levelMeter.levels = *levels;
+    if (levelMeter.view)
+        levelMeter.Redraw();
+}
 
 std::vector<size_t> CommandListEditor::SelectedPositions()
 {
@@ -121,6 +289,14 @@ void CommandListEditor::Create()
     LListView::SetDoubleClickCommand(this, kCommandListView, kCommandListDoubleClick);
     LListView::SetSelectionChangeCommand(this, kCommandListView, kCommandListSelection);
     LButton::SetText(v, kCommandAdd, "Add Effect...");
+    for (auto [id, image] :
+         {std::pair{kCommandPlay, kCommandPlayImage}, std::pair{kCommandStop, kCommandStopImage}})
+        if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(v, id)))
+            b->setImageWithResourceID(image);
+    levelMeter.Attach(this, kCommandMeter);
+    levelMeter.Reset();
+    levelMeter.levels.count = 1;
+    levelMeter.levels.levels[0] = LdB<signed char>(LdB<signed char>::kSilence);
     char scripts[64];
     snprintf(scripts, sizeof scripts, "%s Scripts", "\xE2\x98\xB0");
     LButton::SetText(v, kCommandScripts, scripts);
@@ -341,6 +517,7 @@ void CommandListEditor::RemoveScript()
 
 bool CommandListEditor::OnOK()
 {
+    StopPreview();
     if (state && !state->loadedScript.path.empty()) {
         // Rewritten even unchanged, so the file follows the list it ran with.
         if (!WriteBatchScript(view.get(), state->loadedScript.path, state->commands))
@@ -357,6 +534,8 @@ void CommandListEditor::UpdateControls()
         return;
     LControl::Enable(this, kCommandRemove, LListView::GetSelectedCount(v, kCommandListView) > 0);
     LControl::Enable(this, kCommandSettings, SettingsEnabled());
+    LControl::Enable(this, kCommandPlay, !previewPlayer.IsPlaying());
+    LControl::Enable(this, kCommandStop, previewPlayer.IsPlaying());
     EnableNext(true);
 }
 
@@ -401,6 +580,12 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
     }
     case kCommandRemove:
         RemoveSelectedCommands();
+        return;
+    case kCommandPlay:
+        Preview();
+        return;
+    case kCommandStop:
+        StopPreview();
         return;
     case kCommandSettings:
     case kCommandListDoubleClick:
@@ -463,6 +648,15 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
 
 void CommandListEditor::OnDestroy()
 {
+    StopPreview();
+    previewSource.Release();
+    if (!previewFolder_.empty()) {
+        if (!previewFile_.empty())
+            unlink(previewFile_.c_str());
+        rmdir(previewFolder_.c_str());
+        previewFolder_.clear();
+        previewFile_.clear();
+    }
     LListView::SetDragHandler(this, kCommandListView, nullptr);
     pluginWindows.CloseAll();
     if (state) {

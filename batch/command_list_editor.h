@@ -3,10 +3,13 @@
 // The batch converter's second page: the command list with its settings,
 // scripts and preview.
 
+#include "audio/stream/sound_source.h"
 #include "batch/batch_script.h"
 #include "batch/command_settings.h"
 #include "editor/commands/lists/batch_state.h"
+#include "playback/player/player.h"
 #include "toolkit/controls/list_view.h"
+#include "toolkit/paint/meters/level_meter.h"
 #include "toolkit/window/dialogs/wizard.h"
 
 #include <cstddef>
@@ -35,13 +38,16 @@ enum : int32_t
     kCommandPreviewFileChange = 1010,
 };
 
-class CommandListEditor : public LWizardPage, public LListViewDragHandler
+inline constexpr int32_t kCommandPlayImage = 394;
+inline constexpr int32_t kCommandStopImage = 396;
+
+inline constexpr const char* kPreviewDeviceText =
+    "Please check that you have selected the correct sound player device using Preferences";
+
+class CommandListEditor : public LWizardPage, public LListViewDragHandler, public LSoundPlayerNotify
 {
 public:
-    explicit CommandListEditor(KRBatchStateData* state, LSoundPlayer* mainPlayer = nullptr)
-        : state(state), mainPlayer(mainPlayer)
-    {
-    }
+    explicit CommandListEditor(KRBatchStateData* state, LSoundPlayer* mainPlayer = nullptr);
     ~CommandListEditor() override;
 
     void Create() override;
@@ -70,6 +76,14 @@ public:
     // The drop of the selected rows before dropRow.
     void OnDropRow(int32_t listId, int32_t dropRow) override;
     CommandSettingsContext Context();
+    // Play: renders the list over the chosen file when something changed
+    // since the last rendering, then plays it on the page's player.
+    void Preview();
+    void StopPreview();
+    // The folder of the page's own in the caches, made on first use.
+    std::string PreviewFolder();
+    void OnPlayStopped(int64_t context) override;
+    void OnPlayLevels(const LPlayerLevels* levels, int64_t context) override;
     // The command positions of the selected rows, in row order.
     std::vector<size_t> SelectedPositions();
     // One row selected whose description is not empty.
@@ -89,7 +103,14 @@ public:
     CommandPluginWindows pluginWindows;
     bool previewStale = true;
     uint32_t lastPreviewResult = 0;
+    LSoundPlayer previewPlayer;
+    LSoundSource previewSource;
+    LDBDisplayHorizontal levelMeter{false};
+    // How many times the list was rendered for a preview.
+    int previewRenders = 0;
 
 private:
-    void PassOnWhenAsked();
+    std::string previewFolder_;
+    std::string previewFile_;
+    bool stopping_ = false;
 };

@@ -11,6 +11,8 @@
 #include "batch/command_list_edits.h"
 #include "batch/command_table.h"
 #include "editor/commands/dialogs/select_time_dialog.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "tests/batch/batch_test_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/list_view.h"
@@ -20,6 +22,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+
+namespace pa = platform::audio;
 
 namespace {
 
@@ -273,4 +277,85 @@ TEST_F(CommandListEditorTest, NextRewritesALoadedScriptEvenUnchanged)
     std::ifstream in(path, std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
     EXPECT_EQ(bytes, EncodeBatchScript({Command(4019), Command(4057)}));
+}
+
+namespace {
+
+std::string Stored(const char* name)
+{
+    char text[kSettingTextSize] = {};
+    ReadSettingString(kSettingsCurrentUser, "BatchConverter", name, "<none>", text);
+    return text;
+}
+
+class CommandListPreview : public CommandListEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        CommandListEditorTest::SetUp();
+        pa::testing::ResetAll();
+        pa::Device d;
+        d.id = 30;
+        d.uid = "speakers";
+        d.name = "Speakers";
+        d.outputChannels = 2;
+        table_ = {d};
+        pa::testing::SetDeviceTable(&table_);
+    }
+    void TearDown() override
+    {
+        pa::testing::SetDeviceTable(nullptr);
+        pa::testing::ResetAll();
+        CommandListEditorTest::TearDown();
+    }
+    std::vector<pa::Device> table_;
+};
+
+} // namespace
+
+TEST_F(CommandListPreview, PlayRendersTheListOnceIntoItsOwnFolderAndPutsTheSettingsBack)
+{
+    batchtest::Set("BatchConverter", "SaveSameFileFormat", "1");
+    batchtest::Set("BatchConverter", "SaveFileFormat", "7");
+    batchtest::Set("BatchConverter", "SameOutputFolder", "");
+    batchtest::Set("BatchConverter", "OutputFolder", "/music/out");
+    // Overwrites are set to append a number: the preview replaces its file all the same.
+    batchtest::Set("Software", "SVar", "KLANGOROvrwrtbchon");
+    batchtest::Set("BatchConverter", "OverwriteOption", "0");
+    int rendersAfterTwo = -1, rendersAfterChange = -1;
+    int64_t length = -1;
+    std::string folder;
+    bool fileThere = false, playing = false;
+    OnEditor({Command(2016, {2, 0, 0, 0})}, [&](EditorWizard& w) {
+        CommandListEditor& e = w.commandsPage;
+        SendCommandToWindow(kCommandPlay, 0, &e);
+        playing = e.previewPlayer.IsPlaying() || !e.previewSource.IsEmpty();
+        SendCommandToWindow(kCommandStop, 0, &e);
+        SendCommandToWindow(kCommandPlay, 0, &e);
+        rendersAfterTwo = e.previewRenders;
+        if (!e.previewSource.IsEmpty())
+            length = e.previewSource->GetLength();
+        folder = e.PreviewFolder();
+        fileThere = access((folder + "/tone.wav").c_str(), F_OK) == 0;
+        // A change of the list renders again, over the file it rendered before.
+        e.AddCommands({4019});
+        SendCommandToWindow(kCommandPlay, 0, &e);
+        rendersAfterChange = e.previewRenders;
+        SendCommandToWindow(kCommandStop, 0, &e);
+    });
+    EXPECT_TRUE(playing);
+    EXPECT_EQ(rendersAfterTwo, 1);
+    EXPECT_EQ(rendersAfterChange, 2);
+    EXPECT_EQ(length, 3 * 22050); // the half-second tone, three times
+    EXPECT_TRUE(fileThere);
+    EXPECT_NE(folder.find(root_ + "/cache"), std::string::npos) << folder;
+    // The folder goes with the page.
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+    EXPECT_EQ(Stored("SaveSameFileFormat"), "1");
+    EXPECT_EQ(Stored("SaveFileFormat"), "7");
+    EXPECT_EQ(Stored("SameOutputFolder"), "1");
+    EXPECT_EQ(Stored("OutputFolder"), "/music/out");
+    for (const auto& a : alerts_)
+        ADD_FAILURE() << "unexpected message: " << a.text;
 }
