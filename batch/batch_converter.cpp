@@ -7,6 +7,7 @@
 #include "core/settings/settings_store.h"
 #include "editor/files/open_dialog.h"
 #include "editor/files/save_format_dialogs.h"
+#include "platform/ui/application.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_input.h"
@@ -16,6 +17,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/menus/menu.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -327,6 +329,19 @@ void BatchFilesPage::OnCommand(int command, int extraDetail)
     case kBatchRemoveFile:
         RemoveSelected();
         return;
+    case kBatchFileMenu: {
+        plat::Ref<plat::Menu> popup = LCocoaMenuImpl::CreateMenu("");
+        LCocoaMenuImpl::AddItem(popup.get(), kBatchAddFile, "&Add");
+        LCocoaMenuImpl::AddItem(popup.get(), kBatchRemoveFile, "&Remove");
+        LCocoaMenuImpl::EnableItem(popup.get(), kBatchRemoveFile,
+                                   v && LListView::GetSelectedCount(v, kBatchFileList) > 0);
+        LMenu menu;
+        menu.window = this;
+        menu.menu = popup.get();
+        const plat::Point at = plat::Application::Shared().MouseLocation();
+        LMenu::TrackPopup(&menu, this, nullptr, true, int(at.x), int(at.y));
+        return;
+    }
     case kBatchFileSelection:
         if (v && state) {
             const int32_t row = LListView::GetFirstSelectedRow(v, kBatchFileList);

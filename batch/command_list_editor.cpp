@@ -9,6 +9,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/files/file_loader.h"
+#include "platform/ui/application.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -622,7 +623,8 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
         LMenu menu;
         menu.window = this;
         menu.menu = popup.get();
-        LMenu::TrackPopup(&menu, this, nullptr, true, -1, -1);
+        const plat::Point at = plat::Application::Shared().MouseLocation();
+        LMenu::TrackPopup(&menu, this, nullptr, true, int(at.x), int(at.y));
         return;
     }
     case kScriptLoad:

@@ -12,6 +12,7 @@
 #include "audio/meta/tags/file_tags.h"
 #include "audio/meta/tags/picture_recognizer.h"
 #include "audio/meta/tags/tag_set.h"
+#include "batch/speech_settings_dialog.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
@@ -120,8 +121,32 @@ bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260])
     return InstallComponentIfMissing(task, kComponentSpeechRecognizer, path);
 }
 
+namespace {
+
+// The system recogniser's languages for the speech settings dialog: each
+// locale with its display name (the identifier when it has none).
+std::vector<SpeechLanguage> ListSystemSpeechLanguages()
+{
+    std::vector<SpeechLanguage> languages;
+    const LSystemRecognizerClass* cls = nullptr;
+    if (LoadSystemRecognizerClass(nullptr, &cls) != 0 || !cls)
+        return languages;
+    const int32_t n = cls->supportedLocaleCount();
+    for (int32_t i = 0; i < n; ++i) {
+        const char* id = cls->supportedLocale(i);
+        if (!id)
+            continue;
+        const char* name = cls->localizedStringForLocaleIdentifier(id, id);
+        languages.emplace_back(name && *name ? name : id, id);
+    }
+    return languages;
+}
+
+} // namespace
+
 void InstallNeuralSeams()
 {
+    SetSpeechLanguageLister(ListSystemSpeechLanguages);
     SetModelComponentInstaller(InstallModelComponentFile);
     SetSystemRecognizerInstaller(InstallSystemRecognizerComponent);
     InstallLocalNeuralJobRunner();

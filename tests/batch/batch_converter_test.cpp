@@ -280,3 +280,26 @@ TEST_F(BatchConverter, TheOutputPageChecksTheFolderAndTheFormats)
         (void)c.files;
     }
 }
+
+TEST_F(BatchConverter, StatusTextsAreCutAtWholeCharactersWithDots)
+{
+    // "Fits" when at most n bytes: the cut never splits the two-byte "é".
+    auto upTo = [](size_t n) { return [n](const std::string& t) { return t.size() <= n; }; };
+    struct Case
+    {
+        const char* text;
+        size_t room;
+        const char* shown;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"Processing file.wav", 10, "Process..."},
+        {"caf\xC3\xA9 file", 7, "caf..."}, // a byte cut would leave half of the "é"
+        {"caf\xC3\xA9 file", 8, "caf\xC3\xA9..."},
+        {"abcdef", 3, ""}, // not even one character and the dots
+        {"abcdef", 4, "a..."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(FitStatusText(c.text, upTo(c.room)), c.shown);
+    }
+}
