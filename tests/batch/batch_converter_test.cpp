@@ -303,3 +303,28 @@ TEST_F(BatchConverter, StatusTextsAreCutAtWholeCharactersWithDots)
         EXPECT_EQ(FitStatusText(c.text, upTo(c.room)), c.shown);
     }
 }
+
+TEST_F(BatchConverter, TheProcessingPageNamesTheFilesTheRunSkipped)
+{
+    Tone("tone.wav", 0.5);
+    const std::string broken = in_ + "/broken.wav";
+    FILE* f = fopen(broken.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("not a sound", f);
+    fclose(f);
+    const std::string dest = root_ + "/dest";
+    mkdir(dest.c_str(), 0700);
+    KRBatchStateData state;
+    state.inputFolder = in_;
+    state.outputFolder = dest;
+    state.outputFormat = ".wav";
+    state.runImmediately = state.quitWhenDone = state.autoAdvance = true;
+    ScriptedWizard wizard(&state);
+    wizard.Run(nullptr);
+    EXPECT_TRUE(wizard.processPage.ran);
+    EXPECT_EQ(wizard.processPage.result, kBatchDone);
+    EXPECT_EQ(Soxi("-D", dest + "/tone.wav"), "0.500000");
+    ASSERT_FALSE(alerts_.empty());
+    EXPECT_EQ(alerts_.back().title, "Batch Converter");
+    EXPECT_EQ(alerts_.back().text, "These files could not be opened and were skipped:\n" + broken);
+}
