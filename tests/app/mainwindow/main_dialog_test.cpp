@@ -2,8 +2,8 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/entry/process_entry.h"
-#include "core/net/browser_redirect.h"
 #include "app/shell/shell_sandbox_helper.h"
+#include "core/net/browser_redirect.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "platform/ui/alert.h"
@@ -28,8 +28,11 @@ public:
             MainDialog::ProcessCommandLine(words, count);
     }
     void OpenDocument(const char* path) override { opened.emplace_back(path); }
+    // The wizard would run modally: note what it was handed instead.
+    void RunBatchWizard() override { batchFiles.push_back(batchState.files); }
 
     bool walk = false;
+    std::vector<std::vector<std::string>> batchFiles;
     std::vector<std::vector<std::string>> commandLines;
     std::vector<std::string> opened;
 };
@@ -143,12 +146,13 @@ TEST_F(DelegateMainDialog, TheCommandLineWalkConsumesOptionValuesAndSkipsNamesWi
     {
         std::vector<std::string> args;
         std::vector<std::string> opened;
+        std::vector<std::vector<std::string>> batchFiles = {};
     } cases[] = {
         {{"k", "noext", "a.WAV", "-saveas", "out.wav", "-stop", "b.mp3"}, {"a.WAV", "b.mp3"}},
         {{"k", "-list", list, "after.wav"}, {"one.wav", "two.flac", "three.ogg"}},
         {{"k", "-LIST", "-play", "c.wav"}, {"c.wav"}},
         {{"k", "-list", folder_ + "/missing.txt", "d.wav"}, {"d.wav"}},
-        {{"k", "-batch", "e.wav"}, {}},
+        {{"k", "-batch", "e.wav"}, {}, {{"e.wav"}}},
         {{"k", "-window", "800", "f.wav"}, {}},
         {{"k", "dir.d/noext"}, {}},
     };
@@ -159,6 +163,7 @@ TEST_F(DelegateMainDialog, TheCommandLineWalkConsumesOptionValuesAndSkipsNamesWi
             words.push_back(a.c_str());
         window.MainDialog::ProcessCommandLine(words.data(), int(words.size()));
         EXPECT_EQ(window.opened, c.opened) << c.args[1];
+        EXPECT_EQ(window.batchFiles, c.batchFiles) << c.args[1];
     }
 }
 
