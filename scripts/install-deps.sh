@@ -17,6 +17,7 @@ PACKAGES=(
   x11-xkb-utils
   libxtst6
   xdotool
+  python3-pyftpdlib
   gdb
   tesseract-ocr
   tesseract-ocr-eng
