@@ -81,6 +81,30 @@ int SendCommand(LTaskContext* ctx, LFtpConnection* connection, const char* comma
     return connection->SendAll(ctx, command, std::strlen(command), timeoutMs);
 }
 
+// Sends a command answered first by a 1xx reply and then by a closing one.
+// After a cancellation the first reply is still read, never cancelled, and its
+// code handed back, so the caller knows whether a closing reply is owed too.
+int SendPreliminaryCommand(LTaskContext* ctx, LFtpConnection* connection, const char* command,
+                           uint32_t sendMs, uint16_t* code)
+{
+    *code = 0;
+    int result = SendCommand(ctx, connection, command, sendMs);
+    if (result != kNetDone)
+        return result;
+    char text[260];
+    result = FtpReadReply(ctx, connection, code, text, kReplyMs);
+    if (result == kNetCancelled) {
+        LNullTaskContext never;
+        FtpReadReply(&never, connection, code, text, kReplyMs);
+        return kNetCancelled;
+    }
+    if (result != kNetDone)
+        return kNetFailed;
+    if (*code == 500 && !(connection->features & LFtpConnection::featuresKnown))
+        ConsumeOwedReply(connection);
+    return 0;
+}
+
 // A size answer: -1 means none (-1 out), another negative fails (2), else done.
 int TakeSize(int64_t value, uint64_t* size, bool* answered)
 {
@@ -147,11 +171,16 @@ int ListStep(LTaskContext* ctx, LFtpConnection* connection, const char* remoteNa
     std::string command;
     FormatCommand(&command, "LIST", remoteName);
     uint16_t code = 0;
-    result = FtpCommand(ctx, connection, command.c_str(), &code, nullptr);
-    if (result == kNetCancelled)
+    result = SendPreliminaryCommand(ctx, connection, command.c_str(), kCommandSendMs, &code);
+    if (result == kNetCancelled) {
+        if (code >= 100 && code <= 199) {
+            data.Close();
+            ConsumeOwedReply(connection);
+        }
         return result;
-    if (code < 100 || code > 199)
-        return 2;
+    }
+    if (result != 0 || code < 100 || code > 199)
+        return kNetFailed;
 
     LStringListTemplate<char> lines;
     LStringLongTemplate<char> line;
@@ -553,12 +582,12 @@ int FtpStoreFile(LTaskContext* ctx, LFtpConnection* connection, const char* loca
         result = OpenDataConnection(ctx, &data, address);
         if (result != 0)
             return result;
-        result = SendCommand(ctx, connection, command.c_str(), kLinesSendMs);
-        if (result != 0)
-            return result;
-        result = FtpReadReply(ctx, connection, &code, text, kReplyMs);
+        result = SendPreliminaryCommand(ctx, connection, command.c_str(), kCommandSendMs, &code);
         if (result == kNetCancelled) {
-            ConsumeOwedReply(connection);
+            if (code >= 100 && code <= 199) {
+                data.Close();
+                ConsumeOwedReply(connection);
+            }
             return result;
         }
         if (result != 0)

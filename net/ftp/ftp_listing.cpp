@@ -147,7 +147,7 @@ const MonthName kMonthNameTable[] = {
     {"10\x8C\x8E", 10},
     {"11\x8C\x8E", 11},
     {"12\x8C\x8E", 12},
-    // The month sign in EUC-JP and GB2312
+    // A month sign of two high bytes some servers send
     {"1\xC6\xD4", 1},
     {"2\xC6\xD4", 2},
     {"3\xC6\xD4", 3},
