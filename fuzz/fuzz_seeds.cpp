@@ -343,6 +343,32 @@ void HttpSeeds()
 // Notice lists as the notice host serves them: query-string lines under
 // every line ending, install and web-page buttons, vital keys, dates, an
 // empty line that ends the list early, escapes that decode to NUL.
+// LIST answers in the layouts servers print: Unix long listings and their
+// variants, month words in several code pages, DOS lines.
+void FtpListingSeeds()
+{
+    Put("unix.txt", "total 12\r\n"
+                    "-rw-r--r--   1 owner    group     1234567 Jan 01 12:00 song.mp3\r\n"
+                    "drwxr-xr-x   2 owner    group        4096 Jan 01  2020 Music\r\n"
+                    "lrwxrwxrwx 1 owner 7 Jan 01 12:00 song.mp3 -> target.mp3\r\n");
+    Put("variants.txt", "-rw-r--r-- 1 owner Domain Users 1234567 Jan 01 2020 song.mp3\n"
+                        "-rw-r--r-- 1 owner staff1234567 Jan 01 2020 song.mp3\n"
+                        "-rw-r--r-- 1 owner group 1.25M Jan 01 12:00 song.mp3\n"
+                        "- [RWCEAFMS] owner 1234567 Jan 01 12:00 song.mp3\n"
+                        "drwxr-xr-x folder 5 Jun 04 12:00 song.mp3\n"
+                        "-rw-r--r-- 1 owner group 1234567 Jan 31, 2020 12:00 song.mp3\n"
+                        "-rw-r--r-- 1 owner group 1234567 2020/01/31 12:00 song.mp3\n"
+                        "-rw-r--r-- 1 owner group 1234567 31. Jan 12.00 song.mp3\n");
+    Put("months.txt", "-rw-r--r-- 1 owner group 10 m\xE4r 01 12:00 a\n"
+                      "-rw-r--r-- 1 owner group 10 \xFF\xED\xE2 01 12:00 a\n"
+                      "-rw-r--r-- 1 owner group 10 1\x8C\x8E 01 12:00 a\n"
+                      "-rw-r--r-- 1 owner group 10 12\xBF\xF9 01 12:00 a\n");
+    Put("dos.txt", "01-31-20  02:15PM  1234567 song.mp3\r\n"
+                   "31.01.2020  14:15  1234567 song.mp3\r\n"
+                   "2020-01-31  14:15  1,234,567 song.mp3\r\n"
+                   "01-31-20  02:15PM  <DIR>  song.mp3\r\n");
+}
+
 void NoticeListSeeds()
 {
     const std::string full = "id=n1&os=linux&osmin=510&appmin=2400&appmax=2500&svnmin=800000&"
@@ -1332,6 +1358,8 @@ int main(int argc, char** argv)
         CdTocSeeds();
     else if (t == "notice_list")
         NoticeListSeeds();
+    else if (t == "ftp_listing")
+        FtpListingSeeds();
     else if (t == "musicbrainz_answer")
         MusicBrainzSeeds();
     else if (t == "voc")
