@@ -579,7 +579,7 @@ int FtpStoreFile(LTaskContext* ctx, LFtpConnection* connection, const char* loca
         result = FtpPassive(ctx, connection, address);
         if (result != 0)
             return result;
-        result = OpenDataConnection(ctx, &data, address);
+        result = ConnectData(ctx, &data, address);
         if (result != 0)
             return result;
         result = SendPreliminaryCommand(ctx, connection, command.c_str(), kCommandSendMs, &code);
