@@ -218,6 +218,8 @@ int ListStep(LTaskContext* ctx, LFtpConnection* connection, const char* remoteNa
         return kNetCancelled;
     }
     result = FtpReadReply(ctx, connection, &closing, text, kReplyMs);
+    if (result == kNetCancelled)
+        ConsumeOwedReply(connection);
     if (result != 0)
         return result;
     if (!IsPositive(closing) || lines.Count() == 0)

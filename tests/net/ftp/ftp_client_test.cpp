@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -234,6 +235,7 @@ TEST(FtpClient, FeatureLinesSetTheFeatureBits)
         {"500 FEAT not understood\r\n", 2, 1, LFtpConnection::hasSize},
         {"211\r\n SIZE\r\n211 End\r\n", 0, 2, LFtpConnection::featuresKnown | LFtpConnection::hasSize},
         {"211 No features\r\n", 0, 1, LFtpConnection::featuresKnown},
+        {"\r\n", 2, 0, LFtpConnection::hasSize}, // an empty first line ends a reply that is not positive
     };
     ScriptedFtpServer server([&](ScriptedFtpPeer& peer) {
         for (const auto& c : cases) {
@@ -259,7 +261,7 @@ TEST(FtpClient, FeatureLinesSetTheFeatureBits)
     }
     connection.Close();
     server.Join();
-    EXPECT_EQ(server.Commands().size(), 12u);
+    EXPECT_EQ(server.Commands().size(), 2 * std::size(cases));
 }
 
 TEST(FtpClient, PassiveTakesThePortFromTheReplyAndTheHostFromTheConnection)
