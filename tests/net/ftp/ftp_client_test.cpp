@@ -84,7 +84,8 @@ TEST(FtpClient, RepliesReadAsTheLastLineCodeAndText)
                   "211-Features:\r\n SIZE\r\n211-more\r\n211 End\r\n"
                   "230-Hello\r\nplain text\r\n"
                   "\r\n   \r\n226 Done\r\n"
-                  "12\r\n" +
+                  "12\r\n"
+                  "213-Status\r213 Inner\r\n" + // a bare CR inside a line breaks it too
                   longLine);
     });
     TestTaskContext ctx;
@@ -95,9 +96,10 @@ TEST(FtpClient, RepliesReadAsTheLastLineCodeAndText)
         uint16_t code;
         std::string text;
     } expected[] = {
-        {220, "Welcome"}, {200, ""}, {211, "End"},
-        {0, "n text"},                                             // a text line ends the reply
-        {226, "Done"},    {12, ""},  {250, std::string(255, 'x')}, // the line reader keeps 259 bytes
+        {220, "Welcome"}, {200, ""},
+        {211, "End"},     {0, "n text"}, // a text line ends the reply
+        {226, "Done"},    {12, ""},
+        {213, "Inner"},   {250, std::string(255, 'x')}, // the line reader keeps 259 bytes
     };
     for (const auto& e : expected) {
         uint16_t code = 99;
