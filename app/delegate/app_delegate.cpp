@@ -4,11 +4,11 @@
 #include "app/delegate/command_line_text.h"
 #include "app/delegate/desktop_entry.h"
 #include "app/delegate/launch_checks.h"
-#include "app/mainwindow/main_dialog.h"
 #include "app/delegate/related_programs.h"
 #include "app/delegate/start_arguments.h"
 #include "app/entry/process_entry.h"
 #include "app/launch/program_launch.h"
+#include "app/mainwindow/main_dialog.h"
 #include "app/startup/install_housekeeping.h"
 #include "app/startup/process_state.h"
 #include "audio/storage/cache_ids.h"
@@ -22,10 +22,12 @@
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
+#include "promo/pages.h"
+#include "promo/survey/like_survey.h"
 #include "toolkit/paint/host/launch_application.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/base/window_manager.h"
+#include "toolkit/window/dialogs/message_box.h"
 
 #include <cstring>
 #include <ctime>
@@ -192,8 +194,9 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
         return false;
     // 6.
     DeleteSetting("Settings", "OSCheckRequired");
-    // 7. The scheduled survey: its wizard does not exist yet, which counts
-    // as the user not taking it.
+    // 7. The scheduled survey: asked "now" it waits for the next quit;
+    // otherwise it runs, and the program starts only when the user asked
+    // for that.
     for (int i = 1; i < gProgramArgCount; ++i) {
         if (strcmp(gProgramArgs[i], "-surveysched") != 0)
             continue;
@@ -202,8 +205,14 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
             WriteSettingString(kSettingsCurrentUser, "Software", "ShowSurvey", "1");
             return false;
         }
-        WriteSettingString(kSettingsCurrentUser, "Software", "ShowSurvey", "0");
-        return false;
+        if (!RunLikeSurvey()) {
+            WriteSettingString(kSettingsCurrentUser, "Software", "ShowSurvey", "0");
+            return false;
+        }
+        for (int j = i; j + 1 < gProgramArgCount; ++j)
+            gProgramArgs[j] = gProgramArgs[j + 1];
+        --gProgramArgCount;
+        break;
     }
     // 8. The native window, as large as the screen area.
     window->darkTheme = true;
@@ -257,8 +266,14 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
         LWindow::Show(window, true);
     // The window's post-creation steps, after the start-up command.
     PostCommand(kCmdWindowReady, window);
-    // 17. The post-install page is offered only through a browser this
-    // program does not look for on Linux, and the page itself is not built.
+    // 17. A start at login through the entry the last system quit wrote:
+    // the post-install page, and the entry goes again.
+    if (!IsSetFlag("Settings", "Thanks") && IsSetFlag("Settings", "MacLaunchAtLogin") &&
+        IsLaunchAgentInstalled()) {
+        ShowPostInstallPage();
+        RemoveLaunchAgentFile();
+        WriteSettingString(kSettingsCurrentUser, "Settings", "MacLaunchAtLogin", "0");
+    }
     // 18.
     if (window->deferredStartup) {
         window->deferredStartup = false;
@@ -277,11 +292,10 @@ void LAppDelegate::WillTerminate()
     pMainDialog = nullptr;
     // An unfinished referrer request is cancelled; the next first run asks again.
     FinishBackgroundHousekeeping();
-    if (IsSetFlag("Settings", "DisableLaunchAtLogin")) {
-        DeleteSetting("Settings", "DisableLaunchAtLogin");
+    // A refused or used entry goes; the refusal stays, so the question is
+    // not asked again.
+    if (IsSetFlag("Settings", "DisableLaunchAtLogin"))
         RemoveLaunchAgentFile();
-        DeleteSetting("Settings", "DisableLaunchAtLogin");
-    }
 }
 
 bool LAppDelegate::ShouldTerminateAfterLastWindowClosed() const

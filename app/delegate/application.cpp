@@ -7,6 +7,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "toolkit/window/base/top_level_window.h"
 
+#include <gio/gio.h>
 #include <glib-unix.h>
 
 #include <csignal>
@@ -28,6 +29,41 @@ gboolean QuitOnSignal(gpointer)
         platform::RunLoop::QuitAll();
     return G_SOURCE_CONTINUE;
 }
+
+// logind says the machine is about to shut down or restart: the quit is a
+// system one (only the run's minutes are counted, the login entry offered).
+void OnPrepareForShutdown(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                          GVariant* parameters, gpointer)
+{
+    gboolean starting = FALSE;
+    if (g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)")))
+        g_variant_get(parameters, "(b)", &starting);
+    if (starting && gDelegate)
+        gDelegate->Quit(true);
+}
+
+struct SystemQuitWatch
+{
+    GDBusConnection* bus = nullptr;
+    guint subscription = 0;
+
+    SystemQuitWatch()
+    {
+        bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr);
+        if (bus)
+            subscription = g_dbus_connection_signal_subscribe(
+                bus, "org.freedesktop.login1", "org.freedesktop.login1.Manager", "PrepareForShutdown",
+                "/org/freedesktop/login1", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, OnPrepareForShutdown, nullptr,
+                nullptr);
+    }
+    ~SystemQuitWatch()
+    {
+        if (bus && subscription)
+            g_dbus_connection_signal_unsubscribe(bus, subscription);
+        if (bus)
+            g_object_unref(bus);
+    }
+};
 
 void OnMainWindowClosed()
 {
@@ -64,6 +100,7 @@ int RunApplication()
     SetTerminateRequestHandler(OnTerminateRequest);
     guint sigint = g_unix_signal_add(SIGINT, QuitOnSignal, nullptr);
     guint sigterm = g_unix_signal_add(SIGTERM, QuitOnSignal, nullptr);
+    SystemQuitWatch systemQuit;
 
     // Start-up changes dozens of settings; each rewrite would wait for the
     // disk before the first window. They are written together once the

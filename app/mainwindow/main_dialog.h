@@ -7,62 +7,61 @@
 // Until the file windows exist it keeps the documents it was asked to open
 // as the recent-files list.
 
-#include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/insert_repeat_trim.h"
 #include "app/mainwindow/commands/tool_commands.h"
-#include "app/mainwindow/furniture/help_overlay.h"
+#include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/frame/main_window_layout.h"
-#include "app/mainwindow/owned_window_holder.h"
+#include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
-#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/owned_window_holder.h"
 #include "app/shell/recent_files.h"
+#include "audio/analysis/silence_detect.h"
+#include "audio/meta/tags/tag_set.h"
+#include "audio/storage/cache_scan_thread.h"
+#include "audio/stream/audio_mixer.h"
+#include "core/threads/single_instance.h"
+#include "editor/commands/bookmarks/bookmark_list.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/commands/menus/context_menu.h"
+#include "editor/commands/regions/region_commands.h"
 #include "editor/files/close_files.h"
 #include "editor/files/file_command_host.h"
+#include "editor/files/file_level_commands.h"
 #include "editor/files/file_names.h"
 #include "editor/files/open_file.h"
-#include "editor/commands/bookmarks/bookmark_list.h"
-#include "editor/commands/menus/context_menu.h"
-#include "editor/commands/editor_frame.h"
-#include "editor/files/file_level_commands.h"
-#include "editor/commands/regions/region_commands.h"
-#include "audio/analysis/silence_detect.h"
-#include "audio/storage/cache_scan_thread.h"
-#include "audio/meta/tags/tag_set.h"
-#include "core/threads/single_instance.h"
 #include "editor/furniture/assistant/assistant_bar.h"
 #include "editor/furniture/menus/macro_keys.h"
 #include "editor/furniture/menus/main_menu_table.h"
 #include "editor/furniture/player/player_panel.h"
-#include "playback/player/player.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
-#include "audio/stream/audio_mixer.h"
+#include "platform/system/device_monitor.h"
+#include "platform/ui/menu.h"
 #include "playback/metronome/metronome.h"
 #include "playback/player/player.h"
 #include "playback/recorder/overdub_sink.h"
 #include "playback/recorder/recorder.h"
-#include "toolkit/window/base/event_timer_owner.h"
-#include "platform/system/device_monitor.h"
-#include "platform/ui/menu.h"
+#include "toolkit/controls/caption/caption_toolbar.h"
 #include "toolkit/controls/disc_media_observer.h"
 #include "toolkit/controls/explorer_bar.h"
+#include "toolkit/controls/styledtext/styled_text_editor.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/paint/meters/magnifier_tool.h"
-#include "toolkit/paint/meters/time_display.h"
 #include "toolkit/paint/meters/spectrum_display.h"
-#include "toolkit/window/transfer/clipboard.h"
-#include "toolkit/window/transfer/drag_drop.h"
+#include "toolkit/paint/meters/time_display.h"
 #include "toolkit/window/base/command_routing.h"
-#include "toolkit/controls/caption/caption_toolbar.h"
-#include "toolkit/controls/styledtext/styled_text_editor.h"
+#include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/base/keys.h"
 #include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/transfer/clipboard.h"
+#include "toolkit/window/transfer/drag_drop.h"
 
 #include <deque>
 #include <functional>
@@ -156,8 +155,8 @@ struct WindowTabPlan
 };
 // Tool tabs 200-207 in their fixed order, then document tabs from 400, then
 // the overflow button 210; sizes in points times scale, truncated.
-WindowTabPlan PlanWindowTabs(int available, double scale, int containers, const std::vector<int32_t>& openTools,
-                             bool singleEmptyWindow);
+WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
+                             const std::vector<int32_t>& openTools, bool singleEmptyWindow);
 
 // The main window's logo: with the variant "FSwb" the vector logo drawn at
 // 350 x 350, else the bitmap logo tinted into the dark two-tone palette.
@@ -204,13 +203,12 @@ public:
     void CreateApplicationMenus();
 
     // Shell state (the ready flag, the pending documents, the launch property,
-    // the system-quit and deferred start-up flags).
+    // the deferred start-up flag; the system-quit flag is the frame's).
     bool ready = false;
     bool hasPendingDocuments = false;
     std::vector<std::string> pendingDocuments;
     bool hasLaunchProperty = false;
     std::string launchProperty;
-    bool systemQuit = false;
     bool deferredStartup = false;
     bool minimizedMark = false;
     std::vector<std::string> openedDocuments;
@@ -247,8 +245,8 @@ public:
     // Help links: {title, page}; count 0 until a help menu lists them.
     std::vector<std::pair<std::string, std::string>> helpLinks;
     int helpLinkCount = 0;
-    bool audioDeviceNotices = false;   // from step 35 on
-    int32_t activationCommand = 0;     // 220 from step 41 on
+    bool audioDeviceNotices = false; // from step 35 on
+    int32_t activationCommand = 0;   // 220 from step 41 on
     void OnActivate() override;
     // Another window takes the keyboard: the waveform's quick menu goes.
     void OnDeactivate() override;
@@ -707,7 +705,8 @@ public:
     bool RunStandardEffect(const EffectCommandRow& row);
     // The selection through a stream as one undo step (transaction or point
     // form); false, and the document as it was, when it failed or was cancelled.
-    bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
+    bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
+                                const char* title,
                                 const std::function<void(LSoundSource&, const LSoundSource&)>& build);
     bool RunEqualizerCommand();
     void StereoPanCommand();
@@ -750,7 +749,6 @@ public:
     std::unique_ptr<KRViewMDIStartScreen> startScreenView;
     std::list<KRFeaturedItem> featuredItems;
 
-
     // Active-file refresh, silence suggestions, status items and command bar
     // states (main_dialog_active_refresh.cpp, main_dialog_status.cpp) ------
     void RefreshActiveFileState(bool isNewFile, KRFileWindow* window);
@@ -791,7 +789,6 @@ public:
     bool commandBarLayoutSuspended = false;
     bool commandBarLayoutRequested = false;
     int commandBarLayouts = 0;
-
 
     // Window tab bar, scrub and cursor moves (main_dialog_window_tabs.cpp) ---
     std::unique_ptr<LWindow>* ToolWindowSlot(int32_t id);
@@ -848,17 +845,49 @@ public:
     // playback and recording land each does nothing: the command is refused.
     enum class TransportCall
     {
-        kStopCommand, kRewind, kFastForward, kRewindOrForward, kPageForward, kPageBack,
-        kInchForward, kInchBack, kStepForwardFine, kStepBackFine, kNextCutPoint, kPreviousCutPoint,
-        kNextBookmark, kPreviousBookmark, kGoToStart, kGoToEnd, kPlayAgain, kRecordCommand,
-        kSetRecordMode, kRecordButtonPressed, kShowRecordSettingsIfWanted, kSetPlaySpeed,
-        kStartPunchAndRoll, kUpdateRecordButtonForMode, kUpdateRecordModeUi, kSetScrubbing,
-        kStopRecorder, kStartRecordStandby, kApplyPlaybackDeviceSetting, kApplyRecordDeviceChange,
-        kShowSettingsDialog, kListenWhileRecording, kPunchAndRollSettings, kMetronomeSettings,
-        kTimer11, kResetLoopButton,
+        kStopCommand,
+        kRewind,
+        kFastForward,
+        kRewindOrForward,
+        kPageForward,
+        kPageBack,
+        kInchForward,
+        kInchBack,
+        kStepForwardFine,
+        kStepBackFine,
+        kNextCutPoint,
+        kPreviousCutPoint,
+        kNextBookmark,
+        kPreviousBookmark,
+        kGoToStart,
+        kGoToEnd,
+        kPlayAgain,
+        kRecordCommand,
+        kSetRecordMode,
+        kRecordButtonPressed,
+        kShowRecordSettingsIfWanted,
+        kSetPlaySpeed,
+        kStartPunchAndRoll,
+        kUpdateRecordButtonForMode,
+        kUpdateRecordModeUi,
+        kSetScrubbing,
+        kStopRecorder,
+        kStartRecordStandby,
+        kApplyPlaybackDeviceSetting,
+        kApplyRecordDeviceChange,
+        kShowSettingsDialog,
+        kListenWhileRecording,
+        kPunchAndRollSettings,
+        kMetronomeSettings,
+        kTimer11,
+        kResetLoopButton,
         // Reached from the player and recorder reports and the timers
         // (kMoveCursorTo: to the punch-in, punchPositions[2]).
-        kStartRecording, kAdvancePlayCursor, kScrubForward, kScrubBack, kMoveCursorTo
+        kStartRecording,
+        kAdvancePlayCursor,
+        kScrubForward,
+        kScrubBack,
+        kMoveCursorTo
     };
     virtual void CallTransport(TransportCall call, int value);
     virtual bool IsScrubPlayerRunning();
@@ -905,7 +934,11 @@ public:
         (void)request;
         return false;
     }
-    virtual bool CheckMayEdit(bool tell) { (void)tell; return true; }
+    virtual bool CheckMayEdit(bool tell)
+    {
+        (void)tell;
+        return true;
+    }
     // The Peak Limiter dialog with the level in percent; false when not confirmed.
     virtual bool RunPeakLimiterDialog(KRFileWindow* window, double* percent);
     // Stores the tempo of the active file and shows it.
@@ -924,7 +957,7 @@ public:
     bool projectOpenedOnce = false;
     std::string lastStatusText;
     std::vector<std::pair<std::string, std::string>> lastHint; // {text, where}
-    std::string lastSendFolder; // the temporary folder handed to Send File
+    std::string lastSendFolder;                                // the temporary folder handed to Send File
     double activeBpm = 0.0;
 
     // Select Specified Time: the select-region dialog over the active file and its live events.
@@ -999,7 +1032,17 @@ public:
     MacroKeysManager macroKeys;
     LAppSearchBar* searchBar = nullptr;
     LSoundTime selectionAnchor = 0;
-    enum class KeyWindowKind { Main, FileWindow, BookmarkList, RegionList, Speech, Fft, TemporalFft, Other };
+    enum class KeyWindowKind
+    {
+        Main,
+        FileWindow,
+        BookmarkList,
+        RegionList,
+        Speech,
+        Fft,
+        TemporalFft,
+        Other
+    };
     virtual KeyWindowKind ActiveKeyWindowKind();
     // One of the tool windows has the keyboard: the bookmark list or the
     // speech window as the key window itself, a pane (region list, history,
@@ -1011,8 +1054,8 @@ public:
     // Command-J: Batch Join, as command 2041 (main_dialog_batch.cpp).
     virtual void JoinFiles() { BatchJoin(); }
     virtual void BatchJoin();
-    virtual void PasteMixCommand(); // Paste Mix direct (main_dialog_paste_mix.cpp)
-    virtual void PasteCycleCommand(); // commands/paste_commands.cpp
+    virtual void PasteMixCommand();          // Paste Mix direct (main_dialog_paste_mix.cpp)
+    virtual void PasteCycleCommand();        // commands/paste_commands.cpp
     virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
     virtual void SelectNone();               // commands/go_to_commands.cpp
     virtual bool SelectToStart();            // commands/paste_commands.cpp
@@ -1048,7 +1091,8 @@ public:
     void SplitCommand(uint32_t kind);
     void SplitAtSilences(KRFileWindow* window, KRSplitRequest* request);
     void SplitIntoIntervals(KRFileWindow* window, KRSplitRequest* request);
-    void SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength, bool roundUp);
+    void SplitByPartLength(KRFileWindow* window, KRSplitRequest* request, LSoundTime partLength,
+                           bool roundUp);
     // The wanted count's part length; more parts than frames are refused with a message.
     void SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request);
     void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
@@ -1061,7 +1105,8 @@ public:
     int RunSplitToFiles(const char* title, KRSplitRequest* request);
     // A new window per range [start, end) of the source, named with the
     // suffixes; false when the window limit refused them (told).
-    bool OpenSplitPartWindows(KRFileWindow* source, const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
+    bool OpenSplitPartWindows(KRFileWindow* source,
+                              const std::vector<std::pair<LSoundTime, LSoundTime>>& parts,
                               const std::vector<std::string>& suffixes, const char* undoName,
                               const char* lastUndoName);
 
@@ -1163,7 +1208,6 @@ public:
     std::deque<std::unique_ptr<SingleInstanceMessage>> laterCommandLines;
     uint32_t laterCommandLinesTimer = 0;
 
-
     // Player and recorder reports, the numbered timers and the disk checks
     // of a take (main_dialog_notifications.cpp); the teardown
     // (main_dialog_teardown.cpp) ---------------------------------------------
@@ -1239,7 +1283,10 @@ public:
         void OnRecordWaiting(int64_t) override { owner->OnWaitingForVoice(); }
         void OnRecordStopped(int64_t) override { owner->OnRecordingStopped(); }
         void OnRecordTime(const int64_t* ms, int64_t) override { owner->OnRecordingProgress(*ms); }
-        void OnRecordLevels(const LRecorderLevels* levels, int64_t) override { owner->OnRecordingLevels(*levels); }
+        void OnRecordLevels(const LRecorderLevels* levels, int64_t) override
+        {
+            owner->OnRecordingLevels(*levels);
+        }
         void OnRecordFailed(int32_t, int64_t) override { owner->OnRecordingFailed(); }
         MainDialog* owner;
     };
@@ -1281,12 +1328,12 @@ public:
     std::string recordDeviceName;
     bool busyWindowRequested = false;
     std::unique_ptr<LWindow> busyWindow;
-    LPlayerLevels meterLevels;      // what the level meter shows
+    LPlayerLevels meterLevels; // what the level meter shows
     int32_t meterPeakResets = 0;
-    int32_t liveSpectrumState = 0;  // 0 reset, 1 running
-    int32_t playButtonState = 0;    // the player panel's button 111
-    std::string statusText0;        // status bar part 0 as last set here
-    std::string countdownText;      // the target window's countdown, empty when off
+    int32_t liveSpectrumState = 0; // 0 reset, 1 running
+    int32_t playButtonState = 0;   // the player panel's button 111
+    std::string statusText0;       // status bar part 0 as last set here
+    std::string countdownText;     // the target window's countdown, empty when off
     static bool recorderErrorShown;
 
     // Channel and sample-rate conversion, Normalize (main_dialog_conversion.cpp,
@@ -1417,7 +1464,6 @@ public:
     void ShowPasteMixTip(KRFileWindow* window, const char* text);
     std::string lastPasteMixTip;
 
-
     // Play, the play-position follower and the transport around the player
     // (main_dialog_play*.cpp) ------------------------------------------------
     // The active file window unless there is none or its document is empty of
@@ -1428,7 +1474,8 @@ public:
     // The stream that plays a file window: selection, muted channels, offset.
     static void CreatePlaybackSource(LSoundSource& out, KRFileWindow* window);
     // The document stretch [start, end) in document positions, sought to start.
-    static void CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start, LSoundTime end);
+    static void CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start,
+                                    LSoundTime end);
     // Timer 12's tick of the play-position follower.
     void OnPlayPositionTimer();
     // Arms main-window timer 12, the follower's tick.
@@ -1469,7 +1516,6 @@ public:
     // Whether Shift is held with the main window key (the selection grows).
     virtual bool ShiftHeldInMainWindow() { return false; }
 
-
     // Undo history window, effect chain, edit context menu, file-modified alert
     // (main_dialog_history*.cpp).
     void UpdateHistoryDialog();
@@ -1493,23 +1539,23 @@ public:
     bool HandleHistoryCommand(int command);
 
     // Play and the transport's state (main_dialog_play*.cpp).
-    LSoundSource playedSource;          // what the player was handed last
+    LSoundSource playedSource; // what the player was handed last
     LScrubSource* scrubSource = nullptr;
     LSoundSource scrubStream;
-    int32_t punchPhase = 0;             // 0 none, 1 pre-roll, 2 recording, 3 post-roll
-    LSoundTime punchPositions[4] = {};  // pre-roll start, pre-roll end, punch in, punch out
+    int32_t punchPhase = 0;            // 0 none, 1 pre-roll, 2 recording, 3 post-roll
+    LSoundTime punchPositions[4] = {}; // pre-roll start, pre-roll end, punch in, punch out
     LSoundTime playStart = 0;
-    LSoundTime playFrom = 0;            // where the last Play's stream started
+    LSoundTime playFrom = 0; // where the last Play's stream started
     bool wasPlaying = false, wasScrubbing = false;
     bool rewinding = false, forwarding = false;
     bool scrubRewindKey = false, scrubForwardKey = false;
     bool snapToPoints = false;
     int32_t effectPlayMode = 0;
     const KRSoundProcessMulti* effectChain = nullptr; // the chain window's, while it is open
-    LCutListAudio effectRendered;       // what an offline effect rendered for playing
-    double lastShuttleSpeed = 0.0;      // the speed the last rewind or fast forward started at
-    LSoundTime shuttleStart = 0;        // where it started
-    uint64_t shuttleStartMs = 0;        // and when
+    LCutListAudio effectRendered;                     // what an offline effect rendered for playing
+    double lastShuttleSpeed = 0.0;                    // the speed the last rewind or fast forward started at
+    LSoundTime shuttleStart = 0;                      // where it started
+    uint64_t shuttleStartMs = 0;                      // and when
     struct PlayFollower
     {
         bool skipOnce = false;
@@ -1525,7 +1571,7 @@ public:
     } follower;
     std::map<int32_t, bool> transportPressed; // button id -> pressed
     std::string pauseScrubTip;
-    std::vector<std::string> shownMessages;   // information boxes of the transport
+    std::vector<std::string> shownMessages; // information boxes of the transport
 
     // Title, status line, lookups over the open file windows and the sibling
     // program's suggestion (main_dialog_services.cpp) -----------------------
@@ -1801,7 +1847,7 @@ public:
     virtual bool IsProjectOpen() { return !project.path.empty(); }
 
     // Post-creation and shut-down state.
-    bool workRestored = false;    // the crash-recovery offer restored work
+    bool workRestored = false; // the crash-recovery offer restored work
     bool helpOverlayHeld = false;
     static bool helpOverlayTried; // once per process
     bool shutdownDone = false;
@@ -1885,13 +1931,15 @@ public:
     void NoteEffectFeature(uint32_t code);
     // The dialogs, wizard and engines the commands run; each not confirmed (or
     // failed) until its part comes.
-    virtual bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection, AmplifySettings* settings);
+    virtual bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection,
+                                  AmplifySettings* settings);
     // The Normalize dialog previewing on the main player.
-    bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection, NormalizeSettings* settings) override;
+    bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection,
+                            NormalizeSettings* settings) override;
     // The Pitch Change dialog over the selection (mode 0: Key Change, showing
     // keyText); factor is the percentage in and out.
-    virtual bool RunPitchDialog(KRFileWindow* window, const LCutListAudio& selection, double* factor, int mode,
-                                const char* keyText);
+    virtual bool RunPitchDialog(KRFileWindow* window, const LCutListAudio& selection, double* factor,
+                                int mode, const char* keyText);
     virtual void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result);
     // The Reduce Vocals dialog over the preview range; it stores "RemVocal".
     virtual bool RunReduceVocalsDialog(KRFileWindow* window, const LCutListAudio& preview,
@@ -1960,7 +2008,6 @@ public:
     // The command-table rows of "RecentEffect0" and "RecentEffect1"; all zero when unset or unknown.
     KRContextMenuItem recentEffectSlots[2];
 
-
     // Recording: the record command, starting, pausing and stopping a take,
     // the pre-roll, the record button per mode and the spectrum of the input
     // (main_dialog_record.cpp, main_dialog_record_aids.cpp) -----------------
@@ -2022,19 +2069,18 @@ public:
     // The tip over the waveform at the cursor (style 4).
     virtual void ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style);
 
-
     // Recording: the take's state (main_dialog_record*.cpp).
-    int64_t refreshInterval = 21;             // the merge timer's ms
+    int64_t refreshInterval = 21; // the merge timer's ms
     bool microphoneAsked = false;
     float inputPeak = -127.0f;
     bool stoppingRecorder = false;
     bool beatMarksRequested = false;
     std::unique_ptr<LTaskWorker> initializingRecorder;
-    std::vector<std::string> playerCallouts;  // "button|title|text"
+    std::vector<std::string> playerCallouts; // "button|title|text"
     BubbleTip playerCalloutTip;
     std::vector<std::string> cursorTips;
     std::map<int32_t, int32_t> panelButtonStates; // player-panel button id -> state
-    int32_t recordButtonImage = 0;            // last sent to button 118
+    int32_t recordButtonImage = 0;                // last sent to button 118
     std::string recordButtonTip;
 
     // Record device checks and start failures (main_dialog_record_devices.cpp) --
@@ -2091,14 +2137,14 @@ public:
     virtual void RunAutoSplitSearch(KRSplitPointSearch* search);
 
     // Record modes and splicing: state.
-    int64_t overwriteLength = 0;          // frames of the selection the take may overwrite; 0 inserts
-    LSoundTime recordPosition = 0;        // where the take starts
-    uint8_t clipFlag = 0;                 // the selection lies on clips of type 1 only
-    uint8_t endBookmarkFlag = 0;          // a bookmark at the take's end when it stops
+    int64_t overwriteLength = 0;           // frames of the selection the take may overwrite; 0 inserts
+    LSoundTime recordPosition = 0;         // where the take starts
+    uint8_t clipFlag = 0;                  // the selection lies on clips of type 1 only
+    uint8_t endBookmarkFlag = 0;           // a bookmark at the take's end when it stops
     AudioCacheSink* cutListSink = nullptr; // owns the take's cache file; the record sink holds it
     KROverdubSink* overdubSink = nullptr;
-    bool punchOutSpliced = false;          // punch mode 1: the take reached the punch-out
-    LSoundTime splicedLength = 0;          // frames of the take in the document after the last splice
+    bool punchOutSpliced = false; // punch mode 1: the take reached the punch-out
+    LSoundTime splicedLength = 0; // frames of the take in the document after the last splice
 
     // Caption tool bar, feature search index, "keys.dat" macros and the saved-file
     // preview (main_dialog_caption.cpp, main_dialog_macros.cpp, main_dialog_preview_save.cpp).
@@ -2233,7 +2279,8 @@ public:
     // file for a typed duration, one undo step "Fade In" or "Fade Out".
     bool FadeClipEdge(bool fadeIn);
     // The tip of a fade that needs a selection, while shown; timer 15 hides it.
-    static constexpr const char* kFadeSelectionTip = "Make a selection on the waveform to use Fade In & Out Selection";
+    static constexpr const char* kFadeSelectionTip =
+        "Make a selection on the waveform to use Fade In & Out Selection";
     static constexpr uint32_t kFadeSelectionTipTimer = 15;
     static constexpr uint32_t kFadeSelectionTipMs = 5000;
     std::string fadeSelectionTip;
@@ -2408,7 +2455,6 @@ private:
     void RunHookedStep(int step);
 };
 
-
 // Once-per-process variant answers of the status items and the command bar
 // ("WOJb"; more than 5 runs since the install; theme 26 with "M14h").
 bool IsKeyDetectionVariantOn();
@@ -2418,7 +2464,8 @@ bool IsSplitHintVariantOn();
 void ResetStatusVariantCaches();
 
 // The first usable, not bypassed effect of the chain named one of names.
-LSoundProcess* FindActiveEffectByName(const KRSoundProcessMulti& chain, std::initializer_list<const char*> names);
+LSoundProcess* FindActiveEffectByName(const KRSoundProcessMulti& chain,
+                                      std::initializer_list<const char*> names);
 
 // Who hears that the main window went away (the application delegate).
 using MainWindowClosedHandler = void (*)();

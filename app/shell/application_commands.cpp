@@ -43,34 +43,6 @@ void IconifyProgramWindows()
             w->Miniaturize();
 }
 
-void ShowPromotion(LMainWindow* window)
-{
-    PendingPromotion& p = GetPendingPromotion();
-    if (!window || !window->view || !p.pending)
-        return;
-    if (!window->messageBar.BarView())
-        window->messageBar.Create(window);
-    if (!window->messageBar.BarView())
-        return;
-    const bool first = !p.links[0].text.empty();
-    const bool second = first && !p.links[1].text.empty();
-    window->messageBar.Show(p.text.c_str(), first ? p.links[0].text.c_str() : nullptr,
-                            first ? kCmdPromotionLink1 : -1, second ? p.links[1].text.c_str() : nullptr,
-                            second ? kCmdPromotionLink2 : -1, nullptr, -1, kCmdDismissPromotion, 0);
-    int width = 0, height = 0;
-    window->GetSize(&width, &height);
-    window->LayoutFrame(width, height);
-}
-
-void FollowPromotionLink(int index)
-{
-    PendingPromotion& p = GetPendingPromotion();
-    if (p.pending && p.IsValid() && p.links[index].action)
-        p.links[index].action();
-    // The action may have changed the record; it is done with either way.
-    GetPendingPromotion().Clear();
-}
-
 void SetShareIcons(LMainWindow* window, bool shown)
 {
     if (window && window->toolBar)
@@ -86,14 +58,37 @@ void MakeHomePageURL(char out[260])
     FormatToBuffer(out, 260, "https://%s/klangor/index.html", host);
 }
 
+void EncodeSuggestion(const char* text, char out[260])
+{
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t n = 0;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text ? text : ""); *p; ++p) {
+        const unsigned char c = *p;
+        char piece[3] = {char(c), 0, 0};
+        size_t len = 1;
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+              std::strchr("!-._~", c))) {
+            piece[0] = '%';
+            piece[1] = kHex[c >> 4];
+            piece[2] = kHex[c & 15];
+            len = 3;
+        }
+        // An escape that does not fit is cut where the buffer ends.
+        for (size_t i = 0; i < len && n < 259; ++i)
+            out[n++] = piece[i];
+        if (n >= 259)
+            break;
+    }
+    out[n] = 0;
+}
+
 void MakeSuggestionPageURL(char out[2048], const char* suggestion)
 {
-    char host[260];
+    char host[260], encoded[260];
     GetMakerHost(MakerHost::kWebSite, host);
-    if (suggestion && *suggestion)
-        FormatToBuffer(out, 2048, "https://%s/klangor/suggestions.html?suggestion=%U", host, suggestion);
-    else
-        FormatToBuffer(out, 2048, "https://%s/klangor/suggestions.html", host);
+    EncodeSuggestion(suggestion, encoded);
+    FormatToBuffer(out, 2048, "https://%s/suggestions/index.html?software=Klangor&version=24.62MAC%s%s", host,
+                   encoded[0] ? "&suggestion=" : "", encoded);
 }
 
 void OpenSuggestionPage(const char* suggestion)
@@ -206,10 +201,6 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetai
     case kCmdHideOthers:
     case kCmdShowAll:
         return true; // other programs' windows are the desktop's business
-    case kCmdQuitNoClose:
-        if (window)
-            window->Close();
-        return true;
     case kCmdHelpContents:
         if (window)
             window->ShowHelp();
@@ -262,15 +253,14 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetai
             window->toolBar->OnCommand(command, 0);
         return true;
     case kCmdShowPromotion:
-        ShowPromotion(window);
+        ShowDeliveredNotice(window);
         return true;
     case kCmdPromotionLink1:
     case kCmdPromotionLink2:
-        FollowPromotionLink(command - kCmdPromotionLink1);
+        RunDeliveredNoticeButton(command - kCmdPromotionLink1);
         return true;
     case kCmdDismissPromotion:
-        DismissPromotion();
-        GetPendingPromotion().Clear();
+        DismissDeliveredNotice();
         return true;
     default:
         break;
@@ -334,6 +324,7 @@ void BuildHelpMenu(LWindow* window)
 
 void InstallApplicationShellServices()
 {
+    InstallPromotionServices();
     LMainFrameServices services = GetMainFrameServices();
     services.applicationCommand = HandleApplicationCommand;
     services.showAboutBox = ShowAboutBox;

@@ -12,8 +12,6 @@
 class LMainWindow;
 class LWindow;
 
-inline constexpr int kCmdQuitNoClose = FourCharCode("QtNc");
-
 enum : int
 {
     kCmdToolBarCustomize = 95,
@@ -62,9 +60,12 @@ void RunRelatedLauncherCounted(LWindow* owner);
 // The addresses the commands open.
 void MakeHomePageURL(char out[260]);
 void MakeProblemReportURL(char out[8193]);
-// The product-suggestion page; a non-empty suggestion goes URL-encoded into
-// the query value "suggestion". Cut to 2047 bytes.
+// The suggestions page: "/suggestions/index.html?software=Klangor&version=
+// 24.62MAC", then "&suggestion=" and the encoded text when there is one.
 void MakeSuggestionPageURL(char out[2048], const char* suggestion);
+// Every byte but A-Z, a-z, 0-9 and "!-._~" as %XX; at most 259 bytes, an
+// escape that does not fit cut where the buffer ends.
+void EncodeSuggestion(const char* text, char out[260]);
 void OpenSuggestionPage(const char* suggestion);
 // 9310, 9311, 9316: the share page for the product's encoded home page.
 void MakeShareURL(int command, char out[2048]);

@@ -1,47 +1,34 @@
 #pragma once
 
-// The main window's pending promotion and the related-programs launcher:
-// the promotion layer fills the record and installs the launcher; the
-// application commands 810-813 and 98 act on them.
+// The shell's side of the promotion features: the maker's notice on the
+// main window's message bar (command 810 shows the notice the poller handed
+// over, 811 and 812 run its buttons, 813 closes it; after each the notice is
+// forgotten), the related-programs launcher, and the services the promotion
+// layer and the frame's quit take from the shell.
 
-#include <cstdint>
-#include <functional>
-#include <string>
-
+class LMainWindow;
 class LWindow;
 
-struct PendingPromotion
-{
-    struct Link
-    {
-        std::string text; // empty: no link
-        std::function<void()> action;
-    };
-    struct Range
-    {
-        int32_t low = 0, high = 2147483647;
-    };
-
-    bool pending = false;
-    uint32_t kind = 0;
-    Range ranges[4];
-    std::string text;
-    Link links[2];
-
-    // Kind 0, 1 or 2; no range upside down; a text; a second link only
-    // together with a first.
-    bool IsValid() const;
-    void Clear();
-};
-
-// The one pending promotion of the process (main thread).
-PendingPromotion& GetPendingPromotion();
-
-// What dismissing a promotion does (the promotion layer's); null: nothing.
-void SetPromotionDismissHandler(void (*dismiss)());
-void DismissPromotion();
+void ShowDeliveredNotice(LMainWindow* window);
+void RunDeliveredNoticeButton(int index);
+void DismissDeliveredNotice();
 
 // Runs the related-programs launcher modally over the owner (null: without
 // one); until the launcher exists nothing is shown.
 void SetRelatedProgramsLauncher(void (*launcher)(LWindow* owner));
 void RunRelatedProgramsLauncher(LWindow* owner);
+
+// The promotion layer's services (query builders, install facts, the
+// launch-at-login entry and its question, this executable and its
+// arguments) and the frame's quit steps, survey launch and weekly check.
+void InstallPromotionServices();
+
+// The "Run %s" task of a notice's program button: installs the program when
+// it is missing, then starts it; 0 when it started.
+int RunRelatedProgramTask(const char* programKey);
+// The question before the entry that starts the program at login: 1 yes,
+// 0 no, -1 no answer (also without a display).
+int AskLaunchAtLogin();
+// The crash markers "Klangor_IP_883857.dmp" and "Klangor_HM_883857.dmp" in
+// the support folder.
+void DeleteCrashMarkerFiles();

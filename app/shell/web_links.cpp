@@ -80,6 +80,15 @@ void SetUsageCounts(const UsageCountEntry* entries, int count)
         g_usageCounts[i] = entries[i];
 }
 
+int GetUsageCounts(UsageCountEntry out[kUsageCountEntries])
+{
+    std::lock_guard<std::mutex> lock(g_usageMutex);
+    const int used = UsedUsageEntries();
+    for (int i = 0; i < used; ++i)
+        out[i] = g_usageCounts[i];
+    return used;
+}
+
 void FormatUsageCode(char out[260])
 {
     out[0] = 0;

@@ -66,3 +66,5 @@ struct UsageCountEntry
 };
 constexpr int kUsageCountEntries = 256;
 void SetUsageCounts(const UsageCountEntry* entries, int count);
+// Copies the used part of the table (up to 256 entries); answers its length.
+int GetUsageCounts(UsageCountEntry out[kUsageCountEntries]);

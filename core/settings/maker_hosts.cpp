@@ -33,6 +33,8 @@ const HostSetting kHosts[] = {
     {"NoticeHost", "download.orvosoftware.com"},
     {"MicrosoftLogin", "login.microsoftonline.com"},
     {"MicrosoftGraph", "graph.microsoft.com"},
+    {"SecureWebSite", "secure.orvosoftware.com"},
+    {"ReportHost", "reports.orvosoftware.com"},
 };
 
 // A host text must not change where the rest of the address points.

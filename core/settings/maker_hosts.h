@@ -24,6 +24,8 @@ enum class MakerHost
     kNoticeHost,      // "Servers"/"NoticeHost": the notification list, HTTPS only
     kMicrosoftLogin,  // "Servers"/"MicrosoftLogin": the Microsoft sign-in page and token endpoint
     kMicrosoftGraph,  // "Servers"/"MicrosoftGraph": the OneDrive interface and the account check
+    kSecureWebSite,   // "Servers"/"SecureWebSite": the post-install page of a referred installation
+    kReportHost,      // "Servers"/"ReportHost": the feedback form's reports (plain HTTP)
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong

@@ -75,6 +75,14 @@ public:
         threads_.StopAll();
     }
     bool HasConnections() { return !threads_.IsEmpty(); }
+    // Every connection told to stop, then the listener stopped (its socket
+    // closed and its file deleted), then each connection waited for.
+    void StopInOrder()
+    {
+        threads_.SignalAll();
+        StopAndWait();
+        threads_.StopAll();
+    }
 
 protected:
     void OnConnection(int* socketDescriptor) override

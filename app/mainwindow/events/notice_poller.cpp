@@ -29,9 +29,20 @@ const PushNotification* DeliveredNotification()
     return gDelivered.get();
 }
 
+void HandOverNotification(const PushNotification& notice)
+{
+    gDelivered = std::make_unique<PushNotification>(notice);
+}
+
+void ForgetDeliveredNotification()
+{
+    gDelivered.reset();
+}
+
 bool IsOpenableNoticeAddress(const std::string& address)
 {
-    return strncasecmp(address.c_str(), "https://", 8) == 0 || strncasecmp(address.c_str(), "http://", 7) == 0;
+    return strncasecmp(address.c_str(), "https://", 8) == 0 ||
+           strncasecmp(address.c_str(), "http://", 7) == 0;
 }
 
 void StartNotificationPoller(MainDialog* dialog)
@@ -48,7 +59,7 @@ void StartNotificationPoller(MainDialog* dialog)
                 plat::Window* window = dialog->view->GetWindow();
                 const bool key = window && window->IsKeyWindow();
                 if (key && !dialog->messageBar.IsShown()) {
-                    gDelivered = std::make_unique<PushNotification>(notice);
+                    HandOverNotification(notice);
                     PostCommandToView(dialog->view.get(), kShowNoticeCommand);
                     answer = 0;
                 } else {
@@ -63,6 +74,6 @@ void StartNotificationPoller(MainDialog* dialog)
             return 2;
         return exchange->answer.load();
     };
-    dialog->notificationClient.Start(
-        std::make_unique<NotificationPoller>(deliver, DefaultNotificationListPath(), DefaultNotificationUrl()));
+    dialog->notificationClient.Start(std::make_unique<NotificationPoller>(
+        deliver, DefaultNotificationListPath(), DefaultNotificationUrl()));
 }

@@ -14,5 +14,9 @@ constexpr int32_t kShowNoticeCommand = 810;
 void StartNotificationPoller(MainDialog* dialog);
 // The notice last handed to the main window (main thread); null when none.
 const PushNotification* DeliveredNotification();
+// Keeps the notice for the main window's command 810 (main thread).
+void HandOverNotification(const PushNotification& notice);
+// After a button or the close box: the notice is done with.
+void ForgetDeliveredNotification();
 // Whether a notice button's web address may be opened: http and https only.
 bool IsOpenableNoticeAddress(const std::string& address);

@@ -2,8 +2,8 @@
 // the close query, and the shut-down that keeps the clipboard, stops the
 // background threads and saves the volume.
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/events/notice_poller.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
@@ -304,9 +304,8 @@ void MainDialog::RunShutdown()
     StopRecordStandby();
     recordingSink.Reset();
 
+    // The run counter the first-run steps read is kept by the quit's
+    // counting (a run counts once it ends, so the first run reads 0).
     IncrementUsageCounter("shutdown");
-    // The run counter the first-run steps read: a run counts once it ends, so
-    // the first run reads 0 throughout.
-    WriteSettingInt("Settings", "Runs", ReadSettingInt("Settings", "Runs", 0) + 1);
     Note("shutdown");
 }

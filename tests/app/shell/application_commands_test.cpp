@@ -6,6 +6,7 @@
 #include "app/shell/application_commands.h"
 
 #include "app/crash/crash_reports.h"
+#include "app/mainwindow/events/notice_poller.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/shell/promotion.h"
 #include "app/shell/shell_sandbox_helper.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 #include <string>
@@ -45,8 +47,7 @@ protected:
     }
     void TearDown() override
     {
-        GetPendingPromotion().Clear();
-        SetPromotionDismissHandler(nullptr);
+        ForgetDeliveredNotification();
         SetRelatedProgramsLauncher(nullptr);
         SetMainFrameServices(saved_);
         SetUpdateCheckRunner(nullptr);
@@ -77,7 +78,7 @@ TEST_F(ApplicationCommands, LinksOpenTheirPages)
         {9012, "https://www.example.test/software/audio.html"},
         {9014, "https://forum.example.test/index.php?/forum/6-klangor/"},
         {9009, "https://www.example.test/index.html"},
-        {9007, "https://www.example.test/klangor/suggestions.html"},
+        {9007, "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"},
         {9030, "https://www.facebook.com/OrvoSoftware"},
         {9320, "https://www.facebook.com/OrvoSoftware"},
         {9031, "https://twitter.com/OrvoSoftware"},
@@ -108,11 +109,12 @@ TEST_F(ApplicationCommands, SuggestionPageCarriesTheEncodedSuggestionOnly)
         const char* suggestion;
         const char* url;
     } cases[] = {
-        {"", "https://www.example.test/klangor/suggestions.html"},
-        {nullptr, "https://www.example.test/klangor/suggestions.html"},
+        {"", "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"},
+        {nullptr, "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"},
         // A '&', '=' or '#' in the text adds no query value of its own.
         {"more & better=yes #1",
-         "https://www.example.test/klangor/suggestions.html?suggestion=more%20%26%20better%3Dyes%20%231"},
+         "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"
+         "&suggestion=more%20%26%20better%3Dyes%20%231"},
     };
     for (const auto& c : cases) {
         OpenedShellUrls().clear();
@@ -120,6 +122,20 @@ TEST_F(ApplicationCommands, SuggestionPageCarriesTheEncodedSuggestionOnly)
         EXPECT_EQ(OpenedShellUrls(), std::vector<std::string>{c.url})
             << (c.suggestion ? c.suggestion : "null");
     }
+}
+
+TEST_F(ApplicationCommands, EncodedSuggestionIsCutAt259Bytes)
+{
+    char out[260];
+    // 100 blanks encode to 300 bytes: 86 whole escapes and the first byte of the 87th.
+    EncodeSuggestion(std::string(100, ' ').c_str(), out);
+    EXPECT_EQ(std::strlen(out), 259u);
+    EXPECT_EQ(std::string(out, 6), "%20%20");
+    EXPECT_EQ(out[258], '%');
+    EncodeSuggestion("a~b!c", out);
+    EXPECT_STREQ(out, "a~b!c");
+    EncodeSuggestion(std::string(300, 'x').c_str(), out);
+    EXPECT_EQ(std::string(out), std::string(259, 'x'));
 }
 
 TEST_F(ApplicationCommands, ProblemReportCarriesTheInstallIdAndTheEncodedData)
@@ -189,72 +205,52 @@ TEST_F(ApplicationCommands, HelpMenuListsTheCommandsAndDisablesTheExtras)
     EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(help, 9405));
 }
 
-TEST_F(ApplicationCommands, PromotionLinksRunOnlyForAValidRecord)
-{
-    int followed = 0;
-    static int* counter;
-    counter = &followed;
-    auto fill = [](PendingPromotion& p) {
-        p.Clear();
-        p.pending = true;
-        p.kind = 1;
-        p.text = "Try the stock sounds";
-        p.links[0] = {"Browse", [] { ++*counter; }};
-        p.links[1] = {"Later", [] { *counter += 10; }};
-    };
-    struct Case
-    {
-        const char* what;
-        void (*spoil)(PendingPromotion&);
-        int command;
-        int followed;
-    } cases[] = {
-        {"valid, first link", [](PendingPromotion&) {}, 811, 1},
-        {"valid, second link", [](PendingPromotion&) {}, 812, 10},
-        {"kind 3", [](PendingPromotion& p) { p.kind = 3; }, 811, 0},
-        {"range upside down",
-         [](PendingPromotion& p) {
-             p.ranges[2] = {5, 4};
-         },
-         811, 0},
-        {"no text", [](PendingPromotion& p) { p.text.clear(); }, 811, 0},
-        {"second link alone", [](PendingPromotion& p) { p.links[0].text.clear(); }, 812, 0},
-        {"not pending", [](PendingPromotion& p) { p.pending = false; }, 811, 0},
-    };
-    for (const Case& c : cases) {
-        followed = 0;
-        fill(GetPendingPromotion());
-        c.spoil(GetPendingPromotion());
-        EXPECT_TRUE(HandleApplicationCommand(nullptr, c.command, 0));
-        EXPECT_EQ(followed, c.followed) << c.what;
-        EXPECT_FALSE(GetPendingPromotion().pending) << c.what << ": cleared after the command";
-    }
-    static int dismissed;
-    dismissed = 0;
-    SetPromotionDismissHandler([] { ++dismissed; });
-    fill(GetPendingPromotion());
-    EXPECT_TRUE(HandleApplicationCommand(nullptr, 813, 0));
-    EXPECT_EQ(dismissed, 1);
-    EXPECT_FALSE(GetPendingPromotion().pending);
-}
-
-TEST_F(ApplicationCommands, PromotionShowsInTheMessageBar)
+TEST_F(ApplicationCommands, TheDeliveredNoticeShowsInTheMessageBarAndItsButtonsAct)
 {
     MainDialog window;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
                                               false, nullptr));
-    PendingPromotion& p = GetPendingPromotion();
-    p.pending = true;
-    p.text = "Try the stock sounds";
-    p.links[0] = {"Browse", [] {}};
+    PushNotification notice;
+    notice.id = "spring";
+    notice.body = "Try the stock sounds";
+    notice.buttons[0].action = kNoticeActionWebPage;
+    notice.buttons[0].label = "Browse";
+    notice.buttons[0].data = "https://www.example.test/stock";
+    notice.buttons[1].action = kNoticeActionLater;
+    notice.buttons[1].label = "Later";
+    HandOverNotification(notice);
     window.OnCommand(810, 0);
     EXPECT_TRUE(window.messageBar.IsShown());
     EXPECT_EQ(window.messageBar.Text(), "Try the stock sounds");
     EXPECT_EQ(window.messageBar.buttons[0].text, "Browse");
     EXPECT_EQ(window.messageBar.buttons[0].command, 811);
-    EXPECT_TRUE(window.messageBar.buttons[1].text.empty());
+    EXPECT_EQ(window.messageBar.buttons[1].text, "Later");
+    EXPECT_EQ(window.messageBar.buttons[1].command, 812);
     EXPECT_EQ(window.messageBar.closeButton.command, 813);
     EXPECT_EQ(window.messageBar.style, 0);
+
+    auto state = [](const char* name) {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "PushNotifications/spring/", name, "<none>", value);
+        return std::string(value);
+    };
+    // 811: the first button opens its page and marks the notice viewed;
+    // afterwards the notice is forgotten, so a second 811 does nothing.
+    EXPECT_EQ(OpenedBy(811, &window), "https://www.example.test/stock");
+    EXPECT_NE(state("Viewed"), "<none>");
+    EXPECT_EQ(DeliveredNotification(), nullptr);
+    EXPECT_EQ(OpenedBy(811, &window), "<0>");
+    // 812: remind later.
+    HandOverNotification(notice);
+    EXPECT_TRUE(HandleApplicationCommand(&window, 812, 0));
+    EXPECT_NE(state("RemindLater"), "<none>");
+    EXPECT_EQ(state("Viewed"), "<none>");
+    // 813, the close box: viewed.
+    HandOverNotification(notice);
+    EXPECT_TRUE(HandleApplicationCommand(&window, 813, 0));
+    EXPECT_NE(state("Viewed"), "<none>");
+    EXPECT_EQ(state("RemindLater"), "<none>");
+    EXPECT_EQ(DeliveredNotification(), nullptr);
 }
 
 TEST_F(ApplicationCommands, LauncherCountsWhereItWasStartedFrom)

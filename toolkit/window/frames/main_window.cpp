@@ -4,19 +4,21 @@
 #include "core/threads/thread.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
-#include "toolkit/controls/text_input.h"
-#include "toolkit/window/base/controls.h"
-#include "toolkit/window/dialogs/tab_view.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/dialogs/tab_view.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,12 +27,27 @@ static_assert(kCmdQuit == FourCharCode("quit") && kCmdPreferences == FourCharCod
               kCmdAbout == FourCharCode("abou") && kCmdHideApp == FourCharCode("hide") &&
               kCmdHideOthers == FourCharCode("hido") && kCmdShowAll == FourCharCode("shal") &&
               kCmdMiniaturize == FourCharCode("mini") && kCmdMiniaturizeAll == FourCharCode("mina") &&
-              kCmdMaximize == FourCharCode("maxi") && kCmdCloseWindow == FourCharCode("clos"));
+              kCmdMaximize == FourCharCode("maxi") && kCmdCloseWindow == FourCharCode("clos") &&
+              kCmdQuitNoClose == FourCharCode("QtNc"));
 
 namespace {
 
 LMainFrameServices gServices;
 std::atomic<bool> gMinimizedMark{false};
+const char kAcceptEventsKey = 0;
+// Enough rounds for what is already waiting; a source that keeps itself
+// ready cannot hold the quit.
+constexpr int kMaxDrainSteps = 10000;
+
+constexpr uint64_t kUserInputMask =
+    plat::EventMask(plat::EventType::LeftMouseDown) | plat::EventMask(plat::EventType::LeftMouseUp) |
+    plat::EventMask(plat::EventType::RightMouseDown) | plat::EventMask(plat::EventType::RightMouseUp) |
+    plat::EventMask(plat::EventType::MouseMoved) | plat::EventMask(plat::EventType::LeftMouseDragged) |
+    plat::EventMask(plat::EventType::RightMouseDragged) | plat::EventMask(plat::EventType::MouseEntered) |
+    plat::EventMask(plat::EventType::MouseExited) | plat::EventMask(plat::EventType::KeyDown) |
+    plat::EventMask(plat::EventType::KeyUp) | plat::EventMask(plat::EventType::ScrollWheel) |
+    plat::EventMask(plat::EventType::OtherMouseDown) | plat::EventMask(plat::EventType::OtherMouseUp) |
+    plat::EventMask(plat::EventType::OtherMouseDragged);
 
 } // namespace
 
@@ -58,6 +75,12 @@ void LPushNotificationClient::Start(std::unique_ptr<LThread> poller)
         return;
     poller_ = std::move(poller);
     poller_->Start(kThreadPriorityBackground);
+}
+
+void LPushNotificationClient::RequestStop()
+{
+    if (poller_)
+        poller_->Stop();
 }
 
 void LPushNotificationClient::Stop()
@@ -114,6 +137,87 @@ void LThanksForTheWeekTimerHelper::Fired()
 LMainWindow::LMainWindow()
 {
     LResizable::window = this;
+    startTime = int64_t(time(nullptr));
+}
+
+void DrainPendingEvents()
+{
+    plat::Application& app = plat::Application::Shared();
+    app.SetAssociatedValue(&kAcceptEventsKey, 0);
+    const uint64_t token =
+        app.AddLocalMonitor(kUserInputMask, [](const plat::Event& e) -> std::optional<plat::Event> {
+            if (e.window != plat::Application::Shared().ModalWindow())
+                return std::nullopt;
+            return e;
+        });
+    for (int i = 0; i < kMaxDrainSteps && platform::RunLoop::Step(false); ++i) {
+    }
+    app.RemoveMonitor(token);
+    app.SetAssociatedValue(&kAcceptEventsKey, 1);
+}
+
+bool AcceptsEvents()
+{
+    const plat::Application& app = plat::Application::Shared();
+    return !app.HasAssociation(&kAcceptEventsKey) || app.AssociatedValue(&kAcceptEventsKey) != 0;
+}
+
+void LMainWindow::Close()
+{
+    // 1. A dialog over the window goes first; the close comes back through
+    // 'QtNc' once it has. A dialog that never goes ends the attempt: the
+    // window stays open rather than the quit looping for ever.
+    plat::Application& app = plat::Application::Shared();
+    plat::Window* modal = app.ModalWindow();
+    if (modal && modal != nsWindow.get()) {
+        if (++quitReposts_ > kMaxQuitReposts) {
+            quitReposts_ = 0;
+            return;
+        }
+        LWindow* dialog = modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
+        if (dialog && dialog->view) {
+            PostCommandToView(dialog->view.get(), kCmdCancel);
+        } else {
+            app.StopModal(modal, 0);
+            modal->Close();
+        }
+        if (view)
+            PostCommandToView(view.get(), kCmdQuitNoClose);
+        return;
+    }
+    quitReposts_ = 0;
+    if (closeRan_)
+        return;
+    closeRan_ = true;
+
+    // 2.
+    DrainPendingEvents();
+    // 3.
+    if (aboutBox.window && aboutBox.window->IsAlive())
+        aboutBox.window->EndDialog(kCmdOK);
+    // 4. Told now, waited for with the other threads.
+    notificationClient.RequestStop();
+    // 5. The window is hidden and its state saved; it is destroyed after the
+    // quit steps, so the end of the window cannot end their dialogs' sessions.
+    if (messageBar.BarView())
+        messageBar.Hide();
+    Show(this, false);
+    if (LMacWindowManager* manager = GetWindowManager(this); manager && manager->ResizableHandler() == this)
+        manager->SetResizableHandler(nullptr);
+    if (view)
+        SavePlacement("MainWindow");
+    // 6.-10.
+    if (systemQuit)
+        countersDone[0] = countersDone[1] = true;
+    if (gServices.quitSteps)
+        gServices.quitSteps(this, systemQuit, startTime);
+    LWindow::Close();
+    // 11., 12. The listener closes its socket and deletes its file itself.
+    socketListener.StopInOrder();
+    notificationClient.Stop();
+    // 13., 14.
+    if (gServices.closeEnded)
+        gServices.closeEnded(this);
 }
 
 LMainWindow::~LMainWindow()
@@ -168,6 +272,9 @@ void LMainWindow::OnCommand(int command, int extraDetail)
         return;
     case kCmdCloseWindow:
         Show(this, false);
+        return;
+    case kCmdQuitNoClose:
+        Close();
         return;
     default:
         break;
@@ -278,8 +385,9 @@ void LMainWindow::OnSingleInstanceMessage(const SingleInstanceMessage& message)
     }
     if (count == 2 && std::string_view(message.args[1], strnlen(message.args[1], kSingleInstanceArgBytes)) ==
                           "-surveysched") {
-        if (gServices.scheduleSurvey)
-            gServices.scheduleSurvey();
+        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        if (gServices.scheduledSurvey)
+            gServices.scheduledSurvey(modal && modal != nsWindow.get());
         return;
     }
     // Each argument is terminated within its slot even when the sender's was not.

@@ -11,13 +11,13 @@
 #include "core/threads/observable_value.h"
 #include "core/threads/single_instance.h"
 #include "platform/runloop/run_loop.h"
-#include "toolkit/window/frames/document_host.h"
-#include "toolkit/window/menus/info_bar.h"
-#include "toolkit/window/frames/layout_key_window.h"
-#include "toolkit/window/menus/status_bar.h"
-#include "toolkit/window/menus/tabbed_tool_bar.h"
 #include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/frames/about_box.h"
+#include "toolkit/window/frames/document_host.h"
+#include "toolkit/window/frames/layout_key_window.h"
+#include "toolkit/window/menus/info_bar.h"
+#include "toolkit/window/menus/status_bar.h"
+#include "toolkit/window/menus/tabbed_tool_bar.h"
 
 #include <cstdint>
 #include <memory>
@@ -43,6 +43,8 @@ inline constexpr int32_t kCmdMiniaturizeAll = 0x6D696E61; // 'mina'
 inline constexpr int32_t kCmdMaximize = 0x6D617869;       // 'maxi'
 inline constexpr int32_t kCmdCloseWindow = 0x636C6F73;    // 'clos'
 inline constexpr int32_t kCmdFitToScreen = 9406;
+// Resumes the quit once a dialog over the main window has gone.
+inline constexpr int32_t kCmdQuitNoClose = 0x51744E63; // 'QtNc'
 
 // What the application shell and the other layers supply to the frame.
 struct LMainFrameServices
@@ -53,8 +55,16 @@ struct LMainFrameServices
     void (*showAboutBox)(LMainWindow* window) = nullptr;
     // The one-time thanks-for-the-week check the weekly timer runs.
     void (*thanksForTheWeekCheck)() = nullptr;
-    // A second instance started with "-surveysched".
-    void (*scheduleSurvey)() = nullptr;
+    // A scheduled survey launch that found this instance running (a second
+    // instance started with "-surveysched" alone); dialogOpen: a dialog is
+    // open over the main window.
+    void (*scheduledSurvey)(bool dialogOpen) = nullptr;
+    // The quit's counting and prompts, run by Close once the window is hidden
+    // (main thread).
+    void (*quitSteps)(LMainWindow* window, bool systemQuit, int64_t startTime) = nullptr;
+    // The end of Close, after the threads stopped: the crash markers and
+    // whatever the shell still owes the process.
+    void (*closeEnded)(LMainWindow* window) = nullptr;
 };
 void SetMainFrameServices(const LMainFrameServices& services);
 const LMainFrameServices& GetMainFrameServices();
@@ -70,6 +80,8 @@ public:
     LPushNotificationClient& operator=(const LPushNotificationClient&) = delete;
     // Starts the poller at background priority; a running one is stopped first.
     void Start(std::unique_ptr<LThread> poller);
+    // Asks the poller to stop without waiting for it.
+    void RequestStop();
     void Stop();
     bool IsRunning() const { return poller_ != nullptr; }
 
@@ -116,6 +128,12 @@ public:
 
     // LWindow operations.
     void OnReady() override {}
+    // The quit: a dialog over the window is cancelled first and the close
+    // resumes through 'QtNc' (a bounded number of times); then pending input
+    // for other windows is dropped, the about box and the poller end, the
+    // window is hidden and its placement saved, the shell's quit steps run,
+    // the window is destroyed and the listener threads stop. Runs once.
+    void Close() override;
     void OnCommand(int command, int extraDetail) override;
     void ShowHelp() override;
     void OnMinimize() override;
@@ -176,11 +194,27 @@ public:
     LAboutBox aboutBox;
     LThanksForTheWeekTimerHelper thanksTimer{this};
     bool armed = false;
+    // When the window was made, and whether the quit comes from a log-out,
+    // restart or shut-down (then only the run's minutes are counted).
+    int64_t startTime = 0;
+    bool systemQuit = false;
+    bool countersDone[2] = {false, false};
+    // Re-posts of 'QtNc' before the quit gives up on a dialog that stays.
+    static constexpr int kMaxQuitReposts = 8;
 
 private:
     friend class LThanksForTheWeekTimerHelper;
     bool listening_ = false;
+    bool closeRan_ = false;
+    int quitReposts_ = 0;
 };
+
+// Takes every pending event without waiting: user input aimed at a window
+// other than the modal one is dropped, everything else is dispatched. The
+// application's accept-events mark is 0 meanwhile.
+void DrainPendingEvents();
+// The application's accept-events mark (1 outside DrainPendingEvents).
+bool AcceptsEvents();
 
 // The frame that hosts the document panes (docked in its document area or
 // floating in frames of their own).

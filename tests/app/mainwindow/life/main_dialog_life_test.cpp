@@ -239,11 +239,14 @@ TEST(FeaturedItemOrder, HigherScoresComeFirstAndEqualOnesKeepTheirPlaces)
     {
         int8_t a, b;
         bool before;
-    } pairs[] = {{3, 1, true}, {1, 3, false}, {2, 2, false}, {-1, -4, true}, {INT8_MIN, INT8_MAX, false}, {0, 0, false}};
+    } pairs[] = {{3, 1, true}, {1, 3, false}, {2, 2, false}, {-1, -4, true}, {INT8_MIN, INT8_MAX, false},
+                 {0, 0, false}};
     for (const auto& p : pairs)
-        EXPECT_EQ(CompareFeaturedItemsByScore(item(1, p.a), item(2, p.b)), p.before) << int(p.a) << " " << int(p.b);
+        EXPECT_EQ(CompareFeaturedItemsByScore(item(1, p.a), item(2, p.b)), p.before)
+            << int(p.a) << " " << int(p.b);
     // Ties in the ranking stay in list order, whatever the scores around them.
-    std::list<KRFeaturedItem> items = {item(1, 0), item(2, 5), item(3, 0), item(4, 5), item(5, -1), item(6, 0)};
+    std::list<KRFeaturedItem> items = {item(1, 0), item(2, 5),  item(3, 0),
+                                       item(4, 5), item(5, -1), item(6, 0)};
     EXPECT_TRUE(MainDialog::RankFeaturedItems(&items, "", nullptr));
     EXPECT_EQ(Order(items), (std::vector<int32_t>{2, 4, 1, 3, 6, 5}));
 }
@@ -514,12 +517,12 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         EXPECT_EQ(Setting("Player", "Volume"), "-24");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "1");
         EXPECT_EQ(Setting("UsageStats", "shutdown"), "5");
-        EXPECT_EQ(Setting("Settings", "Runs"), "1") << "the first run counted at its end";
+        EXPECT_EQ(Setting("Settings", "Runs"), "<none>") << "the run is counted by the quit's steps, once";
 
         // Once: the destroy that follows adds nothing.
         window.RunShutdown();
         EXPECT_EQ(Setting("UsageStats", "shutdown"), "5");
-        EXPECT_EQ(Setting("Settings", "Runs"), "1");
+        EXPECT_EQ(Setting("Settings", "Runs"), "<none>");
         SetClipboardPromiseKeeper(nullptr);
     }
     plat::Pasteboard::SetBackend(previous);
@@ -542,7 +545,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         LifeDialog unmade;
     }
     EXPECT_EQ(Setting("UsageStats", "shutdown"), "6");
-    EXPECT_EQ(Setting("Settings", "Runs"), "2");
+    EXPECT_EQ(Setting("Settings", "Runs"), "<none>");
 }
 
 TEST_F(MainDialogLife, TheFirstRunsCalloutStandsOnTheTutorialButtonWithItsLabel)

@@ -493,7 +493,10 @@ TEST_F(MainWindowFrame, HandedOverCommandLines)
     static int surveys;
     surveys = 0;
     LMainFrameServices services;
-    services.scheduleSurvey = [] { ++surveys; };
+    services.scheduledSurvey = [](bool dialogOpen) {
+        EXPECT_FALSE(dialogOpen);
+        ++surveys;
+    };
     SetMainFrameServices(services);
 
     TestFrame w;

@@ -1,0 +1,20 @@
+#pragma once
+
+// The feedback form's comment report: a form body posted over plain HTTP to
+// "/cgi-bin/report.exe" on the report host ("Servers"/"ReportHost"). No
+// answer is read and nothing is shown; a comment shorter than 11 bytes is
+// dropped.
+
+#include <cstdint>
+#include <string>
+
+inline constexpr size_t kMinimumCommentBytes = 11;
+inline constexpr uint32_t kCommentReportTimeoutMs = 23194;
+
+// "software=Klangor&version=24.62&report=COMMENT&text=COMMENT-<comment
+// URL-encoded byte by byte>&language=en&platform=Mac<usage statistics>".
+std::string MakeCommentReportBody(const char* comment);
+std::string MakeCommentReportHeader(const char* path, const char* host, size_t bodyLength);
+
+// True when the report was sent whole.
+bool SendCommentReport(const char* comment);
