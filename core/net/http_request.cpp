@@ -513,7 +513,10 @@ int HttpPost(LTaskContext* ctx, const char* url, const char* body, LStringLongTe
             return result;
         if (result != kNetDone)
             break; // the end of the connection ends the body
-        response->AppendBytes(piece, got);
+        // The server decides the size: growth the memory left cannot take
+        // fails the request instead of ending the process.
+        if (!response->AppendBytesLimited(piece, got))
+            return kNetFailed;
         want = sizeof(piece);
     }
     return kNetDone;

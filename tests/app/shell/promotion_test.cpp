@@ -8,6 +8,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/shell/application_commands.h"
 #include "app/shell/shell_sandbox_helper.h"
+#include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/xml_settings.h"
 #include "platform/ui/headless/inject.h"
@@ -147,6 +148,51 @@ TEST_F(PromotionShell, ADialogThatNeverClosesCannotKeepTheQuitLooping)
     window.Close();
     EXPECT_FALSE(window.IsAlive());
     EXPECT_EQ(Setting("Settings", "Runs"), "1");
+}
+
+TEST_F(PromotionShell, TheCloseDeletesTheCrashMarkers)
+{
+    std::string support;
+    ASSERT_TRUE(GetAppSupportFolder(support));
+    for (const char* name : {"Klangor_IP_883857.dmp", "Klangor_HM_883857.dmp"})
+        std::ofstream(support + "/" + name) << "marker";
+    MainDialog window;
+    Make(window);
+    window.Close();
+    struct stat st;
+    for (const char* name : {"Klangor_IP_883857.dmp", "Klangor_HM_883857.dmp"})
+        EXPECT_NE(stat((support + "/" + name).c_str(), &st), 0) << name;
+}
+
+TEST_F(PromotionShell, AForwardedSurveyLaunchWithADialogOpenComesBackTwoMinutesLater)
+{
+    static std::vector<std::vector<std::string>> commands;
+    commands.clear();
+    SetUserSystemdProbe([] { return true; });
+    SetPromoCommandRunner([](const std::vector<std::string>& argv) {
+        commands.push_back(argv);
+        return 3; // nothing active
+    });
+    const time_t before = time(nullptr);
+    GetMainFrameServices().scheduledSurvey(true);
+    SetPromoCommandRunner(nullptr);
+    std::ifstream in(SurveyAgentFolder() + "/com.orvosoftware.klangor.schedule.LikeSurvey.timer");
+    const std::string timer((std::istreambuf_iterator<char>(in)), {});
+    auto line = [](time_t t) {
+        struct tm local;
+        localtime_r(&t, &local);
+        char text[64];
+        snprintf(text, sizeof text, "OnCalendar=*-%02d-%02d %02d:%02d:00", local.tm_mon + 1, local.tm_mday,
+                 local.tm_hour, local.tm_min);
+        return std::string(text);
+    };
+    EXPECT_TRUE(timer.find(line(before + 120)) != std::string::npos ||
+                timer.find(line(before + 121)) != std::string::npos)
+        << timer;
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0], (std::vector<std::string>{"systemctl", "--user", "is-active", "--quiet",
+                                                     "com.orvosoftware.klangor.schedule.LikeSurvey.timer"}));
+    EXPECT_EQ(commands.back()[2], "enable");
 }
 
 } // namespace

@@ -623,3 +623,61 @@ TEST_F(MainWindowFrame, SecondInstanceCommandLineReachesProcessCommandLine)
 }
 
 } // namespace
+
+namespace {
+
+// Records the presses a window's view receives.
+struct PressView : plat::View
+{
+    int presses = 0;
+    void MouseDown(const plat::Event&) override { ++presses; }
+};
+
+} // namespace
+
+TEST_F(MainWindowFrame, DrainingDropsInputForOtherWindowsAndDispatchesTheRest)
+{
+    TestFrame w;
+    w.Make();
+    auto view = plat::MakeRef<PressView>();
+    view->SetFrame({0, 0, 800, 600});
+    w.view->AddSubview(view.get());
+    bool accepted = true, posted = false;
+    // What waits while the quit begins: a click on the window, a plain post.
+    platform::RunLoop::Post([&] {
+        accepted = AcceptsEvents();
+        plat::headless::Press(w.nsWindow.get(), {100, 100});
+        plat::headless::Release(w.nsWindow.get(), {100, 100});
+    });
+    platform::RunLoop::Post([&] { posted = true; });
+    DrainPendingEvents();
+    EXPECT_FALSE(accepted) << "the mark is 0 while draining";
+    EXPECT_TRUE(posted);
+    EXPECT_EQ(view->presses, 0) << "input for a window that is not the modal one is dropped";
+    EXPECT_TRUE(AcceptsEvents());
+    // Afterwards input arrives again.
+    plat::headless::Press(w.nsWindow.get(), {100, 100});
+    plat::headless::Release(w.nsWindow.get(), {100, 100});
+    EXPECT_EQ(view->presses, 1);
+}
+
+TEST_F(MainWindowFrame, AScheduledSurveyKnowsWhetherADialogIsOpen)
+{
+    static std::vector<bool> arrivals;
+    arrivals.clear();
+    LMainFrameServices services;
+    services.scheduledSurvey = [](bool dialogOpen) { arrivals.push_back(dialogOpen); };
+    SetMainFrameServices(services);
+    TestFrame w;
+    w.Make();
+    RecordingWindow dialog;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 200, 100, plat::kStyleTitled, false, nullptr));
+    platform::RunLoop::Post([&] {
+        w.OnSingleInstanceMessage(Message({"klangor", "-surveysched"}));
+        dialog.EndDialog(kCmdOK);
+    });
+    dialog.DoModal(&w, kPositionOnScreen);
+    w.OnSingleInstanceMessage(Message({"klangor", "-surveysched"}));
+    EXPECT_EQ(arrivals, (std::vector<bool>{true, false}));
+    SetMainFrameServices(LMainFrameServices{});
+}
