@@ -78,8 +78,9 @@ file() { { printf 'lsdf'; le 1 2; le 11 4; le 1 2; chunk 0 0; printf 'lsdf'; } >
   { header; u32 8193 4000; u32 8194 100; u32 8195 16777216; f32 8198 0x3F000000; } | entry 8
 } | file time.ecf
 
+# KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then
-  "$bin" -runs="$runs" -seed=1 -max_len=4096 "$c"
+  "$bin" -runs="$runs" -seed=1 -max_len=4096 ${KLANGOR_LIBFUZZER_ARGS:-} "$c"
 else
   "$bin" --mutations "$runs" --seed 1 "$c"
 fi

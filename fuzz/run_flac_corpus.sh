@@ -33,8 +33,9 @@ b[22:26] = b'\xff\xff\xff\xff'
 open(sys.argv[2], 'wb').write(b)
 PY
 
+# KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then
-  "$bin" -runs="$runs" -seed=1 -max_len=8192 -malloc_limit_mb=256 "$dir/corpus"
+  "$bin" -runs="$runs" -seed=1 -max_len=8192 -malloc_limit_mb=256 ${KLANGOR_LIBFUZZER_ARGS:-} "$dir/corpus"
 else
   "$bin" --mutations "$runs" --seed 1 "$dir/corpus"
 fi

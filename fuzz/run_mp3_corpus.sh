@@ -35,8 +35,9 @@ open(sys.argv[2], 'wb').write(b)
 PY
 head -c 300 "$c/cbr.mp3" >"$c/truncated.mp3"
 
+# KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then
-  "$bin" -runs="$runs" -seed=1 -max_len=8192 "$dir/corpus"
+  "$bin" -runs="$runs" -seed=1 -max_len=8192 ${KLANGOR_LIBFUZZER_ARGS:-} "$dir/corpus"
 else
   "$bin" --mutations "$runs" --seed 1 "$dir/corpus"
 fi

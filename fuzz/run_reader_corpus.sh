@@ -13,8 +13,9 @@ dir=$(mktemp -d "${TMPDIR:-/tmp}/klangor-$set_name-corpus-XXXXXX")
 trap 'rm -rf "$dir"' EXIT
 "$seeds" "$set_name" "$dir/corpus"
 export TMPDIR=$dir
+# KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then
-  "$bin" -runs="$runs" -seed=1 -max_len="$max_len" -malloc_limit_mb=256 "$dir/corpus"
+  "$bin" -runs="$runs" -seed=1 -max_len="$max_len" -malloc_limit_mb=256 ${KLANGOR_LIBFUZZER_ARGS:-} "$dir/corpus"
 else
   "$bin" --mutations "$runs" --seed 1 "$dir/corpus"
 fi

@@ -27,8 +27,9 @@ synth 8000 1 -e gsm-full-rate "$c/gsm.wav"
 printf 'RIFF\x34\x00\x00\x00WAVEfmt \x10\x00\x00\x00\x01\x00\x01\x00\x40\x1f\x00\x00\x80\x3e\x00\x00\x02\x00\x10\x00data\x04\x00\x00\x00\x01\x00\x02\x00data\x04\x00\x00\x00\x03\x00\x04\x00' >"$c/two_data.wav"
 printf 'RIFF\xff\xff\xff\xffWAVEfmt \x10\x00\x00\x00\x01\x00\x02\x00\x44\xac\x00\x00\x10\xb1\x02\x00\x04\x00\x10\x00data\xd9\xff\xff\xff\x00\x01\x00\x02' >"$c/growing.wav"
 
+# KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then
-  "$bin" -runs="$runs" -seed=1 -max_len=4096 "$dir/corpus"
+  "$bin" -runs="$runs" -seed=1 -max_len=4096 ${KLANGOR_LIBFUZZER_ARGS:-} "$dir/corpus"
 else
   "$bin" --mutations "$runs" --seed 1 "$dir/corpus"
 fi

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Runs the fuzz targets of a Clang build (libFuzzer, ASan and UBSan; the
+# recipe is in docs/architecture.md) to a number of inputs each, over the seeds
+# their ctest command makes, and records every target's figures in
+# docs/fuzz-depth.md from that run's own output. Rows of targets not run this
+# time keep what the table had.
+#   scripts/fuzz_depth.sh [-b build-fuzz] [-n 1000000] [-j 3] [-t seconds] [target...]
+# With no target named, every target of the label "fuzz" runs, in ctest's order.
+# Each run's output is in <build>/fuzz-depth/<target>.log; an input that stops
+# a run is kept beside it as <target>-crash-<sha1> (or -leak-, -oom-, -timeout-).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=build-fuzz
+runs=1000000
+jobs=3
+timeout=60
+while getopts b:n:j:t: opt; do
+  case $opt in
+    b) build=$OPTARG ;;
+    n) runs=$OPTARG ;;
+    j) jobs=$OPTARG ;;
+    t) timeout=$OPTARG ;;
+    *) exit 2 ;;
+  esac
+done
+shift $((OPTIND - 1))
+
+out=$PWD/$build/fuzz-depth
+table=$PWD/docs/fuzz-depth.md
+mkdir -p "$out"
+scratch=${TMPDIR:-/tmp}
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  scratch=/dev/shm
+fi
+
+# "<target>\t<command as JSON>" for each fuzz test of the build, in ctest's order.
+list=$out/targets.tsv
+ctest --test-dir "$build" -L fuzz --show-only=json-v1 | python3 -c '
+import json, os, sys
+for t in json.load(sys.stdin)["tests"]:
+    cmd = t.get("command") or []
+    # bash <script> <binary> <mode> <runs> ...: the mode tells the engine.
+    if len(cmd) < 5 or not cmd[1].endswith(".sh") or cmd[3] not in ("libfuzzer", "driver"):
+        continue
+    print(os.path.basename(cmd[2]), json.dumps(cmd), sep="\t")
+' >"$list"
+if grep -q $'\t.*"driver"' "$list"; then
+  echo "fuzz_depth: $build is not a libFuzzer (Clang) build" >&2
+  exit 2
+fi
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  mapfile -t targets < <(cut -f1 "$list")
+fi
+for t in "${targets[@]}"; do
+  if ! cut -f1 "$list" | grep -qx "$t"; then
+    echo "fuzz_depth: no fuzz test runs $t" >&2
+    exit 2
+  fi
+done
+
+# Rewrites the table: rows of the logs named, the old row or "not run" for the rest.
+update_table() {
+  python3 - "$table" "$list" "$runs" "$@" <<'PY'
+import datetime, os, re, sys
+
+table, listing, runs, logs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+names = [line.split("\t", 1)[0] for line in open(listing) if line.strip()]
+
+rows = {}
+tail = []  # what follows the table (the findings and their mends) is kept as written
+if os.path.exists(table):
+    seen_table = False
+    for line in open(table):
+        m = re.match(r"\| `([^`]+)` \|", line)
+        if m:
+            rows[m.group(1)] = line.rstrip("\n")
+        if line.startswith("|"):
+            seen_table = True
+        elif seen_table and (tail or line.strip()):
+            tail.append(line.rstrip("\n"))
+
+
+def figures(log):
+    text = open(log, errors="replace").read()
+    inputs = None
+    m = re.search(r"stat::number_of_executed_units: (\d+)", text)
+    if m:
+        inputs = int(m.group(1))
+    m = re.search(r"^Done (\d+) runs in (\d+) second", text, re.M)
+    if m:
+        inputs = int(m.group(1))
+    if inputs is None:
+        counts = re.findall(r"^#(\d+)\s", text, re.M)
+        inputs = int(counts[-1]) if counts else 0
+    cov = re.findall(r"\bcov: (\d+)", text)
+    ft = re.findall(r"\bft: (\d+)", text)
+    secs = re.search(r"^Done \d+ runs in (\d+) second", text, re.M)
+    findings = []
+    for pat in (r"^SUMMARY: (\w+Sanitizer: .*)$", r"^\S*?:\d+:\d+: (runtime error: .*)$",
+                r"^==\d+== ?ERROR: (libFuzzer: .*)$", r"^ERROR: (libFuzzer: .*)$"):
+        for f in re.findall(pat, text, re.M):
+            f = f.strip()
+            if f not in findings:
+                findings.append(f)
+    units = re.findall(r"Test unit written to (\S+)", text)
+    if findings:
+        what = "; ".join(findings)
+        if units:
+            what += " (input: " + ", ".join("`" + os.path.basename(u) + "`" for u in units) + ")"
+    elif secs:
+        what = "none"
+    else:
+        what = "run did not finish"
+    return inputs, cov[-1] if cov else "-", ft[-1] if ft else "-", what, secs.group(1) if secs else "-"
+
+
+today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
+for log in logs:
+    name = os.path.basename(log)[: -len(".log")]
+    inputs, cov, ft, what, secs = figures(log)
+    mark = "" if inputs >= runs else " (short of %d)" % runs
+    rows[name] = "| `%s` | %d%s | %s | %s | %s | %s | %s |" % (
+        name, inputs, mark, cov, ft, secs, what.replace("|", "\\|"), today)
+
+lines = [
+    "# Fuzz depth",
+    "",
+    "Each fuzz target run by libFuzzer in the Clang build with ASan and UBSan",
+    "(`-malloc_limit_mb=256`, UBSan stopping at its first report), over the seeds",
+    "its ctest command makes. `scripts/fuzz_depth.sh` writes this table from each",
+    "run's own output: inputs executed, edges covered (libFuzzer's `cov:`), features",
+    "(`ft:`), seconds, and what the run found. A finding is mended in the reader with a",
+    "unit test of the input beside the reader's other tests, and the input joins the",
+    "target's seeds. Rows of targets not run in a later pass keep their figures.",
+    "",
+    "| Target | Inputs | Edges (cov) | Features (ft) | Seconds | Findings | Run |",
+    "| --- | --- | --- | --- | --- | --- | --- |",
+]
+for name in names:
+    lines.append(rows.pop(name, "| `%s` | not run | - | - | - | - | - |" % name))
+lines += [rows[k] for k in sorted(rows)]  # targets since removed keep their row
+if tail:
+    lines += [""] + tail
+tmp = table + ".tmp"
+with open(tmp, "w") as f:
+    f.write("\n".join(lines) + "\n")
+os.replace(tmp, table)
+PY
+}
+
+# One target: its ctest command with the input count replaced, libFuzzer's
+# extra flags passed through the environment the corpus scripts read.
+run_one() {
+  local name=$1 log=$out/$1.log
+  local -a cmd
+  mapfile -t cmd < <(grep -P "^\Q$name\E\t" "$list" | cut -f2 | python3 -c '
+import json, sys
+for a in json.loads(sys.stdin.read()):
+    print(a)
+')
+  cmd[4]=$runs
+  echo "fuzz_depth: $(date -u +%T) $name started" >&2
+  # UBSan stops at its first report so that libFuzzer keeps the input. The
+  # targets write each input to a scratch file: memory-backed where there is one.
+  TMPDIR=$scratch KLANGOR_LIBFUZZER_ARGS="-malloc_limit_mb=256 -timeout=$timeout -print_final_stats=1 -artifact_prefix=$out/$name-" \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
+    "${cmd[@]}" >"$log" 2>&1 || true
+  (
+    flock 9
+    update_table "$log"
+  ) 9>"$out/table.lock"
+  echo "fuzz_depth: $(date -u +%T) $name ended: $(grep -E '^\| `'"$name"'`' "$table")" >&2
+}
+
+running=0
+for t in "${targets[@]}"; do
+  if ((running >= jobs)); then
+    wait -n || true
+    running=$((running - 1))
+  fi
+  run_one "$t" &
+  running=$((running + 1))
+done
+wait
