@@ -4,7 +4,8 @@
 # their ctest command makes, and records every target's figures in
 # docs/fuzz-depth.md from that run's own output. Rows of targets not run this
 # time keep what the table had.
-#   scripts/fuzz_depth.sh [-b build-fuzz] [-n 1000000] [-j 3] [-t seconds] [target...]
+#   scripts/fuzz_depth.sh [-b build-fuzz] [-n 1000000] [-j 3] [-t seconds] [-o table] [-d] [target...]
+# -d prints each target's command and runs nothing; -o writes another table.
 # With no target named, every target of the label "fuzz" runs, in ctest's order.
 # Each run's output is in <build>/fuzz-depth/<target>.log; an input that stops
 # a run is kept beside it as <target>-crash-<sha1> (or -leak-, -oom-, -timeout-).
@@ -15,19 +16,22 @@ build=build-fuzz
 runs=1000000
 jobs=3
 timeout=60
-while getopts b:n:j:t: opt; do
+dry=0
+table=$PWD/docs/fuzz-depth.md
+while getopts b:n:j:t:o:d opt; do
   case $opt in
     b) build=$OPTARG ;;
     n) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
     t) timeout=$OPTARG ;;
+    d) dry=1 ;;
+    o) table=$(realpath -m "$OPTARG") ;;
     *) exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
 
-out=$PWD/$build/fuzz-depth
-table=$PWD/docs/fuzz-depth.md
+out=$(cd "$build" && pwd)/fuzz-depth
 mkdir -p "$out"
 scratch=${TMPDIR:-/tmp}
 if [[ -d /dev/shm && -w /dev/shm ]]; then
@@ -162,6 +166,10 @@ for a in json.loads(sys.stdin.read()):
     print(a)
 ')
   cmd[4]=$runs
+  if ((dry)); then
+    echo "$name: ${cmd[*]}"
+    return
+  fi
   echo "fuzz_depth: $(date -u +%T) $name started" >&2
   # UBSan stops at its first report so that libFuzzer keeps the input. The
   # targets write each input to a scratch file: memory-backed where there is one.
