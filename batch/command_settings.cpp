@@ -326,6 +326,8 @@ Outcome EditPlugin(CommandSettingsContext& c, CommandDataItem& item)
     CommandPluginWindows::Entry entry;
     entry.window = std::make_unique<PluginEffectWindow>(false);
     PluginEffectWindow* window = entry.window.get();
+    if (!c.pluginWindows->searchPaths.empty())
+        window->searchPaths = c.pluginWindows->searchPaths;
     c.pluginWindows->entries.push_back(std::move(entry));
     const bool applied = window->Open(c.owner, false);
     LSoundPlugin* plugin = window->Current();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plat {
@@ -36,6 +37,10 @@ public:
     size_t Count() const { return entries.size(); }
     // Closes every window (as by Cancel), forgets its plug-in and deletes it.
     void CloseAll();
+
+    // The ';'-separated folders a new window searches; empty: the user's
+    // plug-in folders.
+    std::string searchPaths;
 
     struct Entry
     {
