@@ -1,6 +1,7 @@
 #include "batch/command_table.h"
 
 #include "core/settings/feature_flags.h"
+#include "editor/furniture/menus/keys_page.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/command_routing.h"
@@ -353,21 +354,8 @@ int32_t GetCommandCategory(uint32_t command)
 
 const char* GetCommandCategoryName(int32_t category)
 {
-    static const char* const kNames[] = {
-        "File Operations",
-        "Play Operations",
-        "Move and Select Operations",
-        "Edit Operations",
-        "Zoom Operations",
-        "Bookmarks and Regions",
-        "Fade Operations",
-        "Effects",
-        nullptr,
-        "Help",
-    };
-    if (category < 0 || category > 9 || !kNames[category])
-        return "Undefined";
-    return kNames[category];
+    // The Keys page heads its rows with the same names.
+    return ShortcutCategoryName(category);
 }
 
 const BatchCommandRow* FindBatchCommand(uint32_t command)

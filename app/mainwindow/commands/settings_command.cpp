@@ -4,6 +4,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
+#include "batch/command_table.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/string_long.h"
@@ -64,18 +65,10 @@ std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
     static const std::vector<LKeyToCommandMap> builtins = MainWindowShortcutKeys();
     KeysPageServices services;
     services.keysFilePath = MacroKeysFilePath();
-    // Names as the menus show them, until the command list's table lands
-    // (it brings the categories too: until then the built-in rows are
-    // "Undefined").
-    const LMenuDescription* menus = menuDescription.get();
-    services.commandName = [menus](int32_t command) {
-        if (menus)
-            for (const LMenuTableEntry& entry : *menus)
-                if (entry.command == command && entry.title)
-                    return std::string(entry.title);
-        return std::string();
-    };
-    // No command picker yet: the macro dialog's "Add..." stays disabled.
+    // Names and groups from the command table, as the command lists show them.
+    services.commandName = [](int32_t command) { return GetCommandName(uint32_t(command)); };
+    services.commandCategory = [](int32_t command) { return int(GetCommandCategory(uint32_t(command))); };
+    // The macro editor's own id list for the picker is not settled: its "Add..." stays disabled.
     return std::make_unique<KRKeysOptionsPage>(macroKeys.macros, &macroKeys, builtins.data(), builtins.size(),
                                                std::move(services));
 }
