@@ -95,7 +95,7 @@ template <class T> T ValueOr(const CommandDataItem& item, size_t size, size_t of
 
 void PutPath(std::vector<uint8_t>* block, const std::string& path)
 {
-    // The layout holds 259 bytes and the NUL: a longer path cannot be kept.
+    // 259 bytes and the NUL (paths are checked before; a plug-in name is cut).
     memset(block->data(), 0, 260);
     memcpy(block->data(), path.data(), std::min<size_t>(path.size(), 259));
 }
@@ -112,6 +112,16 @@ struct PreviewSound
     }
     KREditDocument document;
 };
+
+// The block keeps 259 bytes and the NUL: a longer path is refused, not cut.
+bool PathFitsBlock(plat::View* owner, const std::string& path)
+{
+    if (path.size() < 260)
+        return true;
+    ShowErrorBox(owner, "The path of the chosen file is too long to be kept in a command list.",
+                 "Path too long");
+    return false;
+}
 
 // The Insert File and Mix with File panels. False when cancelled.
 bool ChooseAudioFile(plat::View* owner, const char* folderKey, bool rememberFormat, std::string* path)
@@ -304,6 +314,8 @@ Outcome EditMixWithFile(CommandSettingsContext& c, CommandDataItem& item, KREdit
     std::string path;
     if (!ChooseAudioFile(c.owner, "MixFileDir", false, &path))
         return Outcome::PanelCancelled;
+    if (!PathFitsBlock(c.owner, path))
+        return Outcome::NotConfirmed;
     LCutListAudio clip;
     if (LoadSound(c.owner, "Loading Audio File Source", path, &clip) != kLoadDone)
         return Outcome::NotConfirmed;
@@ -872,6 +884,8 @@ CommandSettingsOutcome RunCommandSettingsStep(CommandSettingsContext& c, size_t 
         std::string path;
         if (!ChooseAudioFile(c.owner, "InsertFileDir", true, &path))
             return Outcome::PanelCancelled;
+        if (!PathFitsBlock(c.owner, path))
+            return Outcome::NotConfirmed;
         std::vector<uint8_t> block(260, 0);
         PutPath(&block, path);
         item.data = std::move(block);

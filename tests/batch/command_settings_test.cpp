@@ -173,6 +173,15 @@ TEST_F(CommandSettings, InsertFileKeepsThePathItsFolderAndItsType)
     EXPECT_EQ(DescribeCommand(state.commands[0]), "File to be inserted at end " + pick);
 }
 
+TEST_F(CommandSettings, AnInsertPathTooLongForTheBlockIsRefused)
+{
+    pick = in_ + "/" + std::string(300 - in_.size(), 'n') + ".wav";
+    EXPECT_FALSE(Edit(Command(2031)));
+    EXPECT_TRUE(Block().empty());
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0].title, "Path too long");
+}
+
 TEST_F(CommandSettings, DistortionRoundTripsItsLevelInDecibels)
 {
     const struct
