@@ -1,5 +1,4 @@
-// The Batch Convert command around the batch converter's wizard, and
-// Batch Join.
+// The Batch Convert command around the batch converter's wizard.
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -69,11 +68,4 @@ void MainDialog::RunBatchWizard()
     batchData.outputFormat.clear();
     batchData.runImmediately = batchData.quitWhenDone = batchData.autoAdvance = false;
     batchData.selectedFileIndex = -1;
-}
-
-void MainDialog::BatchJoin()
-{
-    // The join window and its task come with batch processing; until then
-    // the command says so rather than doing nothing.
-    ShowProductNotice("Batch Join is not available yet.");
 }

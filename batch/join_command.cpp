@@ -1,0 +1,56 @@
+#include "batch/join_command.h"
+
+#include "core/text/paths.h"
+
+#include <cstring>
+
+namespace {
+
+// The part after the last '/' or '\'.
+const char* FileNameOf(const std::string& path)
+{
+    const size_t cut = path.find_last_of("/\\");
+    return path.c_str() + (cut == std::string::npos ? 0 : cut + 1);
+}
+
+bool HasAudio(const LCutListAudio* sound)
+{
+    return sound && sound->SegmentCount() > 0 && sound->GetLength() > 0;
+}
+
+} // namespace
+
+void GatherBatchJoinCandidates(const std::vector<BatchJoinDocument>& documents, const RegionList& regions,
+                               std::list<BatchJoinItem>* out)
+{
+    if (!out)
+        return;
+    for (const BatchJoinDocument& document : documents) {
+        if (!HasAudio(document.sound))
+            continue;
+        BatchJoinItem item;
+        item.sound = document.sound;
+        item.id = NextBatchJoinItemId();
+        if (!document.modified && FileExists(document.path.c_str())) {
+            item.kind = kJoinItemSavedFile;
+            item.name = document.path;
+        } else {
+            item.kind = kJoinItemModifiedFile;
+            item.name = document.path + "*";
+        }
+        out->push_back(std::move(item));
+        const char* fileName = FileNameOf(document.path);
+        for (const RegionNode& region : regions) {
+            if (region.fileName != fileName)
+                continue;
+            BatchJoinItem piece;
+            piece.kind = kJoinItemRegion;
+            piece.name = region.name;
+            piece.start = region.start;
+            piece.end = region.end;
+            piece.sound = document.sound;
+            piece.id = NextBatchJoinItemId();
+            out->push_back(std::move(piece));
+        }
+    }
+}
