@@ -941,11 +941,14 @@ bool BatchJoinSettingsDialog::OnOK()
     plat::View* v = view.get();
     if (!v || !parameters_)
         return true;
-    const bool fixedRate = LComboBox::GetSelectedIndex(v, kJoinSettingsRateId) != 0;
+    char text[260] = {};
+    LComboBox::GetText(v, kJoinSettingsRateId, text);
+    // Typing into the box leaves its selected entry as it was, so the text
+    // decides: anything but "Auto" is a fixed rate.
+    const bool fixedRate =
+        LComboBox::GetSelectedIndex(v, kJoinSettingsRateId) != 0 || strcmp(text, "Auto") != 0;
     int32_t rate = 0;
     if (fixedRate) {
-        char text[260] = {};
-        LComboBox::GetText(v, kJoinSettingsRateId, text);
         // Leading digits: "22050 Hz" reads 22050; no digits read 0.
         rate = int32_t(std::clamp(strtoll(text, nullptr, 10), -1LL, 2147483647LL));
         if (rate <= 0) {
@@ -956,17 +959,25 @@ bool BatchJoinSettingsDialog::OnOK()
             return false;
         }
     }
+    char number[32];
     parameters_->autoSampleRate = !fixedRate;
-    if (fixedRate)
+    WriteSettingString(kSettingsCurrentUser, "BatchJoin", "AutoSampleRate", fixedRate ? "0" : "1");
+    if (fixedRate) {
         parameters_->sampleRate = rate;
+        snprintf(number, sizeof number, "%d", rate);
+        WriteSettingString(kSettingsCurrentUser, "BatchJoin", "SampleRate", number);
+    }
     const int channelsIndex = LPullDownList::GetSelectedIndex(v, kJoinSettingsChannelsId);
     parameters_->autoChannels = channelsIndex == 0;
+    WriteSettingString(kSettingsCurrentUser, "BatchJoin", "AutoChannels", channelsIndex == 0 ? "1" : "0");
     if (channelsIndex != 0) {
         static const uint8_t kChannels[] = {0, 1, 2, 6, 8};
         parameters_->channels = channelsIndex > 0 && channelsIndex <= 4 ? kChannels[channelsIndex] : 2;
+        snprintf(number, sizeof number, "%d", parameters_->channels);
+        WriteSettingString(kSettingsCurrentUser, "BatchJoin", "Channels", number);
     }
     parameters_->normalize = LButton::GetState(v, kJoinSettingsNormalizeId) == 1;
-    WriteBatchJoinSettings(*parameters_);
+    WriteSettingString(kSettingsCurrentUser, "BatchJoin", "Normalize", parameters_->normalize ? "1" : "0");
     return true;
 }
 

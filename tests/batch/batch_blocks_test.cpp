@@ -23,9 +23,9 @@ TEST(CommandBlocks, LayoutSizesAndShortBlocks)
     {
         uint32_t id;
         int64_t size;
-    } cases[] = {{2011, 0}, {1016, 1},   {1015, 4},    {2014, 24},   {2022, 872}, {2052, 872}, {2030, 260},
-                 {2037, 64}, {2076, 64}, {2044, 264},  {4001, 4},    {4003, 1032}, {4008, 1552}, {4023, 1544},
-                 {4021, 272}, {4022, 144}, {4067, 16}, {7009, 8},    {2012, -1},  {9999, -1}};
+    } cases[] = {{2011, 0},   {1016, 1},   {1015, 4},   {2014, 24}, {2022, 872},  {2052, 872},  {2030, 260},
+                 {2037, 64},  {2076, 64},  {2044, 264}, {4001, 4},  {4003, 1032}, {4008, 1552}, {4023, 1544},
+                 {4021, 272}, {4022, 144}, {4067, 16},  {7009, 8},  {2012, -1},   {9999, -1}};
     for (const auto& c : cases)
         EXPECT_EQ(CommandBlockLayoutSize(c.id), c.size) << c.id;
 
@@ -78,28 +78,160 @@ TEST_F(StoredSettings, ReadersClampAsStored)
         std::function<double()> read;
         double expected;
     } cases[] = {
-        {"Settings", "AutoTrimThreshold", "-5", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return double(s.threshold); }, -12},
-        {"Settings", "AutoTrimThreshold", "-60", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return double(s.threshold); }, -48},
-        {"Settings", "AutoTrimThreshold", "-128", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return double(s.threshold); }, -48},
-        {"Settings", "AutoTrimShortestSilence", "10", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return double(s.shortestSilence); }, 25},
-        {"Settings", "AutoTrimNewFixedLength", "20000", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return double(s.newFixedLength); }, 10000},
-        {"Settings", "AutoTrimNewLengthFraction", "25000", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return s.newLengthFraction; }, 10.0},
-        {"Settings", "AutoTrimNewLengthFraction", "-5", [] { AutoTrimSettings s; ReadAutoTrimSettings(&s); return s.newLengthFraction; }, 0.0},
-        {"StoredValues", "dbWet", "-200", [] { ReverbSettings s; ReadReverbSettings(&s); return double(s.wetDb); }, -127},
-        {"StoredValues", "dbWet", "300", [] { ReverbSettings s; ReadReverbSettings(&s); return double(s.wetDb); }, 127},
-        {"StoredValues", "dbDry", "-126", [] { ReverbSettings s; ReadReverbSettings(&s); return double(s.dryDb); }, -126},
-        {"Distortion", "DistortionLevel", "0.1", [] { DistortionSettings s; ReadDistortionSettings(&s); return double(s.levelDb); }, -20},
-        {"Distortion", "DistortionLevel", "0", [] { DistortionSettings s; ReadDistortionSettings(&s); return double(s.levelDb); }, -127},
-        {"Distortion", "DistortionLevel", "1e9", [] { DistortionSettings s; ReadDistortionSettings(&s); return double(s.levelDb); }, 127},
-        {"Distortion", "DistortionDegree", "0.5", [] { DistortionSettings s; ReadDistortionSettings(&s); return double(s.degreePercent); }, 50},
-        {"Distortion", "DistortionDegree", "0.125", [] { DistortionSettings s; ReadDistortionSettings(&s); return double(s.degreePercent); }, 13},
-        {"VoiceChange", "PitchMethod", "", [] { VoiceChangeSettings s; ReadVoiceChangeSettings(&s); return double(s.pitchMethod); }, 1},
-        {"VoiceChange", "PitchMethod", "0", [] { VoiceChangeSettings s; ReadVoiceChangeSettings(&s); return double(s.pitchMethod); }, 0},
-        {"VoiceChange", "VoiceChangePitchChangeDouble", "150", [] { VoiceChangeSettings s; ReadVoiceChangeSettings(&s); return s.pitchFactor; }, 1.5},
-        {"RemVocal", "VocalLevel", "-127", [] { VocalRemoverSettings s; ReadVocalRemoverSettings(&s); return double(s.vocalLevelDb); }, -127},
-        {"NoiseGate", "Attenuate", "500", [] { NoiseGateSettings s; ReadNoiseGateSettings(&s); return double(s.attenuationDb); }, 127},
-        {"WahWah", "WahFreq", "2500", [] { WahWahSettings s; ReadWahWahSettings(&s); return s.wahHz; }, 2.5},
-        {"Doppler", "DopplerRelVelocity", "36", [] { DopplerSettings s; ReadDopplerSettings(&s); return s.velocityKmh; }, 36},
+        {"Settings", "AutoTrimThreshold", "-5",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return double(s.threshold);
+         },
+         -12},
+        {"Settings", "AutoTrimThreshold", "-60",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return double(s.threshold);
+         },
+         -48},
+        {"Settings", "AutoTrimThreshold", "-128",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return double(s.threshold);
+         },
+         -48},
+        {"Settings", "AutoTrimShortestSilence", "10",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return double(s.shortestSilence);
+         },
+         25},
+        {"Settings", "AutoTrimNewFixedLength", "20000",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return double(s.newFixedLength);
+         },
+         10000},
+        {"Settings", "AutoTrimNewLengthFraction", "25000",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return s.newLengthFraction;
+         },
+         10.0},
+        {"Settings", "AutoTrimNewLengthFraction", "-5",
+         [] {
+             AutoTrimSettings s;
+             ReadAutoTrimSettings(&s);
+             return s.newLengthFraction;
+         },
+         0.0},
+        {"StoredValues", "dbWet", "-200",
+         [] {
+             ReverbSettings s;
+             ReadReverbSettings(&s);
+             return double(s.wetDb);
+         },
+         -127},
+        {"StoredValues", "dbWet", "300",
+         [] {
+             ReverbSettings s;
+             ReadReverbSettings(&s);
+             return double(s.wetDb);
+         },
+         127},
+        {"StoredValues", "dbDry", "-126",
+         [] {
+             ReverbSettings s;
+             ReadReverbSettings(&s);
+             return double(s.dryDb);
+         },
+         -126},
+        {"Distortion", "DistortionLevel", "0.1",
+         [] {
+             DistortionSettings s;
+             ReadDistortionSettings(&s);
+             return double(s.levelDb);
+         },
+         -20},
+        {"Distortion", "DistortionLevel", "0",
+         [] {
+             DistortionSettings s;
+             ReadDistortionSettings(&s);
+             return double(s.levelDb);
+         },
+         -127},
+        {"Distortion", "DistortionLevel", "1e9",
+         [] {
+             DistortionSettings s;
+             ReadDistortionSettings(&s);
+             return double(s.levelDb);
+         },
+         127},
+        {"Distortion", "DistortionDegree", "0.5",
+         [] {
+             DistortionSettings s;
+             ReadDistortionSettings(&s);
+             return double(s.degreePercent);
+         },
+         50},
+        {"Distortion", "DistortionDegree", "0.125",
+         [] {
+             DistortionSettings s;
+             ReadDistortionSettings(&s);
+             return double(s.degreePercent);
+         },
+         13},
+        {"VoiceChange", "PitchMethod", "",
+         [] {
+             VoiceChangeSettings s;
+             ReadVoiceChangeSettings(&s);
+             return double(s.pitchMethod);
+         },
+         1},
+        {"VoiceChange", "PitchMethod", "0",
+         [] {
+             VoiceChangeSettings s;
+             ReadVoiceChangeSettings(&s);
+             return double(s.pitchMethod);
+         },
+         0},
+        {"VoiceChange", "VoiceChangePitchChangeDouble", "150",
+         [] {
+             VoiceChangeSettings s;
+             ReadVoiceChangeSettings(&s);
+             return s.pitchFactor;
+         },
+         1.5},
+        {"RemVocal", "VocalLevel", "-127",
+         [] {
+             VocalRemoverSettings s;
+             ReadVocalRemoverSettings(&s);
+             return double(s.vocalLevelDb);
+         },
+         -127},
+        {"NoiseGate", "Attenuate", "500",
+         [] {
+             NoiseGateSettings s;
+             ReadNoiseGateSettings(&s);
+             return double(s.attenuationDb);
+         },
+         127},
+        {"WahWah", "WahFreq", "2500",
+         [] {
+             WahWahSettings s;
+             ReadWahWahSettings(&s);
+             return s.wahHz;
+         },
+         2.5},
+        {"Doppler", "DopplerRelVelocity", "36",
+         [] {
+             DopplerSettings s;
+             ReadDopplerSettings(&s);
+             return s.velocityKmh;
+         },
+         36},
     };
     for (const auto& c : cases) {
         Set(c.section, c.key, c.value);
@@ -174,7 +306,8 @@ TEST_F(TranscriptFiles, TextGetsItsEncodingAttributeAndSrtIsByteExact)
     std::stringstream body;
     body << in.rdbuf();
     EXPECT_EQ(body.str(), "héllo");
-    EXPECT_EQ(Shell("getfattr --only-values -n user.com.apple.TextEncoding '" + txt + "'"), "utf-8;134217984");
+    EXPECT_EQ(Shell("getfattr --only-values -n user.com.apple.TextEncoding '" + txt + "'"),
+              "utf-8;134217984");
 
     const std::string srt = out_ + "/talk.Srt";
     ASSERT_EQ(WriteTranscriptFile(&task, srt.c_str(), "one two", {{0, 3, 0, 400}, {4, 3, 3723004, 3723500}}),

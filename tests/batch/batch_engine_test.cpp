@@ -1,9 +1,9 @@
 #include "batch/batch_engine.h"
 
 #include "batch/command_blocks.h"
+#include "effects/processors/flanger.h"
 #include "tests/batch/batch_test_helper.h"
 #include "tests/lock_holder.h"
-#include "effects/processors/flanger.h"
 
 #include <gtest/gtest.h>
 
@@ -98,7 +98,8 @@ TEST_F(BatchEngineRun, EditListCommandsRenderNothing)
     // 0.5 s cut from the front of 2 s with [0.5, 2) heard three times: 4.5 s,
     // all of it at twice the level.
     EXPECT_EQ(Soxi("-s", out), std::to_string(44100 * 9 / 2));
-    const double peak = std::stod(Shell("sox '" + out + "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+    const double peak =
+        std::stod(Shell("sox '" + out + "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
     EXPECT_NEAR(peak, 0.5, 0.01);
 
     // The probe sees a render: a rate conversion's cache lives until its file is saved.
@@ -176,7 +177,8 @@ TEST_F(BatchEngineRun, ThePromptAsksUntilItsBoxIsTicked)
     ASSERT_EQ(alerts_.size(), 3u);
     EXPECT_TRUE(report.written.empty());
     EXPECT_EQ(alerts_[0].title, "Overwrite file");
-    EXPECT_EQ(alerts_[0].text, "The output file " + out_ + "/a.wav already exists. Do you want to overwrite it?");
+    EXPECT_EQ(alerts_[0].text,
+              "The output file " + out_ + "/a.wav already exists. Do you want to overwrite it?");
     EXPECT_EQ(alerts_[0].buttons, (std::vector<std::string>{"Overwrite", "Skip", "Rename"}));
     EXPECT_EQ(alerts_[0].box, "Repeat this action for any remaining conflicts");
     EXPECT_EQ(Slurp(out_ + "/c.wav"), "keep");
@@ -328,7 +330,8 @@ TEST_F(BatchEngineRun, EnvelopePointsScaleOverTheSelection)
     ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
     const std::string out = out_ + "/tone.wav";
     auto peak = [&](const char* trim) {
-        return std::stod(Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+        return std::stod(
+            Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
     };
     EXPECT_NEAR(peak("0 0.01"), 0.5, 0.01);
     EXPECT_NEAR(peak("0.495 0.01"), 0.25, 0.01);
@@ -345,7 +348,9 @@ TEST_F(BatchEngineRun, RepeatLoopRefusesCountsBeyondItsLimit)
     EXPECT_EQ(BatchEngine(&task, &state, nullptr), kBatchFailed);
     ASSERT_EQ(task.messages.size(), 1u);
     const std::string& m = task.messages[0];
-    EXPECT_EQ(m.rfind("The specified repeat number of times 2000000000 has reached the maximum limit ", 0), 0u) << m;
+    EXPECT_EQ(m.rfind("The specified repeat number of times 2000000000 has reached the maximum limit ", 0),
+              0u)
+        << m;
     EXPECT_EQ(m.substr(m.size() - 29), ".Please specify a lower limit");
     EXPECT_FALSE(Exists(out_ + "/tone.wav"));
 
@@ -370,7 +375,8 @@ TEST_F(BatchEngineRun, FadeOutAndTrimCutsTheTail)
     const std::string out = out_ + "/tone.wav";
     EXPECT_EQ(Soxi("-s", out), "30870"); // 44100 - 300 ms
     auto peak = [&](const char* trim) {
-        return std::stod(Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+        return std::stod(
+            Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
     };
     EXPECT_NEAR(peak("0 0.4"), 0.5, 0.02);
     EXPECT_LT(peak("0.68 0.02"), 0.1);
@@ -431,8 +437,8 @@ TEST(BatchFrames, MillisecondsBecomeFramesByTheIntegerRule)
         int32_t rate;
         int64_t frames;
     } cases[] = {
-        {1000, 44100, 44100}, {1500, 44100, 66150}, {999, 22050, 22027}, {1, 44100, 44},
-        {300, 48000, 14400},  {3723004, 1000, 3723004}, {500, 0, 0}, {500, -5, 0},
+        {1000, 44100, 44100}, {1500, 44100, 66150},     {999, 22050, 22027}, {1, 44100, 44},
+        {300, 48000, 14400},  {3723004, 1000, 3723004}, {500, 0, 0},         {500, -5, 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(BatchMsToFrames(c.ms, c.rate), c.frames) << c.ms << " at " << c.rate;
@@ -458,7 +464,7 @@ TEST_F(BatchEngineRun, SplitWritesPartsAndLeavesTheSoundAlone)
     SplitRequestToBlob(request, block.data());
     memset(block.data() + 840, 0x41, 8); // a stale list pointer from another process
     memset(block.data() + 824, 0x42, 8);
-    block.resize(900, 0x43);             // longer than the layout: the rest is not read
+    block.resize(900, 0x43); // longer than the layout: the rest is not read
     state.commands = {Command(2050, block)};
     CountingTask task;
     ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
@@ -494,8 +500,8 @@ TEST_F(BatchEngineRun, ReverseAndChannelSwapMatchSox)
         ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone) << c.id;
         const std::string expected = root_ + "/expected.wav";
         ASSERT_EQ(system(("sox '" + source + "' '" + expected + "' " + c.soxEffect).c_str()), 0);
-        const std::string diff =
-            Shell("sox -m '" + out_ + "/two.wav' -v -1 '" + expected + "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'");
+        const std::string diff = Shell("sox -m '" + out_ + "/two.wav' -v -1 '" + expected +
+                                       "' -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}'");
         EXPECT_LT(std::stod(diff), 0.001) << c.id;
     }
 }
@@ -509,10 +515,10 @@ TEST_F(BatchEngineRun, EffectCommandsProcessTheSound)
     std::vector<uint8_t> percent;
     PutLE<double>(&percent, 0, 150.0);
     const std::vector<CommandDataItem> commands = {
-        Command(4004), Command(4005), Command(4010), Command(4011), Command(4015, percent),
+        Command(4004),          Command(4005),          Command(4010), Command(4011), Command(4015, percent),
         Command(4016, percent), Command(4017, percent), Command(4029), Command(4031), Command(4032),
-        Command(4033), Command(4034), Command(4036), Command(4037), Command(4038), Command(4039),
-        Command(4040), Command(4042), Command(4058)};
+        Command(4033),          Command(4034),          Command(4036), Command(4037), Command(4038),
+        Command(4039),          Command(4040),          Command(4042), Command(4058)};
     for (const CommandDataItem& command : commands) {
         const int32_t id = command.command;
         KRBatchStateData state;
@@ -593,8 +599,10 @@ TEST_F(BatchEngineRun, TrimsCutSilenceAndIgnoreTheStoredList)
 TEST_F(BatchEngineRun, InsertAndMixOpenTheNamedFile)
 {
     const std::string clip = in_ + "/clip.wav";
-    ASSERT_EQ(system(("sox -V1 -n -r 48000 -c 2 -b 16 '" + clip + "' synth 0.5 sine 300 vol 0.3 2>/dev/null").c_str()),
-              0);
+    ASSERT_EQ(
+        system(
+            ("sox -V1 -n -r 48000 -c 2 -b 16 '" + clip + "' synth 0.5 sine 300 vol 0.3 2>/dev/null").c_str()),
+        0);
     const std::string source = Tone("main.wav", 1.0, 1, "0.3");
     OutputFormat(1);
     std::vector<uint8_t> path(260, 0);
@@ -611,8 +619,11 @@ TEST_F(BatchEngineRun, InsertAndMixOpenTheNamedFile)
     } cases[] = {
         {"Insert File at the End", {Command(2032, path)}, "48000", "2", 72000},
         {"Insert File at Beginning", {Command(2030, path)}, "48000", "2", 72000},
-        {"Mix with File over a short selection", {Command(2014, SelectBlock(800, 900, 0)), Command(2044, mixPath)},
-         "44100", "1", 44100 + 22050 - 4410}, // silence for the clip past the selection
+        {"Mix with File over a short selection",
+         {Command(2014, SelectBlock(800, 900, 0)), Command(2044, mixPath)},
+         "44100",
+         "1",
+         44100 + 22050 - 4410}, // silence for the clip past the selection
     };
     for (const auto& c : cases) {
         KRBatchStateData state;
@@ -655,13 +666,21 @@ TEST_F(BatchEngineRun, FadesFollowTheirFlag)
         int64_t frames;
         std::vector<std::pair<const char*, double>> peaks; // sox trim, expected peak
     } cases[] = {
-        {"Fade In, lengths given", {Command(4006, fade(200, 0, true))}, 44100,
+        {"Fade In, lengths given",
+         {Command(4006, fade(200, 0, true))},
+         44100,
          {{"0 0.005", 0.0125}, {"0.098 0.004", 0.25}, {"0.5 0.01", 0.5}}},
-        {"Fade In over a selection", {Command(2014, SelectBlock(0, 500, 0)), Command(4006, fade(0, 0, false))}, 44100,
+        {"Fade In over a selection",
+         {Command(2014, SelectBlock(0, 500, 0)), Command(4006, fade(0, 0, false))},
+         44100,
          {{"0.248 0.004", 0.25}, {"0.7 0.01", 0.5}}},
-        {"Fade Out over a selection", {Command(2014, SelectBlock(500, 1000, 0)), Command(4007, fade(0, 0, false))},
-         44100, {{"0.2 0.01", 0.5}, {"0.748 0.004", 0.25}, {"0.995 0.005", 0.0125}}},
-        {"Fade In and Trim, lengths given", {Command(4051, fade(200, 300, true))}, 44100 - 13230,
+        {"Fade Out over a selection",
+         {Command(2014, SelectBlock(500, 1000, 0)), Command(4007, fade(0, 0, false))},
+         44100,
+         {{"0.2 0.01", 0.5}, {"0.748 0.004", 0.25}, {"0.995 0.005", 0.0125}}},
+        {"Fade In and Trim, lengths given",
+         {Command(4051, fade(200, 300, true))},
+         44100 - 13230,
          {{"0 0.002", 0.3}, {"0.25 0.01", 0.5}}},
     };
     for (const auto& c : cases) {
@@ -673,8 +692,8 @@ TEST_F(BatchEngineRun, FadesFollowTheirFlag)
         const std::string out = out_ + "/fade.wav";
         EXPECT_EQ(Soxi("-s", out), std::to_string(c.frames)) << c.what;
         for (auto [trim, expected] : c.peaks) {
-            const double peak = std::stod(
-                Shell("sox '" + out + "' -n trim " + trim + " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
+            const double peak = std::stod(Shell("sox '" + out + "' -n trim " + trim +
+                                                " stat 2>&1 | awk '/Maximum amplitude/ {print $3}'"));
             EXPECT_NEAR(peak, expected, 0.02) << c.what << " at " << trim;
         }
     }

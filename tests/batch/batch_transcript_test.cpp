@@ -157,7 +157,8 @@ TEST_F(BatchTranscripts, TextOutputCarriesTheEncodingAttribute)
     ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
     const std::string out = out_ + "/talk.txt";
     EXPECT_EQ(Slurp(out), "hello world");
-    EXPECT_EQ(Shell("getfattr --only-values -n user.com.apple.TextEncoding '" + out + "'"), "utf-8;134217984");
+    EXPECT_EQ(Shell("getfattr --only-values -n user.com.apple.TextEncoding '" + out + "'"),
+              "utf-8;134217984");
 }
 
 TEST_F(BatchTranscripts, FailuresAndEmptyTranscriptsEndTheRun)
@@ -198,7 +199,8 @@ TEST_F(BatchTranscripts, NeuralComponentsArePreparedOncePerRun)
     // Two bursts: 0.5 s of tone at 0.25 s and 0.25 s at 1.5 s.
     const std::string a = in_ + "/a.wav";
     ASSERT_EQ(system(("sox -V1 -n -r 8000 -c 1 -b 16 '" + a +
-                      "' synth 0.5 sine 440 vol 0.5 pad 0.25 0.75 : synth 0.25 sine 440 vol 0.5 pad 0 0.25 2>/dev/null")
+                      "' synth 0.5 sine 440 vol 0.5 pad 0.25 0.75 : synth 0.25 sine 440 vol 0.5 pad 0 0.25 "
+                      "2>/dev/null")
                          .c_str()),
               0);
     KRBatchStateData state;

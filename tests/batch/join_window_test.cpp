@@ -9,6 +9,7 @@
 
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
@@ -143,6 +144,9 @@ protected:
     {
         bool ran = false;
         rawdialogs::Respond<BatchJoinWindow>([&](BatchJoinWindow& w) {
+            // The pieces move into the rows once the window is ready.
+            xtest::Await([&] { return parameters->items.empty(); }, 3000);
+            xtest::RunFor(20);
             script(w);
             ran = true;
         });
@@ -529,6 +533,8 @@ TEST_F(JoinWindows, BrowsedAndFolderFilesPassTheAudioFilterAndAreRemembered)
 
 TEST_F(JoinWindows, PlayLoadsIntoThePreviewOrSaysTheFileFailed)
 {
+    // The player on the null output device.
+    setenv("KLANGOR_AUDIO", "null", 1);
     const std::string tone = Wav("tone.wav", "0.5");
     BatchJoinParameters parameters;
     parameters.items = {Item(tone, kJoinItemDiskFile), Item(root_ + "/gone.wav", kJoinItemDiskFile)};
@@ -537,7 +543,8 @@ TEST_F(JoinWindows, PlayLoadsIntoThePreviewOrSaysTheFileFailed)
     RunWindow(&parameters, [&](BatchJoinWindow& w) {
         rawdialogs::Respond<BatchJoinPreviewDialog>([&](BatchJoinPreviewDialog& p) {
             previewTitle = p.title ? p.title : "";
-            previewPlaying = p.player && p.player->IsPlaying();
+            // The preview starts by itself once the dialog is ready.
+            previewPlaying = p.player && xtest::Await([&] { return p.player->IsPlaying(); }, 5000);
             rawdialogs::Press(p, kCmdCancel);
         });
         w.OnHover(0, kJoinHoverPlay, nullptr);
@@ -550,6 +557,7 @@ TEST_F(JoinWindows, PlayLoadsIntoThePreviewOrSaysTheFileFailed)
     EXPECT_EQ(previewTitle, tone);
     EXPECT_TRUE(previewPlaying);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Klangor|Failed to open the selected audio file."}));
+    unsetenv("KLANGOR_AUDIO");
 }
 
 TEST_F(JoinWindows, SettingsApplyWritesTheFormatAtOnce)
@@ -581,12 +589,11 @@ TEST_F(JoinWindows, SettingsApplyWritesTheFormatAtOnce)
         WriteSettingString(kSettingsCurrentUser, "BatchJoin", "Channels", "3");
         alerts_.clear();
         BatchJoinParameters parameters;
+        ReadBatchJoinSettings(&parameters);
         bool ok = false;
         rawdialogs::Respond<BatchJoinSettingsDialog>([&](BatchJoinSettingsDialog& d) {
-            if (c.rateText) {
-                LComboBox::SetSelectedIndex(d.view.get(), kJoinSettingsRateId, -1);
+            if (c.rateText)
                 LComboBox::SetText(&d, kJoinSettingsRateId, c.rateText);
-            }
             LPullDownList::SetSelectedIndex(d.view.get(), kJoinSettingsChannelsId, c.channelsIndex);
             LButton::SetState(d.view.get(), kJoinSettingsNormalizeId, c.normalize ? 1 : 0);
             rawdialogs::Press(d, kCmdOK);
