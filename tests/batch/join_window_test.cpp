@@ -437,6 +437,51 @@ TEST_F(JoinWindows, DuplicateMoveAndDragChangeOnlyTheRowsTheySay)
     }
 }
 
+TEST_F(JoinWindows, RowMenuAndHoverTips)
+{
+    BatchJoinParameters parameters;
+    parameters.items = {Item("/music/a long name.wav", kJoinItemDiskFile), Item("Region 1", kJoinItemRegion)};
+    std::vector<std::string> withSelection, withoutSelection;
+    std::vector<std::string> tips;
+    int32_t rowAfterLeaving = 0, partAfterLeaving = 0;
+    RunWindow(&parameters, [&](BatchJoinWindow& w) {
+        Select(w, {1});
+        plat::Ref<plat::Menu> menu = plat::MakeRef<plat::Menu>();
+        w.BuildRowMenu(menu.get());
+        withSelection = Describe(*menu);
+        Select(w, {});
+        plat::Ref<plat::Menu> bare = plat::MakeRef<plat::Menu>();
+        w.BuildRowMenu(bare.get());
+        withoutSelection = Describe(*bare);
+        const LPoint at{40, 60};
+        // The name shows only when the pointer rests; the buttons' tips
+        // when it enters them.
+        for (int32_t part : {kJoinHoverName, kJoinHoverName, kJoinHoverMore, kJoinHoverMore, kJoinHoverPlay,
+                             kJoinHoverRemove, 7}) {
+            w.OnHover(0, part, &at);
+            tips.push_back(w.tipText);
+        }
+        w.OnHoverLeft();
+        rowAfterLeaving = w.currentRow;
+        partAfterLeaving = w.hoverPart;
+        rawdialogs::Press(w, kCmdCancel);
+    });
+    const std::vector<std::string> addMenu = {
+        "Add...>", "  Browse Files...|3007", "  -", "  /music/a long name.wav|3100", "  Region 1|3101",
+        "  -",     "  Add Folder...|3013"};
+    std::vector<std::string> expected = {"Move Up|3003", "Move Down|3004", "Remove|3005",
+                                         "Play|3011",    "Duplicate|3010", "-"};
+    expected.insert(expected.end(), addMenu.begin(), addMenu.end());
+    EXPECT_EQ(withSelection, expected);
+    for (size_t i = 0; i < 4; ++i)
+        expected[i] += " (off)";
+    EXPECT_EQ(withoutSelection, expected);
+    EXPECT_EQ(tips, (std::vector<std::string>{"", "/music/a long name.wav", "More Options", "More Options",
+                                              "Play", "Remove", ""}));
+    EXPECT_EQ(rowAfterLeaving, -1);
+    EXPECT_EQ(partAfterLeaving, kJoinHoverNone);
+}
+
 TEST_F(JoinWindows, JoinHandsBackTheCheckedRowsAndStoresTheSilence)
 {
     WriteSettingString(kSettingsCurrentUser, "Settings", "BatchJoinSilence", "1");

@@ -66,6 +66,7 @@ TEST_F(BatchJoinCommand, JoinWindowJoinsTheOpenFilesIntoANewFile)
     ASSERT_NE(second, nullptr);
     std::vector<std::string> rows;
     rawdialogs::Respond<BatchJoinWindow>([&](BatchJoinWindow& w) {
+        xtest::Await([&] { return w.RowCount() == 2; }, 3000);
         for (int32_t r = 0; r < w.RowCount(); ++r)
             rows.push_back(w.RowItem(r).name);
         analyzersDuringDialog_ = Analyzers();
@@ -92,6 +93,7 @@ TEST_F(BatchJoinCommand, UncheckedRowsJoinIntoAnEmptyMonoFile)
     PinWindowKind(true);
     ASSERT_NE(Open("one.wav", "-r 48000 -c 2", "synth 1 sine 440"), nullptr);
     rawdialogs::Respond<BatchJoinWindow>([&](BatchJoinWindow& w) {
+        xtest::Await([&] { return w.RowCount() == 1; }, 3000);
         LListView::SetRowChecked(w.view.get(), kJoinWindowListId, 0, false);
         rawdialogs::Press(w, kCmdOK);
     });
