@@ -86,6 +86,7 @@ public:
     void OnCommand(int command, int extra) override;
     void ShowHelp() override;
 
+    BatchJoinParameters* Parameters() const { return parameters_; }
     // The pieces: rows with their items and check states.
     int32_t RowCount() const { return int32_t(rows_.size()); }
     const BatchJoinItem& RowItem(int32_t row) const { return rows_[size_t(row)]; }
@@ -194,6 +195,7 @@ class BatchJoinSettingsDialog : public LLayoutWindow
 {
 public:
     explicit BatchJoinSettingsDialog(BatchJoinParameters* parameters) : parameters_(parameters) {}
+    BatchJoinParameters* Parameters() const { return parameters_; }
     static void BuildLayout(LWindow* window, int x, int y, bool create);
     void Create() override;
     bool OnOK() override;

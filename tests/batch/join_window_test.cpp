@@ -72,6 +72,24 @@ BatchJoinItem Item(const std::string& name, uint32_t kind)
     return item;
 }
 
+// Runs the script once the dialog of type T over these parameters shows: a
+// dialog of an earlier run may still be listed.
+template <class T> void RespondFor(BatchJoinParameters* parameters, std::function<void(T&)> script)
+{
+    xtest::PostUntil([parameters, script] {
+        for (plat::Window* native : plat::Application::Shared().Windows()) {
+            auto* d = native && native->ContentView()
+                          ? dynamic_cast<T*>(GetBoundWindow(native->ContentView()))
+                          : nullptr;
+            if (d && d->Parameters() == parameters && d->IsShown()) {
+                script(*d);
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
 class JoinWindows : public SoxSoundFixture
 {
 protected:
@@ -143,12 +161,22 @@ protected:
     bool RunWindow(BatchJoinParameters* parameters, std::function<void(BatchJoinWindow&)> script)
     {
         bool ran = false;
-        rawdialogs::Respond<BatchJoinWindow>([&](BatchJoinWindow& w) {
-            // The pieces move into the rows once the window is ready.
-            xtest::Await([&] { return parameters->items.empty(); }, 3000);
-            xtest::RunFor(20);
-            script(w);
-            ran = true;
+        // This run's window: one of an earlier run may still be listed.
+        xtest::PostUntil([&] {
+            for (plat::Window* native : plat::Application::Shared().Windows()) {
+                auto* w = native && native->ContentView()
+                              ? dynamic_cast<BatchJoinWindow*>(GetBoundWindow(native->ContentView()))
+                              : nullptr;
+                if (!w || w->Parameters() != parameters || !w->IsShown())
+                    continue;
+                // The pieces move into the rows once the window is ready.
+                xtest::Await([&] { return parameters->items.empty(); }, 3000);
+                xtest::RunFor(20);
+                script(*w);
+                ran = true;
+                return true;
+            }
+            return false;
         });
         const bool ok = RunBatchJoinWindow(host_.view.get(), parameters);
         EXPECT_TRUE(ran);
@@ -456,8 +484,9 @@ TEST_F(JoinWindows, RowMenuAndHoverTips)
         const LPoint at{40, 60};
         // The name shows only when the pointer rests; the buttons' tips
         // when it enters them.
-        for (int32_t part : {kJoinHoverName, kJoinHoverName, kJoinHoverMore, kJoinHoverMore, kJoinHoverPlay,
-                             kJoinHoverRemove, 7}) {
+        for (int32_t part :
+             std::initializer_list<int32_t>{kJoinHoverName, kJoinHoverName, kJoinHoverMore, kJoinHoverMore,
+                                            kJoinHoverPlay, kJoinHoverRemove, 7}) {
             w.OnHover(0, part, &at);
             tips.push_back(w.tipText);
         }
@@ -636,7 +665,7 @@ TEST_F(JoinWindows, SettingsApplyWritesTheFormatAtOnce)
         BatchJoinParameters parameters;
         ReadBatchJoinSettings(&parameters);
         bool ok = false;
-        rawdialogs::Respond<BatchJoinSettingsDialog>([&](BatchJoinSettingsDialog& d) {
+        RespondFor<BatchJoinSettingsDialog>(&parameters, [&](BatchJoinSettingsDialog& d) {
             if (c.rateText)
                 LComboBox::SetText(&d, kJoinSettingsRateId, c.rateText);
             LPullDownList::SetSelectedIndex(d.view.get(), kJoinSettingsChannelsId, c.channelsIndex);
