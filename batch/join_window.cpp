@@ -132,7 +132,7 @@ void BatchJoinWindow::BuildLayout(LWindow* window, int x, int y, bool)
     const LTextStaticStyle style;
     LListFlags flags;
     LTextStatic::CreateAt(window, kJoinWindowLabelId, "Audio clips to join:", style, x + 18, y + 14, 524, 21);
-    LListView::CreateAt(window, kJoinWindowListId, flags, kJoinColumns, "", x + 18, y + 40, 524, 425);
+    LListView::CreateAt(window, kJoinWindowListId, flags, kJoinColumns, nullptr, x + 18, y + 40, 524, 425);
     LButton::CreatePushButtonAt(window, kJoinWindowAddId, "+ Add...", x + 18, y + 475, 104, 21);
     LButton::CreateCheckBox(window, kJoinWindowSilenceOnId, "Insert silence between files (ms):", x + 168,
                             y + 478, 280, 21);
@@ -156,6 +156,10 @@ void BatchJoinWindow::Create()
     plat::View* v = view.get();
     if (!v)
         return;
+    // The controls were made light; the native window still has the dark
+    // background every new window starts with.
+    darkTheme = true;
+    ClearDarkTheme();
     if (LCocoaListViewManager* m = LListView::Manager(v, kJoinWindowListId)) {
         m->showHeader(false);
         m->setImages(kRowImages);
@@ -183,6 +187,9 @@ void BatchJoinWindow::Create()
 
 void BatchJoinWindow::OnReady()
 {
+    // The name column takes what the three small columns leave.
+    if (LCocoaListViewManager* m = view ? LListView::Manager(view.get(), kJoinWindowListId) : nullptr)
+        m->resizeColumns(4, 0, 100);
     if (parameters_) {
         while (!parameters_->items.empty()) {
             available_.push_back(parameters_->items.front());

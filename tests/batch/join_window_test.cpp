@@ -96,6 +96,9 @@ protected:
     void SetUp() override
     {
         SoxSoundFixture::SetUp();
+        // Posts an earlier test left behind (a key press) are not this test's.
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
         ResetBatchJoinItemCounter();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
