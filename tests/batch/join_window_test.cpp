@@ -96,9 +96,12 @@ protected:
     void SetUp() override
     {
         SoxSoundFixture::SetUp();
-        // Posts an earlier test left behind (a key press) are not this test's.
+        // Posts an earlier test left behind are not this test's; nor is its
+        // last key press, which a menu choice would otherwise take for the
+        // key that chose it.
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
+        plat::headless::KeyUp(53);
         ResetBatchJoinItemCounter();
         plat::headless::SetScreens({1920, 1080}, 1.0);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
