@@ -7,8 +7,10 @@
 
 #include "app/startup/save_writers.h"
 #include "audio/io/save/save_registry.h"
+#include "batch/join_dialog.h"
 #include "core/text/paths.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/window/base/keys.h"
 
 #include <gtest/gtest.h>
@@ -69,8 +71,9 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
     EXPECT_EQ(sound.GetLength(), 3 * 44100) << "as long as the longer file";
     // sox merges the same two files into the stereo file expected.
     const std::string expected = folder_ + "/expected.wav";
-    ASSERT_EQ(system(("sox -M '" + folder_ + "/left.wav' '" + folder_ + "/right.wav' '" + expected + "'").c_str()),
-              0);
+    ASSERT_EQ(
+        system(("sox -M '" + folder_ + "/left.wav' '" + folder_ + "/right.wav' '" + expected + "'").c_str()),
+        0);
     const std::string made = soxsound::Save(folder_, sound, "joined");
     EXPECT_GT(Peak(expected), 0.5);
     EXPECT_LT(Difference(made, expected), 1e-3);
@@ -92,14 +95,23 @@ TEST_F(MainDialogJoinSave, JoinAsLeftChannelMakesOneStereoWindowOfTheTwoFiles)
     EXPECT_EQ(window_.GetOpenFileCount(), now);
 }
 
-TEST_F(MainDialogJoinSave, CommandJAndTheMenusBatchJoinSayItIsNotThereYet)
+TEST_F(MainDialogJoinSave, CommandJAndTheMenusBatchJoinOpenTheJoinDialog)
 {
-    const std::vector<std::string> notice = {"Klangor|Batch Join is not available yet."};
+    // The two-list dialog; with no file open its lists start empty.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "Fg6x");
+    int shown = 0;
+    const auto cancel = [&](BatchJoinDialog& d) {
+        ++shown;
+        EXPECT_TRUE(d.Available().empty());
+        rawdialogs::Press(d, kCmdCancel);
+    };
+    rawdialogs::Respond<BatchJoinDialog>(cancel);
     EXPECT_TRUE(window_.OnKeyDown(LKey::Raw(0x0001004A))); // Command-J, with no file open too
-    EXPECT_EQ(alerts_, notice);
-    alerts_.clear();
+    EXPECT_EQ(shown, 1);
+    rawdialogs::Respond<BatchJoinDialog>(cancel);
     window_.OnCommand(2041, 0);
-    EXPECT_EQ(alerts_, notice);
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(alerts_.empty());
 }
 
 TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
@@ -119,7 +131,8 @@ TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
     plat::SetFilePanelPresenter([&](plat::FilePanel& panel) { panel.Confirm({target}); });
     ASSERT_TRUE(window_.SaveAsCommand(""));
     EXPECT_EQ(window_.project.regions.front().fileName, "b.wav");
-    EXPECT_EQ(window_.project.regions.front().name.rfind("b.wav", 0), 0u) << window_.project.regions.front().name;
+    EXPECT_EQ(window_.project.regions.front().name.rfind("b.wav", 0), 0u)
+        << window_.project.regions.front().name;
     KRFileWindow* saved = window_.GetActiveFileWindow();
     ASSERT_TRUE(saved && saved->Document());
     EXPECT_STREQ(GetFileNamePart(saved->Document()->Path()), "b.wav");
