@@ -9,6 +9,7 @@
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/storage/cache_ids.h"
+#include "batch/join_dialog.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/quick_actions.h"
@@ -400,6 +401,14 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
                 dialogShown = 4061;
                 dialog.OnCommand(kCmdCancel, 0);
             });
+        if (tool == 2041) {
+            // The two-list join dialog, whichever variant the draw gave.
+            WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "Fg6x");
+            rawdialogs::Respond<BatchJoinDialog>([&dialogShown](BatchJoinDialog& dialog) {
+                dialogShown = 2041;
+                rawdialogs::Press(dialog, kCmdCancel);
+            });
+        }
         if (tool == 2037)
             rawdialogs::Respond<LPropertySheet>([&dialogShown](LPropertySheet& sheet) {
                 if (std::string(sheet.sheetTitle) == "Trim Silences")
@@ -407,7 +416,7 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
                 SendCommandToWindow(kCmdCancel, 0, &sheet);
             });
         Command(command);
-        const bool hasDialog = tool == 4046 || tool == 4029 || tool == 4061 || tool == 2037;
+        const bool hasDialog = tool == 4046 || tool == 4029 || tool == 4061 || tool == 2037 || tool == 2041;
         EXPECT_EQ(dialogShown, hasDialog ? tool : 0) << command;
         ASSERT_EQ(window_.received.size(), 2u) << command;
         EXPECT_EQ(window_.received[1].first, tool);
