@@ -12,6 +12,13 @@
 #include <cstring>
 #include <memory>
 
+LPropertyListValue::LPropertyListValue() = default;
+LPropertyListValue::LPropertyListValue(const LPropertyListValue&) = default;
+LPropertyListValue::LPropertyListValue(LPropertyListValue&&) noexcept = default;
+LPropertyListValue& LPropertyListValue::operator=(const LPropertyListValue&) = default;
+LPropertyListValue& LPropertyListValue::operator=(LPropertyListValue&&) noexcept = default;
+LPropertyListValue::~LPropertyListValue() = default;
+
 const LPropertyListValue* LPropertyListValue::Find(const char* key) const
 {
     if (kind != kDictionary || !key)

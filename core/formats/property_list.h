@@ -34,6 +34,15 @@ struct LPropertyListValue
     std::vector<LPropertyListValue> items;                           // an array
     std::vector<std::pair<std::string, LPropertyListValue>> entries; // a dictionary, in file order
 
+    // Declared here and defined where the type is complete: an inline one
+    // would need the pair of an incomplete type, which some libraries refuse.
+    LPropertyListValue();
+    LPropertyListValue(const LPropertyListValue&);
+    LPropertyListValue(LPropertyListValue&&) noexcept;
+    LPropertyListValue& operator=(const LPropertyListValue&);
+    LPropertyListValue& operator=(LPropertyListValue&&) noexcept;
+    ~LPropertyListValue();
+
     // The dictionary's value under key; null when absent or not a dictionary.
     const LPropertyListValue* Find(const char* key) const;
     // An integer, or a real cut toward zero; false for any other kind.
