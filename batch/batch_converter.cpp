@@ -302,9 +302,7 @@ void BatchFilesPage::OnCommand(int command, int extraDetail)
     plat::View* v = view.get();
     switch (command) {
     case kBatchAddFile: {
-        std::string folder = Setting("Settings", "OpenFileDir");
-        if (folder.empty())
-            GetUserFolder(folder, LUserFolderKind::Music, "Music");
+        std::string folder = ReadFolderSetting("OpenFileDir");
         LStringListTemplate<char> chosen;
         if (!ShowOpenFilesDialog(v, &chosen, "Select Audio Files", &folder, OpenAudioFilesFilter().c_str(),
                                  nullptr, false))
@@ -316,9 +314,7 @@ void BatchFilesPage::OnCommand(int command, int extraDetail)
         return;
     }
     case kBatchAddFolder: {
-        std::string folder = Setting("Settings", "OpenFileDir");
-        if (folder.empty())
-            GetUserFolder(folder, LUserFolderKind::Music, "Music");
+        std::string folder = ReadFolderSetting("OpenFileDir");
         if (!ShowChooseFolderDialog(v, &folder, "Locate folder:"))
             return;
         Store("Settings", "OpenFileDir", folder);

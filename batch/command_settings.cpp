@@ -126,9 +126,7 @@ bool PathFitsBlock(plat::View* owner, const std::string& path)
 // The Insert File and Mix with File panels. False when cancelled.
 bool ChooseAudioFile(plat::View* owner, const char* folderKey, bool rememberFormat, std::string* path)
 {
-    std::string folder = ReadText("Settings", folderKey);
-    if (folder.empty())
-        GetUserFolder(folder, LUserFolderKind::Music, "Music");
+    std::string folder = ReadFolderSetting(folderKey);
     std::string format = rememberFormat ? ReadText("Settings", "InsertFileFormat") : "wav";
     if (format.empty())
         format = "wav";

@@ -1,6 +1,7 @@
 #include "batch/join_dialog.h"
 
 #include "audio/io/open/openable_extensions.h"
+#include "batch/folder_files.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_list.h"
@@ -32,17 +33,6 @@ static_assert(IsListedPicture(kJoinListRowImage) && IsListedPicture(kJoinListPie
 const unsigned kListImages[] = {kJoinListRowImage, kJoinListPieceImage, 0};
 
 const LVColDynamicGlobal kFileColumns[] = {{"File", 40, 0, true}, {nullptr, -1, 0, false}};
-
-std::string OpenFolderSetting()
-{
-    LStringLongTemplate<char> text;
-    ReadSettingLongString(kSettingsCurrentUser, "Settings", "OpenFileDir", "", &text);
-    if (text.Text() && text.Text()[0])
-        return text.Text();
-    std::string music;
-    GetUserFolder(music, LUserFolderKind::Music, "Music");
-    return music;
-}
 
 } // namespace
 
@@ -256,23 +246,8 @@ void BatchJoinDialog::AddFile(const std::string& path)
 
 void BatchJoinDialog::AddFolder(const std::string& folder)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        names.emplace_back(entry->d_name);
-    closedir(dir);
-    for (const std::string& name : names) {
-        if (name == "." || name == "..")
-            continue;
-        const std::string path = folder + "/" + name;
-        struct stat st;
-        if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            AddFolder(path);
-        else
-            AddFile(path);
-    }
+    for (const std::string& path : ListFilesBelow(folder))
+        AddFile(path);
 }
 
 void BatchJoinDialog::BeginRowDrag(int32_t list)
@@ -343,7 +318,7 @@ void BatchJoinDialog::PopUpMenu(int32_t button, const std::vector<std::pair<int3
 
 void BatchJoinDialog::BrowseFiles()
 {
-    std::string folder = OpenFolderSetting();
+    std::string folder = ReadFolderSetting("OpenFileDir");
     LStringListTemplate<char> chosen;
     if (!ShowOpenFilesDialog(view.get(), &chosen, "Select Audio Files", &folder,
                              OpenAudioFilesFilter().c_str(), nullptr, false))
@@ -357,7 +332,7 @@ void BatchJoinDialog::BrowseFiles()
 
 void BatchJoinDialog::ChooseFolder()
 {
-    std::string folder = OpenFolderSetting();
+    std::string folder = ReadFolderSetting("OpenFileDir");
     if (!ShowChooseFolderDialog(view.get(), &folder, "Locate folder:"))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());

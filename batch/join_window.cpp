@@ -2,6 +2,7 @@
 
 #include "audio/io/open/openable_extensions.h"
 #include "audio/storage/cache_streams.h"
+#include "batch/folder_files.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_functions.h"
@@ -63,17 +64,6 @@ constexpr const char* kProductName = "Klangor";
 
 // Row texts are shortened to this many characters.
 constexpr int32_t kRowTextChars = 50;
-
-std::string FolderSetting()
-{
-    LStringLongTemplate<char> text;
-    ReadSettingLongString(kSettingsCurrentUser, "Settings", "OpenFileDir", "", &text);
-    if (text.Text() && text.Text()[0])
-        return text.Text();
-    std::string music;
-    GetUserFolder(music, LUserFolderKind::Music, "Music");
-    return music;
-}
 
 bool IsFolder(const std::string& path)
 {
@@ -353,22 +343,10 @@ void BatchJoinWindow::AddFile(const std::string& path, bool remember)
 
 void BatchJoinWindow::AddFolder(const std::string& folder)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return;
-    std::vector<std::string> names;
-    while (dirent* entry = readdir(dir))
-        names.emplace_back(entry->d_name);
-    closedir(dir);
-    for (const std::string& name : names) {
-        if (name.empty() || name[0] == '.' || name.compare(0, 8, "__MACOSX") == 0)
-            continue;
-        const std::string path = folder + "/" + name;
-        if (IsFolder(path))
-            AddFolder(path);
-        else
-            AddFile(path, false);
-    }
+    // Hidden entries and the archivers' resource folders hold no pieces.
+    auto skip = [](const std::string& name) { return name[0] == '.' || name.compare(0, 8, "__MACOSX") == 0; };
+    for (const std::string& path : ListFilesBelow(folder, skip))
+        AddFile(path, false);
 }
 
 void BatchJoinWindow::AddDropped(const std::vector<std::string>& paths)
@@ -769,7 +747,7 @@ void BatchJoinWindow::Play()
 
 void BatchJoinWindow::BrowseFiles()
 {
-    std::string folder = FolderSetting();
+    std::string folder = ReadFolderSetting("OpenFileDir");
     LStringListTemplate<char> chosen;
     if (!ShowOpenFilesDialog(view.get(), &chosen, "Select Audio Files", &folder,
                              OpenAudioFilesFilter().c_str(), nullptr, true))
@@ -783,7 +761,7 @@ void BatchJoinWindow::BrowseFiles()
 
 void BatchJoinWindow::ChooseFolder()
 {
-    std::string folder = FolderSetting();
+    std::string folder = ReadFolderSetting("OpenFileDir");
     if (!ShowChooseFolderDialog(view.get(), &folder, "Locate folder:"))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "OpenFileDir", folder.c_str());

@@ -1,7 +1,5 @@
 #include "editor/files/open_dialog.h"
 
-#include "editor/files/file_command_host.h"
-#include "editor/files/open_file.h"
 #include "core/files/app_folders.h"
 #include "core/files/playlist_paths.h"
 #include "core/settings/settings_store.h"
@@ -10,6 +8,8 @@
 #include "core/text/paths.h"
 #include "core/text/string_list.h"
 #include "core/text/string_long.h"
+#include "editor/files/file_command_host.h"
+#include "editor/files/open_file.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
 
@@ -50,17 +50,6 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string ReadFolderSetting(const char* name)
-{
-    LStringLongTemplate<char> value;
-    ReadSettingLongString(kSettingsCurrentUser, "Settings", name, "", &value);
-    if (!value.IsEmpty())
-        return value.Text();
-    std::string music;
-    GetUserFolder(music, LUserFolderKind::Music, "Music");
-    return music;
-}
-
 void RecordFailure(const char* command, const char* reason)
 {
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", command);
@@ -87,6 +76,17 @@ int AskAupChoice(plat::View* view, const std::string& path, bool* repeat)
 }
 
 } // namespace
+
+std::string ReadFolderSetting(const char* name)
+{
+    LStringLongTemplate<char> value;
+    ReadSettingLongString(kSettingsCurrentUser, "Settings", name, "", &value);
+    if (!value.IsEmpty())
+        return value.Text();
+    std::string music;
+    GetUserFolder(music, LUserFolderKind::Music, "Music");
+    return music;
+}
 
 const std::string& OpenAudioFilesFilter()
 {

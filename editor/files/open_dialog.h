@@ -16,6 +16,10 @@ class LOpenFileCommand;
 const std::string& OpenAudioFilesFilter();
 const std::string& OpenProjectFilesFilter();
 
+// A remembered folder of the "Settings" section (e.g. "OpenFileDir"), else
+// the user's Music folder.
+std::string ReadFolderSetting(const char* name);
+
 // The Open command's front end. False when playback could not be stopped,
 // the panel or a question was cancelled, or the main window went away
 // during the opens; true otherwise. Playlists, projects and files go through

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -580,6 +581,8 @@ TEST_F(JoinWindows, BrowsedAndFolderFilesPassTheAudioFilterAndAreRemembered)
     Wav("in/.hidden.wav");
     Wav("in/__MACOSX/three.wav");
     std::ofstream(root_ + "/in/notes.txt") << "x";
+    // A link back up the tree: each folder is walked once.
+    ASSERT_EQ(symlink((root_ + "/in").c_str(), (root_ + "/in/sub/back").c_str()), 0);
     panelPaths_ = {{one, root_ + "/in/notes.txt"}, {one}};
     BatchJoinParameters parameters;
     parameters.items = {Item("/x/open.wav", kJoinItemSavedFile)};
@@ -794,6 +797,7 @@ TEST_F(JoinWindows, TwoListRemoveAllAndAddedFiles)
     const std::string one = Wav("in/one.wav");
     Wav("in/.hidden.wav");
     std::ofstream(root_ + "/in/.notes") << "x";
+    ASSERT_EQ(symlink((root_ + "/in").c_str(), (root_ + "/in/loop").c_str()), 0);
     BatchJoinParameters parameters;
     parameters.items = {Item("/a/one.wav", kJoinItemSavedFile)};
     std::vector<std::string> left;
