@@ -70,6 +70,11 @@ protected:
                                         "PATH=" + root_ +
                                             "/bin:" + std::string(getenv("PATH") ? getenv("PATH") : ""),
                                         "DISPLAY=" + std::string(getenv("DISPLAY"))};
+        // The display's key file: xvfb-run names it; otherwise it is the real home's.
+        if (const char* key = getenv("XAUTHORITY"))
+            env.push_back(std::string("XAUTHORITY=") + key);
+        else if (const char* real = getenv("HOME"))
+            env.push_back(std::string("XAUTHORITY=") + real + "/.Xauthority");
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
