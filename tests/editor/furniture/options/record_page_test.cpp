@@ -155,20 +155,22 @@ protected:
         page->OnPageShown();
         ASSERT_TRUE(xtest::Await([&] { return page->testRunning || !page->HasTimer(kRecTestTimer); }));
     }
-    // Input of a sine at the level, until the page has heard `reports` more
-    // level reports.
-    void Feed(double db, int reports = 3)
+    // Input of a sine at `db` until the page's meter reads `metered` dB (the
+    // level through the record gain). Frames already queued at the old level
+    // may be reported first, so counting reports alone is not enough.
+    void Feed(double db, int metered)
     {
         const double amplitude = std::pow(10.0, db / 20.0);
         pa::testing::SetInputScript(kMic, [amplitude](int64_t frame, int) {
             return float(amplitude * std::sin(2 * M_PI * 1000.0 * double(frame) / 44100.0));
         });
-        const int target = heard + reports;
+        const int target = heard + 1;
         ASSERT_TRUE(xtest::Await([&] {
             pa::testing::Pump(4410);
-            return heard >= target;
-        }));
+            return heard >= target && std::abs(page->meter.levels.levels[0].value - metered) <= 1;
+        })) << "the meter reads " << int(page->meter.levels.levels[0].value) << " dB, not " << metered;
     }
+    void Feed(double db) { Feed(db, int(std::lround(db))); }
     std::string Tip(int32_t id) { return rawdialogs::TipAt(*page, id); }
     bool Shown(int32_t id)
     {
@@ -265,7 +267,6 @@ TEST_F(RecordPage, ASilentInputWarnsOnceAndAClippingOneOncePerStart)
 
     Feed(-60);
     EXPECT_EQ(Tip(at), kRecordQuietTip);
-    EXPECT_EQ(page->meter.levels.levels[0].value, -60);
     LWindow::HideBubbleTip(page.get(), &page->bubbleTip);
     Feed(-60);
     EXPECT_EQ(Tip(at), "") << "the quiet warning comes once per start";
@@ -274,7 +275,7 @@ TEST_F(RecordPage, ASilentInputWarnsOnceAndAClippingOneOncePerStart)
     int8_t gain = 3;
     const LSoundRecordDevice device = page->ChosenDevice();
     SetRecordDeviceVolume(&device, &gain);
-    Feed(0, 2);
+    Feed(0, 3);
     EXPECT_EQ(Tip(at), kRecordLoudTip);
     LWindow::HideBubbleTip(page.get(), &page->bubbleTip);
     gain = 0;
