@@ -16,7 +16,7 @@
 #include <string>
 
 class LTaskContext;
-class LSocketConnection;
+struct LSocketConnection;
 
 // An address taken apart: "HTTPS" in any case means TLS and port 443.
 struct LHttpUrl
