@@ -4,15 +4,13 @@
 // found and the Audio Units of the system. One list each for the program;
 // a rescan in one window empties and refills them for all.
 
+#include "effects/plugins/host/validated_plugins.h"
 #include "effects/plugins/plugin_info.h"
 
 #include <vector>
 
 std::vector<LSoundPluginInfo>& ProgramVSTList();
 std::vector<LSoundPluginInfo>& ProgramAudioUnitList();
-
-// "VST Plugins": where the VST list is kept between runs.
-inline constexpr const char* kVSTListSection = "VST Plugins";
 
 // "Effect Chain Window"/"ClosedSafely": "0" while a plug-in window is open,
 // "1" once it closed normally. A "0" found when a window opens means the
