@@ -558,3 +558,11 @@ void LJsonWriter::WriteUnsigned(const char* name, uint32_t value)
     target_->AppendFormat("%u", value);
     needsSeparator_ = true;
 }
+
+void LJsonWriter::WriteUnsigned64(const char* name, uint64_t value)
+{
+    Separator();
+    Name(name);
+    target_->AppendFormat("%llu", static_cast<unsigned long long>(value));
+    needsSeparator_ = true;
+}

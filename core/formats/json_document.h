@@ -125,6 +125,7 @@ public:
     void WriteStringElement(const char* value);
     void WriteInteger(const char* name, int32_t value);
     void WriteUnsigned(const char* name, uint32_t value);
+    void WriteUnsigned64(const char* name, uint64_t value);
 
 private:
     void Separator();

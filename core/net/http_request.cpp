@@ -20,7 +20,6 @@ namespace {
 
 constexpr uint32_t kConnectMs = 40000;
 constexpr uint32_t kHeadLineMs = 40000;
-constexpr uint32_t kStatusLineMs = 1200000;
 constexpr uint32_t kBodyMs = 60000;
 constexpr uint32_t kUploadPieceMs = 120000;
 constexpr size_t kUploadPiece = 32768;
@@ -400,14 +399,18 @@ int HttpRequest(LTaskContext* ctx, const char* method, const char* url, const ch
 }
 
 int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLongTemplate<char>* response,
-                     uint64_t maxResponseBytes)
+                     uint64_t maxResponseBytes, uint32_t statusLineMs, int* statusOut)
 {
+    if (statusOut)
+        *statusOut = 0;
     LSocketConnection& c = *connection;
     LStringLongTemplate<char> line;
-    int result = c.ReadLine(ctx, &line, kStatusLineMs);
+    int result = c.ReadLine(ctx, &line, statusLineMs);
     if (result != kNetDone)
         return result;
     int status = ParseHttpStatusCode(line.Text());
+    if (statusOut)
+        *statusOut = status;
     int outcome = status >= 200 && status <= 299 ? kNetDone : kNetFailed;
     if (!response)
         return outcome;

@@ -35,6 +35,9 @@ const HostSetting kHosts[] = {
     {"MicrosoftGraph", "graph.microsoft.com"},
     {"SecureWebSite", "secure.orvosoftware.com"},
     {"ReportHost", "reports.orvosoftware.com"},
+    {"DropboxWeb", "www.dropbox.com"},
+    {"DropboxApi", "api.dropboxapi.com"},
+    {"DropboxContent", "content.dropboxapi.com"},
 };
 
 // A host text must not change where the rest of the address points.

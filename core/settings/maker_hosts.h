@@ -26,6 +26,9 @@ enum class MakerHost
     kMicrosoftGraph,  // "Servers"/"MicrosoftGraph": the OneDrive interface and the account check
     kSecureWebSite,   // "Servers"/"SecureWebSite": the post-install page of a referred installation
     kReportHost,      // "Servers"/"ReportHost": the feedback form's reports (plain HTTP)
+    kDropboxWeb,      // "Servers"/"DropboxWeb": the Dropbox authorization page
+    kDropboxApi,      // "Servers"/"DropboxApi": the Dropbox interface (files, sharing, account)
+    kDropboxContent,  // "Servers"/"DropboxContent": Dropbox uploads and downloads
 };
 
 // out holds 260 bytes. A stored value holding characters that do not belong

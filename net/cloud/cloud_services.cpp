@@ -1,11 +1,17 @@
 #include "net/cloud/cloud_services.h"
 
+#include "net/cloud/dropbox.h"
 #include "net/cloud/google_drive.h"
 #include "net/cloud/onedrive.h"
 
 std::unique_ptr<KRCloudService> MakeCloudService(int32_t serviceIndex)
 {
     switch (serviceIndex) {
+    case 0: {
+        auto dropbox = std::make_unique<DropboxService>();
+        dropbox->LoadToken();
+        return dropbox;
+    }
     case 2:
         return std::make_unique<GoogleDriveService>();
     case 3:
