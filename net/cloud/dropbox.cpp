@@ -442,7 +442,10 @@ int DropboxService::UploadInSession(LTaskContext* ctx, const char* path, const c
             Bearer() + "\r\nDropbox-API-Arg: " +
             DropboxSessionArgument(state, sessionId.c_str(), offset, path, overwrite, revision) +
             "\r\nContent-Type: application/octet-stream";
-        LSubTaskContext chunkProgress(ctx, base, step);
+        // The chunk count rounds to the nearest whole number, so the last
+        // request can start at the end: progress stops at 1.
+        const double from = std::min(base, 1.0);
+        LSubTaskContext chunkProgress(ctx, from, std::min(step, 1.0 - from));
         LSubTaskContext request(&chunkProgress, 0, 0.95);
         request.SetProgress(0);
         LStringLongTemplate<char> reply;
@@ -472,7 +475,7 @@ int DropboxService::UploadInSession(LTaskContext* ctx, const char* path, const c
         remaining -= chunk;
         state = remaining <= kDropboxChunkBytes ? DropboxSessionStep::kFinish : DropboxSessionStep::kAppend;
         base += step;
-        ctx->SetProgress(base);
+        ctx->SetProgress(std::min(base, 1.0));
     }
 }
 

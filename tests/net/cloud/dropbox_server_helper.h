@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace dropboxtest {
@@ -35,6 +36,11 @@ struct Seen
 
 struct Answer
 {
+    Answer() = default;
+    Answer(int status, std::string body, std::string extra = "")
+        : status(status), body(std::move(body)), extraHeaders(std::move(extra))
+    {
+    }
     int status = 200;
     std::string body;
     std::string extraHeaders; // lines with their CR LF

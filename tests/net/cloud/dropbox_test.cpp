@@ -183,7 +183,9 @@ TEST_F(DropboxClient, ThreeChunksAndAByteAppendAtEachOffset)
                   ctx.progress.end())
             << mark;
     }
+    // The fourth request starts at the end: progress never runs back or past 1.
     EXPECT_TRUE(std::is_sorted(ctx.progress.begin(), ctx.progress.end()));
+    EXPECT_EQ(*std::max_element(ctx.progress.begin(), ctx.progress.end()), 1.0);
 }
 
 TEST_F(DropboxClient, RefusedUploadsKeepTheErrorSummary)
