@@ -6,6 +6,7 @@
 #include "core/settings/settings_store.h"
 #include "platform/net/tls_client.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -134,6 +135,13 @@ std::vector<Seen> FakeDropbox::RequestsTo(const std::string& path)
         if (s.path == path)
             out.push_back(s);
     return out;
+}
+
+std::vector<Seen> FakeDropbox::WaitForRequests(size_t count)
+{
+    for (int i = 0; i < 1000 && Requests().size() < count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return Requests();
 }
 
 void FakeDropbox::Script(const std::string& path, int status, const std::string& body,

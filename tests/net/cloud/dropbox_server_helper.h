@@ -56,6 +56,8 @@ public:
     int connections() const { return server_->connections(); }
     std::vector<Seen> Requests();
     std::vector<Seen> RequestsTo(const std::string& path);
+    // For a request the client gave up on: waits (up to 10 s) until count are recorded.
+    std::vector<Seen> WaitForRequests(size_t count);
     // Answers for a path, used in order before the defaults.
     void Script(const std::string& path, int status, const std::string& body, const std::string& extra = "");
 

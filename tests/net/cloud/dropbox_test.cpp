@@ -224,7 +224,8 @@ TEST_F(DropboxClient, CancelledSessionStopsWithinABlock)
 {
     RecordingContext ctx;
     ctx.cancelAfterTests = 40;
-    std::vector<Seen> seen = Upload(kDropboxChunkBytes + 1, &ctx, 1);
+    Upload(kDropboxChunkBytes + 1, &ctx, 1);
+    std::vector<Seen> seen = service->WaitForRequests(1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].path, "/2/files/upload_session/start");
     // Each block goes after a test of its own: fewer than 40 blocks arrived.
