@@ -1,10 +1,11 @@
-// Under X (xvfb-run): the whole Google and Microsoft sign-ins through real processes. The
+// Under X (xvfb-run): the whole Google, Microsoft and Dropbox sign-ins through real processes. The
 // browser stand-in fetches the authorization page from the loopback server
 // and, like the desktop for our URL scheme, starts a second klangor with the
 // redirect it was sent to; that process hands the argument over the
 // single-instance socket to this one, whose receiver passes it to the
 // redirect registry as the main window does.
 
+#include "net/cloud/dropbox.h"
 #include "net/cloud/google_drive.h"
 
 #include "core/files/process.h"
@@ -19,6 +20,7 @@
 #include "net/cloud/onedrive.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/net/cloud/drive_server_helper.h"
+#include "tests/net/cloud/dropbox_server_helper.h"
 #include "tests/net/cloud/onedrive_server_helper.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +248,47 @@ TEST_F(MicrosoftHandover, SecondProcessDeliversTheCodeWithItsSlash)
     EXPECT_EQ(drive.CheckAuthorization(&ctx, &status, 0), 0);
     EXPECT_EQ(status, 0u);
     EXPECT_EQ(ReadMicrosoftAccessToken(), "access-2");
+}
+
+class DropboxHandover : public dropboxtest::DropboxFixture
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        DropboxFixture::SetUp();
+        g_secondExit = -100;
+        handover_.Start(home_.path());
+    }
+    void TearDown() override
+    {
+        handover_.Stop();
+        DropboxFixture::TearDown();
+    }
+
+    nettest::TempFolder home_;
+    Handover handover_;
+};
+
+TEST_F(DropboxHandover, SecondProcessDeliversTheFragmentWithTheSignInsState)
+{
+    DropboxService client;
+    RecordingContext ctx;
+    ctx.pump = StepRunLoop;
+    ASSERT_EQ(client.Authorize(&ctx, 0), 0) << (ctx.messages.empty() ? "" : ctx.messages[0]);
+    Handover::WaitForSecondProcess();
+    EXPECT_EQ(g_secondExit.load(), 0);
+    EXPECT_EQ(handover_.receiver.received, g_redirect);
+    const std::string expected =
+        "orvo.klangor:dropboxauth#access_token=token-2&token_type=bearer&uid=12&state=";
+    EXPECT_EQ(handover_.receiver.received.compare(0, expected.size(), expected), 0)
+        << handover_.receiver.received;
+    EXPECT_EQ(StoredToken(), "token-2");
+    EXPECT_EQ(PlainToken(), "");
+    EXPECT_FALSE(SettingsFilesHold("token-2"));
+    // A late copy of the same redirect finds no waiter.
+    EXPECT_FALSE(HandleRedirectURL(g_redirect.c_str()));
 }
 
 } // namespace
