@@ -13,11 +13,6 @@
 #include <algorithm>
 #include <cstring>
 
-// The loopback server and certificates of the network tests, built into
-// this binary as well.
-#include "core/net/net_test_helper.cpp"
-#include "core/settings/settings_fixture_helper.cpp"
-
 namespace drivetest {
 
 namespace {
