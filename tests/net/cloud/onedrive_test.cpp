@@ -3,6 +3,7 @@
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/settings_store.h"
 #include "net/cloud/cloud_services.h"
+#include "net/cloud/dropbox.h"
 #include "net/cloud/microsoft_auth.h"
 #include "tests/net/cloud/onedrive_server_helper.h"
 
@@ -137,8 +138,12 @@ TEST(OneDriveTables, ItemAddressEncodesTheWholePath)
 
 TEST(OneDriveTables, ServicesByIndex)
 {
-    for (int32_t index : {-1, 0, 1, 4})
+    for (int32_t index : {-1, 1, 4})
         EXPECT_EQ(MakeCloudService(index), nullptr) << index;
+    auto dropbox = MakeCloudService(0);
+    ASSERT_TRUE(dropbox);
+    EXPECT_EQ(dropbox->kind, uint32_t(kCloudDropbox));
+    EXPECT_NE(dynamic_cast<DropboxService*>(dropbox.get()), nullptr);
     auto google = MakeCloudService(2);
     auto onedrive = MakeCloudService(3);
     ASSERT_TRUE(google && onedrive);
