@@ -166,18 +166,20 @@ int SendOnOwnConnection(LTaskContext* ctx, const std::string& url, const std::st
 
 using namespace dropbox_internal;
 
-void MakeDropboxPath(char out[260], const char* path)
+std::string DropboxPath(const char* path)
 {
-    if (!path || !*path || std::strcmp(path, "/") == 0) {
-        out[0] = 0;
-        return;
-    }
-    size_t at = 0;
-    if (path[0] != '/')
-        out[at++] = '/';
-    size_t n = std::min<size_t>(std::strlen(path), 259 - at);
-    std::memcpy(out + at, path, n);
-    out[at + n] = 0;
+    if (!path || !*path || std::strcmp(path, "/") == 0)
+        return "";
+    return path[0] == '/' ? std::string(path) : "/" + std::string(path);
+}
+
+bool MakeDropboxPath(char out[260], const char* path)
+{
+    const std::string whole = DropboxPath(path);
+    size_t n = std::min<size_t>(whole.size(), 259);
+    std::memcpy(out, whole.data(), n);
+    out[n] = 0;
+    return n == whole.size();
 }
 
 std::string DropboxWebBase()
@@ -357,8 +359,8 @@ int DropboxService::UploadFile(LTaskContext* ctx, const char* remotePath, const 
 {
     if (link)
         link[0] = 0;
-    char path[260];
-    MakeDropboxPath(path, remotePath);
+    const std::string pathWhole = DropboxPath(remotePath);
+    const char* path = pathWhole.c_str();
     ctx->SetStatusText("Upload File", 0);
     ctx->SetStatusText("Preparing upload...", 1);
     ctx->SetProgress(0);
@@ -482,8 +484,8 @@ int DropboxService::UploadInSession(LTaskContext* ctx, const char* path, const c
 int DropboxService::DownloadFile(LTaskContext* ctx, const char* remotePath, const char* localPath, uint32_t,
                                  const char* revision)
 {
-    char path[260];
-    MakeDropboxPath(path, remotePath);
+    const std::string pathWhole = DropboxPath(remotePath);
+    const char* path = pathWhole.c_str();
     ctx->SetStatusText("Download File", 0);
     ctx->SetStatusText("Preparing request...", 1);
     ctx->SetProgress(0);
@@ -501,8 +503,8 @@ int DropboxService::DownloadFile(LTaskContext* ctx, const char* remotePath, cons
 
 int DropboxService::DeleteItem(LTaskContext* ctx, const char* remotePath)
 {
-    char path[260];
-    MakeDropboxPath(path, remotePath);
+    const std::string pathWhole = DropboxPath(remotePath);
+    const char* path = pathWhole.c_str();
     ctx->SetStatusText("Delete File", 0);
     ctx->SetStatusText("Preparing request...", 1);
     ctx->SetProgress(0);
@@ -522,8 +524,8 @@ int DropboxService::DeleteItem(LTaskContext* ctx, const char* remotePath)
 int DropboxService::GetMetadata(LTaskContext* ctx, const char* path, LStringLongTemplate<char>* reply)
 {
     reply->Clear();
-    char dropboxPath[260];
-    MakeDropboxPath(dropboxPath, path);
+    const std::string dropboxPathWhole = DropboxPath(path);
+    const char* dropboxPath = dropboxPathWhole.c_str();
     ctx->SetStatusText("Request File/Directory Information", 0);
     ctx->SetStatusText("Preparing request...", 1);
     ctx->SetProgress(0);
@@ -573,8 +575,8 @@ int DropboxService::GetShareLink(LTaskContext* ctx, const char* remotePath, char
 {
     ctx->BeginIndeterminateProgress();
     link[0] = 0;
-    char path[260];
-    MakeDropboxPath(path, remotePath);
+    const std::string pathWhole = DropboxPath(remotePath);
+    const char* path = pathWhole.c_str();
     LStringLongTemplate<char> body;
     LJsonWriter writer(&body);
     writer.BeginObject();
@@ -601,8 +603,8 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
 {
     ctx->BeginIndeterminateProgress();
     FreeCloudFileList(list);
-    char path[260];
-    MakeDropboxPath(path, folderPath);
+    const std::string pathWhole = DropboxPath(folderPath);
+    const char* path = pathWhole.c_str();
     LStringLongTemplate<char> body;
     {
         LJsonWriter writer(&body);
@@ -642,6 +644,9 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
             const LJsonValue* display = Member(&element, "path_display");
             if (!name || name->type != kJsonString || name->text.IsEmpty() || !display ||
                 display->type != kJsonString || display->text.IsEmpty())
+                continue;
+            // An entry's fields are fixed: a cut path would name another item.
+            if (name->text.Length() > 259 || display->text.Length() > 259)
                 continue;
             int64_t size = 0;
             if (!folder) {
@@ -705,14 +710,12 @@ int DropboxService::ChangeItem(LTaskContext* ctx, const char* endpoint, const LS
 
 static LStringLongTemplate<char> FromToBody(const char* from, const char* to)
 {
-    char fromPath[260], toPath[260];
-    MakeDropboxPath(fromPath, from);
-    MakeDropboxPath(toPath, to);
+    const std::string fromPath = DropboxPath(from), toPath = DropboxPath(to);
     LStringLongTemplate<char> body;
     LJsonWriter writer(&body);
     writer.BeginObject();
-    writer.WriteString("from_path", fromPath);
-    writer.WriteString("to_path", toPath);
+    writer.WriteString("from_path", fromPath.c_str());
+    writer.WriteString("to_path", toPath.c_str());
     writer.EndObject();
     return body;
 }
@@ -757,8 +760,8 @@ int DropboxService::CreateFolder(LTaskContext* ctx, const char* folderPath)
 {
     ctx->SetStatusText("Creating folder", 0);
     ctx->SetProgress(0);
-    char path[260];
-    MakeDropboxPath(path, folderPath);
+    const std::string pathWhole = DropboxPath(folderPath);
+    const char* path = pathWhole.c_str();
     LStringLongTemplate<char> body;
     LJsonWriter writer(&body);
     writer.BeginObject();

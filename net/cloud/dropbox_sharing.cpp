@@ -47,7 +47,9 @@ void TakeMembers(const LJsonValue* people, const char* personMember, CloudPermis
         const LJsonValue& element = people->Element(i);
         int access = AccessOf(&element);
         const LJsonValue* email = Member(Member(&element, personMember), "email");
-        if (access < 0 || !email || email->type != kJsonString || email->text.IsEmpty())
+        // A cut address would name someone else.
+        if (access < 0 || !email || email->type != kJsonString || email->text.IsEmpty() ||
+            email->text.Length() > 259)
             continue;
         auto* member = new CloudPermissionEntry;
         CopyText259(member->email, email->text);
@@ -73,7 +75,7 @@ int DropboxService::GetSharedFolderId(LTaskContext* ctx, const char* path, char*
     if (result != kCloudDone)
         return result;
     const LJsonValue* shared = Member(Member(&root.value, "sharing_info"), "shared_folder_id");
-    if (!shared || shared->type != kJsonString || shared->text.IsEmpty())
+    if (!shared || shared->type != kJsonString || shared->text.IsEmpty() || shared->text.Length() > 259)
         return kCloudFailed;
     CopyText259(id, shared->text);
     return kCloudDone;
@@ -122,7 +124,8 @@ int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
             const LJsonValue* name = Member(&element, "name");
             const LJsonValue* id = Member(&element, "shared_folder_id");
             if (!name || name->type != kJsonString || name->text.IsEmpty() || !id ||
-                id->type != kJsonString || id->text.IsEmpty())
+                id->type != kJsonString || id->text.IsEmpty() || name->text.Length() > 259 ||
+                id->text.Length() > 259)
                 continue;
             CloudFileEntry* entry = CloudFileEntry::Create();
             CopyText259(entry->name, name->text);
@@ -171,8 +174,8 @@ int DropboxService::ShareFolder(LTaskContext* ctx, const char* folderPath, const
         status.Format("Sharing folder \"%s\" to \"%s\"", CloudPathTitle(folderPath).c_str(),
                       email ? email : "");
         sub.SetStatusText(status.Text(), 0);
-        char path[260];
-        MakeDropboxPath(path, folderPath);
+        const std::string pathWhole = DropboxPath(folderPath);
+        const char* path = pathWhole.c_str();
         LStringLongTemplate<char> body;
         {
             LJsonWriter writer(&body);
@@ -195,7 +198,7 @@ int DropboxService::ShareFolder(LTaskContext* ctx, const char* folderPath, const
         if (result != kCloudDone)
             return result;
         const LJsonValue* shared = Member(&root.value, "shared_folder_id");
-        if (!shared || shared->type != kJsonString || shared->text.IsEmpty())
+        if (!shared || shared->type != kJsonString || shared->text.IsEmpty() || shared->text.Length() > 259)
             return kCloudFailed;
         CopyText259(id, shared->text);
     }

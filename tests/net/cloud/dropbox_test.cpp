@@ -33,11 +33,13 @@ TEST(DropboxPath, RootAndSlashRules)
         MakeDropboxPath(out, c.in);
         EXPECT_STREQ(out, c.out) << c.in;
     }
-    // A long path keeps 259 bytes, the added slash included.
+    // Requests take the whole path; the fixed field says when it had to cut.
     std::string longName(400, 'x');
+    EXPECT_EQ(DropboxPath(longName.c_str()), "/" + longName);
     char out[260];
-    MakeDropboxPath(out, longName.c_str());
+    EXPECT_FALSE(MakeDropboxPath(out, longName.c_str()));
     EXPECT_EQ(std::string(out), "/" + std::string(258, 'x'));
+    EXPECT_TRUE(MakeDropboxPath(out, std::string(258, 'y').c_str()));
 }
 
 TEST(DropboxArguments, MembersInOrderWithoutBlanks)
@@ -188,6 +190,18 @@ TEST_F(DropboxClient, ThreeChunksAndAByteAppendAtEachOffset)
     EXPECT_EQ(*std::max_element(ctx.progress.begin(), ctx.progress.end()), 1.0);
 }
 
+TEST_F(DropboxClient, LongPathsTravelWhole)
+{
+    std::string small = folder.File("a.wav");
+    ASSERT_EQ(system(("printf abc > '" + small + "'").c_str()), 0);
+    std::string remote = "Music/" + std::string(300, 'p') + "/a.wav";
+    RecordingContext ctx;
+    ASSERT_EQ(client.UploadFile(&ctx, remote.c_str(), small.c_str(), nullptr, true, nullptr), 0);
+    EXPECT_EQ(service->Requests().back().arg, R"({"path":"/)" + remote + R"(","mode":"overwrite"})");
+    ASSERT_EQ(client.DeleteItem(&ctx, remote.c_str()), 0);
+    EXPECT_EQ(service->Requests().back().body, R"({"path":"/)" + remote + R"("})");
+}
+
 TEST_F(DropboxClient, RefusedUploadsKeepTheErrorSummary)
 {
     // Single request.
@@ -329,15 +343,18 @@ TEST_F(DropboxClient, FindFileTreatsDeletedEntriesAsMissing)
 
 TEST_F(DropboxClient, ListingsFollowTheCursorAndSkipIncompleteEntries)
 {
-    service->Script("/2/files/list_folder", 200, R"({"entries": [
+    service->Script("/2/files/list_folder", 200,
+                    std::string(R"({"entries": [
         {".tag": "folder", "name": "Band", "path_display": "/Music/Band"},
         {".tag": "file", "name": "big.wav", "path_display": "/Music/big.wav", "size": 5000000000},
         {".tag": "deleted", "name": "gone.wav", "path_display": "/Music/gone.wav"},
         {".tag": "file", "name": "", "path_display": "/Music/x.wav", "size": 1},
         {".tag": "file", "name": "y.wav", "path_display": "", "size": 1},
         {".tag": "file", "name": "z.wav", "path_display": "/Music/z.wav", "size": "12"},
-        {".tag": "file", "name": "nosize.wav", "path_display": "/Music/nosize.wav"}],
-        "cursor": "c-1", "has_more": true})");
+        {".tag": "file", "name": "nosize.wav", "path_display": "/Music/nosize.wav"},
+        {".tag": "file", "name": "long.wav", "path_display": "/Music/)" +
+                                std::string(300, 'd') + R"(/long.wav", "size": 1}],
+        "cursor": "c-1", "has_more": true})"));
     service->Script("/2/files/list_folder/continue", 200, R"({"entries": [
         {".tag": "file", "name": "b.wav", "path_display": "/Music/b.wav", "size": 2.0}],
         "cursor": "c-2", "has_more": false})");
