@@ -78,8 +78,8 @@ constexpr uint32_t kHttpStatusLineMs = 1200000;
 // body into response (skipped when null). 0 for a 2xx status, 2 for any other
 // or a bad answer; status (when given) receives the number, 0 before one was read.
 int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response,
-                     uint64_t maxResponseBytes = kHttpMemoryBodyLimit, uint32_t statusLineMs = kHttpStatusLineMs,
-                     int* status = nullptr);
+                     uint64_t maxResponseBytes = kHttpMemoryBodyLimit,
+                     uint32_t statusLineMs = kHttpStatusLineMs, int* status = nullptr);
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
 
 // HTTP/1.0 POST over TLS; the response body (headers skipped, status not
