@@ -7,6 +7,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/folders.h"
+#include "core/formats/zlib_library.h"
 #include "core/text/paths.h"
 
 #include <cerrno>
@@ -38,7 +39,7 @@ const SystemComponent kSystemComponents[] = {
      {"libavutil.so.57", "libswresample.so.4", "libswscale.so.6", "libavcodec.so.59", "libavformat.so.59",
       "libavfilter.so.8", nullptr}},
     {kComponentOggOpus, {"libopus.so.0", "libvorbis.so.0", "libvorbisenc.so.2", "libogg.so.0", nullptr}},
-    {kComponentZlib, {"libz.so.1", nullptr}},
+    {kComponentZlib, {kZlibLibraryName, nullptr}},
     {kComponentMp3Encoder, {"libmp3lame.so.0", nullptr}},
 };
 

@@ -3,6 +3,7 @@
 #include "net/cloud/dropbox.h"
 #include "net/cloud/google_drive.h"
 #include "net/cloud/onedrive.h"
+#include "net/cloud/soundcloud.h"
 
 std::unique_ptr<KRCloudService> MakeCloudService(int32_t serviceIndex)
 {
@@ -12,6 +13,8 @@ std::unique_ptr<KRCloudService> MakeCloudService(int32_t serviceIndex)
         dropbox->LoadToken();
         return dropbox;
     }
+    case 1:
+        return std::make_unique<SoundCloudService>();
     case 2:
         return std::make_unique<GoogleDriveService>();
     case 3:

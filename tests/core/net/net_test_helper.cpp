@@ -171,7 +171,7 @@ void TestPeer::WaitForClientOrStop()
     }
 }
 
-bool TestPeer::ReadRequest(TestRequest* request)
+bool TestPeer::ReadRequest(TestRequest* request, bool readBody)
 {
     std::string data;
     char buffer[4096];
@@ -205,7 +205,7 @@ bool TestPeer::ReadRequest(TestRequest* request)
     if (it != request->headers.end())
         length = size_t(std::strtoull(it->second.c_str(), nullptr, 10));
     // Huge bodies are not read: the tests of them only look at the head.
-    if (length > (16u << 20))
+    if (length > (16u << 20) || !readBody)
         length = 0;
     while (rest.size() < length) {
         int n = Read(buffer, sizeof(buffer));
@@ -304,7 +304,7 @@ void TestServer::Serve(int fd)
             ok = SSL_accept(peer.ssl) == 1;
         }
         TestRequest request;
-        if (ok && peer.ReadRequest(&request)) {
+        if (ok && peer.ReadRequest(&request, mode_ != kHeadOnly)) {
             {
                 std::lock_guard<std::mutex> lock(mutex_);
                 requests_.push_back(request);

@@ -80,7 +80,8 @@ public:
     int fd = -1;
     SSL* ssl = nullptr;
     const std::atomic<bool>* stopping = nullptr;
-    bool ReadRequest(TestRequest* request);
+    // readBody false: the head only (bytes past it that came along stay in body).
+    bool ReadRequest(TestRequest* request, bool readBody = true);
     int Read(char* buffer, int n);
 };
 
@@ -92,6 +93,7 @@ public:
     {
         kNormal,
         kStallBeforeHandshake, // accepts and never answers
+        kHeadOnly,             // the handler reads the body itself ("Expect: 100-continue")
     };
 
     // tls null: plain HTTP. The server owns the context.
