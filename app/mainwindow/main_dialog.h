@@ -916,6 +916,19 @@ public:
     virtual bool RunCloudSaveDialog(KRCloudService* client, const char* title,
                                     const std::vector<const char*>& types, const char* defaultName,
                                     std::string* remotePath);
+    // The SoundCloud upload of the active file: sign-in, the SoundCloud save
+    // dialog, a copy saved in the chosen format, the track upload. Records its
+    // own usage and failure reasons; true when uploaded.
+    bool UploadToSoundCloud();
+    // The SoundCloud save dialog: the remote name and the track's public and
+    // downloadable options (both start on). False when cancelled or not shown.
+    virtual bool RunSoundCloudSaveDialog(KRCloudService* client, const char* title,
+                                         const std::vector<const char*>& types, const char* defaultName,
+                                         std::string* remotePath, bool* isPublic, bool* downloadable);
+    // Saves a copy of the active file's sound to local (format settings asked
+    // as the save prompt setting says) in a progress window titled title: the
+    // save task's result.
+    int SaveActiveSoundCopy(const char* title, const std::string& local);
     // The client of a service index of the transfer dialogs (0 Dropbox,
     // 1 SoundCloud, 2 Google Drive, 3 OneDrive); null for one not built in.
     virtual std::unique_ptr<KRCloudService> MakeCloudClient(int32_t service);

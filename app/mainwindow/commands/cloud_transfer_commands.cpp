@@ -21,6 +21,7 @@
 #include "editor/filewindow/file_window.h"
 #include "net/cloud/cloud_service.h"
 #include "net/cloud/cloud_services.h"
+#include "net/cloud/soundcloud.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -339,18 +340,7 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
             return false;
         }
     } else {
-        const LCutListAudio sound = window->Document()->sound;
-        SaveRequest request;
-        request.sound = &sound;
-        request.path = local;
-        request.sourcePath = window->Document()->Path();
-        const int prompt = ReadSaveFormatPromptSetting();
-        request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveState.WasSaved(window);
-        request.owner = CommandView();
-        // No low-disk prompt: it could move the copy out of the private folder.
-        const int result = RunFunctionWithProgress(
-            this, CommandView(), title.c_str(),
-            [&](LTaskContext* task) { return SaveSoundAsFile(task, &request); }, kSaveSoundFailed);
+        const int result = SaveActiveSoundCopy(title.c_str(), local);
         if (result == kSaveSoundFailed) {
             ShowErrorBox(CommandView(), unable.c_str(), kProductCaption);
             RecordFailure(kSaveCode, "SaveLocalFailed");
@@ -400,8 +390,11 @@ bool MainDialog::RunCloudDialog(int32_t service)
     uint32_t what = 0;
     if (!RunCloudTransferDialog(upload, &index, &what) || index < 0 || index > 3)
         return false;
+    // SoundCloud uploads take a path of their own, with their own records.
+    if (upload && index == 1)
+        return UploadToSoundCloud();
     std::unique_ptr<KRCloudService> client;
-    // SoundCloud and Google Drive uploads take paths of their own.
+    // Google Drive uploads take a path of their own.
     if (!upload || index == 0 || index == 3)
         client = MakeCloudClient(index);
     if (!client) {
@@ -422,4 +415,110 @@ bool MainDialog::RunCloudDialog(int32_t service)
     else
         RecordFailure(code, "");
     return done;
+}
+
+int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!IsUsableFileWindow(window))
+        return kSaveSoundFailed;
+    const LCutListAudio sound = window->Document()->sound;
+    SaveRequest request;
+    request.sound = &sound;
+    request.path = local;
+    request.sourcePath = window->Document()->Path();
+    const int prompt = ReadSaveFormatPromptSetting();
+    request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveState.WasSaved(window);
+    request.owner = CommandView();
+    // No low-disk prompt: it could move the copy out of the private folder.
+    return RunFunctionWithProgress(
+        this, CommandView(), title, [&](LTaskContext* task) { return SaveSoundAsFile(task, &request); },
+        kSaveSoundFailed);
+}
+
+bool MainDialog::RunSoundCloudSaveDialog(KRCloudService*, const char*, const std::vector<const char*>&,
+                                         const char*, std::string*, bool*, bool*)
+{
+    // The Upload As dialog is a dialog of its own; without it no name can be chosen.
+    ShowInfoMessage(CommandView(), "Uploading to SoundCloud is not available in this version.",
+                    "Cloud Upload");
+    return false;
+}
+
+bool MainDialog::UploadToSoundCloud()
+{
+    constexpr char kCode[] = "Up2SndCld";
+    constexpr char kTitle[] = "Uploading to SoundCloud";
+    if (!IsUsableFileWindow(GetActiveFileWindow()))
+        return false;
+    std::unique_ptr<KRCloudService> made = MakeCloudClient(1);
+    auto* client = dynamic_cast<SoundCloudService*>(made.get());
+    if (!client) {
+        ShowInfoMessage(CommandView(), "Uploading to SoundCloud is not available in this version.",
+                        "Cloud Upload");
+        return false;
+    }
+    if (ConnectToCloud(client, kTitle, "SoundCloud", 0, false, kCode) != kCloudDone)
+        return false;
+
+    std::string proposed;
+    if (KRFileWindow* window = GetActiveFileWindow(); IsUsableFileWindow(window))
+        proposed = SplitCloudPath(window->Document()->Path()).name;
+    static const char* const kTypes[] = {".wav", ".mp3", ".aac", ".flac", ".ogg", ".aiff"};
+    const std::vector<const char*> types(std::begin(kTypes), std::end(kTypes));
+    std::string remote;
+    bool isPublic = true, downloadable = true;
+    if (!RunSoundCloudSaveDialog(client, "SoundCloud: Save File As", types, proposed.c_str(), &remote,
+                                 &isPublic, &downloadable)) {
+        RecordFailure(kCode, "Explorer");
+        return false;
+    }
+
+    TransferFolder folder;
+    const std::string localName = LocalNameFor(SplitCloudPath(remote.c_str()).name.c_str());
+    const std::string& where = folder.Get();
+    if (localName.empty() || where.empty() || !IsUsableFileWindow(GetActiveFileWindow())) {
+        ShowErrorBox(CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
+        RecordFailure(kCode, "CreateTempFailed");
+        return false;
+    }
+    const std::string local = where + "/" + localName;
+    const int saved = SaveActiveSoundCopy(kTitle, local);
+    if (saved == kSaveSoundFailed) {
+        ShowErrorBox(CommandView(), "Unable to upload the file to SoundCloud", kProductCaption);
+        RecordFailure(kCode, "CreateTempFailed");
+        return false;
+    }
+    if (saved != kSaveSoundDone) {
+        RecordFailure(kCode, "CreateTempCancelled");
+        return false;
+    }
+
+    uint32_t rejected = 0;
+    const int result = RunFunctionWithProgress(
+        this, CommandView(), kTitle,
+        [&](LTaskContext* task) {
+            task->SetStatusText(kTitle, 0);
+            return client->UploadTrack(task, remote.c_str(), local.c_str(), isPublic, downloadable,
+                                       "Created with Klangor (https://www.orvosoftware.com)", &rejected);
+        },
+        kCloudFailed);
+    // A refused upload (4xx) is a failure like any other: the track is not there.
+    if (result == kCloudFailed) {
+        ShowInfoMessage(CommandView(), "Upload to SoundCloud did not complete successfully.",
+                        "Upload Failed.");
+        RecordFailure(kCode, "UploadFailed");
+        return false;
+    }
+    if (result != kCloudDone) {
+        RecordFailure(kCode, "UploadCancelled");
+        return false;
+    }
+    if (unlink(local.c_str()) != 0)
+        RecordFailure(kCode, "DeleteTempFailed");
+    ShowMessageBarLinks("Your file has been successfully uploaded to SoundCloud.", nullptr, -1, nullptr, -1,
+                        nullptr, -1, 1);
+    messageBarKind = 9;
+    IncrementUsageCounter(kCode);
+    return true;
 }

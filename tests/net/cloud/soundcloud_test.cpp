@@ -449,6 +449,21 @@ TEST_F(SoundCloudTest, RefusalInPlaceOfContinueGetsNoBodyByte)
     }
 }
 
+TEST_F(SoundCloudTest, CancellingWhileTheBodyGoesOutEndsWithOne)
+{
+    std::string local = WriteFile("long.wav", PatternBytes(2 << 20));
+    SoundCloudService client;
+    RecordingContext ctx;
+    ctx.cancelAtProgress = 0.5;
+    uint32_t rejected = 0;
+    EXPECT_EQ(client.UploadTrack(&ctx, "/long.wav", local.c_str(), true, true, "", &rejected), 1);
+    EXPECT_EQ(rejected, 0u);
+    ASSERT_EQ(service->WaitForUploads(1), 1u);
+    // The server saw part of the body and no closing delimiter.
+    EXPECT_LT(service->uploads[0].bodyBytes, size_t(2 << 20));
+    EXPECT_EQ(std::find(ctx.lines.begin(), ctx.lines.end(), "1Upload completed"), ctx.lines.end());
+}
+
 TEST_F(SoundCloudTest, AnswerFramingsAndCodings)
 {
     std::string local = WriteFile("a.wav", "RIFF....WAVE");

@@ -680,13 +680,14 @@ TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForI
          nullptr,
          nullptr},
         {1059, 0, 0, kCloudCancelled, "upload 0", {0}, {"check 0"}, nullptr, "Upld2DpBx", nullptr},
-        // SoundCloud and Google Drive uploads are not this command's.
+        // SoundCloud and Google Drive uploads are not this command's; SoundCloud's
+        // own upload needs the SoundCloud client, which the scripted one is not.
         {1058,
          1,
          0,
          kCloudDone,
          "upload 1",
-         {},
+         {1},
          {},
          nullptr,
          nullptr,
