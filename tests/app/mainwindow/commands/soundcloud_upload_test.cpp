@@ -6,11 +6,13 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/shell/shell_sandbox_helper.h"
+#include "audio/storage/cache_ids.h"
 #include "core/files/app_folders.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "net/cloud/cloud_service.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -115,7 +117,8 @@ protected:
             return;
         }
         if (request.target == "/me") {
-            peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 26\r\n\r\n{\"id\":7,\"username\":\"ann\"}");
+            const std::string me = R"({"id":7,"username":"ann"})";
+            peer.Write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(me.size()) + "\r\n\r\n" + me);
             return;
         }
         if (request.method != "POST" || request.target != "/tracks.json")
