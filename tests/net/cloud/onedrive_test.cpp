@@ -138,12 +138,15 @@ TEST(OneDriveTables, ItemAddressEncodesTheWholePath)
 
 TEST(OneDriveTables, ServicesByIndex)
 {
-    for (int32_t index : {-1, 1, 4})
+    for (int32_t index : {-1, 4})
         EXPECT_EQ(MakeCloudService(index), nullptr) << index;
     auto dropbox = MakeCloudService(0);
     ASSERT_TRUE(dropbox);
     EXPECT_EQ(dropbox->kind, uint32_t(kCloudDropbox));
     EXPECT_NE(dynamic_cast<DropboxService*>(dropbox.get()), nullptr);
+    auto soundcloud = MakeCloudService(1);
+    ASSERT_TRUE(soundcloud);
+    EXPECT_EQ(soundcloud->kind, uint32_t(kCloudSoundCloud));
     auto google = MakeCloudService(2);
     auto onedrive = MakeCloudService(3);
     ASSERT_TRUE(google && onedrive);
