@@ -19,6 +19,7 @@
 #include "editor/files/save_commands.h"
 #include "editor/files/save_sound.h"
 #include "editor/filewindow/file_window.h"
+#include "net/cloud/cloud_browser_dialog.h"
 #include "net/cloud/cloud_service.h"
 #include "net/cloud/cloud_services.h"
 #include "net/cloud/soundcloud.h"
@@ -104,22 +105,41 @@ private:
 
 } // namespace
 
-bool MainDialog::RunCloudBrowserDialog(KRCloudService*, const char*, const char*, CloudFileEntry**,
-                                       std::vector<uint32_t>*)
+bool MainDialog::RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
+                                       CloudFileEntry** listed, std::vector<uint32_t>* chosen)
 {
-    // The cloud file browser is a dialog of its own; without it there is
-    // nothing to choose from.
-    ShowInfoMessage(CommandView(), "Browsing cloud storage is not available in this version.",
-                    "Cloud file browser");
-    return false;
+    KRCloudDownloadDlg dialog;
+    dialog.service = client;
+    dialog.caption = title;
+    dialog.revealPath = folder && folder[0] ? folder : "/";
+    dialog.multiSelect = true;
+    const bool picked = dialog.DoModal(CommandView(), "Settings");
+    // The listing is the caller's either way: the choices refer to it.
+    if (listed)
+        *listed = dialog.TakeItems();
+    if (!picked)
+        return false;
+    if (chosen)
+        *chosen = dialog.selectedSerials;
+    return true;
 }
 
-bool MainDialog::RunCloudSaveDialog(KRCloudService*, const char*, const std::vector<const char*>&,
-                                    const char*, std::string*)
+bool MainDialog::RunCloudSaveDialog(KRCloudService* client, const char* title,
+                                    const std::vector<const char*>& types, const char* defaultName,
+                                    std::string* remotePath)
 {
-    ShowInfoMessage(CommandView(), "Saving to cloud storage is not available in this version.",
-                    "Cloud file browser");
-    return false;
+    std::vector<const char*> formats(types.begin(), types.end());
+    formats.push_back(nullptr);
+    KRCloudUploadDlg dialog;
+    dialog.service = client;
+    dialog.caption = title;
+    dialog.formats = formats.data();
+    dialog.initialName = defaultName;
+    if (!dialog.DoModal(CommandView(), "Settings"))
+        return false;
+    if (remotePath)
+        *remotePath = dialog.resultPath;
+    return true;
 }
 
 std::unique_ptr<KRCloudService> MainDialog::MakeCloudClient(int32_t service)

@@ -40,6 +40,7 @@ void LViewDialogHostWindow::Create()
 {
     if (!dialog || !view)
         return;
+    CenterOnOwner();
     AddPaintControlHost(this, kViewDialogControlId);
     dialog->AttachToHost(this, kViewDialogControlId);
     int w = 0, h = 0;
@@ -53,13 +54,27 @@ void LViewDialogHostWindow::Create()
     keyView = view;
     if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
         base->SetKeyHandler(&keys);
+    // A dialog shown again after an earlier host let its handle go.
+    if (dialog->table->Lookup(dialog->handle) != dialog)
+        dialog->handle = dialog->table->Register(dialog);
     dialog->OnCreate();
+    uint16_t face[3] = {kViewDialogFace[0], kViewDialogFace[1], kViewDialogFace[2]};
+    LTypedValue colour = LTypedValue::Record(kSetBackground, face, sizeof face);
+    dialog->HandleEvent(colour);
+    GetSize(&w, &h);
+    MoveControl(this, kViewDialogControlId, 0, 0, w, h);
     dialog->Invalidate();
 }
 
 void LViewDialogHostWindow::OnDestroy()
 {
-    if (dialog && dialog->host == this)
+    if (!dialog)
+        return;
+    // Handles kept elsewhere (timers, posted work) resolve to the null view
+    // from now on instead of reaching a dialog that is no longer shown.
+    if (dialog->table->Lookup(dialog->handle) == dialog)
+        dialog->table->Free(dialog->handle);
+    if (dialog->host == this)
         dialog->DetachFromHost();
 }
 
@@ -91,9 +106,10 @@ bool LViewDialogHostWindow::DialogKeys::OnKeyDown(LKey key)
     if (!host || !host->dialog)
         return false;
     LTypedValue m(kChar, key.code, key.capsLock ? 1 : 0);
-    if (host->dialog->OnInput(m) == kHandled)
-        return true;
-    return LWindow::TranslateKey(host, key, nullptr, 0);
+    if (host->dialog->OnInput(m) != kHandled)
+        LWindow::TranslateKey(host, key, nullptr, 0);
+    // Every key belongs to the dialog, handled or not.
+    return true;
 }
 
 bool RunViewDialogModal(LViewWindow* dialog, LWindow* owner, float width, float height)

@@ -7,7 +7,9 @@
 #include "toolkit/window/frames/layout_key_window.h"
 
 // The paint-control id of the host's one control.
-inline constexpr int32_t kViewDialogControlId = 9600;
+inline constexpr int32_t kViewDialogControlId = 1;
+// The face colour the host gives the dialog (16-bit red, green, blue).
+inline constexpr uint16_t kViewDialogFace[3] = {0x3700, 0x3800, 0x4000};
 
 // The modal host: OK, the Cancel permission and Help go to the dialog's
 // ValidateOK, ValidateCancel and ShowHelp; keys that reach its key handler
