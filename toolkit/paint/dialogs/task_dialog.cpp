@@ -267,6 +267,13 @@ TaskDialog::TaskDialog(LWindow* owner, const char* windowTitle, const char* head
             ++buttonCount;
 }
 
+uint32_t TaskDialog::HandleEvent(LTypedValue& m)
+{
+    if (m.code == viewmsg::kSetBackground)
+        return viewmsg::kHandled;
+    return LViewDialog::HandleEvent(m);
+}
+
 int32_t TaskDialog::Run()
 {
     bool ok = RunViewDialogModal(this, owner, width, height);

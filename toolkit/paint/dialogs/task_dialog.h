@@ -111,6 +111,9 @@ public:
     void OnChildCommand(int32_t childId, uint64_t kind) override;
     // Tab moves the focus; a link that gets the focus by key is selected.
     uint32_t OnInput(LTypedValue& m) override;
+    // Keeps its own dark face when a host offers another: its links and
+    // labels are drawn for it.
+    uint32_t HandleEvent(LTypedValue& m) override;
     bool ValidateCancel() override { return cancellable; }
 
     // Deselects the link of the current result, selects the one with the
