@@ -10,6 +10,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "tests/net/cloud/scripted_folders_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -32,57 +33,8 @@
 
 namespace {
 
-struct Item
-{
-    std::string name;
-    bool folder;
-    int64_t size;
-};
-
-// A service whose folders are a table; it records every listing.
-class ScriptedFolders : public KRCloudService
-{
-public:
-    explicit ScriptedFolders(uint32_t kind = kCloudGoogleDrive) : KRCloudService(kind) {}
-    int CheckAuthorization(LTaskContext*, uint32_t*, uint32_t) override { return kCloudFailed; }
-    int Authorize(LTaskContext*, uint32_t) override { return kCloudFailed; }
-    void ClearAuthorization() override {}
-    int UploadFile(LTaskContext*, const char*, const char*, char*, bool, const char*) override
-    {
-        return kCloudFailed;
-    }
-    int DownloadFile(LTaskContext*, const char*, const char*, uint32_t, const char*) override
-    {
-        return kCloudFailed;
-    }
-    int DeleteItem(LTaskContext*, const char*) override { return kCloudFailed; }
-    int RemoteFileExists(LTaskContext*, const char*) override { return kCloudFailed; }
-    int ListFolder(LTaskContext* ctx, const char* folderPath, CloudFileEntry** list) override
-    {
-        const std::string path = folderPath;
-        listed.push_back(path);
-        if (onList)
-            onList(path);
-        auto it = folders.find(path);
-        if (it == folders.end() || failing.count(path))
-            return kCloudFailed;
-        for (const Item& item : it->second) {
-            CloudFileEntry* e = CloudFileEntry::Create();
-            snprintf(e->name, sizeof e->name, "%s", item.name.c_str());
-            snprintf(e->path, sizeof e->path, "%s%s%s", path.c_str(), path == "/" ? "" : "/",
-                     item.name.c_str());
-            e->isFolder = item.folder;
-            e->size = item.size;
-            InsertCloudFileEntry(list, e);
-        }
-        return ctx && ctx->IsCancelled() ? kCloudCancelled : kCloudDone;
-    }
-
-    std::map<std::string, std::vector<Item>> folders;
-    std::set<std::string> failing;
-    std::vector<std::string> listed;
-    std::function<void(const std::string&)> onList;
-};
+using clouddialogtest::Item;
+using clouddialogtest::ScriptedFolders;
 
 class CloudBrowserDialog : public ToolkitUiWithSettings
 {

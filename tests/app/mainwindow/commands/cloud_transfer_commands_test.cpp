@@ -13,13 +13,21 @@
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "net/cloud/cloud_browser_dialog.h"
 #include "net/cloud/cloud_service.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/editor/commands/effects/operation_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/controls/pull_down_list.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/dialog_services.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +153,24 @@ public:
     }
     int DeleteItem(LTaskContext*, const char*) override { return kCloudFailed; }
     int RemoteFileExists(LTaskContext*, const char*) override { return kCloudFailed; }
-    int ListFolder(LTaskContext*, const char*, CloudFileEntry**) override { return kCloudFailed; }
+    int ListFolder(LTaskContext*, const char* folder, CloudFileEntry** list) override
+    {
+        log.push_back(std::string("list ") + folder);
+        const auto names = folders.find(folder);
+        if (names == folders.end())
+            return kCloudFailed;
+        for (const std::string& name : names->second) {
+            CloudFileEntry* e = CloudFileEntry::Create();
+            snprintf(e->name, sizeof e->name, "%s", name.c_str());
+            snprintf(e->path, sizeof e->path, "%s%s%s", folder, std::string(folder) == "/" ? "" : "/",
+                     name.c_str());
+            e->size = 2048;
+            InsertCloudFileEntry(list, e);
+        }
+        return kCloudDone;
+    }
 
+    std::map<std::string, std::vector<std::string>> folders; // what the browser dialogs list
     int checkResult = kCloudDone;
     uint32_t checkStatus = 0;
     int authorizeResult = kCloudDone;
@@ -172,9 +196,11 @@ public:
     bool transportStops = true;
     void CascadeFileWindows() override {}
     void RunSilenceDetection() override {}
-    bool RunCloudBrowserDialog(KRCloudService*, const char* title, const char* folder,
+    bool RunCloudBrowserDialog(KRCloudService* client, const char* title, const char* folder,
                                CloudFileEntry** listed, std::vector<uint32_t>* chosen) override
     {
+        if (realDialogs)
+            return MainDialog::RunCloudBrowserDialog(client, title, folder, listed, chosen);
         browserCalls.push_back(std::string(title) + "|" + folder);
         // The listing as the dialog would keep it: "/" + name in the root.
         std::vector<CloudFileEntry*> entries;
@@ -193,9 +219,11 @@ public:
             chosen->push_back(i < entries.size() ? entries[i]->serial : 0xFFFFFFFF);
         return browserAnswers;
     }
-    bool RunCloudSaveDialog(KRCloudService*, const char* title, const std::vector<const char*>& types,
+    bool RunCloudSaveDialog(KRCloudService* client, const char* title, const std::vector<const char*>& types,
                             const char* defaultName, std::string* remote) override
     {
+        if (realDialogs)
+            return MainDialog::RunCloudSaveDialog(client, title, types, defaultName, remote);
         saveTitle = title;
         saveTypes.assign(types.begin(), types.end());
         saveDefault = defaultName;
@@ -223,6 +251,7 @@ public:
         return client;
     }
     bool realForward = false;
+    bool realDialogs = false; // the program's own browser and save dialogs
     int32_t chosenService = -1;
     uint32_t chosenWhat = 0;
     int clientCheck = kCloudDone;
@@ -288,6 +317,24 @@ protected:
             closedir(d);
         }
         return out;
+    }
+
+    // Runs fn on the browser dialog once it is the modal window and has
+    // listed its folder.
+    template <class Dialog> static void OnDialog(std::function<void(Dialog&)> fn, int tries = 0)
+    {
+        platform::RunLoop::AddTimer(20, [fn, tries] {
+            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            auto* d = modal ? dynamic_cast<Dialog*>(GetBoundWindow(modal->ContentView())) : nullptr;
+            if (!d || d->revealing || d->revealProgress || !d->items) {
+                if (tries < 500)
+                    OnDialog<Dialog>(fn, tries + 1);
+                else
+                    ADD_FAILURE() << "no browser dialog came";
+                return;
+            }
+            fn(*d);
+        });
     }
 
     CloudDialog window;
@@ -758,6 +805,68 @@ TEST_F(CloudTransferCommands, AfterASignInTheWindowsComeBackAndTheMainWindowIsIn
     EXPECT_TRUE(window.OpenFromCloud(&cloud, "OneDrive", 0));
     EXPECT_EQ(window.broughtForward, 2);
     EXPECT_TRUE(folded.nsWindow->IsMiniaturized());
+}
+
+// The program's own dialogs: the browser lists the service's root, the
+// chosen row is downloaded and opened; the save dialog proposes the file's
+// name and the first type and its choice is uploaded.
+TEST_F(CloudTransferCommands, TheBrowserDialogsChooseWhatIsDownloadedAndWhereTheUploadGoes)
+{
+    const std::string wav = MakeWav("source.wav", "0.5");
+    window.realDialogs = true;
+    {
+        ScriptedCloud cloud(kCloudGoogleDrive);
+        cloud.folders["/"] = {"notes.txt", "take.wav"};
+        cloud.contents["/take.wav"] = wav;
+        std::string title, ok;
+        uint32_t serial = 0;
+        OnDialog<KRCloudDownloadDlg>([&](KRCloudDownloadDlg& d) {
+            char text[260];
+            GetWindowTitle(d.view.get(), text);
+            title = text;
+            LControl::GetText(&d, kCmdOK, text);
+            ok = text;
+            ASSERT_EQ(LListView::GetRowCount(d.view.get(), kCloudFileListId), 2);
+            LListView::SelectRow(d.view.get(), kCloudFileListId, 1);
+            for (CloudFileEntry* e = d.items; e; e = e->next)
+                if (std::string(e->name) == "take.wav")
+                    serial = e->serial;
+            d.OnCommand(kCmdOK, 0);
+        });
+        ASSERT_TRUE(window.OpenFromCloud(&cloud, "Google Drive", kCloudScopeReadAll));
+        EXPECT_EQ(title, "Google Drive: Select File to Open");
+        EXPECT_EQ(ok, "Load File(s)");
+        EXPECT_EQ(cloud.log, (std::vector<std::string>{"check 1", "list /",
+                                                       "download /take.wav #" + std::to_string(serial)}));
+        KRFileWindow* opened = window.GetActiveFileWindow();
+        ASSERT_NE(opened, nullptr);
+        EXPECT_EQ(opened->Document()->sound.GetLength(), 22050);
+    }
+    {
+        ScriptedCloud cloud(kCloudOneDrive);
+        cloud.folders["/"] = {"old.wav"};
+        std::string name, format, renamed;
+        OnDialog<KRCloudUploadDlg>([&](KRCloudUploadDlg& d) {
+            char text[260] = {};
+            LTextField::GetText(&d, kCloudNameFieldId, text, sizeof text);
+            name = text;
+            format = d.SelectedFormat();
+            LPullDownList::SelectItemWithText(d.view.get(), kCloudFormatListId, ".wav");
+            d.OnCommand(kCloudFormatChanged, 0);
+            LTextField::GetText(&d, kCloudNameFieldId, text, sizeof text);
+            renamed = text;
+            LTextField::SetText(&d, kCloudNameFieldId, "mix");
+            d.OnCommand(kCmdOK, 0);
+        });
+        EXPECT_TRUE(window.SaveToCloud(&cloud, 0, "OneDrive"));
+        // The active file is the one just opened; the first type is proposed.
+        EXPECT_EQ(name, "take");
+        EXPECT_EQ(format, ".flac");
+        EXPECT_EQ(renamed, "take.wav");
+        EXPECT_EQ(cloud.log, (std::vector<std::string>{"check 0", "list /", "upload /mix.wav overwrite"}));
+        EXPECT_EQ(Setting("Cloud", "FileFormat"), ".wav");
+    }
+    EXPECT_TRUE(alerts.empty()) << alerts[0];
 }
 
 } // namespace

@@ -1,0 +1,190 @@
+// Under X (xvfb-run): the cloud browser dialogs as real windows over a
+// scripted folder tree. A real click on a track of the SoundCloud upload
+// dialog names the upload, a click on "Public" clears it and a click on
+// Upload ends the dialog with the path; in the download dialog a real click
+// on a folder of the tree lists it and Ctrl+A on the keyboard selects every
+// file. Photographs go to the build folder.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "net/cloud/cloud_browser_dialog.h"
+
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "tests/net/cloud/scripted_folders_helper.h"
+#include "tests/pinned_fonts.h"
+#include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/xtest_input.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/controls/tree_view.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
+
+#include <X11/keysym.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using clouddialogtest::ScriptedFolders;
+
+const char* const kFormats[] = {".wav", ".mp3", ".aac", ".flac", ".ogg", ".aiff", nullptr};
+
+class CloudBrowserDialogGui : public ToolkitUiWithSettings
+{
+protected:
+    void SetUp() override
+    {
+        ToolkitUiWithSettings::SetUp();
+        testfonts::PinDejaVu();
+        plat::headless::SetScreens({1280, 1024}, 1.0);
+        if (!plat::gtk::Start())
+            GTEST_SKIP() << "no X display";
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    }
+    void TearDown() override
+    {
+        if (plat::gtk::IsRunning()) {
+            plat::gtk::Sync();
+            plat::gtk::Stop();
+        }
+        ToolkitUiWithSettings::TearDown();
+    }
+
+    static GtkTreeView* TreeViewOf(KRCloudBrowserDlg& d, int32_t id)
+    {
+        plat::View* impl = id == kCloudFileListId
+                               ? static_cast<plat::View*>(LListView::Find(d.view.get(), id))
+                               : static_cast<plat::View*>(LTreeView::Find(d.view.get(), id));
+        GtkWidget* scrolled = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
+        return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
+    }
+    bool AwaitListed(KRCloudBrowserDlg& d, size_t rows)
+    {
+        return xtest::Await(
+            [&] {
+                plat::gtk::Sync();
+                GtkTreeView* list = TreeViewOf(d, kCloudFileListId);
+                return d.IsAlive() && !d.revealing && !d.revealProgress && list &&
+                       gtk_widget_get_mapped(GTK_WIDGET(list)) &&
+                       size_t(LListView::GetRowCount(d.view.get(), kCloudFileListId)) == rows;
+            },
+            15000);
+    }
+    bool ClickRow(KRCloudBrowserDlg& d, int32_t id, int row)
+    {
+        GtkTreeView* tree = TreeViewOf(d, id);
+        if (!tree)
+            return false;
+        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        GdkRectangle cell;
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        int wx = 0, wy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, cell.y, &wx, &wy);
+        int ox = 0, oy = 0;
+        if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy))
+            return false;
+        input.Click(ox + wx + 30, oy + wy + cell.height / 2);
+        return true;
+    }
+    bool ClickControl(KRCloudBrowserDlg& d, int32_t id)
+    {
+        plat::gtk::Sync();
+        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(d.view.get(), id));
+        return widget && xtest::ClickWidget(input, widget);
+    }
+
+    xtest::Input input;
+};
+
+TEST_F(CloudBrowserDialogGui, ClicksNameTheTrackClearPublicAndUpload)
+{
+    ScriptedFolders tracks(kCloudSoundCloud);
+    tracks.folders = {{"/", {{"Take one.mp3", false, 205000}, {"Jam.wav", false, 61000}}}};
+    KRCloudUploadAsDlg dialog;
+    dialog.service = &tracks;
+    dialog.caption = "SoundCloud: Save File As";
+    dialog.formats = kFormats;
+    dialog.initialName = "new take";
+    std::string field;
+    std::vector<std::string> durations;
+    platform::RunLoop::Post([&] {
+        ASSERT_TRUE(AwaitListed(dialog, 2));
+        xtest::RunFor(300);
+        for (int r = 0; r < 2; ++r) {
+            char text[260];
+            LListView::GetItemTextAt(dialog.view.get(), kCloudFileListId, r, 1, text);
+            durations.push_back(text);
+        }
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_upload_as_gui.png").c_str()));
+        // "Take one.mp3" sorts after "Jam.wav".
+        ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, 1));
+        xtest::Await([&] {
+            char text[260] = {};
+            LTextField::GetText(&dialog, kCloudNameFieldId, text, sizeof text);
+            field = text;
+            return field == "Take one";
+        });
+        ASSERT_TRUE(ClickControl(dialog, kCloudPublicCheckId));
+        xtest::Await([&] { return !dialog.isPublic; });
+        ASSERT_TRUE(ClickControl(dialog, kCmdOK));
+    });
+    EXPECT_TRUE(dialog.DoModal(nullptr, "Settings"));
+    EXPECT_EQ(durations, (std::vector<std::string>{"00:01:01", "00:03:25"}));
+    EXPECT_EQ(field, "Take one");
+    EXPECT_FALSE(dialog.isPublic);
+    EXPECT_TRUE(dialog.downloadable);
+    EXPECT_EQ(dialog.resultPath, "/Take one.wav");
+}
+
+TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
+{
+    ScriptedFolders drive;
+    drive.folders = {
+        {"/", {{"Music", true, 0}, {"readme.txt", false, 300}}},
+        {"/Music", {{"a.wav", false, 4096}, {"b.wav", false, 8192}, {"c.flac", false, 1536}}},
+    };
+    KRCloudDownloadDlg dialog;
+    dialog.service = &drive;
+    dialog.caption = "Google Drive: Select File to Open";
+    dialog.multiSelect = true;
+    int selected = 0;
+    bool okEnabled = false;
+    platform::RunLoop::Post([&] {
+        ASSERT_TRUE(AwaitListed(dialog, 1));
+        // The tree's second row is "Music" under "/".
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            return LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId)
+                       ->getItemIndex(LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId)
+                                          ->firstChildOfItem(LTreeView::GetRoot(dialog.view.get(),
+                                                                                kCloudFolderTreeId))) == 1;
+        }));
+        xtest::RunFor(200);
+        ASSERT_TRUE(ClickRow(dialog, kCloudFolderTreeId, 1));
+        ASSERT_TRUE(AwaitListed(dialog, 3));
+        ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, 0));
+        xtest::RunFor(200);
+        input.Tap(XK_a, true);
+        xtest::Await([&] { return LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId) == 3; });
+        selected = LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId);
+        plat::View* ok = LControl::Find(dialog.view.get(), kCmdOK);
+        okEnabled = ok && ok->IsEnabled();
+        plat::gtk::Sync();
+        xtest::RunFor(200);
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_gui.png").c_str()));
+        ASSERT_TRUE(ClickControl(dialog, kCmdOK));
+    });
+    EXPECT_TRUE(dialog.DoModal(nullptr, "Settings"));
+    EXPECT_EQ(drive.listed, (std::vector<std::string>{"/", "/Music"}));
+    EXPECT_EQ(dialog.currentFolder, "/Music");
+    EXPECT_EQ(selected, 3);
+    EXPECT_TRUE(okEnabled);
+    EXPECT_EQ(dialog.selectedCount, 3u);
+}
+
+} // namespace
