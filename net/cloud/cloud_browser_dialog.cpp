@@ -189,7 +189,7 @@ int KRCloudBrowserDlg::PlaceButtonRow(int width, int height)
     const int bw = std::max(Px(12), LButton::GetIdealWidth(this, kCmdOK));
     const int y = height - m - bh;
     MoveControl(this, kCmdOK, width - m - bw, y, bw, bh);
-    MoveControl(this, kCmdCancel, width - m - bw - Px(1) - Px(12), y, Px(12), bh);
+    MoveControl(this, kCmdCancel, width - m - bw - Px(1.5) - Px(12), y, Px(12), bh);
     return y;
 }
 
@@ -681,25 +681,30 @@ int KRCloudUploadDlg::PlaceNameRows(int y, int width)
 {
     const int m = Px(1.25);
     const int labelW = Px(labelWidth);
-    const int lh = Py(1.23);
+    // The fields' own frames are taller than a line of text.
+    const int rowH = Py(1.7);
     const int fieldX = m + labelW + Px(1);
     const int fieldW = std::max(0, width - m - fieldX);
-    MoveControl(this, kCloudNameLabelId, m, y + 2, labelW, lh);
-    MoveControl(this, kCloudNameFieldId, fieldX, y, fieldW, lh);
-    y += lh + Py(0.59);
-    MoveControl(this, kCloudFormatLabelId, m, y + 2, labelW, lh);
-    MoveControl(this, kCloudFormatListId, fieldX, y, fieldW, lh);
-    return y + lh;
+    const int labelY = (rowH - Py(1.23)) / 2;
+    MoveControl(this, kCloudNameLabelId, m, y + labelY, labelW, Py(1.23));
+    MoveControl(this, kCloudNameFieldId, fieldX, y, fieldW, rowH);
+    y += rowH + Py(0.59);
+    MoveControl(this, kCloudFormatLabelId, m, y + labelY, labelW, Py(1.23));
+    MoveControl(this, kCloudFormatListId, fieldX, y, fieldW, rowH);
+    return y + rowH;
+}
+
+int KRCloudUploadDlg::NameRowsHeight() const
+{
+    return 2 * Py(1.7) + Py(0.59);
 }
 
 void KRCloudUploadDlg::BuildLayout(int top, int width, int height)
 {
     const int buttons = PlaceButtonRow(width, height);
-    const int lh = Py(1.23);
-    const int rows = 2 * lh + 2 * Py(0.59);
-    const int y = buttons - Py(0.59) - rows;
+    const int y = buttons - Py(0.59) - NameRowsHeight();
     PlaceBrowser(top, width, y - Py(0.59));
-    PlaceNameRows(y + Py(0.59), width);
+    PlaceNameRows(y, width);
 }
 
 // ---- Upload As ----
@@ -730,14 +735,15 @@ void KRCloudUploadAsDlg::BuildLayout(int top, int width, int height)
     const int m = Px(1.25);
     const int buttons = PlaceButtonRow(width, height);
     const int lh = Py(1.23);
-    const int groupH = Py(1.0) + lh + Py(0.8);
+    // Room for the group's title above the check boxes.
+    const int titleH = Py(1.5);
+    const int groupH = titleH + lh + Py(0.8);
     const int groupY = buttons - Py(0.59) - groupH;
     MoveControl(this, kCloudUploadAsGroupId, m, groupY, std::max(0, width - 2 * m), groupH);
-    const int checkY = groupY + Py(1.0);
+    const int checkY = groupY + titleH;
     MoveControl(this, kCloudPublicCheckId, m + Px(1.5), checkY, Px(14), lh);
     MoveControl(this, kCloudDownloadableCheckId, m + Px(1.5) + Px(14) + Px(1), checkY, Px(14), lh);
-    const int rows = 2 * lh + 2 * Py(0.59);
-    const int y = groupY - Py(0.59) - rows;
+    const int y = groupY - Py(0.59) - NameRowsHeight();
     PlaceBrowser(top, width, y - Py(0.59));
-    PlaceNameRows(y + Py(0.59), width);
+    PlaceNameRows(y, width);
 }

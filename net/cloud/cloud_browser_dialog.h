@@ -161,6 +161,7 @@ protected:
     double labelWidth = 16;
     // The name and format rows from y; returns the y below them.
     int PlaceNameRows(int y, int width);
+    int NameRowsHeight() const;
 };
 
 class KRCloudUploadAsDlg : public KRCloudUploadDlg

@@ -23,6 +23,7 @@
 
 #include <X11/keysym.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,15 @@ protected:
             },
             15000);
     }
-    bool ClickRow(KRCloudBrowserDlg& d, int32_t id, int row)
+    // The row at the path of indices (a child of the first row: {0, 0}).
+    bool ClickRow(KRCloudBrowserDlg& d, int32_t id, std::vector<int> indices)
     {
         GtkTreeView* tree = TreeViewOf(d, id);
         if (!tree)
             return false;
-        GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+        GtkTreePath* path = gtk_tree_path_new();
+        for (int i : indices)
+            gtk_tree_path_append_index(path, i);
         GdkRectangle cell;
         gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
         gtk_tree_path_free(path);
@@ -98,6 +102,17 @@ protected:
         return widget && xtest::ClickWidget(input, widget);
     }
 
+    // Runs the script inside the dialog's modal loop; a script that stopped
+    // on a failure leaves the dialog cancelled rather than waiting.
+    static void RunScript(KRCloudBrowserDlg& dialog, std::function<void()> script)
+    {
+        platform::RunLoop::Post([&dialog, script] {
+            script();
+            if (dialog.IsAlive() && !dialog.closing)
+                SendCommandToWindow(kCmdCancel, 0, &dialog);
+        });
+    }
+
     xtest::Input input;
 };
 
@@ -112,7 +127,7 @@ TEST_F(CloudBrowserDialogGui, ClicksNameTheTrackClearPublicAndUpload)
     dialog.initialName = "new take";
     std::string field;
     std::vector<std::string> durations;
-    platform::RunLoop::Post([&] {
+    RunScript(dialog, [&] {
         ASSERT_TRUE(AwaitListed(dialog, 2));
         xtest::RunFor(300);
         for (int r = 0; r < 2; ++r) {
@@ -122,7 +137,7 @@ TEST_F(CloudBrowserDialogGui, ClicksNameTheTrackClearPublicAndUpload)
         }
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_upload_as_gui.png").c_str()));
         // "Take one.mp3" sorts after "Jam.wav".
-        ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, 1));
+        ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, {1}));
         xtest::Await([&] {
             char text[260] = {};
             LTextField::GetText(&dialog, kCloudNameFieldId, text, sizeof text);
@@ -154,9 +169,12 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
     dialog.multiSelect = true;
     int selected = 0;
     bool okEnabled = false;
-    platform::RunLoop::Post([&] {
+    RunScript(dialog, [&] {
         ASSERT_TRUE(AwaitListed(dialog, 1));
-        // The tree's second row is "Music" under "/".
+        xtest::RunFor(300);
+        ASSERT_TRUE(
+            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_root_gui.png").c_str()));
+        // "Music" is the first child of "/", shown below it.
         ASSERT_TRUE(xtest::Await([&] {
             plat::gtk::Sync();
             return LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId)
@@ -165,9 +183,9 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
                                                                                 kCloudFolderTreeId))) == 1;
         }));
         xtest::RunFor(200);
-        ASSERT_TRUE(ClickRow(dialog, kCloudFolderTreeId, 1));
+        ASSERT_TRUE(ClickRow(dialog, kCloudFolderTreeId, {0, 0}));
         ASSERT_TRUE(AwaitListed(dialog, 3));
-        ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, 0));
+        ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, {0}));
         xtest::RunFor(200);
         input.Tap(XK_a, true);
         xtest::Await([&] { return LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId) == 3; });
