@@ -57,10 +57,12 @@ void LViewDialogHostWindow::Create()
     // A dialog shown again after an earlier host let its handle go.
     if (dialog->table->Lookup(dialog->handle) != dialog)
         dialog->handle = dialog->table->Register(dialog);
-    dialog->OnCreate();
+    // The host's face, given before the dialog builds itself so that a
+    // dialog drawn for a face of its own can still choose it there.
     uint16_t face[3] = {kViewDialogFace[0], kViewDialogFace[1], kViewDialogFace[2]};
     LTypedValue colour = LTypedValue::Record(kSetBackground, face, sizeof face);
     dialog->HandleEvent(colour);
+    dialog->OnCreate();
     GetSize(&w, &h);
     MoveControl(this, kViewDialogControlId, 0, 0, w, h);
     dialog->Invalidate();
