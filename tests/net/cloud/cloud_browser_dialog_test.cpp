@@ -10,6 +10,8 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/event_keys.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/net/cloud/scripted_folders_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/button.h"
@@ -314,6 +316,23 @@ TEST_F(CloudBrowserDialog, CtrlASelectsEveryRowOnlyInTheMultiFileDialog)
                   multi ? serials : std::vector<uint32_t>{serials.empty() ? 0u : serials[0]});
         EXPECT_EQ(dialog.selectedCount, multi ? 2u : 1u);
     }
+}
+
+TEST_F(CloudBrowserDialog, KeysFromTheWindowSelectAllAndEscapeCancels)
+{
+    KRCloudDownloadDlg dialog;
+    dialog.service = &drive;
+    dialog.revealPath = "/a/b";
+    dialog.multiSelect = true;
+    int32_t selected = -1;
+    WhenIdle(dialog, [&] {
+        plat::headless::KeyDown(plat::kKeyA, plat::kFlagCommand);
+        selected = LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId);
+        plat::headless::KeyDown(plat::kKeyEscape);
+    });
+    EXPECT_FALSE(dialog.DoModal(nullptr, "Settings"));
+    EXPECT_EQ(selected, 2);
+    EXPECT_TRUE(dialog.selectedSerials.empty());
 }
 
 const char* const kFormats[] = {".wav", ".mp3", ".flac", nullptr};
