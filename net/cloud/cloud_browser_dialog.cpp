@@ -453,6 +453,11 @@ void KRCloudBrowserDlg::RefreshFolder()
     if (added)
         tree->sortRows();
     tree->reloadAndRestoreSelections();
+    // Rows come in the service's order; the list shows them in its own.
+    if (LCocoaListViewManager* list = LListView::Manager(view.get(), kCloudFileListId)) {
+        const int column = list->getSortColumn();
+        list->sortRowsUsingColumn(column >= 0 ? column : 0);
+    }
     LListView::DeselectAll(view.get(), kCloudFileListId);
     refreshing_ = false;
 }
