@@ -22,6 +22,7 @@ int main(int argc, char** argv)
     // them through their seams.
     InstallFeatureVariantSeams();
     InstallNeuralSeams();
+    InstallMailSeams();
     // The noise removal wizard's processing and preview page are the editor's.
     InstallNoiseRemovalSeams();
     // Hosts of an effect's editor panel make it by the effect's editor kind.

@@ -23,10 +23,12 @@
 #include "editor/files/file_loader.h"
 #include "editor/files/save_commands.h"
 #include "editor/files/split_engine.h"
+#include "editor/furniture/options/general_page.h"
 #include "effects/framework/dialogs/vocal_separation_dialogs.h"
 #include "image/codecs/image_files.h"
 #include "image/codecs/picture_recognition.h"
 #include "image/processing/image_buffer.h"
+#include "net/mail/email_settings_dialog.h"
 #include "neural/runtime/model_component.h"
 #include "neural/separation/separation_sink.h"
 #include "neural/speech/system_speech_recognizer.h"
@@ -152,6 +154,11 @@ void InstallNeuralSeams()
     InstallLocalNeuralJobRunner();
     InstallEnhancerServices();
     SetVocalSeparationStreamMaker(CreateVocalSeparationStream);
+}
+
+void InstallMailSeams()
+{
+    SetEmailSettingsRunner([](LWindow* owner) { RunEmailSettingsDialog(owner); });
 }
 
 void LoadUsageCounts()

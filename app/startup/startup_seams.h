@@ -40,3 +40,6 @@ void InstallTagReaders();
 // entries a short file lacks stay zero. A missing, locked or empty file leaves
 // the table as it was.
 void LoadUsageCounts();
+
+// The e-mail settings dialog behind the options' e-mail settings link. Once per process.
+void InstallMailSeams();

@@ -1,6 +1,7 @@
 #include "net/mail/email_settings_dialog.h"
 
 #include "core/files/process.h"
+#include "core/net/tcp.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
@@ -8,7 +9,7 @@
 #include "net/cloud/microsoft_auth.h"
 #include "net/mail/email_settings.h"
 #include "net/mail/smtp_client.h"
-#include "core/net/tcp.h"
+#include "platform/ui/controls.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/value_controls.h"
@@ -78,6 +79,16 @@ int FindProviderRow(const std::string& host)
     return -1;
 }
 
+// Labels show their state by their colour.
+void EnableControl(LWindow* window, int32_t id, bool enable)
+{
+    plat::View* control = window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (dynamic_cast<plat::TextLabel*>(control))
+        LControl::EnableView(control, enable);
+    else
+        LControl::Enable(window, id, enable);
+}
+
 bool IsOn(LWindow* window, int32_t id)
 {
     return window->view && LButton::GetState(window->view.get(), id) == 1;
@@ -94,24 +105,26 @@ void EmailSettingsDialog::CreateControls(LWindow* window, int x, int y, bool cre
     LGroup::CreateAt(window, kEmailMethodGroupId, "Send Method", x + 18, y + 14, 604, 292);
     LButton::StartRadioGroup(window);
     LButton::CreateRadioButton(window, kEmailMailProgramId, kEmailMailProgramText, x + 30, y + 40, 578, 21);
-    LButton::CreateRadioButton(window, kEmailSendmailId, "Use sendmail unix default script", x + 30, y + 66, 578,
+    LButton::CreateRadioButton(window, kEmailSendmailId, "Use sendmail unix default script", x + 30, y + 66,
+                               578, 21);
+    LButton::CreateRadioButton(window, kEmailDirectId,
+                               "Send directly to other side (work as own SMTP server)", x + 30, y + 92, 578,
                                21);
-    LButton::CreateRadioButton(window, kEmailDirectId, "Send directly to other side (work as own SMTP server)",
-                               x + 30, y + 92, 578, 21);
-    LButton::CreateRadioButton(window, kEmailSmtpId, "Use SMTP to send email directly to the mail server", x + 30,
-                               y + 118, 578, 21);
+    LButton::CreateRadioButton(window, kEmailSmtpId, "Use SMTP to send email directly to the mail server",
+                               x + 30, y + 118, 578, 21);
     LTextStatic::CreateAt(window, kEmailHostLabelId, "SMTP Mail Host:", label, x + 54, y + 156, 154, 21);
     LComboBox::CreateAt(window, kEmailHostId, x + 208, y + 154, 400);
     LTextStatic::CreateAt(window, kEmailUserLabelId, "User Name:", label, x + 54, y + 188, 146, 21);
     LTextInput::CreateAt(window, kEmailUserId, 0, x + 208, y + 186, 240);
     LTextStatic::CreateAt(window, kEmailPasswordLabelId, "Password:", label, x + 54, y + 220, 146, 21);
     LTextInput::CreateAt(window, kEmailPasswordId, kTextInputPassword, x + 208, y + 218, 240);
-    LButton::CreateCheckBox(window, kEmailTlsId, "Use secure connection (SSL/TLS) if available", x + 54, y + 250,
-                            554, 21);
+    LButton::CreateCheckBox(window, kEmailTlsId, "Use secure connection (SSL/TLS) if available", x + 54,
+                            y + 250, 554, 21);
     LButton::CreateCheckBox(window, kEmailFallbackId, "If server is down, attempt to send directly", x + 54,
                             y + 276, 554, 21);
     LGroup::CreateAt(window, kEmailReplyGroupId, "Default Reply Email", x + 18, y + 316, 604, 62);
-    LTextStatic::CreateAt(window, kEmailReplyLabelId, "Default reply email:", label, x + 30, y + 344, 170, 21);
+    LTextStatic::CreateAt(window, kEmailReplyLabelId, "Default reply email:", label, x + 30, y + 344, 170,
+                          21);
     LTextInput::CreateAt(window, kEmailReplyId, 0, x + 208, y + 342, 400);
     LSeparator::CreateAt(window, kDialogSeparatorId, x + 18, y + 388, 604);
     if (!create)
@@ -148,7 +161,7 @@ void EmailSettingsDialog::Create()
     EmailProviderRows rows = GetEmailProviderRows();
     for (size_t r = 0; r < rows.count; ++r) {
         if (*rows.rows[r])
-            LComboBox::AddItem(v, kEmailHostId, rows.rows[r]);
+            LComboBox::AppendItem(v, kEmailHostId, rows.rows[r]);
         else
             LComboBox::AddSeparator(v, kEmailHostId);
     }
@@ -195,13 +208,13 @@ void EmailSettingsDialog::UpdateControls()
         return;
     const bool smtp = IsOn(this, kEmailSmtpId);
     const bool direct = IsOn(this, kEmailDirectId);
-    LControl::Enable(this, kEmailMailProgramId, true);
-    LControl::Enable(this, kEmailSendmailId, IsSendmailAvailable());
+    EnableControl(this, kEmailMailProgramId, true);
+    EnableControl(this, kEmailSendmailId, IsSendmailAvailable());
     for (int32_t id : {kEmailHostId, kEmailHostLabelId, kEmailUserId, kEmailUserLabelId, kEmailPasswordId,
                        kEmailPasswordLabelId, kEmailFallbackId, kEmailTlsId})
-        LControl::Enable(this, id, smtp);
-    LControl::Enable(this, kEmailReplyId, smtp || direct);
-    LControl::Enable(this, kEmailReplyLabelId, smtp || direct);
+        EnableControl(this, id, smtp);
+    EnableControl(this, kEmailReplyId, smtp || direct);
+    EnableControl(this, kEmailReplyLabelId, smtp || direct);
 }
 
 int EmailSettingsDialog::SignInToRelay(const char* host)

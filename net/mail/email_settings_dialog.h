@@ -38,12 +38,15 @@ inline constexpr const char* kEmailReplyPlaceholder = "you@example.com";
 inline constexpr const char* kEmailNoReplyMessage =
     "If you choose SMTP you must enter a valid reply-to address. Enter your email address.";
 inline constexpr const char* kEmailBadReplyMessage = "Please enter a valid reply-to email address.";
-inline constexpr const char* kEmailNoHostMessage = "If you choose SMTP you must enter an SMTP mail host. Call "
-                                                   "your ISP if you don't know what your SMTP mail host is.";
-inline constexpr const char* kEmailNoUserMessage = "If your SMTP server requires authentication, you must enter "
-                                                   "a SMTP username to connect to your server.";
-inline constexpr const char* kEmailNoPasswordMessage = "If your SMTP server requires authentication, you must "
-                                                       "enter a valid SMTP password to connect to your server.";
+inline constexpr const char* kEmailNoHostMessage =
+    "If you choose SMTP you must enter an SMTP mail host. Call "
+    "your ISP if you don't know what your SMTP mail host is.";
+inline constexpr const char* kEmailNoUserMessage =
+    "If your SMTP server requires authentication, you must enter "
+    "a SMTP username to connect to your server.";
+inline constexpr const char* kEmailNoPasswordMessage =
+    "If your SMTP server requires authentication, you must "
+    "enter a valid SMTP password to connect to your server.";
 
 class EmailSettingsDialog : public LLayoutWindow
 {

@@ -77,6 +77,13 @@ int LCocoaComboBoxManager::addItemWithData(const char* text, uint64_t data)
     return int(arrItems.size()) - 1;
 }
 
+int LCocoaComboBoxManager::appendItem(const char* text)
+{
+    arrItems.push_back({text ? text : "", 0});
+    Reload();
+    return int(arrItems.size()) - 1;
+}
+
 int LCocoaComboBoxManager::insertItem(const char* text, int row)
 {
     if (int existing = getItemWithText(text); existing >= 0)
@@ -350,6 +357,12 @@ int LComboBox::AddItem(plat::View* view, int32_t id, const char* text)
 {
     auto* m = FindManager(view, id);
     return m ? m->addItem(text) : -1;
+}
+
+int LComboBox::AppendItem(plat::View* view, int32_t id, const char* text)
+{
+    auto* m = FindManager(view, id);
+    return m ? m->appendItem(text) : -1;
 }
 
 void LComboBox::AddItems(plat::View* view, int32_t id, const char* const* texts)

@@ -39,6 +39,9 @@ public:
 
     int addItem(const char* text);
     int addItemWithData(const char* text, uint64_t data);
+    // Appends even when the text is listed already: lists whose rows repeat
+    // under two headings.
+    int appendItem(const char* text);
     int insertItem(const char* text, int row);
     void reloadAndSelectItem(int row);
     void addSeparator();
@@ -144,6 +147,8 @@ struct LComboBox
 {
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
     static int AddItem(plat::View* view, int32_t id, const char* text);
+    // AddItem without the uniqueness of texts: the row is appended in any case.
+    static int AppendItem(plat::View* view, int32_t id, const char* text);
     // A null-terminated list of texts.
     static void AddItems(plat::View* view, int32_t id, const char* const* texts);
     static void AddSeparator(plat::View* view, int32_t id);
