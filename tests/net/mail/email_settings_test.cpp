@@ -2,16 +2,21 @@
 #include "net/mail/email_settings_dialog.h"
 
 #include "core/files/process.h"
+#include "core/net/browser_redirect.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_fixture_helper.h"
 #include "core/settings/settings_store.h"
+#include "net/cloud/google_auth.h"
+#include "net/cloud/microsoft_auth.h"
 #include "net/mail/smtp_client.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/text_field.h"
+#include "tests/net/cloud/drive_server_helper.h"
+#include "tests/net/cloud/onedrive_server_helper.h"
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/text_input.h"
@@ -27,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -725,6 +731,188 @@ TEST_F(EmailSettingsDialogTest, HelpOpensTheSettingsArticle)
     char host[260];
     GetMakerHost(MakerHost::kHelpSite, host);
     EXPECT_EQ(g_opened, std::vector<std::string>{std::string("https://") + host + "/kb/10018.html"});
+}
+
+} // namespace
+
+namespace {
+
+// The browser: fetches the sign-in page and hands the redirect it answers
+// with to the URL handler, as the desktop does with our scheme.
+std::string g_signInUrl;
+bool FollowSignInPage(const char* url)
+{
+    g_signInUrl = url;
+    std::string copy = url;
+    std::thread([copy] {
+        std::string redirect = drivetest::FetchRedirect(copy);
+        if (!redirect.empty())
+            HandleRedirectURL(redirect.c_str());
+    }).detach();
+    return true;
+}
+
+// A browser whose user ends up at a redirect of somebody else's making.
+std::string g_fixedRedirect;
+bool AnswerWithFixedRedirect(const char* url)
+{
+    g_signInUrl = url;
+    std::thread([] { HandleRedirectURL(g_fixedRedirect.c_str()); }).detach();
+    return true;
+}
+
+struct OkOutcome
+{
+    bool open = false;
+    std::string userTip, anyTip;
+};
+
+// SMTP with the provider row, the reply address given, user name and
+// password empty; OK pressed once.
+OkOutcome PressOkWithRow(const char* row)
+{
+    OkOutcome out;
+    ScriptedEmailDialog d;
+    d.onReady = [&](ScriptedEmailDialog& s) {
+        s.Press(kEmailSmtpId);
+        s.PickHostRow(RowOf(row));
+        s.Type(kEmailReplyId, "ann@example.com");
+        s.Press(kCmdOK);
+        out.open = s.Open();
+        out.userTip = s.TipAt(kEmailUserId);
+        LCocoaTooltipImpl* tip = GetTipWindow(&s.bubbleTip);
+        out.anyTip = tip ? tip->text() : "";
+        if (out.open)
+            s.Press(kCmdCancel);
+    };
+    d.RunDialog(nullptr, EmailSettingsDialogRecord());
+    return out;
+}
+
+void ShowHeadlessScreen()
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    plat::headless::ResetClickCount();
+    plat::headless::Move(nullptr, {-1000, -1000});
+}
+
+void DrainPosts()
+{
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+}
+
+std::string Secret(const char* section, const char* name)
+{
+    LStringLongTemplate<char> value;
+    ReadEncipheredLongSetting(section, name, &value);
+    return value.Text();
+}
+
+constexpr int64_t kGmailNow = 1800000000;
+int64_t GmailClock()
+{
+    return kGmailNow;
+}
+
+class GmailSignInFromTheDialog : public drivetest::DriveFixture
+{
+protected:
+    void SetUp() override
+    {
+        DriveFixture::SetUp();
+        SetGoogleAuthClock(GmailClock);
+        ShowHeadlessScreen();
+        g_signInUrl.clear();
+        SetURLOpener(FollowSignInPage);
+    }
+    void TearDown() override
+    {
+        SetURLOpener(nullptr);
+        DrainPosts();
+        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        DriveFixture::TearDown();
+    }
+};
+
+TEST_F(GmailSignInFromTheDialog, SignInComesBeforeTheEmptyUserNameIsReported)
+{
+    OkOutcome out = PressOkWithRow("Gmail [smtp.gmail.com]");
+    EXPECT_TRUE(out.open);
+    EXPECT_EQ(out.userTip, kEmailNoUserMessage);
+    ASSERT_FALSE(g_signInUrl.empty()) << "the browser was not asked";
+    EXPECT_EQ(drivetest::QueryValue(g_signInUrl, "scope"), GmailSendScope());
+    EXPECT_EQ(Secret(kGmailAuthSection, "AccessToken"), "access-1");
+    EXPECT_EQ(Secret(kGmailAuthSection, "RefreshToken"), "refresh-1");
+    EXPECT_EQ(drive->RequestsTo("POST", "/token").size(), 1u);
+    EXPECT_EQ(Stored(kEmailSettingsViewed), "<missing>");
+
+    // With the token stored the browser is not asked again.
+    g_signInUrl.clear();
+    out = PressOkWithRow("Gmail [smtp.gmail.com]");
+    EXPECT_EQ(out.userTip, kEmailNoUserMessage);
+    EXPECT_TRUE(g_signInUrl.empty());
+    EXPECT_EQ(drive->RequestsTo("POST", "/token").size(), 1u);
+}
+
+TEST_F(GmailSignInFromTheDialog, AFailedSignInKeepsTheDialogOpenWithoutATipOrStoredValues)
+{
+    SetURLOpener(AnswerWithFixedRedirect);
+    g_fixedRedirect = "orvo.klangor:googleauth?code=auth-code-7&state=forged";
+    OkOutcome out = PressOkWithRow("Gmail [smtp.gmail.com]");
+    EXPECT_FALSE(g_signInUrl.empty());
+    EXPECT_TRUE(out.open);
+    EXPECT_EQ(out.anyTip, "") << "the sign-in reports its own failure";
+    EXPECT_EQ(Secret(kGmailAuthSection, "AccessToken"), "");
+    EXPECT_EQ(drive->RequestsTo("POST", "/token").size(), 0u);
+    EXPECT_EQ(Stored(kEmailSettingsViewed), "<missing>");
+    EXPECT_EQ(Stored(kEmailSmtpHost), "<missing>");
+
+    // Hosts without OAuth never ask the browser.
+    g_signInUrl.clear();
+    out = PressOkWithRow("Yandex [smtp.yandex.com]");
+    EXPECT_EQ(out.userTip, kEmailNoUserMessage);
+    EXPECT_TRUE(g_signInUrl.empty());
+}
+
+class OutlookSignInFromTheDialog : public onedrivetest::OneDriveFixture
+{
+protected:
+    void SetUp() override
+    {
+        OneDriveFixture::SetUp();
+        ShowHeadlessScreen();
+        g_signInUrl.clear();
+        SetURLOpener(FollowSignInPage);
+    }
+    void TearDown() override
+    {
+        SetURLOpener(nullptr);
+        DrainPosts();
+        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        OneDriveFixture::TearDown();
+    }
+};
+
+TEST_F(OutlookSignInFromTheDialog, OutlookAndOffice365SignInWithTheSmtpScope)
+{
+    for (const char* row : {"Outlook [smtp-mail.outlook.com]", "Office 365 [smtp.office365.com]",
+                            "Hotmail / Live [smtp-mail.outlook.com]"}) {
+        ClearMicrosoftAuthorization();
+        g_signInUrl.clear();
+        OkOutcome out = PressOkWithRow(row);
+        EXPECT_TRUE(out.open) << row;
+        EXPECT_EQ(out.userTip, kEmailNoUserMessage) << row;
+        ASSERT_FALSE(g_signInUrl.empty()) << row;
+        EXPECT_EQ(drivetest::QueryValue(g_signInUrl, "scope"), OutlookSmtpScope()) << row;
+        EXPECT_EQ(ReadMicrosoftAccessToken(), "access-1") << row;
+    }
+    // A stored token that Graph takes is used as it is.
+    StoreTokens("access-0", 3600, "");
+    g_signInUrl.clear();
+    OkOutcome out = PressOkWithRow("Office 365 [smtp.office365.com]");
+    EXPECT_EQ(out.userTip, kEmailNoUserMessage);
+    EXPECT_TRUE(g_signInUrl.empty());
 }
 
 } // namespace
