@@ -642,6 +642,24 @@ TEST_F(Combo, SeparatorRowHasNoIndex)
     EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), -1);
 }
 
+TEST_F(Combo, AppendedRowsMayRepeatATextThatAddedRowsMayNot)
+{
+    LComboBox::AddItem(v(), 110, "Gmail");
+    LComboBox::AddItem(v(), 110, "Gmail");
+    EXPECT_EQ(combo->manager()->numberOfItemsInComboBox(), 1);
+    LComboBox::AddSeparator(v(), 110);
+    EXPECT_EQ(LComboBox::AppendItem(v(), 110, "Gmail"), 2);
+    EXPECT_EQ(LComboBox::AppendItem(v(), 110, "Yandex"), 3);
+    EXPECT_EQ(combo->manager()->numberOfItemsInComboBox(), 4);
+    EXPECT_EQ(combo->manager()->getItemCount(), 3);
+    // The repeated row is picked as itself; setting its text selects the first.
+    combo->PickRow(2);
+    EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 1);
+    combo->SetStringValue("");
+    LComboBox::SetText(&win, 110, "Gmail");
+    EXPECT_EQ(LComboBox::GetSelectedIndex(v(), 110), 0);
+}
+
 TEST_F(Combo, SetTextSelectsTheFirstEqualItemUnlessTheTextIsCurrent)
 {
     const char* texts[] = {"8000", "16000", nullptr};
