@@ -456,13 +456,26 @@ int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)
         kSaveSoundFailed);
 }
 
-bool MainDialog::RunSoundCloudSaveDialog(KRCloudService*, const char*, const std::vector<const char*>&,
-                                         const char*, std::string*, bool*, bool*)
+bool MainDialog::RunSoundCloudSaveDialog(KRCloudService* client, const char* title,
+                                         const std::vector<const char*>& types, const char* defaultName,
+                                         std::string* remotePath, bool* isPublic, bool* downloadable)
 {
-    // The Upload As dialog is a dialog of its own; without it no name can be chosen.
-    ShowInfoMessage(CommandView(), "Uploading to SoundCloud is not available in this version.",
-                    "Cloud Upload");
-    return false;
+    std::vector<const char*> formats(types.begin(), types.end());
+    formats.push_back(nullptr);
+    KRCloudUploadAsDlg dialog;
+    dialog.service = client;
+    dialog.caption = title;
+    dialog.formats = formats.data();
+    dialog.initialName = defaultName;
+    if (!dialog.DoModal(CommandView(), "Settings"))
+        return false;
+    if (remotePath)
+        *remotePath = dialog.resultPath;
+    if (isPublic)
+        *isPublic = dialog.isPublic;
+    if (downloadable)
+        *downloadable = dialog.downloadable;
+    return true;
 }
 
 bool MainDialog::UploadToSoundCloud()
