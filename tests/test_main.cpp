@@ -86,6 +86,14 @@ void StartWatchdog()
 
 int main(int argc, char** argv)
 {
+    // A test started as a helper program ("<program> -exe MODE", the form
+    // the program runs its helpers in) whose binary has no such mode: run
+    // the whole suite instead and its forked lock holders and servers would
+    // outlive the test that started it.
+    if (argc >= 2 && std::string(argv[1]) == "-exe") {
+        std::fprintf(stderr, "this test program has no run mode \"%s\"\n", argc >= 3 ? argv[2] : "");
+        return 1;
+    }
     // Tests see the same "C" numeric locale the program starts with unless a test sets another.
     std::setlocale(LC_ALL, "C");
     MakeSandbox();
