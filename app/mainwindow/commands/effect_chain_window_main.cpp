@@ -1,20 +1,85 @@
 #include "app/mainwindow/commands/effect_chain_window_main.h"
 
 #include "app/mainwindow/main_dialog.h"
-#include "effects/plugins/chain/effect_chain_tool_window.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/frames/pane_frame.h"
 
 #include <cmath>
+
+void EffectChainFrame::OnMessage(int32_t id, int64_t p1, int64_t p2)
+{
+    switch (id) {
+    case kChainPanelRelaidOut: {
+        int w = -1, h = -1;
+        if (child)
+            child->GetSize(&w, &h);
+        if (w == relaidWidth_ && h == relaidHeight_)
+            return;
+        relaidWidth_ = w;
+        relaidHeight_ = h;
+        PostMessageToHost(id, 0);
+        return;
+    }
+    case kChainPanelEnded:
+    case kChainPanelPlay:
+    case kChainPanelApply:
+    case kChainPanelChanged:
+    case kChainPanelRemoving:
+    case kChainPanelGrown:
+        PostMessageToHost(id, 0);
+        return;
+    case kChainPanelActivated:
+    case kChainPanelDeactivated:
+        return;
+    default:
+        LMDIWindowDialog::OnMessage(id, p1, p2);
+    }
+}
+
+bool EffectChainFrame::CanClose()
+{
+    if (child)
+        child->EndDialog(kCmdCancel);
+    return false;
+}
+
+void EffectChainFrame::OnCommand(int command, int extraDetail)
+{
+    if (command == kChainConfigureVST) {
+        PostMessageToHost(kChainConfigureVST, 0);
+        return;
+    }
+    LMDIWindowDialog::OnCommand(command, extraDetail);
+}
+
+MainEffectChainPanel::MainEffectChainPanel(const KRSoundProcessMulti** published)
+    : EffectChainPanel(&ownChain), published_(published)
+{
+    if (published_)
+        *published_ = &ownChain;
+}
+
+MainEffectChainPanel::~MainEffectChainPanel()
+{
+    if (published_ && *published_ == &ownChain)
+        *published_ = nullptr;
+}
+
+void MainEffectChainPanel::Notify(int32_t id, int64_t, bool)
+{
+    if (id == kChainConfigureVST && frame && frame->view)
+        PostCommandToView(frame->view.get(), kChainConfigureVST);
+}
 
 std::unique_ptr<LWindow> MakeEffectChainWindow(MainDialog& w)
 {
     if (!w.view)
         return nullptr;
-    auto window = std::make_unique<EffectChainToolWindow>(w.view.get(), &w.effectChain);
-    // The three columns (18, 18 and 32 characters by 10 lines) and the bar.
-    const int width = int(std::lround((18 + 18 + 32) * w.charWidthPixels));
-    const int height = int(std::lround((10 + 1.23 + 2 * 0.59) * w.charHeightPixels));
-    window->CreateFrame(w.view.get(), width, height, "Effect Chain");
-    if (window->frame)
-        window->frame->SetMinimumSize(width / 2, height);
-    return window;
+    auto panel = std::make_unique<MainEffectChainPanel>(&w.effectChain);
+    // The panel's own default size; it restores its placement when made.
+    const int width = int(std::lround(137 * w.charWidthPixels));
+    const int height = int(std::lround(24 * w.charHeightPixels));
+    if (!CreatePaneFrame(panel.get(), new EffectChainFrame, w.view.get(), width, height, "Effect Chain"))
+        return nullptr;
+    return panel;
 }

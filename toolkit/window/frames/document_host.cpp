@@ -3,6 +3,7 @@
 #include "platform/ui/application.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/mdi_window.h"
+#include "toolkit/window/frames/pane_frame.h"
 #include "toolkit/window/base/window_manager.h"
 
 #include <algorithm>
@@ -114,21 +115,25 @@ void LDocumentHost::ShowFloatingFrame(LMDIWindowDialog* frame)
     LResizable::FitToScreen(frame, frame);
 }
 
-bool LMDIWindow::CreateFrame(plat::View* hostView, int width, int height, const char* title)
+bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* f, plat::View* hostView, int width, int height,
+                     const char* title)
 {
-    auto* f = new LMDIWindowDialog;
+    if (!pane || !f) {
+        delete f;
+        return false;
+    }
     f->floating = 1;
-    f->child = this;
-    frame = f;
+    f->child = pane;
+    pane->frame = f;
     // The pane mirrors its frame from the start, so a pane created while the
     // host floats its panes is sized, activated and docked as floating.
-    floating = 1;
+    pane->floating = 1;
     LWindow* hostObject = hostView ? GetBoundWindow(hostView) : nullptr;
     bool live = hostObject && hostObject->IsAlive();
     if (live && hostObject->nsWindow && hostObject->nsWindow->IsInFullScreen())
         hostObject->nsWindow->ToggleFullScreen();
     if (!f->CreateFrameWindowSized(hostView, width, height)) {
-        frame = nullptr;
+        pane->frame = nullptr;
         delete f;
         return false;
     }
@@ -170,7 +175,7 @@ bool LMDIWindow::CreateFrame(plat::View* hostView, int width, int height, const 
         host->mdiFrames.PushFront(f);
     }
 
-    if (!neverDocks) {
+    if (!pane->neverDocks) {
         if (host->mode == 0) {
             if (host->FrameCount() >= 2)
                 host->FloatAllMDIChildren();
@@ -180,7 +185,7 @@ bool LMDIWindow::CreateFrame(plat::View* hostView, int width, int height, const 
             LDocumentHost::ShowFloatingFrame(f);
         }
         if (host->mode == 0)
-            host->currentPane = this;
+            host->currentPane = pane;
         FitHost(hostObject);
     } else {
         LDocumentHost::ShowFloatingFrame(f);
@@ -189,6 +194,11 @@ bool LMDIWindow::CreateFrame(plat::View* hostView, int width, int height, const 
         LWindow::Show(f, false);
     f->OnActivate();
     return true;
+}
+
+bool LMDIWindow::CreateFrame(plat::View* hostView, int width, int height, const char* title)
+{
+    return CreatePaneFrame(this, new LMDIWindowDialog, hostView, width, height, title);
 }
 
 void LDocumentHost::ActivateMDIChild(plat::View* paneView)

@@ -8,6 +8,7 @@
 // the values a confirmed dialog hands back.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/effect_chain_window_main.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/fades/crossfade_loop.h"
@@ -27,14 +28,19 @@
 #include "effects/processors/de_esser.h"
 #include "effects/processors/distortion.h"
 #include "effects/processors/eq_curve.h"
-#include "effects/plugins/chain/effect_chain_tool_window.h"
+#include "effects/plugins/chain/plugin_lists.h"
 #include "effects/plugins/host/plugin_effect_window.h"
+#include "effects/plugins/host/vst_search.h"
+#include "effects/plugins/plugin_info.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "toolkit/controls/list_view.h"
+#include "toolkit/controls/tree_view.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +109,27 @@ public:
         return window;
     }
 
+    // The main window's events as they arrive; then the main window's own answer.
+    void OnEvent(int32_t code, int64_t p1, int64_t p2) override
+    {
+        events.push_back(code);
+        MainDialog::OnEvent(code, p1, p2);
+        if (afterEvent)
+            afterEvent(code);
+    }
+    // The settings dialog is modal: its page is recorded instead.
+    void CallTransport(TransportCall call, int value) override
+    {
+        if (call == TransportCall::kShowSettingsDialog) {
+            settingsPages.push_back(value);
+            return;
+        }
+        MainDialog::CallTransport(call, value);
+    }
+
+    std::vector<int32_t> events;
+    std::function<void(int32_t)> afterEvent;
+    std::vector<int> settingsPages;
     std::vector<int> created;
     bool answer = false;
     std::function<void(std::vector<std::string>&)> edit;
@@ -129,6 +156,17 @@ std::string Setting(const char* section, const char* key)
 void Put(const char* section, const char* key, const std::string& value)
 {
     WriteSettingString(kSettingsCurrentUser, section, key, value.c_str());
+}
+
+// One stored plug-in: a chain panel opening finds a list and does not
+// search the system's plug-in folders.
+void StoreOneVST()
+{
+    ProgramVSTList().clear();
+    LSoundPluginInfoBase* record = CreatePluginInfo(1);
+    record->SetName("Stored Gain");
+    ProgramVSTList().emplace_back(record);
+    WriteVSTList(ProgramVSTList(), kVSTListSection);
 }
 
 class EffectCommands : public ShellSandbox
@@ -740,20 +778,187 @@ TEST_F(EffectCommands, PluginAndChainWindowsAreMadeOnceAndReused)
     window_.effectChainWindow->DestroyWindow();
 }
 
-TEST_F(EffectCommands, TheChainWindowLendsItsChainToTheMainWindowWhileItLives)
+TEST_F(EffectCommands, TheChainPanelLendsItsChainToTheMainWindowWhileItLives)
 {
+    StoreOneVST();
     window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
-    auto* chainWindow = dynamic_cast<EffectChainToolWindow*>(window_.effectChainWindow.get());
-    ASSERT_NE(chainWindow, nullptr);
-    EXPECT_TRUE(chainWindow->IsAlive());
-    EXPECT_EQ(window_.effectChain, &chainWindow->ownChain);
-    EXPECT_EQ(chainWindow->hostView, window_.view.get());
+    auto* panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->IsAlive());
+    EXPECT_EQ(window_.effectChain, &panel->Chain());
+    EXPECT_EQ(panel->chain, &panel->Chain());
+    // Hosted in the main window's own frame, which knows the main window.
+    ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr);
+    EXPECT_EQ(panel->frame->host, &window_);
+    EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "0");
     window_.CloseToolWindow(window_.effectChainWindow);
     DeleteAllItems(window_.deleteList);
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     EXPECT_EQ(window_.effectChainWindow, nullptr);
     EXPECT_EQ(window_.effectChain, nullptr);
+    EXPECT_EQ(Setting("Effect Chain Window", "ClosedSafely"), "1");
+    ProgramVSTList().clear();
+}
+
+// The chain panel made by the main window, with the main window hearing its
+// posted events; the steps of Drain are bounded, so an endless exchange
+// fails instead of hanging.
+class EffectChainHosting : public EffectCommands
+{
+protected:
+    void SetUp() override
+    {
+        EffectCommands::SetUp();
+        StoreOneVST();
+        RegisterWindowEventHandler(&window_, &window_);
+        // Without an open file, preview and apply ask for the target file
+        // with a pop-up menu: recorded here instead of shown.
+        window_.windowUtilities.showChainTargetMenu = [this] { ++targetMenus; };
+        window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+        panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
+        ASSERT_NE(panel, nullptr);
+        Drain();
+        window_.events.clear();
+    }
+    void TearDown() override
+    {
+        window_.afterEvent = nullptr;
+        if (window_.effectChainWindow)
+            window_.CloseToolWindow(window_.effectChainWindow);
+        DeleteAllItems(window_.deleteList);
+        Drain();
+        UnregisterWindowEventHandler(&window_);
+        ProgramVSTList().clear();
+        EffectCommands::TearDown();
+    }
+    // Runs what was posted; false when posts still came after 200 steps.
+    static bool Drain()
+    {
+        for (int i = 0; i < 200; ++i) {
+            if (platform::RunLoop::PendingPosts() == 0)
+                return true;
+            platform::RunLoop::Step(false);
+        }
+        return platform::RunLoop::PendingPosts() == 0;
+    }
+    // The panel's events the main window heard since the last call; other
+    // senders (the usage messages of added effects) are left out.
+    std::vector<int32_t> Events()
+    {
+        EXPECT_TRUE(Drain());
+        std::vector<int32_t> out;
+        for (int32_t e : window_.events)
+            if (e == 80 || e == 81 || (e >= 205 && e <= 208) || e == 216 || e == 217 || e == 226 || e == 2002)
+                out.push_back(e);
+        window_.events.clear();
+        return out;
+    }
+    void SelectFirstBuiltIn()
+    {
+        LCocoaTreeViewManager* tree = LTreeView::Manager(panel->effectList.view.get(), kChainTreeId);
+        ASSERT_NE(tree, nullptr);
+        tree->selectItem(tree->firstChildOfItem(panel->effectList.builtInGroup));
+    }
+
+    MainEffectChainPanel* panel = nullptr;
+    int targetMenus = 0;
+};
+
+TEST_F(EffectChainHosting, WhatThePanelTellsItsFrameReachesTheMainWindow)
+{
+    SelectFirstBuiltIn();
+    const struct
+    {
+        const char* what;
+        std::function<void()> act;
+        std::vector<int32_t> heard;
+    } table[] = {
+        {"activated", [&] { panel->OnActivate(); }, {}},
+        {"deactivated", [&] { panel->OnDeactivate(); }, {}},
+        // The docked panel is lower than the settings pane: it grows, and
+        // its relayout at the new size is told before the addition.
+        {"effect added", [&] { panel->OnCommand(kChainAddId, 0); }, {226, 217}},
+        {"Play With Effects", [&] { SendCommandToWindow(kChainPlayId, 0, panel->buttonBar.get()); }, {206}},
+        {"Apply Effects", [&] { SendCommandToWindow(kChainApplyId, 0, panel->buttonBar.get()); }, {207}},
+        {"check box", [&] { panel->OnCommand(kChainListCheck, 0); }, {208}},
+        {"effect removed",
+         [&] {
+             LListView::SelectRow(panel->appliedList.view.get(), kChainListId, 0);
+             panel->OnCommand(kChainRemoveId, 0);
+         },
+         {216}},
+        {"Configure Now", [&] { panel->OfferVSTFolderSetup(); }, {2002}},
+    };
+    for (const auto& row : table) {
+        row.act();
+        EXPECT_EQ(Events(), row.heard) << row.what;
+    }
+    EXPECT_EQ(panel->Chain().Count(), 0u);
+    // The main window answered Play and Apply: the target-file question.
+    EXPECT_EQ(targetMenus, 2);
+    EXPECT_EQ(window_.effectChainTargetMode, 1);
+    // "Configure Now" opened the settings on their plug-in page.
+    EXPECT_EQ(window_.settingsPages, std::vector<int>{6});
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "VST Plugin Folder|There were no VST plugins found, do you wish to configure the VST "
+                          "plugin folder?");
+}
+
+TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(MainEffectChainPanel*)> end;
+    } ways[] = {
+        {"close box", [](MainEffectChainPanel* p) { EXPECT_FALSE(p->frame->CanClose()); }},
+        {"Escape",
+         [](MainEffectChainPanel* p) {
+             p->nsWindow->MakeKeyAndOrderFront();
+             p->nsWindow->MakeFirstResponder(LListView::Find(p->appliedList.view.get(), kChainListId));
+             plat::headless::KeyDown(53);
+             plat::headless::KeyUp(53);
+         }},
+    };
+    for (const auto& way : ways) {
+        if (!panel) {
+            window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
+            panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
+            ASSERT_NE(panel, nullptr);
+            Drain();
+            window_.events.clear();
+        }
+        way.end(panel);
+        EXPECT_EQ(Events(), std::vector<int32_t>{205}) << way.what;
+        DeleteAllItems(window_.deleteList);
+        Drain();
+        EXPECT_EQ(window_.effectChainWindow, nullptr) << way.what;
+        EXPECT_EQ(window_.effectChain, nullptr) << way.what;
+        panel = nullptr;
+    }
+}
+
+TEST_F(EffectChainHosting, ARelayoutReachesTheMainWindowOncePerSizeEvenWhenItsAnswerLaysThePanelOutAgain)
+{
+    // A host whose answer to 226 places the panel again where it is.
+    int answers = 0;
+    window_.afterEvent = [&](int32_t code) {
+        if (code != 226 || !panel)
+            return;
+        ++answers;
+        int x = 0, y = 0, w = 0, h = 0;
+        panel->GetPosition(&x, &y);
+        panel->GetSize(&w, &h);
+        panel->SetRect(x, y, w, h);
+    };
+    panel->SetRect(0, 0, 1000, 500);
+    EXPECT_EQ(Events(), std::vector<int32_t>{226});
+    panel->SetRect(0, 0, 1000, 500); // the same size once more: nothing new
+    EXPECT_EQ(Events(), std::vector<int32_t>{});
+    panel->SetRect(0, 0, 1100, 520);
+    EXPECT_EQ(Events(), std::vector<int32_t>{226});
+    EXPECT_EQ(answers, 2);
 }
 
 TEST_F(EffectCommands, TheVSTCommandMakesThePluginWindowBesideTheMainWindow)

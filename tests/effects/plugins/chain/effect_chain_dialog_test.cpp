@@ -12,7 +12,6 @@
 #include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/framework/equaliser/eq_panel_makers.h"
 #include "effects/plugins/chain/effect_chain_file.h"
-#include "effects/plugins/chain/effect_chain_tool_window.h"
 #include "effects/plugins/chain/effect_settings_pane.h"
 #include "effects/plugins/chain/generic_param_editor.h"
 #include "effects/plugins/chain/plugin_lists.h"
@@ -545,54 +544,6 @@ TEST_F(ChainWindow, TheSettingsPaneShowsThePageOfTheEffectsKind)
     SendInterWinMessage(dialog->settingsPane->view.get(), 10, 0, 0);
     Drain();
     EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
-}
-
-TEST_F(ChainWindow, TheMainWindowsVariantTurnsChangesAndActionsIntoItsEvents)
-{
-    StoreOneVST();
-    const KRSoundProcessMulti* published = nullptr;
-    auto window = std::make_unique<EffectChainToolWindow>(target.view.get(), &published);
-    EXPECT_EQ(published, &window->ownChain);
-    window->CreateAtPlaceholder(&owner, 1);
-    window->SetRect(0, 0, 1000, 600);
-    Drain();
-    auto heard = [&] {
-        Drain();
-        std::vector<int32_t> ids;
-        for (const auto& n : target.heard)
-            ids.push_back(n.id);
-        target.heard.clear();
-        return ids;
-    };
-    EXPECT_EQ(heard(), std::vector<int32_t>{217});
-    // The bar carries the two actions before the others.
-    auto* bar = dynamic_cast<EffectChainActionBar*>(window->buttonBar.get());
-    ASSERT_NE(bar, nullptr);
-    EXPECT_EQ(bar->extraIds, (std::vector<int32_t>{kChainPlayId, kChainApplyId}));
-    // Adding an effect: what plays through the chain plays again.
-    LCocoaTreeViewManager* tree = LTreeView::Manager(window->effectList.view.get(), kChainTreeId);
-    tree->selectItem(tree->firstChildOfItem(window->effectList.builtInGroup));
-    window->OnCommand(kChainAddId, 0);
-    EXPECT_EQ(window->ownChain.Count(), 1u);
-    EXPECT_EQ(heard(), std::vector<int32_t>{208});
-    SendCommandToWindow(kChainPlayId, 0, bar);
-    EXPECT_EQ(heard(), std::vector<int32_t>{206});
-    SendCommandToWindow(kChainApplyId, 0, bar);
-    EXPECT_EQ(heard(), std::vector<int32_t>{207});
-    window->OnCommand(kCmdCancel, 0);
-    EXPECT_EQ(heard(), std::vector<int32_t>{205});
-    // Escape typed in its list ends the window the same way.
-    owner.nsWindow->MakeKeyAndOrderFront();
-    owner.nsWindow->MakeFirstResponder(LListView::Find(window->appliedList.view.get(), kChainListId));
-    plat::headless::KeyDown(53);
-    plat::headless::KeyUp(53);
-    EXPECT_EQ(heard(), std::vector<int32_t>{205});
-    plat::headless::KeyDown(0x7D); // Down arrow: the list's own key
-    plat::headless::KeyUp(0x7D);
-    EXPECT_EQ(heard(), std::vector<int32_t>{});
-    window->DestroyWindow();
-    window.reset();
-    EXPECT_EQ(published, nullptr);
 }
 
 TEST_F(ChainWindow, SaveAndLoadGoThroughTheChainFileAndLoadingTellsTheTarget)

@@ -481,3 +481,25 @@ TEST_F(ChainPanelTest, HelpIsTheEffectChainTopic)
     SetHelpTopicOpener(nullptr);
     EXPECT_EQ(topics, std::vector<std::string>{"effectchain"});
 }
+
+TEST_F(ChainPanelTest, EscapeTypedInTheChainListEndsThePanelAndTheBarLeadsWithItsActions)
+{
+    Open();
+    auto* bar = dynamic_cast<EffectChainActionBar*>(panel->buttonBar.get());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->extraIds, (std::vector<int32_t>{kChainPlayId, kChainApplyId}));
+    frame.nsWindow->MakeKeyAndOrderFront();
+    frame.nsWindow->MakeFirstResponder(LListView::Find(panel->appliedList.view.get(), kChainListId));
+    const struct
+    {
+        uint16_t key;
+        std::vector<int32_t> heard;
+    } keys[] = {{53, {kChainPanelEnded}}, {0x7D, {}}}; // Escape; Down arrow, the list's own key
+    for (const auto& k : keys) {
+        frame.heard.clear();
+        plat::headless::KeyDown(k.key);
+        plat::headless::KeyUp(k.key);
+        Drain();
+        EXPECT_EQ(HeardIds(), k.heard) << k.key;
+    }
+}
