@@ -901,8 +901,9 @@ TEST_F(EffectChainHosting, WhatThePanelTellsItsFrameReachesTheMainWindow)
     // "Configure Now" opened the settings on their plug-in page.
     EXPECT_EQ(window_.settingsPages, std::vector<int>{6});
     ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0], "VST Plugin Folder|There were no VST plugins found, do you wish to configure the VST "
-                          "plugin folder?");
+    EXPECT_EQ(alerts_[0],
+              "VST Plugin Folder|There were no VST plugins found, do you wish to configure the VST "
+              "plugin folder?");
 }
 
 TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
