@@ -7,8 +7,8 @@
 // dialogs only in these tests. `answer` confirms or cancels; `edit` changes
 // the values a confirmed dialog hands back.
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/effect_chain_window_main.h"
+#include "app/mainwindow/main_dialog.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/fades/crossfade_loop.h"
@@ -24,14 +24,20 @@
 #include "core/threads/main_thread_handoff.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
-#include "effects/processors/amplify.h"
-#include "effects/processors/de_esser.h"
-#include "effects/processors/distortion.h"
-#include "effects/processors/eq_curve.h"
+#include "effects/framework/dialogs/compressor_curve_panel.h"
+#include "effects/framework/equaliser/eq_panel_makers.h"
+#include "effects/framework/equaliser/visual_eq_panel.h"
+#include "effects/plugins/chain/effect_chain_file.h"
+#include "effects/plugins/chain/effect_settings_pane.h"
 #include "effects/plugins/chain/plugin_lists.h"
 #include "effects/plugins/host/plugin_effect_window.h"
 #include "effects/plugins/host/vst_search.h"
 #include "effects/plugins/plugin_info.h"
+#include "effects/processors/amplify.h"
+#include "effects/processors/de_esser.h"
+#include "effects/processors/distortion.h"
+#include "effects/processors/eq_curve.h"
+#include "effects/processors/graphic_compressor.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
@@ -393,7 +399,8 @@ TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
 {
     const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4012, 4015, 4016, 4018, 4019, 4031,
                                            4032, 4033, 4034, 4035, 4036, 4037, 4038, 4043, 4047};
-    KRFileWindow* w = Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
+    KRFileWindow* w =
+        Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));
     KREditDocument* d = w->Document();
     window_.answer = true;
     // Speed rows at 150 % so that their result differs from the input.
@@ -904,6 +911,44 @@ TEST_F(EffectChainHosting, WhatThePanelTellsItsFrameReachesTheMainWindow)
     EXPECT_EQ(alerts_[0],
               "VST Plugin Folder|There were no VST plugins found, do you wish to configure the VST "
               "plugin folder?");
+}
+
+TEST_F(EffectChainHosting, TheSettingsPaneHostsTheCompressorAndVisualEQCurvesOnTheGraphControl)
+{
+    // The graphic compressor comes with a chain file (the browser does not
+    // offer it); the loaded effect is shown.
+    KRSoundProcessMulti stored;
+    stored.Append(new GraphicCompressorProcess);
+    const std::string path = folder_ + "/compressor.ecf";
+    ASSERT_TRUE(WriteEffectChainFile(path.c_str(), stored));
+    panel->LoadChainFile(path.c_str());
+    Drain();
+    ASSERT_EQ(panel->Chain().Count(), 1u);
+    ASSERT_NE(panel->settingsPane, nullptr);
+    ASSERT_NE(panel->settingsPane->compressorPage, nullptr) << "the compressor's curve page";
+    EXPECT_EQ(panel->settingsPane->compressorPage->effect, panel->shownEffect);
+    const KRTransferCurveGraph& compressorGraph = panel->settingsPane->compressorPage->graph;
+    EXPECT_NE(compressorGraph.points, nullptr) << "the graph edits the page's point list";
+
+    LCocoaTreeViewManager* tree = LTreeView::Manager(panel->effectList.view.get(), kChainTreeId);
+    ASSERT_NE(tree, nullptr);
+    LTreeNode* visualItem = nullptr;
+    for (LTreeNode* c = tree->firstChildOfItem(panel->effectList.builtInGroup); c;
+         c = tree->nextSiblingOfItem(c)) {
+        char t[260];
+        tree->getText(t, c);
+        if (std::string(t) == "Visual EQ")
+            visualItem = c;
+    }
+    ASSERT_NE(visualItem, nullptr);
+    RegisterEQPanelMakers(); // as the program does when it starts
+    tree->selectItem(visualItem);
+    panel->OnCommand(kChainAddId, 0);
+    ASSERT_NE(panel->settingsPane, nullptr);
+    auto* visual = dynamic_cast<VisualEQPanel*>(panel->settingsPane->eqPage.get());
+    ASSERT_NE(visual, nullptr) << "the Visual EQ page";
+    EXPECT_NE(dynamic_cast<KRTransferCurveGraph*>(&visual->graph), nullptr);
+    EXPECT_EQ(panel->Chain().Count(), 2u);
 }
 
 TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
