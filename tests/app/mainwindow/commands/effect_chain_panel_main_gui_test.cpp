@@ -12,6 +12,9 @@
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/plugins/chain/plugin_lists.h"
+#include "effects/plugins/host/vst_search.h"
+#include "effects/plugins/plugin_info.h"
 #include "effects/processors/amplify.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_menus.h"
@@ -87,10 +90,19 @@ class ChainPanelMainGui : public LaunchedMainWindowGui
 {
 protected:
     ChainPanelMainGui() : LaunchedMainWindowGui("klangor-chain-main-gui") {}
-    // A stored, empty plug-in list: the panel searches nothing.
+    // One stored plug-in: the panel finds a list and searches no folder.
     void PrepareSettings() override
     {
-        WriteSettingString(kSettingsCurrentUser, "VST Plugins", "VSTs Counts", "0");
+        ProgramVSTList().clear();
+        LSoundPluginInfoBase* record = CreatePluginInfo(1);
+        record->SetName("Stored Gain");
+        ProgramVSTList().emplace_back(record);
+        WriteVSTList(ProgramVSTList(), kVSTListSection);
+    }
+    void TearDown() override
+    {
+        LaunchedMainWindowGui::TearDown();
+        ProgramVSTList().clear();
     }
 };
 
