@@ -136,9 +136,20 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     std::vector<GtkWidget*> items;
     ASSERT_TRUE(PathTo(effectsMenu, "Multiple Chained Effects", &items)) << "no chain item under Effects";
     for (GtkWidget* item : items) {
-        ASSERT_TRUE(ClickWidget(input, item));
-        if (GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item)))
-            ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(sub); }));
+        GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
+        if (!sub) {
+            ASSERT_TRUE(ClickWidget(input, item));
+            break;
+        }
+        // A submenu opens under the pointer; a click on its item would close
+        // it again once it is open.
+        int x = 0, y = 0;
+        ASSERT_TRUE(xtest::WidgetOrigin(item, &x, &y));
+        input.MoveTo(x + gtk_widget_get_allocated_width(item) / 2,
+                     y + gtk_widget_get_allocated_height(item) / 2);
+        if (!xtest::Await([&] { return gtk_widget_get_mapped(sub); }, 1500))
+            ASSERT_TRUE(ClickWidget(input, item));
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(sub); })) << "the submenu did not open";
         xtest::RunFor(200);
     }
     ASSERT_TRUE(xtest::Await([&] { return window_->effectChainWindow != nullptr; }))
