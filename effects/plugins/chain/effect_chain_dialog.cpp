@@ -199,7 +199,9 @@ void EffectListPanel::Create()
         tree->setClickCommand(kChainTreeClick);
     }
     LTreeView::SetSelectionChangeCommand(view.get(), kChainTreeId, kChainTreeSelection);
-    if (!ProgramVSTList().empty())
+    // A stored list, even an empty one, was searched already: searching the
+    // folders again each time a window opens would cost minutes every time.
+    if (!ProgramVSTList().empty() || SettingsSectionExists(kVSTListSection))
         Fill();
     else
         SetTimer(kFirstScanTimer, 0); // the first scan runs once the window shows

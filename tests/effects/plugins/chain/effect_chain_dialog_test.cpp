@@ -416,6 +416,13 @@ TEST_F(ChainWindow, WithoutAStoredListOneScanRunsOnceTheWindowShows)
     EXPECT_TRUE(SettingsSectionExists(kVSTListSection)) << "the (empty) list is stored";
     EXPECT_EQ(Children(dialog->effectList.vstGroup), (std::vector<std::string>{kRefreshVSTListText}));
     EXPECT_TRUE(dialog->effectList.IsGroupSelected());
+
+    // The stored empty list counts as searched: the next window does not scan.
+    dialog->DestroyWindow();
+    dialog.reset();
+    Open();
+    EXPECT_FALSE(dialog->effectList.HasTimer(1)) << "an empty stored list needs no scan either";
+    EXPECT_EQ(Children(dialog->effectList.vstGroup), (std::vector<std::string>{kRefreshVSTListText}));
 }
 
 TEST_F(ChainWindow, TheScanGivesEachFolderItsShareAndStopsAtAnEmptyNameOrACancel)
