@@ -86,10 +86,11 @@ bool LStringLongTemplate<char>::Reserve(uint64_t n)
     char* p = static_cast<char*>(std::malloc(n));
     if (!p)
         return false;
+    // The terminator is written here, not copied: a formatter growing the
+    // string may have filled every byte of the old buffer (n > length_).
     if (data_)
-        std::memcpy(p, data_, length_ + 1);
-    else
-        p[0] = 0;
+        std::memcpy(p, data_, length_);
+    p[data_ ? length_ : 0] = 0;
     std::free(data_);
     data_ = p;
     capacity_ = n;

@@ -226,6 +226,15 @@ TEST(FormatterGrowable, GrowsByQuadruplingAndKeepsTheTerminator)
     EXPECT_EQ(v.Length(), 259u);
     EXPECT_EQ(v.Capacity(), 1040u);
     EXPECT_EQ(v.Text()[259], 0);
+
+    // Escaped text goes out character by character: the growth that comes
+    // when a character fills the buffer copies only what is in it.
+    LStringLongTemplate<char> w;
+    ASSERT_TRUE(w.Reserve(260));
+    const std::string path = "/" + std::string(299, 'p');
+    w.AppendFormat("%J", path.c_str());
+    EXPECT_EQ(std::string(w.Text()), path);
+    EXPECT_EQ(w.Capacity(), 1040u);
 }
 
 TEST(FormatterGrowable, UsesTheRecordsOfTheSystemStringTypes)
