@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 namespace drivetest {
 
@@ -108,6 +109,28 @@ std::string FetchRedirect(const std::string& pageUrl)
     if (!location)
         return "";
     return std::string(location + 10, std::strcspn(location + 10, "\r\n"));
+}
+
+namespace {
+std::mutex gBrowsersLock;
+std::vector<std::thread> gBrowsers;
+} // namespace
+
+void StartBrowser(std::function<void()> work)
+{
+    std::lock_guard<std::mutex> hold(gBrowsersLock);
+    gBrowsers.emplace_back(std::move(work));
+}
+
+void JoinBrowsers()
+{
+    std::vector<std::thread> started;
+    {
+        std::lock_guard<std::mutex> hold(gBrowsersLock);
+        started.swap(gBrowsers);
+    }
+    for (std::thread& t : started)
+        t.join();
 }
 
 std::string UrlDecode(const std::string& text)

@@ -11,6 +11,7 @@
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_fixture_helper.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -120,6 +121,10 @@ public:
 
 // The browser's first step: GET of the authorization page; its "Location".
 std::string FetchRedirect(const std::string& pageUrl);
+// The test browser's work on a thread of its own; JoinBrowsers waits for
+// every one started, so none outlives the test and its servers.
+void StartBrowser(std::function<void()> work);
+void JoinBrowsers();
 std::string UrlDecode(const std::string& text);
 // The decoded value of name in the query of a target ("/path?a=1&b=2").
 std::string QueryValue(const std::string& target, const std::string& name);

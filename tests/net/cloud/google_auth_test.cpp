@@ -169,11 +169,11 @@ bool FollowAuthorizationPage(const char* url)
 {
     g_openedUrl = url;
     std::string copy = url;
-    std::thread([copy] {
+    drivetest::StartBrowser([copy] {
         std::string redirect = drivetest::FetchRedirect(copy);
         if (!redirect.empty())
             HandleRedirectURL(redirect.c_str());
-    }).detach();
+    });
     return true;
 }
 
@@ -182,7 +182,7 @@ std::string g_fixedRedirect;
 bool AnswerWithFixedRedirect(const char* url)
 {
     g_openedUrl = url;
-    std::thread([] { HandleRedirectURL(g_fixedRedirect.c_str()); }).detach();
+    drivetest::StartBrowser([] { HandleRedirectURL(g_fixedRedirect.c_str()); });
     return true;
 }
 
@@ -196,6 +196,7 @@ protected:
     }
     void TearDown() override
     {
+        drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         GoogleTokens::TearDown();
     }

@@ -223,11 +223,11 @@ bool FollowSignInPage(const char* url)
 {
     g_openedUrl = url;
     std::string copy = url;
-    std::thread([copy] {
+    drivetest::StartBrowser([copy] {
         std::string redirect = drivetest::FetchRedirect(copy);
         if (!redirect.empty())
             HandleRedirectURL(redirect.c_str());
-    }).detach();
+    });
     return true;
 }
 
@@ -235,7 +235,7 @@ std::string g_fixedRedirect;
 bool AnswerWithFixedRedirect(const char* url)
 {
     g_openedUrl = url;
-    std::thread([] { HandleRedirectURL(g_fixedRedirect.c_str()); }).detach();
+    drivetest::StartBrowser([] { HandleRedirectURL(g_fixedRedirect.c_str()); });
     return true;
 }
 
@@ -249,6 +249,7 @@ protected:
     }
     void TearDown() override
     {
+        drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         MicrosoftTokens::TearDown();
     }

@@ -226,6 +226,7 @@ protected:
     }
     void TearDown() override
     {
+        drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         SetZlibLibraryNameForTesting(nullptr);
         service.reset();
@@ -592,11 +593,11 @@ TEST_F(SoundCloudTest, ListingsComeInReverseAnswerOrder)
 bool FollowConnectPage(const char* url)
 {
     std::string copy = url;
-    std::thread([copy] {
+    drivetest::StartBrowser([copy] {
         std::string redirect = drivetest::FetchRedirect(copy);
         if (!redirect.empty())
             HandleRedirectURL(redirect.c_str());
-    }).detach();
+    });
     return true;
 }
 

@@ -347,6 +347,7 @@ protected:
     void TearDown() override
     {
         SetSendmailProgramPath(nullptr);
+        drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -744,11 +745,11 @@ bool FollowSignInPage(const char* url)
 {
     g_signInUrl = url;
     std::string copy = url;
-    std::thread([copy] {
+    drivetest::StartBrowser([copy] {
         std::string redirect = drivetest::FetchRedirect(copy);
         if (!redirect.empty())
             HandleRedirectURL(redirect.c_str());
-    }).detach();
+    });
     return true;
 }
 
@@ -757,7 +758,7 @@ std::string g_fixedRedirect;
 bool AnswerWithFixedRedirect(const char* url)
 {
     g_signInUrl = url;
-    std::thread([] { HandleRedirectURL(g_fixedRedirect.c_str()); }).detach();
+    drivetest::StartBrowser([] { HandleRedirectURL(g_fixedRedirect.c_str()); });
     return true;
 }
 
@@ -828,6 +829,7 @@ protected:
     }
     void TearDown() override
     {
+        drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         DrainPosts();
         EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
@@ -887,6 +889,7 @@ protected:
     }
     void TearDown() override
     {
+        drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         DrainPosts();
         EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
