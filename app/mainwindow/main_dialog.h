@@ -920,6 +920,14 @@ public:
     // dialog, a copy saved in the chosen format, the track upload. Records its
     // own usage and failure reasons; true when uploaded.
     bool UploadToSoundCloud();
+    // The Google Drive upload of the active file (what 0) or the open project
+    // (what 1): sign-in, the save dialog, a copy, the upload. Records its own
+    // usage and failure reasons; true when uploaded.
+    bool UploadToGoogleDrive(uint32_t what);
+    // The transfer a Cloud Upload (701) or Cloud Download (702) choice asks
+    // for: service index 0-3 (anything else does nothing), for an upload 0 the
+    // active file or 1 the project. Records the service's usage code.
+    bool RunCloudTransfer(bool upload, int32_t service, uint32_t what);
     // The SoundCloud save dialog: the remote name and the track's public and
     // downloadable options (both start on). False when cancelled or not shown.
     virtual bool RunSoundCloudSaveDialog(KRCloudService* client, const char* title,

@@ -14,6 +14,7 @@
 #include "audio/io/open/openable_extensions.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
+#include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/files/save_commands.h"
@@ -25,6 +26,7 @@
 #include "net/cloud/soundcloud.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
@@ -400,41 +402,183 @@ bool MainDialog::SaveToCloud(KRCloudService* client, uint32_t mode, const char* 
 
 bool MainDialog::RunCloudDialog(int32_t service)
 {
+    const bool upload = service >= 0;
+    int32_t index = upload ? service : 0;
+    // Which upload choice starts selected is a variant, drawn once and kept.
+    uint32_t what =
+        upload && ChooseFeatureVariant("KLANGORClouddlgdefprojmacon", "KLANGORClouddlgdefprojmacoff") ? 1 : 0;
+    if (!RunCloudTransferDialog(upload, &index, &what))
+        return false;
+    // The transfer runs from the event, once the dialog has gone: posted,
+    // never waited for.
+    if (upload)
+        PostCommandToViewWindow(view.get(), 701, what, index);
+    else
+        PostCommandToViewWindow(view.get(), 702, index, 0);
+    return true;
+}
+
+bool MainDialog::RunCloudTransfer(bool upload, int32_t service, uint32_t what)
+{
     // Service order of the transfer dialogs, with the names the commands
     // show and the usage codes of each service.
     static const char* const kNames[4] = {"DropBox", "SoundCloud", "Google Drive", "OneDrive"};
     static const char* const kDownloadCodes[4] = {"DownldDrBx", "DwldSndCld", "DwldGDrv", "DownldOnDr"};
     static const char* const kUploadCodes[4] = {"Upld2DpBx", "Up2SndCld", "Upld2GDrv", "Upld2OnDr"};
-    const bool upload = service >= 0;
-    int32_t index = upload ? service : 0;
-    uint32_t what = 0;
-    if (!RunCloudTransferDialog(upload, &index, &what) || index < 0 || index > 3)
+    if (service < 0 || service > 3)
         return false;
-    // SoundCloud uploads take a path of their own, with their own records.
-    if (upload && index == 1)
+    // SoundCloud and Google Drive uploads take paths of their own, with their
+    // own records; SoundCloud always takes the audio file.
+    if (upload && service == 1)
         return UploadToSoundCloud();
-    std::unique_ptr<KRCloudService> client;
-    // Google Drive uploads take a path of their own.
-    if (!upload || index == 0 || index == 3)
-        client = MakeCloudClient(index);
+    if (upload && service == 2)
+        return UploadToGoogleDrive(what);
+    std::unique_ptr<KRCloudService> client = MakeCloudClient(service);
     if (!client) {
         ShowInfoMessage(CommandView(),
                         Format(upload ? "Uploading to %s is not available in this version."
                                       : "Downloading from %s is not available in this version.",
-                               kCloudServiceListNames[index])
+                               kCloudServiceListNames[service])
                             .c_str(),
                         upload ? "Cloud Upload" : "Cloud Download");
         return false;
     }
-    const bool done = upload ? SaveToCloud(client.get(), what, kNames[index])
-                             : OpenFromCloud(client.get(), kNames[index],
-                                             index == 2 ? kCloudScopeReadAll : kCloudScopeOwnFiles);
-    const char* code = upload ? kUploadCodes[index] : kDownloadCodes[index];
+    const bool done = upload ? SaveToCloud(client.get(), what, kNames[service])
+                             : OpenFromCloud(client.get(), kNames[service],
+                                             service == 2 ? kCloudScopeReadAll : kCloudScopeOwnFiles);
+    const char* code = upload ? kUploadCodes[service] : kDownloadCodes[service];
     if (done)
         IncrementUsageCounter(code);
     else
         RecordFailure(code, "");
     return done;
+}
+
+bool MainDialog::UploadToGoogleDrive(uint32_t what)
+{
+    constexpr char kCode[] = "Upld2GDrv";
+    constexpr char kTitle[] = "Uploading to Google Drive...";
+    constexpr char kUnable[] = "Unable to upload the file to Google Drive";
+    if (!IsUsableFileWindow(GetActiveFileWindow()))
+        return false;
+    std::unique_ptr<KRCloudService> client = MakeCloudClient(2);
+    if (!client) {
+        ShowInfoMessage(CommandView(), "Uploading to Google Drive is not available in this version.",
+                        "Cloud Upload");
+        return false;
+    }
+
+    // Only files the program made (access level 0). A refused refresh asks
+    // for a browser sign-in; a cancelled one, or a failure that a sign-in
+    // would not mend, ends without a record.
+    int authorized = -1; // the sign-in's result when one was asked for
+    const int connected = RunFunctionWithProgress(
+        this, CommandView(), kTitle,
+        [&](LTaskContext* task) {
+            task->SetStatusText("Connecting to Google Drive...", 0);
+            uint32_t status = 0;
+            int r = client->CheckAuthorization(task, &status, kCloudScopeOwnFiles);
+            if (r == kCloudFailed && status == 2) {
+                r = client->Authorize(task, kCloudScopeOwnFiles);
+                authorized = r;
+            }
+            if (r == kCloudDone) {
+                task->SetStatusText("Connecting to Google Drive...", 0);
+                task->SetStatusText("Connected successfully.", 1);
+            }
+            return r;
+        },
+        kCloudFailed);
+    if (authorized == kCloudDone)
+        BringForwardAfterSignIn();
+    if (connected != kCloudDone) {
+        if (authorized == kCloudFailed)
+            RecordFailure(kCode, "AuthFailed");
+        return false;
+    }
+
+    std::string proposed;
+    std::vector<const char*> types;
+    if (what == 1) {
+        proposed = project.path.empty() ? "Untitled" : CloudPathTitle(project.path.c_str());
+        types.push_back(".krp");
+    } else {
+        KRFileWindow* window = GetActiveFileWindow();
+        if (!IsUsableFileWindow(window))
+            return false;
+        proposed = CloudPathTitle(window->Document()->Path());
+        static const char* const kTypes[] = {".wav", ".mp3", ".aac", ".flac", ".ogg", ".aiff"};
+        types.assign(std::begin(kTypes), std::end(kTypes));
+    }
+    std::string remote;
+    if (!RunCloudSaveDialog(client.get(), "Google Drive: Save File As", types, proposed.c_str(), &remote)) {
+        RecordFailure(kCode, "Explorer");
+        return false;
+    }
+
+    TransferFolder folder;
+    const std::string localName = LocalNameFor(SplitCloudPath(remote.c_str()).name.c_str());
+    const std::string& where = folder.Get();
+    if (localName.empty() || where.empty()) {
+        ShowErrorBox(CommandView(), kUnable, kProductCaption);
+        RecordFailure(kCode, "CreateTempFailed");
+        return false;
+    }
+    const std::string local = where + "/" + localName;
+    if (what == 1) {
+        // The project's own writer, into the copy; the project keeps its file.
+        KRContainerWalk walk(this);
+        KRProjectSaveRequest request;
+        request.path = local;
+        request.project = &project;
+        request.windows = &walk;
+        request.autoSave = false;
+        std::unique_ptr<KRProjectSaveTask> task = MakeProjectSaveTask(request);
+        task->RunWithProgress(CommandView());
+        const int result = task->result;
+        task.reset();
+        if (result == kProjectFailed) {
+            ShowErrorBox(CommandView(), kUnable, kProductCaption);
+            RecordFailure(kCode, "CreateTempFailed");
+            return false;
+        }
+        if (result != kProjectWritten)
+            return false;
+    } else {
+        if (!IsUsableFileWindow(GetActiveFileWindow()))
+            return false;
+        const int result = SaveActiveSoundCopy(kTitle, local);
+        if (result == kSaveSoundFailed) {
+            ShowErrorBox(CommandView(), kUnable, kProductCaption);
+            RecordFailure(kCode, "CreateTempFailed");
+            return false;
+        }
+        if (result != kSaveSoundDone) {
+            RecordFailure(kCode, "CreateTempCancelled");
+            return false;
+        }
+    }
+
+    const int result = RunFunctionWithProgress(
+        this, CommandView(), kTitle,
+        [&](LTaskContext* task) {
+            task->SetStatusText("Uploading to Google Drive", 0);
+            return client->UploadFile(task, remote.c_str(), local.c_str(), nullptr, true, nullptr);
+        },
+        kCloudFailed);
+    if (result != kCloudDone) {
+        ShowInfoMessage(CommandView(), "Upload to Google Drive did not complete successfully.",
+                        "Upload Failed.");
+        RecordFailure(kCode, "UploadFailed");
+        return false;
+    }
+    if (unlink(local.c_str()) != 0)
+        RecordFailure(kCode, "DeleteTempFailed");
+    ShowMessageBarLinks("Your file has been successfully uploaded to Google Drive.", nullptr, -1, nullptr, -1,
+                        nullptr, -1, 1);
+    messageBarKind = 10;
+    IncrementUsageCounter(kCode);
+    return true;
 }
 
 int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)

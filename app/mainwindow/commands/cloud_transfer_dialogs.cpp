@@ -40,10 +40,43 @@ public:
         for (const char* name : kCloudServiceListNames)
             LPullDownList::AddItem(v, list, name);
         LPullDownList::SetSelectedIndex(v, list, service >= 0 && service < 4 ? service : 0);
+        LPullDownList::SetSelectionChangeCommand(v, list, kCloudUploadListId);
         if (upload) {
             LButton::SetText(v, kCmdOK, "Upload");
             LButton::SetState(v, what == 1 ? kCloudUploadProjectRadioId : kCloudUploadAudioRadioId, 1);
+            MoveOffProjectForSoundCloud();
+            UpdateControls();
         }
+    }
+
+    // SoundCloud takes audio only: the project choice is off while it is chosen.
+    void UpdateControls() override
+    {
+        if (upload && view)
+            LControl::Enable(this, kCloudUploadProjectRadioId,
+                             LPullDownList::GetSelectedIndex(view.get(), kCloudUploadListId) != 1);
+    }
+
+    void OnCommand(int command, int extraDetail) override
+    {
+        if (command == kCloudUploadListId && upload) {
+            MoveOffProjectForSoundCloud();
+            UpdateControls();
+            return;
+        }
+        if (command == kCloudUploadListId)
+            return;
+        LLayoutWindow::OnCommand(command, extraDetail);
+    }
+
+    void MoveOffProjectForSoundCloud()
+    {
+        plat::View* v = view.get();
+        if (!v || LPullDownList::GetSelectedIndex(v, kCloudUploadListId) != 1 ||
+            LButton::GetState(v, kCloudUploadProjectRadioId) != 1)
+            return;
+        LButton::SetState(v, kCloudUploadProjectRadioId, 0);
+        LButton::SetState(v, kCloudUploadAudioRadioId, 1);
     }
 
     bool OnOK() override
@@ -52,8 +85,9 @@ public:
         if (!v)
             return false;
         service = LPullDownList::GetSelectedIndex(v, upload ? kCloudUploadListId : kCloudDownloadListId);
+        // The project only when the audio file is not chosen; SoundCloud never takes it.
         if (upload)
-            what = LButton::GetState(v, kCloudUploadProjectRadioId) == 1 ? 1 : 0;
+            what = LButton::GetState(v, kCloudUploadAudioRadioId) == 1 || service == 1 ? 0 : 1;
         return service >= 0 && service < 4;
     }
 

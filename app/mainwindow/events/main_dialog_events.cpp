@@ -534,7 +534,8 @@ bool MainDialog::HandlesEvent(int32_t code)
            code == kQuickMenuEvent || code == kFeatureSearchResultMessage || code == 903 ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
            code == kHelpOverlayClosedMessage || code == kOpenFileForEditingMessage || code == 810 ||
-           code == 814 || code == 815 || code == 908 || code == 834 || code == 905;
+           code == 814 || code == 815 || code == 908 || code == 834 || code == 905 || code == 701 ||
+           code == 702;
 }
 
 void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
@@ -599,7 +600,14 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
         OnHelpOverlayClosed();
         return;
     }
-    // 701 and 702 come with the prompts and transfers they belong to.
+    // The Cloud Upload (701: p1 what, p2 service) and Cloud Download (702: p1
+    // service) choices, run once their dialog has closed.
+    if (code == 701 || code == 702) {
+        const int64_t service = code == 701 ? p2 : p1;
+        if (service >= 0 && service <= 3)
+            RunCloudTransfer(code == 701, int32_t(service), code == 701 && p1 == 1 ? 1u : 0u);
+        return;
+    }
 }
 
 // Tool windows ------------------------------------------------------------------

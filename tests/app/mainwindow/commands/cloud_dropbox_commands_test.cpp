@@ -16,6 +16,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/net/cloud/dropbox_server_helper.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@
 #include <vector>
 
 namespace {
+
+void DeliverPosted()
+{
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+}
 
 using dropboxtest::FakeDropbox;
 using dropboxtest::Seen;
@@ -99,9 +106,11 @@ protected:
         TestBrowser::Install();
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
+        RegisterWindowEventHandler(&window, &window); // what the creation step binds
     }
     void TearDown() override
     {
+        UnregisterWindowEventHandler(&window);
         window.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -141,6 +150,8 @@ TEST_F(DropboxCommands, RefusedTokenSignsInThenTheUploadCarriesTheSound)
     service->validToken = "token-2";
     window.saveAnswer = "Music/take.wav";
     window.OnCommand(1059, 0);
+    // The transfer runs from the posted event.
+    DeliverPosted();
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_EQ(StoredToken(), "token-2");
     std::vector<Seen> seen = service->Requests();
@@ -175,6 +186,8 @@ TEST_F(DropboxCommands, DownloadOpensTheChosenFileFromTheListing)
     WriteEncipheredSetting("DropboxV2", "Token", "token-1");
     window.pick = "a.wav";
     window.OnCommand(1026, 0);
+    // The transfer runs from the posted event.
+    DeliverPosted();
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_EQ(window.listResult, 0);
     EXPECT_EQ(window.listedNames, (std::vector<std::string>{"/Music", "/Music/a.wav"}));

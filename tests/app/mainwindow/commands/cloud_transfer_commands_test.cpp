@@ -44,6 +44,12 @@
 
 namespace {
 
+void DeliverPosted()
+{
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+}
+
 std::string Setting(const char* section, const char* name)
 {
     char value[kSettingTextSize];
@@ -287,10 +293,12 @@ protected:
         WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
+        RegisterWindowEventHandler(&window, &window); // what the creation step binds
         ASSERT_TRUE(GetCachesFolder(caches));
     }
     void TearDown() override
     {
+        UnregisterWindowEventHandler(&window);
         window.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -727,8 +735,9 @@ TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForI
          nullptr,
          nullptr},
         {1059, 0, 0, kCloudCancelled, "upload 0", {0}, {"check 0"}, nullptr, "Upld2DpBx", nullptr},
-        // SoundCloud and Google Drive uploads are not this command's; SoundCloud's
-        // own upload needs the SoundCloud client, which the scripted one is not.
+        // SoundCloud and Google Drive uploads are not the generic command's;
+        // SoundCloud's own upload needs the SoundCloud client, which the
+        // scripted one is not. Google Drive's counts for itself.
         {1058,
          1,
          0,
@@ -741,14 +750,14 @@ TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForI
          "Cloud Upload|Uploading to SoundCloud is not available in this version."},
         {1025,
          2,
-         0,
+         1,
          kCloudDone,
          "upload 0",
-         {},
-         {},
+         {2},
+         {"check 0", "upload /x.krp overwrite"},
+         "Upld2GDrv",
          nullptr,
-         nullptr,
-         "Cloud Upload|Uploading to Google Drive is not available in this version."},
+         nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dialog + " " + std::to_string(c.service));
@@ -762,9 +771,11 @@ TEST_F(CloudTransferCommands, TheTransferCommandsRunTheChosenServiceAndCountForI
         window.saveAnswer = "/x.krp";
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "before");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "before");
-        for (const char* code : {"DwldGDrv", "DownldOnDr", "Upld2OnDr"})
+        for (const char* code : {"DwldGDrv", "DownldOnDr", "Upld2OnDr", "Upld2GDrv"})
             WriteSettingString(kSettingsCurrentUser, "UsageStats", code, "0");
         window.OnCommand(c.command, 0);
+        // The transfer runs from the posted event.
+        DeliverPosted();
         EXPECT_EQ(window.transferDialogs, std::vector<std::string>{c.dialog});
         EXPECT_EQ(window.madeClients, c.made);
         EXPECT_EQ(window.clientLog, c.log);

@@ -236,4 +236,71 @@ TEST_F(CloudTransferDialogs, ARunHandsBackTheChoiceAndCancelKeepsIt)
     }
 }
 
+// The user picks a service by its name in the list's menu.
+void PickService(LWindow& d, const char* name)
+{
+    auto* list = dynamic_cast<plat::PopUpButton*>(LControl::Find(d.view.get(), kCloudUploadListId));
+    ASSERT_NE(list, nullptr);
+    for (size_t i = 0; i < list->items.size(); ++i)
+        if (list->items[i].title == name) {
+            list->Pick(int(i));
+            return;
+        }
+    ADD_FAILURE() << name;
+}
+
+bool Enabled(LWindow& d, int32_t id)
+{
+    plat::View* v = LControl::Find(d.view.get(), id);
+    return v && v->IsEnabled();
+}
+
+TEST_F(CloudTransferDialogs, SoundCloudTakesTheAudioFileOnly)
+{
+    RecordingWindow owner;
+    owner.Open({100, 100, 800, 600});
+    // Preset SoundCloud with the project asked for: the audio file, the project off;
+    // Dropbox turns it on again.
+    {
+        int audio = -1, project = -1;
+        bool enabledFirst = true, enabledAfter = false;
+        Answer("Cloud Upload", [&](LWindow& d) {
+            audio = LButton::GetState(d.view.get(), kCloudUploadAudioRadioId);
+            project = LButton::GetState(d.view.get(), kCloudUploadProjectRadioId);
+            enabledFirst = Enabled(d, kCloudUploadProjectRadioId);
+            PickService(d, "Dropbox");
+            enabledAfter = Enabled(d, kCloudUploadProjectRadioId);
+            Click(d, kCloudUploadProjectRadioId);
+            Click(d, kCmdOK);
+        });
+        int32_t service = 1;
+        uint32_t what = 1;
+        EXPECT_TRUE(RunCloudTransferChoice(owner.view.get(), true, &service, &what));
+        EXPECT_EQ(audio, 1);
+        EXPECT_EQ(project, 0);
+        EXPECT_FALSE(enabledFirst);
+        EXPECT_TRUE(enabledAfter);
+        EXPECT_EQ(service, 0);
+        EXPECT_EQ(what, 1u);
+    }
+    // The project chosen, then SoundCloud: the choice moves to the audio file.
+    {
+        int audio = -1;
+        bool enabled = true;
+        Answer("Cloud Upload", [&](LWindow& d) {
+            PickService(d, "SoundCloud");
+            audio = LButton::GetState(d.view.get(), kCloudUploadAudioRadioId);
+            enabled = Enabled(d, kCloudUploadProjectRadioId);
+            Click(d, kCmdOK);
+        });
+        int32_t service = 2;
+        uint32_t what = 1;
+        EXPECT_TRUE(RunCloudTransferChoice(owner.view.get(), true, &service, &what));
+        EXPECT_EQ(audio, 1);
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(service, 1);
+        EXPECT_EQ(what, 0u);
+    }
+}
+
 } // namespace

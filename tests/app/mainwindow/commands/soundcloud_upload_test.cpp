@@ -8,6 +8,8 @@
 #include "app/shell/shell_sandbox_helper.h"
 #include "audio/storage/cache_ids.h"
 #include "core/files/app_folders.h"
+#include "core/files/process.h"
+#include "core/net/browser_redirect.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/settings_store.h"
@@ -16,6 +18,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/window.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +28,16 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
+
+void DeliverPosted()
+{
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+}
 
 std::string Setting(const char* section, const char* name)
 {
@@ -94,10 +104,12 @@ protected:
         WriteEncipheredSetting("SoundCloud", "Token", "1-tok");
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
+        RegisterWindowEventHandler(&window, &window); // what the creation step binds
         ASSERT_TRUE(GetCachesFolder(caches));
     }
     void TearDown() override
     {
+        UnregisterWindowEventHandler(&window);
         window.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -184,6 +196,8 @@ TEST_F(SoundCloudUpload, CommandUploadsACopyOfTheActiveFileAsATrack)
     window.answer = "/take.wav";
     window.answerPublic = false;
     window.OnCommand(1058, 0);
+    // The transfer runs from the posted event.
+    DeliverPosted();
     EXPECT_EQ(window.transferDialogs, std::vector<std::string>{"upload 1"});
     EXPECT_EQ(window.dialogKind, uint32_t(kCloudSoundCloud));
     EXPECT_EQ(window.dialogTitle, "SoundCloud: Save File As");
@@ -232,6 +246,31 @@ TEST_F(SoundCloudUpload, FailuresAreRecordedWithTheirReasons)
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UploadFailed");
     EXPECT_EQ(Setting("UsageStats", "Up2SndCld"), "<none>");
     EXPECT_TRUE(window.lastMessageBarText.empty());
+    EXPECT_TRUE(CacheEntries().empty());
+}
+
+// The browser: the user turned the sign-in down.
+bool RefuseSignIn(const char*)
+{
+    std::thread([] { HandleRedirectURL("orvo.klangor://authsoundcloud#error=access_denied"); }).detach();
+    return true;
+}
+
+TEST_F(SoundCloudUpload, RefusedAuthorizationRecordsAuthFailedAndUploadsNothing)
+{
+    const std::string wav = MakeWav("a.wav", "0.2");
+    ASSERT_TRUE(window.OpenFile(wav.c_str()));
+    // The stored token is refused: the browser sign-in is asked for, and refused.
+    WriteEncipheredSetting("SoundCloud", "Token", "stale");
+    SetURLOpener(RefuseSignIn);
+    window.answer = "/a.wav";
+    window.OnEvent(701, 0, 1);
+    SetURLOpener(nullptr);
+    EXPECT_TRUE(window.dialogTitle.empty());
+    EXPECT_TRUE(uploads.empty());
+    EXPECT_EQ(Setting("UsageStats", "LastFailed"), "Up2SndCld");
+    EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "AuthFailed");
+    EXPECT_EQ(Setting("UsageStats", "Up2SndCld"), "<none>");
     EXPECT_TRUE(CacheEntries().empty());
 }
 
