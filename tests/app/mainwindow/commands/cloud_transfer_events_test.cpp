@@ -274,6 +274,8 @@ TEST_F(CloudTransferEvents, GoogleDriveDownloadOpensTheFileAndCounts)
     ASSERT_FALSE(id.empty());
     // Downloads read every file: the read-only scope.
     StoreTokens(GoogleScopeText(1));
+    drive->tokenAnswer =
+        R"({"access_token":"access-2","expires_in":3599,"scope":")" + GoogleScopeText(1) + "\"}";
     window.pick = "song.wav";
     window.OnEvent(702, 2, 0);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
