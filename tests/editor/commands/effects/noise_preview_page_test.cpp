@@ -12,6 +12,7 @@
 #include "platform/audio/audio_unit.h"
 #include "tests/editor/commands/file_window_desk.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
+#include "tests/run_loop_wait.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -123,9 +124,15 @@ TEST_F(NoisePreviewPage, PressesPlayStopAndResumeTheSameProcessedSound)
             steps.push_back({page->playing, z.Image(), heard.events});
             if (press == 0) {
                 processedEnd = z.data.processedEnd;
-                pa::testing::Pump(22050); // half a second reaches the device
+                // Half a second reaches the device, and more until the player
+                // has delivered some (its thread may not have run yet).
+                pa::testing::Pump(22050);
                 for (int i = 0; i < 100; ++i)
                     platform::RunLoop::Step(false);
+                xtest::Await([&] {
+                    pa::testing::Pump(2205);
+                    return page->player.output.position.load() > 0;
+                });
             }
             if (press == 1)
                 stoppedAt = page->resumeAt;
