@@ -11,9 +11,10 @@ namespace {
 
 constexpr const char* kDefaultSendmail = "/usr/sbin/sendmail";
 
-std::string& SendmailPath()
+// A test's stand-in; empty when none is set.
+std::string& SendmailOverride()
 {
-    static std::string path = kDefaultSendmail;
+    static std::string path;
     return path;
 }
 
@@ -161,12 +162,21 @@ bool IsValidEmailAddressList(const char* text)
 
 const char* SendmailProgramPath()
 {
-    return SendmailPath().c_str();
+    static thread_local std::string path;
+    if (!SendmailOverride().empty()) {
+        path = SendmailOverride();
+        return path.c_str();
+    }
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, kEmailSection, kEmailSendmailProgram, "", value);
+    // Only an absolute path: a relative one would depend on the working folder.
+    path = value[0] == '/' ? value : kDefaultSendmail;
+    return path.c_str();
 }
 
 void SetSendmailProgramPath(const char* path)
 {
-    SendmailPath() = path ? path : kDefaultSendmail;
+    SendmailOverride() = path ? path : "";
 }
 
 bool IsSendmailAvailable()

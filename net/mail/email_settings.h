@@ -22,6 +22,7 @@ constexpr const char* kEmailSmtpUserName = "SMTPUserName";
 constexpr const char* kEmailSmtpPassword = "SMTPPassword"; // enciphered
 constexpr const char* kEmailUseTls = "UseSSL";
 constexpr const char* kEmailSettingsViewed = "SetViewed";
+constexpr const char* kEmailSendmailProgram = "SendmailProgram"; // absolute path; empty: the system's
 
 // A stored boolean: set when the value is not empty and does not begin with
 // '0'. A missing value counts as missingIsSet (the sender treats a missing
@@ -52,9 +53,10 @@ bool GetSystemMailSettings(char host[260], char account[260]);
 // blank, a trailing comma and an empty text fail.
 bool IsValidEmailAddressList(const char* text);
 
-// The sendmail program the sendmail method runs; that method is offered
-// only when it exists and is executable. Tests point it elsewhere (null
-// restores /usr/sbin/sendmail).
+// The sendmail program the sendmail method runs: the setting
+// "SendmailProgram" when it is an absolute path, else /usr/sbin/sendmail; that
+// method is offered only when it exists and is executable. Tests point it
+// elsewhere (null returns to the setting).
 const char* SendmailProgramPath();
 void SetSendmailProgramPath(const char* path);
 bool IsSendmailAvailable();
