@@ -201,7 +201,8 @@ int Upload(LTaskContext* ctx, LFtpConnection* control, const char* path, const L
     uint64_t counter = 0;
     double progress = 0;
     ctx->SetProgress(0);
-    uint64_t lastKeepAlive = NowMs();
+    uint64_t (*now)() = timings.clock ? timings.clock : NowMs;
+    uint64_t lastKeepAlive = now();
     bool owed = false;
     bool cancelled = false;
     bool failed = false;
@@ -219,8 +220,7 @@ int Upload(LTaskContext* ctx, LFtpConnection* control, const char* path, const L
         if (n == 0)
             break;
 
-        uint64_t now = NowMs();
-        if (now - lastKeepAlive > timings.keepAliveMs) {
+        if (now() - lastKeepAlive > timings.keepAliveMs) {
             int sent = SendLine(ctx, control, "NOOP\r\n");
             if (sent == 1) {
                 cancelled = true;
@@ -241,7 +241,7 @@ int Upload(LTaskContext* ctx, LFtpConnection* control, const char* path, const L
                     break;
                 }
             }
-            lastKeepAlive = NowMs();
+            lastKeepAlive = now();
         }
 
         result = data.SendAll(ctx, block, size_t(n), kBlockSendMs);

@@ -54,6 +54,7 @@ struct LFtpUploadTimings
     uint32_t keepAliveMs = 30000;     // NOOP after this long without one
     uint32_t keepAliveReplyMs = 5000; // the NOOP's reply is waited for this long
     uint32_t owedReplyMs = 10000;     // each reply read after unanswered NOOPs
+    uint64_t (*clock)() = nullptr;    // milliseconds; null: the monotonic clock
 };
 
 // The FTP branch: logs in, changes folder, stores the file under its own
