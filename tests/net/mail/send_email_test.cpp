@@ -10,6 +10,9 @@
 #include "core/settings/settings_store.h"
 #include "net/mail/email_settings.h"
 #include "net/mail/mime_message.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/net/mail/smtp_server_helper.h"
 #include "tests/run_tool.h"
 
@@ -22,6 +25,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -679,6 +683,42 @@ TEST_F(SendEmailTest, SendmailProgramIsASettingWithTheSystemsAsDefault)
     RecordingContext ctx;
     EXPECT_EQ(SendEmailViaSendmail(&ctx, &request), 0);
     EXPECT_EQ(ReadNulList(Rec("sendmail.argv")).at(0), sendmail);
+}
+
+TEST_F(SendEmailTest, TheTaskSendsItsOwnCopyOfTheMessage)
+{
+    plat::headless::SetScreens({1920, 1080}, 1.0);
+    Store(kEmailUseMailProgram, "0");
+    Store(kEmailUseSendmail, "1");
+    const std::string path = folder.File("a.wav");
+    WriteBytes(path, "abc");
+    auto task = [&] {
+        // The caller's strings are gone before the task runs.
+        std::string to = "bob@example.test", subject = "Copied", body = "kept", attachment = path;
+        const char* paths[] = {attachment.c_str()};
+        LEmailMessage message;
+        message.to = to.c_str();
+        message.subject = subject.c_str();
+        message.body = body.c_str();
+        message.attachments = paths;
+        message.attachmentCount = 1;
+        message.from = "ann@example.test";
+        return std::make_unique<KRSendEmailTask>(nullptr, "Sending Email", message);
+    }();
+    EXPECT_EQ(task->result(), 2) << "not run yet";
+    task->RunWithProgress(nullptr);
+    EXPECT_EQ(task->result(), 0);
+    task.reset();
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_TRUE(plat::Application::Shared().Windows().empty());
+    const std::string got = ReadWholeFile(Rec("sendmail.stdin"));
+    EXPECT_EQ(
+        got.rfind("Mime-Version: 1.0\nFrom: ann@example.test\nTo: bob@example.test\nSubject: Copied\n", 0),
+        0u)
+        << got;
+    EXPECT_NE(got.find("\n\nkept\n--gc0p4Jq0M2Yt08jU534c0\n"), std::string::npos);
+    EXPECT_NE(got.find("filename=\"a.wav\"\n\nYWJj\r\n"), std::string::npos);
 }
 
 } // namespace
