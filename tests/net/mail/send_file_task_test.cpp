@@ -458,7 +458,9 @@ TEST_F(SendFileTest, CancelDuringTheTransferSendsAbor)
             peer.Send(c.aborReply);
             peer.QuietFor(1500);
         });
-        EXPECT_EQ(UploadFileByFtp(&ctx, path.c_str(), Account(server.port()), Quick()), c.result);
+        LFtpUploadTimings timings = Quick();
+        timings.clock = nullptr; // no keep-alive comes before the ABOR
+        EXPECT_EQ(UploadFileByFtp(&ctx, path.c_str(), Account(server.port()), timings), c.result);
         server.Join();
         EXPECT_EQ(abor, "ABOR");
         EXPECT_TRUE(ctx.messages.empty());
