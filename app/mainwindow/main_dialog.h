@@ -949,12 +949,8 @@ public:
                        bool opening, const char* code);
     // After a browser sign-in: the windows back and the main window in front.
     virtual void BringForwardAfterSignIn();
-    // The Send File dialog; false when not sent.
-    virtual bool RunSendFileDialog(const KRSendFileRequest& request)
-    {
-        (void)request;
-        return false;
-    }
+    // The Send File dialog (commands/send_file_dialog.cpp); false when not sent.
+    virtual bool RunSendFileDialog(const KRSendFileRequest& request);
     virtual bool CheckMayEdit(bool tell)
     {
         (void)tell;
