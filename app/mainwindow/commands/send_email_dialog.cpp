@@ -182,7 +182,7 @@ void SendEmailDialog::BuildLayout()
     // A label column and a field column, a spacing row between rows.
     layout.Reset(&layoutOwner);
     const int32_t unitX = UnitsToPixelsX(1.0f), unitY = UnitsToPixelsY(1.0f);
-    const int32_t rowHeight = UnitsToPixelsY(1.5f), labelWidth = UnitsToPixelsX(11.0f);
+    const int32_t rowHeight = UnitsToPixelsY(1.5f), labelWidth = UnitsToPixelsX(13.0f);
     LControlLayoutTable* table = layout.AddMarginTable(2 * unitX, unitY, 2 * unitX, unitY);
     bool first = true;
     auto spacing = [&] {

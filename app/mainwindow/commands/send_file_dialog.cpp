@@ -258,7 +258,7 @@ void SendFileDialog::BuildControls(LWindow* window, int x, int y, bool create)
     flags.border = 1;
     flags.verticalScroller = 1;
     LEditView::Create(window, kSendMessageId, flags, x + 153, y + 130, 295, 85);
-    LButton::CreatePushButtonAt(window, kSendEmailSettingsId, "Settings...", x + 54, y + 225, 197, 21);
+    LButton::CreatePushButtonAt(window, kSendFileSettingsId, "Settings...", x + 54, y + 225, 197, 21);
     LButton::CreateRadioButton(window, kSendByFtpId, "Direct Internet Connection (Upload to an FTP Server)",
                                x + 30, y + 257, 418, 21);
     LTextStatic::CreateAt(window, kSendServerLabelId, "Server:", label, x + 54, y + 285, 91, 21);
@@ -363,7 +363,7 @@ void SendFileDialog::UpdateControls()
         return;
     const bool email = IsOn(this, kSendByEmailId);
     const bool ftp = IsOn(this, kSendByFtpId);
-    for (int32_t id = kSendToId; id <= kSendEmailSettingsId; ++id)
+    for (int32_t id = kSendToId; id <= kSendFileSettingsId; ++id)
         EnableControl(this, id, email);
     for (int32_t id = kSendServerId; id <= kSendDirectoryLabelId; ++id)
         EnableControl(this, id, ftp);
@@ -371,7 +371,7 @@ void SendFileDialog::UpdateControls()
 
 void SendFileDialog::OnCommand(int command, int extra)
 {
-    if (command == kSendEmailSettingsId) {
+    if (command == kSendFileSettingsId) {
         RunEmailSettingsDialog(this);
         return;
     }

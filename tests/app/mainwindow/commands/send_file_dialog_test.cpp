@@ -387,7 +387,7 @@ TEST_F(SendFileDialogTest, ControlsLoadTheStoredFieldsAndLabelTheEstimates)
         d.onReady = [&](ScriptedSendFileDialog& s) {
             title = s.nsWindow->Title();
             for (int32_t id :
-                 {kSendByEmailId, kSendByFtpId, kSendEmailSettingsId, kSendOriginalId, kSendStandardMp3Id,
+                 {kSendByEmailId, kSendByFtpId, kSendFileSettingsId, kSendOriginalId, kSendStandardMp3Id,
                   kSendSmallMp3Id, kSendFlacId, int32_t(kCmdOK), int32_t(kCmdCancel)})
                 titles[id] = s.Title(id);
             fields = {{"to", s.Text(kSendToId)},
@@ -434,7 +434,7 @@ TEST_F(SendFileDialogTest, ControlsLoadTheStoredFieldsAndLabelTheEstimates)
         {kSendToLabelId, {54, 68, 91, 21}},
         {kSendSubjectLabelId, {54, 100, 91, 21}},
         {kSendMessageLabelId, {54, 133, 99, 21}},
-        {kSendEmailSettingsId, {54, 225, 197, 21}},
+        {kSendFileSettingsId, {54, 225, 197, 21}},
         {kSendByFtpId, {30, 257, 418, 21}},
         {kSendServerLabelId, {54, 285, 91, 21}},
         {kSendUserLabelId, {54, 317, 91, 21}},
@@ -458,7 +458,7 @@ TEST_F(SendFileDialogTest, ControlsLoadTheStoredFieldsAndLabelTheEstimates)
     }
     EXPECT_EQ(titles[kSendByEmailId], "Email (Send file as an attachment to an email)");
     EXPECT_EQ(titles[kSendByFtpId], "Direct Internet Connection (Upload to an FTP Server)");
-    EXPECT_EQ(titles[kSendEmailSettingsId], "Settings...");
+    EXPECT_EQ(titles[kSendFileSettingsId], "Settings...");
     EXPECT_EQ(titles[kCmdOK], "Send");
     EXPECT_EQ(titles[kCmdCancel], "Cancel");
 
