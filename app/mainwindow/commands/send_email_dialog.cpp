@@ -265,20 +265,22 @@ void SendEmailDialog::ShowFieldError(int32_t id, const char* text)
 
 bool SendEmailDialog::Send()
 {
-    char to[260], subjectText[260], attachmentText[260];
-    LStringLongTemplate<char> bodyText, footer;
-    ReadShortText(kSendEmailToId, to);
-    ReadShortText(kSendEmailSubjectId, subjectText);
+    // Whole texts: a recipient list cut at 259 bytes could still read as
+    // valid and send to a cut address.
+    LStringLongTemplate<char> toText, subjectText, bodyText, footer, attachmentText;
+    ReadLongText(kSendEmailToId, &toText);
+    ReadLongText(kSendEmailSubjectId, &subjectText);
     ReadLongText(kSendEmailBodyId, &bodyText);
     ReadLongText(kSendEmailFooterId, &footer);
-    ReadShortText(kSendEmailAttachmentId, attachmentText);
+    ReadLongText(kSendEmailAttachmentId, &attachmentText);
+    const char* to = toText.Text();
 
     if (!IsValidEmailAddressList(to)) {
         ShowFieldError(kSendEmailToId, kSendEmailBadAddress);
         return false;
     }
-    TrimSpaces(subjectText);
-    if (!subjectText[0]) {
+    TrimBlanks(&subjectText);
+    if (subjectText.IsEmpty()) {
         ShowFieldError(kSendEmailSubjectId, kSendEmailNoSubject);
         return false;
     }
@@ -291,16 +293,16 @@ bool SendEmailDialog::Send()
         bodyText.Append("\n\n\n");
         bodyText.Append(footer.Text());
     }
-    TrimSpaces(attachmentText);
+    TrimBlanks(&attachmentText);
 
     if (!ReadEmailFlag(kEmailSettingsViewed) && !RunEmailSettingsDialog(host))
         return false;
     ApplyEmailDefaults();
 
-    const char* attachments[1] = {attachmentText};
+    const char* attachments[1] = {attachmentText.Text()};
     LEmailMessage message;
     message.to = to;
-    message.subject = subjectText;
+    message.subject = subjectText.Text();
     message.body = bodyText.Text();
     message.attachments = attachments;
     message.attachmentCount = 1;

@@ -144,8 +144,8 @@ protected:
     {
         LView* v = Find(d, id);
         ASSERT_NE(v, nullptr) << id;
-        const bool multiLine = dynamic_cast<TextEditControl*>(v) != nullptr;
-        LTypedValue m(multiLine ? kSetLongText : kSetText, Address(text), 0);
+        // The long form: a single-line field's short one stops at 259 bytes.
+        LTypedValue m(kSetLongText, Address(text), 0);
         v->HandleEvent(m);
     }
     static std::string Caption(LView* v)
@@ -353,6 +353,23 @@ TEST_F(SendEmailDialogTest, ASendCarriesTheTrimmedBodyAndFooterAndRemembersTheRe
                   "Mime-Version: 1.0\nFrom: me@example.org\nTo: a@x.org, b@y.org\nSubject: Take 3\n"
                   "Content-Type: text/plain; charset=\"utf-8\"\n\nThe mix.\n\n\nx");
         unlink((root_ + "/sendmail.stdin").c_str());
+    }
+
+    // A list longer than 259 bytes goes whole.
+    std::string many;
+    for (int i = 0; i < 20; ++i)
+        many += (i ? ", " : "") + std::string("listener") + std::to_string(i) + "@example.org";
+    ASSERT_GT(many.size(), 259u);
+    {
+        SendEmailDialog d;
+        EXPECT_TRUE(Run(d, [&](SendEmailDialog& s) {
+            Fill(s, many.c_str(), "S", "B");
+            PressSend(s);
+        }));
+        EXPECT_NE(ReadFile(root_ + "/sendmail.stdin").find("\nTo: " + many + "\nSubject: S\n"),
+                  std::string::npos);
+        DeleteSetting(kEmailRecipientsSection, "Item 2");
+        Store(kEmailRecipientsSection, "Count", "1");
     }
 
     // A recipient typed differently is a second entry.
