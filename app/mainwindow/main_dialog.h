@@ -517,7 +517,7 @@ public:
     // Which wizard or dialog runs; the help topic follows them.
     virtual bool IsBatchConverterRunning() { return false; }
     virtual bool IsNoiseRemovalWizardRunning() { return noiseWizardWindow != nullptr; }
-    virtual bool IsRingtoneDialogRunning() { return false; }
+    virtual bool IsRingtoneDialogRunning() { return ringtoneWizardRunning; }
     virtual bool IsVideoExportWizardRunning() { return videoExportRunning; }
     // The player panel's band at the window's bottom and its top line.
     void PaintBackground(LPaintContext& context);
@@ -1727,7 +1727,10 @@ public:
     virtual bool RunToneGeneratorDialog(KRFileWindow* window, ToneGeneratorRequest* request);
     virtual bool RunPlaylistDialog(const std::vector<std::string>& paths);
     // False when the wizard did not run; the place a file was sent to, if any.
-    virtual bool RunRingtoneWizard(KRFileWindow*, const LCutListAudio&, std::string*) { return false; }
+    // The ringtone wizards over the selection (commands/ringtone_command.cpp);
+    // true when a ringtone was made and delivered.
+    virtual bool RunRingtoneWizard(KRFileWindow* window, const LCutListAudio& sound, std::string* sentTo);
+    bool ringtoneWizardRunning = false;
     virtual bool RunSpeechRecognitionSettings() { return false; }
     // Opens the analysis pane (true) or refreshes the open one (false).
     virtual void ShowFrequencyAnalysis(bool create);

@@ -15,6 +15,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
@@ -552,10 +553,10 @@ void MainDialog::RingtoneCommand()
     if (!IsUsableFileWindow(window))
         return;
     SelectAllIfEmpty(window);
-    const KREditDocument& d = *window->Document();
+    // A band selected in the spectrogram limits the ringtone to it.
     LCutListAudio selection;
-    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd),
-                        std::max(d.selectionStart, d.selectionEnd), &selection);
+    if (!CopySelectedFrequencies(&selection, window))
+        return;
     std::string sentTo;
     if (!RunRingtoneWizard(window, selection, &sentTo))
         return;

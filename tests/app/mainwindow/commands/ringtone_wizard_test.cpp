@@ -1,0 +1,475 @@
+// The ringtone wizard run modally without a display and driven from inside
+// its loop: the title's replacements, the options dialogs and the folder
+// chooser that gate Next, real saves checked by ffprobe, and the failures
+// with their messages and "UsageStats" records.
+
+#include "app/mainwindow/commands/ringtone_wizard.h"
+
+#include "app/media_tools_helper.h"
+#include "app/shell/scripted_dialogs_helper.h"
+#include "app/shell/shell_sandbox_helper.h"
+#include "app/startup/save_writers.h"
+#include "audio/analysis/cache_retention.h"
+#include "audio/storage/cache_ids.h"
+#include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
+#include "editor/files/file_loader.h"
+#include "editor/files/save_format_dialogs.h"
+#include "effects/framework/dialogs/mp3_encoder_options.h"
+#include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "platform/ui/file_panel.h"
+#include "platform/ui/headless/inject.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/run_loop_wait.h"
+#include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct ScriptedRingtoneWizard : RingtoneWizard
+{
+    using RingtoneWizard::RingtoneWizard;
+    std::function<void(ScriptedRingtoneWizard&)> script;
+    void OnReady() override
+    {
+        RingtoneWizard::OnReady();
+        if (script)
+            script(*this);
+    }
+    void Press(int32_t command) { SendCommandToWindow(command, 0, this); }
+    int Current() { return tabView->getCurrentTab(); }
+    std::string PageTitle() { return tabView->getCurrentWizardPage()->pageViewItem->title->text; }
+    void Click(LWizardPage& page, int32_t id)
+    {
+        if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(page.view.get(), id)))
+            b->PerformClick();
+    }
+    bool Enabled(int32_t id)
+    {
+        plat::View* v = LControl::Find(view.get(), id);
+        return v && v->IsEnabled();
+    }
+    // Waits for the export started by the last Next.
+    bool AwaitExport(uint32_t runs = 1)
+    {
+        return xtest::Await([&] { return exportPage.finishedRuns >= runs; }, 120000);
+    }
+};
+
+// Free space: none in a folder whose path holds the marker, else unknown.
+std::string& FullMarker()
+{
+    static std::string marker;
+    return marker;
+}
+
+uint64_t ProbeFreeSpace(const char* path)
+{
+    const std::string& marker = FullMarker();
+    return !marker.empty() && std::string(path).find(marker) != std::string::npos ? 0 : kFreeSpaceUnknown;
+}
+
+std::string Stored(const char* section, const char* key)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, key, "", value);
+    return value;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ignored))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+// Files below folder whose name starts with stem.
+int FilesNamedLike(const std::string& folder, const std::string& stem)
+{
+    int n = 0;
+    std::error_code ignored;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ignored))
+        if (e.path().filename().string().rfind(stem, 0) == 0)
+            ++n;
+    return n;
+}
+
+class RingtoneWizardRun : public ShellSandbox
+{
+protected:
+    void SetUp() override
+    {
+        ShellSandbox::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+        saved_ = GetSaveWriterFactories();
+        InstallSaveWriterFactories();
+        InstallSaveFormatPages();
+        SetCacheFolder((folder_ + "/soundcache").c_str());
+        std::filesystem::create_directories(folder_ + "/soundcache");
+        const std::string source = folder_ + "/source.wav";
+        // One second of a 440 Hz tone at 44100 Hz, two channels.
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", source, "synth", "1",
+                                  "sine", "440", "vol", "0.5"}));
+        LNullTaskContext task;
+        FileLoadRequest request;
+        request.path = source;
+        request.sound = &sound_;
+        ASSERT_EQ(LoadAudioFileIntoCutList(&task, &request), kLoadDone);
+        ASSERT_EQ(sound_.GetLength(), 44100);
+        state_.sound = &sound_;
+        state_.title = RingtoneTitle("a@b:c.wav");
+        FullMarker().clear();
+        SetFreeDiskSpaceProbe(ProbeFreeSpace);
+    }
+    void TearDown() override
+    {
+        SetFreeDiskSpaceProbe(nullptr);
+        plat::SetFilePanelPresenter(nullptr);
+        SetRingtoneEmailAsker(nullptr);
+        while (platform::RunLoop::PendingPosts() > 0)
+            platform::RunLoop::Step(false);
+        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a window was left open";
+        SetSaveWriterFactories(saved_);
+        SetCacheFolder("");
+        ShellSandbox::TearDown();
+    }
+    // The folder chooser confirms folder (recording its title and start).
+    void ChooseFolder(const std::string& folder)
+    {
+        plat::SetFilePanelPresenter([this, folder](plat::FilePanel& panel) {
+            panelTitles.push_back(panel.title);
+            panelStarts.push_back(panel.directory);
+            if (folder.empty())
+                panel.Cancel();
+            else
+                panel.Confirm({folder});
+        });
+    }
+    // Step 1 with the phone's radio, its options dialog confirmed.
+    static void PassStep1(ScriptedRingtoneWizard& w, int32_t radio)
+    {
+        w.Click(w.phonePage, radio);
+        if (radio == kRingtonePhoneIphoneId)
+            rawdialogs::Respond<SaveFormatOptionsDialog>(
+                [](SaveFormatOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
+        else
+            rawdialogs::Respond<MP3EncoderOptionsDialog>(
+                [](MP3EncoderOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
+        w.Press(kCmdOK);
+    }
+    std::string ReadCachesFolder() const { return folder_ + "/cache/klangor"; }
+
+    LCutListAudio sound_;
+    RingtoneWizardState state_;
+    LSaveWriterFactories saved_;
+    std::vector<std::string> panelTitles, panelStarts;
+};
+
+} // namespace
+
+TEST(RingtoneTitles, AtSignsAndColonsAreReplacedEverywhere)
+{
+    const struct
+    {
+        const char* name;
+        const char* title;
+        const char* fileTitle;
+    } cases[] = {
+        {"a@b:c", "a-b_c", "a-b_c"},
+        {"a@b:c.wav", "a-b_c.wav", "a-b_c"},
+        {"@@::x", "--__x", "--__x"},
+        {"me@home.example:8.mp3", "me-home.example_8.mp3", "me-home.example_8"},
+        {"plain.flac", "plain.flac", "plain"},
+        {".hidden", ".hidden", ".hidden"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RingtoneTitle(c.name), c.title) << c.name;
+        EXPECT_EQ(RingtoneFileTitle(RingtoneTitle(c.name)), c.fileTitle) << c.name;
+    }
+}
+
+// Each phone's options dialog: its cancel keeps step 1, its OK leads to step
+// 2 with the phone kind in the title and the first delivery's text.
+TEST_F(RingtoneWizardRun, TheOptionsDialogGatesStepOne)
+{
+    const struct
+    {
+        int32_t radio;
+        bool mp3;
+        uint32_t kind;
+        const char* title;
+        const char* firstAction;
+    } cases[] = {
+        {kRingtonePhoneIphoneId, false, kRingtoneIphone, "Step 2: Select Action (iPhone)",
+         "Set ringtone on iPhone"},
+        {kRingtonePhoneAndroidId, true, kRingtoneAndroid, "Step 2: Select Action (Android)", "Email as mp3"},
+        {kRingtonePhoneOtherId, true, kRingtoneOtherPhone, "Step 2: Select Action (Others)", "Email as mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.radio);
+        RingtoneWizardState state;
+        state.sound = &sound_;
+        ScriptedRingtoneWizard wizard(&state);
+        int afterCancel = -1, afterOk = -1, initialRadio = -1;
+        std::string dialogTitle, firstTitle, title, action;
+        wizard.script = [&](ScriptedRingtoneWizard& w) {
+            firstTitle = w.PageTitle();
+            initialRadio = LButton::GetState(w.phonePage.view.get(), kRingtonePhoneIphoneId);
+            w.Click(w.phonePage, c.radio);
+            auto cancel = [&](LLayoutWindow& d) {
+                dialogTitle = d.nsWindow->Title();
+                rawdialogs::Press(d, kCmdCancel);
+            };
+            if (c.mp3)
+                rawdialogs::Respond<MP3EncoderOptionsDialog>(cancel);
+            else
+                rawdialogs::Respond<SaveFormatOptionsDialog>(cancel);
+            w.Press(kCmdOK);
+            afterCancel = w.Current();
+            PassStep1(w, c.radio);
+            afterOk = w.Current();
+            title = w.PageTitle();
+            char text[260];
+            action = LControl::GetText(&w.actionPage, kRingtoneActionFirstId, text);
+            w.Press(kCmdCancel);
+        };
+        EXPECT_FALSE(wizard.Run(nullptr, kRingtoneWizardTitle));
+        EXPECT_STREQ(wizard.wizardTitle, kRingtoneWizardTitle);
+        EXPECT_EQ(firstTitle, "Step 1: Select target phone type for ringtone");
+        EXPECT_EQ(initialRadio, 1);
+        EXPECT_EQ(dialogTitle, c.mp3 ? "MP3 Encoder Options" : "M4A Encoder Options");
+        EXPECT_EQ(afterCancel, 0);
+        EXPECT_EQ(afterOk, 1);
+        EXPECT_EQ(state.phoneKind, c.kind);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(action, c.firstAction);
+    }
+}
+
+TEST_F(RingtoneWizardRun, CancellingTheFolderChooserKeepsStepTwoAndStoresNothing)
+{
+    for (int32_t radio : {kRingtonePhoneIphoneId, kRingtonePhoneOtherId}) {
+        SCOPED_TRACE(radio);
+        ChooseFolder("");
+        RingtoneWizardState state;
+        state.sound = &sound_;
+        ScriptedRingtoneWizard wizard(&state);
+        int after = -1;
+        wizard.script = [&](ScriptedRingtoneWizard& w) {
+            PassStep1(w, radio);
+            w.Click(w.actionPage, kRingtoneActionSaveId);
+            w.Press(kCmdOK);
+            after = w.Current();
+            w.Press(kCmdCancel);
+        };
+        EXPECT_FALSE(wizard.Run(nullptr, kRingtoneWizardTitle));
+        EXPECT_EQ(after, 1);
+        EXPECT_NE(state.action, uint32_t(kRingtoneSaveToFolder));
+        for (const char* key : {"ExportRingtoneFolder", "ExportRingtoneIphoneFolder"}) {
+            char full[kSettingKeySize];
+            MakeSettingKey(full, "Settings", key);
+            EXPECT_FALSE(SettingExists(kSettingsCurrentUser, full)) << key;
+        }
+        EXPECT_TRUE(state.ringtoneFolder.empty());
+    }
+    ASSERT_EQ(panelTitles.size(), 2u);
+    EXPECT_EQ(panelTitles[0], "Locate Output Folder");
+    EXPECT_EQ(panelTitles[1], "Locate Output Folder");
+}
+
+// A save of either phone kind: the file in the chosen folder with the
+// replaced name, the codec ffprobe reads, the chosen folder stored, the
+// private folder gone, only Finish left.
+TEST_F(RingtoneWizardRun, SavedRingtonesArriveInTheChosenFolder)
+{
+    const struct
+    {
+        int32_t radio;
+        const char* key;
+        const char* file;
+        const char* codec;
+    } cases[] = {
+        {kRingtonePhoneIphoneId, "ExportRingtoneIphoneFolder", "a-b_c.m4r", "aac"},
+        {kRingtonePhoneAndroidId, "ExportRingtoneFolder", "a-b_c.mp3", "mp3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string chosen = folder_ + "/chosen " + c.codec;
+        std::filesystem::create_directories(chosen);
+        ChooseFolder(chosen);
+        RingtoneWizardState state;
+        state.sound = &sound_;
+        state.title = RingtoneTitle("a@b:c");
+        ScriptedRingtoneWizard wizard(&state);
+        bool exported = false, finishEnabled = false, backEnabled = true, nextEnabled = true;
+        std::string stepTitle;
+        wizard.script = [&](ScriptedRingtoneWizard& w) {
+            PassStep1(w, c.radio);
+            w.Click(w.actionPage, kRingtoneActionSaveId);
+            w.Press(kCmdOK);
+            stepTitle = w.PageTitle();
+            exported = w.AwaitExport();
+            finishEnabled = w.Enabled(kCmdWizardFinish);
+            backEnabled = w.Enabled(kCmdWizardBack);
+            nextEnabled = w.Enabled(kCmdOK);
+            w.Press(kCmdWizardFinish);
+        };
+        EXPECT_TRUE(wizard.Run(nullptr, kRingtoneWizardTitle));
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(stepTitle, "Step 3: Create ringtone and export it...");
+        EXPECT_EQ(state.result, 0u);
+        EXPECT_TRUE(state.created);
+        EXPECT_EQ(state.action, uint32_t(kRingtoneSaveToFolder));
+        EXPECT_TRUE(finishEnabled);
+        EXPECT_FALSE(backEnabled);
+        EXPECT_FALSE(nextEnabled);
+        EXPECT_EQ(Entries(chosen), std::vector<std::string>{c.file});
+        EXPECT_EQ(ProbeAudioStream(chosen + "/" + c.file, "codec_name"), c.codec);
+        EXPECT_EQ(Stored("Settings", c.key), chosen);
+        EXPECT_TRUE(state.ringtoneFolder.empty());
+        EXPECT_EQ(FilesNamedLike(ReadCachesFolder(), "a-b_c"), 0);
+        EXPECT_EQ(Stored("UsageStats", "LastFailedReason"), "");
+    }
+    EXPECT_EQ(panelStarts.size(), 2u);
+}
+
+// Set on an iPhone: the ".m4r" stays in the private folder (0700, in the
+// caches folder) for the user to copy, and nothing is delivered.
+TEST_F(RingtoneWizardRun, SetOnIphoneLeavesTheFileInItsPrivateFolder)
+{
+    RingtoneWizardState state;
+    state.sound = &sound_;
+    state.title = RingtoneTitle("x@y:z.wav");
+    ScriptedRingtoneWizard wizard(&state);
+    bool exported = false;
+    wizard.script = [&](ScriptedRingtoneWizard& w) {
+        PassStep1(w, kRingtonePhoneIphoneId);
+        w.Press(kCmdOK); // "Set ringtone on iPhone" is chosen
+        exported = w.AwaitExport();
+        w.Press(kCmdWizardFinish);
+    };
+    EXPECT_TRUE(wizard.Run(nullptr, kRingtoneWizardTitle));
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(state.result, 0u);
+    EXPECT_EQ(state.action, uint32_t(kRingtoneSetOnIphone));
+    ASSERT_FALSE(state.ringtoneFolder.empty());
+    EXPECT_EQ(std::filesystem::path(state.ringtoneFolder).parent_path().string(), ReadCachesFolder());
+    EXPECT_EQ(std::filesystem::path(state.ringtoneFolder).filename().string().rfind('0', 0), 0u);
+    EXPECT_EQ(std::filesystem::path(state.ringtoneFolder).filename().string().size(), 7u);
+    struct stat st;
+    ASSERT_EQ(stat(state.ringtoneFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_EQ(Entries(state.ringtoneFolder), std::vector<std::string>{"x-y_z.m4r"});
+    EXPECT_EQ(ProbeAudioStream(state.ringtoneFolder + "/x-y_z.m4r", "codec_name"), "aac");
+    std::filesystem::remove_all(state.ringtoneFolder);
+}
+
+// The failures: the message shown (or none), the record and the result;
+// Back is offered again after a failure.
+TEST_F(RingtoneWizardRun, FailuresAreToldAndRecorded)
+{
+    const struct
+    {
+        const char* what;
+        const char* full;   // marker of the folder without free space
+        bool missingFolder; // the chosen folder is gone by the time of the move
+        uint32_t result;
+        const char* reason;
+        const char* message; // the error box's text, or null for none
+        bool lowDiskWarning;
+    } cases[] = {
+        {"no room for the encode", "/cache/", false, 2, "Encode", kRingtoneEncodeFailedMessage, true},
+        {"no room in the chosen folder", "/chosen", false, 1, "NoFreeSpace", nullptr, true},
+        {"chosen folder removed", nullptr, true, 2, "MoveToHD", kRingtoneMoveFailedMessage, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "");
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
+        const std::string chosen = folder_ + "/chosen";
+        std::filesystem::create_directories(chosen);
+        ChooseFolder(chosen);
+        ScriptedDialogs dialogs;
+        // Any low-disk prompt is closed without a choice: the user gives up.
+        for (int i = 0; i < 4; ++i)
+            dialogs.taskAnswers.push_back({TaskDialogAnswer::kEscape, 0});
+        RingtoneWizardState state;
+        state.sound = &sound_;
+        state.title = "tone.wav";
+        bool exported = false, backEnabled = false, finished = true;
+        std::string privateFolder;
+        {
+            ScriptedRingtoneWizard wizard(&state);
+            wizard.script = [&](ScriptedRingtoneWizard& w) {
+                PassStep1(w, kRingtonePhoneOtherId);
+                w.Click(w.actionPage, kRingtoneActionSaveId);
+                w.Press(kCmdOK);
+                exported = false;
+                FullMarker() = c.full ? c.full : "";
+                if (c.missingFolder)
+                    std::filesystem::remove_all(chosen);
+                exported = w.AwaitExport();
+                FullMarker().clear();
+                backEnabled = w.Enabled(kCmdWizardBack);
+                privateFolder = state.ringtoneFolder;
+                w.Press(kCmdCancel);
+            };
+            // The export starts from a timer after the script returns to the
+            // loop, so the marker set in the script is in place for it.
+            finished = wizard.Run(nullptr, kRingtoneWizardTitle);
+        }
+        EXPECT_FALSE(finished);
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(state.result, c.result);
+        EXPECT_EQ(Stored("UsageStats", "LastFailed"), "Ringtone");
+        EXPECT_EQ(Stored("UsageStats", "LastFailedReason"), c.reason);
+        std::vector<std::string> boxes, warnings;
+        for (const ShownAlert& a : dialogs.alerts)
+            (a.message == "Low Disk Space" ? warnings : boxes).push_back(a.informative);
+        if (c.message)
+            EXPECT_EQ(boxes, std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(boxes.empty());
+        if (c.lowDiskWarning) {
+            ASSERT_EQ(warnings.size(), 1u);
+            EXPECT_NE(warnings[0].find("because there is not enough free disk space"), std::string::npos);
+            EXPECT_EQ(dialogs.taskDialogs.size(), 1u);
+            if (c.result == 1)
+                EXPECT_EQ(warnings[0],
+                          "Cannot save the file \"" + chosen +
+                              "/tone.mp3\" because there is not enough free disk space. Please try "
+                              "saving the file to a different location or making more space by "
+                              "removing unwanted files then try again.");
+        } else {
+            EXPECT_TRUE(warnings.empty());
+        }
+        EXPECT_EQ(backEnabled, c.result == 2);
+        // Nothing was delivered: the private folder went with the wizard.
+        EXPECT_FALSE(privateFolder.empty());
+        EXPECT_FALSE(Exists(privateFolder));
+        EXPECT_TRUE(state.ringtoneFolder.empty());
+        std::filesystem::remove_all(chosen);
+    }
+}
