@@ -1,5 +1,6 @@
 #include "app/mainwindow/commands/ringtone_wizard.h"
 
+#include "app/mainwindow/commands/send_email_dialog.h"
 #include "app/shell/low_disk_space_prompt.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/io/save/encoder_settings.h"
@@ -29,16 +30,35 @@
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 
 namespace {
 
 constexpr const char* kSettingsSection = "Settings";
 
-RingtoneEmailAsker& EmailAsker()
+constexpr const char* kEmailInstructions = "Your ringtone is attached. Save the attached MP3 file on your "
+                                           "phone, then choose it as the ringtone in the "
+                                           "phone's sound settings.";
+
+// The ringtone e-mail dialog over owner, the ringtone's name as its fixed
+// attachment text; true when accepted, the fields then in state->email. The
+// fields start afresh each time, so a dialog cancelled and asked again shows
+// the instructions once.
+bool AskRingtoneEmail(LWindow* owner, RingtoneWizardState* state)
 {
-    static RingtoneEmailAsker asker;
-    return asker;
+    RingtoneEmailFields fields;
+    RingtoneEmailDialog dialog(&fields);
+    const std::string name = RingtoneFileTitle(state->title) + ".mp3";
+    std::snprintf(dialog.subject, sizeof dialog.subject, "%s", name.c_str());
+    std::snprintf(dialog.attachment, sizeof dialog.attachment, "%s", name.c_str());
+    dialog.attachmentEditable = false;
+    dialog.body.Assign(kEmailInstructions);
+    if (!RunSendEmailDialog(&dialog, owner))
+        return false;
+    state->email.to = fields.to;
+    state->email.subject = fields.subject;
+    state->email.body = fields.body.Text();
+    state->email.footer = fields.footer.Text();
+    return true;
 }
 
 void RecordFailure(const char* reason)
@@ -213,11 +233,6 @@ std::string DefaultRingtoneFolder(uint32_t phoneKind)
     return ReadLongSetting(kSettingsSection, "OpenFileDir", music.c_str());
 }
 
-void SetRingtoneEmailAsker(RingtoneEmailAsker asker)
-{
-    EmailAsker() = std::move(asker);
-}
-
 LDialogGenData RingtonePhonePageRecord()
 {
     return Record(608, 92, "", BuildPhonePage);
@@ -328,7 +343,7 @@ bool RingtoneActionPage::OnOK()
     }
     // The e-mail's fields are asked here, before the file exists; the
     // export sends it. A cancel keeps the page and forgets the fields.
-    if (!EmailAsker() || !EmailAsker()(wizard, state)) {
+    if (!AskRingtoneEmail(wizard, state)) {
         state->email = RingtoneEmail();
         return false;
     }

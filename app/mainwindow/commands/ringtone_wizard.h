@@ -11,7 +11,6 @@
 #include "toolkit/window/dialogs/wizard.h"
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 class LWindow;
@@ -100,13 +99,6 @@ std::string RingtoneFileTitle(const std::string& title);
 // The folder settings of a phone kind and their defaults.
 const char* RingtoneFolderKey(uint32_t phoneKind);
 std::string DefaultRingtoneFolder(uint32_t phoneKind);
-
-// The e-mail step of the action page: shows the ringtone e-mail dialog over
-// owner with the created file's name as its attachment text; true when it
-// was accepted, the fields then in state->email.
-using RingtoneEmailAsker = std::function<bool(LWindow* owner, RingtoneWizardState* state)>;
-// Tests replace the dialog; null restores it.
-void SetRingtoneEmailAsker(RingtoneEmailAsker asker);
 
 class RingtonePhonePage : public LWizardPage
 {

@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/commands/ringtone_wizard.h"
 
+#include "app/mainwindow/commands/send_email_dialog.h"
 #include "app/media_tools_helper.h"
 #include "app/shell/scripted_dialogs_helper.h"
 #include "app/shell/shell_sandbox_helper.h"
@@ -16,6 +17,8 @@
 #include "editor/files/file_loader.h"
 #include "editor/files/save_format_dialogs.h"
 #include "effects/framework/dialogs/mp3_encoder_options.h"
+#include "net/mail/email_settings.h"
+#include "net/widgets/text_edit_control.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
@@ -23,17 +26,23 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/run_loop_wait.h"
+#include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/paint/widgets/text_edit.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -146,7 +155,6 @@ protected:
     {
         SetFreeDiskSpaceProbe(nullptr);
         plat::SetFilePanelPresenter(nullptr);
-        SetRingtoneEmailAsker(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a window was left open";
@@ -472,4 +480,163 @@ TEST_F(RingtoneWizardRun, FailuresAreToldAndRecorded)
         EXPECT_TRUE(state.ringtoneFolder.empty());
         std::filesystem::remove_all(chosen);
     }
+}
+
+namespace {
+
+// The e-mail dialog's field with the id set as typing would leave it.
+void Type(SendEmailDialog& d, int32_t id, const char* text)
+{
+    LView* v = d.layoutOwner.FindChild(id);
+    ASSERT_NE(v, nullptr) << id;
+    const bool multiLine = dynamic_cast<TextEditControl*>(v) != nullptr;
+    LTypedValue m(multiLine ? viewmsg::kSetLongText : viewmsg::kSetText,
+                  uint64_t(reinterpret_cast<uintptr_t>(text)), 0);
+    v->HandleEvent(m);
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// What python's e-mail parser finds in the message: the recipients, the
+// text part and each attachment's name; the attachments are written into
+// folder under their names.
+std::string ParseMessage(const std::string& message, const std::string& folder)
+{
+    const std::string script = folder + "/parse.py";
+    std::ofstream(script)
+        << "import email, sys, os\n"
+           "m = email.message_from_binary_file(open(sys.argv[1], 'rb'))\n"
+           "print('To: ' + str(m['To']))\n"
+           "print('Subject: ' + str(m['Subject']))\n"
+           "for part in m.walk():\n"
+           "    if part.is_multipart():\n"
+           "        continue\n"
+           "    name = part.get_filename()\n"
+           "    if name:\n"
+           "        open(os.path.join(sys.argv[2], name), 'wb').write(part.get_payload(decode=True))\n"
+           "        print('Attachment: ' + name)\n"
+           "    else:\n"
+           "        print('Text: ' + part.get_payload(decode=True).decode().replace('\\n', '|'))\n";
+    std::string out;
+    EXPECT_TRUE(RunMediaTool({"python3", script, message, folder}, &out));
+    return out;
+}
+
+} // namespace
+
+// "Email as mp3": the e-mail dialog asks before the export (a cancel keeps
+// step 2, and the instructions show once when asked again); the export
+// sends the MP3 through sendmail as the only attachment, or records a
+// failed send.
+TEST_F(RingtoneWizardRun, EmailedRingtoneGoesThroughSendmailAsTheOnlyAttachment)
+{
+    const std::string bin = folder_ + "/bin", rec = folder_ + "/rec";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(rec);
+    const std::string sendmail = bin + "/sendmail";
+    // Records its arguments and input; exits with the code in rec/exit.
+    std::ofstream(sendmail) << "#!/bin/sh\n"
+                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                            << rec << "/argv'\n/bin/cat > '" << rec << "/stdin'\nexit $(/bin/cat '" << rec
+                            << "/exit')\n";
+    ASSERT_EQ(chmod(sendmail.c_str(), 0700), 0);
+    SetSendmailProgramPath(sendmail.c_str());
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseMailProgram, "0");
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseSendmail, "1");
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailSettingsViewed, "1");
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailReplyTo, "me@example.org");
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailFooterAddressName,
+                       "https://example.org/tones");
+
+    const struct
+    {
+        int exit;
+        uint32_t result;
+        const char* reason;
+    } cases[] = {{0, 0, ""}, {75, 2, "SendToMail"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.exit);
+        std::ofstream(rec + "/exit") << c.exit << "\n";
+        std::filesystem::remove(rec + "/stdin");
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
+        ScriptedDialogs dialogs;
+        RingtoneWizardState state;
+        state.sound = &sound_;
+        state.title = RingtoneTitle("a@b:c.wav");
+        std::vector<std::string> bodies, attachments;
+        int afterCancel = -1;
+        bool exported = false, finishEnabled = false;
+        {
+            ScriptedRingtoneWizard wizard(&state);
+            wizard.script = [&](ScriptedRingtoneWizard& w) {
+                PassStep1(w, kRingtonePhoneAndroidId);
+                auto look = [&](SendEmailDialog& d) {
+                    LStringLongTemplate<char> body;
+                    d.ReadLongText(kSendEmailBodyId, &body);
+                    bodies.push_back(body.Text());
+                    char text[260];
+                    d.ReadShortText(kSendEmailAttachmentId, text);
+                    attachments.push_back(text);
+                };
+                rawdialogs::Respond<LViewDialogHostWindow>([&](LViewDialogHostWindow& host) {
+                    if (auto* d = dynamic_cast<RingtoneEmailDialog*>(host.dialog))
+                        look(*d);
+                    host.EndDialog(kCmdCancel);
+                });
+                w.Press(kCmdOK);
+                afterCancel = w.Current();
+                rawdialogs::Respond<LViewDialogHostWindow>([&](LViewDialogHostWindow& host) {
+                    auto* d = dynamic_cast<RingtoneEmailDialog*>(host.dialog);
+                    if (!d)
+                        return host.EndDialog(kCmdCancel);
+                    look(*d);
+                    Type(*d, kSendEmailToId, "friend@example.com");
+                    Type(*d, kSendEmailSubjectId, "  Your tone  ");
+                    d->OnChildCommand(kCmdOK, 0);
+                });
+                w.Press(kCmdOK);
+                exported = w.AwaitExport();
+                finishEnabled = w.Enabled(kCmdWizardFinish);
+                w.Press(c.result == 0 ? kCmdWizardFinish : kCmdCancel);
+            };
+            EXPECT_EQ(wizard.Run(nullptr, kRingtoneWizardTitle), c.result == 0);
+        }
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(afterCancel, 1);
+        ASSERT_EQ(bodies.size(), 2u);
+        EXPECT_EQ(bodies[0], bodies[1]) << "the instructions do not grow";
+        EXPECT_FALSE(bodies[0].empty());
+        EXPECT_EQ(attachments, (std::vector<std::string>{"a-b_c.mp3", "a-b_c.mp3"}));
+        EXPECT_EQ(state.result, c.result);
+        EXPECT_EQ(state.action, uint32_t(kRingtoneEmail));
+        EXPECT_EQ(Stored("UsageStats", "LastFailedReason"), c.reason);
+        EXPECT_EQ(Slurp(rec + "/argv"), "-f\nme@example.org\n-oi\n-t\n");
+        // The message as sent, read by an outside parser; the attachment
+        // decoded is an MP3 ffprobe reads.
+        const std::string parsed = ParseMessage(rec + "/stdin", rec);
+        EXPECT_EQ(parsed, "To: friend@example.com\nSubject: Your tone\nText: " + bodies[0] +
+                              "|||https://example.org/tones\nAttachment: a-b_c.mp3\n");
+        EXPECT_EQ(ProbeAudioStream(rec + "/a-b_c.mp3", "codec_name,sample_rate,channels"), "mp3,44100,2");
+        std::vector<std::string> boxes;
+        for (const ShownAlert& a : dialogs.alerts)
+            boxes.push_back(a.informative);
+        if (c.result == 0) {
+            EXPECT_TRUE(finishEnabled);
+            EXPECT_EQ(state.deliveredTo, "friend@example.com");
+            EXPECT_TRUE(boxes.empty());
+        } else {
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_EQ(boxes.back(), kRingtoneSendFailedMessage);
+        }
+        // Mailed or not, nothing of it is left in the caches folder.
+        EXPECT_TRUE(state.ringtoneFolder.empty());
+        EXPECT_EQ(FilesNamedLike(ReadCachesFolder(), "a-b_c"), 0);
+    }
+    SetSendmailProgramPath(nullptr);
 }
