@@ -640,3 +640,125 @@ TEST_F(RingtoneWizardRun, EmailedRingtoneGoesThroughSendmailAsTheOnlyAttachment)
     }
     SetSendmailProgramPath(nullptr);
 }
+
+namespace {
+
+plat::HyperLink* FindLink(LWindow& page, int32_t id)
+{
+    return dynamic_cast<plat::HyperLink*>(LControl::Find(page.view.get(), id));
+}
+
+// Runs the script once a wizard of type T shows its first page.
+template <class T> void RespondOnFirstPage(std::function<void(T&)> script)
+{
+    xtest::PostUntil([script] {
+        T* w = rawdialogs::FindOpenDialog<T>();
+        if (!w || !w->IsShown() || w->tabView->getCurrentTab() != 0)
+            return false;
+        script(*w);
+        return true;
+    });
+}
+
+} // namespace
+
+// Both wizards as the command runs them: an iPhone ringtone set on the phone
+// is followed by "Step 4", where the program that would take it is never
+// found ("Launch iTunes" stays disabled) and "Ringtone folder" opens the
+// folder that holds the ".m4r".
+TEST_F(RingtoneWizardRun, SetOnIphoneIsFollowedByStepFour)
+{
+    RingtoneWizardState state;
+    state.sound = &sound_;
+    state.title = RingtoneTitle("a@b:c.wav");
+    bool exported = false, stepFour = false, launchEnabled = true;
+    std::string title, subtitle, folderAtStepFour, wizardTitle;
+    std::vector<int> markers;
+    std::vector<std::string> texts, urls, openedByLaunch;
+    std::vector<plat::Rect> frames;
+    RespondOnFirstPage<RingtoneWizard>([&](RingtoneWizard& w) {
+        auto* radio =
+            dynamic_cast<plat::Button*>(LControl::Find(w.phonePage.view.get(), kRingtonePhoneIphoneId));
+        if (radio)
+            radio->PerformClick();
+        rawdialogs::Respond<SaveFormatOptionsDialog>(
+            [](SaveFormatOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
+        SendCommandToWindow(kCmdOK, 0, &w);
+        SendCommandToWindow(kCmdOK, 0, &w); // "Set ringtone on iPhone"
+        exported = xtest::Await([&] { return w.exportPage.finishedRuns > 0; }, 120000);
+        SendCommandToWindow(kCmdWizardFinish, 0, &w);
+    });
+    RespondOnFirstPage<RingtoneIphoneWizard>([&](RingtoneIphoneWizard& w) {
+        stepFour = true;
+        wizardTitle = w.wizardTitle;
+        title = w.page.pageViewItem->title->text;
+        subtitle = w.page.pageViewItem->subtitle->text;
+        folderAtStepFour = state.ringtoneFolder;
+        plat::View* v = w.page.view.get();
+        for (int32_t id : {kIphoneInstalledMarkerId, kIphoneLaunchedMarkerId})
+            markers.push_back(dynamic_cast<plat::Button*>(LControl::Find(v, id))->state);
+        plat::HyperLink* launch = FindLink(w.page, kIphoneLaunchLinkId);
+        launchEnabled = launch && launch->linkEnabled;
+        for (int32_t id : {64602, 64605, 64607, 64608, 64609, 64610, 64611, 64612, 64614, 64615, 64616, 64617,
+                           64618, 64619, 64622}) {
+            auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(v, id));
+            texts.push_back(label ? label->text : "<missing>");
+            frames.push_back(label ? label->Frame() : plat::Rect{});
+        }
+        for (int32_t id :
+             {kIphoneInstallLinkId, kIphoneVideoLinkId, kIphoneLaunchLinkId, kIphoneFolderLinkId})
+            urls.push_back(FindLink(w.page, id)->url);
+        if (launch)
+            launch->action(launch);
+        openedByLaunch = OpenedShellUrls();
+        if (plat::HyperLink* folder = FindLink(w.page, kIphoneFolderLinkId))
+            folder->action(folder);
+        SendCommandToWindow(kCmdWizardFinish, 0, &w);
+    });
+    EXPECT_TRUE(RunRingtoneWizards(nullptr, &state));
+    ASSERT_TRUE(exported);
+    ASSERT_TRUE(stepFour);
+    EXPECT_EQ(wizardTitle, kRingtoneWizardTitle);
+    EXPECT_EQ(title, "Step 4: Set ringtone on iPhone");
+    EXPECT_EQ(subtitle, "Set Ringtone on iPhone");
+    EXPECT_EQ(markers, (std::vector<int>{0, 0}));
+    EXPECT_FALSE(launchEnabled);
+    EXPECT_TRUE(openedByLaunch.empty()) << "a disabled link opens nothing";
+    const std::vector<std::string> expectedTexts = {
+        "Install iTunes",
+        "Launch iTunes",
+        "1. Connect your iPhone.",
+        "2. On your iPhone, click the iPhone button next to the drop-down menu",
+        "    on the top bar.",
+        "3. Scroll down to the Options section on the Summary page and click",
+        "    'Manually manage music and videos'. Hit the Done button then Apply.",
+        "4. On your computer, browse to the ringtone file you created then copy it.",
+        "Ringtone folder",
+        "5. Return to iTunes. Click your device on the left-hand side bar then click 'Tones'.",
+        "    Paste your file on the right side panel using Ctrl+V (Cmd+V on Mac).",
+        "    Your custom ringtone will now be available on your iPhone.",
+        "6. Go to Settings > Sound and Haptics > Ringtone, then choose your",
+        "     ringtone on the list.",
+        "Watch video tutorial",
+    };
+    EXPECT_EQ(texts, expectedTexts);
+    const double places[][3] = {{43, 14, 547},  {43, 46, 547},  {42, 78, 548},  {42, 104, 548},
+                                {42, 130, 548}, {42, 156, 548}, {42, 182, 548}, {42, 208, 548},
+                                {58, 234, 532}, {42, 266, 548}, {42, 292, 548}, {42, 318, 548},
+                                {42, 344, 548}, {42, 370, 548}, {18, 444, 572}};
+    ASSERT_EQ(frames.size(), std::size(places));
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_EQ(frames[i].x, places[i][0]) << expectedTexts[i];
+        EXPECT_EQ(frames[i].y, places[i][1]) << expectedTexts[i];
+        EXPECT_EQ(frames[i].width, places[i][2]) << expectedTexts[i];
+    }
+    ASSERT_EQ(urls.size(), 4u);
+    EXPECT_EQ(urls[0].rfind("https://", 0), 0u);
+    EXPECT_EQ(urls[1].rfind("https://", 0), 0u);
+    EXPECT_EQ(urls[2], "") << "Launch iTunes is a command";
+    EXPECT_EQ(urls[3], "") << "Ringtone folder is a command";
+    ASSERT_FALSE(folderAtStepFour.empty());
+    EXPECT_EQ(OpenedShellUrls(), std::vector<std::string>{folderAtStepFour});
+    EXPECT_EQ(Entries(folderAtStepFour), std::vector<std::string>{"a-b_c.m4r"});
+    std::filesystem::remove_all(folderAtStepFour);
+}
