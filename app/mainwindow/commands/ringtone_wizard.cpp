@@ -443,8 +443,7 @@ uint32_t RingtoneExportPage::Deliver()
     switch (state->action) {
     case kRingtoneEmail: {
         SetStatusText("Send email...", 0);
-        // The footer goes into the sent text only: a second run after a
-        // failure must not append it again.
+        // The footer joins the text sent; the fields stay as accepted.
         std::string body = state->email.body;
         if (!state->email.footer.empty())
             body += "\n\n\n" + state->email.footer;

@@ -153,6 +153,7 @@ protected:
     }
     void TearDown() override
     {
+        SetSendmailProgramPath(nullptr);
         SetFreeDiskSpaceProbe(nullptr);
         plat::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
@@ -185,6 +186,29 @@ protected:
             rawdialogs::Respond<MP3EncoderOptionsDialog>(
                 [](MP3EncoderOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
         w.Press(kCmdOK);
+    }
+    // A capture script as sendmail: it records its arguments and input in
+    // the folder returned and exits with the code in its "exit" file.
+    std::string UseCaptureSendmail()
+    {
+        const std::string bin = folder_ + "/bin", rec = folder_ + "/rec";
+        std::filesystem::create_directories(bin);
+        std::filesystem::create_directories(rec);
+        const std::string sendmail = bin + "/sendmail";
+        // Records its arguments and input; exits with the code in rec/exit.
+        std::ofstream(sendmail) << "#!/bin/sh\n"
+                                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
+                                << rec << "/argv'\n/bin/cat > '" << rec << "/stdin'\nexit $(/bin/cat '" << rec
+                                << "/exit')\n";
+        EXPECT_EQ(chmod(sendmail.c_str(), 0700), 0);
+        SetSendmailProgramPath(sendmail.c_str());
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseMailProgram, "0");
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseSendmail, "1");
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailSettingsViewed, "1");
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailReplyTo, "me@example.org");
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailFooterAddressName,
+                           "https://example.org/tones");
+        return rec;
     }
     std::string ReadCachesFolder() const { return folder_ + "/cache/klangor"; }
 
@@ -536,23 +560,7 @@ std::string ParseMessage(const std::string& message, const std::string& folder)
 // failed send.
 TEST_F(RingtoneWizardRun, EmailedRingtoneGoesThroughSendmailAsTheOnlyAttachment)
 {
-    const std::string bin = folder_ + "/bin", rec = folder_ + "/rec";
-    std::filesystem::create_directories(bin);
-    std::filesystem::create_directories(rec);
-    const std::string sendmail = bin + "/sendmail";
-    // Records its arguments and input; exits with the code in rec/exit.
-    std::ofstream(sendmail) << "#!/bin/sh\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
-                            << rec << "/argv'\n/bin/cat > '" << rec << "/stdin'\nexit $(/bin/cat '" << rec
-                            << "/exit')\n";
-    ASSERT_EQ(chmod(sendmail.c_str(), 0700), 0);
-    SetSendmailProgramPath(sendmail.c_str());
-    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseMailProgram, "0");
-    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseSendmail, "1");
-    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailSettingsViewed, "1");
-    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailReplyTo, "me@example.org");
-    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailFooterAddressName,
-                       "https://example.org/tones");
+    const std::string rec = UseCaptureSendmail();
 
     const struct
     {
@@ -761,4 +769,60 @@ TEST_F(RingtoneWizardRun, SetOnIphoneIsFollowedByStepFour)
     EXPECT_EQ(OpenedShellUrls(), std::vector<std::string>{folderAtStepFour});
     EXPECT_EQ(Entries(folderAtStepFour), std::vector<std::string>{"a-b_c.m4r"});
     std::filesystem::remove_all(folderAtStepFour);
+}
+
+// Back after a failed send and Next again: the e-mail is asked afresh, the
+// new ringtone is sent with the new fields and the footer once, and neither
+// run leaves its file behind.
+TEST_F(RingtoneWizardRun, ASendRetriedAfterAFailureAsksAgainAndSendsTheNewFields)
+{
+    const std::string rec = UseCaptureSendmail();
+    std::ofstream(rec + "/exit") << "75\n";
+    ScriptedDialogs dialogs;
+    RingtoneWizardState state;
+    state.sound = &sound_;
+    state.title = "retry.wav";
+    bool failed = false, retried = false;
+    int afterBack = -1;
+    auto accept = [](LViewDialogHostWindow& host) {
+        auto* d = dynamic_cast<RingtoneEmailDialog*>(host.dialog);
+        if (!d)
+            return host.EndDialog(kCmdCancel);
+        Type(*d, kSendEmailToId, "friend@example.com");
+        Type(*d, kSendEmailSubjectId, "Tone");
+        LStringLongTemplate<char> body;
+        d->ReadLongText(kSendEmailBodyId, &body);
+        if (std::string(body.Text()) != "Hello again")
+            Type(*d, kSendEmailBodyId, "Hi");
+        d->OnChildCommand(kCmdOK, 0);
+    };
+    {
+        ScriptedRingtoneWizard wizard(&state);
+        wizard.script = [&](ScriptedRingtoneWizard& w) {
+            PassStep1(w, kRingtonePhoneOtherId);
+            rawdialogs::Respond<LViewDialogHostWindow>(accept);
+            w.Press(kCmdOK);
+            failed = w.AwaitExport(1) && state.result == 2;
+            std::ofstream(rec + "/exit") << "0\n";
+            w.Press(kCmdWizardBack);
+            afterBack = w.Current();
+            rawdialogs::Respond<LViewDialogHostWindow>([&](LViewDialogHostWindow& host) {
+                if (auto* d = dynamic_cast<RingtoneEmailDialog*>(host.dialog))
+                    Type(*d, kSendEmailBodyId, "Hello again");
+                accept(host);
+            });
+            w.Press(kCmdOK);
+            retried = w.AwaitExport(2);
+            w.Press(kCmdWizardFinish);
+        };
+        EXPECT_TRUE(wizard.Run(nullptr, kRingtoneWizardTitle));
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(afterBack, 1);
+    ASSERT_TRUE(retried);
+    EXPECT_EQ(state.result, 0u);
+    const std::string parsed = ParseMessage(rec + "/stdin", rec);
+    EXPECT_EQ(parsed, "To: friend@example.com\nSubject: Tone\nText: Hello again|||https://example.org/tones\n"
+                      "Attachment: retry.mp3\n");
+    EXPECT_EQ(FilesNamedLike(ReadCachesFolder(), "retry"), 0) << "neither run left its file behind";
 }
