@@ -4,8 +4,8 @@
 // main window and the delegate all do.
 
 #include "app/delegate/app_delegate.h"
-#include "app/mainwindow/main_dialog.h"
 #include "app/entry/process_entry.h"
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -18,6 +18,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 // A fresh folder "/tmp/<name>-XXXXXX" made HOME and the XDG config, data and
 // cache homes, so settings and caches stay out of the user's; empty when it
@@ -72,6 +73,28 @@ inline MainDialog* LaunchMainWindow(LAppDelegate& delegate)
     return window && window->view ? window : nullptr;
 }
 
+// Runs the loop until the start-up steps the launch posted have all run; a
+// fixed wait was too short on a loaded machine, and a test then met the
+// start-up's own New File while it worked.
+inline bool AwaitStartupSteps(unsigned guardMs = 60000)
+{
+    std::vector<std::string> own;
+    std::vector<std::string>* trace = MainDialog::lifeTrace ? MainDialog::lifeTrace : &own;
+    const size_t before = trace->size();
+    MainDialog::lifeTrace = trace;
+    const bool done = xtest::Await(
+        [&] {
+            for (size_t i = before; i < trace->size(); ++i)
+                if ((*trace)[i] == "notice poller")
+                    return true;
+            return false;
+        },
+        guardMs);
+    if (trace == &own)
+        MainDialog::lifeTrace = nullptr;
+    return done;
+}
+
 // Quits as the user would, answering the third button ("Don't Save") to each
 // question about unsaved files the close asks.
 inline void QuitDiscardingChanges(LAppDelegate& delegate)
@@ -99,7 +122,7 @@ protected:
         delegate_ = std::make_unique<LAppDelegate>();
         window_ = LaunchMainWindow(*delegate_);
         ASSERT_NE(window_, nullptr);
-        xtest::RunFor(300);
+        ASSERT_TRUE(AwaitStartupSteps());
     }
     // Settings a test pins in the new user's store before the window starts
     // (feature variants are otherwise drawn at random).

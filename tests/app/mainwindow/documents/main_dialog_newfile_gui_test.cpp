@@ -7,12 +7,12 @@
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
-#include "app/mainwindow/main_dialog.h"
 #include "app/entry/process_entry.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
-#include "editor/files/new_file.h"
+#include "app/mainwindow/main_dialog.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/files/new_file.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -72,7 +72,7 @@ protected:
         window_ = LaunchMainWindow(*delegate_);
         ASSERT_NE(window_, nullptr);
         // Let the start-up command run (nothing to open).
-        xtest::RunFor(300);
+        ASSERT_TRUE(AwaitStartupSteps());
     }
     void TearDown() override
     {
@@ -300,7 +300,8 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     Settle();
     EXPECT_FALSE(window_->IsDocumentAreaHidden());
     ASSERT_EQ(window_->containerList.size(), 1u);
-    EXPECT_EQ(FileNames(window_->containerList[0]), "take.wav") << "the opened file took the empty one's place";
+    EXPECT_EQ(FileNames(window_->containerList[0]), "take.wav")
+        << "the opened file took the empty one's place";
     EXPECT_EQ(window_->GetOpenFileCount(), 1);
     EXPECT_EQ(window_->project.Count(), 1u);
     EXPECT_TRUE(logo->IsHidden()) << "the file covers the area";
