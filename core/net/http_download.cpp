@@ -189,9 +189,9 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
     if (result != kNetDone)
         return result;
     statusLine[length] = 0;
-    if (!StartsWithNoCase(statusLine, "HTTP") || length < 12)
+    if (!StartsWithNoCase(statusLine, "HTTP/"))
         return kNetFailed;
-    int status = (statusLine[9] - '0') * 100 + (statusLine[10] - '0') * 10 + (statusLine[11] - '0');
+    int status = ParseHttpStatusCode(statusLine);
     if (status >= 300 && status <= 399 && followRedirects)
         return FollowRedirect(ctx, &c, url, filePath, requireTls || tls, ctx, false);
     if (status < 200 || status > 299)

@@ -63,7 +63,7 @@ std::string WithLineBreak(const char* text)
 // Body framed by Content-Length, received in pieces so that a hostile length
 // costs memory only for the bytes that really arrive.
 int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
-                      LStringLongTemplate<char>* response, uint64_t cap)
+                      LStringLongTemplate<char>* response, uint64_t cap, uint32_t pieceMs)
 {
     if (length > cap)
         return kNetFailed;
@@ -71,7 +71,7 @@ int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
     while (length) {
         size_t want = length < kBodyPiece ? size_t(length) : kBodyPiece;
         size_t got = 0;
-        int result = c->ReceiveExact(ctx, piece, want, &got, kBodyMs);
+        int result = c->ReceiveExact(ctx, piece, want, &got, pieceMs);
         if (result != kNetDone)
             return result;
         if (!AppendHttpBody(response, piece, got, cap))
@@ -82,12 +82,12 @@ int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
 }
 
 int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response,
-                       uint64_t cap)
+                       uint64_t cap, uint32_t pieceMs)
 {
     LStringLongTemplate<char> line;
     char piece[kChunkPiece];
     for (;;) {
-        int result = c->ReadLine(ctx, &line, kHeadLineMs);
+        int result = c->ReadLine(ctx, &line, pieceMs);
         if (result != kNetDone)
             return result;
         uint64_t size = 0;
@@ -98,7 +98,7 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
         while (size) {
             size_t want = size < kChunkPiece ? size_t(size) : kChunkPiece;
             size_t got = 0;
-            result = c->ReceiveExact(ctx, piece, want, &got, kHeadLineMs);
+            result = c->ReceiveExact(ctx, piece, want, &got, pieceMs);
             if (result != kNetDone)
                 return result;
             if (!AppendHttpBody(response, piece, got, cap))
@@ -107,13 +107,13 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
         }
         char crlf[2];
         size_t got = 0;
-        result = c->ReceiveExact(ctx, crlf, 2, &got, kHeadLineMs);
+        result = c->ReceiveExact(ctx, crlf, 2, &got, pieceMs);
         if (result != kNetDone)
             return result;
     }
     // Trailer headers, dropped.
     for (;;) {
-        int result = c->ReadLine(ctx, &line, kHeadLineMs);
+        int result = c->ReadLine(ctx, &line, pieceMs);
         if (result != kNetDone)
             return result;
         if (line.IsEmpty())
@@ -255,10 +255,40 @@ const char* HeaderValue(const char* line, const char* name)
     return value;
 }
 
+// Calls take(item) for each item of a comma-separated list, blanks trimmed.
+template <typename Take> void ForEachListItem(const char* list, Take take)
+{
+    for (;;) {
+        while (*list == ' ' || *list == '\t')
+            ++list;
+        size_t n = std::strcspn(list, ",");
+        size_t end = n;
+        while (end && (list[end - 1] == ' ' || list[end - 1] == '\t'))
+            --end;
+        take(std::string(list, end));
+        if (!list[n])
+            return;
+        list += n + 1;
+    }
+}
+
+bool IsCompression(const std::string& coding)
+{
+    return strcasecmp(coding.c_str(), "gzip") == 0 || strcasecmp(coding.c_str(), "x-gzip") == 0 ||
+           strcasecmp(coding.c_str(), "deflate") == 0;
+}
+
 } // namespace
 
 bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out)
 {
+    // "Name : value" is framed by some readers and not by others.
+    if (const char* colon = std::strchr(line, ':')) {
+        for (const char* p = line; p < colon; ++p) {
+            if (*p == ' ' || *p == '\t')
+                return false;
+        }
+    }
     if (const char* value = HeaderValue(line, "Content-Length")) {
         uint64_t length = 0;
         if (!ParseContentLength(value, &length) || (out->hasLength && length != out->contentLength))
@@ -266,7 +296,19 @@ bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out)
         out->contentLength = length;
         out->hasLength = true;
     } else if (const char* value = HeaderValue(line, "Transfer-Encoding")) {
-        out->chunked = strncasecmp(value, "chunked", 7) == 0;
+        // Codings apply in order: only a last "chunked" frames the body.
+        bool last = false;
+        ForEachListItem(value, [&](const std::string& coding) {
+            last = strcasecmp(coding.c_str(), "chunked") == 0;
+            if (IsCompression(coding))
+                out->compressed = true;
+        });
+        out->chunked = last;
+    } else if (const char* value = HeaderValue(line, "Content-Encoding")) {
+        ForEachListItem(value, [&](const std::string& coding) {
+            if (IsCompression(coding))
+                out->compressed = true;
+        });
     } else if (const char* value = HeaderValue(line, "Location")) {
         out->location = value;
         while (!out->location.empty() && (out->location.back() == ' ' || out->location.back() == '\t'))
@@ -279,13 +321,54 @@ int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LH
 {
     *out = LHttpHeaders();
     LStringLongTemplate<char> line;
+    // A header line is taken once the next one shows it is not folded on.
+    std::string pending;
+    bool hasPending = false;
     for (;;) {
         int result = c->ReadLine(ctx, &line, lineMs);
         if (result != kNetDone)
             return result;
+        const char* text = line.Text() ? line.Text() : "";
+        if (*text == ' ' || *text == '\t') {
+            if (!hasPending)
+                return kNetFailed; // nothing to continue
+            while (*text == ' ' || *text == '\t')
+                ++text;
+            while (!pending.empty() && (pending.back() == ' ' || pending.back() == '\t'))
+                pending.pop_back();
+            size_t n = std::strlen(text);
+            if (pending.size() + 1 + n > kMaxLineLength)
+                return kNetFailed; // folded past what one line may hold
+            pending.append(" ").append(text, n);
+            continue;
+        }
+        if (hasPending && !TakeHttpHeaderLine(pending.c_str(), out))
+            return kNetFailed;
         if (line.IsEmpty())
             return kNetDone;
-        if (!TakeHttpHeaderLine(line.Text(), out))
+        pending.assign(text, std::strlen(text));
+        hasPending = true;
+    }
+}
+
+int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& headers,
+                 LStringLongTemplate<char>* body, uint64_t cap, uint32_t pieceMs)
+{
+    if (headers.chunked)
+        return ReceiveChunkedBody(ctx, c, body, cap, pieceMs);
+    if (headers.hasLength)
+        return ReceiveLengthBody(ctx, c, headers.contentLength, body, cap, pieceMs);
+    char piece[kBodyPiece];
+    for (;;) {
+        size_t got = 0;
+        int result = c->Receive(ctx, piece, sizeof piece, &got, pieceMs);
+        if (result == kNetCancelled)
+            return result;
+        if (result != kNetDone)
+            return c->PeerHasClosed() ? kNetDone : kNetFailed;
+        if (got == 0)
+            return kNetDone;
+        if (!AppendHttpBody(body, piece, got, cap))
             return kNetFailed;
     }
 }
@@ -421,9 +504,9 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLo
         return result;
 
     if (headers.chunked) {
-        result = ReceiveChunkedBody(ctx, &c, response, maxResponseBytes);
+        result = ReceiveChunkedBody(ctx, &c, response, maxResponseBytes, kHeadLineMs);
     } else if (headers.hasLength) {
-        result = ReceiveLengthBody(ctx, &c, headers.contentLength, response, maxResponseBytes);
+        result = ReceiveLengthBody(ctx, &c, headers.contentLength, response, maxResponseBytes, kBodyMs);
     } else {
         // No framing: lines up to an empty one or the end of the connection.
         // A line may be as long as the rest of the cap allows, plus one byte
@@ -469,16 +552,11 @@ bool SplitForRequest(const char* url, char host[260], std::string* path)
     return IsSafeRequestToken(host) && IsSafeRequestToken(path->c_str());
 }
 
-int SkipHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t timeoutMs)
+// The status line of an answer whose status the caller does not examine.
+int SkipStatusLine(LTaskContext* ctx, LSocketConnection* c, uint32_t timeoutMs)
 {
     LStringLongTemplate<char> line;
-    for (;;) {
-        int result = c->ReadLine(ctx, &line, timeoutMs);
-        if (result != kNetDone)
-            return result;
-        if (line.IsEmpty())
-            return kNetDone;
-    }
+    return c->ReadLine(ctx, &line, timeoutMs);
 }
 
 } // namespace
@@ -503,26 +581,16 @@ int HttpPost(LTaskContext* ctx, const char* url, const char* body, LStringLongTe
     result = c.SendAll(ctx, head.data(), head.size(), timeoutMs);
     if (result == kNetDone && bodyLength)
         result = c.SendAll(ctx, body, bodyLength, timeoutMs);
+    LHttpHeaders headers;
     if (result == kNetDone)
-        result = SkipHeaders(ctx, &c, timeoutMs);
+        result = SkipStatusLine(ctx, &c, timeoutMs);
+    if (result == kNetDone)
+        result = ReadHttpHeaders(ctx, &c, timeoutMs, &headers);
+    if (result == kNetDone)
+        result = ReadHttpBody(ctx, &c, headers, response, kPostBodyLimit, timeoutMs);
     if (result != kNetDone)
-        return result;
-    char piece[8192];
-    size_t want = 2048;
-    while (response->Length() <= kPostBodyLimit) {
-        size_t got = 0;
-        result = c.Receive(ctx, piece, want, &got, timeoutMs);
-        if (result == kNetCancelled)
-            return result;
-        if (result != kNetDone)
-            break; // the end of the connection ends the body
-        // The server decides the size: growth the memory left cannot take
-        // fails the request instead of ending the process.
-        if (!response->AppendBytesLimited(piece, got))
-            return kNetFailed;
-        want = sizeof(piece);
-    }
-    return kNetDone;
+        response->Clear();
+    return result;
 }
 
 namespace {
@@ -582,6 +650,18 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
     result = ReadHttpHeaders(ctx, &c, receiveTimeoutMs, &headers);
     if (result != kNetDone)
         return result;
+    if (headers.chunked) {
+        // Not asked for by a 1.0 request, but framed all the same.
+        LStringLongTemplate<char> chunks;
+        result = ReadHttpBody(ctx, &c, headers, &chunks, kHttpMemoryBodyLimit, receiveTimeoutMs);
+        if (result == kNetDone && !chunks.IsEmpty() &&
+            !AppendToVector(response, reinterpret_cast<const uint8_t*>(chunks.Text()),
+                            size_t(chunks.Length())))
+            result = kNetFailed;
+        if (result != kNetDone)
+            response->SetCount(0);
+        return result;
+    }
     bool hasLength = headers.hasLength;
     uint64_t length = headers.contentLength;
     uint8_t piece[32768];

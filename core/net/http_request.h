@@ -40,17 +40,26 @@ struct LHttpHeaders
 {
     bool hasLength = false;
     uint64_t contentLength = 0;
-    bool chunked = false;
+    bool chunked = false;    // the last transfer coding is "chunked": it frames the body
+    bool compressed = false; // gzip or deflate named as a transfer or content coding
     std::string location;
 };
 // One header line into out. Names match in any case and blanks around the
 // value are skipped, as HTTP has it. False for a Content-Length that is not a
-// number or that differs from an earlier one (the body's end would be a guess).
+// number or that differs from an earlier one (the body's end would be a guess),
+// and for a blank between a name and its colon, which readers split on
+// differently.
 bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out);
 // Reads the header lines of a response up to the empty one (each within
-// lineMs); 0 done, 1 cancelled, 2 failed or a bad header. Every reader of
-// response headers goes through here.
+// lineMs); a line that starts with a blank continues the one before (the old
+// folding), joined by one blank. 0 done, 1 cancelled, 2 failed, a bad header
+// or a head cut short. Every reader of response headers goes through here.
 int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out);
+// The body the headers frame: chunks, a Content-Length, or bytes to the
+// orderly end of the connection. More than cap bytes, a body that ends early
+// or a refused growth fails it (2); each read waits at most pieceMs.
+int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& headers,
+                 LStringLongTemplate<char>* body, uint64_t cap, uint32_t pieceMs);
 // A method, target or host: printable, no blanks, CR or LF.
 bool IsSafeRequestToken(const char* text);
 // Extra header lines joined by CR LF, each "Name: value", no trailing line break.
@@ -82,8 +91,9 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplat
                      uint32_t statusLineMs = kHttpStatusLineMs, int* status = nullptr);
 int HttpDelete(LTaskContext* ctx, const char* url, const char* trailer, const char* extraHeaders);
 
-// HTTP/1.0 POST over TLS; the response body (headers skipped, status not
-// examined) goes to response.
+// HTTP/1.0 POST over TLS; the response body, framed as its headers say (the
+// status is not examined), goes to response; a bad head or a body past 200 MB
+// fails (2) with response empty.
 int HttpPost(LTaskContext* ctx, const char* url, const char* body, LStringLongTemplate<char>* response,
              uint32_t timeoutMs, const char* contentType, const char* extraHeaders);
 

@@ -38,28 +38,8 @@ int ReadAnswer(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char
     result = ReadHttpHeaders(ctx, c, 60000, &headers);
     if (result != kCloudDone)
         return result;
-    bool hasLength = headers.hasLength;
-    uint64_t length = headers.contentLength;
-    if (hasLength && length > kAnswerLimit)
-        return kCloudFailed;
-    char piece[16384];
-    for (;;) {
-        if (hasLength && body->Length() >= length)
-            return kCloudDone;
-        size_t want = sizeof piece;
-        if (hasLength && length - body->Length() < want)
-            want = size_t(length - body->Length());
-        size_t got = 0;
-        result = c->Receive(ctx, piece, want, &got, 60000);
-        if (result == kCloudFailed && !hasLength && c->PeerHasClosed())
-            return kCloudDone; // the body ends with the connection
-        if (result != kCloudDone)
-            return result;
-        if (got == 0) // the peer closed
-            return hasLength ? kCloudFailed : kCloudDone;
-        if (!AppendHttpBody(body, piece, got, kAnswerLimit))
-            return kCloudFailed;
-    }
+    // An HTTP/1.1 answer may come in chunks.
+    return ReadHttpBody(ctx, c, headers, body, kAnswerLimit, 60000);
 }
 
 } // namespace

@@ -37,8 +37,8 @@ constexpr const char* kAuthorizeFailed = "Couldn't authorize application.";
 
 constexpr uint32_t kConnectMs = 20000;
 constexpr uint32_t kPieceSendMs = 120000;
-constexpr uint32_t kChunkLineMs = 20000;
-constexpr uint32_t kUnframedReceiveMs = 10000;
+// Each read of the answer's body may wait this long.
+constexpr uint32_t kAnswerPieceMs = 60000;
 
 void Copy259(char* out, const char* text)
 {
@@ -128,127 +128,6 @@ bool ReadFull(int fd, uint64_t offset, char* buffer, size_t n)
 bool IsStatusRejected(int status)
 {
     return status >= 400 && status <= 499;
-}
-
-// The answer to the upload, after the interim 100 and the body.
-struct Answer
-{
-    int status = 0;
-    bool chunked = false;
-    bool coded = false;
-    bool hasLength = false;
-    int64_t length = 0;
-};
-
-void TakeAnswerHeader(const char* line, Answer* answer, bool* bad)
-{
-    const char* colon = std::strchr(line, ':');
-    if (!colon)
-        return;
-    char name[260];
-    size_t n = size_t(colon - line);
-    if (n > 259)
-        n = 259;
-    std::memcpy(name, line, n);
-    name[n] = 0;
-    const char* value = colon + 1;
-    while (*value && static_cast<unsigned char>(*value) < 33)
-        ++value;
-    auto isCoding = [](const std::string& item) {
-        return strcasecmp(item.c_str(), "gzip") == 0 || strcasecmp(item.c_str(), "deflate") == 0;
-    };
-    if (strcasecmp(name, "Transfer-Encoding") == 0) {
-        std::string list = value;
-        size_t start = 0;
-        while (start <= list.size()) {
-            size_t comma = list.find(',', start);
-            std::string item =
-                list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            size_t a = item.find_first_not_of(" \t");
-            size_t b = item.find_last_not_of(" \t");
-            item = a == std::string::npos ? "" : item.substr(a, b - a + 1);
-            if (strcasecmp(item.c_str(), "chunked") == 0)
-                answer->chunked = true;
-            else if (isCoding(item))
-                answer->coded = true;
-            if (comma == std::string::npos)
-                break;
-            start = comma + 1;
-        }
-    } else if (strcasecmp(name, "Content-Length") == 0) {
-        uint64_t length = 0;
-        // A length that is not a number leaves the body's end a guess.
-        if (!ParseContentLength(value, &length) || length > INT32_MAX)
-            *bad = true;
-        answer->hasLength = true;
-        answer->length = int64_t(length);
-    } else if (strcasecmp(name, "Content-Encoding") == 0) {
-        std::string coding = value;
-        size_t b = coding.find_last_not_of(" \t");
-        coding = b == std::string::npos ? "" : coding.substr(0, b + 1);
-        if (isCoding(coding))
-            answer->coded = true;
-    }
-}
-
-int ReadAnswerBody(LTaskContext* ctx, LSocketConnection* c, const Answer& answer,
-                   LStringLongTemplate<char>* body)
-{
-    if (answer.chunked) {
-        std::vector<char> chunk;
-        for (;;) {
-            char line[260];
-            size_t length = 0;
-            if (c->ReadLineBounded(ctx, line, sizeof line, &length, kChunkLineMs) != kCloudDone)
-                break;
-            line[length < 259 ? length : 259] = 0;
-            // Extensions after the digits are ignored.
-            uint32_t size = ParseHex(line);
-            if (size == 0)
-                break;
-            // A longer chunk would be cut off and the answer read as whole.
-            if (size > kSoundCloudAnswerLimit)
-                return kCloudFailed;
-            chunk.resize(size_t(size) + 2);
-            int result = c->ReceiveAll(ctx, chunk.data(), chunk.size(), size + 60002);
-            if (result != kCloudDone)
-                return result;
-            if (!body->AppendBytesLimited(chunk.data(), size))
-                return kCloudFailed;
-        }
-        // Trailer lines up to the empty one.
-        for (;;) {
-            LStringLongTemplate<char> trailer;
-            int result = c->ReadLine(ctx, &trailer, kChunkLineMs);
-            if (result != kCloudDone)
-                return result;
-            if (trailer.IsEmpty())
-                return kCloudDone;
-        }
-    }
-    if (answer.hasLength) {
-        if (answer.length > int64_t(kSoundCloudAnswerLimit))
-            return kCloudFailed;
-        if (answer.length == 0)
-            return kCloudDone;
-        std::vector<char> bytes(size_t(answer.length));
-        int result = c->ReceiveAll(ctx, bytes.data(), bytes.size(), uint32_t(answer.length) + 60000);
-        if (result != kCloudDone)
-            return result;
-        return body->AppendBytesLimited(bytes.data(), bytes.size()) ? kCloudDone : kCloudFailed;
-    }
-    // Neither: the body ends with the connection.
-    char piece[8192];
-    for (;;) {
-        size_t got = 0;
-        int result = c->Receive(ctx, piece, sizeof piece, &got, kUnframedReceiveMs);
-        if (result == kCloudCancelled)
-            return result;
-        if (result != kCloudDone || got == 0)
-            return kCloudDone;
-        if (body->Length() + got > kSoundCloudAnswerLimit || !body->AppendBytesLimited(piece, got))
-            return kCloudFailed;
-    }
 }
 
 } // namespace
@@ -540,14 +419,10 @@ int SoundCloudService::UploadTrack(LTaskContext* ctx, const char* remotePath, co
     if (result != kCloudDone)
         return finish(result == kCloudCancelled ? kCloudCancelled : kCloudFailed);
     lastStatus = ParseHttpStatusCode(line.Text());
-    for (;;) {
-        LStringLongTemplate<char> header;
-        result = c.ReadLine(ctx, &header, answerMs);
-        if (result != kCloudDone)
-            return finish(result == kCloudCancelled ? kCloudCancelled : kCloudFailed);
-        if (header.IsEmpty())
-            break;
-    }
+    LHttpHeaders interim;
+    result = ReadHttpHeaders(ctx, &c, answerMs, &interim);
+    if (result != kCloudDone)
+        return finish(result == kCloudCancelled ? kCloudCancelled : kCloudFailed);
     if (lastStatus != 100)
         return finish(kCloudFailed);
 
@@ -602,27 +477,18 @@ int SoundCloudService::UploadTrack(LTaskContext* ctx, const char* remotePath, co
     result = c.ReadLine(ctx, &line, answerMs);
     if (result != kCloudDone)
         return finish(result);
-    Answer answer;
-    answer.status = lastStatus = ParseHttpStatusCode(line.Text());
-    bool badHeader = false;
-    for (;;) {
-        LStringLongTemplate<char> header;
-        result = c.ReadLine(ctx, &header, answerMs);
-        if (result != kCloudDone)
-            return finish(result);
-        if (header.IsEmpty())
-            break;
-        TakeAnswerHeader(header.Text(), &answer, &badHeader);
-    }
-    if (badHeader && !answer.chunked)
-        return finish(kCloudFailed);
-    LStringLongTemplate<char> body;
-    result = ReadAnswerBody(ctx, &c, answer, &body);
+    int status = lastStatus = ParseHttpStatusCode(line.Text());
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, &c, answerMs, &headers);
     if (result != kCloudDone)
         return finish(result);
-    if (answer.status < 200 || answer.status > 299)
+    LStringLongTemplate<char> body;
+    result = ReadHttpBody(ctx, &c, headers, &body, kSoundCloudAnswerLimit, kAnswerPieceMs);
+    if (result != kCloudDone)
+        return finish(result);
+    if (status < 200 || status > 299)
         return finish(kCloudFailed);
-    if (answer.coded && !body.IsEmpty()) {
+    if (headers.compressed && !body.IsEmpty()) {
         LStringLongTemplate<char> decoded;
         if (!InflateZlibOrGzip(body.Text(), body.Length(), &decoded))
             return finish(kCloudFailed);

@@ -1,6 +1,7 @@
 #include "core/net/http_request.h"
 
 #include "core/net/net_test_helper.h"
+#include "core/net/socket_connection.h"
 #include "platform/net/tls_client.h"
 #include "tests/lock_holder.h"
 
@@ -9,9 +10,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -95,6 +98,122 @@ TEST(HttpHeaderLine, NamesInAnyCaseBlanksSkippedAndOneLength)
     EXPECT_TRUE(TakeHttpHeaderLine("Content-Length: 5", &headers));
     EXPECT_TRUE(TakeHttpHeaderLine("content-length: 5", &headers));
     EXPECT_FALSE(TakeHttpHeaderLine("Content-Length: 6", &headers));
+}
+
+TEST(HttpHeaderLine, CodingListsAndBlanksBeforeTheColon)
+{
+    struct Case
+    {
+        const char* line;
+        bool ok;
+        bool chunked;
+        bool compressed;
+    };
+    const Case cases[] = {
+        // Codings apply in order: only a last "chunked" frames the body.
+        {"Transfer-Encoding: gzip, chunked", true, true, true},
+        {"Transfer-Encoding: chunked, gzip", true, false, true},
+        {"transfer-encoding:gzip ,\tCHUNKED ", true, true, true},
+        {"Transfer-Encoding: chunkedx", true, false, false},
+        {"Transfer-Encoding: ", true, false, false},
+        {"Content-Encoding: deflate", true, false, true},
+        {"content-encoding: X-GZIP", true, false, true},
+        {"Content-Encoding: br", true, false, false},
+        {"Content-Encoding: identity, gzip", true, false, true},
+        // A blank before the colon is a name some readers would frame by and others not.
+        {"Content-Length : 5", false, false, false},
+        {"Transfer-Encoding\t: chunked", false, false, false},
+        {"X Y: z", false, false, false},
+        {"no colon at all", true, false, false},
+    };
+    for (const Case& c : cases) {
+        LHttpHeaders headers;
+        EXPECT_EQ(TakeHttpHeaderLine(c.line, &headers), c.ok) << c.line;
+        if (!c.ok)
+            continue;
+        EXPECT_EQ(headers.chunked, c.chunked) << c.line;
+        EXPECT_EQ(headers.compressed, c.compressed) << c.line;
+        EXPECT_FALSE(headers.hasLength) << c.line;
+    }
+}
+
+// Whole heads as a server sends them, over a socket pair whose far end then closes.
+TEST(HttpHeaders, WholeHeadsReadUpToTheEmptyLine)
+{
+    struct Case
+    {
+        const char* name;
+        std::string head;
+        int result;
+        bool hasLength = false;
+        uint64_t length = 0;
+        bool chunked = false;
+        std::string location;
+        std::string rest; // what the connection still holds after the head
+    };
+    const Case cases[] = {
+        {"names in any case", "CONTENT-length: 12\r\nlocation: /a\r\n\r\nbody", kNetDone, true, 12, false,
+         "/a", "body"},
+        {"odd spacing", "Content-Length:\t 7 \t\r\nLocation:   http://h/x  \r\n\r\n", kNetDone, true, 7,
+         false, "http://h/x"},
+        {"bare line feeds", "Content-Length: 3\nTransfer-Encoding: chunked\n\nabc", kNetDone, true, 3, true,
+         "", "abc"},
+        {"folded value joined by one blank",
+         "Location: /first\r\n \t/second\r\nContent-Length:\r\n 4\r\n\r\n", kNetDone, true, 4, false,
+         "/first /second"},
+        {"folded line first", " Content-Length: 4\r\n\r\n", kNetFailed},
+        {"the same length twice", "Content-Length: 5\r\ncontent-length: 5\r\n\r\n", kNetDone, true, 5},
+        {"two different lengths", "Content-Length: 5\r\nContent-Length: 6\r\n\r\n", kNetFailed},
+        {"length of 2^64", "Content-Length: 18446744073709551616\r\n\r\n", kNetFailed},
+        {"largest length", "Content-Length: 18446744073709551615\r\n\r\n", kNetDone, true, UINT64_MAX},
+        {"length not a number", "Content-Length: 1e3\r\n\r\n", kNetFailed},
+        {"negative length", "Content-Length: -1\r\n\r\n", kNetFailed},
+        {"blank before the colon", "Content-Length : 5\r\n\r\n", kNetFailed},
+        {"no empty line", "Content-Length: 5\r\nServer: x\r\n", kNetFailed},
+        {"cut inside a line", "Content-Length: 5\r\nSer", kNetFailed},
+        {"nothing at all", "", kNetFailed},
+        {"empty head", "\r\nrest", kNetDone, false, 0, false, "", "rest"},
+    };
+    for (const Case& c : cases) {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        ASSERT_EQ(write(fds[1], c.head.data(), c.head.size()), ssize_t(c.head.size()));
+        close(fds[1]);
+        LSocketConnection connection;
+        connection.fd = fds[0];
+        TestTaskContext ctx;
+        LHttpHeaders headers;
+        headers.location = "stale";
+        EXPECT_EQ(ReadHttpHeaders(&ctx, &connection, 2000, &headers), c.result) << c.name;
+        if (c.result != kNetDone)
+            continue;
+        EXPECT_EQ(headers.hasLength, c.hasLength) << c.name;
+        EXPECT_EQ(headers.contentLength, c.length) << c.name;
+        EXPECT_EQ(headers.chunked, c.chunked) << c.name;
+        EXPECT_EQ(headers.location, c.location) << c.name;
+        char rest[64];
+        ssize_t n = read(connection.fd, rest, sizeof rest);
+        EXPECT_EQ(std::string(rest, size_t(std::max<ssize_t>(n, 0))), c.rest) << c.name;
+    }
+}
+
+TEST(HttpHeaders, FoldingPastOneLinesLimitFails)
+{
+    std::string head = "X-Long: a\r\n";
+    for (uint64_t n = 0; n <= kMaxLineLength / 1000; ++n)
+        head += " " + std::string(999, 'b') + "\r\n";
+    head += "\r\n";
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    int buffer = 1 << 20;
+    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ASSERT_EQ(write(fds[1], head.data(), head.size()), ssize_t(head.size()));
+    close(fds[1]);
+    LSocketConnection connection;
+    connection.fd = fds[0];
+    TestTaskContext ctx;
+    LHttpHeaders headers;
+    EXPECT_EQ(ReadHttpHeaders(&ctx, &connection, 2000, &headers), kNetFailed);
 }
 
 TEST(HttpRequestSafety, TokensAndHeaderTexts)
@@ -431,6 +550,37 @@ TEST_F(HttpsRequestTest, PostSkipsHeadersAndReadsBody)
               kNetDone);
     EXPECT_EQ(Str(response), std::string(10000, 'r') + "application/x-www-form-urlencoded");
     EXPECT_EQ(server.Requests()[0].body, "a=1");
+}
+
+TEST_F(HttpsRequestTest, PostBodyIsFramedAsItsHeadersSay)
+{
+    const struct
+    {
+        const char* name;
+        std::string answer;
+        int result;
+        std::string body;
+    } cases[] = {
+        {"length ends the body", "HTTP/1.0 200 OK\r\ncontent-length: 4\r\n\r\nbodyEXTRA", kNetDone, "body"},
+        {"chunks are joined",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n2\r\nde\r\n0\r\n\r\n", kNetDone,
+         "abcde"},
+        {"status not examined", "HTTP/1.0 400 Bad\r\nContent-Length: 2\r\n\r\n{}", kNetDone, "{}"},
+        {"length cut short", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", kNetFailed, ""},
+        {"two lengths", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", kNetFailed,
+         ""},
+        {"head cut short", "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n", kNetFailed, ""},
+    };
+    for (const auto& c : cases) {
+        TestServer server([&](TestPeer& peer, const TestRequest&) { peer.Write(c.answer); },
+                          authority_.MakeServerContext("IP:127.0.0.1"));
+        TestTaskContext ctx;
+        LStringLongTemplate<char> response;
+        EXPECT_EQ(HttpPost(&ctx, server.Url("/p", true).c_str(), "a=1", &response, 5000, "text/plain", ""),
+                  c.result)
+            << c.name;
+        EXPECT_EQ(Str(response), c.body) << c.name;
+    }
 }
 
 TEST(HttpGetToBufferPlain, StoresRawResponseCutToBuffer)
