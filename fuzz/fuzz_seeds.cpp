@@ -340,6 +340,24 @@ void HttpSeeds()
     Put("bare.http", "HTTP/1.0 200\nContent-Length: 3\n\nabc");
 }
 
+// Response heads as servers send them, and as hostile or broken ones do.
+void HttpHeaderSeeds()
+{
+    Put("plain.head", "Content-Type: application/json\r\nContent-Length: 11\r\nLocation: /next\r\n\r\n{}");
+    Put("cases.head",
+        "content-LENGTH: 4\r\nTRANSFER-encoding: gzip, Chunked\r\ncontent-encoding: x-gzip\r\n\r\n");
+    Put("spacing.head", "Content-Length:\t 7 \t\r\nLocation:   http://h/x  \r\nServer:\r\n\r\n");
+    Put("folded.head", "Location: /first\r\n \t/second\r\nContent-Length:\r\n 4\r\n\tX\r\n\r\n");
+    Put("twice.head", "Content-Length: 5\r\ncontent-length: 5\r\nContent-Length: 6\r\n\r\n");
+    Put("huge.head", "Content-Length: 18446744073709551616\r\nContent-Length: 99999999999999999999\r\n\r\n");
+    Put("words.head", "Content-Length: twelve\r\nContent-Length: -1\r\nContent-Length: 0x10\r\n\r\n");
+    Put("blank_name.head", "Content-Length : 5\r\nTransfer-Encoding\t: chunked\r\n\r\n");
+    Put("unended.head", "Content-Length: 5\r\nServer: x\r\n");
+    Put("cut.head", "Content-Length: 5\r\nSer");
+    Put("bare_lf.head", "Content-Length: 3\nTransfer-Encoding: chunked\n\nabc");
+    Put("long_line.head", "X-Pad: " + std::string(3000, 'p') + "\r\n\r\n");
+}
+
 // Notice lists as the notice host serves them: query-string lines under
 // every line ending, install and web-page buttons, vital keys, dates, an
 // empty line that ends the list early, escapes that decode to NUL.
@@ -1344,6 +1362,8 @@ int main(int argc, char** argv)
         PrefsSeeds();
     else if (t == "http_response")
         HttpSeeds();
+    else if (t == "http_headers")
+        HttpHeaderSeeds();
     else if (t == "stock_catalogue")
         StockCatalogueSeeds();
     else if (t == "audinfo")
