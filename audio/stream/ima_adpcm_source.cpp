@@ -158,8 +158,10 @@ void LImaAdpcmSource::Read(float* buffer, LSoundTime frames)
         const LSoundTime real = std::clamp<LSoundTime>(length_ - position_, 0, piece);
         if (status_ == kStreamOk && real > 0)
             Decode(work_, real);
+        // At both ends of the 16-bit range the scale passes the stated peak
+        // bound (-32768 x 16 reads a hair past -1); writers trust the bound.
         for (LSoundTime i = 0; i < real; ++i)
-            buffer[done + i] = float(work_[i] / kScale);
+            buffer[done + i] = std::clamp(float(work_[i] / kScale), -kAdpcmPeakBound, kAdpcmPeakBound);
         std::memset(buffer + done + real, 0, size_t(piece - real) * sizeof(float));
         position_ += piece;
         done += piece;

@@ -43,6 +43,11 @@ void LGsmSourceBase::DecodeUnit(float* out)
         GsmDecodeParams(decoder_, first, out);
         GsmDecodeParams(decoder_, second, out + kGsmFrameSamples);
     }
+    // Frames no encoder made can drive the filters far past full scale;
+    // writers trust the stated bound to skip their limiter.
+    const float bound = GetPeakBound();
+    for (int i = 0; i < unitFrames_; ++i)
+        out[i] = std::clamp(out[i], -bound, bound);
 }
 
 void LGsmSourceBase::Read(float* out, LSoundTime frames)

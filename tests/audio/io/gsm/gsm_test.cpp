@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -258,6 +258,47 @@ TEST_F(GsmFiles, SoxMadeFilesOpenWithTheirLengthAndSoxsWaveform)
         ASSERT_GE(sox.size(), size_t(want)) << c.name;
         EXPECT_GT(Correlation(ours, sox, size_t(want)), 0.99) << c.name;
         EXPECT_NEAR(Rms(ours, size_t(want)) / Rms(sox, size_t(want)), 1.0, 0.05) << c.name;
+    }
+}
+
+// Units of all-ones bytes (no encoder makes them) drive the filters past
+// full scale; both framings keep every sample within the peak bound they
+// state, which writers trust to skip their limiter.
+TEST_F(GsmFiles, HostileUnitsStayWithinThePeakBound)
+{
+    const std::string ones(65 * 40, '\xFF');
+    std::string fmt = {49, 0, 1, 0};
+    for (uint32_t v : {8000u, 1625u})
+        fmt += std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+    fmt += std::string{65, 0, 0, 0, 2, 0, 64, 1};
+    auto le32 = [](uint32_t v) {
+        return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+    };
+    const std::string body =
+        "WAVEfmt " + le32(uint32_t(fmt.size())) + fmt + "data" + le32(uint32_t(ones.size())) + ones;
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"ones.wav", "RIFF" + le32(uint32_t(body.size())) + body},
+        {"ones.gsm", std::string(33 * 80, '\xFF')},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path(c.name);
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        LSoundSource s;
+        if (std::string(c.name).ends_with(".gsm"))
+            OpenGsmFile(s, path.c_str());
+        else
+            OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), 0) << c.name;
+        ASSERT_EQ(s->GetLength(), 12800) << c.name;
+        float largest = 0;
+        for (float v : ReadWholeStream(s))
+            largest = std::max(largest, std::fabs(v));
+        EXPECT_GT(largest, 0.0f) << c.name;
+        EXPECT_LE(largest, s->GetPeakBound()) << c.name;
     }
 }
 

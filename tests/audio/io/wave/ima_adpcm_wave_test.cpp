@@ -130,4 +130,28 @@ TEST(ImaAdpcmWaveBadInput, DataChunkLongerThanTheFileEndsWithItsWholeBlocks)
         ASSERT_EQ(got[i], 0.0f) << i;
 }
 
+// Block headers at both ends of the 16-bit range: 32767 x 16 / 524287 and
+// -32768 x 16 / 524287 pass the stream's stated peak bound (32767 / 32768),
+// which writers trust to skip their limiter, so they read as that bound.
+TEST(ImaAdpcmWaveBadInput, ExtremeHeaderSamplesStayWithinThePeakBound)
+{
+    IoTestFolder dir;
+    std::string blocks;
+    for (int v : {-32768, 32767, 0})
+        blocks += std::string{char(v & 0xFF), char((v >> 8) & 0xFF), 0, 0};
+    const std::string path =
+        dir.Write("extremes.wav", Riff(Chunk("fmt ", FmtBody(17, 1, 8000, 4)) + Chunk("data", blocks)));
+    LSoundSource s;
+    OpenWaveFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    ASSERT_EQ(s->GetLength(), 3);
+    std::vector<float> got(3);
+    s->Read(got.data(), 3);
+    EXPECT_EQ(got[0], -32767.0f / 32768.0f);
+    EXPECT_EQ(got[1], 32767.0f / 32768.0f);
+    EXPECT_EQ(got[2], 0.0f);
+    for (float v : got)
+        EXPECT_LE(std::fabs(v), s->GetPeakBound()) << v;
+}
+
 } // namespace
