@@ -223,6 +223,8 @@ void XmlSettingsSeeds()
     // Text after the mark that opens like a UTF-16 mark once written first in the file.
     Put("mark_like_text.xml", "\xEF\xBB\xBF\xFE\xFFx<Fuzz><Value value=\"1\"/></Fuzz>");
     Put("unended_declaration.xml", "<Fuzz><Value value=\"1\"/></Fuzz>\n<!x>\n<Library/>");
+    // A reference in the declaration's version was written back raw.
+    Put("declaration_reference.xml", "<?xml version=\"&;\"><a/>");
 }
 
 // The SVG reader has no writer of ours: the seeds are the shipped logo's

@@ -376,14 +376,15 @@ void LXmlElement::Parse(LXmlElement* e, LXmlReader* r)
                 char endName[260];
                 char end = r->ReadToken(endName);
                 if (!e->name) {
-                    FormatToBuffer(message, sizeof message, "Misplaced </%s> which does not match a <%s>.", endName,
-                             endName);
+                    FormatToBuffer(message, sizeof message, "Misplaced </%s> which does not match a <%s>.",
+                                   endName, endName);
                     r->Record(message);
                 } else if (strcmp(endName, e->name) != 0) {
-                    FormatToBuffer(message, sizeof message,
-                             "Element <%s> should be terminated with </%s>, was with %s. Check you have "
-                             "terminated your element properly.",
-                             e->name, e->name, endName);
+                    FormatToBuffer(
+                        message, sizeof message,
+                        "Element <%s> should be terminated with </%s>, was with %s. Check you have "
+                        "terminated your element properly.",
+                        e->name, e->name, endName);
                     r->Record(message);
                 }
                 // The name may already have ended at the '>'.
@@ -412,7 +413,8 @@ void LXmlElement::Parse(LXmlElement* e, LXmlReader* r)
             } else if (d == '>') {
                 if (!selfClosed && child->name[0] != '?') {
                     if (r->depth >= kMaxXmlNesting) {
-                        FormatToBuffer(message, sizeof message, "Element <%s> is nested too deeply.", child->name);
+                        FormatToBuffer(message, sizeof message, "Element <%s> is nested too deeply.",
+                                       child->name);
                         r->Record(message);
                         r->stopped = true;
                         break;
@@ -520,8 +522,10 @@ bool LXmlElement::Write(const LXmlElement* node, std::string* out, int indent)
     if (strcmp(name, "?xml") == 0) {
         version = node->attributes.Get("version");
         if (version && *version) {
+            // Escaped like every other value: a raw '&' or '"' would make the
+            // saved file unreadable, or take what follows into the value.
             out->append(" version=\"");
-            out->append(version);
+            AppendXmlEscaped(out, version);
             out->push_back('"');
         } else {
             version = nullptr;

@@ -265,6 +265,37 @@ TEST(XmlDocumentWrite, NamesReadFromReferencesAndQuotesReadBackTheSame)
     EXPECT_EQ(plain.Written(), "<ns:a-b_c.d e:f=\"1\"/>\n");
 }
 
+// The declaration's version is a value like any other: references read in
+// it are escaped again on writing, so a save neither fails to read back nor
+// swallows the elements after it into the value.
+TEST(XmlDocumentWrite, DeclarationVersionIsEscapedLikeOtherValues)
+{
+    const struct
+    {
+        const char* text;
+        const char* version;
+        const char* written;
+    } cases[] = {
+        {"<?xml version=\"&amp;\"?><a/>", "&", "<?xml version=\"&amp;\"?>\n<a/>\n"},
+        {"<?xml version=\"&;\"?><a/>", "&", "<?xml version=\"&amp;\"?>\n<a/>\n"},
+        {"<?xml version='1&quot;0' encoding=\"UTF-8\"?><a/>", "1\"0",
+         "<?xml version=\"1&quot;0\" encoding=\"UTF-8\"?>\n<a/>\n"},
+        {"<?xml version=\"&lt;b/&gt;\"?><a/>", "<b/>", "<?xml version=\"&lt;b/&gt;\"?>\n<a/>\n"},
+    };
+    for (const auto& c : cases) {
+        ParsedDoc doc(c.text);
+        ASSERT_STREQ(doc.error, "") << c.text;
+        EXPECT_STREQ(doc.root.children->attributes.Get("version"), c.version) << c.text;
+        std::string once = doc.Written();
+        EXPECT_EQ(once, c.written) << c.text;
+        ParsedDoc again(once.c_str());
+        EXPECT_STREQ(again.error, "") << once;
+        EXPECT_STREQ(again.root.children->attributes.Get("version"), c.version) << once;
+        EXPECT_EQ(CountChildren(&again.root), 2) << once;
+        EXPECT_EQ(again.Written(), once) << c.text;
+    }
+}
+
 // A processing instruction without attributes reads with its closing '?' in
 // the name; each save once added another one.
 TEST(XmlDocumentWrite, InstructionsWithoutAttributesKeepTheirForm)
