@@ -46,6 +46,16 @@ double Percent(double v, double lo, double hi)
     return hi != lo ? (v - lo) / (hi - lo) * 100.0 : 0.0;
 }
 
+// The slider position of a percentage. A value the slider cannot show (NaN
+// from a plug-in's parameter, or past the int range) must not reach the int
+// conversion, which is undefined for it.
+int32_t SliderPosition(double percent)
+{
+    if (std::isnan(percent))
+        return 0;
+    return int32_t(std::clamp(percent, -2147483648.0, 2147483647.0));
+}
+
 } // namespace
 
 LSliderPanel::LSliderPanel()
@@ -128,13 +138,15 @@ int32_t KRSliderEditDialog::GetValue() const
 void KRSliderEditDialog::SyncSlider(int32_t value)
 {
     // Halves up.
-    LTrackBar::SetValue(view.get(), kSliderPanelSlider, int32_t(std::floor(Percent(value, minimum, maximum) + 0.5)));
+    LTrackBar::SetValue(view.get(), kSliderPanelSlider,
+                        SliderPosition(std::floor(Percent(value, minimum, maximum) + 0.5)));
 }
 
 void KRSliderEditDialog::SetValue(int32_t value)
 {
     GuardScope scope(guard);
-    LTrackBar::SetValue(view.get(), kSliderPanelSlider, int32_t(std::trunc(Percent(value, minimum, maximum) + 0.5)));
+    LTrackBar::SetValue(view.get(), kSliderPanelSlider,
+                        SliderPosition(std::trunc(Percent(value, minimum, maximum) + 0.5)));
     LInputUpDown::SetValue(view.get(), kSliderPanelInput, value);
 }
 
@@ -270,7 +282,8 @@ void KRSliderDecimalDialog::SetValueShown(double value, bool ownPlaces)
 {
     GuardScope scope(guard);
     SetBoundValue(value, ownPlaces);
-    LTrackBar::SetValue(view.get(), kSliderPanelSlider, int32_t(std::trunc(Percent(value, dmin, dmax))));
+    LTrackBar::SetValue(view.get(), kSliderPanelSlider,
+                        SliderPosition(std::trunc(Percent(value, dmin, dmax))));
 }
 
 void KRSliderDecimalDialog::SetRangeDouble(double max)
@@ -351,7 +364,8 @@ void KRSliderDecimalDialog::OnCommand(int command, int extraDetail)
         }
         {
             GuardScope scope(guard);
-            LTrackBar::SetValue(view.get(), kSliderPanelSlider, int32_t(std::trunc(Percent(v, dmin, dmax))));
+            LTrackBar::SetValue(view.get(), kSliderPanelSlider,
+                                SliderPosition(std::trunc(Percent(v, dmin, dmax))));
         }
         NotifyOwner();
         break;
