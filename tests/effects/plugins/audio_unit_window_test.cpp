@@ -42,6 +42,7 @@ struct StagedWindow : AudioUnitEffectWindow
             auto* entry = new LAudioUnitEntry();
             entry->SetName(name.c_str());
             ProgramAudioUnitList().emplace_back(entry);
+            entry->Release(); // the creator's use; the list holds its own
         }
     }
     std::vector<std::string> staged;
