@@ -546,8 +546,10 @@ TEST_F(LossyPagesTest, AuMatchSourceRateIsTheSoundsRateInTheFile)
             LSoundSink sink;
             CreateSoundFileSink(&sink, path.c_str(), uint32_t(r.soundRate), 1);
             ASSERT_FALSE(sink->HasFailed()) << r.picked;
-            std::vector<float> samples(4000, 0.25f);
-            sink->Write(samples.data(), LSoundTime(samples.size()));
+            // The file may keep the stored channel count: frames are the sink's own.
+            const LSoundTime frames = 4000;
+            std::vector<float> samples(size_t(frames) * sink->GetChannels(), 0.25f);
+            sink->Write(samples.data(), frames);
         }
         EXPECT_EQ(SoxRate(path), r.fileRate) << r.picked << " at " << r.soundRate;
     }
