@@ -23,6 +23,7 @@
 
 #include <fcntl.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -225,7 +226,10 @@ TEST_F(VoiceChangeDialogTest, KeepingFormantsTurnsThePreviewOffWithATip)
     WriteSettingString(kSettingsCurrentUser, "VoiceChange", "PitchMethod", "0");
     VoiceChangeDialog* d = Open();
     // The processed waveform is drawn before the user turns to the box.
-    for (int i = 0; i < 20000 && (d->IsWorkerRunning() || d->PreviewView().IsGenerating()); ++i) {
+    // Bounded by time, not turns: a sanitizer build's worker outlasts any fixed count of turns.
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((d->IsWorkerRunning() || d->PreviewView().IsGenerating()) &&
+           std::chrono::steady_clock::now() < guard) {
         DispatchPendingEvents();
         platform::RunLoop::Step(false);
     }
