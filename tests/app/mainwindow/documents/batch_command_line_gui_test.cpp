@@ -75,6 +75,13 @@ protected:
             env.push_back(std::string("XAUTHORITY=") + key);
         else if (const char* real = getenv("HOME"))
             env.push_back(std::string("XAUTHORITY=") + real + "/.Xauthority");
+        // What the test run set for every program it starts: no accessibility
+        // bridge (its bus connection lives as long as the process) and, in a
+        // sanitizer build, the run's options with their suppressions.
+        for (const char* name :
+             {"NO_AT_BRIDGE", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"})
+            if (const char* value = getenv(name))
+                env.push_back(std::string(name) + "=" + value);
         std::vector<char*> envp;
         for (std::string& e : env)
             envp.push_back(e.data());
