@@ -25,21 +25,37 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <vector>
+
+namespace {
+
+// A stored position or rate may be any 64-bit value: the conversions are
+// taken wide and held to the 64-bit range instead of overflowing.
+int64_t Saturated(__int128 value)
+{
+    if (value > INT64_MAX)
+        return INT64_MAX;
+    if (value < INT64_MIN)
+        return INT64_MIN;
+    return int64_t(value);
+}
+
+} // namespace
 
 int64_t ProjectMillisecondsFromFrames(int64_t frames, int64_t rate)
 {
     if (rate <= 0)
         return 0;
-    return (frames / rate) * 1000 + ((frames % rate) * 1000) / rate;
+    return Saturated(__int128(frames / rate) * 1000 + (__int128(frames % rate) * 1000) / rate);
 }
 
 int64_t ProjectFramesFromMilliseconds(int64_t ms, int64_t rate)
 {
     if (rate < 1)
         return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return Saturated(__int128(ms / 1000) * rate + (__int128(ms % 1000) * rate) / 1000);
 }
 
 namespace {
@@ -120,7 +136,8 @@ bool WriteAll(int fd, const uint8_t* data, uint64_t size)
 class ChunkProjectReader
 {
 public:
-    ChunkProjectReader(LTaskContext* task, const ProjectLoadRequest& request, LBufferedFile* file, LSDFReader* sdf)
+    ChunkProjectReader(LTaskContext* task, const ProjectLoadRequest& request, LBufferedFile* file,
+                       LSDFReader* sdf)
         : task_(task), request_(request), project_(*request.project), file_(file), sdf_(*sdf)
     {
     }
@@ -245,7 +262,8 @@ int ChunkProjectReader::ReadFiles(const LSDFChunk& list)
     do {
         const LSDFChunk chunk = it.Current();
         const double at = list.length ? double(chunk.position - list.position) / double(list.length) : 0;
-        const double span = list.length ? double(chunk.length + kSDFChunkHeaderSize) / double(list.length) : 0;
+        const double span =
+            list.length ? double(chunk.length + kSDFChunkHeaderSize) / double(list.length) : 0;
         if (task_)
             task_->SetProgress(at);
         if (chunk.id == kProjectFileRecord) {
@@ -963,7 +981,8 @@ int LegacyProjectReader::ReadSound(LCutListAudio* sound, bool keep)
             }
             for (size_t i = 0; i < values; ++i) {
                 const uint8_t* p = &raw[i * 4];
-                const uint32_t bits = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+                const uint32_t bits =
+                    uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
                 if (float_)
                     memcpy(&block[i], &bits, 4);
                 else
@@ -996,7 +1015,8 @@ int LegacyProjectReader::Run()
     version_ = U8();
     if (!ok_ || version_ == 0 || version_ > 6) {
         if (task_)
-            task_->ShowMessage("This file does not have the same version as this version of Klangor or it is corrupted.");
+            task_->ShowMessage(
+                "This file does not have the same version as this version of Klangor or it is corrupted.");
         return kProjectFailed;
     }
     if (version_ == 6) {

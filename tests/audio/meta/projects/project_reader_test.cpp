@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -286,7 +287,8 @@ TEST_F(ProjectReaderTest, AnAutoSaveReferencesTheCachesItNamesAndKeepsItsProject
 class HandMadeProject
 {
 public:
-    explicit HandMadeProject(const std::string& path) : file_(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644))
+    explicit HandMadeProject(const std::string& path)
+        : file_(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644))
     {
         EXPECT_TRUE(w.Open(&file_, kSDFTypeProject, kSDFFlagsProject));
     }
@@ -480,7 +482,8 @@ TEST_F(ProjectReaderTest, LegacyVersionsOneToSixLoad)
     const Case cases[] = {{1, false, false}, {2, false, false}, {3, false, false}, {4, false, false},
                           {5, true, true},   {6, true, false},  {6, false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE("version " + std::to_string(c.version) + (c.floatAudio ? " float" : "") + (c.wide ? " wide" : ""));
+        SCOPED_TRACE("version " + std::to_string(c.version) + (c.floatAudio ? " float" : "") +
+                     (c.wide ? " wide" : ""));
         Bytes b;
         b.U8(unsigned(c.version));
         if (c.version == 6)
@@ -546,8 +549,8 @@ TEST_F(ProjectReaderTest, LegacyVersionsOneToSixLoad)
         EXPECT_EQ(d.sound.GetChannels(), 2);
         const std::vector<float> samples = Samples(d.sound);
         ASSERT_EQ(samples.size(), 4u);
-        const float expected[] = {c.floatAudio ? 0.25f : float(262144.0 / 524287.0), c.floatAudio ? -0.5f : -1.0f,
-                                  1.0f, 0.0f};
+        const float expected[] = {c.floatAudio ? 0.25f : float(262144.0 / 524287.0),
+                                  c.floatAudio ? -0.5f : -1.0f, 1.0f, 0.0f};
         for (int i = 0; i < 4; ++i)
             EXPECT_NEAR(samples[size_t(i)], expected[i], 1e-6) << i;
         ASSERT_EQ(d.bookmarks.size(), 1u) << "version 1's global bookmark goes by file name, case ignored";
@@ -636,8 +639,9 @@ TEST_F(ProjectReaderTest, LegacyFilesThatCannotBeReadFail)
         EXPECT_EQ(CacheFileCount(), caches) << c.what << ": nothing was rendered";
         if (c.versionText) {
             ASSERT_EQ(task.messages.size(), 1u) << c.what;
-            EXPECT_EQ(task.messages[0],
-                      "This file does not have the same version as this version of Klangor or it is corrupted.");
+            EXPECT_EQ(
+                task.messages[0],
+                "This file does not have the same version as this version of Klangor or it is corrupted.");
         }
     }
 }
@@ -648,6 +652,35 @@ TEST_F(ProjectReaderTest, AMissingFileFailsWithoutAMessage)
     KRProject loaded;
     EXPECT_EQ(Load(loaded, root_ + "/none.krp", false, &task), kProjectFailed);
     EXPECT_TRUE(task.messages.empty());
+}
+
+TEST(ProjectTimes, ConvertByTheRateAndHoldHostileValuesToTheRange)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    // Expected figures: floor(value x 1000 / rate) and floor(ms x rate / 1000), clamped.
+    struct Case
+    {
+        int64_t frames, rate, ms;
+    } toMs[] = {
+        {44100, 44100, 1000},
+        {22050, 44100, 500},
+        {1, 3, 333},
+        {kMax - 1, kMax, 999},
+        {262171057489711120, 1, kMax}, // a project file's hostile bookmark
+        {kMin, 1, kMin},
+        {5, 0, 0},
+    };
+    for (const Case& c : toMs)
+        EXPECT_EQ(ProjectMillisecondsFromFrames(c.frames, c.rate), c.ms) << c.frames << " / " << c.rate;
+    struct Back
+    {
+        int64_t ms, rate, frames;
+    } toFrames[] = {
+        {1000, 44100, 44100}, {1500, 44100, 66150}, {kMax, 44100, kMax}, {kMin, 44100, kMin}, {7, 0, 0},
+    };
+    for (const Back& c : toFrames)
+        EXPECT_EQ(ProjectFramesFromMilliseconds(c.ms, c.rate), c.frames) << c.ms << " at " << c.rate;
 }
 
 } // namespace
