@@ -24,6 +24,7 @@
 #include "toolkit/paint/widgets/text_edit.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "tests/app/mainwindow/commands/send_test_helpers.h"
 
 #include <X11/keysym.h>
 #include <fcntl.h>
@@ -38,19 +39,7 @@
 
 namespace {
 
-std::string ReadFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0)
-        out.append(block, n);
-    fclose(f);
-    return out;
-}
+using sendtest::ReadFile;
 
 class SendDialogsGui : public GtkDisplayGui
 {

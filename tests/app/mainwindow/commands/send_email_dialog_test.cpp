@@ -21,6 +21,7 @@
 #include "toolkit/paint/widgets/control_views.h"
 #include "toolkit/paint/widgets/text_edit.h"
 #include "toolkit/window/base/command_routing.h"
+#include "tests/app/mainwindow/commands/send_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -35,37 +36,15 @@
 
 namespace {
 
+using sendtest::Setting;
+using sendtest::Store;
+using sendtest::ReadFile;
+
 using namespace viewmsg;
 
 uint64_t Address(const void* p)
 {
     return uint64_t(reinterpret_cast<uintptr_t>(p));
-}
-
-std::string Setting(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
-    return value;
-}
-
-void Store(const char* section, const char* name, const char* value)
-{
-    WriteSettingString(kSettingsCurrentUser, section, name, value);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0)
-        out.append(block, n);
-    fclose(f);
-    return out;
 }
 
 bool Exists(const std::string& path)

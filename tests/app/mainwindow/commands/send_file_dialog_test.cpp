@@ -28,6 +28,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
+#include "tests/app/mainwindow/commands/send_test_helpers.h"
 
 #include <gtest/gtest.h>
 
@@ -46,34 +47,12 @@
 
 namespace {
 
+using sendtest::Setting;
+using sendtest::Store;
+using sendtest::ReadFile;
+
 constexpr const char* kProduct = "Klangor Audio Editor";
 constexpr LSoundTime kDocFrames = 441000; // 10 s at 44100 Hz
-
-std::string Setting(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "<none>", value);
-    return value;
-}
-
-void Store(const char* section, const char* name, const char* value)
-{
-    WriteSettingString(kSettingsCurrentUser, section, name, value);
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::string out;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return out;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0)
-        out.append(block, n);
-    fclose(f);
-    return out;
-}
 
 void WriteFile(const std::string& path, const std::string& bytes, mode_t mode = 0600)
 {
