@@ -1254,6 +1254,21 @@ void ProjectSeeds()
                       w.WriteText(1003, "/projects/real.krp");
                       w.WriteByte(1010, 1);
                   }));
+    // A bookmark at a position whose milliseconds pass the 64-bit range.
+    Put("hostile_bookmark.krp", WriteSdf(kSDFTypeProject, [](LSDFWriter& w) {
+            w.BeginContainer(1001);
+            w.BeginContainer(2000);
+            w.WriteText(2001, "/music/a.wav");
+            w.BeginContainer(2011);
+            w.BeginContainer(3000);
+            w.WriteText(3001, "Far");
+            w.WriteUInt64(3003, 262171057489711120ull);
+            w.WriteUInt32(3004, 1);
+            w.EndContainer(3000);
+            w.EndContainer(2011);
+            w.EndContainer(2000);
+            w.EndContainer(1001);
+        }));
     for (int version = 1; version <= 6; ++version) {
         Bytes b = {uint8_t(version)};
         if (version == 6)

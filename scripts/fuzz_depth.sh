@@ -4,8 +4,10 @@
 # their ctest command makes, and records every target's figures in
 # docs/fuzz-depth.md from that run's own output. Rows of targets not run this
 # time keep what the table had.
-#   scripts/fuzz_depth.sh [-b build-fuzz] [-n 1000000] [-j 3] [-t seconds] [-o table] [-d] [target...]
+#   scripts/fuzz_depth.sh [-b build-fuzz] [-n 1000000] [-j 3] [-f workers] [-t seconds] [-o table] [-d] [target...]
 # -d prints each target's command and runs nothing; -o writes another table.
+# -f runs each target in libFuzzer's fork mode with that many worker processes
+# (for targets too slow for one process); the count is of all workers' inputs.
 # With no target named, every target of the label "fuzz" runs, in ctest's order.
 # Each run's output is in <build>/fuzz-depth/<target>.log; an input that stops
 # a run is kept beside it as <target>-crash-<sha1> (or -leak-, -oom-, -timeout-).
@@ -15,14 +17,16 @@ cd "$(dirname "$0")/.."
 build=build-fuzz
 runs=1000000
 jobs=3
+workers=0
 timeout=60
 dry=0
 table=$PWD/docs/fuzz-depth.md
-while getopts b:n:j:t:o:d opt; do
+while getopts b:n:j:f:t:o:d opt; do
   case $opt in
     b) build=$OPTARG ;;
     n) runs=$OPTARG ;;
     j) jobs=$OPTARG ;;
+    f) workers=$OPTARG ;;
     t) timeout=$OPTARG ;;
     d) dry=1 ;;
     o) table=$(realpath -m "$OPTARG") ;;
@@ -67,10 +71,10 @@ done
 
 # Rewrites the table: rows of the logs named, the old row or "not run" for the rest.
 update_table() {
-  python3 - "$table" "$list" "$runs" "$@" <<'PY'
+  python3 - "$table" "$list" "$runs" "$workers" "$@" <<'PY'
 import datetime, os, re, sys
 
-table, listing, runs, logs = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
+table, listing, runs, workers, logs = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4]), sys.argv[5:]
 names = [line.split("\t", 1)[0] for line in open(listing) if line.strip()]
 
 rows = {}
@@ -96,12 +100,17 @@ def figures(log):
     m = re.search(r"^Done (\d+) runs in (\d+) second", text, re.M)
     if m:
         inputs = int(m.group(1))
+    # Fork mode: the parent sums its workers' counts and says when it has enough.
+    m = re.findall(r"^INFO: fuzzed for (\d+) iterations", text, re.M)
+    if m:
+        inputs = int(m[-1])
     if inputs is None:
-        counts = re.findall(r"^#(\d+)\s", text, re.M)
+        counts = re.findall(r"^#(\d+):?\s", text, re.M)
         inputs = int(counts[-1]) if counts else 0
     cov = re.findall(r"\bcov: (\d+)", text)
     ft = re.findall(r"\bft: (\d+)", text)
-    secs = re.search(r"^Done \d+ runs in (\d+) second", text, re.M)
+    secs = re.search(r"^Done \d+ runs in (\d+) second", text, re.M) or \
+        re.search(r"^INFO: exiting: 0 time: (\d+)s", text, re.M)
     findings = []
     for pat in (r"^SUMMARY: (\w+Sanitizer: .*)$", r"^\S*?:\d+:\d+: (runtime error: .*)$",
                 r"^==\d+== ?ERROR: (libFuzzer: .*)$", r"^ERROR: (libFuzzer: .*)$"):
@@ -126,8 +135,9 @@ for log in logs:
     name = os.path.basename(log)[: -len(".log")]
     inputs, cov, ft, what, secs = figures(log)
     mark = "" if inputs >= runs else " (short of %d)" % runs
+    run = today if not workers else "%s, %d workers" % (today, workers)
     rows[name] = "| `%s` | %d%s | %s | %s | %s | %s | %s |" % (
-        name, inputs, mark, cov, ft, secs, what.replace("|", "\\|"), today)
+        name, inputs, mark, cov, ft, secs, what.replace("|", "\\|"), run)
 
 lines = [
     "# Fuzz depth",
@@ -139,6 +149,8 @@ lines = [
     "(`ft:`), seconds, and what the run found. A finding is mended in the reader with a",
     "unit test of the input beside the reader's other tests, and the input joins the",
     "target's seeds. Rows of targets not run in a later pass keep their figures.",
+    "A run whose Run cell names workers used libFuzzer's fork mode (`-f`): its",
+    "inputs are the sum of all its workers' inputs.",
     "",
     "| Target | Inputs | Edges (cov) | Features (ft) | Seconds | Findings | Run |",
     "| --- | --- | --- | --- | --- | --- | --- |",
@@ -173,7 +185,11 @@ for a in json.loads(sys.stdin.read()):
   echo "fuzz_depth: $(date -u +%T) $name started" >&2
   # UBSan stops at its first report so that libFuzzer keeps the input. The
   # targets write each input to a scratch file: memory-backed where there is one.
-  TMPDIR=$scratch KLANGOR_LIBFUZZER_ARGS="-malloc_limit_mb=256 -timeout=$timeout -print_final_stats=1 -artifact_prefix=$out/$name-" \
+  local fork=
+  if ((workers)); then
+    fork="-fork=$workers "
+  fi
+  TMPDIR=$scratch KLANGOR_LIBFUZZER_ARGS="$fork-malloc_limit_mb=256 -timeout=$timeout -print_final_stats=1 -artifact_prefix=$out/$name-" \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     "${cmd[@]}" >"$log" 2>&1 || true
