@@ -77,6 +77,11 @@ file() { { printf 'lsdf'; le 1 2; le 11 4; le 1 2; chunk 0 0; printf 'lsdf'; } >
   { header; u32 8192 40; f32 8193 0x3F000000; u32 8194 5; u32 8195 70; } | entry 4
   { header; u32 8193 4000; u32 8194 100; u32 8195 16777216; f32 8198 0x3F000000; } | entry 8
 } | file time.ecf
+# Modulation frequencies that are not numbers: NaN for the Chorus, infinity for the Flanger.
+{
+  { header; u32 8192 40; f32 8193 0x7FC00000; u32 8194 5; u32 8195 70; } | entry 4
+  { header; u32 8192 5; f32 8193 0x7F800000; u32 8194 70; u32 8195 60; } | entry 7
+} | file nan_sweep.ecf
 
 # KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then

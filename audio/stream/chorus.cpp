@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <numbers>
 
 ChorusStream::ChorusStream(const LSoundSource& input, int32_t delay_ms, double frequency,
                            int32_t depth_percent, int32_t gain_percent)
@@ -24,8 +23,8 @@ ChorusStream::ChorusStream(const LSoundSource& input, int32_t delay_ms, double f
     g1_ = gain_percent / 100.0;
     g2_ = g1_ / 2.0;
     const double r = double(rate_);
-    step1_ = 1.5 * std::numbers::pi * frequency / r;
-    step2_ = 2.5 * std::numbers::pi * frequency / r;
+    step1_ = ModulationStep(0.75, frequency, r);
+    step2_ = ModulationStep(1.25, frequency, r);
 }
 
 void ChorusStream::Read(float* buffer, LSoundTime frames)

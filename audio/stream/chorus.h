@@ -7,8 +7,19 @@
 #include "audio/stream/sound_process.h"
 #include "audio/stream/sound_source.h"
 
+#include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
+
+// Phase step per frame of a voice swinging at `multiple` times the frequency.
+// A frequency that is not a number (a damaged settings file or a host's
+// value) would make every delay NaN; it leaves the delay still instead.
+inline double ModulationStep(double multiple, double frequency, double rate)
+{
+    const double step = 2.0 * std::numbers::pi * multiple * frequency / rate;
+    return std::isfinite(step) ? step : 0.0;
+}
 
 // One tap of a modulated delay line over an interleaved ring: a delay of d
 // frames read at the write index as the two ring samples around it, mixed by

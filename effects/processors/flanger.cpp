@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
-#include <numbers>
 
 namespace {
 
@@ -37,7 +36,7 @@ FlangerStream::FlangerStream(const LSoundSource& input, int32_t delay_ms, double
     if (!ring_)
         SetStatus(kStreamOutOfMemory);
     gain_ = gain_percent / 100.0;
-    step_ = 2.0 * std::numbers::pi * frequency / double(rate_);
+    step_ = ModulationStep(1.0, frequency, double(rate_));
 }
 
 void FlangerStream::Read(float* buffer, LSoundTime frames)

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -336,6 +337,40 @@ TEST_F(ModulatedDelayChunks, WrittenAndReadBack)
             EXPECT_EQ(p->frequency, c.frequency) << c.what;
             EXPECT_EQ(p->depth_percent, c.depth) << c.what;
             EXPECT_EQ(p->gain_percent, c.gain) << c.what;
+        }
+    }
+}
+
+TEST_F(ModulatedDelayChunks, AFrequencyThatIsNotANumberLeavesTheDelayStill)
+{
+    // A damaged file's frequency: the sweep stops at the base delay, so both
+    // effects become the fixed comb y = x + g x[-D] (the chorus's two voices
+    // at D add g1 + g2 = 0.6 + 0.3) instead of NaN delays.
+    const std::vector<float> x = Noise(2000 * 2, 5);
+    for (uint32_t bits : {0x7FC00000u, 0xFFC00001u, 0x7F800000u, 0xFF800000u}) {
+        float frequency;
+        std::memcpy(&frequency, &bits, sizeof frequency);
+        Put("n", sdf::File(sdf::Container(4096, sdf::Header() + sdf::UInt32(8192, 5) +
+                                                    sdf::Float(8193, frequency) + sdf::UInt32(8194, 50) +
+                                                    sdf::UInt32(8195, 60))));
+        FlangerProcess f;
+        ChorusProcess ch;
+        Read("n", [&](LSDFReader& r, LSDFChunkIterator& it) { f.ReadSettings(r, it.Current()); });
+        Read("n", [&](LSDFReader& r, LSDFChunkIterator& it) { ch.ReadSettings(r, it.Current()); });
+        struct Effect
+        {
+            LModulatedDelayProcess& p;
+            double gain;
+        } effects[] = {{f, 0.6}, {ch, 0.6 + 0.3}};
+        for (const Effect& e : effects) {
+            SCOPED_TRACE(testing::Message() << std::hex << bits << (&e.p == &f ? " flanger" : " chorus"));
+            LSoundSource out;
+            e.p.CreateStream(out, Input(8000, 2, x));
+            const std::vector<float> y = ReadFrames(*out, 2000, 300);
+            for (size_t i = 0; i < x.size(); ++i) {
+                const double past = i >= 80 ? x[i - 80] : 0.0; // 5 ms at 8000 Hz, two channels
+                ASSERT_NEAR(y[i], x[i] + e.gain * past, 1e-6) << i;
+            }
         }
     }
 }
