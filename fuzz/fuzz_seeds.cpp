@@ -1269,6 +1269,23 @@ void ProjectSeeds()
             w.EndContainer(2000);
             w.EndContainer(1001);
         }));
+    // A region at the last millisecond whose old sound of another rate adds its length.
+    Put("region_at_the_end.krp", WriteSdf(kSDFTypeProject, [](LSDFWriter& w) {
+            w.BeginContainer(1002);
+            w.BeginContainer(4000);
+            w.WriteUInt64(4003, uint64_t(INT64_MAX));
+            w.WriteUInt64(4004, uint64_t(INT64_MAX));
+            w.WriteUInt32(4011, 44100);
+            w.BeginContainer(4005);
+            w.WriteUInt32(8192, 22050);
+            w.BeginContainer(4096);
+            w.WriteUInt32(8194, 1);
+            w.WriteUInt64(8200, 49);
+            w.EndContainer(4096);
+            w.EndContainer(4005);
+            w.EndContainer(4000);
+            w.EndContainer(1002);
+        }));
     for (int version = 1; version <= 6; ++version) {
         Bytes b = {uint8_t(version)};
         if (version == 6)

@@ -748,8 +748,8 @@ int ChunkProjectReader::ReadRegion(const LSDFChunkIterator& record)
                     region.end = ProjectFramesFromMilliseconds(region.endMilliseconds, soundRate);
                 }
                 const LSoundTime length = sound.GetLength();
-                if (region.end - region.start != length) {
-                    region.end = region.start + length;
+                if (__int128(region.end) - region.start != length) {
+                    region.end = Saturated(__int128(region.start) + length);
                     region.endMilliseconds = ProjectMillisecondsFromFrames(region.end, region.rate);
                 }
                 break;

@@ -414,6 +414,41 @@ TEST_F(ProjectReaderTest, RegionsInMillisecondsOnlyAndOldRegionSoundsAreConverte
     EXPECT_NE(ms.id, old.id);
 }
 
+TEST_F(ProjectReaderTest, AnOldRegionSoundAtTheEndOfTheTimeRangeHoldsItsEndThere)
+{
+    // A damaged region starts at the last millisecond there is; its old sound
+    // of another rate moves it to frames and adds the sound's length.
+    {
+        HandMadeProject p(path_);
+        p.w.BeginContainer(1002);
+        p.w.BeginContainer(4000);
+        p.w.WriteText(4001, "far");
+        p.w.WriteUInt64(4003, uint64_t(std::numeric_limits<int64_t>::max()));
+        p.w.WriteUInt64(4004, uint64_t(std::numeric_limits<int64_t>::max()));
+        p.w.WriteUInt32(4011, 44100);
+        p.w.BeginContainer(4005);
+        p.w.WriteUInt32(8192, 22050);
+        p.w.WriteUInt32(8193, 1);
+        p.w.BeginContainer(4096);
+        p.w.WriteUInt32(8194, 65535);
+        p.w.WriteUInt64(8200, 49);
+        p.w.EndContainer(4096);
+        p.w.EndContainer(4005);
+        p.w.EndContainer(4000);
+        p.w.EndContainer(1002);
+        p.Close();
+    }
+    KRProject loaded;
+    ASSERT_EQ(Load(loaded, path_), kProjectWritten);
+    ASSERT_EQ(loaded.regions.size(), 1u);
+    const RegionNode& r = loaded.regions.front();
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(r.rate, 22050u);
+    EXPECT_EQ(r.start, kMax);
+    EXPECT_EQ(r.end, kMax) << "start + 49 frames, held to the range";
+    EXPECT_EQ(r.endMilliseconds, 418293516410647428) << "floor(end x 1000 / 22050)";
+}
+
 TEST_F(ProjectReaderTest, ACancelledLoadEndsWithOne)
 {
     KREditDocumentPtr a = MakeDocument("cancel", {1, 2, 3}, 1);
