@@ -368,6 +368,20 @@ TEST_F(ProjectReaderTest, DamagedRecordsFailTheLoad)
     }
 }
 
+// Older files kept a region's own audio: a mono edit list of one piece that
+// names no cache (id 0xFFFF).
+void WriteOldRegionSound(LSDFWriter& w, uint32_t rate, uint64_t frames)
+{
+    w.BeginContainer(4005);
+    w.WriteUInt32(8192, rate);
+    w.WriteUInt32(8193, 1);
+    w.BeginContainer(4096);
+    w.WriteUInt32(8194, 65535);
+    w.WriteUInt64(8200, frames);
+    w.EndContainer(4096);
+    w.EndContainer(4005);
+}
+
 TEST_F(ProjectReaderTest, RegionsInMillisecondsOnlyAndOldRegionSoundsAreConverted)
 {
     {
@@ -386,14 +400,7 @@ TEST_F(ProjectReaderTest, RegionsInMillisecondsOnlyAndOldRegionSoundsAreConverte
         p.w.WriteUInt64(4007, 44100);
         p.w.WriteUInt64(4008, 88200);
         p.w.WriteUInt32(4011, 44100);
-        p.w.BeginContainer(4005);
-        p.w.WriteUInt32(8192, 22050);
-        p.w.WriteUInt32(8193, 1);
-        p.w.BeginContainer(4096);
-        p.w.WriteUInt32(8194, 65535);
-        p.w.WriteUInt64(8200, 11025);
-        p.w.EndContainer(4096);
-        p.w.EndContainer(4005);
+        WriteOldRegionSound(p.w, 22050, 11025);
         p.w.EndContainer(4000);
         p.w.EndContainer(1002);
         p.Close();
@@ -426,14 +433,7 @@ TEST_F(ProjectReaderTest, AnOldRegionSoundAtTheEndOfTheTimeRangeHoldsItsEndThere
         p.w.WriteUInt64(4003, uint64_t(std::numeric_limits<int64_t>::max()));
         p.w.WriteUInt64(4004, uint64_t(std::numeric_limits<int64_t>::max()));
         p.w.WriteUInt32(4011, 44100);
-        p.w.BeginContainer(4005);
-        p.w.WriteUInt32(8192, 22050);
-        p.w.WriteUInt32(8193, 1);
-        p.w.BeginContainer(4096);
-        p.w.WriteUInt32(8194, 65535);
-        p.w.WriteUInt64(8200, 49);
-        p.w.EndContainer(4096);
-        p.w.EndContainer(4005);
+        WriteOldRegionSound(p.w, 22050, 49);
         p.w.EndContainer(4000);
         p.w.EndContainer(1002);
         p.Close();
