@@ -183,13 +183,15 @@ for a in json.loads(sys.stdin.read()):
     return
   fi
   echo "fuzz_depth: $(date -u +%T) $name started" >&2
-  # UBSan stops at its first report so that libFuzzer keeps the input. The
-  # targets write each input to a scratch file: memory-backed where there is one.
   local fork=
   if ((workers)); then
     fork="-fork=$workers "
   fi
-  TMPDIR=$scratch KLANGOR_LIBFUZZER_ARGS="$fork-malloc_limit_mb=256 -timeout=$timeout -print_final_stats=1 -artifact_prefix=$out/$name-" \
+  # UBSan stops at its first report so that libFuzzer keeps the input. The
+  # targets write each input to a scratch file: memory-backed where there is one.
+  # The synthesizer library's OpenMP pool would otherwise start a spinning
+  # thread per core in every worker.
+  OMP_NUM_THREADS=1 TMPDIR=$scratch KLANGOR_LIBFUZZER_ARGS="$fork-malloc_limit_mb=256 -timeout=$timeout -print_final_stats=1 -artifact_prefix=$out/$name-" \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp \
     "${cmd[@]}" >"$log" 2>&1 || true
