@@ -82,6 +82,8 @@ file() { { printf 'lsdf'; le 1 2; le 11 4; le 1 2; chunk 0 0; printf 'lsdf'; } >
   { header; u32 8192 40; f32 8193 0x7FC00000; u32 8194 5; u32 8195 70; } | entry 4
   { header; u32 8192 5; f32 8193 0x7F800000; u32 8194 70; u32 8195 60; } | entry 7
 } | file nan_sweep.ecf
+# A click sensitivity far past its range.
+{ header; u32 8193 10546; u32 8194 8; } | entry 32 | file click_sensitivity.ecf
 
 # KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then

@@ -91,7 +91,7 @@ if os.path.exists(table):
             tail.append(line.rstrip("\n"))
 
 
-def figures(log):
+def figures(log, name):
     text = open(log, errors="replace").read()
     inputs = None
     m = re.search(r"stat::number_of_executed_units: (\d+)", text)
@@ -118,6 +118,14 @@ def figures(log):
             f = f.strip()
             if f not in findings:
                 findings.append(f)
+    # Fork mode goes on past its workers' timeouts and running out of memory
+    # and only counts them: a count above zero is a finding all the same.
+    m = re.findall(r"oom/timeout/crash: (\d+)/(\d+)/(\d+)", text)
+    if m:
+        for count, what in zip(m[-1], ("out-of-memory", "timeout", "crash")):
+            if int(count):
+                findings.append("libFuzzer: %s %s in the workers (inputs kept as `%s-%s-*`)" % (
+                    count, what + ("s" if int(count) > 1 else ""), name, {"out-of-memory": "oom"}.get(what, what)))
     units = re.findall(r"Test unit written to (\S+)", text)
     if findings:
         what = "; ".join(findings)
@@ -133,7 +141,7 @@ def figures(log):
 today = datetime.datetime.now(datetime.timezone.utc).strftime("%Y-%m-%d")
 for log in logs:
     name = os.path.basename(log)[: -len(".log")]
-    inputs, cov, ft, what, secs = figures(log)
+    inputs, cov, ft, what, secs = figures(log, name)
     mark = "" if inputs >= runs else " (short of %d)" % runs
     run = today if not workers else "%s, %d workers" % (today, workers)
     rows[name] = "| `%s` | %d%s | %s | %s | %s | %s | %s |" % (

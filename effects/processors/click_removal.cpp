@@ -17,7 +17,7 @@ enum : uint16_t
     kLengthChunk = 8194,
 };
 
-constexpr uint32_t kDefaultSensitivity = 50, kDefaultLength = 8;
+constexpr uint32_t kDefaultSensitivity = 50, kDefaultLength = 8, kMaxSensitivity = 99;
 constexpr int32_t kDetectorHz = 3000;
 constexpr uint64_t kMaxOrder = 1024;
 constexpr LSoundTime kBlend = 32;
@@ -83,7 +83,9 @@ ClickRemovalStream::ClickRemovalStream(const LSoundSource& input, uint32_t sensi
     window_ = rate / 100;
     refine_ = rate / 1000;
     max_click_ = std::min<LSoundTime>(rate * LSoundTime(max_length_ms) / 1000, rate / 4);
-    const double s = double(sensitivity);
+    // Past its 0..99 range (a damaged file) the thresholds turn negative and
+    // every window reads as a click, each one a full linear-prediction repair.
+    const double s = double(std::min(sensitivity, kMaxSensitivity));
     const double factors[4] = {0.1, 0.15, 0.19, 0.22};
     for (int i = 0; i < 4; ++i)
         thresholds_[i] = float((100.0 - s) * factors[i]);
@@ -365,7 +367,7 @@ void ClickPopRemovalProcess::SetParam(int32_t index, const void* v)
 void ClickPopRemovalProcess::GetParamInfo(int32_t index, LSoundProcessParamInfo& info) const
 {
     if (index == 0) {
-        info.Set(LSoundProcessParamInfo::kInteger, 0, 99, "Click Sensitivity", "%");
+        info.Set(LSoundProcessParamInfo::kInteger, 0, kMaxSensitivity, "Click Sensitivity", "%");
         info.current.Put(sensitivity);
     } else if (index == 1) {
         info.Set(LSoundProcessParamInfo::kInteger, 1, 200, "Max Click Length", "ms");

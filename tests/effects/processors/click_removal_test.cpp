@@ -42,6 +42,10 @@ TEST(ClickRemovalStream, DetectorFiguresFromTheSettings)
         {44100, 50, 8, {5, 7.5f, 9.5f, 11}, 3, 352, 441, 44},
         {44100, 0, 8, {10, 15, 19, 22}, 0, 352, 441, 44},
         {44100, 99, 200, {0.1f, 0.15f, 0.19f, 0.22f}, 5.94f, 8820, 441, 44},
+        // Past the range (a damaged file): held to 99, not negative thresholds
+        // that would take every window for a click.
+        {44100, 100, 8, {0.1f, 0.15f, 0.19f, 0.22f}, 5.94f, 352, 441, 44},
+        {44100, 10546, 8, {0.1f, 0.15f, 0.19f, 0.22f}, 5.94f, 352, 441, 44},
         {48000, 50, 1, {5, 7.5f, 9.5f, 11}, 3, 48, 480, 48},
         {8000, 50, 300, {5, 7.5f, 9.5f, 11}, 3, 2000, 80, 8}, // the quarter-second cap
     };
