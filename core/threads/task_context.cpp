@@ -1,6 +1,7 @@
 #include "core/threads/task_context.h"
 
 #include "core/threads/main_thread_handoff.h"
+#include "core/threads/poll_resuming.h"
 #include "core/threads/signal_object.h"
 
 #include <time.h>
@@ -24,6 +25,27 @@ int PollSetOutcome(const pollfd* entries, uint64_t count)
         if (IsPollEntryReady(entries[i].revents))
             return kWaitReady;
     return kWaitTimedOut;
+}
+
+int PollResumingAfterSignals(pollfd* entries, nfds_t count, uint32_t ms)
+{
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+        int timeout = -1;
+        if (ms != kWaitForever) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            const int64_t spent =
+                (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+            const int64_t left = spent >= int64_t(ms) ? 0 : int64_t(ms) - spent;
+            timeout = left > INT_MAX ? INT_MAX : static_cast<int>(left);
+        }
+        const int n = poll(entries, count, timeout);
+        if (n < 0 && errno == EINTR)
+            continue;
+        return n;
+    }
 }
 
 int LTaskContext::WaitForCancel()
@@ -59,17 +81,6 @@ void ShowMessageFormattedArgs(LTaskContext* context, const char* format, const L
 
 // LNullTaskContext ---------------------------------------------------------------
 
-namespace {
-
-int NullPollTimeout(uint32_t ms)
-{
-    if (ms == kWaitForever)
-        return -1;
-    return ms > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
-}
-
-} // namespace
-
 int LNullTaskContext::Sleep(uint32_t ms)
 {
     timespec want{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
@@ -85,15 +96,17 @@ int LNullTaskContext::Wait(const LSignalObject& signal, uint32_t ms)
     // and still report nothing: answer at once.
     if (signal.ReadFd() < 0)
         return kWaitTimedOut;
+    // A signal delivered to this thread must not end a wait without limit
+    // early: the caller would take a slot the other thread still fills.
     pollfd entry{signal.ReadFd(), POLLIN, 0};
-    return poll(&entry, 1, NullPollTimeout(ms)) > 0 ? PollSetOutcome(&entry, 1) : kWaitTimedOut;
+    return PollResumingAfterSignals(&entry, 1, ms) > 0 ? PollSetOutcome(&entry, 1) : kWaitTimedOut;
 }
 
 int LNullTaskContext::WaitAny(LPollSet* set, uint32_t ms)
 {
     if (!set || set->count == 0)
         return kWaitTimedOut;
-    if (poll(set->entries, static_cast<nfds_t>(set->count), NullPollTimeout(ms)) <= 0)
+    if (PollResumingAfterSignals(set->entries, static_cast<nfds_t>(set->count), ms) <= 0)
         return kWaitTimedOut;
     return PollSetOutcome(set->entries, set->count);
 }

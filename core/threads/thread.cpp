@@ -1,5 +1,6 @@
 #include "core/threads/thread.h"
 
+#include "core/threads/poll_resuming.h"
 #include "platform/system/signal_stack.h"
 
 #include <poll.h>
@@ -20,33 +21,6 @@ thread_local LThread* tCurrent = nullptr;
 pid_t CurrentThreadId()
 {
     return static_cast<pid_t>(syscall(SYS_gettid));
-}
-
-int PollTimeout(uint32_t ms)
-{
-    if (ms == kWaitForever)
-        return -1;
-    return ms > static_cast<uint32_t>(INT_MAX) ? INT_MAX : static_cast<int>(ms);
-}
-
-// poll that resumes after EINTR with the time still left.
-int PollFor(pollfd* entries, nfds_t count, uint32_t ms)
-{
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-        int timeout = PollTimeout(ms);
-        if (timeout > 0) {
-            timespec now{};
-            clock_gettime(CLOCK_MONOTONIC, &now);
-            int64_t spent = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            timeout = spent >= timeout ? 0 : static_cast<int>(timeout - spent);
-        }
-        int n = poll(entries, count, timeout);
-        if (n < 0 && errno == EINTR)
-            continue;
-        return n;
-    }
 }
 
 void SleepMs(unsigned ms)
@@ -139,7 +113,7 @@ void LThread::StopAndWait()
         return;
     }
     pollfd entry{finished_.ReadFd(), POLLIN, 0};
-    while (PollFor(&entry, 1, kWaitForever) <= 0 || !(entry.revents & POLLIN)) {
+    while (PollResumingAfterSignals(&entry, 1, kWaitForever) <= 0 || !(entry.revents & POLLIN)) {
     }
     // A poll orders nothing for the memory model; the thread signals finished
     // under this lock, so taking it puts all of Run and that signal before
@@ -267,14 +241,14 @@ bool LThread::IsCancelled()
 int LThread::Sleep(uint32_t ms)
 {
     pollfd entry{stop_.ReadFd(), POLLIN, 0};
-    int n = PollFor(&entry, 1, ms);
+    int n = PollResumingAfterSignals(&entry, 1, ms);
     return n > 0 && (entry.revents & POLLIN) ? kWaitCancelled : kWaitReady;
 }
 
 int LThread::Wait(const LSignalObject& signal, uint32_t ms)
 {
     pollfd entries[2] = {{stop_.ReadFd(), POLLIN, 0}, {signal.ReadFd(), POLLIN, 0}};
-    int n = PollFor(entries, 2, ms);
+    int n = PollResumingAfterSignals(entries, 2, ms);
     if (n <= 0)
         return kWaitTimedOut;
     if (entries[0].revents & POLLIN)
@@ -292,7 +266,7 @@ int LThread::WaitAny(LPollSet* set, uint32_t ms)
     if (!watched && set->count < LPollSet::kMaxEntries) {
         set->entries[set->count++] = {stopFd, POLLIN, 0};
     }
-    int n = PollFor(set->entries, static_cast<nfds_t>(set->count), ms);
+    int n = PollResumingAfterSignals(set->entries, static_cast<nfds_t>(set->count), ms);
     if (n <= 0)
         return kWaitTimedOut;
     for (uint64_t i = 0; i < set->count; ++i) {

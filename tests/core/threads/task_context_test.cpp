@@ -7,12 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -255,6 +259,64 @@ int ClosedDescriptor()
         if (fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             return fd;
     return -1;
+}
+
+void NoteInterruption(int) {}
+
+TEST(TaskContextWaits, SignalsDeliveredToTheWaiterDoNotEndItsWait)
+{
+    // Without SA_RESTART every delivery makes poll fail with EINTR; a wait
+    // must go on for its event or its whole time all the same.
+    struct sigaction action
+    {
+    }, previous{};
+    action.sa_handler = NoteInterruption;
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    const pthread_t waiter = pthread_self();
+    LNullTaskContext null;
+    IdleThread thread;
+    LTaskContext* contexts[] = {&null, &thread};
+    struct Case
+    {
+        const char* name;
+        bool any;    // WaitAny instead of Wait
+        uint32_t ms; // kWaitForever: the signal comes after the interruptions
+    } cases[] = {
+        {"Wait without limit", false, kWaitForever},
+        {"WaitAny without limit", true, kWaitForever},
+        {"Wait of 400 ms", false, 400},
+        {"WaitAny of 400 ms", true, 400},
+    };
+    for (LTaskContext* context : contexts) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(context == &null ? "null context, " : "thread, ") + c.name);
+            LSignalObject signal;
+            std::atomic<bool> stop{false};
+            std::thread interrupter([&] {
+                for (int i = 0; i < 20 && !stop; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                    pthread_kill(waiter, SIGUSR1);
+                }
+                if (c.ms == kWaitForever)
+                    signal.Signal();
+            });
+            const auto begin = std::chrono::steady_clock::now();
+            LPollSet set;
+            set.entries[set.count++] = {signal.ReadFd(), POLLIN, 0};
+            const int result = c.any ? context->WaitAny(&set, c.ms) : context->Wait(signal, c.ms);
+            const auto spent = std::chrono::steady_clock::now() - begin;
+            stop = true;
+            interrupter.join();
+            if (c.ms == kWaitForever) {
+                EXPECT_EQ(result, kWaitReady);
+            } else {
+                EXPECT_EQ(result, kWaitTimedOut);
+                EXPECT_GE(spent, std::chrono::milliseconds(c.ms));
+            }
+        }
+    }
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 } // namespace
