@@ -11,8 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <string>
@@ -33,6 +36,8 @@ struct DecoderLog
 };
 
 DecoderLog* gLog = nullptr;
+// How long each frame takes to decode, to keep the reader waiting for it.
+std::chrono::milliseconds gDecodeTime{0};
 
 // Frame n carries n in every sample; the stream has frameCount frames.
 class CountingDecoder : public LMpegFrameDecoder
@@ -47,6 +52,8 @@ public:
     uint8_t DecodeNextFrame(LMpegFrameSlot* slot) override
     {
         log_->decodeThreads.push_back(std::this_thread::get_id());
+        if (gDecodeTime.count())
+            std::this_thread::sleep_for(gDecodeTime);
         if (next_ >= frames_) {
             slot->frames = 0;
             return 1;
@@ -91,6 +98,7 @@ protected:
     {
         SetMpegFrameDecoderFactory(nullptr);
         SetMpegProcessorCountForTesting(0);
+        gDecodeTime = std::chrono::milliseconds(0);
         gLog = nullptr;
     }
 
@@ -166,6 +174,48 @@ TEST_F(DecodeAhead, FramesArriveInOrderAcrossSeeks)
                 ASSERT_EQ(t == here, c.processors == 1);
         }
     }
+}
+
+void NoteInterruption(int) {}
+
+// Signals that reach the reader while it waits for the thread's frame (a
+// child process ending, a profiler's timer) must not hand it the slot early:
+// it would take a frame the thread is still writing, and the hand-over would
+// lose its step.
+TEST_F(DecodeAhead, SignalsToTheReaderDoNotHandItAFrameStillBeingDecoded)
+{
+    struct sigaction action
+    {
+    }, previous{};
+    action.sa_handler = NoteInterruption; // without SA_RESTART: poll fails with EINTR
+    sigemptyset(&action.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &action, &previous), 0);
+    gDecodeTime = std::chrono::milliseconds(3);
+    SetMpegProcessorCountForTesting(2);
+    const pthread_t reader = pthread_self();
+    std::atomic<bool> stop{false};
+    std::thread interrupter([&] {
+        while (!stop) {
+            pthread_kill(reader, SIGUSR1);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
+    {
+        MP3FileSource s(Mp3FixturePath("cbr128").c_str(), 0, true);
+        ASSERT_EQ(s.GetStatus(), kStreamOk);
+        ASSERT_TRUE(s.UsesDecodeAhead());
+        const LSoundTime spf = s.Info().samplesPerFrame;
+        for (int round = 0; round < 3 && !HasFatalFailure(); round++) {
+            s.PositionDecoder(0);
+            for (int64_t n = 0; n < 20 && !HasFatalFailure(); n++)
+                ExpectFrame(s, n);
+            s.PositionDecoder(5 * spf);
+            ExpectFrame(s, 5);
+        }
+    }
+    stop = true;
+    interrupter.join();
+    sigaction(SIGUSR1, &previous, nullptr);
 }
 
 // The destructor ends a thread that waits for a request, and one that is
