@@ -96,8 +96,8 @@ int LNullTaskContext::Wait(const LSignalObject& signal, uint32_t ms)
     // and still report nothing: answer at once.
     if (signal.ReadFd() < 0)
         return kWaitTimedOut;
-    // A signal delivered to this thread must not end a wait without limit
-    // early: the caller would take a slot the other thread still fills.
+    // A signal delivered to this thread must not end the wait early: a caller
+    // waiting for another thread's result would go on before it is there.
     pollfd entry{signal.ReadFd(), POLLIN, 0};
     return PollResumingAfterSignals(&entry, 1, ms) > 0 ? PollSetOutcome(&entry, 1) : kWaitTimedOut;
 }
