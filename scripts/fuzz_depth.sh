@@ -100,15 +100,20 @@ def figures(log, name):
     m = re.search(r"^Done (\d+) runs in (\d+) second", text, re.M)
     if m:
         inputs = int(m.group(1))
-    # Fork mode: the parent sums its workers' counts and says when it has enough.
-    m = re.findall(r"^INFO: fuzzed for (\d+) iterations", text, re.M)
-    if m:
-        inputs = int(m[-1])
+    cov = re.findall(r"\bcov: (\d+)", text)
+    ft = re.findall(r"\bft: (\d+)", text)
+    # Fork mode: the parent sums its workers' counts in its "#N: cov:" lines
+    # and says when it has enough; a worker's own log, printed after a crash,
+    # has smaller figures of its own.
+    if re.search(r"^INFO: -fork=\d+", text, re.M):
+        parent = re.findall(r"^#(\d+): cov: (\d+) ft: (\d+)", text, re.M)
+        done = re.findall(r"^INFO: fuzzed for (\d+) iterations", text, re.M)
+        inputs = int(done[-1]) if done else (int(parent[-1][0]) if parent else 0)
+        cov = [row[1] for row in parent]
+        ft = [row[2] for row in parent]
     if inputs is None:
         counts = re.findall(r"^#(\d+):?\s", text, re.M)
         inputs = int(counts[-1]) if counts else 0
-    cov = re.findall(r"\bcov: (\d+)", text)
-    ft = re.findall(r"\bft: (\d+)", text)
     secs = re.search(r"^Done \d+ runs in (\d+) second", text, re.M) or \
         re.search(r"^INFO: exiting: 0 time: (\d+)s", text, re.M)
     findings = []

@@ -37,8 +37,11 @@ LTimeStretchSource::LTimeStretchSource(const LSoundSource& input, uint8_t stretc
         return;
     }
     an_.ho = n / 8;
-    // An input hop of 0 would stop the window and divide the analysis by zero.
-    an_.hi = std::max<int64_t>(1, Rnd(static_cast<double>(an_.ho) * factor));
+    // An input hop of 0 would stop the window and divide the analysis by zero;
+    // one past the window (a factor over 8, as a pitch ratio of 0.1 asks, or
+    // no number at all) would move the buffer by a negative size.
+    const double hop = static_cast<double>(an_.ho) * factor;
+    an_.hi = hop >= 1.0 ? (hop < double(n) ? std::max<int64_t>(1, Rnd(hop)) : n) : 1;
     read_index_ = an_.half;
     // Room for a window and a full hop even at absurdly low rates.
     capacity_ = std::max<int64_t>(5 * static_cast<int64_t>(std::max(GetRate(), 0)), 2 * n);

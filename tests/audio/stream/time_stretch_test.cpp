@@ -44,8 +44,18 @@ TEST(TimeStretchSizes, FrameAndHopsFollowTheRate)
         int64_t n, hi;
     };
     const Case cases[] = {
-        {44100, 1.0, 2048, 256}, {48000, 1.25, 2048, 320}, {96000, 2.0, 4096, 1024},
-        {22050, 0.5, 1024, 64},  {8000, 1.0, 256, 32},     {44100, 0.001, 2048, 1}, // raised from 0
+        {44100, 1.0, 2048, 256},
+        {48000, 1.25, 2048, 320},
+        {96000, 2.0, 4096, 1024},
+        {22050, 0.5, 1024, 64},
+        {8000, 1.0, 256, 32},
+        {44100, 0.001, 2048, 1}, // raised from 0
+        // Past a whole window the hop is held to it.
+        {44100, 8.0, 2048, 2048},
+        {44100, 10.0, 2048, 2048},
+        {44100, INFINITY, 2048, 2048},
+        {44100, NAN, 2048, 1},
+        {44100, -2.0, 2048, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rate);
@@ -136,6 +146,21 @@ TEST(TimeStretchSignal, SineKeepsItsPitchWhileTheLengthChanges)
                 EXPECT_FLOAT_EQ(y[40001 * 2], y[40001 * 2 + 1]);
             }
         }
+    }
+}
+
+TEST(TimeStretchSignal, FactorsPastEightReadWithinTheBuffer)
+{
+    // A pitch ratio of 0.1 asks a factor of 10: the hop is held to the window
+    // and the stream reads what it holds, in stereo and in pieces.
+    for (double factor : {10.0, 1e9}) {
+        SCOPED_TRACE(factor);
+        LTimeStretchSource s(LSoundSource(new TestBufferSource(44100, 2, Sine(440, 44100, 60000, 2))), 0,
+                             factor);
+        const std::vector<float> y = ReadAll(s, 3000, 700);
+        ASSERT_EQ(y.size(), 6000u);
+        for (float v : y)
+            ASSERT_TRUE(std::isfinite(v));
     }
 }
 
