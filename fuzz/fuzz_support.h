@@ -2,6 +2,8 @@
 // Helpers shared by the fuzz targets: a per-process scratch file under $TMPDIR
 // that holds the current input, removed at exit.
 
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -63,5 +65,29 @@ inline std::string Text(const uint8_t* data, size_t size)
             abort();                                                                              \
         }                                                                                         \
     } while (0)
+
+// The reading end of a socket pair that holds the bytes (as much as its
+// enlarged buffer takes, counted in *sent) and whose far end has closed,
+// non-blocking; -1 when no pair could be made. The caller closes it.
+inline int SocketWithBytes(const void* data, size_t size, size_t* sent_out = nullptr)
+{
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
+        return -1;
+    int buffer = 1 << 18;
+    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    size_t sent = 0;
+    while (sent < size) {
+        ssize_t n = send(fds[1], static_cast<const char*>(data) + sent, size - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += size_t(n);
+    }
+    close(fds[1]);
+    if (sent_out)
+        *sent_out = sent;
+    return fds[0];
+}
 
 } // namespace fuzz

@@ -9,10 +9,6 @@
 #include "core/threads/task_context.h"
 #include "fuzz/fuzz_support.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <string>
 
 namespace {
@@ -26,24 +22,12 @@ struct Outcome
 Outcome Read(const std::string& bytes)
 {
     Outcome o;
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    const int fd = fuzz::SocketWithBytes(bytes.data(), bytes.size());
+    if (fd < 0)
         return o;
-    int buffer = 1 << 18;
-    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
-    size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = send(fds[1], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += size_t(n);
-    }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
     LNullTaskContext ctx;
     LSocketConnection c;
-    c.fd = fds[0];
+    c.fd = fd;
     o.result = ReadHttpHeaders(&ctx, &c, 1000, &o.headers);
     return o;
 }

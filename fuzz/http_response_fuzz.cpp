@@ -9,33 +9,19 @@
 #include "core/threads/task_context.h"
 #include "fuzz/fuzz_support.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     // What one send into the pair's buffer surely takes; longer answers add nothing.
     if (size > 65536)
         size = 65536;
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-        return 0;
-    int buffer = 1 << 18;
-    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     size_t sent = 0;
-    while (sent < size) {
-        ssize_t n = send(fds[1], data + sent, size - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += size_t(n);
-    }
-    close(fds[1]);
-    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    const int fd = fuzz::SocketWithBytes(data, size, &sent);
+    if (fd < 0)
+        return 0;
 
     LNullTaskContext ctx;
     LSocketConnection c;
-    c.fd = fds[0];
+    c.fd = fd;
     LStringLongTemplate<char> response;
     // Odd first bytes read under a small cap, so the cap's edges are reached too.
     uint64_t cap = size && (data[0] & 1) ? 1000 : kHttpMemoryBodyLimit;

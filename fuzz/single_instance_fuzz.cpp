@@ -9,8 +9,6 @@
 #include "fuzz/fuzz_support.h"
 #include "platform/runloop/run_loop.h"
 
-#include <sys/socket.h>
-
 #include <vector>
 
 namespace {
@@ -55,24 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (bytes.size() > 2 * sizeof(SingleInstanceMessage))
         bytes.resize(2 * sizeof(SingleInstanceMessage));
 
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, fds) != 0)
-        return 0;
-    int buffer = 1 << 18;
-    setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
-    setsockopt(fds[0], SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
     size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = send(fds[1], bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0)
-            break;
-        sent += size_t(n);
-    }
-    close(fds[1]);
+    const int fd = fuzz::SocketWithBytes(bytes.data(), bytes.size(), &sent);
+    if (fd < 0)
+        return 0;
 
     int before = checker.delivered;
     {
-        Reader reader(fds[0]); // closes its end
+        Reader reader(fd); // closes its end
         reader.RunHere();
     }
     while (platform::RunLoop::PendingPosts() > 0)
