@@ -1,5 +1,7 @@
 #include "audio/io/flac/flac_decoder.h"
 
+#include "audio/io/flac/flac_encoder.h"
+
 #include "core/settings/system_info.h"
 
 #include <algorithm>
@@ -11,7 +13,8 @@
 namespace {
 
 constexpr uint32_t kRateTable[12] = {0, 88200, 176400, 192000, 8000, 16000, 22050, 24000, 32000, 44100, 48000, 96000};
-constexpr uint8_t kSampleSizeTable[8] = {0, 8, 12, 0, 16, 20, 24, 0};
+// 0 takes STREAMINFO's depth; 3 is reserved.
+constexpr uint8_t kSampleSizeTable[8] = {0, 8, 12, 0, 16, 20, 24, 32};
 
 int32_t SignExtend(uint32_t v, uint32_t bits)
 {
@@ -26,8 +29,7 @@ int32_t ShiftLeft(int32_t v, uint32_t k)
     return static_cast<int32_t>(static_cast<uint32_t>(v) << k);
 }
 
-// Prediction below 24 bits: the sum wraps in 32 bits as the format's
-// encoders allow for.
+// Prediction whose sum cannot pass 32 bits (see NeedsWideSum).
 template <int Order> void PredictNarrow(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t shift)
 {
     for (int64_t i = Order; i < n; ++i) {
@@ -70,6 +72,24 @@ void PredictWideAny(int32_t* x, const int32_t* residual, const int32_t* coef, in
     }
 }
 
+// The 32-bit sum is exact while |sum| < 2^31: below 2^(bits + precision +
+// bit length of the order - 2) it always is.
+bool NeedsWideSum(uint32_t bits, uint32_t precision, uint32_t order)
+{
+    return bits + precision + uint32_t(32 - __builtin_clz(order)) > 32;
+}
+
+// Samples and residuals of frames above 24 bits, all in 64 bits.
+void PredictWide64(int64_t* x, const int64_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift)
+{
+    for (int64_t i = order; i < n; ++i) {
+        int64_t sum = 0;
+        for (uint32_t j = 0; j < order; ++j)
+            sum += int64_t(coef[j]) * x[i - 1 - j];
+        x[i] = (sum >> shift) + residual[i - order];
+    }
+}
+
 template <bool Wide>
 void Predict(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n, uint32_t order, uint32_t shift)
 {
@@ -94,20 +114,18 @@ void Predict(int32_t* x, const int32_t* residual, const int32_t* coef, int64_t n
 #undef KLANGOR_FLAC_ORDER
 }
 
-// Bytes of a partition store for 2^order partitions: a u32 count and room
-// for the most residuals one partition of that order can hold.
-uint64_t PartitionStride(uint32_t order)
-{
-    return 4 + 4 * ((uint64_t(kFlacMaxResiduals) + 1) >> order);
-}
+template <class T> const T* SamplesOf(const FlacChannelState& c);
+template <> const int32_t* SamplesOf<int32_t>(const FlacChannelState& c) { return c.samples.data(); }
+template <> const int64_t* SamplesOf<int64_t>(const FlacChannelState& c) { return c.wideSamples.data(); }
 
 // Left and right from channels 0 and 1 by the assignment, the other
 // channels as they are, each integer turned into a float by `scale`.
-template <class Scale> void Decorrelate(FlacChannelState* cs, uint32_t channels, uint8_t a, int64_t n, Scale scale)
+template <class T, class Scale>
+void Decorrelate(FlacChannelState* cs, uint32_t channels, uint8_t a, int64_t n, Scale scale)
 {
     if (a != kFlacIndependent) {
-        const int32_t* c0 = cs[0].samples.data();
-        const int32_t* c1 = cs[1].samples.data();
+        const T* c0 = SamplesOf<T>(cs[0]);
+        const T* c1 = SamplesOf<T>(cs[1]);
         float* l = cs[0].floats.data();
         float* r = cs[1].floats.data();
         for (int64_t i = 0; i < n; ++i) {
@@ -131,7 +149,7 @@ template <class Scale> void Decorrelate(FlacChannelState* cs, uint32_t channels,
         }
     }
     for (uint32_t c = a == kFlacIndependent ? 0 : 2; c < channels; ++c) {
-        const int32_t* in = cs[c].samples.data();
+        const T* in = SamplesOf<T>(cs[c]);
         float* out = cs[c].floats.data();
         for (int64_t i = 0; i < n; ++i)
             out[i] = scale(in[i]);
@@ -139,6 +157,77 @@ template <class Scale> void Decorrelate(FlacChannelState* cs, uint32_t channels,
 }
 
 } // namespace
+
+int FlacFrameHeaderLength(const uint8_t* p)
+{
+    if (p[0] != 0xFF || (p[1] & 0xFE) != 0xF8)
+        return 0;
+    const uint32_t sizeCode = p[2] >> 4;
+    const uint32_t rateCode = p[2] & 15;
+    const uint8_t first = p[4];
+    int number = 0;
+    if (first < 0x80)
+        number = 1;
+    else if (first >= 0xC0 && first < 0xFF) {
+        // 110xxxxx to 11111110: one to six more bytes (the last, 7 bytes in
+        // all, holds the 36-bit sample numbers of variable-size streams).
+        number = __builtin_clz(uint32_t(uint8_t(~first)) << 24);
+    } else
+        return 0;
+    return 4 + number + (sizeCode == 6 ? 1 : sizeCode == 7 ? 2 : 0) + (rateCode == 12 ? 1 : rateCode >= 13 && rateCode <= 14 ? 2 : 0) + 1;
+}
+
+bool ParseFlacFrameHeader(const uint8_t* p, int length, uint32_t streamRate, uint8_t streamBits, FlacFrameHeader* f)
+{
+    if (length < 6 || length != FlacFrameHeaderLength(p) || FlacCrc8(p, size_t(length - 1)) != p[length - 1])
+        return false;
+    const uint32_t sizeCode = p[2] >> 4;
+    const uint32_t rateCode = p[2] & 15;
+    const uint32_t channelCode = p[3] >> 4;
+    const uint32_t bitsCode = p[3] >> 1 & 7;
+    if (sizeCode == 0 || rateCode == 15 || channelCode > 10 || bitsCode == 3)
+        return false;
+    f->variableBlocks = p[1] & 1;
+    int64_t blockSize = 0;
+    if (sizeCode == 1)
+        blockSize = 192;
+    else if (sizeCode <= 5)
+        blockSize = 576 << (sizeCode - 2);
+    else if (sizeCode >= 8)
+        blockSize = 256 << (sizeCode - 8);
+    f->sampleRate = rateCode == 0 ? streamRate : rateCode < 12 ? kRateTable[rateCode] : 0;
+    if (channelCode < 8) {
+        f->assignment = kFlacIndependent;
+        f->channels = uint8_t(channelCode + 1);
+    } else {
+        f->assignment = uint8_t(channelCode - 7);
+        f->channels = 2;
+    }
+    f->bitsPerSample = bitsCode == 0 ? streamBits : kSampleSizeTable[bitsCode];
+    const uint8_t first = p[4];
+    const int extra = first < 0x80 ? 0 : __builtin_clz(uint32_t(uint8_t(~first)) << 24) - 1;
+    uint64_t number = extra == 0 ? first : first & (0x3Fu >> extra);
+    int at = 5;
+    for (int i = 0; i < extra; ++i, ++at) {
+        if ((p[at] & 0xC0) != 0x80)
+            return false;
+        number = number << 6 | (p[at] & 0x3F);
+    }
+    f->firstSample = int64_t(number);
+    if (sizeCode == 6)
+        blockSize = int64_t(p[at++]) + 1;
+    else if (sizeCode == 7) {
+        blockSize = (int64_t(p[at]) << 8 | p[at + 1]) + 1;
+        at += 2;
+    }
+    if (rateCode == 12)
+        f->sampleRate = uint32_t(p[at]) * 1000;
+    else if (rateCode == 13 || rateCode == 14)
+        f->sampleRate = (uint32_t(p[at]) << 8 | p[at + 1]) * (rateCode == 13 ? 1 : 10);
+    f->crc8 = p[length - 1];
+    f->blockSize = blockSize;
+    return true;
+}
 
 void InitFlacCodecState(FlacCodecState* state, const FlacStreamInfo& info, uint8_t mode)
 {
@@ -172,10 +261,8 @@ void FreeFlacCodecState(FlacCodecState* state)
 {
     if (!state->channelStates)
         return;
-    for (uint8_t c = 0; c < state->info.channels; ++c) {
-        free(state->channelStates[c].partitions);
+    for (uint8_t c = 0; c < state->info.channels; ++c)
         state->channelStates[c].~FlacChannelState();
-    }
     free(state->channelStates);
     state->channelStates = nullptr;
 }
@@ -183,7 +270,7 @@ void FreeFlacCodecState(FlacCodecState* state)
 FlacSource::FlacSource(int fd, const FlacStreamInfo& info, uint32_t firstHeader)
     : LSoundSourceBase(info.sampleRate < 1 ? kDefaultSampleRate : int32_t(info.sampleRate),
                        info.channels == 0 ? 1 : info.channels, kPeakBoundPcm),
-      fd_(fd), firstHeader_(firstHeader), info_(info)
+      fd_(fd), firstHeader_(firstHeader), info_(info), length_(LSoundTime(info.totalSamples))
 {
     if (info.sampleRate < 1 || info.channels == 0)
         SetStatus(kStreamBadFormat);
@@ -210,7 +297,7 @@ FlacSource::~FlacSource()
 
 LSoundTime FlacSource::GetLength()
 {
-    return LSoundTime(info_.totalSamples);
+    return length_;
 }
 
 void FlacSource::RefreshFileSize()
@@ -245,6 +332,24 @@ bool FlacSource::SignedBits(int32_t* out, uint32_t n)
     if (n > 32 || !Bits(&v, n))
         return false;
     *out = SignExtend(v, n);
+    return true;
+}
+
+bool FlacSource::SignedBits(int64_t* out, uint32_t n)
+{
+    if (n <= 32) {
+        int32_t v = 0;
+        if (!SignedBits(&v, n))
+            return false;
+        *out = v;
+        return true;
+    }
+    uint32_t high = 0;
+    uint32_t low = 0;
+    if (n > 64 || !Bits(&high, n - 32) || !Bits(&low, 32))
+        return false;
+    const uint32_t shift = 64 - n;
+    *out = static_cast<int64_t>((uint64_t(high) << 32 | low) << shift) >> shift;
     return true;
 }
 
@@ -287,80 +392,26 @@ bool FlacSource::DecodeFrameHeader()
 {
     FlacFrameHeader& f = state_.frame;
     f.valid = 0;
-    uint32_t w = 0;
-    if (!Bits(&w, 32))
-        return false;
-    if ((w >> 24) != 0xFF || ((w >> 18) & 0x3F) != 0x3E)
-        return false;
-    const uint32_t sizeCode = w >> 12 & 15;
-    const uint32_t rateCode = w >> 8 & 15;
-    const uint32_t channelCode = w >> 4 & 15;
-    const uint32_t bitsCode = w >> 1 & 7;
-    if (sizeCode == 0 || rateCode == 15 || channelCode > 10)
-        return false;
-    int64_t blockSize = 0;
-    if (sizeCode == 1)
-        blockSize = 192;
-    else if (sizeCode <= 5)
-        blockSize = 576 << (sizeCode - 2);
-    else if (sizeCode >= 8)
-        blockSize = 256 << (sizeCode - 8);
-    f.sampleRate = rateCode == 0 ? state_.sampleRate : kRateTable[rateCode < 12 ? rateCode : 0];
-    if (channelCode < 8) {
-        f.assignment = kFlacIndependent;
-        f.channels = uint8_t(channelCode + 1);
-    } else {
-        f.assignment = uint8_t(channelCode - 7);
-        f.channels = 2;
-        // Decorrelation pairs channels 0 and 1; a mono stream has no second.
-        if (state_.channels < 2)
-            return false;
-    }
-    f.bitsPerSample = kSampleSizeTable[bitsCode] ? kSampleSizeTable[bitsCode] : state_.bitsPerSample;
-
-    // The coded frame or sample number: parsed, not used.
-    uint32_t first = 0;
-    if (!Bits(&first, 8))
-        return false;
-    int extra = 0;
-    uint64_t number = 0;
-    if (first < 0x80)
-        number = first;
-    else if ((first & 0xE0) == 0xC0)
-        extra = 1, number = first & 0x1F;
-    else if ((first & 0xF0) == 0xE0)
-        extra = 2, number = first & 0x0F;
-    else if ((first & 0xF8) == 0xF0)
-        extra = 3, number = first & 0x07;
-    else if ((first & 0xFC) == 0xF8)
-        extra = 4, number = first & 0x03;
-    else if ((first & 0xFE) == 0xFC)
-        extra = 5, number = first & 0x01;
-    else
-        return false;
-    for (int i = 0; i < extra; ++i) {
-        uint32_t b = 0;
-        if (!Bits(&b, 8))
-            return false;
-        number = number << 6 | (b & 0x3F);
-    }
-    f.firstSample = int64_t(number);
-
+    uint8_t bytes[kFlacMaxHeaderBytes] = {};
     uint32_t v = 0;
-    if (sizeCode == 6 || sizeCode == 7) {
-        if (!Bits(&v, sizeCode == 6 ? 8 : 16))
+    for (int i = 0; i < 5; ++i) {
+        if (!Bits(&v, 8))
             return false;
-        blockSize = int64_t(v) + 1;
+        bytes[i] = uint8_t(v);
     }
-    if (rateCode >= 12) {
-        if (!Bits(&v, rateCode == 12 ? 8 : 16))
-            return false;
-        f.sampleRate = rateCode == 12 ? v * 1000 : rateCode == 13 ? v : v * 10;
-    }
-    if (!Bits(&v, 8))
+    const int length = FlacFrameHeaderLength(bytes);
+    if (length == 0)
         return false;
-    f.crc8 = uint8_t(v);
-    f.blockSize = blockSize;
+    for (int i = 5; i < length; ++i) {
+        if (!Bits(&v, 8))
+            return false;
+        bytes[i] = uint8_t(v);
+    }
+    if (!ParseFlacFrameHeader(bytes, length, state_.sampleRate, state_.bitsPerSample, &f))
+        return false;
+    // Decorrelation pairs channels 0 and 1; a mono stream has no second.
+    if (f.assignment != kFlacIndependent && state_.channels < 2)
+        return false;
     return true;
 }
 
@@ -398,9 +449,8 @@ bool FlacSource::DecodeSubframe(uint32_t c)
         wasted = zeros + 1;
     }
     // Every sample keeps at least one bit.
-    if (wasted >= bits || wasted > 31)
+    if (wasted >= bits)
         return false;
-    const uint32_t b = bits - wasted;
     ch.bits = uint8_t(bits);
 
     if (n > ch.capacity) {
@@ -408,19 +458,36 @@ bool FlacSource::DecodeSubframe(uint32_t c)
         ch.floats.assign(size_t(n), 0.0f);
         ch.capacity = n;
     }
-    int32_t* x = ch.samples.data();
-    int32_t value = 0;
+    if (f.bitsPerSample > 24) {
+        if (int64_t(ch.wideSamples.size()) < n) {
+            ch.wideSamples.assign(size_t(n), 0);
+            ch.wideResidual.assign(size_t(n), 0);
+        }
+        return DecodeSamples(ch, ch.wideSamples.data(), ch.wideResidual.data(), bits, wasted);
+    }
+    return DecodeSamples(ch, ch.samples.data(), ch.residual, bits, wasted);
+}
+
+template <class T>
+bool FlacSource::DecodeSamples(FlacChannelState& ch, T* x, T* r, uint32_t bits, uint32_t wasted)
+{
+    constexpr bool kWide = sizeof(T) == 8;
+    const int64_t n = state_.frame.blockSize;
+    const uint32_t b = bits - wasted;
+    const uint32_t order = ch.order;
+    auto unwaste = [&](T value) { return kWide ? T(uint64_t(value) << wasted) : T(ShiftLeft(int32_t(value), wasted)); };
+    T value = 0;
     switch (ch.type) {
     case kFlacConstant:
         if (!SignedBits(&value, b))
             return false;
-        std::fill(x, x + n, ShiftLeft(value, wasted));
+        std::fill(x, x + n, unwaste(value));
         return true;
     case kFlacVerbatim:
         for (int64_t i = 0; i < n; ++i) {
             if (!SignedBits(&value, b))
                 return false;
-            x[i] = ShiftLeft(value, wasted);
+            x[i] = unwaste(value);
         }
         return true;
     default:
@@ -429,25 +496,24 @@ bool FlacSource::DecodeSubframe(uint32_t c)
 
     if (int64_t(order) > n)
         return false;
-    for (uint32_t i = 0; i < order; ++i) {
-        if (!SignedBits(&ch.warmup[i], b))
+    for (uint32_t i = 0; i < order; ++i)
+        if (!SignedBits(&x[i], b))
             return false;
-        x[i] = ch.warmup[i];
-    }
     uint32_t shift = 0;
+    uint32_t precision = 0;
+    uint32_t v = 0;
     if (ch.type == kFlacLpc) {
         if (!Bits(&v, 4) || v == 15)
             return false;
-        const uint32_t precision = v + 1;
+        precision = v + 1;
         if (!Bits(&shift, 5))
             return false;
         for (uint32_t j = 0; j < order; ++j)
             if (!SignedBits(&ch.coefs[j], precision))
                 return false;
     }
-    if (!FlacDecodeResidual(ch, n, order))
+    if (!FlacDecodeResidual(ch, r, n, order))
         return false;
-    const int32_t* r = ch.residual;
     if (ch.type == kFlacFixed) {
         for (int64_t i = order; i < n; ++i) {
             int64_t predicted = 0;
@@ -467,16 +533,18 @@ bool FlacSource::DecodeSubframe(uint32_t c)
             default:
                 break;
             }
-            x[i] = static_cast<int32_t>(predicted + r[i - order]);
+            x[i] = static_cast<T>(predicted + r[i - order]);
         }
-    } else if (bits >= 24) {
+    } else if constexpr (kWide) {
+        PredictWide64(x, r, ch.coefs, n, order, shift);
+    } else if (NeedsWideSum(b, precision, order)) {
         Predict<true>(x, r, ch.coefs, n, order, shift);
     } else {
         Predict<false>(x, r, ch.coefs, n, order, shift);
     }
     if (wasted)
         for (int64_t i = 0; i < n; ++i)
-            x[i] = ShiftLeft(x[i], wasted);
+            x[i] = unwaste(x[i]);
     return true;
 }
 
@@ -502,9 +570,9 @@ bool FlacSource::Unary(uint32_t* zeros)
     }
 }
 
-bool FlacSource::FlacDecodeResidual(FlacChannelState& channel, int64_t n, uint32_t p)
+template <class T> bool FlacSource::FlacDecodeResidual(FlacChannelState& ch, T* out, int64_t n, uint32_t p)
 {
-    FlacChannelState* ch = &channel;
+    constexpr bool kWide = sizeof(T) == 8;
     uint32_t v = 0;
     if (!Bits(&v, 6))
         return false;
@@ -517,23 +585,12 @@ bool FlacSource::FlacDecodeResidual(FlacChannelState& channel, int64_t n, uint32
     // Every residual of the block must come from a partition, and fit the array.
     if ((perPartition << o) != n || perPartition < int64_t(p) || n - int64_t(p) > int64_t(kFlacMaxResiduals))
         return false;
-    if (int(o) > ch->storeOrder) {
-        free(ch->partitions);
-        ch->partitions = static_cast<uint8_t*>(AllocateLimited((uint64_t(1) << o) * PartitionStride(o)));
-        ch->storeOrder = ch->partitions ? int(o) : -1;
-        if (!ch->partitions)
-            return false;
-    }
-    ch->partitionOrder = uint8_t(o);
-    const uint64_t stride = PartitionStride(uint32_t(ch->storeOrder));
+    ch.partitionOrder = uint8_t(o);
     const uint32_t paramBits = method == 0 ? 4 : 5;
     const uint32_t escape = method == 0 ? 15 : 31;
     const uint32_t partitions = 1u << o;
     for (uint32_t k = 0; k < partitions; ++k) {
-        uint8_t* slot = ch->partitions + k * stride;
         const uint32_t count = uint32_t(k == 0 ? perPartition - p : perPartition);
-        std::memcpy(slot, &count, 4);
-        int32_t* out = reinterpret_cast<int32_t*>(slot + 4);
         uint32_t rice = 0;
         if (!Bits(&rice, paramBits))
             return false;
@@ -541,12 +598,10 @@ bool FlacSource::FlacDecodeResidual(FlacChannelState& channel, int64_t n, uint32
             uint32_t width = 0;
             if (!Bits(&width, 5))
                 return false;
-            for (uint32_t i = 0; i < count; ++i) {
-                uint32_t raw = 0;
-                if (!Bits(&raw, width))
+            for (uint32_t i = 0; i < count; ++i)
+                if (!SignedBits(&out[i], width))
                     return false;
-                out[i] = SignExtend(raw, width);
-            }
+            out += count;
             continue;
         }
         for (uint32_t i = 0; i < count; ++i) {
@@ -554,25 +609,17 @@ bool FlacSource::FlacDecodeResidual(FlacChannelState& channel, int64_t n, uint32
             uint32_t low = 0;
             if (!Unary(&q) || !Bits(&low, rice))
                 return false;
-            const uint32_t u = (q << rice) | low;
-            out[i] = static_cast<int32_t>(u >> 1) ^ -static_cast<int32_t>(u & 1);
+            if constexpr (kWide) {
+                const uint64_t u = (uint64_t(q) << rice) | low;
+                out[i] = static_cast<int64_t>(u >> 1) ^ -static_cast<int64_t>(u & 1);
+            } else {
+                const uint32_t u = (q << rice) | low;
+                out[i] = static_cast<int32_t>(u >> 1) ^ -static_cast<int32_t>(u & 1);
+            }
         }
+        out += count;
     }
-    FlacGatherResidual(channel);
     return true;
-}
-
-void FlacSource::FlacGatherResidual(FlacChannelState& ch)
-{
-    const uint64_t stride = PartitionStride(uint32_t(ch.storeOrder));
-    int32_t* dest = ch.residual;
-    for (uint32_t k = 0; k < (1u << ch.partitionOrder); ++k) {
-        const uint8_t* slot = ch.partitions + k * stride;
-        uint32_t count = 0;
-        std::memcpy(&count, slot, 4);
-        std::memcpy(dest, slot + 4, size_t(count) * 4);
-        dest += count;
-    }
 }
 
 void FlacSource::ConvertBlockToFloat(bool failed)
@@ -582,7 +629,7 @@ void FlacSource::ConvertBlockToFloat(bool failed)
     const uint32_t channels = state_.channels;
     FlacChannelState* cs = state_.channelStates;
     const uint32_t depth = f.bitsPerSample;
-    if (failed || (depth != 8 && depth != 16 && depth != 24)) {
+    if (failed || depth < 4 || depth > 32) {
         // Silence, never the previous frame's samples.
         for (uint32_t c = 0; c < channels; ++c)
             if (cs[c].capacity >= n)
@@ -594,15 +641,27 @@ void FlacSource::ConvertBlockToFloat(bool failed)
             }
         return;
     }
-    // 24-bit samples are scaled to 32 bits and taken as signed 32-bit values.
-    if (depth == 24)
-        Decorrelate(cs, channels, f.assignment, n, [](int64_t v) {
-            return float(double(float(static_cast<int32_t>(static_cast<uint32_t>(v * 256)))) / 2147483647.0);
+    // A b-bit sample is left-justified into the next of 8, 16, 24 and 32
+    // bits; 24- and 32-bit containers both end as signed 32-bit values.
+    if (depth > 24) {
+        const uint32_t up = 32 - depth;
+        Decorrelate<int64_t>(cs, channels, f.assignment, n, [up](int64_t v) {
+            return float(double(float(static_cast<int32_t>(static_cast<uint32_t>(v) << up))) / 2147483647.0);
         });
-    else if (depth == 16)
-        Decorrelate(cs, channels, f.assignment, n, [](int64_t v) { return float(double(v) / 32767.0); });
-    else
-        Decorrelate(cs, channels, f.assignment, n, [](int64_t v) { return float(double(v) / 127.0); });
+    } else if (depth > 16) {
+        const uint32_t up = 32 - depth;
+        Decorrelate<int32_t>(cs, channels, f.assignment, n, [up](int64_t v) {
+            return float(double(float(static_cast<int32_t>(static_cast<uint32_t>(v) << up))) / 2147483647.0);
+        });
+    } else if (depth > 8) {
+        const uint32_t up = 16 - depth;
+        Decorrelate<int32_t>(cs, channels, f.assignment, n,
+                             [up](int64_t v) { return float(double(v * (int64_t(1) << up)) / 32767.0); });
+    } else {
+        const uint32_t up = 8 - depth;
+        Decorrelate<int32_t>(cs, channels, f.assignment, n,
+                             [up](int64_t v) { return float(double(v * (int64_t(1) << up)) / 127.0); });
+    }
 }
 
 void FlacSource::CopyOut(float* out, LSoundTime first, LSoundTime count)
@@ -668,6 +727,13 @@ void FlacSource::Read(float* out, LSoundTime frames)
                 TopUp(kFlacTopUpBytes);
             const int64_t headerAt = FileOffsetOfNextByte();
             if (DecodeFrameHeader()) {
+                // A frame of another rate, channel count or depth ends the
+                // stream: the reader opened only the run before it.
+                if (f.channels != state_.channels || f.bitsPerSample != state_.bitsPerSample ||
+                    f.sampleRate != state_.sampleRate) {
+                    f.valid = 0;
+                    return silenceRest();
+                }
                 f.valid = 1;
                 if (state_.ring.Buffered() < kFlacTopUpBytes + 1)
                     TopUp(kFlacTopUpBytes);

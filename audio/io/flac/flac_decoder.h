@@ -1,15 +1,18 @@
 #pragma once
 
 // The FLAC frame decoder: a stream over an open file that decodes frames
-// through a byte ring and delivers them whole as interleaved floats. Only
-// 8-, 16- and 24-bit frames produce samples; other depths play as silence.
-// CRCs are kept, never checked: a damaged frame that still parses plays as
-// it decodes, one that does not is silence and the next sync code is sought.
+// through a byte ring and delivers them whole as interleaved floats. Every
+// depth from 4 to 32 bits plays, left-justified into the next of 8, 16, 24
+// and 32 bits. A header must pass its CRC-8; the CRC-16 is kept, not
+// checked: a damaged frame that still parses plays as it decodes, one that
+// does not is silence and the next sync code is sought. The stream ends
+// before a frame whose rate, channel count or depth differs from the first.
 
 #include "audio/stream/sound_source.h"
 #include "core/files/bit_ring_buffer.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The STREAMINFO block as kept in memory.
@@ -32,7 +35,9 @@ constexpr uint64_t kFlacTopUpBytes = 32767;
 // Bytes made sure of before a frame header.
 constexpr uint64_t kFlacHeaderBytes = 32;
 constexpr uint32_t kFlacMaxResiduals = 65535;
-constexpr uint8_t kFlacMaxPartitionOrder = 8;
+constexpr uint8_t kFlacMaxPartitionOrder = 15;
+// The longest frame header: sync and codes, a 7-byte number, 16-bit size and rate, CRC-8.
+constexpr int kFlacMaxHeaderBytes = 16;
 constexpr LSoundTime kFlacSeekPiece = 8192;
 
 enum : uint8_t
@@ -59,7 +64,8 @@ struct FlacFrameHeader
     uint8_t channels = 0;
     uint8_t assignment = kFlacIndependent;
     uint8_t bitsPerSample = 0;
-    int64_t firstSample = 0;
+    int64_t firstSample = 0; // the coded number: a sample number, or a frame number when fixed
+    uint8_t variableBlocks = 0; // the blocking-strategy bit
     uint8_t crc8 = 0;
     uint16_t crc16 = 0;
 };
@@ -76,12 +82,13 @@ struct FlacChannelState
     uint8_t bits = 0;
     int32_t coefs[32] = {};
     int32_t warmup[32] = {};
+    // Every partition's residuals, one after the other.
     int32_t residual[kFlacMaxResiduals] = {};
-    // Per partition a u32 sample count and its residuals; sized for the
-    // partition order in use, reallocated only when a higher one arrives.
-    uint8_t* partitions = nullptr;
     uint8_t partitionOrder = 0;
-    int storeOrder = -1; // none allocated yet
+    // Frames above 24 bits: samples (a 32-bit side channel has 33 bits) and
+    // residuals in 64 bits.
+    std::vector<int64_t> wideSamples;
+    std::vector<int64_t> wideResidual;
 };
 
 struct FlacCodecState
@@ -104,11 +111,21 @@ struct FlacCodecState
 void InitFlacCodecState(FlacCodecState* state, const FlacStreamInfo& info, uint8_t mode);
 void FreeFlacCodecState(FlacCodecState* state);
 
+// The whole length in bytes of a frame header from its first 5 bytes, 0 when
+// they cannot start one.
+int FlacFrameHeaderLength(const uint8_t* p);
+// Parses a frame header of `length` bytes and checks its CRC-8. Rate and
+// depth codes that point to STREAMINFO take `streamRate`/`streamBits`,
+// which are 0 when there is none (the header then holds 0 there).
+bool ParseFlacFrameHeader(const uint8_t* p, int length, uint32_t streamRate, uint8_t streamBits, FlacFrameHeader* f);
+
 class FlacSource : public LSoundSourceBase
 {
 public:
-    // Takes over fd, positioned at firstFrame. A rate below 1 plays at 44100
-    // and 0 channels as 1, either with status 3.
+    // Takes over fd, positioned at the first frame; info holds the rate,
+    // channel count and depth the stream plays at. A rate below 1 plays at
+    // 44100 and 0 channels as 1, either with status 3. The length is
+    // info's total until SetLength.
     FlacSource(int fd, const FlacStreamInfo& info, uint32_t firstHeader);
     ~FlacSource() override;
 
@@ -122,6 +139,11 @@ public:
     // The STREAMINFO block's header word as read.
     uint32_t FirstBlockHeader() const { return firstHeader_; }
     void SetReaderStatus(uint8_t status) { SetStatus(status); }
+    void SetLength(LSoundTime frames) { length_ = frames; }
+    // Set when the stream changes rate, channels or depth part way: what
+    // the open tells the user.
+    void SetChangeNotice(const std::string& text) { changeNotice_ = text; }
+    const std::string& ChangeNotice() const { return changeNotice_; }
     const FlacStreamInfo& Info() const { return info_; }
 
 private:
@@ -136,11 +158,12 @@ private:
     bool Bits(uint32_t* out, uint32_t n);
     // Zero bits up to a 1, the 1 taken too.
     bool Unary(uint32_t* zeros);
-    // The residual of a subframe of predictor order p into the partition
-    // store, then gathered into the residual array; false fails the subframe.
-    bool FlacDecodeResidual(FlacChannelState& ch, int64_t blockSize, uint32_t p);
-    void FlacGatherResidual(FlacChannelState& ch);
+    // The residual of a subframe of predictor order p, every partition
+    // straight into `out` (n - p values); false fails the subframe.
+    template <class T> bool FlacDecodeResidual(FlacChannelState& ch, T* out, int64_t blockSize, uint32_t p);
+    template <class T> bool DecodeSamples(FlacChannelState& ch, T* x, T* residual, uint32_t bits, uint32_t wasted);
     bool SignedBits(int32_t* out, uint32_t n);
+    bool SignedBits(int64_t* out, uint32_t n);
     int64_t FileOffsetOfNextByte() const;
     void RefreshFileSize();
 
@@ -155,5 +178,7 @@ private:
     int64_t fileSize_ = 0;
     bool silentFromHere_ = false;
     int64_t failedHeaderAt_ = -1; // file offset of the last header refused
+    LSoundTime length_ = 0;
+    std::string changeNotice_;
     std::vector<float> scratch_;
 };

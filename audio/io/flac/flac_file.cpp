@@ -3,6 +3,10 @@
 #include "audio/storage/cache_streams.h"
 #include "core/files/file_io.h"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,6 +60,94 @@ bool ReadFlacStreamInfo(FlacStreamInfo* info, int* fd)
     return true;
 }
 
+namespace {
+
+// Reads frame headers anywhere in the file, for the length and the change
+// point: a header counts when its codes parse and its CRC-8 holds.
+struct FrameScanner
+{
+    int fd;
+    int64_t size;
+    uint32_t streamRate; // STREAMINFO's, 0 without one
+    uint8_t streamBits;
+    uint8_t variableBlocks; // the first frame's blocking bit
+
+    bool HeaderAt(const uint8_t* p, size_t avail, FlacFrameHeader* f) const
+    {
+        if (avail < 6 || p[0] != 0xFF || (p[1] & 0xFE) != 0xF8)
+            return false;
+        const int length = FlacFrameHeaderLength(p);
+        return length > 0 && size_t(length) <= avail && ParseFlacFrameHeader(p, length, streamRate, streamBits, f) &&
+               f->variableBlocks == variableBlocks;
+    }
+
+    // The last header starting in [lo, hi), or -1.
+    int64_t Backward(int64_t lo, int64_t hi, FlacFrameHeader* f) const
+    {
+        constexpr int64_t kChunk = 1 << 16;
+        std::vector<uint8_t> buf(size_t(kChunk + kFlacMaxHeaderBytes));
+        for (int64_t end = hi; end > lo;) {
+            const int64_t start = std::max(lo, end - kChunk);
+            const int64_t readEnd = std::min(size, end + kFlacMaxHeaderBytes);
+            const ssize_t got = pread(fd, buf.data(), size_t(readEnd - start), start);
+            if (got <= 0)
+                return -1;
+            for (int64_t i = std::min<int64_t>(end - start, got) - 1; i >= 0; --i)
+                if (HeaderAt(buf.data() + i, size_t(got - i), f))
+                    return start + i;
+            end = start;
+        }
+        return -1;
+    }
+
+    // The first header starting in [lo, hi), or -1.
+    int64_t Forward(int64_t lo, int64_t hi, FlacFrameHeader* f) const
+    {
+        constexpr int64_t kChunk = 1 << 16;
+        std::vector<uint8_t> buf(size_t(kChunk + kFlacMaxHeaderBytes));
+        for (int64_t start = lo; start < hi; start += kChunk) {
+            const int64_t readEnd = std::min(size, start + kChunk + kFlacMaxHeaderBytes);
+            const ssize_t got = pread(fd, buf.data(), size_t(readEnd - start), start);
+            if (got <= 0)
+                return -1;
+            const int64_t last = std::min<int64_t>({kChunk, hi - start, got});
+            for (int64_t i = 0; i < last; ++i)
+                if (HeaderAt(buf.data() + i, size_t(got - i), f))
+                    return start + i;
+        }
+        return -1;
+    }
+};
+
+bool SameRun(const FlacFrameHeader& a, const FlacFrameHeader& b)
+{
+    return a.sampleRate == b.sampleRate && a.channels == b.channels && a.bitsPerSample == b.bitsPerSample;
+}
+
+std::string Describe(const FlacFrameHeader& h)
+{
+    char text[96];
+    snprintf(text, sizeof text, "%u Hz, %u channel%s, %u bits", h.sampleRate, unsigned(h.channels),
+             h.channels == 1 ? "" : "s", unsigned(h.bitsPerSample));
+    return text;
+}
+
+// "m:ss.mmm", hours in front when there are any.
+std::string MinutesText(int64_t ms)
+{
+    char text[64];
+    const int64_t minutes = ms / 60000;
+    if (minutes >= 60)
+        snprintf(text, sizeof text, "%lld:%02lld:%02lld.%03lld", (long long)(minutes / 60), (long long)(minutes % 60),
+                 (long long)(ms / 1000 % 60), (long long)(ms % 1000));
+    else
+        snprintf(text, sizeof text, "%lld:%02lld.%03lld", (long long)minutes, (long long)(ms / 1000 % 60),
+                 (long long)(ms % 1000));
+    return text;
+}
+
+} // namespace
+
 void OpenFlacFile(LSoundSource& out, const char* path)
 {
     int fd = open(path, O_RDONLY | O_CLOEXEC);
@@ -80,46 +172,125 @@ void OpenFlacFile(LSoundSource& out, const char* path)
         if (lseek(fd, tagSize, SEEK_CUR) < 0 || !ReadExactly(fd, magic, 4))
             return fail();
     }
-    if (std::memcmp(magic, "fLaC", 4) != 0)
-        return fail();
 
-    uint8_t word[4];
-    if (!ReadExactly(fd, word, 4) || (word[0] & 0x7F) != 0)
-        return fail();
-    const uint32_t header = BigEndian(word, 4);
-    const uint32_t length = header & 0xFFFFFF;
     FlacStreamInfo info;
-    if (length < kFlacStreamInfoBytes || !ReadFlacStreamInfo(&info, &fd))
-        return fail();
-    // A longer STREAMINFO keeps the next block where its length says.
-    if (length > kFlacStreamInfoBytes && lseek(fd, length - kFlacStreamInfoBytes, SEEK_CUR) < 0)
-        return fail();
-
-    bool last = (header & 0x80000000u) != 0;
+    bool haveInfo = false;
+    uint32_t header = 0;
     uint8_t status = kStreamOk;
-    while (!last) {
-        const off_t at = lseek(fd, 0, SEEK_CUR);
-        if (!ReadExactly(fd, word, 4)) {
-            status = kStreamBadFormat; // the file ends inside the metadata
-            break;
+    uint8_t word[4];
+    if (std::memcmp(magic, "fLaC", 4) == 0) {
+        // STREAMINFO may stand anywhere among the blocks, or be missing.
+        for (bool last = false; !last;) {
+            const off_t at = lseek(fd, 0, SEEK_CUR);
+            if (!ReadExactly(fd, word, 4)) {
+                status = kStreamBadFormat; // the file ends inside the metadata
+                break;
+            }
+            const uint32_t block = BigEndian(word, 4);
+            const uint32_t length = block & 0xFFFFFF;
+            last = (block & 0x80000000u) != 0;
+            if ((block >> 24 & 0x7F) == 0) {
+                if (haveInfo) {
+                    status = kStreamBadFormat; // a second STREAMINFO
+                    break;
+                }
+                if (length < kFlacStreamInfoBytes || !ReadFlacStreamInfo(&info, &fd))
+                    return fail();
+                haveInfo = true;
+                header = block;
+            }
+            const int64_t end = int64_t(at) + 4 + length;
+            if (end > size) {
+                status = kStreamBadFormat;
+                lseek(fd, 0, SEEK_END);
+                break;
+            }
+            lseek(fd, end, SEEK_SET);
         }
-        const uint32_t block = BigEndian(word, 4);
-        if ((block >> 24 & 0x7F) == 0) {
-            status = kStreamBadFormat; // a second STREAMINFO
-            break;
+    } else if (magic[0] == 0xFF && (magic[1] & 0xFE) == 0xF8) {
+        // A stream that starts at its first frame.
+        lseek(fd, -4, SEEK_CUR);
+    } else {
+        return fail();
+    }
+
+    const int64_t firstFrame = lseek(fd, 0, SEEK_CUR);
+    FrameScanner scan{fd, size, haveInfo ? info.sampleRate : 0u, haveInfo ? info.bitsPerSample : uint8_t(0), 0};
+    uint8_t bytes[kFlacMaxHeaderBytes] = {};
+    const ssize_t got = firstFrame >= 0 ? pread(fd, bytes, sizeof bytes, firstFrame) : -1;
+    FlacFrameHeader first;
+    bool haveFirst = false;
+    if (got > 0) {
+        scan.variableBlocks = bytes[1] & 1;
+        haveFirst = scan.HeaderAt(bytes, size_t(got), &first);
+    }
+    // The first frame decides rate, channels and depth; STREAMINFO only
+    // where the header points to it.
+    if (!haveInfo && (!haveFirst || first.sampleRate == 0 || first.bitsPerSample == 0))
+        return fail();
+    FlacStreamInfo opened = info;
+    if (haveFirst) {
+        opened.sampleRate = first.sampleRate;
+        opened.channels = first.channels;
+        opened.bitsPerSample = first.bitsPerSample;
+    }
+
+    // The length the frames give: where the last frame of the first run ends.
+    LSoundTime length = haveInfo ? LSoundTime(info.totalSamples) : 0;
+    std::string change;
+    if (haveFirst && status == kStreamOk) {
+        const bool bySample = first.variableBlocks || (haveInfo && info.minBlockSize != info.maxBlockSize);
+        auto startOf = [&](const FlacFrameHeader& h) {
+            return bySample ? h.firstSample : h.firstSample * first.blockSize;
+        };
+        FlacFrameHeader last;
+        int64_t lastAt = scan.Backward(firstFrame, size, &last);
+        if (lastAt >= 0 && !SameRun(last, first)) {
+            // A change: narrow down to the first frame of another run.
+            int64_t lo = firstFrame;
+            int64_t hi = lastAt;
+            FlacFrameHeader h;
+            while (hi - lo > (1 << 18)) {
+                const int64_t at = scan.Forward(lo + (hi - lo) / 2, hi, &h);
+                if (at < 0)
+                    break;
+                if (SameRun(h, first))
+                    lo = at;
+                else
+                    hi = at, last = h;
+            }
+            for (int64_t at = lo + 1; (at = scan.Forward(at, hi, &h)) >= 0; ++at)
+                if (!SameRun(h, first)) {
+                    hi = at;
+                    last = h;
+                    break;
+                }
+            FlacFrameHeader before;
+            const FlacFrameHeader after = last;
+            const int64_t beforeAt = scan.Backward(firstFrame, hi, &before);
+            if (beforeAt >= 0) {
+                lastAt = beforeAt;
+                last = before;
+                const LSoundTime end = startOf(before) + before.blockSize - startOf(first);
+                const std::string when = MinutesText(int64_t(double(end) * 1000.0 / first.sampleRate + 0.5));
+                change = "The file changes from " + Describe(first) + " to " + Describe(after) + " at " + when +
+                         ". Only the part before it was opened.";
+            } else {
+                lastAt = -1;
+            }
         }
-        const int64_t end = int64_t(at) + 4 + (block & 0xFFFFFF);
-        if (end > size) {
-            status = kStreamBadFormat;
-            lseek(fd, 0, SEEK_END);
-            break;
+        if (lastAt >= 0) {
+            const LSoundTime frames = startOf(last) + last.blockSize - startOf(first);
+            if (frames > 0)
+                length = frames;
         }
-        lseek(fd, end, SEEK_SET);
-        last = (block & 0x80000000u) != 0;
     }
 
     // The stream takes the descriptor and starts at the current position.
-    auto* source = new FlacSource(fd, info, header);
+    auto* source = new FlacSource(fd, opened, header);
+    source->SetLength(length);
+    if (!change.empty())
+        source->SetChangeNotice(change);
     if (status != kStreamOk && source->GetStatus() == kStreamOk)
         source->SetReaderStatus(status);
     out = LSoundSource(source);

@@ -2,6 +2,7 @@
 
 #include "audio/io/reference_tools_helper.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -45,7 +46,7 @@ std::vector<int32_t> DecodeWithFlacTool(const std::string& path, int bits)
     std::ifstream in(raw, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::remove(raw.c_str());
-    const size_t width = size_t(bits / 8);
+    const size_t width = size_t((bits + 7) / 8);
     std::vector<int32_t> out(bytes.size() / width);
     for (size_t i = 0; i < out.size(); ++i) {
         uint32_t v = 0;
@@ -63,7 +64,15 @@ float FlacSampleToFloat(int32_t v, int bits)
         return float(double(v) / 127.0);
     if (bits == 16)
         return float(double(v) / 32767.0);
+    if (bits == 32)
+        return float(double(float(v)) / 2147483647.0);
     return float(double(float(int32_t(uint32_t(v) << 8))) / 2147483647.0);
+}
+
+float FlacDepthSampleToFloat(int64_t v, int bits)
+{
+    const int container = bits <= 8 ? 8 : bits <= 16 ? 16 : bits <= 24 ? 24 : 32;
+    return FlacSampleToFloat(int32_t(uint32_t(uint64_t(v) << (container - bits))), container);
 }
 
 void FlacBitWriter::Put(uint64_t value, int bits)
@@ -126,19 +135,39 @@ void PutFlacFrameHeader(FlacBitWriter& w, uint32_t blockSize, uint32_t channelCo
                         uint32_t bitsCode)
 {
     const bool wide = blockSize > 256;
+    w.MarkFrame();
     w.Put(0xFFF8, 16);
     w.Put(wide ? 7 : 6, 4); // block size - 1 in 8 or 16 bits after the number
     w.Put(0, 4); // STREAMINFO's rate
     w.Put(channelCode, 4);
     w.Put(bitsCode, 3);
     w.Put(0, 1);
-    w.Put(number, 8); // below 0x80: one byte
+    PutFlacCodedNumber(w, number);
     w.Put(blockSize - 1, wide ? 16 : 8);
-    w.Put(0, 8);
+    w.Put(TestCrc8(w.Data(), w.FrameStart(), w.Data().size()), 8);
+}
+
+void PutFlacCodedNumber(FlacBitWriter& w, uint64_t number)
+{
+    if (number < 0x80) {
+        w.Put(number, 8);
+        return;
+    }
+    // n bytes carry 5n + 1 bits (7 bytes: 36).
+    int n = 2;
+    while (n < 7 && number >= (uint64_t(1) << (5 * n + 1)))
+        ++n;
+    const int firstBits = n == 7 ? 0 : 7 - n;
+    w.Put(((1u << n) - 1) << 1, n + 1); // n ones and a zero
+    w.Put(number >> (6 * (n - 1)), firstBits);
+    for (int i = n - 2; i >= 0; --i) {
+        w.Put(2, 2);
+        w.Put(number >> (6 * i) & 0x3F, 6);
+    }
 }
 
 void PutFlacFrameFooter(FlacBitWriter& w)
 {
     w.Align();
-    w.Put(0, 16);
+    w.Put(TestCrc16(w.Data(), w.FrameStart(), w.Data().size()), 16);
 }

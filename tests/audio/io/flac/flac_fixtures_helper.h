@@ -4,6 +4,8 @@
 // the integers `flac -d` decodes them to, and FLAC streams assembled bit by
 // bit for cases no encoder writes.
 
+#include "audio/io/flac/flac_table_rows.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,11 +29,14 @@ struct FlacReferenceSpec
 // path of the FLAC file, empty when a tool failed.
 std::string MakeReferenceFlac(const std::string& folder, const std::string& name, const FlacReferenceSpec& spec);
 
-// The interleaved integers `flac -d` decodes the file to (8, 16 or 24 bits).
+// The interleaved integers `flac -d` decodes the file to (8, 16, 24 or 32 bits).
 std::vector<int32_t> DecodeWithFlacTool(const std::string& path, int bits);
 
-// What the decoder delivers for an integer sample of that depth.
+// What the decoder delivers for an integer sample of that depth (8, 16, 24 or 32).
 float FlacSampleToFloat(int32_t v, int bits);
+// The same for any depth 4 to 32: the sample left-justified into the next
+// of 8, 16, 24 and 32 bits first.
+float FlacDepthSampleToFloat(int64_t v, int bits);
 
 // An MSB-first bit writer for hand-made FLAC streams.
 class FlacBitWriter
@@ -45,9 +50,13 @@ public:
     void Align();
     void Bytes(const std::string& bytes);
     const std::string& Data() const { return bytes_; }
+    // Where the frame being written began (set by the frame header).
+    void MarkFrame() { Align(); frameStart_ = bytes_.size(); }
+    size_t FrameStart() const { return frameStart_; }
 
 private:
     std::string bytes_;
+    size_t frameStart_ = 0;
     int used_ = 0; // bits used in the last byte
 };
 
@@ -63,8 +72,10 @@ struct FlacTestInfo
 // "fLaC" and a STREAMINFO block, flagged last when `last`.
 std::string FlacFileHead(const FlacTestInfo& info, bool last = true);
 // A frame header with an 8-bit block size field (16 bits above 256), STREAMINFO's rate and depth
-// codes unless bitsCode is given; CRC-8 left 0 (the decoder does not check it).
+// codes unless bitsCode is given, and its CRC-8.
 void PutFlacFrameHeader(FlacBitWriter& w, uint32_t blockSize, uint32_t channelCode, uint32_t number,
                         uint32_t bitsCode = 0);
-// Frame footer: alignment and a zero CRC-16.
+// The coded frame or sample number of the format (1 to 7 bytes).
+void PutFlacCodedNumber(FlacBitWriter& w, uint64_t number);
+// Frame footer: alignment and the CRC-16 of the frame.
 void PutFlacFrameFooter(FlacBitWriter& w);

@@ -292,10 +292,27 @@ const HandMadeCase kHandMade[] = {
          PutConstantFrame(w, 2, 16, 300);
      },
      Join({Repeat(100, 16), Repeat(std::nullopt, 16), Repeat(300, 16)})},
-    {"partition order 9 fails its frame",
-     {44100, 1, 16, 1024, 512},
-     [](FlacBitWriter& w) { PutResidualThenConstant(w, 512, 0, 9, 1200, 9); }, // 512 partitions of one would fit
-     Join({Repeat(std::nullopt, 512), Repeat(9, 512)})},
+    {"partition order 9: 512 partitions of one residual",
+     {44100, 1, 16, 512, 512},
+     [](FlacBitWriter& w) {
+         PutFlacFrameHeader(w, 512, 0, 0);
+         w.Put(0, 1);
+         w.Put(8, 6); // fixed, order 0: the residuals are the samples
+         w.Put(0, 1);
+         w.Put(0, 2);
+         w.Put(9, 4);
+         for (int i = 0; i < 512; ++i) {
+             w.Put(3, 4);
+             w.PutRice(i % 7 - 3, 3);
+         }
+         PutFlacFrameFooter(w);
+     },
+     [] {
+         std::vector<std::optional<int32_t>> v;
+         for (int i = 0; i < 512; ++i)
+             v.push_back(i % 7 - 3);
+         return v;
+     }()},
     {"more partitions than samples fail their frame",
      {44100, 1, 16, 32, 16},
      [](FlacBitWriter& w) { PutResidualThenConstant(w, 16, 0, 5, 40, -9); },
@@ -318,7 +335,8 @@ const HandMadeCase kHandMade[] = {
          PutConstantFrame(w, 0, 16, 5);
          w.Bytes(std::string("\xFF\xF8\x14", 3));
      },
-     Join({Repeat(5, 16), Repeat(std::nullopt, 16)})},
+     // Not a frame: the sound ends before it, whatever STREAMINFO's total says.
+     Repeat(5, 16)},
     {"mid/side and left/side decorrelate",
      {44100, 2, 16, 2, 1},
      [](FlacBitWriter& w) {
@@ -338,27 +356,25 @@ const HandMadeCase kHandMade[] = {
          PutFlacFrameFooter(w);
      },
      {7, 4, -50, 50}},
-    {"every frame has a subframe per STREAMINFO channel, whatever it says",
+    {"the frame's channel count decides, not STREAMINFO's",
      {44100, 2, 16, 4, 4},
      [](FlacBitWriter& w) {
          PutFlacFrameHeader(w, 4, 0, 0); // one channel, says the frame
          w.Put(0, 8);
          w.PutSigned(3, 16);
-         w.Put(0, 8);
-         w.PutSigned(-3, 16);
          PutFlacFrameFooter(w);
      },
-     {3, -3, 3, -3, 3, -3, 3, -3}},
-    {"20-bit frames are silence",
+     {3, 3, 3, 3}},
+    {"20-bit frames decode",
      {44100, 1, 20, 16, 16},
      [](FlacBitWriter& w) {
          PutFlacFrameHeader(w, 16, 0, 0);
          w.Put(0, 8);
-         w.PutSigned(12345, 20);
+         w.PutSigned(-12345, 20);
          PutFlacFrameFooter(w);
      },
-     Repeat(std::nullopt, 16)},
-    {"a 20-bit frame after a 16-bit one does not repeat it",
+     Repeat(-12345, 16)},
+    {"a 20-bit frame after a 16-bit one ends the stream",
      {44100, 1, 16, 32, 16},
      [](FlacBitWriter& w) {
          PutConstantFrame(w, 0, 16, 4000);
@@ -367,7 +383,7 @@ const HandMadeCase kHandMade[] = {
          w.PutSigned(12345, 20);
          PutFlacFrameFooter(w);
      },
-     Join({Repeat(4000, 16), Repeat(std::nullopt, 16)})},
+     Repeat(4000, 16)},
     {"8-bit frames divide by 127",
      {8000, 1, 8, 3, 3},
      [](FlacBitWriter& w) {
@@ -395,10 +411,10 @@ TEST_P(FlacHandMadeFrames, DecodeAsTheFormatSays)
     LSoundSource s;
     OpenFlacFile(s, path.c_str());
     ASSERT_EQ(s->GetStatus(), kStreamOk);
-    ASSERT_EQ(size_t(s->GetLength()) * c.info.channels, c.expected.size());
+    ASSERT_EQ(size_t(s->GetLength()) * size_t(s->GetChannels()), c.expected.size());
     const std::vector<float> got = ReadFrames(s, s->GetLength());
     for (size_t i = 0; i < got.size(); ++i) {
-        const float want = c.expected[i] ? FlacSampleToFloat(*c.expected[i], c.info.bits) : 0.0f;
+        const float want = c.expected[i] ? FlacDepthSampleToFloat(*c.expected[i], c.info.bits) : 0.0f;
         EXPECT_EQ(got[i], want) << "sample " << i;
     }
     EXPECT_EQ(s->GetPosition(), s->GetLength());
@@ -413,19 +429,21 @@ INSTANTIATE_TEST_SUITE_P(Flac, FlacHandMadeFrames, ::testing::ValuesIn(kHandMade
                              return n;
                          });
 
-TEST(FlacStreamEnd, ZeroLengthIsSilenceAndFramesAreDeliveredWhole)
+TEST(FlacStreamEnd, TheFramesGiveTheLengthAndAreDeliveredWhole)
 {
     IoTestFolder dir;
     {
+        // STREAMINFO's total 0 (unknown): the frames say 16.
         FlacBitWriter w;
         w.Bytes(FlacFileHead({44100, 1, 16, 0, 16}));
         PutConstantFrame(w, 0, 16, 50);
         LSoundSource s;
         OpenFlacFile(s, dir.Write("zero.flac", w.Data()).c_str());
-        EXPECT_EQ(s->GetLength(), 0);
-        const std::vector<float> got = ReadFrames(s, 16);
-        EXPECT_TRUE(std::all_of(got.begin(), got.end(), [](float v) { return v == 0.0f; }));
-        EXPECT_EQ(s->GetPosition(), 16);
+        EXPECT_EQ(s->GetLength(), 16);
+        const std::vector<float> got = ReadFrames(s, 24);
+        for (int i = 0; i < 24; ++i)
+            EXPECT_EQ(got[size_t(i)], i < 16 ? FlacSampleToFloat(50, 16) : 0.0f) << i;
+        EXPECT_EQ(s->GetPosition(), 24);
     }
     {
         // 20 frames of sound in two 16-frame blocks: a read across the end
@@ -481,9 +499,10 @@ TEST(FlacDamage, TruncatedAndDamagedFilesPlayToTheEnd)
         LSoundSource s;
         OpenFlacFile(s, cut.c_str());
         ASSERT_EQ(s->GetStatus(), kStreamOk);
-        EXPECT_EQ(s->GetLength(), 88200);
+        // The last header in the file is frame 10's: the sound ends with it.
+        EXPECT_EQ(s->GetLength(), 11 * block);
         const std::vector<float> got = ReadAll(s);
-        EXPECT_EQ(s->GetPosition(), 88200);
+        EXPECT_EQ(s->GetPosition(), 11 * block);
         std::vector<float> head(got.begin(), got.begin() + 10 * block * 2);
         EXPECT_EQ(FirstDifference(head, std::vector<float>(want.begin(), want.begin() + 10 * block * 2)), -1);
         EXPECT_TRUE(std::all_of(got.begin() + 10 * block * 2, got.end(), [](float v) { return v == 0.0f; }));

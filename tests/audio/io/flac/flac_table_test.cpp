@@ -1,0 +1,241 @@
+// FLAC files made at test time by `flac` (and ffmpeg's encoder) at many
+// option sets, then altered the ways streams are met in the wild; each is
+// decoded through OpenFlacFile and compared sample for sample with what
+// `flac -d` decodes from the untouched file.
+
+#include "audio/io/flac/flac_decoder.h"
+#include "audio/io/flac/flac_file.h"
+
+#include "audio/io/flac/flac_fixtures_helper.h"
+#include "audio/io/flac/flac_table_rows.h"
+#include "audio/io/reference_tools_helper.h"
+#include "audio/io/wave_test_helper.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FlacReference
+{
+    int rate = 0;
+    int channels = 0;
+    std::vector<float> samples;
+};
+
+// flac -d of the file at the decoder's scale: raw integers at 8, 16, 24 and
+// 32 bits, its WAV (left-justified in the container) at other depths.
+FlacReference FlacReferenceOf(const std::vector<std::string>& files, int bits)
+{
+    FlacReference r;
+    for (const std::string& path : files) {
+        const FlacToolWave w = DecodeWithFlacToolToWave(path);
+        if (!w.ok)
+            return {};
+        r.rate = w.rate;
+        r.channels = w.channels;
+        if (bits % 8 == 0) {
+            for (int32_t v : DecodeWithFlacTool(path, bits))
+                r.samples.push_back(FlacSampleToFloat(v, bits));
+        } else {
+            for (int32_t v : w.samples)
+                r.samples.push_back(FlacSampleToFloat(v, w.containerBits));
+        }
+    }
+    return r;
+}
+
+long FirstFlacDifference(const std::vector<float>& got, const std::vector<float>& want)
+{
+    for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+        if (!(got[i] == want[i]))
+            return long(i);
+    return got.size() == want.size() ? -1 : long(std::min(got.size(), want.size()));
+}
+
+class FlacTable : public ::testing::TestWithParam<FlacTableRow>
+{
+};
+
+TEST_P(FlacTable, DecodesAsTheReferenceDecoder)
+{
+    const FlacTableRow& row = GetParam();
+    IoTestFolder dir;
+    const FlacTableFiles files = MakeFlacTableFiles(dir.Path(), row);
+    ASSERT_TRUE(files.ok) << files.error;
+    const FlacReference want =
+        FlacReferenceOf(files.parts.empty() ? std::vector<std::string>{files.reference} : files.parts, row.bits);
+    ASSERT_FALSE(want.samples.empty()) << "flac -d failed";
+    if (!files.parts.empty()) {
+        // The joined stream serves only once the reference decoder agrees.
+        const FlacReference joined = FlacReferenceOf({files.test}, row.bits);
+        ASSERT_EQ(FirstFlacDifference(joined.samples, want.samples), -1) << "flac -d of the joined frames";
+    }
+
+    LSoundSource s;
+    OpenFlacFile(s, files.test.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetRate(), want.rate);
+    ASSERT_EQ(s->GetChannels(), want.channels);
+    ASSERT_EQ(s->GetLength() * want.channels, LSoundTime(want.samples.size()));
+    const std::vector<float> got = ReadWholeStream(s);
+    const long at = FirstFlacDifference(got, want.samples);
+    EXPECT_EQ(at, -1) << "sample " << at << " of " << want.samples.size();
+    if (!files.notice.empty()) {
+        auto* flac = dynamic_cast<FlacSource*>(s.Get());
+        ASSERT_NE(flac, nullptr);
+        EXPECT_EQ(flac->ChangeNotice(), files.notice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Flac, FlacTable, ::testing::ValuesIn(FlacTableRows()),
+                         [](const ::testing::TestParamInfo<FlacTableRow>& info) { return FlacRowName(info.param); });
+
+} // namespace
+
+namespace {
+
+// Hand-made streams: frames written bit by bit, the expected integers
+// worked by the format's formulas, and `flac -d` made to agree before the
+// file serves.
+struct MadeStream
+{
+    FlacTestInfo info;
+    std::string bytes;
+    std::vector<int32_t> expected; // interleaved
+};
+
+void ExpectDecodesAsMade(const MadeStream& m)
+{
+    IoTestFolder dir;
+    const std::string path = dir.Write("made.flac", m.bytes);
+    ASSERT_EQ(DecodeWithFlacTool(path, m.info.bits), m.expected) << "flac -d does not agree with the formula";
+    LSoundSource s;
+    OpenFlacFile(s, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    ASSERT_EQ(s->GetLength() * s->GetChannels(), LSoundTime(m.expected.size()));
+    std::vector<float> want;
+    for (int32_t v : m.expected)
+        want.push_back(FlacSampleToFloat(v, m.info.bits));
+    const std::vector<float> got = ReadWholeStream(s);
+    const long at = FirstFlacDifference(got, want);
+    EXPECT_EQ(at, -1) << "sample " << at << " want " << m.expected[size_t(std::max(at, 0L))];
+}
+
+// A fixed order-1 subframe of a 16-bit mono frame: warm-up, then the
+// residuals in 2^order Rice partitions (parameter per partition, every
+// seventh partition escaped at 8 bits when `escapes`). The samples it
+// decodes to are appended to `out`.
+void PutFixedOrderOneFrame(FlacBitWriter& w, uint32_t number, uint32_t block, uint32_t order, int32_t start,
+                           uint32_t seed, bool escapes, std::vector<int32_t>& out)
+{
+    PutFlacFrameHeader(w, block, 0, number);
+    w.Put(0, 1);
+    w.Put(9, 6);
+    w.Put(0, 1);
+    w.PutSigned(start, 16);
+    w.Put(0, 2);
+    w.Put(order, 4);
+    const uint32_t partitions = 1u << order;
+    const uint32_t per = block >> order;
+    int32_t x = start;
+    out.push_back(x);
+    for (uint32_t p = 0; p < partitions; ++p) {
+        const bool escaped = escapes && p % 7 == 3;
+        const int parameter = int((p + seed) % 5);
+        if (escaped) {
+            w.Put(15, 4);
+            w.Put(8, 5);
+        } else {
+            w.Put(uint32_t(parameter), 4);
+        }
+        for (uint32_t i = p == 0 ? 1 : 0; i < per; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            const int32_t r = int32_t(seed >> 16) % 61 - 30;
+            if (escaped)
+                w.PutSigned(r, 8);
+            else
+                w.PutRice(r, parameter);
+            x += r;
+            out.push_back(x);
+        }
+    }
+    PutFlacFrameFooter(w);
+}
+
+TEST(FlacHandMade, APartitionOrderBelowAnEarlierOneKeepsEveryResidual)
+{
+    // Order 6 first (64 partitions of 64), then order 1 (2 of 2,048): the
+    // second frame's partitions are longer than the first frame's were.
+    MadeStream m;
+    m.info = {44100, 1, 16, 8192, 4096};
+    FlacBitWriter w;
+    w.Bytes(FlacFileHead(m.info));
+    PutFixedOrderOneFrame(w, 0, 4096, 6, 100, 7, false, m.expected);
+    PutFixedOrderOneFrame(w, 1, 4096, 1, -2000, 11, true, m.expected);
+    m.bytes = w.Data();
+    ExpectDecodesAsMade(m);
+}
+
+TEST(FlacHandMade, PartitionOrdersNineTwelveAndFifteen)
+{
+    MadeStream m;
+    m.info = {44100, 1, 16, 3 * 32768, 32768};
+    FlacBitWriter w;
+    w.Bytes(FlacFileHead(m.info));
+    PutFixedOrderOneFrame(w, 0, 32768, 9, 0, 3, true, m.expected);
+    PutFixedOrderOneFrame(w, 1, 32768, 12, 5000, 5, true, m.expected);
+    PutFixedOrderOneFrame(w, 2, 32768, 15, -5000, 9, true, m.expected);
+    m.bytes = w.Data();
+    ExpectDecodesAsMade(m);
+}
+
+TEST(FlacHandMade, APredictorSumPast32BitsAt16Bits)
+{
+    // Order 32, 15-bit coefficients of 16,383 and a shift of 15: the sum
+    // over samples near 30,000 is about 1.6e10, a prediction of about
+    // 460,000 that the residuals bring back into 16 bits.
+    MadeStream m;
+    const int n = 1024;
+    const int order = 32;
+    const int32_t coef = 16383;
+    const uint32_t shift = 15;
+    m.info = {44100, 1, 16, uint64_t(n), uint16_t(n)};
+    std::vector<int32_t> x(n);
+    for (int i = 0; i < n; ++i)
+        x[size_t(i)] = int32_t(29000 + 3000 * std::sin(i * 0.01));
+    FlacBitWriter w;
+    w.Bytes(FlacFileHead(m.info));
+    PutFlacFrameHeader(w, uint32_t(n), 0, 0);
+    w.Put(0, 1);
+    w.Put(32 + order - 1, 6);
+    w.Put(0, 1);
+    for (int i = 0; i < order; ++i)
+        w.PutSigned(x[size_t(i)], 16);
+    w.Put(15 - 1, 4);
+    w.Put(shift, 5);
+    for (int j = 0; j < order; ++j)
+        w.PutSigned(coef, 15);
+    w.Put(1, 2); // 5-bit Rice parameters
+    w.Put(0, 4);
+    w.Put(18, 5);
+    int64_t largest = 0;
+    for (int i = order; i < n; ++i) {
+        int64_t sum = 0;
+        for (int j = 0; j < order; ++j)
+            sum += int64_t(coef) * x[size_t(i - 1 - j)];
+        largest = std::max(largest, sum);
+        w.PutRice(int32_t(x[size_t(i)] - (sum >> shift)), 18);
+    }
+    ASSERT_GT(largest, int64_t(1) << 31);
+    PutFlacFrameFooter(w);
+    m.bytes = w.Data();
+    m.expected = x;
+    ExpectDecodesAsMade(m);
+}
+
+} // namespace
