@@ -135,8 +135,7 @@ TEST(CrossAttention, ProjectsTheEncoderRowsOncePerCache)
 
 TEST(TransformerBlock, PromptAndStepMatchNumpy)
 {
-    if (!OracleAvailable())
-        GTEST_SKIP() << "python3-numpy is not installed";
+    ASSERT_TRUE(OracleAvailable());
     std::mt19937 rng(21);
     NeuralTempDir dir;
     std::vector<float> mask = CausalMask();

@@ -74,9 +74,14 @@ inline std::vector<float> RunNeuralOracle(std::vector<std::string> args, const s
     return ReadFloatFile(outputPath);
 }
 
-inline bool OracleAvailable()
+// scripts/install-deps.sh installs numpy, so a machine without it is broken:
+// the oracle tests fail there instead of skipping (a skip would pass).
+inline ::testing::AssertionResult OracleAvailable()
 {
-    return RunTool({"/usr/bin/python3", "-c", "import numpy"});
+    if (RunTool({"/usr/bin/python3", "-c", "import numpy"}))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << "/usr/bin/python3 cannot import numpy: install python3-numpy (scripts/install-deps.sh)";
 }
 
 // Every value within tolerance × the largest reference magnitude.

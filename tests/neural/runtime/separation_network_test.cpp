@@ -81,8 +81,7 @@ TEST(SeparationNetwork, InputTakesOnlyAWholePatch)
 
 TEST(SeparationNetwork, RandomNetworkMatchesNumpyAndMasksStayInTheUnitInterval)
 {
-    if (!OracleAvailable())
-        GTEST_SKIP() << "python3-numpy is not installed";
+    ASSERT_TRUE(OracleAvailable());
     NeuralTempDir dir;
     std::mt19937 rng(41);
     std::vector<float> patch(kSeparationInputSize);

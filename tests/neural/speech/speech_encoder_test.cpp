@@ -64,8 +64,7 @@ void CutPositionalTable(const std::string& path)
 
 TEST_F(SpeechEncoderPass, RowsMatchTheOracle)
 {
-    if (!OracleAvailable())
-        GTEST_SKIP() << "python3-numpy is missing";
+    ASSERT_TRUE(OracleAvailable());
     LNeuralSpeechModel model(MakeSpeechSource(16000, 1, {}));
     std::vector<float> out(kSpeechEncoderRows * kNeuralWidth, 0.0f);
     ASSERT_EQ(model.RunEncoder(nullptr, mel_.data(), out.data()), 0);
