@@ -1,6 +1,8 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/system/process_start.h"
 
+#include "child_mode.h"
+
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -54,7 +57,8 @@ void MakeSandbox()
 void KeepSoundPluginsLoaded()
 {
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/alsa-lib", ignored))
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/alsa-lib", ignored))
         if (entry.path().extension() == ".so")
             dlopen(entry.path().c_str(), RTLD_NOW | RTLD_NODELETE);
 }
@@ -103,6 +107,15 @@ int main(int argc, char** argv)
     // The same process-wide start as the program's (SIGPIPE ignored).
     platform::SetUpProcessSignals();
     platform::RunLoop::MarkMainThread();
+    // A fresh process that runs one registered check only (child_mode.h).
+    if (argc >= 3 && std::string(argv[1]) == "--child-mode") {
+        const auto entry = childmode::Registry().find(argv[2]);
+        if (entry == childmode::Registry().end()) {
+            std::fprintf(stderr, "this test program has no child mode \"%s\"\n", argv[2]);
+            return 126;
+        }
+        return entry->second(std::vector<std::string>(argv + 3, argv + argc));
+    }
     testing::InitGoogleTest(&argc, argv);
     StartWatchdog();
 #if defined(__SANITIZE_ADDRESS__)

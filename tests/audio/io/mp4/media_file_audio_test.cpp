@@ -11,6 +11,7 @@
 #include "audio/io/open/open_sound_file.h"
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
+#include "child_mode.h"
 #include "core/threads/task_context.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,53 @@ bool CodecComponentLoaded()
         if (line.find("libavformat") != std::string::npos)
             return true;
     return false;
+}
+
+// Opens each path (by OpenMediaFileAudio, or by the open dispatch with it as
+// the video stage: args[0] "direct" or "dispatch"), reads what opened whole,
+// and answers 1 when that mapped the container library, else 0. Run in a
+// fresh process: an earlier test that opened a compressed movie leaves the
+// library mapped in this one.
+int OpenAndTellWhetherTheComponentLoaded(const std::vector<std::string>& args)
+{
+    if (args.empty())
+        return 2;
+    LNullTaskContext ctx;
+    const LOpenStages saved = GetOpenStages();
+    LOpenStages stages = saved;
+    stages.video = OpenMediaFileAudio;
+    SetOpenStages(stages);
+    for (size_t i = 1; i < args.size(); i++) {
+        LSoundSource s;
+        if (args[0] == "dispatch")
+            OpenSoundFileForEffect(&ctx, s, args[i].c_str(), false);
+        else
+            OpenMediaFileAudio(s, &ctx, args[i].c_str());
+        if (s->GetStatus() == kStreamOk) {
+            ReadWholeStream(s);
+            s->Seek(s->GetLength() / 2);
+            std::vector<float> block(size_t(2 * s->GetChannels()));
+            s->Read(block.data(), 2);
+        }
+    }
+    SetOpenStages(saved);
+    return CodecComponentLoaded() ? 1 : 0;
+}
+const childmode::Register kOpenMode("media-file-audio-open", &OpenAndTellWhetherTheComponentLoaded);
+
+// Whether opening the paths (stage "direct" or "dispatch") loads the codec
+// component, asked of a fresh process.
+::testing::AssertionResult OpeningLoadsNoComponent(const std::string& stage,
+                                                   const std::vector<std::string>& paths)
+{
+    std::vector<std::string> args = {stage};
+    args.insert(args.end(), paths.begin(), paths.end());
+    const int answer = childmode::RunInFreshProcess("media-file-audio-open", args);
+    if (answer == 0)
+        return ::testing::AssertionSuccess();
+    if (answer == 1)
+        return ::testing::AssertionFailure() << "opening mapped libavformat (the codec component)";
+    return ::testing::AssertionFailure() << "the fresh process that opens the files ended with " << answer;
 }
 
 // A stereo tone of the given length, encoded by ffmpeg with the codec.
@@ -139,6 +187,7 @@ void CheckDirectCases(size_t first, size_t last)
 {
     IoTestFolder dir;
     LNullTaskContext ctx;
+    std::vector<std::string> paths;
     for (size_t i = first; i < last; i++) {
         const DirectCase& c = kDirectCases[i];
         for (bool faststart : {false, true}) {
@@ -159,9 +208,10 @@ void CheckDirectCases(size_t first, size_t last)
             EXPECT_EQ(s->GetChannels(), 2);
             EXPECT_EQ(s->GetLength(), 22050);
             ExpectWithin(ReadWholeStream(s), want, 1e-6);
+            paths.push_back(path);
         }
     }
-    EXPECT_FALSE(CodecComponentLoaded());
+    EXPECT_TRUE(OpeningLoadsNoComponent("direct", paths));
 }
 
 TEST(MediaFileAudio, IntegerTracksOpenDirectlyAndMatchFfmpeg)
@@ -190,7 +240,7 @@ TEST(MediaFileAudio, SeekDeliversTheSoughtFrameFirst)
         for (size_t i = 0; i < block.size(); i++)
             ASSERT_NEAR(block[i], want[size_t(target) * 2 + i], 1e-6) << target << " + " << i;
     }
-    EXPECT_FALSE(CodecComponentLoaded());
+    EXPECT_TRUE(OpeningLoadsNoComponent("direct", {path}));
 }
 
 TEST(MediaFileAudio, CompressedFragmentedAndAc3GoThroughTheCodecComponent)
@@ -262,7 +312,7 @@ TEST(MediaFileAudio, RefusedMissingAndEmptyFilesGiveTheNullStreamWithoutTheCompo
         EXPECT_EQ(s.Get(), GetNullSoundSource());
         EXPECT_EQ(s->GetStatus(), kStreamEmpty);
     }
-    EXPECT_FALSE(CodecComponentLoaded());
+    EXPECT_TRUE(OpeningLoadsNoComponent("direct", paths));
     // Extensions read directly: whole and in any case.
     EXPECT_TRUE(IsDirectMediaExtension(".MP4"));
     EXPECT_TRUE(IsDirectMediaExtension(".ProRes"));
@@ -285,7 +335,7 @@ TEST(MediaFileAudio, OpensThroughTheVideoStageOfTheOpenDispatch)
     ASSERT_EQ(r, kOpenDone);
     ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
     ExpectWithin(ReadWholeStream(s), IntegerDecode(path, "s32le", 2147483647.0), 1e-6);
-    EXPECT_FALSE(CodecComponentLoaded());
+    EXPECT_TRUE(OpeningLoadsNoComponent("dispatch", {path}));
 }
 
 } // namespace
