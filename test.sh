@@ -42,6 +42,13 @@ fi
 # at the end and repeats each suite's closing summary there.
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
+# What the tests keep for a person (screenshots, exported movies) goes into a
+# folder of this run's own, outside the checkout and the build folder; it is
+# left in place and named with the summary.
+if [[ -z "${KLANGOR_TEST_KEEP:-}" ]]; then
+  KLANGOR_TEST_KEEP=$(mktemp -d "${TMPDIR:-/tmp}/klangor-kept-XXXXXX")
+fi
+export KLANGOR_TEST_KEEP
 status=0
 gui="no GUI tests selected"
 headless=FAILED
@@ -88,4 +95,5 @@ if [[ -f "$logs/gui" ]]; then
 fi
 echo "== headless suite: $headless"
 summary headless
+echo "== kept for a person to look at: $KLANGOR_TEST_KEEP"
 exit "$status"

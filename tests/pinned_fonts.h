@@ -36,11 +36,35 @@ inline void PinDejaVu()
     });
 }
 
-// Snapshots land in the build folder (the tests' working folder) for a person to look at.
+// What a test keeps for a person to look at (screenshots, exported movies)
+// goes into the run's keep folder: KLANGOR_TEST_KEEP, which ./test.sh makes
+// outside the checkout and prints with its summary. Without it (ctest by
+// hand) into this process's sandbox, removed when the process ends. Never
+// read back: a test checks its own temporary files and keeps copies.
+inline std::string KeepFolder()
+{
+    const char* keep = std::getenv("KLANGOR_TEST_KEEP");
+    const char* sandbox = std::getenv("KLANGOR_TEST_SANDBOX");
+    std::filesystem::path folder = keep && *keep         ? std::filesystem::path(keep)
+                                   : sandbox && *sandbox ? std::filesystem::path(sandbox) / "kept"
+                                                         : std::filesystem::temp_directory_path() /
+                                                               ("klangor-kept-" + std::to_string(getpid()));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    return folder.string();
+}
+
 inline std::string SnapshotPath(const std::string& name)
 {
-    std::filesystem::create_directories("snapshots");
-    return (std::filesystem::current_path() / "snapshots" / name).string();
+    return (std::filesystem::path(KeepFolder()) / name).string();
+}
+
+// Copies a file the test has checked into the keep folder under name.
+inline void KeepCopy(const std::string& path, const std::string& name)
+{
+    std::error_code ignored;
+    std::filesystem::copy_file(path, SnapshotPath(name), std::filesystem::copy_options::overwrite_existing,
+                               ignored);
 }
 
 } // namespace testfonts

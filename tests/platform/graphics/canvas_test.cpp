@@ -222,9 +222,13 @@ TEST(GraphicsImage, FilesAndRepresentations)
     EXPECT_FALSE(platform::Image::FromFile("/nonexistent/file.png"));
     uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0};
     auto r = platform::Raster::Copy(2, 2, PixelLayout::StraightRGBA(), 8, px);
-    std::string path = testfonts::SnapshotPath("graphics_roundtrip.png");
+    char folder[] = "/tmp/klangor-canvas-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string path = std::string(folder) + "/graphics_roundtrip.png";
     ASSERT_TRUE(platform::SaveRaster(*r, path, "png"));
     auto image = platform::Image::FromFile(path);
+    testfonts::KeepCopy(path, "graphics_roundtrip.png");
+    std::filesystem::remove_all(folder);
     ASSERT_TRUE(image);
     uint8_t out[4];
     image->Representations()[0].raster->ReadPixel(0, 1, out);

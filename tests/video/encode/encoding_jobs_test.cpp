@@ -1,7 +1,7 @@
 // The encoding jobs: which road each export takes, the audio it gets, the
 // muxer output's frame handling and teardown order, and whole exports of
 // black frames and a 1 kHz tone read back by ffprobe, ffmpeg and mkvinfo
-// (kept in snapshots/ for a person to play).
+// (a copy kept for a person to play).
 
 #include "video/encode/encoding_jobs.h"
 
@@ -517,18 +517,18 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
     for (const Case& c : cases) {
         const std::string path = Export(dir_, c.ext, WithContainer(c.container), 320, 240);
         ASSERT_TRUE(std::filesystem::exists(path)) << c.ext;
-        const std::string kept = testfonts::SnapshotPath(std::string("job_black.") + c.ext);
-        std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
-        EXPECT_EQ(Probe(kept, "stream=codec_name"), c.codecs) << c.ext;
+        const std::string& made = path;
+        testfonts::KeepCopy(made, std::string("job_black.") + c.ext);
+        EXPECT_EQ(Probe(made, "stream=codec_name"), c.codecs) << c.ext;
         // The decoder's complaints go to its standard error.
         const ToolResult decoded =
-            RunToolCapture({"sh", "-c", "ffmpeg -nostdin -v error -i \"$0\" -f null - 2>&1", kept});
+            RunToolCapture({"sh", "-c", "ffmpeg -nostdin -v error -i \"$0\" -f null - 2>&1", made});
         EXPECT_EQ(decoded.status, 0) << c.ext;
         EXPECT_EQ(decoded.out, "") << c.ext;
         // The sound is the tone in both channels: decoded to floats, the
         // left channel's middle second crosses zero 2000 times at a level of
         // 0.5 / sqrt 2, and the right is the same.
-        const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", kept, "-map", "0:a",
+        const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", made, "-map", "0:a",
                                                "-ac", "2", "-ar", "44100", "-f", "f32le", "-"});
         ASSERT_GE(pcm.out.size(), size_t(44100) * 2 * 2 * 4) << c.ext;
         std::vector<float> v(pcm.out.size() / 4);
@@ -545,14 +545,14 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
         EXPECT_NEAR(crossings, 2000, 4) << c.ext;
         EXPECT_NEAR(std::sqrt(energy / 44100), 0.5 / std::sqrt(2.0), 0.03) << c.ext;
         // About 3 s of sound and pictures.
-        const double seconds = std::atof(Probe(kept, "format=duration").c_str());
+        const double seconds = std::atof(Probe(made, "format=duration").c_str());
         EXPECT_NEAR(seconds, 3.0, 0.2) << c.ext;
     }
     // Every codec the jobs opened was closed with its output.
     EXPECT_EQ(platform::media::FFmpegOpenCodecCount(), codecsBefore);
 
     // The Matroska video track carries its configuration record.
-    const ToolResult info = RunToolCapture({"mkvinfo", testfonts::SnapshotPath("job_black.mkv")});
+    const ToolResult info = RunToolCapture({"mkvinfo", dir_ + "/job_black.mkv"});
     const size_t video = info.out.find("Track type: video");
     ASSERT_NE(video, std::string::npos) << info.out;
     const size_t nextTrack = info.out.find("+ Track", video);

@@ -231,21 +231,21 @@ TEST_F(FfmpegOutputTest, WmvFileOfAnOddPictureWithItsSound)
     // Only the finished file is left, under its own name.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), {}), 1);
 
-    const std::string kept = testfonts::SnapshotPath("wmv_641x481.wmv");
-    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
+    const std::string made = path;
+    testfonts::KeepCopy(made, "wmv_641x481.wmv");
     EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
-                              "stream=codec_name,width,height", "-of", "csv=p=0", kept})
+                              "stream=codec_name,width,height", "-of", "csv=p=0", made})
                   .out,
               "wmv2,642,481\n");
     EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
-                              "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", kept})
+                              "stream=codec_name,sample_rate,channels", "-of", "csv=p=0", made})
                   .out,
               "wmav2,48000,2\n");
     EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-count_packets", "-show_entries",
-                              "stream=nb_read_packets", "-of", "csv=p=0", kept})
+                              "stream=nb_read_packets", "-of", "csv=p=0", made})
                   .out,
               std::to_string(frames + 1) + "\n");
-    EXPECT_EQ(RunToolCapture({"sh", "-c", "ffmpeg -v error -i \"$0\" -f null - 2>&1", kept}).out, "");
+    EXPECT_EQ(RunToolCapture({"sh", "-c", "ffmpeg -v error -i \"$0\" -f null - 2>&1", made}).out, "");
 }
 
 TEST_F(FfmpegOutputTest, AudioBlocksCarryWhatDoesNotFillOne)

@@ -382,7 +382,7 @@ TEST_F(AnimatedBackgrounds, WholeExportsIntoMp4)
         options.aspectRatio = kExportAspect4x3;
         options.includeWatermark = options.includeVolumeVisualizer = options.includeTimeVisualizer = 0;
         // Written in the test's own folder (other exports check theirs for
-        // leftovers), then kept in snapshots/ for a person to play.
+        // leftovers), then a copy kept for a person to play.
         options.outputPath = root_ + "/" + c.name;
         LSoundSource sound;
         OpenWaveFile(sound, (root_ + "/take.wav").c_str());
@@ -394,8 +394,7 @@ TEST_F(AnimatedBackgrounds, WholeExportsIntoMp4)
         LNullTaskContext task;
         ASSERT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
         frames = LFrameSourceRef();
-        const std::string kept = testfonts::SnapshotPath(c.name);
-        std::filesystem::copy_file(options.outputPath, kept, std::filesystem::copy_options::overwrite_existing);
+        testfonts::KeepCopy(options.outputPath, c.name);
         const std::string expected =
             "h264," + std::to_string(c.width) + "," + std::to_string(c.height) + ",30/1,300\n";
         EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",

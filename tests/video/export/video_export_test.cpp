@@ -1,7 +1,7 @@
 // Export to Video below its windows: the frame size rule, the extension
 // table, the settings record, the graph before the writer and the sound
 // processes, the credit line's place, and whole exports of a sox-made sine
-// checked with ffprobe (kept in snapshots/ for a person to play).
+// checked with ffprobe (a copy kept for a person to play).
 
 #include "video/export/video_export.h"
 
@@ -405,8 +405,7 @@ TEST_F(ExportRuns, WholeExportsIntoMp4)
         ExportVideoOptions options;
         options.backgroundType = c.background;
         options.aspectRatio = c.aspect;
-        options.outputPath = testfonts::SnapshotPath(c.name);
-        std::filesystem::remove(options.outputPath);
+        options.outputPath = dir_.File(c.name);
         LSoundSource sound = Sine(dir_, 44100, 2, 10.0);
         LSoundSource meter = Sine(dir_, 44100, 2, 10.0);
         const int64_t duration = SoundDurationMs(sound->GetLength(), sound->GetRate());
@@ -423,6 +422,7 @@ TEST_F(ExportRuns, WholeExportsIntoMp4)
         for (const auto& entry :
              std::filesystem::directory_iterator(std::filesystem::path(options.outputPath).parent_path()))
             EXPECT_EQ(entry.path().filename().string().find(".klangor-export-"), std::string::npos);
+        testfonts::KeepCopy(options.outputPath, c.name);
     }
 }
 

@@ -1,7 +1,7 @@
 // The AVI writer: its header area and rewritten headers, the legacy and
 // OpenDML indexes of a file that ends in its first RIFF, empty frames, pad
 // bytes, MP3 in fixed blocks, and a file of real H.264 and MP3 packets read
-// back by ffprobe and decoded by ffmpeg (kept in snapshots/).
+// back by ffprobe and decoded by ffmpeg (a copy kept for a person).
 
 #include "video/mux/avi_muxer.h"
 
@@ -435,15 +435,15 @@ TEST_F(AviWriter, H264AndMp3FileProbesAndDecodesCleanly)
     }
     muxer_.reset();
     EXPECT_EQ(file_.WriteError(), 0);
-    const std::string kept = testfonts::SnapshotPath("avi_h264_mp3.avi");
-    std::filesystem::copy_file(path_, kept, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", kept, "-f", "null", "-"}), "");
+    const std::string made = path_;
+    testfonts::KeepCopy(made, "avi_h264_mp3.avi");
+    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", made, "-f", "null", "-"}), "");
     EXPECT_EQ(
         ToolOutput({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
-                    "stream=codec_name,nb_read_packets", "-of", "csv=p=0", "-select_streams", "v", kept}),
+                    "stream=codec_name,nb_read_packets", "-of", "csv=p=0", "-select_streams", "v", made}),
         "h264,90\n");
     // Every byte of the sound is in the file, in order.
-    const Bytes file = ReadAll(kept);
+    const Bytes file = ReadAll(made);
     Bytes carried;
     for (const Chunk& c : MoviChunks(file, 32350 + 52, file.find("idx1")))
         if (c.id == "01wb")
@@ -451,7 +451,7 @@ TEST_F(AviWriter, H264AndMp3FileProbesAndDecodesCleanly)
     EXPECT_EQ(carried, sound);
     const std::string decoded =
         ToolOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                    "-of", "csv=p=0", "-select_streams", "a", kept});
+                    "-of", "csv=p=0", "-select_streams", "a", made});
     EXPECT_EQ(decoded, "mp3,44100,2\n");
 }
 

@@ -1,7 +1,7 @@
 // The Matroska and WebM writer: whole files built from the element table
 // byte for byte, the cluster and time rules, the size forms past the short
 // ones, and a file of real H.264 and AAC packets read back by mkvinfo and
-// decoded by ffmpeg (kept in snapshots/ for a person to play).
+// decoded by ffmpeg (a copy kept for a person to play).
 
 #include "video/mux/matroska_muxer.h"
 
@@ -536,10 +536,10 @@ TEST_F(MatroskaRealStreams, H264AndAacFileReadsAndDecodesCleanly)
     EXPECT_EQ(w->ClustersStarted(), 2u); // 0 and 5000 ms; the video ends at 5960
     muxer_.reset();
     EXPECT_EQ(file_.WriteError(), 0);
-    const std::string kept = testfonts::SnapshotPath("mkv_h264_aac.mkv");
-    std::filesystem::copy_file(path_, kept, std::filesystem::copy_options::overwrite_existing);
+    const std::string made = path_;
+    testfonts::KeepCopy(made, "mkv_h264_aac.mkv");
 
-    const std::string info = ToolOutput({"mkvinfo", kept});
+    const std::string info = ToolOutput({"mkvinfo", made});
     size_t tracks = 0;
     for (size_t at = info.find("+ Track\n"); at != std::string::npos; at = info.find("+ Track\n", at + 1))
         ++tracks;
@@ -558,12 +558,12 @@ TEST_F(MatroskaRealStreams, H264AndAacFileReadsAndDecodesCleanly)
               std::string::npos)
         << info;
     EXPECT_NE(info.find("Codec ID: A_AAC"), std::string::npos);
-    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", kept, "-f", "null", "-"}), "");
+    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", made, "-f", "null", "-"}), "");
     const std::string probe = ToolOutput({"ffprobe", "-v", "error", "-count_packets", "-show_entries",
-                                          "stream=codec_name,nb_read_packets", "-of", "csv=p=0", kept});
+                                          "stream=codec_name,nb_read_packets", "-of", "csv=p=0", made});
     EXPECT_EQ(probe, "h264,150\naac," + std::to_string(audio_.frames.size()) + "\n");
     // Pictures decode to what the encoder made.
-    EXPECT_EQ(PictureHashes(kept), PictureHashes(dir_ + "/v.h264"));
+    EXPECT_EQ(PictureHashes(made), PictureHashes(dir_ + "/v.h264"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The MP4 and QuickTime writers, byte for byte where the layout is fixed,
 // and through ffprobe and ffmpeg for files made of real H.264 and AAC
-// streams (kept in snapshots/ for a person to play).
+// streams (a copy kept for a person to play).
 
 #include "video/mux/mp4_muxer.h"
 
@@ -906,9 +906,8 @@ protected:
         }
         muxer_.reset();
         EXPECT_EQ(file_.WriteError(), 0);
-        const std::string kept = testfonts::SnapshotPath(snapshot);
-        std::filesystem::copy_file(path_, kept, std::filesystem::copy_options::overwrite_existing);
-        return kept;
+        testfonts::KeepCopy(path_, snapshot);
+        return path_;
     }
 
     H264Stream video_;

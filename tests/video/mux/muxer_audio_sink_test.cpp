@@ -303,18 +303,18 @@ TEST_F(ExportThroughTheSink, MatroskaWithOurAacDecodesCleanly)
     ReleaseMuxerOutputRef(output);
     sink.Release(); // the last count: the encoder's end, then the file
 
-    const std::string kept = testfonts::SnapshotPath("export_mkv_h264_aac.mkv");
-    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", kept, "-f", "null", "-"}), "");
+    const std::string made = path;
+    testfonts::KeepCopy(made, "export_mkv_h264_aac.mkv");
+    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", made, "-f", "null", "-"}), "");
     EXPECT_EQ(ToolOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                          "-of", "csv=p=0", kept}),
+                          "-of", "csv=p=0", made}),
               "h264\naac,44100,2\n");
     // The whole three seconds of sound, give or take the encoder's frames.
     const std::string seconds = ToolOutput({"ffprobe", "-v", "error", "-select_streams", "a", "-show_entries",
-                                            "packet=pts_time", "-of", "csv=p=0", kept});
+                                            "packet=pts_time", "-of", "csv=p=0", made});
     const double last = std::stod(seconds.substr(seconds.rfind('\n', seconds.size() - 2) + 1));
     EXPECT_NEAR(last, 3.0, 0.1);
-    const std::string info = ToolOutput({"mkvinfo", kept});
+    const std::string info = ToolOutput({"mkvinfo", made});
     EXPECT_NE(info.find("Codec's private data: size 2\n"), std::string::npos) << info;
     EXPECT_NE(info.find("Codec's private data: size " + std::to_string(record.size()) + " (H.264"),
               std::string::npos)
@@ -347,15 +347,15 @@ TEST_F(ExportThroughTheSink, AviWithOurMp3DecodesCleanly)
     ReleaseMuxerOutputRef(output);
     sink.Release();
 
-    const std::string kept = testfonts::SnapshotPath("export_avi_h264_mp3.avi");
-    std::filesystem::copy_file(path, kept, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", kept, "-f", "null", "-"}), "");
+    const std::string made = path;
+    testfonts::KeepCopy(made, "export_avi_h264_mp3.avi");
+    EXPECT_EQ(ToolOutput({"ffmpeg", "-v", "error", "-i", made, "-f", "null", "-"}), "");
     EXPECT_EQ(ToolOutput({"ffprobe", "-v", "error", "-show_entries", "stream=codec_name,sample_rate,channels",
-                          "-of", "csv=p=0", kept}),
+                          "-of", "csv=p=0", made}),
               "h264\nmp3,44100,2\n");
     // Decoded, the sound lasts its three seconds and the encoder's padding.
     const std::string out = dir_ + "/sound.wav";
-    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-i", kept, "-map", "0:a", out}));
+    ASSERT_TRUE(RunTool({"ffmpeg", "-v", "error", "-y", "-i", made, "-map", "0:a", out}));
     const double seconds = std::stod(
         ToolOutput({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", out}));
     EXPECT_GE(seconds, 3.0);
