@@ -31,6 +31,7 @@ PACKAGES=(
   libvorbisenc2
   libmp3lame0
   lame
+  mpg123
   flac
   zip
   unzip
