@@ -34,6 +34,23 @@ if at >= 0:
 open(sys.argv[2], 'wb').write(b)
 PY
 head -c 300 "$c/cbr.mp3" >"$c/truncated.mp3"
+# Free format, and untagged files joined across bit rates and channel modes.
+lame --quiet --freeformat -b 400 "$dir/s44.wav" "$c/free400.mp3"
+lame --quiet --freeformat -b 40 "$dir/m22.wav" "$c/free40.mp3"
+lame --quiet -b 64 --resample 44.1 -t "$dir/s44.wav" "$dir/j64.mp3"
+lame --quiet -b 256 -t "$dir/s44.wav" "$dir/j256.mp3"
+lame --quiet -b 96 -m m -t "$dir/s44.wav" "$dir/jmono.mp3"
+cat "$dir/j64.mp3" "$dir/j256.mp3" >"$c/joined_rates.mp3"
+cat "$dir/jmono.mp3" "$dir/j256.mp3" "$dir/jmono.mp3" >"$c/joined_modes.mp3"
+# The outside compliance streams, when the shared folder sits beside the checkout (or
+# beside the folder of a worktree one level deeper).
+conformance=${KLANGOR_CONFORMANCE_DIR:-$(dirname "$0")/../../shared/conformance}/mp3
+[[ -d $conformance || -n ${KLANGOR_CONFORMANCE_DIR:-} ]] || conformance=$(dirname "$0")/../../../shared/conformance/mp3
+if [[ -d $conformance ]]; then
+  for f in "$conformance"/*.bit; do
+    head -c 8192 "$f" >"$c/$(basename "$f" .bit).mp3"
+  done
+fi
 
 # KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).
 if [[ $mode == libfuzzer ]]; then

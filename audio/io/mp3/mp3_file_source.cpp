@@ -243,8 +243,10 @@ LSoundTime MP3FileSource::GetLength()
 {
     if (!decoder_)
         return info_.frameCount > 0 ? info_.frameCount * LSoundTime(info_.samplesPerFrame) : 0;
-    const LSoundTime length =
-        (totalFrames_ - leadingSkipped_) * samplesPerFrame_ - (flag_ ? encoderDelay_ + encoderPadding_ : 0);
+    // Trimming without the encoder's tag still ends where the decoded data
+    // ends, the decoder delay before the last frame's end.
+    const LSoundTime trimmed = info_.lame.present ? encoderDelay_ + encoderPadding_ : kDecoderDelay;
+    const LSoundTime length = (totalFrames_ - leadingSkipped_) * samplesPerFrame_ - (flag_ ? trimmed : 0);
     return std::max<LSoundTime>(length, 0);
 }
 

@@ -324,6 +324,10 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
     if (shortBlock && !g.mixedBlock) {
         region1 = 3 * kShortBands[row][3];
         region2 = 576;
+    } else if (shortBlock) {
+        // Mixed: region 0 is the long part (8 bands, 6 at the lower rates).
+        region1 = kLongBands[row][IsLsf(h) ? 6 : 8];
+        region2 = 576;
     } else {
         region1 = kLongBands[row][std::min<uint32_t>(g.region0Count + 1, 22)];
         region2 = kLongBands[row][std::min<uint32_t>(g.region0Count + g.region1Count + 2, 22)];
@@ -531,6 +535,11 @@ void ApplyMpegStereo(MP3FrameRecord& record, int gr, const uint8_t* rsf, const u
                         start = b + 1;
             latestStart = std::max(latestStart, start);
             for (int b = std::max(start, firstShort); b < 13; b++) {
+                if (b == 12 && lsf && start == 12) {
+                    for (int l = 3 * kShortBands[row][b] + w; l < 3 * kShortBands[row][b + 1]; l += 3)
+                        position[l] = 0;
+                    continue;
+                }
                 const int sb = std::min(b, 11);
                 const int index = (g.mixedBlock ? longCount + (sb - 3) * 3 : sb * 3) + w;
                 for (int l = 3 * kShortBands[row][b] + w; l < 3 * kShortBands[row][b + 1]; l += 3)
@@ -550,6 +559,14 @@ void ApplyMpegStereo(MP3FrameRecord& record, int gr, const uint8_t* rsf, const u
             while (start < bands && kLongBands[row][start] <= highest)
                 start++;
         for (int b = start; b < bands; b++) {
+            // The last band has no value of its own and takes the band
+            // below's; at the lower rates, when that band is not in the
+            // intensity region, the reference decoder takes position 0.
+            if (b == 21 && lsf && start == 21) {
+                for (int l = kLongBands[row][b]; l < kLongBands[row][b + 1]; l++)
+                    position[l] = 0;
+                continue;
+            }
             const int index = b == 21 ? 20 : b;
             for (int l = kLongBands[row][b]; l < kLongBands[row][b + 1]; l++)
                 mark(l, index);
@@ -651,9 +668,11 @@ void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool 
     }
     float out[36];
     for (int sb = 0; sb < 32; sb++) {
-        const bool longHere = !shortBlock || (mixed && sb < mixedSubbands);
-        if (longHere)
-            Imdct36(lines + 18 * sb, out, t.blockWindow[shortBlock ? 0 : blockType]);
+        // With the mixed flag the lowest subbands take the normal window,
+        // whatever the block type (a start or stop block too).
+        const bool lowMixed = mixed && sb < mixedSubbands;
+        if (lowMixed || !shortBlock)
+            Imdct36(lines + 18 * sb, out, t.blockWindow[lowMixed ? 0 : blockType]);
         else
             Imdct12x3(lines + 18 * sb, out);
         float* ov = overlap + 18 * sb;
@@ -753,7 +772,30 @@ int32_t ToInt(float v)
 } // namespace
 
 void LMpegSynthesis::DecodeFrame(const LMpegFrameHeader& h, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                                 int32_t* out)
+                                 int32_t* out, int outChannels)
+{
+    const int channels = h.Channels();
+    if (outChannels == 0 || outChannels == channels) {
+        DecodeOwnChannels(h, side, spectrum, out);
+    } else {
+        int32_t own[2 * 1152];
+        DecodeOwnChannels(h, side, spectrum, own);
+        const int n = IsLsf(h) ? 576 : 1152;
+        if (channels == 1) {
+            for (int i = 0; i < n; i++)
+                out[2 * i] = out[2 * i + 1] = own[i];
+        } else {
+            for (int i = 0; i < n; i++)
+                out[i] = int32_t((int64_t(own[2 * i]) + own[2 * i + 1]) / 2);
+        }
+    }
+    // Through a mono frame the second channel's filter state is left as it
+    // was, as the reference decoder leaves it: a stereo frame after the
+    // stream's first mono frames starts that channel from silence.
+}
+
+void LMpegSynthesis::DecodeOwnChannels(const LMpegFrameHeader& h, const LMpegSideInfo& side,
+                                       float (*spectrum)[2][576], int32_t* out)
 {
     BuildMP3DecoderTables();
     const Tables& t = T();

@@ -89,15 +89,21 @@ public:
     // After a seek: zero overlap and window history, write offset 1088.
     void Reset();
     // Decodes one frame's granules into out: per granule 18 slots of 32
-    // sample frames, channels interleaved, in units of 2^-19.
+    // sample frames, outChannels interleaved, in units of 2^-19. A frame of
+    // another channel count is mapped: mono to both channels alike, stereo
+    // to mono as (L + R) / 2. outChannels 0 takes the frame's own count.
     void DecodeFrame(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                     int32_t* out);
+                     int32_t* out, int outChannels = 0);
     // The vector path is used where the processor has it; tests force one.
     static void ForceScalar(bool scalar);
 
     float overlap[2][576];
     float buffer[2][2048];
     int offset = 1088;
+
+private:
+    void DecodeOwnChannels(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
+                           int32_t* out);
 };
 
 // One granule and channel through alias reduction, IMDCT, overlap and

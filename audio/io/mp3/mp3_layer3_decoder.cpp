@@ -27,7 +27,9 @@ LMpegLayer3Decoder::LMpegLayer3Decoder(MP3FileReader& reader, const LMpegStreamI
     record_ = new MP3FrameRecord;
     totalFrames_ = std::max<int64_t>(info.frameCount, 0);
     useSeekTable_ = info.vbr;
-    frameCountExact_ = info.countFromHeader;
+    // Opening walked every header: the count is the data's, never estimated.
+    frameCountExact_ = true;
+    freeFormatLength_ = info.freeFormatLength;
     const double coefficient = info.first.version == kMpegVersion1 ? 144.0 : 72.0;
     const int64_t dataBytes = std::max<int64_t>(dataEnd_ - dataStart_, 0);
     if (useSeekTable_) {
@@ -90,7 +92,7 @@ bool LMpegLayer3Decoder::FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* h
                 continue;
             }
         }
-        if (ParseMpegFrameHeader(b, header)) {
+        if (ParseMpegFrameHeader(b, header, freeFormatLength_)) {
             *headerOffset = pos_;
             pos_ += 4 + (header->protection ? 0 : 2);
             return true;
@@ -107,14 +109,14 @@ bool LMpegLayer3Decoder::FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* h
 
 bool LMpegLayer3Decoder::FindMatchingHeader(MP3FrameRecord& record)
 {
-    const bool mono = streamHeader_.Channels() == 1;
+    // Any channel mode belongs to the stream: a frame of the other channel
+    // count is mapped to the opened one by the synthesis.
     for (int i = 0; i < kMatchingTries; i++) {
         LMpegFrameHeader h;
         int64_t at;
         if (!FindMP3FrameHeader(&h, &at))
             return false;
-        if (h.version == streamHeader_.version && h.sampleRateIndex == streamHeader_.sampleRateIndex &&
-            (h.Channels() == 1) == mono) {
+        if (h.version == streamHeader_.version && h.sampleRateIndex == streamHeader_.sampleRateIndex) {
             record.header = h;
             record.headerOffset = at;
             record.frameEnd = at + h.frameLength;
@@ -258,7 +260,7 @@ bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
 {
     if (!ParseNextFrame(index))
         return false;
-    synth_.DecodeFrame(record_->header, record_->side, record_->spectrum, pcm);
+    synth_.DecodeFrame(record_->header, record_->side, record_->spectrum, pcm, streamHeader_.Channels());
     return true;
 }
 
@@ -282,7 +284,7 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 
 void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
 {
-    synth_.DecodeFrame(slot->parsed.header, slot->parsed.side, slot->parsed.spectrum, pcm_);
+    synth_.DecodeFrame(slot->parsed.header, slot->parsed.side, slot->parsed.spectrum, pcm_, streamHeader_.Channels());
     const int n = int(samplesPerFrame_) * streamHeader_.Channels();
     constexpr float kScale = 1.0f / 524288.0f;
     for (int i = 0; i < n; i++)

@@ -63,6 +63,7 @@ private:
 
     MP3FileReader& reader_;
     LMpegFrameHeader streamHeader_;
+    uint32_t freeFormatLength_ = 0;
     int64_t dataStart_ = 0;
     int64_t dataEnd_ = 0;
     int64_t pos_ = 0;

@@ -23,7 +23,7 @@ uint32_t MpegFrameLength(uint8_t version, int32_t bitrateKbps, int32_t sampleRat
     return uint32_t(coefficient * bitrateKbps * 1000 / sampleRate + padding);
 }
 
-bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out)
+bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out, uint32_t freeFormatLength)
 {
     if (!IsMpegSync(b))
         return false;
@@ -39,11 +39,22 @@ bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out)
     h.padding = (b[2] >> 1) & 1;
     h.channelMode = b[3] >> 6;
     h.modeExtension = (b[3] >> 4) & 3;
-    if (h.bitrateIndex == 0 || h.bitrateIndex == 15 || h.sampleRateIndex == 3)
+    if ((h.bitrateIndex == 0 && freeFormatLength == 0) || h.bitrateIndex == 15 || h.sampleRateIndex == 3)
         return false;
-    h.bitrate = h.version == kMpegVersion1 ? kBitratesMpeg1[h.bitrateIndex] : kBitratesMpeg2[h.bitrateIndex];
     h.sampleRate = kSampleRates[h.sampleRateIndex] >> h.version;
-    h.frameLength = MpegFrameLength(h.version, h.bitrate, h.sampleRate, h.padding);
+    if (h.bitrateIndex == 0) {
+        const int64_t coefficient = h.version == kMpegVersion1 ? 144 : 72;
+        if (freeFormatLength == kMpegFreeFormatProbe) {
+            h.frameLength = 0;
+            h.bitrate = 0;
+        } else {
+            h.frameLength = freeFormatLength + h.padding;
+            h.bitrate = int32_t(int64_t(freeFormatLength) * h.sampleRate / coefficient / 1000);
+        }
+    } else {
+        h.bitrate = h.version == kMpegVersion1 ? kBitratesMpeg1[h.bitrateIndex] : kBitratesMpeg2[h.bitrateIndex];
+        h.frameLength = MpegFrameLength(h.version, h.bitrate, h.sampleRate, h.padding);
+    }
     h.samplesPerFrame = h.version == kMpegVersion1 ? 1152 : 576;
     const bool mono = h.channelMode == kMpegChannelModeMono;
     if (h.version == kMpegVersion1)

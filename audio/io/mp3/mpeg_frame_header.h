@@ -31,6 +31,8 @@ struct LMpegFrameHeader
     uint32_t samplesPerFrame = 0;
     uint32_t sideInfoSize = 0; // bytes after the header before the main data
 
+    bool FreeFormat() const { return bitrateIndex == 0; }
+
     uint8_t Channels() const { return channelMode == kMpegChannelModeMono ? 1 : 2; }
 };
 
@@ -41,9 +43,17 @@ inline bool IsMpegSync(const uint8_t* b)
 }
 
 // Parses four header bytes. False for anything but a layer III header with a
-// known version, a bit rate from the table (no free format) and a known
-// sample rate.
-bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out);
+// known version, a bit rate from the table and a known sample rate. A
+// free-format header (bit-rate index 0) is taken only with the stream's
+// free-format length: the bytes of an unpadded frame, found once from the
+// distance between its first two headers; kMpegFreeFormatProbe takes it with
+// a frame length of 0, for that search.
+constexpr uint32_t kMpegFreeFormatProbe = ~uint32_t(0);
+bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out, uint32_t freeFormatLength = 0);
+
+// The longest free-format frame taken: what the main-data buffer holds behind
+// the largest reservoir.
+constexpr uint32_t kMpegLargestFreeFormatFrame = 1476;
 
 // Bytes of a frame: (144 for MPEG-1, 72 otherwise) x bitrate / rate + padding.
 uint32_t MpegFrameLength(uint8_t version, int32_t bitrateKbps, int32_t sampleRate, uint8_t padding);

@@ -2,6 +2,7 @@
 
 #include "audio/stream/sound_source.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -18,7 +19,8 @@ bool ReadExactly(MP3FileReader& reader, int64_t offset, void* buffer, int64_t n)
 }
 
 // The next position at or after from where a layer III header parses, within
-// the data range; false when there is none.
+// the data range; false when there is none. Free-format headers are found
+// too, with a frame length of 0.
 bool FindNextHeader(MP3FileReader& reader, int64_t from, int64_t* at, LMpegFrameHeader* header)
 {
     constexpr int64_t kBlock = 4096;
@@ -29,7 +31,7 @@ bool FindNextHeader(MP3FileReader& reader, int64_t from, int64_t* at, LMpegFrame
         if (got < 4)
             return false;
         for (int64_t i = 0; i + 4 <= got; i++) {
-            if (ParseMpegFrameHeader(buffer + i, header)) {
+            if (ParseMpegFrameHeader(buffer + i, header, kMpegFreeFormatProbe)) {
                 *at = pos + i;
                 return true;
             }
@@ -39,10 +41,33 @@ bool FindNextHeader(MP3FileReader& reader, int64_t from, int64_t* at, LMpegFrame
     return false;
 }
 
+bool SameStream(const LMpegFrameHeader& a, const LMpegFrameHeader& b)
+{
+    return a.version == b.version && a.sampleRateIndex == b.sampleRateIndex;
+}
+
+// A free-format frame's length without its padding slot: the distance to the
+// next free-format header of the same version and rate, less the first one's
+// padding; 0 when none follows within the longest frame taken.
+uint32_t FindFreeFormatLength(MP3FileReader& reader, int64_t pos, const LMpegFrameHeader& h)
+{
+    const int64_t shortest = 4 + (h.protection ? 0 : 2) + h.sideInfoSize;
+    uint8_t bytes[kMpegLargestFreeFormatFrame + 4];
+    const int64_t got = reader.ReadAt(pos, bytes, sizeof bytes);
+    for (int64_t d = shortest + 1; d + 4 <= got; d++) {
+        LMpegFrameHeader next;
+        if (ParseMpegFrameHeader(bytes + d, &next, kMpegFreeFormatProbe) && next.FreeFormat() &&
+            SameStream(next, h) && d - h.padding <= kMpegLargestFreeFormatFrame)
+            return uint32_t(d - h.padding);
+    }
+    return 0;
+}
+
 // The sync search: a candidate is taken when it ends exactly at the data end,
 // or starts the data and fits in it, or is followed by a header of the same
-// version and sample rate.
-bool FindFirstFrame(MP3FileReader& reader, int64_t* at, LMpegFrameHeader* header)
+// version and sample rate. A free-format candidate's length comes from the
+// header that follows it.
+bool FindFirstFrame(MP3FileReader& reader, int64_t* at, LMpegFrameHeader* header, uint32_t* freeLength)
 {
     int64_t from = reader.DataStart();
     for (int candidate = 0; candidate < kMpegSyncCandidates; candidate++) {
@@ -50,21 +75,91 @@ bool FindFirstFrame(MP3FileReader& reader, int64_t* at, LMpegFrameHeader* header
         LMpegFrameHeader h;
         if (!FindNextHeader(reader, from, &pos, &h))
             return false;
+        uint32_t free = 0;
+        if (h.FreeFormat()) {
+            free = FindFreeFormatLength(reader, pos, h);
+            uint8_t b[4];
+            if (free == 0 || !ReadExactly(reader, pos, b, 4) || !ParseMpegFrameHeader(b, &h, free)) {
+                from = pos + 1;
+                continue;
+            }
+        }
         const int64_t end = pos + h.frameLength;
         bool accepted = end == reader.DataEnd() || (pos == reader.DataStart() && end <= reader.DataEnd());
         uint8_t next[4];
         LMpegFrameHeader second;
         if (!accepted && end + 4 <= reader.DataEnd() && ReadExactly(reader, end, next, 4) &&
-            ParseMpegFrameHeader(next, &second))
-            accepted = second.version == h.version && second.sampleRateIndex == h.sampleRateIndex;
+            ParseMpegFrameHeader(next, &second, free))
+            accepted = SameStream(second, h);
         if (accepted) {
             *at = pos;
             *header = h;
+            *freeLength = free;
             return true;
         }
         from = pos + 1;
     }
     return false;
+}
+
+// Reads the data range through a window of its own, for the walk over every
+// header.
+class HeaderWindow
+{
+public:
+    explicit HeaderWindow(MP3FileReader& reader) : reader_(reader) {}
+    bool Get(int64_t at, uint8_t* out)
+    {
+        if (at < start_ || at + 4 > start_ + length_) {
+            start_ = at;
+            length_ = std::max<int64_t>(reader_.ReadAt(at, buffer_, sizeof buffer_), 0);
+            if (length_ < 4)
+                return false;
+        }
+        memcpy(out, buffer_ + (at - start_), 4);
+        return true;
+    }
+
+private:
+    MP3FileReader& reader_;
+    uint8_t buffer_[65536];
+    int64_t start_ = 0;
+    int64_t length_ = 0;
+};
+
+// The audio frames counted header to header from the first audio frame: each
+// header's length gives the next, until the data end or the first place where
+// no header of the stream's version and rate follows. A last frame that does
+// not fit the data is not counted. varies is set when the bit rate changes.
+int64_t WalkFrames(MP3FileReader& reader, int64_t from, const LMpegFrameHeader& first, uint32_t freeLength,
+                   bool* varies)
+{
+    HeaderWindow window(reader);
+    int64_t at = from, count = 0;
+    int32_t rate = -1;
+    uint8_t b[4];
+    LMpegFrameHeader h;
+    for (;;) {
+        if (at + 4 > reader.DataEnd() || !window.Get(at, b))
+            break;
+        // An ID3v2 tag between frames is stepped over, as the decoder's
+        // frame search steps over it.
+        uint8_t tag[10];
+        if (b[0] == 'I' && b[1] == 'D' && b[2] == '3' && ReadExactly(reader, at, tag, 10) && tag[3] != 255 &&
+            tag[4] != 255 && tag[6] < 128 && tag[7] < 128 && tag[8] < 128 && tag[9] < 128) {
+            at += 10 + (int64_t(tag[6]) << 21 | int64_t(tag[7]) << 14 | int64_t(tag[8]) << 7 | tag[9]);
+            continue;
+        }
+        if (!ParseMpegFrameHeader(b, &h, freeLength) || !SameStream(h, first) || h.frameLength == 0 ||
+            at + int64_t(h.frameLength) > reader.DataEnd())
+            break;
+        if (rate >= 0 && h.bitrate != rate)
+            *varies = true;
+        rate = h.bitrate;
+        count++;
+        at += h.frameLength;
+    }
+    return count;
 }
 
 void ReadLameTag(MP3FileReader& reader, int64_t table, LLameTagInfo* lame)
@@ -122,9 +217,11 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
         return kStreamCannotOpen;
     int64_t pos;
     LMpegFrameHeader h;
-    if (!FindFirstFrame(reader, &pos, &h))
+    uint32_t freeLength = 0;
+    if (!FindFirstFrame(reader, &pos, &h, &freeLength))
         return kStreamBadFormat;
     info->first = h;
+    info->freeFormatLength = freeLength;
     info->firstFrameOffset = pos;
     const int64_t frameEnd = pos + h.frameLength;
 
@@ -176,7 +273,6 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
 
     // Without a count from a header: the bit rates of up to 50 frames decide
     // between constant and variable bit rate.
-    const double coefficient = h.version == kMpegVersion1 ? 144.0 : 72.0;
     const int64_t dataBytes = reader.DataEnd() > info->audioStart ? reader.DataEnd() - info->audioStart : 0;
     if (!info->countFromHeader) {
         int64_t at = info->audioStart;
@@ -185,7 +281,7 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
         for (int i = 0; i < 50; i++) {
             uint8_t b[4];
             LMpegFrameHeader f;
-            if (at + 4 > reader.DataEnd() || !ReadExactly(reader, at, b, 4) || !ParseMpegFrameHeader(b, &f) ||
+            if (at + 4 > reader.DataEnd() || !ReadExactly(reader, at, b, 4) || !ParseMpegFrameHeader(b, &f, freeLength) ||
                 f.version != h.version || f.sampleRateIndex != h.sampleRateIndex) {
                 if (i == 0 && at < reader.DataEnd())
                     return kStreamBadFormat;
@@ -202,22 +298,22 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
             frames++;
             at += f.frameLength;
         }
-        if (frames == 0) {
-            info->frameCount = 0;
+        if (frames == 0)
             info->bitrate = h.bitrate;
-        } else if (!info->vbr) {
+        else if (!info->vbr)
             info->bitrate = firstRate;
-            double perFrame = firstRate * 1000.0 * coefficient / h.sampleRate;
-            if (!info->paddedFrame)
-                perFrame = std::floor(perFrame);
-            info->frameCount = int64_t(std::llround(double(dataBytes) / perFrame));
-        } else {
-            const double average = double(sum) / double(frames);
-            info->bitrate = int32_t(std::lround(average));
-            const double perFrame = average * 1000.0 * coefficient / h.sampleRate;
-            info->frameCount = int64_t(double(dataBytes) / perFrame);
-        }
-    } else {
+        else
+            info->bitrate = int32_t(std::lround(double(sum) / double(frames)));
+    }
+    // The count is always the frames the data holds, walked header to header;
+    // a tag's count is not believed over it (a cut file holds fewer).
+    bool varies = false;
+    const int64_t walked = WalkFrames(reader, info->audioStart, h, freeLength, &varies);
+    if (walked > 0 || !info->countFromHeader)
+        info->frameCount = walked;
+    if (varies)
+        info->vbr = true;
+    if (info->countFromHeader) {
         // The average that the header's count gives.
         const double seconds = double(info->frameCount) * h.samplesPerFrame / h.sampleRate;
         info->bitrate = seconds > 0 ? int32_t(std::lround(double(dataBytes) * 8 / seconds / 1000)) : h.bitrate;

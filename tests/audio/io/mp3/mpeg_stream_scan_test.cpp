@@ -159,7 +159,7 @@ TEST(MpegStreamScan, LameTagQualityPresetAndAbrRules)
 }
 
 // A Xing count is believed only when the bytes could hold that many frames at
-// 8 kbit/s; otherwise the frames are counted by scanning.
+// 8 kbit/s; the frame count is the walk's either way.
 TEST(MpegStreamScan, XingCountOutsideItsBoundsIsIgnored)
 {
     const std::string folder = Mp3ScratchFolder(), path = folder + "/xing.mp3";
@@ -184,13 +184,11 @@ TEST(MpegStreamScan, XingCountOutsideItsBoundsIsIgnored)
         const LMpegStreamInfo info = Scan(path, &status);
         ASSERT_EQ(status, kStreamOk);
         EXPECT_EQ(info.countFromHeader, c.believed);
-        if (c.believed) {
-            EXPECT_EQ(info.frameCount, c.count);
-        } else {
-            // Estimated from the bit rates of the first frames: near the real count.
-            EXPECT_TRUE(info.vbr);
-            EXPECT_NEAR(double(info.frameCount), double(real), real * 0.1);
-        }
+        // Believed or not, the count is the frames the data holds, walked
+        // header to header: mpg123 and ffmpeg decode them all whatever the
+        // tag says.
+        EXPECT_TRUE(info.vbr);
+        EXPECT_EQ(info.frameCount, real);
         EXPECT_TRUE(info.lame.present);
         EXPECT_EQ(info.audioStart, int64_t(info.first.frameLength));
     }
