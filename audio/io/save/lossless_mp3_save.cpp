@@ -281,14 +281,57 @@ int Saver::Write(const char* temp)
     return result;
 }
 
-// The information frame counts what was written.
+// CRC-16 as the encoder's information tag uses it: polynomial 0x8005,
+// reflected, from 0.
+uint16_t InformationTagCrc(const uint8_t* bytes, size_t n, uint16_t crc = 0)
+{
+    for (size_t i = 0; i < n; i++) {
+        crc ^= bytes[i];
+        for (int k = 0; k < 8; k++)
+            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
+}
+
+// Where each audio frame of the written file starts, header to header from
+// the first one, and the end of the last; the CRC of those frames' bytes.
+bool WalkWrittenFrames(int fd, const LMpegStreamInfo& scan, int64_t dataEnd, std::vector<int64_t>* starts,
+                       int64_t* end, uint16_t* crc)
+{
+    int64_t at = scan.audioStart;
+    uint8_t b[4];
+    LMpegFrameHeader h;
+    while (at + 4 <= dataEnd && pread(fd, b, 4, at) == 4 && ParseMpegFrameHeader(b, &h, scan.freeFormatLength) &&
+           h.version == scan.first.version && h.sampleRateIndex == scan.first.sampleRateIndex &&
+           at + int64_t(h.frameLength) <= dataEnd) {
+        starts->push_back(at);
+        at += h.frameLength;
+    }
+    *end = at;
+    *crc = 0;
+    std::vector<uint8_t> piece(1 << 16);
+    for (int64_t from = scan.audioStart; from < at;) {
+        const size_t want = size_t(std::min<int64_t>(int64_t(piece.size()), at - from));
+        if (pread(fd, piece.data(), want, from) != ssize_t(want))
+            return false;
+        *crc = InformationTagCrc(piece.data(), want, *crc);
+        from += int64_t(want);
+    }
+    return true;
+}
+
+// The information frame describes what was written: the frame and byte
+// counts, the 100-entry seek table, and in the encoder's tag the music
+// length, the music CRC and, last, the tag's own CRC.
 bool Saver::PatchInformationFrame(const char* temp, uint64_t frames)
 {
     LMpegStreamInfo scan;
+    int64_t dataEnd = 0;
     {
         MP3FileReader reader;
         if (!reader.Open(temp) || ScanMpegStream(reader, &scan) != 0)
             return false;
+        dataEnd = reader.DataEnd();
     }
     if (scan.audioStart <= scan.firstFrameOffset)
         return true;
@@ -300,9 +343,15 @@ bool Saver::PatchInformationFrame(const char* temp, uint64_t frames)
     bool ok = fstat(pf, &st) == 0 &&
               pread(pf, info.data(), info.size(), scan.firstFrameOffset) == ssize_t(info.size());
     LMpegFrameHeader h;
-    ok = ok && ParseMpegFrameHeader(info.data(), &h);
+    ok = ok && ParseMpegFrameHeader(info.data(), &h, scan.freeFormatLength);
+    std::vector<int64_t> starts;
+    int64_t framesEnd = 0;
+    uint16_t musicCrc = 0;
+    ok = ok && WalkWrittenFrames(pf, scan, dataEnd, &starts, &framesEnd, &musicCrc);
     if (ok) {
         const uint32_t size = uint32_t(st.st_size);
+        // From the information frame to the last frame's end.
+        const int64_t musicLength = framesEnd - scan.firstFrameOffset;
         auto put = [&](size_t at, uint32_t v) {
             if (at + 4 <= info.size()) {
                 info[at] = uint8_t(v >> 24);
@@ -324,8 +373,29 @@ bool Saver::PatchInformationFrame(const char* temp, uint64_t frames)
                 put(at, uint32_t(frames));
                 at += 4;
             }
-            if (flags & 2)
+            if (flags & 2) {
                 put(at, size);
+                at += 4;
+            }
+            if ((flags & 4) && at + 100 <= info.size() && !starts.empty() && musicLength > 0) {
+                // Entry i: where the frame at i % of the frames starts, in
+                // 256ths of the music length.
+                for (size_t i = 0; i < 100; i++) {
+                    const size_t k = i * starts.size() / 100;
+                    const int64_t v = 256 * (starts[k] - scan.firstFrameOffset) / musicLength;
+                    info[at + i] = uint8_t(std::min<int64_t>(v, 255));
+                }
+            }
+            const size_t lame = size_t(scan.tablePosition - scan.firstFrameOffset);
+            if (scan.lame.present && scan.tablePosition > scan.firstFrameOffset && lame + 36 <= info.size()) {
+                put(lame + 28, uint32_t(musicLength));
+                info[lame + 32] = uint8_t(musicCrc >> 8);
+                info[lame + 33] = uint8_t(musicCrc);
+                // Over every byte of the frame before the CRC field.
+                const uint16_t tagCrc = InformationTagCrc(info.data(), lame + 34);
+                info[lame + 34] = uint8_t(tagCrc >> 8);
+                info[lame + 35] = uint8_t(tagCrc);
+            }
         }
         ok = pwrite(pf, info.data(), info.size(), scan.firstFrameOffset) == ssize_t(info.size()) && fsync(pf) == 0;
     }

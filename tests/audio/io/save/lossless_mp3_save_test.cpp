@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <dirent.h>
@@ -215,6 +216,75 @@ TEST_F(LosslessMP3Save, VbrCutOnFrameBoundariesReencodesOnlyBesideTheJoin)
     ExpectOnlyTheJoinReencoded(out, 30, 10);
     EXPECT_EQ(DecodeErrorsOf(out), "");
     EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
+}
+
+// A 30 % cut out of a -V2 file: the information frame is rebuilt from the
+// written frames (where ffprobe finds them), its 100-entry seek table, and
+// in the encoder's tag the music length, the music CRC and the tag CRC as
+// the tag defines them; mpg123 trims the new delay and padding.
+TEST_F(LosslessMP3Save, CutRebuildsTheSeekTableAndTheTagChecksums)
+{
+    Prepare(44100, 2, {"-V2"});
+    const LSoundTime n = 1152;
+    const int64_t frames = int64_t(packets_.size());
+    const int64_t from = frames / 3, dropped = frames * 3 / 10;
+    LCutListAudio sound = Sound({{0, from * n + 400}, {(from + dropped) * n + 900, (frames - from - dropped - 1) * n}});
+    const std::string out = root_ + "/cut30.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, sound, out.c_str()), kLosslessSaveDone);
+    const std::string bytes = ReadFileBytes(out);
+    const std::vector<int64_t> written = PacketPositions(out);
+    ASSERT_GT(written.size(), 50u);
+    const size_t xing = bytes.find("Xing");
+    ASSERT_LT(xing, size_t(written[0]));
+    const size_t info = xing - 36; // after the header and the stereo side information
+    ASSERT_EQ(uint8_t(bytes[info]), 0xFF);
+    ASSERT_EQ(LoadBE32At(bytes, xing + 4) & 7, 7u);
+    EXPECT_EQ(LoadBE32At(bytes, xing + 8), uint32_t(written.size()));
+
+    // The end of the last frame: its length from its header.
+    std::string sizes;
+    ASSERT_TRUE(RunReferenceTool(
+        {"ffprobe", "-v", "error", "-show_entries", "packet=size", "-of", "csv=p=0", out}, &sizes));
+    std::istringstream in(sizes);
+    std::string line, last;
+    while (std::getline(in, line))
+        if (!line.empty())
+            last = line;
+    const int64_t end = written.back() + std::stoll(last);
+    const int64_t musicLength = end - int64_t(info);
+    for (size_t i = 0; i < 100; i++) {
+        const int64_t k = int64_t(i * written.size() / 100);
+        EXPECT_EQ(uint8_t(bytes[xing + 16 + i]), uint8_t(256 * (written[size_t(k)] - int64_t(info)) / musicLength))
+            << "entry " << i;
+    }
+    auto crc = [](const std::string& b, size_t at, size_t count) {
+        uint16_t c = 0;
+        for (size_t i = at; i < at + count; i++) {
+            c ^= uint8_t(b[i]);
+            for (int k = 0; k < 8; k++)
+                c = (c & 1) ? uint16_t((c >> 1) ^ 0xA001) : uint16_t(c >> 1);
+        }
+        return c;
+    };
+    const size_t lame = bytes.find("LAME", xing);
+    ASSERT_EQ(lame, info + 156);
+    EXPECT_EQ(LoadBE32At(bytes, lame + 28), uint32_t(musicLength));
+    const uint16_t musicCrc = crc(bytes, size_t(written[0]), size_t(end - written[0]));
+    EXPECT_EQ(uint8_t(bytes[lame + 32]), uint8_t(musicCrc >> 8));
+    EXPECT_EQ(uint8_t(bytes[lame + 33]), uint8_t(musicCrc));
+    const uint16_t tagCrc = crc(bytes, info, 190);
+    EXPECT_EQ(uint8_t(bytes[lame + 34]), uint8_t(tagCrc >> 8));
+    EXPECT_EQ(uint8_t(bytes[lame + 35]), uint8_t(tagCrc));
+
+    // mpg123 trims the delay and padding the tag now gives; a padding below
+    // the decoder's 529-sample delay ends where the decoded data ends.
+    const int64_t delay = int64_t(uint8_t(bytes[lame + 21])) << 4 | uint8_t(bytes[lame + 22]) >> 4;
+    const int64_t padding = int64_t(uint8_t(bytes[lame + 22]) & 15) << 8 | uint8_t(bytes[lame + 23]);
+    std::string pcm;
+    ASSERT_TRUE(RunReferenceTool({"mpg123", "-q", "-e", "f32", "-s", out}, &pcm));
+    EXPECT_EQ(int64_t(pcm.size() / 8), int64_t(written.size()) * n - delay - std::max<int64_t>(padding, 529))
+        << "delay " << delay << " padding " << padding;
+    EXPECT_NEAR(double(pcm.size() / 8), double(sound.GetLength()), double(n));
 }
 
 // 576-sample frames, one channel, a variable bit rate and a 255-byte reservoir.
