@@ -24,6 +24,18 @@ inline bool Await(const std::function<bool()>& condition, unsigned guardMs = 500
     return condition();
 }
 
+// Await, with the loop woken every everyMs: for states the loop hears
+// nothing about (what the X server has on screen, a file another process
+// writes).
+inline bool AwaitPolling(const std::function<bool()>& condition, unsigned guardMs = 5000,
+                         unsigned everyMs = 10)
+{
+    auto tick = platform::RunLoop::AddRepeatingTimer(everyMs, [] { return true; });
+    const bool held = Await(condition, guardMs);
+    platform::RunLoop::Cancel(tick);
+    return held;
+}
+
 // Lets the loop run for a while (for things that must not happen).
 inline void RunFor(unsigned ms)
 {
@@ -43,25 +55,37 @@ inline void RunFor(unsigned ms)
 // stop, whether or not it succeeded. The retries also stop when the test that
 // posted them has ended: in a binary run whole, a retry left over would
 // otherwise act on the next test's windows.
-inline void PostUntil(std::function<bool()> attempt, unsigned guardMs = 30000)
+inline void PostUntil(std::function<bool()> attempt, unsigned guardMs, std::function<void()> onExpired)
 {
     using Clock = std::chrono::steady_clock;
-    struct Retry {
+    struct Retry
+    {
         std::function<bool()> attempt;
         Clock::time_point until;
         const ::testing::TestInfo* test;
+        std::function<void()> onExpired;
         static void Post(std::shared_ptr<Retry> r)
         {
             platform::RunLoop::Post([r] {
                 if (::testing::UnitTest::GetInstance()->current_test_info() != r->test)
                     return;
-                if (!r->attempt() && Clock::now() < r->until)
+                if (r->attempt())
+                    return;
+                if (Clock::now() < r->until)
                     Post(r);
+                else if (r->onExpired)
+                    r->onExpired();
             });
         }
     };
-    Retry::Post(std::make_shared<Retry>(Retry{std::move(attempt), Clock::now() + std::chrono::milliseconds(guardMs),
-                                              ::testing::UnitTest::GetInstance()->current_test_info()}));
+    Retry::Post(std::make_shared<Retry>(
+        Retry{std::move(attempt), Clock::now() + std::chrono::milliseconds(guardMs),
+              ::testing::UnitTest::GetInstance()->current_test_info(), std::move(onExpired)}));
+}
+
+inline void PostUntil(std::function<bool()> attempt, unsigned guardMs = 30000)
+{
+    PostUntil(std::move(attempt), guardMs, nullptr);
 }
 
 } // namespace xtest

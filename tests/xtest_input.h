@@ -31,6 +31,8 @@ public:
         }
         flush_ = reinterpret_cast<Flush>(dlsym(RTLD_DEFAULT, "XFlush"));
         keycode_ = reinterpret_cast<KeysymToKeycode>(dlsym(RTLD_DEFAULT, "XKeysymToKeycode"));
+        translate_ = reinterpret_cast<Translate>(dlsym(RTLD_DEFAULT, "XTranslateCoordinates"));
+        root_ = reinterpret_cast<RootOf>(dlsym(RTLD_DEFAULT, "XDefaultRootWindow"));
     }
     ~Input()
     {
@@ -46,7 +48,26 @@ public:
         if (!display_)
             if (GdkDisplay* d = gdk_display_get_default(); d && GDK_IS_X11_DISPLAY(d))
                 display_ = gdk_x11_display_get_xdisplay(d);
-        return display_ && motion_ && button_ && key_ && flush_ && keycode_;
+        return display_ && motion_ && button_ && key_ && flush_ && keycode_ && translate_ && root_;
+    }
+
+    // Whether the X server, asked now, has `window` on the path of windows
+    // under the root point (x, y): mapped, there, and nothing stacked above
+    // it at that point (another dialog, a menu, a window on its way out).
+    bool WindowUnderPoint(int x, int y, ::Window window)
+    {
+        const ::Window root = root_(display_);
+        ::Window at = root;
+        for (int depth = 0; depth < 64; ++depth) {
+            if (at == window)
+                return true;
+            int wx = 0, wy = 0;
+            ::Window child = 0;
+            if (!translate_(display_, root, at, x, y, &wx, &wy, &child) || child == 0)
+                return false;
+            at = child;
+        }
+        return false;
     }
 
     void MoveTo(int x, int y)
@@ -104,12 +125,16 @@ private:
     using KeyFn = int (*)(Display*, unsigned, int, unsigned long);
     using Flush = int (*)(Display*);
     using KeysymToKeycode = unsigned char (*)(Display*, unsigned long);
+    using Translate = int (*)(Display*, ::Window, ::Window, int, int, int*, int*, ::Window*);
+    using RootOf = ::Window (*)(Display*);
     void* library_ = nullptr;
     Motion motion_ = nullptr;
     ButtonFn button_ = nullptr;
     KeyFn key_ = nullptr;
     Flush flush_ = nullptr;
     KeysymToKeycode keycode_ = nullptr;
+    Translate translate_ = nullptr;
+    RootOf root_ = nullptr;
     Display* display_ = nullptr;
 };
 
@@ -130,16 +155,82 @@ inline bool WidgetOrigin(GtkWidget* widget, int* x, int* y)
     return true;
 }
 
-// Clicks a widget where a person would: `across` of its width from the left,
-// half its height down; then lets the click arrive.
+// The root point a person clicks the widget at: `across` of its width from
+// the left, half its height down; false while it has no window or no size.
+inline bool WidgetPoint(GtkWidget* widget, double across, int* x, int* y)
+{
+    int ox = 0, oy = 0;
+    if (!widget || !gtk_widget_get_mapped(widget) || !WidgetOrigin(widget, &ox, &oy))
+        return false;
+    const int width = gtk_widget_get_allocated_width(widget),
+              height = gtk_widget_get_allocated_height(widget);
+    if (width <= 0 || height <= 0)
+        return false;
+    *x = ox + int(width * across);
+    *y = oy + height / 2;
+    return true;
+}
+
+// Waits until the X server has the widget's window under its click point,
+// twice running at the same point (the window stack has settled: nothing
+// that is closing or opening covers it and it has stopped moving). Answers
+// the point in x and y.
+inline bool AwaitUnderPoint(Input& input, GtkWidget* widget, double across, int* x, int* y,
+                            unsigned guardMs = 10000)
+{
+    int lastX = -1, lastY = -1;
+    bool seen = false;
+    return AwaitPolling(
+        [&] {
+            GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+            GdkWindow* gdk = top ? gtk_widget_get_window(top) : nullptr;
+            int px = 0, py = 0;
+            if (!gdk || !GDK_IS_X11_WINDOW(gdk) || !WidgetPoint(widget, across, &px, &py) ||
+                !input.WindowUnderPoint(px, py, GDK_WINDOW_XID(gdk))) {
+                seen = false;
+                return false;
+            }
+            const bool settled = seen && px == lastX && py == lastY;
+            seen = true;
+            lastX = px;
+            lastY = py;
+            *x = px;
+            *y = py;
+            return settled;
+        },
+        guardMs);
+}
+
+// Clicks a widget where a person would (`across` of its width, half its
+// height down) once the X server has it under the point, then lets the click
+// arrive. False when it never came under the point. Prefer the form below,
+// which waits for what the click does.
 inline bool ClickWidget(Input& input, GtkWidget* widget, double across = 0.5)
 {
     int x = 0, y = 0;
-    if (!widget || !WidgetOrigin(widget, &x, &y))
+    if (!AwaitUnderPoint(input, widget, across, &x, &y))
         return false;
-    input.Click(x + int(gtk_widget_get_allocated_width(widget) * across),
-                y + gtk_widget_get_allocated_height(widget) / 2);
-    RunFor(150);
+    input.Click(x, y);
+    RunFor(150); // fixed wait: the old form's pause; the form below waits for a state
+    return true;
+}
+
+// The same click, then a wait for the state `until` names (what the click
+// does), up to guardMs. A failure names `step` and what did not happen.
+inline bool ClickWidget(Input& input, GtkWidget* widget, double across, const std::function<bool()>& until,
+                        const std::string& step, unsigned guardMs = 10000)
+{
+    int x = 0, y = 0;
+    if (!AwaitUnderPoint(input, widget, across, &x, &y)) {
+        ADD_FAILURE() << step << ": the widget never came under the pointer (unmapped or covered)";
+        return false;
+    }
+    input.Click(x, y);
+    if (!AwaitPolling(until, guardMs)) {
+        ADD_FAILURE() << step << ": the click at (" << x << ", " << y
+                      << ") did not bring the state it waits for";
+        return false;
+    }
     return true;
 }
 

@@ -8,12 +8,17 @@
 #include "platform/ui/window.h"
 #include "tests/run_loop_wait.h"
 #include "toolkit/controls/tooltip.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <typeinfo>
 
 namespace rawdialogs {
 
@@ -27,18 +32,45 @@ template <class T> T* FindOpenDialog()
     return nullptr;
 }
 
-// Runs the script once the dialog of type T is showing. The script is
-// retried from the loop until the dialog exists (a bounded number of times:
-// when none comes, the test's own checks fail).
-template <class T> void Respond(std::function<void(T&)> script)
+// The dialog type's name for messages.
+template <class T> std::string DialogName()
 {
-    xtest::PostUntil([script] {
-        T* d = FindOpenDialog<T>();
-        if (!d || !d->IsShown())
-            return false;
-        script(*d);
-        return true;
-    });
+    int status = 0;
+    char* name = abi::__cxa_demangle(typeid(T).name(), nullptr, nullptr, &status);
+    std::string text = status == 0 && name ? name : typeid(T).name();
+    std::free(name);
+    return text;
+}
+
+// Runs the script once the dialog of type T is showing (retried from the
+// loop until it is). The test fails, naming `step`, when no such dialog
+// comes, and when the script ends with the dialog still in its modal loop:
+// at once when the script failed, else once it has not closed within a guard
+// (a click the script sent may still be on its way); the responder then
+// closes it, so a modal loop no script ends does not wait for ever.
+template <class T> void Respond(std::function<void(T&)> script, std::string step = {})
+{
+    if (step.empty())
+        step = "the script for " + DialogName<T>();
+    xtest::PostUntil(
+        [script, step] {
+            T* d = FindOpenDialog<T>();
+            if (!d || !d->IsShown())
+                return false;
+            const bool failedBefore = ::testing::Test::HasFailure();
+            script(*d);
+            auto open = [d] { return FindOpenDialog<T>() == d && d->inModalLoop && !d->closing; };
+            if (!open())
+                return true;
+            if (!failedBefore && ::testing::Test::HasFailure())
+                ADD_FAILURE() << step << " failed with the dialog open; the responder closes it";
+            else if (!xtest::AwaitPolling([&] { return !open(); }, 10000))
+                ADD_FAILURE() << step << " ended with the dialog still open; the responder closes it";
+            if (open())
+                d->EndDialog(kCmdCancel);
+            return true;
+        },
+        30000, [step] { ADD_FAILURE() << step << ": the dialog never showed"; });
 }
 
 inline void Press(LWindow& window, int32_t id)

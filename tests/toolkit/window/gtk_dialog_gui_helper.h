@@ -10,6 +10,9 @@
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
 
+#include <functional>
+#include <string>
+
 class GtkDialogGui : public ToolkitUiWithSettings
 {
 protected:
@@ -30,17 +33,20 @@ protected:
         }
         ToolkitUiWithSettings::TearDown();
     }
-    // Clicks the control across its width (0.5: the middle) and lets the loop run.
+    // Clicks the control across its width (0.5: the middle) once the X
+    // server has it under the pointer, and lets the loop run.
     bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
-        int x = 0, y = 0;
-        if (!w || !xtest::WidgetOrigin(w, &x, &y))
-            return false;
-        input.Click(x + int(gtk_widget_get_allocated_width(w) * across),
-                    y + gtk_widget_get_allocated_height(w) / 2);
-        xtest::RunFor(150);
-        return true;
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
+                                  across);
+    }
+    // The same click, then a wait for the state `until` names; a failure
+    // names `step`.
+    bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
+                      const std::string& step, double across = 0.5)
+    {
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
+                                  across, until, step);
     }
 
     xtest::Input input;

@@ -1,7 +1,7 @@
 // Under X (xvfb-run): "Crossfade Loop" as a real GTK window over a sox-made
 // sound in a real cache: a real click on "Crossfade Settings" opens the
 // crossfade editor, a real click on Cancel closes the loop dialog without a
-// loop. Photographs go to the build folder.
+// loop. The photograph is kept for a person (tests/pinned_fonts.h).
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
@@ -40,28 +40,35 @@ TEST_F(CrossfadeLoopGui, TheSettingsButtonOpensTheCrossfadeEditorAndCancelMakesN
     std::string title;
     int shownCount = 0, editors = 0;
     CrossfadeLoopDialog dialog(&source, "loop.wav", player.get());
-    rawdialogs::Respond<CrossfadeLoopDialog>([&](CrossfadeLoopDialog& d) {
-        GtkWidget* mirror = nullptr;
-        ASSERT_TRUE(xtest::Await([&] {
+    rawdialogs::Respond<CrossfadeLoopDialog>(
+        [&](CrossfadeLoopDialog& d) {
+            GtkWidget* mirror = nullptr;
+            ASSERT_TRUE(xtest::Await([&] {
+                plat::gtk::Sync();
+                mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+                return mirror != nullptr;
+            }));
+            ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+            gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+            ASSERT_TRUE(xtest::AwaitPolling([&] { return gtk_window_is_active(GTK_WINDOW(mirror)); }))
+                << "the loop dialog never had the focus";
             plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
-            return mirror != nullptr;
-        }));
-        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        title = d.nsWindow->Title();
-        shownCount = LInputUpDown::GetValue(d.view.get(), kCrossfadeLoopCountId);
-        crossfadetest::Respond([&](CrossfadeDialog& editor) {
-            ++editors;
-            editor.EndDialog(kCmdCancel);
-        });
-        ASSERT_TRUE(ClickControl(d, kCrossfadeLoopSettingsId));
-        EXPECT_TRUE(xtest::Await([&] { return editors == 1; }));
-        ASSERT_TRUE(ClickControl(d, kCmdCancel));
-    });
+            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            title = d.nsWindow->Title();
+            shownCount = LInputUpDown::GetValue(d.view.get(), kCrossfadeLoopCountId);
+            crossfadetest::Respond(
+                [&](CrossfadeDialog& editor) {
+                    ++editors;
+                    editor.EndDialog(kCmdCancel);
+                },
+                "cancelling the crossfade editor");
+            ASSERT_TRUE(ClickControl(
+                d, kCrossfadeLoopSettingsId, [&] { return editors == 1; },
+                "Crossfade Settings opens the crossfade editor"));
+            ASSERT_TRUE(ClickControl(
+                d, kCmdCancel, [&] { return d.closing; }, "Cancel closes the loop dialog"));
+        },
+        "the Crossfade Loop dialog's script");
     EXPECT_FALSE(RunCrossfadeLoopDialog(nullptr, dialog));
     EXPECT_EQ(title, "Crossfade Loop");
     EXPECT_EQ(shownCount, 2);
