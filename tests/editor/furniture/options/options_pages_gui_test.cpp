@@ -52,7 +52,7 @@ TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
     KROptionsSheet sheet;
     for (KROptionsPage* page : std::initializer_list<KROptionsPage*>{&general, &audio, &appearance, &vsts})
         sheet.AddOptionsPage(page);
-    const std::string folder = std::filesystem::current_path().string();
+    const std::string folder = testfonts::KeepFolder();
     bool before = false, maximizeFreed = false, arrangeAfter = true, clicked = false;
     sheet.onReady = [&](KROptionsSheet& s) {
         plat::gtk::Sync();
