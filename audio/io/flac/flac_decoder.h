@@ -29,6 +29,11 @@ struct FlacStreamInfo
     uint8_t md5[16] = {};
 };
 
+// A stream status after those of sound_source.h: the sound is good up to a
+// change of format the reader does not follow; the open tells the user and
+// clears it. Any other caller takes it, like every non-zero status, as refused.
+constexpr uint8_t kStreamPartOpened = 11;
+
 constexpr uint64_t kFlacRingBytes = 65536;
 // The most bytes one top-up reads, and the buffered amount below which one happens.
 constexpr uint64_t kFlacTopUpBytes = 32767;
@@ -140,10 +145,17 @@ public:
     uint32_t FirstBlockHeader() const { return firstHeader_; }
     void SetReaderStatus(uint8_t status) { SetStatus(status); }
     void SetLength(LSoundTime frames) { length_ = frames; }
-    // Set when the stream changes rate, channels or depth part way: what
-    // the open tells the user.
-    void SetChangeNotice(const std::string& text) { changeNotice_ = text; }
-    const std::string& ChangeNotice() const { return changeNotice_; }
+    // Set when the stream changes rate, channels or depth part way (status
+    // kStreamPartOpened): the format opened, the one after it ("44100 Hz,
+    // 2 channels, 16 bits") and where it changes ("0:06.000").
+    struct FormatChange
+    {
+        std::string from;
+        std::string to;
+        std::string at;
+    };
+    void SetFormatChange(const FormatChange& change) { change_ = change; }
+    const FormatChange& Change() const { return change_; }
     const FlacStreamInfo& Info() const { return info_; }
 
 private:
@@ -179,6 +191,6 @@ private:
     bool silentFromHere_ = false;
     int64_t failedHeaderAt_ = -1; // file offset of the last header refused
     LSoundTime length_ = 0;
-    std::string changeNotice_;
+    FormatChange change_;
     std::vector<float> scratch_;
 };

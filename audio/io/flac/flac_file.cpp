@@ -237,7 +237,7 @@ void OpenFlacFile(LSoundSource& out, const char* path)
 
     // The length the frames give: where the last frame of the first run ends.
     LSoundTime length = haveInfo ? LSoundTime(info.totalSamples) : 0;
-    std::string change;
+    FlacSource::FormatChange change;
     if (haveFirst && status == kStreamOk) {
         const bool bySample = first.variableBlocks || (haveInfo && info.minBlockSize != info.maxBlockSize);
         auto startOf = [&](const FlacFrameHeader& h) {
@@ -272,9 +272,8 @@ void OpenFlacFile(LSoundSource& out, const char* path)
                 lastAt = beforeAt;
                 last = before;
                 const LSoundTime end = startOf(before) + before.blockSize - startOf(first);
-                const std::string when = MinutesText(int64_t(double(end) * 1000.0 / first.sampleRate + 0.5));
-                change = "The file changes from " + Describe(first) + " to " + Describe(after) + " at " + when +
-                         ". Only the part before it was opened.";
+                change = {Describe(first), Describe(after),
+                          MinutesText(int64_t(double(end) * 1000.0 / first.sampleRate + 0.5))};
             } else {
                 lastAt = -1;
             }
@@ -289,9 +288,11 @@ void OpenFlacFile(LSoundSource& out, const char* path)
     // The stream takes the descriptor and starts at the current position.
     auto* source = new FlacSource(fd, opened, header);
     source->SetLength(length);
-    if (!change.empty())
-        source->SetChangeNotice(change);
     if (status != kStreamOk && source->GetStatus() == kStreamOk)
         source->SetReaderStatus(status);
+    if (!change.at.empty() && source->GetStatus() == kStreamOk) {
+        source->SetFormatChange(change);
+        source->SetReaderStatus(kStreamPartOpened);
+    }
     out = LSoundSource(source);
 }

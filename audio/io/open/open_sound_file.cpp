@@ -1,6 +1,7 @@
 #include "audio/io/open/open_sound_file.h"
 
 #include "audio/io/ffmpeg/codec_component_stage.h"
+#include "audio/io/flac/flac_decoder.h"
 #include "audio/io/wave/temp_wave_file.h"
 #include "audio/io/wave/wave_file.h"
 #include "audio/stream/stream_time.h"
@@ -209,7 +210,7 @@ int NamedDecodeThenOpen(LSoundSource& out, LTaskContext* ctx, LOpenStages::Named
 }
 
 // The first stage; -1 when the key has no entry or its opener failed.
-int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const char* path)
+int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const char* path, bool quiet)
 {
     if (strcmp(key, ".wav") == 0)
         OpenWaveFile(out, path);
@@ -224,8 +225,17 @@ int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
             gStages.aup(out, ctx, path);
     } else if (strcmp(key, ".gsm") == 0)
         CallOpener(gStages.gsm, out, path);
-    else if (strcmp(key, ".flac") == 0)
+    else if (strcmp(key, ".flac") == 0) {
         CallOpener(gStages.flac, out, path);
+        // Only the part before a change of format is open: say so (as every
+        // open message, not in a quiet open, which waits for nobody), then use it.
+        const std::string part = PartOpenedMessage(out);
+        if (!part.empty()) {
+            if (!quiet)
+                ctx->ShowMessage(part.c_str());
+            static_cast<FlacSource*>(out.Get())->SetReaderStatus(kStreamOk);
+        }
+    }
     else if (strcmp(key, ".vox") == 0) {
         if (RunRawOpen(out, ctx, path, kVoxAudioSection, true) == kOpenCancelled)
             return kOpenCancelled;
@@ -413,6 +423,18 @@ void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const
     ctx->ShowMessage(text);
 }
 
+std::string PartOpenedMessage(const LSoundSource& s)
+{
+    auto* flac = s.IsEmpty() ? nullptr : dynamic_cast<FlacSource*>(s.Get());
+    if (!flac || flac->GetStatus() != kStreamPartOpened)
+        return {};
+    const FlacSource::FormatChange& c = flac->Change();
+    char text[512];
+    FormatToBuffer(text, sizeof text, "The file changes from %s to %s at %s. Only the part before it was opened.",
+                   c.from.c_str(), c.to.c_str(), c.at.c_str());
+    return text;
+}
+
 int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bool quiet,
                   const char* tempFolderHint)
 {
@@ -421,7 +443,7 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
     // Until a stage says otherwise: a file nobody can read, or one no stage claims.
     out =
         LSoundSource(new LNullSoundSource(access(path, R_OK) == 0 ? kStreamUnsupported : kStreamCannotOpen));
-    int r = FirstStage(out, ctx, key, path);
+    int r = FirstStage(out, ctx, key, path, quiet);
     if (r == kOpenDone || r == kOpenCancelled)
         return r;
 

@@ -129,6 +129,9 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
 int OpenSoundFileForEffect(LTaskContext* ctx, LSoundSource& out, const char* path, bool skipVideo);
 void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const char* path,
                             const char* tempPath);
+// What the open says of a stream with status kStreamPartOpened; empty for
+// any other.
+std::string PartOpenedMessage(const LSoundSource& s);
 // The lower-cased extension with its dot; empty when there is none.
 void GetOpenExtensionKey(char out[260], const char* path);
 // Whether the extension (with its dot, any case) is one whose audio track the

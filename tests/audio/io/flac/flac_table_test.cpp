@@ -5,6 +5,7 @@
 
 #include "audio/io/flac/flac_decoder.h"
 #include "audio/io/flac/flac_file.h"
+#include "audio/io/open/open_sound_file.h"
 
 #include "audio/io/flac/flac_fixtures_helper.h"
 #include "audio/io/flac/flac_table_rows.h"
@@ -78,18 +79,20 @@ TEST_P(FlacTable, DecodesAsTheReferenceDecoder)
 
     LSoundSource s;
     OpenFlacFile(s, files.test.c_str());
+    if (!files.notice.empty()) {
+        // A change of format: the open's message, then the part before it.
+        ASSERT_EQ(s->GetStatus(), kStreamPartOpened);
+        EXPECT_EQ(PartOpenedMessage(s), files.notice);
+        static_cast<FlacSource*>(s.Get())->SetReaderStatus(kStreamOk);
+    }
     ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(PartOpenedMessage(s), "");
     EXPECT_EQ(s->GetRate(), want.rate);
     ASSERT_EQ(s->GetChannels(), want.channels);
     ASSERT_EQ(s->GetLength() * want.channels, LSoundTime(want.samples.size()));
     const std::vector<float> got = ReadWholeStream(s);
     const long at = FirstFlacDifference(got, want.samples);
     EXPECT_EQ(at, -1) << "sample " << at << " of " << want.samples.size();
-    if (!files.notice.empty()) {
-        auto* flac = dynamic_cast<FlacSource*>(s.Get());
-        ASSERT_NE(flac, nullptr);
-        EXPECT_EQ(flac->ChangeNotice(), files.notice);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Flac, FlacTable, ::testing::ValuesIn(FlacTableRows()),
@@ -236,6 +239,48 @@ TEST(FlacHandMade, APredictorSumPast32BitsAt16Bits)
     m.bytes = w.Data();
     m.expected = x;
     ExpectDecodesAsMade(m);
+}
+
+} // namespace
+
+namespace {
+
+class MessageRecorder : public LNullTaskContext
+{
+public:
+    void ShowMessage(const char* text) override { messages.push_back(text); }
+    std::vector<std::string> messages;
+};
+
+TEST(FlacFormatChange, TheOpenSaysSoAndOpensThePartBefore)
+{
+    IoTestFolder dir;
+    FlacTableRow change;
+    for (const FlacTableRow& r : FlacTableRows())
+        if (r.alter == FlacRowAlter::kChange)
+            change = r;
+    const FlacTableFiles files = MakeFlacTableFiles(dir.Path(), change);
+    ASSERT_TRUE(files.ok) << files.error;
+    const std::string path = dir.Path() + "/changes.flac";
+    ASSERT_TRUE(RunReferenceTool({"cp", files.test, path}));
+    const FlacReference want = FlacReferenceOf({files.reference}, 16);
+    LOpenStages stages = GetOpenStages();
+    stages.flac = OpenFlacFile;
+    const LOpenStages saved = GetOpenStages();
+    SetOpenStages(stages);
+    for (bool quiet : {false, true}) {
+        SCOPED_TRACE(quiet ? "quiet" : "with messages");
+        MessageRecorder inner;
+        LOpenTaskContext ctx(&inner);
+        LSoundSource s;
+        EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, quiet, (dir.Path() + "/t").c_str()), kOpenDone);
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        EXPECT_NE(dynamic_cast<FlacSource*>(s.Get()), nullptr);
+        EXPECT_EQ(inner.messages, quiet ? std::vector<std::string>{} : std::vector<std::string>{files.notice});
+        ASSERT_EQ(s->GetLength() * 2, LSoundTime(want.samples.size()));
+        EXPECT_EQ(FirstFlacDifference(ReadWholeStream(s), want.samples), -1);
+    }
+    SetOpenStages(saved);
 }
 
 } // namespace

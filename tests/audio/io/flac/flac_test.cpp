@@ -212,6 +212,7 @@ struct HandMadeCase
     void (*frames)(FlacBitWriter& w);
     // The integers expected per frame, interleaved; nullopt for a silent sample.
     std::vector<std::optional<int32_t>> expected;
+    uint8_t status = kStreamOk; // as opened
 };
 
 std::vector<std::optional<int32_t>> Repeat(std::optional<int32_t> v, size_t n)
@@ -383,7 +384,8 @@ const HandMadeCase kHandMade[] = {
          w.PutSigned(12345, 20);
          PutFlacFrameFooter(w);
      },
-     Repeat(4000, 16)},
+     Repeat(4000, 16),
+     kStreamPartOpened},
     {"8-bit frames divide by 127",
      {8000, 1, 8, 3, 3},
      [](FlacBitWriter& w) {
@@ -410,7 +412,9 @@ TEST_P(FlacHandMadeFrames, DecodeAsTheFormatSays)
     const std::string path = dir.Write("made.flac", w.Data());
     LSoundSource s;
     OpenFlacFile(s, path.c_str());
-    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    ASSERT_EQ(s->GetStatus(), c.status);
+    // What the open does once it has told the user.
+    static_cast<FlacSource*>(s.Get())->SetReaderStatus(kStreamOk);
     ASSERT_EQ(size_t(s->GetLength()) * size_t(s->GetChannels()), c.expected.size());
     const std::vector<float> got = ReadFrames(s, s->GetLength());
     for (size_t i = 0; i < got.size(); ++i) {
