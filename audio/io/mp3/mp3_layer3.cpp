@@ -801,7 +801,9 @@ void LMpegSynthesis::DecodeOwnChannels(const LMpegFrameHeader& h, const LMpegSid
     const Tables& t = T();
     const int channels = h.Channels();
     const int granules = IsLsf(h) ? 1 : 2;
-    const int mixedSubbands = 3 * kShortBands[MpegBandRow(h)][3] / 18;
+    // The long part of a mixed block takes the long window over two
+    // subbands at every rate, 8000 Hz too, as both outside decoders do.
+    const int mixedSubbands = 2;
     float samples[2][18 * 32];
     for (int gr = 0; gr < granules; gr++) {
         for (int ch = 0; ch < channels; ch++) {

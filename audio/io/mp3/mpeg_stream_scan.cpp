@@ -240,6 +240,7 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
     uint8_t tag[12];
     const bool haveTag = tagAt + 12 <= frameEnd && ReadExactly(reader, tagAt, tag, 12);
     int64_t table = 0;
+    bool tagIgnored = false;
     if (haveTag && memcmp(tag, "VBRI", 4) == 0) {
         uint8_t count[4];
         if (tagAt + 18 <= frameEnd && ReadExactly(reader, tagAt + 14, count, 4)) {
@@ -247,29 +248,37 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
             info->vbr = info->countFromHeader = true;
             info->audioStart = frameEnd;
         }
-    } else if (haveTag && memcmp(tag, "Xing", 4) == 0) {
+    } else if (haveTag && (memcmp(tag, "Xing", 4) == 0 || memcmp(tag, "Info", 4) == 0)) {
         const uint32_t flags = BigEndian32(tag + 4);
-        if (flags & 1) {
-            const int64_t frames = BigEndian32(tag + 8);
-            // Believed only between what 360 kbit/s and 8 kbit/s allow for the
-            // bytes that follow.
-            const int64_t bytes = reader.DataEnd() - pos;
-            const int64_t rate = h.sampleRate, spf = h.samplesPerFrame;
-            const int64_t fewest = bytes / 45000 * rate / spf;
-            const int64_t most = rate * bytes / 1000 / spf;
-            if (frames >= fewest && frames <= most) {
-                info->frameCount = frames;
-                info->vbr = info->countFromHeader = true;
-                info->audioStart = frameEnd;
+        // The fields the flags announce: a count, a byte count, the seek
+        // table, a quality. A tag whose fields reach past its frame is no
+        // tag: the frame is audio, as the outside decoders take it.
+        const int64_t fields = 8 + (flags & 1 ? 4 : 0) + (flags & 2 ? 4 : 0) + (flags & 4 ? 100 : 0) + (flags & 8 ? 4 : 0);
+        if (tagAt + fields > frameEnd) {
+            tagIgnored = true;
+        } else {
+            if ((flags & 1) && memcmp(tag, "Xing", 4) == 0) {
+                const int64_t frames = BigEndian32(tag + 8);
+                // Believed only between what 360 kbit/s and 8 kbit/s allow for the
+                // bytes that follow.
+                const int64_t bytes = reader.DataEnd() - pos;
+                const int64_t rate = h.sampleRate, spf = h.samplesPerFrame;
+                const int64_t fewest = bytes / 45000 * rate / spf;
+                const int64_t most = rate * bytes / 1000 / spf;
+                if (frames >= fewest && frames <= most) {
+                    info->frameCount = frames;
+                    info->vbr = info->countFromHeader = true;
+                    info->audioStart = frameEnd;
+                }
             }
+            // The encoder's tag follows the fields, when it fits the frame too.
+            if (tagAt + fields + 36 <= frameEnd)
+                table = tagAt + fields;
         }
-        table = tagAt + 120;
-    } else if (haveTag && memcmp(tag, "Info", 4) == 0) {
-        table = tagAt + 120;
     }
     info->tablePosition = table;
     if (info->audioStart < 0)
-        info->audioStart = sideZero ? frameEnd : pos;
+        info->audioStart = sideZero && !tagIgnored ? frameEnd : pos;
 
     // Without a count from a header: the bit rates of up to 50 frames decide
     // between constant and variable bit rate.

@@ -50,9 +50,11 @@ Mp3Accuracy CompareSamples(const std::vector<float>& ours, const std::vector<flo
 Mp3Read ReadThroughOpenMP3File(const std::string& path)
 {
     Mp3Read r;
+    // The decoder is made at the open; tests after this one see none again.
     SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
     LSoundSource s;
     OpenMP3File(s, path.c_str());
+    SetMpegFrameDecoderFactory(nullptr);
     if (s.IsEmpty() || s->GetStatus() != kStreamOk)
         return r;
     r.opened = true;
