@@ -2,8 +2,8 @@
 // on a sox-made song with fresh settings, driven only by X input (XTest),
 // watched only through X (window places, screen pixels, tesseract reading
 // the screen), the sound it plays recorded from the sound server, and what
-// it saved read back by sox. Every step leaves a screenshot in the
-// snapshots folder.
+// it saved read back by sox. Every step waits for what it needs to see and
+// leaves a screenshot in the run's keep folder.
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
@@ -144,17 +144,59 @@ protected:
         return -1;
     }
 
+    // A sample of the pixels of a part of the screen, to tell when it stopped changing.
+    static std::string Pixels(const Shot& shot, const TopWindow& w)
+    {
+        std::string sample;
+        for (int y = w.y; y < w.y + w.height; y += 3)
+            for (int x = w.x; x < w.x + w.width; x += 3) {
+                const auto p = shot.At(x, y);
+                sample.append({char(p[0]), char(p[1]), char(p[2])});
+            }
+        return sample;
+    }
+
+    // Waits until the window is drawn and stays as drawn: the same place and
+    // pixels in two shots running, not one colour.
+    bool AwaitDrawn(onscreen::Program& program, TopWindow w, int guardMs = 10000)
+    {
+        std::string last;
+        TopWindow lastPlace;
+        return onscreen::Within(guardMs, [&] {
+            for (const TopWindow& now : program.Windows())
+                if (now.id == w.id)
+                    w = now;
+            Shot shot;
+            std::string pixels = Pixels(shot, w);
+            const bool same = pixels == last && w.x == lastPlace.x && w.y == lastPlace.y &&
+                              w.width == lastPlace.width && w.height == lastPlace.height;
+            const bool drawn = pixels.find_first_not_of(pixels.substr(0, 3)) != std::string::npos;
+            last = std::move(pixels);
+            lastPlace = w;
+            return same && drawn;
+        });
+    }
+
+    // The window list and the screen, for a step that did not come.
+    void Record(onscreen::Program& program, const std::string& step)
+    {
+        Snap(step);
+        for (const TopWindow& w : program.Windows())
+            ADD_FAILURE() << step << ": window 0x" << std::hex << w.id << std::dec << " \"" << w.name << "\" at "
+                          << w.x << "," << w.y << " " << w.width << "x" << w.height;
+    }
+
     void Drag(int x1, int x2, int y)
     {
         input.MoveTo(x1, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
         input.Button(1, true);
         for (int x = x1; x < x2; x += 20) {
             input.MoveTo(x, y);
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+            std::this_thread::sleep_for(std::chrono::milliseconds(15)); // fixed wait: paces the drag's motion
         }
         input.MoveTo(x2, y);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
         input.Button(1, false);
     }
 
@@ -167,14 +209,25 @@ protected:
             const std::vector<TopWindow> others = OtherWindows(program, main);
             if (others.empty())
                 return done();
-            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // its final size
-            for (const TopWindow& w : OtherWindows(program, main)) {
-                const std::vector<Word> words = Read(w.x, w.y, w.width, w.height);
+            for (const TopWindow& w : others) {
+                if (!AwaitDrawn(program, w)) // at its final size and drawn
+                    continue;
+                TopWindow now = w;
+                for (const TopWindow& o : OtherWindows(program, main))
+                    if (o.id == w.id)
+                        now = o;
+                const std::vector<Word> words = Read(now.x, now.y, now.width, now.height);
                 for (const std::string& answer : answers)
                     if (const Word* button = onscreen::FindWord(words, answer)) {
                         Snap("answer_" + answer);
                         input.Click(button->CentreX(), button->CentreY());
-                        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                        // Answered once: the window goes before anything is read again.
+                        onscreen::Within(10000, [&] {
+                            for (const TopWindow& o : OtherWindows(program, main))
+                                if (o.id == w.id)
+                                    return false;
+                            return true;
+                        });
                         return false;
                     }
             }
@@ -215,7 +268,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
             }
         return false;
     })) << "no first-start page";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(AwaitDrawn(program, page)) << "the first-start page was never drawn";
     Snap("first_start_page");
     input.Click(page.x + page.width / 2, page.y + page.height / 2);
     ASSERT_TRUE(onscreen::Within(10000, [&] {
@@ -229,58 +282,79 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     // The tab of the song.
     Word tab;
     ASSERT_TRUE(AwaitWord("song.wav", main.x, main.y, main.width, 250, &tab)) << "no tab \"song.wav\"";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // the first paint after loading
-    Snap("opened");
 
     // The overview strip below the tab, framed by a light line: its ends are
-    // the file's start and end, as they are of the main view below it.
-    Shot opened;
+    // the file's start and end, as they are of the main view below it. The
+    // main view shows the waveform: in every column across its width many
+    // coloured pixels, where a centre line would give a few. Both are waited
+    // for: the first paint after loading comes when it comes.
     const int column = main.x + main.width / 2;
-    auto light = [&](int x, int y) {
-        auto p = opened.At(x, y);
-        return p[0] > 170 && p[1] > 170 && p[2] > 170;
+    int frameBottom = 0, left = column, right = column, viewTop = 0, viewRows = 0, thinColumns = -1;
+    auto drawn = [&] {
+        Shot opened;
+        auto light = [&](int x, int y) {
+            auto p = opened.At(x, y);
+            return p[0] > 170 && p[1] > 170 && p[2] > 170;
+        };
+        int frameTop = tab.y + tab.height;
+        while (frameTop < main.y + main.height / 2 && !light(column, frameTop))
+            ++frameTop;
+        frameBottom = frameTop + 3;
+        while (frameBottom < main.y + main.height / 2 &&
+               !(light(column, frameBottom) && light(column - 40, frameBottom)))
+            ++frameBottom;
+        left = column;
+        right = column;
+        while (left > main.x && light(left - 1, frameTop))
+            --left;
+        while (right < main.x + main.width - 1 && light(right + 1, frameTop))
+            ++right;
+        if (frameBottom >= main.y + main.height / 2 || right - left <= main.width / 2)
+            return false;
+        viewTop = frameBottom + 10;
+        viewRows = std::min(500, main.y + main.height - 200 - viewTop);
+        auto coloured = [](std::array<int, 3> p) {
+            return *std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end()) > 40;
+        };
+        thinColumns = 0;
+        for (int i = 0; i < 24; ++i) {
+            const int x = left + 5 + (right - left - 10) * i / 23;
+            int count = 0;
+            for (int y = viewTop; y < viewTop + viewRows; ++y)
+                count += coloured(opened.At(x, y));
+            thinColumns += count < 40;
+        }
+        return thinColumns == 0;
     };
-    int frameTop = tab.y + tab.height;
-    while (frameTop < main.y + main.height / 2 && !light(column, frameTop))
-        ++frameTop;
-    int frameBottom = frameTop + 3;
-    while (frameBottom < main.y + main.height / 2 && !(light(column, frameBottom) && light(column - 40, frameBottom)))
-        ++frameBottom;
-    int left = column, right = column;
-    while (left > main.x && light(left - 1, frameTop))
-        --left;
-    while (right < main.x + main.width - 1 && light(right + 1, frameTop))
-        ++right;
+    const bool painted = onscreen::Within(20000, drawn);
+    Snap("opened");
     ASSERT_LT(frameBottom, main.y + main.height / 2) << "no overview strip";
     ASSERT_GT(right - left, main.width / 2);
-
-    // The main view shows the waveform: in every column across its width
-    // many coloured pixels, where a centre line would give a few.
-    const int viewTop = frameBottom + 10, viewRows = std::min(500, main.y + main.height - 200 - viewTop);
-    auto coloured = [](std::array<int, 3> p) {
-        return *std::max_element(p.begin(), p.end()) - *std::min_element(p.begin(), p.end()) > 40;
-    };
-    int thinColumns = 0;
-    for (int i = 0; i < 24; ++i) {
-        const int x = left + 5 + (right - left - 10) * i / 23;
-        int count = 0;
-        for (int y = viewTop; y < viewTop + viewRows; ++y)
-            count += coloured(opened.At(x, y));
-        thinColumns += count < 40;
-    }
-    EXPECT_EQ(thinColumns, 0) << "the main view shows no waveform in " << thinColumns << " of 24 columns";
+    EXPECT_TRUE(painted) << "the main view shows no waveform in " << thinColumns << " of 24 columns";
 
     // Drag from 1.5 s to 4.7 s.
     onscreen::Focus(main);
     auto xAt = [&](double seconds) { return left + int(seconds / 10.0 * (right - left) + 0.5); };
     const int dragY = viewTop + viewRows / 2;
     Drag(xAt(1.5), xAt(4.7), dragY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    Snap("selected");
+    // The selection shows in the status bar when the program has made it,
+    // and stays: two readings running agree (one taken while the last
+    // motion was on its way shows the selection a step short).
     const int statusY = main.y + main.height - 120, statusHeight = 100;
-    std::vector<Word> status = Read(main.x, statusY, main.width / 2, statusHeight);
-    const int64_t startMs = TimeAfter(status, "", "tart"), selectedMs = TimeAfter(status, "Sel", "Length");
-    const int64_t endMs = startMs + selectedMs;
+    std::vector<Word> status;
+    int64_t startMs = -1, selectedMs = -1, endMs = -1;
+    const bool selected = onscreen::Within(10000, [&] {
+        const int64_t lastStart = startMs, lastSelected = selectedMs;
+        status = Read(main.x, statusY, main.width / 2, statusHeight);
+        startMs = TimeAfter(status, "", "tart");
+        selectedMs = TimeAfter(status, "Sel", "Length");
+        endMs = startMs + selectedMs;
+        return startMs >= 1400 && startMs <= 1600 && endMs >= 4600 && endMs <= 4800 && startMs == lastStart &&
+               selectedMs == lastSelected;
+    });
+    if (!selected)
+        Record(program, "selection_not_made");
+    Snap("selected");
     ASSERT_GE(startMs, 1400) << "start not read";
     ASSERT_LE(startMs, 1600);
     ASSERT_GE(endMs, 4600) << "selection length not read";
@@ -310,12 +384,14 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
         posix_spawn_file_actions_addopen(&actions, 1, recording.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ASSERT_EQ(posix_spawnp(&recorder, "parec", &actions, nullptr, const_cast<char**>(argv), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The monitor streams as soon as the recorder is connected.
+        EXPECT_TRUE(onscreen::Within(10000, [&] {
+            struct stat st{};
+            return stat(recording.c_str(), &st) == 0 && st.st_size > 0;
+        })) << "the recorder never heard the sink";
     }
     onscreen::Focus(main);
     input.Tap(XK_space);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    Snap("playing");
     // Playback runs from the cursor, left at the cut, to the end.
     const int64_t playMs = lengthMs - startMs;
     if (recorder > 0) {
@@ -339,6 +415,8 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
         };
         bool ended = false;
         int64_t loudMs = 0;
+        EXPECT_TRUE(onscreen::Within(10000, [&] { return heard(&ended) > 0; })) << "no sound reached the sink";
+        Snap("playing");
         EXPECT_TRUE(onscreen::Within(30000, [&] {
             loudMs = heard(&ended);
             return ended;
@@ -365,11 +443,10 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
             }
         return false;
     })) << "the Effects menu did not open";
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Snap("effects_menu");
     Word normalize;
     ASSERT_TRUE(AwaitWord("Normalize", menu.x, menu.y, menu.width, menu.height, &normalize, 5000))
         << "no Normalize... in the Effects menu";
+    Snap("effects_menu");
     input.Click(normalize.CentreX(), normalize.CentreY());
     TopWindow dialog;
     ASSERT_TRUE(onscreen::Within(10000, [&] {
@@ -380,11 +457,17 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
             }
         return false;
     })) << "no Normalize dialog";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    ASSERT_TRUE(program.FindWindow(dialog.name, &dialog));
+    // At its final size and drawn, with both level labels on it.
+    std::vector<Word> words;
+    ASSERT_TRUE(AwaitDrawn(program, dialog)) << "the Normalize dialog was never drawn";
+    onscreen::Within(10000, [&] {
+        if (!program.FindWindow(dialog.name, &dialog))
+            return false;
+        words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
+        return onscreen::FindWord(words, "(%)") && onscreen::FindWord(words, "(DB)");
+    });
     Snap("normalize_dialog");
     onscreen::Focus(dialog);
-    std::vector<Word> words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
     const Word* percentLabel = onscreen::FindWord(words, "(%)");
     ASSERT_NE(percentLabel, nullptr) << "no \"Normalize Peak Level (%)\" in the dialog";
     const Word percent = *percentLabel; // a copy: the words are read again below
@@ -410,18 +493,20 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
         return onscreen::FindWord(words, "50") || onscreen::FindWord(words, "-6dB") ||
                onscreen::FindWord(words, "-6 dB");
     };
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        input.MoveTo(fieldX + 2 * percent.height, percent.CentreY());
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int attempt = 0; attempt < 3 && !shows50(); ++attempt) {
+        const int fx = fieldX + 2 * percent.height, fy = percent.CentreY();
+        // The click goes in once the dialog is what X has under the point.
+        EXPECT_TRUE(onscreen::Within(10000, [&] { return input.WindowUnderPoint(fx, fy, dialog.id); }))
+            << "the Normalize dialog is not under the percent field's place";
+        input.MoveTo(fx, fy);
         input.Button(1, true);
         input.Button(1, false);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
         input.Tap(XK_a, true);
         input.Type("50");
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
-        if (shows50())
-            break;
+        onscreen::Within(5000, [&] {
+            words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
+            return shows50();
+        });
     }
     Snap("normalize_50");
     const Word* apply = onscreen::FindWord(words, "Apply");
@@ -429,7 +514,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     input.Click(apply->CentreX(), apply->CentreY());
     EXPECT_TRUE(onscreen::Within(20000, [&] { return !program.FindWindow(dialog.name, &dialog); }))
         << "the Normalize dialog stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(AwaitDrawn(program, main)) << "the main window was not drawn again";
     Snap("normalized");
 
     // Ctrl+S, answering the save's windows.
@@ -445,7 +530,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
                 now.st_size != before.st_size);
     };
     EXPECT_TRUE(AnswerUntil(program, main, {"Save", "OK", "Yes"}, saved)) << "the song was not saved";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(AwaitDrawn(program, main)) << "the main window was not drawn again";
     Snap("saved");
 
     // What was saved: the song less the selection, to the frames the
