@@ -18,20 +18,21 @@
 #include "platform/ui/window.h"
 #include "tests/app/klangor_binary_helper.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/app/program_on_display_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
 #include <X11/keysym.h>
 
 #include <chrono>
-#include <dirent.h>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
-#include <sstream>
 #include <libgen.h>
 #include <limits.h>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -111,7 +112,7 @@ protected:
                 Wait(pid);
                 return -SIGKILL;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // fixed wait: poll step
         }
     }
     // Another process's state has no event to await: it is polled, with a limit.
@@ -121,9 +122,25 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // fixed wait: poll step of this wait
         }
         return true;
+    }
+    // Whether the process has a mapped top-level window; with a point, the
+    // front-most window there is one of the process's.
+    static bool HasWindow(pid_t pid, int x = -1, int y = -1)
+    {
+        const std::vector<onscreen::TopWindow> windows = onscreen::TopWindows();
+        for (auto w = windows.rbegin(); w != windows.rend(); ++w) {
+            if (x < 0) {
+                if (w->pid == pid)
+                    return true;
+                continue;
+            }
+            if (x >= w->x && x < w->x + w->width && y >= w->y && y < w->y + w->height)
+                return w->pid == pid;
+        }
+        return false;
     }
     bool Listening() const
     {
@@ -286,7 +303,7 @@ TEST_F(DelegateGui, ATerminationSignalEndsTheProgramWhileTheCrashQuestionIsShown
         ASSERT_TRUE(Within(60, [&] { return Listening(); }));
         // Read and deleted: the question comes right after.
         ASSERT_TRUE(Within(30, [&] { return access(marker.c_str(), F_OK) != 0; }));
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        ASSERT_TRUE(Within(30, [&] { return HasWindow(pid); })) << "the question never showed";
         kill(pid, sig);
         EXPECT_EQ(WaitOrKill(pid, 20), 0) << sig;
         EXPECT_NE(access(socket_.c_str(), F_OK), 0) << sig;
@@ -405,7 +422,7 @@ TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunni
     std::string marker;
     GetRunMarkerPath(marker);
     ASSERT_TRUE(Within(30, [&] { return access(marker.c_str(), F_OK) == 0; }));
-    std::this_thread::sleep_for(std::chrono::seconds(1)); // the window maps
+    ASSERT_TRUE(Within(30, [&] { return HasWindow(pid, 640, 512); })) << "the main window never mapped";
     // The keyboard goes to the window under the pointer: the main window
     // covers the middle of the screen.
     Display* display = gdk_x11_display_get_xdisplay(gdk_display_get_default());
@@ -417,7 +434,7 @@ TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunni
 
     // Ctrl + A on an AZERTY keyboard is not Ctrl + Q.
     input.Tap(XK_a, true);
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::this_thread::sleep_for(std::chrono::seconds(2)); // fixed wait: the editor must not quit within it
     int status = 0;
     EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the editor quit on Ctrl + A";
 

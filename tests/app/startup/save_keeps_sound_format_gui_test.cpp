@@ -55,7 +55,7 @@ protected:
             pid_t done = waitpid(pid, &status, WNOHANG);
             if (done == pid)
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: poll step of the wait for the exit
         }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);

@@ -33,7 +33,7 @@ TEST(SaveOverFirstStartPageGui, TheFormatSettingsWindowComesInFrontAndTheProgram
     ASSERT_GT(program.Pid(), 0);
     bool answered = false;
     auto answeredAt = std::chrono::steady_clock::now();
-    int reads = 0;
+    std::chrono::steady_clock::time_point firstRead{};
     // Guards against a window left waiting, not a measure of speed.
     const bool ended = onscreen::Within(60000, [&] {
         if (program.Exited())
@@ -44,9 +44,9 @@ TEST(SaveOverFirstStartPageGui, TheFormatSettingsWindowComesInFrontAndTheProgram
             answered = false;
         if (answered || !program.FindWindow("Opus Encoder Options", &settings))
             return false;
-        // Give a page that comes up late the time to do so, and the window its size.
-        if (reads == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        // A first-start page that comes up late must not come in front of it.
+        if (firstRead == std::chrono::steady_clock::time_point{})
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // fixed wait: no page comes in front
         EXPECT_TRUE(program.FindWindow("Opus Encoder Options", &settings));
         const std::vector<onscreen::TopWindow> windows = program.Windows();
         EXPECT_FALSE(windows.empty());
@@ -55,15 +55,15 @@ TEST(SaveOverFirstStartPageGui, TheFormatSettingsWindowComesInFrontAndTheProgram
         onscreen::Shot shot;
         shot.Save(testfonts::SnapshotPath("save_over_first_start_page.png"));
         // The reading of a window still drawing can miss a word: read again
-        // a few times before calling the button absent.
+        // for a while before calling the button absent.
         const std::vector<onscreen::Word> words =
             onscreen::ReadWords(shot, settings.x, settings.y, settings.width, settings.height, folder.File(""));
         const onscreen::Word* save = onscreen::FindWord(words, "Save");
+        if (firstRead == std::chrono::steady_clock::time_point{})
+            firstRead = std::chrono::steady_clock::now();
         if (!save) {
-            if (++reads < 10) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (std::chrono::steady_clock::now() - firstRead < std::chrono::seconds(10))
                 return false;
-            }
             ADD_FAILURE() << "no Save button on the screen where the settings window is";
             return true;
         }

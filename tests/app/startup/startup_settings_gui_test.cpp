@@ -65,12 +65,12 @@ std::string RunUntilStartUpIsWritten(int* exitStatus)
         if (FileValue("Settings/FirstRun") == "1")
             seen = FileValue("Software/SVar");
         if (seen.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: poll step of the wait for the value
     }
     if (!ended) {
         kill(pid, SIGTERM);
         for (int waited = 0; waited < 300 && waitpid(pid, &status, WNOHANG) != pid; ++waited)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: poll step of the wait for the exit
         if (kill(pid, 0) == 0) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);

@@ -135,7 +135,7 @@ public:
         auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (g_secondExit.load() == -100 && std::chrono::steady_clock::now() < deadline) {
             StepRunLoop();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // fixed wait: poll step of the wait for its end
         }
     }
 

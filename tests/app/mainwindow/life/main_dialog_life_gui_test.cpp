@@ -47,7 +47,7 @@ template <class F> bool Within(int ms, F condition)
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // fixed wait: poll step of this wait
     }
     return true;
 }
@@ -194,11 +194,10 @@ TEST(MainDialogLifeGui, TerminationWhileAnAnalyzerWaitsForItsLockEndsPromptlyAnd
                        }))
         << "no side file in " << cache;
 
-    // An analyzer in its retry's back-off, where the kernel shows it.
-    if (AnalyzersInLockBackOff(pid) >= 0)
-        EXPECT_TRUE(Within(10000, [&] { return AnalyzersInLockBackOff(pid) > 0; }));
-    else
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // An analyzer in its retry's back-off, as the kernel shows it.
+    ASSERT_GE(AnalyzersInLockBackOff(pid), 0)
+        << "the kernel does not show the analyzers' calls (/proc/PID/task/*/syscall)";
+    EXPECT_TRUE(Within(10000, [&] { return AnalyzersInLockBackOff(pid) > 0; }));
 
     const auto signalled = std::chrono::steady_clock::now();
     kill(pid, SIGTERM);

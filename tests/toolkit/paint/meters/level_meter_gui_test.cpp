@@ -111,7 +111,7 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
                 meter.Redraw();
                 ++posted;
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10)); // fixed wait: paces the feeder
         }
     });
     ASSERT_TRUE(xtest::Await([&] { return posted.load() == 40; }));

@@ -134,7 +134,7 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
             if (at >= kHalf && stage.load() == 0) {
                 stage = 1;
                 while (stage.load() != 2)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5)); // fixed wait: poll step
             }
             const int n = std::min(1024, 2 * kHalf - at);
             played->Read(block.data(), n);
@@ -146,7 +146,7 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
                 meter.levels.levels[1] = LdB<signed char>(right);
                 meter.Redraw();
             });
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20)); // fixed wait: paces the feeder
         }
         stage = 3;
     });

@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Fails on a fixed wait in a GUI test that is not marked with its reason.
+
+GUI tests wait for the state they need (xtest::Await, xtest::AwaitPolling,
+the click functions' state, onscreen::Within), never a fixed time: on a busy
+machine a fixed time is too short, on an idle one too long. A fixed wait
+stays only where something must NOT happen in a time, or where it paces a
+feeder; such a line says so: `// fixed wait: <why>`.
+
+Checked: `sleep_for(` and `RunFor(` in tests/**/*_gui_test.cpp and the GUI
+fixtures (*_gui_helper.h, *_gui_helper.cpp). The wait functions themselves
+(tests/run_loop_wait.h, tests/xtest_input.h, ...) are not GUI tests.
+
+Usage: check-waits.py [ROOT] [--allow FILE]
+ROOT defaults to the checkout holding this script; FILE to
+scripts/waits-allowed.txt below ROOT: "path: count" lines, the unmarked
+fixed waits a file still has from before the check, to be turned into waits.
+A file with more than its count fails, and so does an entry above the file's
+real count (lower it). Exits 1 on an offence.
+"""
+
+import os
+import re
+import sys
+
+FIXED = re.compile(r"\b(sleep_for|RunFor)\s*\(")
+MARK = re.compile(r"//.*\bfixed wait:\s*\S")
+GUI = re.compile(r"(_gui_test\.cpp|_gui_helper\.(h|cpp))$")
+HOWTO = ("make it a wait for the state it assumes (xtest::Await / xtest::AwaitPolling, the "
+         "ClickWidget/ClickControl form that names the state, onscreen::Within), or, where something "
+         "must not happen within a time or the wait paces a feeder, mark the line "
+         "`// fixed wait: <why>`")
+
+
+def code_part(line):
+    """The line without a trailing // comment or string contents."""
+    line = re.sub(r'"(\\.|[^"\\])*"', '""', line)
+    at = line.find("//")
+    return line if at < 0 else line[:at]
+
+
+def scan(root):
+    """{path: [(line number, text)]} of unmarked fixed waits."""
+    found = {}
+    tests = os.path.join(root, "tests")
+    for folder, dirs, files in os.walk(tests):
+        dirs.sort()
+        for name in sorted(files):
+            if not GUI.search(name):
+                continue
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root)
+            in_block = False
+            with open(path, encoding="utf-8", errors="replace") as f:
+                for number, line in enumerate(f, 1):
+                    text = line
+                    if in_block:
+                        if "*/" not in text:
+                            continue
+                        text = text[text.index("*/") + 2:]
+                        in_block = False
+                    while "/*" in code_part(text):
+                        start = text.index("/*")
+                        end = text.find("*/", start + 2)
+                        if end < 0:
+                            text, in_block = text[:start], True
+                            break
+                        text = text[:start] + text[end + 2:]
+                    if FIXED.search(code_part(text)) and not MARK.search(line):
+                        found.setdefault(rel, []).append((number, line.strip()))
+    return found
+
+
+def read_allowed(path):
+    allowed = {}
+    if not os.path.exists(path):
+        return allowed
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            line = line.split("#", 1)[0].strip()
+            if not line:
+                continue
+            m = re.match(r"^(\S+):\s*(\d+)$", line)
+            if not m:
+                print(f"{path}:{number}: not \"path: count\": {line}")
+                sys.exit(2)
+            allowed[m.group(1)] = int(m.group(2))
+    return allowed
+
+
+def main(argv):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    allow = None
+    args = list(argv)
+    while args:
+        a = args.pop(0)
+        if a == "--allow":
+            allow = args.pop(0)
+        else:
+            root = a
+    if allow is None:
+        allow = os.path.join(root, "scripts", "waits-allowed.txt")
+    found = scan(root)
+    allowed = read_allowed(allow)
+    bad = 0
+    for rel, lines in sorted(found.items()):
+        limit = allowed.get(rel, 0)
+        if len(lines) <= limit:
+            continue
+        for number, text in lines:
+            print(f"{rel}:{number}: an unmarked fixed wait in a GUI test: {text}")
+            bad += 1
+        print(f"  {rel} has {len(lines)}, the allowance in {os.path.relpath(allow, root)} is {limit}: {HOWTO}")
+    for rel, limit in sorted(allowed.items()):
+        have = len(found.get(rel, []))
+        if have < limit:
+            print(f"{os.path.relpath(allow, root)}: {rel}: {limit} allowed but {have} left: lower it to {have}"
+                  + (" (remove the line)" if have == 0 else ""))
+            bad += 1
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

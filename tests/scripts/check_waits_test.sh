@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The wait check fails on an unmarked sleep_for and an unmarked RunFor in a
+# GUI test, says what to do, and passes once they are marked; an allowance
+# holds no more than its count and fails when the file has fewer.
+set -euo pipefail
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+check() { python3 "$checkout/scripts/check-waits.py" "$work" --allow "$work/allowed.txt"; }
+fail() { printf '%s\n' "$1" >&2; [[ -z "${2:-}" ]] || printf 'the check reported:\n%s\n' "$2" >&2; exit 1; }
+
+mkdir -p "$work/tests/app" "$work/tests/core"
+: >"$work/allowed.txt"
+cat >"$work/tests/app/sleepy_gui_test.cpp" <<'CPP'
+// A comment may say sleep_for( freely.
+void Test()
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const char* text = "RunFor(";
+}
+CPP
+cat >"$work/tests/app/pause_gui_helper.h" <<'CPP'
+inline void Settle() { xtest::RunFor(200); }
+/* xtest::RunFor(1) in a block comment
+   is no wait */
+CPP
+# Headless tests and the wait functions' own files are not GUI tests.
+printf 'void T() { std::this_thread::sleep_for(std::chrono::seconds(1)); }\n' >"$work/tests/core/timer_test.cpp"
+printf 'inline void RunFor(unsigned ms) { sleep_for(ms); }\n' >"$work/tests/run_loop_wait.h"
+
+if out=$(check); then
+  fail "the check passed an unmarked sleep_for and RunFor" "$out"
+fi
+grep -q '^tests/app/sleepy_gui_test.cpp:4: an unmarked fixed wait' <<<"$out" || fail "sleep_for not named" "$out"
+grep -q '^tests/app/pause_gui_helper.h:1: an unmarked fixed wait' <<<"$out" || fail "RunFor not named" "$out"
+[[ $(grep -c 'an unmarked fixed wait' <<<"$out") -eq 2 ]] || fail "expected exactly two offences" "$out"
+grep -q 'fixed wait: <why>' <<<"$out" || fail "the message does not say how to mark a line" "$out"
+grep -q 'xtest::Await' <<<"$out" || fail "the message does not name the waits" "$out"
+
+# An allowance lets a file's old waits through, no more; a stale one fails.
+echo 'tests/app/sleepy_gui_test.cpp: 1  # turned into a wait later' >"$work/allowed.txt"
+out=$(check) && fail "the helper's RunFor passed" "$out"
+grep -q sleepy_gui_test <<<"$out" && fail "the allowance was not honoured" "$out"
+echo 'tests/app/pause_gui_helper.h: 2' >>"$work/allowed.txt"
+out=$(check) && fail "an allowance above the file's count passed" "$out"
+grep -q 'lower it to 1' <<<"$out" || fail "the stale allowance is not named" "$out"
+
+# Marked with their reasons, both pass.
+: >"$work/allowed.txt"
+sed -i 's|(500));|(500)); // fixed wait: nothing may arrive within half a second|' "$work/tests/app/sleepy_gui_test.cpp"
+sed -i 's|RunFor(200); }|RunFor(200); } // fixed wait: paces the feeder|' "$work/tests/app/pause_gui_helper.h"
+out=$(check) || fail "the marked tree failed" "$out"
+# A mark without a reason is no mark.
+sed -i 's|// fixed wait: paces the feeder|// fixed wait:|' "$work/tests/app/pause_gui_helper.h"
+out=$(check) && fail "a mark without a reason passed" "$out"
+exit 0
