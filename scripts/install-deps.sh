@@ -19,6 +19,7 @@ PACKAGES=(
   xdotool
   python3-pyftpdlib
   gdb
+  stress-ng
   tesseract-ocr
   tesseract-ocr-eng
   libfftw3-dev
