@@ -234,6 +234,19 @@ inline bool ClickWidget(Input& input, GtkWidget* widget, double across, const st
     return true;
 }
 
+// Waits until the top-level window of a GDK window has the keyboard focus
+// (after gdk_window_focus: the X server answers when it answers).
+inline bool AwaitFocused(GdkWindow* window, unsigned guardMs = 10000)
+{
+    return AwaitPolling([window] {
+        gpointer owner = nullptr;
+        if (window)
+            gdk_window_get_user_data(window, &owner);
+        GtkWidget* top = owner && GTK_IS_WIDGET(owner) ? gtk_widget_get_toplevel(GTK_WIDGET(owner)) : nullptr;
+        return top && GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
+    }, guardMs);
+}
+
 // The display's keyboard layout, as a person switches it; the "us" layout
 // is put back at the end of the test.
 inline bool SetLayout(const std::string& layout)

@@ -181,7 +181,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         const RelatedProgramNode* installed = nullptr;
         const RelatedProgramNode* missing = nullptr;
         for (auto& p : d.tiles.programs) {
@@ -259,7 +259,7 @@ TEST_F(RelatedLauncherGui, SameFeaturedTaskTwiceCountsOneLink)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         ASSERT_FALSE(d.featured.programs.empty());
         const RelatedTaskNode* line = d.featured.programs[0]->tasks[0].get();
         task = line->task->text;

@@ -74,7 +74,7 @@ TEST_F(RawSettingsGui, OkWithARateBelowTheRangeIsRefusedAfterTheBoxReachedTheCre
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         title = d.nsWindow->Title();
@@ -142,7 +142,7 @@ TEST_F(RawSettingsGui, SaveFormatWindowsShowAndConfirm)
             }));
             ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-            xtest::RunFor(200);
+            EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
             title = d.nsWindow->Title();
             if (auto* raw = dynamic_cast<RawAudioSettingsDialog*>(&d)) {
                 // A user's choice: 8-bit unsigned at 11025 Hz.

@@ -114,7 +114,7 @@ protected:
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         const std::string path = testfonts::SnapshotPath(shot);
         ASSERT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));

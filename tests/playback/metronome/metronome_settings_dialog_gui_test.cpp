@@ -70,7 +70,7 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(offShot.c_str()));
         title = d.nsWindow->Title();

@@ -226,9 +226,10 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             ASSERT_TRUE(ClickRow(window, "Snare"));
             // The keyboard to the window, as a window manager gives it.
             window.nsWindow->MakeKeyAndOrderFront();
-            if (GtkWidget* top = plat::gtk::WindowWidget(window.nsWindow.get()))
-                gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
-            xtest::RunFor(300);
+            GtkWidget* top = plat::gtk::WindowWidget(window.nsWindow.get());
+            ASSERT_NE(top, nullptr);
+            gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
+            EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(top))) << "the window never had the focus";
             input.Tap(XK_space);
             played = xtest::Await([&] { return player.IsPlaying(); }, 15000);
             xtest::Await([&] {

@@ -82,7 +82,7 @@ protected:
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(100);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         win.details.clear();
         win.log.clear();
     }

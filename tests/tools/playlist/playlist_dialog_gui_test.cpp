@@ -42,7 +42,7 @@ TEST_F(PlaylistGui, AddAllClickedTypeChosenByKeyboardAndCreateClicked)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kPlaylistAddAllId), 40));
         xtest::Await([&] { return d.Playlist().size() == 2; }, 3000);
         rows = d.Playlist().size();

@@ -42,7 +42,7 @@ TEST_F(AssemblyGui, AddClickedTwiceShowsTheRegionTwice)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         for (int i = 0; i < 2; ++i) {
             ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kAssemblyAddId), 40));
             xtest::RunFor(300);

@@ -67,7 +67,7 @@ TEST_F(FadePromptGui, LettersKeepThePromptOpenAndDigitsSelect)
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 

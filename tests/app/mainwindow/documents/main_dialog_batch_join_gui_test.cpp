@@ -62,7 +62,7 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
         for (int32_t r = 0; r < w.RowCount(); ++r)
             listed.push_back(w.RowItem(r).name);
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         LListView::DeselectAll(w.view.get(), kJoinWindowListId);
         LListView::SetRowSelected(w.view.get(), kJoinWindowListId, 0, true);
         w.currentRow = -1;

@@ -139,7 +139,7 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
         }));
         title = gtk_window_get_title(GTK_WINDOW(dialog));
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
         // The location field (Ctrl+L), the file's name in the start folder, Return.
         input_.Tap('l', true);
         xtest::RunFor(300);
@@ -205,7 +205,7 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         char text[260];
         shownRate = LComboBox::GetText(d->view.get(), kNewFileRateComboId, text);

@@ -55,7 +55,7 @@ void DrivePlayer(KRSavedFilePlayDlg* dlg)
     GtkWidget* mirror = plat::gtk::WindowWidget(dlg->nsWindow.get());
     ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
     gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-    xtest::RunFor(300);
+    EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
     w.title = dlg->title;
     dlg->GetSize(&w.width, &w.height);
     w.minWidth = int(dlg->charWidthPixels * 60 + 0.5f);

@@ -110,7 +110,7 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
                 return dialog && gtk_widget_get_mapped(dialog);
             }));
             gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
-            xtest::RunFor(300);
+            EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
             GtkWidget* entry = FindWidget(dialog, GTK_TYPE_ENTRY);
             ASSERT_NE(entry, nullptr);
             int x = 0, y = 0;

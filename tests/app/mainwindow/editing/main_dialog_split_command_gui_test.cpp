@@ -103,7 +103,7 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
                 return mirror && gtk_widget_get_mapped(mirror);
             }));
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-            xtest::RunFor(300);
+            EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
             count = static_cast<KRSplitFileDialog*>(dialog)->CountText();
             ASSERT_TRUE(
                 dialoggui::ClickControl(input, LControl::Find(dialog->view.get(), kSplitSaveToFolderId), 10));

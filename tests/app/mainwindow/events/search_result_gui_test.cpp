@@ -133,7 +133,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
         GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
         if (mirror)
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
+        EXPECT_TRUE(mirror && xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         clicked = Click(*d, kCmdOK);
         if (!clicked && d->IsShown())
             rawdialogs::Press(*d, kCmdCancel);

@@ -42,7 +42,7 @@ TEST_F(LayronImportDialogGui, AChoiceClickedAndReturnStoresIt)
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         ASSERT_TRUE(ClickControl(d, kLayronEachClipId, 0.05));
         ASSERT_TRUE(ClickControl(d, kLayronRenderMidiId, 0.05));
         ASSERT_TRUE(xtest::Await([&] { return LButton::GetState(d.view.get(), kLayronRenderMidiId) != 0; }, 3000));

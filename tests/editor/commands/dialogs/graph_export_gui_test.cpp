@@ -39,7 +39,7 @@ bool Focus(LWindow& d)
     if (!shown)
         return false;
     gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-    xtest::RunFor(300);
+    EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
     return true;
 }
 

@@ -47,7 +47,7 @@ TEST_F(SelectSpecifiedTimeGui, AnEndTimeIsTypedAndReturnSelects)
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         // The end's seconds: 12 typed over the 5 shown.
         ASSERT_TRUE(ClickControl(d, kSelTimeEndHoursId + 4 + 1, 0.3));
         input.Tap(XK_a, true);
@@ -74,7 +74,7 @@ TEST_F(SelectSpecifiedTimeGui, AnEndTimeIsTypedAndReturnSelects)
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(editShot.c_str()));
         input.Tap(XK_Escape, false);

@@ -63,7 +63,7 @@ protected:
             if (!mirror || !gtk_widget_get_mapped(mirror))
                 return ++tries < 500;
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-            xtest::RunFor(300);
+            EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
             input.Type(text);
             xtest::RunFor(200);
             input.Tap(XK_Return, false);
@@ -196,7 +196,7 @@ TEST_F(SmallDialogsGui, ZoomRangeChosenInTheListAndReturnTakesIt)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         // The list opens on a click; three down from "0 dB" is "-90 dB".
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kZoomRangeListId), 40));
         xtest::RunFor(500);

@@ -38,7 +38,7 @@ TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         settingsBefore = LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled();
 
         // The list opens on a click; one down from ".au" is ".gsm".

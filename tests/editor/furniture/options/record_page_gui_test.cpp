@@ -66,7 +66,7 @@ protected:
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
     }
     std::vector<pa::Device> table;
 };

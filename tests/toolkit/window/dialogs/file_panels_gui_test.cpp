@@ -108,7 +108,7 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
         transient = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(dialog))) ==
                     plat::gtk::WindowWidget(win.nsWindow.get());
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
 
         // The format pop-up: open it with a click, one row down, Return.
         GtkWidget* combo = FindWidget(dialog, GTK_TYPE_COMBO_BOX_TEXT);
@@ -179,7 +179,7 @@ TEST_F(FilePanelGui, OpenPanelTakesATypedNameFromItsStartFolder)
             return dialog && gtk_widget_get_mapped(dialog);
         }));
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
         // The pop-up's label beside it.
         if (GtkWidget* combo = FindWidget(dialog, GTK_TYPE_COMBO_BOX_TEXT))
             if (GtkWidget* l = FindWidget(gtk_widget_get_parent(combo), GTK_TYPE_LABEL))
@@ -207,7 +207,7 @@ TEST_F(FilePanelGui, EscapeCancelsTheChooser)
             return dialog && gtk_widget_get_mapped(dialog);
         }));
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
         input.Tap(0xff1b /* Escape */);
     });
     std::string path = "/keep.wav", folder = root_;
