@@ -48,7 +48,7 @@ std::pair<int, double> RunKlangor(const std::string& root, std::vector<std::stri
     while (seconds() < 30.0) {
         if (waitpid(pid, &status, WNOHANG) == pid)
             return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds()};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // fixed wait: poll step of the wait for the exit
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
