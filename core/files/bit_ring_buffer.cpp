@@ -32,6 +32,8 @@ void LBitRingBuffer::Clear()
 void LBitRingBuffer::LoadCache()
 {
     const uint64_t size = ring_.size();
+    if (cachedBits_ <= 56 && buffered_ >= 8 && readPos_ + 8 <= size)
+        return Refill();
     while (cachedBits_ <= 56 && buffered_ > 0) {
         cache_ |= static_cast<uint64_t>(ring_[readPos_]) << (56 - cachedBits_);
         if (++readPos_ == size)

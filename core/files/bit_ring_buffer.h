@@ -62,6 +62,33 @@ public:
         }
     }
 
+    // Up to `count` Rice codes of parameter k (0 to 31) from the buffered
+    // bits, folded back to signed values (u >> 1, or -(u >> 1) - 1 for odd
+    // u), into out; returns how many were taken. It stops before a code that
+    // the cache cannot hold whole (a long quotient, or the buffered bits
+    // ending), which the caller then reads bit by bit.
+    uint32_t ReadRiceRun(int32_t* out, uint32_t count, uint32_t k)
+    {
+        uint32_t i = 0;
+        for (; i < count; ++i) {
+            if (cachedBits_ < 48)
+                Refill();
+            if (cache_ == 0)
+                break;
+            const uint32_t z = static_cast<uint32_t>(__builtin_clzll(cache_));
+            const uint32_t need = z + 1 + k;
+            if (need > cachedBits_)
+                break;
+            uint64_t c = (cache_ << z) << 1;
+            const uint32_t low = k ? static_cast<uint32_t>(c >> (64 - k)) : 0;
+            cache_ = k ? c << k : c;
+            cachedBits_ -= need;
+            const uint32_t u = (z << k) | low;
+            out[i] = static_cast<int32_t>(u >> 1) ^ -static_cast<int32_t>(u & 1);
+        }
+        return i;
+    }
+
     // Drops the unread bits of a partly read byte.
     void AlignToByte()
     {
@@ -80,6 +107,25 @@ public:
 private:
     // Moves whole bytes from the ring into the cache while they fit.
     void LoadCache();
+    // The same, eight bytes at once where they lie in one piece; only the
+    // whole bytes that fit are taken, so the bits below the cached ones stay
+    // zero.
+    void Refill()
+    {
+        if (cachedBits_ > 56 || buffered_ < 8 || readPos_ + 8 > ring_.size())
+            return LoadCache();
+        uint64_t w = 0;
+        __builtin_memcpy(&w, ring_.data() + readPos_, 8);
+        w = __builtin_bswap64(w);
+        const uint32_t take = (64 - cachedBits_) / 8;
+        const uint32_t filled = cachedBits_ + 8 * take;
+        cache_ |= (w >> cachedBits_) & (filled == 64 ? ~uint64_t(0) : ~(~uint64_t(0) >> filled));
+        readPos_ += take;
+        if (readPos_ == ring_.size())
+            readPos_ = 0;
+        buffered_ -= take;
+        cachedBits_ = filled;
+    }
 
     std::vector<uint8_t> staging_;
     std::vector<uint8_t> ring_;

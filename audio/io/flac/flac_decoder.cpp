@@ -73,10 +73,16 @@ void PredictWideAny(int32_t* x, const int32_t* residual, const int32_t* coef, in
 }
 
 // The 32-bit sum is exact while |sum| < 2^31: below 2^(bits + precision +
-// bit length of the order - 2) it always is.
-bool NeedsWideSum(uint32_t bits, uint32_t precision, uint32_t order)
+// bit length of the order - 2) it always is, and so below 2^(bits - 1)
+// times the sum of the coefficients' magnitudes.
+bool NeedsWideSum(uint32_t bits, uint32_t precision, const int32_t* coef, uint32_t order)
 {
-    return bits + precision + uint32_t(32 - __builtin_clz(order)) > 32;
+    if (bits + precision + uint32_t(32 - __builtin_clz(order)) <= 32)
+        return false;
+    uint64_t magnitude = 0;
+    for (uint32_t j = 0; j < order; ++j)
+        magnitude += uint64_t(coef[j] < 0 ? -int64_t(coef[j]) : coef[j]);
+    return bits > 32 || (magnitude << (bits - 1)) >= (uint64_t(1) << 31);
 }
 
 // Samples and residuals of frames above 24 bits, all in 64 bits.
@@ -515,29 +521,32 @@ bool FlacSource::DecodeSamples(FlacChannelState& ch, T* x, T* r, uint32_t bits, 
     if (!FlacDecodeResidual(ch, r, n, order))
         return false;
     if (ch.type == kFlacFixed) {
-        for (int64_t i = order; i < n; ++i) {
-            int64_t predicted = 0;
-            switch (order) {
-            case 1:
-                predicted = x[i - 1];
-                break;
-            case 2:
-                predicted = 2 * int64_t(x[i - 1]) - x[i - 2];
-                break;
-            case 3:
-                predicted = 3 * int64_t(x[i - 1]) - 3 * int64_t(x[i - 2]) + x[i - 3];
-                break;
-            case 4:
-                predicted = 4 * int64_t(x[i - 1]) - 6 * int64_t(x[i - 2]) + 4 * int64_t(x[i - 3]) - x[i - 4];
-                break;
-            default:
-                break;
-            }
-            x[i] = static_cast<T>(predicted + r[i - order]);
+        const T* e = r - order;
+        switch (order) {
+        case 0:
+            std::copy(r, r + n, x);
+            break;
+        case 1:
+            for (int64_t i = 1; i < n; ++i)
+                x[i] = static_cast<T>(int64_t(x[i - 1]) + e[i]);
+            break;
+        case 2:
+            for (int64_t i = 2; i < n; ++i)
+                x[i] = static_cast<T>(2 * int64_t(x[i - 1]) - x[i - 2] + e[i]);
+            break;
+        case 3:
+            for (int64_t i = 3; i < n; ++i)
+                x[i] = static_cast<T>(3 * int64_t(x[i - 1]) - 3 * int64_t(x[i - 2]) + x[i - 3] + e[i]);
+            break;
+        default:
+            for (int64_t i = 4; i < n; ++i)
+                x[i] = static_cast<T>(4 * int64_t(x[i - 1]) - 6 * int64_t(x[i - 2]) + 4 * int64_t(x[i - 3]) - x[i - 4] +
+                                      e[i]);
+            break;
         }
     } else if constexpr (kWide) {
         PredictWide64(x, r, ch.coefs, n, order, shift);
-    } else if (NeedsWideSum(b, precision, order)) {
+    } else if (NeedsWideSum(b, precision, ch.coefs, order)) {
         Predict<true>(x, r, ch.coefs, n, order, shift);
     } else {
         Predict<false>(x, r, ch.coefs, n, order, shift);
@@ -604,7 +613,13 @@ template <class T> bool FlacSource::FlacDecodeResidual(FlacChannelState& ch, T* 
             out += count;
             continue;
         }
-        for (uint32_t i = 0; i < count; ++i) {
+        for (uint32_t i = 0; i < count;) {
+            if constexpr (!kWide) {
+                // Whole codes straight from the bit cache; the rest below.
+                i += state_.ring.ReadRiceRun(out + i, count - i, rice);
+                if (i == count)
+                    break;
+            }
             uint32_t q = 0;
             uint32_t low = 0;
             if (!Unary(&q) || !Bits(&low, rice))
@@ -616,6 +631,7 @@ template <class T> bool FlacSource::FlacDecodeResidual(FlacChannelState& ch, T* 
                 const uint32_t u = (q << rice) | low;
                 out[i] = static_cast<int32_t>(u >> 1) ^ -static_cast<int32_t>(u & 1);
             }
+            ++i;
         }
         out += count;
     }
