@@ -1,7 +1,9 @@
 // Decoding a 2-minute 44.1 kHz stereo MP3 (made by sox and `lame -V2` when the
 // run starts) through our layer III decoder into floats, with the
 // decode-ahead thread and on one processor, with the vector synthesis and the
-// scalar one. The "x_realtime" counter is seconds of audio per second.
+// scalar one, beside mpg123 (`-q -e f32 -s` to /dev/null) and ffmpeg on one
+// thread (`-threads 1 -f f32le` to /dev/null) in the same run. The
+// "x_realtime" counter is seconds of audio per second.
 
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/mp3/mp3_layer3.h"
@@ -87,8 +89,38 @@ void BM_Mp3DecodeOneProcessorScalar(benchmark::State& state)
     Decode(state, 1, true);
 }
 
+// A peer decoder run as a child process over the same file, its output to
+// /dev/null.
+void Peer(benchmark::State& state, const std::vector<std::string>& argv)
+{
+    if (!BenchFile().ok) {
+        state.SkipWithError("sox or lame could not make the test file");
+        return;
+    }
+    for (auto _ : state) {
+        if (!RunTool(argv)) {
+            state.SkipWithError((argv[0] + " failed").c_str());
+            break;
+        }
+    }
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations() * kSeconds), benchmark::Counter::kIsRate);
+}
+
+void BM_Mp3DecodeMpg123(benchmark::State& state)
+{
+    Peer(state, {"sh", "-c", "exec mpg123 -q -e f32 -s \"$1\" >/dev/null", "sh", BenchFile().mp3});
+}
+void BM_Mp3DecodeFfmpegOneThread(benchmark::State& state)
+{
+    Peer(state, {"ffmpeg", "-nostdin", "-v", "error", "-threads", "1", "-i", BenchFile().mp3, "-f", "f32le", "-y",
+                 "/dev/null"});
+}
+
 } // namespace
 
+BENCHMARK(BM_Mp3DecodeMpg123)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Mp3DecodeFfmpegOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mp3DecodeThreaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mp3DecodeOneProcessor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Mp3DecodeOneProcessorScalar)->Unit(benchmark::kMillisecond)->UseRealTime();

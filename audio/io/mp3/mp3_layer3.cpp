@@ -72,7 +72,9 @@ struct Tables
     float scale[65];
     float pow43[kPow43Size];
     float cosines[64 * 32];
-    alignas(16) float cosinesByColumn[32 * 64]; // [k][i], for four rows at a time
+    // The 32 rows the others mirror (0..15 and 33..48), by column: [k][r].
+    alignas(16) float distinctByColumn[32 * 32];
+    alignas(16) float imdct36ByK[18 * 36]; // [k][i]
     float window[512];
     float imdct36[36 * 18];
     float imdct12[12 * 6];
@@ -122,8 +124,11 @@ void BuildTables()
         t->pow43[x] = float(std::pow(double(x), 4.0 / 3.0));
     for (int i = 0; i < 64; i++)
         for (int k = 0; k < 32; k++)
-            t->cosines[i * 32 + k] = t->cosinesByColumn[k * 64 + i] =
+            t->cosines[i * 32 + k] =
                 float(std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * 524288.0);
+    for (int r = 0; r < 32; r++)
+        for (int k = 0; k < 32; k++)
+            t->distinctByColumn[k * 32 + r] = t->cosines[(r < 16 ? r : r + 17) * 32 + k];
     for (int i = 0; i <= 256; i++) {
         const float v = float(kWindowHalf[i]) / 65536.0f;
         t->window[i] = v;
@@ -132,7 +137,8 @@ void BuildTables()
     }
     for (int i = 0; i < 36; i++)
         for (int k = 0; k < 18; k++)
-            t->imdct36[i * 18 + k] = float(std::cos(M_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+            t->imdct36[i * 18 + k] = t->imdct36ByK[k * 36 + i] =
+                float(std::cos(M_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
     for (int i = 0; i < 12; i++)
         for (int k = 0; k < 6; k++)
             t->imdct12[i * 6 + k] = float(std::cos(M_PI / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
@@ -620,9 +626,30 @@ namespace {
 
 std::atomic<bool> gForceScalar{false};
 
+bool UseVector()
+{
+#if defined(__SSE2__)
+    return !gForceScalar.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
 void Imdct36(const float* x, float* out, const float* window)
 {
     const Tables& t = T();
+#if defined(__SSE2__)
+    if (UseVector()) {
+        // Four outputs at a time, each summed over k in the scalar order.
+        for (int i = 0; i < 36; i += 4) {
+            __m128 sum = _mm_setzero_ps();
+            for (int k = 0; k < 18; k++)
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(x[k]), _mm_load_ps(t.imdct36ByK + k * 36 + i)));
+            _mm_storeu_ps(out + i, _mm_mul_ps(sum, _mm_loadu_ps(window + i)));
+        }
+        return;
+    }
+#endif
     for (int i = 0; i < 36; i++) {
         const float* c = t.imdct36 + i * 18;
         float sum = 0;
@@ -668,6 +695,22 @@ void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool 
     }
     float out[36];
     for (int sb = 0; sb < 32; sb++) {
+        // A subband without lines gives only the overlap.
+        const float* in = lines + 18 * sb;
+        bool silent = true;
+        for (int i = 0; i < 18 && silent; i++)
+            silent = in[i] == 0.0f;
+        if (silent) {
+            float* ov = overlap + 18 * sb;
+            for (int i = 0; i < 18; i++) {
+                float v = ov[i];
+                ov[i] = 0.0f;
+                if ((sb & 1) && (i & 1))
+                    v = -v;
+                samples[i * 32 + sb] = v;
+            }
+            continue;
+        }
         // With the mixed flag the lowest subbands take the normal window,
         // whatever the block type (a start or stop block too).
         const bool lowMixed = mixed && sb < mixedSubbands;
@@ -699,27 +742,47 @@ void MP3SynthesisMatrixScalar(float* v, const float* cosines, const float* s)
 
 namespace {
 
-bool UseVector()
+// Rows 17..32 are the negatives of rows 15..0 (row 16 is zero) and rows
+// 49..63 repeat rows 47..33: only the 32 distinct rows are summed.
+void MirrorMatrixRows(const float* distinct, float* v)
 {
-#if defined(__SSE2__)
-    return !gForceScalar.load(std::memory_order_relaxed);
-#else
-    return false;
-#endif
+    for (int r = 0; r < 16; r++) {
+        v[r] = distinct[r];
+        v[32 - r] = -distinct[r];
+        v[33 + r] = distinct[16 + r];
+    }
+    v[16] = 0.0f;
+    for (int i = 49; i < 64; i++)
+        v[i] = v[96 - i];
+}
+
+void MatrixDistinctScalar(float* v, const float* s)
+{
+    const float* byColumn = T().distinctByColumn;
+    float distinct[32];
+    for (int r = 0; r < 32; r++) {
+        float sum = 0;
+        for (int k = 0; k < 32; k++)
+            sum += byColumn[k * 32 + r] * s[k];
+        distinct[r] = sum;
+    }
+    MirrorMatrixRows(distinct, v);
 }
 
 #if defined(__SSE2__)
 // Four rows at a time, each row summed over k in the scalar order, so both
 // paths give the same floats.
-void MatrixVector(float* v, const float* s)
+void MatrixDistinctVector(float* v, const float* s)
 {
-    const float* byColumn = T().cosinesByColumn;
-    for (int i = 0; i < 64; i += 4) {
+    const float* byColumn = T().distinctByColumn;
+    alignas(16) float distinct[32];
+    for (int r = 0; r < 32; r += 4) {
         __m128 sum = _mm_setzero_ps();
         for (int k = 0; k < 32; k++)
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(byColumn + k * 64 + i), _mm_set1_ps(s[k])));
-        _mm_storeu_ps(v + i, sum);
+            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(byColumn + k * 32 + r), _mm_set1_ps(s[k])));
+        _mm_store_ps(distinct + r, sum);
     }
+    MirrorMatrixRows(distinct, v);
 }
 #endif
 
@@ -728,13 +791,17 @@ void MatrixVector(float* v, const float* s)
 void MP3SynthesisMatrix(float* v, const float* cosines, const float* s)
 {
     BuildMP3DecoderTables();
+    if (cosines != T().cosines) {
+        MP3SynthesisMatrixScalar(v, cosines, s);
+        return;
+    }
 #if defined(__SSE2__)
-    if (UseVector() && cosines == T().cosines) {
-        MatrixVector(v, s);
+    if (UseVector()) {
+        MatrixDistinctVector(v, s);
         return;
     }
 #endif
-    MP3SynthesisMatrixScalar(v, cosines, s);
+    MatrixDistinctScalar(v, s);
 }
 
 const float* MpegMatrixCosines()
