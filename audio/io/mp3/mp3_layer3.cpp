@@ -72,9 +72,10 @@ struct Tables
     float scale[65];
     float pow43[kPow43Size];
     float cosines[64 * 32];
-    // The 32 rows the others mirror (0..15 and 33..48), by column: [k][r].
-    alignas(16) float distinctByColumn[32 * 32];
-    alignas(16) float imdct36ByK[18 * 36]; // [k][i]
+    // The 18 distinct IMDCT outputs (0..8 and 18..26; the others mirror
+    // them), padded to 20, by k: [k][r].
+    alignas(16) float imdctDistinctByK[18 * 20];
+    double dctFactors[6][16]; // 1 / (2 cos((2k + 1) pi / 2n)) for n = 32, 16, 8, 4, 2
     float window[512];
     float imdct36[36 * 18];
     float imdct12[12 * 6];
@@ -126,9 +127,6 @@ void BuildTables()
         for (int k = 0; k < 32; k++)
             t->cosines[i * 32 + k] =
                 float(std::cos((16 + i) * (2 * k + 1) * M_PI / 64) * 524288.0);
-    for (int r = 0; r < 32; r++)
-        for (int k = 0; k < 32; k++)
-            t->distinctByColumn[k * 32 + r] = t->cosines[(r < 16 ? r : r + 17) * 32 + k];
     for (int i = 0; i <= 256; i++) {
         const float v = float(kWindowHalf[i]) / 65536.0f;
         t->window[i] = v;
@@ -137,8 +135,13 @@ void BuildTables()
     }
     for (int i = 0; i < 36; i++)
         for (int k = 0; k < 18; k++)
-            t->imdct36[i * 18 + k] = t->imdct36ByK[k * 36 + i] =
-                float(std::cos(M_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+            t->imdct36[i * 18 + k] = float(std::cos(M_PI / 72 * (2 * i + 1 + 18) * (2 * k + 1)));
+    for (int k = 0; k < 18; k++)
+        for (int r = 0; r < 20; r++)
+            t->imdctDistinctByK[k * 20 + r] = r < 18 ? t->imdct36[(r < 9 ? r : r + 9) * 18 + k] : 0.0f;
+    for (int level = 0, n = 32; n >= 2; level++, n /= 2)
+        for (int k = 0; k < n / 2; k++)
+            t->dctFactors[level][k] = 1.0 / (2.0 * std::cos((2 * k + 1) * M_PI / (2 * n)));
     for (int i = 0; i < 12; i++)
         for (int k = 0; k < 6; k++)
             t->imdct12[i * 6 + k] = float(std::cos(M_PI / 24 * (2 * i + 1 + 6) * (2 * k + 1)));
@@ -224,6 +227,17 @@ public:
         pos_++;
         return b;
     }
+    // The next eight bits, when all of them lie within the data.
+    bool Peek8(uint32_t* out) const
+    {
+        if (pos_ + 16 > limit_)
+            return false;
+        const uint32_t at = pos_ >> 3;
+        const uint32_t two = uint32_t(data_[at]) << 8 | data_[at + 1];
+        *out = (two >> (8 - (pos_ & 7))) & 0xFF;
+        return true;
+    }
+    void Skip(uint32_t n) { pos_ += n; }
     uint32_t Bits(uint32_t n)
     {
         uint32_t v = 0;
@@ -238,9 +252,69 @@ private:
     uint32_t pos_ = 0;
 };
 
-int DecodeTree(BitReader& bits, const int16_t* tree)
+// The first eight bits of a code looked up at once: the leaf and its
+// length, or the node reached after eight bits.
+struct TreeStep
+{
+    int16_t value = 0;
+    uint8_t bits = 0;
+    bool leaf = false;
+};
+
+struct TreeLookup
+{
+    const int16_t* tree = nullptr;
+    TreeStep steps[256];
+};
+
+const int16_t* const kLookupTrees[] = {kHuffmanTree1,  kHuffmanTree2,  kHuffmanTree3,  kHuffmanTree5,  kHuffmanTree6,
+                                       kHuffmanTree7,  kHuffmanTree8,  kHuffmanTree9,  kHuffmanTree10, kHuffmanTree11,
+                                       kHuffmanTree12, kHuffmanTree13, kHuffmanTree15, kHuffmanTree16, kHuffmanTree24,
+                                       kCount1TreeA,   kCount1TreeB};
+constexpr int kLookupTreeCount = int(sizeof kLookupTrees / sizeof kLookupTrees[0]);
+TreeLookup gLookups[kLookupTreeCount];
+std::once_flag gLookupsOnce;
+
+void BuildLookups()
+{
+    for (int t = 0; t < kLookupTreeCount; t++) {
+        TreeLookup& l = gLookups[t];
+        l.tree = kLookupTrees[t];
+        for (int peek = 0; peek < 256; peek++) {
+            int i = 0, used = 0;
+            while (l.tree[i] < 0 && used < 8) {
+                const int bit = (peek >> (7 - used)) & 1;
+                i += bit ? 1 - l.tree[i] : 1;
+                used++;
+            }
+            TreeStep& step = l.steps[peek];
+            step.leaf = l.tree[i] >= 0;
+            step.value = step.leaf ? l.tree[i] : int16_t(i);
+            step.bits = uint8_t(used);
+        }
+    }
+}
+
+const TreeLookup* LookupFor(const int16_t* tree)
+{
+    std::call_once(gLookupsOnce, BuildLookups);
+    for (const TreeLookup& l : gLookups)
+        if (l.tree == tree)
+            return &l;
+    return nullptr;
+}
+
+int DecodeTree(BitReader& bits, const int16_t* tree, const TreeLookup* lookup = nullptr)
 {
     int i = 0;
+    uint32_t peek;
+    if (lookup && bits.Peek8(&peek)) {
+        const TreeStep& step = lookup->steps[peek];
+        bits.Skip(step.bits);
+        if (step.leaf)
+            return step.value;
+        i = step.value;
+    }
     while (tree[i] < 0)
         i += bits.Bit() ? 1 - tree[i] : 1;
     return tree[i];
@@ -351,8 +425,9 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
             i = std::max(i, stop); // lines stay zero, no bits
             continue;
         }
+        const TreeLookup* lookup = LookupFor(table.tree);
         for (; i < stop; i += 2) {
-            const int leaf = DecodeTree(bits, table.tree);
+            const int leaf = DecodeTree(bits, table.tree, lookup);
             int x = leaf >> 4, y = leaf & 15;
             float fx = 0, fy = 0;
             if (x) {
@@ -372,8 +447,9 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
     }
     i = bigEnd;
     const int16_t* quad = g.count1Table ? kCount1TreeB : kCount1TreeA;
+    const TreeLookup* quadLookup = LookupFor(quad);
     while (i <= 572 && bits.Position() < end) {
-        const int leaf = DecodeTree(bits, quad);
+        const int leaf = DecodeTree(bits, quad, quadLookup);
         float v[4];
         for (int k = 0; k < 4; k++) {
             v[k] = 0;
@@ -635,27 +711,36 @@ bool UseVector()
 #endif
 }
 
+// out[17 - i] = -out[i] for i < 9 and out[53 - i] = out[i] for 18 <= i < 27:
+// only the 18 distinct outputs are summed, each over k in one order in both
+// paths, then mirrored and windowed.
 void Imdct36(const float* x, float* out, const float* window)
 {
     const Tables& t = T();
+    alignas(16) float d[20];
 #if defined(__SSE2__)
     if (UseVector()) {
-        // Four outputs at a time, each summed over k in the scalar order.
-        for (int i = 0; i < 36; i += 4) {
+        for (int r = 0; r < 20; r += 4) {
             __m128 sum = _mm_setzero_ps();
             for (int k = 0; k < 18; k++)
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(x[k]), _mm_load_ps(t.imdct36ByK + k * 36 + i)));
-            _mm_storeu_ps(out + i, _mm_mul_ps(sum, _mm_loadu_ps(window + i)));
+                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(x[k]), _mm_load_ps(t.imdctDistinctByK + k * 20 + r)));
+            _mm_store_ps(d + r, sum);
         }
-        return;
-    }
+    } else
 #endif
-    for (int i = 0; i < 36; i++) {
-        const float* c = t.imdct36 + i * 18;
-        float sum = 0;
-        for (int k = 0; k < 18; k++)
-            sum += x[k] * c[k];
-        out[i] = sum * window[i];
+    {
+        for (int r = 0; r < 18; r++) {
+            float sum = 0;
+            for (int k = 0; k < 18; k++)
+                sum += x[k] * t.imdctDistinctByK[k * 20 + r];
+            d[r] = sum;
+        }
+    }
+    for (int i = 0; i < 9; i++) {
+        out[i] = d[i] * window[i];
+        out[17 - i] = -d[i] * window[17 - i];
+        out[18 + i] = d[9 + i] * window[18 + i];
+        out[35 - i] = d[9 + i] * window[35 - i];
     }
 }
 
@@ -756,35 +841,52 @@ void MirrorMatrixRows(const float* distinct, float* v)
         v[i] = v[96 - i];
 }
 
-void MatrixDistinctScalar(float* v, const float* s)
+// The unnormalised DCT-II X[m] = sum of x[k] cos(m (2k + 1) pi / 2n) by
+// Lee's halving, in double; the sizes are fixed so that it unrolls.
+template <int N>
+struct LeeDct
 {
-    const float* byColumn = T().distinctByColumn;
-    float distinct[32];
-    for (int r = 0; r < 32; r++) {
-        float sum = 0;
-        for (int k = 0; k < 32; k++)
-            sum += byColumn[k * 32 + r] * s[k];
-        distinct[r] = sum;
+    static void Run(double* x, const double (*factors)[16])
+    {
+        constexpr int half = N / 2;
+        double a[half], b[half + 1];
+        const double* f = factors[0];
+        for (int k = 0; k < half; k++) {
+            a[k] = x[k] + x[N - 1 - k];
+            b[k] = (x[k] - x[N - 1 - k]) * f[k];
+        }
+        LeeDct<half>::Run(a, factors + 1);
+        LeeDct<half>::Run(b, factors + 1);
+        b[half] = 0;
+        for (int m = 0; m < half; m++) {
+            x[2 * m] = a[m];
+            x[2 * m + 1] = b[m] + b[m + 1];
+        }
     }
-    MirrorMatrixRows(distinct, v);
-}
+};
 
-#if defined(__SSE2__)
-// Four rows at a time, each row summed over k in the scalar order, so both
-// paths give the same floats.
-void MatrixDistinctVector(float* v, const float* s)
+template <>
+struct LeeDct<1>
 {
-    const float* byColumn = T().distinctByColumn;
-    alignas(16) float distinct[32];
-    for (int r = 0; r < 32; r += 4) {
-        __m128 sum = _mm_setzero_ps();
-        for (int k = 0; k < 32; k++)
-            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_load_ps(byColumn + k * 32 + r), _mm_set1_ps(s[k])));
-        _mm_store_ps(distinct + r, sum);
+    static void Run(double*, const double (*)[16]) {}
+};
+
+// The matrixing of the standard's table as a 32-point DCT: row i is
+// cos((16 + i)(2k + 1) pi / 64), so rows 0..15 are X[16 + i] and rows 33..48
+// are -X[48 - i]; one path for every processor.
+void MatrixByDct(float* v, const float* s)
+{
+    double x[32];
+    for (int k = 0; k < 32; k++)
+        x[k] = s[k];
+    LeeDct<32>::Run(x, T().dctFactors);
+    float distinct[32];
+    for (int r = 0; r < 16; r++) {
+        distinct[r] = float(x[16 + r] * 524288.0);
+        distinct[16 + r] = float(-x[15 - r] * 524288.0);
     }
     MirrorMatrixRows(distinct, v);
 }
-#endif
 
 } // namespace
 
@@ -795,13 +897,7 @@ void MP3SynthesisMatrix(float* v, const float* cosines, const float* s)
         MP3SynthesisMatrixScalar(v, cosines, s);
         return;
     }
-#if defined(__SSE2__)
-    if (UseVector()) {
-        MatrixDistinctVector(v, s);
-        return;
-    }
-#endif
-    MatrixDistinctScalar(v, s);
+    MatrixByDct(v, s);
 }
 
 const float* MpegMatrixCosines()
