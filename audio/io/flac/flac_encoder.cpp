@@ -1,6 +1,7 @@
 #include "audio/io/flac/flac_encoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -86,15 +87,24 @@ void ApplyWindow(FlacEncoderState* s, const int32_t* x, int64_t n)
     }
 }
 
+// Every lag in one pass over the block: each lag's sum still adds its
+// products in order of i, so the values are those of one pass per lag,
+// while the lags' sums no longer wait on each other.
 void Autocorrelate(FlacEncoderState* s, int64_t n, int p)
 {
     const double* y = s->windowed.data();
-    for (int l = 0; l <= p; ++l) {
-        double sum = 0.0;
-        for (int64_t i = 0; i + l < n; ++i)
-            sum += y[i] * y[i + l];
-        s->autoc[l] = sum;
+    double sum[kFlacMaxLpcOrder + 1] = {};
+    const int64_t full = n - p;
+    for (int64_t i = 0; i < full; ++i) {
+        const double yi = y[i];
+        for (int l = 0; l <= p; ++l)
+            sum[l] += yi * y[i + l];
     }
+    for (int64_t i = std::max<int64_t>(full, 0); i < n; ++i)
+        for (int l = 0; l <= p && i + l < n; ++l)
+            sum[l] += y[i] * y[i + l];
+    for (int l = 0; l <= p; ++l)
+        s->autoc[l] = sum[l];
 }
 
 // Levinson-Durbin; the set after each step i is kept in lpc[i]. A prediction
@@ -342,12 +352,20 @@ uint8_t FlacCrc8(const uint8_t* bytes, size_t count)
 
 uint16_t FlacCrc16(const uint8_t* bytes, size_t count)
 {
+    // A byte at a time through a table of the 256 byte steps.
+    static const auto table = [] {
+        std::array<uint16_t, 256> t{};
+        for (uint32_t v = 0; v < 256; ++v) {
+            uint16_t crc = uint16_t(v << 8);
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x8005) : uint16_t(crc << 1);
+            t[v] = crc;
+        }
+        return t;
+    }();
     uint16_t crc = 0;
-    for (size_t i = 0; i < count; ++i) {
-        crc ^= uint16_t(bytes[i]) << 8;
-        for (int b = 0; b < 8; ++b)
-            crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x8005) : uint16_t(crc << 1);
-    }
+    for (size_t i = 0; i < count; ++i)
+        crc = uint16_t(crc << 8) ^ table[(crc >> 8) ^ bytes[i]];
     return crc;
 }
 
