@@ -46,7 +46,6 @@ TEST_F(PeakToneGui, ClickingRmsEnablesTheCustomBoxAndOkStoresIt)
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_finder_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
-        xtest::RunFor(300);
     });
     EXPECT_TRUE(RunPeakFinderDialog(nullptr));
     EXPECT_FALSE(customBefore) << "absolute by default: no RMS parameters";
@@ -67,7 +66,6 @@ TEST_F(PeakToneGui, ToneGeneratorShowsItsRowAndCancels)
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tone_generator_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdCancel), 40));
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunToneGeneratorDialog(nullptr, &settings, 44100, nullptr));
     EXPECT_EQ(rows, 1);

@@ -59,7 +59,6 @@ TEST_F(PlaylistGui, AddAllClickedTypeChosenByKeyboardAndCreateClicked)
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("playlist_dialog_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
-        xtest::RunFor(300);
     });
     EXPECT_TRUE(RunPlaylistCreatorDialog(nullptr, {one, two}));
     EXPECT_EQ(rows, 2u);

@@ -52,7 +52,6 @@ TEST_F(AssemblyGui, AddClickedTwiceShowsTheRegionTwice)
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_assembly_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdCancel), 40));
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunAssembleRegionsDialog(nullptr, &regions, nullptr));
     EXPECT_EQ(order, (std::vector<uint32_t>{1, 1}));

@@ -88,7 +88,6 @@ TEST_F(FadePromptGui, LettersKeepThePromptOpenAndDigitsSelect)
         TypeLength(d, "2500");
         typedValue = LInputUpDown::GetValue(d.view.get(), kFadeLengthStepperId);
         ASSERT_TRUE(ClickControl(d, kCmdOK));
-        xtest::RunFor(200);
     });
     EXPECT_TRUE(RunFadeLengthPrompt(owner.view.get(), kFadeLengthOut, "Fade Out"));
     EXPECT_EQ(typedText, "25");

@@ -141,7 +141,6 @@ TEST_F(PasteMixDialogGui, DirectMixPannedRightMixesAsStored)
         xtest::RunFor(300);
         panAfter = LTrackBar::GetValue(d.basic.view.get(), kMixPanId);
         input.Tap(XK_Return);
-        xtest::RunFor(300);
     });
     ASSERT_EQ(RunPasteMixCommand(nullptr, &document, &clip, nullptr, 2), 0);
     EXPECT_EQ(title, "Mix Direct");
@@ -187,7 +186,6 @@ TEST_F(PasteMixDialogGui, MonoDocumentHasNoPanAndEscapeStoresNothing)
         d.GetSize(&width2, &height2);
         title2 = d.nsWindow->Title();
         input.Tap(XK_Escape);
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 0));
     EXPECT_FALSE(panEnabled);
@@ -204,7 +202,6 @@ TEST_F(PasteMixDialogGui, MonoDocumentHasNoPanAndEscapeStoresNothing)
     rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
         Await(d);
         input.Tap(XK_Return);
-        xtest::RunFor(300);
     });
     EXPECT_TRUE(RunPasteMixModeDialog(nullptr, &context, nullptr, 0));
     EXPECT_EQ(Stored("MixBasic", "Pan"), "50");
@@ -268,7 +265,6 @@ TEST_F(PasteMixDialogGui, BedPanelPresetsFromTheVoiceAndItsChoicesDriveTheBed)
         p.SetLevel(kBedUpLevelId, -10);
         Shot("paste_mix_bed_edited_gui.png");
         input.Tap(XK_Return);
-        xtest::RunFor(300);
     });
     ASSERT_EQ(RunPasteMixCommand(nullptr, &document, &bed, nullptr, 1), 0);
     EXPECT_TRUE(second == "Background Music Bed" || second == "Music with Audio Sync") << second;
@@ -329,7 +325,6 @@ TEST_F(PasteMixDialogGui, LeadInPreviewIsTheLeadInAtItsLevel)
             wav = soxsound::Save(root_, p.backgroundWork, "lead_in");
         }
         input.Tap(XK_Escape);
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
     EXPECT_EQ(length, 66150); // 1.5 s of the bed
@@ -359,7 +354,6 @@ TEST_F(PasteMixDialogGui, LeadOutPreviewIsTheStretchAfterTheVoiceAtItsLevel)
             wav = soxsound::Save(root_, p.backgroundWork, "lead_out");
         }
         input.Tap(XK_Escape);
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
     EXPECT_EQ(length, 66150); // the bed from the voice's end at 2 s to the mix end at 3.5 s
@@ -411,7 +405,6 @@ TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
             stoppedText = button->title;
             sameStream = p.lastPreview.Get() == first;
             input.Tap(XK_Escape);
-            xtest::RunFor(300);
         });
         EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, &player, 1));
         EXPECT_EQ(player.listener, &player) << "the player's own listener is back";
@@ -450,14 +443,12 @@ TEST_F(PasteMixDialogGui, PreviewVariantShowsTheLeadInInAPreviewDialog)
             processedLength = preview.processed.Get() ? preview.processed->GetLength() : -1;
             Shot("paste_mix_preview_dialog_gui.png");
             input.Tap(XK_Escape);
-            xtest::RunFor(300);
         });
         ClickControl(&d.background, kBedPreviewLeadInId, 40);
         previewClosed = xtest::Await(
             [&] { return !title.empty() && !rawdialogs::FindOpenDialog<BackgroundPreviewDialog>(); }, 10000);
         Await(d); // no window manager here hands the focus back
         input.Tap(XK_Escape);
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
     EXPECT_EQ(title, "Start Lead In");
@@ -490,7 +481,6 @@ TEST_F(PasteMixDialogGui, LeadInShorterThanTheVoiceIsExplained)
         message = d.background.lastMessage;
         Await(d);
         input.Tap(XK_Escape);
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunPasteMixModeDialog(nullptr, &context, nullptr, 1));
     EXPECT_TRUE(answered);

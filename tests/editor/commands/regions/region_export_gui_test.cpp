@@ -70,7 +70,6 @@ TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_export_dialog_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
-        xtest::RunFor(300);
     });
     EXPECT_TRUE(RunExportRegionsDialog(nullptr));
     EXPECT_TRUE(settingsBefore);

@@ -121,7 +121,6 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
             gtk_widget_is_sensitive(plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipCursorId)));
         Shot("crossfade_to_clip_tip_gui.png");
         ClickControl(&d, kCmdCancel, 20);
-        xtest::RunFor(300);
     });
     LCutListAudio out;
     CrossfadeToClipServices services;
