@@ -4,6 +4,7 @@
 // loop. The photograph is kept for a person (tests/pinned_fonts.h).
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
+#include <gtest/gtest-spi.h>
 
 #include "editor/commands/fades/crossfade_loop.h"
 
@@ -76,6 +77,33 @@ TEST_F(CrossfadeLoopGui, TheSettingsButtonOpensTheCrossfadeEditorAndCancelMakesN
     EXPECT_FALSE(dialog.confirmed);
     EXPECT_EQ(dialog.result.GetLength(), 0);
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
+    player.reset();
+    source.Clear();
+    SetCacheFolder("");
+}
+
+// A script that ends with the dialog still open fails, naming its step, and
+// the responder closes the dialog: its modal loop ends instead of waiting
+// for a click that will never come.
+TEST_F(CrossfadeLoopGui, AScriptThatLeavesTheDialogOpenFailsNamingItsStepAndTheLoopEnds)
+{
+    NullSpeakers speakers;
+    SetCacheFolder((folder_ + "/soundcache").c_str());
+    LCutListAudio source;
+    soxsound::Make(folder_, "-r 8000 -c 1", "synth 1 sine 440 vol 0.5", &source, "loop");
+    auto player = std::make_unique<LSoundPlayer>();
+    CrossfadeLoopDialog dialog(&source, "loop.wav", player.get());
+    bool ran = false, ended = false;
+    EXPECT_NONFATAL_FAILURE(
+        {
+            rawdialogs::Respond<CrossfadeLoopDialog>([&](CrossfadeLoopDialog&) { ran = true; },
+                                                     "the script that clicks nothing");
+            ended = !RunCrossfadeLoopDialog(nullptr, dialog);
+        },
+        "the script that clicks nothing ended with the dialog still open");
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(dialog.confirmed);
     player.reset();
     source.Clear();
     SetCacheFolder("");
