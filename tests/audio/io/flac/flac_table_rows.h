@@ -8,6 +8,7 @@
 #include "tests/run_tool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -391,20 +392,39 @@ inline std::vector<FlacTableRow> FlacTableRows()
     return rows;
 }
 
-// A sox sweep over pink noise, cut to `bits` (right-justified integers).
-inline std::vector<int32_t> FlacRowSignal(const std::string& dir, int rate, int channels, int bits, double seconds,
+// A sweep under noise bursts whose level jumps every few hundred to few
+// thousand samples (so the encoder's partition orders rise and fall from
+// frame to frame), as right-justified `bits`-bit integers. Deterministic.
+inline std::vector<int32_t> FlacRowSignal(const std::string&, int rate, int channels, int bits, double seconds,
                                           const char* tag = "sig")
 {
-    const std::string raw = dir + "/" + tag + ".s32";
-    if (!RunTool({"sox", "-R", "-V1", "-n", "-t", "s32", "-r", std::to_string(rate), "-c", std::to_string(channels),
-                  raw, "synth", std::to_string(seconds), "sine", "20-" + std::to_string(rate / 2 - 1), "synth",
-                  std::to_string(seconds), "pinknoise", "mix", "vol", "0.6", "tremolo", "0.7", "90"}))
-        return {};
-    const std::string b = FlacRowRead(raw);
-    std::remove(raw.c_str());
-    std::vector<int32_t> out(b.size() / 4);
-    for (size_t i = 0; i < out.size(); ++i)
-        out[i] = int32_t(FlacRowLe(b, 4 * i, 4)) >> (32 - bits);
+    uint64_t seed = 0x9E3779B97F4A7C15ull ^ uint64_t(tag[0]);
+    auto uniform = [&seed] {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        return double(int64_t(seed >> 11) - (int64_t(1) << 52)) / double(int64_t(1) << 52); // -1 to 1
+    };
+    const int64_t frames = int64_t(seconds * rate);
+    const double levels[4] = {0.005, 0.05, 0.4, 0.9};
+    const double top = double((int64_t(1) << (bits - 1)) - 1);
+    std::vector<int32_t> out;
+    out.reserve(size_t(frames * channels));
+    std::vector<double> low(size_t(channels), 0.0);
+    double level = 0.05;
+    int64_t left = 0;
+    double phase = 0.0;
+    for (int64_t i = 0; i < frames; ++i) {
+        if (left-- <= 0) {
+            level = levels[int((uniform() + 1.0) * 2.0) & 3];
+            left = 300 + int64_t((uniform() + 1.0) * 2350.0);
+        }
+        phase += 2.0 * M_PI * 20.0 * std::pow(1000.0, double(i) / double(frames)) / rate;
+        for (int c = 0; c < channels; ++c) {
+            low[size_t(c)] = 0.9 * low[size_t(c)] + 0.1 * uniform();
+            double v = 0.3 * std::sin(phase + c) + level * (0.2 * uniform() + 0.9 * low[size_t(c)]);
+            v = std::max(-1.0, std::min(1.0, v * 0.9));
+            out.push_back(int32_t(std::lround(v * top)));
+        }
+    }
     return out;
 }
 

@@ -284,3 +284,33 @@ TEST(FlacFormatChange, TheOpenSaysSoAndOpensThePartBefore)
 }
 
 } // namespace
+
+namespace {
+
+// The stereo rows hold between them every channel assignment: independent,
+// left/side, right/side and mid/side (as `flac -a` would list them).
+TEST(FlacTableCoverage, TheStereoRowsHoldEveryChannelAssignment)
+{
+    IoTestFolder dir;
+    std::vector<int> seen(16, 0);
+    for (const FlacTableRow& row : FlacTableRows()) {
+        if (row.channels != 2 || row.alter != FlacRowAlter::kNone || row.ffmpeg || row.bits != 16 ||
+            row.options.empty() || row.options[0] != "-8")
+            continue;
+        const std::string sub = dir.Path() + "/" + FlacRowName(row);
+        ASSERT_TRUE(RunReferenceTool({"mkdir", sub}));
+        const FlacTableFiles files = MakeFlacTableFiles(sub, row);
+        ASSERT_TRUE(files.ok) << files.error;
+        const std::string b = FlacRowRead(files.test);
+        size_t audio = 0;
+        FlacRowBlocks(b, &audio);
+        for (const FlacRowFrame& f : SplitFlacFrames(b, audio))
+            ++seen[size_t(uint8_t(b[f.start + 3]) >> 4)];
+    }
+    EXPECT_GT(seen[1], 0) << "independent";
+    EXPECT_GT(seen[8], 0) << "left/side";
+    EXPECT_GT(seen[9], 0) << "right/side";
+    EXPECT_GT(seen[10], 0) << "mid/side";
+}
+
+} // namespace
