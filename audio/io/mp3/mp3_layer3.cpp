@@ -937,12 +937,36 @@ int32_t ToInt(float v)
 void LMpegSynthesis::DecodeFrame(const LMpegFrameHeader& h, const LMpegSideInfo& side, float (*spectrum)[2][576],
                                  int32_t* out, int outChannels)
 {
+    float subbands[2][2][576];
+    Hybrid(h, side, spectrum, subbands);
+    Polyphase(h, subbands, out, outChannels);
+}
+
+void LMpegSynthesis::Hybrid(const LMpegFrameHeader& h, const LMpegSideInfo& side, float (*spectrum)[2][576],
+                            float (*subbands)[2][576])
+{
+    BuildMP3DecoderTables();
+    const int granules = IsLsf(h) ? 1 : 2;
+    // The long part of a mixed block takes the long window over two
+    // subbands at every rate, 8000 Hz too, as both outside decoders do.
+    const int mixedSubbands = 2;
+    for (int gr = 0; gr < granules; gr++) {
+        for (int ch = 0; ch < h.Channels(); ch++) {
+            const LMpegGranuleInfo& g = side.gr[gr][ch];
+            MpegHybridTransform(spectrum[gr][ch], overlap[ch], g.blockType, g.mixedBlock, mixedSubbands,
+                                subbands[gr][ch]);
+        }
+    }
+}
+
+void LMpegSynthesis::Polyphase(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out, int outChannels)
+{
     const int channels = h.Channels();
     if (outChannels == 0 || outChannels == channels) {
-        DecodeOwnChannels(h, side, spectrum, out);
+        PolyphaseOwnChannels(h, subbands, out);
     } else {
         int32_t own[2 * 1152];
-        DecodeOwnChannels(h, side, spectrum, own);
+        PolyphaseOwnChannels(h, subbands, own);
         const int n = IsLsf(h) ? 576 : 1152;
         if (channels == 1) {
             for (int i = 0; i < n; i++)
@@ -957,23 +981,14 @@ void LMpegSynthesis::DecodeFrame(const LMpegFrameHeader& h, const LMpegSideInfo&
     // stream's first mono frames starts that channel from silence.
 }
 
-void LMpegSynthesis::DecodeOwnChannels(const LMpegFrameHeader& h, const LMpegSideInfo& side,
-                                       float (*spectrum)[2][576], int32_t* out)
+void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out)
 {
     BuildMP3DecoderTables();
     const Tables& t = T();
     const int channels = h.Channels();
     const int granules = IsLsf(h) ? 1 : 2;
-    // The long part of a mixed block takes the long window over two
-    // subbands at every rate, 8000 Hz too, as both outside decoders do.
-    const int mixedSubbands = 2;
-    float samples[2][18 * 32];
     for (int gr = 0; gr < granules; gr++) {
-        for (int ch = 0; ch < channels; ch++) {
-            const LMpegGranuleInfo& g = side.gr[gr][ch];
-            MpegHybridTransform(spectrum[gr][ch], overlap[ch], g.blockType, g.mixedBlock, mixedSubbands,
-                                samples[ch]);
-        }
+        float (*samples)[576] = subbands[gr];
         for (int slot = 0; slot < 18; slot++) {
             offset -= 64;
             if (offset < 0) {

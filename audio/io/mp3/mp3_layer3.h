@@ -57,12 +57,14 @@ struct MP3FrameRecord
     float spectrum[2][2][576] = {};
 };
 
-// What the synthesis needs of a parsed frame.
+// What the polyphase half of the synthesis needs of a frame: its header and
+// side information, and the subband samples the hybrid half made
+// (LMpegSynthesis::Hybrid).
 struct LMpegParsedFrame
 {
     LMpegFrameHeader header;
     LMpegSideInfo side;
-    float spectrum[2][2][576] = {};
+    float subbands[2][2][576] = {};
 };
 
 // Builds the shared tables once for the process; safe from any thread.
@@ -94,6 +96,13 @@ public:
     // to mono as (L + R) / 2. outChannels 0 takes the frame's own count.
     void DecodeFrame(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
                      int32_t* out, int outChannels = 0);
+    // DecodeFrame in its two halves, so that two threads can share a frame's
+    // work: the alias reduction, IMDCT and overlap into per granule and
+    // channel 18 slots of 32 subband samples (only the overlap is touched),
+    // then the polyphase filter bank into out (only the window history).
+    void Hybrid(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
+                float (*subbands)[2][576]);
+    void Polyphase(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out, int outChannels = 0);
     // The vector path is used where the processor has it; tests force one.
     static void ForceScalar(bool scalar);
 
@@ -102,8 +111,7 @@ public:
     int offset = 1088;
 
 private:
-    void DecodeOwnChannels(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                           int32_t* out);
+    void PolyphaseOwnChannels(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out);
 };
 
 // One granule and channel through alias reduction, IMDCT, overlap and

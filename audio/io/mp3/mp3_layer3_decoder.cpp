@@ -276,7 +276,9 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
     }
     slot->parsed.header = record_->header;
     slot->parsed.side = record_->side;
-    memcpy(slot->parsed.spectrum, record_->spectrum, sizeof record_->spectrum);
+    // The thread takes the hybrid half of the synthesis too; the slot then
+    // holds subband samples for the polyphase half.
+    synth_.Hybrid(record_->header, record_->side, record_->spectrum, slot->parsed.subbands);
     slot->frames = uint32_t(samplesPerFrame_);
     slot->frameIndex = index;
     return 0;
@@ -284,7 +286,7 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 
 void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
 {
-    synth_.DecodeFrame(slot->parsed.header, slot->parsed.side, slot->parsed.spectrum, pcm_, streamHeader_.Channels());
+    synth_.Polyphase(slot->parsed.header, slot->parsed.subbands, pcm_, streamHeader_.Channels());
     const int n = int(samplesPerFrame_) * streamHeader_.Channels();
     constexpr float kScale = 1.0f / 524288.0f;
     for (int i = 0; i < n; i++)
