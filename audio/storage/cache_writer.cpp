@@ -291,10 +291,12 @@ void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, 
 }
 
 int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
-                            LSoundTime* framesOut, const char* /*sourcePath*/)
+                            LSoundTime* framesOut, const char* /*sourcePath*/, LRenderFailure* failure)
 {
     if (framesOut)
         *framesOut = 0;
+    if (failure)
+        *failure = LRenderFailure::kNone;
     if (!source || segment.id >= kNoCacheId)
         return 2;
     const std::string folder = GetCacheFolder();
@@ -302,9 +304,12 @@ int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const 
     const uint64_t room = GetFreeDiskSpace(folder.c_str());
     const LSoundTime length = source->GetLength();
     const uint64_t need =
-        static_cast<uint64_t>(length > 0 ? length : 0) * source->GetChannels() * 4 + 104857600ull;
-    if (room < need)
+        static_cast<uint64_t>(length > 0 ? length : 0) * source->GetChannels() * 4 + kCacheRenderReserveBytes;
+    if (room < need) {
+        if (failure)
+            *failure = LRenderFailure::kNoRoom;
         return 2;
+    }
     // The sink is held through a handle for the render, then finished here so
     // that a failure while writing the side file is seen too.
     ProcessedAudioCacheSink* sink =
@@ -317,8 +322,26 @@ int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const 
     job.source = source;
     job.sink = sink;
     job.limit = 1;
+    job.bounded = 1;
+    job.freeSpace = GetFreeDiskSpace;
+    job.roomFolder = folder.c_str();
+    job.roomReserve = kCacheRenderReserveBytes;
     int status = WriteSourceToSink(task, &job);
     sink->Finish();
+    if (status == kWriteNoRoom) {
+        // Half a file on a full disk helps nobody: it goes, and the disk keeps its reserve.
+        if (failure)
+            *failure = LRenderFailure::kNoRoom;
+        DeleteCacheFiles(segment.id);
+        if (framesOut)
+            *framesOut = 0;
+        return 2;
+    }
+    if (status == kWriteOverrun) {
+        if (failure)
+            *failure = LRenderFailure::kOverrun;
+        return 2;
+    }
     if (sink->HasFailed())
         return 2;
     return status;

@@ -111,14 +111,30 @@ private:
 
 void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, uint8_t channels);
 
+// Free bytes a render into the cache leaves on its volume.
+constexpr uint64_t kCacheRenderReserveBytes = 104857600;
+
+// Why a render into the cache failed, when it says more than "failed".
+enum class LRenderFailure
+{
+    kNone,
+    kNoRoom,  // the cache volume fell below its reserve
+    kOverrun, // the stream delivered more than the length it declared
+};
+
 // Renders source into the cache files of segment.id ("Process Audio", peaks
 // limited below full scale); sourcePath names the file it was decoded from and
 // may be null. 2 before any file is touched when the cache volume
 // (GetFreeDiskSpace) lacks length x channels x 4 bytes + 100 MiB; 2 when the
-// sink failed; otherwise the render status. The side file is written also
-// after a cancel, for what was written.
+// sink failed; otherwise the render status. The render is bounded: a stream
+// not growing that runs more than one block past its declared length stops
+// there and fails (kOverrun; its files stay, for what was written); a growing
+// stream stops when the volume falls below the reserve, and its files are
+// deleted (kNoRoom). The side file is written also after a cancel, for what
+// was written.
 int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
-                            LSoundTime* framesOut, const char* sourcePath = nullptr);
+                            LSoundTime* framesOut, const char* sourcePath = nullptr,
+                            LRenderFailure* failure = nullptr);
 
 // Renders source into a new cache id and makes target one segment over it,
 // with the source's rate and channels (44100 and 1 without a source). The

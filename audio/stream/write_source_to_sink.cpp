@@ -77,6 +77,23 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
     }
     const double step = double(blocks) * double(kStreamBlockFrames) / double(remaining);
 
+    // The end a stream that is not growing may reach: what it declared when
+    // it was first seen not growing, and one block more.
+    LSoundTime cap = -1;
+    bool overrun = false;
+    const auto bound = [&]() {
+        if (!job->bounded || stream->IsGrowing())
+            return;
+        if (cap < 0)
+            cap = total + kStreamBlockFrames;
+        if (total > cap) {
+            overrun = true;
+            total = cap;
+            remaining = total - stream->GetPosition();
+        }
+    };
+    bound();
+
     int64_t counter = 0;
     double progress = 0.0;
     LengthMode mode = LengthMode::Checking;
@@ -84,6 +101,9 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
     for (;;) {
         if (counter % kCancelEvery == 0 && Cancelled(task))
             return kWriteCancelled;
+        if (job->bounded && job->freeSpace && stream->IsGrowing() &&
+            job->freeSpace(job->roomFolder ? job->roomFolder : "/") < job->roomReserve)
+            return kWriteNoRoom;
 
         // Read the whole chunk before writing, so file readers and writers
         // alternate in long runs.
@@ -137,11 +157,12 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
             remaining = total - position;
             if (total > 0 && double(position) / double(total) > progress)
                 progress = std::min(progress + kCreepStep, kCreepLimit);
+            bound();
         }
         if (task)
             task->SetProgress(std::min(progress, 1.0));
         if (remaining <= 0)
-            return kWriteDone;
+            return overrun ? kWriteOverrun : kWriteDone;
     }
 }
 

@@ -136,8 +136,11 @@ void SetFileTagReader(LFileTagReader reader)
     gTagReader = reader;
 }
 
-int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound)
+int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound,
+                       LRenderFailure* failure)
 {
+    if (failure)
+        *failure = LRenderFailure::kNone;
     if (!stream || !sound)
         return kLoadFailed;
     uint64_t modified = 0, size = 0;
@@ -148,7 +151,7 @@ int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* s
     LCutListSegment segment;
     segment.id = id;
     LSoundTime frames = 0;
-    const int status = RenderStreamIntoCacheId(task, stream, segment, &frames, path);
+    const int status = RenderStreamIntoCacheId(task, stream, segment, &frames, path, failure);
     if (status == kLoadFailed) {
         ReleaseCacheFileRef(id);
         return kLoadFailed;
@@ -229,9 +232,19 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
                 return kLoadDone;
         }
         if (!stream.IsEmpty()) {
-            status = DecodeIntoNewCache(task, path, stream.Get(), request->sound);
+            LRenderFailure failure = LRenderFailure::kNone;
+            status = DecodeIntoNewCache(task, path, stream.Get(), request->sound, &failure);
             if (status != kLoadFailed)
                 return status;
+            if (failure == LRenderFailure::kNoRoom) {
+                // The low-disk bar says what happened; no second message.
+                if (request->eventView)
+                    SendInterWinMessage(request->eventView, kEventLowDiskWhileDecoding, 0, 0);
+                request->failureShown = true;
+                return kLoadFailed;
+            }
+            if (failure == LRenderFailure::kOverrun)
+                request->failureText = OverlongDecodeText(path);
         }
     }
     CheckDecodeRoom(*request, stream.Get());
@@ -266,6 +279,12 @@ bool FindMP4FileTypeBox(const char* path, std::string* brand)
     }
     close(fd);
     return found;
+}
+
+std::string OverlongDecodeText(const char* path)
+{
+    return std::string("The decoder delivered more audio than \"") + FileNamePart(path) +
+           "\" announced. The file was not opened, since a shortened copy could pass for the whole file.";
 }
 
 std::string LoadFailureText(const char* path)
@@ -450,6 +469,7 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     KREditDocumentPtr document = KREditDocumentPtr::Adopt(new KREditDocument("", LCutListAudio()));
     const std::string extension = LowerExtension(path);
     int result = kLoadFailed;
+    FileLoadRequest request;
     if (extension == ".audiocutlistlink") {
         LMessageBox box(
             view,
@@ -460,7 +480,6 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
             "Incompatible Corvane Version");
         box.Show();
     } else {
-        FileLoadRequest request;
         request.path = path;
         request.sound = &document->sound;
         request.promptSettings = promptSettings;
@@ -480,8 +499,9 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
         }
     }
 
-    if (result == kLoadFailed) {
-        LMessageBox box(view, LoadFailureText(path).c_str(), "Error loading file");
+    if (result == kLoadFailed && !request.failureShown) {
+        const std::string text = request.failureText.empty() ? LoadFailureText(path) : request.failureText;
+        LMessageBox box(view, text.c_str(), "Error loading file");
         box.Show();
     }
     if (result != kLoadDone) {
@@ -491,7 +511,7 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
         const uint64_t cacheRoom = GetFreeDiskSpace(access(folder, F_OK) == 0 ? folder : "/");
         const uint64_t fileRoom = GetFreeDiskSpace(access(path, F_OK) == 0 ? path : "/");
         const auto known = [](uint64_t v) { return v == kFreeSpaceUnknown ? 0 : v; };
-        if (known(cacheRoom) < known(fileRoom) + kDecodeReserveBytes && view)
+        if (!request.failureShown && known(cacheRoom) < known(fileRoom) + kDecodeReserveBytes && view)
             SendInterWinMessage(view, kEventLowDiskAfterFailure, 0, 0);
         return false;
     }

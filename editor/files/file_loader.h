@@ -5,6 +5,7 @@
 // through the open dispatch and decoded once into a new cache that records
 // the file's path, modification time and size.
 
+#include "audio/storage/cache_writer.h"
 #include "audio/storage/cut_list.h"
 #include "editor/filewindow/edit_document.h"
 
@@ -44,6 +45,10 @@ struct FileLoadRequest
     LWindow* owner = nullptr;        // owns the settings dialog
     plat::View* eventView = nullptr; // hears the low-disk event
     bool hasAudio = true;            // cleared for a missing or empty stream
+    // A failure that has said so already (the low-disk event), and a text
+    // that says more than the generic one.
+    bool failureShown = false;
+    std::string failureText;
 };
 
 // 0 loaded, 1 cancelled, 2 failed.
@@ -53,7 +58,10 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request);
 // records the source file in the cache's side file (only for a complete
 // decode, so a cancelled one is never taken for the file). An ".mp3" cache
 // gets its lossless side copy. 0 done, 1 cancelled, 2 failed.
-int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound);
+// A render that runs out of room leaves no cache and tells so in failure;
+// so does a stream that delivers more than it declared.
+int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* stream, LCutListAudio* sound,
+                       LRenderFailure* failure = nullptr);
 
 // Fills a document's tags from its file; the start-up installs the tag
 // readers (without one no file has tags).
@@ -67,6 +75,8 @@ bool FindMP4FileTypeBox(const char* path, std::string* brand);
 
 // "Error loading file" texts by extension (letter case ignored).
 std::string LoadFailureText(const char* path);
+// The text for a decode that delivered more than the file announced.
+std::string OverlongDecodeText(const char* path);
 
 // Bookmarks from the marker tags ("marker_count", "marker_%u_pos",
 // "marker_%u_postype", "marker_%u_name", "marker_samplerate"), skipping

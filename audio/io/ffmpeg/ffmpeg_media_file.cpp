@@ -234,6 +234,7 @@ bool LFfmpegMediaFile::RestartDecoderProgram()
     converted_.clear();
     convertedAt_ = 0;
     position_ = 0;
+    trimPending_ = trimFrames_ > 0; // the new program starts at the file's top
     std::unique_ptr<LExternalDecoderReader> reader;
     std::vector<std::string> argv;
     const int streamRate = decoder_->StreamSampleRate(stream_);
@@ -357,9 +358,11 @@ void LFfmpegMediaFile::ApplyTrim()
     if (!trimPending_)
         return;
     trimPending_ = false;
-    if (reader_)
+    if (reader_) {
+        // The program's frames count from after the trim, as the decoder's do.
         Skip(trimFrames_);
-    else
+        position_ = 0;
+    } else
         decoder_->Seek(decoder_->Position() + trimFrames_);
 }
 
@@ -539,8 +542,12 @@ void LFfmpegAudioSource::Read(float* buffer, LSoundTime frames)
         memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
         return;
     }
-    file_->ReadAudioFilled(buffer, frames);
-    framesRead_ += frames;
+    // Zeros past the decoded end are not the file's: they count nothing.
+    const LSoundTime got = std::max<LSoundTime>(0, file_->ReadAvailable(buffer, frames));
+    if (got < frames)
+        memset(buffer + got * channels_, 0, size_t(frames - got) * channels_ * sizeof(float));
+    framesRead_ += got;
+    NoteEnd();
 }
 
 LSoundTime LFfmpegAudioSource::ReadAvailable(float* buffer, LSoundTime frames)
@@ -549,6 +556,7 @@ LSoundTime LFfmpegAudioSource::ReadAvailable(float* buffer, LSoundTime frames)
         return 0;
     LSoundTime got = file_->ReadAvailable(buffer, frames);
     framesRead_ += got;
+    NoteEnd();
     return got;
 }
 
@@ -556,7 +564,18 @@ LSoundTime LFfmpegAudioSource::GetLength()
 {
     if (!file_ || channels_ == 0)
         return 0;
+    if (NoteEnd())
+        return end_;
     return seekBase_ + framesRead_ + file_->FramesToCome();
+}
+
+bool LFfmpegAudioSource::NoteEnd()
+{
+    // Once the decoder is drained the length is what it delivered, for good,
+    // also after a seek back.
+    if (end_ < 0 && file_ && file_->AtEnd())
+        end_ = file_->Position();
+    return end_ >= 0;
 }
 
 void LFfmpegAudioSource::Seek(LSoundTime frame)
@@ -569,7 +588,8 @@ void LFfmpegAudioSource::Seek(LSoundTime frame)
 
 bool LFfmpegAudioSource::IsGrowing()
 {
-    return file_ && file_->IsGrowing();
+    // Until the decoder is drained the length is a guess, not a promise.
+    return file_ && (file_->IsGrowing() || !NoteEnd());
 }
 
 void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int wanted, bool needParams)

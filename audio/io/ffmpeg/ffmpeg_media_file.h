@@ -113,6 +113,8 @@ public:
     // what the container announces.
     int64_t FramesToCome();
     bool AtEnd() const;
+    // Frames handed out since the trim, at Rate().
+    int64_t Position() const { return position_; }
     bool IsGrowing() const { return false; }
 
     int32_t Rate() const { return rate_; }
@@ -300,9 +302,13 @@ public:
     LFfmpegMediaFile* File() const { return file_; }
 
 private:
+    // True once the decoder has been drained; end_ then holds the length.
+    bool NoteEnd();
+
     LFfmpegMediaFile* file_;
     LSoundTime framesRead_ = 0;
     LSoundTime seekBase_ = 0;
+    LSoundTime end_ = -1;
 };
 
 // Opens the file's audio stream (wanted as FindAudioStream takes it) and

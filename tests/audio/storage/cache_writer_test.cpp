@@ -748,3 +748,91 @@ TEST_F(CacheWriter, WithoutACacheFolderNothingIsWrittenInTheCurrentFolder)
 }
 
 } // namespace
+
+namespace {
+
+// A stream whose length runs one block ahead of every read: a decoder that
+// keeps announcing more. Growing or not, as it says of itself.
+class RunawaySource : public LSoundSourceBase
+{
+public:
+    RunawaySource(LSoundTime declared, bool growing)
+        : LSoundSourceBase(44100, 2, kPeakBoundUnknown), length_(declared), growing_(growing)
+    {
+    }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        std::fill(buffer, buffer + frames * 2, 0.25f);
+        position_ += frames;
+        length_ = std::max(length_, position_) + kStreamBlockFrames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+    bool IsGrowing() override { return growing_; }
+
+private:
+    LSoundTime length_;
+    LSoundTime position_ = 0;
+    bool growing_;
+};
+
+std::atomic<int> g_space_queries{0};
+
+// 150 MB for the first three questions, 90 MB from then on.
+uint64_t ShrinkingFreeSpace(const char*)
+{
+    return ++g_space_queries <= 3 ? 150000000ull : 90000000ull;
+}
+
+} // namespace
+
+TEST_F(RenderIntoCacheId, AStreamThatLiesAboutItsLengthStopsOneBlockPastIt)
+{
+    const LSoundTime declared = 20000;
+    LSoundSource source(new RunawaySource(declared, false));
+    const uint16_t id = AllocateCacheFileId();
+    LCutListSegment segment;
+    segment.id = id;
+    LSoundTime frames = -1;
+    LRenderFailure failure = LRenderFailure::kNone;
+    EXPECT_EQ(RenderStreamIntoCacheId(nullptr, source.Get(), segment, &frames, nullptr, &failure), 2);
+    EXPECT_EQ(failure, LRenderFailure::kOverrun);
+    EXPECT_EQ(SizeOf(PathOf(id, ".aud")), (declared + kStreamBlockFrames) * 2 * 4);
+    EXPECT_EQ(frames, declared + kStreamBlockFrames);
+    ReleaseCacheFileRef(id);
+}
+
+TEST_F(RenderIntoCacheId, AGrowingStreamIsFollowedUntilTheDiskReachesItsReserve)
+{
+    g_space_queries = 0;
+    SetFreeDiskSpaceProbe(ShrinkingFreeSpace);
+    LSoundSource source(new RunawaySource(20000, true));
+    const uint16_t id = AllocateCacheFileId();
+    LCutListSegment segment;
+    segment.id = id;
+    LSoundTime frames = -1;
+    LRenderFailure failure = LRenderFailure::kNone;
+    EXPECT_EQ(RenderStreamIntoCacheId(nullptr, source.Get(), segment, &frames, nullptr, &failure), 2);
+    SetFreeDiskSpaceProbe(nullptr);
+    EXPECT_EQ(failure, LRenderFailure::kNoRoom);
+    // It was followed past what it declared (two chunks), then stopped.
+    EXPECT_GE(source->GetPosition(), 20000 + kStreamBlockFrames);
+    EXPECT_EQ(g_space_queries, 4);
+    EXPECT_FALSE(Exists(PathOf(id, ".aud")));
+    EXPECT_FALSE(Exists(PathOf(id, ".grf")));
+    EXPECT_EQ(frames, 0);
+    ReleaseCacheFileRef(id);
+
+    // With room enough the same stream is followed for as long as it grows:
+    // a recording is not cut at what it first declared.
+    g_space_queries = -30;
+    SetFreeDiskSpaceProbe(ShrinkingFreeSpace);
+    LSoundSource again(new RunawaySource(20000, true));
+    const uint16_t second = AllocateCacheFileId();
+    segment.id = second;
+    EXPECT_EQ(RenderStreamIntoCacheId(nullptr, again.Get(), segment, &frames, nullptr, &failure), 2);
+    SetFreeDiskSpaceProbe(nullptr);
+    EXPECT_GT(again->GetPosition(), 25 * kStreamBlockFrames);
+    ReleaseCacheFileRef(second);
+}

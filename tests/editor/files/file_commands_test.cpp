@@ -22,6 +22,9 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/editor/files/commands_test_helper.h"
 #include "tests/editor/files/file_command_host_helper.h"
+#include "tests/editor/filewindow/file_window_host.h"
+#include "audio/analysis/cache_retention.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +34,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -727,6 +732,89 @@ TEST_F(FileCommands, XmlAndWplPlaylistsListTheirItems)
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].path, files_ + "/sub/c.wav");
     EXPECT_EQ(items[1].path, "/abs/d.wav");
+}
+
+
+// A decoder whose length runs a block ahead of every read, growing or not.
+class RunawayDecode : public LSoundSourceBase
+{
+public:
+    explicit RunawayDecode(bool growing) : LSoundSourceBase(44100, 2, kPeakBoundUnknown), growing_(growing) {}
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        std::fill(buffer, buffer + frames * 2, 0.25f);
+        position_ += frames;
+        length_ = std::max(length_, position_) + kStreamBlockFrames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+    bool IsGrowing() override { return growing_; }
+
+private:
+    LSoundTime length_ = 20000;
+    LSoundTime position_ = 0;
+    bool growing_;
+};
+
+bool gRunawayGrowing = false;
+std::atomic<int> gSpaceQueries{0};
+
+// 150 MB for the first three questions, then 90 MB: below the reserve.
+uint64_t ShrinkingSpace(const char*)
+{
+    return ++gSpaceQueries <= 3 ? 150000000ull : 90000000ull;
+}
+
+class EventWindowHost : public StandInWindow
+{
+public:
+    plat::View* CommandView() override { return view; }
+    plat::View* view = nullptr;
+};
+
+TEST_F(FileCommands, ARunawayDecodeStopsAtItsBoundAndSaysWhy)
+{
+    filewindowtest::HostWindow window;
+    window.Make(400, 300);
+    filewindowtest::HostEvents events;
+    RegisterWindowEventHandler(&window, &events);
+    EventWindowHost host;
+    host.view = window.view.get();
+    const LOpenStages saved = GetOpenStages();
+    LOpenStages stages = saved;
+    stages.video = [](LSoundSource& out, LTaskContext*, const char*) {
+        out = LSoundSource(new RunawayDecode(gRunawayGrowing));
+    };
+    SetOpenStages(stages);
+    const std::string movie = files_ + "/runaway.mkv";
+    std::ofstream(movie) << "not read: the stage above answers";
+
+    // Growing: followed until the cache volume falls below its reserve; the
+    // low-disk bar, not the failure box, and nothing left in the cache.
+    gRunawayGrowing = true;
+    gSpaceQueries = 0;
+    SetFreeDiskSpaceProbe(ShrinkingSpace);
+    EXPECT_FALSE(LoadAudioFileIntoWindow(&host, movie.c_str(), false, false, false));
+    SetFreeDiskSpaceProbe(nullptr);
+    while (platform::RunLoop::PendingPosts() > 0)
+        platform::RunLoop::Step(false);
+    EXPECT_EQ(events.Codes(), std::vector<int64_t>{kEventLowDiskWhileDecoding});
+    EXPECT_TRUE(alerts_.empty());
+    EXPECT_EQ(CacheFileCount(".aud"), 0);
+    EXPECT_EQ(CacheFileCount(".grf"), 0);
+
+    // Not growing: one block past what it declared, then the open fails and says why.
+    events.events.clear();
+    gRunawayGrowing = false;
+    EXPECT_FALSE(LoadAudioFileIntoWindow(&host, movie.c_str(), false, false, false));
+    ASSERT_EQ(alerts_.size(), 1u);
+    EXPECT_EQ(alerts_[0], "Error loading file|" + OverlongDecodeText(movie.c_str()));
+    EXPECT_NE(alerts_[0].find("delivered more audio than \"runaway.mkv\" announced"), std::string::npos);
+    EXPECT_EQ(CacheFileCount(".aud"), 0) << "a failed decode keeps no cache";
+
+    SetOpenStages(saved);
+    UnregisterWindowEventHandler(&window);
 }
 
 } // namespace
