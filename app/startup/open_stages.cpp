@@ -22,6 +22,7 @@
 #include "audio/io/raw/raw_file.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/speex_file_sink.h"
+#include "audio/storage/cache_file_open.h"
 #include "audio/storage/lossless_mp3.h"
 #include "toolkit/window/dialogs/message_box.h"
 
@@ -70,6 +71,7 @@ LOpenStages BuildOpenStages()
 {
     LOpenStages stages = DefaultOpenStages();
     stages.aiff = OpenAiffFile;
+    stages.aud = OpenCacheAudioFile;
     stages.au = OpenAuFile;
     stages.aup = OpenAupAsSound;
     stages.extAudio = CreateExtAudioFileSource;

@@ -3,12 +3,15 @@
 //   klangor-audiodec -o raw                    AC-3
 //   klangor-audiodec -s RATE -l TYPE -d -w -   AAC of that rate and object type
 //   klangor-audiodec -x - -                    AMR-NB
+//   klangor-audiodec IN OUT                    an AMR-NB file into raw PCM
 // AC-3 and AAC packets come on standard input behind a 4-byte big-endian
 // length, and each packet's 16-bit stereo PCM goes out the same way (length 0
 // when it gave nothing). AAC at 24 kHz or less comes out at twice its rate,
 // as an implicit-SBR decoder gives it. AMR-NB comes in the storage format
 // ("#!AMR\n", then frames) and goes out as 320 bytes (160 samples, 8 kHz
-// mono) for every frame. Exits 0 at the end of its input.
+// mono) for every frame. The file form reads the same storage format from IN
+// and writes the same PCM, without lengths, to OUT (removed again when the
+// decode fails). Exits 0 at the end of its input.
 
 #include "core/files/file_io.h"
 #include "platform/media/codec_component.h"
@@ -18,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -26,15 +30,19 @@ using namespace platform::media;
 
 namespace {
 
+// Standard input and output, or the files of the file form.
+int gIn = STDIN_FILENO;
+int gOut = STDOUT_FILENO;
+
 bool WriteAll(const void* data, size_t size)
 {
-    return WriteFully(STDOUT_FILENO, data, size);
+    return WriteFully(gOut, data, size);
 }
 
 // 1 filled, 0 clean end before the first byte, -1 cut or failed.
 int ReadFull(uint8_t* p, size_t size)
 {
-    const uint64_t got = ReadFully(STDIN_FILENO, p, size);
+    const uint64_t got = ReadFully(gIn, p, size);
     return got == size ? 1 : got == 0 ? 0 : -1;
 }
 
@@ -202,9 +210,32 @@ int RunAmr()
     }
 }
 
+// The file form: an AMR-NB file in, its PCM out; no half-written output stays.
+int RunAmrFile(const std::string& in, const std::string& out)
+{
+    gIn = open(in.c_str(), O_RDONLY | O_CLOEXEC);
+    if (gIn < 0) {
+        fprintf(stderr, "klangor-audiodec: %s: cannot open\n", in.c_str());
+        return 1;
+    }
+    gOut = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (gOut < 0) {
+        fprintf(stderr, "klangor-audiodec: %s: cannot create\n", out.c_str());
+        close(gIn);
+        return 1;
+    }
+    int r = RunAmr();
+    if (close(gOut) != 0 && r == 0)
+        r = 1;
+    close(gIn);
+    if (r != 0)
+        unlink(out.c_str());
+    return r;
+}
+
 int Usage()
 {
-    fprintf(stderr, "usage: klangor-audiodec -o raw | -s RATE -l TYPE -d -w - | -x - -\n");
+    fprintf(stderr, "usage: klangor-audiodec -o raw | -s RATE -l TYPE -d -w - | -x - - | IN OUT\n");
     return 2;
 }
 
@@ -221,6 +252,8 @@ int main(int argc, char** argv)
         return RunLengthPrefixed(CodecId::kAc3, 0, {});
     if (args == std::vector<std::string>{"-x", "-", "-"})
         return RunAmr();
+    if (args.size() == 2 && !args[0].empty() && args[0][0] != '-' && !args[1].empty() && args[1][0] != '-')
+        return RunAmrFile(args[0], args[1]);
     if (args.size() == 7 && args[0] == "-s" && args[2] == "-l" && args[4] == "-d" && args[5] == "-w" &&
         args[6] == "-") {
         char* end = nullptr;

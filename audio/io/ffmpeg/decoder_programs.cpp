@@ -268,5 +268,6 @@ int DecodeAmrFile(LTaskContext* ctx, const char* path, const char* output)
     int r = RunDecoder(ctx, {program, AsOperand(path), AsOperand(output)}, &status);
     if (r != 0 || status != 0)
         unlink(output);
-    return r;
+    // A program that ran and failed has decoded nothing.
+    return r != 0 ? r : status != 0 ? 2 : 0;
 }

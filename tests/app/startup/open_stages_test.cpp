@@ -23,6 +23,8 @@
 #include "audio/io/wave/sound_file_source.h"
 #include "audio/io/wave/wave_file.h"
 #include "audio/io/wave/wave_sink.h"
+#include "audio/storage/audinfo.h"
+#include "audio/storage/cache_file_open.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
 #include "audio/storage/lossless_mp3.h"
@@ -35,6 +37,7 @@
 #include <filesystem>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -119,6 +122,7 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     const LOpenStages stages = BuildOpenStages();
     const LOpenStages defaults = DefaultOpenStages();
     EXPECT_EQ(stages.aiff, &OpenAiffFile);
+    EXPECT_EQ(stages.aud, &OpenCacheAudioFile);
     EXPECT_EQ(stages.flac, &OpenFlacFile);
     EXPECT_EQ(stages.extAudio, &CreateExtAudioFileSource);
     EXPECT_NE(stages.midi, nullptr);
@@ -563,4 +567,92 @@ TEST_F(InstalledOpenStages, VoxAndRawOpenAndVoxSavesThroughOurCodec)
     EXPECT_EQ(r->GetLength(), 300);
     EXPECT_EQ(gComponentCalls, 0);
     unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(InstalledOpenStages, ACopiedCacheFileOpensWithItsCompanionAndNotWithout)
+{
+    // Float samples with their companion, as the cache writes them: the
+    // cache's own reader answers, not a fallback.
+    const std::string aud = folder_ + "/copy.aud";
+    {
+        std::ofstream out(aud, std::ios::binary);
+        for (int i = 0; i < 3000 * 2; i++) {
+            const float v = float(i % 200) / 400.0f - 0.25f;
+            out.write(reinterpret_cast<const char*>(&v), 4);
+        }
+    }
+    const std::string info = aud + "info";
+    {
+        const int fd = open(info.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(WriteFreshAudInfo(fd, 32000, 2));
+        close(fd);
+    }
+    LSoundSource s;
+    ASSERT_EQ(Open(s, aud), kOpenDone);
+    EXPECT_EQ(s->GetRate(), 32000);
+    EXPECT_EQ(s->GetChannels(), 2);
+    ASSERT_EQ(s->GetLength(), 3000);
+    std::vector<float> got(3000 * 2);
+    s->Read(got.data(), 3000);
+    for (int i = 0; i < 3000 * 2; i++)
+        ASSERT_EQ(got[size_t(i)], float(i % 200) / 400.0f - 0.25f) << i;
+    EXPECT_EQ(gComponentCalls, 0);
+
+    // Alone, without its companion: the cache reader's own status.
+    ASSERT_EQ(unlink(info.c_str()), 0);
+    LSoundSource alone;
+    GetOpenStages().aud(alone, aud.c_str());
+    EXPECT_EQ(alone->GetStatus(), kStreamNoCacheInfo);
+}
+
+namespace {
+
+std::vector<int16_t> ReadPcm16(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<int16_t> v(bytes.size() / 2);
+    memcpy(v.data(), bytes.data(), v.size() * 2);
+    return v;
+}
+
+} // namespace
+
+TEST_F(InstalledOpenStages, AmrFilesDecodeThroughOurProgramsFileForm)
+{
+    // Ten seconds of a sweep, made AMR-NB by sox.
+    const std::string wav = folder_ + "/src.wav", amr = folder_ + "/a.amr";
+    ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", "8000", "-c", "1", "-b", "16", wav, "synth", "10", "sine",
+                         "200-3000", "vol", "0.5"}));
+    ASSERT_TRUE(RunTool({"sox", "-V1", wav, "-r", "8000", "-c", "1", "-t", "amr-nb", amr}));
+    const std::string raw = folder_ + "/a.raw", reference = folder_ + "/ref.raw";
+    ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", amr, "-f", "s16le", "-ac", "1", "-ar",
+                         "8000", reference}));
+    LNullTaskContext none;
+    ASSERT_EQ(GetOpenStages().amr(&none, amr.c_str(), raw.c_str()), 0);
+    const std::vector<int16_t> got = ReadPcm16(raw), want = ReadPcm16(reference);
+    EXPECT_EQ(got.size(), 80000u);
+    ASSERT_EQ(got.size(), want.size());
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = 0; i < got.size(); i++) {
+        xy += double(got[i]) * want[i];
+        xx += double(got[i]) * got[i];
+        yy += double(want[i]) * want[i];
+    }
+    ASSERT_GT(xx, 0.0);
+    EXPECT_GE(xy / std::sqrt(xx * yy), 0.999);
+
+    // The whole open: the same frames, at 8 kHz mono, without the codec component.
+    LSoundSource s;
+    ASSERT_EQ(Open(s, amr), kOpenDone);
+    EXPECT_EQ(s->GetRate(), 8000);
+    EXPECT_EQ(s->GetLength(), 80000);
+    EXPECT_EQ(gComponentCalls, 0);
+
+    // A file that is not AMR leaves no output behind.
+    const std::string junk = folder_ + "/junk.amr", junkOut = folder_ + "/junk.raw";
+    std::ofstream(junk) << "not an AMR file";
+    EXPECT_NE(GetOpenStages().amr(&none, junk.c_str(), junkOut.c_str()), 0);
+    EXPECT_NE(access(junkOut.c_str(), F_OK), 0);
 }
