@@ -142,6 +142,8 @@ void LMP4Track::ResetCursors()
     cursorPos = samplesBeforeChunk = chunkIndex = 0;
     timeSampleBase = timeBase = timeIndex = 0;
     syncIndex = compositionIndex = compositionSampleBase = 0;
+    sizeChunk = UINT64_MAX;
+    sizeSample = sizeOffset = 0;
 }
 
 void LMP4Track::SeekToTime(int64_t t)
@@ -854,9 +856,14 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
     } else {
         if (c >= t->sizes.size())
             return false;
-        offset = chunkOffset;
-        for (uint64_t s = t->samplesBeforeChunk; s < c && offset <= fileSize_; s++)
-            offset += t->sizes[s];
+        if (t->sizeChunk != t->chunkIndex || t->sizeSample > c) {
+            t->sizeChunk = t->chunkIndex;
+            t->sizeSample = t->samplesBeforeChunk;
+            t->sizeOffset = 0;
+        }
+        for (; t->sizeSample < c && t->sizeOffset <= fileSize_; t->sizeSample++)
+            t->sizeOffset += t->sizes[t->sizeSample];
+        offset = chunkOffset + t->sizeOffset;
         if (offset == 0)
             return false;
         size = t->sizes[c];
@@ -904,7 +911,7 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
             sum = AddWrapping(
                 sum, RescaleRounded(int64_t(e.duration), t->timescale, movieTimescale_, kRoundNearest));
             if (pts <= sum) {
-                const int64_t shift = AddWrapping(RescaleRounded(int64_t(t->startDelayMs + startOffsetMs_),
+                const int64_t shift = AddWrapping(RescaleRounded(int64_t(t->startDelayMs + SharedStartMs(*t)),
                                                                  t->timescale, 1000, kRoundNearest),
                                                   int64_t(0 - uint64_t(e.mediaTime)));
                 pts = AddWrapping(pts, shift);
@@ -951,14 +958,31 @@ uint32_t LMP4Reader::GetAudioCodec()
     return codec;
 }
 
+uint64_t LMP4Reader::SharedStartMs(const LMP4Track& t) const
+{
+    // Sound stands on its own edit list, as its own time line has it; the
+    // largest start of all tracks would move it by the picture's delay.
+    return t.handler == kMp4Sound ? 0 : startOffsetMs_;
+}
+
+int64_t LMP4Reader::SoundStartDelay(const LMP4Track& t) const
+{
+    // Only an edit list places sound: a track shorter than the movie is not late.
+    if (t.handler != kMp4Sound || t.edits.empty() || t.startDelayMs == 0 || t.timescale == 0)
+        return 0;
+    return RescaleRounded(int64_t(t.startDelayMs), t.timescale, 1000, kRoundNearest);
+}
+
 bool LMP4Reader::SeekAudio(int64_t frame)
 {
     LMP4Track* t = ReadingTrack();
     if (!t)
         return false;
     const uint32_t rate = GetAudioRate();
-    const int64_t units =
+    int64_t units =
         rate && t->timescale && rate != t->timescale ? int64_t(__int128(frame) * t->timescale / rate) : frame;
+    // The sound's empty first edit holds no samples: its media starts after it.
+    units -= SoundStartDelay(*t);
     t->SeekToTime(units);
     return true;
 }
@@ -968,7 +992,8 @@ int64_t LMP4Reader::GetAudioLength()
     LMP4Track* t = ReadingTrack();
     if (!t)
         return 0;
-    const uint64_t duration = t->TotalDuration();
+    // The sound's own start delay is part of its time line.
+    const uint64_t duration = t->TotalDuration() + uint64_t(std::max<int64_t>(0, SoundStartDelay(*t)));
     const uint32_t rate = GetAudioRate();
     if (t->timescale == 0 || rate == t->timescale)
         return int64_t(duration);

@@ -94,6 +94,11 @@ struct LMP4Track
     uint64_t syncIndex = 0;
     uint64_t compositionIndex = 0;
     uint64_t compositionSampleBase = 0;
+    // With a size per sample: the byte offset of sizeSample from the start
+    // of chunk sizeChunk, so a chunk's sizes are summed once, not per sample.
+    uint64_t sizeChunk = UINT64_MAX;
+    uint64_t sizeSample = 0;
+    uint64_t sizeOffset = 0;
 
     // Samples by the time table (or the size table when it is empty).
     uint64_t TotalSamples() const;
@@ -172,6 +177,10 @@ private:
     bool moovSeen_ = false;
     bool stopWalk_ = false;
     uint64_t startOffsetMs_ = 0;
+    // The start of all tracks a track's packets are shifted by: none for sound.
+    uint64_t SharedStartMs(const LMP4Track& t) const;
+    // A sound track's empty first edit in its own units; 0 for other tracks.
+    int64_t SoundStartDelay(const LMP4Track& t) const;
     std::vector<LMP4Track> tracks_;
     int reading_ = -1;
 };

@@ -8,6 +8,7 @@
 
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
 #include "audio/io/mp4/media_audio_stream.h"
+#include "audio/io/mp4/mp4_box_builder.h"
 #include "audio/io/open/open_sound_file.h"
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
@@ -16,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -339,3 +342,143 @@ TEST(MediaFileAudio, OpensThroughTheVideoStageOfTheOpenDispatch)
 }
 
 } // namespace
+
+TEST(MediaFileAudio, ReadsPastTheDecodedEndNeverLengthenTheStream)
+{
+    // AAC in MP4 and Vorbis in Matroska: both decoded by the codec component.
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    for (const char* name : {"aac.mp4", "vorbis.mkv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = MakeMovie(dir, name, std::string(name) == "aac.mp4" ? "aac" : "libvorbis",
+                                           {}, 2.0, 44100);
+        const size_t want = DecodeWithFfmpeg(path).size() / 2;
+        ASSERT_GT(want, 80000u);
+        LSoundSource s;
+        OpenMediaFileAudio(s, &ctx, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        ASSERT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
+        EXPECT_TRUE(s->IsGrowing()) << "nothing decoded yet: the length is not final";
+        // Read in blocks well past the end; the frames counted are the decoder's.
+        std::vector<float> block(2 * 8192);
+        for (int i = 0; i < 40; i++)
+            s->Read(block.data(), 8192);
+        EXPECT_FALSE(s->IsGrowing());
+        const LSoundTime length = s->GetLength();
+        EXPECT_NEAR(double(length), double(want), 2048.0);
+        EXPECT_EQ(s->GetPosition(), length);
+        for (int i = 0; i < 10; i++)
+            s->Read(block.data(), 8192);
+        EXPECT_EQ(s->GetLength(), length);
+        EXPECT_EQ(std::count(block.begin(), block.end(), 0.0f), ptrdiff_t(block.size()));
+        // Back to the start: the same length, the same frames to the end.
+        s->Seek(0);
+        EXPECT_EQ(s->GetLength(), length);
+        EXPECT_EQ(ReadWholeStream(s).size(), size_t(length) * 2);
+    }
+}
+
+TEST(MediaFileAudio, ASizePerSampleInOneLongChunkIsWalkedOnce)
+{
+    // 400,000 stereo 16-bit frames in one chunk, each sample's size listed:
+    // summing the sizes from the chunk's start for every sample took minutes.
+    using namespace mp4test;
+    IoTestFolder dir;
+    const uint32_t samples = 400000;
+    TrackSpec t;
+    t.channels = 2;
+    t.rate = 44100;
+    t.timescale = 44100;
+    t.samples = samples;
+    std::string sizes;
+    Be32(sizes, 0);
+    Be32(sizes, samples);
+    for (uint32_t i = 0; i < samples; i++)
+        Be32(sizes, 4);
+    t.sizeTable = FullBox("stsz", 0, sizes);
+    std::string data;
+    data.reserve(size_t(samples) * 4);
+    for (uint32_t i = 0; i < samples; i++) {
+        const int16_t l = int16_t((i * 37) % 60000 - 30000), r = int16_t(-l / 2);
+        data += char(l & 0xFF);
+        data += char(uint16_t(l) >> 8);
+        data += char(r & 0xFF);
+        data += char(uint16_t(r) >> 8);
+    }
+    const std::string ftyp = Box("ftyp", std::string("qt  ") + std::string(4, '\0') + "qt  ");
+    auto moov = [&](uint64_t at) { return Box("moov", MovieHeader(1000, samples * 1000 / 44100) + SoundTrack(t, at)); };
+    const uint64_t moovSize = moov(0).size();
+    const std::string path = dir.File("sizes.mov");
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << ftyp << moov(ftyp.size() + moovSize + 8) << Box("mdat", data);
+    }
+    const std::vector<double> want = IntegerDecode(path, "s16le", 32767.0);
+    ASSERT_EQ(want.size(), size_t(samples) * 2);
+
+    LNullTaskContext ctx;
+    LSoundSource s;
+    const std::clock_t start = std::clock();
+    OpenMediaFileAudio(s, &ctx, path.c_str());
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+    EXPECT_EQ(s->GetLength(), LSoundTime(samples));
+    const std::vector<float> got = ReadWholeStream(s);
+    const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
+    ExpectWithin(got, want, 1e-6);
+    // Linear, this is a few tens of milliseconds; the quadratic walk took over a minute.
+    EXPECT_LT(seconds, 5.0);
+}
+
+TEST(MediaFileAudio, MovieSoundStandsOnItsOwnEditListNotThePicturesDelay)
+{
+    // H.264 at its default preset has B-frames: its edit starts the picture
+    // 80 ms into its media. The PCM sound beside it starts at once, or half
+    // a second late by an empty edit of its own.
+    IoTestFolder dir;
+    LNullTaskContext ctx;
+    const std::string wav = dir.File("src.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "10",
+                                  "sine", "200-2000", "sine", "300", "vol", "0.3"}));
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> offset;
+        LSoundTime lead;
+    } cases[] = {{"bframes.mov", {}, 0}, {"late.mov", {"-itsoffset", "0.5"}, 22050}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        std::vector<std::string> args = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                         "testsrc=s=64x48:r=25:d=10"};
+        args.insert(args.end(), c.offset.begin(), c.offset.end());
+        args.insert(args.end(), {"-i", wav, "-c:v", "libx264", "-c:a", "pcm_s16le", path});
+        ASSERT_TRUE(RunReferenceTool(args));
+        // ffmpeg's decode on the file's time line: the late sound padded from 0.
+        std::string raw;
+        ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-af",
+                                      "aresample=async=1:first_pts=0", "-f", "s16le", "-"},
+                                     &raw));
+        std::vector<double> want(raw.size() / 2);
+        for (size_t i = 0; i < want.size(); i++) {
+            int16_t x;
+            memcpy(&x, raw.data() + 2 * i, 2);
+            want[i] = x / 32767.0;
+        }
+        ASSERT_EQ(want.size(), size_t(441000 + c.lead) * 2);
+        LSoundSource s;
+        OpenMediaFileAudio(s, &ctx, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+        EXPECT_EQ(s->GetLength(), LSoundTime(want.size() / 2));
+        const std::vector<float> got = ReadWholeStream(s);
+        ExpectWithin(got, want, 1e-6);
+        // A seek lands on the same time line.
+        const LSoundTime at = c.lead + 100000;
+        s->Seek(at);
+        std::vector<float> block(2 * 1000);
+        s->Read(block.data(), 1000);
+        for (size_t i = 0; i < block.size(); i++)
+            ASSERT_NEAR(block[i], want[size_t(at) * 2 + i], 1e-6) << i;
+    }
+}
