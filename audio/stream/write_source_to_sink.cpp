@@ -107,6 +107,8 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
 
         // Read the whole chunk before writing, so file readers and writers
         // alternate in long runs.
+        const bool wasGrowing = stream->IsGrowing();
+        const LSoundTime chunkStart = stream->GetPosition();
         LSoundTime read = 0;
         int blocks_read = 0;
         for (int b = 1; b <= blocks && read < remaining; ++b) {
@@ -120,6 +122,10 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
                 return kWriteCancelled;
         }
         counter += blocks_read + 1;
+        // A stream that found its end inside the chunk (a decoder drained):
+        // what was read past that end is not written.
+        if (wasGrowing && !stream->IsGrowing())
+            remaining = std::min(remaining, std::max<LSoundTime>(0, stream->GetLength() - chunkStart));
 
         for (int b = 1; b <= blocks_read && remaining > 0; ++b) {
             const LSoundTime n = std::min(remaining, kStreamBlockFrames);

@@ -566,7 +566,11 @@ LSoundTime LFfmpegAudioSource::GetLength()
         return 0;
     if (NoteEnd())
         return end_;
-    return seekBase_ + framesRead_ + file_->FramesToCome();
+    // Until the end is known the length keeps a few blocks ahead of the
+    // frames read, so a reader that looks ahead (the peak limiter, three
+    // blocks) reads on until the decoder has been drained.
+    const LSoundTime position = seekBase_ + framesRead_;
+    return position + std::max<LSoundTime>(file_->FramesToCome(), kDecodeLookAheadFrames);
 }
 
 bool LFfmpegAudioSource::NoteEnd()

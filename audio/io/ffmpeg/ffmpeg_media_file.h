@@ -284,6 +284,9 @@ bool FinishMediaSetup(LFfmpegMediaFile& file);
 // Drops one reference; deletes the file at zero and clears the handle.
 void ReleaseMediaFileHandle(LFfmpegMediaFile*& handle);
 
+// Frames an undrained stream's length stays ahead of its position.
+constexpr LSoundTime kDecodeLookAheadFrames = 4 * kStreamBlockFrames;
+
 class LFfmpegAudioSource : public LSoundSourceBase
 {
 public:

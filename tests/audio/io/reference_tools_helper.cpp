@@ -67,13 +67,19 @@ std::vector<float> DecodeWithFfmpeg(const std::string& path)
 std::vector<float> ReadWholeStream(LSoundSource& s)
 {
     std::vector<float> all;
-    LSoundTime length = s->GetLength();
     size_t channels = s->GetChannels();
     std::vector<float> block(size_t(kStreamBlockFrames) * channels);
-    while (s->GetPosition() < length) {
-        LSoundTime n = std::min<LSoundTime>(kStreamBlockFrames, length - s->GetPosition());
+    // The length is asked again after every read: a decoder's is final only
+    // once it has been drained, and frames past the end are not counted.
+    while (s->GetPosition() < s->GetLength()) {
+        const LSoundTime at = s->GetPosition();
+        LSoundTime n = std::min<LSoundTime>(kStreamBlockFrames, s->GetLength() - at);
         s->Read(block.data(), n);
+        // What the end turned out to cut off the block is not the stream's.
+        n = std::min(n, std::max<LSoundTime>(0, s->GetLength() - at));
         all.insert(all.end(), block.begin(), block.begin() + ptrdiff_t(size_t(n) * channels));
+        if (s->GetPosition() == at)
+            break;
     }
     return all;
 }
