@@ -867,6 +867,12 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
         if (offset == 0)
             return false;
         size = t->sizes[c];
+        if (raw) {
+            // Raw samples lie back to back: the rest of the chunk in one read.
+            next = std::min<uint64_t>(t->samplesBeforeChunk + chunk.samplesPerChunk, t->sizes.size());
+            for (uint64_t s = c + 1; s < next && size <= fileSize_; s++)
+                size += t->sizes[s];
+        }
     }
     if (offset > fileSize_ || size > fileSize_ - offset)
         return false; // past the file: the track's packets end here
