@@ -1,0 +1,336 @@
+// Everyday files through the real program as a new user opens them:
+// `klangor IN -saveas OUT.wav -exit` under X with new settings, data and
+// caches. The files are made here from one sox-made source by the Debian
+// tools; what OUT must hold comes from ffmpeg's decode of IN. The cache
+// folder is watched from outside while the program runs: a row whose ".aud"
+// files pass 50 MB is killed, so a decode that runs away fails at once
+// instead of filling the disk.
+
+#include "tests/app/klangor_binary_helper.h"
+#include "tests/app/media_tools_helper.h"
+#include "tests/app/startup/save_format_table_helper.h"
+#include "tests/audio/io/mp4/mp4_box_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr uint64_t kKillAtCacheBytes = 50ull << 20;
+constexpr double kRowLimitSeconds = 30.0;
+constexpr int64_t kBlockFrames = 8192;
+
+// The bytes of all ".aud" files under folder (the program's cache).
+uint64_t AudBytes(const std::string& folder)
+{
+    uint64_t total = 0;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode))
+            total += AudBytes(path);
+        else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".aud") == 0)
+            total += uint64_t(st.st_size);
+    }
+    closedir(dir);
+    return total;
+}
+
+struct RunResult
+{
+    int status = -1; // exit status; -1 stopped or killed
+    double seconds = 0;
+    uint64_t largestAud = 0; // the most the cache held at once
+    bool killedForCache = false;
+};
+
+// Starts the program with HOME and the XDG homes under root and watches
+// root's data folder while it runs.
+RunResult RunProgram(const std::string& root, std::vector<std::string> args)
+{
+    RunResult run;
+    savetable::UseNewUserFolders(root);
+    std::string binary = KlangorBinary();
+    std::vector<char*> argv{binary.data()};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return run;
+    int status = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (done == pid) {
+            run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            break;
+        }
+        run.largestAud = std::max(run.largestAud, AudBytes(root));
+        if (run.largestAud > kKillAtCacheBytes || run.seconds > kRowLimitSeconds) {
+            run.killedForCache = run.largestAud > kKillAtCacheBytes;
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.largestAud = std::max(run.largestAud, AudBytes(root));
+    return run;
+}
+
+struct Stream
+{
+    int rate = 0;
+    int channels = 0;
+};
+
+Stream ProbeRateAndChannels(const std::string& path)
+{
+    Stream s;
+    const std::string probe = ProbeAudioStream(path, "sample_rate,channels");
+    sscanf(probe.c_str(), "%d,%d", &s.rate, &s.channels);
+    return s;
+}
+
+// ffmpeg's decode of the file at its own rate and channels; padded, the
+// sound placed on the file's time line from 0, as a late start leaves it.
+std::vector<float> ReferenceDecode(const std::string& path, bool padded)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0"};
+    if (padded)
+        argv.insert(argv.end(), {"-af", "aresample=async=1:first_pts=0"});
+    argv.insert(argv.end(), {"-f", "f32le", "-"});
+    std::string raw;
+    EXPECT_TRUE(RunMediaTool(argv, &raw)) << path;
+    std::vector<float> v(raw.size() / 4);
+    memcpy(v.data(), raw.data(), v.size() * 4);
+    return v;
+}
+
+double CorrelationAtLagZero(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// A QuickTime movie of 16-bit stereo PCM in one chunk whose size table lists
+// every sample: 16 MB.
+bool WriteSizeTableMovie(const std::string& path, const std::vector<float>& source)
+{
+    using namespace mp4test;
+    const uint32_t frames = 4000000;
+    TrackSpec t;
+    t.channels = 2;
+    t.rate = 44100;
+    t.timescale = 44100;
+    t.samples = frames;
+    std::string sizes;
+    Be32(sizes, 0);
+    Be32(sizes, frames);
+    for (uint32_t i = 0; i < frames; i++)
+        Be32(sizes, 4);
+    t.sizeTable = FullBox("stsz", 0, sizes);
+    std::string data;
+    data.reserve(size_t(frames) * 4);
+    const size_t n = source.size();
+    for (size_t i = 0; i < size_t(frames) * 2; i++) {
+        const int16_t v = int16_t(std::lround(std::clamp(source[i % n], -1.0f, 1.0f) * 32767.0f));
+        data += char(uint16_t(v) & 0xFF);
+        data += char(uint16_t(v) >> 8);
+    }
+    const std::string ftyp = Box("ftyp", std::string("qt  ") + std::string(4, '\0') + "qt  ");
+    auto moov = [&](uint64_t at) {
+        return Box("moov", MovieHeader(1000, uint32_t(uint64_t(frames) * 1000 / 44100)) + SoundTrack(t, at));
+    };
+    const uint64_t moovSize = moov(0).size();
+    std::ofstream out(path, std::ios::binary);
+    out << ftyp << moov(ftyp.size() + moovSize + 8) << Box("mdat", data);
+    return bool(out);
+}
+
+struct Row
+{
+    const char* name;
+    // The maker's arguments; "SRC" is the source WAV, "OUT" the file made.
+    std::vector<std::string> make;
+    int64_t frameSlack; // one codec frame; 0: PCM and FLAC, equal samples
+    bool padded;        // the sound starts late: against the padded decode
+    // PCM that FFmpeg decodes for us: its integers come as x / 32768 and our
+    // writers scale by 32767, so a sample may end one step lower.
+    bool ffmpegScale = false;
+    bool sweepOnly = false; // made from the sweep without the noise
+};
+
+const std::vector<std::string> kPicture = {"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=10"};
+
+std::vector<std::string> Ffmpeg(std::vector<std::string> video, std::vector<std::string> beforeSound,
+                                std::vector<std::string> codecs)
+{
+    std::vector<std::string> argv = {"ffmpeg", "-nostdin", "-v", "error", "-y"};
+    argv.insert(argv.end(), video.begin(), video.end());
+    argv.insert(argv.end(), beforeSound.begin(), beforeSound.end());
+    argv.insert(argv.end(), {"-i", "SRC"});
+    argv.insert(argv.end(), codecs.begin(), codecs.end());
+    argv.push_back("OUT");
+    return argv;
+}
+
+std::vector<Row> Rows()
+{
+    const std::vector<std::string> none;
+    const std::vector<std::string> h264 = {"-c:v", "libx264"};
+    auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    return {
+        {"vorbis.ogg", {"oggenc", "-Q", "-o", "OUT", "SRC"}, 2048, false},
+        {"vorbis.oga", {"oggenc", "-Q", "-o", "OUT", "SRC"}, 2048, false},
+        {"opus.opus", {"opusenc", "--quiet", "SRC", "OUT"}, 960, false},
+        {"aac.mp4", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, false},
+        {"aac-h264.mp4", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, false},
+        {"aac.m4a", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, false},
+        {"aac.m4b", Ffmpeg(none, none, {"-c:a", "aac", "-f", "ipod"}), 1024, false},
+        {"aac.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, false},
+        {"pcm.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le"})), 0, false},
+        {"alac.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "alac"})), 4096, false},
+        {"pcm-late.mov", Ffmpeg(kPicture, {"-itsoffset", "0.5"}, with(h264, {"-c:a", "pcm_s16le"})), 0, true},
+        {"vorbis.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "libvorbis"})), 2048, false},
+        {"opus.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "libopus"})), 960, false},
+        {"aac.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, false},
+        {"flac.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "flac"})), 0, false, true},
+        {"pcm.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le"})), 0, false, true},
+        {"vorbis.webm", Ffmpeg(kPicture, none, {"-c:v", "libvpx", "-c:a", "libvorbis"}), 2048, false},
+        {"opus.webm", Ffmpeg(kPicture, none, {"-c:v", "libvpx", "-c:a", "libopus"}), 960, false},
+        {"pcm.avi", Ffmpeg(kPicture, none, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), 0, false, true},
+        {"wmav2.wma", Ffmpeg(none, none, {"-c:a", "wmav2"}), 2048, false},
+        {"ac3.ac3", Ffmpeg(none, none, {"-c:a", "ac3"}), 1536, false},
+        {"pcm.caf", Ffmpeg(none, none, {"-c:a", "pcm_s16be"}), 0, false, true},
+        // ffmpeg's AMR-NB decoder drops the comfort-noise frames the encoder
+        // makes of noise: a sweep within the band makes a file it reads whole.
+        {"nb.amr", {"sox", "-V1", "SRC", "-r", "8000", "-c", "1", "-t", "amr-nb", "OUT"}, 160, false, false, true},
+        {"pcm.aiff", {"sox", "-V1", "SRC", "OUT"}, 0, false},
+        {"pcm.au", {"sox", "-V1", "SRC", "OUT"}, 0, false},
+        {"sizes.mov", {}, 0, false}, // written here: a size for every sample
+    };
+}
+
+class OpenEverydayFormatsGui : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        ASSERT_EQ(access(KlangorBinary().c_str(), X_OK), 0) << KlangorBinary();
+        source_ = files_.File("source.wav");
+        sweep_ = files_.File("sweep.wav");
+        // Within the band AMR-NB keeps: above it the encoder sends frames of
+        // comfort noise, which ffmpeg does not decode.
+        ASSERT_TRUE(RunMediaTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", sweep_, "synth", "10",
+                                  "sine", "50-3000", "vol", "0.4"}));
+        // A sweep over pink noise, 44.1 kHz stereo, 16 bits.
+        ASSERT_TRUE(RunMediaTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", source_, "synth",
+                                  "10", "pinknoise", "synth", "10", "sine", "mix", "50-8000", "vol", "0.4"}));
+    }
+
+    MediaTestFolder files_, users_, out_;
+    std::string source_, sweep_;
+};
+
+} // namespace
+
+TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache)
+{
+    const std::vector<float> sourceSamples = ReferenceDecode(source_, false);
+    ASSERT_EQ(sourceSamples.size(), 441000u * 2);
+    int n = 0;
+    for (const Row& row : Rows()) {
+        SCOPED_TRACE(row.name);
+        const std::string in = files_.File(row.name);
+        if (row.make.empty()) {
+            ASSERT_TRUE(WriteSizeTableMovie(in, sourceSamples));
+        } else {
+            std::vector<std::string> argv = row.make;
+            for (std::string& a : argv)
+                a = a == "SRC" ? (row.sweepOnly ? sweep_ : source_) : a == "OUT" ? in : a;
+            ASSERT_TRUE(RunMediaTool(argv)) << argv[0];
+        }
+        const Stream file = ProbeRateAndChannels(in);
+        ASSERT_GT(file.rate, 0);
+        const std::vector<float> want = ReferenceDecode(in, row.padded);
+        ASSERT_GT(want.size(), 0u);
+        const int64_t wantFrames = int64_t(want.size()) / file.channels;
+
+        const std::string root = users_.File("user" + std::to_string(n++));
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        const std::string outPath = out_.File(std::string(row.name) + ".wav");
+        const RunResult run = RunProgram(root, {in, "-saveas", outPath, "-exit"});
+        EXPECT_FALSE(run.killedForCache) << "the cache passed 50 MB";
+        ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
+        EXPECT_LT(run.seconds, 5.0);
+        const uint64_t audioBytes = uint64_t(wantFrames + kBlockFrames) * uint64_t(file.channels) * 4;
+        EXPECT_LE(run.largestAud, audioBytes) << "the cache outgrew the file's audio";
+
+        const Stream saved = ProbeRateAndChannels(outPath);
+        EXPECT_EQ(saved.rate, file.rate);
+        ASSERT_EQ(saved.channels, file.channels);
+        const std::vector<float> got = ReferenceDecode(outPath, false);
+        const int64_t gotFrames = int64_t(got.size()) / file.channels;
+        if (row.frameSlack == 0) {
+            ASSERT_EQ(gotFrames, wantFrames);
+            size_t bad = 0;
+            const float step = row.ffmpegScale ? 1.0f / 32768 : 0.0f;
+            for (size_t i = 0; i < got.size() && bad < 5; i++)
+                if (std::fabs(got[i] - want[i]) > step) {
+                    ADD_FAILURE() << "sample " << i << ": " << got[i] << " against " << want[i];
+                    bad++;
+                }
+        } else {
+            EXPECT_NEAR(double(gotFrames), double(wantFrames), double(row.frameSlack));
+            EXPECT_GE(CorrelationAtLagZero(got, want), 0.999);
+        }
+        if (row.padded) {
+            // The late start is silence, not sound moved forward.
+            const int64_t lead = 22050;
+            float peak = 0;
+            for (size_t i = 0; i < size_t(lead) * size_t(file.channels) && i < got.size(); i++)
+                peak = std::max(peak, std::fabs(got[i]));
+            EXPECT_LT(peak, 3.2e-5f); // -90 dBFS
+        }
+    }
+}
