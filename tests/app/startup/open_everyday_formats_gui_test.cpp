@@ -334,3 +334,32 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         }
     }
 }
+
+TEST_F(OpenEverydayFormatsGui, ACacheFileTheProgramWroteOpensAgainAsItsSource)
+{
+    // The program decodes a sox-made file into its cache; the pair it wrote,
+    // copied elsewhere, opens and saves as the source's own frames.
+    const std::string wav = files_.File("clip.wav");
+    ASSERT_TRUE(RunMediaTool({"sox", "-V1", "-n", "-r", "32000", "-c", "2", "-b", "16", wav, "synth", "3",
+                              "pinknoise", "vol", "0.3"}));
+    const std::string first = users_.File("first");
+    ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
+    ASSERT_EQ(RunProgram(first, {wav, "-saveas", out_.File("first.wav"), "-exit"}).status, 0);
+    std::string aud;
+    ASSERT_TRUE(RunMediaTool({"find", first, "-name", "*.aud"}, &aud));
+    aud = aud.substr(0, aud.find('\n'));
+    ASSERT_FALSE(aud.empty()) << "the program kept no cache file";
+    const std::string copy = files_.File("copied.aud");
+    ASSERT_TRUE(RunMediaTool({"cp", aud, copy}));
+    ASSERT_TRUE(RunMediaTool({"cp", aud + "info", copy + "info"}));
+
+    const std::string second = users_.File("second");
+    ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
+    const std::string saved = out_.File("copied.wav");
+    const RunResult run = RunProgram(second, {copy, "-saveas", saved, "-exit"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(ProbeRateAndChannels(saved).rate, 32000);
+    const std::vector<float> want = ReferenceDecode(wav, false), got = ReferenceDecode(saved, false);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the copied cache gives the source's frames";
+}
