@@ -36,9 +36,13 @@ int PollResumingAfterSignals(pollfd* entries, nfds_t count, uint32_t ms)
         if (ms != kWaitForever) {
             timespec now{};
             clock_gettime(CLOCK_MONOTONIC, &now);
-            const int64_t spent =
-                (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-            const int64_t left = spent >= int64_t(ms) ? 0 : int64_t(ms) - spent;
+            // In nanoseconds, and the rest rounded up: taking whole
+            // milliseconds of each part apart could count a millisecond not
+            // yet spent and end the wait before its time.
+            const int64_t spentNs =
+                int64_t(now.tv_sec - start.tv_sec) * 1000000000 + (now.tv_nsec - start.tv_nsec);
+            const int64_t leftNs = int64_t(ms) * 1000000 - spentNs;
+            const int64_t left = leftNs <= 0 ? 0 : (leftNs + 999999) / 1000000;
             timeout = left > INT_MAX ? INT_MAX : static_cast<int>(left);
         }
         const int n = poll(entries, count, timeout);

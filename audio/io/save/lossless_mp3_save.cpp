@@ -293,9 +293,9 @@ uint16_t InformationTagCrc(const uint8_t* bytes, size_t n, uint16_t crc = 0)
     return crc;
 }
 
-// Where each audio frame of the written file starts, header to header from
-// the first one, and the end of the last; the CRC of those frames' bytes.
-bool WalkWrittenFrames(int fd, const LMpegStreamInfo& scan, int64_t dataEnd, std::vector<int64_t>* starts,
+// Each audio frame's seek-table weight, header to header from the first one,
+// the end of the last frame, and the CRC of those frames' bytes.
+bool WalkWrittenFrames(int fd, const LMpegStreamInfo& scan, int64_t dataEnd, std::vector<uint32_t>* weights,
                        int64_t* end, uint16_t* crc)
 {
     int64_t at = scan.audioStart;
@@ -304,7 +304,9 @@ bool WalkWrittenFrames(int fd, const LMpegStreamInfo& scan, int64_t dataEnd, std
     while (at + 4 <= dataEnd && pread(fd, b, 4, at) == 4 && ParseMpegFrameHeader(b, &h, scan.freeFormatLength) &&
            h.version == scan.first.version && h.sampleRateIndex == scan.first.sampleRateIndex &&
            at + int64_t(h.frameLength) <= dataEnd) {
-        starts->push_back(at);
+        // The seek table weighs a frame by its bit rate; a free-format
+        // frame has none in its header, so its length stands in.
+        weights->push_back(h.FreeFormat() ? h.frameLength : uint32_t(h.bitrate));
         at += h.frameLength;
     }
     *end = at;
@@ -318,6 +320,46 @@ bool WalkWrittenFrames(int fd, const LMpegStreamInfo& scan, int64_t dataEnd, std
         from += int64_t(want);
     }
     return true;
+}
+
+// The 100-entry seek table as the encoder itself builds it, so an untouched
+// file gets its own table back: running sums of the frames' bit rates kept
+// in 400 slots, every other slot dropped and the step doubled when they fill;
+// entry i is 256 x the slot at i % of those kept over the whole sum (entry
+// 0 is 0). Float arithmetic as the encoder's.
+void BuildSeekTable(const std::vector<uint32_t>& weights, uint8_t* table)
+{
+    constexpr size_t kSlots = 400;
+    std::vector<uint64_t> bag(kSlots);
+    size_t pos = 0, want = 1, seen = 0;
+    uint64_t sum = 0;
+    for (uint32_t w : weights) {
+        sum += w;
+        if (++seen < want)
+            continue;
+        if (pos < kSlots) {
+            bag[pos++] = sum;
+            seen = 0;
+        }
+        if (pos == kSlots) {
+            for (size_t i = 1; i < kSlots; i += 2)
+                bag[i / 2] = bag[i];
+            want *= 2;
+            pos /= 2;
+        }
+    }
+    table[0] = 0;
+    for (int i = 1; i < 100; i++) {
+        if (pos == 0 || sum == 0) {
+            table[i] = 0;
+            continue;
+        }
+        const float j = float(i) / 100.0f;
+        size_t index = size_t(std::floor(j * float(pos)));
+        index = std::min(index, pos - 1);
+        const int v = int(256. * float(bag[index]) / float(sum));
+        table[i] = uint8_t(std::min(v, 255));
+    }
 }
 
 // The information frame describes what was written: the frame and byte
@@ -344,10 +386,10 @@ bool Saver::PatchInformationFrame(const char* temp, uint64_t frames)
               pread(pf, info.data(), info.size(), scan.firstFrameOffset) == ssize_t(info.size());
     LMpegFrameHeader h;
     ok = ok && ParseMpegFrameHeader(info.data(), &h, scan.freeFormatLength);
-    std::vector<int64_t> starts;
+    std::vector<uint32_t> weights;
     int64_t framesEnd = 0;
     uint16_t musicCrc = 0;
-    ok = ok && WalkWrittenFrames(pf, scan, dataEnd, &starts, &framesEnd, &musicCrc);
+    ok = ok && WalkWrittenFrames(pf, scan, dataEnd, &weights, &framesEnd, &musicCrc);
     if (ok) {
         const uint32_t size = uint32_t(st.st_size);
         // From the information frame to the last frame's end.
@@ -377,15 +419,8 @@ bool Saver::PatchInformationFrame(const char* temp, uint64_t frames)
                 put(at, size);
                 at += 4;
             }
-            if ((flags & 4) && at + 100 <= info.size() && !starts.empty() && musicLength > 0) {
-                // Entry i: where the frame at i % of the frames starts, in
-                // 256ths of the music length.
-                for (size_t i = 0; i < 100; i++) {
-                    const size_t k = i * starts.size() / 100;
-                    const int64_t v = 256 * (starts[k] - scan.firstFrameOffset) / musicLength;
-                    info[at + i] = uint8_t(std::min<int64_t>(v, 255));
-                }
-            }
+            if ((flags & 4) && at + 100 <= info.size() && !weights.empty())
+                BuildSeekTable(weights, &info[at]);
             const size_t lame = size_t(scan.tablePosition - scan.firstFrameOffset);
             if (scan.lame.present && scan.tablePosition > scan.firstFrameOffset && lame + 36 <= info.size()) {
                 put(lame + 28, uint32_t(musicLength));

@@ -218,6 +218,24 @@ TEST_F(LosslessMP3Save, VbrCutOnFrameBoundariesReencodesOnlyBesideTheJoin)
     EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
 }
 
+// Saving a -V2 file untouched rebuilds its information frame as the encoder
+// wrote it: the seek table, the music length and both CRCs come out equal.
+TEST_F(LosslessMP3Save, AnUntouchedFileGetsTheEncodersOwnInformationFrameBack)
+{
+    Prepare(44100, 2, {"-V2"});
+    const LSoundTime n = 1152;
+    const int64_t frames = int64_t(packets_.size());
+    const std::string out = root_ + "/whole.mp3";
+    ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{0, frames * n}}), out.c_str()), kLosslessSaveDone);
+    const std::string before = ReadFileBytes(source_), after = ReadFileBytes(out);
+    const size_t xing = before.find("Xing");
+    ASSERT_NE(xing, std::string::npos);
+    ASSERT_EQ(after.find("Xing"), xing);
+    // From the seek table to the tag's CRC field.
+    EXPECT_EQ(after.substr(xing + 16, 100), before.substr(xing + 16, 100));
+    EXPECT_EQ(after.substr(xing + 120, 36), before.substr(xing + 120, 36));
+}
+
 // A 30 % cut out of a -V2 file: the information frame is rebuilt from the
 // written frames (where ffprobe finds them), its 100-entry seek table, and
 // in the encoder's tag the music length, the music CRC and the tag CRC as
@@ -252,10 +270,15 @@ TEST_F(LosslessMP3Save, CutRebuildsTheSeekTableAndTheTagChecksums)
             last = line;
     const int64_t end = written.back() + std::stoll(last);
     const int64_t musicLength = end - int64_t(info);
-    for (size_t i = 0; i < 100; i++) {
-        const int64_t k = int64_t(i * written.size() / 100);
-        EXPECT_EQ(uint8_t(bytes[xing + 16 + i]), uint8_t(256 * (written[size_t(k)] - int64_t(info)) / musicLength))
-            << "entry " << i;
+    // Entry i points at the end of the frame at i % of the audio frames, in
+    // 256ths of their bytes (the encoder weighs frames by bit rate and keeps
+    // every few frames' sums, so within two); entry 0 is the start.
+    EXPECT_EQ(uint8_t(bytes[xing + 16]), 0);
+    const int64_t audioBytes = end - written[0];
+    for (size_t i = 1; i < 100; i++) {
+        const size_t k = i * written.size() / 100;
+        const int64_t frameEnd = (k + 1 < written.size() ? written[k + 1] : end) - written[0];
+        EXPECT_NEAR(double(uint8_t(bytes[xing + 16 + i])), double(256 * frameEnd / audioBytes), 2.0) << "entry " << i;
     }
     auto crc = [](const std::string& b, size_t at, size_t count) {
         uint16_t c = 0;
