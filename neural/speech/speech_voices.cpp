@@ -8,6 +8,7 @@
 #include "core/threads/signal_object.h"
 #include "core/threads/task_context.h"
 #include "platform/speech/speech_synth.h"
+#include "platform/system/signal_stack.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -117,7 +118,8 @@ int FetchSpeechVoiceRecords(LTaskContext* task, std::vector<SpeechVoiceRecord>* 
         std::vector<platform::speech::Voice> voices;
     };
     auto fetch = std::make_shared<Fetch>();
-    std::thread worker([fetch] {
+    // A crash in the system's voice list still writes its report.
+    auto worker = platform::StartThread([fetch] {
         fetch->voices = platform::speech::ListVoices();
         fetch->done.Signal();
     });

@@ -8,6 +8,7 @@
 #include "core/threads/task_context.h"
 #include "core/threads/thread.h"
 #include "platform/system/cd_drive.h"
+#include "platform/system/signal_stack.h"
 #include "tools/cd/cd_disc.h"
 
 #include <atomic>
@@ -96,7 +97,8 @@ private:
 void Abandon(std::unique_ptr<CdOpener> opener)
 {
     opener->Stop();
-    std::thread([o = opener.release()] { delete o; }).detach();
+    // A crash while the drive winds down still writes its report.
+    platform::StartThread([o = opener.release()] { delete o; }).detach();
 }
 
 // Copies the opened track into the cache apart from the task, so that the
