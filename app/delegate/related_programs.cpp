@@ -1,6 +1,7 @@
 #include "app/delegate/related_programs.h"
 
 #include "app/launch/program_launch.h"
+#include "core/files/app_folders.h"
 #include "core/files/shell_command.h"
 #include "core/files/text_readers.h"
 #include "core/settings/maker_hosts.h"
@@ -138,8 +139,8 @@ std::string UserDataHome()
     const char* data = getenv("XDG_DATA_HOME");
     if (data && data[0] == '/')
         return data;
-    const char* home = getenv("HOME");
-    return home && home[0] ? std::string(home) + "/.local/share" : std::string();
+    std::string home;
+    return GetHomeFolder(home) ? home + "/.local/share" : std::string();
 }
 
 std::vector<std::string> SystemDataFolders()

@@ -2,6 +2,7 @@
 #include "app/shell/recent_files_merge.h"
 
 #include "audio/io/open/openable_extensions.h"
+#include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_sections.h"
@@ -226,8 +227,8 @@ std::string DesktopRecentFilesPath()
     const char* data = getenv("XDG_DATA_HOME");
     if (data && data[0] == '/')
         return std::string(data) + "/recently-used.xbel";
-    const char* home = getenv("HOME");
-    return std::string(home ? home : "") + "/.local/share/recently-used.xbel";
+    std::string home;
+    return GetHomeFolder(home) ? home + "/.local/share/recently-used.xbel" : std::string();
 }
 
 std::vector<std::string> ReadDesktopRecentFiles(time_t now)

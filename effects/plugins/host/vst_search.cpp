@@ -1,5 +1,6 @@
 #include "effects/plugins/host/vst_search.h"
 
+#include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_functions.h"
@@ -138,12 +139,6 @@ void InsertSorted(std::vector<LSoundPluginInfo>& list, LSoundPluginInfoBase* rec
     list.insert(at, LSoundPluginInfo(record));
 }
 
-std::string HomeFolder()
-{
-    const char* home = getenv("HOME");
-    return home ? home : "";
-}
-
 // The validator's view of its channel: status and progress go to the
 // parent; a cancel is data after the request. The end of the request
 // stream is no cancel, so a request read from a file is answered (a parent
@@ -223,10 +218,14 @@ void GetVSTSearchPaths(std::string& out)
             out += ';';
         }
     }
-    const std::string home = HomeFolder();
-    for (const std::string& folder : {home + "/.vst", std::string("/usr/local/lib/vst"), std::string("/usr/lib/vst"),
-                                      home + "/.vst3", std::string("/usr/local/lib/vst3"),
-                                      std::string("/usr/lib/vst3")}) {
+    // No home, no home folders: never "/.vst" at the root.
+    std::string home;
+    const bool hasHome = GetHomeFolder(home);
+    for (const std::string& folder : {hasHome ? home + "/.vst" : std::string(), std::string("/usr/local/lib/vst"),
+                                      std::string("/usr/lib/vst"), hasHome ? home + "/.vst3" : std::string(),
+                                      std::string("/usr/local/lib/vst3"), std::string("/usr/lib/vst3")}) {
+        if (folder.empty())
+            continue;
         out += folder;
         out += ';';
     }

@@ -15,6 +15,8 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include "home_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -97,6 +99,16 @@ protected:
 };
 
 } // namespace
+
+TEST(RecentFilesDesktopList, AHomeThatIsNoFolderGivesThePasswordDatabasesHome)
+{
+    const std::string home = PasswordDatabaseHome();
+    ASSERT_EQ(home.rfind('/', 0), 0u) << "no home in the password database";
+    for (const BrokenHomeCase& c : kBrokenHomeCases)
+        EXPECT_EQ(AnswerUnderHome(c, [] { return DesktopRecentFilesPath(); }),
+                  home + "/.local/share/recently-used.xbel")
+            << c.what;
+}
 
 TEST(RecentFilesInterleave, OwnEntriesLeadAndDesktopOnesFollowEachLaterOne)
 {

@@ -13,6 +13,7 @@
 #include "effects/plugins/host/validated_plugins.h"
 #include "effects/plugins/host/vst_plugin_info.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "home_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,28 @@ TEST_F(VSTSearch, StoredListFoldersAndSections)
     SetValidatorWindow(0);
     ReadSettingString(kSettingsCurrentUser, "VST", "ValidatorHWnd", "", text);
     EXPECT_STREQ(text, "0");
+}
+
+TEST(VSTSearchPaths, AHomeThatIsNoFolderGivesThePasswordDatabasesHome)
+{
+    const std::string home = PasswordDatabaseHome();
+    ASSERT_EQ(home.rfind('/', 0), 0u) << "no home in the password database";
+    for (const BrokenHomeCase& c : kBrokenHomeCases) {
+        const std::string paths = AnswerUnderHome(c, [] {
+            std::string out;
+            GetVSTSearchPaths(out);
+            return out;
+        });
+        EXPECT_NE(paths.find(home + "/.vst;"), std::string::npos) << c.what << ": " << paths;
+        EXPECT_NE(paths.find(home + "/.vst3;"), std::string::npos) << c.what << ": " << paths;
+        // Every folder is absolute, none a home folder at the root.
+        size_t start = 0;
+        for (size_t end; (end = paths.find(';', start)) != std::string::npos; start = end + 1) {
+            const std::string folder = paths.substr(start, end - start);
+            EXPECT_EQ(folder.rfind('/', 0), 0u) << c.what << ": " << folder;
+            EXPECT_NE(folder.rfind("/.", 0), 0u) << c.what << ": " << folder;
+        }
+    }
 }
 
 // The child's answer for a request written here: everything it sent.
