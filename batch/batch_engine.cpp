@@ -1,5 +1,6 @@
 #include "batch/batch_engine.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/analysis/speech_engines.h"
 #include "audio/analysis/transcript.h"
 #include "audio/meta/tags/file_tags.h"
@@ -1048,9 +1049,7 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
 
 int64_t BatchMsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 std::string FormatSrtTime(int64_t ms)

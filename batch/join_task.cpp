@@ -1,5 +1,6 @@
 #include "batch/join_task.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/analysis/cache_reuse.h"
 #include "audio/storage/cache_ids.h"
@@ -174,15 +175,9 @@ int64_t JoinFramesToMs(LSoundTime frames, int32_t rate)
 
 LSoundTime JoinMsToFrames(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    // A hand-edited setting may ask for more than a list can hold.
-    const __int128 frames = __int128(ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
-    if (frames > std::numeric_limits<LSoundTime>::max())
-        return std::numeric_limits<LSoundTime>::max();
-    if (frames < std::numeric_limits<LSoundTime>::min())
-        return std::numeric_limits<LSoundTime>::min();
-    return LSoundTime(frames);
+    // A hand-edited setting may ask for more than a list can hold: the
+    // answer is held at the bounds.
+    return MillisecondsToFrames(ms, rate);
 }
 
 int LoadBatchJoinItem(const BatchJoinItem& item, LCutListAudio* out, LTaskContext* task,

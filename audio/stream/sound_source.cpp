@@ -3,6 +3,7 @@
 #include "audio/stream/stream_time.h"
 
 #include <cerrno>
+#include <limits>
 #include <cstring>
 #include <ctime>
 
@@ -229,7 +230,14 @@ LSoundTime MillisecondsToFrames(int64_t ms, int32_t rate)
 {
     if (rate <= 0)
         return 0;
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    // Whole seconds first keeps the product small; 128 bits and a bound keep
+    // a hand-edited or damaged value from wrapping.
+    const __int128 frames = __int128(ms / 1000) * rate + (__int128(ms % 1000) * rate) / 1000;
+    if (frames > std::numeric_limits<LSoundTime>::max())
+        return std::numeric_limits<LSoundTime>::max();
+    if (frames < std::numeric_limits<LSoundTime>::min())
+        return std::numeric_limits<LSoundTime>::min();
+    return LSoundTime(frames);
 }
 
 int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate)

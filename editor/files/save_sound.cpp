@@ -1,5 +1,6 @@
 #include "editor/files/save_sound.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/io/save/save_to_file.h"
@@ -62,9 +63,7 @@ int64_t ToMilliseconds(int64_t frames, uint32_t rate)
 
 int64_t ToFrames(int64_t milliseconds, uint32_t rate)
 {
-    if (rate == 0)
-        return 0;
-    return milliseconds / 1000 * rate + milliseconds % 1000 * rate / 1000;
+    return rate > uint32_t(INT32_MAX) ? 0 : MillisecondsToFrames(milliseconds, int32_t(rate));
 }
 
 // Asks before a downmix unless the user said not to for this extension.

@@ -1,5 +1,6 @@
 #include "editor/files/split_dialog_settings.h"
 
+#include "audio/stream/sound_source.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/settings/settings_store.h"
@@ -68,7 +69,7 @@ void SaveSplitFolderSetting(const char* path)
 
 int64_t SplitFileCountForInterval(int64_t length, int32_t rate, int64_t ms)
 {
-    const int64_t frames = (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    const int64_t frames = MillisecondsToFrames(ms, rate);
     return frames > 0 ? (length + frames - 1) / frames : 0;
 }
 

@@ -1,5 +1,6 @@
 #include "playback/preview/play_dlg.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/stream/speed_source.h"
 #include "core/settings/settings_store.h"
 #include "core/text/time_text.h"
@@ -99,9 +100,7 @@ bool PlayDlg::Open(plat::View* ownerView)
 
 int64_t PlayDlg::FramesOf(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + (ms % 1000) * rate / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 int64_t PlayDlg::MsOf(int64_t frames, int32_t rate)

@@ -1,5 +1,6 @@
 #include "playback/transport/transport_figures.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/stream/speed_source.h"
 
 #include <algorithm>
@@ -81,9 +82,7 @@ uint32_t CursorTimerIntervalMs(int64_t samplesPerPixel, int32_t rate)
 
 int64_t FollowerStepFrames(uint32_t intervalMs, int32_t rate)
 {
-    if (rate <= 0)
-        return 0;
-    return int64_t(intervalMs / 1000) * rate + int64_t(intervalMs % 1000) * rate / 1000;
+    return MillisecondsToFrames(intervalMs, rate);
 }
 
 uint32_t NextFollowerIntervalMs(uint32_t baseMs)

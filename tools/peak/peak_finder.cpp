@@ -1,5 +1,6 @@
 #include "tools/peak/peak_finder.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_list.h"
 #include "audio/stream/sample_array.h"
@@ -102,7 +103,7 @@ float PeakFinderFloor()
 
 int64_t PeakWindowFrames(int32_t ms, int32_t rate)
 {
-    return int64_t(ms / 1000) * rate + int64_t(ms % 1000) * rate / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 std::vector<PeakScanBlock> PeakScanBlocks(int64_t length, int32_t rate, const PeakFinderSettings& s)

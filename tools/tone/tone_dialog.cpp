@@ -1,5 +1,6 @@
 #include "tools/tone/tone_dialog.h"
 
+#include "audio/stream/sound_source.h"
 #include "platform/ui/application.h"
 #include "toolkit/controls/command_keys.h"
 #include "toolkit/controls/list_view.h"
@@ -178,9 +179,7 @@ void CreateToneSourceAtRate(LSoundSource& out, const KRToneSettings& settings, i
         return;
     }
     const LSoundTime length =
-        (settings.flags & kToneDuration) ? LSoundTime(settings.duration / 1000) * rate +
-                                               LSoundTime(settings.duration % 1000) * rate / 1000
-                                         : 0;
+        (settings.flags & kToneDuration) ? MillisecondsToFrames(settings.duration, rate) : 0;
     out = LSoundSource(new KRColouredNoiseSource(rate, length, settings.waveform));
 }
 

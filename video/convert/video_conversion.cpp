@@ -1,5 +1,6 @@
 #include "video/convert/video_conversion.h"
 
+#include "audio/stream/sound_source.h"
 #include "core/threads/task_context.h"
 
 #include <algorithm>
@@ -212,7 +213,7 @@ int RunVideoConversion(LTaskContext* ctx, LVideoConversionJob& job, const char* 
     if (result == kConversionDone && !ctx->IsCancelled()) {
         // The rest of the sound: up to the video's end with the stop flag,
         // all of it without; a growing sound is waited for a while.
-        const int64_t target = videoMs * rate / 1000;
+        const int64_t target = MillisecondsToFrames(videoMs, rate);
         uint32_t waited = 0;
         while (!ctx->IsCancelled()) {
             int64_t want = GetRemainingAudioFrames(job);

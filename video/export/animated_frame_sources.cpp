@@ -1,5 +1,6 @@
 #include "video/export/animated_frame_sources.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/stream/fft_buffer.h"
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
@@ -40,9 +41,7 @@ int64_t AnimatedFrameTimeMs(uint32_t counter, double frameRate)
 
 int64_t SoundFrameOfMs(int64_t ms, int32_t rate)
 {
-    if (rate <= 0)
-        return 0;
-    return ms / 1000 * rate + ms % 1000 * rate / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 int64_t WaveformWindowFrames(int32_t frameWidthIndex, int64_t total, int32_t rate)

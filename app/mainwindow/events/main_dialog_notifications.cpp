@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
@@ -381,7 +382,7 @@ void MainDialog::OnRecordingProgress(int64_t milliseconds)
     if (!target || !target->recording || !target->Document())
         return;
     const int64_t rate = target->Document()->sound.GetRate();
-    const LSoundTime r = milliseconds * rate / 1000;
+    const LSoundTime r = MillisecondsToFrames(milliseconds, int32_t(rate));
     recordedLength = r;
     const LSoundTime d = r - measuredLength;
     const int64_t q = int64_t(recordingEditList.GetChannels()) * recordingEditList.GetRate() * 60;

@@ -1,5 +1,6 @@
 #include "audio/meta/projects/project_reader.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/meta/projects/project_writer.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/cut_list.h"
@@ -53,9 +54,8 @@ int64_t ProjectMillisecondsFromFrames(int64_t frames, int64_t rate)
 
 int64_t ProjectFramesFromMilliseconds(int64_t ms, int64_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return Saturated(__int128(ms / 1000) * rate + (__int128(ms % 1000) * rate) / 1000);
+    // No sound has a rate past 32 bits: a damaged project's reads as the largest.
+    return MillisecondsToFrames(ms, int32_t(std::min<int64_t>(rate, INT32_MAX)));
 }
 
 namespace {

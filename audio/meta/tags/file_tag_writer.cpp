@@ -1,5 +1,6 @@
 #include "audio/meta/tags/file_tag_writer.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/meta/tags/id3v2_tag.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/meta/tags/mp3_tags.h"
@@ -475,7 +476,7 @@ bool AiffPatcher::Run(const TagSet& tags)
             MarkerTag m;
             GetMarkerTag(tags, i, &m);
             const uint32_t position =
-                m.positionType == 0 ? MillisecondsToFrames(m.position, rate) : uint32_t(m.position);
+                m.positionType == 0 ? MarkerFrames(m.position, rate) : uint32_t(m.position);
             mark +=
                 std::string{char(m.id >> 8 & 0xFF), char(m.id & 0xFF)} + Be32(position) + MarkName(m.name);
         }

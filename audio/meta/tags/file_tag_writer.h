@@ -27,5 +27,6 @@ using PictureSizeLoader = bool (*)(const char* path, uint32_t* width, uint32_t* 
 void SetPictureSizeLoader(PictureSizeLoader loader);
 void LoadPictureSize(const char* path, uint32_t* width, uint32_t* height);
 
-// Sample frames of a position in milliseconds at rate (0 when rate < 1).
-uint32_t MillisecondsToFrames(int64_t ms, int64_t rate);
+// A marker's frame position from milliseconds at a tag's rate
+// (MillisecondsToFrames; 0 when the rate is below 1 or past 32 bits).
+uint32_t MarkerFrames(int64_t ms, int64_t rate);

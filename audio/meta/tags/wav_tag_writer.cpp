@@ -1,4 +1,5 @@
 #include "audio/meta/tags/file_tag_writer.h"
+#include "audio/stream/sound_source.h"
 #include "audio/meta/tags/id3v2_tag.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/meta/tags/tag_set.h"
@@ -309,7 +310,7 @@ NewChunks BuildChunks(const TagSet& tags)
         for (int32_t i = 0; i < markers; ++i) {
             MarkerTag m;
             GetMarkerTag(tags, i, &m);
-            const uint32_t position = asIs ? uint32_t(m.position) : MillisecondsToFrames(m.position, rate);
+            const uint32_t position = asIs ? uint32_t(m.position) : MarkerFrames(m.position, rate);
             char name[4] = {};
             std::memcpy(name, m.name.data(), std::min<size_t>(m.name.size(), 4));
             cue += std::string(name, 4) + Le32(position) + "data" + Le32(0) + Le32(0) + Le32(position);
@@ -623,11 +624,9 @@ bool WavPatcher::Run(const TagSet& tags)
 
 } // namespace
 
-uint32_t MillisecondsToFrames(int64_t ms, int64_t rate)
+uint32_t MarkerFrames(int64_t ms, int64_t rate)
 {
-    if (rate < 1)
-        rate = 0;
-    return uint32_t(ms / 1000 * rate + (ms % 1000) * rate / 1000);
+    return rate > INT32_MAX ? 0 : uint32_t(MillisecondsToFrames(ms, int32_t(rate)));
 }
 
 bool UpdateWavTags(const TagSet& tags, const char* path)

@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/save/mp3_file_sink.h"
 #include "audio/stream/write_source_to_sink.h"
@@ -209,9 +210,7 @@ void MP3PreviewPage::UpdatePreviewButtons()
 
 int64_t MP3PreviewPage::PlayLineFrames(int64_t ms, int64_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + (ms % 1000) * rate / 1000;
+    return rate > INT32_MAX ? 0 : MillisecondsToFrames(ms, int32_t(rate));
 }
 
 void MP3PreviewPage::OnPlayTime(const int64_t* milliseconds, int64_t)

@@ -1,5 +1,6 @@
 #include "effects/plugins/vst/vst_plugin_streams.h"
 
+#include "audio/stream/sound_source.h"
 #include "audio/io/midi/midi_sequence.h"
 #include "effects/plugins/vst/vst3_host.h"
 #include "effects/plugins/vst/vst3_plugin_instance.h"
@@ -207,7 +208,7 @@ int64_t VSTInstrumentStream::FramesToMs(int64_t frames, int32_t rate)
 
 int64_t VSTInstrumentStream::MsToFrames(int64_t ms, int32_t rate)
 {
-    return (ms / 1000) * rate + ((ms % 1000) * rate) / 1000;
+    return MillisecondsToFrames(ms, rate);
 }
 
 VSTInstrumentStream::VSTInstrumentStream(const MidiSequence* sequence, uint32_t track, int32_t rate,

@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <limits>
+
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -354,6 +358,29 @@ TEST(SoundProcessBase, DefaultName)
     p.GetName(name, sizeof name);
     EXPECT_STREQ(name, "Unnamed Effect");
     EXPECT_EQ(p.GetTypeId(), 0);
+}
+
+// Against the product in 128 bits, truncated as C++ divides: every common
+// rate, both signs, lengths up to 2^53 ms; past 64 bits the answer is held.
+TEST(StreamTime, MillisecondsToFramesAgreesWith128BitArithmetic)
+{
+    const int32_t rates[] = {1, 7, 8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000};
+    std::vector<int64_t> lengths = {0, 1, 999, 1000, 1001, 59999, 86399999};
+    for (int bit = 10; bit <= 53; ++bit) {
+        lengths.push_back(int64_t(1) << bit);
+        lengths.push_back((int64_t(1) << bit) - 1);
+        lengths.push_back((int64_t(1) << bit) + 999);
+    }
+    for (const int32_t rate : rates)
+        for (const int64_t length : lengths)
+            for (const int64_t ms : {length, -length}) {
+                const __int128 exact = __int128(ms) * rate / 1000;
+                EXPECT_EQ(MillisecondsToFrames(ms, rate), int64_t(exact)) << ms << " ms at " << rate;
+            }
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    EXPECT_EQ(MillisecondsToFrames(kMax, 192000), kMax);
+    EXPECT_EQ(MillisecondsToFrames(std::numeric_limits<int64_t>::min(), 192000), std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(MillisecondsToFrames(kMax, 1), kMax / 1000);
 }
 
 TEST(StreamTime, MillisecondsToFrames)
