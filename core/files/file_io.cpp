@@ -163,17 +163,17 @@ bool CopyFileReplacing(const char* source, const char* target)
     struct stat st;
     if (lstat(source, &st) != 0)
         return false;
-    std::string temp = std::string(target) + ".XXXXXX";
-    std::vector<char> tempName(temp.begin(), temp.end());
-    tempName.push_back('\0');
-
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> link(PATH_MAX + 1);
         ssize_t n = readlink(source, link.data(), PATH_MAX);
         if (n < 0)
             return false;
         link[n] = '\0';
-        // A unique name for the new link, then the same rename as for files.
+        // A unique name for the new link, then a rename over the path as
+        // given: a link is copied as a link.
+        std::string temp = std::string(target) + ".XXXXXX";
+        std::vector<char> tempName(temp.begin(), temp.end());
+        tempName.push_back('\0');
         int fd = mkstemp(tempName.data());
         if (fd < 0)
             return false;
@@ -181,45 +181,57 @@ bool CopyFileReplacing(const char* source, const char* target)
         unlink(tempName.data());
         if (symlink(link.data(), tempName.data()) != 0)
             return false;
-    } else {
-        if (!S_ISREG(st.st_mode))
-            return false;
-        int in = open(source, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (in < 0)
-            return false;
-        int out = mkostemp(tempName.data(), O_CLOEXEC);
-        if (out < 0) {
-            close(in);
-            return false;
-        }
-        bool ok = true;
-        char buf[65536];
-        for (;;) {
-            ssize_t n = read(in, buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                ok = false;
-            if (n <= 0)
-                break;
-            if (!WriteFully(out, buf, static_cast<uint64_t>(n))) {
-                ok = false;
-                break;
-            }
-        }
-        close(in);
-        timespec times[2] = {st.st_atim, st.st_mtim};
-        ok = ok && fchmod(out, st.st_mode & 07777) == 0 && futimens(out, times) == 0 && fsync(out) == 0;
-        ok = close(out) == 0 && ok;
-        if (!ok) {
+        if (rename(tempName.data(), target) != 0) {
             unlink(tempName.data());
             return false;
         }
+        return true;
     }
-    if (rename(tempName.data(), target) != 0) {
-        unlink(tempName.data());
+    if (!S_ISREG(st.st_mode))
+        return false;
+    int in = open(source, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return false;
+    // The one rule of replace_file.h: the target's mode, a link's target written.
+    const std::string temp = MakeSiblingTempFile(target);
+    int out = temp.empty() ? -1 : open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (out < 0) {
+        close(in);
+        if (!temp.empty())
+            unlink(temp.c_str());
         return false;
     }
+    bool ok = true;
+    char buf[65536];
+    for (;;) {
+        ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        if (!WriteFully(out, buf, static_cast<uint64_t>(n))) {
+            ok = false;
+            break;
+        }
+    }
+    close(in);
+    timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && futimens(out, times) == 0;
+    ok = close(out) == 0 && ok;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    const std::string resolved = ResolveWriteTarget(target);
+    struct stat old;
+    const bool replacing = stat(resolved.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    if (!CommitSiblingFile(temp.c_str(), resolved.c_str()))
+        return false;
+    // A new copy of a program stays a program.
+    if (!replacing && (st.st_mode & 0111) != 0)
+        chmod(resolved.c_str(), (0666 | (st.st_mode & 0111)) & ~CurrentUmask());
     return true;
 }
 

@@ -39,9 +39,11 @@ constexpr uint64_t kTransferPiece = 10240;
 int ReadFileWithProgress(LTaskContext* task, LFileHandle& file, void* buffer, uint64_t size);
 int WriteFileWithProgress(LTaskContext* task, LFileHandle& file, const void* buffer, uint64_t size);
 
-// Copies source over target keeping the source's mode and times; the target is
-// replaced through a temporary file and a rename, so it is never half written.
-// A symbolic link is copied as a link.
+// Copies source over target keeping the source's times; the target is
+// replaced by the rule of replace_file.h (a replaced file keeps its mode, a
+// new one gets 0666 less the umask plus the source's execute bits, a link at
+// the target has the file it names written). A symbolic link as the source
+// is copied as a link.
 bool CopyFileReplacing(const char* source, const char* target);
 
 // Replaces path whole with the bytes (WriteFileReplacing) for a caller that

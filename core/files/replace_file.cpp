@@ -2,12 +2,15 @@
 
 #include "core/files/file_io.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 
 namespace {
@@ -56,26 +59,44 @@ mode_t ModeForWriting(const char* target, LFileModeRule rule)
 
 std::string ResolveWriteTarget(const char* target)
 {
-    struct stat st;
-    if (lstat(target, &st) != 0 || !S_ISLNK(st.st_mode))
-        return target;
-    char* resolved = realpath(target, nullptr);
-    if (!resolved)
-        return target;
-    std::string out(resolved);
-    free(resolved);
-    return out;
+    // Followed by hand, not by realpath, so a link to a file not made yet
+    // still names where the file goes.
+    std::string path(target);
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        std::vector<char> link(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        const ssize_t n = readlink(path.c_str(), link.data(), link.size());
+        if (n <= 0 || size_t(n) >= link.size())
+            return path;
+        std::string next(link.data(), size_t(n));
+        if (next[0] != '/') {
+            const size_t slash = path.find_last_of('/');
+            if (slash != std::string::npos)
+                next = path.substr(0, slash + 1) + next;
+        }
+        path = next;
+    }
+    return path;
 }
 
 std::string MakeSiblingTempFile(const char* target)
 {
-    std::string p(target);
+    // Beside the file the commit will replace, so the rename stays on its
+    // volume; the extension is the one the caller named, which is what a
+    // writer picks its format by.
+    const std::string p = ResolveWriteTarget(target);
     size_t slash = p.find_last_of('/');
     std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-    std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-    size_t dot = name.find_last_of('.');
-    std::string ext = (dot == std::string::npos || dot == 0) ? std::string() : name.substr(dot);
-    std::string title = name.substr(0, name.size() - ext.size());
+    std::string title = slash == std::string::npos ? p : p.substr(slash + 1);
+    const std::string given(target);
+    const size_t givenSlash = given.find_last_of('/');
+    const std::string givenName = givenSlash == std::string::npos ? given : given.substr(givenSlash + 1);
+    size_t dot = givenName.find_last_of('.');
+    std::string ext = (dot == std::string::npos || dot == 0) ? std::string() : givenName.substr(dot);
+    if (title.size() >= ext.size() && title.compare(title.size() - ext.size(), ext.size(), ext) == 0)
+        title.resize(title.size() - ext.size());
     // The sibling adds 8 bytes to the name: a long title is cut in the
     // sibling's name only, so any name the folder takes can be written.
     constexpr size_t kAdded = 8;
@@ -93,7 +114,10 @@ std::string MakeSiblingTempFile(const char* target)
 
 bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule)
 {
-    if (SyncPath(temp) && chmod(temp, ModeForWriting(target, rule)) == 0 && rename(temp, target) == 0)
+    // Resolved here so that no caller can replace a link with a plain file.
+    const std::string resolved = ResolveWriteTarget(target);
+    if (SyncPath(temp) && chmod(temp, ModeForWriting(resolved.c_str(), rule)) == 0 &&
+        rename(temp, resolved.c_str()) == 0)
         return true;
     unlink(temp);
     return false;
@@ -101,8 +125,7 @@ bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule)
 
 bool WriteFileReplacing(const char* target, const void* data, uint64_t length, LFileModeRule rule)
 {
-    const std::string resolved = ResolveWriteTarget(target);
-    const std::string temp = MakeSiblingTempFile(resolved.c_str());
+    const std::string temp = MakeSiblingTempFile(target);
     if (temp.empty())
         return false;
     int fd = open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
@@ -113,5 +136,16 @@ bool WriteFileReplacing(const char* target, const void* data, uint64_t length, L
         unlink(temp.c_str());
         return false;
     }
-    return CommitSiblingFile(temp.c_str(), resolved.c_str(), rule);
+    return CommitSiblingFile(temp.c_str(), target, rule);
+}
+
+bool MoveFileReplacing(const char* from, const char* target)
+{
+    const std::string resolved = ResolveWriteTarget(target);
+    if (chmod(from, ModeForWriting(resolved.c_str())) == 0 && rename(from, resolved.c_str()) == 0)
+        return true;
+    if (errno != EXDEV || !CopyFileReplacing(from, target))
+        return false;
+    unlink(from);
+    return true;
 }

@@ -28,15 +28,23 @@ mode_t ModeForWriting(const char* target, LFileModeRule rule = LFileModeRule::kU
 // when it is none.
 std::string ResolveWriteTarget(const char* target);
 
-// Makes the hidden sibling ".<title>.XXXXXX<ext>" beside target (the
+// Makes the hidden sibling ".<title>.XXXXXX<ext>" beside the file target
+// resolves to (ResolveWriteTarget), <ext> the extension of target as given (the
 // extension kept for writers that pick a format by it), empty and 0600.
 // Empty when it cannot be made.
 std::string MakeSiblingTempFile(const char* target);
 
-// Syncs temp, gives it the rule's mode for target and renames it over
-// target. On failure temp is removed and the target left as it was.
+// Syncs temp, gives it the rule's mode for the file target resolves to and
+// renames it over that file: a link stays a link. On failure temp is removed
+// and the target left as it was.
 bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule = LFileModeRule::kUserFile);
 
 // The whole step for bytes in memory.
 bool WriteFileReplacing(const char* target, const void* data, uint64_t length,
                         LFileModeRule rule = LFileModeRule::kUserFile);
+
+// Puts a finished file of this process (a temporary the caller wrote) in
+// target's place by the same rule: the mode, the link's target. Across
+// volumes it is copied (CopyFileReplacing) and removed. On failure from is
+// left where it was.
+bool MoveFileReplacing(const char* from, const char* target);

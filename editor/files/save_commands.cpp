@@ -1,5 +1,6 @@
 #include "editor/files/save_commands.h"
 
+#include "audio/stream/sound_source.h"
 #include "editor/files/lossless_mp3_task.h"
 #include "editor/files/save_format_dialogs.h"
 #include "audio/io/save/encoder_settings.h"
@@ -13,6 +14,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 #include "core/files/low_disk_space.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -141,15 +143,10 @@ bool HasFolder(const std::string& path)
     return path.find_first_of("/\\") != std::string::npos;
 }
 
-// Moves a finished file into place; across volumes by copy and delete.
+// Moves a finished file into place by the one rule; across volumes by copy and delete.
 bool MoveFileInto(const std::string& from, const std::string& to)
 {
-    if (std::rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    if (errno != EXDEV || !CopyFileReplacing(from.c_str(), to.c_str()))
-        return false;
-    unlink(from.c_str());
-    return true;
+    return MoveFileReplacing(from.c_str(), to.c_str());
 }
 
 } // namespace
@@ -322,7 +319,7 @@ void WriteBookmarkMarkers(TagSet* tags, const BookmarkList& bookmarks, const cha
         m.name = b.name;
         if (frames) {
             const int64_t ms = b.milliseconds;
-            const int64_t position = rate <= 0 ? 0 : ms / 1000 * rate + (ms % 1000) * rate / 1000;
+            const int64_t position = MillisecondsToFrames(ms, int32_t(rate));
             m.position = m.end = position;
             m.positionType = 1;
             m.rate = uint32_t(rate);

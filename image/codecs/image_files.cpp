@@ -4,6 +4,7 @@
 #include "core/files/buffered_file.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 #include "core/settings/system_info.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
@@ -39,33 +40,6 @@ void SetStatus(LTaskContext* ctx, const char* format, const char* path, int32_t 
     ctx->SetStatusText(text, 0);
 }
 
-// A new empty file "0XXXXXX" in the caches folder; empty when none can be made.
-std::string MakeTemporaryFile()
-{
-    std::string caches;
-    if (!GetCachesFolder(caches))
-        return {};
-    std::string pattern = JoinPath(caches.c_str(), "0XXXXXX", nullptr);
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    const int fd = mkstemps(buffer.data(), 0);
-    if (fd < 0)
-        return {};
-    fchmod(fd, 0666);
-    close(fd);
-    return buffer.data();
-}
-
-// Moves the finished temporary file onto the target; across volumes a copy.
-bool MoveOnto(const std::string& temporary, const char* target)
-{
-    if (rename(temporary.c_str(), target) == 0)
-        return true;
-    if (errno != EXDEV)
-        return false;
-    return CopyFileReplacing(temporary.c_str(), target) && unlink(temporary.c_str()) == 0;
-}
-
 } // namespace
 
 int SaveImageFile(const LImageBuffer* image, const char* path)
@@ -81,10 +55,12 @@ int SaveImageFile(const LImageBuffer* image, const char* path)
         ctx.ShowMessage("The file type is not recognized.");
         return 2;
     }
-    const std::string temporary = MakeTemporaryFile();
+    // The hidden sibling of the one rule for a user's file: beside what the
+    // path resolves to, and given its mode only when it is renamed there.
+    const std::string temporary = MakeSiblingTempFile(path);
     int result = 2;
     bool moved = false;
-    const int fd = temporary.empty() ? -1 : open(temporary.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = temporary.empty() ? -1 : open(temporary.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0 || LockFileWithRetry(fd, LOCK_EX, kLockTimeoutFile) != 0 || ftruncate(fd, 0) != 0) {
         if (fd >= 0)
             close(fd);
@@ -97,7 +73,7 @@ int SaveImageFile(const LImageBuffer* image, const char* path)
         // A failed close can lose written bytes: the save has failed then.
         if (output.Close() != 0)
             result = 2;
-        moved = result == 0 && MoveOnto(temporary, path);
+        moved = result == 0 && CommitSiblingFile(temporary.c_str(), path);
         if (result == 0 && !moved) {
             ctx.ShowMessage("File could not be written.");
             result = 2;

@@ -6,6 +6,7 @@
 #include "audio/stream/write_source_to_sink.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
+#include "core/files/replace_file.h"
 #include "core/text/paths.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
@@ -57,7 +58,9 @@ int ExportForTrackwell(LWindow* owner, plat::View* ownerView, const LCutListAudi
 {
     if (!path || !path[0] || sound.GetLength() <= 0)
         return kWriteFailed;
-    const std::string temporary = std::string(path) + ".part";
+    const std::string temporary = MakeSiblingTempFile(path);
+    if (temporary.empty())
+        return kWriteFailed;
     LSoundSource source;
     CreateCutListSource(source, sound);
     LSoundSink sink;
@@ -78,8 +81,8 @@ int ExportForTrackwell(LWindow* owner, plat::View* ownerView, const LCutListAudi
     }
     sink.Release();
     source.Release();
-    if (result == kWriteDone && std::rename(temporary.c_str(), path) != 0)
-        result = kWriteFailed;
+    if (result == kWriteDone && !CommitSiblingFile(temporary.c_str(), path))
+        return kWriteFailed;
     if (result != kWriteDone)
         unlink(temporary.c_str());
     return result;

@@ -2,6 +2,7 @@
 
 #include "audio/analysis/cache_retention.h"
 #include "audio/stream/sample_convert.h"
+#include "core/files/replace_file.h"
 #include "core/formats/rescale.h"
 #include "platform/media/audio_encoder.h"
 #include "platform/media/codec_component.h"
@@ -223,12 +224,10 @@ LFfmpegOutput::~LFfmpegOutput()
         DrainVideo(true);
     const bool complete = writer_ && headerWritten_ && writer_->Finish();
     writer_.reset(); // a file whose trailer was not written goes with it
-    if (complete) {
-        if (std::rename(temporaryPath_.c_str(), path_.c_str()) != 0)
-            std::remove(temporaryPath_.c_str());
-    } else if (headerWritten_) {
+    if (complete)
+        CommitSiblingFile(temporaryPath_.c_str(), path_.c_str());
+    else if (!temporaryPath_.empty())
         std::remove(temporaryPath_.c_str());
-    }
     video_.reset();
     audio_.reset();
 }
@@ -267,19 +266,17 @@ bool LFfmpegOutput::OpenFormat(const char* path)
         return false;
     // The file is written under a hidden name beside the target (same
     // extension, so the container guess is the target's) and renamed into
-    // place only once it is complete.
+    // place only once it is complete. The name is made by creating the file
+    // exclusively, so nothing planted in the folder is opened instead.
     const std::string target = path;
-    const size_t slash = target.find_last_of('/');
-    const size_t dot = target.find_last_of('.');
-    const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string extension = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                      ? target.substr(dot)
-                                      : std::string();
-    const std::string temporary = folder + "." + name + ".part" + std::to_string(getpid()) + extension;
-    std::unique_ptr<pm::MediaWriter> writer(new pm::MediaWriter);
-    if (!writer->Open(temporary.c_str()))
+    const std::string temporary = MakeSiblingTempFile(path);
+    if (temporary.empty())
         return false;
+    std::unique_ptr<pm::MediaWriter> writer(new pm::MediaWriter);
+    if (!writer->Open(temporary.c_str())) {
+        std::remove(temporary.c_str());
+        return false;
+    }
     path_ = target;
     temporaryPath_ = temporary;
     writer_ = std::move(writer);

@@ -1,5 +1,6 @@
 #include "video/export/video_export.h"
 
+#include "core/files/replace_file.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 #include "image/codecs/image_files.h"
@@ -333,14 +334,9 @@ int RunVideoExport(LTaskContext* task, const ExportVideoOptions& options, LFrame
     FillVideoExportSettings(&settings, ContainerTypeOfExtension(extension), options.resolution);
 
     // The writers fill a temporary file of the same extension beside the target.
-    std::string folder = GetFolderOfPath(options.outputPath.c_str());
-    if (folder.empty())
-        folder = ".";
-    std::string temp = JoinPath(folder.c_str(), ".klangor-export-XXXXXX", extension);
-    const int fd = mkstemps(temp.data(), int(std::strlen(extension)));
-    if (fd < 0)
+    const std::string temp = MakeSiblingTempFile(options.outputPath.c_str());
+    if (temp.empty())
         return kVideoExportFailed;
-    close(fd);
 
     FrameWriterHolder writer;
     MakeFailedFrameWriter(&writer, kNodeCannotWork);
@@ -374,9 +370,7 @@ int RunVideoExport(LTaskContext* task, const ExportVideoOptions& options, LFrame
         unlink(temp.c_str());
         return outcome == kConversionCancelled ? kVideoExportCancelled : kVideoExportFailed;
     }
-    if (std::rename(temp.c_str(), options.outputPath.c_str()) != 0) {
-        unlink(temp.c_str());
+    if (!CommitSiblingFile(temp.c_str(), options.outputPath.c_str()))
         return kVideoExportFailed;
-    }
     return kVideoExportDone;
 }

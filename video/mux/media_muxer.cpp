@@ -1,5 +1,7 @@
 #include "video/mux/media_muxer.h"
 
+#include "core/files/replace_file.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -23,25 +25,22 @@ bool LMediaOutputFile::Open(const char* path)
     if (fd_ != -1)
         Close();
     target_ = path;
-    std::vector<char> name(target_.begin(), target_.end());
-    const char suffix[] = ".partXXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix);
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
     written_ = 0;
     error_ = 0;
+    // The hidden sibling of the one rule: made exclusively, given the
+    // target's mode when it is renamed into place.
+    temporary_ = MakeSiblingTempFile(path);
+    fd_ = temporary_.empty() ? -1 : ::open(temporary_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (fd_ == -1) {
-        error_ = errno;
+        error_ = errno ? errno : EIO;
+        if (!temporary_.empty())
+            ::unlink(temporary_.c_str());
         temporary_.clear();
         return false;
     }
-    temporary_ = name.data();
     // Where BSD opens with O_SHLOCK: a shared lock, not waited for, so that
     // another writer taking an exclusive lock sees the file is in use.
     flock(fd_, LOCK_SH | LOCK_NB);
-    // mkstemp makes it private; the export is an ordinary document.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd_, 0666 & ~mask);
     return true;
 }
 
@@ -81,9 +80,9 @@ bool LMediaOutputFile::Close()
     fd_ = -1;
     if (temporary_.empty())
         return error_ == 0;
-    bool placed = error_ == 0 && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+    bool placed = error_ == 0 && CommitSiblingFile(temporary_.c_str(), target_.c_str());
     if (error_ == 0 && !placed)
-        error_ = errno;
+        error_ = errno ? errno : EIO;
     if (!placed)
         ::unlink(temporary_.c_str());
     temporary_.clear();

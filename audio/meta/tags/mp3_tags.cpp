@@ -5,6 +5,7 @@
 #include "audio/meta/tags/tag_vocabulary.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/files/replace_file.h"
 #include "core/text/formatter.h"
 #include "core/text/text_encoding.h"
 
@@ -58,20 +59,6 @@ bool HasID3v1Tag(int fd, uint64_t fileSize, uint8_t tag[kID3v1Size])
     return fileSize >= kID3v1Size &&
            pread(fd, tag, kID3v1Size, off_t(fileSize - kID3v1Size)) == ssize_t(kID3v1Size) &&
            memcmp(tag, "TAG", 3) == 0;
-}
-
-std::string Folder(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    if (!slash)
-        return ".";
-    return slash == path ? "/" : std::string(path, size_t(slash - path));
-}
-
-std::string BaseName(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
 }
 
 bool CopyRange(int from, int to, uint64_t start, uint64_t end)
@@ -216,21 +203,20 @@ bool UpdateMP3Tags(const TagSet& tags, const char* givenPath)
         end = start;
     BuildID3v1Tag(tags, v1);
 
-    std::string temp = Folder(path) + "/." + BaseName(path) + ".XXXXXX";
-    const int out = mkostemp(temp.data(), O_CLOEXEC);
+    const std::string temp = MakeSiblingTempFile(path);
+    const int out = temp.empty() ? -1 : open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
     if (out < 0) {
+        if (!temp.empty())
+            unlink(temp.c_str());
         close(fd);
         return false;
     }
     ID3v2HeaderInfo info;
     bool ok = flock(out, LOCK_EX | LOCK_NB) == 0 && WriteID3v2Tag(out, &info, tags) &&
               lseek(out, off_t(info.headerLength + info.tagSize), SEEK_SET) >= 0 &&
-              CopyRange(fd, out, start, end) && WriteFully(out, v1, kID3v1Size) &&
-              fchmod(out, st.st_mode & 07777) == 0 && fsync(out) == 0;
-    ok = ok && rename(temp.c_str(), path) == 0;
-    if (!ok)
-        unlink(temp.c_str());
-    close(out);
+              CopyRange(fd, out, start, end) && WriteFully(out, v1, kID3v1Size);
+    ok = close(out) == 0 && ok;
+    ok = ok ? CommitSiblingFile(temp.c_str(), path) : (unlink(temp.c_str()), false);
     close(fd);
     return ok;
 }

@@ -4,6 +4,7 @@
 #include "core/files/temp_folder_helper.h"
 #include "core/text/string_long.h"
 #include "core/threads/task_context.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -140,7 +141,7 @@ TEST(TextLine, StopsAtLineBreaks)
     EXPECT_EQ(out.Length(), 1000u);
 }
 
-TEST(CopyReplacing, ReplacesAtomicallyKeepingModeAndTime)
+TEST(CopyReplacing, ReplacesAtomicallyKeepingTheTargetsModeAndTheSourcesTime)
 {
     TempFolder dir;
     dir.Write("src", "new content");
@@ -148,11 +149,12 @@ TEST(CopyReplacing, ReplacesAtomicallyKeepingModeAndTime)
     timespec times[2] = {{1000000, 0}, {1234567, 0}};
     utimensat(AT_FDCWD, dir.File("src").c_str(), times, 0);
     dir.Write("dst", "old");
+    chmod(dir.File("dst").c_str(), 0604);
     ASSERT_TRUE(CopyFileReplacing(dir.File("src").c_str(), dir.File("dst").c_str()));
     EXPECT_EQ(dir.Read("dst"), "new content");
     struct stat st;
     ASSERT_EQ(stat(dir.File("dst").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(st.st_mode & 0777, 0604u);
     EXPECT_EQ(st.st_mtim.tv_sec, 1234567);
     ASSERT_TRUE(CopyFileReplacing(dir.File("src").c_str(), dir.File("fresh").c_str()));
     EXPECT_EQ(dir.Read("fresh"), "new content");
@@ -162,6 +164,27 @@ TEST(CopyReplacing, ReplacesAtomicallyKeepingModeAndTime)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_FALSE(CopyFileReplacing(dir.File("missing").c_str(), dir.File("dst").c_str()));
     EXPECT_EQ(dir.Read("dst"), "new content");
+}
+
+TEST(CopyReplacing, FollowsTheFileModeRule)
+{
+    TempFolder dir;
+    // A private source, as the temporary files moved across volumes are.
+    dir.Write("src", "copied bytes");
+    chmod(dir.File("src").c_str(), 0600);
+    ExpectFileModeRule([&](int n) { return dir.File("copy" + std::to_string(n) + ".wav"); },
+                       [&](const std::string& path) { return CopyFileReplacing(dir.File("src").c_str(), path.c_str()); });
+    EXPECT_EQ(dir.Read("copy3.wav-linked"), "copied bytes");
+}
+
+TEST(CopyReplacing, ANewCopyOfAProgramStaysAProgram)
+{
+    TempFolder dir;
+    dir.Write("tool", "#!/bin/sh\n");
+    chmod(dir.File("tool").c_str(), 0711);
+    UmaskScope mask(022);
+    ASSERT_TRUE(CopyFileReplacing(dir.File("tool").c_str(), dir.File("copy").c_str()));
+    EXPECT_EQ(FileModeOf(dir.File("copy")), 0755u); // 0666 and the execute bits, less the umask
 }
 
 TEST(ReplaceContents, KeepsModeOfOpenFileAndLeavesNoTemporary)

@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -35,8 +37,42 @@ TEST(FileModeRule, NewFilesFollowTheUmaskReplacedKeepTheirMode)
     ExpectFileModeRule([&](int n) { return dir.File("take" + std::to_string(n) + ".wav"); },
                        [](const std::string& path) { return WriteFileReplacing(path.c_str(), "new bytes", 9); });
     EXPECT_EQ(dir.Read("take2.wav"), "new bytes");
-    // Nothing beside the files: every sibling was renamed into place.
-    EXPECT_EQ(Entries(dir.Path()).size(), 3u);
+    // Nothing beside the files and the link case's target.
+    EXPECT_EQ(Entries(dir.Path()).size(), std::size(kFileModeCases) + 1);
+}
+
+TEST(FileModeRule, ThePairResolvesTheTargetForItsCaller)
+{
+    TempFolder dir;
+    ExpectFileModeRule([&](int n) { return dir.File("pair" + std::to_string(n) + ".ecf"); },
+                       [](const std::string& path) {
+                           const std::string temp = MakeSiblingTempFile(path.c_str());
+                           FILE* f = temp.empty() ? nullptr : fopen(temp.c_str(), "we");
+                           if (!f)
+                               return false;
+                           const bool written = fwrite("pair bytes", 1, 10, f) == 10;
+                           if (fclose(f) != 0 || !written)
+                               return false;
+                           return CommitSiblingFile(temp.c_str(), path.c_str());
+                       });
+    EXPECT_EQ(dir.Read("pair3.ecf-linked"), "pair bytes");
+    // A dangling link into another folder names where the new file goes,
+    // and the sibling is made there, on that file's volume.
+    ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("elsewhere/later.ecf", dir.File("dangling.ecf").c_str()), 0);
+    const std::string temp = MakeSiblingTempFile(dir.File("dangling.ecf").c_str());
+    ASSERT_EQ(temp.rfind(dir.File("elsewhere/"), 0), 0u) << temp;
+    // The extension is the one the caller named: writers pick their format by it.
+    ASSERT_EQ(symlink("elsewhere/blob", dir.File("song.wav").c_str()), 0);
+    const std::string named = MakeSiblingTempFile(dir.File("song.wav").c_str());
+    EXPECT_EQ(named.rfind(dir.File("elsewhere/.blob."), 0), 0u) << named;
+    EXPECT_EQ(named.substr(named.size() - 4), ".wav") << named;
+    unlink(named.c_str());
+    ASSERT_TRUE(CommitSiblingFile(temp.c_str(), dir.File("dangling.ecf").c_str()));
+    struct stat st;
+    ASSERT_EQ(lstat(dir.File("dangling.ecf").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(FileModeOf(dir.File("elsewhere/later.ecf")), 0666 & ~CurrentUmask());
 }
 
 TEST(FileModeRule, CacheFilesArePrivateWhateverWasThere)

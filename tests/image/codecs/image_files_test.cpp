@@ -6,6 +6,7 @@
 #include "image/codecs/webp_converter.h"
 #include "tests/audio/io/private_caches_fixture.h"
 #include "tests/image/codecs/codec_fixtures_helper.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,14 @@ protected:
         PrivateCachesTest::TearDown();
     }
     std::string Out(const std::string& name) const { return dir_ + "/" + name; }
+    // Hidden names in the test folder: siblings a save left behind.
+    size_t HiddenEntries() const
+    {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(dir_))
+            n += e.path().filename().string()[0] == '.';
+        return n;
+    }
 
     LImageBuffer image;
 };
@@ -121,6 +130,15 @@ TEST_F(ImageFilesTest, RefusedSavesLeaveTheTargetAndNoTemporaryFile)
     EXPECT_EQ(SaveImageFile(&empty, Out("empty.png").c_str()), 2);
     EXPECT_FALSE(std::filesystem::exists(Out("empty.png")));
     EXPECT_EQ(CacheEntries(), 0u);
+    EXPECT_EQ(HiddenEntries(), 0u);
+}
+
+TEST_F(ImageFilesTest, SavesFollowTheFileModeRule)
+{
+    ExpectFileModeRule([&](int n) { return Out("mode" + std::to_string(n) + ".png"); },
+                       [&](const std::string& path) { return SaveImageFile(&image, path.c_str()) == 0; });
+    EXPECT_NE(FileType(LinkedFileOf(Out("mode3.png"))).find("PNG image data, 64 x 48"), std::string::npos);
+    EXPECT_EQ(HiddenEntries(), 0u);
 }
 
 TEST_F(ImageFilesTest, SavingReplacesAnExistingFileAndIgnoresCase)

@@ -9,6 +9,8 @@
 #include "audio/storage/cache_streams.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
+#include "file_mode_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -119,6 +121,12 @@ TEST_F(TrackwellExport, ExportWritesSixteenBitWavAndFailsWithoutLeavingAFile)
     LCutListAudio empty;
     empty.SetFormat(44100, 1);
     EXPECT_EQ(ExportForTrackwell(nullptr, nullptr, empty, (root_ + "/e.wav").c_str()), 2);
+
+    ExpectFileModeRule([&](int n) { return root_ + "/mode" + std::to_string(n) + ".wav"; },
+                       [&](const std::string& path) {
+                           return ExportForTrackwell(nullptr, nullptr, sound, path.c_str()) == 0;
+                       });
+    EXPECT_EQ(Soxi("-s", LinkedFileOf(root_ + "/mode3.wav")), "11025");
 }
 
 } // namespace

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -287,6 +291,52 @@ TEST_F(FfmpegOutputTest, AudioBlocksCarryWhatDoesNotFillOne)
     LFfmpegAudioSink orphan(static_cast<LFfmpegAudioTarget*>(nullptr), 44100, 1);
     orphan.Write(thousand.data(), 100);
     EXPECT_EQ(orphan.GetFramesWritten(), 0);
+}
+
+// The name the temporary file once had is known in advance: a link planted
+// there in a shared folder must not be followed.
+TEST_F(FfmpegOutputTest, ALinkPlantedAtTheOldTemporaryNameIsNotFollowed)
+{
+    const std::string outside = dir_ + "/outside/precious.bin";
+    std::filesystem::create_directory(dir_ + "/outside");
+    const std::string before(4096, '\x5a');
+    {
+        std::ofstream out(outside, std::ios::binary);
+        out << before;
+    }
+    std::filesystem::create_directory(dir_ + "/shared");
+    const std::string path = dir_ + "/shared/planted.wmv";
+    const std::string planted = dir_ + "/shared/.planted.wmv.part" + std::to_string(getpid()) + ".wmv";
+    ASSERT_EQ(symlink(outside.c_str(), planted.c_str()), 0);
+
+    LFfmpegOutput* output = new LFfmpegOutput(Wmv());
+    ASSERT_TRUE(output->OpenFormat(path.c_str()));
+    FrameWriterHolder writer;
+    AddVideoStream(&writer, output, Frames(kPixelFormatBGRA32, 64, 48, 25.0));
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(output->AddAudioStream(48000, 2));
+    ASSERT_TRUE(output->WriteHeader());
+    LSoundSink sink(new LFfmpegAudioSink(output, int32_t(output->AudioRate()), output->AudioChannels()));
+    ReleaseFfmpegOutput(&output);
+    const VideoFrameFormat& wanted = writer->Format();
+    for (int i = 0; i < 5; i++) {
+        LFrameRecord frame;
+        Grey(&frame, wanted.image, i, i * 40);
+        ASSERT_TRUE(writer->WriteFrame(&frame)) << i;
+    }
+    std::vector<float> silence(size_t(4800) * 2, 0.0f);
+    sink->Write(silence.data(), 4800);
+    sink = LSoundSink();
+    writer.Release();
+
+    std::ifstream in(outside, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before) << "the file the planted link names was written";
+    EXPECT_TRUE(std::filesystem::is_symlink(planted));
+    EXPECT_EQ(RunToolCapture({"ffprobe", "-v", "error", "-select_streams", "v", "-show_entries",
+                              "stream=codec_name", "-of", "csv=p=0", path})
+                  .out,
+              "wmv2\n");
 }
 
 TEST_F(FfmpegOutputTest, ReleaseRulesAndFailedWriters)

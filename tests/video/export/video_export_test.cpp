@@ -10,6 +10,7 @@
 #include "audio/stream/peak_limiter.h"
 #include "audio/stream/resample.h"
 #include "core/threads/task_context.h"
+#include "file_mode_cases.h"
 #include "image/codecs/codec_fixtures_helper.h"
 #include "platform/media/codec_component.h"
 #include "pinned_fonts.h"
@@ -419,10 +420,34 @@ TEST_F(ExportRuns, WholeExportsIntoMp4)
         const double seconds = std::atof(Probe(options.outputPath, "format=duration").c_str());
         EXPECT_NEAR(seconds, 10.0, 0.1);
         // No temporary file is left beside it.
+        const std::string hidden = "." + std::filesystem::path(options.outputPath).stem().string() + ".";
         for (const auto& entry :
              std::filesystem::directory_iterator(std::filesystem::path(options.outputPath).parent_path()))
-            EXPECT_EQ(entry.path().filename().string().find(".klangor-export-"), std::string::npos);
+            EXPECT_NE(entry.path().filename().string().rfind(hidden, 0), 0u) << entry.path();
         testfonts::KeepCopy(options.outputPath, c.name);
+    }
+}
+
+TEST_F(ExportRuns, BothRoadsFollowTheFileModeRule)
+{
+    for (const char* extension : {".mp4", ".wmv"}) {
+        SCOPED_TRACE(extension);
+        ExpectFileModeRule([&](int n) { return dir_.File("mode" + std::to_string(n) + extension); },
+                           [&](const std::string& path) {
+                               ExportVideoOptions options;
+                               options.backgroundType = kExportBackgroundNone;
+                               options.outputPath = path;
+                               options.includeWatermark = options.includeTimeVisualizer =
+                                   options.includeVolumeVisualizer = 0;
+                               LSoundSource sound = Sine(dir_, 44100, 2, 1.0);
+                               LFrameSourceRef frames = MakeStillBackground(options, 1000);
+                               LNullTaskContext task;
+                               return RunVideoExport(&task, options, frames, sound, nullptr) == kVideoExportDone;
+                           });
+        EXPECT_EQ(Probe(LinkedFileOf(dir_.File(std::string("mode3") + extension)), "stream=codec_type", "v"),
+                  "video\n");
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
 }
 

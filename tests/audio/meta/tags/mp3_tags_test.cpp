@@ -3,6 +3,7 @@
 
 #include "tests/audio/meta/tags/tag_carrier_helper.h"
 #include "tests/audio/meta/tags/tag_test_folder.h"
+#include "file_mode_cases.h"
 
 #include <dirent.h>
 
@@ -273,6 +274,16 @@ TEST_F(MP3Tags, UpdateOfShortFilesAndInvalidHeaders)
     EXPECT_FALSE(UpdateMP3Tags(tags, Path("missing.mp3").c_str()));
     EXPECT_FALSE(Exists(Path("missing.mp3")));
     EXPECT_FALSE(UpdateMP3Tags(tags, root_.c_str()));
+}
+
+TEST_F(MP3Tags, UpdateFollowsTheFileModeRule)
+{
+    TagSet tags;
+    tags.Set("TITLE", "Moded");
+    ExpectFileModeRule([&](int n) { return Path("mode" + std::to_string(n) + ".mp3"); },
+                       [&](const std::string& path) { return UpdateMP3Tags(tags, path.c_str()); },
+                       [](const std::string& path) { return path; }, true);
+    EXPECT_EQ(Mutagen("import mutagen.id3 as m", "m.ID3(f)[\"TIT2\"]", LinkedFileOf(Path("mode3.mp3"))), "Moded");
 }
 
 TEST_F(MP3Tags, UpdateGivesUpWhileAnotherProcessHoldsTheFile)

@@ -13,6 +13,7 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "image/processing/image_buffer.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -249,6 +250,23 @@ TEST_F(TfftExport, WritesThePictureWithTheCaptionAtTheBottomAndKeepsTheFolder)
     EXPECT_FALSE(ExportTfftGraphImage(&graph, nullptr));
     EXPECT_EQ(panelFolders.size(), 2u);
     plat::SetAlertPresenter(nullptr);
+    plat::SetFilePanelPresenter(nullptr);
+}
+
+TEST_F(TfftExport, TheExportFollowsTheFileModeRule)
+{
+    std::string pick;
+    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) { panel.Confirm({pick}); });
+    ExpectFileModeRule([&](int n) { return folder_ + "/mode" + std::to_string(n) + ".png"; },
+                       [&](const std::string& path) {
+                           pick = path;
+                           SolidGraph graph(40, 30);
+                           Respond<ExportTfftGraphDlg>([&](ExportTfftGraphDlg& d) { Press(d, kCmdOK); });
+                           return ExportTfftGraphImage(&graph, nullptr);
+                       });
+    int w = 0, h = 0;
+    EXPECT_FALSE(DecodePng(LinkedFileOf(folder_ + "/mode3.png"), &w, &h).empty());
+    EXPECT_EQ(w, 40);
     plat::SetFilePanelPresenter(nullptr);
 }
 

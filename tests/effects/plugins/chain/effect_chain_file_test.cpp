@@ -10,6 +10,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "file_mode_cases.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -317,6 +318,21 @@ TEST_F(ChainFile, AFileThatCannotBeOpenedOrIsBeingWrittenShowsReadError)
         EXPECT_EQ(rebuilt, 0);
         EXPECT_EQ(chain.Count(), 0u);
     }
+}
+
+TEST_F(ChainFile, SavesFollowTheFileModeRule)
+{
+    KRSoundProcessMulti chain;
+    FillThree(chain);
+    ExpectFileModeRule([&](int n) { return Path("mode" + std::to_string(n) + ".ecf"); },
+                       [&](const std::string& path) {
+                           pick_ = path;
+                           return SaveEffectChain(nullptr, chain);
+                       });
+    // The file the link names holds the chain.
+    KRSoundProcessMulti loaded;
+    EXPECT_EQ(ReadEffectChainFile(LinkedFileOf(Path("mode3.ecf")).c_str(), loaded), LChainFileRead::kRead);
+    EXPECT_EQ(loaded.Count(), 3u);
 }
 
 TEST_F(ChainFile, AnEmptyChainIsNotSaved)

@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""Fails on a call that has one home and is made outside it.
+
+Rules (RULES below):
+- thread: a std::thread (or std::jthread) outside platform/. Threads start
+  through platform::StartThread, which gives them the signal stack a crash
+  report needs.
+- rename: a rename( outside core/files/. A user's file is replaced by the one
+  rule of core/files/replace_file.h (MakeSiblingTempFile, CommitSiblingFile,
+  WriteFileReplacing); the few other renames move files, they do not write
+  them, and are listed with their reason.
+- ms-to-frames: milliseconds turned into frames by hand. MillisecondsToFrames
+  (audio/stream/sound_source.h) is the one form: whole seconds first, 128
+  bits, held at the bounds.
+
+Sources are the libraries' .cpp, .h and .inc files; tests/, fuzz/ and bench/
+are not checked. Comments and strings are left out.
+
+The allow list (default scripts/calls-allowed.txt) holds lines
+"RULE PATH  # reason"; a listed file is let through for that rule, and an
+entry whose file no longer makes the call fails as stale.
+
+Usage: check-calls.py [ROOT] [--allow FILE]. Prints "path:line: RULE: text"
+for each offence and exits 1 when there is one.
+"""
+
+import os
+import re
+import sys
+
+LIBRARIES = ["platform", "core", "audio", "image", "toolkit", "playback", "effects", "editor", "batch", "tools",
+             "neural", "net", "video", "promo", "app"]
+SOURCE = re.compile(r"\.(cpp|h|inc)$")
+RULES = {
+    "thread": ("platform/", re.compile(r"\bstd::j?thread\b(?!::(?:id|hardware_concurrency)\b)")),
+    "rename": ("core/files/", re.compile(r"(?<![\w.>])(?:std::|::)?\brename\s*\(")),
+    "ms-to-frames": ("audio/stream/sound_source.cpp",
+                     re.compile(r"%\s*1000\)?\s*\*\s*\w+\)?\s*\)?\s*/\s*1000|\b\w*(?:ms|Ms|milliseconds)\s*\*\s*\w*[rR]ate\s*/\s*1000")),
+}
+
+
+def strip(text):
+    """The text with comments and string and character literals blanked,
+    line breaks kept."""
+    out = []
+    i, n = 0, len(text)
+    while i < n:
+        c = text[i]
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c in "\"'":
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(c + c)
+            i = j + 1
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def offences(root):
+    found = []
+    for lib in LIBRARIES:
+        for folder, _, files in os.walk(os.path.join(root, lib)):
+            for name in sorted(files):
+                if not SOURCE.search(name):
+                    continue
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, root)
+                with open(path, encoding="utf-8", errors="replace") as f:
+                    raw = f.read()
+                lines = strip(raw).split("\n")
+                shown = raw.split("\n")
+                for rule, (home, pattern) in RULES.items():
+                    if rel.startswith(home):
+                        continue
+                    for number, line in enumerate(lines, 1):
+                        if pattern.search(line):
+                            found.append((rule, rel, number, shown[number - 1].strip()))
+    return found
+
+
+def main(argv):
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    allow = None
+    args = list(argv)
+    while args:
+        a = args.pop(0)
+        if a == "--allow":
+            allow = args.pop(0)
+        else:
+            root = a
+    if allow is None:
+        allow = os.path.join(root, "scripts", "calls-allowed.txt")
+    allowed = set()
+    if os.path.exists(allow):
+        with open(allow, encoding="utf-8") as f:
+            for line in f:
+                line = line.split("#", 1)[0].strip()
+                if line:
+                    rule, path = line.split()
+                    allowed.add((rule, path))
+    found = offences(root)
+    bad = 0
+    seen = set()
+    for rule, rel, number, text in found:
+        seen.add((rule, rel))
+        if (rule, rel) in allowed:
+            continue
+        print(f"{rel}:{number}: {rule}: {text}")
+        bad += 1
+    for rule, rel in sorted(allowed - seen):
+        print(f"{os.path.relpath(allow, root)}: {rule} {rel} is listed but makes no such call")
+        bad += 1
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
