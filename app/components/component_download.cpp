@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr size_t kVersionFileBufferSize = 2048;
+constexpr uint64_t kVersionFileBodyLimit = 2048; // a version file is a few lines
 constexpr uint32_t kVersionFileTimeoutMs = 25000;
 
 std::mutex gListPathMutex;
@@ -75,15 +75,11 @@ void RecordComponentVersion(const char* host, const char* name)
     char url[1024];
     FormatToBuffer(url, sizeof url, "https://%s/versions/components/%s_mac.txt", host, name);
     LNullTaskContext quiet;
-    // A short text: what fits the buffer is all that is read.
-    char text[kVersionFileBufferSize];
-    if (HttpGetToBuffer(&quiet, url, text, sizeof text, kVersionFileTimeoutMs) != 0)
+    // A short text, framed as its headers say; a 2xx answer only.
+    LStringLongTemplate<char> text;
+    if (HttpGet(&quiet, url, &text, kVersionFileBodyLimit, kVersionFileTimeoutMs) != 0 || !text.Text())
         return;
-    int code = ParseHttpStatusCode(text);
-    const char* body = strstr(text, "\r\n\r\n");
-    if (strncmp(text, "HTTP/", 5) != 0 || code < 200 || code > 299 || !body)
-        return;
-    const char* at = strstr(body, "version=");
+    const char* at = strstr(text.Text(), "version=");
     if (!at)
         return;
     // The number is written the program's way whatever the user's locale.

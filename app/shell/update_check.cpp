@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t kVersionBufferSize = 2048;
+constexpr uint64_t kVersionBodyLimit = 65536; // a version file is a few lines
 constexpr uint32_t kVersionTimeoutMs = 17048;
 
 UpdateCheckRunner g_runner = nullptr;
@@ -32,21 +32,6 @@ bool FindField(const char** cursor, const char* name)
 {
     SkipPast(cursor, name);
     return **cursor != 0;
-}
-
-// The body of a raw answer, or null when it is not a 2xx answer.
-const char* ResponseBody(const char* response)
-{
-    if (std::strncmp(response, "HTTP/", 5) != 0)
-        return nullptr;
-    int code = ParseHttpStatusCode(response);
-    if (code < 200 || code > 299)
-        return nullptr;
-    const char* end = std::strstr(response, "\r\n\r\n");
-    if (end)
-        return end + 4;
-    end = std::strstr(response, "\n\n");
-    return end ? end + 2 : nullptr;
 }
 
 } // namespace
@@ -89,19 +74,15 @@ bool LUpdateCheckTask::Run(LTaskContext* context)
         return true;
     char url[260];
     MakeUpdateVersionFileURL(url);
-    char buffer[kVersionBufferSize];
-    int result = HttpGetToBuffer(context, url, buffer, sizeof buffer, kVersionTimeoutMs);
+    // Framed as the headers say (a chunked answer's sizes are not text); a
+    // server that answers with an error page has no version to offer.
+    LStringLongTemplate<char> body;
+    int result = HttpGet(context, url, &body, kVersionBodyLimit, kVersionTimeoutMs);
     if (result != 0) {
         status_ = result;
         return true;
     }
-    // A server that answers with an error page has no version to offer.
-    const char* body = ResponseBody(buffer);
-    if (!body) {
-        status_ = kUpdateCheckFailed;
-        return true;
-    }
-    status_ = ParseUpdateVersionFile(body, result_);
+    status_ = ParseUpdateVersionFile(body.Text() ? body.Text() : "", result_);
     if (status_ == kUpdateCheckDone)
         context->SetProgress(1.0);
     return true;

@@ -196,14 +196,15 @@ bool ParseHttpUrl(const char* url, LHttpUrl* out)
     return IsSafeRequestToken(out->host) && IsSafeRequestToken(out->target.c_str());
 }
 
-int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& address, uint32_t connectMs)
+int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& address, uint32_t connectMs,
+                   uint32_t handshakeMs)
 {
     LHostAddressList list;
     ResolveHostAddresses(&list, address.host);
     int result = c->ConnectResolved(ctx, address.host, list, address.port, connectMs);
     if (result != kNetDone || !address.tls)
         return result;
-    return c->StartTls(ctx, kWaitForever);
+    return c->StartTls(ctx, handshakeMs);
 }
 
 int ParseHttpStatusCode(const char* line)
@@ -324,10 +325,14 @@ int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LH
     // A header line is taken once the next one shows it is not folded on.
     std::string pending;
     bool hasPending = false;
+    size_t lines = 0, bytes = 0;
     for (;;) {
         int result = c->ReadLine(ctx, &line, lineMs);
         if (result != kNetDone)
             return result;
+        bytes += line.Length() + 2;
+        if (++lines > kMaxHttpHeadLines + 1 || bytes > kMaxHttpHeadBytes)
+            return kNetFailed; // a head without end
         const char* text = line.Text() ? line.Text() : "";
         if (*text == ' ' || *text == '\t') {
             if (!hasPending)
@@ -690,6 +695,37 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
         if (!AppendToVector(response, piece, got))
             return kNetFailed;
     }
+}
+
+int HttpGet(LTaskContext* ctx, const char* url, LStringLongTemplate<char>* body, uint64_t cap, uint32_t waitMs)
+{
+    body->Clear();
+    LHttpUrl address;
+    if (!ParseHttpUrl(url, &address))
+        return kNetFailed;
+    LSocketConnection c;
+    int result = ConnectHttpUrl(ctx, &c, address, waitMs, waitMs);
+    if (result != kNetDone)
+        return result;
+    const std::string head = "GET " + address.target + " HTTP/1.1\r\nHost: " + address.host +
+                             "\r\nConnection: close\r\n\r\n";
+    result = c.SendAll(ctx, head.data(), head.size(), waitMs);
+    if (result != kNetDone)
+        return result;
+    LStringLongTemplate<char> line;
+    result = c.ReadLine(ctx, &line, waitMs);
+    if (result != kNetDone)
+        return result;
+    const int status = ParseHttpStatusCode(line.Text());
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(ctx, &c, waitMs, &headers);
+    if (result == kNetDone)
+        result = ReadHttpBody(ctx, &c, headers, body, cap, waitMs);
+    if (result == kNetDone && (status < 200 || status > 299))
+        result = kNetFailed;
+    if (result != kNetDone)
+        body->Clear();
+    return result;
 }
 
 int HttpGetToBuffer(LTaskContext* ctx, const char* url, char* buffer, size_t size, uint32_t timeoutMs)

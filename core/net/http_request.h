@@ -10,6 +10,7 @@
 
 #include "core/text/string_long.h"
 #include "core/text/vector.h"
+#include "core/threads/task_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,9 @@ struct LHttpUrl
 };
 bool ParseHttpUrl(const char* url, LHttpUrl* out);
 // Resolves the host, connects within connectMs and, for https, completes the
-// TLS handshake; 0 done, 1 cancelled, 2 failed.
-int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& address, uint32_t connectMs);
+// TLS handshake (within handshakeMs); 0 done, 1 cancelled, 2 failed.
+int ConnectHttpUrl(LTaskContext* ctx, LSocketConnection* c, const LHttpUrl& address, uint32_t connectMs,
+                   uint32_t handshakeMs = kWaitForever);
 
 // The number after "HTTP/1.x "; 0 when the line has no "HTTP/1.".
 int ParseHttpStatusCode(const char* line);
@@ -54,6 +56,10 @@ bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out);
 // lineMs); a line that starts with a blank continues the one before (the old
 // folding), joined by one blank. 0 done, 1 cancelled, 2 failed, a bad header
 // or a head cut short. Every reader of response headers goes through here.
+// A head of more than kMaxHttpHeadLines lines or kMaxHttpHeadBytes bytes
+// fails: a server cannot hold the call line by line.
+constexpr size_t kMaxHttpHeadLines = 128;
+constexpr size_t kMaxHttpHeadBytes = 65536;
 int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out);
 // The body the headers frame: chunks, a Content-Length, or bytes to the
 // orderly end of the connection. More than cap bytes, a body that ends early
@@ -102,6 +108,13 @@ int HttpPost(LTaskContext* ctx, const char* url, const char* body, LStringLongTe
 int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, const char* extraHeaders,
                       const void* body, size_t bodyLength, int* status, LVector<uint8_t>* response,
                       uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
+
+// HTTP/1.1 GET of a short text: the status line, ReadHttpHeaders and
+// ReadHttpBody (chunks, a length or to the end; at most cap bytes), each
+// wait within waitMs. TLS with a verified certificate for "https". 0 for a
+// 2xx status with the body in body; 2 for another status (body empty) or a
+// bad answer; 1 cancelled.
+int HttpGet(LTaskContext* ctx, const char* url, LStringLongTemplate<char>* body, uint64_t cap, uint32_t waitMs);
 
 // HTTP/1.0 GET storing the raw response (status line, headers, body),
 // NUL-terminated, in buffer; at most size - 1 bytes are read. TLS with a

@@ -207,24 +207,29 @@ int Exchange(LTaskContext* task, LSocketConnection* c, const char* hostPart, con
         return result;
     if (!ParseStatusLine(line.Text(), status))
         return kNetFailed;
-    bool hasLength = false;
-    uint64_t n = 0;
-    for (;;) {
-        line.Assign("");
-        result = c->ReadLine(task, &line, receiveTimeoutMs);
+    // The one head reader: names in any case, a bound on the head's lines
+    // and bytes, so a server cannot hold the call line by line.
+    LHttpHeaders headers;
+    result = ReadHttpHeaders(task, c, receiveTimeoutMs, &headers);
+    if (result != kNetDone)
+        return result;
+    if (headers.chunked) {
+        LStringLongTemplate<char> text;
+        result = ReadHttpBody(task, c, headers, &text, kAiServiceAnswerLimit, receiveTimeoutMs);
         if (result != kNetDone)
             return result;
-        if (line.Length() == 0)
-            break;
-        if (!hasLength && std::strncmp(line.Text(), "Content-Length:", 15) == 0) {
-            // A length that is not a plain number, or one past what memory
-            // may hold, ends the exchange rather than guessing the body.
-            if (!ParseContentLength(line.Text() + 15, &n) || n > kAiServiceAnswerLimit)
-                return kNetFailed;
-            hasLength = true;
-        }
+        if (!response->SetCapacity(text.Length() + 1))
+            return kNetFailed;
+        if (text.Length())
+            std::memcpy(response->Data(), text.Text(), text.Length());
+        response->SetCount(text.Length());
+        return kNetDone;
     }
-    return ReadBody(task, c, hasLength, n, response, receiveTimeoutMs);
+    // A length past what memory may hold ends the exchange rather than
+    // guessing the body.
+    if (headers.hasLength && headers.contentLength > kAiServiceAnswerLimit)
+        return kNetFailed;
+    return ReadBody(task, c, headers.hasLength, headers.contentLength, response, receiveTimeoutMs);
 }
 
 } // namespace

@@ -169,8 +169,9 @@ TEST_F(ComponentDownload, InstallsAVerifiedArchiveAndRecordsItsVersion)
     EXPECT_EQ(primaryHits_, 1);
 }
 
-// The version file is read as far as its 2,048-byte buffer: a server that
-// sends more, or never ends, neither holds the install nor fills memory.
+// The version file is read as its head frames it, up to 2,048 bytes: a
+// server that sends more, or never ends, neither holds the install nor fills
+// memory, and a longer file is refused whole, as every body past its bound.
 TEST_F(ComponentDownload, TheVersionFileIsReadOnlyUpToItsLimit)
 {
     struct Case
@@ -180,9 +181,14 @@ TEST_F(ComponentDownload, TheVersionFileIsReadOnlyUpToItsLimit)
         const char* stored;
     } cases[] = {
         {"HTTP/1.0 200 OK\r\nContent-Length: 100000000\r\n\r\nversion=4.5\n" + std::string(4096, 'x'), true,
-         "4.50"},
+         ""},
         {Ok(std::string(3000, ' ') + "version=7"), false, ""}, // beyond the buffer
         {"HTTP/1.0 404 Not Found\r\n\r\nversion=8", false, ""},
+        // Chunk sizes are framing, not text: "version=" is split across two.
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nvers\r\n8\r\nion=5.25\r\n0\r\n\r\n", false,
+         "5.25"},
+        // A length in lower case ends the body while the server holds on.
+        {"HTTP/1.1 200 OK\r\ncontent-length: 12\r\n\r\nversion=6.5\n", true, "6.50"},
     };
     for (const Case& c : cases) {
         primary_ = Server(FileBytes(zip_), &primaryHits_, nullptr, c.answer, c.stall);

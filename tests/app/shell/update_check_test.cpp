@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstring>
@@ -173,6 +176,59 @@ TEST_F(ShellUpdateCheck, ReadsTheVersionFileFromTheDownloadServer)
     EXPECT_TRUE(OpenUpdateInfoPage(again));
     ASSERT_EQ(OpenedShellUrls().size(), 1u);
     EXPECT_EQ(OpenedShellUrls()[0], "https://www.example.com/new.html");
+}
+
+// The answer is framed as its head says: chunk sizes are not text, a length
+// in lower case ends the body while the server holds the connection, and a
+// head without end fails at its bound.
+TEST_F(ShellUpdateCheck, TheAnswerIsFramedAsItsHeadSays)
+{
+    const std::string file = "version=24.70&info=https://www.example.com/new.html&download=https://dl.example.com/k.deb";
+    struct Case
+    {
+        const char* what;
+        std::string answer;
+    } cases[] = {
+        {"chunked, split inside a name",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nvers\r\n" +
+             [&] {
+                 char size[16];
+                 std::snprintf(size, sizeof size, "%zx", file.size() - 4);
+                 return std::string(size);
+             }() +
+             "\r\n" + file.substr(4) + "\r\n0\r\n\r\n"},
+        {"lower-case length", "HTTP/1.1 200 OK\r\ncontent-length: " + std::to_string(file.size()) + "\r\n\r\n" +
+                                  file + "\r\n0 stray bytes past the length"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = c.answer;
+        server_ = std::make_unique<TestServer>(
+            [answer](TestPeer& peer, const TestRequest&) {
+                peer.Write(answer);
+                peer.WaitForClientOrStop();
+            },
+            authority_->MakeServerContext("IP:127.0.0.1"));
+        WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", server_->HostPort().c_str());
+        UpdateCheckResult result;
+        ASSERT_EQ(RunUpdateCheck(&result), kUpdateCheckDone);
+        EXPECT_DOUBLE_EQ(result.version, 24.70);
+        EXPECT_STREQ(result.info, "https://www.example.com/new.html");
+        EXPECT_STREQ(result.download, "https://dl.example.com/k.deb");
+    }
+    server_ = std::make_unique<TestServer>(
+        [](TestPeer& peer, const TestRequest&) {
+            if (!peer.Write("HTTP/1.1 200 OK\r\n"))
+                return;
+            while (!peer.Stopping() && peer.Write("X-Pad: 0123456789\r\n")) {
+            }
+        },
+        authority_->MakeServerContext("IP:127.0.0.1"));
+    WriteSettingString(kSettingsCurrentUser, "Servers", "DownloadServer", server_->HostPort().c_str());
+    UpdateCheckResult result;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(RunUpdateCheck(&result), kUpdateCheckFailed);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 }
 
 TEST_F(ShellUpdateCheck, ServerFilesThatAreNotUsableFail)

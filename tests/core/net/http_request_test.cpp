@@ -216,6 +216,89 @@ TEST(HttpHeaders, FoldingPastOneLinesLimitFails)
     EXPECT_EQ(ReadHttpHeaders(&ctx, &connection, 2000, &headers), kNetFailed);
 }
 
+TEST(HttpHeaders, AHeadPastItsBoundFails)
+{
+    auto lines = [](size_t n, size_t width) {
+        std::string head;
+        for (size_t i = 0; i < n; ++i)
+            head += "X-" + std::to_string(i) + ": " + std::string(width, 'v') + "\r\n";
+        return head + "\r\n";
+    };
+    const struct
+    {
+        const char* name;
+        std::string head;
+        int result;
+    } cases[] = {
+        {"as many lines as allowed", lines(kMaxHttpHeadLines, 8), kNetDone},
+        {"one line more", lines(kMaxHttpHeadLines + 1, 8), kNetFailed},
+        {"bytes within the bound", lines(60, 1000), kNetDone},
+        {"bytes past the bound", lines(70, 1000), kNetFailed},
+    };
+    for (const auto& c : cases) {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+        int buffer = 1 << 20;
+        setsockopt(fds[1], SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+        ASSERT_EQ(write(fds[1], c.head.data(), c.head.size()), ssize_t(c.head.size()));
+        close(fds[1]);
+        LSocketConnection connection;
+        connection.fd = fds[0];
+        TestTaskContext ctx;
+        LHttpHeaders headers;
+        EXPECT_EQ(ReadHttpHeaders(&ctx, &connection, 2000, &headers), c.result) << c.name;
+    }
+}
+
+// A short text by GET: framed as its head says, a length in any case, and a
+// head without end fails at its bound while the server goes on sending.
+TEST(HttpGetText, FramingsAndAnEndlessHead)
+{
+    const struct
+    {
+        const char* name;
+        std::string answer;
+        int result;
+        std::string body;
+    } cases[] = {
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n4\r\nvers\r\n6\r\nion=24\r\n0\r\n\r\n", 0,
+         "version=24"},
+        {"lower-case length, connection held", "HTTP/1.1 200 OK\r\ncontent-length: 5\r\n\r\nhello and more", 0,
+         "hello"},
+        {"to the close", "HTTP/1.0 200 OK\r\n\r\nall of it", 0, "all of it"},
+        {"an error page", "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\n\r\nnone", 2, ""},
+        {"past the cap", "HTTP/1.1 200 OK\r\nContent-Length: 40\r\n\r\n" + std::string(40, 'x'), 2, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string answer = c.answer;
+        const bool hold = std::string(c.name).find("held") != std::string::npos;
+        TestServer server([answer, hold](TestPeer& peer, const TestRequest&) {
+            peer.Write(answer);
+            if (hold)
+                peer.WaitForClientOrStop();
+        });
+        TestTaskContext ctx;
+        LStringLongTemplate<char> body;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(HttpGet(&ctx, server.Url("/v.txt").c_str(), &body, 32, 3000), c.result) << c.name;
+        EXPECT_EQ(Str(body), c.body) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500)) << c.name;
+        ASSERT_EQ(server.Requests().size(), 1u);
+        EXPECT_EQ(server.Requests()[0].method + " " + server.Requests()[0].target, "GET /v.txt") << c.name;
+    }
+    TestServer endless([](TestPeer& peer, const TestRequest&) {
+        if (!peer.Write("HTTP/1.1 200 OK\r\n"))
+            return;
+        while (!peer.Stopping() && peer.Write("X-Pad: 0123456789\r\n")) {
+        }
+    });
+    TestTaskContext ctx;
+    LStringLongTemplate<char> body;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(HttpGet(&ctx, endless.Url("/v.txt").c_str(), &body, 32, 3000), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
 TEST(HttpRequestSafety, TokensAndHeaderTexts)
 {
     EXPECT_TRUE(IsSafeRequestToken("/path?q=1"));

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <openssl/ssl.h>
@@ -125,6 +127,54 @@ TEST_F(AiServiceTest, SendsOneHttp10PostOverVerifiedTls)
               "POST /process HTTP/1.0\r\nHost: " + HostPart(server) + "\r\nContent-Length: 0\r\n\r\n");
 }
 
+// The head goes through the one reader: a chunked body is unframed, a length
+// named in lower case ends the body without waiting for a close, and a head
+// without end fails at its bound instead of holding the call.
+TEST_F(AiServiceTest, TheAnswersHeadIsReadAsHttpHasIt)
+{
+    struct Case
+    {
+        const char* what;
+        std::string answer;
+        int result;
+        std::string body;
+    } cases[] = {
+        {"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nste\r\n2\r\nms\r\n0\r\n\r\n", 0, "stems"},
+        {"lower-case length, connection held", "HTTP/1.1 200 OK\r\ncontent-length: 4\r\n\r\ndone", 0, "done"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = c.answer;
+        TestServer server(
+            [answer](TestPeer& peer, const TestRequest&) {
+                peer.Write(answer);
+                peer.WaitForClientOrStop(); // no close marks the end
+            },
+            Identity());
+        uint32_t status = 0;
+        LVector<uint8_t> response;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(Post(Url(server), "audio", &status, &response), c.result);
+        EXPECT_EQ(Body(response), c.body);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "waited for a close";
+    }
+    // Header lines as fast as the client reads them, without end.
+    TestServer endless(
+        [](TestPeer& peer, const TestRequest&) {
+            if (!peer.Write("HTTP/1.1 200 OK\r\n"))
+                return;
+            while (!peer.Stopping() && peer.Write("X-Pad: 0123456789\r\n")) {
+            }
+        },
+        Identity());
+    uint32_t status = 0;
+    LVector<uint8_t> response;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Post(Url(endless), "audio", &status, &response), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    EXPECT_EQ(response.Count(), 0u);
+}
+
 TEST_F(AiServiceTest, RefusesPlainHttpAndUnverifiedPeers)
 {
     TestServer plain([](TestPeer& peer, const TestRequest&) { peer.Write("HTTP/1.0 200 OK\r\n\r\n"); });
@@ -164,7 +214,8 @@ TEST_F(AiServiceTest, AnswersAreReadByTheirFraming)
         {"500 body", "HTTP/1.0 500 Internal Error\r\n\r\nstack trace", false, 0, 500, "stack trace"},
         {"no length, closed", "HTTP/1.0 200 OK\r\nX: y\r\n\r\nall of it", false, 0, 200, "all of it"},
         {"no length, reset", "HTTP/1.0 200 OK\r\n\r\nhalf of it", true, 2, 200, ""},
-        {"lower-case length ignored", "HTTP/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcdef", false, 0, 200, "abcdef"},
+        // Header names match in any case, as HTTP has it: the length frames the body.
+        {"lower-case length", "HTTP/1.0 200 OK\r\ncontent-length: 2\r\n\r\nabcdef", false, 0, 200, "ab"},
         {"short body", "HTTP/1.0 200 OK\r\nContent-Length: 10\r\n\r\nabc", false, 2, 200, ""},
         {"negative length", "HTTP/1.0 200 OK\r\nContent-Length: -5\r\n\r\nabc", false, 2, 200, ""},
         {"overflowing length", "HTTP/1.0 200 OK\r\nContent-Length: 99999999999999999999\r\n\r\n", false, 2, 200, ""},
