@@ -1,11 +1,17 @@
 #include "promo/survey/comment_report.h"
 
+#include "core/net/http_request.h"
+#include "core/net/socket_connection.h"
 #include "core/net/tcp.h"
 #include "core/settings/maker_hosts.h"
 #include "core/threads/task_context.h"
+#include "platform/system/signal_stack.h"
 #include "promo/promo_services.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -50,23 +56,84 @@ std::string MakeCommentReportHeader(const char* path, const char* host, size_t b
            std::to_string(bodyLength) + "\r\n\r\n";
 }
 
-bool SendCommentReport(const char* comment)
+namespace {
+
+std::mutex gRunningLock;
+std::condition_variable gRunningChanged;
+int gRunning = 0;
+
+uint32_t MsLeft(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return left.count() > 0 ? uint32_t(left.count()) : 0;
+}
+
+// The report over verified TLS, the whole exchange within one bound.
+bool PostReport(const std::string& url, const std::string& header, const std::string& body)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCommentReportTimeoutMs);
+    LHttpUrl address;
+    if (!ParseHttpUrl(url.c_str(), &address) || !address.tls)
+        return false;
+    LNullTaskContext none;
+    LSocketConnection c;
+    if (ConnectHttpUrl(&none, &c, address, MsLeft(deadline), MsLeft(deadline)) != kNetDone)
+        return false;
+    const bool sent = c.SendAll(&none, header.data(), header.size(), MsLeft(deadline)) == kNetDone &&
+                      c.SendAll(&none, body.data(), body.size(), MsLeft(deadline)) == kNetDone;
+    c.Close();
+    return sent;
+}
+
+struct Report
+{
+    std::string url, header, body;
+};
+
+bool PrepareReport(const char* comment, Report* out)
 {
     if (!comment || std::strlen(comment) < kMinimumCommentBytes)
         return false;
-    const std::string body = MakeCommentReportBody(comment);
+    out->body = MakeCommentReportBody(comment);
     char reportHost[260];
     GetMakerHost(MakerHost::kReportHost, reportHost);
-    const std::string address = std::string("http://") + reportHost + "/cgi-bin/report.exe";
+    // The typed comment and the usage figures go only to the verified host.
+    out->url = std::string("https://") + reportHost + "/cgi-bin/report.exe";
     char host[260], path[2048];
-    SplitHostAndPath(address.c_str(), host, path, sizeof path);
-    LNullTaskContext none;
-    int fd = -1;
-    if (ConnectTcp(&none, &fd, host, kCommentReportTimeoutMs) != 0)
+    SplitHostAndPath(out->url.c_str(), host, path, sizeof path);
+    out->header = MakeCommentReportHeader(path, host, out->body.size());
+    return true;
+}
+
+} // namespace
+
+bool SendCommentReport(const char* comment)
+{
+    Report report;
+    return PrepareReport(comment, &report) && PostReport(report.url, report.header, report.body);
+}
+
+bool StartCommentReport(const char* comment)
+{
+    // The settings are read here, on the caller's thread; the worker only talks.
+    Report report;
+    if (!PrepareReport(comment, &report))
         return false;
-    const std::string header = MakeCommentReportHeader(path, host, body.size());
-    const bool sent = SendAllPlain(&none, fd, header.data(), header.size(), kCommentReportTimeoutMs) == 0 &&
-                      SendAllPlain(&none, fd, body.data(), body.size(), kCommentReportTimeoutMs) == 0;
-    CloseSocket(&fd);
-    return sent;
+    {
+        std::lock_guard<std::mutex> lock(gRunningLock);
+        ++gRunning;
+    }
+    platform::StartThread([report = std::move(report)] {
+        PostReport(report.url, report.header, report.body);
+        std::lock_guard<std::mutex> lock(gRunningLock);
+        --gRunning;
+        gRunningChanged.notify_all();
+    }).detach();
+    return true;
+}
+
+bool WaitForCommentReports(uint32_t ms)
+{
+    std::unique_lock<std::mutex> lock(gRunningLock);
+    return gRunningChanged.wait_for(lock, std::chrono::milliseconds(ms), [] { return gRunning == 0; });
 }

@@ -1,9 +1,10 @@
 #pragma once
 
-// The feedback form's comment report: a form body posted over plain HTTP to
-// "/cgi-bin/report.exe" on the report host ("Servers"/"ReportHost"). No
-// answer is read and nothing is shown; a comment shorter than 11 bytes is
-// dropped.
+// The feedback form's comment report: a form body posted over HTTPS, the
+// report host's certificate verified, to "/cgi-bin/report.exe" on the report
+// host ("Servers"/"ReportHost"). No answer is read and nothing is shown; a
+// comment shorter than 11 bytes is dropped. The whole exchange (connection,
+// handshake, head and body) has one bound, kCommentReportTimeoutMs.
 
 #include <cstdint>
 #include <string>
@@ -16,5 +17,10 @@ inline constexpr uint32_t kCommentReportTimeoutMs = 23194;
 std::string MakeCommentReportBody(const char* comment);
 std::string MakeCommentReportHeader(const char* path, const char* host, size_t bodyLength);
 
-// True when the report was sent whole.
+// True when the report was sent whole; blocks for the exchange.
 bool SendCommentReport(const char* comment);
+// The same on a thread of its own (the form's Submit): returns at once, true
+// when a report was started.
+bool StartCommentReport(const char* comment);
+// Waits up to ms for the started reports to end; true when none is left.
+bool WaitForCommentReports(uint32_t ms);

@@ -234,8 +234,9 @@ bool FeedbackPage::OnOK()
     if (view)
         if (LCocoaEditViewImpl* edit = LEditView::Find(view.get(), kFeedbackTextId))
             edit->getTextLong(&text);
+    // Sent apart from the main thread: a silent host holds no window.
     if (text.size() >= kMinimumCommentBytes)
-        SendCommentReport(text.c_str());
+        StartCommentReport(text.c_str());
     return true;
 }
 

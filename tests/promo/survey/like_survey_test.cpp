@@ -7,12 +7,18 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/headless/inject.h"
 #include "promo/promo_sandbox_helper.h"
-#include "promo/survey/capture_server_helper.h"
+#include "core/net/net_test_helper.h"
+#include "platform/net/tls_client.h"
+#include "promo/survey/comment_report.h"
 #include "toolkit/controls/command_link.h"
 #include "toolkit/controls/edit_view.h"
 #include "toolkit/window/base/geometry.h"
 
+#include <chrono>
 #include <functional>
+#include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -180,30 +186,76 @@ TEST_F(LikeSurvey, EachWayOutStoresAndOpensItsOwn)
     }
 }
 
-TEST_F(LikeSurvey, NotLikingItLeadsToTheCommentReport)
+class LikeSurveyReport : public LikeSurvey
 {
-    CaptureServer server;
-    Set("Servers", "ReportHost", ("127.0.0.1:" + std::to_string(server.port)).c_str());
-    static std::string pageAfter;
-    auto type = [](const char* text) {
+protected:
+    void SetUp() override
+    {
+        LikeSurvey::SetUp();
+        authority_ = std::make_unique<nettest::TestAuthority>("Report CA");
+        platform::SetTlsExtraTrustFile(authority_->WritePem(folder_.path(), "ca.pem").c_str());
+    }
+    void TearDown() override
+    {
+        EXPECT_TRUE(WaitForCommentReports(30000));
+        platform::SetTlsExtraTrustFile(nullptr);
+        LikeSurvey::TearDown();
+    }
+    std::unique_ptr<nettest::TestServer> Host(nettest::TestServer::Mode mode = nettest::TestServer::kNormal)
+    {
+        auto server = std::make_unique<nettest::TestServer>(
+            [](nettest::TestPeer&, const nettest::TestRequest&) {}, authority_->MakeServerContext("IP:127.0.0.1"),
+            mode);
+        Set("Servers", "ReportHost", server->HostPort().c_str());
+        return server;
+    }
+    static Step Type(const char* text)
+    {
         return [text](LWizard* w) {
             pageAfter = Current(w)->pageViewItem->title->text;
             LEditView::Find(Current(w)->view.get(), kFeedbackTextId)->setText(text);
         };
-    };
-    EXPECT_FALSE(Run({Command(kSurveyNotLikedId), type("a b c d e f"), Wizard(kCmdWizardFinish)}));
+    }
+    static inline std::string pageAfter;
+    std::unique_ptr<nettest::TestAuthority> authority_;
+    nettest::TempFolder folder_;
+};
+
+TEST_F(LikeSurveyReport, NotLikingItLeadsToTheCommentReport)
+{
+    auto server = Host();
+    EXPECT_FALSE(Run({Command(kSurveyNotLikedId), Type("a b c d e f"), Wizard(kCmdWizardFinish)}));
     EXPECT_EQ(pageAfter, "Please let us know what problems you found or why you didn't like it:");
     EXPECT_EQ(Setting("Software", "ShowSurvey"), "<none>") << "the survey page was answered";
     // A 10-byte comment, and "I don't want to tell you", send nothing.
-    Run({Command(kSurveyNotLikedId), type("a b c d e "), Wizard(kCmdWizardFinish)});
-    Run({Command(kSurveyNotLikedId), type("a long comment never sent"), Wizard(kCmdCancel)});
-    const std::vector<std::string> requests = server.Requests();
+    Run({Command(kSurveyNotLikedId), Type("a b c d e "), Wizard(kCmdWizardFinish)});
+    Run({Command(kSurveyNotLikedId), Type("a long comment never sent"), Wizard(kCmdCancel)});
+    ASSERT_TRUE(WaitForCommentReports(10000));
+    for (int i = 0; i < 500 && server->Requests().empty(); ++i)
+        usleep(10000);
+    const std::vector<nettest::TestRequest> requests = server->Requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_NE(
-        requests[0].find("\r\n\r\nsoftware=Klangor&version=24.62&report=COMMENT&text=COMMENT-a%20b%20c%20d"
-                         "%20e%20f&language=en&platform=Mac&usage=000102"),
-        std::string::npos)
-        << requests[0];
+    EXPECT_EQ(requests[0].body, "software=Klangor&version=24.62&report=COMMENT&text=COMMENT-a%20b%20c%20d"
+                                "%20e%20f&language=en&platform=Mac&usage=000102");
+}
+
+// A report host that accepts and never answers: Submit still ends the
+// wizard at once, and the run loop goes on serving while the report waits.
+TEST_F(LikeSurveyReport, ASilentHostHoldsNeitherSubmitNorTheRunLoop)
+{
+    auto silent = Host(nettest::TestServer::kStallBeforeHandshake);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Run({Command(kSurveyNotLikedId), Type("a b c d e f"), Wizard(kCmdWizardFinish)}));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << "Submit waited for the host";
+    bool turned = false;
+    platform::RunLoop::AddTimer(10, [&] {
+        turned = true;
+        platform::RunLoop::Quit();
+    });
+    platform::RunLoop::Run();
+    EXPECT_TRUE(turned);
+    EXPECT_FALSE(WaitForCommentReports(200)) << "the report is still waiting for the host";
+    silent.reset(); // the host hangs up: the report ends
 }
 
 } // namespace
