@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -174,8 +175,14 @@ void DeleteListedTemporaryFiles()
     std::lock_guard<std::mutex> lock(gTempMutex);
     while (TempFileEntry* e = gTempFiles) {
         gTempFiles = e->next;
-        if (e->path && e->owner == getpid())
-            unlink(e->path);
+        if (e->path && e->owner == getpid()) {
+            // A listed folder goes with what is in it (Send File's, for the mail program).
+            struct stat st;
+            if (lstat(e->path, &st) == 0 && S_ISDIR(st.st_mode))
+                DeleteDirectoryTree(e->path);
+            else
+                unlink(e->path);
+        }
         free(e->path);
         delete e;
     }

@@ -28,7 +28,8 @@ struct ComponentNotice
 };
 const ComponentNotice* FirstComponentNotice();
 
-// Temporary files that the exit handler deletes (speech output, ...).
+// Temporary files that the exit handler deletes (speech output, ...); a
+// listed folder is deleted with everything in it.
 void AddTemporaryFileToDelete(const char* path);
 void DeleteListedTemporaryFiles();
 

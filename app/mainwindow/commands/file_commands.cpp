@@ -5,6 +5,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/startup/process_state.h"
 
 #include "editor/files/save_commands.h"
 #include "core/files/app_folders.h"
@@ -14,6 +15,7 @@
 #include "core/settings/usage_counter.h"
 #include "editor/commands/dialogs/bpm_dialog.h"
 #include "editor/filewindow/file_window.h"
+#include "net/mail/email_settings.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "image/processing/image_buffer.h"
@@ -94,14 +96,23 @@ bool MainDialog::SendFileCommand()
     // A preview that could not be made leaves it empty; the file still goes.
     PrepareSendFileRequest(window, folder, &request);
     const bool sent = RunSendFileDialog(request);
-    // The folder and what the dialog left in it, whatever their names hold:
-    // no shell sees the path.
-    DeleteDirectoryTree(folder.c_str());
+    // The mail program reads the attachment after it has been handed over:
+    // its folder stays until the program exits. The other methods have sent
+    // it; their folder and what the dialog left in it go now, whatever their
+    // names hold (no shell sees the path).
+    const bool handedOver = sent && ReadEmailSendMethod() == EmailSendMethod::kMailProgram;
+    if (handedOver)
+        AddTemporaryFileToDelete(folder.c_str());
+    else
+        DeleteDirectoryTree(folder.c_str());
     if (sent) {
         char address[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "SendEmail", "Address", "", address);
         char text[600];
-        snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
+        if (handedOver)
+            snprintf(text, sizeof text, "Your file has been handed to your mail program for %s", address);
+        else
+            snprintf(text, sizeof text, "Your file has been successfully sent to %s", address);
         ShowMessageBarNotice(text, nullptr, 11001, 1);
         infoBarSuggestion = 19;
         IncrementUsageCounter("CmSend");

@@ -5,10 +5,12 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
+#include "app/startup/process_state.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "net/mail/email_settings.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,7 +49,16 @@ public:
         rate = request.rate;
         channels = request.channels;
         soundLength = request.sound.GetLength();
-        return false;
+        // As the dialog does: the attachment goes into the send folder.
+        if (handOver) {
+            attachment = request.tempFolder + "/attachment.mp3";
+            FILE* f = fopen(attachment.c_str(), "we");
+            if (f) {
+                fputs("encoded", f);
+                fclose(f);
+            }
+        }
+        return handOver;
     }
     void PreviewSavedFile() override { ++previews; }
 
@@ -57,6 +69,8 @@ public:
     int32_t rate = 0, channels = 0;
     LSoundTime soundLength = 0;
     int previews = 0;
+    bool handOver = false; // the dialog writes its attachment and reports it sent
+    std::string attachment;
 };
 
 // Test-only object of a marker item: counts its deletion.
@@ -235,6 +249,44 @@ TEST_F(FileWindowCommandsB, SendFileAsksAboutChangesAndHandsOverAMonoPreview)
     for (size_t i = 0; i < got.size(); ++i)
         worst = std::max(worst, double(std::fabs(got[i] - expected[i])));
     EXPECT_LT(worst, 1e-3);
+}
+
+// The mail program reads the attachment after it has the path: its folder
+// stays until the program exits, and the bar says it was handed over. Sent by
+// the program itself, the folder goes at once.
+TEST_F(FileWindowCommandsB, SendFileKeepsTheMailProgramsAttachmentTillExit)
+{
+    const std::string in = Sox("mail.wav", "-r 22050 -c 1", "synth 0.5 sine 440");
+    Open(in);
+    dialog->handOver = true;
+    WriteSettingString(kSettingsCurrentUser, "SendEmail", "Address", "someone@example.com");
+    struct Case
+    {
+        const char* what;
+        const char* useMailProgram;
+        bool keptTillExit;
+        const char* bar;
+    } cases[] = {
+        {"mail program", "1", true, "Your file has been handed to your mail program for someone@example.com"},
+        {"sendmail", "0", false, "Your file has been successfully sent to someone@example.com"},
+    };
+    std::string kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseMailProgram, c.useMailProgram);
+        WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseSendmail, "1");
+        dialog->OnCommand(1010, 0);
+        ASSERT_FALSE(dialog->attachment.empty());
+        EXPECT_EQ(access(dialog->attachment.c_str(), F_OK) == 0, c.keptTillExit);
+        EXPECT_EQ(dialog->lastMessageBarText, c.bar);
+        if (c.keptTillExit)
+            kept = dialog->lastSendFolder;
+    }
+    // The exit handler's list takes the kept folder with it.
+    ASSERT_FALSE(kept.empty());
+    DeleteListedTemporaryFiles();
+    struct stat st;
+    EXPECT_NE(lstat(kept.c_str(), &st), 0) << "the folder outlived the exit handler";
 }
 
 TEST_F(FileWindowCommandsB, SendFilePreviewOfAShortFileAtAnotherRate)
