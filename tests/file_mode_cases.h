@@ -19,6 +19,8 @@
 //   the podcast feed                            tests/audio/io/save/encoder_writers_test.cpp
 //   the .dct writer                             tests/audio/io/dictation/dct_test.cpp
 //   the Trackwell hand-over                     tests/tools/mixer/trackwell_export_test.cpp
+//   the playlist writer                         tests/tools/playlist/playlist_writer_test.cpp
+//   the .krb command list                       tests/batch/batch_script_test.cpp
 
 #include <gtest/gtest.h>
 

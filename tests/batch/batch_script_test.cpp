@@ -7,6 +7,7 @@
 
 #include "tests/batch/batch_test_helper.h"
 
+#include "file_mode_cases.h"
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +45,12 @@ protected:
 };
 
 } // namespace
+
+TEST_F(BatchScript, WritesFollowTheFileModeRule)
+{
+    ExpectFileModeRule([&](int n) { return root_ + "/mode" + std::to_string(n) + ".krb"; },
+                       [&](const std::string& path) { return WriteBatchScriptFile(path, {}); });
+}
 
 TEST_F(BatchScript, WritesTheVersionByteAndOneRecordPerCommandAndReadsThemBack)
 {

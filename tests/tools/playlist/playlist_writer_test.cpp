@@ -5,6 +5,7 @@
 
 #include "run_tool.h"
 
+#include "file_mode_cases.h"
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -115,6 +116,15 @@ TEST_F(PlaylistFiles, FourLayoutsMatchTheirFixturesByteForByte)
             EXPECT_TRUE(RunTool({"xmllint", "--noout", target})) << c.name;
         }
     }
+}
+
+TEST_F(PlaylistFiles, WritesFollowTheFileModeRule)
+{
+    ExpectFileModeRule([&](int n) { return root_ + "/Music/mode" + std::to_string(n) + ".m3u"; },
+                       [&](const std::string& path) {
+                           return WritePlaylistFile(path.c_str(), Files(), nullptr) == PlaylistWriteResult::kWritten;
+                       });
+    EXPECT_NE(ReadAll(LinkedFileOf(root_ + "/Music/mode3.m3u")).find("a.wav"), std::string::npos);
 }
 
 TEST_F(PlaylistFiles, RelativePathsFollowTheFolderRule)
