@@ -59,7 +59,7 @@ bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out);
 // A head of more than kMaxHttpHeadLines lines or kMaxHttpHeadBytes bytes
 // fails: a server cannot hold the call line by line.
 constexpr size_t kMaxHttpHeadLines = 128;
-constexpr size_t kMaxHttpHeadBytes = 65536;
+constexpr size_t kMaxHttpHeadBytes = 4 * kMaxLineLength; // a longest line and some
 int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out);
 // The body the headers frame: chunks, a Content-Length, or bytes to the
 // orderly end of the connection. More than cap bytes, a body that ends early

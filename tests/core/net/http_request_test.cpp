@@ -232,8 +232,8 @@ TEST(HttpHeaders, AHeadPastItsBoundFails)
     } cases[] = {
         {"as many lines as allowed", lines(kMaxHttpHeadLines, 8), kNetDone},
         {"one line more", lines(kMaxHttpHeadLines + 1, 8), kNetFailed},
-        {"bytes within the bound", lines(60, 1000), kNetDone},
-        {"bytes past the bound", lines(70, 1000), kNetFailed},
+        {"bytes within the bound", lines(60, 4000), kNetDone},
+        {"bytes past the bound", lines(100, 3000), kNetFailed},
     };
     for (const auto& c : cases) {
         int fds[2];
