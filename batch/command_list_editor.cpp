@@ -623,8 +623,7 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
         LMenu menu;
         menu.window = this;
         menu.menu = popup.get();
-        const plat::Point at = plat::Application::Shared().MouseLocation();
-        LMenu::TrackPopup(&menu, this, nullptr, true, int(at.x), int(at.y));
+        LMenu::TrackPopupAtMouse(&menu, this);
         return;
     }
     case kScriptLoad:

@@ -645,8 +645,7 @@ void KRSoundLibraryWindow::ShowMenu(const std::vector<MenuEntry>& entries)
             LCocoaMenuImpl::EnableItem(menu.get(), e.command, e.enabled);
         }
         // The choice comes back through OnCommand.
-        const plat::Point p = plat::Application::Shared().MouseLocation();
-        LMenu::TrackPopup(&holder, this, nullptr, true, int(p.x), int(p.y));
+        LMenu::TrackPopupAtMouse(&holder, this);
     }
     if (chosen)
         OnCommand(chosen, 0);

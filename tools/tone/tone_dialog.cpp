@@ -586,8 +586,7 @@ void KRToneDlg::OnCommand(int command, int extra)
         }
         LMenu holder;
         holder.menu = stack.front().second.get();
-        const plat::Point mouse = plat::Application::Shared().MouseLocation();
-        LMenu::TrackPopup(&holder, this, nullptr, true, int(mouse.x), int(mouse.y));
+        LMenu::TrackPopupAtMouse(&holder, this);
         return;
     }
     default:

@@ -731,8 +731,7 @@ void MainDialog::ShowEffectPopupMenu(int command)
     }
     if (!view || lastEffectMenu.empty())
         return;
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }
 
 bool MainDialog::HandleEffectCommand(int command)

@@ -198,6 +198,5 @@ void MainDialog::ShowQuickStartWizardMenu()
     }
     if (!view)
         return;
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }

@@ -223,8 +223,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
         LMenu holder;
         holder.menu = menu.get();
         holder.window = this;
-        const plat::Point at = plat::Application::Shared().MouseLocation();
-        LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+        LMenu::TrackPopupAtMouse(&holder, this);
         return true;
     }
     default:

@@ -594,6 +594,5 @@ void MainDialog::AiToolsMenuCommand(int command)
         LMenu::AddCommand(&holder, item.id, item.title);
         LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
     }
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }

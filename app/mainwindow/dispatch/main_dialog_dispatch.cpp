@@ -708,8 +708,7 @@ void MainDialog::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string
     holder.window = this;
     for (const auto& entry : entries)
         LMenu::AddCommand(&holder, entry.first, entry.second.c_str());
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }
 
 void MainDialog::OnActivate()

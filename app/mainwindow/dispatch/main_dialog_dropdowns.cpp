@@ -183,8 +183,7 @@ void MainDialog::ShowDropDownMenu(int command)
     Snapshot(menu.get(), "", &lastDropDownRows);
     if (!view || menu->ItemCount() == 0)
         return;
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }
 
 bool MainDialog::BuildDropDownMenu(int command, LMenu* m)

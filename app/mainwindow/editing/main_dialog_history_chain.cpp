@@ -321,8 +321,7 @@ void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items, cons
     holder.window = this;
     holder.flag = true;
     AddNodes(*this, &holder, items, state);
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }
 
 bool MainDialog::HandleHistoryCommand(int command)

@@ -52,6 +52,5 @@ void MainDialog::ShowAutoNormalizeMenu(bool fromSuggestion)
     }
     if (!view)
         return;
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }

@@ -355,6 +355,5 @@ void MainDialog::ShowSplitMenuAtMouse()
         lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
     if (!view || menu->ItemCount() == 0)
         return;
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(&holder, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(&holder, this);
 }

@@ -340,8 +340,7 @@ void MainDialog::TrackMenuAtMouse(LMenu* menu)
 {
     if (!view || !menu || LCocoaMenuImpl::GetItemCount(menu->menu) == 0)
         return;
-    const plat::Point at = plat::Application::Shared().MouseLocation();
-    LMenu::TrackPopup(menu, this, view.get(), true, int(at.x), int(at.y));
+    LMenu::TrackPopupAtMouse(menu, this);
 }
 
 // Tool-window notices ----------------------------------------------------------------

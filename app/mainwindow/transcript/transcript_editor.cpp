@@ -14,6 +14,7 @@
 #include "toolkit/paint/views/scroll_bar.h"
 #include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -539,7 +540,8 @@ void KRTranscriptEditor::RunToolsMenu()
     for (int i = 0; i < 3; ++i)
         if (messages[kTranscriptMsgFillers + i] >= 0)
             AddMenuItem(&menu, kTranscriptRemoveFillers + i, names[i]);
-    const plat::Point p = plat::Application::Shared().MouseLocation();
+    LPoint p;
+    GetMouseScreenPosition(&p); // screen pixels, as the pop-up takes them
     RunPopupMenu(host.get(), &menu, int(p.x), int(p.y));
 }
 

@@ -405,8 +405,7 @@ void BookmarkDlg::OnCommand(int command, int extra)
                 LCocoaMenuImpl::EnableItem(menu.get(), e.command, e.enabled);
             }
             // The choice comes back through OnCommand.
-            const plat::Point p = plat::Application::Shared().MouseLocation();
-            LMenu::TrackPopup(&holder, this, nullptr, true, int(p.x), int(p.y));
+            LMenu::TrackPopupAtMouse(&holder, this);
         }
         if (chosen)
             OnCommand(chosen, 0);

@@ -106,6 +106,7 @@ struct State
     guint32 lastPressTime = 0;
     double lastPressX = 0, lastPressY = 0;
     int clickCount = 0;
+    GdkEvent* lastPress = nullptr; // a copy, ours
 };
 
 State& S()
@@ -873,6 +874,11 @@ void OnGdkEvent(GdkEvent* event, gpointer)
     default:
         break;
     }
+    if (event->type == GDK_BUTTON_PRESS) {
+        if (S().lastPress)
+            gdk_event_free(S().lastPress);
+        S().lastPress = gdk_event_copy(event);
+    }
     if (event->type == GDK_BUTTON_PRESS && S().running) {
         GtkWidget* widget = gtk_get_event_widget(event);
         bool routed = false;
@@ -895,6 +901,11 @@ void OnGdkEvent(GdkEvent* event, gpointer)
 }
 
 } // namespace
+
+GdkEvent* LastPointerPress()
+{
+    return S().lastPress;
+}
 
 bool SendPointerToModel(View* view, GtkWidget* widget, GdkEventButton* event)
 {

@@ -11,6 +11,7 @@
 #include "platform/ui/screen.h"
 
 typedef struct _GtkWidget GtkWidget;
+typedef union _GdkEvent GdkEvent;
 
 namespace plat {
 class Button;
@@ -68,6 +69,11 @@ bool TypeText(plat::View* field, const char* utf8);
 bool PressKey(plat::View* field, unsigned keysym, bool ctrl = false, bool shift = false);
 bool PickRow(plat::View* list, int row);
 bool ClickStepper(plat::View* stepper, bool up);
+
+// The last pointer press GTK saw (borrowed; null before the first). A menu
+// popped from a command posted by a click takes it as its trigger: GTK grabs
+// the pointer with its device and time.
+GdkEvent* LastPointerPress();
 // Switches the notebook of a tab view to the page, as a click on its tab
 // does; false when the tab view has no notebook.
 bool SwitchTab(plat::View* tabView, int index);

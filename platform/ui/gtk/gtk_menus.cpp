@@ -361,8 +361,16 @@ MenuItem* PresentPopup(Menu& menu, Window* window, Point screen)
         anchor = gdk_get_default_root_window();
     }
     gPopup = &run;
+    // The trigger is the event being handled, or else the press that led to
+    // the command (menus of posted commands): without one GTK warns and, when
+    // its grab then fails, shows nothing.
+    GdkEvent* trigger = gtk_get_current_event();
+    if (!trigger && LastPointerPress())
+        trigger = gdk_event_copy(LastPointerPress());
     gtk_menu_popup_at_rect(GTK_MENU(run.mirror.shell), anchor, &at, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, nullptr);
+                           GDK_GRAVITY_NORTH_WEST, trigger);
+    if (trigger)
+        gdk_event_free(trigger);
     if (gtk_widget_get_visible(run.mirror.shell) && !run.done) {
         run.looping = true;
         platform::RunLoop::Run();

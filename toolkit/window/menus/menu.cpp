@@ -763,6 +763,20 @@ plat::Point KeepMenuOnScreen(plat::Menu& menu, plat::Window* native, plat::Point
 
 } // namespace
 
+namespace {
+
+void PopUpFor(LMenu* holder, LWindow* window, plat::Window* native, plat::Point at)
+{
+    LWindow* before = gPopupWindow;
+    if (!gPopupPaintControl)
+        gPopupWindow = window;
+    plat::Ref<plat::Menu> keep(holder->menu);
+    holder->menu->PopUp(native, at);
+    gPopupWindow = before;
+}
+
+} // namespace
+
 void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool pointIsScreen, int x, int y)
 {
     if (!holder || !holder->menu)
@@ -785,12 +799,16 @@ void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool po
         at = native->ConvertPointToScreen(p);
     }
     at = KeepMenuOnScreen(*holder->menu, native, at);
-    LWindow* before = gPopupWindow;
-    if (!gPopupPaintControl)
-        gPopupWindow = window;
-    plat::Ref<plat::Menu> keep(holder->menu);
-    holder->menu->PopUp(native, at);
-    gPopupWindow = before;
+    PopUpFor(holder, window, native, at);
+}
+
+void LMenu::TrackPopupAtMouse(LMenu* holder, LWindow* window)
+{
+    if (!holder || !holder->menu)
+        return;
+    plat::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
+    // Already a screen point: no pixel conversion (which would turn it over).
+    PopUpFor(holder, window, native, plat::Application::Shared().MouseLocation());
 }
 
 // The application's menu bar.

@@ -160,6 +160,9 @@ struct LMenu
     // window gets the choice unless a pop-up paint control is current.
     static void TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool pointIsScreen, int x,
                            int y);
+    // Shows it with its corner at the pointer (the press that asked for the
+    // menu), or flipped by the window system where it does not fit.
+    static void TrackPopupAtMouse(LMenu* holder, LWindow* window);
 };
 
 // The application's menu bar. Setting it makes its top-level items follow
