@@ -515,7 +515,7 @@ public:
     // main_dialog_transport.cpp) ---------------------------------------------
     void ShowHelp() override;
     // Which wizard or dialog runs; the help topic follows them.
-    virtual bool IsBatchConverterRunning() { return false; }
+    virtual bool IsBatchConverterRunning() { return runningBatchConverter != nullptr; }
     virtual bool IsNoiseRemovalWizardRunning() { return noiseWizardWindow != nullptr; }
     virtual bool IsRingtoneDialogRunning() { return ringtoneWizardRunning; }
     virtual bool IsVideoExportWizardRunning() { return videoExportRunning; }
@@ -571,7 +571,7 @@ public:
     // Shows a new file window: the open-file limit, the arrangement settings,
     // the file-dependent views and the silence suggestions.
     bool AddFileWindow(std::unique_ptr<KRFileWindow> window);
-    virtual void CascadeFileWindows() {}
+    virtual void CascadeFileWindows() { CascadeMDIChildren(); }
     // Undo (9401) and Redo (9402); false for other commands.
     bool HandleUndoRedoCommand(int command);
     void UndoCommand();
@@ -681,6 +681,10 @@ public:
     // Plug-in windows whose view is gone go to the deferred deletion.
     void ReleaseClosedPluginWindows();
     virtual void UpdateFileWindowLayout();
+    // The tool window just made key becomes the last used one (cleared
+    // when no tool window is open).
+    void NoteActiveToolWindow(plat::Window* native);
+    plat::Window* lastToolWindow = nullptr;
     // Texts, colours and the time pop-up of the displays (the constructor).
     void InitTimeDisplays();
     // Binds the displays and the magnifier to their host views.
@@ -1731,7 +1735,8 @@ public:
     // true when a ringtone was made and delivered.
     virtual bool RunRingtoneWizard(KRFileWindow* window, const LCutListAudio& sound, std::string* sentTo);
     bool ringtoneWizardRunning = false;
-    virtual bool RunSpeechRecognitionSettings() { return false; }
+    // The "Speech Recognition Settings" dialog over the main window; true on OK.
+    virtual bool RunSpeechRecognitionSettings();
     // Opens the analysis pane (true) or refreshes the open one (false).
     virtual void ShowFrequencyAnalysis(bool create);
     virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
@@ -1786,7 +1791,8 @@ public:
     virtual bool IsAudioEnhancerAvailable();
     virtual bool IsVocalCleanupOnlineVariant() { return false; }
     virtual bool IsSpeechVoiceOverlayOn() { return false; }
-    virtual void SetClipTypeAtCursor(uint32_t) {}
+    // Classifies the clip under the active window's cursor (its side file and its colours).
+    virtual void SetClipTypeAtCursor(uint32_t type);
     // Turns lossless MP3 editing over; the new state.
     bool ToggleLosslessMp3Editing();
     virtual bool WantsAutoNormalize(KRFileWindow*) { return false; }
@@ -2261,7 +2267,8 @@ public:
     // file of the window.
     virtual void CheckInvertedChannels(KRFileWindow* window, uint16_t id);
     // The DC-offset notice of the file loader comes with it.
-    virtual void ShowDcOffsetNotice(KRFileWindow*) {}
+    // Shows or withdraws "This file seems to contain DC offset" for the window.
+    virtual void ShowDcOffsetNotice(KRFileWindow* window);
     // Transcript and tool-window events: state.
     std::unique_ptr<KRTranscriptDlg> transcriptDialog;
 

@@ -137,6 +137,21 @@ bool ReadAudInfoUInt32(uint16_t id, uint16_t chunkId, uint32_t* out)
     return found;
 }
 
+bool ReadAudInfoFirstByte(uint16_t id, uint16_t chunkId, uint8_t* out)
+{
+    bool found = false;
+    WalkId(id, [&](LSDFReader& reader, const LSDFChunk& chunk) {
+        if (chunk.id != chunkId)
+            return true;
+        std::vector<uint8_t> data;
+        found = reader.ReadData(chunk, &data) && !data.empty();
+        if (found)
+            *out = data[0];
+        return false;
+    });
+    return found;
+}
+
 bool AudInfoHasChunk(uint16_t id, uint32_t chunkId)
 {
     bool found = false;

@@ -75,6 +75,8 @@ uint32_t ReadAnalysisStatusBits(uint16_t id);
 void LoadAnalysisStatus(uint16_t id);
 // One top-level u32 chunk of the id's side file (the first of that id).
 bool ReadAudInfoUInt32(uint16_t id, uint16_t chunkId, uint32_t* out);
+// The first byte of the id's first chunk of that id (a flag chunk's answer).
+bool ReadAudInfoFirstByte(uint16_t id, uint16_t chunkId, uint8_t* out);
 bool AudInfoHasChunk(uint16_t id, uint32_t chunkId);
 uint32_t ReadAudioTypeClass(uint16_t id);
 // The peak level (linear, 1.0 = full scale) of the gain-level chunk 112

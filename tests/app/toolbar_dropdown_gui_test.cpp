@@ -38,6 +38,8 @@ TEST(ToolbarDropDownGui, EachMenuMapsAtThePressPoint)
         {"Effects", "Speed", "Pitch"},
         {"Home", "Volume", "Amplify"},
         {"Home", "Mix", "File"},
+        {"Home", "Silence", "Insert"},
+        {"Home", "Join", "Batch"},
     };
     for (const DropDownCase& c : cases) {
         SCOPED_TRACE(std::string(c.tab) + " > " + c.button);

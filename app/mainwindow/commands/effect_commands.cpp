@@ -9,6 +9,7 @@
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_types.h"
 #include "core/settings/settings_store.h"
+#include "editor/commands/effects/noise_reduction.h"
 #include "editor/commands/effects/sound_operations.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "effects/processors/de_esser.h"
@@ -454,6 +455,11 @@ std::unique_ptr<KREffectOperation> CreateEffectRowOperation(int32_t id, const st
     case 4010: {
         auto op = std::make_unique<NoiseLevelReductionOperation>();
         op->level = int32_t(std::clamp<int64_t>(ValueInt(values, 0, -30), INT32_MIN, INT32_MAX));
+        return op;
+    }
+    case 4024: {
+        auto op = std::make_unique<AutoNoiseReductionOperation>();
+        op->percentile = uint8_t(std::clamp<int64_t>(ValueInt(values, 0, 30), 1, 100));
         return op;
     }
     case 4011: {

@@ -18,6 +18,7 @@
 #include "core/text/formatter.h"
 #include "core/text/number_text.h"
 #include "editor/commands/clipboard/frequency_copy.h"
+#include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/effect_operation_task.h"
@@ -187,6 +188,50 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         // It stores its own values: the pitch, or the voice preset's index.
         VoiceChangeDialog dialog(play, waveform, &PreviewPlayer());
         return CreateInDialogUnits(&dialog, view.get(), kVoiceChangeWidthUnits, kVoiceChangeHeightUnits);
+    }
+    if (request && request->dialog == EffectDialog::kBandPass) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        int32_t bottom = 20, top = 20000;
+        int64_t sections = 1;
+        if (!LauncherAccepted(
+                RunBandPassFilterDialog(view.get(), play, waveform, &PreviewPlayer(), &bottom, &top, &sections, true)))
+            return false;
+        auto operation = std::make_shared<BandPassOperation>();
+        operation->lowHz = bottom;
+        operation->highHz = top;
+        operation->order = uint64_t(std::max<int64_t>(sections, 1));
+        request->launched = operation;
+        return true;
+    }
+    if (request && request->dialog == EffectDialog::kMultibandCompressor) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        auto operation = std::make_shared<MultibandCompressorOperation>();
+        ReadMultibandCompressorSettings(operation->settings, "Settings");
+        if (!LauncherAccepted(RunMultibandCompressorDialog(view.get(), play, waveform, &PreviewPlayer(),
+                                                           &operation->settings, true)))
+            return false;
+        request->launched = operation;
+        return true;
+    }
+    if (request && request->dialog == EffectDialog::kNoiseProportion) {
+        const long stored = request->values.empty() ? 30 : strtol(request->values[0].c_str(), nullptr, 10);
+        uint8_t percent = uint8_t(std::clamp(stored, 1L, 100L));
+        if (!RunNoiseProportionDialog(view.get(), &percent))
+            return false;
+        request->values = {std::to_string(percent)};
+        return true;
+    }
+    if (request && request->dialog == EffectDialog::kNoiseGateLevel) {
+        const long stored = request->values.empty() ? -30 : strtol(request->values[0].c_str(), nullptr, 10);
+        int8_t level = int8_t(std::clamp(stored, -127L, 127L));
+        if (!RunNoiseGateLevelDialog(view.get(), &level))
+            return false;
+        request->values = {std::to_string(level)};
+        return true;
     }
     // The dialogs the handlers build themselves answer through their own
     // seams; a kind without one writes nothing and makes no undo step.

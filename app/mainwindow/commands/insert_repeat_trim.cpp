@@ -408,8 +408,25 @@ void MainDialog::TrimSilencesCommand()
         CopySelectedFrequencies(&preview, window);
         if (RunTrimSilencesDialog(&settings, preview)) {
             UndoTransaction edit(this, window);
-            if (edit.Begin("Trim Silences")) {
-                KREditDocument& d = *window->Document();
+            KREditDocument& d = *window->Document();
+            if (d.IsSelectionEffective() && edit.Begin("Trim Silences")) {
+                // A selection is trimmed alone, as its preview showed it.
+                TrimSilencesOperation operation;
+                operation.settings = &settings;
+                operation.document = &d;
+                TakeSelection(&operation, d);
+                const int status = RunEffectTask("Trim Silences", [&operation](LTaskContext* task) {
+                    return operation.ApplyToSelection(task);
+                });
+                if (status == kEffectDone) {
+                    d.selectionEnd = operation.selectionEnd;
+                    ShiftMarkersAfterTrim(this, window, settings.regions, operation.selectionStart);
+                    window->SyncWithDocument();
+                    RefreshActiveFileState(window);
+                    if (edit.Commit())
+                        IncrementUsageCounter("TrimSilenc");
+                }
+            } else if (!d.IsSelectionEffective() && edit.Begin("Trim Silences")) {
                 TrimSilencesRequest request;
                 request.settings = &settings;
                 request.sound = &d.sound;

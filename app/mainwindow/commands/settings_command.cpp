@@ -29,10 +29,21 @@
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/frames/main_window.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
 namespace {
+
+// The command table's ids in its order, each once.
+std::vector<uint32_t> MacroCommandIds()
+{
+    std::vector<uint32_t> ids;
+    for (const CommandTableRow& row : CommandTable)
+        if (std::find(ids.begin(), ids.end(), uint32_t(row.command)) == ids.end())
+            ids.push_back(uint32_t(row.command));
+    return ids;
+}
 
 std::string ReadValue(const char* section, const char* key)
 {
@@ -68,7 +79,18 @@ std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
     // Names and groups from the command table, as the command lists show them.
     services.commandName = [](int32_t command) { return GetCommandName(uint32_t(command)); };
     services.commandCategory = [](int32_t command) { return int(GetCommandCategory(uint32_t(command))); };
-    // The macro editor's own id list for the picker is not settled: its "Add..." stays disabled.
+    // A macro may hold any command of the table: every one is a command the
+    // main window runs. The picker leaves out "Remove Clipping" without its flag.
+    services.pickCommands = [](plat::View* owner, std::vector<int32_t>* commands) {
+        const std::vector<uint32_t> ids = MacroCommandIds();
+        std::vector<uint32_t> picked;
+        if (!RunCommandPicker(owner, ids.data(), ids.size(), &picked))
+            return false;
+        for (uint32_t id : picked)
+            if (id != 0)
+                commands->push_back(int32_t(id));
+        return true;
+    };
     return std::make_unique<KRKeysOptionsPage>(macroKeys.macros, &macroKeys, builtins.data(), builtins.size(),
                                                std::move(services));
 }

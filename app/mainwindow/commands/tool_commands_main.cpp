@@ -11,6 +11,7 @@
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/range_source.h"
+#include "batch/speech_settings_dialog.h"
 #include "core/files/folders.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -495,6 +496,11 @@ void MainDialog::ToneGeneratorCommand()
     undo.End();
     RedrawActiveWaveform();
     UpdateFileDependentViews(false);
+}
+
+bool MainDialog::RunSpeechRecognitionSettings()
+{
+    return ::RunSpeechRecognitionSettings(view.get(), true);
 }
 
 void MainDialog::LosslessMp3Command()

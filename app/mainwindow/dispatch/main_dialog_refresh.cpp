@@ -10,6 +10,7 @@
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/type_analyzer.h"
 #include "audio/storage/audinfo.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
@@ -179,6 +180,25 @@ uint32_t MainDialog::ClipTypeAtCursor(KRFileWindow* window)
             return window->mainView.GetSegmentClipType(segment.id);
     }
     return kAudioTypeUnknown;
+}
+
+void MainDialog::SetClipTypeAtCursor(uint32_t type)
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    const KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document)
+        return;
+    LSoundTime end = 0;
+    for (const LCutListSegment& segment : document->sound.GetSegments()) {
+        end += segment.length;
+        if (document->cursor >= end)
+            continue;
+        if (WriteAudioTypeClassChunk(segment.id, type)) {
+            window->mainView.SetSegmentClipType(segment.id, type);
+            window->mainView.Redraw();
+        }
+        return;
+    }
 }
 
 void MainDialog::BuildMuteChannelMenu(LMenu* menu, KRFileWindow* window)

@@ -32,7 +32,7 @@ bool MainDialog::RunSelectRegionDialog(KRFileWindow* window, const char* action)
     KREditDocument& d = *window->Document();
     const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
     KREditState state = StateOf(d);
-    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, false, action, false)) {
+    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, false, action, false, &d.sound)) {
         SetActiveSelection(window, start, end, cursor);
         return false;
     }
@@ -48,7 +48,7 @@ void MainDialog::SelectSpecifiedTimeCommand()
     KREditDocument& d = *window->Document();
     const LSoundTime start = d.selectionStart, end = d.selectionEnd, cursor = d.cursor;
     KREditState state = StateOf(d);
-    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, true, nullptr, true)) {
+    if (!::RunSelectRegionDialog(view.get(), &state, d.sound.GetRate(), true, true, nullptr, true, &d.sound)) {
         SetActiveSelection(window, start, end, cursor);
         return;
     }

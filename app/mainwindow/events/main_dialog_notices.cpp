@@ -1,12 +1,16 @@
 // Notices that events put on the message bar: little disk space while
 // loading (only when emptying the Trash would not help and another writable
 // local volume could take the working folder), automatic trim regions turned
-// off, left and right channels that seem swapped, and a file whose extension
-// does not match its content.
+// off, left and right channels that seem swapped, a file whose extension
+// does not match its content, and a file with DC offset.
 
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/events/disk_volumes.h"
+#include "audio/storage/audinfo.h"
+#include "core/settings/feature_flags.h"
+#include "editor/filewindow/file_window.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -16,6 +20,7 @@ namespace {
 
 constexpr int32_t kNoticeLowDiskSpace = 14;
 constexpr int32_t kNoticeInvertedChannels = 23;
+constexpr int32_t kNoticeDcOffset = 24;
 constexpr int32_t kNoticeWrongExtension = 26;
 constexpr int32_t kNoticeNone = 27;
 constexpr int32_t kCloseCommand = 11001;
@@ -111,4 +116,29 @@ void MainDialog::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
     default:
         break;
     }
+}
+
+void MainDialog::ShowDcOffsetNotice(KRFileWindow* window)
+{
+    // The analysis' answer: the first byte of the window's first cache
+    // segment's chunk, nonzero when an offset was found.
+    bool found = false;
+    if (window && !window->dcOffsetIgnored && window->Document())
+        for (const LCutListSegment& segment : window->Document()->sound.GetSegments()) {
+            uint8_t offset = 0;
+            found = ReadAudInfoFirstByte(segment.id, kAudInfoDCOffset, &offset) && offset != 0;
+            break;
+        }
+    const bool offered = ChooseFeatureVariant("KLANGORDcoffstcaon", "KLANGORDcoffstcaoff");
+    if (!found || !offered) {
+        if (messageBar.IsShown() && messageBarKind == kNoticeDcOffset) {
+            messageBar.Hide();
+            messageBarKind = kNoticeNone;
+        }
+        return;
+    }
+    if (messageBar.IsShown())
+        return;
+    ShowEventNotice("This file seems to contain DC offset", "Fix", 4018, "Ignore", 4065, kCloseCommand);
+    messageBarKind = kNoticeDcOffset;
 }

@@ -4,6 +4,11 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/speech/speech_to_text_dlg.h"
+#include "platform/ui/application.h"
+#include "tools/analysis/tfft_window.h"
+
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/storage/audinfo.h"
@@ -63,7 +68,7 @@ bool IsProjectPath(const std::string& path)
 
 bool MainDialog::HandlesToolWindowEvent(int32_t code)
 {
-    return (code >= 350 && code <= 358) || code == 401 || code == 404 || code == 405 ||
+    return code == 80 || code == 81 || (code >= 350 && code <= 358) || code == 401 || code == 404 || code == 405 ||
            code == int32_t(kAnalysisResultCommand) || code == 500 || code == 501 || code == 503 ||
            code == 504 || code == 505 || code == 2002;
 }
@@ -72,6 +77,30 @@ bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
 {
     if (!HandlesToolWindowEvent(code))
         return false;
+    if (code == 80 || code == 81) {
+        // A tool window was activated (80) or left (81).
+        plat::Window* key = code == 80 ? plat::Application::Shared().KeyWindow() : nullptr;
+        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(speechWindow.get());
+        auto* tfft = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
+        if (key && speech && speech->view && speech->view->GetWindow() == key) {
+            if (KRFileWindow* shown = speech->ShownFileWindow())
+                ActivateFileWindow(shown);
+            NoteActiveToolWindow(key);
+        } else if (key && tfft && tfft->view && tfft->view->GetWindow() == key) {
+            // The temporal window names its file by the document.
+            KRFileWindow* shown = nullptr;
+            for (KRTabbedFileWindow* container : LockFileWindowList())
+                for (auto& w : container->windows)
+                    if (!shown && !w->closing && w->Document() == tfft->document)
+                        shown = w.get();
+            UnlockFileWindowList();
+            if (shown)
+                ActivateFileWindow(shown);
+            NoteActiveToolWindow(key);
+        }
+        UpdateFileWindowLayout();
+        return true;
+    }
     if (code >= 350 && code <= 355) {
         switch (code) {
         case 350:
@@ -339,4 +368,21 @@ void MainDialog::CheckInvertedChannels(KRFileWindow* window, uint16_t id)
     uint32_t inverted = 0;
     if (holds && ReadAudInfoUInt32(id, kAudInfoInverted, &inverted) && inverted)
         OnNoticeEvent(148, 0, 0);
+}
+
+void MainDialog::NoteActiveToolWindow(plat::Window* native)
+{
+    const LWindow* tools[] = {liveFftWindow.get(),     fftWindow.get(),     temporalFftWindow.get(),
+                              bookmarkListWindow.get(), regionListWindow.get(), historyWindow.get(),
+                              effectChainWindow.get(),  speechWindow.get()};
+    bool open = false;
+    for (const LWindow* tool : tools) {
+        if (!tool)
+            continue;
+        open = true;
+        if (native && tool->view && tool->view->GetWindow() == native)
+            lastToolWindow = native;
+    }
+    if (!open)
+        lastToolWindow = nullptr;
 }

@@ -108,11 +108,18 @@ void MainDialog::AddJoinMenuItems(LMenu* menu)
         LMenu holder;
         holder.menu = submenu.get();
         holder.window = menu->window;
+        // Numbered as NthOpenWindow counts (open mono windows, recording ones
+        // too), so each row's id picks the window it names; a recording one
+        // is counted but not offered.
         int32_t command = 701;
         for (KRTabbedFileWindow* container : containerList)
-            for (const auto& w : container->windows)
-                if (!w->recording && w->Document() && w->Document()->sound.GetChannels() == 1)
-                    LMenu::AddCommand(&holder, command++, GetFileNamePart(w->Document()->Path()));
+            for (const auto& w : container->windows) {
+                if (w->closing || !w->Document() || w->Document()->sound.GetChannels() != 1)
+                    continue;
+                const int32_t id = command++;
+                if (!w->recording)
+                    LMenu::AddCommand(&holder, id, GetFileNamePart(w->Document()->Path()));
+            }
         LCocoaMenuImpl::AddSubmenu(menu->menu, "Join as left channel to", submenu.get());
         return;
     }

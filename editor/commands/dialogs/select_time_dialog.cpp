@@ -382,7 +382,7 @@ void SelectSpecifiedTimeDlg::ShowHelp()
 }
 
 bool RunSelectRegionDialog(plat::View* owner, KREditState* state, int32_t rate, bool livePreview,
-                           bool showCursorRow, const char* action, bool allowEmpty)
+                           bool showCursorRow, const char* action, bool allowEmpty, const LCutListAudio* sound)
 {
     if (!state)
         return false;
@@ -396,5 +396,7 @@ bool RunSelectRegionDialog(plat::View* owner, KREditState* state, int32_t rate, 
                      showCursorRow ? kSelectTimeHeight : kSelectTimeHeight - kSelectTimeRowStep, title, false,
                      showCursorRow ? LayoutWithCursorRow : LayoutWithoutCursorRow);
     SelectSpecifiedTimeDlg dialog(owner, state, rate, livePreview, showCursorRow, action, allowEmpty);
+    if (sound)
+        dialog.sound = *sound;
     return dialog.RunDialog(owner, record);
 }

@@ -99,5 +99,7 @@ private:
 
 // Runs the dialog over owner for the state's selection and cursor (changed
 // in place on OK). With an action word the title is "Select Region to %s".
+// Its Play plays the given sound (none: Play has nothing to play).
 bool RunSelectRegionDialog(plat::View* owner, KREditState* state, int32_t rate, bool livePreview,
-                           bool showCursorRow, const char* action, bool allowEmpty);
+                           bool showCursorRow, const char* action, bool allowEmpty,
+                           const LCutListAudio* sound = nullptr);

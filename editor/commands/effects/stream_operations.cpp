@@ -244,6 +244,11 @@ void BandPassOperation::CreateStream(LSoundSource& out, const LSoundSource& inpu
     band.CreateStream(out, input);
 }
 
+void MultibandCompressorOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    MultibandCompressorProcess(&settings, 80).CreateStream(out, input);
+}
+
 void CompressorOperation::CreateStream(LSoundSource& out, const LSoundSource& input)
 {
     if (!settings) {

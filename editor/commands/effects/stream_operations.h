@@ -14,6 +14,7 @@
 #include "effects/processors/doppler.h"
 #include "effects/processors/flanger.h"
 #include "effects/processors/modulation.h"
+#include "effects/processors/multiband_compressor.h"
 #include "effects/processors/noise_gate.h"
 #include "effects/processors/normalize.h"
 #include "effects/processors/silence_tools.h"
@@ -204,6 +205,16 @@ public:
     int32_t lowHz = 85;
     int32_t highHz = 255;
     uint64_t order = 2;
+};
+
+// The multiband compressor over a copy of the band settings, with its 80 ms
+// level window.
+class MultibandCompressorOperation : public KRStreamEffectOperation
+{
+public:
+    const char* GetName() const override { return "Multiband Compressor"; }
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+    MultibandCompressorSettings settings;
 };
 
 // The curve compressor with the stored settings; see

@@ -11,6 +11,7 @@
 #include "effects/framework/dialogs/envelope_dialog.h"
 #include "effects/framework/dialogs/filter_dialogs.h"
 #include "effects/framework/dialogs/modulation_dialogs.h"
+#include "effects/framework/dialogs/multiband_compressor_dialog.h"
 #include "effects/framework/dialogs/noise_gate_dialog.h"
 #include "effects/framework/dialogs/pitch_change_dialog.h"
 #include "effects/framework/dialogs/reverb_dialog.h"
@@ -35,7 +36,7 @@ using L = EffectLauncher;
 
 // Sizes in dialog units; without preview only Amplify is shorter (by the
 // four units of the preview row).
-constexpr std::array<EffectLauncherRow, 24> kRows = {{
+constexpr std::array<EffectLauncherRow, 25> kRows = {{
     {L::kAmplify, "Amplify", "amplify", "Amplify", 62.5f, 15.5f, 11.5f, false},
     {L::kHighPass, "High-Pass Filter", "highpassfilter", "HighPass", 62.5f, 17.0f, 17.0f, false},
     {L::kLowPass, "Low Pass Filter", "lowpassfilter", "Low Pass", 62.5f, 17.0f, 17.0f, false},
@@ -62,6 +63,8 @@ constexpr std::array<EffectLauncherRow, 24> kRows = {{
     {L::kEqualizer, "Equalizer", "equalizer", "Equalizer", 150.0f, 35.0f, 35.0f, false, "equalizer"},
     // 71 x 19 from the Normalize command with its feature variant on.
     {L::kNormalize, "Normalizing", "normalize", "Normalizing", 71.0f, 18.0f, 18.0f, true},
+    {L::kBandPass, kBandPassDialogTitle, "bandpassfilter", "Band Pass", kFilterDialogWidthUnits,
+     kBandPassDialogHeightUnits, kBandPassDialogHeightUnits, false},
 }};
 
 } // namespace
@@ -113,6 +116,28 @@ uint32_t RunLowPassFilterDialog(plat::View* owner, const LSoundSource& sound, co
 {
     LowPassDialog dialog(sound, selection, player, FindEffectLauncherRow(L::kLowPass).title, process);
     return RunLaunchedEffectDialog(L::kLowPass, dialog, owner, preview);
+}
+
+uint32_t RunBandPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+                                 LSoundPlayer* player, int32_t* bottomHz, int32_t* topHz, int64_t* sections,
+                                 bool preview)
+{
+    BandPassDialog dialog(sound, selection, player, FindEffectLauncherRow(L::kBandPass).title, bottomHz, topHz,
+                          sections);
+    return RunLaunchedEffectDialog(L::kBandPass, dialog, owner, preview);
+}
+
+uint32_t RunMultibandCompressorDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+                                      LSoundPlayer* player, MultibandCompressorSettings* settings, bool preview)
+{
+    MultibandCompressorDialog dialog(sound, selection, player, settings);
+    dialog.previewShown = preview;
+    dialog.title = kMultibandDialogTitle;
+    // Laid out in pixels, not in character units.
+    if (!LWindow::CreateTopLevelWindow(&dialog, kMultibandDialogWidth, kMultibandDialogHeight,
+                                       plat::kStyleTitled | plat::kStyleClosable, dialog.createAsPanel, nullptr))
+        return 0;
+    return dialog.DoModal(owner ? GetBoundWindow(owner) : nullptr, kPositionOnScreen) ? 1u : 0u;
 }
 
 uint32_t RunEchoDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,

@@ -41,6 +41,7 @@ struct AmplifySettings;
 struct KRSurroundSource;
 struct KRCurvePoints;
 struct LEQCurve;
+struct MultibandCompressorSettings;
 struct PositionValue;
 
 enum class EffectLauncher : uint8_t
@@ -69,6 +70,7 @@ enum class EffectLauncher : uint8_t
     kNoiseGate,
     kEqualizer,
     kNormalize, // constructed by the caller
+    kBandPass,
 };
 
 struct EffectLauncherRow
@@ -146,6 +148,14 @@ uint32_t RunDistortionDialog(plat::View* owner, const LSoundSource& sound, const
 uint32_t RunNoiseGateDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, LdB<signed char>* threshold, uint32_t* hold, uint32_t* release,
                             uint32_t* attack, LdB<signed char>* attenuation, bool preview);
+// The band-pass dialog opens at its own band (20 to 20000 Hz, one section).
+uint32_t RunBandPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+                                 LSoundPlayer* player, int32_t* bottomHz, int32_t* topHz, int64_t* sections,
+                                 bool preview);
+// The multiband compressor's dialog, at its fixed size in pixels; on OK it
+// has written the record to "Settings".
+uint32_t RunMultibandCompressorDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+                                      LSoundPlayer* player, MultibandCompressorSettings* settings, bool preview);
 // The dialog edits curve in place and changes it only on OK.
 uint32_t RunEqualizerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, LEQCurve* curve, bool preview);

@@ -369,27 +369,29 @@ TEST_F(EffectCommands, EchoSettingsAreWrittenOnlyOnConfirmAndTheRunIsOneTransact
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4004);
 }
 
-TEST_F(EffectCommands, ConfirmedDialogsWithoutTheirProcessingMakeNoUndoStepAndRecordNothing)
+TEST_F(EffectCommands, ConfirmedDialogsStoreTheirValuesAndApplyOnlyWithTheirProcessing)
 {
     KRFileWindow* w = Open(Sox("n.wav", "-r 44100 -c 1", "synth 1 sine 440"));
     KREditDocument* d = w->Document();
     const LCutListAudio before = d->sound;
     const uint32_t undo = d->UndoIndex();
     window_.answer = true;
-    // Low-Pass stores only after a successful run; the spectral subtraction
-    // on confirm.
+    // Low-Pass stores only after a successful run (here its dialog made no
+    // filter object, so it refuses).
     window_.edit = [](std::vector<std::string>& v) {
         for (std::string& s : v)
             s = "7";
     };
     window_.OnCommand(4045, 0);
-    window_.OnCommand(4024, 0);
     EXPECT_EQ(Setting("Settings", "LowPassFrequency"), "<absent>");
-    EXPECT_EQ(Setting("StoredValues", "SSNoiseThreshold"), "7");
     EXPECT_EQ(d->UndoIndex(), undo);
     EXPECT_TRUE(d->sound == before);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmLowPass", 0), 0);
-    EXPECT_EQ(ReadSettingInt("UsageStats", "NRdAuSpec", 0), 0);
+    // The spectral subtraction stores on confirm and applies its percentile.
+    window_.OnCommand(4024, 0);
+    EXPECT_EQ(Setting("StoredValues", "SSNoiseThreshold"), "7");
+    EXPECT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_EQ(ReadSettingInt("UsageStats", "NRdAuSpec", 0), 1);
 }
 
 // The rows without an effect object: those with an operation class apply it
@@ -397,7 +399,7 @@ TEST_F(EffectCommands, ConfirmedDialogsWithoutTheirProcessingMakeNoUndoStepAndRe
 // refuse after the dialog, the sound untouched.
 TEST_F(EffectCommands, RowsWithAnOperationClassApplyItAndTheOthersRefuse)
 {
-    const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4012, 4015, 4016, 4018, 4019, 4031,
+    const std::vector<int32_t> applying = {4005, 4009, 4010, 4011, 4012, 4015, 4016, 4018, 4019, 4024, 4031,
                                            4032, 4033, 4034, 4035, 4036, 4037, 4038, 4043, 4047};
     KRFileWindow* w =
         Open(Sox("rows.wav", "-r 44100 -c 2", "synth 1 sine 440 sine 700 vol 0.5 dcshift 0.05"));

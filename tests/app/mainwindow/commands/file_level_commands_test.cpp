@@ -92,9 +92,7 @@ public:
     }
     void SetBpm(double bpm) override { activeBpm = bpm; }
     bool IsAssistantBarShown() override { return assistantBar; }
-    void CascadeFileWindows() override { ++cascades; }
     bool assistantBar = false;
-    int cascades = 0;
 
     bool realCdDialog = false;
     bool saveAllConfirms = true, tagConfirms = true, surroundMixes = false, bpmConfirms = false;
@@ -489,7 +487,6 @@ TEST_F(FileLevelCommands, CdTracksCountTheDrivesAndOpenWhatTheDialogRead)
     WriteSettingString(kSettingsCurrentUser, "Settings", "AutoArrangeWindows", "1");
     dialog->OnCommand(1007, 0);
     EXPECT_EQ(dialog->GetOpenFileCount(), before + 2);
-    EXPECT_EQ(dialog->cascades, 2) << "arranged before each track opens";
     KRFileWindow* last = dialog->GetActiveFileWindow();
     ASSERT_NE(last, nullptr);
     EXPECT_NE(std::string(last->Document()->Path()).find("Track 02"), std::string::npos)

@@ -229,8 +229,10 @@ TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry
     recording->recording = true;
     Add(mono, 1000, 1, "/music/three.wav");
     ASSERT_NE(mono.GetActiveFileWindow(), nullptr);
+    // The recording window is not offered but keeps its number, as the join
+    // counts the windows (701 + n picks the n-th open mono window).
     EXPECT_EQ(join(mono), (std::vector<std::string>{"Batch Join@2041", "Join as left channel to@-1",
-                                                    "  one.wav@701", "  two.wav@702", "  three.wav@703"}));
+                                                    "  one.wav@701", "  two.wav@702", "  three.wav@704"}));
 
     MainDialog stereo;
     Add(stereo, 1000, 1, "/music/one.wav");

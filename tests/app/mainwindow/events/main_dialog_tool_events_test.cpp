@@ -49,7 +49,6 @@ public:
     {
         log.push_back("inverted " + std::to_string(id));
     }
-    void ShowDcOffsetNotice(KRFileWindow*) override { log.push_back("dc offset"); }
     void ShowFrequencyAnalysis(bool on) override { log.push_back(on ? "analysis 1" : "analysis 0"); }
     bool StartRecordStandby(bool flag) override
     {
@@ -242,13 +241,33 @@ TEST_F(MainDialogToolEvents, SilenceResultsFollowTheirSettingsAndTheFilesWindow)
     Result(uint16_t(id + 1), 16);
     Result(uint16_t(id + 1), 256);
     EXPECT_EQ(window_.log, Strings{});
+    // The DC offset result shows its notice only for the offset found, with
+    // the variant on, and not once the window ignored it.
+    Set("Software", "SVar", "KLANGORDcoffstcaon");
+    ASSERT_TRUE(AppendAnalysisResult(id, [](LAudInfoAppender& writer) { writer.WriteByteChunk(kAudInfoDCOffset, 1); }));
+    w->dcOffsetIgnored = true;
     Result(id, 256);
-    EXPECT_EQ(window_.log, Strings{"dc offset"});
+    EXPECT_FALSE(window_.messageBar.IsShown()) << "shown though ignored";
+    w->dcOffsetIgnored = false;
+    Result(id, 256);
+    EXPECT_TRUE(window_.messageBar.IsShown());
+    EXPECT_EQ(window_.messageBar.Text(), "This file seems to contain DC offset");
+    EXPECT_EQ(window_.messageBar.buttons[0].text, "Fix");
+    EXPECT_EQ(window_.messageBar.buttons[0].command, 4018);
+    EXPECT_EQ(window_.messageBar.buttons[1].text, "Ignore");
+    EXPECT_EQ(window_.messageBar.buttons[1].command, 4065);
+    EXPECT_EQ(window_.log, Strings{});
+    // Ignored now: the next result withdraws it.
+    w->dcOffsetIgnored = true;
+    Result(id, 256);
+    EXPECT_FALSE(window_.messageBar.IsShown()) << "the notice stayed";
+    w->dcOffsetIgnored = false;
     Cut(w, 8000, 16000);
     window_.log.clear();
     for (uint32_t mask : {16u, 1024u, 256u})
         Result(id, mask);
     EXPECT_EQ(window_.log, Strings{});
+    EXPECT_FALSE(window_.messageBar.IsShown()) << "a window of several segments is no longer the file's";
 }
 
 TEST_F(MainDialogToolEvents, TheVoiceClassIsNotedOnceAndEveryWindowTakesItsClass)
@@ -455,3 +474,17 @@ TEST_F(MainDialogToolEvents, TheStartScreensOpenTileShowsTheOpenAudioFileDialog)
 }
 
 } // namespace
+
+TEST_F(MainDialogToolEvents, ClassifyingTheClipAtTheCursorWritesItsSideFileAndItsColours)
+{
+    KRFileWindow* a = Open(MakeWav("a.wav"));
+    ASSERT_NE(a, nullptr);
+    const uint16_t id = IdOf(a);
+    ASSERT_TRUE(WriteAudioTypeClassChunk(id, 2));
+    window_.ActivateFileWindow(a);
+    a->Document()->cursor = 0;
+    window_.SetClipTypeAtCursor(1);
+    EXPECT_EQ(ReadAudioTypeClass(id), 1u) << "the side file still holds the old class";
+    EXPECT_EQ(a->mainView.GetSegmentClipType(id), 1u);
+    EXPECT_EQ(window_.ClipTypeAtCursor(a), 1u);
+}

@@ -4,6 +4,7 @@
 // the project's auto-save with its backup.
 
 #include "app/mainwindow/main_dialog.h"
+#include "batch/batch_converter.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "audio/analysis/cache_retention.h"
@@ -53,7 +54,6 @@ public:
 class FrameDialog : public MainDialog
 {
 public:
-    bool IsBatchConverterRunning() override { return batch; }
     bool IsNoiseRemovalWizardRunning() override { return noise; }
     bool IsRingtoneDialogRunning() override { return ringtone; }
     bool IsVideoExportWizardRunning() override { return video; }
@@ -71,7 +71,6 @@ public:
     void RefreshRegions() override { log.push_back("regions"); }
     void RefreshRegionListDialog() override { log.push_back("region list"); }
     void UpdateUndoRedoLabels() override { ++labelRefreshes; }
-    void CascadeFileWindows() override { log.push_back("cascade"); }
     void TileHorizontally() override { log.push_back("tile"); }
     void UpdateFileDependentViews(bool newFile) override
     {
@@ -89,7 +88,7 @@ public:
         return out ? 0 : EIO;
     }
 
-    bool batch = false, noise = false, ringtone = false, video = false;
+    bool noise = false, ringtone = false, video = false;
     int32_t recorder = 0;
     bool recordingStops = true;
     int32_t guideStep = 0;
@@ -169,7 +168,11 @@ TEST_F(MainDialogFrame, HelpOpensTheTopicOfTheRunningWizard)
     };
     for (const Case& c : cases) {
         FrameDialog window;
-        window.batch = c.batch;
+        // The wizard the batch command runs, as RunBatchWizard holds it while it runs.
+        KRBatchStateData data;
+        BatchConverterWizard wizard(&data);
+        if (c.batch)
+            window.runningBatchConverter = &wizard;
         window.noise = c.noise;
         window.ringtone = c.ringtone;
         window.video = c.video;
@@ -644,7 +647,7 @@ TEST_F(MainDialogFrame, NewFileWindowsRespectTheLimitAndTheArrangementSettings)
         std::vector<std::string> log;
     } cases[] = {
         {nullptr, nullptr, {"views (new file)", "silence"}},
-        {"1", "0", {"cascade", "views (new file)", "tile"}},
+        {"1", "0", {"views (new file)", "tile"}},
         {"0", "1", {"views (new file)", "silence"}},
     };
     for (const Case& c : cases) {

@@ -283,10 +283,6 @@ protected:
             keys.pop_front();
             return true;
         };
-        services.pickCommands = [this](plat::View*, std::vector<int32_t>* commands) {
-            commands->insert(commands->end(), picked.begin(), picked.end());
-            return true;
-        };
     }
     void TearDown() override
     {
@@ -306,8 +302,9 @@ protected:
     // The macro dialog's OK, pressed from inside its loop.
     void ConfirmMacroDialog()
     {
-        rawdialogs::Respond<KRMacroKeysDialog>([](KRMacroKeysDialog& d) {
-            d.AddCommands();
+        rawdialogs::Respond<KRMacroKeysDialog>([this](KRMacroKeysDialog& d) {
+            // The picker is the main window's (its test is there): the list it would give.
+            d.macro->commands.insert(d.macro->commands.end(), picked.begin(), picked.end());
             rawdialogs::Press(d, kCmdOK);
         });
     }

@@ -68,6 +68,7 @@ const Expected kExpected[] = {
     {L::kNoiseGate, "Noise Gate", "noisereduction", "Noise Gate", 62.5f},
     {L::kEqualizer, "Equalizer", "equalizer", "Equalizer", 150.0f, "equalizer"},
     {L::kNormalize, "Normalizing", "normalize", "Normalizing", 71.0f},
+    {L::kBandPass, "Band Pass Filter", "bandpassfilter", "Band Pass", 62.5f},
 };
 
 std::vector<std::string> gHelpTopics;
@@ -108,6 +109,8 @@ struct Records
     LEQCurve eq;
     ReduceVocalsSettings vocals;
     NormalizeSettings normalize;
+    int32_t bottom = 900, top = 1100;
+    int64_t sections = 2;
 };
 
 class EffectLaunchers : public fwtest::EffectDialogFixture
@@ -220,6 +223,9 @@ protected:
             NormalizeDialog dialog(sound, selection, player, &r.normalize);
             return RunLaunchedEffectDialog(which, dialog, nullptr, preview);
         }
+        case L::kBandPass:
+            return RunBandPassFilterDialog(nullptr, sound, selection, player, &r.bottom, &r.top, &r.sections,
+                                           preview);
         }
         return 0xFFFFFFFFu;
     }
