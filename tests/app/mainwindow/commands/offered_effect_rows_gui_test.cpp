@@ -79,9 +79,10 @@ public:
         if (!window_->OpenFile(path.c_str()))
             return nullptr;
         KRFileWindow* w = window_->GetActiveFileWindow();
-        xtest::RunFor(300);
+        if (!w || !xtest::Await([&] { return w->Document() && w->Document()->sound.GetLength() > 0; }))
+            return nullptr;
         window_->OnCommand(9403, 0); // Select All
-        return w && w->Document() ? w : nullptr;
+        return w;
     }
     std::string UndoName(KRFileWindow* w)
     {
@@ -104,7 +105,6 @@ public:
             plat::gtk::Sync();
             GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
             xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); });
-            xtest::RunFor(200);
             if (prepare)
                 prepare(*d);
             plat::gtk::Sync();
