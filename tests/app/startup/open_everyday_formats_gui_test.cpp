@@ -100,7 +100,7 @@ RunResult RunProgram(const std::string& root, std::vector<std::string> args)
             waitpid(pid, &status, 0);
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // fixed wait: poll step watching the exit and the cache
     }
     run.largestAud = std::max(run.largestAud, AudBytes(root));
     return run;
