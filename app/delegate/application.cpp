@@ -2,6 +2,7 @@
 
 #include "app/delegate/app_delegate.h"
 #include "app/mainwindow/main_dialog.h"
+#include "core/settings/unattended_run.h"
 #include "platform/prefs/preferences.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -128,5 +129,6 @@ int RunApplication()
     SetMainWindowClosedHandler(nullptr);
     gDelegate = nullptr;
     plat::gtk::Stop();
-    return 0;
+    // A person saw how it went; a script reads it from the status.
+    return IsUnattendedRun() ? UnattendedExitStatus() : 0;
 }

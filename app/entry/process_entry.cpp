@@ -2,6 +2,7 @@
 
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
+#include "core/settings/unattended_run.h"
 #include "core/threads/helper_process_channel.h"
 #include "effects/plugins/host/vst_search.h"
 #include "platform/system/process_start.h"
@@ -259,6 +260,8 @@ ProcessJob PrepareProcess(int argc, char** argv)
     // The file-creation mask stays the user's: files holding secrets are
     // created with explicit private modes instead.
     BuildProgramArgs(argc, argv);
+    // Before any window or file: every question of the run reads it.
+    MarkUnattendedRun(IsUnattendedCommandLine(gProgramArgCount, gProgramArgs));
     uint8_t major, minor, patch;
     GetSystemVersion(&major, &minor, &patch);
     SetProcessLocale(major);

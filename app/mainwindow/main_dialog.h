@@ -189,6 +189,8 @@ public:
     void ProcessCommandLine(const char* const* words, int count) override;
     // Opens one document; failures are reported by the window.
     void OpenDocument(const char* path) override;
+    // A file of the command line; an unattended run tells when it failed.
+    void OpenCommandLineFile(const char* path);
     void ShowPreferences() override;
 
     // A later start's command line, on the main thread.

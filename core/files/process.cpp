@@ -1,5 +1,6 @@
 #include "core/files/process.h"
 
+#include "core/settings/unattended_run.h"
 #include "platform/system/signal_stack.h"
 
 #include <errno.h>
@@ -271,6 +272,9 @@ void SetURLOpener(bool (*opener)(const char* url))
 
 bool OpenURL(const char* text)
 {
+    // Nobody would read the page.
+    if (IsUnattendedRun())
+        return false;
     if (auto opener = g_urlOpener.load())
         return opener(text);
     char url[2048];

@@ -9,6 +9,7 @@
 #include "core/files/file_lock.h"
 #include "core/text/paths.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -659,6 +660,14 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     // save's.
     if (!showAlways && SaveFormatSettingsPass(key, rate, channels, mp3))
         return true;
+    if (IsUnattendedRun()) {
+        // Nobody can press Save: the record the window would open with (the
+        // stored one, else the format's own) is the answer, and as in a save
+        // that asked nothing, nothing is stored.
+        ReportUnattendedAnswer(CurrentUnattendedSubject(),
+                               std::string(info->title) + " (answered \"Save\" with the settings it opens with)");
+        return true;
+    }
 
     if (Is(key, ".mp3")) {
         // Its own frame: the edit-mode one for a losslessly edited document,

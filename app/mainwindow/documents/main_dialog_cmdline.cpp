@@ -13,6 +13,7 @@
 #include "core/files/folders.h"
 #include "core/files/text_readers.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
@@ -128,8 +129,20 @@ void MainDialog::HoldLaterCommandLine(const SingleInstanceMessage& message)
     });
 }
 
+// An unattended run's file that opened no window failed; the open's own
+// box (an unreadable file, no audio) usually said why already.
+void MainDialog::OpenCommandLineFile(const char* path)
+{
+    LUnattendedSubject subject(path);
+    const size_t before = openedDocuments.size();
+    OpenDocument(path);
+    if (IsUnattendedRun() && openedDocuments.size() == before)
+        ReportUnattendedFailure(path, "not opened");
+}
+
 void MainDialog::ProcessCommandLine(const char* const* words, int count)
 {
+    // Unattended, the work of a killed run stays for a start with a person.
     OfferCrashRecovery();
     for (int i = 1; i < count; ++i) {
         const char* word = words[i];
@@ -144,13 +157,22 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
             if (i + 1 >= count)
                 continue;
             const char* path = words[++i]; // consumed whether or not anything saves
+            LUnattendedSubject subject(path);
             KRFileWindow* window = GetActiveFileWindow();
-            if (window && window->view && window->view->Superview() && !window->closing && window->Document())
-                SaveFileWindowAs(window, path);
+            if (window && window->view && window->view->Superview() && !window->closing && window->Document()) {
+                if (!SaveFileWindowAs(window, path) && IsUnattendedRun())
+                    ReportUnattendedFailure(path, "not written");
+            } else if (IsUnattendedRun()) {
+                ReportUnattendedFailure(path, "not written: no sound is open to save");
+            }
         } else if (IsOption(word, "-close")) {
             LWindow::Show(this, false);
         } else if (IsOption(word, "-exit")) {
-            LWindow::TryClose(this);
+            if (!LWindow::TryClose(this) && IsUnattendedRun()) {
+                // Something kept the window open; the run must still end.
+                ReportUnattendedFailure("", "the main window refused to close; ending anyway");
+                platform::RunLoop::QuitAll();
+            }
         } else if (IsOption(word, "-play")) {
             Play(-1);
         } else if (IsOption(word, "-record")) {
@@ -184,6 +206,13 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                         valued = &v;
                 if (valued) {
                     if (i + 1 >= count) {
+                        if (IsUnattendedRun()) {
+                            // Nothing is converted on a guess: the run ends.
+                            ReportCommandLineRefused(std::string(valued->message) + ": \"" + valued->option +
+                                                     "\" needs a value");
+                            LWindow::TryClose(this);
+                            return;
+                        }
                         LMessageBox box(view.get(), valued->text, valued->message);
                         std::strcpy(box.button1, "OK");
                         box.Show();
@@ -244,7 +273,7 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                     break;
                 }
                 if (!line.empty() && CheckOpenFileLimit())
-                    OpenDocument(line.c_str());
+                    OpenCommandLineFile(line.c_str());
             }
             break; // the rest of the command line is not for us
         } else {
@@ -262,7 +291,9 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                     OpenBatchConverter(0);
                 }
             } else if (CheckOpenFileLimit()) {
-                OpenDocument(word);
+                OpenCommandLineFile(word);
+            } else if (IsUnattendedRun()) {
+                ReportUnattendedFailure(word, "not opened: too many files are open");
             }
         }
     }

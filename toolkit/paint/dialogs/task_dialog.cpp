@@ -1,5 +1,6 @@
 #include "toolkit/paint/dialogs/task_dialog.h"
 
+#include "core/settings/unattended_run.h"
 #include "platform/ui/event_keys.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
 #include "toolkit/paint/widgets/focus_traversal.h"
@@ -276,6 +277,16 @@ uint32_t TaskDialog::HandleEvent(LTypedValue& m)
 
 int32_t TaskDialog::Run()
 {
+    if (IsUnattendedRun()) {
+        // Its default choice, as Return would give; without one, cancelled.
+        const int32_t index = defaultId ? IndexOf(defaultId) : -1;
+        const std::string what = std::string(heading ? heading : "") +
+                                 (index >= 0 && buttons[index].caption
+                                      ? std::string(" (answered \"") + buttons[index].caption + "\")"
+                                      : std::string(" (not shown, cancelled)"));
+        ReportUnattendedAnswer(CurrentUnattendedSubject(), what);
+        return index >= 0 ? int32_t(defaultId) : -1;
+    }
     bool ok = RunViewDialogModal(this, owner, width, height);
     if (!ok || result == uint32_t(kCmdCancel))
         return -1;

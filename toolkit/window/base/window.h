@@ -305,6 +305,10 @@ public:
     bool RunModal(plat::View* ownerView);
 
     bool createAsPanel = false;
+    // A window that ends by itself (a batch run started from the command
+    // line) is shown in an unattended run too; every other modal window is
+    // not shown there and counts as cancelled.
+    bool runsByItself = false;
     LGUILayoutRootTable rootTable{this};
 
 protected:

@@ -1,5 +1,7 @@
 #include "toolkit/window/dialogs/dialog.h"
 
+#include "core/settings/unattended_run.h"
+
 #include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
@@ -141,6 +143,13 @@ bool LLayoutWindow::RunModalLoop(LWindow* owner, int position)
 {
     if (!nsWindow || !view)
         return false;
+    if (IsUnattendedRun() && !runsByItself) {
+        // Nobody could answer it: it is not shown and counts as cancelled.
+        ReportUnattendedNotice(CurrentUnattendedSubject(),
+                               "the window \"" + nsWindow->Title() + "\" needs a person; not shown, cancelled");
+        DestroyWindow();
+        return false;
+    }
     SetOwner(owner);
     nsWindow->SetLevel(plat::kLevelModalPanel);
     PrepareAndShow(position, true);

@@ -1,6 +1,7 @@
 #include "toolkit/window/dialogs/file_panels.h"
 
 #include "core/files/app_folders.h"
+#include "core/settings/unattended_run.h"
 #include "core/text/paths.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
@@ -189,6 +190,13 @@ void SetFileTypes(PanelRun& run, const char* filter, const char* defaultExtensio
 // it and runs it with the menus suspended.
 bool RunPanel(PanelRun& run, plat::View* ownerView)
 {
+    if (IsUnattendedRun()) {
+        // A panel is the only way on: the file in hand fails.
+        const std::string title = run.panel->title.empty() ? "file" : run.panel->title;
+        ReportUnattendedNotice(CurrentUnattendedSubject(),
+                               "the \"" + title + "\" panel needs a person; not shown, cancelled");
+        return false;
+    }
     plat::Window* parent = ownerView ? ownerView->GetWindow() : nullptr;
     LWindow* owner = ownerView ? GetBoundWindow(ownerView) : nullptr;
     if (owner && !owner->isTopLevel && owner->HostWindow())

@@ -1,5 +1,6 @@
 #include "toolkit/window/dialogs/message_box.h"
 
+#include "core/settings/unattended_run.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/view.h"
 #include "platform/ui/window.h"
@@ -7,6 +8,7 @@
 #include "toolkit/window/base/window.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 void CopyCut(char (&out)[260], const char* text)
@@ -30,6 +32,19 @@ LMessageBox::LMessageBox(plat::View* owner, const char* informative, const char*
 
 int LMessageBox::Show()
 {
+    if (IsUnattendedRun()) {
+        // The default (first) button, as Return would give; a box with
+        // nothing to choose tells what happened to the file in hand.
+        std::string what = messageText;
+        if (hasInformativeText && informativeText.Text()[0])
+            what += std::string(what.empty() ? "" : ": ") + informativeText.Text();
+        if (button2[0] || button3[0])
+            ReportUnattendedAnswer(CurrentUnattendedSubject(), what + " (answered \"" + button1 + "\")");
+        else
+            ReportUnattendedNotice(CurrentUnattendedSubject(), what);
+        suppressed = false;
+        return 1;
+    }
     auto alert = plat::MakeRef<plat::Alert>();
     alert->messageText = messageText;
     alert->informativeText = hasInformativeText ? informativeText.Text() : "";

@@ -1,0 +1,143 @@
+#include "core/settings/unattended_run.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <strings.h>
+
+const char* const kCommandLineUsage =
+    "usage: klangor [FILE...] [-saveas OUT] [-exit] | klangor -batch [-inpdir FOLDER] [-destdir FOLDER] "
+    "[-output EXT] [FILE...] [-run | -quit]";
+
+namespace {
+
+std::atomic<bool> gMarked{false};
+std::atomic<bool> gUnattended{false};
+
+// The report state is touched by the main thread and by batch workers.
+std::mutex gReportMutex;
+std::string gSubject;
+bool gSubjectFailureTold = false;
+int gStatus = kExitAllWritten;
+
+void WriteLine(const std::string& file, const std::string& what)
+{
+    const std::string line = UnattendedLine(file, what) + "\n";
+    fputs(line.c_str(), stderr);
+    fflush(stderr);
+}
+
+} // namespace
+
+bool IsUnattendedCommandLine(int count, const char* const* words)
+{
+    bool batch = false;
+    for (int i = 1; i < count && words && words[i]; ++i) {
+        if (strcasecmp(words[i], "-exit") == 0)
+            return true;
+        if (strcasecmp(words[i], "-batch") == 0)
+            batch = true;
+        else if (batch && strcasecmp(words[i], "-quit") == 0)
+            return true;
+    }
+    return false;
+}
+
+void MarkUnattendedRun(bool unattended)
+{
+    bool expected = false;
+    if (gMarked.compare_exchange_strong(expected, true))
+        gUnattended = unattended;
+}
+
+bool IsUnattendedRun()
+{
+    return gUnattended.load();
+}
+
+LUnattendedSubject::LUnattendedSubject(const std::string& file)
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    previousFile_ = gSubject;
+    previousFailed_ = gSubjectFailureTold;
+    gSubject = file;
+    gSubjectFailureTold = false;
+}
+
+LUnattendedSubject::~LUnattendedSubject()
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    gSubject = previousFile_;
+    gSubjectFailureTold = previousFailed_;
+}
+
+std::string CurrentUnattendedSubject()
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    return gSubject;
+}
+
+std::string UnattendedLine(const std::string& file, const std::string& what)
+{
+    std::string text = "klangor: ";
+    if (!file.empty())
+        text += file + ": ";
+    text += what;
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    // Blanks that stood for "\r\n\r\n" collapse to one.
+    std::string out;
+    for (char c : text)
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    return out;
+}
+
+void ReportUnattendedAnswer(const std::string& file, const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    WriteLine(file, what);
+}
+
+void ReportUnattendedNotice(const std::string& file, const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    if (file == gSubject) {
+        // The first says why; a second box about the same failure adds nothing.
+        if (gSubjectFailureTold)
+            return;
+        gSubjectFailureTold = true;
+    }
+    WriteLine(file, what);
+}
+
+void ReportUnattendedFailure(const std::string& file, const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    if (gStatus == kExitAllWritten)
+        gStatus = kExitFileFailed;
+    if (file == gSubject) {
+        if (gSubjectFailureTold)
+            return;
+        gSubjectFailureTold = true;
+    }
+    WriteLine(file, what);
+}
+
+void ReportCommandLineRefused(const std::string& what)
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    gStatus = kExitCommandLineRefused;
+    WriteLine("", what);
+    fprintf(stderr, "%s\n", kCommandLineUsage);
+    fflush(stderr);
+}
+
+int UnattendedExitStatus()
+{
+    std::lock_guard<std::mutex> lock(gReportMutex);
+    return gStatus;
+}
