@@ -115,6 +115,12 @@ State& S()
     return state;
 }
 
+// Set on a window when its mirror is made. Mirrors are found by the window's
+// address, and a window made right after another went (a box after the
+// progress window of the task it reports on) can get the same address: the
+// mark tells the window the mirror was made for from the newcomer.
+const char kHasMirrorKey = 0;
+
 bool Listed(Window* window)
 {
     const auto& all = Application::Shared().Windows();
@@ -124,7 +130,14 @@ bool Listed(Window* window)
 Mirror* MirrorOf(Window* window)
 {
     auto it = S().windows.find(window);
-    return it == S().windows.end() ? nullptr : &it->second;
+    if (it == S().windows.end())
+        return nullptr;
+    // A gone window's mirror waits for the next sync: the window it was made
+    // for is not looked at (signals still name it), and a newcomer at its
+    // address does not take it.
+    if (!Listed(window) || !window->AssociatedValue(&kHasMirrorKey))
+        return nullptr;
+    return &it->second;
 }
 
 GtkWidget* MakeWidget(View* view)
@@ -531,6 +544,11 @@ void KeepModalWindowsInFront()
 {
     for (Window* w : std::vector<Window*>(Application::Shared().ModalWindows()))
         RaiseWithChildren(w);
+    // A box is the innermost question whatever runs beneath it: nothing the
+    // program maps may cover it, or Return answers a box nobody sees.
+    if (GtkWidget* alert = S().alertDialog)
+        if (GdkWindow* gdk = gtk_widget_get_realized(alert) ? gtk_widget_get_window(alert) : nullptr)
+            gdk_window_raise(gdk);
 }
 
 // True when the window's mirror was mapped now.
@@ -539,6 +557,7 @@ bool SyncWindow(Window* window, Mirror& m)
     View* content = window->ContentView();
     const bool popupTip = window->Style() == kStyleBorderless && window->IsPanel() && window->Parent();
     if (!m.window) {
+        window->SetAssociatedValue(&kHasMirrorKey, 1);
         // Borderless panels (tips) are pop-up windows the window manager leaves alone.
         bool popup = window->Style() == kStyleBorderless && window->IsPanel();
         m.window = gtk_window_new(popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
@@ -687,7 +706,7 @@ void SyncAll()
     const auto& all = Application::Shared().Windows();
     for (auto it = s.windows.begin(); it != s.windows.end();) {
         Window* w = it->first;
-        bool keep = Listed(w) && (w->IsVisible() || w->IsMiniaturized());
+        bool keep = Listed(w) && (w->IsVisible() || w->IsMiniaturized()) && w->AssociatedValue(&kHasMirrorKey);
         if (!keep) {
             ForgetMenuBar(it->second.window);
             gtk_widget_destroy(it->second.window);
@@ -696,6 +715,7 @@ void SyncAll()
             ++it;
     }
     bool cameUpOverModal = false;
+    bool mapped = false;
     for (Window* w : std::vector<Window*>(all)) {
         // Alerts show through their own dialog; a minimised window keeps
         // the mirror it has.
@@ -703,10 +723,13 @@ void SyncAll()
             continue;
         if (!w->IsVisible() && !(w->IsMiniaturized() && s.windows.count(w)))
             continue;
-        if (SyncWindow(w, s.windows[w]) && Application::Shared().ModalWindow() && !HeldByInnermostModal(w))
-            cameUpOverModal = true;
+        if (SyncWindow(w, s.windows[w])) {
+            mapped = true;
+            if (Application::Shared().ModalWindow() && !HeldByInnermostModal(w))
+                cameUpOverModal = true;
+        }
     }
-    if (cameUpOverModal)
+    if (cameUpOverModal || (mapped && s.alertDialog))
         KeepModalWindowsInFront();
     s.syncing = false;
 }
@@ -782,6 +805,9 @@ void FreeAlertRun(gpointer data, GClosure*)
 
 void PresentAlert(Alert& alert)
 {
+    // Windows that ended before the box (a finished task's progress window)
+    // go now, not a moment after the box is up.
+    FlushQueuedSync();
     GtkMessageType type = alert.style == kAlertCritical        ? GTK_MESSAGE_ERROR
                           : alert.style == kAlertInformational ? GTK_MESSAGE_INFO
                                                                : GTK_MESSAGE_WARNING;
@@ -812,6 +838,7 @@ void PresentAlert(Alert& alert)
     gtk_window_set_position(GTK_WINDOW(dialog), parent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     S().alertDialog = dialog;
     gtk_widget_show_all(dialog);
+    KeepModalWindowsInFront();
 }
 
 } // namespace

@@ -119,6 +119,10 @@ void LTaskWorker::EndProgress()
 {
     if (owner && owner->isOpen && owner->IsAlive() && owner->nsWindow && nsWindow)
         owner->nsWindow->RemoveChildWindow(nsWindow.get());
+    // Off the screen now: a box about how the task went comes next, and the
+    // ended task's window must not stay over it.
+    if (nsWindow)
+        nsWindow->OrderOut();
     if (view) {
         EndModalSession();
         if (IsAlive())
