@@ -6,6 +6,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "core/settings/xml_settings.h"
 #include "core/text/date_time.h"
 #include "core/text/string_long.h"
@@ -224,9 +225,11 @@ bool SaveUsageCountFile(const std::vector<PromoUsageCount>& entries)
 void RunQuitCounters(const QuitCountersInput& input)
 {
     const int64_t now = PromoNow();
-    // A system quit counts the run's minutes only.
+    // A system quit counts the run's minutes only, and so does a run nobody
+    // watched: its pages and questions, the run count and a pending survey
+    // wait for a quit with a person at it.
     CountRunLength(input.startTime, now);
-    if (!input.systemQuit) {
+    if (!input.systemQuit && !IsUnattendedRun()) {
         CountDay(now);
         OpenLongTermPage();
         ShowPostInstallPage();

@@ -87,7 +87,7 @@ void MakeSuggestionPageURL(char out[2048], const char* suggestion)
     char host[260], encoded[260];
     GetMakerHost(MakerHost::kWebSite, host);
     EncodeSuggestion(suggestion, encoded);
-    FormatToBuffer(out, 2048, "https://%s/suggestions/index.html?software=Klangor&version=24.62MAC%s%s", host,
+    FormatToBuffer(out, 2048, "https://%s/suggestions/index.html?software=Klangor&version=24.62%s%s", host,
                    encoded[0] ? "&suggestion=" : "", encoded);
 }
 
@@ -110,7 +110,7 @@ void MakeProblemReportURL(char out[8193])
     // holding '&', '#' or '=' adds no parameter of its own.
     int n = int(FormatToBuffer(out, 8193, "https://%s", host));
     FormatToBuffer(out + n, 8193 - n,
-                   "/software/bug.html?software=Klangor&version=24.62MAC&iid=%U&data=%s&rdf=%s&appbits=64",
+                   "/software/bug.html?software=Klangor&version=24.62&iid=%U&data=%s&rdf=%s&appbits=64",
                    iid, data.data(), rdf);
 }
 

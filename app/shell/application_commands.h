@@ -61,7 +61,7 @@ void RunRelatedLauncherCounted(LWindow* owner);
 void MakeHomePageURL(char out[260]);
 void MakeProblemReportURL(char out[8193]);
 // The suggestions page: "/suggestions/index.html?software=Klangor&version=
-// 24.62MAC", then "&suggestion=" and the encoded text when there is one.
+// 24.62", then "&suggestion=" and the encoded text when there is one.
 void MakeSuggestionPageURL(char out[2048], const char* suggestion);
 // Every byte but A-Z, a-z, 0-9 and "!-._~" as %XX; at most 259 bytes, an
 // escape that does not fit cut where the buffer ends.

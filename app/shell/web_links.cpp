@@ -213,7 +213,7 @@ bool IsComponentUsed(const char* component)
 
 void AppendLinkQuery(LFormatOutput* out)
 {
-    Append(out, "?software=%s&appname=%s&version=%sMAC&appbits=64&base=klangor&domain=orvo", "Klangor",
+    Append(out, "?software=%s&appname=%s&version=%s&appbits=64&base=klangor&domain=orvo", "Klangor",
            "Klangor", kProgramVersion);
     char text[260];
     ReadSettingString(kSettingsCurrentUser, "Software", "Ref", "", text);
@@ -224,9 +224,10 @@ void AppendLinkQuery(LFormatOutput* out)
     GetInstallId(text);
     Append(out, "&iid=%s", text);
     Append(out, "&help=%d", ReadSettingInt("Software", "HelpOpens", 0));
-    uint8_t major = 0, minor = 0, patch = 0;
-    GetSystemVersion(&major, &minor, &patch);
-    Append(out, "&osver=%u.%u.%u", unsigned(major), unsigned(minor), unsigned(patch));
+    // The system the program really runs on, not the one it behaves as.
+    char kernel[64];
+    GetRunningKernelVersion(kernel);
+    Append(out, "&osver=%s", kernel);
     LStringLongTemplate<char> svar;
     ReadSettingLongString(kSettingsCurrentUser, "Software", "SVar", "", &svar);
     if (!svar.IsEmpty())
@@ -328,7 +329,7 @@ void OpenNewsletterPage()
     LFormatOutput out{url.data(), 0, static_cast<uint64_t>(kLinkBufferSize - 1)};
     char host[260];
     GetMakerHost(MakerHost::kSecondWebSite, host);
-    Append(&out, "https://%s/software/newsletter.html?software=Klangor&appname=%s&version=%sMAC", host,
+    Append(&out, "https://%s/software/newsletter.html?software=Klangor&appname=%s&version=%s", host,
            "Klangor", kProgramVersion);
     AppendRefData(&out);
     Open(url.data());

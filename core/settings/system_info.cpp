@@ -4,12 +4,32 @@
 #include "platform/system/system_info.h"
 
 #include <stdlib.h>
+#include <string.h>
+#include <sys/utsname.h>
 
 void GetSystemVersion(uint8_t* major, uint8_t* minor, uint8_t* patch)
 {
     *major = kBehavesAsMajor;
     *minor = kBehavesAsMinor;
     *patch = kBehavesAsPatch;
+}
+
+void KernelVersionNumbers(const char* release, char out[64])
+{
+    size_t n = 0;
+    for (const char* p = release ? release : ""; n < 63 && ((*p >= '0' && *p <= '9') || *p == '.'); ++p)
+        out[n++] = *p;
+    while (n > 0 && out[n - 1] == '.')
+        --n;
+    out[n] = 0;
+    if (n == 0 || out[0] == '.')
+        strcpy(out, "0");
+}
+
+void GetRunningKernelVersion(char out[64])
+{
+    utsname u{};
+    KernelVersionNumbers(uname(&u) == 0 ? u.release : "", out);
 }
 
 void GetSystemDescription(char out[260])

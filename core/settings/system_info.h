@@ -13,6 +13,12 @@ constexpr uint8_t kBehavesAsMajor = 14;
 constexpr uint8_t kBehavesAsMinor = 0;
 constexpr uint8_t kBehavesAsPatch = 0;
 void GetSystemVersion(uint8_t* major, uint8_t* minor, uint8_t* patch);
+// The running kernel's version as dotted numbers ("6.1.0" of
+// "6.1.0-18-amd64"), for web links that describe the system; "0" when the
+// kernel does not say.
+void GetRunningKernelVersion(char out[64]);
+// The leading dotted numbers of a kernel release text; "0" when there are none.
+void KernelVersionNumbers(const char* release, char out[64]);
 
 // The running system for about boxes and reports, e.g.
 // "Debian GNU/Linux 12 (bookworm), Linux 6.1.0-18-amd64 x86_64" (cut to 259 bytes).

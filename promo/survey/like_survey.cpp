@@ -93,7 +93,7 @@ std::string MakeLikeItPageURL()
     PromoUrl url;
     url.Append("https://%s/software/likeit.html", host);
     // No system mail account on Linux: "email=" stays empty.
-    url.Append("?software=Klangor&version=24.62MAC&appname=%s&domain=orvo&base=klangor&email=%s%s%s%s%s",
+    url.Append("?software=Klangor&version=24.62&appname=%s&domain=orvo&base=klangor&email=%s%s%s%s%s",
                "Klangor%20Audio%20Editor", "", ref[0] ? "&ref=" : "", ref,
                svar.IsEmpty() ? "" : "&svar=", svar.IsEmpty() ? "" : svar.Text());
     url.AppendUsageStatistics();

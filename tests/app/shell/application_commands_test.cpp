@@ -78,7 +78,7 @@ TEST_F(ApplicationCommands, LinksOpenTheirPages)
         {9012, "https://www.example.test/software/audio.html"},
         {9014, "https://forum.example.test/index.php?/forum/6-klangor/"},
         {9009, "https://www.example.test/index.html"},
-        {9007, "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"},
+        {9007, "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62"},
         {9030, "https://www.facebook.com/OrvoSoftware"},
         {9320, "https://www.facebook.com/OrvoSoftware"},
         {9031, "https://twitter.com/OrvoSoftware"},
@@ -109,11 +109,11 @@ TEST_F(ApplicationCommands, SuggestionPageCarriesTheEncodedSuggestionOnly)
         const char* suggestion;
         const char* url;
     } cases[] = {
-        {"", "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"},
-        {nullptr, "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"},
+        {"", "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62"},
+        {nullptr, "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62"},
         // A '&', '=' or '#' in the text adds no query value of its own.
         {"more & better=yes #1",
-         "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62MAC"
+         "https://www.example.test/suggestions/index.html?software=Klangor&version=24.62"
          "&suggestion=more%20%26%20better%3Dyes%20%231"},
     };
     for (const auto& c : cases) {
@@ -146,7 +146,7 @@ TEST_F(ApplicationCommands, ProblemReportCarriesTheInstallIdAndTheEncodedData)
     BuildDebugRecordParameter(rdf);
     std::string url = OpenedBy(9008);
     EXPECT_EQ(url,
-              std::string("https://www.example.test/software/bug.html?software=Klangor&version=24.62MAC&iid="
+              std::string("https://www.example.test/software/bug.html?software=Klangor&version=24.62&iid="
                           "ABCDEFGHIJK&data=") +
                   data + "&rdf=" + rdf + "&appbits=64");
     EXPECT_EQ(std::string(data).find('&'), std::string::npos) << "the data is encoded";

@@ -9,15 +9,26 @@
 #include "core/text/string_long.h"
 
 #include <arpa/inet.h>
+#include <sys/utsname.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <ctime>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The links name the kernel this test runs on: the release's leading numbers.
+std::string RunningKernel()
+{
+    utsname u{};
+    uname(&u);
+    std::cmatch m;
+    return std::regex_search(u.release, m, std::regex("^[0-9]+(\\.[0-9]+)*")) ? m.str() : "0";
+}
 
 // Runs one query piece into a zeroed buffer.
 template <class F> std::string Query(F piece)
@@ -130,15 +141,15 @@ TEST_F(ShellWebLinks, LinkQueryLeavesOutEmptyValues)
 {
     Set("Software", "IID", "ABCDEFGHIJK");
     EXPECT_EQ(Query(AppendLinkQuery),
-              "?software=Klangor&appname=Klangor&version=24.62MAC&appbits=64&base=klangor&domain=orvo"
-              "&instby=dl&iid=ABCDEFGHIJK&help=0&osver=14.0.0");
+              "?software=Klangor&appname=Klangor&version=24.62&appbits=64&base=klangor&domain=orvo"
+              "&instby=dl&iid=ABCDEFGHIJK&help=0&osver=" + RunningKernel());
     Set("Software", "Ref", "R17");
     Set("Software", "InstalledBy", "web");
     Set("Software", "HelpOpens", "3");
     Set("Software", "SVar", "QwauKLANGORFademenuon");
     EXPECT_EQ(Query(AppendLinkQuery),
-              "?software=Klangor&appname=Klangor&version=24.62MAC&appbits=64&base=klangor&domain=orvo"
-              "&ref=R17&instby=web&iid=ABCDEFGHIJK&help=3&osver=14.0.0&svar=QwauKLANGORFademenuon");
+              "?software=Klangor&appname=Klangor&version=24.62&appbits=64&base=klangor&domain=orvo"
+              "&ref=R17&instby=web&iid=ABCDEFGHIJK&help=3&osver=" + RunningKernel() + "&svar=QwauKLANGORFademenuon");
 }
 
 TEST_F(ShellWebLinks, UsageParametersAppendOnlyWhatIsPresent)
@@ -269,8 +280,8 @@ TEST_F(ShellWebLinks, OnlineHelpCarriesTheQueryAndCountsOpens)
     ASSERT_EQ(OpenedShellUrls().size(), 1u);
     EXPECT_EQ(OpenedShellUrls()[0],
               "http://help.example/help/en/klangor/mac/no_such_topic_xyz.html"
-              "?software=Klangor&appname=Klangor&version=24.62MAC&appbits=64&base=klangor&domain=orvo"
-              "&instby=dl&iid=ABCDEFGHIJK&help=1&osver=14.0.0&days=0&runs=2");
+              "?software=Klangor&appname=Klangor&version=24.62&appbits=64&base=klangor&domain=orvo"
+              "&instby=dl&iid=ABCDEFGHIJK&help=1&osver=" + RunningKernel() + "&days=0&runs=2");
     EXPECT_EQ(Get("Software", "HelpOpens"), "1");
 }
 
@@ -280,7 +291,7 @@ TEST_F(ShellWebLinks, NewsletterPageCarriesRefData)
     OpenNewsletterPage();
     ASSERT_EQ(OpenedShellUrls().size(), 1u);
     EXPECT_EQ(OpenedShellUrls()[0], "https://www.orvo.com/software/newsletter.html?software=Klangor"
-                                    "&appname=Klangor&version=24.62MAC&refdata=x%20y");
+                                    "&appname=Klangor&version=24.62&refdata=x%20y");
 }
 
 TEST_F(ShellWebLinks, ServerUrlsOpenOnlyWhenWebAddresses)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 
 #include <string>
 #include <vector>
@@ -21,6 +22,31 @@ TEST(SystemVersionRule, BehavesAsFourteen)
     char text[260];
     GetSystemDescription(text);
     EXPECT_NE(std::string(text).find("Linux"), std::string::npos) << text;
+}
+
+// Web links describe the real kernel by the numbers its release begins with.
+TEST(KernelVersionText, LeadingDottedNumbersOfTheRelease)
+{
+    const struct
+    {
+        const char* release;
+        const char* numbers;
+    } cases[] = {
+        {"6.1.0-18-amd64", "6.1.0"}, {"5.15.0", "5.15.0"},      {"4.19.", "4.19"},
+        {"6.8.0+rt1", "6.8.0"},      {"", "0"},                 {"custom-kernel", "0"},
+        {".5", "0"},                 {"10.2.3.4.5-x", "10.2.3.4.5"},
+    };
+    for (const auto& c : cases) {
+        char out[64];
+        KernelVersionNumbers(c.release, out);
+        EXPECT_STREQ(out, c.numbers) << c.release;
+    }
+    char overlong[200];
+    memset(overlong, '7', sizeof overlong - 1);
+    overlong[sizeof overlong - 1] = 0;
+    char out[64];
+    KernelVersionNumbers(overlong, out);
+    EXPECT_EQ(strlen(out), 63u);
 }
 
 TEST(LimitedAllocation, ThresholdAndHalfOfAvailable)

@@ -178,7 +178,7 @@ TEST_F(LikeSurvey, EachWayOutStoresAndOpensItsOwn)
             EXPECT_EQ(
                 OpenedUrls(),
                 std::vector<std::string>{"https://www.orvosoftware.com/software/likeit.html?software=Klangor"
-                                         "&version=24.62MAC&appname=Klangor%20Audio%20Editor&domain=orvo"
+                                         "&version=24.62&appname=Klangor%20Audio%20Editor&domain=orvo"
                                          "&base=klangor&email=&ref=partner&svar=Xr9k&usage=000102"})
                 << c.what;
         else
