@@ -5,6 +5,7 @@
 #include "core/files/app_folders.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "editor/files/open_dialog.h"
 #include "editor/files/save_format_dialogs.h"
 #include "platform/ui/application.h"
@@ -292,6 +293,8 @@ void BatchFilesPage::OnPageShown()
         EnableNext(true);
         advanceRequested = true;
     } else {
+        if (state->autoAdvance)
+            StopUnattendedBatch(this, "no files to convert were found");
         state->quitWhenDone = false;
         state->autoAdvance = false;
     }
@@ -401,6 +404,8 @@ void BatchOutputPage::Create()
                 "Output format type not found");
             box.style = 0;
             box.Show();
+            if (state->autoAdvance)
+                StopUnattendedBatch(this, "the output format \"" + state->outputFormat + "\" is not known");
             state->quitWhenDone = false;
             state->autoAdvance = false;
         } else {
@@ -608,6 +613,16 @@ void BatchOutputPage::ShowHelp()
     OpenHelpTopic("batch");
 }
 
+// A command-line run whose page cannot go on by itself ends there, in a
+// run with nobody to fill the page in.
+void StopUnattendedBatch(LWizardPage* page, const std::string& why)
+{
+    if (!IsUnattendedRun())
+        return;
+    ReportUnattendedFailure("", "batch conversion: " + why);
+    page->Close();
+}
+
 // ---- page 4: processing ----
 
 std::string FitStatusText(const std::string& text, const std::function<bool(const std::string&)>& fits)
@@ -665,7 +680,12 @@ void BatchProcessPage::RunTask()
             for (const std::string& s : report.skipped)
                 text += "\n" + s;
         }
-        if (!text.empty()) {
+        if (IsUnattendedRun()) {
+            if (result == kBatchFailed)
+                ReportUnattendedFailure("", "the batch conversion stopped because a file could not be processed");
+            for (const std::string& s : report.skipped)
+                ReportUnattendedFailure(s, "could not be opened and was skipped");
+        } else if (!text.empty()) {
             LMessageBox box(view.get(), text.c_str(), "Batch Converter");
             box.style = result == kBatchFailed ? 2 : 0;
             box.Show();
@@ -697,5 +717,7 @@ BatchConverterWizard::~BatchConverterWizard()
 
 bool BatchConverterWizard::Run(plat::View* ownerView)
 {
+    // Told to run from the command line, its pages go on by themselves.
+    runsByItself = state && state->autoAdvance && (state->runImmediately || state->quitWhenDone);
     return LWizard::Run(ownerView, "Batch Converter");
 }

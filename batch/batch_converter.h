@@ -124,6 +124,10 @@ public:
 // it fits; empty when not even one character fits.
 std::string FitStatusText(const std::string& text, const std::function<bool(const std::string&)>& fits);
 
+// In an unattended run, a page told to go on by itself that cannot: the
+// line on standard error, the file count as failed, and the wizard ends.
+void StopUnattendedBatch(LWizardPage* page, const std::string& why);
+
 class BatchConverterWizard : public BatchConverterDialog
 {
 public:

@@ -1,6 +1,7 @@
 #include "batch/command_list_editor.h"
 
 #include "audio/storage/cache_streams.h"
+#include "batch/batch_converter.h"
 #include "batch/batch_engine.h"
 #include "batch/command_descriptions.h"
 #include "batch/command_list_edits.h"
@@ -559,6 +560,8 @@ void CommandListEditor::OnPageShown()
     if (state->fileListChanged)
         FillPreviewFileList();
     if (state->loadedScript.path.empty() && !state->runImmediately && !state->quitWhenDone) {
+        if (state->autoAdvance)
+            StopUnattendedBatch(this, "no commands to run");
         state->quitWhenDone = false;
         state->autoAdvance = false;
         return;

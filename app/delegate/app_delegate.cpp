@@ -15,6 +15,7 @@
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
+#include "core/settings/unattended_run.h"
 #include "core/text/date_time.h"
 #include "core/text/paths.h"
 #include "platform/runloop/run_loop.h"
@@ -95,6 +96,17 @@ bool RunFirstRunSteps()
 
 void DetectUncleanShutdown()
 {
+    if (IsUnattendedRun()) {
+        // Nobody could answer: a marker a run left behind stays for the next
+        // start with a person, and this run makes none in its place.
+        std::string marker;
+        GetRunMarkerPath(marker);
+        if (access(marker.c_str(), F_OK) == 0) {
+            ReportUnattendedAnswer(marker, "a run that did not end properly left this; kept for the next start "
+                                           "with a person (\"Abnormal Termination Detected\" not asked)");
+            return;
+        }
+    }
     timeval tv{};
     gettimeofday(&tv, nullptr);
     time_t now = time(nullptr);

@@ -1,5 +1,6 @@
 #include "editor/files/crash_recovery.h"
 
+#include "core/settings/unattended_run.h"
 #include "core/settings/usage_counter.h"
 #include "editor/filewindow/time_ruler.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -61,6 +62,15 @@ CrashRecoveryResult OfferCrashRecovery(LCrashRecoveryHost& host, const std::stri
     if (gOfferMade)
         return CrashRecoveryResult::AlreadyRan;
     gOfferMade = true;
+    if (IsUnattendedRun()) {
+        // Nobody could choose: the files stay as they are, and this run may
+        // not overwrite or remove them, for the next start with a person.
+        for (const std::string* path : {&autoSavePath, &backupPath})
+            if (Exists(*path))
+                ReportUnattendedAnswer(*path, "work a run left behind is kept for the next start with a person "
+                                              "(\"Recover work from last time?\" not asked)");
+        return CrashRecoveryResult::NothingToOffer;
+    }
     if (handled)
         *handled = true;
     if (!Exists(autoSavePath) && !Exists(backupPath))

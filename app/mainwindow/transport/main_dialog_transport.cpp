@@ -4,6 +4,7 @@
 
 #include "core/files/file_io.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,7 +47,9 @@ bool MainDialog::StopTransport(bool userRequest)
 
 int MainDialog::AutoSaveProject()
 {
-    if (IsDocumentAreaHidden())
+    // A run nobody watches works on files already on disk; the auto-save
+    // files belong to the last run a person had, and stay as they are.
+    if (IsDocumentAreaHidden() || IsUnattendedRun())
         return 0;
     const std::string& a = autoSave.autoSavePath;
     const std::string& b = autoSave.backupPath;
