@@ -1,0 +1,542 @@
+// The real program run from a script, as a new user would: `klangor IN
+// -saveas OUT -exit` and `klangor -batch ... -quit` must end by themselves,
+// with no window waiting for a person, one standard-error line per failed
+// file or answered question, and an exit status that says how it went.
+// Every run has a settings folder of its own and a stand-in xdg-open first on
+// PATH that records what it was asked to open. Each run is watched from
+// outside: its exit status, its standard error, its windows on the X server.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "platform/prefs/preferences.h"
+#include "tests/app/program_on_display_helper.h"
+#include "tests/app/startup/save_format_table_helper.h"
+#include "tests/xtest_input.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/keysym.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kDomain = "com.orvosoftware.klangor";
+// Catches a hang; not a speed figure.
+constexpr int kRunGuardMs = 30000;
+
+std::string ReadWhole(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+// Bytes no reader takes for sound, the same on every run.
+std::string NoiseBytes(size_t n, uint32_t seed)
+{
+    std::string bytes(n, '\0');
+    for (char& c : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return bytes;
+}
+
+// A complete 44-byte WAV header whose format gives 0 channels.
+std::string ZeroChannelWave()
+{
+    std::string b = "RIFF";
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b += char(v >> (8 * i));
+    };
+    auto u16 = [&](uint16_t v) {
+        b += char(v);
+        b += char(v >> 8);
+    };
+    u32(36);
+    b += "WAVEfmt ";
+    u32(16);
+    u16(1);     // PCM
+    u16(0);     // channels
+    u32(44100); // rate
+    u32(0);     // bytes per second
+    u16(0);     // block align
+    u16(16);    // bits
+    b += "data";
+    u32(0);
+    return b;
+}
+
+// 51 bytes: a type-8 block whose stereo byte makes 0 channels, then a sound block.
+std::string ZeroChannelVoc()
+{
+    std::string b("Creative Voice File\x1A\x1A\x00\x0A\x01\x29\x11", 26);
+    const unsigned char extended[] = {0x08, 0x04, 0x00, 0x00, 0x34, 0xD2, 0x00, 0xFF};
+    const unsigned char sound[] = {0x01, 0x0C, 0x00, 0x00, 0x9C, 0x00};
+    b.append(reinterpret_cast<const char*>(extended), sizeof extended);
+    b.append(reinterpret_cast<const char*>(sound), sizeof sound);
+    b += std::string(10, '\x80');
+    b += std::string(1, '\0');
+    return b;
+}
+
+// The program as a child with its standard error in a file, its windows
+// watched until it ends.
+class ChildRun
+{
+public:
+    ChildRun(const std::vector<std::string>& args, const std::string& stderrPath) : stderrPath_(stderrPath)
+    {
+        std::string binary = KlangorBinary();
+        std::vector<std::string> words = args;
+        std::vector<char*> argv{binary.data()};
+        for (std::string& a : words)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        const pid_t parent = getpid();
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (getppid() != parent)
+                _exit(127);
+            const int fd = open(stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd >= 0)
+                dup2(fd, 2);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~ChildRun()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+
+    // Waits until the program ends (true) or the guard passed; the names of
+    // every window of it seen mapped meanwhile are kept.
+    bool Ends(int guardMs = kRunGuardMs)
+    {
+        return onscreen::Within(guardMs, [&] {
+            Look();
+            return Exited();
+        });
+    }
+    bool Exited()
+    {
+        int status = 0;
+        if (!exited_ && pid_ > 0 && waitpid(pid_, &status, WNOHANG) == pid_) {
+            exited_ = true;
+            code_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exited_;
+    }
+    void Look()
+    {
+        for (const onscreen::TopWindow& w : onscreen::TopWindows())
+            if (w.pid == pid_ && w.width > 1 && w.height > 1)
+                seen_.insert(w.name);
+    }
+    void Kill()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        exited_ = true;
+    }
+    std::vector<onscreen::TopWindow> Windows() const
+    {
+        std::vector<onscreen::TopWindow> mine;
+        for (const onscreen::TopWindow& w : onscreen::TopWindows())
+            if (w.pid == pid_ && w.width > 1 && w.height > 1)
+                mine.push_back(w);
+        return mine;
+    }
+    int Code() const { return code_; }
+    const std::set<std::string>& Seen() const { return seen_; }
+    std::string Stderr() const { return ReadWhole(stderrPath_); }
+    pid_t Pid() const { return pid_; }
+
+private:
+    std::string stderrPath_;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    int code_ = -1;
+    std::set<std::string> seen_;
+};
+
+class UnattendedRuns : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!onscreen::XDisplay())
+            GTEST_SKIP() << "no X display";
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH"})
+            saved_.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
+        root_ = folder_.File("user");
+        ASSERT_EQ(mkdir(root_.c_str(), 0700), 0);
+        savetable::UseNewUserFolders(root_);
+        // The stand-in browser: it records its arguments and opens nothing.
+        const std::string bin = folder_.File("bin");
+        ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+        opened_ = folder_.File("xdg-open.log");
+        WriteWhole(bin + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened_ + "'\n");
+        ASSERT_EQ(chmod((bin + "/xdg-open").c_str(), 0755), 0);
+        setenv("PATH", (bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin")).c_str(), 1);
+        song_ = File("song.wav");
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", song_, "synth", "10", "sine",
+                                  "100-8000", "gain", "-6"}));
+    }
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved_)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+
+    std::string File(const std::string& name) const { return folder_.File(name); }
+    // A setting written where the program reads it, before it starts.
+    void Preset(const std::string& key, const std::string& value)
+    {
+        ASSERT_TRUE(platform::prefs::SetValue(kDomain, key, value));
+    }
+    std::string Setting(const std::string& key)
+    {
+        platform::prefs::Synchronize(kDomain);
+        return platform::prefs::CopyValue(kDomain, key).value_or("");
+    }
+    std::string Opened() const { return ReadWhole(opened_); }
+    std::string RunMarker() const
+    {
+        const char* login = getenv("LOGNAME");
+        if (!login || !login[0])
+            login = getenv("USER");
+        return root_ + "/cache/klangor/_klangor_rl_" + (login ? login : "");
+    }
+    // The file's samples as sox decodes them.
+    static std::string Samples(const std::string& path)
+    {
+        std::string out;
+        RunMediaTool({"sox", path, "-t", "s16", "-"}, &out);
+        return out;
+    }
+    static double DecodedSeconds(const std::string& path)
+    {
+        std::string out;
+        RunMediaTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=sample_rate,channels",
+                      "-of", "csv=p=0", path},
+                     &out);
+        int rate = 0, channels = 0;
+        if (sscanf(out.c_str(), "%d,%d", &rate, &channels) != 2 || rate <= 0 || channels <= 0)
+            return -1;
+        return double(DecodeToFloats(path).size()) / channels / rate;
+    }
+    static double FormatDuration(const std::string& path)
+    {
+        std::string out;
+        RunMediaTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}, &out);
+        return out.empty() ? -1 : atof(out.c_str());
+    }
+
+    MediaTestFolder folder_;
+    std::string root_, opened_, song_;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// Windows that wait on a person, by the names they map with.
+const char* const kQuestionWindows[] = {"Rate Klangor",         "Batch Converter", "MPC Encoder Options",
+                                        "AMR Encoder Options", "Survey",          "Save As"};
+
+void ExpectNoQuestionWindow(const ChildRun& run)
+{
+    for (const std::string& name : run.Seen())
+        for (const char* question : kQuestionWindows)
+            EXPECT_EQ(name.find(question), std::string::npos) << "window \"" << name << "\" was mapped";
+}
+
+TEST_F(UnattendedRuns, ConversionsEndByThemselvesWithTheirOutputWritten)
+{
+    const std::string ran = File("ran");
+    struct Row
+    {
+        const char* what;
+        const char* presetKey; // null: fresh settings
+        const char* presetValue;
+        const char* output;
+    };
+    const Row rows[] = {
+        {"fresh", nullptr, nullptr, "out.wav"},
+        {"the ninth counted run", "Settings/Runs", "8", "o9.wav"},
+        {"a survey pending", "Software/ShowSurvey", "1", "out.wav"},
+        {"a stereo source saved where one channel fits", nullptr, nullptr, "out.amr"},
+        {"a format whose settings window opens in a fresh profile", nullptr, nullptr, "out.mpc"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A settings folder and outputs of its own for every row.
+        ASSERT_EQ(system(("rm -rf '" + root_ + "' '" + ran + "' && mkdir -p '" + root_ + "' '" + ran + "'").c_str()),
+                  0);
+        unlink(opened_.c_str());
+        if (row.presetKey)
+            Preset(row.presetKey, row.presetValue);
+        const std::string out = ran + "/" + row.output;
+        ChildRun run({song_, "-saveas", out, "-exit"}, File("stderr.txt"));
+        ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+        EXPECT_EQ(run.Code(), 0) << run.Stderr();
+        ExpectNoQuestionWindow(run);
+        EXPECT_EQ(Opened(), "") << "a page was opened";
+        const std::string bytes = ReadWhole(out);
+        const std::string extension = std::string(row.output).substr(std::string(row.output).rfind('.'));
+        if (extension == ".wav") {
+            std::string outInfo;
+            RunMediaTool({"soxi", out}, &outInfo);
+            EXPECT_TRUE(Samples(out) == Samples(song_)) << "out.wav differs from song.wav:\n" << outInfo;
+            EXPECT_FALSE(Samples(song_).empty());
+        } else if (extension == ".amr") {
+            EXPECT_EQ(bytes.substr(0, 6), "#!AMR\n");
+            EXPECT_EQ(ProbeAudioStream(out), "amr_nb,8000,1");
+            EXPECT_NEAR(FormatDuration(out), 10.0, 0.02);
+            EXPECT_NE(run.Stderr().find("Downmix"), std::string::npos)
+                << "no line tells of the downmix: " << run.Stderr();
+        } else {
+            EXPECT_EQ(bytes.substr(0, 4), "MPCK");
+            // ffprobe's header figure for these streams is an estimate (8.36 s
+            // for the reference encoder's own file of song.wav): ffmpeg
+            // decodes the whole stream instead.
+            EXPECT_NEAR(DecodedSeconds(out), 10.0, 0.05);
+        }
+        if (row.presetKey)
+            EXPECT_EQ(Setting(row.presetKey), row.presetValue) << "the quit counted the unattended run";
+    }
+}
+
+TEST_F(UnattendedRuns, AFileThatDoesNotOpenFailsTheRunWithOneLineNamingIt)
+{
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } inputs[] = {
+        {"junk.wav", NoiseBytes(2000, 7)},
+        {"nochannels.wav", ZeroChannelWave()},
+        {"nochannels.voc", ZeroChannelVoc()},
+    };
+    ASSERT_EQ(ZeroChannelWave().size(), 44u);
+    ASSERT_EQ(ZeroChannelVoc().size(), 51u);
+    for (const auto& input : inputs) {
+        SCOPED_TRACE(input.name);
+        const std::string in = File(input.name), out = File("out.wav");
+        WriteWhole(in, input.bytes);
+        unlink(out.c_str());
+        ChildRun run({in, "-saveas", out, "-exit"}, File("stderr.txt"));
+        ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+        EXPECT_EQ(run.Code(), 1) << run.Stderr();
+        EXPECT_FALSE(Exists(out));
+        int naming = 0;
+        for (const std::string& line : Lines(run.Stderr()))
+            if (line.find(in) != std::string::npos) {
+                ++naming;
+                EXPECT_EQ(line.rfind("klangor: " + in + ": ", 0), 0u) << line;
+            }
+        EXPECT_EQ(naming, 1) << run.Stderr();
+    }
+}
+
+TEST_F(UnattendedRuns, ABatchRunSkipsTheFileItCannotOpenAndSaysSo)
+{
+    const std::string in = File("in"), out = File("out");
+    ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    ASSERT_TRUE(RunMediaTool(
+        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", in + "/tone.wav", "synth", "6", "sine", "440"}));
+    WriteWhole(in + "/bad.wav", NoiseBytes(5000, 11));
+    ChildRun run({"-batch", "-inpdir", in, "-destdir", out, "-output", ".wav", "-quit"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 1) << run.Stderr();
+    std::string duration;
+    EXPECT_TRUE(RunMediaTool({"soxi", "-D", out + "/tone.wav"}, &duration));
+    EXPECT_EQ(duration, "6.000000\n");
+    EXPECT_FALSE(Exists(out + "/bad.wav"));
+    int naming = 0;
+    for (const std::string& line : Lines(run.Stderr()))
+        naming += line.find("bad.wav") != std::string::npos;
+    EXPECT_EQ(naming, 1) << run.Stderr();
+    EXPECT_EQ(Opened(), "") << "a page was opened";
+}
+
+TEST_F(UnattendedRuns, ABatchOptionWithoutItsValueRefusesTheCommandLine)
+{
+    ChildRun run({"-batch", "-quit", "-inpdir"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 3) << run.Stderr();
+    bool usage = false;
+    for (const std::string& line : Lines(run.Stderr()))
+        usage = usage || line.rfind("usage: klangor", 0) == 0;
+    EXPECT_TRUE(usage) << run.Stderr();
+    ExpectNoQuestionWindow(run);
+    for (const std::string& name : run.Seen())
+        EXPECT_EQ(name.find("not given"), std::string::npos) << "window \"" << name << "\" was mapped";
+}
+
+TEST_F(UnattendedRuns, AfterAKilledRunTheStartUpQuestionsWaitForAPerson)
+{
+    // A run with a document open, killed once it has auto-saved its work.
+    {
+        ChildRun killed({song_}, File("killed-stderr.txt"));
+        ASSERT_TRUE(onscreen::Within(kRunGuardMs, [&] { return Exists(root_ + "/data/klangor/autosave"); }))
+            << "the document was never auto-saved";
+        killed.Kill();
+    }
+    ASSERT_TRUE(Exists(RunMarker())) << RunMarker();
+    const std::string marker = ReadWhole(RunMarker());
+    // Whatever auto-save files the killed run left stay as they are.
+    std::string before;
+    RunMediaTool({"sh", "-c", "cd '" + root_ + "' && find . -name 'autosave*' | sort"}, &before);
+
+    const std::string out = File("out.wav");
+    ChildRun run({song_, "-saveas", out, "-exit"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 0) << run.Stderr();
+    EXPECT_TRUE(Samples(out) == Samples(song_)) << "out.wav differs from song.wav";
+    ExpectNoQuestionWindow(run);
+    for (const std::string& name : run.Seen())
+        for (const char* question : {"Abnormal Termination Detected", "Recover work from last time?"})
+            EXPECT_EQ(name.find(question), std::string::npos) << "window \"" << name << "\" was mapped";
+    EXPECT_TRUE(Exists(RunMarker())) << "the killed run's marker went";
+    EXPECT_EQ(ReadWhole(RunMarker()), marker);
+    std::string after;
+    RunMediaTool({"sh", "-c", "cd '" + root_ + "' && find . -name 'autosave*' | sort"}, &after);
+    EXPECT_EQ(after, before);
+    EXPECT_NE(run.Stderr().find(RunMarker()), std::string::npos) << "stderr does not tell of the marker kept";
+}
+
+// With a person there: the box about a file that did not open comes above
+// every window of the program, the progress window has gone, a click on OK
+// closes it, and the program then takes the next command.
+TEST_F(UnattendedRuns, InteractiveFailedOpenBoxComesOnTopAndAnswers)
+{
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    const struct
+    {
+        const char* name;
+        std::string bytes;
+    } inputs[] = {
+        {"junk.wav", NoiseBytes(2000, 7)},
+        {"nochannels.wav", ZeroChannelWave()},
+        {"nochannels.voc", ZeroChannelVoc()},
+    };
+    for (const auto& bad : inputs) {
+        SCOPED_TRACE(bad.name);
+        ASSERT_EQ(system(("rm -rf '" + root_ + "' && mkdir -p '" + root_ + "'").c_str()), 0);
+        const std::string in = File(bad.name);
+        WriteWhole(in, bad.bytes);
+        ChildRun run({in}, File("stderr.txt"));
+        // The box: the small window on top, with no progress window mapped.
+        // A failed open may tell its failure in more than one box; each
+        // comes on top and is answered in turn.
+        std::vector<onscreen::TopWindow> windows;
+        auto boxOnTop = [&](onscreen::TopWindow* box, unsigned long after) {
+            windows = run.Windows();
+            if (windows.empty())
+                return false;
+            const onscreen::TopWindow& top = windows.back();
+            if (top.width > 700 || top.height > 500 || top.id == after)
+                return false;
+            for (const onscreen::TopWindow& w : windows)
+                if (w.name.find("Loading") != std::string::npos || w.name.find("Please Wait") != std::string::npos)
+                    return false;
+            *box = top;
+            return true;
+        };
+        int answered = 0;
+        unsigned long last = 0;
+        for (int n = 0; n < 3; ++n) {
+            onscreen::TopWindow box;
+            if (!onscreen::Within(n == 0 ? 10000 : 3000, [&] { return boxOnTop(&box, last); })) {
+                if (n > 0)
+                    break; // no further box
+                std::string names;
+                for (const onscreen::TopWindow& w : windows)
+                    names += "\"" + w.name + "\" " + std::to_string(w.width) + "x" + std::to_string(w.height) + "; ";
+                FAIL() << "no box on top of the program's windows with no progress window; bottom first: " << names;
+            }
+            // OK on the box, found on the screen as a person finds it.
+            const onscreen::Word* ok = nullptr;
+            std::vector<onscreen::Word> words;
+            onscreen::Within(10000, [&] {
+                onscreen::Shot shot;
+                words = onscreen::ReadWords(shot, box.x, box.y, box.width, box.height, folder_.File(""));
+                ok = onscreen::FindWord(words, "OK");
+                return ok != nullptr;
+            });
+            ASSERT_NE(ok, nullptr) << "no OK on the box";
+            input.Click(ok->CentreX(), ok->CentreY());
+            ASSERT_TRUE(onscreen::Within(10000, [&] {
+                for (const onscreen::TopWindow& w : run.Windows())
+                    if (w.id == box.id)
+                        return false;
+                return true;
+            })) << "a click on OK did not close the box";
+            ++answered;
+            last = box.id;
+        }
+        EXPECT_GE(answered, 1);
+        // The program takes the next command: Ctrl+O maps the Open panel. A
+        // key that came while the window still settled is given again.
+        auto panelShown = [&] {
+            for (const onscreen::TopWindow& w : run.Windows())
+                if (w.name.find("Open") != std::string::npos)
+                    return true;
+            return false;
+        };
+        bool panel = false;
+        for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
+            std::vector<onscreen::TopWindow> now = run.Windows();
+            for (const onscreen::TopWindow& w : now)
+                if (w.name == "Klangor")
+                    onscreen::Focus(w);
+            input.Tap(XK_o, true);
+            panel = onscreen::Within(5000, panelShown);
+        }
+        EXPECT_TRUE(panel) << "Ctrl+O mapped no Open panel";
+    }
+}
+
+} // namespace
