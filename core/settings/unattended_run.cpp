@@ -105,7 +105,7 @@ void ReportUnattendedAnswer(const std::string& file, const std::string& what)
 void ReportUnattendedNotice(const std::string& file, const std::string& what)
 {
     std::lock_guard<std::mutex> lock(gReportMutex);
-    if (file == gSubject) {
+    if (!file.empty() && file == gSubject) {
         // The first says why; a second box about the same failure adds nothing.
         if (gSubjectFailureTold)
             return;
@@ -119,7 +119,7 @@ void ReportUnattendedFailure(const std::string& file, const std::string& what)
     std::lock_guard<std::mutex> lock(gReportMutex);
     if (gStatus == kExitAllWritten)
         gStatus = kExitFileFailed;
-    if (file == gSubject) {
+    if (!file.empty() && file == gSubject) {
         if (gSubjectFailureTold)
             return;
         gSubjectFailureTold = true;

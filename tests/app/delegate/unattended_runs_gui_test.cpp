@@ -317,7 +317,10 @@ TEST_F(UnattendedRuns, ConversionsEndByThemselvesWithTheirOutputWritten)
             Preset(row.presetKey, row.presetValue);
         const std::string out = ran + "/" + row.output;
         ChildRun run({song_, "-saveas", out, "-exit"}, File("stderr.txt"));
-        ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+        if (!run.Ends()) {
+            ADD_FAILURE() << "still running after 30 s; stderr: " << run.Stderr();
+            continue; // the next row still runs
+        }
         EXPECT_EQ(run.Code(), 0) << run.Stderr();
         ExpectNoQuestionWindow(run);
         EXPECT_EQ(Opened(), "") << "a page was opened";
@@ -365,7 +368,10 @@ TEST_F(UnattendedRuns, AFileThatDoesNotOpenFailsTheRunWithOneLineNamingIt)
         WriteWhole(in, input.bytes);
         unlink(out.c_str());
         ChildRun run({in, "-saveas", out, "-exit"}, File("stderr.txt"));
-        ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+        if (!run.Ends()) {
+            ADD_FAILURE() << "still running after 30 s; stderr: " << run.Stderr();
+            continue; // the next row still runs
+        }
         EXPECT_EQ(run.Code(), 1) << run.Stderr();
         EXPECT_FALSE(Exists(out));
         int naming = 0;

@@ -46,4 +46,29 @@ TEST(UnattendedCommandLine, ReportLinesAreSingleLines)
     EXPECT_EQ(UnattendedLine("x\twav", "a\tb"), "klangor: x wav: a b");
 }
 
+// A failed file says why once: the first box about it, else the failure.
+TEST(UnattendedCommandLine, OneLinePerFailedFileAndPerAnsweredQuestion)
+{
+    testing::internal::CaptureStderr();
+    {
+        LUnattendedSubject subject("/in/junk.wav");
+        ReportUnattendedNotice(CurrentUnattendedSubject(), "No Audio: File has no audio.");
+        ReportUnattendedNotice(CurrentUnattendedSubject(), "Error loading file: could not open");
+        ReportUnattendedFailure("/in/junk.wav", "not opened");
+    }
+    {
+        LUnattendedSubject subject("/out/a.amr");
+        ReportUnattendedAnswer(CurrentUnattendedSubject(), "Downmix to 1 channel (Mono)? (answered \"Downmix to Save\")");
+        ReportUnattendedFailure("/out/a.amr", "not written");
+    }
+    EXPECT_EQ(CurrentUnattendedSubject(), "");
+    ReportUnattendedFailure("/out/b.wav", "not written");
+    const std::string text = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(text, "klangor: /in/junk.wav: No Audio: File has no audio.\n"
+                    "klangor: /out/a.amr: Downmix to 1 channel (Mono)? (answered \"Downmix to Save\")\n"
+                    "klangor: /out/a.amr: not written\n"
+                    "klangor: /out/b.wav: not written\n");
+    EXPECT_EQ(UnattendedExitStatus(), kExitFileFailed);
+}
+
 } // namespace
