@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sys/stat.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -52,6 +53,13 @@ const Input& BenchInput()
     return in;
 }
 
+// The file's size, so each level's compression shows beside its speed.
+int64_t FileBytes(const std::string& path)
+{
+    struct stat st{};
+    return stat(path.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
+}
+
 void BM_FlacSinkEncode(benchmark::State& state)
 {
     const Input& in = BenchInput();
@@ -75,6 +83,7 @@ void BM_FlacSinkEncode(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["bytes"] = double(FileBytes(target));
 }
 
 void BM_FlacToolEncode(benchmark::State& state)
@@ -93,6 +102,7 @@ void BM_FlacToolEncode(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kFrames);
+    state.counters["bytes"] = double(FileBytes(target));
 }
 
 BENCHMARK(BM_FlacSinkEncode)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);

@@ -118,6 +118,7 @@ void LevinsonDurbin(FlacEncoderState* s, int p)
     s->lpc[0][0] = 1.0;
     const double* r = s->autoc;
     double e = r[0];
+    s->lpcError[0] = e;
     int i = 1;
     if (p > 0 && r[0] != 0.0) {
         for (; i <= p; ++i) {
@@ -136,10 +137,13 @@ void LevinsonDurbin(FlacEncoderState* s, int p)
             }
             e *= 1.0 - k * k;
             std::copy(a, a + i + 1, s->lpc[i]);
+            s->lpcError[i] = e;
         }
     }
-    for (; i <= p; ++i)
+    for (; i <= p; ++i) {
         std::copy(s->lpc[i - 1], s->lpc[i - 1] + kFlacMaxLpcOrder + 1, s->lpc[i]);
+        s->lpcError[i] = s->lpcError[i - 1];
+    }
 }
 
 // Quantises lpc[p] into quantised[1..p] and returns the shift.
@@ -164,27 +168,48 @@ uint32_t Quantise(FlacEncoderState* s, int p)
     return shift;
 }
 
-int64_t Predict(const int32_t* q, const int32_t* x, int64_t n, int p, uint32_t shift)
+uint32_t Fold(int64_t r);
+
+// The folded residual of the quantised set into out[p..n), and the sum of
+// the residuals' magnitudes; false when one passes kResidualLimit. The sums
+// of products are formed in doubles a coefficient at a time, so the loop runs
+// over the block in vector lanes: every product and partial sum is an integer
+// below 2^53 (25-bit samples, 14-bit coefficients, 32 terms), so each is exact
+// and equals the 64-bit integer sum.
+bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift, uint32_t* out, uint64_t* magnitude)
 {
-    int64_t sum = 0;
-    for (int j = 1; j <= p; ++j)
-        sum += int64_t(q[j]) * x[n - j];
-    return sum >> shift;
+    const double* x = s->samples.data();
+    double* acc = s->predicted.data();
+    std::fill(acc + p, acc + n, 0.0);
+    for (int j = 1; j <= p; ++j) {
+        const double c = double(s->quantised[j]);
+        const double* from = x - j;
+        for (int64_t i = p; i < n; ++i)
+            acc[i] += c * from[i];
+    }
+    const double scale = 1.0 / double(uint64_t(1) << shift);
+    const int32_t* xi = s->channel.data();
+    uint64_t total = 0;
+    bool fits = true;
+    for (int64_t i = p; i < n; ++i) {
+        const int64_t r = int64_t(xi[i]) - int64_t(std::floor(acc[i] * scale));
+        fits &= r < kResidualLimit && r >= -kResidualLimit;
+        total += uint64_t(r < 0 ? -r : r);
+        out[i] = Fold(r);
+    }
+    *magnitude = total;
+    return fits;
 }
 
-// Total absolute residual of the quantised set, in wrapping 32-bit sums.
-uint32_t AbsoluteResidual(const FlacEncoderState* s, const int32_t* x, int64_t n, int p, uint32_t shift)
+// Bits a residual of this order should take, from the recursion's error
+// (a Laplacian residual of that power), plus its warm-up and coefficients.
+double EstimatedBits(const FlacEncoderState* s, int64_t n, int order, uint32_t bits)
 {
-    uint32_t total = 0;
-    for (int64_t i = p; i < n; ++i) {
-        uint32_t sum = 0;
-        for (int j = 1; j <= p; ++j)
-            sum += uint32_t(s->quantised[j]) * uint32_t(x[i - j]);
-        int32_t pred = int32_t(sum) >> shift;
-        int32_t r = int32_t(uint32_t(x[i]) - uint32_t(pred));
-        total += r < 0 ? uint32_t(0) - uint32_t(r) : uint32_t(r);
-    }
-    return total;
+    const double e = s->lpcError[order];
+    double perSample = 0.0;
+    if (e > 0.0 && std::isfinite(e))
+        perSample = std::max(0.0, 0.5 * std::log2(e * 0.5 / double(n)));
+    return perSample * double(n - order) + double(order) * double(bits + kCoefficientBits);
 }
 
 uint32_t Fold(int64_t r)
@@ -242,28 +267,54 @@ void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, F
     ApplyWindow(s, x, n);
     Autocorrelate(s, n, top);
     LevinsonDurbin(s, top);
+    double* xd = s->samples.data();
+    for (int64_t i = 0; i < n; ++i)
+        xd[i] = double(x[i]);
     int p = kBaseOrder;
+    uint32_t* folded = s->folded.data();
+    uint32_t shift = 0;
+    uint64_t magnitude = 0;
+    bool fits = true;
     if (search) {
-        uint32_t best = 0xFFFFFFFFu;
-        p = 4;
-        for (int order = 4; order <= top; ++order) {
-            uint32_t shift = Quantise(s, order);
-            uint32_t total = AbsoluteResidual(s, x, n, order, shift);
-            if (total < best) {
-                best = total;
-                p = order;
+        // The two orders the recursion's error rates best are coded in full;
+        // the smaller residual wins.
+        int first = 4, second = -1;
+        double firstBits = EstimatedBits(s, n, 4, bits), secondBits = 0.0;
+        for (int order = 5; order <= top; ++order) {
+            const double b = EstimatedBits(s, n, order, bits);
+            if (b < firstBits) {
+                second = first, secondBits = firstBits;
+                first = order, firstBits = b;
+            } else if (second < 0 || b < secondBits) {
+                second = order, secondBits = b;
             }
         }
-    }
-    const uint32_t shift = Quantise(s, p);
-    uint32_t* folded = s->folded.data();
-    for (int64_t i = p; i < n; ++i) {
-        int64_t r = int64_t(x[i]) - Predict(s->quantised, x, i, p, shift);
-        if (r >= kResidualLimit || r < -kResidualLimit) {
-            WriteVerbatim(w, x, n, bits, c);
-            return;
+        p = first;
+        shift = Quantise(s, p);
+        fits = Residual(s, n, p, shift, folded, &magnitude);
+        if (second >= 0) {
+            int32_t kept[kFlacMaxLpcOrder + 1];
+            std::copy(s->quantised, s->quantised + kFlacMaxLpcOrder + 1, kept);
+            const uint32_t otherShift = Quantise(s, second);
+            uint64_t otherMagnitude = 0;
+            uint32_t* trial = s->trial.data();
+            const bool otherFits = Residual(s, n, second, otherShift, trial, &otherMagnitude);
+            if ((otherFits && !fits) || (otherFits == fits && otherMagnitude < magnitude)) {
+                p = second;
+                shift = otherShift;
+                fits = otherFits;
+                std::copy(trial + p, trial + n, folded + p);
+            } else {
+                std::copy(kept, kept + kFlacMaxLpcOrder + 1, s->quantised);
+            }
         }
-        folded[i] = Fold(r);
+    } else {
+        shift = Quantise(s, p);
+        fits = Residual(s, n, p, shift, folded, &magnitude);
+    }
+    if (!fits) {
+        WriteVerbatim(w, x, n, bits, c);
+        return;
     }
     uint32_t order = kPartitionOrder;
     while (order > 0 && (n % (int64_t(1) << order) != 0 || (n >> order) <= p))
@@ -452,6 +503,9 @@ void InitFlacEncoderState(FlacEncoderState* state, uint8_t channels, uint8_t bit
     state->channel.assign(kFlacEncodeBlock, 0);
     state->folded.assign(kFlacEncodeBlock, 0);
     state->windowed.assign(kFlacEncodeBlock, 0.0);
+    state->samples.assign(kFlacEncodeBlock, 0.0);
+    state->predicted.assign(kFlacEncodeBlock, 0.0);
+    state->trial.assign(kFlacEncodeBlock, 0);
     // Worst case: every sample a 33-bit code, plus headers per channel.
     state->writer.bytes.assign(size_t(channels) * (kFlacEncodeBlock * 5 + 1024) + 64, 0);
     for (int i = 0; i < 12; ++i)

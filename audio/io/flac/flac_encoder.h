@@ -62,8 +62,12 @@ struct FlacEncoderState
     std::vector<int32_t> channel;
     std::vector<uint32_t> folded;
     std::vector<double> windowed;
+    std::vector<double> samples;   // the channel as doubles, for exact prediction
+    std::vector<double> predicted; // sum of products before the shift
+    std::vector<uint32_t> trial;   // folded residual of an order under trial
     double autoc[kFlacMaxLpcOrder + 1] = {};
     double lpc[kFlacMaxLpcOrder + 1][kFlacMaxLpcOrder + 1] = {};
+    double lpcError[kFlacMaxLpcOrder + 1] = {}; // prediction error after each order
     int32_t quantised[kFlacMaxLpcOrder + 1] = {};
     // Tapers per power-of-two block size 16 << i; the last slot serves every
     // other size and is recomputed each time.
