@@ -187,12 +187,13 @@ bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift, uint32_t* o
         for (int64_t i = p; i < n; ++i)
             acc[i] += c * from[i];
     }
-    const double scale = 1.0 / double(uint64_t(1) << shift);
     const int32_t* xi = s->channel.data();
     uint64_t total = 0;
     bool fits = true;
     for (int64_t i = p; i < n; ++i) {
-        const int64_t r = int64_t(xi[i]) - int64_t(std::floor(acc[i] * scale));
+        // The sum is a whole number, so the conversion is exact and the
+        // arithmetic shift floors as the decoder does.
+        const int64_t r = int64_t(xi[i]) - (int64_t(acc[i]) >> shift);
         fits &= r < kResidualLimit && r >= -kResidualLimit;
         total += uint64_t(r < 0 ? -r : r);
         out[i] = Fold(r);
