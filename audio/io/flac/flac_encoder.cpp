@@ -257,6 +257,16 @@ void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, F
     c->shift = 0;
     c->partitionOrder = 0;
     std::fill(c->rice, c->rice + 16, 0);
+    // One value throughout (silence, or the side of equal channels): a
+    // constant subframe, one sample for the whole block. A single sample
+    // costs the same verbatim.
+    if (n > 1 && std::all_of(x + 1, x + n, [&](int32_t v) { return v == x[0]; })) {
+        c->type = 0;
+        c->order = 0;
+        FlacPutBits(w, 0x00, 8);
+        PutSigned(w, x[0], bits);
+        return;
+    }
     if (n <= kBaseOrder) {
         WriteVerbatim(w, x, n, bits, c);
         return;
@@ -523,7 +533,7 @@ void EncodeFlacFrameBytes(FlacEncoderState* s, int32_t* block, int64_t firstSamp
     s->firstSample = firstSample;
 
     bool midSide = false;
-    if (channels == 2 && s->level >= 2) {
+    if (channels == 2 && s->level >= 1) {
         const int64_t limit = int64_t(1) << bits;
         bool fits = true;
         uint32_t er = 0, es = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The FLAC frame encoder: one block of integer samples to one frame. Narrow
-// by design: fixed 4,096-frame blocks, LPC subframes with 14-bit
+// by design: fixed 4,096-frame blocks, constant subframes for a channel of
+// one value and otherwise LPC subframes with 14-bit
 // coefficients, the residual in 16 Rice partitions. The compression level
 // picks the stereo decision, the LPC order and the Rice parameter rule.
 // A short last block keeps its true length (block-size code 7), so no
@@ -42,7 +43,7 @@ uint8_t FlacChooseRiceParameter(uint8_t level, const uint32_t* folded, int64_t f
 // What the last frame chose, for callers that look inside.
 struct FlacSubframeChoice
 {
-    uint8_t type = 0;  // 1 verbatim, 3 LPC
+    uint8_t type = 0;  // 0 constant, 1 verbatim, 3 LPC
     uint8_t order = 0;
     uint8_t shift = 0;
     uint8_t bits = 0;  // subframe bits per sample

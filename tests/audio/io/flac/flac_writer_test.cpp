@@ -165,17 +165,18 @@ struct EncoderCase
     int expectShift;      // -1: any
     int expectSideBits;   // subframe bits of channel 1
     int expectRice;       // of every partition, -1: any
+    int constantChannels = 0; // bit per channel coded as one value
 };
 
 const EncoderCase kEncoderCases[] = {
-    {"silence level 0", 2, 0, "silence", 1, 8, 13, 16, 0},
-    {"silence level 2", 1, 2, "silence", 0, 8, 13, 16, 0},
-    // All orders tie on silence: the search keeps the lowest.
-    {"silence level 4 mono searches from 4", 1, 4, "silence", 0, 4, 13, 16, 0},
-    {"identical channels level 2 give mid/side", 2, 2, "identical", 10, 8, -1, 17, -1},
+    {"silence level 0 is constant", 2, 0, "silence", 1, 0, -1, 16, -1, 3},
+    {"silence level 2 is constant", 1, 2, "silence", 0, 0, -1, 16, -1, 1},
+    {"silence level 4 is constant", 1, 4, "silence", 0, 0, -1, 16, -1, 1},
+    {"identical channels level 2 give mid/side, the side constant", 2, 2, "identical", 10, 8, -1, 17, -1, 2},
+    {"identical channels level 1 give mid/side", 2, 1, "identical", 10, 8, -1, 17, -1, 2},
     {"identical channels level 0 stay independent", 2, 0, "identical", 1, 8, -1, 16, -1},
     {"noise level 1 stays independent", 2, 1, "noise", 1, 8, -1, 16, -1},
-    {"identical channels level 4 mid/side keeps order 8", 2, 4, "identical", 10, 8, -1, 17, -1},
+    {"identical channels level 4 mid/side keeps order 8", 2, 4, "identical", 10, 8, -1, 17, -1, 2},
 };
 
 class FlacEncoderCases : public testing::TestWithParam<EncoderCase>
@@ -208,6 +209,10 @@ TEST_P(FlacEncoderCases, FrameFieldsAndTheReferenceDecode)
     EXPECT_EQ(f[3], c.expectAssignment << 4);
     for (int ch = 0; ch < c.channels; ++ch) {
         const FlacSubframeChoice& sub = s.choice[ch];
+        if (c.constantChannels & (1 << ch)) {
+            EXPECT_EQ(sub.type, 0) << ch;
+            continue;
+        }
         EXPECT_EQ(sub.type, 3) << ch;
         EXPECT_EQ(sub.order, c.expectOrder) << ch;
         EXPECT_EQ(sub.partitionOrder, 4) << ch;
@@ -647,9 +652,9 @@ TEST_F(FlacWriterSettings, SweepOverPinkNoiseDecodesExactlyAndKeepsTheReferenceS
         EXPECT_EQ(wrong, 0u) << "first at " << firstWrong << ": " << got[firstWrong] << " for " << x[firstWrong];
         const double ourBytes = double(std::filesystem::file_size(ours));
         const double toolBytes = double(std::filesystem::file_size(tool));
-        // Levels 1 and 4 still trail flac here: with both channels' noise
-        // alike, flac codes the side as a constant, which this writer lacks.
-        if (level != 1 && level != 4)
+        // Level 4 still trails flac -4 by about 5 % here: its mid/side
+        // frames keep order 8, as level 2 does.
+        if (level != 4)
             EXPECT_LE(ourBytes, toolBytes * 1.01) << ourBytes << " bytes against flac's " << toolBytes;
     }
 }
