@@ -90,7 +90,7 @@ void ApplyWindow(FlacEncoderState* s, const int32_t* x, int64_t n)
 // Every lag in one pass over the block: each lag's sum still adds its
 // products in order of i, so the values are those of one pass per lag,
 // while the lags' sums no longer wait on each other.
-void Autocorrelate(FlacEncoderState* s, int64_t n, int p)
+__attribute__((target_clones("avx2", "default"))) void Autocorrelate(FlacEncoderState* s, int64_t n, int p)
 {
     const double* y = s->windowed.data();
     double sum[kFlacMaxLpcOrder + 1] = {};
@@ -176,14 +176,16 @@ uint32_t Fold(int64_t r);
 // over the block in vector lanes: every product and partial sum is an integer
 // below 2^53 (25-bit samples, 14-bit coefficients, 32 terms), so each is exact
 // and equals the 64-bit integer sum.
-bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift, uint32_t* out, uint64_t* magnitude)
+// Cloned for AVX2 (no FMA, so every machine sums alike), picked at load.
+__attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift,
+                                                              uint32_t* out, uint64_t* magnitude)
 {
-    const double* x = s->samples.data();
-    double* acc = s->predicted.data();
+    const double* __restrict x = s->samples.data();
+    double* __restrict acc = s->predicted.data();
     std::fill(acc + p, acc + n, 0.0);
     for (int j = 1; j <= p; ++j) {
         const double c = double(s->quantised[j]);
-        const double* from = x - j;
+        const double* __restrict from = x - j;
         for (int64_t i = p; i < n; ++i)
             acc[i] += c * from[i];
     }
