@@ -4,7 +4,9 @@
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
 #include "audio/io/ffmpeg/movie_audio_sink.h"
+#include "audio/io/save/source_format.h"
 #include "audio/io/wave/wave_file.h"
+#include "audio/io/wave/wave_sink.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_lock.h"
 #include "core/text/paths.h"
@@ -267,7 +269,7 @@ bool SaveFormatSettingsPass(const char* extension, uint32_t rate, uint8_t channe
     }
     if (Is(extension, ".au")) {
         const char* k = "AuEncoder";
-        if (!InRange(ReadSettingInt(k, "CodecIndex", 0), 0, 3))
+        if (!InRange(ReadSettingInt(k, "CodecIndex", 0), 0, 5))
             return false;
         if (!KeepsSource(k, "MatchSourceSampleRate", "SampleRate", int32_t(rate)) &&
             !IsRawSampleRateValid(ReadSettingInt(k, "SampleRate", int32_t(rate))))
@@ -378,6 +380,10 @@ WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource, uint32_t 
         format.blockAlign = u16(12);
         format.bitsPerSample = u16(14);
         format.extraSize = 0;
+    } else if (settingsSource && *settingsSource) {
+        // An extensible or float WAV, or another lossless file: its own
+        // sample format, not the 16-bit default.
+        format = WaveSaveFormatForSource(rate, channels, ProbeFileSampleFormat(settingsSource));
     }
     std::string stored;
     if (GetWaveSaveFormatPath(stored))

@@ -967,7 +967,7 @@ void AiffSaveSettingsPage::ShowHelp()
 namespace {
 
 constexpr const char* kAuSection = "AuEncoder";
-const char* const kAuCodecs[4] = {"PCM 16 bit", "PCM 8 bit", "aLaw", "uLaw"};
+const char* const kAuCodecs[6] = {"PCM 16 bit", "PCM 8 bit", "aLaw", "uLaw", "PCM 24 bit", "32-bit Float"};
 
 void BuildAuPage(LWindow* page, int x, int y, bool)
 {
@@ -1009,8 +1009,8 @@ void AuSaveSettingsPage::Create()
     plat::View* v = ViewOf(this);
     if (!v || !record)
         return;
-    FillList(this, kAuCodecListId, kAuCodecs, 4);
-    LPullDownList::SetSelectedIndex(v, kAuCodecListId, record->codecIndex < 4 ? int(record->codecIndex) : 0);
+    FillList(this, kAuCodecListId, kAuCodecs, 6);
+    LPullDownList::SetSelectedIndex(v, kAuCodecListId, record->codecIndex < 6 ? int(record->codecIndex) : 0);
     for (const char* rate : kRawRateItems)
         LComboBox::AddItem(v, kAuRateComboId, rate);
     ShowSampleRate(this, kAuRateComboId, record->matchSourceSampleRate, record->sampleRate);

@@ -91,11 +91,6 @@ bool ConfirmDownmix(plat::View* owner, const std::string& extension, uint8_t fro
     return true;
 }
 
-void WriteSettingNumber(const char* section, const char* name, uint64_t value)
-{
-    WriteSettingString(kSettingsCurrentUser, section, name, std::to_string(value).c_str());
-}
-
 } // namespace
 
 std::string GetChannelCountText(uint8_t channels)
@@ -124,7 +119,8 @@ uint8_t SaveChannelLimit(const char* extension, uint8_t channels)
         return 2;
     if (IsAny(extension, {".wav", ".dct", ".aiff", ".aif", ".raw", ".vox"}))
         return channels;
-    if (IsAny(extension, {".au", ".m4a", ".m4r", ".aac"}))
+    // FLAC and Vorbis both lay out up to eight channels.
+    if (IsAny(extension, {".au", ".m4a", ".m4r", ".aac", ".flac", ".ogg"}))
         return channels < 8 ? channels : 8;
     return 2;
 }
@@ -132,7 +128,7 @@ uint8_t SaveChannelLimit(const char* extension, uint8_t channels)
 bool SaveAsksBeforeDownmix(const char* extension)
 {
     return !IsAny(extension,
-                  {".wav", ".aiff", ".aif", ".au", ".raw", ".rss", ".vox", ".dct", ".mp3", ".flac", ".ogg", ".mov"});
+                  {".wav", ".aiff", ".aif", ".au", ".raw", ".rss", ".vox", ".dct", ".mp3", ".mov"});
 }
 
 bool IsWritableSaveExtension(const char* extension)
@@ -203,12 +199,11 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
     }
     const uint32_t rate = uint32_t(sound->GetRate());
     const bool flac = strcasecmp(extension.c_str(), ".flac") == 0;
-    if (flac) {
-        uint32_t count, distance;
-        FlacSeekHints(stream->GetLength(), rate, FlacOutputRate(rate), &count, &distance);
-        WriteSettingNumber("FlacEncode", "SeekpointCount", count);
-        WriteSettingNumber("FlacEncode", "SeekpointDistance", distance);
-    }
+    // The hints go with this file's writer, not into the settings every
+    // other FLAC writer (an upload, a later save) would read.
+    uint32_t seekCount = 0, seekDistance = 0;
+    if (flac)
+        FlacSeekHints(stream->GetLength(), rate, FlacOutputRate(rate), &seekCount, &seekDistance);
 
     bool writable = IsWritableSaveExtension(extension.c_str());
     char component[260];
@@ -255,15 +250,21 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
 
     LSaveOptions options;
     options.title = "Saving file...";
+    const LSampleFormat source =
+        request->sourceFormat.Known() ? request->sourceFormat : ProbeFileSampleFormat(request->sourcePath.c_str());
+    options.sourceFormat = source;
     options.limit = 1;
     std::vector<int64_t> cues;
-    if (writable && flac && request->writeCueSheet) {
-        cues = FlacCuePositions(request->cuePositions, sound->GetLength(), rate, FlacOutputRate(rate));
+    if (writable && flac) {
+        if (request->writeCueSheet)
+            cues = FlacCuePositions(request->cuePositions, sound->GetLength(), rate, FlacOutputRate(rate));
         uint8_t outChannels = stream->GetChannels();
-        options.makeSink = [&cues, rate, outChannels](LSoundSink* out, const char* tempPath) {
+        options.makeSink = [&cues, rate, outChannels, source, seekCount, seekDistance](LSoundSink* out,
+                                                                                       const char* tempPath) {
             const LSaveWriterFactories& factories = GetSaveWriterFactories();
             if (factories.flac)
-                factories.flac(out, tempPath, rate, outChannels, cues.data(), cues.size());
+                factories.flac(out, tempPath, rate, outChannels, cues.data(), cues.size(), source, seekCount,
+                               seekDistance);
             else
                 out->Reset();
         };

@@ -9,6 +9,7 @@
 // cancelled save leaves an existing file byte-identical; a hard link is
 // replaced by a new file and a symbolic link is written through to its target.
 
+#include "audio/io/save/source_format.h"
 #include "audio/storage/cut_list.h"
 
 #include <cstdint>
@@ -31,7 +32,10 @@ struct SaveRequest
 {
     const LCutListAudio* sound = nullptr; // not owned
     std::string path;                     // receives the path chosen by the low-disk step
-    std::string sourcePath;               // the caller's
+    std::string sourcePath;               // the file the sound came from
+    // The sample format a lossless writer keeps while the user chose none;
+    // when not known it is read from sourcePath.
+    LSampleFormat sourceFormat;
     uint8_t showFormatOptions = 0;        // the caller's
     std::vector<int64_t> cuePositions;    // frames at the sound's rate
     uint8_t writeCueSheet = 0;

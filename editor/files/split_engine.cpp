@@ -109,6 +109,7 @@ struct SplitRun
         SaveRequest save;
         save.sound = &part;
         save.path = path;
+        save.sourcePath = document->path; // each part keeps the document's sample format
         save.owner = request->owner;
         const int status = SaveSoundAsFile(task, &save);
         if (status == 0)

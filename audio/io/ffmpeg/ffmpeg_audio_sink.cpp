@@ -1,6 +1,7 @@
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 
 #include "audio/stream/sample_convert.h"
+#include "core/settings/settings_store.h"
 #include "platform/media/audio_encoder.h"
 
 #include <algorithm>
@@ -89,8 +90,12 @@ void LFfmpegAudioSink::Finish()
 
 void CreateWmaSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
-    *out = LSoundSink(new LFfmpegAudioSink(path, platform::media::CodecId::kWmaV2, int32_t(rate), channels,
-                                           64000 * channels));
+    // The whole stream's rate in kbit/s, as the WMA options store it.
+    int32_t kbps = ReadSettingInt("WMAEncoder", "BitRate", 128);
+    if (kbps < 8 || kbps > 320)
+        kbps = 128;
+    *out = LSoundSink(
+        new LFfmpegAudioSink(path, platform::media::CodecId::kWmaV2, int32_t(rate), channels, kbps * 1000));
 }
 
 int64_t ConvertFloatSamples(void* out, const float* in, int64_t count, int32_t sampleFormat)

@@ -75,6 +75,7 @@ private:
 // is. Answers the count converted; 0 for any other format.
 int64_t ConvertFloatSamples(void* out, const float* in, int64_t count, int32_t sampleFormat);
 
-// The ".wma" writer: WMA version 2 at 64,000 bit/s per channel; rate and
-// channels as the save registry clamped them.
+// The ".wma" writer: WMA version 2 at the WMA options' "BitRate" (kbit/s
+// for the whole stream, 128 while none is stored); rate and channels as the
+// save registry took them from the same record.
 void CreateWmaSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);

@@ -62,12 +62,11 @@ int32_t Round24(float x)
 
 } // namespace
 
-void InitFlacSeekTable(FlacSeekTable* table)
+void InitFlacSeekTable(FlacSeekTable* table, uint32_t seekCount, uint32_t seekDistance)
 {
     *table = FlacSeekTable();
-    int64_t count = ReadSettingInt("FlacEncode", "SeekpointCount", 0);
-    int64_t distance = ReadSettingInt("FlacEncode", "SeekpointDistance", 0);
-    table->distance = distance < 0 ? 0 : distance;
+    int64_t count = seekCount;
+    table->distance = seekDistance;
     if (count < 1)
         return;
     count = std::min<int64_t>(count, kMaxBlockLength / kSeekPointBytes);
@@ -103,7 +102,7 @@ FlacSink::FlacSink(const char* path, const FlacEncodeSettings& settings)
     info_.sampleRate = settings.sampleRate;
     info_.channels = settings.channels;
     info_.bitsPerSample = settings.bitsPerSample == 24 ? 24 : 16;
-    InitFlacSeekTable(&seek_);
+    InitFlacSeekTable(&seek_, settings.seekpointCount, settings.seekpointDistance);
     hasSeekTable_ = !seek_.entries.empty();
     MD5Init(&md5_);
     const bool valid = settings.channels >= 1 && settings.channels <= 8 && settings.sampleRate >= 1 &&
@@ -337,7 +336,8 @@ void CreateFlacSink(LSoundSink* out, const char* path, const FlacEncodeSettings*
 }
 
 void CreateFlacSinkFromSettings(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
-                                const int64_t* cues, uint64_t cueCount)
+                                const int64_t* cues, uint64_t cueCount, const LSampleFormat& source,
+                                uint32_t seekCount, uint32_t seekDistance)
 {
     FlacEncoderSettings read;
     ReadFlacEncoderSettings(&read, rate, channels, true);
@@ -346,10 +346,15 @@ void CreateFlacSinkFromSettings(LSoundSink* out, const char* path, uint32_t rate
     s.channels = read.channels ? read.channels : channels;
     // As FlacOutputRate reads it, so cues and seek hints match the file.
     s.sampleRate = read.sampleRate == 0 || read.sampleRate > 0x7FFFFFFF ? rate : read.sampleRate;
-    s.bitsPerSample = read.bitDepth == 24 ? 24 : 16;
+    char stored[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "FlacEncoder", "BitDepth", "", stored);
+    const uint8_t depth = stored[0] ? read.bitDepth : IntegerBitsFor(source);
+    s.bitsPerSample = depth == 24 ? 24 : 16;
     s.matchSourceChannels = read.matchSourceChannels;
     s.matchSourceSampleRate = read.matchSourceSampleRate;
     s.dither = read.dither;
+    s.seekpointCount = seekCount;
+    s.seekpointDistance = seekDistance;
     std::vector<uint64_t> points;
     for (uint64_t i = 0; cues && i < cueCount; ++i)
         if (cues[i] >= 0)

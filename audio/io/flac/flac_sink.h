@@ -1,7 +1,7 @@
 #pragma once
 
 // The FLAC writer: lays out "fLaC", STREAMINFO, an optional SEEKTABLE (sized
-// by "FlacEncode"/"SeekpointCount") and an optional CUESHEET at creation,
+// by the settings record's seek hints) and an optional CUESHEET at creation,
 // encodes every complete 4,096-frame block with our own frame encoder, and
 // at the end goes back to complete STREAMINFO, the lead-out offset and the
 // seek table. The last frame keeps its true length and the MD5 covers the
@@ -11,6 +11,7 @@
 #include "audio/io/flac/flac_decoder.h"
 #include "audio/io/flac/flac_encoder.h"
 #include "audio/io/save/sample_pack.h"
+#include "audio/io/save/source_format.h"
 #include "audio/stream/sound_sink.h"
 #include "core/formats/md5.h"
 
@@ -28,6 +29,9 @@ struct FlacEncodeSettings
     uint8_t matchSourceChannels = 0;
     uint8_t matchSourceSampleRate = 0;
     uint8_t dither = 0; // the noise-shaped 16-bit writer
+    // The seek table the save worked out for this sound (count 0: none).
+    uint32_t seekpointCount = 0;
+    uint32_t seekpointDistance = 0; // samples
 };
 
 // The CUESHEET stores the index count and numbers in one byte each.
@@ -42,16 +46,16 @@ struct FlacSeekPoint
 
 struct FlacSeekTable
 {
-    std::vector<FlacSeekPoint> entries; // SeekpointCount of them
+    std::vector<FlacSeekPoint> entries; // seekpointCount of them
     int64_t distance = 0;
     int32_t recorded = 0;
     int64_t lastSample = 0;
     int64_t firstFrameOffset = 0;
 };
 
-// Sizes the table from "FlacEncode" ("SeekpointCount", "SeekpointDistance");
-// a count the block header cannot hold, or memory cannot, leaves fewer or none.
-void InitFlacSeekTable(FlacSeekTable* table);
+// Sizes the table from the hints of the file's own settings record; a count
+// the block header cannot hold, or memory cannot, leaves fewer or none.
+void InitFlacSeekTable(FlacSeekTable* table, uint32_t count, uint32_t distance);
 // Records a frame as the placement rule allows (see flac_sink.cpp).
 void FlacAddSeekPoint(FlacSeekTable* table, int64_t firstSample, int64_t fileOffset, uint16_t samples);
 
@@ -125,5 +129,9 @@ void CreateFlacSink(LSoundSink* out, const char* path, const FlacEncodeSettings*
 
 // The save registry's factory: "FlacEncoder" through ReadFlacEncoderSettings
 // with dither on by default; cues are frames at the writer's rate.
+// While no depth is stored the file keeps source's: 24 bits for a deeper or
+// float source, else 16.
 void CreateFlacSinkFromSettings(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
-                                const int64_t* cues, uint64_t cueCount);
+                                const int64_t* cues, uint64_t cueCount,
+                                const LSampleFormat& source = LSampleFormat(), uint32_t seekCount = 0,
+                                uint32_t seekDistance = 0);

@@ -1,5 +1,6 @@
 #include "audio/io/save/save_registry.h"
 
+#include "audio/io/save/channel_order_sink.h"
 #include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/sample_pack.h"
 #include "audio/io/save/sound_file_sink.h"
@@ -9,6 +10,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -27,6 +29,14 @@ bool ReadSettingFlag(const char* section, const char* name)
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, section, name, "", value);
     return value[0] != '\0' && value[0] != '0';
+}
+
+// Whether the user stored a value for name (an options window confirmed).
+bool IsSettingStored(const char* section, const char* name)
+{
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
+    return value[0] != '\0';
 }
 
 // The sound's value while the match flag is on or the value is unset;
@@ -75,9 +85,10 @@ bool FindProgram(const char* component, char out[260])
     return gFactories.findProgram && gFactories.findProgram(component, out);
 }
 
-void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
+void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
+                   const LSampleFormat& source)
 {
-    WaveSaveFormat format = DefaultWaveSaveFormat(rate, channels);
+    WaveSaveFormat format = WaveSaveFormatForSource(rate, channels, source);
     std::string folder;
     GetAppSupportFolder(folder);
     ReadWaveSaveFormat(&format, (folder + "/WavCodec.wff").c_str());
@@ -89,14 +100,25 @@ void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t cha
     CreateWaveSinkForFormat(out, path, &format);
 }
 
-void CreateAuRow(LSoundSink* out, const char* path, uint32_t soundRate, uint8_t soundChannels)
+// The AU codec row a source's format takes while none is stored.
+int32_t AuCodecIndexFor(const LSampleFormat& source)
 {
-    int32_t index = ReadSettingInt("AuEncoder", "CodecIndex", 0);
+    if (source.isFloat)
+        return 5;
+    if (source.Known() && source.bits > 16)
+        return 4;
+    return source.Known() && source.bits <= 8 ? 1 : 0;
+}
+
+void CreateAuRow(LSoundSink* out, const char* path, uint32_t soundRate, uint8_t soundChannels,
+                 const LSampleFormat& source)
+{
+    int32_t index = ReadSettingInt("AuEncoder", "CodecIndex", AuCodecIndexFor(source));
     // Until a rate and channels are chosen the file keeps the sound's.
     int32_t rate = SoundOrSetting("AuEncoder", "MatchSourceSampleRate", "SampleRate", int32_t(soundRate));
     int32_t channels = SoundOrSetting("AuEncoder", "MatchSourceChannels", "Channels", soundChannels);
-    static const uint32_t kEncodings[] = {kAuLinear16, kAuLinear8, kAuALaw, kAuMuLaw};
-    if (index < 0 || index > 3) {
+    static const uint32_t kEncodings[] = {kAuLinear16, kAuLinear8, kAuALaw, kAuMuLaw, kAuLinear24, kAuFloat};
+    if (index < 0 || index > 5) {
         CreateAuSink(out, path, 44100, 2, kAuLinear16);
         return;
     }
@@ -107,12 +129,21 @@ void CreateAuRow(LSoundSink* out, const char* path, uint32_t soundRate, uint8_t 
     CreateAuSink(out, path, uint32_t(rate), ClampChannels(channels), kEncodings[index]);
 }
 
-void CreateAiffRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, bool aifc)
+void CreateAiffRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, bool aifc,
+                   const LSampleFormat& source)
 {
     int32_t ch = SoundOrSetting("AIFFEncode", "MatchSourceChannels", "Channels", channels);
     int32_t r = SoundOrSetting("AIFFEncode", "MatchSourceSampleRate", "SampleRate", int32_t(rate));
-    int32_t size = ReadSettingInt("AIFFEncode", "SampleSize", 16);
-    int32_t format = ReadSettingInt("AIFFEncode", "Format", 0);
+    // Until the user picks a size and format, an AIFC keeps a float source
+    // as "fl32" and every other file keeps the source's integer depth.
+    const bool keepFloat = aifc && source.isFloat && !IsSettingStored("AIFFEncode", "SampleSize") &&
+                           !IsSettingStored("AIFFEncode", "Format");
+    int32_t size = keepFloat ? 32
+                             : ReadSettingInt("AIFFEncode", "SampleSize",
+                                              source.Known() && !source.isFloat && source.bits == 32
+                                                  ? 32
+                                                  : IntegerBitsFor(source));
+    int32_t format = keepFloat ? int32_t(kAifcFloat32) : ReadSettingInt("AIFFEncode", "Format", 0);
     char dither[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "AIFFEncode", "Dither", "", dither);
     if (r <= 0) {
@@ -185,6 +216,7 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
 {
     if (gFactories.ogg) {
         gFactories.ogg(out, path, rate, channels);
+        PutInVorbisChannelOrder(out);
         return;
     }
     OggEncoderSettings s;
@@ -203,6 +235,8 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
     o.stripComments = s.stripComments != 0;
     uint32_t r = OggEncoderRate(rate, o.qualityMode);
     PipeEncoder(out, BuildOggEncoderArguments(program, r, o, path), r, o.channels);
+    // The encoder takes its input as Vorbis lays channels out.
+    PutInVorbisChannelOrder(out);
 }
 
 void CreateAmrRow(LSoundSink* out, const char* path)
@@ -237,7 +271,7 @@ void FillAacRecord(ExtAudioFileSinkFormat& f, uint32_t rate, uint8_t channels, u
     f.vbrQuality = quality > 100 ? 127 : uint32_t(quality) * 127 / 100;
 }
 
-void CreateM4aRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
+void CreateM4aRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, const LSampleFormat& source)
 {
     int32_t codec = ReadSettingInt("M4AEncoder", "CodecType", 0);
     ExtAudioFileSinkFormat f;
@@ -252,13 +286,28 @@ void CreateM4aRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
         f.channels = ReadSettingFlag("M4AEncoder", "MatchSourceChannels")
                          ? channels
                          : ClampChannels(ReadSettingInt("M4AEncoder", "Channels", channels));
-        f.bits = uint8_t(ReadSettingInt("M4AEncoder", "SampleSize", 16));
+        f.bits = uint8_t(ReadSettingInt("M4AEncoder", "SampleSize", IntegerBitsFor(source)));
     } else {
         f.fileType = FourCC("m4af");
         f.channels = channels;
         f.bits = 16;
     }
     ExtAudioFile(out, path, f);
+}
+
+// The WMA options' record: a rate or channel count of 0, or its match flag,
+// is the sound's own.
+void CreateWmaRow(LSoundSink* out, const char* path, uint32_t soundRate, uint8_t soundChannels)
+{
+    const char* k = "WMAEncoder";
+    int32_t rate = ReadSettingInt(k, "SampleRate", 44100);
+    if (rate <= 0 || ReadSettingFlag(k, "MatchSourceSampleRate"))
+        rate = int32_t(soundRate);
+    int32_t channels = ReadSettingInt(k, "Channels", 2);
+    if (channels <= 0 || ReadSettingFlag(k, "MatchSourceChannels"))
+        channels = soundChannels;
+    FromFactory(gFactories.wma, out, path, uint32_t(std::clamp(rate, 8000, 48000)),
+                uint8_t(std::clamp(channels, 1, 2)));
 }
 
 void CreateDctRow(LSoundSink* out, const char* path, uint8_t channels)
@@ -422,21 +471,22 @@ void CreateMP3Sink(LSoundSink* out, const char* path, uint32_t rate, uint8_t cha
     FromFactory(gFactories.mp3, out, path, rate, channels);
 }
 
-void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
+void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
+                         const LSampleFormat& source)
 {
     char ext[260];
     GetFileExtension(ext, path);
     auto is = [&](const char* e) { return strcasecmp(ext, e) == 0; };
     if (is(".wav"))
-        CreateWaveRow(out, path, rate, channels);
+        CreateWaveRow(out, path, rate, channels, source);
     else if (is(".mp3"))
         CreateMP3Sink(out, path, rate, channels);
     else if (is(".au"))
-        CreateAuRow(out, path, rate, channels);
+        CreateAuRow(out, path, rate, channels, source);
     else if (is(".aiff") || is(".aif"))
-        CreateAiffRow(out, path, rate, channels, false);
+        CreateAiffRow(out, path, rate, channels, false, source);
     else if (is(".aifc"))
-        CreateAiffRow(out, path, rate, channels, true);
+        CreateAiffRow(out, path, rate, channels, true, source);
     else if (is(".gsm"))
         FromFactory(gFactories.gsm, out, path, 8000, 1);
     else if (is(".vox"))
@@ -449,7 +499,7 @@ void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8
         CreateOpusRow(out, path, rate, channels);
     else if (is(".flac")) {
         if (gFactories.flac)
-            gFactories.flac(out, path, rate, channels, nullptr, 0);
+            gFactories.flac(out, path, rate, channels, nullptr, 0, source, 0, 0);
         else
             FailedSink(out);
     }
@@ -460,14 +510,14 @@ void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8
         FillAacRecord(f, rate, channels, FourCC("adts"));
         ExtAudioFile(out, path, f);
     } else if (is(".m4a") || is(".m4r") || is(".m4b"))
-        CreateM4aRow(out, path, rate, channels);
+        CreateM4aRow(out, path, rate, channels, source);
     else if (is(".caf")) {
         ExtAudioFileSinkFormat f;
         f.fileType = FourCC("caff");
         f.format = FourCC("alac");
         f.sampleRate = rate;
         f.channels = channels;
-        f.bits = uint8_t(ReadSettingInt("ALACSettings", "BitDepth", 16));
+        f.bits = uint8_t(ReadSettingInt("ALACSettings", "BitDepth", IntegerBitsFor(source)));
         ExtAudioFile(out, path, f);
     } else if (is(".spx"))
         FromFactory(gFactories.speex, out, path, rate, channels);
@@ -476,13 +526,7 @@ void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8
     else if (is(".amr"))
         CreateAmrRow(out, path);
     else if (is(".wma"))
-        FromFactory(gFactories.wma, out, path,
-                    rate < 8000    ? 8000
-                    : rate > 48000 ? 48000
-                                   : rate,
-                    channels < 1   ? 1
-                    : channels > 2 ? 2
-                                   : channels);
+        CreateWmaRow(out, path, rate, channels);
     else if (is(".mov"))
         FromFactory(gFactories.mov, out, path, rate, channels);
     else if (is(".dct"))

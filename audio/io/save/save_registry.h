@@ -8,6 +8,7 @@
 // programs, dictation formats) are reached through LSaveWriterFactories;
 // a row whose factory is not installed fails and never falls back to WAV.
 
+#include "audio/io/save/source_format.h"
 #include "audio/stream/sound_sink.h"
 
 #include <cstdint>
@@ -65,9 +66,12 @@ struct LSaveWriterFactories
     // These read their own encoder settings records.
     LPathSinkFactory mp3 = nullptr;  // after CreateMP3Sink's folder test
     LPathSinkFactory ogg = nullptr;  // Ogg Vorbis (BuildOggEncoderArguments)
-    // With dither on; cues (frames at the writer's rate) become a cue sheet.
+    // With dither on; cues (frames at the writer's rate) become a cue sheet;
+    // the depth follows source while the user stored none; the seek table
+    // hints are those the save worked out for this sound (count 0: none).
     void (*flac)(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, const int64_t* cues,
-                 uint64_t cueCount) = nullptr;
+                 uint64_t cueCount, const LSampleFormat& source, uint32_t seekCount,
+                 uint32_t seekDistance) = nullptr;
     LPathSinkFactory speex = nullptr;
     LPathSinkFactory rss = nullptr; // feed writer around an MP3 beside it
     LPathSinkFactory wma = nullptr; // rate 8000..48000, channels 1..2 already applied
@@ -78,8 +82,11 @@ struct LSaveWriterFactories
 void SetSaveWriterFactories(const LSaveWriterFactories& factories);
 const LSaveWriterFactories& GetSaveWriterFactories();
 
-// Always leaves a writer holding one reference in out.
-void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels);
+// Always leaves a writer holding one reference in out. source is the sample
+// format of the file the sound came from: a lossless row whose depth the
+// user never chose takes it as far as the format holds it.
+void CreateSoundFileSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
+                         const LSampleFormat& source = LSampleFormat());
 
 // The downloadable component an extension's encoder needs, or "".
 void GetSaveFormatComponent(char out[260], const char* extension);

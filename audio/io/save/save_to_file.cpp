@@ -96,7 +96,7 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
     if (options.makeSink)
         options.makeSink(&sink, temp);
     else
-        CreateSoundFileSink(&sink, temp, uint32_t(source->GetRate()), source->GetChannels());
+        CreateSoundFileSink(&sink, temp, uint32_t(source->GetRate()), source->GetChannels(), options.sourceFormat);
     if (!sink.Get() || sink->HasFailed()) {
         sink.Release();
         unlink(temp);

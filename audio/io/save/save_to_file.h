@@ -5,6 +5,8 @@
 // renamed over the target only once it is complete and on disk. A failed or
 // cancelled save removes the hidden file and leaves the old one untouched.
 
+#include "audio/io/save/source_format.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +36,8 @@ struct LSaveOptions
     // Makes the writer on the hidden file in place of the save registry
     // (a writer that needs more than path, rate and channels).
     std::function<void(LSoundSink* out, const char* tempPath)> makeSink;
+    // The sample format of the file the sound came from (see CreateSoundFileSink).
+    LSampleFormat sourceFormat;
 };
 LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const char* path,
                              const LSaveOptions& options);

@@ -448,6 +448,12 @@ void CreateAuSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
     case kAuLinear16:
         e = LFileSampleEncoding::kInt16BE;
         break;
+    case kAuLinear24:
+        e = LFileSampleEncoding::kInt24BE;
+        break;
+    case kAuFloat:
+        e = LFileSampleEncoding::kFloat32BE;
+        break;
     case kAuALaw:
         e = LFileSampleEncoding::kALaw;
         break;

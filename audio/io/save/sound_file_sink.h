@@ -59,6 +59,8 @@ enum : uint32_t
     kAuMuLaw = 1,
     kAuLinear8 = 2,
     kAuLinear16 = 3,
+    kAuLinear24 = 4,
+    kAuFloat = 6,
     kAuALaw = 27,
 };
 
@@ -137,7 +139,7 @@ void CreateAifcSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t ch
 void CreateAiffSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, uint32_t sampleSize,
                     bool aifc, bool dither);
 
-// Sun AU by encoding (1, 2, 3, 27); another encoding gives a failed sink.
+// Sun AU by encoding (1, 2, 3, 4, 6, 27); another encoding gives a failed sink.
 void CreateAuSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, uint32_t encoding);
 
 // Raw codecs of the raw and VOX settings.

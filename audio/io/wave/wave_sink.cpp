@@ -279,6 +279,25 @@ WaveSaveFormat DefaultWaveSaveFormat(uint32_t rate, uint8_t channels)
     return format;
 }
 
+WaveSaveFormat WaveSaveFormatForSource(uint32_t rate, uint8_t channels, const LSampleFormat& source)
+{
+    WaveSaveFormat format = DefaultWaveSaveFormat(rate, channels);
+    if (!source.Known())
+        return format;
+    uint16_t bits;
+    if (source.isFloat) {
+        // 64-bit float is written as 32-bit float: the writer has no wider float.
+        format.formatTag = kWaveTagFloat;
+        bits = 32;
+    } else {
+        bits = source.bits <= 8 ? 8 : source.bits <= 16 ? 16 : source.bits <= 24 ? 24 : 32;
+    }
+    format.bitsPerSample = bits;
+    format.blockAlign = uint16_t(bits / 8 * channels);
+    format.bytesPerSecond = uint32_t(format.blockAlign) * rate;
+    return format;
+}
+
 void EncodeWaveSaveFormat(const WaveSaveFormat& f, uint8_t out[kWaveSaveFormatFileSize])
 {
     std::memset(out, 0, kWaveSaveFormatFileSize);

@@ -6,6 +6,7 @@
 // 4 GB goes into further "data" chunks directly after the first.
 
 #include "audio/io/save/sample_pack.h"
+#include "audio/io/save/source_format.h"
 #include "audio/stream/sound_sink.h"
 
 #include <cstdint>
@@ -126,6 +127,9 @@ struct WaveSaveFormat
 // 16-bit PCM at the sound's rate and channels, dithered: what a WAV save
 // writes while no record is stored.
 WaveSaveFormat DefaultWaveSaveFormat(uint32_t rate, uint8_t channels);
+// What a WAV save writes while no record is stored: the source's own sample
+// format (integer PCM of its bits, or 32-bit float); 16 bits without one.
+WaveSaveFormat WaveSaveFormatForSource(uint32_t rate, uint8_t channels, const LSampleFormat& source);
 
 // The record as stored (1029 bytes, little-endian) and back.
 void EncodeWaveSaveFormat(const WaveSaveFormat& format, uint8_t out[kWaveSaveFormatFileSize]);

@@ -21,6 +21,16 @@ struct Source
     std::vector<std::string> format; // sox's output options
     uint32_t rate;
     uint8_t channels;
+
+    // The sample format sox was told to write.
+    int Bits() const
+    {
+        for (size_t i = 0; i + 1 < format.size(); ++i)
+            if (format[i] == "-b")
+                return std::atoi(format[i + 1].c_str());
+        return 16;
+    }
+    bool IsFloat() const { return std::find(format.begin(), format.end(), "floating-point") != format.end(); }
 };
 
 // sox writes 24-bit and 3-channel WAVs with the extensible format header.
@@ -71,24 +81,32 @@ struct Expected
     bool asksDownmix = false; // the save asks before mixing channels down
 };
 
-// Without stored settings: every format keeps the rate; WAV writes 16 bits;
-// AIFC, Ogg and MP3 hold two channels (AIFC asks first), AU up to eight.
-inline Expected ExpectedSave(const std::string& extension, uint32_t rate, uint8_t channels)
+// Without stored settings: every format keeps the rate; WAV, AU and AIFF
+// keep the source's sample format (float as 24 bits in AIFF, which has no
+// float); AIFC and MP3 hold two channels (AIFC asks first), AU and Ogg up to
+// eight.
+inline Expected ExpectedSave(const std::string& extension, const Source& source)
 {
-    auto at = [](const char* codec, uint32_t r, int c) {
-        return std::string(codec) + "," + std::to_string(r) + "," + std::to_string(c);
+    const uint32_t rate = source.rate;
+    const uint8_t channels = source.channels;
+    auto at = [](const std::string& codec, uint32_t r, int c) {
+        return codec + "," + std::to_string(r) + "," + std::to_string(c);
     };
     const int two = std::min<int>(channels, 2);
+    const int bits = source.Bits();
+    const std::string integerBits = std::to_string(bits > 16 || source.IsFloat() ? 24 : 16);
     if (extension == ".wav")
-        return {at("pcm_s16le", rate, channels)};
+        return {at(source.IsFloat() ? "pcm_f32le" : "pcm_s" + std::to_string(bits) + "le", rate, channels)};
     if (extension == ".au")
-        return {at("pcm_s16be", rate, std::min<int>(channels, 8))};
+        return {at(source.IsFloat() ? "pcm_f32be" : "pcm_s" + std::to_string(bits) + "be", rate,
+                   std::min<int>(channels, 8))};
     if (extension == ".aiff")
-        return {at("pcm_s16be", rate, channels)};
+        return {at("pcm_s" + integerBits + "be", rate, channels)};
     if (extension == ".aifc")
-        return {at("pcm_s16be", rate, two), channels > 2};
+        return {at(source.IsFloat() ? "pcm_f32be" : "pcm_s" + std::to_string(bits) + "be", rate, two),
+                channels > 2};
     if (extension == ".ogg")
-        return {at("vorbis", rate, two)};
+        return {at("vorbis", rate, std::min<int>(channels, 8))};
     if (extension == ".mp3")
         return {at("mp3", Mp3Rate(rate), two)};
     return {};

@@ -93,7 +93,7 @@ TEST_F(SaveAsFromTheCommandLineGui, EachSaveKeepsItsOwnSoundsFormat)
             const std::string target = out_.File(std::to_string(n) + "-" + name + row.extension);
             EXPECT_EQ(RunProgram(root, {sources_.File(name), "-saveas", target, "-exit"}), 0) << name;
             EXPECT_EQ(ProbeAudioStream(target),
-                      savetable::ExpectedSave(row.extension, source->rate, source->channels).probe)
+                      savetable::ExpectedSave(row.extension, *source).probe)
                 << name;
         }
     }

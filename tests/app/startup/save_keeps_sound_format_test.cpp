@@ -109,7 +109,7 @@ TEST_F(SaveKeepsSoundFormat, EverySourceInEveryTargetThenAnotherSoundInTheSameSe
             FreshSettingsFolder("row" + std::to_string(row++));
 
             for (const savetable::Source* s : {&first, &second}) {
-                const savetable::Expected expected = savetable::ExpectedSave(extension, s->rate, s->channels);
+                const savetable::Expected expected = savetable::ExpectedSave(extension, *s);
                 const std::string target = out_.File(std::to_string(row) + "-" + s->name + extension);
                 alerts_.clear();
                 ASSERT_TRUE(OpenAndSave(sources_.File(s->name), target)) << s->name;

@@ -134,7 +134,8 @@ TEST_F(SaveFormatDialogTest, ShowFlagSkipsOnlyWhatPasses)
         {".aiff", {{"AIFFEncode", "SampleRate", "4000"}}, 44100, 2, false},
         {".aiff", {{"AIFFEncode", "SampleRate", "4000"}, {"AIFFEncode", "Channels", "3"}}, 4000, 3, true},
         {".au", {}, 44100, 2, true},
-        {".au", {{"AuEncoder", "CodecIndex", "4"}}, 44100, 2, false},
+        {".au", {{"AuEncoder", "CodecIndex", "6"}}, 44100, 2, false},
+        {".au", {{"AuEncoder", "CodecIndex", "5"}}, 44100, 2, true}, // 32-bit float
         {".au", {{"AuEncoder", "Channels", "3"}}, 44100, 2, false},
         {".au", {}, 4000, 3, true},
         {".au", {{"AuEncoder", "Channels", "2"}}, 44100, 3, true},

@@ -724,7 +724,8 @@ TEST_F(SaveFormatPagesTest, AuCodecsAndRestoreDefaults)
         PickText(p, kAuChannelListId, "Mono");
         Press(d, kCmdOK);
     }));
-    EXPECT_EQ(codecs, (std::vector<std::string>{"PCM 16 bit", "PCM 8 bit", "aLaw", "uLaw"}));
+    EXPECT_EQ(codecs,
+              (std::vector<std::string>{"PCM 16 bit", "PCM 8 bit", "aLaw", "uLaw", "PCM 24 bit", "32-bit Float"}));
     const std::pair<const char*, const char*> stored[] = {{"CodecIndex", "3"},
                                                           {"SampleRate", "11025"},
                                                           {"Channels", "1"},
@@ -732,6 +733,14 @@ TEST_F(SaveFormatPagesTest, AuCodecsAndRestoreDefaults)
                                                           {"MatchSourceSampleRate", "0"}};
     for (const auto& s : stored)
         EXPECT_EQ(Stored("AuEncoder", s.first), s.second) << s.first;
+    // AU's 24-bit and float encodings are rows 4 and 5.
+    for (const auto& [text, index] : {std::pair<const char*, const char*>{"PCM 24 bit", "4"}, {"32-bit Float", "5"}}) {
+        EXPECT_TRUE(Run<AuSaveSettingsPage>(".au", [&](SaveFormatOptionsDialog& d, AuSaveSettingsPage& p) {
+            PickText(p, kAuCodecListId, text);
+            Press(d, kCmdOK);
+        }));
+        EXPECT_EQ(Stored("AuEncoder", "CodecIndex"), index) << text;
+    }
 
     const auto before = FolderBytes(folder_);
     std::string codec, rate, channels;

@@ -195,16 +195,17 @@ TEST(SaveSoundTables, ChannelLimitsAskingAndTexts)
         {".gsm", 1, 1},  {".ogg", 1, 1},  {".gsm", 2, 1}, {".AMR", 6, 1}, {".flac", 2, 2}, {".mp3", 2, 2},
         {".wav", 6, 6},  {".WAV", 12, 12}, {".aiff", 6, 6}, {".aif", 6, 6}, {".dct", 3, 3}, {".raw", 8, 8},
         {".vox", 4, 4},  {".m4a", 6, 6},  {".m4a", 10, 8}, {".au", 8, 8}, {".aac", 9, 8}, {".m4r", 3, 3},
-        {".rss", 6, 2},  {".spx", 6, 2},  {".mov", 4, 2}, {".mp3", 6, 2}, {".ogg", 6, 2}, {".opus", 8, 2},
-        {".wma", 3, 2},  {".caf", 6, 2},  {".aifc", 6, 2}, {"", 6, 2},
+        {".rss", 6, 2},  {".spx", 6, 2},  {".mov", 4, 2}, {".mp3", 6, 2}, {".ogg", 6, 6}, {".opus", 8, 2},
+        {".wma", 3, 2},  {".caf", 6, 2},  {".aifc", 6, 2}, {"", 6, 2},    {".flac", 3, 3}, {".FLAC", 8, 8},
+        {".ogg", 3, 3},  {".flac", 9, 8}, {".ogg", 12, 8},
     };
     for (const Case& c : cases)
         EXPECT_EQ(SaveChannelLimit(c.extension, c.channels), c.kept) << c.extension << " " << int(c.channels);
 
-    for (const char* e : {".wav", ".aiff", ".AIF", ".au", ".raw", ".rss", ".vox", ".dct", ".mp3", ".flac", ".ogg",
-                          ".mov"})
+    for (const char* e : {".wav", ".aiff", ".AIF", ".au", ".raw", ".rss", ".vox", ".dct", ".mp3", ".mov"})
         EXPECT_FALSE(SaveAsksBeforeDownmix(e)) << e;
-    for (const char* e : {".gsm", ".amr", ".m4a", ".m4r", ".aac", ".mpc", ".spx", ".opus", ".wma"})
+    // FLAC and Ogg downmix only past eight channels, and ask first.
+    for (const char* e : {".gsm", ".amr", ".m4a", ".m4r", ".aac", ".mpc", ".spx", ".opus", ".wma", ".flac", ".ogg"})
         EXPECT_TRUE(SaveAsksBeforeDownmix(e)) << e;
 
     const std::pair<int, const char*> texts[] = {{0, "0 channels"},
@@ -316,7 +317,7 @@ TEST_F(SaveSound, StereoAsGsmAsksAndCancelWritesNothing)
     EXPECT_EQ(Setting("Settings", "DontAskToDownmixm4a"), "<none>");
 }
 
-TEST_F(SaveSound, SixChannelsKeptByWaveAndAiffAndDownmixedSilentlyForOgg)
+TEST_F(SaveSound, SixChannelsKeptByWaveAiffAndOgg)
 {
     LCutListAudio sound = Sound(22050, 6);
     for (const char* name : {"six.wav", "six.aiff"}) {
@@ -335,25 +336,46 @@ TEST_F(SaveSound, SixChannelsKeptByWaveAndAiffAndDownmixedSilentlyForOgg)
     SetSaveWriterFactories(f);
     SaveRequest r = Request(sound, "six.ogg");
     EXPECT_EQ(SaveSoundAsFile(&task_, &r), kSaveSoundDone);
-    EXPECT_EQ(gFactoryChannels, 2u);
+    EXPECT_EQ(gFactoryChannels, 6u);
     EXPECT_TRUE(alerts_.empty());
 }
 
-TEST_F(SaveSound, FlacWritesItsSeekHintsAndFailsWithoutItsWriter)
+namespace {
+uint32_t gSeekHints[2];
+} // namespace
+
+// The hints go to this file's writer only: nothing is stored that the next
+// FLAC writer (an upload, another save) would read.
+TEST_F(SaveSound, FlacHandsItsSeekHintsToItsWriterAndFailsWithoutOne)
 {
     struct Case
     {
         LSoundTime frames;
-        const char* count;
-        const char* distance;
+        uint32_t count;
+        uint32_t distance;
     };
-    for (const Case& c : {Case{441000, "100", "4096"}, Case{2205, "1", "0"}}) {
+    for (const Case& c : {Case{441000, 100, 4096}, Case{2205, 1, 0}}) {
+        LSaveWriterFactories f;
+        f.flac = [](LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, const int64_t*, uint64_t,
+                    const LSampleFormat&, uint32_t count, uint32_t distance) {
+            gSeekHints[0] = count;
+            gSeekHints[1] = distance;
+            CreateRawAudioSink(out, path, rate, channels, kRawCodecInt16LE);
+        };
+        SetSaveWriterFactories(f);
         LCutListAudio sound = Sound(c.frames, 2);
         SaveRequest r = Request(sound, "song.flac");
+        gSeekHints[0] = gSeekHints[1] = 12345;
+        ASSERT_EQ(SaveSoundAsFile(&task_, &r), kSaveSoundDone);
+        EXPECT_EQ(gSeekHints[0], c.count);
+        EXPECT_EQ(gSeekHints[1], c.distance);
+        EXPECT_EQ(Setting("FlacEncode", "SeekpointCount"), "<none>");
+        EXPECT_EQ(Setting("FlacEncode", "SeekpointDistance"), "<none>");
+
+        SetSaveWriterFactories(LSaveWriterFactories());
+        r = Request(sound, "none.flac");
         task_.messages.clear();
         EXPECT_EQ(SaveSoundAsFile(&task_, &r), kSaveSoundFailed);
-        EXPECT_EQ(Setting("FlacEncode", "SeekpointCount"), c.count);
-        EXPECT_EQ(Setting("FlacEncode", "SeekpointDistance"), c.distance);
         // Never a WAV in disguise.
         EXPECT_EQ(task_.messages, std::vector<std::string>{Unable(r.path)});
         EXPECT_FALSE(Exists(r.path));
@@ -364,7 +386,7 @@ TEST_F(SaveSound, FlacCueSheetGoesToTheFlacWriter)
 {
     LSaveWriterFactories f;
     f.flac = [](LSoundSink* out, const char* path, uint32_t rate, uint8_t channels, const int64_t* cues,
-                uint64_t count) {
+                uint64_t count, const LSampleFormat&, uint32_t, uint32_t) {
         gCues.assign(cues, cues + count);
         CreateRawAudioSink(out, path, rate, channels, kRawCodecInt16LE);
     };

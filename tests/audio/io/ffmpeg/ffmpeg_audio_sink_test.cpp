@@ -4,6 +4,8 @@
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
 #include "audio/io/save/save_registry.h"
+#include "core/settings/settings_sections.h"
+#include "core/settings/settings_store.h"
 
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
@@ -71,8 +73,14 @@ protected:
         LSaveWriterFactories f = saved_;
         f.wma = CreateWmaSink;
         SetSaveWriterFactories(f);
+        DeleteSettingsSection(kSettingsCurrentUser, "WMAEncoder");
     }
-    void TearDown() override { SetSaveWriterFactories(saved_); }
+    void TearDown() override
+    {
+        SetSaveWriterFactories(saved_);
+        DeleteSettingsSection(kSettingsCurrentUser, "WMAEncoder");
+    }
+    void Store(const char* name, const char* value) { WriteSettingString(kSettingsCurrentUser, "WMAEncoder", name, value); }
     LSaveWriterFactories saved_;
 };
 
@@ -102,10 +110,58 @@ TEST_F(SaveRegistryWma, SineSavedAsWmaIsWmav2AndDecodesBackWithinOnePercentRms)
     EXPECT_NEAR(ours / expected, 1.0, 0.01) << ours << " vs " << expected;
 }
 
+// The WMA options' record decides the file: rate, channels and the whole
+// stream's bit rate, as ffprobe reads them.
+TEST_F(SaveRegistryWma, TheStoredRecordIsWhatTheFileHolds)
+{
+    IoTestFolder dir;
+    struct Case
+    {
+        const char* rate;
+        const char* channels;
+        const char* bitRate; // kbit/s
+        const char* matchRate;
+        const char* matchChannels;
+        const char* wantRate;
+        const char* wantChannels;
+        double wantBitRate;
+    } cases[] = {
+        {"22050", "1", "32", "0", "0", "22050", "1", 32000},
+        {nullptr, nullptr, nullptr, nullptr, nullptr, "44100", "2", 128000}, // nothing stored
+        {"0", "0", "64", "0", "0", "48000", "2", 64000},                     // 0 is the sound's own
+        {"22050", "1", "96", "1", "1", "48000", "2", 96000},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        DeleteSettingsSection(kSettingsCurrentUser, "WMAEncoder");
+        if (c.rate) {
+            Store("SampleRate", c.rate);
+            Store("Channels", c.channels);
+            Store("BitRate", c.bitRate);
+            Store("MatchSourceSampleRate", c.matchRate);
+            Store("MatchSourceChannels", c.matchChannels);
+        }
+        const std::string path = dir.File("r" + std::to_string(n++) + ".wma");
+        {
+            LSoundSink sink;
+            CreateSoundFileSink(&sink, path.c_str(), 48000, 2);
+            ASSERT_FALSE(sink->HasFailed());
+            WriteInBlocks(*sink, Sine(sink->GetRate(), sink->GetChannels(), 3.0, 0.5));
+            sink->Finish();
+            EXPECT_FALSE(sink->HasFailed());
+        }
+        EXPECT_EQ(Probe(path, "sample_rate"), c.wantRate) << n;
+        EXPECT_EQ(Probe(path, "channels"), c.wantChannels) << n;
+        EXPECT_NEAR(std::stod(Probe(path, "bit_rate")), c.wantBitRate, 0.05 * c.wantBitRate) << n;
+    }
+}
+
 TEST_F(SaveRegistryWma, FormatsWmaCannotTakeAreClampedByTheRegistryAndRefusedByTheWriter)
 {
     IoTestFolder dir;
     // The registry brings rate and channels into WMA's range.
+    Store("MatchSourceSampleRate", "1");
+    Store("MatchSourceChannels", "1");
     {
         LSoundSink sink;
         CreateSoundFileSink(&sink, dir.File("wide.wma").c_str(), 96000, 6);

@@ -126,11 +126,6 @@ protected:
     }
     void TearDown() override { SetUp(); }
 
-    void SeekSettings(int count, int distance)
-    {
-        PutNumber("FlacEncode", "SeekpointCount", count);
-        PutNumber("FlacEncode", "SeekpointDistance", distance);
-    }
 
     // Writes the floats through a fresh writer and finishes it (or only
     // releases it, which must finish it the same way).
@@ -493,9 +488,10 @@ TEST_F(FlacWriterSettings, SeekTablePlacement)
         {1, 0, 9000, {0}, 0},
     };
     for (const Case& c : cases) {
-        SeekSettings(c.count, c.distance);
         FlacEncodeSettings s;
         s.channels = 1;
+        s.seekpointCount = uint32_t(c.count);
+        s.seekpointDistance = uint32_t(c.distance);
         const std::string path = WriteFile("seek.flac", s, TestSignal(c.frames, 1, 44100, 0.3f));
         EXPECT_TRUE(FlacTestPasses(path));
         const std::string bytes = ReadFileBytes(path);

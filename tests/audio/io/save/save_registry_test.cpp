@@ -15,7 +15,8 @@ namespace {
 
 const char* const kSections[] = {"WavSettings", "AuEncoder",    "AIFFEncode", "VoxAudio",
                                  "RawAudio",    "OPUSEncoder",  "MPCEncoder", "AACEncoder",
-                                 "M4AEncoder",  "ALACSettings", "AMREncoder", "DCTEncoder"};
+                                 "M4AEncoder",  "ALACSettings", "AMREncoder", "DCTEncoder",
+                                 "WMAEncoder"};
 
 // What the installed factories were asked for.
 struct Captured
@@ -210,6 +211,8 @@ TEST_F(SaveRegistry, AuSettingsAndTheFallbackForUnknownIndexes)
         {"1", "22050", "1", 2, 22050, 1},
         {"2", "8000", "1", 27, 8000, 1},
         {"3", "8000", "2", 1, 8000, 2},
+        {"4", "8000", "2", 4, 8000, 2},
+        {"5", "8000", "2", 6, 8000, 2},
         {"7", "8000", "1", 3, 44100, 2},
         {"-1", "8000", "1", 3, 44100, 2},
         {"0", "8000", "1", 3, 48000, 1, "1", "0"},
@@ -499,11 +502,24 @@ TEST_F(SaveRegistry, ClampedRatesOfWmaAndDictation)
 {
     InstallRecordingFactories();
     LSoundSink sink;
+    // Nothing stored: the WMA options' own defaults, 44100 Hz stereo.
     CreateSoundFileSink(&sink, dir_.File("a.wma").c_str(), 96000, 6);
+    EXPECT_EQ(gCaptured.rate, 44100u);
+    EXPECT_EQ(gCaptured.channels, 2);
+    // The stored record decides; "Match Source" is the sound's, clamped.
+    WriteSettingString(kSettingsCurrentUser, "WMAEncoder", "SampleRate", "22050");
+    WriteSettingString(kSettingsCurrentUser, "WMAEncoder", "Channels", "1");
+    CreateSoundFileSink(&sink, dir_.File("r.wma").c_str(), 48000, 2);
+    EXPECT_EQ(gCaptured.rate, 22050u);
+    EXPECT_EQ(gCaptured.channels, 1);
+    WriteSettingString(kSettingsCurrentUser, "WMAEncoder", "MatchSourceSampleRate", "1");
+    WriteSettingString(kSettingsCurrentUser, "WMAEncoder", "Channels", "0");
+    CreateSoundFileSink(&sink, dir_.File("m.wma").c_str(), 96000, 6);
     EXPECT_EQ(gCaptured.rate, 48000u);
     EXPECT_EQ(gCaptured.channels, 2);
     CreateSoundFileSink(&sink, dir_.File("b.wma").c_str(), 4000, 1);
     EXPECT_EQ(gCaptured.rate, 8000u);
+    EXPECT_EQ(gCaptured.channels, 1);
 
     struct Case
     {

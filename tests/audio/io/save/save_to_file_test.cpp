@@ -119,7 +119,8 @@ TEST_F(SaveToFile, ShortWriteLeavesTheOriginalByteIdentical)
 TEST_F(SaveToFile, FailingWriterLeavesTheOriginalByteIdentical)
 {
     LSaveWriterFactories f;
-    f.flac = [](LSoundSink* out, const char*, uint32_t rate, uint8_t channels, const int64_t*, uint64_t) {
+    f.flac = [](LSoundSink* out, const char*, uint32_t rate, uint8_t channels, const int64_t*, uint64_t, const LSampleFormat&,
+                uint32_t, uint32_t) {
         auto* sink = new TestVectorSink(int32_t(rate), channels);
         sink->fail_after = 5000;
         *out = LSoundSink(sink);
