@@ -11,6 +11,7 @@
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/files/replace_file.h"
+#include "core/settings/base64.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -120,75 +121,153 @@ private:
     uint64_t size_ = 0;
 };
 
+std::string FlacPictureBody(const TagSet& tags, uint32_t k);
+
 // ---- Ogg Vorbis
 
-bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file)
+// The header packets of an Ogg stream's first logical stream, and where the
+// page holding the last of them ends.
+struct OggHeaders
 {
+    std::vector<std::string> packets;
+    uint64_t end = 0;
+    uint32_t pages = 0;
+    uint32_t serial = 0;
+    uint32_t capture = 0;
+    std::vector<uint8_t> firstPage;
+};
+
+// False for a stream whose header packets share a page with audio or with
+// another stream: those are left as they are.
+bool ReadOggHeaders(int fd, size_t wanted, OggHeaders* out)
+{
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    std::string current;
     OggPage page;
-    uint64_t offset = 0;
-    if (!FindVorbisCommentPage(&page, file.In(), &offset))
-        return false;
-    const std::vector<uint8_t>& body = page.body;
-    // The comment packet must begin the page and end on it.
-    if ((page.headerType & 1) || body.size() < 7 || body[0] != 3 || std::memcmp(&body[1], "vorbis", 6) != 0)
-        return false;
-    size_t lacedFirst = 0, values = 0;
-    for (; values < page.segments.size(); ++values) {
-        lacedFirst += page.segments[values];
-        if (page.segments[values] < 255) {
-            ++values;
-            break;
+    while (out->packets.size() < wanted) {
+        uint64_t offset = 0;
+        if (!ReadOggPage(&page, fd, &offset))
+            return false;
+        if (out->pages == 0) {
+            if (offset != 0 || !(page.headerType & 2))
+                return false;
+            out->serial = page.serial;
+            out->capture = page.capture;
+            out->firstPage = SerializeOggPage(page);
+        } else if (page.serial != out->serial || page.granule != 0) {
+            return false;
+        }
+        ++out->pages;
+        size_t at = 0;
+        for (size_t i = 0; i < page.segments.size(); ++i) {
+            current.append(reinterpret_cast<const char*>(page.body.data()) + at, page.segments[i]);
+            at += page.segments[i];
+            if (page.segments[i] < 255) {
+                out->packets.push_back(current);
+                current.clear();
+                if (out->packets.size() == wanted && i + 1 != page.segments.size())
+                    return false;
+            }
+        }
+        if (out->pages == 1 && out->packets.size() != 1)
+            return false; // the identification header has a page of its own
+        out->end = offset + 27 + page.segments.size() + page.body.size();
+    }
+    return current.empty();
+}
+
+// Lays packets out on as many pages as they need, from sequence on.
+std::vector<OggPage> LayOutOggPackets(const std::vector<std::string>& packets, const OggHeaders& h, uint32_t sequence)
+{
+    std::vector<OggPage> pages;
+    OggPage page;
+    auto start = [&](bool continued) {
+        page = OggPage();
+        page.capture = h.capture;
+        page.serial = h.serial;
+        page.sequence = sequence++;
+        page.headerType = continued ? 1 : 0;
+    };
+    start(false);
+    for (const std::string& packet : packets) {
+        size_t at = 0;
+        // Each packet ends on a lacing value below 255 (0 after a multiple).
+        for (;;) {
+            if (page.segments.size() == 255) {
+                pages.push_back(page);
+                start(true);
+            }
+            const size_t n = std::min<size_t>(packet.size() - at, 255);
+            page.segments.push_back(uint8_t(n));
+            page.body.insert(page.body.end(), packet.begin() + long(at), packet.begin() + long(at + n));
+            at += n;
+            if (n < 255)
+                break;
+        }
+        if (!page.segments.empty() && page.segments.back() < 255 && page.segments.size() == 255) {
+            pages.push_back(page);
+            start(false);
         }
     }
-    if (values == 0 || page.segments[values - 1] == 255)
-        return false;
-    uint64_t at = 7;
-    if (at + 4 > body.size())
-        return false;
-    const uint64_t vendor = GetLe32(&body[at]);
-    at += 4 + vendor;
-    if (at + 4 > body.size())
-        return false;
-    const uint32_t count = GetLe32(&body[at]);
-    at += 4;
-    for (uint32_t i = 0; i < count; ++i) {
-        if (at + 4 > body.size())
-            return false;
-        at += 4 + uint64_t(GetLe32(&body[at]));
-    }
-    ++at; // the framing byte
-    if (at != lacedFirst)
-        return false; // the sizes do not add up
+    if (!page.segments.empty())
+        pages.push_back(page);
+    return pages;
+}
 
-    std::string packet(reinterpret_cast<const char*>(body.data()), 11 + vendor);
-    std::string comments;
-    uint32_t written = 0;
-    const LStringMap& map = tags.Map();
-    for (LStringMapNode* node = map.First(); node; node = LStringMap::Next(node)) {
-        if (node->key.empty() || !node->value)
-            continue;
-        const std::string c = FormatVorbisComment(node->key.c_str(), node->value->c_str());
-        comments += Le32(uint32_t(c.size())) + c;
-        ++written;
+// Replaces the comment header of an Ogg Vorbis (three header packets) or
+// Ogg Opus (two) file: the new packet takes the pages it needs, the pages
+// after it are renumbered with new checksums, the audio is copied as it is.
+bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file, bool opus)
+{
+    OggHeaders h;
+    if (!ReadOggHeaders(file.In(), opus ? 2 : 3, &h))
+        return false;
+    const std::string magic = opus ? std::string("OpusTags") : std::string("\3vorbis", 7);
+    std::string& old = h.packets[1];
+    if (old.compare(0, magic.size(), magic) != 0 || old.size() < magic.size() + 4)
+        return false;
+    const uint32_t vendor = GetLe32(reinterpret_cast<const uint8_t*>(old.data() + magic.size()));
+    if (vendor > old.size() - magic.size() - 4)
+        return false;
+    std::string packet = old.substr(0, magic.size() + 4 + vendor);
+    const std::vector<std::string> list = VorbisCommentsForTags(tags, true);
+    packet += Le32(uint32_t(list.size()));
+    for (const std::string& c : list)
+        packet += Le32(uint32_t(c.size())) + c;
+    if (!opus)
+        packet += '\1';
+    std::vector<std::string> rest(h.packets.begin() + 1, h.packets.end());
+    rest[0] = packet;
+    const std::vector<OggPage> pages = LayOutOggPackets(rest, h, 1);
+    const int64_t shift = int64_t(pages.size()) + 1 - int64_t(h.pages);
+
+    const int out = file.Out(), in = file.In();
+    if (!WriteFully(out, h.firstPage.data(), h.firstPage.size()))
+        return false;
+    for (const OggPage& p : pages) {
+        const std::vector<uint8_t> bytes = SerializeOggPage(p);
+        if (!WriteFully(out, bytes.data(), bytes.size()))
+            return false;
     }
-    packet += Le32(written) + comments + '\1';
-    const uint32_t n = CountLacingValues(packet.size(), packet.size(), 0);
-    const size_t tailValues = page.segments.size() - values;
-    if (n == 0 || n + tailValues > 255)
-        return false; // more than one page can hold
-    OggPage out = page;
-    out.segments.resize(n);
-    WriteLacingValues(packet.size(), packet.size(), 0, out.segments.data());
-    // The packets after the comments keep their lacing as it was.
-    out.segments.insert(out.segments.end(), page.segments.begin() + long(values), page.segments.end());
-    out.body.assign(packet.begin(), packet.end());
-    out.body.insert(out.body.end(), body.begin() + long(lacedFirst), body.end());
-    const std::vector<uint8_t> bytes = SerializeOggPage(out);
-    const uint64_t oldEnd = offset + 27 + page.segments.size() + page.body.size();
-    return lseek(file.In(), 0, SEEK_SET) == 0 && CopyFileBytes(file.Out(), file.In(), offset) &&
-           WriteFully(file.Out(), bytes.data(), bytes.size()) &&
-           lseek(file.In(), off_t(oldEnd), SEEK_SET) >= 0 &&
-           CopyFileBytes(file.Out(), file.In(), file.Size() - oldEnd);
+    if (lseek(in, off_t(h.end), SEEK_SET) < 0)
+        return false;
+    if (shift == 0)
+        return CopyFileBytes(out, in, file.Size() - h.end);
+    // Later pages of this stream move by the pages gained or lost.
+    OggPage page;
+    uint64_t offset = 0, done = h.end;
+    while (done < file.Size()) {
+        if (!ReadOggPage(&page, in, &offset) || offset != done)
+            return false;
+        if (page.serial == h.serial)
+            page.sequence = uint32_t(int64_t(page.sequence) + shift);
+        const std::vector<uint8_t> bytes = SerializeOggPage(page);
+        if (!WriteFully(out, bytes.data(), bytes.size()))
+            return false;
+        done = offset + 27 + page.segments.size() + page.body.size();
+    }
+    return true;
 }
 
 // ---- FLAC
@@ -212,32 +291,25 @@ std::string PictureKey(const char* field, uint32_t k)
     return key;
 }
 
-bool IsPictureKey(const std::string& key)
+// The vendor string is the encoder's, kept from the block it replaces; the
+// comment is a comment like any other. Pictures have blocks of their own.
+std::string FlacCommentBody(const TagSet& tags, const std::string& vendor)
 {
-    return key == "IMAGE" || key.find("image_data") != std::string::npos ||
-           key.find("image_type") != std::string::npos || key.find("image_desc") != std::string::npos;
+    std::string body = Le32(uint32_t(vendor.size())) + vendor;
+    std::string comments;
+    const std::vector<std::string> list = VorbisCommentsForTags(tags, false);
+    for (const std::string& c : list)
+        comments += Le32(uint32_t(c.size())) + c;
+    return body + Le32(uint32_t(list.size())) + comments;
 }
 
-std::string FlacCommentBody(const TagSet& tags)
+// The vendor string of a VORBIS_COMMENT body; "" when it is cut short.
+std::string VendorOf(const std::string& body)
 {
-    const char* vendor = tags.Get("COMMENT");
-    std::string body = Le32(uint32_t(vendor ? strlen(vendor) : 0)) + (vendor ? vendor : "");
-    std::string comments;
-    uint32_t count = 0;
-    const LStringMap& map = tags.Map();
-    for (LStringMapNode* node = map.First(); node; node = LStringMap::Next(node)) {
-        if (node->key.empty() || !node->value || IsPictureKey(node->key))
-            continue;
-        const char* name = node->key == "DISKNUMBER" ? "DISCNUMBER"
-                           : node->key == "PRODUCER" ? "PUBLISHER"
-                                                     : node->key.c_str();
-        const std::string c = FormatVorbisComment(name, node->value->c_str());
-        comments += Le32(uint32_t(c.size())) + c;
-        ++count;
-    }
-    // The count is of the comments written, so a picture with a key
-    // missing cannot make the block claim more than it holds.
-    return body + Le32(count) + comments;
+    if (body.size() < 4)
+        return std::string();
+    const uint32_t n = GetLe32(reinterpret_cast<const uint8_t*>(body.data()));
+    return n <= body.size() - 4 ? body.substr(4, n) : std::string();
 }
 
 std::string FlacPictureBody(const TagSet& tags, uint32_t k)
@@ -298,13 +370,16 @@ bool RewriteFlacMetadata(const TagSet& tags, SiblingRewrite& file)
             return false; // not a metadata block: the file is broken
         const uint32_t length = uint32_t(h[1]) << 16 | uint32_t(h[2]) << 8 | h[3];
         if ((type == 4 && !commentsDone) || (type == 6 && !picturesDone)) {
-            if (lseek(in, off_t(length), SEEK_CUR) < 0)
-                return false;
             std::string body;
             if (type == 4) {
+                std::string old(length, '\0');
+                if (ReadFully(in, old.data(), length) != length)
+                    return false;
                 commentsDone = true;
-                body = FlacCommentBody(tags);
+                body = FlacCommentBody(tags, VendorOf(old));
             } else {
+                if (lseek(in, off_t(length), SEEK_CUR) < 0)
+                    return false;
                 body = FlacPictureBody(tags, nextPicture++);
                 picturesDone = nextPicture >= uint32_t(pictureCount);
             }
@@ -322,7 +397,7 @@ bool RewriteFlacMetadata(const TagSet& tags, SiblingRewrite& file)
             continue;
         if (!commentsDone) {
             commentsDone = true;
-            if (!PutFlacBlock(out, uint8_t(4 | (picturesDone ? 0x80 : 0)), FlacCommentBody(tags)))
+            if (!PutFlacBlock(out, uint8_t(4 | (picturesDone ? 0x80 : 0)), FlacCommentBody(tags, "Klangor")))
                 return false;
         }
         while (!picturesDone) {
@@ -549,7 +624,13 @@ void LoadPictureSize(const char* path, uint32_t* width, uint32_t* height)
 bool UpdateOggVorbisTags(const TagSet& tags, const char* path)
 {
     SiblingRewrite file(path);
-    return file.Ready() && RewriteOggComments(tags, file) && file.Commit();
+    return file.Ready() && RewriteOggComments(tags, file, false) && file.Commit();
+}
+
+bool UpdateOggOpusTags(const TagSet& tags, const char* path)
+{
+    SiblingRewrite file(path);
+    return file.Ready() && RewriteOggComments(tags, file, true) && file.Commit();
 }
 
 bool UpdateFlacTags(const TagSet& tags, const char* path)
@@ -587,6 +668,8 @@ bool WriteFileTags(const char* path, const TagSet& tags)
         return !tags.Empty() && UpdateWavTags(tags, path);
     if (ext == ".ogg")
         return UpdateOggVorbisTags(tags, path);
+    if (ext == ".opus")
+        return UpdateOggOpusTags(tags, path);
     if (ext == ".flac")
         return UpdateFlacTags(tags, path);
     if (IsOneOf(ext, {".aif", ".aiff", ".aifc"}))
@@ -594,4 +677,41 @@ bool WriteFileTags(const char* path, const TagSet& tags)
     if (IsOneOf(ext, {".m4a", ".m4b", ".mp4", ".m4r"}))
         return UpdateMP4Tags(tags, path);
     return false;
+}
+
+std::vector<std::string> VorbisCommentsForTags(const TagSet& tags, bool withPictures)
+{
+    std::vector<std::string> out;
+    const LStringMap& map = tags.Map();
+    for (LStringMapNode* node = map.First(); node; node = LStringMap::Next(node)) {
+        if (node->key.empty() || !node->value || node->value->empty())
+            continue;
+        const std::string& key = node->key;
+        // Our own bookkeeping (picture files, markers) is no comment, and
+        // another format's group key is one only where it has a name here.
+        if (key == "IMAGE" || key.compare(0, 6, "image_") == 0 || key.compare(0, 7, "marker_") == 0)
+            continue;
+        std::string name = key;
+        if (key == "M4A/TOTALTRACKS")
+            name = "TRACKTOTAL";
+        else if (key == "M4A/TOTALDISCS")
+            name = "DISCTOTAL";
+        else if (key.find('/') != std::string::npos)
+            continue;
+        else if (key == "DISKNUMBER")
+            name = "DISCNUMBER";
+        else if (key == "PRODUCER")
+            name = "PUBLISHER";
+        out.push_back(FormatVorbisComment(name.c_str(), node->value->c_str()));
+    }
+    if (withPictures) {
+        const int64_t count = GetTagNumber(tags, "image_count");
+        for (int64_t k = 0; k < count && k < 64; ++k) {
+            const std::string body = FlacPictureBody(tags, uint32_t(k));
+            LStringLongTemplate<char> text;
+            Base64Encode(body.data(), body.size(), &text, kBase64NoLineBreaks);
+            out.push_back("METADATA_BLOCK_PICTURE=" + std::string(text.Data(), size_t(text.Length())));
+        }
+    }
+    return out;
 }

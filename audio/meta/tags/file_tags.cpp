@@ -395,7 +395,8 @@ bool ReadOggVorbisTags(TagSet* tags, const char* path)
     if (packet.Get() < 0)
         return false;
     lseek(packet.Get(), 7, SEEK_SET);
-    ReadCommentList(tags, packet.Get(), CommentRule::kIgnoreWithoutEquals, true, false);
+    // The vendor string names the encoder: it is no comment of the user's.
+    ReadCommentList(tags, packet.Get(), CommentRule::kIgnoreWithoutEquals, false, false);
     const uint32_t rate = VorbisRate(file.Get());
     uint32_t granule = 0;
     int64_t length = 0;
@@ -445,7 +446,7 @@ bool ReadFlacTags(TagSet* tags, const char* path)
             }
         } else if (type == 4 && !commentsRead) {
             commentsRead = true;
-            ReadCommentList(tags, fd, CommentRule::kEmptyWithoutEquals, true, true);
+            ReadCommentList(tags, fd, CommentRule::kEmptyWithoutEquals, false, true);
         } else if (type == 6) {
             ReadFlacPicture(tags, fd, length);
         }

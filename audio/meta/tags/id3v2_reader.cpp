@@ -259,9 +259,13 @@ void DispatchFrame(TagSet* tags, const char* id, bool v22, const uint8_t* data, 
         const std::string text = c.Text(encoding, c.Left());
         if (text.empty())
             return;
-        if (id[0] == 'C')
+        if (id[0] == 'C') {
             AddComment(tags, description.c_str(), text.c_str());
-        else
+            // The comment other formats know: the one without a description,
+            // else the first.
+            if (description.empty() || !tags->Get("COMMENT"))
+                tags->Set("COMMENT", text.c_str());
+        } else
             tags->Set("LYRICS", text.c_str());
     } else if (strcmp(id, "POPM") == 0) {
         const void* nul = memchr(data, 0, size);

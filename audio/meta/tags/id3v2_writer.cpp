@@ -159,6 +159,16 @@ bool WriteKeyFrame(TagWriter* w, const std::string& key, const char* id, const s
 
 bool WriteComments(TagWriter* w, const TagSet& tags)
 {
+    // "COMMENT" is the comment without a description; the listed ones with
+    // a description follow it.
+    const char* comment = tags.Get("COMMENT");
+    if (comment && *comment) {
+        Bytes body("\1eng", 4);
+        PutUnits(&body, {0xFEFF, 0});
+        PutMarkedText(&body, comment);
+        if (!w->Frame("COMM", body))
+            return false;
+    }
     const int32_t count = GetCommentCount(tags);
     for (int32_t n = 1; n <= count; ++n) {
         const char* desc = tags.Get(FormatCommentDescKey(size_t(n)).c_str());

@@ -127,7 +127,9 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
             AddPictureData(tags, p, n, indicator == 13 ? ".jpg" : ".png", "", 0);
         } else if (type == "\xA9"
                            "day") {
-            SetDateYear(tags, reinterpret_cast<const char*>(p));
+            // Kept whole: a year alone, or a year with its month and day.
+            if (p[0])
+                tags->Set("DATE", reinterpret_cast<const char*>(p));
         } else {
             for (const TextItem& t : kTextItems)
                 if (type == t.atom && p[0])
@@ -590,8 +592,6 @@ void FillIlstFromTags(Mp4IlstAtom* ilst, const TagSet& tags)
             item.data.secondNumber = total ? uint32_t(std::max(0L, strtol(total, nullptr, 10))) : 0;
         } else if (slot.typeCode == 21) {
             item.data.number = number;
-        } else if (strcmp(slot.key, "DATE") == 0) {
-            item.data.text = text.substr(0, 4);
         } else {
             item.data.text = text;
         }

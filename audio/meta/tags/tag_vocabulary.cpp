@@ -74,7 +74,8 @@ void SetDateYear(TagSet* tags, const char* year)
         tags->Set("DATE", value.substr(0, 10).c_str());
         return;
     }
-    tags->Set("DATE", (y + "-01-01").c_str());
+    // A year alone stays a year: no month or day is made up for it.
+    tags->Set("DATE", y.c_str());
 }
 
 int64_t XtraRatingToRating(int64_t xtra)

@@ -15,7 +15,7 @@ const char* GenreName(int32_t index);
 int32_t GenreIndex(const char* name);
 
 // Puts the year (the first four characters of year) into "DATE": over the
-// year of a valid date already held, else as "year-01-01".
+// year of a valid date already held, else as the year alone.
 void SetDateYear(TagSet* tags, const char* year);
 
 // "WM/SharedUserRating" (0-99) to the popularimeter scale of "RATING" and

@@ -11,7 +11,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -407,6 +409,49 @@ void WavChunkTagReader::ReadBext(const RiffChunkHeader& chunk)
                 false);
 }
 
+namespace {
+
+// The program writes each bookmark twice: a cue point (four bytes of its
+// name, frames) and an "OCUE" entry of the "id3 " chunk (the whole name,
+// milliseconds). An OCUE marker within 2 ms of a cue point whose name starts
+// with the point's is that point: one marker, with the whole name.
+void MergeCueAndOcueMarkers(TagSet* tags)
+{
+    const int32_t count = MarkerTagCount(*tags);
+    std::vector<MarkerTag> markers;
+    for (int32_t i = 0; i < count; ++i) {
+        MarkerTag m;
+        if (GetMarkerTag(*tags, i, &m))
+            markers.push_back(m);
+    }
+    bool merged = false;
+    for (size_t i = 0; i < markers.size(); ++i) {
+        MarkerTag& ocue = markers[i];
+        if (ocue.positionType != 0)
+            continue;
+        for (MarkerTag& cue : markers) {
+            if (cue.positionType == 0 || cue.rate == 0 || cue.name.empty() || cue.name.size() > 4)
+                continue;
+            const int64_t ms = PositionToMs(*tags, cue.position, cue.positionType);
+            if (std::llabs(ms - ocue.position) > 2 || ocue.name.compare(0, cue.name.size(), cue.name) != 0)
+                continue;
+            cue.name = ocue.name;
+            ocue.name.clear();
+            ocue.positionType = 0xFFFFFFFFu; // taken
+            merged = true;
+            break;
+        }
+    }
+    if (!merged)
+        return;
+    ClearMarkerTags(tags);
+    for (const MarkerTag& m : markers)
+        if (m.positionType != 0xFFFFFFFFu)
+            AddMarkerTag(tags, m);
+}
+
+} // namespace
+
 bool ReadWavTags(TagSet* tags, const char* path)
 {
     uint8_t format[kWaveFormatRecordSize] = {};
@@ -435,5 +480,6 @@ bool ReadWavTags(TagSet* tags, const char* path)
         }
         tags->Set(node->key.c_str(), node->value->c_str());
     }
+    MergeCueAndOcueMarkers(tags);
     return !reader.Items().empty() || !embedded.Empty();
 }

@@ -304,13 +304,13 @@ NewChunks BuildChunks(const TagSet& tags)
     }
     const int32_t markers = MarkerTagCount(tags);
     if (markers > 0) {
-        const bool asIs = GetTagNumber(tags, "marker_postype") != 0;
         const int64_t rate = GetTagNumber(tags, "marker_samplerate");
         std::string cue = Le32(uint32_t(markers));
         for (int32_t i = 0; i < markers; ++i) {
             MarkerTag m;
             GetMarkerTag(tags, i, &m);
-            const uint32_t position = asIs ? uint32_t(m.position) : MarkerFrames(m.position, rate);
+            // Each marker by its own kind: a list can hold frames and milliseconds.
+            const uint32_t position = m.positionType != 0 ? uint32_t(m.position) : MarkerFrames(m.position, rate);
             char name[4] = {};
             std::memcpy(name, m.name.data(), std::min<size_t>(m.name.size(), 4));
             cue += std::string(name, 4) + Le32(position) + "data" + Le32(0) + Le32(0) + Le32(position);

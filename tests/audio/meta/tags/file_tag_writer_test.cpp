@@ -181,10 +181,14 @@ TEST_F(FileTagWriter, OggCommentsAreReplacedAndTheRestOfTheFileKept)
     TagSet tags;
     tags.Set("TITLE", "New title");
     tags.Set("ARTIST", "Ünïcode");
+    // Our bookkeeping never becomes a comment.
     tags.Set("marker_count", "0");
+    tags.Set("marker_postype", "1");
+    tags.SetGroupValue("comment_count", "1", "ID3");
+    tags.SetGroupValue("TOTALTRACKS", "12", "M4A");
     ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
     EXPECT_EQ(Capture("vorbiscomment -l '" + path + "'"),
-              "ARTIST=Ünïcode\nTITLE=New title\nmarker_count=0\n");
+              "ARTIST=Ünïcode\nTRACKTOTAL=12\nTITLE=New title\n"); // in the order of the keys
     const std::string info = Capture("ogginfo '" + path + "'");
     EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
     EXPECT_EQ(info.find("ERROR"), std::string::npos) << info;
@@ -194,11 +198,26 @@ TEST_F(FileTagWriter, OggCommentsAreReplacedAndTheRestOfTheFileKept)
     EXPECT_EQ(ReadFile(path), once) << "the same tags give the same pages";
 }
 
-TEST_F(FileTagWriter, OggOpusAndUnknownFilesAreNotTouched)
+// Opus carries its tags in the OpusTags header, the encoder's vendor kept.
+// An Opus stream inside ".ogg" is no Vorbis stream and is left alone, as is
+// a file the writer does not know.
+TEST_F(FileTagWriter, OpusTagsAreWrittenAndOtherFilesLeftAlone)
 {
     TagSet tags;
-    tags.Set("TITLE", "x");
-    for (const std::string name : {"voice.opus", "voice.ogg", "tone.xyz"}) {
+    tags.Set("TITLE", "New");
+    tags.Set("COMMENT", "a note");
+    tags.Set("image_count", "0");
+    const std::string opus = Make("voice.opus", "-c:a libopus -f ogg -metadata title=Old");
+    const std::string md5 = AudioMd5(opus);
+    ASSERT_TRUE(WriteFileTags(opus.c_str(), tags));
+    const std::string info = Capture("opusinfo '" + opus + "'");
+    EXPECT_NE(info.find("TITLE=New"), std::string::npos) << info;
+    EXPECT_NE(info.find("COMMENT=a note"), std::string::npos) << info;
+    EXPECT_EQ(info.find("image_count"), std::string::npos) << info;
+    EXPECT_NE(info.find("Lavf"), std::string::npos) << "the vendor stays the encoder's: " << info;
+    EXPECT_EQ(info.find("WARNING"), std::string::npos) << info;
+    EXPECT_EQ(AudioMd5(opus), md5);
+    for (const std::string name : {"voice.ogg", "tone.xyz"}) {
         std::string path;
         if (name == "tone.xyz")
             path = WriteFile(name, ReadFile(Make("t.wav", "")));
@@ -210,16 +229,32 @@ TEST_F(FileTagWriter, OggOpusAndUnknownFilesAreNotTouched)
     }
 }
 
-TEST_F(FileTagWriter, AnOggCommentTooLargeForOnePageLeavesTheFile)
+// A comment packet larger than a page goes on the pages it needs: renumbered,
+// with new checksums, so ogginfo finds nothing wrong and the audio is kept.
+TEST_F(FileTagWriter, AnOggCommentLargerThanAPageSpansPages)
 {
-    const std::string path = Make("big.ogg", "-c:a libvorbis");
-    const std::string before = ReadFile(path);
-    TagSet tags;
-    tags.Set("COMMENT", std::string(70000, 'c').c_str());
-    EXPECT_FALSE(WriteFileTags(path.c_str(), tags));
-    EXPECT_EQ(ReadFile(path), before);
-    EXPECT_EQ(Trimmed(Capture("ls -A '" + root_ + "' | grep -c '^\\.big' || true")), "0")
-        << "the hidden sibling went with the failure";
+    for (const char* codec : {"libvorbis", "libopus"}) {
+        const std::string name = std::string("big-") + codec + (codec[3] == 'v' ? ".ogg" : ".opus");
+        const std::string path = Make(name, std::string("-c:a ") + codec + " -f ogg");
+        const std::string md5 = AudioMd5(path);
+        TagSet tags;
+        tags.Set("TITLE", "Still here");
+        tags.Set("LYRICS", std::string(200000, 'l').c_str());
+        ASSERT_TRUE(WriteFileTags(path.c_str(), tags)) << name;
+        const std::string checker = codec[3] == 'v' ? "ogginfo" : "opusinfo";
+        const std::string info = Capture(checker + " '" + path + "' 2>&1");
+        EXPECT_EQ(info.find("WARNING"), std::string::npos) << info.substr(0, 2000);
+        EXPECT_EQ(info.find("ERROR"), std::string::npos) << info.substr(0, 2000);
+        EXPECT_EQ(AudioMd5(path), md5) << name;
+        const std::string title = Trimmed(Capture("ffprobe -v error -show_entries format_tags=title:stream_tags=title "
+                                                  "-of default=nw=1:nk=1 '" + path + "'"));
+        EXPECT_EQ(title, "Still here") << name;
+        // And back to a small packet: the pages shrink again.
+        tags.Set("LYRICS", "short");
+        ASSERT_TRUE(WriteFileTags(path.c_str(), tags)) << name;
+        EXPECT_EQ(Capture(checker + " '" + path + "' 2>&1").find("WARNING"), std::string::npos) << name;
+        EXPECT_EQ(AudioMd5(path), md5) << name;
+    }
 }
 
 // ---- FLAC
@@ -228,17 +263,22 @@ TEST_F(FileTagWriter, FlacCommentsAreRenamedAndPictureKeysLeftOut)
 {
     const std::string path = MakeFlac("song.flac");
     const std::string md5 = AudioMd5(path);
+    const std::string vendor = Trimmed(Capture("metaflac --show-vendor-tag '" + path + "'"));
+    ASSERT_FALSE(vendor.empty());
     const std::string picture = WriteFile("cover.png", "not really a png");
     TagSet tags;
     tags.Set("TITLE", "T");
     tags.Set("DISKNUMBER", "2");
     tags.Set("PRODUCER", "Label");
-    tags.Set("COMMENT", "vendor too");
+    tags.Set("COMMENT", "a comment");
+    tags.Set("marker_samplerate", "44100");
+    tags.SetGroupValue("TDRC", "1999", "ID3");
     ASSERT_TRUE(AddPicture(&tags, picture.c_str(), "front", 3));
     ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
     EXPECT_EQ(Capture("metaflac --export-tags-to=- '" + path + "'"),
-              "COMMENT=vendor too\nDISCNUMBER=2\nPUBLISHER=Label\nTITLE=T\nimage_count=1\n");
-    EXPECT_EQ(Trimmed(Capture("metaflac --show-vendor-tag '" + path + "'")), "vendor too");
+              "COMMENT=a comment\nDISCNUMBER=2\nPUBLISHER=Label\nTITLE=T\n");
+    // The comment is a comment; the vendor string stays the encoder's.
+    EXPECT_EQ(Trimmed(Capture("metaflac --show-vendor-tag '" + path + "'")), vendor);
     const std::string list = Capture("metaflac --list --block-type=PICTURE '" + path + "'");
     EXPECT_NE(list.find("MIME type: image/png"), std::string::npos) << list;
     EXPECT_NE(list.find("description: front"), std::string::npos) << list;

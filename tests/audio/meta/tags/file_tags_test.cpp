@@ -151,7 +151,7 @@ TEST_F(FileTags, CarriersMadeByOutsideToolsReadToTheirKeys)
           {"M4A/TOTALTRACKS", "12"},
           {"DISKNUMBER", "1"},
           {"M4A/TOTALDISCS", "2"},
-          {"DATE", "2019-01-01"},
+          {"DATE", "2019"},
           {"COMMENT", "Note"}}},
         {"p.mp3",
          "ffmpeg -v error -f lavfi -i sine=d=0.3 -c:a libmp3lame -y OUT && id3v2 -t 'Mp3 Title' -a 'Mp3 "
@@ -186,9 +186,9 @@ TEST_F(FileTags, OggVorbisVendorLengthAndCommentsWithoutEquals)
                       path + "'"));
     TagSet tags;
     ReadFileTags(&tags, path.c_str());
-    // The vendor string stands in for a comment the list lacks.
-    EXPECT_EQ(Value(tags, "COMMENT"),
-              Mutagen("import mutagen.oggvorbis as o", "o.OggVorbis(f).tags.vendor", path));
+    // The vendor string names the encoder; it is no comment.
+    ASSERT_NE(Mutagen("import mutagen.oggvorbis as o", "o.OggVorbis(f).tags.vendor", path), "");
+    EXPECT_EQ(Value(tags, "COMMENT"), "<absent>");
     const std::string length =
         Mutagen("import mutagen.oggvorbis as o", "int(o.OggVorbis(f).info.length * 1000)", path);
     EXPECT_EQ(Value(tags, "LENGTH"), length);
@@ -250,7 +250,7 @@ TEST_F(FileTags, FlacAssembledBlocks)
     EXPECT_EQ(Value(tags, "LIVE"), "") << "a comment without = has an empty value";
     EXPECT_EQ(Value(tags, "TITLE"), "Live Set") << "later comment blocks are ignored";
     EXPECT_EQ(Value(tags, "DISKNUMBER"), "2");
-    EXPECT_EQ(Value(tags, "COMMENT"), "vendor text");
+    EXPECT_EQ(Value(tags, "COMMENT"), "<absent>") << "the vendor is not a comment";
     // 4000000 / 44100 = 90.70 s: whole seconds.
     EXPECT_EQ(Value(tags, "LENGTH"), "90000");
     // Only the PNG: GIF is not taken, an empty MIME type is skipped.

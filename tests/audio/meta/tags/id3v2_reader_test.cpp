@@ -162,7 +162,7 @@ TEST_F(ID3v2Read, FramesToKeys)
          {{"DATE", "2010-05-06"}, {"TIME", "12:30:00"}, {"ID3/TDRC", "2010-05-06T12:30:00"}}},
         {"recording time after a year",
          Tag(4, T("TYER", "1999") + T("TDRC", "2010-05-06T12:30:00")),
-         {{"DATE", "1999-01-01"}, {"TIME", "12:30:00"}}},
+         {{"DATE", "1999"}, {"TIME", "12:30:00"}}},
         {"recording date only", Tag(4, T("TDRC", "2010-05-06")), {{"DATE", "2010-05-06"}, {"TIME", ""}}},
         {"frames with and without keys",
          Tag(3, T("TSRC", "USRC1") + T("TOWN", "Owner") + T("TMED", "CD") + T("TDEN", "2011") +
@@ -181,7 +181,13 @@ TEST_F(ID3v2Read, FramesToKeys)
         {"latin-1", Tag(3, T("TIT2", "T\xeftle")), {{"TITLE", "T\u00eftle"}}},
         {"comment",
          Tag(3, Frame("COMM", "\1eng" + Utf16LE(u"desc", true) + Z("\0\0", 2) + Utf16LE(u"text", true))),
-         {{"ID3/comment_count", "1"}, {"ID3/comment_1_desc", "desc"}, {"ID3/comment_1_text", "text"}, {"COMMENT", ""}}},
+         {{"ID3/comment_count", "1"}, {"ID3/comment_1_desc", "desc"}, {"ID3/comment_1_text", "text"},
+          {"COMMENT", "text"}}},
+        // The comment without a description is the plain comment, wherever it stands.
+        {"comments with and without a description",
+         Tag(3, Frame("COMM", "\1eng" + Utf16LE(u"first", true) + Z("\0\0", 2) + Utf16LE(u"one", true)) +
+                    Frame("COMM", Z("\0eng\0plain", 10))),
+         {{"ID3/comment_count", "2"}, {"COMMENT", "plain"}}},
         {"empty comment", Tag(3, Frame("COMM", Z("\0engdesc\0", 9))), {{"ID3/comment_count", ""}}},
         {"rating", Tag(3, Frame("POPM", Z("a@b\0\xC4\0\0\0\5", 9))), {{"RATING", "196"}}},
         {"rating without address end", Tag(3, Frame("POPM", "a@b")), {{"RATING", ""}}},
@@ -420,7 +426,7 @@ print(m.ID3(sys.argv[1]).version)
           {"ARTIST", "Someone"},
           {"ALBUM", "Record"},
           {"GENRE", "Rock"},
-          {"DATE", "1987-01-01"},
+          {"DATE", "1987"},
           {"TRACKNUMBER", "4"},
           {"ID3/comment_1_desc", "desc"},
           {"ID3/comment_1_text", "a comment"}}},

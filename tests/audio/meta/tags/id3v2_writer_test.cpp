@@ -96,7 +96,10 @@ TEST_F(ID3v2Write, KeysBecomeFramesInKeyOrder)
         std::vector<std::pair<const char*, const char*>> keys;
         std::vector<std::pair<std::string, std::string>> frames; // id, body
     } cases[] = {
-        {"only a comment", {{"COMMENT", "not in ID3v2"}}, {}},
+        // The plain comment is the one without a description.
+        {"only a comment",
+         {{"COMMENT", "plain \u263a"}},
+         {{"COMM", "\1eng\xFF\xFE" + std::string(2, '\0') + "\xFF\xFE" + Le(u"plain \u263a")}}},
         {"byte order of keys",
          {{"TITLE", "t"}, {"DATE", "2010-05-06"}, {"ARTIST", "a"}, {"ALBUM", "b"}},
          {{"TALB", TextBody(u"b")},
@@ -254,6 +257,7 @@ print('\n'.join(sorted(lines)))
                                  "APIC|image/jpeg|4|\n"
                                  "APIC|image/png|3|Front\n"
                                  "COMM|eng|desc|comment \u263a\n"
+                                 "COMM|eng||plain\n"
                                  "PCNT|42\n"
                                  "POPM||196\n"
                                  "TALB|Record\n"
@@ -300,16 +304,16 @@ print('\n'.join(sorted(lines)))
     ASSERT_TRUE(ReadID3v2Tag(&back, fd, 0));
     close(fd);
     for (const auto& [key, value] : keys) {
-        if (std::string(key) == "COMMENT")
-            EXPECT_EQ(back.Get(key), nullptr);
-        else if (std::string(key) == "GENRE")
+        if (std::string(key) == "GENRE")
             EXPECT_STREQ(back.Get(key), "Rock");
         else
             EXPECT_STREQ(back.Get(key), value) << key;
     }
-    EXPECT_STREQ(back.Get("ID3/comment_count"), "1");
-    EXPECT_STREQ(back.Get("ID3/comment_1_desc"), "desc");
-    EXPECT_STREQ(back.Get("ID3/comment_1_text"), "comment \u263a");
+    EXPECT_STREQ(back.Get("ID3/comment_count"), "2");
+    EXPECT_STREQ(back.Get("ID3/comment_1_desc"), "");
+    EXPECT_STREQ(back.Get("ID3/comment_1_text"), "plain");
+    EXPECT_STREQ(back.Get("ID3/comment_2_desc"), "desc");
+    EXPECT_STREQ(back.Get("ID3/comment_2_text"), "comment \u263a");
     MarkerTag read;
     ASSERT_EQ(MarkerTagCount(back), 1);
     ASSERT_TRUE(GetMarkerTag(back, 0, &read));

@@ -73,7 +73,7 @@ TEST_F(MP3Tags, ID3v1FieldsFillOnlyWhatTheID3v2TagLacks)
          {{"TITLE", "Title"},
           {"ARTIST", "Artist"},
           {"ALBUM", "Album"},
-          {"DATE", "1987-01-01"},
+          {"DATE", "1987"},
           {"COMMENT", "twenty-eight characters long"},
           {"TRACKNUMBER", "5"},
           {"GENRE", "Rock"}}},
@@ -88,7 +88,7 @@ TEST_F(MP3Tags, ID3v1FieldsFillOnlyWhatTheID3v2TagLacks)
         // WINDOWS-1252 text; 147 is the last genre.
         {"cp1252",
          ID3v1("Caf\xE9 \x80", "", "", "2001", "", 147),
-         {{"TITLE", "Café €"}, {"GENRE", "Synthpop"}, {"DATE", "2001-01-01"}}},
+         {{"TITLE", "Café €"}, {"GENRE", "Synthpop"}, {"DATE", "2001"}}},
     };
     for (const Case& c : cases) {
         const std::string path = WriteFile(std::string(c.name) + ".mp3", audio + c.tag);

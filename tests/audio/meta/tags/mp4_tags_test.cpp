@@ -98,7 +98,7 @@ TEST_F(MP4Tags, ItemsChaptersAndXtraEntries)
         {"RATING", "256"},
         {"TITLE", "Title"},
         {"ALBUMARTIST", "Album artist"},
-        {"DATE", "2019-01-01"},
+        {"DATE", "2019-05-06"},
         {"COPYRIGHT", "(c) us"},
         {"PRODUCER", "Producer"},
         {"ENCODEDBY", "Publisher"},
@@ -188,7 +188,7 @@ TEST_F(MP4Tags, AtomicParsleyCarrier)
     const std::map<std::string, std::string> expected = {
         {"TITLE", "AP title"},  {"ARTIST", "AP artist"}, {"GENRE", "Rock"},
         {"BPM", "96"},          {"TRACKNUMBER", "5"},    {"M4A/TOTALTRACKS", "9"},
-        {"DATE", "2004-01-01"}, {"COMPOSER", "Writer"},  {"image_count", "1"},
+        {"DATE", "2004"}, {"COMPOSER", "Writer"},  {"image_count", "1"},
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(Value(tags, key.c_str()), value) << key;
@@ -235,7 +235,7 @@ TEST_F(MP4Tags, IlstSlotsFromTheTagSet)
         {0, "00 00 00 03 00 0C 00 00", 24},
         {1, "00 00 01 2C 00 00", 22}, // 300 stays 300
         {7, "00 78", 18},             // a tempo is 16 bits, as AtomicParsley writes it
-        {10, "32 30 31 39", 20},      // "2019"
+        {10, "32 30 31 39 2D 30 35 2D 30 36", 26}, // the whole date, not its year alone
         {2, "54 69 74 6C 65", 21},
     };
     for (const Case& c : cases) {
@@ -267,7 +267,7 @@ TEST_F(MP4Tags, IlstSlotsFromTheTagSet)
     EXPECT_EQ(Value(back, "DISKNUMBER"), "300");
     EXPECT_EQ(Value(back, "BPM"), "120");
     EXPECT_EQ(Value(back, "TITLE"), "Title");
-    EXPECT_EQ(Value(back, "DATE"), "2019-01-01");
+    EXPECT_EQ(Value(back, "DATE"), "2019-05-06");
     EXPECT_EQ(Value(back, "PRODUCER"), "Made here");
     EXPECT_EQ(Value(back, "image_count"), "1");
     // mutagen agrees on the written items.

@@ -56,11 +56,11 @@ TEST(TagVocabulary, YearsGoIntoTheDate)
         const char* expected;
     } cases[] = {
         {"2001-05-06", "1999", "1999-05-06"},
-        {"", "1999", "1999-01-01"},
-        {nullptr, "1999", "1999-01-01"},
+        {"", "1999", "1999"},
+        {nullptr, "1999", "1999"},
         {"2001-05-06", "19991231", "1999-05-06"},  // only four characters are the year
         {"2001-05-06T10:00", "1999", "1999-05-06"}, // cut to ten characters
-        {"not a date", "2004", "2004-01-01"},
+        {"not a date", "2004", "2004"},
     };
     for (const Case& c : cases) {
         TagSet tags;

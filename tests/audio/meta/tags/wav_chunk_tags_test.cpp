@@ -1,3 +1,4 @@
+#include "audio/meta/tags/file_tag_writer.h"
 #include "audio/meta/tags/file_tags.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/meta/tags/picture_tags.h"
@@ -237,6 +238,60 @@ TEST_F(WavTags, CuePointsBecomeMarkersAndID3Wins)
     // A chunk list too short for one point, and a count of zero, give no markers.
     EXPECT_EQ(MarkerTagCount(*Read("short.wav", RiffChunk("cue ", LE32(1) + std::string(20, '\0')))), 0);
     EXPECT_EQ(MarkerTagCount(*Read("none.wav", RiffChunk("cue ", LE32(0) + std::string(24, '\0')))), 0);
+}
+
+// The program writes a bookmark as a cue point (four bytes of its name,
+// frames) and as an OCUE entry (its whole name, milliseconds). Read back they
+// are one marker; an OCUE marker farther than 2 ms away, or with another
+// name, stays a marker of its own. Written again, each marker becomes a cue
+// point by its own kind of position.
+TEST_F(WavTags, ACuePointAndItsOcueEntryAreOneMarker)
+{
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (char c : ascii)
+            out += std::string{c, '\0'};
+        return out + std::string(2, '\0');
+    };
+    auto ocue = [&](const std::vector<std::pair<std::string, std::string>>& entries) {
+        std::string body(1, '\1');
+        for (const auto& [name, ms] : entries)
+            body += utf16(name) + utf16(ms);
+        return id3fixture::Tag(3, id3fixture::Frame("OCUE", body));
+    };
+    auto le32 = [](const std::string& b, size_t at) {
+        return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+               uint32_t(uint8_t(b[at + 3])) << 24;
+    };
+    // "Intr" at 1 s; "Intro" at 1000 ms is that point; "Introx" 3 ms later and "Outro" are not.
+    const std::string points = LE32(2) + CuePoint(0x72746E49, 0, "data", 0, 0, 44100) +
+                               CuePoint(0x6E69614D, 0, "data", 0, 0, 88200); // "Main"
+    const std::string path = WriteFile(
+        "pair.wav", Wave(RiffChunk("cue ", points) +
+                         RiffChunk("id3 ", ocue({{"Intro", "1000"}, {"Introx", "1003"}, {"Outro", "1500"}}))));
+    TagSet tags;
+    ReadFileTags(&tags, path.c_str());
+    ASSERT_EQ(MarkerTagCount(tags), 4);
+    std::map<std::string, int64_t> ms;
+    for (int32_t i = 0; i < 4; ++i) {
+        MarkerTag m;
+        ASSERT_TRUE(GetMarkerTag(tags, i, &m));
+        ms[m.name] = PositionToMs(tags, m.position, m.positionType);
+    }
+    EXPECT_EQ(ms, (std::map<std::string, int64_t>{{"Intro", 1000}, {"Main", 2000}, {"Introx", 1003}, {"Outro", 1500}}));
+
+    // Frames stay frames and milliseconds become frames at the list's rate.
+    ASSERT_TRUE(WriteFileTags(path.c_str(), tags));
+    TagSet back;
+    ReadFileTags(&back, path.c_str());
+    const std::string bytes = ReadFile(path);
+    const size_t cue = bytes.find("cue ");
+    ASSERT_NE(cue, std::string::npos);
+    std::vector<uint32_t> offsets;
+    for (uint32_t i = 0; i < le32(bytes, cue + 8); ++i)
+        offsets.push_back(le32(bytes, cue + 12 + 24 * i + 20));
+    EXPECT_EQ(offsets, (std::vector<uint32_t>{44100, 88200, 44232, 66150}));
+    EXPECT_EQ(MarkerTagCount(back), 4) << "read again, still one marker each";
 }
 
 TEST_F(WavTags, ChunkRunningPastTheEndIsReadToTheEnd)
