@@ -1,0 +1,482 @@
+// A save keeps what the user had. The real program under X, a new user's
+// settings for every row, saves sources that Debian's tools made
+// (`klangor IN -saveas OUT -exit`, and `-batch` keeping the format or
+// converting); only Debian's tools read the results back. Every expected
+// value comes from how the source was made, never from our own reader.
+
+#include "tests/app/klangor_binary_helper.h"
+#include "tests/app/media_tools_helper.h"
+#include "tests/app/startup/save_format_table_helper.h"
+
+#include "core/settings/settings_store.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+std::string Output(std::vector<std::string> argv)
+{
+    std::string out;
+    RunMediaTool(argv, &out);
+    return out;
+}
+
+std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Spit(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string Le32(uint32_t v)
+{
+    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
+}
+
+// A check reads the output with one of Debian's tools; "" when it holds.
+using Check = std::function<std::string(const std::string& output)>;
+
+// A RIFF INFO list as a tagging program writes it, appended to sox's WAV,
+// with the RIFF size made whole again.
+void AddInfoList(const std::string& path, const std::vector<std::pair<std::string, std::string>>& items)
+{
+    std::string list = "INFO";
+    for (const auto& [id, text] : items) {
+        std::string body = text + '\0';
+        list += id + Le32(uint32_t(body.size())) + body;
+        if (body.size() % 2)
+            list += '\0';
+    }
+    std::string file = Slurp(path);
+    if (file.size() % 2)
+        file += '\0';
+    file += "LIST" + Le32(uint32_t(list.size())) + list;
+    file.replace(4, 4, Le32(uint32_t(file.size() - 8)));
+    Spit(path, file);
+}
+
+std::string Utf16Marked(const std::string& ascii)
+{
+    std::string out = "\xFF\xFE";
+    for (char c : ascii)
+        out += std::string{c, '\0'};
+    return out + std::string(2, '\0');
+}
+
+// One bookmark as the program writes it into a WAV: a cue point (the first
+// four bytes of its name, frames) and an "OCUE" entry of an ID3v2.3 tag in
+// an "id3 " chunk (the whole name, milliseconds).
+void AddBookmark(const std::string& path, const std::string& name, uint32_t frames, uint32_t ms)
+{
+    std::string cue = Le32(1) + (name + std::string(4, '\0')).substr(0, 4) + Le32(frames) + "data" + Le32(0) +
+                      Le32(0) + Le32(frames);
+    const std::string body = "\1" + Utf16Marked(name) + Utf16Marked(std::to_string(ms));
+    std::string frame = "OCUE" + std::string{char(body.size() >> 24), char(body.size() >> 16 & 0xFF),
+                                             char(body.size() >> 8 & 0xFF), char(body.size() & 0xFF)} +
+                        std::string(2, '\0') + body;
+    const uint32_t n = uint32_t(frame.size());
+    std::string tag = std::string("ID3\3\0\0", 6) +
+                      std::string{char(n >> 21 & 0x7F), char(n >> 14 & 0x7F), char(n >> 7 & 0x7F), char(n & 0x7F)} +
+                      frame;
+    if (tag.size() % 2)
+        tag += '\0';
+    std::string file = Slurp(path);
+    if (file.size() % 2)
+        file += '\0';
+    file += "cue " + Le32(uint32_t(cue.size())) + cue + "id3 " + Le32(uint32_t(tag.size())) + tag;
+    file.replace(4, 4, Le32(uint32_t(file.size() - 8)));
+    Spit(path, file);
+}
+
+// The sample offsets of the cue points of a WAV, by a walk of its chunks.
+std::vector<uint32_t> CuePoints(const std::string& path)
+{
+    const std::string f = Slurp(path);
+    auto le32 = [&](size_t at) {
+        return uint32_t(uint8_t(f[at])) | uint32_t(uint8_t(f[at + 1])) << 8 | uint32_t(uint8_t(f[at + 2])) << 16 |
+               uint32_t(uint8_t(f[at + 3])) << 24;
+    };
+    std::vector<uint32_t> points;
+    for (size_t at = 12; at + 8 <= f.size();) {
+        const uint32_t size = le32(at + 4);
+        if (f.compare(at, 4, "cue ") == 0)
+            for (uint32_t i = 0; i < le32(at + 8) && at + 12 + 24 * (i + 1) <= f.size(); ++i)
+                points.push_back(le32(at + 12 + 24 * i + 20));
+        at += 8 + size + (size & 1);
+    }
+    return points;
+}
+
+Check Cues(std::vector<uint32_t> want)
+{
+    return [=](const std::string& out) {
+        const std::vector<uint32_t> got = CuePoints(out);
+        if (got == want)
+            return std::string();
+        std::string text = "cue points";
+        for (uint32_t p : got)
+            text += " " + std::to_string(p);
+        return text;
+    };
+}
+
+// Channel k (from 1) is a sine at 250 x k Hz.
+bool MakeTones(const std::string& path, int channels, MediaTestFolder& scratch)
+{
+    std::vector<std::string> merge = {"sox", "-M"};
+    for (int k = 1; k <= channels; ++k) {
+        const std::string one = scratch.File("tone" + std::to_string(k) + ".wav");
+        if (!RunMediaTool({"sox", "-n", "-r", "48000", "-b", "16", "-c", "1", one, "synth", "1", "sine",
+                           std::to_string(250 * k), "gain", "-12"}))
+            return false;
+        merge.push_back(one);
+    }
+    merge.push_back(path);
+    return RunMediaTool(merge);
+}
+
+// For each channel of ffmpeg's decode, the k whose 250 x k Hz tone is
+// strongest in it.
+std::vector<int> StrongestTones(const std::string& path, int channels)
+{
+    const std::vector<float> pcm = DecodeToFloats(path, 48000);
+    const size_t frames = pcm.size() / size_t(channels);
+    std::vector<int> out;
+    for (int c = 0; c < channels; ++c) {
+        int best = 0;
+        double bestPower = -1;
+        for (int k = 1; k <= channels; ++k) {
+            double re = 0, im = 0;
+            for (size_t i = 4800; i < 14400 && i < frames; ++i) {
+                const double v = pcm[i * size_t(channels) + size_t(c)];
+                re += v * std::cos(2 * M_PI * 250 * k * double(i) / 48000);
+                im += v * std::sin(2 * M_PI * 250 * k * double(i) / 48000);
+            }
+            if (re * re + im * im > bestPower) {
+                bestPower = re * re + im * im;
+                best = k;
+            }
+        }
+        out.push_back(best);
+    }
+    return out;
+}
+
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
+        s.pop_back();
+    return s;
+}
+
+Check Soxi(const char* option, const std::string& want)
+{
+    return [=](const std::string& out) {
+        const std::string got = Trim(Output({"soxi", option, out}));
+        return got == want ? "" : std::string("soxi ") + option + ": " + got + ", want " + want;
+    };
+}
+
+Check Stream(const char* entry, const std::string& want)
+{
+    return [=](const std::string& out) {
+        const std::string got = ProbeAudioStream(out, entry);
+        return got == want ? "" : std::string("ffprobe ") + entry + ": " + got + ", want " + want;
+    };
+}
+
+// Every tone in its own channel; `skip` names a channel whose format codes it
+// band-limited (Vorbis's low-frequency channel), with the reason in the row.
+Check Tones(int channels, int skip = 0)
+{
+    return [=](const std::string& out) {
+        std::vector<int> got = StrongestTones(out, channels);
+        std::string text;
+        for (int c = 0; c < channels; ++c)
+            if (c + 1 != skip && got[size_t(c)] != c + 1)
+                text += " channel " + std::to_string(c + 1) + " holds tone " + std::to_string(got[size_t(c)]);
+        return text;
+    };
+}
+
+// A line of a tool's listing present (or absent).
+Check Listed(std::vector<std::string> tool, const std::string& line, bool present = true)
+{
+    return [=](const std::string& out) {
+        std::vector<std::string> argv = tool;
+        argv.push_back(out);
+        const std::string listing = "\n" + Output(argv) + "\n";
+        const bool found = listing.find("\n" + line + "\n") != std::string::npos;
+        return found == present ? "" : (present ? "missing \"" : "unwanted \"") + line + "\" in" + listing;
+    };
+}
+
+// No line of the listing starts with prefix.
+Check NoLine(std::vector<std::string> tool, const std::string& prefix)
+{
+    return [=](const std::string& out) {
+        std::vector<std::string> argv = tool;
+        argv.push_back(out);
+        const std::string listing = "\n" + Output(argv);
+        return listing.find("\n" + prefix) == std::string::npos ? "" : "unwanted \"" + prefix + "\" in" + listing;
+    };
+}
+
+const std::vector<std::string> kFlacTags = {"metaflac", "--export-tags-to=-"};
+const std::vector<std::string> kMp3Frames = {"mid3v2", "-l"};
+const std::vector<std::string> kFormatTags = {"ffprobe", "-v", "error", "-show_entries", "format_tags",
+                                              "-of", "default=nw=1"};
+
+Check WavInfo(const std::string& line)
+{
+    return Listed(kFormatTags, line);
+}
+
+enum class How
+{
+    kSaveAs,       // klangor IN -saveas OUT -exit
+    kBatchKeep,    // klangor -batch -inpdir IN -destdir OUT -quit
+    kBatchConvert, // ... -output EXT
+};
+
+struct Row
+{
+    const char* source;
+    const char* target; // extension
+    How how;
+    std::vector<Check> checks;
+    const char* note = ""; // what the format cannot hold, and why
+    std::function<void()> settings = nullptr; // stored before the run, as the user chose
+};
+
+class SavesKeepDataGui : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+            GTEST_SKIP() << "no X display";
+        ASSERT_EQ(access(KlangorBinary().c_str(), X_OK), 0) << KlangorBinary();
+        MakeSources();
+    }
+
+    void MakeSources()
+    {
+        const std::vector<std::pair<std::string, std::string>> info = {
+            {"INAM", "Wav Title"}, {"IART", "Wav Artist"}, {"ICMT", "wav comment"}, {"ICRD", "1999"}};
+        struct Wav
+        {
+            const char* name;
+            std::vector<std::string> format;
+        } wavs[] = {
+            {"pcm24.wav", {"-t", "wavpcm", "-b", "24"}},
+            {"ext24.wav", {"-b", "24"}}, // sox's WAVE_FORMAT_EXTENSIBLE
+            {"float32.wav", {"-e", "floating-point", "-b", "32"}},
+        };
+        for (const Wav& w : wavs) {
+            std::vector<std::string> argv = {"sox", "-n", "-r", "48000", "-c", "2"};
+            argv.insert(argv.end(), w.format.begin(), w.format.end());
+            argv.insert(argv.end(), {sources_.File(w.name), "synth", "1.5", "sine", "440", "gain", "-6"});
+            ASSERT_TRUE(RunMediaTool(argv)) << w.name;
+            AddInfoList(sources_.File(w.name), info);
+        }
+        // "Intro" at 1 s of a 48 kHz sound: 1000 / 1000 x 48000 + 0 frames.
+        const std::string marked = sources_.File("marked.wav");
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", marked, "synth", "2", "sine",
+                                  "440", "gain", "-6"}));
+        AddBookmark(marked, "Intro", 48000, 1000);
+        ASSERT_TRUE(MakeTones(sources_.File("three.wav"), 3, scratch_));
+        ASSERT_TRUE(MakeTones(sources_.File("six.wav"), 6, scratch_));
+
+        // An MP3 as lame tags it (ID3v2.3): a year alone, a comment.
+        const std::string plain = scratch_.File("plain.wav");
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", plain, "synth", "1.5",
+                                  "sine", "440", "gain", "-6"}));
+        ASSERT_TRUE(RunMediaTool({"lame", "--quiet", "--add-id3v2", "--tt", "Mp3 Title", "--ta", "Mp3 Artist",
+                                  "--ty", "1999", "--tc", "comm text", plain, sources_.File("year.mp3")}));
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-i", plain, "-c:a", "aac", "-metadata",
+                                  "title=M4a Title", "-metadata", "date=1999-05-06", "-metadata", "track=3/12",
+                                  "-y", sources_.File("dated.m4a")}));
+        const std::string flac = sources_.File("hires.flac");
+        ASSERT_TRUE(RunMediaTool(
+            {"sox", "-n", "-r", "96000", "-c", "2", "-b", "24", flac, "synth", "1.5", "sine", "440", "gain", "-6"}));
+        ASSERT_TRUE(RunMediaTool({"metaflac", "--set-tag=TITLE=Flac Title", "--set-tag=COMMENT=flac comment", flac}));
+    }
+
+    // Settings, data and caches under root, as for a new user; the exit
+    // status, or -1 when it had to be stopped (a window left waiting).
+    int RunProgram(const std::string& root, std::vector<std::string> args)
+    {
+        savetable::UseNewUserFolders(root);
+        std::string binary = KlangorBinary();
+        std::vector<char*> argv{binary.data()};
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            return -1;
+        // A guard against a program stuck on a question, not a measure of speed.
+        int status = 0;
+        for (int waited = 0; waited < 1200; ++waited) {
+            if (waitpid(pid, &status, WNOHANG) == pid)
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+
+    // Runs one row in its own new user's folders; the written file's path.
+    std::string Save(const Row& row, int n)
+    {
+        const std::string root = rows_.File("user" + std::to_string(n));
+        mkdir(root.c_str(), 0700);
+        savetable::UseNewUserFolders(root);
+        if (row.settings)
+            row.settings();
+        const std::string title = std::string(row.source).substr(0, std::string(row.source).rfind('.'));
+        if (row.how == How::kSaveAs) {
+            const std::string out = out_.File(std::to_string(n) + "-" + title + row.target);
+            EXPECT_EQ(RunProgram(root, {sources_.File(row.source), "-saveas", out, "-exit"}), 0);
+            return out;
+        }
+        const std::string in = root + "/in", dest = root + "/out";
+        mkdir(in.c_str(), 0700);
+        mkdir(dest.c_str(), 0700);
+        Spit(in + "/" + row.source, Slurp(sources_.File(row.source)));
+        std::vector<std::string> args = {"-batch", "-inpdir", in, "-destdir", dest};
+        if (row.how == How::kBatchConvert)
+            args.insert(args.end(), {"-output", row.target});
+        args.push_back("-quit");
+        EXPECT_EQ(RunProgram(root, args), 0);
+        return dest + "/" + title + row.target;
+    }
+
+    MediaTestFolder sources_, scratch_, rows_, out_;
+};
+
+void Store(const char* section, const char* name, const char* value)
+{
+    WriteSettingString(kSettingsCurrentUser, section, name, value);
+}
+
+} // namespace
+
+TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
+{
+    const Check bits24 = Soxi("-b", "24"), isFloat = Soxi("-e", "Floating Point PCM");
+    const Check integer = Soxi("-e", "Signed Integer PCM");
+    const std::vector<Row> rows = {
+        // Depth and float, from each kind of WAV header.
+        {"pcm24.wav", ".wav", How::kSaveAs, {bits24, integer}},
+        {"ext24.wav", ".wav", How::kSaveAs, {bits24, integer}},
+        {"float32.wav", ".wav", How::kSaveAs, {Soxi("-b", "32"), isFloat}},
+        {"pcm24.wav", ".wav", How::kBatchKeep, {bits24}},
+        {"ext24.wav", ".wav", How::kBatchKeep, {bits24}},
+        {"float32.wav", ".wav", How::kBatchKeep, {isFloat}},
+        {"ext24.wav", ".aiff", How::kSaveAs, {bits24}},
+        {"ext24.wav", ".aifc", How::kSaveAs, {bits24}},
+        {"ext24.wav", ".au", How::kSaveAs, {bits24}},
+        {"ext24.wav", ".flac", How::kSaveAs, {bits24}},
+        {"ext24.wav", ".caf", How::kSaveAs, {Stream("codec_name,bits_per_raw_sample", "alac,24")}},
+        {"pcm24.wav", ".flac", How::kBatchConvert, {bits24}},
+        {"hires.flac", ".flac", How::kSaveAs, {bits24, Soxi("-r", "96000")}},
+        {"hires.flac", ".flac", How::kBatchKeep, {bits24}},
+        {"float32.wav", ".aifc", How::kSaveAs, {isFloat}},
+        {"float32.wav", ".au", How::kSaveAs, {isFloat}},
+        {"float32.wav", ".aiff", How::kSaveAs, {bits24, integer}, "AIFF has no float samples: 24 bits"},
+        {"float32.wav", ".flac", How::kSaveAs, {bits24}, "FLAC has no float samples: 24 bits"},
+        {"float32.wav", ".caf", How::kSaveAs, {Stream("codec_name,bits_per_raw_sample", "alac,24")},
+         "ALAC has no float samples: 24 bits"},
+        // Channels, each tone where a decoder puts it back.
+        {"three.wav", ".wav", How::kSaveAs, {Soxi("-c", "3"), Tones(3)}},
+        {"three.wav", ".aiff", How::kSaveAs, {Soxi("-c", "3"), Tones(3)}},
+        {"three.wav", ".au", How::kSaveAs, {Soxi("-c", "3"), Tones(3)}},
+        {"three.wav", ".flac", How::kSaveAs, {Soxi("-c", "3"), Tones(3)}},
+        {"six.wav", ".wav", How::kSaveAs, {Soxi("-c", "6"), Tones(6)}},
+        {"six.wav", ".aiff", How::kSaveAs, {Soxi("-c", "6"), Tones(6)}},
+        {"six.wav", ".au", How::kSaveAs, {Soxi("-c", "6"), Tones(6)}},
+        {"six.wav", ".flac", How::kSaveAs, {Soxi("-c", "6"), Tones(6)}},
+        {"six.wav", ".ogg", How::kSaveAs, {Stream("channels", "6"), Tones(6, 4)},
+         "Vorbis codes the low-frequency channel band-limited: its 1 kHz tone is not compared"},
+        {"six.wav", ".flac", How::kBatchConvert, {Soxi("-c", "6"), Tones(6)}},
+        // The WMA options' record, as the user stored it.
+        {"pcm24.wav",
+         ".wma",
+         How::kSaveAs,
+         {Stream("codec_name,sample_rate,channels", "wmav2,22050,1"),
+          [](const std::string& out) {
+              const double rate = std::atof(ProbeAudioStream(out, "bit_rate").c_str());
+              return std::fabs(rate - 32000) <= 0.05 * 32000 ? "" : "bit_rate " + std::to_string(rate);
+          }},
+         "",
+         [] {
+             Store("WMAEncoder", "SampleRate", "22050");
+             Store("WMAEncoder", "Channels", "1");
+             Store("WMAEncoder", "BitRate", "32");
+             Store("WMAEncoder", "MatchSourceSampleRate", "0");
+             Store("WMAEncoder", "MatchSourceChannels", "0");
+         }},
+        // Comments and dates: nothing lost, nothing invented.
+        {"pcm24.wav", ".wav", How::kSaveAs,
+         {WavInfo("TAG:title=Wav Title"), WavInfo("TAG:comment=wav comment"), WavInfo("TAG:date=1999")}},
+        {"pcm24.wav", ".mp3", How::kSaveAs,
+         {Listed(kMp3Frames, "TIT2=Wav Title"), Listed(kMp3Frames, "COMM==eng=wav comment"),
+          Listed(kMp3Frames, "TYER=1999"), NoLine(kMp3Frames, "TDAT=")}},
+        {"year.mp3", ".mp3", How::kSaveAs,
+         {Listed(kMp3Frames, "TIT2=Mp3 Title"), Listed(kMp3Frames, "TYER=1999"), NoLine(kMp3Frames, "TDAT="),
+          Listed(kMp3Frames, "COMM==eng=comm text")}},
+        {"year.mp3", ".flac", How::kSaveAs,
+         {Listed(kFlacTags, "TITLE=Mp3 Title"), Listed(kFlacTags, "DATE=1999"),
+          Listed(kFlacTags, "COMMENT=comm text")}},
+        {"year.mp3", ".wav", How::kSaveAs, {WavInfo("TAG:comment=comm text"), WavInfo("TAG:date=1999")}},
+        {"dated.m4a", ".flac", How::kSaveAs, {Listed(kFlacTags, "DATE=1999-05-06")}},
+        {"pcm24.wav", ".flac", How::kSaveAs,
+         {Listed(kFlacTags, "TITLE=Wav Title"), Listed(kFlacTags, "COMMENT=wav comment"),
+          Listed(kFlacTags, "DATE=1999")}},
+        {"hires.flac", ".flac", How::kSaveAs,
+         {Listed(kFlacTags, "TITLE=Flac Title"), Listed(kFlacTags, "COMMENT=flac comment")}},
+        // One cue point per bookmark, at its own position.
+        {"marked.wav", ".wav", How::kBatchKeep, {Cues({48000})}},
+        {"marked.wav", ".wav", How::kSaveAs, {Cues({48000})}},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        const char* how = row.how == How::kSaveAs ? "-saveas" : row.how == How::kBatchKeep ? "-batch keep" : "-batch to";
+        SCOPED_TRACE(std::to_string(n) + ": " + row.source + " " + how + " " + row.target +
+                     (row.note[0] ? std::string(" (") + row.note + ")" : ""));
+        const std::string out = Save(row, n++);
+        ASSERT_EQ(access(out.c_str(), R_OK), 0) << out;
+        for (const Check& check : row.checks)
+            EXPECT_EQ(check(out), "");
+    }
+}
