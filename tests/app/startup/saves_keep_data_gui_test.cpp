@@ -249,6 +249,84 @@ Check NoLine(std::vector<std::string> tool, const std::string& prefix)
     };
 }
 
+std::string Base64Decode(const std::string& text)
+{
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    uint32_t bits = 0;
+    int have = 0;
+    for (char c : text) {
+        const size_t v = alphabet.find(c);
+        if (v == std::string::npos)
+            continue;
+        bits = bits << 6 | uint32_t(v);
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            out += char(bits >> have & 0xFF);
+        }
+    }
+    return out;
+}
+
+// The picture of the first METADATA_BLOCK_PICTURE comment (a FLAC PICTURE
+// body in base64) is byte for byte the file's.
+Check PictureComment(std::vector<std::string> tool, std::string picture)
+{
+    return [=](const std::string& out) {
+        std::vector<std::string> argv = tool;
+        argv.push_back(out);
+        const std::string listing = Output(argv);
+        const std::string key = "METADATA_BLOCK_PICTURE=";
+        const size_t at = listing.find(key);
+        if (at == std::string::npos)
+            return std::string("no picture comment");
+        const std::string b = Base64Decode(listing.substr(at + key.size(), listing.find('\n', at) - at - key.size()));
+        auto be32 = [&](size_t i) {
+            return i + 4 <= b.size() ? uint32_t(uint8_t(b[i])) << 24 | uint32_t(uint8_t(b[i + 1])) << 16 |
+                                           uint32_t(uint8_t(b[i + 2])) << 8 | uint32_t(uint8_t(b[i + 3]))
+                                     : 0u;
+        };
+        size_t i = 4;
+        i += 4 + be32(i);      // MIME type
+        i += 4 + be32(i) + 16; // description, then width, height, depth, colours
+        const uint32_t n = be32(i);
+        return b.compare(i + 4, n, picture) == 0 && n == picture.size() ? std::string() : "picture differs";
+    };
+}
+
+// Nothing of the user's own: no bytes of the run's home folder, none of our
+// bookkeeping keys.
+Check NothingPrivate(std::string home)
+{
+    return [=](const std::string& out) {
+        const std::string bytes = Slurp(out);
+        std::string text;
+        if (bytes.find(home) != std::string::npos)
+            text += " holds the home folder";
+        for (const char* key : {"image_count", "image_data", "image_desc", "image_type", "marker_", "IMAGE=",
+                                "M4A/", "ID3/", "comment_count"})
+            if (bytes.find(key) != std::string::npos)
+                text += std::string(" holds ") + key;
+        return text;
+    };
+}
+
+const std::vector<std::string> kOggTags = {"vorbiscomment", "-l"};
+const std::vector<std::string> kOpusInfo = {"opusinfo"};
+
+// A tool's report holds no warning or error.
+Check Clean(std::string tool)
+{
+    return [=](const std::string& out) {
+        std::string report;
+        RunMediaTool({"sh", "-c", tool + " \"$0\" 2>&1", out}, &report);
+        return report.find("WARNING") == std::string::npos && report.find("ERROR") == std::string::npos
+                   ? ""
+                   : tool + ":\n" + report.substr(0, 2000);
+    };
+}
+
 const std::vector<std::string> kFlacTags = {"metaflac", "--export-tags-to=-"};
 const std::vector<std::string> kMp3Frames = {"mid3v2", "-l"};
 const std::vector<std::string> kFormatTags = {"ffprobe", "-v", "error", "-show_entries", "format_tags",
@@ -324,6 +402,16 @@ protected:
         ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-i", plain, "-c:a", "aac", "-metadata",
                                   "title=M4a Title", "-metadata", "date=1999-05-06", "-metadata", "track=3/12",
                                   "-y", sources_.File("dated.m4a")}));
+        // An M4A with a cover, and an MP3 with 80 KB of lyrics.
+        const std::string cover = sources_.File("cover.jpg");
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=32x32", "-frames:v", "1",
+                                  "-y", cover}));
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-i", plain, "-i", cover, "-map", "0", "-map", "1",
+                                  "-c:a", "aac", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata",
+                                  "title=Cover Title", "-metadata", "track=3/12", "-y", sources_.File("cover.m4a")}));
+        const std::string lyrics = sources_.File("lyrics.mp3");
+        ASSERT_TRUE(RunMediaTool({"lame", "--quiet", plain, lyrics}));
+        ASSERT_TRUE(RunMediaTool({"mid3v2", "-t", "Lyrics Title", "--USLT", std::string(81920, 'l'), lyrics}));
         const std::string flac = sources_.File("hires.flac");
         ASSERT_TRUE(RunMediaTool(
             {"sox", "-n", "-r", "96000", "-c", "2", "-b", "24", flac, "synth", "1.5", "sine", "440", "gain", "-6"}));
@@ -465,6 +553,16 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
           Listed(kFlacTags, "DATE=1999")}},
         {"hires.flac", ".flac", How::kSaveAs,
          {Listed(kFlacTags, "TITLE=Flac Title"), Listed(kFlacTags, "COMMENT=flac comment")}},
+        // Ogg and Opus comments by the one key rule; a packet larger than a page.
+        {"cover.m4a", ".ogg", How::kSaveAs,
+         {Listed(kOggTags, "TITLE=Cover Title"), Listed(kOggTags, "TRACKNUMBER=3"), Listed(kOggTags, "TRACKTOTAL=12"),
+          PictureComment(kOggTags, Slurp(sources_.File("cover.jpg"))), NothingPrivate(rows_.File(""))}},
+        {"cover.m4a", ".flac", How::kSaveAs, {Listed(kFlacTags, "TRACKTOTAL=12"), NothingPrivate(rows_.File(""))}},
+        {"lyrics.mp3", ".ogg", How::kSaveAs, {Listed(kOggTags, "TITLE=Lyrics Title"), Clean("ogginfo")}},
+        {"pcm24.wav", ".opus", How::kSaveAs,
+         {Listed(kOpusInfo, "\tTITLE=Wav Title"), Listed(kOpusInfo, "\tCOMMENT=wav comment"),
+          Listed(kOpusInfo, "\tDATE=1999"), NothingPrivate(rows_.File(""))}},
+        {"pcm24.wav", ".flac", How::kBatchConvert, {Listed(kFlacTags, "TITLE=Wav Title"), NothingPrivate(rows_.File(""))}},
         // One cue point per bookmark, at its own position.
         {"marked.wav", ".wav", How::kBatchKeep, {Cues({48000})}},
         {"marked.wav", ".wav", How::kSaveAs, {Cues({48000})}},
