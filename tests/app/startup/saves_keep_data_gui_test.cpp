@@ -436,7 +436,7 @@ protected:
         for (int waited = 0; waited < 1200; ++waited) {
             if (waitpid(pid, &status, WNOHANG) == pid)
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: poll step of the wait for the exit
         }
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
