@@ -17,6 +17,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <typeinfo>
 
@@ -42,18 +43,19 @@ template <class T> std::string DialogName()
     return text;
 }
 
-// Runs the script once the dialog of type T is showing (retried from the
-// loop until it is). The test fails, naming `step`, when no such dialog
-// comes, and when the script ends with the dialog still in its modal loop:
-// at once when the script failed, else once it has not closed within a guard
-// (a click the script sent may still be on its way); the responder then
-// closes it, so a modal loop no script ends does not wait for ever.
-template <class T> void Respond(std::function<void(T&)> script, std::string step = {})
+namespace detail {
+
+// The responder behind Respond and MayRespond. Once *withdrawn is set its
+// retries stop without a word.
+template <class T>
+void Respond(std::function<void(T&)> script, std::string step, std::shared_ptr<bool> withdrawn)
 {
     if (step.empty())
         step = "the script for " + DialogName<T>();
     xtest::PostUntil(
-        [script, step] {
+        [script, step, withdrawn] {
+            if (withdrawn && *withdrawn)
+                return true;
             T* d = FindOpenDialog<T>();
             if (!d || !d->IsShown())
                 return false;
@@ -70,8 +72,49 @@ template <class T> void Respond(std::function<void(T&)> script, std::string step
                 d->EndDialog(kCmdCancel);
             return true;
         },
-        30000, [step] { ADD_FAILURE() << step << ": the dialog never showed"; });
+        30000,
+        [step, withdrawn] {
+            if (withdrawn)
+                ADD_FAILURE() << step << ": the call the dialog may come from has not returned";
+            else
+                ADD_FAILURE() << step << ": the dialog never showed";
+        });
 }
+
+} // namespace detail
+
+// Runs the script once the dialog of type T is showing (retried from the
+// loop until it is). The test fails, naming `step`, when no such dialog
+// comes, and when the script ends with the dialog still in its modal loop:
+// at once when the script failed, else once it has not closed within a guard
+// (a click the script sent may still be on its way); the responder then
+// closes it, so a modal loop no script ends does not wait for ever.
+template <class T> void Respond(std::function<void(T&)> script, std::string step = {})
+{
+    detail::Respond<T>(std::move(script), std::move(step), nullptr);
+}
+
+// A responder for a dialog that rightly does not show in some cases (a
+// format whose settings pass their quiet check, a save that must not ask).
+// While the object lives, a dialog that comes is answered as Respond does;
+// none coming is no failure, so the test checks itself whether it came (the
+// script records it). Scope it to the call: once that has returned, the
+// modal dialog has come and gone or never will, and the retries end here
+// rather than answer a later dialog.
+template <class T> class MayRespond
+{
+public:
+    explicit MayRespond(std::function<void(T&)> script, std::string step = {})
+    {
+        detail::Respond<T>(std::move(script), std::move(step), withdrawn_);
+    }
+    ~MayRespond() { *withdrawn_ = true; }
+    MayRespond(const MayRespond&) = delete;
+    MayRespond& operator=(const MayRespond&) = delete;
+
+private:
+    std::shared_ptr<bool> withdrawn_ = std::make_shared<bool>(false);
+};
 
 inline void Press(LWindow& window, int32_t id)
 {

@@ -34,6 +34,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -461,13 +462,21 @@ TEST_F(SaveCommands, PromptModeOneShowsTheFormatSettingsOnAWindowsFirstSaveOnly)
     const std::string target = Existing("mode.wav");
     auto w = Window(target, 4000, 1, 8000);
     int shown = 0;
+    auto answer = [&](SaveFormatOptionsDialog& d) {
+        ++shown;
+        rawdialogs::Press(d, kCmdOK);
+    };
     for (int save = 0; save < 2; ++save) {
-        rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
-            ++shown;
-            rawdialogs::Press(d, kCmdOK);
-        });
+        // The first save must ask; the second must not, and a question it
+        // asks all the same is answered only to be counted.
+        std::optional<rawdialogs::MayRespond<SaveFormatOptionsDialog>> unasked;
+        if (save == 0)
+            rawdialogs::Respond<SaveFormatOptionsDialog>(answer);
+        else
+            unasked.emplace(answer);
         w->Document()->modified = 1;
         EXPECT_TRUE(SaveFile(&host_, &state_, ReadSaveFormatPromptSetting(), w.get()));
+        unasked.reset();
         for (int i = 0; i < 20000 && platform::RunLoop::PendingPosts() > 0; ++i)
             platform::RunLoop::Step(false);
         EXPECT_EQ(shown, 1) << "save " << save;

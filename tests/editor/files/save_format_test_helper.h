@@ -111,13 +111,16 @@ protected:
     Seen ShowAndCancel(const char* extension, bool showAlways = true, uint32_t rate = 44100, uint8_t channels = 2)
     {
         Seen seen;
-        rawdialogs::Respond<LLayoutWindow>([&](LLayoutWindow& d) {
-            seen.title = d.nsWindow->Title();
-            d.GetSize(&seen.width, &seen.height);
-            rawdialogs::Press(d, kCmdCancel);
-        });
-        seen.result = ShowSaveFormatOptionsDialog(extension, "", nullptr, rate, channels, showAlways, {});
-        // A call that showed nothing leaves its responder waiting: let it go.
+        {
+            // Some calls rightly show nothing: the caller checks the title.
+            rawdialogs::MayRespond<LLayoutWindow> answer([&](LLayoutWindow& d) {
+                seen.title = d.nsWindow->Title();
+                d.GetSize(&seen.width, &seen.height);
+                rawdialogs::Press(d, kCmdCancel);
+            });
+            seen.result = ShowSaveFormatOptionsDialog(extension, "", nullptr, rate, channels, showAlways, {});
+        }
+        // The withdrawn responder's last retry is still posted: let it end.
         for (int i = 0; i < 20000 && platform::RunLoop::PendingPosts() > 0; ++i)
             platform::RunLoop::Step(false);
         return seen;

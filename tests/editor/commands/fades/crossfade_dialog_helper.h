@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace crossfadetest {
@@ -28,14 +29,17 @@ inline CrossfadeDialog* ModalCrossfadeDialog(LViewDialogHostWindow** hostOut = n
     return host ? dynamic_cast<CrossfadeDialog*>(host->dialog) : nullptr;
 }
 
-// The test fails, naming `step`, when the dialog never comes or the script
-// leaves it open (at once when the script failed, else after a guard for a
-// click on its way); the responder then closes it, so its modal loop ends.
-inline void Respond(std::function<void(CrossfadeDialog&)> script,
-                    std::string step = "the crossfade editor's script")
+namespace detail {
+
+// The responder behind Respond and MayRespond. Once *withdrawn is set its
+// retries stop without a word.
+inline void Respond(std::function<void(CrossfadeDialog&)> script, std::string step,
+                    std::shared_ptr<bool> withdrawn)
 {
     xtest::PostUntil(
-        [script, step] {
+        [script, step, withdrawn] {
+            if (withdrawn && *withdrawn)
+                return true;
             LViewDialogHostWindow* host = nullptr;
             CrossfadeDialog* dialog = ModalCrossfadeDialog(&host);
             if (!dialog)
@@ -56,7 +60,45 @@ inline void Respond(std::function<void(CrossfadeDialog&)> script,
                 host->EndDialog(kCmdCancel);
             return true;
         },
-        30000, [step] { ADD_FAILURE() << step << ": the dialog never showed"; });
+        30000,
+        [step, withdrawn] {
+            if (withdrawn)
+                ADD_FAILURE() << step << ": the call the dialog may come from has not returned";
+            else
+                ADD_FAILURE() << step << ": the dialog never showed";
+        });
 }
+
+} // namespace detail
+
+// The test fails, naming `step`, when the dialog never comes or the script
+// leaves it open (at once when the script failed, else after a guard for a
+// click on its way); the responder then closes it, so its modal loop ends.
+inline void Respond(std::function<void(CrossfadeDialog&)> script,
+                    std::string step = "the crossfade editor's script")
+{
+    detail::Respond(std::move(script), std::move(step), nullptr);
+}
+
+// For an editor that rightly does not open in some cases (a refused clip):
+// while the object lives, an editor that opens is answered as Respond does;
+// none opening is no failure, so the script records whether it came for the
+// test to check. Scope it to the call that may open the editor, so its
+// retries end with that call rather than answer a later editor.
+class MayRespond
+{
+public:
+    explicit MayRespond(std::function<void(CrossfadeDialog&)> script,
+                        std::string step = "the crossfade editor's script")
+    {
+        detail::Respond(std::move(script), std::move(step), withdrawn_);
+    }
+    ~MayRespond() { *withdrawn_ = true; }
+    MayRespond(const MayRespond&) = delete;
+    MayRespond& operator=(const MayRespond&) = delete;
+
+private:
+    std::shared_ptr<bool> withdrawn_ = std::make_shared<bool>(false);
+};
 
 } // namespace crossfadetest

@@ -300,12 +300,14 @@ TEST_F(CrossfadeToClipTest, ClipsThatCannotBeTakenAreRefusedWithTheirTips)
             }
             if (!c.cursor.empty())
                 Text(d, kClipCursorId, c.cursor);
-            // An editor that should not have opened is closed again.
-            crossfadetest::Respond([opened](CrossfadeDialog& e) {
-                *opened = true;
-                e.EndDialog(kCmdCancel);
-            });
-            rawdialogs::Press(d, c.button);
+            {
+                // An editor that should not have opened is recorded and closed again.
+                crossfadetest::MayRespond unwanted([opened](CrossfadeDialog& e) {
+                    *opened = true;
+                    e.EndDialog(kCmdCancel);
+                });
+                rawdialogs::Press(d, c.button);
+            }
             tipAt = d.tipControl;
             tip = d.tipText;
             rawdialogs::Press(d, kCmdCancel);
