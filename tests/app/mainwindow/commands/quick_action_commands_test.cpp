@@ -428,9 +428,14 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
 TEST_F(QuickActions, AutoNormalizeSettingsRunOverTheFileAndStoreOnlyOnOk)
 {
     bool shown = false;
-    rawdialogs::Respond<AutoNormalizeOptionsPage>([&](AutoNormalizeOptionsPage&) { shown = true; });
-    Command(4438);
-    Pump();
+    {
+        rawdialogs::MayRespond<AutoNormalizeOptionsPage> unwanted([&](AutoNormalizeOptionsPage& page) {
+            shown = true;
+            rawdialogs::Press(page, kCmdCancel);
+        });
+        Command(4438);
+        Pump();
+    }
     EXPECT_FALSE(shown) << "no file: no dialog";
 
     ASSERT_NE(Open("n.wav"), nullptr);

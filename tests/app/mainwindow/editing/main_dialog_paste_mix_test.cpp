@@ -122,7 +122,11 @@ protected:
     // Cancel. shownMode receives the mode the list showed.
     void Answer(bool ok, int8_t volume = 0, int pan = 50)
     {
-        rawdialogs::Respond<PasteMixModeDialog>([this, ok, volume, pan](PasteMixModeDialog& d) {
+        rawdialogs::Respond<PasteMixModeDialog>(AnswerScript(ok, volume, pan));
+    }
+    std::function<void(PasteMixModeDialog&)> AnswerScript(bool ok, int8_t volume = 0, int pan = 50)
+    {
+        return [this, ok, volume, pan](PasteMixModeDialog& d) {
             ++dialogs_;
             shownMode_ = LPullDownList::GetSelectedIndex(d.view.get(), kPasteMixModeListId);
             if (ok) {
@@ -131,7 +135,7 @@ protected:
                 LTrackBar::SetValue(d.basic.view.get(), kMixPanId, pan);
             }
             rawdialogs::Press(d, ok ? kCmdOK : kCmdCancel);
-        });
+        };
     }
 
     MainDialog window_;
@@ -447,7 +451,8 @@ TEST_F(MainDialogPasteMix, MixFileAsABedWithALeadInSelectsTheWholeBed)
 TEST_F(MainDialogPasteMix, RefusalsWithoutClipboardAudioWithoutAFileOrWithAnUnreadableOne)
 {
     // No file open: the open-a-file callout on the Open button, no dialog.
-    Answer(false);
+    // A mode dialog none of these should show is counted and cancelled.
+    rawdialogs::MayRespond<PasteMixModeDialog> unwanted(AnswerScript(false));
     window_.BuildTabbedToolBar();
     window_.OnCommand(2009, 0);
     EXPECT_TRUE(alerts_.empty());
