@@ -433,9 +433,9 @@ TEST_F(QuickActions, AutoNormalizeSettingsRunOverTheFileAndStoreOnlyOnOk)
             shown = true;
             rawdialogs::Press(page, kCmdCancel);
         });
-        Command(4438);
-        Pump();
+        Command(4438); // the dialog would be modal in here
     }
+    Pump(); // the withdrawn responder's last retry, so the loop runs dry
     EXPECT_FALSE(shown) << "no file: no dialog";
 
     ASSERT_NE(Open("n.wav"), nullptr);
