@@ -3,6 +3,7 @@
 #include "audio/storage/cache_writer.h"
 #include "core/threads/task_context.h"
 #include "storage_fixture.h"
+#include "tests/audio/storage/runaway_source.h"
 
 #include <algorithm>
 #include <atomic>
@@ -749,43 +750,8 @@ TEST_F(CacheWriter, WithoutACacheFolderNothingIsWrittenInTheCurrentFolder)
 
 } // namespace
 
-namespace {
-
-// A stream whose length runs one block ahead of every read: a decoder that
-// keeps announcing more. Growing or not, as it says of itself.
-class RunawaySource : public LSoundSourceBase
-{
-public:
-    RunawaySource(LSoundTime declared, bool growing)
-        : LSoundSourceBase(44100, 2, kPeakBoundUnknown), length_(declared), growing_(growing)
-    {
-    }
-    void Read(float* buffer, LSoundTime frames) override
-    {
-        std::fill(buffer, buffer + frames * 2, 0.25f);
-        position_ += frames;
-        length_ = std::max(length_, position_) + kStreamBlockFrames;
-    }
-    LSoundTime GetPosition() override { return position_; }
-    LSoundTime GetLength() override { return length_; }
-    void Seek(LSoundTime frame) override { position_ = frame; }
-    bool IsGrowing() override { return growing_; }
-
-private:
-    LSoundTime length_;
-    LSoundTime position_ = 0;
-    bool growing_;
-};
-
-std::atomic<int> g_space_queries{0};
-
-// 150 MB for the first three questions, 90 MB from then on.
-uint64_t ShrinkingFreeSpace(const char*)
-{
-    return ++g_space_queries <= 3 ? 150000000ull : 90000000ull;
-}
-
-} // namespace
+using runawaytest::RunawaySource;
+using runawaytest::ShrinkingFreeSpace;
 
 TEST_F(RenderIntoCacheId, AStreamThatLiesAboutItsLengthStopsOneBlockPastIt)
 {
@@ -805,7 +771,7 @@ TEST_F(RenderIntoCacheId, AStreamThatLiesAboutItsLengthStopsOneBlockPastIt)
 
 TEST_F(RenderIntoCacheId, AGrowingStreamIsFollowedUntilTheDiskReachesItsReserve)
 {
-    g_space_queries = 0;
+    runawaytest::spaceQueries = 0;
     SetFreeDiskSpaceProbe(ShrinkingFreeSpace);
     LSoundSource source(new RunawaySource(20000, true));
     const uint16_t id = AllocateCacheFileId();
@@ -818,7 +784,7 @@ TEST_F(RenderIntoCacheId, AGrowingStreamIsFollowedUntilTheDiskReachesItsReserve)
     EXPECT_EQ(failure, LRenderFailure::kNoRoom);
     // It was followed past what it declared (two chunks), then stopped.
     EXPECT_GE(source->GetPosition(), 20000 + kStreamBlockFrames);
-    EXPECT_EQ(g_space_queries, 4);
+    EXPECT_EQ(runawaytest::spaceQueries, 4);
     EXPECT_FALSE(Exists(PathOf(id, ".aud")));
     EXPECT_FALSE(Exists(PathOf(id, ".grf")));
     EXPECT_EQ(frames, 0);
@@ -826,7 +792,7 @@ TEST_F(RenderIntoCacheId, AGrowingStreamIsFollowedUntilTheDiskReachesItsReserve)
 
     // With room enough the same stream is followed for as long as it grows:
     // a recording is not cut at what it first declared.
-    g_space_queries = -30;
+    runawaytest::spaceQueries = -30;
     SetFreeDiskSpaceProbe(ShrinkingFreeSpace);
     LSoundSource again(new RunawaySource(20000, true));
     const uint16_t second = AllocateCacheFileId();

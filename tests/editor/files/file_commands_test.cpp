@@ -23,6 +23,7 @@
 #include "tests/editor/files/commands_test_helper.h"
 #include "tests/editor/files/file_command_host_helper.h"
 #include "tests/editor/filewindow/file_window_host.h"
+#include "tests/audio/storage/runaway_source.h"
 #include "audio/analysis/cache_retention.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -735,36 +736,7 @@ TEST_F(FileCommands, XmlAndWplPlaylistsListTheirItems)
 }
 
 
-// A decoder whose length runs a block ahead of every read, growing or not.
-class RunawayDecode : public LSoundSourceBase
-{
-public:
-    explicit RunawayDecode(bool growing) : LSoundSourceBase(44100, 2, kPeakBoundUnknown), growing_(growing) {}
-    void Read(float* buffer, LSoundTime frames) override
-    {
-        std::fill(buffer, buffer + frames * 2, 0.25f);
-        position_ += frames;
-        length_ = std::max(length_, position_) + kStreamBlockFrames;
-    }
-    LSoundTime GetPosition() override { return position_; }
-    LSoundTime GetLength() override { return length_; }
-    void Seek(LSoundTime frame) override { position_ = frame; }
-    bool IsGrowing() override { return growing_; }
-
-private:
-    LSoundTime length_ = 20000;
-    LSoundTime position_ = 0;
-    bool growing_;
-};
-
 bool gRunawayGrowing = false;
-std::atomic<int> gSpaceQueries{0};
-
-// 150 MB for the first three questions, then 90 MB: below the reserve.
-uint64_t ShrinkingSpace(const char*)
-{
-    return ++gSpaceQueries <= 3 ? 150000000ull : 90000000ull;
-}
 
 class EventWindowHost : public StandInWindow
 {
@@ -784,7 +756,7 @@ TEST_F(FileCommands, ARunawayDecodeStopsAtItsBoundAndSaysWhy)
     const LOpenStages saved = GetOpenStages();
     LOpenStages stages = saved;
     stages.video = [](LSoundSource& out, LTaskContext*, const char*) {
-        out = LSoundSource(new RunawayDecode(gRunawayGrowing));
+        out = LSoundSource(new runawaytest::RunawaySource(20000, gRunawayGrowing));
     };
     SetOpenStages(stages);
     const std::string movie = files_ + "/runaway.mkv";
@@ -793,8 +765,8 @@ TEST_F(FileCommands, ARunawayDecodeStopsAtItsBoundAndSaysWhy)
     // Growing: followed until the cache volume falls below its reserve; the
     // low-disk bar, not the failure box, and nothing left in the cache.
     gRunawayGrowing = true;
-    gSpaceQueries = 0;
-    SetFreeDiskSpaceProbe(ShrinkingSpace);
+    runawaytest::spaceQueries = 0;
+    SetFreeDiskSpaceProbe(runawaytest::ShrinkingFreeSpace);
     EXPECT_FALSE(LoadAudioFileIntoWindow(&host, movie.c_str(), false, false, false));
     SetFreeDiskSpaceProbe(nullptr);
     while (platform::RunLoop::PendingPosts() > 0)
