@@ -1,11 +1,15 @@
 #include "app/startup/install_housekeeping.h"
 
+#include "app/mainwindow/dispatch/command_table.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "core/files/folders.h"
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/xml_settings.h"
+#include "core/text/paths.h"
 #include "core/threads/signal_object.h"
+#include "editor/commands/effects/effect_chain_presets.h"
+#include "effects/processors/sound_process_multi.h"
 #include "platform/net/tls_client.h"
 
 #include <gtest/gtest.h>
@@ -178,6 +182,47 @@ TEST_F(InstallHousekeeping, PresetsMoveAndOldMaleBecomesOldMan)
     for (const PresetRename& pair : kPresetRenames)
         differing += std::string(pair.oldName) != pair.newName;
     EXPECT_EQ(differing, 1);
+}
+
+// A fresh profile over the resources the build ships: the presets land in
+// "en/presets" and the main window's scan files them into its six groups.
+TEST_F(InstallHousekeeping, AFreshProfileGetsEveryShippedVoicePresetInItsGroup)
+{
+    Serve("HTTP/1.0 404 Not Found\r\n\r\n");
+    char shipped[4096] = {};
+    GetResourcesPath(shipped);
+    ASSERT_TRUE(nettest::FileExists(std::string(shipped) + "/install/presets/Robot.ecf")) << shipped;
+    {
+        KRInstallHousekeepingThread thread(shipped);
+        thread.Start(4);
+        thread.WaitSignal(thread.FinishedSignal());
+    }
+    const std::string folder = GetVoicePresetFolder();
+    EXPECT_TRUE(nettest::FileExists(folder + "/Old Man.ecf"));
+    EXPECT_FALSE(nettest::FileExists(folder + "/Old Male.ecf"));
+    for (const char* fixed : {"Autotune Robot", "Autotune Pitch", "Professional Broadcast Male",
+                              "Professional Broadcast Female"}) {
+        KRSoundProcessMulti chain;
+        EXPECT_EQ(ReadEffectChainPreset((folder + "/" + fixed + ".ecf").c_str(), &chain), ChainPresetFile::kRead)
+            << fixed;
+    }
+
+    VoicePresetLists lists;
+    ScanVoicePresets(folder.c_str(), &lists);
+    const struct
+    {
+        int group;
+        size_t rows;
+    } kRows[] = {{kPresetFantasy, 12}, {kPresetLocations, 6}, {kPresetPeople, 7},
+                 {kPresetSciFi, 8},    {kPresetSpeaker, 6},   {kPresetStrangeSilly, 8}};
+    for (const auto& row : kRows) {
+        EXPECT_EQ(lists.groups[row.group].size(), row.rows) << VoicePresetGroupName(row.group);
+        for (const KREffectsToPresetKeyMap& node : lists.groups[row.group]) {
+            KRSoundProcessMulti chain;
+            EXPECT_EQ(ReadEffectChainPreset(node.path.c_str(), &chain), ChainPresetFile::kRead) << node.path;
+        }
+    }
+    EXPECT_EQ(lists.nextId, kFirstVoicePresetId + 47);
 }
 
 TEST_F(InstallHousekeeping, TheReferrerRequestNamesTheNewestArchiveAndStopsWithItsThread)
