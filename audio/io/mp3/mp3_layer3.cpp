@@ -76,7 +76,7 @@ struct Tables
     // them), padded to 20, by k: [k][r].
     alignas(16) float imdctDistinctByK[18 * 20];
     double dctFactors[6][16]; // 1 / (2 cos((2k + 1) pi / 2n)) for n = 32, 16, 8, 4, 2
-    float window[512];
+    alignas(16) float window[512];
     float imdct36[36 * 18];
     float imdct12[12 * 6];
     float blockWindow[4][36];
@@ -240,10 +240,26 @@ public:
     void Skip(uint32_t n) { pos_ += n; }
     uint32_t Bits(uint32_t n)
     {
+        uint64_t w;
+        if (n > 0 && n <= 32 && Window(&w)) {
+            pos_ += n;
+            return uint32_t(w >> (64 - n));
+        }
         uint32_t v = 0;
         for (uint32_t i = 0; i < n; i++)
             v = v << 1 | Bit();
         return v;
+    }
+    // The next 57 bits or more at the top of *w, when 64 bits from the
+    // position lie within the data.
+    bool Window(uint64_t* w) const
+    {
+        if (pos_ + 64 > limit_)
+            return false;
+        uint64_t v;
+        memcpy(&v, data_ + (pos_ >> 3), 8);
+        *w = __builtin_bswap64(v) << (pos_ & 7);
+        return true;
     }
 
 private:
@@ -426,6 +442,46 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
             continue;
         }
         const TreeLookup* lookup = LookupFor(table.tree);
+        const int16_t* tree = table.tree;
+        const int linbits = table.linbits;
+        uint64_t w;
+        // Far from the data's end a pair and its extra bits come from one
+        // 64-bit window (a code of at most 19 bits, two values of 13
+        // linbits and a sign each).
+        for (; i < stop && lookup && bits.Window(&w); i += 2) {
+            const TreeStep& step = lookup->steps[w >> 56];
+            uint32_t used = step.bits;
+            int leaf = step.value;
+            if (!step.leaf) {
+                while (tree[leaf] < 0) {
+                    leaf += (w << used) >> 63 ? 1 - tree[leaf] : 1;
+                    used++;
+                }
+                leaf = tree[leaf];
+            }
+            int x = leaf >> 4, y = leaf & 15;
+            float fx = 0, fy = 0;
+            if (x) {
+                if (x == 15 && linbits) {
+                    x += int((w << used) >> (64 - linbits));
+                    used += linbits;
+                }
+                fx = (w << used) >> 63 ? -t.pow43[x] : t.pow43[x];
+                used++;
+            }
+            if (y) {
+                if (y == 15 && linbits) {
+                    y += int((w << used) >> (64 - linbits));
+                    used += linbits;
+                }
+                fy = (w << used) >> 63 ? -t.pow43[y] : t.pow43[y];
+                used++;
+            }
+            bits.Skip(used);
+            put(i, fx);
+            if (i + 1 < 576)
+                put(i + 1, fy);
+        }
         for (; i < stop; i += 2) {
             const int leaf = DecodeTree(bits, table.tree, lookup);
             int x = leaf >> 4, y = leaf & 15;
@@ -448,7 +504,32 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
     i = bigEnd;
     const int16_t* quad = g.count1Table ? kCount1TreeB : kCount1TreeA;
     const TreeLookup* quadLookup = LookupFor(quad);
-    while (i <= 572 && bits.Position() < end) {
+    uint64_t w;
+    bool overran = false;
+    while (i <= 572 && bits.Position() < end && bits.Window(&w)) {
+        // Codes of at most six bits: always a leaf of the eight-bit lookup.
+        const TreeStep& step = quadLookup->steps[w >> 56];
+        if (!step.leaf)
+            break;
+        uint32_t used = step.bits;
+        float v[4];
+        for (int k = 0; k < 4; k++) {
+            v[k] = 0;
+            if (step.value & (8 >> k)) {
+                v[k] = (w << used) >> 63 ? -1.0f : 1.0f;
+                used++;
+            }
+        }
+        bits.Skip(used);
+        if (bits.Position() > end) {
+            overran = true; // the quadruple ran past this channel's data
+            break;
+        }
+        for (int k = 0; k < 4; k++)
+            put(i + k, v[k]);
+        i += 4;
+    }
+    while (!overran && i <= 572 && bits.Position() < end) {
         const int leaf = DecodeTree(bits, quad, quadLookup);
         float v[4];
         for (int k = 0; k < 4; k++) {
@@ -720,12 +801,21 @@ void Imdct36(const float* x, float* out, const float* window)
     alignas(16) float d[20];
 #if defined(__SSE2__)
     if (UseVector()) {
-        for (int r = 0; r < 20; r += 4) {
-            __m128 sum = _mm_setzero_ps();
-            for (int k = 0; k < 18; k++)
-                sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(x[k]), _mm_load_ps(t.imdctDistinctByK + k * 20 + r)));
-            _mm_store_ps(d + r, sum);
+        __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0, s4 = s0;
+        const float* c = t.imdctDistinctByK;
+        for (int k = 0; k < 18; k++, c += 20) {
+            const __m128 xk = _mm_set1_ps(x[k]);
+            s0 = _mm_add_ps(s0, _mm_mul_ps(xk, _mm_load_ps(c)));
+            s1 = _mm_add_ps(s1, _mm_mul_ps(xk, _mm_load_ps(c + 4)));
+            s2 = _mm_add_ps(s2, _mm_mul_ps(xk, _mm_load_ps(c + 8)));
+            s3 = _mm_add_ps(s3, _mm_mul_ps(xk, _mm_load_ps(c + 12)));
+            s4 = _mm_add_ps(s4, _mm_mul_ps(xk, _mm_load_ps(c + 16)));
         }
+        _mm_store_ps(d, s0);
+        _mm_store_ps(d + 4, s1);
+        _mm_store_ps(d + 8, s2);
+        _mm_store_ps(d + 12, s3);
+        _mm_store_ps(d + 16, s4);
     } else
 #endif
     {
@@ -841,51 +931,144 @@ void MirrorMatrixRows(const float* distinct, float* v)
         v[i] = v[96 - i];
 }
 
+// Two lanes of double, or one: the same arithmetic per lane either way, so
+// the vector path gives the scalar path's samples bit for bit.
+inline double Add(double a, double b)
+{
+    return a + b;
+}
+inline double Sub(double a, double b)
+{
+    return a - b;
+}
+inline double Mul(double a, double b)
+{
+    return a * b;
+}
+template <typename V>
+inline V SplatAs(double a)
+{
+    return a;
+}
+#if defined(__SSE2__)
+inline __m128d Add(__m128d a, __m128d b)
+{
+    return _mm_add_pd(a, b);
+}
+inline __m128d Sub(__m128d a, __m128d b)
+{
+    return _mm_sub_pd(a, b);
+}
+inline __m128d Mul(__m128d a, __m128d b)
+{
+    return _mm_mul_pd(a, b);
+}
+template <>
+inline __m128d SplatAs<__m128d>(double a)
+{
+    return _mm_set1_pd(a);
+}
+#endif
+
 // The unnormalised DCT-II X[m] = sum of x[k] cos(m (2k + 1) pi / 2n) by
 // Lee's halving, in double; the sizes are fixed so that it unrolls.
-template <int N>
+template <int N, typename V>
 struct LeeDct
 {
-    static void Run(double* x, const double (*factors)[16])
+    static void Run(V* x, const double (*factors)[16])
     {
         constexpr int half = N / 2;
-        double a[half], b[half + 1];
+        V a[half], b[half + 1];
         const double* f = factors[0];
         for (int k = 0; k < half; k++) {
-            a[k] = x[k] + x[N - 1 - k];
-            b[k] = (x[k] - x[N - 1 - k]) * f[k];
+            a[k] = Add(x[k], x[N - 1 - k]);
+            b[k] = Mul(Sub(x[k], x[N - 1 - k]), SplatAs<V>(f[k]));
         }
-        LeeDct<half>::Run(a, factors + 1);
-        LeeDct<half>::Run(b, factors + 1);
-        b[half] = 0;
+        LeeDct<half, V>::Run(a, factors + 1);
+        LeeDct<half, V>::Run(b, factors + 1);
+        b[half] = SplatAs<V>(0.0);
         for (int m = 0; m < half; m++) {
             x[2 * m] = a[m];
-            x[2 * m + 1] = b[m] + b[m + 1];
+            x[2 * m + 1] = Add(b[m], b[m + 1]);
         }
     }
 };
 
-template <>
-struct LeeDct<1>
+template <typename V>
+struct LeeDct<1, V>
 {
-    static void Run(double*, const double (*)[16]) {}
+    static void Run(V*, const double (*)[16]) {}
 };
 
 // The matrixing of the standard's table as a 32-point DCT: row i is
 // cos((16 + i)(2k + 1) pi / 64), so rows 0..15 are X[16 + i] and rows 33..48
-// are -X[48 - i]; one path for every processor.
-void MatrixByDct(float* v, const float* s)
+// are -X[48 - i]. After the DCT, x[r] holds distinct row r / 2^19 (rows
+// 16..31 negated).
+template <typename V>
+void DistinctRowsDct(V* x)
+{
+    LeeDct<32, V>::Run(x, T().dctFactors);
+    V rows[32];
+    for (int r = 0; r < 16; r++) {
+        rows[r] = x[16 + r];
+        rows[16 + r] = x[15 - r];
+    }
+    for (int r = 0; r < 32; r++)
+        x[r] = rows[r];
+}
+
+void DistinctRows(const float* s, float* distinct)
 {
     double x[32];
     for (int k = 0; k < 32; k++)
         x[k] = s[k];
-    LeeDct<32>::Run(x, T().dctFactors);
-    float distinct[32];
+    DistinctRowsDct(x);
     for (int r = 0; r < 16; r++) {
-        distinct[r] = float(x[16 + r] * 524288.0);
-        distinct[16 + r] = float(-x[15 - r] * 524288.0);
+        distinct[r] = float(x[r] * 524288.0);
+        distinct[16 + r] = float(-x[16 + r] * 524288.0);
     }
+}
+
+void MatrixByDct(float* v, const float* s)
+{
+    float distinct[32];
+    DistinctRows(s, distinct);
     MirrorMatrixRows(distinct, v);
+}
+
+// The distinct matrixing rows of a granule's 18 slots: rows[slot][32].
+void GranuleDistinctRows(const float* samples, float (*rows)[32])
+{
+#if defined(__SSE2__)
+    if (UseVector()) {
+        // Two slots at a time, one per lane.
+        const __m128d scale = _mm_set1_pd(524288.0), negScale = _mm_set1_pd(-524288.0);
+        for (int s0 = 0; s0 < 18; s0 += 2) {
+            const float* a = samples + s0 * 32;
+            const float* b = a + 32;
+            __m128d x[32];
+            for (int k = 0; k < 32; k += 4) {
+                const __m128 lo = _mm_unpacklo_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k));
+                const __m128 hi = _mm_unpackhi_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k));
+                x[k] = _mm_cvtps_pd(lo);
+                x[k + 1] = _mm_cvtps_pd(_mm_movehl_ps(lo, lo));
+                x[k + 2] = _mm_cvtps_pd(hi);
+                x[k + 3] = _mm_cvtps_pd(_mm_movehl_ps(hi, hi));
+            }
+            DistinctRowsDct(x);
+            for (int r = 0; r < 32; r += 2) {
+                const __m128d f = r < 16 ? scale : negScale;
+                const __m128 pair = _mm_unpacklo_ps(_mm_cvtpd_ps(_mm_mul_pd(x[r], f)),
+                                                    _mm_cvtpd_ps(_mm_mul_pd(x[r + 1], f)));
+                _mm_storel_pi(reinterpret_cast<__m64*>(rows[s0] + r), pair);
+                _mm_storeh_pi(reinterpret_cast<__m64*>(rows[s0 + 1] + r), pair);
+            }
+        }
+        return;
+    }
+#endif
+    for (int slot = 0; slot < 18; slot++)
+        DistinctRows(samples + slot * 32, rows[slot]);
 }
 
 } // namespace
@@ -981,6 +1164,37 @@ void LMpegSynthesis::Polyphase(const LMpegFrameHeader& h, float (*subbands)[2][5
     // stream's first mono frames starts that channel from silence.
 }
 
+namespace {
+
+// One slot's 32 outputs of one channel: v is the newest matrixing vector of
+// the history, each sum taken over the 16 products in the scalar order.
+#if defined(__SSE2__)
+void WindowVector(const float* v, const float* window, __m128i* out)
+{
+    __m128 acc[8];
+    for (int j = 0; j < 8; j++)
+        acc[j] = _mm_setzero_ps();
+#pragma GCC unroll 8
+    for (int i = 0; i < 8; i++) {
+        const float* even = v + 128 * i;
+        const float* odd = v + 128 * i + 96;
+        const float* we = window + 64 * i;
+        const float* wo = window + 64 * i + 32;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; j++) {
+            acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(_mm_loadu_ps(even + 4 * j), _mm_load_ps(we + 4 * j)));
+            acc[j] = _mm_add_ps(acc[j], _mm_mul_ps(_mm_loadu_ps(odd + 4 * j), _mm_load_ps(wo + 4 * j)));
+        }
+    }
+    const __m128 high = _mm_set1_ps(2147483520.0f), low = _mm_set1_ps(-2147483648.0f);
+    for (int j = 0; j < 8; j++)
+        // Held to the int32 range as the scalar path does.
+        out[j] = _mm_cvttps_epi32(_mm_max_ps(_mm_min_ps(acc[j], high), low));
+}
+#endif
+
+} // namespace
+
 void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out)
 {
     BuildMP3DecoderTables();
@@ -989,6 +1203,9 @@ void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*sub
     const int granules = IsLsf(h) ? 1 : 2;
     for (int gr = 0; gr < granules; gr++) {
         float (*samples)[576] = subbands[gr];
+        alignas(16) float rows[2][18][32];
+        for (int ch = 0; ch < channels; ch++)
+            GranuleDistinctRows(samples[ch], rows[ch]);
         for (int slot = 0; slot < 18; slot++) {
             offset -= 64;
             if (offset < 0) {
@@ -997,29 +1214,28 @@ void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*sub
                 offset += 1024;
             }
             int32_t* o = out + (gr * 18 + slot) * 32 * channels;
-            for (int ch = 0; ch < channels; ch++) {
-                float* v = buffer[ch] + offset;
-                MP3SynthesisMatrix(v, t.cosines, samples[ch] + slot * 32);
+            for (int ch = 0; ch < channels; ch++)
+                MirrorMatrixRows(rows[ch][slot], buffer[ch] + offset);
 #if defined(__SSE2__)
-                if (UseVector()) {
-                    for (int j = 0; j < 32; j += 4) {
-                        __m128 sum = _mm_setzero_ps();
-                        for (int i = 0; i < 8; i++) {
-                            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + 128 * i + j),
-                                                             _mm_loadu_ps(t.window + 64 * i + j)));
-                            sum = _mm_add_ps(sum, _mm_mul_ps(_mm_loadu_ps(v + 128 * i + 96 + j),
-                                                             _mm_loadu_ps(t.window + 64 * i + 32 + j)));
-                        }
-                        // Held to the int32 range as the scalar path does.
-                        sum = _mm_max_ps(_mm_min_ps(sum, _mm_set1_ps(2147483520.0f)), _mm_set1_ps(-2147483648.0f));
-                        alignas(16) int32_t lanes[4];
-                        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_cvttps_epi32(sum));
-                        for (int k = 0; k < 4; k++)
-                            o[(j + k) * channels + ch] = lanes[k];
-                    }
+            if (UseVector()) {
+                __m128i left[8], right[8];
+                WindowVector(buffer[0] + offset, t.window, left);
+                __m128i* dst = reinterpret_cast<__m128i*>(o);
+                if (channels == 1) {
+                    for (int j = 0; j < 8; j++)
+                        _mm_storeu_si128(dst + j, left[j]);
                     continue;
                 }
+                WindowVector(buffer[1] + offset, t.window, right);
+                for (int j = 0; j < 8; j++) {
+                    _mm_storeu_si128(dst + 2 * j, _mm_unpacklo_epi32(left[j], right[j]));
+                    _mm_storeu_si128(dst + 2 * j + 1, _mm_unpackhi_epi32(left[j], right[j]));
+                }
+                continue;
+            }
 #endif
+            for (int ch = 0; ch < channels; ch++) {
+                const float* v = buffer[ch] + offset;
                 for (int j = 0; j < 32; j++) {
                     float sum = 0;
                     for (int i = 0; i < 8; i++) {
