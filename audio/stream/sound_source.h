@@ -21,6 +21,9 @@ enum : uint8_t
     kStreamUnsupported = 7,
     kStreamOutOfMemory = 9,
     kStreamNoChannels = 10,
+    // Good up to a change of format the reader does not follow: the open
+    // tells the user and clears it; any other caller takes it as refused.
+    kStreamPartOpened = 11,
 };
 
 // Codes of LSoundSourceBase::Query.

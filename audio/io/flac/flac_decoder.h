@@ -29,11 +29,6 @@ struct FlacStreamInfo
     uint8_t md5[16] = {};
 };
 
-// A stream status after those of sound_source.h: the sound is good up to a
-// change of format the reader does not follow; the open tells the user and
-// clears it. Any other caller takes it, like every non-zero status, as refused.
-constexpr uint8_t kStreamPartOpened = 11;
-
 constexpr uint64_t kFlacRingBytes = 65536;
 // The most bytes one top-up reads, and the buffered amount below which one happens.
 constexpr uint64_t kFlacTopUpBytes = 32767;
