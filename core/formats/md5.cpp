@@ -1,6 +1,7 @@
 #include "core/formats/md5.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,48 @@ void MD5Init(LMD5Context* context)
     context->state[3] = 0x10325476;
 }
 
+namespace {
+
+// One round step with its function, word, constant and rotation fixed at
+// compile time; the 64 steps unroll, so the state stays in registers.
+template <int I> inline void Step(uint32_t& a, uint32_t b, uint32_t c, uint32_t d, const uint32_t* x)
+{
+    uint32_t f;
+    int g;
+    if constexpr (I < 16) {
+        f = d ^ (b & (c ^ d));
+        g = I;
+    } else if constexpr (I < 32) {
+        f = c ^ (d & (b ^ c));
+        g = (5 * I + 1) & 15;
+    } else if constexpr (I < 48) {
+        f = b ^ c ^ d;
+        g = (3 * I + 5) & 15;
+    } else {
+        f = c ^ (b | ~d);
+        g = (7 * I) & 15;
+    }
+    a = b + RotateLeft(a + f + kSine[I] + x[g], kShift[I]);
+}
+
+// Four steps: the roles of a, b, c and d turn by one each step.
+template <int I> inline void Steps4(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x)
+{
+    Step<I>(a, b, c, d, x);
+    Step<I + 1>(d, a, b, c, x);
+    Step<I + 2>(c, d, a, b, x);
+    Step<I + 3>(b, c, d, a, x);
+}
+
+template <int... Is>
+inline void AllSteps(uint32_t& a, uint32_t& b, uint32_t& c, uint32_t& d, const uint32_t* x,
+                     std::integer_sequence<int, Is...>)
+{
+    (Steps4<Is * 4>(a, b, c, d, x), ...);
+}
+
+} // namespace
+
 void MD5Transform(LMD5Context* context, const uint8_t block[64])
 {
     uint32_t x[16];
@@ -46,28 +89,7 @@ void MD5Transform(LMD5Context* context, const uint8_t block[64])
                (uint32_t(block[i * 4 + 2]) << 16) | (uint32_t(block[i * 4 + 3]) << 24);
     }
     uint32_t a = context->state[0], b = context->state[1], c = context->state[2], d = context->state[3];
-    for (int i = 0; i < 64; ++i) {
-        uint32_t f;
-        int g;
-        if (i < 16) {
-            f = (b & c) | (~b & d);
-            g = i;
-        } else if (i < 32) {
-            f = (b & d) | (c & ~d);
-            g = (5 * i + 1) & 15;
-        } else if (i < 48) {
-            f = b ^ c ^ d;
-            g = (3 * i + 5) & 15;
-        } else {
-            f = c ^ (b | ~d);
-            g = (7 * i) & 15;
-        }
-        uint32_t next = b + RotateLeft(a + f + kSine[i] + x[g], kShift[i]);
-        a = d;
-        d = c;
-        c = b;
-        b = next;
-    }
+    AllSteps(a, b, c, d, x, std::make_integer_sequence<int, 16>());
     context->state[0] += a;
     context->state[1] += b;
     context->state[2] += c;

@@ -10,10 +10,36 @@ namespace {
 constexpr int kBaseOrder = 8;
 constexpr uint32_t kCoefficientBits = 14;
 constexpr uint8_t kPartitionOrder = 4;
+// Zeros after the windowed block: the autocorrelation reads up to 3 + 32
+// samples past its end.
+constexpr int64_t kWindowPad = 40;
 
 // A residual that needs more than this is not Rice-coded: the channel is
 // written verbatim instead, so no code or escape field can truncate it.
 constexpr int64_t kResidualLimit = int64_t(1) << 30;
+
+// value holds no bits above the low n (1..32). The accumulator keeps fewer
+// than 32 pending bits between calls; whole 32-bit words go out big-endian,
+// and bits above the pending ones are never read, so they need no clearing.
+inline void PutBitsFast(FlacBitWriter32& w, uint32_t value, uint32_t n)
+{
+    w.acc = (w.acc << n) | value;
+    w.accBits += n;
+    if (w.accBits >= 32) {
+        w.accBits -= 32;
+        const uint32_t word = uint32_t(w.acc >> w.accBits);
+        if (w.used + 4 <= w.bytes.size()) {
+            uint8_t* p = w.bytes.data() + w.used;
+            p[0] = uint8_t(word >> 24);
+            p[1] = uint8_t(word >> 16);
+            p[2] = uint8_t(word >> 8);
+            p[3] = uint8_t(word);
+            w.used += 4;
+        } else {
+            w.overflow = true;
+        }
+    }
+}
 
 void PutSigned(FlacBitWriter32& w, int32_t v, uint32_t bits)
 {
@@ -26,7 +52,7 @@ void PutRice(FlacBitWriter32& w, uint32_t u, uint32_t k)
 {
     uint32_t q = u >> k;
     if (q + k + 1 <= 32) {
-        FlacPutBits(w, (k == 0 ? 0 : (u & ((1u << k) - 1))) | (1u << k), q + k + 1);
+        PutBitsFast(w, (u & ((1u << k) - 1)) | (1u << k), q + k + 1);
         return;
     }
     while (q > 32) {
@@ -37,6 +63,42 @@ void PutRice(FlacBitWriter32& w, uint32_t u, uint32_t k)
     FlacPutBits(w, 1, 1);
     if (k)
         FlacPutBits(w, u & ((1u << k) - 1), k);
+}
+
+// The Rice codes of u[first..end) with parameter k (below 15). The writer's
+// fields live in locals here: byte stores may alias them, which would make
+// every code reload them.
+void PutRicePartition(FlacBitWriter32& w, const uint32_t* u, int64_t first, int64_t end, uint32_t k)
+{
+    uint64_t acc = w.acc;
+    uint32_t pending = w.accBits;
+    uint8_t* const base = w.bytes.data();
+    size_t used = w.used;
+    const size_t room = w.bytes.size();
+    const uint32_t mask = (1u << k) - 1;
+    for (int64_t i = first; i < end; ++i) {
+        const uint32_t q = u[i] >> k;
+        if (q + k + 1 > 32 || used + 8 > room) {
+            w.acc = acc, w.accBits = pending, w.used = used;
+            PutRice(w, u[i], k);
+            acc = w.acc, pending = w.accBits, used = w.used;
+            continue;
+        }
+        const uint32_t n = q + k + 1;
+        acc = (acc << n) | ((u[i] & mask) | (1u << k));
+        pending += n;
+        if (pending >= 32) {
+            pending -= 32;
+            const uint32_t word = uint32_t(acc >> pending);
+            uint8_t* p = base + used;
+            p[0] = uint8_t(word >> 24);
+            p[1] = uint8_t(word >> 16);
+            p[2] = uint8_t(word >> 8);
+            p[3] = uint8_t(word);
+            used += 4;
+        }
+    }
+    w.acc = acc, w.accBits = pending, w.used = used;
 }
 
 // The format's variable-length frame number.
@@ -81,30 +143,45 @@ void ApplyWindow(FlacEncoderState* s, const int32_t* x, int64_t n)
     double* y = s->windowed.data();
     for (int64_t k = 0; k < n; ++k)
         y[k] = double(x[k]);
+    std::fill(y + n, y + n + kWindowPad, 0.0);
     for (int64_t k = 0; k < t; ++k) {
         y[k] = double(x[k]) * w[k];
         y[n - 1 - k] = double(x[n - 1 - k]) * w[k];
     }
 }
 
-// Every lag in one pass over the block: each lag's sum still adds its
-// products in order of i, so the values are those of one pass per lag,
-// while the lags' sums no longer wait on each other.
+// Lags first..first+L-1 in one pass, each lag's products summed in four
+// lanes by sample number modulo 4 and the lanes added in a fixed order, so
+// the sums are the same with or without vector instructions. The zeros after
+// the block make products past its end vanish, with no tail loop.
+template <int L> __attribute__((always_inline)) inline void LagSums(const double* y, int64_t n, int first, double* autoc)
+{
+    double sum[L][4] = {};
+    for (int64_t i = 0; i < n; i += 4)
+        for (int l = 0; l < L; ++l)
+            for (int j = 0; j < 4; ++j)
+                sum[l][j] += y[i + j] * y[i + j + first + l];
+    for (int l = 0; l < L; ++l)
+        autoc[first + l] = (sum[l][0] + sum[l][1]) + (sum[l][2] + sum[l][3]);
+}
+
+// Lags 0..p, nine at a time so the sums stay in registers.
 __attribute__((target_clones("avx2", "default"))) void Autocorrelate(FlacEncoderState* s, int64_t n, int p)
 {
     const double* y = s->windowed.data();
-    double sum[kFlacMaxLpcOrder + 1] = {};
-    const int64_t full = n - p;
-    for (int64_t i = 0; i < full; ++i) {
-        const double yi = y[i];
-        for (int l = 0; l <= p; ++l)
-            sum[l] += yi * y[i + l];
+    for (int first = 0; first <= p; first += 9) {
+        switch (std::min(p - first + 1, 9)) {
+        case 1: LagSums<1>(y, n, first, s->autoc); break;
+        case 2: LagSums<2>(y, n, first, s->autoc); break;
+        case 3: LagSums<3>(y, n, first, s->autoc); break;
+        case 4: LagSums<4>(y, n, first, s->autoc); break;
+        case 5: LagSums<5>(y, n, first, s->autoc); break;
+        case 6: LagSums<6>(y, n, first, s->autoc); break;
+        case 7: LagSums<7>(y, n, first, s->autoc); break;
+        case 8: LagSums<8>(y, n, first, s->autoc); break;
+        default: LagSums<9>(y, n, first, s->autoc); break;
+        }
     }
-    for (int64_t i = std::max<int64_t>(full, 0); i < n; ++i)
-        for (int l = 0; l <= p && i + l < n; ++l)
-            sum[l] += y[i] * y[i + l];
-    for (int l = 0; l <= p; ++l)
-        s->autoc[l] = sum[l];
 }
 
 // Levinson-Durbin; the set after each step i is kept in lpc[i]. A prediction
@@ -168,40 +245,110 @@ uint32_t Quantise(FlacEncoderState* s, int p)
     return shift;
 }
 
-uint32_t Fold(int64_t r);
-
 // The folded residual of the quantised set into out[p..n), and the sum of
 // the residuals' magnitudes; false when one passes kResidualLimit. The sums
 // of products are formed in doubles a coefficient at a time, so the loop runs
 // over the block in vector lanes: every product and partial sum is an integer
 // below 2^53 (25-bit samples, 14-bit coefficients, 32 terms), so each is exact
-// and equals the 64-bit integer sum.
+// and equals the 64-bit integer sum. The shift is a product with a power of
+// two and a floor, exact as the integer shift is.
 // Cloned for AVX2 (no FMA, so every machine sums alike), picked at load.
 __attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift,
                                                               uint32_t* out, uint64_t* magnitude)
 {
+    // Sixteen sums at a time stay in registers while every coefficient
+    // passes over them.
+    constexpr int64_t kRun = 16;
     const double* __restrict x = s->samples.data();
-    double* __restrict acc = s->predicted.data();
-    std::fill(acc + p, acc + n, 0.0);
-    for (int j = 1; j <= p; ++j) {
-        const double c = double(s->quantised[j]);
-        const double* __restrict from = x - j;
-        for (int64_t i = p; i < n; ++i)
-            acc[i] += c * from[i];
-    }
-    const int32_t* xi = s->channel.data();
+    const double scale = 1.0 / double(1u << shift);
+    const double limit = double(kResidualLimit);
+    double c[kFlacMaxLpcOrder + 1];
+    for (int j = 1; j <= p; ++j)
+        c[j] = double(s->quantised[j]);
     uint64_t total = 0;
-    bool fits = true;
-    for (int64_t i = p; i < n; ++i) {
-        // The sum is a whole number, so the conversion is exact and the
-        // arithmetic shift floors as the decoder does.
-        const int64_t r = int64_t(xi[i]) - (int64_t(acc[i]) >> shift);
-        fits &= r < kResidualLimit && r >= -kResidualLimit;
-        total += uint64_t(r < 0 ? -r : r);
-        out[i] = Fold(r);
+    int32_t outside = 0;
+    for (int64_t from = p; from < n; from += kRun) {
+        double acc[kRun];
+        for (int k = 0; k < kRun; ++k)
+            acc[k] = c[1] * x[from + k - 1];
+        for (int j = 2; j <= p; ++j)
+            for (int k = 0; k < kRun; ++k)
+                acc[k] += c[j] * x[from + k - j];
+        const int64_t count = std::min(kRun, n - from);
+        for (int64_t k = 0; k < count; ++k) {
+            const int64_t i = from + k;
+            // Held to one step past the limit on each side, so it converts to 32 bits.
+            const double r = std::clamp(x[i] - std::floor(acc[k] * scale), -limit - 1.0, limit);
+            const int32_t v = int32_t(r);
+            outside |= int32_t(v >= int32_t(kResidualLimit)) | int32_t(v < -int32_t(kResidualLimit));
+            total += uint32_t(v < 0 ? -v : v);
+            out[i] = (uint32_t(v) << 1) ^ uint32_t(v >> 31);
+        }
     }
     *magnitude = total;
-    return fits;
+    return outside == 0;
+}
+
+// The magnitude sums of the fixed predictors' residuals, orders 0 to 4, over
+// samples 4..n (so every order is measured on the same samples). Inputs of up
+// to 25 bits keep every residual within 32 bits.
+__attribute__((target_clones("avx2", "default"))) void FixedMagnitudes(const int32_t* __restrict x, int64_t n,
+                                                                     uint64_t* total)
+{
+    uint64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
+    for (int64_t i = 4; i < n; ++i) {
+        const int32_t r0 = x[i];
+        const int32_t r1 = r0 - x[i - 1];
+        const int32_t r2 = r1 - (x[i - 1] - x[i - 2]);
+        const int32_t r3 = r2 - (x[i - 1] - 2 * x[i - 2] + x[i - 3]);
+        const int32_t r4 = r3 - (x[i - 1] - 3 * x[i - 2] + 3 * x[i - 3] - x[i - 4]);
+        t0 += uint32_t(r0 < 0 ? -r0 : r0);
+        t1 += uint32_t(r1 < 0 ? -r1 : r1);
+        t2 += uint32_t(r2 < 0 ? -r2 : r2);
+        t3 += uint32_t(r3 < 0 ? -r3 : r3);
+        t4 += uint32_t(r4 < 0 ? -r4 : r4);
+    }
+    total[0] = t0, total[1] = t1, total[2] = t2, total[3] = t3, total[4] = t4;
+}
+
+// The folded residual of the fixed predictor of the order into out[order..n).
+__attribute__((target_clones("avx2", "default"))) void FixedResidual(const int32_t* __restrict x, int64_t n,
+                                                                   int order, uint32_t* __restrict out)
+{
+    auto put = [&](int64_t i, int32_t r) { out[i] = (uint32_t(r) << 1) ^ uint32_t(r >> 31); };
+    switch (order) {
+    case 0:
+        for (int64_t i = 0; i < n; ++i)
+            put(i, x[i]);
+        break;
+    case 1:
+        for (int64_t i = 1; i < n; ++i)
+            put(i, x[i] - x[i - 1]);
+        break;
+    case 2:
+        for (int64_t i = 2; i < n; ++i)
+            put(i, x[i] - 2 * x[i - 1] + x[i - 2]);
+        break;
+    case 3:
+        for (int64_t i = 3; i < n; ++i)
+            put(i, x[i] - 3 * x[i - 1] + 3 * x[i - 2] - x[i - 3]);
+        break;
+    default:
+        for (int64_t i = 4; i < n; ++i)
+            put(i, x[i] - 4 * x[i - 1] + 6 * x[i - 2] - 4 * x[i - 3] + x[i - 4]);
+        break;
+    }
+}
+
+// The bits of count folded residuals summing to total in one Rice partition
+// at its best parameter, each code taken as (u >> k) + k + 1 bits with the
+// sum shifted whole: an estimate good enough to choose between predictors.
+uint64_t RiceBitsEstimate(uint64_t total, int64_t count)
+{
+    uint64_t best = UINT64_MAX;
+    for (uint32_t k = 0; k <= 14; ++k)
+        best = std::min(best, uint64_t(count) * (k + 1) + (total >> k));
+    return best;
 }
 
 // Bits a residual of this order should take, from the recursion's error
@@ -213,11 +360,6 @@ double EstimatedBits(const FlacEncoderState* s, int64_t n, int order, uint32_t b
     if (e > 0.0 && std::isfinite(e))
         perSample = std::max(0.0, 0.5 * std::log2(e * 0.5 / double(n)));
     return perSample * double(n - order) + double(order) * double(bits + kCoefficientBits);
-}
-
-uint32_t Fold(int64_t r)
-{
-    return r >= 0 ? uint32_t(r) << 1 : uint32_t((-r) << 1) - 1;
 }
 
 int32_t Unfold(uint32_t u)
@@ -251,32 +393,51 @@ uint32_t SignedWidth(const uint32_t* folded, int64_t first, int64_t end)
     return width;
 }
 
-void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, FlacSubframeChoice* c)
+// The residual of a subframe of predictor order p: method 0, the partition
+// order, and each partition's Rice parameter and codes (or its escape).
+void WriteResidual(FlacEncoderState* s, const uint32_t* folded, int64_t n, int p, uint32_t bits,
+                   FlacSubframeChoice* c)
 {
-    const int32_t* x = s->channel.data();
     FlacBitWriter32& w = s->writer;
-    c->bits = uint8_t(bits);
-    c->shift = 0;
-    c->partitionOrder = 0;
-    std::fill(c->rice, c->rice + 16, 0);
-    // One value throughout (silence, or the side of equal channels): a
-    // constant subframe, one sample for the whole block. A single sample
-    // costs the same verbatim.
-    if (n > 1 && std::all_of(x + 1, x + n, [&](int32_t v) { return v == x[0]; })) {
-        c->type = 0;
-        c->order = 0;
-        FlacPutBits(w, 0x00, 8);
-        PutSigned(w, x[0], bits);
-        return;
+    uint32_t order = kPartitionOrder;
+    while (order > 0 && (n % (int64_t(1) << order) != 0 || (n >> order) <= p))
+        --order;
+    c->partitionOrder = uint8_t(order);
+    FlacPutBits(w, 0, 2);
+    FlacPutBits(w, order, 4);
+    const int64_t part = n >> order;
+    for (int64_t k = 0; k < (int64_t(1) << order); ++k) {
+        const int64_t first = k == 0 ? p : k * part;
+        const int64_t end = (k + 1) * part;
+        uint8_t rice = FlacChooseRiceParameter(s->level, folded, first, end);
+        if (rice >= kFlacRiceEscape) {
+            // The side channel needs one bit more than the stream; a wider
+            // residual widens the escape rather than being cut.
+            uint32_t width = std::max(bits, SignedWidth(folded, first, end));
+            c->rice[k] = kFlacRiceEscape;
+            FlacPutBits(w, kFlacRiceEscape, 4);
+            FlacPutBits(w, width, 5);
+            for (int64_t i = first; i < end; ++i)
+                PutSigned(w, Unfold(folded[i]), width);
+            continue;
+        }
+        c->rice[k] = rice;
+        FlacPutBits(w, rice, 4);
+        PutRicePartition(w, folded, first, end, rice);
     }
-    if (n <= kBaseOrder) {
-        WriteVerbatim(w, x, n, bits, c);
-        return;
-    }
+}
+
+// Codes the channel with its LPC set unless the estimate says the fixed
+// predictor's fixedBits are fewer; false when nothing was written.
+bool WriteLpcUnlessFixedWins(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, FlacSubframeChoice* c,
+                             uint64_t fixedBits)
+{
     int top = kBaseOrder;
     if (search)
         top = s->level == 3 ? 20 : s->level == 4 ? 32 : 8;
     top = int(std::min<int64_t>(top, n - 1));
+    const int32_t* x = s->channel.data();
+    FlacBitWriter32& w = s->writer;
     ApplyWindow(s, x, n);
     Autocorrelate(s, n, top);
     LevinsonDurbin(s, top);
@@ -316,6 +477,7 @@ void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, F
                 p = second;
                 shift = otherShift;
                 fits = otherFits;
+                magnitude = otherMagnitude;
                 std::copy(trial + p, trial + n, folded + p);
             } else {
                 std::copy(kept, kept + kFlacMaxLpcOrder + 1, s->quantised);
@@ -325,18 +487,13 @@ void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, F
         shift = Quantise(s, p);
         fits = Residual(s, n, p, shift, folded, &magnitude);
     }
-    if (!fits) {
-        WriteVerbatim(w, x, n, bits, c);
-        return;
-    }
-    uint32_t order = kPartitionOrder;
-    while (order > 0 && (n % (int64_t(1) << order) != 0 || (n >> order) <= p))
-        --order;
-
+    const uint64_t lpcBits =
+        fits ? RiceBitsEstimate(2 * magnitude, n - p) + uint64_t(p) * (bits + kCoefficientBits) + 9 : UINT64_MAX;
+    if (fixedBits < lpcBits)
+        return false;
     c->type = 3;
     c->order = uint8_t(p);
     c->shift = uint8_t(shift);
-    c->partitionOrder = uint8_t(order);
     FlacPutBits(w, uint32_t(2 * p - 2) | 0x40, 8);
     for (int i = 0; i < p; ++i)
         PutSigned(w, x[i], bits);
@@ -344,63 +501,87 @@ void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, F
     FlacPutBits(w, shift, 5);
     for (int j = 1; j <= p; ++j)
         PutSigned(w, s->quantised[j], kCoefficientBits);
-    FlacPutBits(w, 0, 2);
-    FlacPutBits(w, order, 4);
-    const int64_t part = n >> order;
-    for (int64_t k = 0; k < (int64_t(1) << order); ++k) {
-        const int64_t first = k == 0 ? p : k * part;
-        const int64_t end = (k + 1) * part;
-        uint8_t rice = FlacChooseRiceParameter(s->level, folded, first, end);
-        if (rice >= kFlacRiceEscape) {
-            // The side channel needs one bit more than the stream; a wider
-            // residual widens the escape rather than being cut.
-            uint32_t width = std::max(bits, SignedWidth(folded, first, end));
-            c->rice[k] = kFlacRiceEscape;
-            FlacPutBits(w, kFlacRiceEscape, 4);
-            FlacPutBits(w, width, 5);
-            for (int64_t i = first; i < end; ++i)
-                PutSigned(w, Unfold(folded[i]), width);
-            continue;
-        }
-        c->rice[k] = rice;
-        FlacPutBits(w, rice, 4);
-        for (int64_t i = first; i < end; ++i)
-            PutRice(w, folded[i], rice);
+    WriteResidual(s, folded, n, p, bits, c);
+    return true;
+}
+
+void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, FlacSubframeChoice* c)
+{
+    const int32_t* x = s->channel.data();
+    FlacBitWriter32& w = s->writer;
+    c->bits = uint8_t(bits);
+    c->shift = 0;
+    c->partitionOrder = 0;
+    std::fill(c->rice, c->rice + 16, 0);
+    // One value throughout (silence, or the side of equal channels): a
+    // constant subframe, one sample for the whole block. A single sample
+    // costs the same verbatim.
+    if (n > 1 && std::all_of(x + 1, x + n, [&](int32_t v) { return v == x[0]; })) {
+        c->type = 0;
+        c->order = 0;
+        FlacPutBits(w, 0x00, 8);
+        PutSigned(w, x[0], bits);
+        return;
     }
+    if (n <= kBaseOrder) {
+        WriteVerbatim(w, x, n, bits, c);
+        return;
+    }
+    // The fixed predictors cost no coefficients: on noise, or on the side of
+    // nearly equal channels, one of them beats the LPC set.
+    uint64_t fixedTotal[5];
+    FixedMagnitudes(x, n, fixedTotal);
+    int fixedOrder = 0;
+    for (int o = 1; o <= 4; ++o)
+        if (fixedTotal[o] < fixedTotal[fixedOrder])
+            fixedOrder = o;
+    uint32_t* folded = s->folded.data();
+    if (WriteLpcUnlessFixedWins(s, n, bits, search, c,
+                                RiceBitsEstimate(2 * fixedTotal[fixedOrder], n - 4) + uint64_t(fixedOrder) * bits))
+        return;
+    FixedResidual(x, n, fixedOrder, folded);
+    c->type = 2;
+    c->order = uint8_t(fixedOrder);
+    FlacPutBits(w, 0x10 | uint32_t(fixedOrder << 1), 8);
+    for (int i = 0; i < fixedOrder; ++i)
+        PutSigned(w, x[i], bits);
+    WriteResidual(s, folded, n, fixedOrder, bits, c);
 }
 
 } // namespace
 
 void FlacBitWriter32::Reset()
 {
-    std::fill(bytes.begin(), bytes.begin() + std::min(bytes.size(), used + 8), 0);
+    // Every byte up to used is written again, so nothing needs clearing.
     used = 0;
     acc = 0;
     accBits = 0;
     overflow = false;
 }
 
+void FlacBitWriter32::Flush()
+{
+    while (accBits >= 8) {
+        accBits -= 8;
+        if (used < bytes.size())
+            bytes[used++] = uint8_t(acc >> accBits);
+        else
+            overflow = true;
+    }
+}
+
 void FlacBitWriter32::Align()
 {
     if (accBits % 8)
         FlacPutBits(*this, 0, 8 - accBits % 8);
+    Flush();
 }
 
 void FlacPutBits(FlacBitWriter32& w, uint32_t value, uint32_t n)
 {
     if (n == 0 || n > 32)
         return;
-    const uint64_t mask = n == 32 ? 0xFFFFFFFFull : (uint64_t(1) << n) - 1;
-    w.acc = (w.acc << n) | (uint64_t(value) & mask);
-    w.accBits += n;
-    while (w.accBits >= 8) {
-        w.accBits -= 8;
-        if (w.used < w.bytes.size())
-            w.bytes[w.used++] = uint8_t(w.acc >> w.accBits);
-        else
-            w.overflow = true;
-    }
-    w.acc &= (uint64_t(1) << w.accBits) - 1;
+    PutBitsFast(w, n == 32 ? value : value & ((1u << n) - 1), n);
 }
 
 uint8_t FlacCrc8(const uint8_t* bytes, size_t count)
@@ -416,20 +597,30 @@ uint8_t FlacCrc8(const uint8_t* bytes, size_t count)
 
 uint16_t FlacCrc16(const uint8_t* bytes, size_t count)
 {
-    // A byte at a time through a table of the 256 byte steps.
-    static const auto table = [] {
-        std::array<uint16_t, 256> t{};
+    // Eight bytes a step: table k holds a byte's effect followed by k zero
+    // bytes, so the eight lookups of a step do not wait on each other.
+    static const auto tables = [] {
+        std::array<std::array<uint16_t, 256>, 8> t{};
         for (uint32_t v = 0; v < 256; ++v) {
             uint16_t crc = uint16_t(v << 8);
             for (int b = 0; b < 8; ++b)
                 crc = (crc & 0x8000) ? uint16_t((crc << 1) ^ 0x8005) : uint16_t(crc << 1);
-            t[v] = crc;
+            t[0][v] = crc;
         }
+        for (int k = 1; k < 8; ++k)
+            for (uint32_t v = 0; v < 256; ++v)
+                t[k][v] = uint16_t(t[k - 1][v] << 8) ^ t[0][t[k - 1][v] >> 8];
         return t;
     }();
     uint16_t crc = 0;
-    for (size_t i = 0; i < count; ++i)
-        crc = uint16_t(crc << 8) ^ table[(crc >> 8) ^ bytes[i]];
+    size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const uint8_t* p = bytes + i;
+        crc = tables[7][p[0] ^ (crc >> 8)] ^ tables[6][p[1] ^ (crc & 0xFF)] ^ tables[5][p[2]] ^ tables[4][p[3]] ^
+              tables[3][p[4]] ^ tables[2][p[5]] ^ tables[1][p[6]] ^ tables[0][p[7]];
+    }
+    for (; i < count; ++i)
+        crc = uint16_t(crc << 8) ^ tables[0][(crc >> 8) ^ bytes[i]];
     return crc;
 }
 
@@ -515,9 +706,9 @@ void InitFlacEncoderState(FlacEncoderState* state, uint8_t channels, uint8_t bit
     state->bitsPerSample = bitsPerSample;
     state->channel.assign(kFlacEncodeBlock, 0);
     state->folded.assign(kFlacEncodeBlock, 0);
-    state->windowed.assign(kFlacEncodeBlock, 0.0);
-    state->samples.assign(kFlacEncodeBlock, 0.0);
-    state->predicted.assign(kFlacEncodeBlock, 0.0);
+    state->windowed.assign(kFlacEncodeBlock + kWindowPad, 0.0);
+    // Sums of the last run of a block read up to 15 samples past its end.
+    state->samples.assign(kFlacEncodeBlock + 16, 0.0);
     state->trial.assign(kFlacEncodeBlock, 0);
     // Worst case: every sample a 33-bit code, plus headers per channel.
     state->writer.bytes.assign(size_t(channels) * (kFlacEncodeBlock * 5 + 1024) + 64, 0);
@@ -570,6 +761,7 @@ void EncodeFlacFrameBytes(FlacEncoderState* s, int32_t* block, int64_t firstSamp
     PutFrameNumber(w, uint32_t(firstSample / kFlacEncodeBlock));
     if (!full)
         FlacPutBits(w, uint32_t(frames - 1), 16);
+    w.Flush();
     FlacPutBits(w, FlacCrc8(w.bytes.data(), w.used), 8);
 
     const bool search = s->level >= 3 && !midSide;
@@ -582,5 +774,6 @@ void EncodeFlacFrameBytes(FlacEncoderState* s, int32_t* block, int64_t firstSamp
     w.Align();
     const uint16_t crc = FlacCrc16(w.bytes.data(), w.used);
     FlacPutBits(w, crc, 16);
+    w.Flush();
     s->frameSize = uint32_t(w.used);
 }

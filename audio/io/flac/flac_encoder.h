@@ -21,12 +21,14 @@ struct FlacBitWriter32
 {
     std::vector<uint8_t> bytes;
     size_t used = 0;    // whole bytes stored
-    uint64_t acc = 0;   // pending bits, low accBits of them
+    uint64_t acc = 0;   // pending bits, the low accBits of it
     uint32_t accBits = 0;
     bool overflow = false;
 
     void Reset();
-    // Zero bits up to the next byte boundary.
+    // Moves the whole bytes of the pending bits into bytes.
+    void Flush();
+    // Zero bits up to the next byte boundary, then Flush.
     void Align();
 };
 
@@ -64,7 +66,6 @@ struct FlacEncoderState
     std::vector<uint32_t> folded;
     std::vector<double> windowed;
     std::vector<double> samples;   // the channel as doubles, for exact prediction
-    std::vector<double> predicted; // sum of products before the shift
     std::vector<uint32_t> trial;   // folded residual of an order under trial
     double autoc[kFlacMaxLpcOrder + 1] = {};
     double lpc[kFlacMaxLpcOrder + 1][kFlacMaxLpcOrder + 1] = {};

@@ -60,6 +60,23 @@ int32_t Round24(float x)
     return int32_t(std::clamp(v, -8388608.0, 8388607.0));
 }
 
+// QuantiseInt16 (full 32767, shift 0) and QuantiseInt24 (full 2^31 - 1,
+// shift 8) over a block, in vector lanes: the same products in double, halves
+// away from zero, clamps and NaN as silence.
+__attribute__((target_clones("avx2", "default"))) void QuantiseBlock(const float* in, int32_t* out, int64_t count,
+                                                                   double full, int shift)
+{
+    const double lo = -full - 1.0;
+    for (int64_t i = 0; i < count; ++i) {
+        double v = double(in[i]) * full;
+        v = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
+        v = v == v ? v : 0.0;
+        v = v < lo ? lo : v;
+        v = v > full ? full : v;
+        out[i] = int32_t(v) >> shift;
+    }
+}
+
 } // namespace
 
 void InitFlacSeekTable(FlacSeekTable* table, uint32_t seekCount, uint32_t seekDistance)
@@ -192,8 +209,7 @@ void FlacSink::WriteHead(const FlacEncodeSettings& settings)
 
 void FlacSink::ConvertBlock(const float* in, int64_t frames)
 {
-    for (int64_t i = 0; i < frames * channels_; ++i)
-        encode_[size_t(i)] = QuantiseInt16(in[i]);
+    QuantiseBlock(in, encode_.data(), frames * channels_, 32767.0, 0);
 }
 
 void FlacSink::ConvertLastBlock(const float* in, int64_t frames)
@@ -211,11 +227,14 @@ void FlacSink::EncodeBlock(int64_t frames, bool last)
     const int64_t count = frames * channels_;
     const int bytes = info_.bitsPerSample == 24 ? 3 : 2;
     hash_.resize(size_t(count) * bytes);
-    for (int64_t i = 0; i < count; ++i) {
-        uint32_t v = uint32_t(encode_[size_t(i)]);
-        for (int b = 0; b < bytes; ++b)
-            hash_[size_t(i * bytes + b)] = uint8_t(v >> (8 * b));
-    }
+    uint8_t* h = hash_.data();
+    const int32_t* v = encode_.data();
+    if (bytes == 2)
+        for (int64_t i = 0; i < count; ++i)
+            StoreLE16(h + 2 * i, uint32_t(v[i]));
+    else
+        for (int64_t i = 0; i < count; ++i)
+            StoreLE24(h + 3 * i, uint32_t(v[i]));
     MD5Update(&md5_, hash_.data(), uint32_t(hash_.size()));
     EncodeFlacFrameBytes(&encoder_, encode_.data(), frames_written_, frames);
     const int64_t at = end_;
@@ -313,8 +332,7 @@ Flac24Sink::~Flac24Sink()
 
 void Flac24Sink::ConvertBlock(const float* in, int64_t frames)
 {
-    for (int64_t i = 0; i < frames * channels_; ++i)
-        encode_[size_t(i)] = QuantiseInt24(in[i]);
+    QuantiseBlock(in, encode_.data(), frames * channels_, 2147483647.0, 8);
 }
 
 void Flac24Sink::ConvertLastBlock(const float* in, int64_t frames)

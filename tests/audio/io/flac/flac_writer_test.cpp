@@ -154,13 +154,14 @@ struct EncoderCase
     const char* name;
     int channels;
     int level;
-    const char* signal; // "silence", "identical", "noise"
+    const char* signal; // "silence", "identical", "nearly" (one step apart), "noise"
     int expectAssignment; // the header's channel code
     int expectOrder;      // of every subframe
     int expectShift;      // -1: any
     int expectSideBits;   // subframe bits of channel 1
     int expectRice;       // of every partition, -1: any
     int constantChannels = 0; // bit per channel coded as one value
+    int fixedChannels = 0;    // bit per channel coded by the fixed predictor of order 0
 };
 
 const EncoderCase kEncoderCases[] = {
@@ -170,8 +171,11 @@ const EncoderCase kEncoderCases[] = {
     {"identical channels level 2 give mid/side, the side constant", 2, 2, "identical", 10, 8, -1, 17, -1, 2},
     {"identical channels level 1 give mid/side", 2, 1, "identical", 10, 8, -1, 17, -1, 2},
     {"identical channels level 0 stay independent", 2, 0, "identical", 1, 8, -1, 16, -1},
-    {"noise level 1 stays independent", 2, 1, "noise", 1, 8, -1, 16, -1},
+    {"noise level 1 stays independent, fixed order 0", 2, 1, "noise", 1, 8, -1, 16, -1, 0, 3},
     {"identical channels level 4 mid/side keeps order 8", 2, 4, "identical", 10, 8, -1, 17, -1, 2},
+    // The side of channels one step apart: no LPC set beats the fixed order 0.
+    {"nearly identical channels level 4 code the side fixed", 2, 4, "nearly", 10, 8, -1, 17, -1, 0, 2},
+    {"nearly identical channels level 0 stay independent", 2, 0, "nearly", 1, 8, -1, 16, -1},
 };
 
 class FlacEncoderCases : public testing::TestWithParam<EncoderCase>
@@ -190,6 +194,8 @@ TEST_P(FlacEncoderCases, FrameFieldsAndTheReferenceDecode)
             for (int ch = 0; ch < c.channels; ++ch)
                 block[size_t(i * c.channels + ch)] =
                     signal == "identical" ? int32_t(12000 * std::sin(i * 0.05)) + noise[size_t(i)] / 8
+                    : signal == "nearly"  ? int32_t(12000 * std::sin(i * 0.05)) + noise[size_t(i)] / 8 +
+                                               (ch == 1 ? noise[size_t(n - 1 - i)] % 2 : 0)
                                           : Noise(1, 30000, uint32_t(i * 8 + ch))[0];
     }
     const std::vector<int32_t> original = block;
@@ -206,6 +212,11 @@ TEST_P(FlacEncoderCases, FrameFieldsAndTheReferenceDecode)
         const FlacSubframeChoice& sub = s.choice[ch];
         if (c.constantChannels & (1 << ch)) {
             EXPECT_EQ(sub.type, 0) << ch;
+            continue;
+        }
+        if (c.fixedChannels & (1 << ch)) {
+            EXPECT_EQ(sub.type, 2) << ch;
+            EXPECT_EQ(sub.order, 0) << ch;
             continue;
         }
         EXPECT_EQ(sub.type, 3) << ch;
@@ -304,7 +315,8 @@ TEST(FlacEncoder, ShortBlocksKeepTheirLengthAndWideSideResidualsSurvive)
         int bits;
         int expectType;
     } cases[] = {
-        {1808, 2, 16, 3}, {1000, 4, 16, 3}, {20, 4, 16, 3}, {8, 2, 16, 1}, {1, 0, 16, 1},
+        // White noise: no predictor helps, and the fixed one of order 0 costs no coefficients.
+        {1808, 2, 16, 2}, {1000, 4, 16, 2}, {20, 4, 16, 2}, {8, 2, 16, 1}, {1, 0, 16, 1},
         // Full-scale 24-bit noise: the side channel needs 25 bits and escapes.
         {4096, 2, 24, 3}, {333, 5, 24, 3},
     };
@@ -648,9 +660,6 @@ TEST_F(FlacWriterSettings, SweepOverPinkNoiseDecodesExactlyAndKeepsTheReferenceS
         EXPECT_EQ(wrong, 0u) << "first at " << firstWrong << ": " << got[firstWrong] << " for " << x[firstWrong];
         const double ourBytes = double(std::filesystem::file_size(ours));
         const double toolBytes = double(std::filesystem::file_size(tool));
-        // Level 4 still trails flac -4 by about 5 % here: its mid/side
-        // frames keep order 8, as level 2 does.
-        if (level != 4)
-            EXPECT_LE(ourBytes, toolBytes * 1.01) << ourBytes << " bytes against flac's " << toolBytes;
+        EXPECT_LE(ourBytes, toolBytes * 1.01) << ourBytes << " bytes against flac's " << toolBytes;
     }
 }
