@@ -3,7 +3,8 @@
 // decode-ahead thread and on one processor, with the vector synthesis and the
 // scalar one, beside mpg123 (`-q -e f32 -s` to /dev/null) and ffmpeg on one
 // thread (`-threads 1 -f f32le` to /dev/null) in the same run. The
-// "x_realtime" counter is seconds of audio per second.
+// "x_realtime" counter is seconds of audio per second; "sys_ms" is our
+// process's system time per decode (the thread hand-over's pipes).
 
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/mp3/mp3_layer3.h"
@@ -11,6 +12,8 @@
 #include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <string>
@@ -59,6 +62,8 @@ void Decode(benchmark::State& state, int processors, bool scalar)
     SetMpegProcessorCountForTesting(processors);
     LMpegSynthesis::ForceScalar(scalar);
     std::vector<float> buffer(size_t(kStreamBlockFrames) * 2);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
     for (auto _ : state) {
         MP3FileSource s(BenchFile().mp3.c_str(), 0, true);
         if (s.GetStatus() != kStreamOk) {
@@ -70,8 +75,12 @@ void Decode(benchmark::State& state, int processors, bool scalar)
             s.Read(buffer.data(), kStreamBlockFrames);
         benchmark::DoNotOptimize(buffer.data());
     }
+    getrusage(RUSAGE_SELF, &after);
     LMpegSynthesis::ForceScalar(false);
     SetMpegProcessorCountForTesting(0);
+    const double sys = double(after.ru_stime.tv_sec - before.ru_stime.tv_sec) * 1e3 +
+                       double(after.ru_stime.tv_usec - before.ru_stime.tv_usec) / 1e3;
+    state.counters["sys_ms"] = state.iterations() ? sys / double(state.iterations()) : 0.0;
     state.counters["x_realtime"] =
         benchmark::Counter(double(state.iterations() * kSeconds), benchmark::Counter::kIsRate);
 }

@@ -15,12 +15,11 @@ std::atomic<LMpegFrameDecoderFactory> gDecoderFactory{nullptr};
 std::atomic<int> gProcessorOverride{0};
 std::atomic<uint64_t> gAllocationLimit{0};
 
-void ResetSlot(LMpegFrameSlot* slot)
+void ResetBatch(LMpegFrameBatch* batch)
 {
-    slot->request.Drain();
-    slot->done.Drain();
-    slot->result = 0;
-    slot->frames = 0;
+    batch->request.Drain();
+    batch->done.Drain();
+    batch->count = 0;
 }
 
 } // namespace
@@ -50,8 +49,8 @@ bool MpegAllocationAllowed(uint64_t bytes)
 
 void LMpegDecodeAheadThread::Run()
 {
-    LMpegFrameSlot* a = source_->current_;
-    LMpegFrameSlot* b = source_->next_;
+    LMpegFrameBatch* a = source_->current_;
+    LMpegFrameBatch* b = source_->next_;
     for (;;) {
         if (IsCancelled())
             return;
@@ -60,7 +59,14 @@ void LMpegDecodeAheadThread::Run()
         if (Wait(a->request, kWaitForever) != kWaitReady)
             return;
         a->request.Drain();
-        a->result = source_->decoder_->DecodeNextFrame(a);
+        const int wanted = std::clamp(a->wanted, 1, kMpegBatchFrames);
+        a->count = 0;
+        while (a->count < wanted) {
+            LMpegFrameSlot* frame = &a->frames[a->count++];
+            frame->result = source_->decoder_->DecodeNextFrame(frame);
+            if (frame->result != 0)
+                break; // the end: nothing follows in this batch
+        }
         a->done.Signal();
         std::swap(a, b);
     }
@@ -94,7 +100,7 @@ MP3FileSource::~MP3FileSource()
     // The thread uses the slots and the decoder: it goes first.
     thread_.StopAndWait();
     delete decoder_;
-    delete[] slots_;
+    delete[] batches_;
 }
 
 void MP3FileSource::SetUp(uint32_t mode)
@@ -110,18 +116,18 @@ void MP3FileSource::SetUp(uint32_t mode)
     const int forced = gProcessorOverride.load();
     processors_ = forced > 0 ? forced : int(sysconf(_SC_NPROCESSORS_CONF));
     decodeAhead_ = processors_ > 1;
-    const size_t slotCount = decodeAhead_ ? 2 : 1;
-    if (MpegAllocationAllowed(slotCount * sizeof(LMpegFrameSlot)))
-        slots_ = new (std::nothrow) LMpegFrameSlot[slotCount];
-    if (!slots_) {
+    const size_t batchCount = decodeAhead_ ? 2 : 1;
+    if (MpegAllocationAllowed(batchCount * sizeof(LMpegFrameBatch)))
+        batches_ = new (std::nothrow) LMpegFrameBatch[batchCount];
+    if (!batches_) {
         SetStatus(kStreamOutOfMemory);
         return;
     }
     if (decodeAhead_) {
-        slots_[0].next = &slots_[1];
-        slots_[1].next = &slots_[0];
+        batches_[0].next = &batches_[1];
+        batches_[1].next = &batches_[0];
     }
-    current_ = &slots_[0];
+    current_ = &batches_[0];
     next_ = current_->next;
 
     LMpegFrameDecoderFactory factory = gDecoderFactory.load();
@@ -146,6 +152,7 @@ void MP3FileSource::SetUp(uint32_t mode)
         thread_.Start(GetCurrentThreadPriority());
         if (thread_.IsRunning()) {
             expected_ = current_;
+            batchSize_ = 1;
             Request(current_);
         } else {
             decodeAhead_ = false;
@@ -160,20 +167,22 @@ void MP3FileSource::SetUp(uint32_t mode)
     Seek(0);
 }
 
-void MP3FileSource::Request(LMpegFrameSlot* slot)
+void MP3FileSource::Request(LMpegFrameBatch* batch)
 {
-    pending_ = slot;
-    expected_ = slot->next;
-    slot->request.Signal();
+    pending_ = batch;
+    expected_ = batch->next;
+    batch->wanted = batchSize_;
+    batchSize_ = std::min(batchSize_ * 2, kMpegBatchFrames);
+    batch->request.Signal();
 }
 
-void MP3FileSource::AwaitDone(LMpegFrameSlot* slot)
+void MP3FileSource::AwaitDone(LMpegFrameBatch* batch)
 {
     LNullTaskContext here;
-    here.Wait(slot->done, kWaitForever);
+    here.Wait(batch->done, kWaitForever);
     // Reading the pipe is what orders the thread's writes before ours.
-    slot->done.Drain();
-    if (pending_ == slot)
+    batch->done.Drain();
+    if (pending_ == batch)
         pending_ = nullptr;
 }
 
@@ -181,21 +190,29 @@ const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
 {
     if (!decoder_)
         return nullptr;
+    LMpegFrameSlot* frame = &current_->frames[0];
     if (!decodeAhead_) {
-        current_->result = decoder_->DecodeNextFrame(current_);
-        if (current_->result == 0)
-            decoder_->Synthesize(current_);
-        return current_;
+        frame->result = decoder_->DecodeNextFrame(frame);
+        if (frame->result == 0)
+            decoder_->Synthesize(frame);
+        return frame;
     }
-    std::swap(current_, next_);
-    if (pending_ != current_)
-        return nullptr;
-    AwaitDone(current_);
-    // The thread parses the following frame while this one is synthesised.
-    Request(next_);
-    if (current_->result == 0)
-        decoder_->Synthesize(current_);
-    return current_;
+    if (taken_ >= current_->count) {
+        std::swap(current_, next_);
+        if (pending_ != current_)
+            return nullptr;
+        AwaitDone(current_);
+        // The thread decodes the following frames while these are
+        // synthesised.
+        Request(next_);
+        taken_ = 0;
+        if (current_->count == 0)
+            return nullptr;
+    }
+    frame = &current_->frames[taken_++];
+    if (frame->result == 0)
+        decoder_->Synthesize(frame);
+    return frame;
 }
 
 void MP3FileSource::PositionDecoder(LSoundTime sample)
@@ -207,16 +224,19 @@ void MP3FileSource::PositionDecoder(LSoundTime sample)
         decoder_->Totals(&totalFrames_, &leadingSkipped_);
         return;
     }
-    // The thread may still be decoding into a slot: let it finish before the
-    // slots are reset and the decoder moves under it.
+    // The thread may still be decoding into a batch: let it finish before
+    // the batches are reset and the decoder moves under it.
     if (pending_)
         AwaitDone(pending_);
-    ResetSlot(current_);
-    ResetSlot(next_);
+    ResetBatch(current_);
+    ResetBatch(next_);
+    taken_ = 0;
     decoder_->Position(sample);
     decoder_->Totals(&totalFrames_, &leadingSkipped_);
     next_ = expected_;
     current_ = next_->next;
+    // One frame first, so that the read after a seek starts soon.
+    batchSize_ = 1;
     Request(next_);
 }
 

@@ -2,8 +2,8 @@
 
 // The MPEG audio stream over a file: its set-up (tags skipped, first frame
 // found, VBR headers and the LAME tag read, length decided), its positions,
-// reading and seeking, and the decode-ahead thread that parses one frame
-// ahead in one of two slots while the reader synthesises the other. The
+// reading and seeking, and the decode-ahead thread that parses frames ahead
+// in one of two batches while the reader synthesises the other. The
 // frame decoder itself sits behind LMpegFrameDecoder; until one is installed
 // a stream that set up well reports status 7, so the open goes on to the
 // later stages.
@@ -21,9 +21,8 @@
 
 class MP3FileSource;
 
-// One decoded frame and the pipes that hand it between the stream and the
-// decode-ahead thread. A slot is touched by the thread between request and
-// done and by the stream after done, never by both.
+// One decoded frame. Touched by the decode-ahead thread while its batch is
+// requested and by the stream after the batch is done, never by both.
 struct LMpegFrameSlot
 {
     float samples[2 * 1152] = {};
@@ -34,9 +33,20 @@ struct LMpegFrameSlot
     int64_t frameIndex = 0;     // counted from the first decodable frame
     int64_t totalFrames = 0;    // the decoder's count after this frame
     int64_t leadingSkipped = 0; // undecodable frames at the start
+};
+
+// Up to kMpegBatchFrames frames decoded in one go, and the pipes that hand
+// them between the stream and the decode-ahead thread: one request and one
+// done per batch rather than per frame, so the hand-over costs little.
+constexpr int kMpegBatchFrames = 8;
+struct LMpegFrameBatch
+{
+    LMpegFrameSlot frames[kMpegBatchFrames];
+    int wanted = 1; // frames asked for, set before the request
+    int count = 0;  // frames decoded; the last one may be the end (result not 0)
     LSignalObject request;
     LSignalObject done;
-    LMpegFrameSlot* next = this;
+    LMpegFrameBatch* next = this;
 };
 
 // What the stream asks of a frame decoder. DecodeNextFrame runs on the
@@ -131,8 +141,8 @@ private:
     void SetUp(uint32_t mode);
     void Advance(LSoundTime frames);
     LSoundTime SamplesLeft();
-    void Request(LMpegFrameSlot* slot);
-    void AwaitDone(LMpegFrameSlot* slot);
+    void Request(LMpegFrameBatch* batch);
+    void AwaitDone(LMpegFrameBatch* batch);
 
     MP3FileReader reader_;
     LMpegStreamInfo info_;
@@ -149,11 +159,13 @@ private:
     int processors_ = 1;
     bool decodeAhead_ = false;
     LMpegFrameDecoder* decoder_ = nullptr;
-    LMpegFrameSlot* slots_ = nullptr; // one, or two in a ring with the thread
-    LMpegFrameSlot* current_ = nullptr;
-    LMpegFrameSlot* next_ = nullptr;
-    LMpegFrameSlot* pending_ = nullptr;  // requested, its done not yet taken
-    LMpegFrameSlot* expected_ = nullptr; // the slot the thread waits on next
+    LMpegFrameBatch* batches_ = nullptr; // one, or two in a ring with the thread
+    LMpegFrameBatch* current_ = nullptr;
+    LMpegFrameBatch* next_ = nullptr;
+    LMpegFrameBatch* pending_ = nullptr;  // requested, its done not yet taken
+    LMpegFrameBatch* expected_ = nullptr; // the batch the thread waits on next
+    int taken_ = 0;     // frames of current_ handed out
+    int batchSize_ = 1; // the next request's size: 1 after a repositioning, doubling to the whole batch
     LMpegDecodeAheadThread thread_{this};
 };
 

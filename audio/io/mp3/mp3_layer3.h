@@ -57,14 +57,13 @@ struct MP3FrameRecord
     float spectrum[2][2][576] = {};
 };
 
-// What the polyphase half of the synthesis needs of a frame: its header and
-// side information, and the subband samples the hybrid half made
-// (LMpegSynthesis::Hybrid).
+// What the synthesis needs of a frame: its header, side information and
+// spectrum (a copy of MP3FrameRecord's).
 struct LMpegParsedFrame
 {
     LMpegFrameHeader header;
     LMpegSideInfo side;
-    float subbands[2][2][576] = {};
+    float lines[2][2][576] = {};
 };
 
 // Builds the shared tables once for the process; safe from any thread.

@@ -276,9 +276,9 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
     }
     slot->parsed.header = record_->header;
     slot->parsed.side = record_->side;
-    // The thread takes the hybrid half of the synthesis too; the slot then
-    // holds subband samples for the polyphase half.
-    synth_.Hybrid(record_->header, record_->side, record_->spectrum, slot->parsed.subbands);
+    // The whole synthesis is the reader's: the thread's part, the parsing,
+    // is then the smaller one and the reader seldom waits for it.
+    memcpy(slot->parsed.lines, record_->spectrum, sizeof slot->parsed.lines);
     slot->frames = uint32_t(samplesPerFrame_);
     slot->frameIndex = index;
     return 0;
@@ -286,7 +286,9 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 
 void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
 {
-    synth_.Polyphase(slot->parsed.header, slot->parsed.subbands, pcm_, streamHeader_.Channels());
+    float subbands[2][2][576];
+    synth_.Hybrid(slot->parsed.header, slot->parsed.side, slot->parsed.lines, subbands);
+    synth_.Polyphase(slot->parsed.header, subbands, pcm_, streamHeader_.Channels());
     const int n = int(samplesPerFrame_) * streamHeader_.Channels();
     constexpr float kScale = 1.0f / 524288.0f;
     for (int i = 0; i < n; i++)
