@@ -1,6 +1,7 @@
 #include "audio/io/mp3/mp3_layer3.h"
 
 #include "audio/io/mp3/mp3_huffman_trees.h"
+#include "audio/io/mp3/mp3_layer3_avx.h"
 
 #include <algorithm>
 #include <atomic>
@@ -75,8 +76,9 @@ struct Tables
     // The 18 distinct IMDCT outputs (0..8 and 18..26; the others mirror
     // them), padded to 20, by k: [k][r].
     alignas(16) float imdctDistinctByK[18 * 20];
+    alignas(32) float imdctDistinctByK24[18 * 24]; // the same padded to 24 for eight lanes
     double dctFactors[6][16]; // 1 / (2 cos((2k + 1) pi / 2n)) for n = 32, 16, 8, 4, 2
-    alignas(16) float window[512];
+    alignas(32) float window[512];
     float imdct36[36 * 18];
     float imdct12[12 * 6];
     float blockWindow[4][36];
@@ -139,6 +141,9 @@ void BuildTables()
     for (int k = 0; k < 18; k++)
         for (int r = 0; r < 20; r++)
             t->imdctDistinctByK[k * 20 + r] = r < 18 ? t->imdct36[(r < 9 ? r : r + 9) * 18 + k] : 0.0f;
+    for (int k = 0; k < 18; k++)
+        for (int r = 0; r < 24; r++)
+            t->imdctDistinctByK24[k * 24 + r] = r < 20 ? t->imdctDistinctByK[k * 20 + r] : 0.0f;
     for (int level = 0, n = 32; n >= 2; level++, n /= 2)
         for (int k = 0; k < n / 2; k++)
             t->dctFactors[level][k] = 1.0 / (2.0 * std::cos((2 * k + 1) * M_PI / (2 * n)));
@@ -782,11 +787,23 @@ void DecodeMpegSpectrum(MP3FrameRecord& record)
 namespace {
 
 std::atomic<bool> gForceScalar{false};
+std::atomic<bool> gForceFourLanes{false};
 
 bool UseVector()
 {
 #if defined(__SSE2__)
     return !gForceScalar.load(std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+// The eight-lane kernels where the processor has AVX.
+bool UseAvx()
+{
+#if defined(__x86_64__)
+    static const bool avx = mp3_avx::Available();
+    return avx && !gForceFourLanes.load(std::memory_order_relaxed) && UseVector();
 #else
     return false;
 #endif
@@ -798,9 +815,11 @@ bool UseVector()
 void Imdct36(const float* x, float* out, const float* window)
 {
     const Tables& t = T();
-    alignas(16) float d[20];
+    alignas(16) float d[24];
 #if defined(__SSE2__)
-    if (UseVector()) {
+    if (UseAvx()) {
+        mp3_avx::Imdct36Distinct(x, t.imdctDistinctByK24, d);
+    } else if (UseVector()) {
         __m128 s0 = _mm_setzero_ps(), s1 = s0, s2 = s0, s3 = s0, s4 = s0;
         const float* c = t.imdctDistinctByK;
         for (int k = 0; k < 18; k++, c += 20) {
@@ -859,9 +878,26 @@ void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool 
     const Tables& t = T();
     const bool shortBlock = blockType == 2;
     const int aliasBoundaries = shortBlock ? (mixed ? mixedSubbands - 1 : 0) : 31;
+    const bool vector = UseVector();
     for (int sb = 0; sb < aliasBoundaries; sb++) {
         float* a = lines + 18 * sb + 17;
         float* b = lines + 18 * (sb + 1);
+#if defined(__SSE2__)
+        if (vector) {
+            // The eight lines below the boundary, highest first, and the
+            // eight above it.
+            for (int h = 0; h < 8; h += 4) {
+                const __m128 x = _mm_shuffle_ps(_mm_loadu_ps(a - h - 3), _mm_loadu_ps(a - h - 3), 0x1B);
+                const __m128 y = _mm_loadu_ps(b + h);
+                const __m128 cs = _mm_loadu_ps(t.cs + h), ca = _mm_loadu_ps(t.ca + h);
+                const __m128 na = _mm_sub_ps(_mm_mul_ps(x, cs), _mm_mul_ps(y, ca));
+                const __m128 nb = _mm_add_ps(_mm_mul_ps(y, cs), _mm_mul_ps(x, ca));
+                _mm_storeu_ps(a - h - 3, _mm_shuffle_ps(na, na, 0x1B));
+                _mm_storeu_ps(b + h, nb);
+            }
+            continue;
+        }
+#endif
         for (int i = 0; i < 8; i++) {
             const float x = a[-i], y = b[i];
             a[-i] = x * t.cs[i] - y * t.ca[i];
@@ -873,8 +909,18 @@ void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool 
         // A subband without lines gives only the overlap.
         const float* in = lines + 18 * sb;
         bool silent = true;
-        for (int i = 0; i < 18 && silent; i++)
-            silent = in[i] == 0.0f;
+#if defined(__SSE2__)
+        if (vector) {
+            const __m128 zero = _mm_setzero_ps();
+            __m128 any = _mm_cmpneq_ps(_mm_loadu_ps(in), zero);
+            any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_loadu_ps(in + 4), zero));
+            any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_loadu_ps(in + 8), zero));
+            any = _mm_or_ps(any, _mm_cmpneq_ps(_mm_loadu_ps(in + 12), zero));
+            silent = _mm_movemask_ps(any) == 0 && in[16] == 0.0f && in[17] == 0.0f;
+        } else
+#endif
+            for (int i = 0; i < 18 && silent; i++)
+                silent = in[i] == 0.0f;
         if (silent) {
             float* ov = overlap + 18 * sb;
             for (int i = 0; i < 18; i++) {
@@ -1041,9 +1087,14 @@ void GranuleDistinctRows(const float* samples, float (*rows)[32])
 {
 #if defined(__SSE2__)
     if (UseVector()) {
-        // Two slots at a time, one per lane.
+        // Two slots at a time, one per lane (four with AVX).
+        int first = 0;
+        if (UseAvx()) {
+            mp3_avx::DistinctRows16(samples, rows, T().dctFactors);
+            first = 16;
+        }
         const __m128d scale = _mm_set1_pd(524288.0), negScale = _mm_set1_pd(-524288.0);
-        for (int s0 = 0; s0 < 18; s0 += 2) {
+        for (int s0 = first; s0 < 18; s0 += 2) {
             const float* a = samples + s0 * 32;
             const float* b = a + 32;
             __m128d x[32];
@@ -1092,6 +1143,11 @@ const float* MpegMatrixCosines()
 void LMpegSynthesis::ForceScalar(bool scalar)
 {
     gForceScalar.store(scalar);
+}
+
+void LMpegSynthesis::ForceFourLanes(bool fourLanes)
+{
+    gForceFourLanes.store(fourLanes);
 }
 
 void LMpegSynthesis::Reset()
@@ -1217,6 +1273,11 @@ void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*sub
             for (int ch = 0; ch < channels; ch++)
                 MirrorMatrixRows(rows[ch][slot], buffer[ch] + offset);
 #if defined(__SSE2__)
+            if (UseAvx()) {
+                for (int ch = 0; ch < channels; ch++)
+                    mp3_avx::Window(buffer[ch] + offset, t.window, o + ch, channels);
+                continue;
+            }
             if (UseVector()) {
                 __m128i left[8], right[8];
                 WindowVector(buffer[0] + offset, t.window, left);

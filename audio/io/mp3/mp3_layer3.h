@@ -102,8 +102,10 @@ public:
     void Hybrid(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
                 float (*subbands)[2][576]);
     void Polyphase(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out, int outChannels = 0);
-    // The vector path is used where the processor has it; tests force one.
+    // The vector path is used where the processor has it (eight lanes with
+    // AVX, else four with SSE2); tests force the scalar one, or four lanes.
     static void ForceScalar(bool scalar);
+    static void ForceFourLanes(bool fourLanes);
 
     float overlap[2][576];
     float buffer[2][2048];

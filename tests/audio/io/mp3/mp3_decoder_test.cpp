@@ -30,6 +30,7 @@ protected:
         SetMpegProcessorCountForTesting(0);
         SetMpegAllocationLimitForTesting(0);
         LMpegSynthesis::ForceScalar(false);
+        LMpegSynthesis::ForceFourLanes(false);
     }
 };
 
@@ -191,18 +192,23 @@ TEST_F(Mp3Decoder, ThreadedAndOneProcessorDecodeAlike)
 }
 
 // The vector synthesis does the scalar path's arithmetic four values at a
-// time: both decode a file to the same samples.
+// time, or eight where the processor has AVX: each decodes a file to the
+// scalar path's samples.
 TEST_F(Mp3Decoder, VectorAndScalarSynthesisAgree)
 {
-    for (const char* name : {"cbr128", "mpeg25_8000_mono"}) {
+    for (const char* name : {"cbr128", "mpeg25_8000_mono", "vbr_v2"}) {
         SCOPED_TRACE(name);
         const std::string path = Mp3FixturePath(name);
         LMpegSynthesis::ForceScalar(true);
         const std::vector<float> scalar = ReadAll(path);
         LMpegSynthesis::ForceScalar(false);
-        const std::vector<float> vector = ReadAll(path);
         ASSERT_FALSE(scalar.empty());
-        EXPECT_EQ(vector, scalar);
+        for (bool fourLanes : {false, true}) {
+            SCOPED_TRACE(fourLanes ? "four lanes" : "widest lanes");
+            LMpegSynthesis::ForceFourLanes(fourLanes);
+            EXPECT_EQ(ReadAll(path), scalar);
+        }
+        LMpegSynthesis::ForceFourLanes(false);
     }
 }
 
