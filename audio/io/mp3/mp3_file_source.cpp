@@ -2,6 +2,8 @@
 
 #include "core/settings/system_info.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +53,16 @@ void LMpegDecodeAheadThread::Run()
 {
     LMpegFrameBatch* a = source_->current_;
     LMpegFrameBatch* b = source_->next_;
+    // A batch thread: woken by a request it queues behind the reader rather
+    // than preempting it, so on a machine with no processor to spare the two
+    // take turns and the read costs what it costs on one processor; an idle
+    // processor still takes it at once. Its nice level stays.
+    int policy = 0;
+    sched_param param{};
+    if (pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_OTHER) {
+        sched_param batch{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
+    }
     for (;;) {
         if (IsCancelled())
             return;

@@ -967,6 +967,30 @@ namespace {
 // 49..63 repeat rows 47..33: only the 32 distinct rows are summed.
 void MirrorMatrixRows(const float* distinct, float* v)
 {
+#if defined(__SSE2__)
+    if (UseVector()) {
+        // The same moves four at a time: v[0..15] and v[33..48] are the
+        // rows, v[17..32] and v[49..63] their reversals (the first negated).
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        for (int r = 0; r < 16; r += 4) {
+            const __m128 a = _mm_loadu_ps(distinct + r), b = _mm_loadu_ps(distinct + 16 + r);
+            _mm_storeu_ps(v + r, a);
+            _mm_storeu_ps(v + 33 + r, b);
+            // v[32 - r - 3 .. 32 - r] = -distinct[r + 3 .. r]
+            _mm_storeu_ps(v + 29 - r, _mm_xor_ps(_mm_shuffle_ps(a, a, 0x1B), sign));
+        }
+        v[16] = 0.0f;
+        // v[i] = v[96 - i] for i 49..63: v[49..63] = distinct[30..16]
+        for (int r = 0; r < 12; r += 4) {
+            const __m128 b = _mm_loadu_ps(distinct + 27 - r);
+            _mm_storeu_ps(v + 49 + r, _mm_shuffle_ps(b, b, 0x1B));
+        }
+        v[61] = distinct[18];
+        v[62] = distinct[17];
+        v[63] = distinct[16];
+        return;
+    }
+#endif
     for (int r = 0; r < 16; r++) {
         v[r] = distinct[r];
         v[32 - r] = -distinct[r];
@@ -1274,8 +1298,7 @@ void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*sub
                 MirrorMatrixRows(rows[ch][slot], buffer[ch] + offset);
 #if defined(__SSE2__)
             if (UseAvx()) {
-                for (int ch = 0; ch < channels; ch++)
-                    mp3_avx::Window(buffer[ch] + offset, t.window, o + ch, channels);
+                mp3_avx::Window(buffer[0] + offset, channels == 2 ? buffer[1] + offset : nullptr, t.window, o);
                 continue;
             }
             if (UseVector()) {

@@ -81,7 +81,10 @@ void DistinctRows16(const float* samples, float (*rows)[32], const double (*fact
     }
 }
 
-void Window(const float* v, const float* window, int32_t* out, int stride)
+namespace {
+
+// The 32 sums of one channel as int32, four vectors of eight.
+inline void WindowSums(const float* v, const float* window, __m256i* out)
 {
     __m256 acc[4];
     for (int j = 0; j < 4; j++)
@@ -97,17 +100,32 @@ void Window(const float* v, const float* window, int32_t* out, int stride)
         }
     }
     const __m256 high = _mm256_set1_ps(2147483520.0f), low = _mm256_set1_ps(-2147483648.0f);
-    alignas(32) int32_t lanes[32];
     for (int j = 0; j < 4; j++)
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8 * j),
-                           _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(acc[j], high), low)));
-    if (stride == 1) {
-        for (int j = 0; j < 32; j++)
-            out[j] = lanes[j];
+        out[j] = _mm256_cvttps_epi32(_mm256_max_ps(_mm256_min_ps(acc[j], high), low));
+}
+
+} // namespace
+
+void Window(const float* left, const float* right, const float* window, int32_t* out)
+{
+    __m256i l[4];
+    WindowSums(left, window, l);
+    if (!right) {
+        for (int j = 0; j < 4; j++)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * j), l[j]);
         return;
     }
-    for (int j = 0; j < 32; j++)
-        out[j * stride] = lanes[j];
+    __m256i r[4];
+    WindowSums(right, window, r);
+    __m128i* dst = reinterpret_cast<__m128i*>(out);
+    for (int j = 0; j < 4; j++) {
+        const __m128i l0 = _mm256_castsi256_si128(l[j]), l1 = _mm256_extractf128_si256(l[j], 1);
+        const __m128i r0 = _mm256_castsi256_si128(r[j]), r1 = _mm256_extractf128_si256(r[j], 1);
+        _mm_storeu_si128(dst + 4 * j, _mm_unpacklo_epi32(l0, r0));
+        _mm_storeu_si128(dst + 4 * j + 1, _mm_unpackhi_epi32(l0, r0));
+        _mm_storeu_si128(dst + 4 * j + 2, _mm_unpacklo_epi32(l1, r1));
+        _mm_storeu_si128(dst + 4 * j + 3, _mm_unpackhi_epi32(l1, r1));
+    }
 }
 
 void Imdct36Distinct(const float* x, const float* byK, float* d)

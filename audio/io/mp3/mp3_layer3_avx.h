@@ -17,9 +17,10 @@ bool Available();
 // factors by level.
 void DistinctRows16(const float* samples, float (*rows)[32], const double (*factors)[16]);
 
-// One slot's 32 window sums of one channel from the newest matrixing vector v,
-// truncated to int32 (held to its range), written to out[j * stride].
-void Window(const float* v, const float* window, int32_t* out, int stride);
+// One slot's 32 window sums per channel from the newest matrixing vectors
+// (right null for one channel), truncated to int32 (held to its range) and
+// written interleaved by channel.
+void Window(const float* left, const float* right, const float* window, int32_t* out);
 
 // The 18 distinct long IMDCT outputs of one subband: d[r] = sum over k of
 // x[k] byK[k * 24 + r], k ascending.
