@@ -659,12 +659,18 @@ bool DecodeMpegSideInfo(const uint8_t* bytes, const LMpegFrameHeader& h, LMpegSi
 
 void ApplyMpegStereo(MP3FrameRecord& record, int gr, const uint8_t* rsf, const uint8_t* rslen)
 {
+    ApplyMpegStereo(record, record.spectrum, gr, rsf, rslen);
+}
+
+void ApplyMpegStereo(const MP3FrameRecord& record, float (*lines)[2][576], int gr, const uint8_t* rsf,
+                     const uint8_t* rslen)
+{
     const LMpegFrameHeader& h = record.header;
     if (h.channelMode != 1 || h.modeExtension == 0 || h.Channels() != 2)
         return;
     const Tables& t = T();
-    float* left = record.spectrum[gr][0];
-    float* right = record.spectrum[gr][1];
+    float* left = lines[gr][0];
+    float* right = lines[gr][1];
     const bool ms = h.modeExtension & 2;
     constexpr float kInvSqrt2 = 0.70710678118654752f;
     if (!(h.modeExtension & 1)) {
@@ -755,8 +761,10 @@ void ApplyMpegStereo(MP3FrameRecord& record, int gr, const uint8_t* rsf, const u
     }
 }
 
-void DecodeMpegSpectrum(MP3FrameRecord& record)
+void DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
 {
+    if (!lines)
+        lines = record.spectrum;
     BuildMP3DecoderTables();
     const LMpegFrameHeader& h = record.header;
     const int channels = h.Channels();
@@ -772,13 +780,13 @@ void DecodeMpegSpectrum(MP3FrameRecord& record)
             uint8_t previous[40];
             memcpy(previous, sf[ch], 40);
             const int longBands = ReadScalefactors(bits, h, g, gr, previous, sf[ch], slen[ch]);
-            float* xr = record.spectrum[gr][ch];
+            float* xr = lines[gr][ch];
             ReadHuffman(bits, h, g, end, xr);
             Requantise(h, g, sf[ch], longBands, xr);
             start += g.part23Length;
         }
         if (channels == 2)
-            ApplyMpegStereo(record, gr, sf[1], slen[1]);
+            ApplyMpegStereo(record, lines, gr, sf[1], slen[1]);
     }
 }
 

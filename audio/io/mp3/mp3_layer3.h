@@ -58,7 +58,7 @@ struct MP3FrameRecord
 };
 
 // What the synthesis needs of a frame: its header, side information and
-// spectrum (a copy of MP3FrameRecord's).
+// spectrum (decoded straight into it).
 struct LMpegParsedFrame
 {
     LMpegFrameHeader header;
@@ -75,12 +75,15 @@ int MpegBandRow(const LMpegFrameHeader& h);
 // Fills record.spectrum from its main data and side information: scale
 // factors, Huffman lines, requantisation and stereo processing. Reads never
 // pass record.mainDataBytes.
-void DecodeMpegSpectrum(MP3FrameRecord& record);
+// lines, when given, takes the spectrum in place of record.spectrum.
+void DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
 
 // Stereo processing of one granule (already inside DecodeMpegSpectrum).
 // rightScalefactors are the right channel's values in reading order and
 // rightSlen their bit lengths.
 void ApplyMpegStereo(MP3FrameRecord& record, int gr, const uint8_t* rightScalefactors, const uint8_t* rightSlen);
+void ApplyMpegStereo(const MP3FrameRecord& record, float (*lines)[2][576], int gr, const uint8_t* rightScalefactors,
+                     const uint8_t* rightSlen);
 
 // The hybrid synthesis state of one stream.
 class LMpegSynthesis

@@ -128,7 +128,7 @@ bool LMpegLayer3Decoder::FindMatchingHeader(MP3FrameRecord& record)
     return false;
 }
 
-bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record)
+bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record, float (*lines)[2][576])
 {
     record.framesRead = 0;
     for (;;) {
@@ -167,7 +167,7 @@ bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record)
         if (previous >= record.side.mainDataBegin && sideValid)
             break;
     }
-    DecodeMpegSpectrum(record);
+    DecodeMpegSpectrum(record, lines);
     return true;
 }
 
@@ -236,9 +236,9 @@ void LMpegLayer3Decoder::RecordSeekPoint(uint64_t frame, int64_t headerOffset, i
     }
 }
 
-bool LMpegLayer3Decoder::ParseNextFrame(int64_t* index)
+bool LMpegLayer3Decoder::ParseNextFrame(int64_t* index, float (*lines)[2][576])
 {
-    if (!ParseFrame(*record_)) {
+    if (!ParseFrame(*record_, lines)) {
         totalFrames_ = leadingSkipped_ + currentFrame_;
         return false;
     }
@@ -267,7 +267,7 @@ bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
 uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 {
     int64_t index = 0;
-    const bool ok = ParseNextFrame(&index);
+    const bool ok = ParseNextFrame(&index, slot->parsed.lines);
     slot->totalFrames = totalFrames_;
     slot->leadingSkipped = leadingSkipped_;
     if (!ok) {
@@ -276,9 +276,9 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
     }
     slot->parsed.header = record_->header;
     slot->parsed.side = record_->side;
-    // The whole synthesis is the reader's: the thread's part, the parsing,
-    // is then the smaller one and the reader seldom waits for it.
-    memcpy(slot->parsed.lines, record_->spectrum, sizeof slot->parsed.lines);
+    // The whole synthesis is the reader's: the thread's part, the parsing
+    // (its spectrum straight into the slot), is then the smaller one and the
+    // reader seldom waits for it.
     slot->frames = uint32_t(samplesPerFrame_);
     slot->frameIndex = index;
     return 0;

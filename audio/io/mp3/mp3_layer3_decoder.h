@@ -38,7 +38,8 @@ public:
     bool FindMatchingHeader(MP3FrameRecord& record);
     // The next decodable frame into record: side information, main data with
     // the reservoir, spectrum.
-    bool ParseFrame(MP3FrameRecord& record);
+    // lines, when given, takes the spectrum in place of record.spectrum.
+    bool ParseFrame(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
     // Steps over one frame, recording its seek point.
     bool SkipFrame();
     void RecordSeekPoint(uint64_t frame, int64_t headerOffset, int64_t frameEnd);
@@ -56,7 +57,7 @@ private:
     bool ReadBytes(int64_t offset, uint8_t* out, int64_t n);
     // The next decodable frame parsed, with the skipped-frame accounting and
     // its seek point; index is its frame index.
-    bool ParseNextFrame(int64_t* index);
+    bool ParseNextFrame(int64_t* index, float (*lines)[2][576] = nullptr);
     // ParseNextFrame and the synthesis into pcm.
     bool DecodeFrame(int32_t* pcm, int64_t* index);
     void Land(int64_t start);
