@@ -853,12 +853,17 @@ void Imdct36(const float* x, float* out, const float* window)
             d[r] = sum;
         }
     }
+    // The 36 outputs before the window, in order, then one product each
+    // (the same products as windowing them in place; in vector lanes at -O3).
+    float full[36];
     for (int i = 0; i < 9; i++) {
-        out[i] = d[i] * window[i];
-        out[17 - i] = -d[i] * window[17 - i];
-        out[18 + i] = d[9 + i] * window[18 + i];
-        out[35 - i] = d[9 + i] * window[35 - i];
+        full[i] = d[i];
+        full[17 - i] = -d[i];
+        full[18 + i] = d[9 + i];
+        full[35 - i] = d[9 + i];
     }
+    for (int i = 0; i < 36; i++)
+        out[i] = full[i] * window[i];
 }
 
 void Imdct12x3(const float* x, float* out)
@@ -948,13 +953,16 @@ void MpegHybridTransform(float* lines, float* overlap, uint32_t blockType, bool 
         else
             Imdct12x3(lines + 18 * sb, out);
         float* ov = overlap + 18 * sb;
+        float sum[18];
         for (int i = 0; i < 18; i++) {
-            float v = out[i] + ov[i];
+            sum[i] = out[i] + ov[i];
             ov[i] = out[18 + i];
-            if ((sb & 1) && (i & 1))
-                v = -v;
-            samples[i * 32 + sb] = v;
         }
+        if (sb & 1)
+            for (int i = 1; i < 18; i += 2)
+                sum[i] = -sum[i];
+        for (int i = 0; i < 18; i++)
+            samples[i * 32 + sb] = sum[i];
     }
 }
 
