@@ -1,6 +1,8 @@
 #include "editor/files/save_commands.h"
 
 #include "audio/stream/sound_source.h"
+#include "audio/io/open/open_sound_file.h"
+#include "editor/files/file_loader.h"
 #include "editor/files/lossless_mp3_task.h"
 #include "editor/files/save_format_dialogs.h"
 #include "audio/io/save/encoder_settings.h"
@@ -134,6 +136,35 @@ public:
 
 private:
     SaveRequest* request_;
+};
+
+// The written file decoded again into a new cache ("Updating Sound
+// Cache"); the sound becomes that cache only when the decode is whole.
+class KRRefreshFromFileTask : public LTaskWorker
+{
+public:
+    KRRefreshFromFileTask(LWindow* owner, const std::string& path, LCutListAudio* sound)
+        : LTaskWorker(owner, "Updating Sound Cache", 0), path_(path), sound_(sound)
+    {
+    }
+    void Run() override
+    {
+        LSoundSource stream;
+        const int opened = OpenSoundFileForEffect(this, stream, path_.c_str(), true);
+        if (opened == kOpenFailed || opened == kOpenCancelled || stream.IsEmpty())
+            return;
+        LCutListAudio decoded;
+        result = DecodeIntoNewCache(this, path_.c_str(), stream.Get(), &decoded);
+        if (result == kLoadDone && decoded.SegmentCount() == 1)
+            sound_->SetSingleSegment(decoded.GetSegments().front(), decoded.GetRate(), decoded.GetChannels());
+        else if (result == kLoadDone)
+            result = kLoadFailed;
+    }
+    int result = kLoadFailed;
+
+private:
+    std::string path_;
+    LCutListAudio* sound_;
 };
 
 LFileTagWriter gTagWriter = nullptr;
@@ -586,11 +617,17 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     MP3EncoderSettings mp3;
     SaveFormatOptionsRequest options;
     options.okLabel = "Save";
+    // Set by the MP3 options when the chosen rate is at least the hint: the
+    // file then sounds as the document does and is not decoded again.
+    uint8_t meetsHint = 0;
     // A losslessly edited MP3 document may keep its frames; the dialog asks.
     uint8_t lossless = Is(extension, ".mp3") && host->IsLosslessMP3Mode() && HasLosslessFrames(document->sound);
     if (Is(extension, ".mp3")) {
         options.mp3 = &mp3;
         options.losslessMode = &lossless;
+        options.warnLowQuality = 1;
+        options.minimumKbps = uint16_t(std::min<uint32_t>(bitRateHint, 320));
+        options.meetsMinimum = &meetsHint;
         // The options can play the selection encoded with them.
         const LSoundTime from = std::min(document->selectionStart, document->selectionEnd);
         const LSoundTime to = std::max(document->selectionStart, document->selectionEnd);
@@ -612,7 +649,9 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
         if (mp3.channelMode == 3)
             host->ConvertChannels(window, 1);
     }
-    (void)bitRateHint;
+    // Only an MP3 below the source's 16-bit rate (or one whose choice was
+    // not seen) is decoded again after the save.
+    const bool skipRefresh = !Is(extension, ".mp3") || (bitRateHint <= 320 && meetsHint);
     const bool matched = !lossless && lossy && samePath && host->MatchDocumentToFormat(window, extension.c_str());
 
     request.sound = &document->sound;
@@ -655,6 +694,27 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
 
     WriteBookmarkMarkers(&document->tags, document->bookmarks, previousPath.c_str(), int32_t(rate));
     WriteEncodedByTag(savedPath.c_str(), &document->tags);
+
+    // After a lossy save the document holds what the file holds: its own
+    // file's decode when it overwrote it, else the new file's decode is only
+    // cached for the next open.
+    if (lossy && !skipRefresh) {
+        LCutListAudio scratch;
+        LCutListAudio* target = samePath ? &document->sound : &scratch;
+        KRRefreshFromFileTask refresh(host->CommandWindow(), savedPath, target);
+        refresh.RunWithProgress(owner);
+        if (refresh.result == kLoadDone) {
+            if (samePath) {
+                const LSoundTime length = document->sound.GetLength();
+                document->selectionStart = std::clamp<LSoundTime>(document->selectionStart, 0, length);
+                document->selectionEnd = std::clamp<LSoundTime>(document->selectionEnd, 0, length);
+                document->cursor = std::clamp<LSoundTime>(document->cursor, 0, length);
+                window->SyncWithDocument();
+            }
+            if (!lossless)
+                state->documentDiffers = true;
+        }
+    }
 
     if (std::find(state->savedOnce.begin(), state->savedOnce.end(), window) == state->savedOnce.end())
         state->savedOnce.push_back(window);

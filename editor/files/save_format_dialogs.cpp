@@ -681,6 +681,8 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
         MP3OptionsContext context;
         CopyLabel(context.okText, request.okLabel);
         context.losslessMode = request.losslessMode ? *request.losslessMode : 0;
+        context.warnLowQuality = request.warnLowQuality;
+        context.minimumKbps = request.minimumKbps;
         if (!request.previewSource.IsEmpty() && request.player) {
             context.previewWanted = 1;
             context.previewSource = request.previewSource;
@@ -689,6 +691,8 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
         const bool ok = ShowMP3EncoderOptionsDialog(mp3, ownerView, &context);
         if (ok && request.losslessMode)
             *request.losslessMode = context.losslessMode;
+        if (ok && request.meetsMinimum)
+            *request.meetsMinimum = context.meetsMinimum;
         return ok;
     }
     if (Is(key, ".vox") || Is(key, ".raw")) {

@@ -50,6 +50,13 @@ struct SaveFormatOptionsRequest
     // it; without both the window has no preview.
     LSoundSource previewSource;
     LSoundPlayer* player = nullptr;
+    // For ".mp3": the note under rates below good quality, and the rate
+    // (kbit/s) a choice must reach; meetsMinimum, when given, gets 1 after
+    // OK when the chosen rates reach it and is left as it was when no
+    // window was shown.
+    uint8_t warnLowQuality = 0;
+    uint16_t minimumKbps = 0;
+    uint8_t* meetsMinimum = nullptr;
 };
 
 // The test that lets a save skip its dialog when the show flag is off: true

@@ -20,6 +20,9 @@
 
 namespace {
 
+// The action the guides wait for at their last step, "save the file".
+constexpr uint32_t kActionSaved = 64;
+
 class MainDialogSaveHost : public LSaveCommandHost
 {
 public:
@@ -113,6 +116,9 @@ bool MainDialog::SaveAsCommand(const char* folder)
 {
     if (!RequireOpenFile(true, 1005))
         return false;
+    // A running guide's last step is the save.
+    if (IsGuideRunning())
+        NoteAction(kActionSaved);
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document() || window->Length() <= 0)
         return false;

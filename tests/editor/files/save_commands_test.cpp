@@ -6,12 +6,14 @@
 #include "editor/files/save_format_pages.h"
 
 #include "audio/io/mp3/mp3_frame_reader.h"
+#include "audio/io/save/mp3_file_sink.h"
 #include "audio/io/save/save_registry.h"
 #include "audio/storage/lossless_mp3.h"
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 #include "audio/meta/tags/marker_tags.h"
 #include "audio/storage/bookmark_side_file.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_streams.h"
 #include "audio/storage/storage_fixture.h"
 #include "core/files/low_disk_space.h"
 #include "core/settings/settings_store.h"
@@ -728,4 +730,141 @@ TEST_F(SaveCommands, Mp3SaveOffersTheSelectionAsThePreview)
         unsetenv("XDG_CACHE_HOME");
     else
         setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+}
+
+namespace {
+
+// The samples of a cut list as the editor plays them.
+std::vector<float> Samples(const LCutListAudio& sound)
+{
+    LSoundSource source;
+    CreateCutListSource(source, sound);
+    const LSoundTime frames = source->GetLength();
+    std::vector<float> out(size_t(frames) * sound.GetChannels());
+    for (LSoundTime at = 0; at < frames; at += 4096) {
+        const LSoundTime n = std::min<LSoundTime>(4096, frames - at);
+        source->Read(out.data() + at * sound.GetChannels(), n);
+    }
+    return out;
+}
+
+// ffmpeg's decode of a file as 16-bit samples.
+std::vector<int16_t> FfmpegDecode(const std::string& path)
+{
+    std::vector<int16_t> out;
+    FILE* pipe = popen(("ffmpeg -nostdin -v error -i '" + path + "' -f s16le -").c_str(), "r");
+    if (!pipe)
+        return out;
+    int16_t buffer[4096];
+    for (size_t n; (n = fread(buffer, sizeof(int16_t), 4096, pipe)) > 0;)
+        out.insert(out.end(), buffer, buffer + n);
+    pclose(pipe);
+    return out;
+}
+
+} // namespace
+
+// A lossy MP3 save decodes what it wrote again, unless the chosen rate
+// reached the hint of 16-bit PCM (rate x channels x 16 / 1000, at most 320):
+// over its own file the document becomes the file's decode, to a new file
+// only that file's decode is made; either way the next message is the
+// higher-bit-rate notice. The hint is the MP3 options' minimum, so their
+// note shows for a rate below it.
+TEST_F(SaveCommands, LossyMp3SaveDecodesTheFileAgainUnlessItsRateReachesTheHint)
+{
+    LSaveWriterFactories factories;
+    factories.findProgram = [](const char*, char out[260]) {
+        strcpy(out, "libmp3lame");
+        return true;
+    };
+    factories.mp3 = CreateMP3FileSinkFromSettings;
+    SetSaveWriterFactories(factories);
+    struct Case
+    {
+        const char* name;
+        uint32_t rate;
+        uint8_t channels;
+        const char* storedKbps; // the options open with it
+        bool showOptions;
+        bool refreshed;
+        uint16_t minimum; // the options' minimum
+    } cases[] = {
+        {"hint 1411 kbit/s, 320 chosen", 44100, 2, "320", true, true, 320},
+        {"hint 256, 320 chosen", 16000, 1, "320", true, false, 256},
+        {"hint 256, 32 chosen", 16000, 1, "32", true, true, 256},
+        {"hint 256, no window seen", 16000, 1, "320", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("MP3Encoder", "CBRBitRate", c.storedKbps);
+        const std::string target = out_ + "/" + std::to_string(&c - cases) + ".mp3";
+        auto w = Window(out_ + "/doc.wav", c.rate / 2, c.channels, c.rate);
+        const LCutListAudio before = w->Document()->sound;
+        int shown = 0;
+        uint16_t minimum = 0;
+        state_ = KRSaveState();
+        {
+            rawdialogs::MayRespond<MP3EncoderOptionsDialog> options([&](MP3EncoderOptionsDialog& d) {
+                ++shown;
+                minimum = d.page->context ? d.page->context->minimumKbps : 0;
+                rawdialogs::Press(d, kCmdOK);
+            });
+            ASSERT_TRUE(SaveFileToPath(&host_, &state_, c.showOptions, w.get(), target.c_str()));
+        }
+        EXPECT_EQ(shown, c.showOptions ? 1 : 0);
+        EXPECT_EQ(minimum, c.minimum);
+        EXPECT_EQ(state_.documentDiffers, c.refreshed);
+        // A save to another file leaves the document's own audio alone.
+        EXPECT_TRUE(w->Document()->sound == before);
+        PostSaveMessage m;
+        Put("Settings", "SaveCount", "2");
+        EXPECT_EQ(ChoosePostSaveMessage(&state_, &m), c.refreshed);
+        if (c.refreshed) {
+            EXPECT_EQ(m.text, "Your file has been saved with higher bitrate compression. To listen to the saved "
+                              "file click Preview.");
+            ASSERT_EQ(m.links.size(), 1u);
+            EXPECT_EQ(m.links[0], (std::pair<std::string, int32_t>{"Preview", 1029}));
+        }
+    }
+}
+
+// Save of an MP3 document made at 32 kbit/s, its options confirmed: the file
+// is encoded again at its own rate and the document is then what ffmpeg
+// decodes from it.
+TEST_F(SaveCommands, Mp3SavedOverItselfLeavesTheDocumentAsTheFileDecodes)
+{
+    LSaveWriterFactories factories;
+    factories.findProgram = [](const char*, char out[260]) {
+        strcpy(out, "libmp3lame");
+        return true;
+    };
+    factories.mp3 = CreateMP3FileSinkFromSettings;
+    SetSaveWriterFactories(factories);
+    const std::string wav = out_ + "/tone.wav", path = out_ + "/low.mp3";
+    // 11,025 Hz: at 44.1 kHz a 32 kbit/s frame is too small for the encoder's
+    // information frame, without which decoders disagree on the length.
+    ASSERT_EQ(system(("sox -R -n -r 11025 -c 2 -b 16 '" + wav + "' synth 1 sine 300-3000 gain -3 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(system(("lame --quiet -b 32 --resample 11.025 '" + wav + "' '" + path + "'").c_str()), 0);
+    ASSERT_NE(Shell("grep -c Info '" + path + "'"), "0");
+    // The document holds other audio than its file (an edit not yet saved).
+    auto w = Window(path, 11025, 2, 11025);
+    const std::vector<float> edited = Samples(w->Document()->sound);
+    {
+        // The options open with the file's own rate; Save keeps it.
+        rawdialogs::Respond<MP3EncoderOptionsDialog>([](MP3EncoderOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
+        ASSERT_TRUE(SaveFile(&host_, &state_, 0, w.get()));
+    }
+    EXPECT_TRUE(state_.documentDiffers);
+    EXPECT_EQ(Shell("ffprobe -v error -show_entries stream=bit_rate -of default=nw=1:nk=1 '" + path + "'"), "32000");
+    const std::vector<int16_t> want = FfmpegDecode(path);
+    const std::vector<float> got = Samples(w->Document()->sound);
+    EXPECT_EQ(w->Document()->sound.GetRate(), 11025);
+    ASSERT_EQ(got.size(), want.size()) << "frames " << got.size() / 2 << " of " << want.size() / 2;
+    ASSERT_FALSE(want.empty());
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+        worst = std::max(worst, std::abs(int(std::lrint(got[i] * 32768.0f)) - int(want[i])));
+    EXPECT_LE(worst, 2);
+    EXPECT_NE(got, edited);
+    EXPECT_FALSE(w->Document()->modified);
 }
