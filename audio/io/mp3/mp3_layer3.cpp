@@ -413,7 +413,8 @@ int ReadScalefactors(BitReader& bits, const LMpegFrameHeader& h, const LMpegGran
 
 // Huffman lines of one granule and channel into xr (already reordered),
 // as signed x^(4/3). Answers the count of lines that may be non-zero.
-int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr)
+template <bool kReorder>
+int ReadHuffmanLines(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr)
 {
     const Tables& t = T();
     const int row = MpegBandRow(h);
@@ -437,7 +438,13 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
     region1 = std::min(region1, bigEnd);
     region2 = std::min(std::max(region2, region1), bigEnd);
 
-    auto put = [&](int i, float v) { xr[map ? map[i] : i] = v; };
+    // Short blocks' values go to their reordered lines; one loop per case.
+    auto put = [&](int i, float v) {
+        if constexpr (kReorder)
+            xr[map[i]] = v;
+        else
+            xr[i] = v;
+    };
     int i = 0;
     for (int region = 0; region < 3; region++) {
         const int stop = region == 0 ? region1 : region == 1 ? region2 : bigEnd;
@@ -551,12 +558,23 @@ int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleIn
     return i;
 }
 
-void Requantise(const LMpegFrameHeader& h, const LMpegGranuleInfo& g, const uint8_t* sf, int longBands, float* xr)
+int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr)
+{
+    return g.blockType == 2 ? ReadHuffmanLines<true>(bits, h, g, end, xr) : ReadHuffmanLines<false>(bits, h, g, end, xr);
+}
+
+// lines: how many lines (in natural order for long blocks) may be non-zero;
+// the bands above hold zeros and stay so.
+void Requantise(const LMpegFrameHeader& h, const LMpegGranuleInfo& g, const uint8_t* sf, int longBands, float* xr,
+                int lines)
 {
     const Tables& t = T();
     const int row = MpegBandRow(h);
     const float gain = t.gain[g.globalGain & 255];
     const int shift = int(g.scalefacScale);
+    if (g.blockType != 2)
+        while (longBands > 0 && kLongBands[row][longBands - 1] >= lines)
+            longBands--;
     for (int b = 0; b < longBands; b++) {
         int k = sf[b] + (g.preflag ? kPretab[b] : 0);
         k = std::min(k << shift, 64);
@@ -781,8 +799,8 @@ void DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
             memcpy(previous, sf[ch], 40);
             const int longBands = ReadScalefactors(bits, h, g, gr, previous, sf[ch], slen[ch]);
             float* xr = lines[gr][ch];
-            ReadHuffman(bits, h, g, end, xr);
-            Requantise(h, g, sf[ch], longBands, xr);
+            const int lines = ReadHuffman(bits, h, g, end, xr);
+            Requantise(h, g, sf[ch], longBands, xr, lines);
             start += g.part23Length;
         }
         if (channels == 2)
