@@ -400,8 +400,9 @@ public:
     // The Navigate Speech window is open; the speech overlay's own answer.
     virtual bool IsSpeechNavigationOpen();
     virtual bool IsSpeechAnalysisShown();
-    // The window's speech phrases ask for the voice treatment.
-    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow*) { return false; }
+    // The window's speech strip shows at least two phrases with words while
+    // the voice overlay is on and the window is not yet treated as voice.
+    virtual bool SpeechPhrasesSuggestVoice(KRFileWindow* window);
     virtual void ShowFileWindowTip(KRFileWindow* window, int32_t control, const char* text);
     bool AnyFileHasAudio();
     std::vector<LKeyToCommandMap> menuShortcutKeys; // what fresh submenus show
@@ -1774,8 +1775,10 @@ public:
     // The speech settings dialog the Navigate Speech window opens; unset
     // until that dialog exists, and the window's "Settings..." stays off.
     std::function<bool(KRSpeechToTextDlg&)> runSpeechSettingsDialog;
-    virtual void RefreshSpeechPhrases() {}
-    virtual void RefreshSpeechPanel(KRFileWindow*) {}
+    // The active window's speech strip analysed again.
+    virtual void RefreshSpeechPhrases();
+    // The window's speech strip drops its phrases and reads them again.
+    virtual void RefreshSpeechPanel(KRFileWindow* window);
     virtual void RemoveRepeatedPhrasesCommand();
     // From the transcript editor (1) or the menu (0): asks for the minimum
     // length, then cuts the pauses in the editor's transcript, the Navigate
@@ -1792,7 +1795,8 @@ public:
     // separation is allowed.
     virtual bool IsAudioEnhancerAvailable();
     virtual bool IsVocalCleanupOnlineVariant() { return false; }
-    virtual bool IsSpeechVoiceOverlayOn() { return false; }
+    // The editor's decision (the feature and its variant pair), once per process.
+    virtual bool IsSpeechVoiceOverlayOn();
     // Classifies the clip under the active window's cursor (its side file and its colours).
     virtual void SetClipTypeAtCursor(uint32_t type);
     // Turns lossless MP3 editing over; the new state.

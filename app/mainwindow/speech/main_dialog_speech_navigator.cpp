@@ -61,6 +61,42 @@ bool MainDialog::IsSpeechAnalysisShown()
     return ::IsSpeechAnalysisShown();
 }
 
+bool MainDialog::IsSpeechVoiceOverlayOn()
+{
+    return ::IsSpeechVoiceOverlayOn();
+}
+
+bool MainDialog::SpeechPhrasesSuggestVoice(KRFileWindow* window)
+{
+    if (!window || !window->Document() || window->Document()->sound.GetLength() == 0 || !IsSpeechVoiceOverlayOn())
+        return false;
+    const SpeechOverlay* overlay = window->mainView.speech.get();
+    if (!overlay || window->mainView.speechFound)
+        return false;
+    int phrases = 0;
+    bool words = false;
+    for (const TranscriptSegment* segment = overlay->shown; segment; segment = segment->next) {
+        ++phrases;
+        words = words || segment->words.first;
+    }
+    return phrases >= 2 && words;
+}
+
+void MainDialog::RefreshSpeechPanel(KRFileWindow* window)
+{
+    SpeechOverlay* overlay = window && !window->closing ? window->mainView.speech.get() : nullptr;
+    if (!overlay)
+        return;
+    // A run still going keeps its result; StartAnalysis leaves it be.
+    overlay->StartAnalysis();
+    window->mainView.Redraw();
+}
+
+void MainDialog::RefreshSpeechPhrases()
+{
+    RefreshSpeechPanel(GetActiveFileWindow());
+}
+
 int MainDialog::DownloadSpeechComponentsWithProgress()
 {
     SpeechComponentsProgress progress(this);
