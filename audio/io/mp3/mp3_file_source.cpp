@@ -52,7 +52,6 @@ bool MpegAllocationAllowed(uint64_t bytes)
 void LMpegDecodeAheadThread::Run()
 {
     LMpegFrameBatch* a = source_->current_;
-    LMpegFrameBatch* b = source_->next_;
     // A batch thread: woken by a request it queues behind the reader rather
     // than preempting it, so on a machine with no processor to spare the two
     // take turns and the read costs what it costs on one processor; an idle
@@ -80,7 +79,7 @@ void LMpegDecodeAheadThread::Run()
                 break; // the end: nothing follows in this batch
         }
         a->done.Signal();
-        std::swap(a, b);
+        a = a->next;
     }
 }
 
@@ -128,19 +127,16 @@ void MP3FileSource::SetUp(uint32_t mode)
     const int forced = gProcessorOverride.load();
     processors_ = forced > 0 ? forced : int(sysconf(_SC_NPROCESSORS_CONF));
     decodeAhead_ = processors_ > 1;
-    const size_t batchCount = decodeAhead_ ? 2 : 1;
+    const size_t batchCount = decodeAhead_ ? kMpegAheadBatches : 1;
     if (MpegAllocationAllowed(batchCount * sizeof(LMpegFrameBatch)))
         batches_ = new (std::nothrow) LMpegFrameBatch[batchCount];
     if (!batches_) {
         SetStatus(kStreamOutOfMemory);
         return;
     }
-    if (decodeAhead_) {
-        batches_[0].next = &batches_[1];
-        batches_[1].next = &batches_[0];
-    }
+    for (size_t i = 0; i < batchCount; i++)
+        batches_[i].next = &batches_[(i + 1) % batchCount];
     current_ = &batches_[0];
-    next_ = current_->next;
 
     LMpegFrameDecoderFactory factory = gDecoderFactory.load();
     decoder_ = factory ? factory(*this) : nullptr;
@@ -163,12 +159,13 @@ void MP3FileSource::SetUp(uint32_t mode)
     if (decodeAhead_) {
         thread_.Start(GetCurrentThreadPriority());
         if (thread_.IsRunning()) {
+            // The thread starts at current_: the first reposition waits for
+            // this request, so the thread has read it by then.
             expected_ = current_;
             batchSize_ = 1;
             Request(current_);
         } else {
             decodeAhead_ = false;
-            next_ = current_;
             current_->next = current_;
         }
     }
@@ -181,7 +178,7 @@ void MP3FileSource::SetUp(uint32_t mode)
 
 void MP3FileSource::Request(LMpegFrameBatch* batch)
 {
-    pending_ = batch;
+    outstanding_++;
     expected_ = batch->next;
     batch->wanted = batchSize_;
     batchSize_ = std::min(batchSize_ * 2, kMpegBatchFrames);
@@ -194,8 +191,7 @@ void MP3FileSource::AwaitDone(LMpegFrameBatch* batch)
     here.Wait(batch->done, kWaitForever);
     // Reading the pipe is what orders the thread's writes before ours.
     batch->done.Drain();
-    if (pending_ == batch)
-        pending_ = nullptr;
+    outstanding_--;
 }
 
 const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
@@ -209,14 +205,19 @@ const LMpegFrameSlot* MP3FileSource::TakeDecodedFrame()
             decoder_->Synthesize(frame);
         return frame;
     }
-    if (taken_ >= current_->count) {
-        std::swap(current_, next_);
-        if (pending_ != current_)
+    if (!currentTaken_ || taken_ >= current_->count) {
+        if (currentTaken_) {
+            // The batch read out goes back to the thread, behind the ones it
+            // still decodes; the next one in the ring comes from it.
+            LMpegFrameBatch* done = current_;
+            current_ = current_->next;
+            currentTaken_ = false;
+            Request(done);
+        }
+        if (outstanding_ == 0)
             return nullptr;
         AwaitDone(current_);
-        // The thread decodes the following frames while these are
-        // synthesised.
-        Request(next_);
+        currentTaken_ = true;
         taken_ = 0;
         if (current_->count == 0)
             return nullptr;
@@ -236,20 +237,24 @@ void MP3FileSource::PositionDecoder(LSoundTime sample)
         decoder_->Totals(&totalFrames_, &leadingSkipped_);
         return;
     }
-    // The thread may still be decoding into a batch: let it finish before
-    // the batches are reset and the decoder moves under it.
-    if (pending_)
-        AwaitDone(pending_);
-    ResetBatch(current_);
-    ResetBatch(next_);
+    // The thread may still be decoding into batches: let it finish them, in
+    // the ring's order, before they are reset and the decoder moves under it.
+    for (LMpegFrameBatch* b = currentTaken_ ? current_->next : current_; outstanding_ > 0; b = b->next)
+        AwaitDone(b);
+    for (int i = 0; i < kMpegAheadBatches; i++, current_ = current_->next)
+        ResetBatch(current_);
     taken_ = 0;
+    currentTaken_ = false;
     decoder_->Position(sample);
     decoder_->Totals(&totalFrames_, &leadingSkipped_);
-    next_ = expected_;
-    current_ = next_->next;
-    // One frame first, so that the read after a seek starts soon.
+    // The whole ring is free: every batch is requested, from the one the
+    // thread waits on, one frame first so that the read after a seek starts
+    // soon.
+    current_ = expected_;
     batchSize_ = 1;
-    Request(next_);
+    LMpegFrameBatch* b = current_;
+    for (int i = 0; i < kMpegAheadBatches; i++, b = b->next)
+        Request(b);
 }
 
 namespace {

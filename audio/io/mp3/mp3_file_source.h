@@ -3,7 +3,7 @@
 // The MPEG audio stream over a file: its set-up (tags skipped, first frame
 // found, VBR headers and the LAME tag read, length decided), its positions,
 // reading and seeking, and the decode-ahead thread that parses frames ahead
-// in one of two batches while the reader synthesises the other. The
+// into a ring of batches while the reader synthesises the one it took. The
 // frame decoder itself sits behind LMpegFrameDecoder; until one is installed
 // a stream that set up well reports status 7, so the open goes on to the
 // later stages.
@@ -39,6 +39,9 @@ struct LMpegFrameSlot
 // them between the stream and the decode-ahead thread: one request and one
 // done per batch rather than per frame, so the hand-over costs little.
 constexpr int kMpegBatchFrames = 8;
+// Batches in the ring: the thread may run this many ahead of the reader, so
+// that a thread that gets its processor late still finds work queued.
+constexpr int kMpegAheadBatches = 4;
 struct LMpegFrameBatch
 {
     LMpegFrameSlot frames[kMpegBatchFrames];
@@ -159,11 +162,11 @@ private:
     int processors_ = 1;
     bool decodeAhead_ = false;
     LMpegFrameDecoder* decoder_ = nullptr;
-    LMpegFrameBatch* batches_ = nullptr; // one, or two in a ring with the thread
-    LMpegFrameBatch* current_ = nullptr;
-    LMpegFrameBatch* next_ = nullptr;
-    LMpegFrameBatch* pending_ = nullptr;  // requested, its done not yet taken
-    LMpegFrameBatch* expected_ = nullptr; // the batch the thread waits on next
+    LMpegFrameBatch* batches_ = nullptr; // one, or kMpegAheadBatches in a ring with the thread
+    LMpegFrameBatch* current_ = nullptr;  // the batch frames are taken from
+    bool currentTaken_ = false;           // current_'s done was taken: it is ours
+    int outstanding_ = 0;                 // requested batches whose done is not taken, from current_ (or the one after it) on
+    LMpegFrameBatch* expected_ = nullptr; // the batch the thread waits on after those
     int taken_ = 0;     // frames of current_ handed out
     int batchSize_ = 1; // the next request's size: 1 after a repositioning, doubling to the whole batch
     LMpegDecodeAheadThread thread_{this};
