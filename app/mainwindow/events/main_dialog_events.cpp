@@ -436,6 +436,12 @@ template <int32_t C> void GestureEvent(MainDialog& w, int64_t p1, int64_t p2)
     w.OnGestureEvent(C, p1, p2);
 }
 
+// A tool window activated (80) or left (81): main_dialog_tool_events.cpp.
+template <int32_t C> void ToolWindowEvent(MainDialog& w, int64_t p1, int64_t p2)
+{
+    w.OnToolWindowEvent(C, p1, p2);
+}
+
 // File tab and window events, plug-in and effect-chain window events
 // (main_dialog_tab_events.cpp, main_dialog_plugin_events.cpp).
 template <int32_t C> void TabEvent(MainDialog& w, int64_t p1, int64_t p2)
@@ -501,6 +507,8 @@ constexpr EventCase kFirstTable[] = {
     {152, TabEvent<152>},        {223, TabEvent<223>},        {201, PluginEvent<201>},
     {202, PluginEvent<202>},     {206, PluginEvent<206>},     {207, PluginEvent<207>},
     {208, PluginEvent<208>},     {216, PluginEvent<216>},     {217, PluginEvent<217>},
+    // Tool windows' activation.
+    {80, ToolWindowEvent<80>},   {81, ToolWindowEvent<81>},
 };
 // clang-format on
 

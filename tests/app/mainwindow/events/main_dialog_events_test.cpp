@@ -207,7 +207,7 @@ std::vector<int32_t> InertCodes()
     codes.push_back(502);
     codes.push_back(506);
     // Handled by the windows, prompts and commands that come later.
-    for (int32_t c : {26, 54, 80, 81, 108, 110, 115, 116, 120, 121})
+    for (int32_t c : {26, 54, 108, 110, 115, 116, 120, 121})
         codes.push_back(c);
     // The suggestion and search codes that do nothing.
     range(801, 809);

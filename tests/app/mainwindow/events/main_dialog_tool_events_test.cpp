@@ -22,6 +22,8 @@
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "tools/analysis/tfft_window.h"
+#include "platform/ui/application.h"
 #include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
@@ -487,4 +489,39 @@ TEST_F(MainDialogToolEvents, ClassifyingTheClipAtTheCursorWritesItsSideFileAndIt
     EXPECT_EQ(ReadAudioTypeClass(id), 1u) << "the side file still holds the old class";
     EXPECT_EQ(a->mainView.GetSegmentClipType(id), 1u);
     EXPECT_EQ(window_.ClipTypeAtCursor(a), 1u);
+}
+
+// The temporal analysis of b.wav made key while a.wav is the active file:
+// its activation (80) reaches the main window and makes b.wav current, and
+// leaving it (81) changes nothing.
+TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
+{
+    // The window hears its panes as the real one does from its creation.
+    RegisterWindowEventHandler(&window_, &window_);
+    KRFileWindow* a = Open(MakeWav("a.wav"));
+    KRFileWindow* b = Open(MakeWav("b.wav"));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(window_.GetActiveFileWindow(), b);
+    window_.TemporalFrequencyAnalysisCommand();
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.temporalFftWindow.get());
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->view);
+    plat::Window* native = pane->view->GetWindow();
+    ASSERT_NE(native, nullptr);
+    ASSERT_NE(native, window_.view->GetWindow()) << "the pane is meant to float in its own frame";
+
+    window_.ActivateFileWindow(a);
+    plat::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
+    Pump();
+    ASSERT_EQ(window_.GetActiveFileWindow(), a);
+    plat::Application::Shared().MakeKeyWindow(native);
+    Pump();
+    EXPECT_EQ(window_.GetActiveFileWindow(), b);
+
+    // Leaving it for the main window keeps b.wav; a.wav chosen there stays.
+    window_.ActivateFileWindow(a);
+    plat::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
+    Pump();
+    EXPECT_EQ(window_.GetActiveFileWindow(), a);
 }
