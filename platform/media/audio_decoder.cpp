@@ -36,8 +36,10 @@ std::atomic<CodecId> gRefused{CodecId::kNone};
 
 namespace ffmpeg {
 
-// One decoded sample of any FFmpeg sample format as float, scaled as
-// FFmpeg's own conversion to float scales it.
+// One decoded sample of any FFmpeg sample format as float. Integers are
+// scaled as the program's readers and writers scale them (127, 32767,
+// 2^31 - 1), not as FFmpeg's own conversion does (128, 32768, 2^31): a
+// 16-bit file then saves back to 16 bits unchanged.
 float SampleAt(const AVFrame* f, int format, int channel, int index, int channels)
 {
     bool planar =
@@ -47,13 +49,13 @@ float SampleAt(const AVFrame* f, int format, int channel, int index, int channel
     switch (format) {
     case AV_SAMPLE_FMT_U8:
     case AV_SAMPLE_FMT_U8P:
-        return float(int(base[at]) - 128) / 128.0f;
+        return float(int(base[at]) - 128) / 127.0f;
     case AV_SAMPLE_FMT_S16:
     case AV_SAMPLE_FMT_S16P:
-        return float(reinterpret_cast<const int16_t*>(base)[at]) / 32768.0f;
+        return float(reinterpret_cast<const int16_t*>(base)[at]) / 32767.0f;
     case AV_SAMPLE_FMT_S32:
     case AV_SAMPLE_FMT_S32P:
-        return float(double(reinterpret_cast<const int32_t*>(base)[at]) / 2147483648.0);
+        return float(double(reinterpret_cast<const int32_t*>(base)[at]) / 2147483647.0);
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_FLTP:
         return reinterpret_cast<const float*>(base)[at];
@@ -108,6 +110,7 @@ struct AudioDecoder::State
         std::vector<float> samples;
     };
     bool probing = false;
+    bool rateChanged = false; // the first seconds changed their rate
     std::vector<HeldFrames> held;
     HeldFrames converted;
     double heldSeconds = 0;
@@ -278,7 +281,9 @@ struct AudioDecoder::State
         while (heldSeconds < kLayoutProbeSeconds && DecodeMore()) {
         }
         probing = false;
+        rateChanged = false;
         for (const HeldFrames& h : held) {
+            rateChanged = rateChanged || h.rate != held.front().rate;
             channels = std::max(channels, h.channels);
             if (rate <= 0)
                 rate = h.rate;
@@ -507,6 +512,11 @@ bool AudioDecoder::HasVideo() const
 bool AudioDecoder::StartTrimmedByContainer() const
 {
     return s_->trimmedByContainer;
+}
+
+bool AudioDecoder::RateChangedWhileOpening() const
+{
+    return s_->rateChanged;
 }
 
 int64_t AudioDecoder::CountFrames() const

@@ -192,6 +192,9 @@ public:
     // True when the container told the decoder how many priming samples to
     // drop (FFmpeg then drops them itself).
     bool StartTrimmedByContainer() const;
+    // The first seconds OpenStream decodes with probe changed their sample
+    // rate (chained Ogg links, joined MP3s).
+    bool RateChangedWhileOpening() const;
     // Frames the container announces for the stream; -1 when unknown.
     int64_t AnnouncedFrames() const;
     // Frames the open stream decodes to, counted from the durations of all

@@ -124,8 +124,8 @@ int OpenCodecCounted(AVCodecContext* context, const AVCodec* codec, AVDictionary
 // the close succeeded.
 void CloseCodecCounted(AVCodecContext** context, bool wasOpen);
 
-// One decoded sample of any FFmpeg sample format as float, scaled as
-// FFmpeg's own conversion to float scales it.
+// One decoded sample of any FFmpeg sample format as float; integers are
+// scaled by 127, 32767 and 2^31 - 1, as the program's own readers do.
 float SampleAt(const AVFrame* f, int format, int channel, int index, int channels);
 
 AVCodecID ToFfmpeg(CodecId id);

@@ -34,7 +34,7 @@ int PumpToWave(LTaskContext* ctx, const char* path, LFfmpegAudioSource& source, 
             return kOpenFailed;
         if (ctx->IsCancelled())
             return kOpenCancelled;
-        LSoundTime got = source.ReadAvailable(block.data(), kStreamBlockFrames);
+        LSoundTime got = source.ReadCounted(block.data(), kStreamBlockFrames);
         if (got <= 0)
             break;
         sink->Write(block.data(), got);
@@ -76,16 +76,13 @@ LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* c
         return nullptr;
     }
 
-    // FFmpeg drops the priming the container announces (a LAME tag, an edit
-    // list); only without such a note is the fixed amount dropped here, so no
-    // real audio is cut twice.
-    platform::media::AudioDecoder& decoder = file->Decoder();
-    if (!decoder.StartTrimmedByContainer()) {
-        if (decoder.Codec() == platform::media::AudioCodecKind::kMp3)
-            file->SetStartTrim(kMp3StartTrimFrames * file->Channels());
-        else if (decoder.Codec() == platform::media::AudioCodecKind::kWmaV2)
-            file->SetStartTrim(kWmaV2StartTrimSamples);
-    }
+    // WMA's priming is dropped by a fixed amount where the container names
+    // none. MP3's is kept, as ffmpeg keeps it: FFmpeg drops the priming a
+    // LAME tag announces itself, and a stream without one (in AVI, in
+    // Matroska) then stands where ffmpeg's decode puts it.
+    if (!file->StartTrimmedByContainer() &&
+        file->Decoder().Codec() == platform::media::AudioCodecKind::kWmaV2)
+        file->SetStartTrim(kWmaV2StartTrimSamples);
 
     // A video's first picture is read into a record of our own; a video
     // whose picture does not decode still gives its sound.

@@ -19,7 +19,6 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
 LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path,
                                            int wanted);
 
-// Encoder priming dropped at the start when the container announces none: 1105
-// frames for MP3, 8200 samples for WMA version 2.
-constexpr int64_t kMp3StartTrimFrames = 1105;
+// Encoder priming dropped at the start of WMA version 2 when the container
+// announces none, in samples.
 constexpr int64_t kWmaV2StartTrimSamples = 8200;

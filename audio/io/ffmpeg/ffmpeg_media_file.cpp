@@ -163,8 +163,8 @@ LFfmpegMediaFile::LFfmpegMediaFile() : decoder_(new platform::media::AudioDecode
 
 LFfmpegMediaFile::~LFfmpegMediaFile()
 {
-    // The resampler writes into converted_ as it goes: end it first.
-    ResetConversion();
+    // The resampler writes into resampled_ as it goes: end it first.
+    resampler_.Release();
     FlushPacketQueues();
     ring_.reset();
     reader_.reset();
@@ -176,7 +176,6 @@ bool LFfmpegMediaFile::Open(const char* path)
 {
     if (decoder_->IsOpen() || IsRefusedMediaPath(path))
         return false;
-    ResetConversion();
     position_ = 0;
     if (!decoder_->Open(path))
         return false;
@@ -224,17 +223,13 @@ bool LFfmpegMediaFile::StartDecoderProgram(const char* program)
     if (!program || !*neededComponent_ || stream_ < 0 || reader_)
         return false;
     program_ = program;
-    return RestartDecoderProgram();
+    return StartDecoderReader();
 }
 
-bool LFfmpegMediaFile::RestartDecoderProgram()
+bool LFfmpegMediaFile::StartDecoderReader()
 {
     reader_.reset();
-    packetsEnd_ = programFailed_ = false;
-    converted_.clear();
-    convertedAt_ = 0;
-    position_ = 0;
-    trimPending_ = trimFrames_ > 0; // the new program starts at the file's top
+    programFailed_ = false;
     std::unique_ptr<LExternalDecoderReader> reader;
     std::vector<std::string> argv;
     const int streamRate = decoder_->StreamSampleRate(stream_);
@@ -262,42 +257,16 @@ bool LFfmpegMediaFile::RestartDecoderProgram()
     return true;
 }
 
-bool LFfmpegMediaFile::DecodeNextPacket()
-{
-    if (packetsEnd_)
-        return false;
-    if (!decoder_->ReadPacket(stream_, &packet_)) {
-        packetsEnd_ = true;
-        return false;
-    }
-    reader_->WritePacket(packet_.data(), packet_.size());
-    pcm_.resize(kDecodedPacketCapacity);
-    const uint64_t bytes = reader_->ReadDecoded(pcm_.data(), pcm_.size());
-    if (reader_->FromProgram() < 0) {
-        // The program went away with packets left: the decode is not whole.
-        programFailed_ = packetsEnd_ = true;
-        return false;
-    }
-    // Whole frames only: a program that answers an odd size loses the rest.
-    const size_t samples = size_t(bytes / 2) / size_t(channels_) * size_t(channels_);
-    const size_t base = converted_.size();
-    converted_.resize(base + samples);
-    for (size_t i = 0; i < samples; i++)
-        converted_[base + i] = float(int16_t(uint16_t(pcm_[2 * i] | pcm_[2 * i + 1] << 8))) / 32768.0f;
-    return true;
-}
-
-bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams, bool sampleRing)
+bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams)
 {
     neededComponent_ = "";
-    if (decoder_->IsStreamOpen())
+    if (decoder_->IsStreamOpen() || reader_)
         return false;
-    ResetConversion();
     position_ = 0;
     int index = decoder_->FindAudioStream(wanted, needParams);
     if (index < 0)
         return false;
-    if (!decoder_->OpenStream(index, !sampleRing)) {
+    if (!decoder_->OpenStream(index, false)) {
         switch (decoder_->StreamCodec(index)) {
         case platform::media::CodecId::kAc3:
             neededComponent_ = kComponentAc3Decoder;
@@ -313,12 +282,27 @@ bool LFfmpegMediaFile::SelectAudioStream(int wanted, bool needParams, bool sampl
         }
         stream_ = index;
         // The program started next decodes into the ring at the rate it reports.
-        return !sampleRing || StartSampleRing();
+        return StartSampleRing();
     }
     stream_ = index;
     rate_ = decoder_->SampleRate();
     channels_ = decoder_->Channels();
-    return !sampleRing || StartSampleRing();
+    ProbeStream(index);
+    return StartSampleRing();
+}
+
+void LFfmpegMediaFile::ProbeStream(int index)
+{
+    // A decoder of its own, so the ring's reading starts at the file's top.
+    platform::media::AudioDecoder probe;
+    if (!probe.Open(path_.c_str()) || !probe.OpenStream(index, true))
+        return;
+    // A chained link that is wider than the first keeps all its channels.
+    channels_ = std::max(channels_, probe.Channels());
+    if (rate_ <= 0)
+        rate_ = probe.SampleRate();
+    trimmedByContainer_ = probe.StartTrimmedByContainer();
+    rateChanges_ = probe.RateChangedWhileOpening();
 }
 
 bool LFfmpegMediaFile::StartSampleRing()
@@ -332,144 +316,148 @@ bool LFfmpegMediaFile::StartSampleRing()
     return true;
 }
 
-void LFfmpegMediaFile::ResetConversion()
-{
-    resampler_.Release();
-    resamplerRate_ = 0;
-    converted_.clear();
-    convertedAt_ = 0;
-}
-
-void LFfmpegMediaFile::FlushResampler()
-{
-    // The resampler writes its last frames when it goes.
-    resampler_.Release();
-    resamplerRate_ = 0;
-}
-
 void LFfmpegMediaFile::SetStartTrim(int64_t samples)
 {
     trimFrames_ = channels_ > 0 ? std::max<int64_t>(0, samples) / channels_ : 0;
-    trimPending_ = trimFrames_ > 0;
+    // The trim is the front of the time line: skipped before the ring.
+    samplesToSkip_ = trimFrames_ * channels_;
+    trimBeforeRing_ = trimFrames_;
 }
 
-void LFfmpegMediaFile::ApplyTrim()
+int64_t LFfmpegMediaFile::ReadFrames(float* out, int64_t frames)
 {
-    if (!trimPending_)
-        return;
-    trimPending_ = false;
-    if (reader_) {
-        // The program's frames count from after the trim, as the decoder's do.
-        Skip(trimFrames_);
-        position_ = 0;
-    } else
-        decoder_->Seek(decoder_->Position() + trimFrames_);
-}
-
-int64_t LFfmpegMediaFile::ReadAvailable(float* out, int64_t frames)
-{
-    ApplyTrim();
-    const size_t channels = size_t(channels_);
+    if (frames <= 0)
+        return 0;
+    const int64_t channels = channels_;
     int64_t got = 0;
-    while (got < frames) {
-        const size_t ready = (converted_.size() - convertedAt_) / channels;
-        if (ready > 0) {
-            const int64_t n = std::min(int64_t(ready), frames - got);
-            std::copy_n(converted_.data() + convertedAt_, size_t(n) * channels, out + size_t(got) * channels);
-            convertedAt_ += size_t(n) * channels;
-            if (convertedAt_ == converted_.size()) {
-                converted_.clear();
-                convertedAt_ = 0;
+    if (ring_ && rate_ > 0 && channels > 0) {
+        // Pieces well inside the half second FillAudio decodes ahead at most.
+        const int64_t piece = std::max<int64_t>(1, rate_ / 4);
+        while (got < frames) {
+            const int64_t want = std::min(piece, frames - got);
+            int64_t waiting = FillAudio(want);
+            // FillAudio gives up early on a demuxer that asks to be asked
+            // again; asked a bounded number of times, an underrun is silence.
+            for (int tries = 0; waiting < want * channels && HasMoreAudio() && tries < kMaxFillTries; tries++)
+                waiting = FillAudio(want);
+            int64_t n = want;
+            if (!HasMoreAudio()) {
+                n = std::min(want, std::max<int64_t>(0, waiting) / channels);
+                if (n == 0)
+                    break;
             }
+            ReadAudio(out + got * channels, n);
             got += n;
-            continue;
         }
-        if (reader_) {
-            if (!DecodeNextPacket())
-                break;
-            continue;
-        }
-        const int rate = decoder_->NextRate();
-        if (!resampler_.IsEmpty() && rate != resamplerRate_) {
-            FlushResampler();
-            continue;
-        }
-        if (rate == 0)
-            break; // the end
-        if (rate == rate_) {
-            const int64_t n = decoder_->Read(out + size_t(got) * channels, frames - got);
-            if (n == 0)
-                break;
-            got += n;
-            continue;
-        }
-        // A part at another rate goes through the resampler in blocks.
-        if (resampler_.IsEmpty()) {
-            LSoundSink collector(new LCollectingSink(rate_, uint8_t(channels_), &converted_));
-            resampler_ = LSoundSink(new LResampleSink(rate, collector.Get()));
-            resamplerRate_ = rate;
-        }
-        scratch_.resize(size_t(kStreamBlockFrames) * channels);
-        const int64_t n = decoder_->Read(scratch_.data(), kStreamBlockFrames);
-        if (n == 0)
-            break;
-        resampler_->Write(scratch_.data(), n);
     }
+    std::fill(out + got * channels, out + frames * channels, 0.0f);
     position_ += got;
     return got;
 }
 
-void LFfmpegMediaFile::ReadAudioFilled(float* out, int64_t frames)
+int64_t LFfmpegMediaFile::SkipFrames(int64_t frames)
 {
-    int64_t got = ReadAvailable(out, frames);
-    if (got < frames)
-        memset(out + got * channels_, 0, size_t(frames - got) * size_t(channels_) * sizeof(float));
-}
-
-void LFfmpegMediaFile::Skip(int64_t frames)
-{
-    std::vector<float> scratch(size_t(kStreamBlockFrames) * size_t(channels_));
-    while (frames > 0) {
-        const int64_t n = ReadAvailable(scratch.data(), std::min(frames, kStreamBlockFrames));
-        if (n == 0)
+    scratch_.resize(size_t(kStreamBlockFrames) * size_t(channels_));
+    int64_t done = 0;
+    while (done < frames) {
+        const int64_t want = std::min(frames - done, kStreamBlockFrames);
+        const int64_t n = ReadFrames(scratch_.data(), want);
+        done += n;
+        if (n < want)
             break;
-        frames -= n;
     }
+    return done;
 }
 
-void LFfmpegMediaFile::SeekAudio(LSoundTime frame)
+void LFfmpegMediaFile::SeekFrame(int64_t frame)
 {
-    frame = std::max<LSoundTime>(0, frame);
-    if (frame < position_ && reader_) {
-        // The program's decoder state is its own: start it again from the top.
-        if (!decoder_->RewindPackets() || !RestartDecoderProgram()) {
-            packetsEnd_ = true;
+    frame = std::max<int64_t>(0, frame);
+    if (!ring_ || rate_ <= 0 || (frame == position_ && !pastEnd_))
+        return;
+    // The ring's time line still holds the trim at its front.
+    const int64_t target = frame + trimFrames_;
+    // Resampled parts have no place the packet clock can name exactly.
+    if (!rateChanges_ && Seek(target * 1000 / rate_)) {
+        position_ = audioPosition_ - trimFrames_;
+    } else if (frame < position_ || pastEnd_) {
+        if (!Reopen()) {
+            audioAtEnd_ = containerAtEnd_ = true;
+            pastEnd_ = true;
+            position_ = frame;
             return;
         }
-    } else if (frame < position_) {
-        // Frames at another rate have no fixed place in the file: decode again
-        // from the start, as the decoder itself does for any backward seek.
-        ResetConversion();
-        decoder_->Seek(trimFrames_);
-        trimPending_ = false;
-        position_ = 0;
     }
-    Skip(frame - position_);
+    pastEnd_ = false;
+    // The seek lands on the millisecond at or before the frame.
+    const int64_t skip = frame - position_;
+    if (SkipFrames(skip) < skip)
+        pastEnd_ = true;
+    position_ = frame;
 }
 
-bool LFfmpegMediaFile::AtEnd() const
+bool LFfmpegMediaFile::Reopen()
 {
-    if (reader_)
-        return packetsEnd_ && convertedAt_ == converted_.size();
-    return decoder_->AtEnd() && resampler_.IsEmpty() && convertedAt_ == converted_.size();
+    std::unique_ptr<platform::media::AudioDecoder> fresh(new platform::media::AudioDecoder);
+    FlushPacketQueues();
+    reader_.reset();
+    decoder_.reset();
+    decoder_ = std::move(fresh);
+    if (!decoder_->Open(path_.c_str()))
+        return false;
+    if (strcasecmp(decoder_->FormatName(), "swf") == 0)
+        CheckSwfFile(path_.c_str());
+    if (*neededComponent_ ? !StartDecoderReader() : !decoder_->OpenStream(stream_, false))
+        return false;
+    ResetReading();
+    samplesToSkip_ = trimFrames_ * channels_;
+    trimBeforeRing_ = trimFrames_;
+    sought_ = false;
+    firstPacketTaken_ = false;
+    audioDecoded_ = false;
+    seekTarget_ = 0;
+    audioClock_ = 0;
+    audioPosition_ = 0;
+    position_ = 0;
+    pastEnd_ = false;
+    return true;
+}
+
+void LFfmpegMediaFile::ResetReading()
+{
+    resampler_.Release();
+    resampled_.clear();
+    resamplerRate_ = 0;
+    {
+        std::lock_guard<std::recursive_mutex> ring(ringLock_);
+        if (ring_)
+            ring_->Clear();
+    }
+    FlushPacketQueues();
+    audioAligned_ = false;
+    nextAudioTime_ = platform::media::kNoTime;
+    containerAtEnd_ = audioAtEnd_ = false;
+    audioTimeCorrection_ = silenceToInsert_ = samplesToSkip_ = 0;
+}
+
+bool LFfmpegMediaFile::AtEnd()
+{
+    if (!ring_ || HasMoreAudio())
+        return !ring_;
+    std::lock_guard<std::recursive_mutex> ring(ringLock_);
+    return int64_t(ring_->UsedBytes() / 4) + silenceToInsert_ <= 0;
 }
 
 int64_t LFfmpegMediaFile::FramesToCome()
 {
     if (AtEnd())
         return 0;
-    int64_t announced = decoder_->AnnouncedFrames();
-    return std::max<int64_t>(1, announced - (position_ + trimFrames_));
+    int64_t waiting = 0;
+    {
+        std::lock_guard<std::recursive_mutex> ring(ringLock_);
+        waiting = (int64_t(ring_->UsedBytes() / 4) + silenceToInsert_) / std::max(1, channels_);
+    }
+    const int64_t announced = decoder_->AnnouncedFrames();
+    return std::max<int64_t>({1, waiting, announced - (position_ + trimFrames_)});
 }
 
 bool SelectAudioStream(LFfmpegMediaFile& file, int wanted, char component[260], bool needParams)
@@ -536,25 +524,19 @@ LFfmpegAudioSource::~LFfmpegAudioSource()
 
 void LFfmpegAudioSource::Read(float* buffer, LSoundTime frames)
 {
-    if (frames <= 0)
-        return;
-    if (!file_ || GetStatus() != kStreamOk) {
-        memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
-        return;
-    }
-    // Zeros past the decoded end are not the file's: they count nothing.
-    const LSoundTime got = std::max<LSoundTime>(0, file_->ReadAvailable(buffer, frames));
-    if (got < frames)
-        memset(buffer + got * channels_, 0, size_t(frames - got) * channels_ * sizeof(float));
-    framesRead_ += got;
-    NoteEnd();
+    ReadCounted(buffer, frames);
 }
 
-LSoundTime LFfmpegAudioSource::ReadAvailable(float* buffer, LSoundTime frames)
+LSoundTime LFfmpegAudioSource::ReadCounted(float* buffer, LSoundTime frames)
 {
-    if (!file_ || GetStatus() != kStreamOk || frames <= 0)
+    if (frames <= 0)
         return 0;
-    LSoundTime got = file_->ReadAvailable(buffer, frames);
+    if (!file_ || GetStatus() != kStreamOk) {
+        memset(buffer, 0, size_t(frames) * channels_ * sizeof(float));
+        return 0;
+    }
+    // Zeros past the decoded end are not the file's: they count nothing.
+    const LSoundTime got = file_->ReadFrames(buffer, frames);
     framesRead_ += got;
     NoteEnd();
     return got;
@@ -566,10 +548,13 @@ LSoundTime LFfmpegAudioSource::GetLength()
         return 0;
     if (NoteEnd())
         return end_;
+    const LSoundTime position = seekBase_ + framesRead_;
+    // Sought past an end not yet known: nothing more comes from here.
+    if (file_->AtEnd())
+        return position;
     // Until the end is known the length keeps a few blocks ahead of the
     // frames read, so a reader that looks ahead (the peak limiter, three
     // blocks) reads on until the decoder has been drained.
-    const LSoundTime position = seekBase_ + framesRead_;
     return position + std::max<LSoundTime>(file_->FramesToCome(), kDecodeLookAheadFrames);
 }
 
@@ -577,7 +562,7 @@ bool LFfmpegAudioSource::NoteEnd()
 {
     // Once the decoder is drained the length is what it delivered, for good,
     // also after a seek back.
-    if (end_ < 0 && file_ && file_->AtEnd())
+    if (end_ < 0 && file_ && file_->AtEnd() && !file_->PastEnd())
         end_ = file_->Position();
     return end_ >= 0;
 }
@@ -586,14 +571,14 @@ void LFfmpegAudioSource::Seek(LSoundTime frame)
 {
     seekBase_ = frame;
     framesRead_ = 0;
-    if (file_ && rate_ > 0)
-        file_->SeekAudio(frame);
+    if (file_ && GetStatus() == kStreamOk)
+        file_->SeekFrame(frame);
 }
 
 bool LFfmpegAudioSource::IsGrowing()
 {
     // Until the decoder is drained the length is a guess, not a promise.
-    return file_ && (file_->IsGrowing() || !NoteEnd());
+    return file_ && !NoteEnd() && !file_->AtEnd();
 }
 
 void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int wanted, bool needParams)
@@ -776,18 +761,16 @@ void LFfmpegMediaFile::AlignAudioPacket(platform::media::DemuxPacket& packet)
     if (pts != kNoTime)
         pts += shift;
     if (!audioAligned_) {
-        if (pts != kNoTime && rate_ > 0) {
-            const int64_t reference = Rescale(seekTarget_, int64_t(timeBaseNum_) * rate_, timeBaseDen_);
-            // Priming the decoder drops by itself is no part of the time line.
-            const int64_t at = Rescale(pts, int64_t(timeBaseNum_) * rate_, timeBaseDen_) + packet.LeadingSkip();
-            if (at > reference) {
-                // More than a minute late: 60 frames, not 60 seconds.
-                silenceToInsert_ = (at - reference) / rate_ < 61 ? (at - reference) * channels_ : 60 * channels_;
-            } else if (at < reference) {
-                samplesToSkip_ += (reference - at) * channels_;
-            }
-        }
-        audioAligned_ = true;
+        // The place of the first output waits for the first decoded frame
+        // (AlignFirstFrame): a Vorbis decoder gives nothing for its first
+        // packet, so its output starts at the packet that gave it. Priming
+        // the decoder drops by itself is no part of the time line.
+        alignAt_ = pts != kNoTime && rate_ > 0
+                       ? Rescale(pts, int64_t(timeBaseNum_) * rate_, timeBaseDen_) + packet.LeadingSkip()
+                       : kNoTime;
+        if (!firstPacketTaken_)
+            firstPacketAt_ = alignAt_;
+        firstPacketTaken_ = true;
     }
     if (dts != kNoTime && nextAudioTime_ != kNoTime) {
         const int64_t d = ToMicroseconds(dts) - nextAudioTime_;
@@ -808,25 +791,106 @@ void LFfmpegMediaFile::AlignAudioPacket(platform::media::DemuxPacket& packet)
     packet.SetPts(pts);
 }
 
+void LFfmpegMediaFile::AlignFirstFrame()
+{
+    using platform::media::kNoTime;
+    if (audioAligned_)
+        return;
+    audioAligned_ = true;
+    const int64_t reference = Rescale(seekTarget_, int64_t(timeBaseNum_) * rate_, timeBaseDen_);
+    // The output starts at the packet that gave it. Sound that opens the
+    // file gets no silence for a first packet the decoder kept to itself:
+    // ffmpeg's decode starts with the first output there.
+    int64_t at = alignAt_;
+    if (!sought_ && firstPacketAt_ != kNoTime && firstPacketAt_ <= reference && at != kNoTime && at > reference)
+        at = reference;
+    if (at == kNoTime || rate_ <= 0)
+        return;
+    if (at > reference) {
+        // More than a minute late: 60 frames, not 60 seconds.
+        silenceToInsert_ = (at - reference) / rate_ < 61 ? (at - reference) * channels_ : 60 * channels_;
+    } else if (at < reference) {
+        samplesToSkip_ += (reference - at) * channels_;
+    }
+}
+
 bool LFfmpegMediaFile::PushDecodedSamples(const platform::media::DecodedAudio& frame)
 {
+    AlignFirstFrame();
     const int64_t count = frame.frames * frame.channels;
     LSampleLayout layout;
-    if (count <= 0 || !DecodedSampleLayout(codec_, frame.format, &layout) ||
+    if (count <= 0 || channels_ <= 0 || !DecodedSampleLayout(codec_, frame.format, &layout) ||
         frame.bytes.size() < uint64_t(count) * BytesPerSample(layout))
         return false;
     if (ringScratch_.size() < size_t(count))
         ringScratch_.resize(size_t(count));
     ConvertSamples(layout, ringScratch_.data(), frame.bytes.data(), uint64_t(count));
+    const float* samples = ringScratch_.data();
+    if (frame.channels != channels_) {
+        // A narrower part (a chained link) reaches every channel, channel c
+        // taking the part's channel c mod its count; a wider one is mixed
+        // down, channel j into channel j mod ours, so none is lost.
+        const size_t in = size_t(frame.channels), to = size_t(channels_), n = size_t(frame.frames);
+        wide_.assign(n * to, 0.0f);
+        for (size_t i = 0; i < n; i++)
+            for (size_t c = 0; c < to; c++) {
+                if (in <= to) {
+                    wide_[i * to + c] = ringScratch_[i * in + c % in];
+                    continue;
+                }
+                float sum = 0;
+                size_t k = 0;
+                for (size_t j = c; j < in; j += to, k++)
+                    sum += ringScratch_[i * in + j];
+                wide_[i * to + c] = sum / float(k);
+            }
+        samples = wide_.data();
+    }
+    const int rate = frame.rate > 0 ? frame.rate : rate_;
+    if (rate == rate_) {
+        if (!resampler_.IsEmpty() && !FlushResampler())
+            return false;
+        return PushSamples(samples, frame.frames * channels_);
+    }
+    // A part at another rate (a chained link) comes resampled to ours.
+    rateChanges_ = true;
+    if (!resampler_.IsEmpty() && resamplerRate_ != rate && !FlushResampler())
+        return false;
+    if (resampler_.IsEmpty()) {
+        LSoundSink collector(new LCollectingSink(rate_, uint8_t(channels_), &resampled_));
+        resampler_ = LSoundSink(new LResampleSink(rate, collector.Get()));
+        resamplerRate_ = rate;
+    }
+    for (int64_t at = 0; at < frame.frames; at += kStreamBlockFrames)
+        resampler_->Write(samples + at * channels_, std::min(kStreamBlockFrames, frame.frames - at));
+    const bool ok = resampled_.empty() || PushSamples(resampled_.data(), int64_t(resampled_.size()));
+    resampled_.clear();
+    return ok;
+}
+
+bool LFfmpegMediaFile::FlushResampler()
+{
+    // The resampler writes its last frames when it goes.
+    resampler_.Release();
+    resamplerRate_ = 0;
+    const bool ok = resampled_.empty() || PushSamples(resampled_.data(), int64_t(resampled_.size()));
+    resampled_.clear();
+    return ok;
+}
+
+bool LFfmpegMediaFile::PushSamples(const float* samples, int64_t count)
+{
     int64_t skip = 0;
     if (samplesToSkip_ > 0) {
         skip = std::min(samplesToSkip_, count);
         samplesToSkip_ -= skip;
     }
     const uint64_t rest = uint64_t(count - skip);
+    if (rest == 0)
+        return true;
     if (ring_->FreeBytes() / 4 < rest)
         return false;
-    return ring_->Write(ringScratch_.data() + skip, rest * 4);
+    return ring_->Write(samples + skip, rest * 4);
 }
 
 bool LFfmpegMediaFile::DrainOneFrame()
@@ -845,7 +909,7 @@ bool LFfmpegMediaFile::DrainOneFrame()
     stand.SetDts(time);
     AlignAudioPacket(stand);
     nextAudioTime_ = audioClock_ + frame.frames * 1000000 / frame.rate;
-    return frame.channels == channels_ && PushDecodedSamples(frame);
+    return PushDecodedSamples(frame);
 }
 
 void LFfmpegMediaFile::DecodeThroughProgram(const platform::media::DemuxPacket& packet)
@@ -855,6 +919,11 @@ void LFfmpegMediaFile::DecodeThroughProgram(const platform::media::DemuxPacket& 
     pcm_.resize(std::max<size_t>(size_t(packet.Size()), kDecodedPacketCapacity));
     reader_->WritePacket(packet.Data(), uint64_t(packet.Size()));
     const uint64_t bytes = reader_->ReadDecoded(pcm_.data(), pcm_.size());
+    if (reader_->FromProgram() < 0) {
+        // The program went away with packets left: the decode is not whole.
+        programFailed_ = true;
+        return;
+    }
     if (bytes == 0)
         return;
     audioDecoded_ = true;
@@ -885,7 +954,10 @@ int64_t LFfmpegMediaFile::FillAudio(int64_t frames)
     for (;;) {
         std::lock_guard<std::recursive_mutex> ring(ringLock_);
         const int64_t waiting = int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
-        if (waiting >= target || ring_->FreeBytes() < kRingReserveBytes || emptyPackets > kMaxEmptyPackets)
+        if (programFailed_)
+            audioAtEnd_ = true;
+        if (waiting >= target || ring_->FreeBytes() < kRingReserveBytes || emptyPackets > kMaxEmptyPackets ||
+            programFailed_)
             return waiting;
         platform::media::DemuxPacket packet;
         bool havePacket = false;
@@ -914,6 +986,8 @@ int64_t LFfmpegMediaFile::FillAudio(int64_t frames)
             }
             // A decoder program holds nothing back once its last packet is answered.
             if (audioAtEnd_ || reader_ || !DrainOneFrame()) {
+                if (!audioAtEnd_)
+                    FlushResampler();
                 audioAtEnd_ = true;
                 return int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
             }
@@ -930,8 +1004,7 @@ int64_t LFfmpegMediaFile::FillAudio(int64_t frames)
         else if (!audioDecoded_)
             audioAligned_ = false; // the next packet aligns again
         for (const platform::media::DecodedAudio& frame : decoded_) {
-            // A frame of another layout would break the interleaving: dropped.
-            if (frame.rate <= 0 || frame.channels != channels_ || frame.frames <= 0)
+            if (frame.rate <= 0 || frame.channels <= 0 || frame.frames <= 0)
                 break;
             if (nextAudioTime_ != platform::media::kNoTime)
                 nextAudioTime_ += frame.frames * 1000000 / frame.rate;
@@ -949,10 +1022,14 @@ void LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
         return;
     const int64_t channels = channels_;
     FillAudio(frames);
-    if (!audioAtEnd_) {
+    // Once a part came at another rate its packet clock no longer counts
+    // our frames.
+    if (!audioAtEnd_ && !rateChanges_) {
         std::lock_guard<std::recursive_mutex> ring(ringLock_);
         const int64_t waiting = int64_t(ring_->UsedBytes() / 4) + silenceToInsert_;
-        const int64_t lead = audioClock_ / 1000 - (waiting / channels + audioPosition_) * 1000 / rate_;
+        // The start trim is on the packet clock, not in the ring.
+        const int64_t lead =
+            audioClock_ / 1000 - (waiting / channels + audioPosition_ + trimBeforeRing_) * 1000 / rate_;
         // The decoder fell behind the packet clock: the gap becomes silence.
         // Whole frames, so the channels keep their places.
         if (lead >= 62)
@@ -993,13 +1070,20 @@ bool LFfmpegMediaFile::Seek(int64_t ms)
         std::lock_guard<std::recursive_mutex> ring(ringLock_);
         ring_->Clear();
     }
+    // A part being resampled ends here unread.
+    resampler_.Release();
+    resampled_.clear();
+    resamplerRate_ = 0;
     FlushPacketQueues();
     audioAligned_ = false;
     audioDecoded_ = true;
+    sought_ = true;
+    firstPacketTaken_ = false;
     audioClock_ = ms * 1000;
     nextAudioTime_ = platform::media::kNoTime;
     containerAtEnd_ = audioAtEnd_ = false;
     audioPosition_ = int64_t(rate_) * ms / 1000;
     audioTimeCorrection_ = silenceToInsert_ = samplesToSkip_ = 0;
+    trimBeforeRing_ = 0; // the target counts the trim
     return true;
 }

@@ -97,36 +97,42 @@ public:
     const std::string& Path() const { return path_; }
     LAtomicCounter& RefCount() { return refs_; }
 
-    // Decoded samples dropped at the start (encoder priming the container did
-    // not announce); set before the first read.
+    // Samples of encoder priming the container does not announce, dropped
+    // from the start of the time line; set before the first read.
     void SetStartTrim(int64_t samples);
-    int64_t StartTrim() const { return trimFrames_; }
+    int64_t StartTrim() const { return trimFrames_; } // frames
+    // The first seconds decoded apart showed the container's priming trim.
+    bool StartTrimmedByContainer() const { return trimmedByContainer_; }
 
-    // Fills up to frames frames and tells how many the file had left. Parts
-    // of the stream at another sample rate (a chained Ogg link, joined MP3s)
-    // come resampled to Rate().
-    int64_t ReadAvailable(float* out, int64_t frames);
-    // Fills every frame, zeros past the end.
-    void ReadAudioFilled(float* out, int64_t frames);
-    void SeekAudio(LSoundTime frame);
-    // Frames still to come: exact at the end, else at least those decoded and
+    // Reads the file's time line on from Position() through the sample ring:
+    // fills all frames and answers how many were the file's (the rest, past
+    // the end, are zeros). A late start reads as silence; a part at another
+    // rate or channel count comes in Rate() and Channels().
+    int64_t ReadFrames(float* out, int64_t frames);
+    // Goes to a frame of the time line after the start trim, exactly: by the
+    // frame-exact Seek, or by decoding from the start again where a seek
+    // cannot land alike (an SWF file, a stream whose rate changes).
+    void SeekFrame(int64_t frame);
+    // The decoder is drained and nothing waits any more.
+    bool AtEnd();
+    // The end came while a seek skipped towards its target: the position is
+    // the target, not the end of the frames.
+    bool PastEnd() const { return pastEnd_; }
+    // Frames still to come: 0 at the end, else at least those waiting and
     // what the container announces.
     int64_t FramesToCome();
-    bool AtEnd() const;
-    // Frames handed out since the trim, at Rate().
+    // The frame of the time line (after the trim) read next.
     int64_t Position() const { return position_; }
-    bool IsGrowing() const { return false; }
 
     int32_t Rate() const { return rate_; }
     int Channels() const { return channels_; }
     int SelectedStream() const { return stream_; }
     platform::media::AudioDecoder& Decoder() { return *decoder_; }
 
-    // Opens the decoder of the stream FindAudioStream names; false when none.
-    // With sampleRing the stream is read through the packet queue and the
-    // sample ring (FillAudio, ReadAudio, Seek) and not through
-    // ReadAvailable (with a decoder program too, once StartDecoderProgram ran).
-    bool SelectAudioStream(int wanted, bool needParams, bool sampleRing = false);
+    // Opens the decoder of the stream FindAudioStream names and its sample
+    // ring; false when none. The first seconds are decoded apart first to
+    // learn the widest channel layout and whether the rate changes.
+    bool SelectAudioStream(int wanted, bool needParams);
 
     // The sample ring road, on the file's time line: a late first packet
     // becomes silence (up to 61 seconds; beyond, 60 frames), time-stamp
@@ -157,7 +163,7 @@ public:
     // it (AC-3, AAC, AMR-NB); "" otherwise.
     const char* NeededComponent() const { return neededComponent_; }
     // Starts the decoder program (found for NeededComponent()) on the
-    // selected stream; from then on reads come from it, at the rate and
+    // selected stream; from then on the ring fills from it, at the rate and
     // channels its reader reports. False when no stream needs one or it did
     // not start.
     bool StartDecoderProgram(const char* program);
@@ -170,29 +176,36 @@ private:
     // turns the first packet after open or seek into silence or a skip, and
     // pulls back time stamps that jump.
     void AlignAudioPacket(platform::media::DemuxPacket& packet);
-    // Converts a decoded frame to float, drops what is to be skipped and
-    // appends the rest to the ring; false (the samples dropped) when it does
-    // not fit.
+    // The first frame after open or seek: silence before it or a skip into
+    // it, by its packet's time against the seek target.
+    void AlignFirstFrame();
+    // Converts a decoded frame to float in the stream's channels and rate
+    // (through the resampler for a part at another rate) and appends it to
+    // the ring; false (the samples dropped) when it does not fit.
     bool PushDecodedSamples(const platform::media::DecodedAudio& frame);
+    // Drops what is to be skipped and appends the rest to the ring.
+    bool PushSamples(const float* samples, int64_t count);
+    // Ends the resampler of a part at another rate; its last frames go to the ring.
+    bool FlushResampler();
     // Decodes one frame of what the decoder still holds; false at its end.
     bool DrainOneFrame();
     // One packet through the decoder program into the ring.
     void DecodeThroughProgram(const platform::media::DemuxPacket& packet);
+    bool StartDecoderReader();
     bool StartSampleRing();
+    // Decodes the first seconds of the stream apart, with a decoder of its own.
+    void ProbeStream(int index);
+    // Opens the container and the stream again and returns to the state
+    // just after the open, the start trim pending again.
+    bool Reopen();
+    void ResetReading();
+    // Reads and drops frames of the time line; answers how many were the file's.
+    int64_t SkipFrames(int64_t frames);
     int64_t ToMicroseconds(int64_t t) const;
     int64_t FromMicroseconds(int64_t us) const;
     // Reads an SWF file's header and records and sets its timing; false
     // when it is compressed, a record fails or there is no video stream.
     bool CheckSwfFile(const char* path);
-    void ApplyTrim();
-    // Forgets what was decoded and waits for resampling.
-    void ResetConversion();
-    // Ends the current resampler; its last frames join converted_.
-    void FlushResampler();
-    void Skip(int64_t frames);
-    // Reads through the decoder program: the PCM of the next packet joins converted_.
-    bool DecodeNextPacket();
-    bool RestartDecoderProgram();
 
     std::unique_ptr<platform::media::AudioDecoder> decoder_;
     std::string path_;
@@ -203,21 +216,24 @@ private:
     int stream_ = -1;
     const char* neededComponent_ = "";
     int64_t trimFrames_ = 0;
-    bool trimPending_ = false;
-    int64_t position_ = 0; // frames handed out after the trim, at rate_
-    // Resampling of a part at another rate: the resampler writes into
-    // converted_, from which reads are served first.
+    bool trimmedByContainer_ = false;
+    bool rateChanges_ = false; // seen in the first seconds or since
+    // Frames of the start trim skipped since open: on the packet clock, not
+    // counted by the audio position.
+    int64_t trimBeforeRing_ = 0;
+    int64_t position_ = 0;     // frames of the time line after the trim
+    bool pastEnd_ = false;
+    // A part at another rate goes through the resampler, which writes into
+    // resampled_; from there it joins the ring.
     LSoundSink resampler_;
     int resamplerRate_ = 0;
-    std::vector<float> converted_;
-    size_t convertedAt_ = 0; // in samples
+    std::vector<float> resampled_;
+    std::vector<float> wide_; // a frame in the stream's channels
     std::vector<float> scratch_;
     // The decoder program's road.
     std::unique_ptr<LExternalDecoderReader> reader_;
     std::string program_;
-    bool packetsEnd_ = false;
     bool programFailed_ = false;
-    std::vector<uint8_t> packet_;
     std::vector<uint8_t> pcm_;
 
     // The sample ring road. The read lock is taken before the queue lock,
@@ -239,6 +255,12 @@ private:
     int64_t silenceToInsert_ = 0; // samples; may go negative
     int64_t seekTarget_ = 0;      // stream time base
     bool audioAligned_ = false;
+    // Frames on the time line of the latest packet before the first frame
+    // and of the first packet after open or seek.
+    int64_t alignAt_ = platform::media::kNoTime;
+    int64_t firstPacketAt_ = platform::media::kNoTime;
+    bool firstPacketTaken_ = false;
+    bool sought_ = false;
     bool audioDecoded_ = false;
     int64_t audioClock_ = 0; // µs
     int64_t nextAudioTime_ = platform::media::kNoTime;
@@ -251,6 +273,9 @@ private:
 // returns what waits.
 constexpr int kMaxEmptyPackets = 99;
 constexpr int kMaxDemuxRetries = 50;
+// FillAudio calls ReadFrames makes for one piece before what is missing
+// reads as silence.
+constexpr int kMaxFillTries = 20;
 // FillAudio stops while fewer bytes than this are free in the ring.
 constexpr uint64_t kRingReserveBytes = 192000;
 
@@ -300,8 +325,8 @@ public:
     void Seek(LSoundTime frame) override;
     bool IsGrowing() override;
 
-    // Reads up to frames frames and answers how many there were (0 at the end).
-    LSoundTime ReadAvailable(float* buffer, LSoundTime frames);
+    // As Read, answering how many of the frames were the file's (0 at the end).
+    LSoundTime ReadCounted(float* buffer, LSoundTime frames);
     LFfmpegMediaFile* File() const { return file_; }
 
 private:

@@ -188,10 +188,9 @@ struct Row
     // The maker's arguments; "SRC" is the source WAV, "OUT" the file made.
     std::vector<std::string> make;
     int64_t frameSlack; // one codec frame; 0: PCM and FLAC, equal samples
-    bool padded;        // the sound starts late: against the padded decode
-    // PCM that FFmpeg decodes for us: its integers come as x / 32768 and our
-    // writers scale by 32767, so a sample may end one step lower.
-    bool ffmpegScale = false;
+    // Frames the sound starts late on the file's time line (0: at its start):
+    // silence, and the rest against ffmpeg's padded decode.
+    int64_t late;
     bool sweepOnly = false; // made from the sweep without the noise
 };
 
@@ -218,34 +217,40 @@ std::vector<Row> Rows()
         return a;
     };
     return {
-        {"vorbis.ogg", {"oggenc", "-Q", "-o", "OUT", "SRC"}, 2048, false},
-        {"vorbis.oga", {"oggenc", "-Q", "-o", "OUT", "SRC"}, 2048, false},
-        {"opus.opus", {"opusenc", "--quiet", "SRC", "OUT"}, 960, false},
-        {"aac.mp4", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, false},
-        {"aac-h264.mp4", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, false},
-        {"aac.m4a", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, false},
-        {"aac.m4b", Ffmpeg(none, none, {"-c:a", "aac", "-f", "ipod"}), 1024, false},
-        {"aac.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, false},
-        {"pcm.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le"})), 0, false},
-        {"alac.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "alac"})), 4096, false},
-        {"pcm-late.mov", Ffmpeg(kPicture, {"-itsoffset", "0.5"}, with(h264, {"-c:a", "pcm_s16le"})), 0, true},
-        {"vorbis.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "libvorbis"})), 2048, false},
-        {"opus.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "libopus"})), 960, false},
-        {"aac.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, false},
-        {"flac.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "flac"})), 0, false, true},
-        {"pcm.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le"})), 0, false, true},
-        {"vorbis.webm", Ffmpeg(kPicture, none, {"-c:v", "libvpx", "-c:a", "libvorbis"}), 2048, false},
-        {"opus.webm", Ffmpeg(kPicture, none, {"-c:v", "libvpx", "-c:a", "libopus"}), 960, false},
-        {"pcm.avi", Ffmpeg(kPicture, none, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), 0, false, true},
-        {"wmav2.wma", Ffmpeg(none, none, {"-c:a", "wmav2"}), 2048, false},
-        {"ac3.ac3", Ffmpeg(none, none, {"-c:a", "ac3"}), 1536, false},
-        {"pcm.caf", Ffmpeg(none, none, {"-c:a", "pcm_s16be"}), 0, false, true},
+        {"vorbis.ogg", {"oggenc", "-Q", "-o", "OUT", "SRC"}, 2048, 0},
+        {"vorbis.oga", {"oggenc", "-Q", "-o", "OUT", "SRC"}, 2048, 0},
+        {"opus.opus", {"opusenc", "--quiet", "SRC", "OUT"}, 960, 0},
+        {"aac.mp4", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, 0},
+        {"aac-h264.mp4", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, 0},
+        {"aac.m4a", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, 0},
+        {"aac.m4b", Ffmpeg(none, none, {"-c:a", "aac", "-f", "ipod"}), 1024, 0},
+        {"aac.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, 0},
+        {"pcm.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le"})), 0, 0},
+        {"alac.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "alac"})), 4096, 0},
+        {"pcm-late.mov", Ffmpeg(kPicture, {"-itsoffset", "0.5"}, with(h264, {"-c:a", "pcm_s16le"})), 0, 22050},
+        // Vorbis 2 s after the picture's start, in Matroska named both ways.
+        {"late.mkv", Ffmpeg(kPicture, {"-itsoffset", "2"}, with(h264, {"-c:a", "libvorbis"})), 2048, 88200},
+        {"late.mka", Ffmpeg(kPicture, {"-itsoffset", "2"}, with(h264, {"-c:a", "libvorbis", "-f", "matroska"})),
+         2048, 88200},
+        {"vorbis.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "libvorbis"})), 2048, 0},
+        {"opus.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "libopus"})), 960, 0},
+        {"aac.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "aac"})), 1024, 0},
+        {"flac.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "flac"})), 0, 0},
+        {"pcm.mkv", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le"})), 0, 0},
+        {"vorbis.webm", Ffmpeg(kPicture, none, {"-c:v", "libvpx", "-c:a", "libvorbis"}), 2048, 0},
+        {"opus.webm", Ffmpeg(kPicture, none, {"-c:v", "libvpx", "-c:a", "libopus"}), 960, 0},
+        {"pcm.avi", Ffmpeg(kPicture, none, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), 0, 0},
+        // No LAME tag in AVI: the encoder's delay stays, where ffmpeg keeps it.
+        {"mp3.avi", Ffmpeg(kPicture, none, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), 1152, 0},
+        {"wmav2.wma", Ffmpeg(none, none, {"-c:a", "wmav2"}), 2048, 0},
+        {"ac3.ac3", Ffmpeg(none, none, {"-c:a", "ac3"}), 1536, 0},
+        {"pcm.caf", Ffmpeg(none, none, {"-c:a", "pcm_s16be"}), 0, 0},
         // ffmpeg's AMR-NB decoder drops the comfort-noise frames the encoder
         // makes of noise: a sweep within the band makes a file it reads whole.
-        {"nb.amr", {"sox", "-V1", "SRC", "-r", "8000", "-c", "1", "-t", "amr-nb", "OUT"}, 160, false, false, true},
-        {"pcm.aiff", {"sox", "-V1", "SRC", "OUT"}, 0, false},
-        {"pcm.au", {"sox", "-V1", "SRC", "OUT"}, 0, false},
-        {"sizes.mov", {}, 0, false}, // written here: a size for every sample
+        {"nb.amr", {"sox", "-V1", "SRC", "-r", "8000", "-c", "1", "-t", "amr-nb", "OUT"}, 160, 0, true},
+        {"pcm.aiff", {"sox", "-V1", "SRC", "OUT"}, 0, 0},
+        {"pcm.au", {"sox", "-V1", "SRC", "OUT"}, 0, 0},
+        {"sizes.mov", {}, 0, 0}, // written here: a size for every sample
     };
 }
 
@@ -292,7 +297,7 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         }
         const Stream file = ProbeRateAndChannels(in);
         ASSERT_GT(file.rate, 0);
-        const std::vector<float> want = ReferenceDecode(in, row.padded);
+        const std::vector<float> want = ReferenceDecode(in, row.late > 0);
         ASSERT_GT(want.size(), 0u);
         const int64_t wantFrames = int64_t(want.size()) / file.channels;
 
@@ -313,10 +318,11 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         const int64_t gotFrames = int64_t(got.size()) / file.channels;
         if (row.frameSlack == 0) {
             ASSERT_EQ(gotFrames, wantFrames);
+            // The saved 16 bits are the file's own: a decoder's integers read
+            // as the program's writers scale them back.
             size_t bad = 0;
-            const float step = row.ffmpegScale ? 1.0f / 32768 : 0.0f;
             for (size_t i = 0; i < got.size() && bad < 5; i++)
-                if (std::fabs(got[i] - want[i]) > step) {
+                if (got[i] != want[i]) {
                     ADD_FAILURE() << "sample " << i << ": " << got[i] << " against " << want[i];
                     bad++;
                 }
@@ -324,11 +330,10 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
             EXPECT_NEAR(double(gotFrames), double(wantFrames), double(row.frameSlack));
             EXPECT_GE(CorrelationAtLagZero(got, want), 0.999);
         }
-        if (row.padded) {
+        if (row.late > 0) {
             // The late start is silence, not sound moved forward.
-            const int64_t lead = 22050;
             float peak = 0;
-            for (size_t i = 0; i < size_t(lead) * size_t(file.channels) && i < got.size(); i++)
+            for (size_t i = 0; i < size_t(row.late) * size_t(file.channels) && i < got.size(); i++)
                 peak = std::max(peak, std::fabs(got[i]));
             EXPECT_LT(peak, 3.2e-5f); // -90 dBFS
         }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 bool RunReferenceTool(const std::vector<std::string>& argv, std::string* out)
@@ -62,6 +63,38 @@ std::vector<float> DecodeWithFfmpeg(const std::string& path)
             {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "f32le", "-"}, &raw))
         return {};
     return Floats(raw);
+}
+
+namespace {
+
+std::vector<float> Int16AsOurs(const std::string& bytes)
+{
+    std::vector<float> v(bytes.size() / 2);
+    for (size_t i = 0; i < v.size(); i++) {
+        int16_t x;
+        memcpy(&x, bytes.data() + 2 * i, 2);
+        v[i] = float(x) / 32767.0f;
+    }
+    return v;
+}
+
+} // namespace
+
+std::vector<float> DecodeInt16WithSox(const std::string& path)
+{
+    std::string raw;
+    if (!RunReferenceTool({"sox", "-V1", path, "-t", "s16", "-L", "-"}, &raw))
+        return {};
+    return Int16AsOurs(raw);
+}
+
+std::vector<float> DecodeInt16WithFfmpeg(const std::string& path)
+{
+    std::string raw;
+    if (!RunReferenceTool(
+            {"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a:0", "-f", "s16le", "-"}, &raw))
+        return {};
+    return Int16AsOurs(raw);
 }
 
 std::vector<float> ReadWholeStream(LSoundSource& s)

@@ -18,6 +18,12 @@ std::vector<float> DecodeWithSox(const std::string& path);
 // stream's own rate and channel count.
 std::vector<float> DecodeWithFfmpeg(const std::string& path);
 
+// A 16-bit file's samples as the tool decodes them to integers, on the
+// program's scale (x / 32767, where the tools' float output is x / 32768):
+// what a decoder that hands out 16-bit integers must read as, exactly.
+std::vector<float> DecodeInt16WithSox(const std::string& path);
+std::vector<float> DecodeInt16WithFfmpeg(const std::string& path);
+
 // What ffmpeg reports while decoding the whole file (errors only); empty
 // for a clean file.
 std::string DecodeErrorsOf(const std::string& path);

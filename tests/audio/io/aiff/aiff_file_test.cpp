@@ -198,8 +198,8 @@ const LayoutCase kLayoutCases[] = {
     {"aifc_sowt_int16", true, {"pcm_s16le"}, "sowt", true, kInt16Scale, 1e-6},
     {"aifc_alaw", true, {"pcm_alaw"}, "alaw", false, kG711Scale, 1e-6},
     {"aifc_ulaw", true, {"pcm_mulaw"}, "ulaw", false, kG711Scale, 1e-6},
-    // Through the platform decoder: FFmpeg's decode exactly.
-    {"aifc_ima4", true, {"adpcm_ima_qt"}, "ima4", false, 1.0, 0.0},
+    // Through the platform decoder: FFmpeg's 16-bit decode, read on our scale.
+    {"aifc_ima4", true, {"adpcm_ima_qt"}, "ima4", false, kInt16Scale, 1e-7},
 };
 
 // The compression type of an AIFC file's "COMM" chunk; empty for AIFF.

@@ -77,16 +77,19 @@ struct CodecCase
     const char* name;
     const char* file;
     std::vector<std::string> codec;
+    // The decoder hands out 16-bit integers: they read as x / 32767, so the
+    // file saves back to 16 bits unchanged.
+    bool int16 = false;
 };
 
 const CodecCase kCodecCases[] = {
     {"mp3", "song.mp3", {"-c:a", "libmp3lame", "-b:a", "192k"}},
-    {"flac", "song.flac", {"-c:a", "flac"}},
+    {"flac", "song.flac", {"-c:a", "flac"}, true},
     {"ogg_vorbis", "song.ogg", {"-c:a", "libvorbis", "-q:a", "5"}},
     {"aac", "song.m4a", {"-c:a", "aac", "-b:a", "160k"}},
     {"wma", "song.wma", {"-c:a", "wmav2", "-b:a", "128k"}},
-    {"aiff", "song.aiff", {"-c:a", "pcm_s16be"}},
-    {"ima_adpcm_wav", "song.wav", {"-c:a", "adpcm_ima_wav"}},
+    {"aiff", "song.aiff", {"-c:a", "pcm_s16be"}, true},
+    {"ima_adpcm_wav", "song.wav", {"-c:a", "adpcm_ima_wav"}, true},
 };
 
 class CodecComponentOpen : public ::testing::TestWithParam<CodecCase>
@@ -99,7 +102,7 @@ TEST_P(CodecComponentOpen, DecodesAsFfmpegDoes)
     IoTestFolder dir;
     std::string encoded = Encode(dir, MakeSourceWave(dir), c.file, c.codec);
     ASSERT_FALSE(encoded.empty());
-    std::vector<float> reference = DecodeWithFfmpeg(encoded);
+    std::vector<float> reference = c.int16 ? DecodeInt16WithFfmpeg(encoded) : DecodeWithFfmpeg(encoded);
     ASSERT_FALSE(reference.empty());
 
     RecordingContext inner;
@@ -214,10 +217,11 @@ TEST_P(CodecComponentRange, KeepsFloatPrecisionAndRange)
 INSTANTIATE_TEST_SUITE_P(Files, CodecComponentRange, ::testing::ValuesIn(kRangeCases),
                          [](const ::testing::TestParamInfo<RangeCase>& info) { return info.param.name; });
 
-TEST(CodecComponentStage, Mp3WithoutLameTagLosesTheFixedPriming)
+TEST(CodecComponentStage, Mp3WithoutLameTagKeepsThePrimingAsFfmpegDoes)
 {
-    // Without a Xing/LAME header FFmpeg cannot know the encoder delay and keeps
-    // it; the stage drops the usual 1105 frames instead.
+    // Without a Xing/LAME header FFmpeg cannot know the encoder delay and
+    // keeps it; so does the stage, no fixed amount is cut, and the frames
+    // stand where ffmpeg's decode has them.
     IoTestFolder dir;
     std::string encoded = Encode(dir, MakeSourceWave(dir), "bare.mp3",
                                  {"-c:a", "libmp3lame", "-b:a", "192k", "-write_xing", "0"});
@@ -228,7 +232,7 @@ TEST(CodecComponentStage, Mp3WithoutLameTagLosesTheFixedPriming)
     LOpenTaskContext ctx(&inner);
     LSoundSource s;
     ASSERT_EQ(OpenSoundFile(s, encoded.c_str(), &ctx, true, dir.File("hint").c_str()), kOpenDone);
-    ExpectCloseTo(ReadWholeStream(s), reference, size_t(kMp3StartTrimFrames) * 2);
+    ExpectCloseTo(ReadWholeStream(s), reference);
 }
 
 TEST(CodecComponentStage, ChosenAudioStreamFollowsTheSetting)
@@ -243,7 +247,7 @@ TEST(CodecComponentStage, ChosenAudioStreamFollowsTheSetting)
     std::string both = dir.File("both.mka");
     ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-i", low, "-i", high, "-map", "0:a",
                                   "-map", "1:a", "-c:a", "flac", both}));
-    std::vector<float> second = DecodeWithSox(high);
+    std::vector<float> second = DecodeInt16WithSox(high);
 
     WriteSettingString(kSettingsCurrentUser, "FFMPEGAUDIO", "SoundStreamIndex", "1");
     RecordingContext inner;
@@ -447,7 +451,7 @@ TEST(CodecComponentStage, DecodesIntoTheNextNameWhileAnotherProcessHoldsTheFirst
     EXPECT_EQ(access(dir.File("Temp2.wav").c_str(), F_OK), 0);
     EXPECT_NE(access(dir.File("Temp2.wav.lck").c_str(), F_OK), 0);
     EXPECT_EQ(access(dir.File("Temp1.wav.lck").c_str(), F_OK), 0); // the other holder's lock stays
-    ExpectCloseTo(ReadWholeStream(s), DecodeWithFfmpeg(encoded));
+    ExpectCloseTo(ReadWholeStream(s), DecodeInt16WithFfmpeg(encoded));
     s.Reset();
     EXPECT_NE(access(dir.File("Temp2.wav").c_str(), F_OK), 0);
 }
@@ -475,7 +479,7 @@ TEST(CodecComponentStage, NameThatLooksLikeAProtocolIsAFile)
     ASSERT_EQ(chdir(cwd), 0);
     ASSERT_EQ(r, kOpenDone);
     EXPECT_EQ(s->GetRate(), 8000);
-    ExpectCloseTo(ReadWholeStream(s), DecodeWithSox(other));
+    ExpectCloseTo(ReadWholeStream(s), DecodeInt16WithSox(other));
 }
 
 TEST(CodecComponentStage, CancelledDecodeLeavesNoTemporaryWave)

@@ -80,7 +80,7 @@ TEST(ExtAudioFileSource, SeeksAreSampleExactAndClampedWhileThePositionKeepsTheRe
     IoTestFolder dir;
     const std::string path = MakeTone(dir, "stereo.flac", 44100, 2, {"-c:a", "flac"});
     ASSERT_FALSE(path.empty());
-    const std::vector<float> reference = DecodeWithFfmpeg(path);
+    const std::vector<float> reference = DecodeInt16WithFfmpeg(path);
     ASSERT_EQ(reference.size(), 2u * 44100u);
     LSoundSource s;
     CreateExtAudioFileSource(s, path.c_str());

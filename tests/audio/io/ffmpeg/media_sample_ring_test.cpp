@@ -38,7 +38,7 @@ std::string Make(const IoTestFolder& dir, const std::string& name, const std::ve
 // Opens the file's audio on the ring road.
 bool OpenRing(LFfmpegMediaFile& file, const std::string& path)
 {
-    return file.Open(path.c_str()) && file.SelectAudioStream(-1, false, true) && file.HasSampleRing();
+    return file.Open(path.c_str()) && file.SelectAudioStream(-1, false) && file.HasSampleRing();
 }
 
 // Reads in blocks until the decoder is drained and nothing waits; the last

@@ -295,7 +295,7 @@ TEST(StreamDecoderProgram, ProgramDecodesIntoTheSampleRing)
     ASSERT_EQ(2, here.channels);
     platform::media::RefuseDecoderForTesting(platform::media::CodecId::kAc3);
     LFfmpegMediaFile file;
-    const bool opened = file.Open(ac3.c_str()) && file.SelectAudioStream(-1, false, true);
+    const bool opened = file.Open(ac3.c_str()) && file.SelectAudioStream(-1, false);
     platform::media::RefuseDecoderForTesting(platform::media::CodecId::kNone);
     ASSERT_TRUE(opened);
     ASSERT_STREQ(file.NeededComponent(), kComponentAc3Decoder);
