@@ -376,8 +376,14 @@ void LFfmpegMediaFile::SeekFrame(int64_t frame)
         return;
     // The ring's time line still holds the trim at its front.
     const int64_t target = frame + trimFrames_;
-    // Resampled parts have no place the packet clock can name exactly.
-    if (!rateChanges_ && Seek(target * 1000 / rate_)) {
+    // The packet clock names a frame only where the container times every
+    // packet from a sample table in a time base as fine as the rate (MP4 and
+    // QuickTime): Matroska's milliseconds are rounded, an Ogg page's packets
+    // after a seek have no time of their own, and resampled parts have no
+    // place the clock can name. Elsewhere the frames are counted from the start.
+    const bool clockNamesFrames = strcmp(decoder_->FormatName(), "mov,mp4,m4a,3gp,3g2,mj2") == 0 &&
+                                  int64_t(timeBaseDen_) >= int64_t(timeBaseNum_) * rate_;
+    if (clockNamesFrames && !rateChanges_ && Seek(target * 1000 / rate_)) {
         position_ = audioPosition_ - trimFrames_;
     } else if (frame < position_ || pastEnd_) {
         if (!Reopen()) {

@@ -110,8 +110,9 @@ public:
     // rate or channel count comes in Rate() and Channels().
     int64_t ReadFrames(float* out, int64_t frames);
     // Goes to a frame of the time line after the start trim, exactly: by the
-    // frame-exact Seek, or by decoding from the start again where a seek
-    // cannot land alike (an SWF file, a stream whose rate changes).
+    // frame-exact Seek where the container times each packet exactly (MP4,
+    // QuickTime), else by decoding from the start again (a backward seek)
+    // or on (a forward one).
     void SeekFrame(int64_t frame);
     // The decoder is drained and nothing waits any more.
     bool AtEnd();

@@ -482,3 +482,101 @@ TEST(MediaFileAudio, MovieSoundStandsOnItsOwnEditListNotThePicturesDelay)
             ASSERT_NEAR(block[i], want[size_t(at) * 2 + i], 1e-6) << i;
     }
 }
+
+namespace {
+
+double CorrelationAtLagZero(const std::vector<float>& a, const std::vector<float>& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; i++) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+} // namespace
+
+TEST(MediaFileAudio, SoundTwoSecondsAfterThePictureOpensOnTheFilesTimeLine)
+{
+    // Vorbis or 16-bit PCM 2 s after an H.264 picture, in Matroska named
+    // ".mkv" (the video stage) and ".mka" (the codec component's temporary
+    // WAV): 2 s of silence, then ffmpeg's decode padded from the file's start.
+    IoTestFolder dir;
+    const std::string wav = dir.File("src.wav");
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "4",
+                                  "pinknoise", "synth", "4", "sine", "mix", "50-8000", "vol", "0.4"}));
+    const LOpenStages saved = GetOpenStages();
+    LOpenStages stages = saved;
+    stages.video = OpenMediaFileAudio;
+    SetOpenStages(stages);
+    for (const char* codec : {"libvorbis", "pcm_s16le"}) {
+        for (const char* name : {"late.mkv", "late.mka"}) {
+            const bool pcm = std::string(codec) == "pcm_s16le";
+            SCOPED_TRACE(std::string(codec) + " " + name);
+            const std::string path = dir.File(std::string(pcm ? "pcm-" : "") + name);
+            ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+                                          "testsrc=s=64x48:r=25:d=4", "-itsoffset", "2", "-i", wav, "-c:v",
+                                          "libx264", "-c:a", codec, "-f", "matroska", path}));
+            std::string raw;
+            ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-vn", "-af",
+                                          "aresample=async=1:first_pts=0", "-f", "f32le", "-"},
+                                         &raw));
+            std::vector<float> want(raw.size() / 4);
+            memcpy(want.data(), raw.data(), want.size() * 4);
+            ASSERT_GT(want.size(), 2u * 264000u);
+            LNullTaskContext ctx;
+            LSoundSource s;
+            ASSERT_EQ(OpenSoundFileForEffect(&ctx, s, path.c_str(), false), kOpenDone);
+            ASSERT_EQ(s->GetChannels(), 2);
+            const std::vector<float> got = ReadWholeStream(s);
+            EXPECT_NEAR(double(got.size() / 2), double(want.size() / 2), pcm ? 0.0 : 2048.0);
+            float peak = 0;
+            for (size_t i = 0; i < 2 * 88200 && i < got.size(); i++)
+                peak = std::max(peak, std::fabs(got[i]));
+            EXPECT_LT(peak, 3.2e-5f) << "the first 2 s are silence";
+            EXPECT_GE(CorrelationAtLagZero(got, want), 0.999);
+            if (!pcm || std::string(name) != "late.mkv")
+                continue;
+            // The decoding stream itself seeks frame-exactly, off the
+            // millisecond grid, back and forth across the silence's end.
+            ASSERT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
+            for (LSoundTime at : {LSoundTime(150007), LSoundTime(88150), LSoundTime(3), LSoundTime(260001)}) {
+                SCOPED_TRACE(at);
+                std::vector<float> block(2 * 1000);
+                s->Seek(at);
+                EXPECT_EQ(s->GetPosition(), at);
+                s->Read(block.data(), 1000);
+                for (size_t i = 0; i < block.size(); i++)
+                    ASSERT_EQ(block[i], got[size_t(at) * 2 + i]) << "sample " << i;
+            }
+        }
+    }
+    // Lossless codecs the codec component decodes: ALAC in QuickTime seeks
+    // by the ring's own seek (to the millisecond, the rest read), FLAC in
+    // Ogg by reading on or from the start; either gives the frames a read
+    // straight through gives.
+    for (const char* name : {"alac.mov", "flac.ogg"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name);
+        ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-c:a",
+                                      std::string(name) == "alac.mov" ? "alac" : "flac", path}));
+        LNullTaskContext ctx;
+        LSoundSource s;
+        ASSERT_EQ(OpenSoundFileForEffect(&ctx, s, path.c_str(), false), kOpenDone);
+        ASSERT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
+        const std::vector<float> got = ReadWholeStream(s);
+        EXPECT_EQ(got, DecodeInt16WithFfmpeg(path));
+        for (LSoundTime at : {LSoundTime(150007), LSoundTime(88150), LSoundTime(3), LSoundTime(170001)}) {
+            SCOPED_TRACE(at);
+            std::vector<float> block(2 * 1000);
+            s->Seek(at);
+            s->Read(block.data(), 1000);
+            for (size_t i = 0; i < block.size(); i++)
+                ASSERT_EQ(block[i], got[size_t(at) * 2 + i]) << "sample " << i;
+        }
+    }
+    SetOpenStages(saved);
+}
