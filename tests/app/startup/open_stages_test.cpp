@@ -482,11 +482,16 @@ TEST_F(InstalledOpenStages, DartFilesOpenThroughThePlatformDecoder)
                le(8000, 4) + le(1067, 4) + le(32, 2) + le(1, 2) + le(32, 2) + le(1, 2) + le(240, 2) +
                std::string(28, '\0') + "data" + le(uint32_t(body.size()), 4) + body;
     const std::string decoded = folder_ + "/oracle.raw";
-    ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-f", "f32le", decoded}));
+    // The decoder's 16-bit integers, on the program's scale (x / 32767).
+    ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-f", "s16le", decoded}));
     std::ifstream in(decoded, std::ios::binary);
     const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::vector<float> want(raw.size() / 4);
-    std::memcpy(want.data(), raw.data(), want.size() * 4);
+    std::vector<float> want(raw.size() / 2);
+    for (size_t i = 0; i < want.size(); i++) {
+        int16_t v;
+        std::memcpy(&v, raw.data() + 2 * i, 2);
+        want[i] = float(v) / 32767.0f;
+    }
     ASSERT_EQ(want.size(), size_t(kBlocks * 240));
 
     LSoundSource s;
