@@ -105,8 +105,9 @@ void BM_FlacToolEncode(benchmark::State& state)
     state.counters["bytes"] = double(FileBytes(target));
 }
 
-BENCHMARK(BM_FlacSinkEncode)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_FlacToolEncode)->Arg(0)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+// Every level the writer offers (the settings page's 0 to 4).
+BENCHMARK(BM_FlacSinkEncode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_FlacToolEncode)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 } // namespace
 

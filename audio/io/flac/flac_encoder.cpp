@@ -136,18 +136,46 @@ const double* Taper(FlacEncoderState* s, int64_t n, int64_t* count)
     return w.data();
 }
 
-void ApplyWindow(FlacEncoderState* s, const int32_t* x, int64_t n)
+// The window over the whole block: the tapers, and ones between them (a
+// product with one is exact, so one pass gives the tapered block).
+const double* WholeWindow(FlacEncoderState* s, int64_t n)
 {
+    std::vector<double>& whole = s->wholeWindow;
+    if (s->wholeWindowLength == n)
+        return whole.data();
     int64_t t = 0;
     const double* w = Taper(s, n, &t);
-    double* y = s->windowed.data();
-    for (int64_t k = 0; k < n; ++k)
-        y[k] = double(x[k]);
-    std::fill(y + n, y + n + kWindowPad, 0.0);
+    whole.assign(size_t(n), 1.0);
     for (int64_t k = 0; k < t; ++k) {
-        y[k] = double(x[k]) * w[k];
-        y[n - 1 - k] = double(x[n - 1 - k]) * w[k];
+        whole[size_t(k)] = w[k];
+        whole[size_t(n - 1 - k)] = w[k];
     }
+    s->wholeWindowLength = n;
+    return whole.data();
+}
+
+void ApplyWindow(FlacEncoderState* s, const double* __restrict x, int64_t n)
+{
+    const double* __restrict w = WholeWindow(s, n);
+    double* __restrict y = s->windowed.data();
+    for (int64_t k = 0; k < n; ++k)
+        y[k] = x[k] * w[k];
+    std::fill(y + n, y + n + kWindowPad, 0.0);
+}
+
+// Four doubles side by side: one AVX register, two SSE2 ones; every
+// operation is lane by lane, so both give the same values.
+typedef double V4 __attribute__((vector_size(32)));
+
+// Always inlined, so how a vector would pass between functions with or
+// without AVX (what -Wpsabi warns of, up to the end of Residual) never matters.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+__attribute__((always_inline)) inline V4 Load4(const double* p)
+{
+    V4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
 }
 
 // Lags first..first+L-1 in one pass, each lag's products summed in four
@@ -156,11 +184,12 @@ void ApplyWindow(FlacEncoderState* s, const int32_t* x, int64_t n)
 // the block make products past its end vanish, with no tail loop.
 template <int L> __attribute__((always_inline)) inline void LagSums(const double* y, int64_t n, int first, double* autoc)
 {
-    double sum[L][4] = {};
-    for (int64_t i = 0; i < n; i += 4)
+    V4 sum[L] = {};
+    for (int64_t i = 0; i < n; i += 4) {
+        const V4 yi = Load4(y + i);
         for (int l = 0; l < L; ++l)
-            for (int j = 0; j < 4; ++j)
-                sum[l][j] += y[i + j] * y[i + j + first + l];
+            sum[l] += yi * Load4(y + i + first + l);
+    }
     for (int l = 0; l < L; ++l)
         autoc[first + l] = (sum[l][0] + sum[l][1]) + (sum[l][2] + sum[l][3]);
 }
@@ -268,12 +297,14 @@ __attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState
     uint64_t total = 0;
     int32_t outside = 0;
     for (int64_t from = p; from < n; from += kRun) {
-        double acc[kRun];
-        for (int k = 0; k < kRun; ++k)
-            acc[k] = c[1] * x[from + k - 1];
+        V4 sum[kRun / 4];
+        for (int k = 0; k < kRun / 4; ++k)
+            sum[k] = c[1] * Load4(x + from + 4 * k - 1);
         for (int j = 2; j <= p; ++j)
-            for (int k = 0; k < kRun; ++k)
-                acc[k] += c[j] * x[from + k - j];
+            for (int k = 0; k < kRun / 4; ++k)
+                sum[k] += c[j] * Load4(x + from + 4 * k - j);
+        double acc[kRun];
+        std::memcpy(acc, sum, sizeof acc);
         const int64_t count = std::min(kRun, n - from);
         for (int64_t k = 0; k < count; ++k) {
             const int64_t i = from + k;
@@ -288,6 +319,7 @@ __attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState
     *magnitude = total;
     return outside == 0;
 }
+#pragma GCC diagnostic pop
 
 // The magnitude sums of the fixed predictors' residuals, orders 0 to 4, over
 // samples 4..n (so every order is measured on the same samples). Inputs of up
@@ -434,16 +466,16 @@ bool WriteLpcUnlessFixedWins(FlacEncoderState* s, int64_t n, uint32_t bits, bool
 {
     int top = kBaseOrder;
     if (search)
-        top = s->level == 3 ? 20 : s->level == 4 ? 32 : 8;
+        top = s->level == 3 ? 12 : s->level == 4 ? 16 : 8;
     top = int(std::min<int64_t>(top, n - 1));
     const int32_t* x = s->channel.data();
     FlacBitWriter32& w = s->writer;
-    ApplyWindow(s, x, n);
-    Autocorrelate(s, n, top);
-    LevinsonDurbin(s, top);
     double* xd = s->samples.data();
     for (int64_t i = 0; i < n; ++i)
         xd[i] = double(x[i]);
+    ApplyWindow(s, xd, n);
+    Autocorrelate(s, n, top);
+    LevinsonDurbin(s, top);
     int p = kBaseOrder;
     uint32_t* folded = s->folded.data();
     uint32_t shift = 0;

@@ -74,6 +74,9 @@ struct FlacEncoderState
     // Tapers per power-of-two block size 16 << i; the last slot serves every
     // other size and is recomputed each time.
     std::vector<double> window[13];
+    // The tapers and the ones between them for blocks of wholeWindowLength.
+    std::vector<double> wholeWindow;
+    int64_t wholeWindowLength = -1;
     FlacSubframeChoice choice[8];
 };
 
