@@ -362,6 +362,7 @@ public:
     bool AllowAnotherFile() override;
     void AddRecentFile(const char* path) override;
     void ShowWrongExtensionNotice(const char* fileName, const char* brand) override;
+    void ShowOpenNotice(const char* text) override { ShowPlainMessageBar(text, 0); }
     LOpenFileCommand openCommand;
     KRProject project;
     std::unique_ptr<LDragDropHandler> fileDropHandler;

@@ -60,6 +60,8 @@ public:
     virtual void RefreshHistory() {}
     // An ".mp3" file that is an MP4 file: brand in capitals.
     virtual void ShowWrongExtensionNotice(const char* fileName, const char* brand) = 0;
+    // A note on the document just shown, in the message bar (no box to answer).
+    virtual void ShowOpenNotice(const char* text) = 0;
 
     // New files and the Open File dialog.
     // Stops playback and recording; false when that was refused.

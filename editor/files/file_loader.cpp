@@ -213,6 +213,7 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
 
     LSoundSource stream;
     int status = OpenSoundFileForEffect(task, stream, path, false);
+    request->notice = FormatChangeNotice(stream);
     if (stream.IsEmpty() || stream->GetLength() == 0)
         request->hasAudio = false;
     if (status != kOpenFailed) {
@@ -550,6 +551,8 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     }
     if (!host->ShowLoadedDocument(document, newTabContainer, readOnly))
         return false;
+    if (!request.notice.empty())
+        host->ShowOpenNotice(request.notice.c_str());
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "PlayWhenOpen", "", value);
     if (value[0] && value[0] != '0')

@@ -49,6 +49,9 @@ struct FileLoadRequest
     // that says more than the generic one.
     bool failureShown = false;
     std::string failureText;
+    // What the window's message bar says once the document shows (only the
+    // part of a FLAC file before a change of format was opened).
+    std::string notice;
 };
 
 // 0 loaded, 1 cancelled, 2 failed.

@@ -227,8 +227,9 @@ int FirstStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         CallOpener(gStages.gsm, out, path);
     else if (strcmp(key, ".flac") == 0) {
         CallOpener(gStages.flac, out, path);
-        // Only the part before a change of format is open: say so (as every
-        // open message, not in a quiet open, which waits for nobody), then use it.
+        // Only the part before a change of format is open: say so (not in a
+        // quiet open, which waits for nobody: the stream keeps the change, and
+        // the document's window says it on its message bar), then use it.
         const std::string part = PartOpenedMessage(out);
         if (!part.empty()) {
             if (!quiet)
@@ -425,8 +426,15 @@ void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const
 
 std::string PartOpenedMessage(const LSoundSource& s)
 {
+    if (s.IsEmpty() || s->GetStatus() != kStreamPartOpened)
+        return {};
+    return FormatChangeNotice(s);
+}
+
+std::string FormatChangeNotice(const LSoundSource& s)
+{
     auto* flac = s.IsEmpty() ? nullptr : dynamic_cast<FlacSource*>(s.Get());
-    if (!flac || flac->GetStatus() != kStreamPartOpened)
+    if (!flac || flac->Change().from.empty())
         return {};
     const FlacSource::FormatChange& c = flac->Change();
     char text[512];

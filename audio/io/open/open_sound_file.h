@@ -132,6 +132,9 @@ void ShowOpenFailureMessage(LTaskContext* ctx, const LSoundSource& failed, const
 // What the open says of a stream with status kStreamPartOpened; empty for
 // any other.
 std::string PartOpenedMessage(const LSoundSource& s);
+// The same text for a FLAC stream that changes format part way once the open
+// has taken it (status cleared): what the document's window shows.
+std::string FormatChangeNotice(const LSoundSource& s);
 // The lower-cased extension with its dot; empty when there is none.
 void GetOpenExtensionKey(char out[260], const char* path);
 // Whether the extension (with its dot, any case) is one whose audio track the

@@ -76,6 +76,7 @@ public:
     {
         notices.push_back(std::string(fileName) + "|" + brand);
     }
+    void ShowOpenNotice(const char* text) override { openNotices.push_back(text); }
     bool StopTransport() override { return transportStops; }
     bool HasActiveContainer() override { return !containers.empty(); }
     bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override
@@ -102,7 +103,7 @@ public:
 
     std::vector<std::vector<std::unique_ptr<KRFileWindow>>> containers;
     KRFileWindow* active = nullptr;
-    std::vector<std::string> shown, activated, retitled, recent, notices;
+    std::vector<std::string> shown, activated, retitled, recent, notices, openNotices;
     std::function<void()> onShown;
     int walks = 0;
     int limit = 45, limitMessages = 0;

@@ -24,6 +24,8 @@
 #include "tests/editor/files/file_command_host_helper.h"
 #include "tests/editor/filewindow/file_window_host.h"
 #include "tests/audio/storage/runaway_source.h"
+#include "tests/audio/io/flac/flac_table_rows.h"
+#include "audio/io/flac/flac_file.h"
 #include "audio/analysis/cache_retention.h"
 #include "toolkit/window/base/command_routing.h"
 
@@ -433,6 +435,41 @@ TEST_F(FileCommands, FlacCueSheetIndexesInsideTheSoundBecomeBookmarks)
     // Cut short inside the last track: nothing is offered.
     std::ofstream(path, std::ios::binary) << FlacWithCueSheet(tracks, 5);
     EXPECT_FALSE(ReadFlacCueSheet(path.c_str(), &read));
+}
+
+// A FLAC file whose format changes part way (flac-made streams joined) opens
+// the part before the change and says so in the window's message bar, with
+// no box for anybody to answer; the untouched first stream says nothing.
+TEST_F(FileCommands, AFlacFileThatChangesFormatSaysSoInTheMessageBarNotInABox)
+{
+    const LOpenStages kept = GetOpenStages();
+    LOpenStages stages = kept;
+    stages.flac = OpenFlacFile;
+    SetOpenStages(stages);
+    const FlacTableRow* row = nullptr;
+    static const std::vector<FlacTableRow> rows = FlacTableRows();
+    for (const FlacTableRow& r : rows)
+        if (std::string(r.name) == "rate channels change")
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    const std::string dir = files_ + "/change";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const FlacTableFiles made = MakeFlacTableFiles(dir, *row);
+    ASSERT_TRUE(made.ok) << made.error;
+    ASSERT_FALSE(made.notice.empty());
+
+    ASSERT_TRUE(LoadAudioFileIntoWindow(&host_, made.test.c_str(), false, false, false));
+    EXPECT_EQ(host_.openNotices, std::vector<std::string>{made.notice});
+    EXPECT_TRUE(alerts_.empty()) << alerts_.front();
+    ASSERT_NE(host_.active, nullptr);
+    EXPECT_EQ(host_.active->Document()->sound.GetLength(), 264600); // 6 s at 44.1 kHz
+    EXPECT_EQ(host_.active->Document()->sound.GetChannels(), 2);
+
+    host_.openNotices.clear();
+    ASSERT_TRUE(LoadAudioFileIntoWindow(&host_, made.reference.c_str(), false, false, false));
+    EXPECT_TRUE(host_.openNotices.empty()) << host_.openNotices.front();
+    EXPECT_TRUE(alerts_.empty());
+    SetOpenStages(kept);
 }
 
 TEST_F(FileCommands, UniqueNamesFollowTheTrailingNumberOrTheUntitledPattern)

@@ -1,22 +1,30 @@
 // Under X: the swapped-channel notice posted to the main window shows on the
 // message bar with its "Fix" and "Ignore" links; a real click on "Ignore"
 // takes it away, after which the withdrawal event finds nothing to hide and a
-// wrong-extension notice takes the bar. Photographed into the build folder.
+// wrong-extension notice takes the bar. A FLAC file that changes format part
+// way says so on the bar, with no box to answer. Photographed into the build
+// folder.
 
 #include <gtest/gtest.h>
 
 #include "app/delegate/app_delegate.h"
 #include "app/mainwindow/main_dialog.h"
+#include "app/startup/open_stages.h"
+#include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/audio/io/flac/flac_table_rows.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/command_routing.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -79,6 +87,65 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
+    plat::gtk::Stop();
+    (void)system(("rm -rf '" + sandbox + "'").c_str());
+}
+
+TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
+{
+    if (!getenv("DISPLAY") || !getenv("DISPLAY")[0])
+        GTEST_SKIP() << "no X display";
+    const std::string sandbox = MakeGuiSandbox("klangor-flac-change-gui");
+    ASSERT_FALSE(sandbox.empty());
+    MarkInstalledAndCurrent();
+    const FlacTableRow* row = nullptr;
+    static const std::vector<FlacTableRow> rows = FlacTableRows();
+    for (const FlacTableRow& r : rows)
+        if (std::string(r.name) == "rate channels change")
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    const std::string dir = sandbox + "/change";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const FlacTableFiles made = MakeFlacTableFiles(dir, *row);
+    ASSERT_TRUE(made.ok) << made.error;
+    const std::string path = sandbox + "/joined.flac";
+    ASSERT_EQ(rename(made.test.c_str(), path.c_str()), 0);
+    std::vector<std::string> boxes;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        boxes.push_back(alert.messageText + "|" + alert.informativeText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    // The program's own FLAC reader, as its start-up installs it.
+    InstallOpenStages();
+    ASSERT_TRUE(StartGuiProgram());
+    {
+        LAppDelegate delegate;
+        MainDialog* window = LaunchMainWindow(delegate);
+        ASSERT_NE(window, nullptr) << "the main window did not come up";
+        ASSERT_TRUE(AwaitStartupSteps());
+        window->messageBar.Hide();
+        ASSERT_TRUE(window->OpenFile(path.c_str()));
+        ASSERT_TRUE(xtest::Await([&] {
+            return window->GetActiveFileWindow() != nullptr && window->messageBar.IsShown() &&
+                   window->lastMessageBarText == made.notice;
+        })) << "bar shown " << window->messageBar.IsShown() << " text \"" << window->lastMessageBarText
+             << "\" window " << (window->GetActiveFileWindow() != nullptr) << " boxes " << boxes.size()
+             << (boxes.empty() ? "" : boxes.front());
+        EXPECT_EQ(window->GetActiveFileWindow()->Document()->sound.GetLength(), 264600);
+        ASSERT_TRUE(xtest::Await([&] {
+            GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
+            return bar && gtk_widget_get_allocated_height(bar) > 0;
+        })) << "the bar is not on screen";
+        for (const std::string& box : boxes)
+            EXPECT_EQ(box.find("changes from"), std::string::npos) << box;
+        plat::gtk::Sync();
+        xtest::RunFor(400);
+        plat::gtk::Sync();
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("flac_change_notice_gui.png").c_str()));
+        QuitDiscardingChanges(delegate);
+        delegate.WillTerminate();
+    }
+    plat::SetAlertPresenter(nullptr);
     plat::gtk::Stop();
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }

@@ -87,6 +87,7 @@ TEST_P(FlacTable, DecodesAsTheReferenceDecoder)
     }
     ASSERT_EQ(s->GetStatus(), kStreamOk);
     EXPECT_EQ(PartOpenedMessage(s), "");
+    EXPECT_EQ(FormatChangeNotice(s), files.notice);
     EXPECT_EQ(s->GetRate(), want.rate);
     ASSERT_EQ(s->GetChannels(), want.channels);
     ASSERT_EQ(s->GetLength() * want.channels, LSoundTime(want.samples.size()));
@@ -277,6 +278,8 @@ TEST(FlacFormatChange, TheOpenSaysSoAndOpensThePartBefore)
         ASSERT_EQ(s->GetStatus(), kStreamOk);
         EXPECT_NE(dynamic_cast<FlacSource*>(s.Get()), nullptr);
         EXPECT_EQ(inner.messages, quiet ? std::vector<std::string>{} : std::vector<std::string>{files.notice});
+        // The stream keeps the change for the window that shows it.
+        EXPECT_EQ(FormatChangeNotice(s), files.notice);
         ASSERT_EQ(s->GetLength() * 2, LSoundTime(want.samples.size()));
         EXPECT_EQ(FirstFlacDifference(ReadWholeStream(s), want.samples), -1);
     }
