@@ -388,6 +388,13 @@ const WriterCase kWriterCases[] = {
     {"8 channels 24 bits level 4", 8, 24, 4, 4500, "sine"},
     {"silence level 1", 2, 16, 1, 100, "silence"},
     {"identical channels level 2", 2, 16, 2, 8192 + 17, "identical"},
+    // Every level at both depths and the channel counts between.
+    {"mono 24 bits level 3", 1, 24, 3, 9000, "sine"},
+    {"4 channels noise level 0", 4, 16, 0, 8192 * 2 + 5, "noise"},
+    {"6 channels 24 bits ramp level 1", 6, 24, 1, 5000, "ramp"},
+    {"7 channels identical level 2", 7, 16, 2, 4096 + 1, "identical"},
+    {"5 channels 24 bits noise level 4", 5, 24, 4, 4096 * 2, "noise"},
+    {"stereo 24 bits sine level 0", 2, 24, 0, 4096 * 3 - 1, "sine"},
 };
 
 class FlacWriterCases : public FlacWriterSettings, public testing::WithParamInterface<WriterCase>
