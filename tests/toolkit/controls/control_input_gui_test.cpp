@@ -134,13 +134,32 @@ protected:
         int x = 0, y = 0;
         ASSERT_TRUE(AtCharacter(id, index, &x, &y));
         input.Click(x, y);
-        // Past the mirror's next update, which must not undo the click.
-        xtest::RunFor(150);
+        // The caret where the click landed, and the mirror's update after it
+        // done (it must not undo the click).
+        GtkWidget* w = Widget(id);
+        EXPECT_TRUE(xtest::AwaitPolling([&] {
+            return gtk_widget_has_focus(w) && gtk_editable_get_position(GTK_EDITABLE(w)) == index &&
+                   !plat::gtk::SyncPending();
+        })) << "the click never put the caret at "
+            << index;
     }
-    void Type(const std::string& text)
+    // Types into the focused field and waits until the field reads `expect`.
+    void Type(const std::string& text, int id, const std::string& expect)
     {
         input.Type(text);
-        xtest::RunFor(150);
+        EXPECT_TRUE(xtest::Await([&] { return Text(id) == expect; })) << Text(id);
+    }
+    // Whether the entry of a field has the selection [from, to).
+    bool Selected(int id, int from, int to)
+    {
+        int start = -1, end = -1;
+        return gtk_editable_get_selection_bounds(GTK_EDITABLE(Widget(id)), &start, &end) && start == from &&
+               end == to;
+    }
+    // Whether the X server has a window of ours as the primary selection's owner.
+    static bool OwnPrimary()
+    {
+        return xtest::AwaitPolling([] { return gdk_selection_owner_get(GDK_SELECTION_PRIMARY) != nullptr; });
     }
 
     DetailWindow win;
@@ -159,7 +178,7 @@ TEST_F(ControlInputGui, AButtonSendsItsDownCommandOnThePressAndItsUpCommandOnThe
     input.MoveTo(x, y);
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return !win.details.empty(); }));
-    xtest::RunFor(100);
+    xtest::RunFor(100); // fixed wait: no up command may come while the button is held
     EXPECT_EQ(win.details, (Log{"101"})) << "only the down command while the button is held";
     // Released outside the button: the up command and the id still come.
     input.MoveTo(x + 400, y + 200);
@@ -200,7 +219,7 @@ TEST_F(ControlInputGui, AClickPlacesTheCaretWhereItLandsAndSendsTheClickCommand)
 {
     ClickAtCharacter(kName, 5);
     EXPECT_EQ(win.details, (Log{"31"})) << "the field's click command";
-    Type("x");
+    Type("x", kName, "Hellox World");
     EXPECT_EQ(Text(kName), "Hellox World");
 }
 
@@ -209,8 +228,8 @@ TEST_F(ControlInputGui, SelectionsMadeWithShiftAndArrowsOrWithTheMouseAreKept)
     ClickAtCharacter(kName, 11);
     for (int i = 0; i < 5; ++i)
         input.Tap(XK_Left, false, true);
-    xtest::RunFor(150);
-    Type("z");
+    EXPECT_TRUE(xtest::Await([&] { return Selected(kName, 6, 11); })) << "Shift+Left did not select";
+    Type("z", kName, "Hello z");
     EXPECT_EQ(Text(kName), "Hello z");
 
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -218,12 +237,12 @@ TEST_F(ControlInputGui, SelectionsMadeWithShiftAndArrowsOrWithTheMouseAreKept)
     ASSERT_TRUE(AtCharacter(kName, 5, &x1, &y1));
     input.MoveTo(x0 + 1, y0);
     input.Button(1, true);
-    xtest::RunFor(50);
+    EXPECT_TRUE(xtest::Await([&] { return gtk_editable_get_position(GTK_EDITABLE(Widget(kName))) == 0; }))
+        << "the press did not put the caret at the start";
     input.MoveTo(x1 + 1, y1);
-    xtest::RunFor(50);
+    EXPECT_TRUE(xtest::Await([&] { return Selected(kName, 0, 5); })) << "the drag did not select";
     input.Button(1, false);
-    xtest::RunFor(150);
-    Type("q");
+    Type("q", kName, "q z");
     EXPECT_EQ(Text(kName), "q z");
 }
 
@@ -235,7 +254,7 @@ TEST_F(ControlInputGui, DeadKeysComposeInTheField)
     ClickAtCharacter(kName, 11);
     input.Tap(XK_dead_acute);
     input.Tap(XK_e);
-    xtest::RunFor(150);
+    xtest::Await([&] { return Text(kName) == "Hello World\xc3\xa9"; });
     EXPECT_EQ(Text(kName), "Hello World\xc3\xa9");
 }
 
@@ -244,9 +263,9 @@ TEST_F(ControlInputGui, TabSelectsTheNextFieldsText)
     LTextField::SetText(&win, kOther, "replace me");
     ClickAtCharacter(kName, 3);
     input.Tap(XK_Tab);
-    xtest::RunFor(150);
+    xtest::Await([&] { return win.nsWindow->FirstResponder() == LControl::Find(win.view.get(), kOther); });
     EXPECT_EQ(win.nsWindow->FirstResponder(), LControl::Find(win.view.get(), kOther));
-    Type("n");
+    Type("n", kOther, "n");
     EXPECT_EQ(Text(kOther), "n");
     EXPECT_EQ(Text(kName), "Hello World");
 }
@@ -254,22 +273,21 @@ TEST_F(ControlInputGui, TabSelectsTheNextFieldsText)
 TEST_F(ControlInputGui, AMiddleClickPasteIntoAFieldThatRefusesPastesIsRefusedOnce)
 {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "pasted", -1);
-    xtest::RunFor(50);
+    ASSERT_TRUE(OwnPrimary());
     int x = 0, y = 0;
     ASSERT_TRUE(Middle(kLocked, &x, &y));
     input.Click(x, y, 2);
-    xtest::RunFor(300);
+    const auto refusals = [&] { return std::count(win.details.begin(), win.details.end(), "51"); };
+    xtest::Await([&] { return refusals() > 0; });
+    xtest::RunFor(300); // fixed wait: no second refusal and no paste may follow
     EXPECT_EQ(Text(kLocked), "kept");
-    int refusals = 0;
-    for (const std::string& d : win.details)
-        refusals += d == "51";
-    EXPECT_EQ(refusals, 1);
+    EXPECT_EQ(refusals(), 1);
 
     // A field that takes pastes gets the selection where it was clicked
     // (the refusing field took the selection over when it got the focus).
     win.details.clear();
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_PRIMARY), "pasted", -1);
-    xtest::RunFor(50);
+    ASSERT_TRUE(OwnPrimary());
     ASSERT_TRUE(Middle(kOther, &x, &y));
     input.Click(x, y, 2);
     EXPECT_TRUE(xtest::Await([&] { return Text(kOther) == "pasted"; })) << Text(kOther);
@@ -299,7 +317,11 @@ TEST_F(ControlInputGui, KeysNoEntryTakesReachTheViewsKeyHandler)
     handler.view = content;
     content->SetKeyHandler(&handler);
     win.nsWindow->MakeFirstResponder(nullptr);
-    xtest::RunFor(100);
+    GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+    ASSERT_TRUE(xtest::Await([&] {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(mirror));
+        return !plat::gtk::SyncPending() && !(focus && GTK_IS_ENTRY(focus));
+    })) << "an entry kept the focus";
     input.Tap(XK_g);
     input.Tap(XK_Return);
     ASSERT_TRUE(xtest::Await([&] { return handler.keys.size() >= 4; }));
@@ -348,14 +370,16 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
             win.darkTheme = true;
             ApplyDarkTheme(&win);
         }
+        // The screen is read until the field is drawn as it now is.
         LControl::Enable(&win, kName, true);
         plat::gtk::Sync();
-        xtest::RunFor(100);
+        xtest::AwaitPolling(
+            [&] { return gtk_widget_is_sensitive(Widget(kName)) && TextContrast(Widget(kName)) > 300; });
         const int enabled = TextContrast(Widget(kName));
         LControl::Enable(&win, kName, false);
         plat::gtk::Sync();
-        xtest::RunFor(100);
         GtkWidget* w = Widget(kName);
+        xtest::AwaitPolling([&] { return !gtk_widget_is_sensitive(w) && TextContrast(w) < enabled * 2 / 3; });
         EXPECT_FALSE(gtk_widget_is_sensitive(w));
         // Greyed: the text stands out much less than when the field was enabled.
         const int disabled = TextContrast(w);
@@ -369,10 +393,9 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
         int x = 0, y = 0;
         ASSERT_TRUE(Middle(kName, &x, &y));
         input.Click(x, y);
-        xtest::RunFor(150);
-        Type("zz");
+        input.Type("zz");
         input.Tap(XK_BackSpace);
-        xtest::RunFor(150);
+        xtest::RunFor(300); // fixed wait: the click and the keys must not reach the disabled field
         EXPECT_EQ(Text(kName), "Hello World");
         EXPECT_EQ(std::count(win.details.begin(), win.details.end(), "31"), 0) << "no click command";
     }
