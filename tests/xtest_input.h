@@ -6,6 +6,7 @@
 // build links no X libraries); libX11 is already loaded with GDK.
 
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/gtk/gtk_backend.h"
 #include "tests/run_loop_wait.h"
 
 #include <dlfcn.h>
@@ -234,17 +235,48 @@ inline bool ClickWidget(Input& input, GtkWidget* widget, double across, const st
     return true;
 }
 
+// Waits until the mirror has no update pending and the widget has been drawn
+// again since the call (a draw queued and run): a screenshot taken then shows
+// the widget as it now is.
+inline bool AwaitRedrawn(GtkWidget* widget, unsigned guardMs = 10000)
+{
+    if (!widget || !Await([] { return !plat::gtk::SyncPending(); }, guardMs))
+        return false;
+    bool drawn = false;
+    const gulong id =
+        g_signal_connect_after(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) {
+                                   *static_cast<bool*>(flag) = true;
+                                   return gboolean(FALSE);
+                               }),
+                               &drawn);
+    gtk_widget_queue_draw(widget);
+    const bool held = AwaitPolling([&] { return drawn; }, guardMs);
+    g_signal_handler_disconnect(widget, id);
+    return held;
+}
+
+// The menu GTK has popped up and holds the grab for, once it is mapped (it
+// then takes the keys); null when none.
+inline GtkWidget* PoppedMenu()
+{
+    GtkWidget* grab = gtk_grab_get_current();
+    return grab && GTK_IS_MENU(grab) && gtk_widget_get_mapped(grab) ? grab : nullptr;
+}
+
 // Waits until the top-level window of a GDK window has the keyboard focus
 // (after gdk_window_focus: the X server answers when it answers).
 inline bool AwaitFocused(GdkWindow* window, unsigned guardMs = 10000)
 {
-    return AwaitPolling([window] {
-        gpointer owner = nullptr;
-        if (window)
-            gdk_window_get_user_data(window, &owner);
-        GtkWidget* top = owner && GTK_IS_WIDGET(owner) ? gtk_widget_get_toplevel(GTK_WIDGET(owner)) : nullptr;
-        return top && GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
-    }, guardMs);
+    return AwaitPolling(
+        [window] {
+            gpointer owner = nullptr;
+            if (window)
+                gdk_window_get_user_data(window, &owner);
+            GtkWidget* top =
+                owner && GTK_IS_WIDGET(owner) ? gtk_widget_get_toplevel(GTK_WIDGET(owner)) : nullptr;
+            return top && GTK_IS_WINDOW(top) && gtk_window_is_active(GTK_WINDOW(top));
+        },
+        guardMs);
 }
 
 // The display's keyboard layout, as a person switches it; the "us" layout

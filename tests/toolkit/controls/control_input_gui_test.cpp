@@ -370,16 +370,17 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
             win.darkTheme = true;
             ApplyDarkTheme(&win);
         }
-        // The screen is read until the field is drawn as it now is.
+        // The screen is read once the field is drawn as it now is.
         LControl::Enable(&win, kName, true);
         plat::gtk::Sync();
-        xtest::AwaitPolling(
-            [&] { return gtk_widget_is_sensitive(Widget(kName)) && TextContrast(Widget(kName)) > 300; });
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_is_sensitive(Widget(kName)); }));
+        ASSERT_TRUE(xtest::AwaitRedrawn(Widget(kName)));
         const int enabled = TextContrast(Widget(kName));
         LControl::Enable(&win, kName, false);
         plat::gtk::Sync();
         GtkWidget* w = Widget(kName);
-        xtest::AwaitPolling([&] { return !gtk_widget_is_sensitive(w) && TextContrast(w) < enabled * 2 / 3; });
+        xtest::Await([&] { return !gtk_widget_is_sensitive(w); });
+        ASSERT_TRUE(xtest::AwaitRedrawn(w));
         EXPECT_FALSE(gtk_widget_is_sensitive(w));
         // Greyed: the text stands out much less than when the field was enabled.
         const int disabled = TextContrast(w);

@@ -134,7 +134,7 @@ protected:
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::Await(
             [&] { return TreeOf(kFiles) && gtk_widget_get_mapped(GTK_WIDGET(TreeOf(kFiles))); }));
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
     GtkTreeView* TreeOf(int id)
     {
@@ -238,7 +238,7 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
             << "model order " << ::testing::PrintToString(Names());
         plat::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return ShownNames() == *expected; }));
-        xtest::RunFor(400); // the next click is no double click
+        xtest::RunFor(400); // fixed wait: past the double-click time, so the next click is no double click
     }
     // The check state follows the row (File2 was checked).
     EXPECT_TRUE(Files()->isRowChecked(Files()->findRowWithText("File2", 0, 0)));
@@ -251,7 +251,7 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
     win.log.clear();
     input.Click(cx, cy);
     ASSERT_TRUE(xtest::Await([&] { return Files()->isRowChecked(row0) != before; }));
-    xtest::RunFor(100);
+    xtest::RunFor(100); // fixed wait: no second command may follow
     int checks = 0;
     for (auto& l : win.log)
         checks += l == "command " + std::to_string(kCheckChange);
@@ -304,16 +304,20 @@ TEST_F(ListViewGui, ALabelEditedThroughGtkReachesTheHandlerAndTheListKeepsItsTex
     input.Click(x, y);
     ASSERT_TRUE(xtest::Await(
         [&] { return LListView::Find(win.view.get(), kFiles)->SelectedRows() == std::vector<int>{1}; }));
-    xtest::RunFor(700); // a second click, no double click, edits the selected cell
+    xtest::RunFor(700); // fixed wait: a second click, no double click, edits the selected cell
     input.Click(x, y);
     ASSERT_TRUE(xtest::Await([&] { return !edits.calls.empty(); }));
-    xtest::RunFor(150);
+    GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+    ASSERT_TRUE(xtest::Await([&] {
+        GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(mirror));
+        return focus && GTK_IS_ENTRY(focus);
+    })) << "the cell's editor never took the focus";
     input.Tap(0xff57 /* End */);
     input.Type("s");
     input.Tap(0xff0d /* Return */);
     ASSERT_TRUE(xtest::Await([&] { return edits.calls.size() == 2; }));
     EXPECT_EQ(edits.calls, (std::vector<std::string>{"begin 410", "end 410 Verses"}));
-    xtest::RunFor(100);
+    xtest::RunFor(100); // fixed wait: the list must not take the edited text itself
     EXPECT_EQ(Names(), (std::vector<std::string>{"Intro", "Verse"}));
     EXPECT_EQ(ShownNames(), (std::vector<std::string>{"Intro", "Verse"}));
 }
@@ -359,7 +363,7 @@ TEST_F(ListViewGui, AnEmptyListShowsItsDefaultTextUntilARowArrives)
     const char* row[] = {"a"};
     Files()->addRow(row, 1, -1, false, false);
     ASSERT_TRUE(xtest::Await([&] { return ShownNames() == std::vector<std::string>{"a"}; }));
-    xtest::RunFor(150);
+    ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree)));
     std::string after = testfonts::SnapshotPath("list_view_default_text_gone_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(after.c_str()));
     EXPECT_EQ(DarkPixelsInBand(tree, after), 0);
@@ -378,12 +382,9 @@ TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)
     int edge = hx + gtk_widget_get_allocated_width(header) - 2;
     int mid = hy + gtk_widget_get_allocated_height(header) / 2;
     input.MoveTo(edge, mid);
-    xtest::RunFor(80);
     input.Button(1, true);
-    for (int dx = 10; dx <= 40; dx += 10) {
+    for (int dx = 10; dx <= 40; dx += 10)
         input.MoveTo(edge + dx, mid);
-        xtest::RunFor(40);
-    }
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return Files()->getColumnWidth(0) >= before + 30; }))
         << "width " << Files()->getColumnWidth(0) << " from " << before;
@@ -447,7 +448,7 @@ TEST_F(ListViewGui, RightClicksPostTheCommandAndTheHoverHandlerFollowsThePointer
     ASSERT_TRUE(xtest::Await([&] {
         return std::count(win.log.begin(), win.log.end(), "command " + std::to_string(kRightClick)) > 0;
     }));
-    xtest::RunFor(150);
+    xtest::RunFor(150); // fixed wait: no second command may follow
     EXPECT_EQ(std::count(win.log.begin(), win.log.end(), "command " + std::to_string(kRightClick)), 1);
 
     HoverLog hover;
@@ -480,7 +481,7 @@ TEST_F(ListViewGui, RightClicksPostTheCommandAndTheHoverHandlerFollowsThePointer
     LListView::Find(win.view.get(), kFiles)->setMouseHoverHandler(nullptr);
     hover.calls.clear();
     input.MoveTo(x, y);
-    xtest::RunFor(200);
+    xtest::RunFor(200); // fixed wait: the handler taken away must hear nothing
     EXPECT_TRUE(hover.calls.empty());
 }
 
@@ -585,14 +586,16 @@ TEST_F(ListViewGui, ADropDownCellOffersTheHandlersChoicesAndReportsThePick)
     input.Click(x, y);
     ASSERT_TRUE(xtest::Await(
         [&] { return LListView::Find(win.view.get(), kFiles)->SelectedRows() == std::vector<int>{1}; }));
-    xtest::RunFor(700);
+    xtest::RunFor(700); // fixed wait: past the double-click time, so the second click opens the cell
     input.Click(x, y);
     ASSERT_TRUE(xtest::Await([&] { return Files()->openedPDL() != nullptr; }))
         << ::testing::PrintToString(choices.calls);
     EXPECT_EQ(choices.calls, (std::vector<std::string>{"fill 410 1 1"}));
     // The cell's title is the second choice, and shows selected.
     EXPECT_EQ(Files()->openedPDL()->getSelectedItem(), 1);
-    xtest::RunFor(400);
+    ASSERT_TRUE(xtest::AwaitPolling([] { return xtest::PoppedMenu() != nullptr; }))
+        << "no menu took the keys";
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(xtest::PoppedMenu())));
     std::string shot = testfonts::SnapshotPath("list_view_drop_down_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
     input.Tap(0xff54 /* Down */);
@@ -601,7 +604,7 @@ TEST_F(ListViewGui, ADropDownCellOffersTheHandlersChoicesAndReportsThePick)
         << ::testing::PrintToString(choices.calls);
     EXPECT_EQ(choices.calls[1], "select 410 1 1 2 Right");
     // The list keeps its own text: the handler stores a choice or not.
-    xtest::RunFor(150);
+    ASSERT_TRUE(xtest::Await([&] { return Files()->openedPDL() == nullptr; })) << "the choices stayed open";
     char text[260];
     Files()->getItemText(text, 1, 1);
     EXPECT_STREQ(text, "Centre");

@@ -23,6 +23,7 @@
 #include "toolkit/window/dialogs/tab_view.h"
 #include "toolkit/window/paint/gui_image.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -70,8 +71,10 @@ protected:
             px[i + 2] = kIconRed;
             px[i + 3] = 255;
         }
-        auto raster = platform::Raster::Copy(32, 32, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data());
-        ASSERT_TRUE(platform::SaveRaster(*raster, (dir / "png" / (std::to_string(kIconId) + ".png")).string(), "png"));
+        auto raster =
+            platform::Raster::Copy(32, 32, platform::PixelLayout::PremultipliedBGRA(), 32 * 4, px.data());
+        ASSERT_TRUE(platform::SaveRaster(*raster, (dir / "png" / (std::to_string(kIconId) + ".png")).string(),
+                                         "png"));
         LGuiImage::SetResourceFolder(dir.string());
     }
     void TearDown() override
@@ -132,7 +135,7 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(150);
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
         win.log.clear();
     }
     GtkWidget* Widget(int id) { return plat::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
@@ -191,7 +194,7 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     ASSERT_TRUE(xtest::WidgetOrigin(Widget(kLink), &x, &y));
     input.Click(x + 10, y + 8);
     ASSERT_TRUE(xtest::Await([&] { return !win.log.empty(); }));
-    xtest::RunFor(100);
+    xtest::RunFor(100); // fixed wait: no other command may follow
     EXPECT_EQ(Commands(), std::vector<std::string>{"command " + std::to_string(kLink)});
 
     // The image shows its picture.
@@ -206,20 +209,27 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     int h = gtk_widget_get_allocated_height(scale);
     input.MoveTo(x + 8, y + h / 2);
     input.Button(1, true);
+    // Each step of the hand is taken before the next: the knob has moved on.
     for (int dx = 20; dx <= 120; dx += 20) {
+        const double before = slider->value;
         input.MoveTo(x + 8 + dx, y + h / 2);
-        xtest::RunFor(40);
+        EXPECT_TRUE(xtest::Await([&] { return slider->value > before; }))
+            << "the knob did not follow to " << dx;
     }
     ASSERT_TRUE(xtest::Await([&] { return slider->ValueTip() && slider->ValueTip()->isShown(); }));
     plat::gtk::Sync();
-    xtest::RunFor(150);
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(win.nsWindow.get())));
     std::string shot = testfonts::SnapshotPath("passive_value_controls_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
     EXPECT_EQ(slider->ValueTip()->text(), std::to_string(long(slider->value)));
     EXPECT_GT(slider->value, 20);
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !slider->IsTracking(); }));
-    xtest::RunFor(100);
+    const std::string end = "command " + std::to_string(kSliderEnd);
+    xtest::Await([&] {
+        return !slider->ValueTip()->isShown() &&
+               std::find(win.log.begin(), win.log.end(), end) != win.log.end();
+    });
     EXPECT_FALSE(slider->ValueTip()->isShown());
     std::vector<std::string> got = Commands();
     ASSERT_GE(got.size(), 3u);
@@ -254,7 +264,8 @@ TEST_F(PassiveValueGui, TextTypedAndUndoneInTheEditorIsTheModels)
     ASSERT_TRUE(xtest::WidgetOrigin(w, &x, &y));
     input.Click(x + 40, y + 20);
     ASSERT_TRUE(xtest::Await([&] { return win.nsWindow->FirstResponder() == editor; }));
-    xtest::RunFor(100);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_has_focus(gtk_bin_get_child(GTK_BIN(w))); }))
+        << "the text view never had the focus";
 
     auto shows = [&](const std::string& text) {
         return xtest::Await([&] {
@@ -334,11 +345,11 @@ struct IconTask : LTaskWorker
     {
         SetProgress(0.5);
         plat::gtk::Sync();
-        xtest::RunFor(200);
         plat::View* icon = LControl::Find(view.get(), kProgressIcon);
         GtkWidget* w = icon ? plat::gtk::ControlWidget(icon) : nullptr;
         int x = 0, y = 0;
-        if (!w || !gtk_widget_get_mapped(w) || !xtest::WidgetOrigin(w, &x, &y))
+        if (!w || !xtest::Await([&] { return gtk_widget_get_mapped(w); }) ||
+            !xtest::AwaitRedrawn(gtk_widget_get_toplevel(w)) || !xtest::WidgetOrigin(w, &x, &y))
             return;
         shot = testfonts::SnapshotPath("progress_window_icon_gui.png");
         iconShown = plat::gtk::SaveScreenshot(shot.c_str()) &&

@@ -5,6 +5,7 @@
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
+#include "platform/ui/event_keys.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "toolkit/paint/dialogs/key_capture_dialog.h"
@@ -55,14 +56,18 @@ protected:
             GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
             if (!acted && widget && gtk_widget_get_mapped(widget)) {
                 acted = true;
-                xtest::RunFor(300);
+                EXPECT_TRUE(xtest::AwaitRedrawn(widget)) << "the dialog was never drawn";
                 // Keys go where a person points: the focus follows the
-                // pointer, which rests on the dialog.
+                // pointer, which rests on the dialog, once the X server has
+                // the dialog there.
                 FocusUnderPointer();
                 int x = 0, y = 0;
-                if (xtest::WidgetOrigin(widget, &x, &y))
-                    input.MoveTo(x + gtk_widget_get_allocated_width(widget) / 2, y + 10);
-                xtest::RunFor(100);
+                EXPECT_TRUE(xtest::AwaitPolling([&] {
+                    return xtest::WidgetOrigin(widget, &x, &y) &&
+                           input.WindowUnderPoint(x + gtk_widget_get_allocated_width(widget) / 2, y + 10,
+                                                  GDK_WINDOW_XID(gtk_widget_get_window(widget)));
+                })) << "the dialog never came under the pointer";
+                input.MoveTo(x + gtk_widget_get_allocated_width(widget) / 2, y + 10);
                 act();
                 return;
             }
@@ -94,10 +99,10 @@ TEST_F(KeyCaptureGui, ShiftAndReturnLeaveItOpenAndCtrlKEndsItWithThatCombination
         plat::gtk::Sync();
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
         input.Tap(kShiftL);
-        xtest::RunFor(200);
+        xtest::RunFor(200); // fixed wait: Shift alone must not end the dialog
         openAfterShift = CaptureWindow() != nullptr;
         input.Tap(kReturn);
-        xtest::RunFor(200);
+        xtest::RunFor(200); // fixed wait: Return must not end the dialog
         openAfterReturn = CaptureWindow() != nullptr;
         input.Tap('k', true);
     });
@@ -121,7 +126,7 @@ TEST_F(KeyCaptureGui, TheCombinationFollowsTheKeyboardLayout)
     ASSERT_NE(keycode, 0u);
     xtest::LayoutGuard restore;
     ASSERT_TRUE(xtest::SetLayout("de"));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::Await([] { return plat::KeyboardLayout::Current() == "de"; }));
     LKey key;
     bool captured = Capture(owner, &key, [&] { input.TapKeycode(keycode, true); });
     EXPECT_TRUE(captured);
