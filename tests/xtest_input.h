@@ -235,23 +235,39 @@ inline bool ClickWidget(Input& input, GtkWidget* widget, double across, const st
     return true;
 }
 
-// Waits until the mirror has no update pending and the widget has been drawn
-// again since the call (a draw queued and run): a screenshot taken then shows
-// the widget as it now is.
+// Waits until the events of the input sent so far are handled, the mirror
+// has no update pending and the widget has been drawn again since (a draw
+// queued and run): a screenshot taken then shows the widget as it now is.
 inline bool AwaitRedrawn(GtkWidget* widget, unsigned guardMs = 10000)
 {
-    if (!widget || !Await([] { return !plat::gtk::SyncPending(); }, guardMs))
+    if (!widget)
         return false;
-    bool drawn = false;
-    const gulong id =
-        g_signal_connect_after(widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) {
-                                   *static_cast<bool*>(flag) = true;
-                                   return gboolean(FALSE);
-                               }),
-                               &drawn);
+    gdk_display_sync(gtk_widget_get_display(widget));
+    if (!Await([] { return !gdk_events_pending() && !plat::gtk::SyncPending(); }, guardMs))
+        return false;
+    // An emission hook sees the draw even where a handler ends it early; GTK
+    // emits the signal only to a widget with a handler, so one is connected.
+    struct Seen
+    {
+        GtkWidget* widget;
+        bool drawn;
+    } seen{widget, false};
+    const guint draw = g_signal_lookup("draw", GTK_TYPE_WIDGET);
+    const gulong hook = g_signal_add_emission_hook(
+        draw, 0,
+        [](GSignalInvocationHint*, guint, const GValue* params, gpointer data) -> gboolean {
+            auto* s = static_cast<Seen*>(data);
+            if (g_value_get_object(&params[0]) == G_OBJECT(s->widget))
+                s->drawn = true;
+            return TRUE;
+        },
+        &seen, nullptr);
+    const gulong handler = g_signal_connect(
+        widget, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer) { return gboolean(FALSE); }), nullptr);
     gtk_widget_queue_draw(widget);
-    const bool held = AwaitPolling([&] { return drawn; }, guardMs);
-    g_signal_handler_disconnect(widget, id);
+    const bool held = AwaitPolling([&] { return seen.drawn; }, guardMs);
+    g_signal_handler_disconnect(widget, handler);
+    g_signal_remove_emission_hook(draw, hook);
     return held;
 }
 

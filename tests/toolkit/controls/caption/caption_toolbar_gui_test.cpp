@@ -78,7 +78,7 @@ protected:
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
         // The buttons have their places once the bar has drawn.
         ASSERT_TRUE(xtest::Await([&] { return toolbar->buttons.back()->rect.left > 0; }));
-        xtest::RunFor(150);
+        ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the bar was never drawn";
         win.log.clear();
     }
     // The centre of a button on the display.
@@ -133,7 +133,7 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     input.MoveTo(x, y);
     ASSERT_TRUE(xtest::Await([&] { return toolbar->buttons[4]->hovered; }));
     plat::gtk::Sync();
-    xtest::RunFor(150);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the lit button was never drawn";
     const std::string shot = testfonts::SnapshotPath("caption_toolbar_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 
@@ -148,7 +148,7 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     win.log.clear();
     ButtonPoint(7, &x, &y);
     input.Click(x, y);
-    xtest::RunFor(300);
+    xtest::RunFor(300); // fixed wait: the disabled button must send nothing
     EXPECT_TRUE(Commands().empty());
 
     // Pressed on "Cut", released on "Paste": the release's button counts.
@@ -158,13 +158,13 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     int ox0 = 0, oy0 = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox0, &oy0));
     input.MoveTo(cx, cy);
-    xtest::RunFor(60);
+    ASSERT_TRUE(xtest::Await([&] { return toolbar->buttons[3]->hovered; }))
+        << "the pointer never came over Cut";
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return toolbar->buttons[3]->pressed; }));
-    for (int step = 1; step <= 4; ++step) {
+    for (int step = 1; step <= 4; ++step)
         input.MoveTo(cx + (px - cx) * step / 4, cy);
-        xtest::RunFor(40);
-    }
+    xtest::Await([&] { return toolbar->buttons[5]->hovered; });
     EXPECT_TRUE(toolbar->buttons[5]->hovered) << "the drag reached the bar";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));

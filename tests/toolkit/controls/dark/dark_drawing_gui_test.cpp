@@ -86,7 +86,8 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
 {
     const int s = GetParam();
     const int before = LDarkStateRecord::Live();
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 640 * s, 330 * s, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(
+        LWindow::CreateTopLevelWindow(win.get(), 640 * s, 330 * s, plat::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark drawing");
     win->nsWindow->MakeKeyAndOrderFront();
@@ -146,7 +147,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     ASSERT_NE(reference, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(reference); }));
     input.MoveTo(0, 0);
-    xtest::RunFor(400);
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(reference))) << "the window was never drawn";
     std::string shot = testfonts::SnapshotPath("dark_drawing_scale" + std::to_string(s) + "_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 
@@ -182,7 +183,8 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
         ASSERT_NE(tab, nullptr);
         int tx = 0, ty = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(tab, &tx, &ty));
-        auto span = BrightColumns(tx, ty, gtk_widget_get_allocated_width(tab), gtk_widget_get_allocated_height(tab));
+        auto span =
+            BrightColumns(tx, ty, gtk_widget_get_allocated_width(tab), gtk_widget_get_allocated_height(tab));
         EXPECT_GE(span[0], 0) << "the label is light";
     }
 
@@ -239,10 +241,11 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
 
     win->DestroyWindow();
     plat::gtk::Sync();
-    xtest::RunFor(100);
     win.reset();
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
+    // The widgets' records go as GTK finalizes them.
+    xtest::Await([&] { return LDarkStateRecord::Live() == before; });
     EXPECT_EQ(LDarkStateRecord::Live(), before);
 }
 
@@ -252,7 +255,8 @@ TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
 {
     const int s = GetParam();
     xtest::GtkCriticals criticals;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(win.get(), 300 * s, 120 * s, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(
+        LWindow::CreateTopLevelWindow(win.get(), 300 * s, 120 * s, plat::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark combo box");
     win->nsWindow->MakeKeyAndOrderFront();
@@ -271,8 +275,8 @@ TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
     ASSERT_TRUE(w->nsWindow->MakeFirstResponder(combo));
     ASSERT_TRUE(xtest::Await([&] { return combo->IsEditing() && combo->ShowsWidgetEditor(); }));
     input.MoveTo(0, 0);
-    xtest::RunFor(300);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(widget))) << "the editing combo was never drawn";
     std::string shot = testfonts::SnapshotPath("dark_combo_editing_scale" + std::to_string(s) + "_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 
@@ -309,7 +313,7 @@ TEST_P(DarkDrawingGui, AScrollViewOfPaintControlsShowsItsDarkScrollers)
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(widget); }));
     ASSERT_TRUE(plat::gtk::MirrorShowsScroller(scroll.get(), true));
     input.MoveTo(0, 0);
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(widget))) << "the scrollers were never drawn";
     std::string shot = testfonts::SnapshotPath("dark_scrollers_scale" + std::to_string(s) + "_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 

@@ -62,7 +62,8 @@ protected:
             int ox = 0, oy = 0;
             if (!acted && shown && Origin(shown, &ox, &oy)) {
                 acted = true;
-                xtest::RunFor(200);
+                EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(shown)))
+                    << "the menu was never drawn";
                 act(shown);
                 return;
             }
@@ -79,7 +80,9 @@ protected:
         platform::RunLoop::Cancel(guard);
         platform::RunLoop::Cancel(timer);
         EXPECT_TRUE(acted) << "the menu came up";
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::Await([&] {
+            return !ChildPopup(owner.nsWindow.get()) && !plat::gtk::SyncPending();
+        })) << "the menu's window stayed";
     }
 };
 
@@ -125,8 +128,8 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
             return;
         // Into the submenu along the row, then photographed.
         input.MoveTo(sx + 20, sy + kRow / 2);
-        xtest::RunFor(400);
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(sub))) << "the submenu was never drawn";
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
         input.Click(sx + 20, sy + kRow + kRow / 2);
     });
@@ -136,7 +139,8 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
 
     // A click outside both menus posts the cancel id.
     owner.commands.clear();
-    Run(owner, menu, ownerX + 100, ownerY + 20, [&](plat::Window*) { input.Click(ownerX + 30, ownerY + 250); });
+    Run(owner, menu, ownerX + 100, ownerY + 20,
+        [&](plat::Window*) { input.Click(ownerX + 30, ownerY + 250); });
     EXPECT_EQ(owner.commands, (std::vector<int>{599}));
     EXPECT_EQ(ChildPopup(owner.nsWindow.get()), nullptr);
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
@@ -146,12 +150,15 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
     ASSERT_TRUE(xtest::WidgetOrigin(plat::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty));
     log.clear();
     input.Click(tx + 50, ty + 50);
-    EXPECT_TRUE(xtest::Await([&] {
-        for (const auto& l : log)
-            if (l.rfind("target in 4401", 0) == 0)
-                return true;
-        return false;
-    }, 3000)) << "a press reaches the other window's view";
+    EXPECT_TRUE(xtest::Await(
+        [&] {
+            for (const auto& l : log)
+                if (l.rfind("target in 4401", 0) == 0)
+                    return true;
+            return false;
+        },
+        3000))
+        << "a press reaches the other window's view";
     tree.DetachFromHost();
     other.DestroyWindow();
     owner.DestroyWindow();

@@ -106,7 +106,7 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(host.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(150);
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
         host.log.clear();
     }
     int OwnerCommands(int id)
@@ -155,7 +155,7 @@ TEST_F(SliderPanelGui, PanelsAndDbEditShowAndASliderClickSetsTheNumber)
     int before = LTrackBar::GetValue(whole->view.get(), kSliderPanelSlider);
     input.Click(x + w * 3 / 4, y + h / 2);
     ASSERT_TRUE(xtest::Await([&] { return OwnerCommands(kWhole) > 0; }));
-    xtest::RunFor(150);
+    xtest::RunFor(150); // fixed wait: no second owner command may follow
     int position = LTrackBar::GetValue(whole->view.get(), kSliderPanelSlider);
     EXPECT_NE(position, before);
     EXPECT_EQ(OwnerCommands(kWhole), 1);
@@ -191,7 +191,7 @@ TEST_P(SliderPanelGuiThemes, APanelEnabledAfterStartingDisabledTakesClicks)
 
     // Disabled: a click changes nothing.
     input.Click(x + w * 3 / 4, y + h / 2);
-    xtest::RunFor(300);
+    xtest::RunFor(300); // fixed wait: the disabled slider must not take the click
     EXPECT_EQ(OwnerCommands(kWhole), 0);
     EXPECT_EQ(whole->GetValue(), 440);
 
@@ -201,7 +201,7 @@ TEST_P(SliderPanelGuiThemes, APanelEnabledAfterStartingDisabledTakesClicks)
     input.Click(x + w * 3 / 4, y + h / 2);
     ASSERT_TRUE(xtest::Await([&] { return OwnerCommands(kWhole) > 0; })) << "the slider takes the click";
     EXPECT_TRUE(gtk_widget_is_sensitive(scale));
-    xtest::RunFor(150);
+    xtest::RunFor(150); // fixed wait: no second owner command may follow
     EXPECT_EQ(OwnerCommands(kWhole), 1);
     EXPECT_NE(whole->GetValue(), 440);
 

@@ -44,8 +44,8 @@ public:
         ok = AddButtonView(kCmdOK, {w - 2 * cw - 12 * cw, h - lh * 1.9f, w - 2 * cw, h - lh * 0.5f});
         Caption(ok, "OK");
         SetAccentButtonColours(ok);
-        cancel = AddButtonView(kCmdCancel, {ok->bounds.x1 - cw - 12 * cw, ok->bounds.y1, ok->bounds.x1 - cw,
-                                            ok->bounds.y2});
+        cancel = AddButtonView(
+            kCmdCancel, {ok->bounds.x1 - cw - 12 * cw, ok->bounds.y1, ok->bounds.x1 - cw, ok->bounds.y2});
         Caption(cancel, "Cancel");
     }
     void Paint(LPaintContext& c) override
@@ -80,17 +80,20 @@ class ViewDialogGui : public GtkDisplayGui
 protected:
     // Runs the dialog; once it is on screen and painted, `act` gets the
     // screen pixel of a point of the dialog's control.
-    bool Run(SmallDialog& dialog, const std::function<void(const std::function<std::array<int, 2>(float, float)>&)>& act)
+    bool Run(SmallDialog& dialog,
+             const std::function<void(const std::function<std::array<int, 2>(float, float)>&)>& act)
     {
         bool acted = false;
         std::function<void()> poll;
         platform::RunLoop::Id timer{};
         poll = [&] {
-            GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+            GtkWidget* area =
+                dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
             int ox = 0, oy = 0;
             if (!acted && area && gtk_widget_get_mapped(area) && dialog.paints > 0 &&
                 xtest::WidgetOrigin(area, &ox, &oy)) {
                 acted = true;
+                EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the dialog was never drawn";
                 auto at = [&, ox, oy](float x, float y) {
                     return std::array<int, 2>{int(ox * scale + x), int(oy * scale + y)};
                 };
@@ -111,7 +114,6 @@ protected:
         EXPECT_TRUE(acted) << "the dialog came up";
         return result;
     }
-
 };
 
 std::array<float, 2> Centre(const LView* v)
@@ -133,12 +135,13 @@ TEST_F(ViewDialogGui, RealClicksOnOkAndCancelAndADragOffOk)
     };
     std::vector<Probe> probes;
     bool ok = Run(first, [&](const auto& at) {
-        xtest::RunFor(300);
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
         probes = {
             {at(first.ok->bounds.x1 + 3, first.ok->bounds.y1 + 3), {0x4c, 0x76, 0xc8}, "OK, accent face"},
             {at(first.ok->bounds.x1, first.ok->bounds.y1 + 3), {0x22, 0x22, 0x28}, "OK, frame"},
-            {at(first.cancel->bounds.x1 + 3, first.cancel->bounds.y1 + 3), {0x41, 0x43, 0x4c}, "Cancel, face"},
+            {at(first.cancel->bounds.x1 + 3, first.cancel->bounds.y1 + 3),
+             {0x41, 0x43, 0x4c},
+             "Cancel, face"},
             {at(3, 3), {0x22, 0x22, 0x28}, "the dialog's background"},
         };
         auto c = Centre(first.ok);
@@ -179,14 +182,13 @@ TEST_F(ViewDialogGui, RealClicksOnOkAndCancelAndADragOffOk)
         auto c = Centre(third.ok);
         auto p = at(c[0], c[1]);
         input.MoveTo(p[0], p[1]);
-        xtest::RunFor(100);
         input.Button(1, true);
         xtest::Await([&] { return third.ok->pressed; }, 3000);
         auto off = at(c[0], c[1] - 60);
         input.MoveTo(off[0], off[1]);
         xtest::Await([&] { return !third.ok->pressed; }, 3000);
         input.Button(1, false);
-        xtest::RunFor(300);
+        xtest::RunFor(300); // fixed wait: the release far off OK must send nothing
         EXPECT_EQ(third.okAsked, 0) << "the release far off OK sends nothing";
         auto k = Centre(third.cancel);
         auto q = at(k[0], k[1]);

@@ -83,7 +83,7 @@ TEST_F(SplitterBarGui, ARealDragMovesTheBarAndStopsAtItsLimit)
     GtkWidget* mirror = plat::gtk::WindowWidget(window.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
 
     GtkWidget* barWidget = plat::gtk::ControlWidget(bar.view.get());
     ASSERT_NE(barWidget, nullptr);
@@ -92,7 +92,6 @@ TEST_F(SplitterBarGui, ARealDragMovesTheBarAndStopsAtItsLimit)
     const int start = bar.position;
     const int grabX = bx + 40, grabY = by + 2;
     input.MoveTo(grabX, grabY);
-    xtest::RunFor(100);
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return bar.HasCapture(); }));
     int layoutsBefore = window.layouts;
@@ -110,8 +109,8 @@ TEST_F(SplitterBarGui, ARealDragMovesTheBarAndStopsAtItsLimit)
     EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ResizeUp);
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !bar.HasCapture(); }));
-    xtest::RunFor(150);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn after the drag";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("splitter_bar_gui_limit.png").c_str()));
     window.bar = nullptr;
     bar.Detach();

@@ -138,7 +138,7 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     GtkWidget* area = plat::gtk::ControlWidget(control.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && red->paints > 0; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the control was never drawn";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     // Device pixels of a control pixel (XTest and the screenshot speak device pixels).
@@ -146,16 +146,15 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
 
     // A click in the content reaches the green child at its local position.
     input.Click(dev(130, ox), dev(40, oy));
-    ASSERT_TRUE(xtest::Await([&] {
-        return std::find(log.begin(), log.end(), "green in 4402 10,10") != log.end();
-    }));
+    ASSERT_TRUE(
+        xtest::Await([&] { return std::find(log.begin(), log.end(), "green in 4402 10,10") != log.end(); }));
     EXPECT_NE(std::find(log.begin(), log.end(), "green in 4401 10,10"), log.end());
 
     // The pointer over the vertical thumb lights it.
     float thumbMid = (vbar->thumb.top + vbar->thumb.bottom) / 2;
     input.MoveTo(dev(231, ox), dev(thumbMid, oy));
     ASSERT_TRUE(xtest::Await([&] { return vbar->hoverPart == LViewScrollBar::kPartThumb; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the lit thumb was never drawn";
 
     std::string shot = testfonts::SnapshotPath("retained_views_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
@@ -185,9 +184,10 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     // Holding the down arrow: one command at once, then repeats from half a second.
     root.commands.clear();
     input.MoveTo(dev(231, ox), dev(135, oy));
-    xtest::RunFor(100);
+    ASSERT_TRUE(xtest::Await([&] { return vbar->hoverPart == LViewScrollBar::kPartForward; }))
+        << "the pointer never came over the down arrow";
     input.Button(1, true);
-    xtest::RunFor(1000);
+    xtest::RunFor(1000); // fixed wait: the arrow is held a second, as a hand holds it
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return vbar->action == 0; }));
     size_t held = root.commands.size();
@@ -196,7 +196,7 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     EXPECT_LE(held, 16u);
     for (auto& c : root.commands)
         EXPECT_EQ(c.first, 41);
-    xtest::RunFor(200);
+    xtest::RunFor(200); // fixed wait: no repeat may come after the release
     EXPECT_EQ(root.commands.size(), held) << "the release stops the repeats";
     control.root = nullptr;
 }

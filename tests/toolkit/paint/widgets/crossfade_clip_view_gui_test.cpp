@@ -113,7 +113,7 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(
         xtest::Await([&] { return gtk_widget_get_mapped(area) && out->handlesDrawn && in->handlesDrawn; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the views were never drawn";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     auto dev = [&](double px, int origin) { return int(origin * scale + px); };
@@ -128,9 +128,8 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     EXPECT_STREQ(out->hintText, "Fade-Out Start (drag to adjust position)");
 
     input.Button(1, true);
-    xtest::RunFor(100);
+    ASSERT_TRUE(xtest::Await([&] { return out->pressed; })) << "the press never reached the view";
     input.MoveTo(dev(180, ox), dev(topY, oy));
-    xtest::RunFor(100);
     input.MoveTo(dev(200, ox), dev(topY, oy));
     ASSERT_TRUE(xtest::Await([&] { return out->fadeStart == 55500; }));
     EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ClosedHand);
@@ -141,7 +140,7 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     EXPECT_GE(std::count(root.commands.begin(), root.commands.end(), std::pair<int32_t, uint64_t>{11, 0}), 1);
     EXPECT_EQ(out->fadeEnd, 57000);
     EXPECT_EQ(out->mixPoint, 54000); // still within the fade
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the dragged fade was never drawn";
 
     std::string shot = testfonts::SnapshotPath("crossfade_clip_views_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));

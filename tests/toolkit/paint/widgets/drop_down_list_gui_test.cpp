@@ -104,8 +104,8 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     // Linear, Logarithmic, the separator (0.4 units), Exponential.
     int exponentialY = py + 2 * item + int(rows->separatorHeight) + item / 2;
     input.MoveTo(px + 40, exponentialY);
-    xtest::RunFor(300);
     plat::gtk::Sync();
+    EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(popup))) << "the hovered list was never drawn";
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui.png").c_str()));
 
     input.Click(px + 40, exponentialY);
@@ -113,7 +113,7 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     EXPECT_EQ(owner.commands, (std::vector<int>{kBoxId}));
     EXPECT_EQ(box->selected, 3);
     EXPECT_FALSE(box->IsPopupOpen());
-    xtest::RunFor(200);
+    xtest::Await([&] { return ChildPopup(owner.nsWindow.get()) == nullptr; });
     EXPECT_EQ(ChildPopup(owner.nsWindow.get()), nullptr);
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
 
@@ -122,11 +122,13 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     owner.commands.clear();
     for (int i = 0; i < 2; ++i) {
         input.Click(tx + 340 - 6, ty + 250 + 6);
-        xtest::RunFor(600); // no double click
+        xtest::Await([&] { return owner.commands.size() > size_t(i); });
+        xtest::RunFor(600); // fixed wait: past the double-click time, so the next click is no double click
     }
     EXPECT_EQ(spin->value, 6);
     EXPECT_EQ(owner.commands, (std::vector<int>{kSpinId, kSpinId}));
     plat::gtk::Sync();
+    EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())));
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui_chosen.png").c_str()));
     tree.DetachFromHost();
     owner.DestroyWindow();
