@@ -38,7 +38,7 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(100);
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
     void TearDown() override
     {
@@ -115,7 +115,6 @@ TEST_F(BubbleTipGui, TheBubbleHoldsItsWholeTextBesideTheControlItPointsAt)
         ASSERT_NE(tip, nullptr);
         ASSERT_TRUE(tip->isShown());
         plat::gtk::Sync();
-        xtest::RunFor(300);
 
         // The text as the tip measures it: one line of 11-point text unless
         // wider than 290 points, the widest line a bubble allows.
@@ -131,6 +130,7 @@ TEST_F(BubbleTipGui, TheBubbleHoldsItsWholeTextBesideTheControlItPointsAt)
         GtkWidget* tipWidget = plat::gtk::WindowWidget(tip);
         ASSERT_NE(tipWidget, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(tipWidget); }));
+        ASSERT_TRUE(xtest::AwaitRedrawn(tipWidget)) << "the tip was never drawn";
         RootRect shown;
         gdk_window_get_origin(gtk_widget_get_window(tipWidget), &shown.x, &shown.y);
         shown.width = gtk_widget_get_allocated_width(tipWidget);

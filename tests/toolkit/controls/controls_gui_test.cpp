@@ -239,7 +239,7 @@ TEST_F(ControlsGui, ADisabledDropDownListOpensNothingOnAClick)
         EXPECT_FALSE(gtk_widget_get_sensitive(widget)) << c.name;
         win.log.clear();
         click();
-        xtest::RunFor(400);
+        xtest::RunFor(400); // fixed wait: the disabled list must not open
         EXPECT_FALSE(popupShown()) << c.name << ": a disabled list opened";
         EXPECT_EQ(TakeCommands(win.log), Log()) << c.name;
 

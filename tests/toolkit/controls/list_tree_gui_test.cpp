@@ -18,7 +18,8 @@ enum : int32_t
     kTree = 100,
 };
 
-const LVColDynamicGlobal kColumns[] = {{"Take", 14, 0, false}, {"Length", 8, 1, false}, {nullptr, 0, 0, false}};
+const LVColDynamicGlobal kColumns[] = {
+    {"Take", 14, 0, false}, {"Length", 8, 1, false}, {nullptr, 0, 0, false}};
 
 class ListTreeGui : public GtkListTest
 {
@@ -53,7 +54,6 @@ protected:
         }
         return out;
     }
-
 };
 
 TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
@@ -92,9 +92,11 @@ TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
     ASSERT_TRUE(xtest::Await([&] {
         list = GtkTreeOf(LListView::Find(win.view.get(), kList));
         gtree = GtkTreeOf(tree);
-        return list && gtree && gtk_widget_get_mapped(GTK_WIDGET(list)) && gtk_widget_get_mapped(GTK_WIDGET(gtree));
+        return list && gtree && gtk_widget_get_mapped(GTK_WIDGET(list)) &&
+               gtk_widget_get_mapped(GTK_WIDGET(gtree));
     }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(GTK_WIDGET(list))))
+        << "the window was never drawn";
 
     // The tree: two top-level items, the third level shown, the compressor checked.
     GtkTreeModel* tm = gtk_tree_view_get_model(gtree);
@@ -116,7 +118,8 @@ TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 
     // Two clicks on the Take header: natural order, then its reverse.
-    const std::vector<std::string> ascending{"take1", "Take2", "take10", "take100000000000000000001", "x5", "x05"};
+    const std::vector<std::string> ascending{"take1", "Take2", "take10", "take100000000000000000001",
+                                             "x5",    "x05"};
     const std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
     for (const auto* expected : {&ascending, &descending}) {
         GtkWidget* header = gtk_tree_view_column_get_button(gtk_tree_view_get_column(list, 0));
@@ -127,8 +130,9 @@ TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
             << "model order " << ::testing::PrintToString(ModelNames());
         plat::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return ShownNames(list) == *expected; }));
-        xtest::RunFor(400); // the next click is no double click
+        xtest::RunFor(400); // fixed wait: past the double-click time, so the next click is no double click
     }
+    ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(list)));
     std::string sorted = testfonts::SnapshotPath("list_tree_sorted_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(sorted.c_str()));
     LListView::Destroy(win.view.get(), kList, "Dialogs/Takes");

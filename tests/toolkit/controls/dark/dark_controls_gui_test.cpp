@@ -68,7 +68,7 @@ TEST_P(DarkControlsGui, EveryKindShowsAtItsRectangleAndTakesClicks)
     GtkWidget* reference = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 7));
     ASSERT_NE(reference, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(reference); }));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(reference))) << "the window was never drawn";
     std::string shot =
         testfonts::SnapshotPath("dark_controls_scale" + std::to_string(GetParam()) + "_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));

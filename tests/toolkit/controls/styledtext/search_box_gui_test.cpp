@@ -127,7 +127,7 @@ TEST_F(SearchBoxGui, TypedKeysEditTheBoxAndCopyGoesOutAsRTF)
     GtkWidget* area = plat::gtk::ControlWidget(box.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && box.paints > 0; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the box was never drawn";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
 
@@ -177,7 +177,7 @@ TEST_F(SearchBoxGui, TypedKeysEditTheBoxAndCopyGoesOutAsRTF)
     // Shift+Home selects the row for the picture.
     input.Tap(0xff50, false, true); // Shift+Home
     ASSERT_TRUE(xtest::Await([&] { return bar.editor.HasSelection(); }));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the selection was never drawn";
     std::string shot = testfonts::SnapshotPath("search_box_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 }

@@ -89,8 +89,8 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
     w.statusBar.SetProgressPart(1, 160);
     w.statusBar.SetProgress(0.4);
     w.messageBar.Create(&w);
-    w.messageBar.Show("The file was opened read-only.", "Open a copy", kCmdOpen, "Dismiss", kCmdDismiss, nullptr,
-                      -1, 0, 2);
+    w.messageBar.Show("The file was opened read-only.", "Open a copy", kCmdOpen, "Dismiss", kCmdDismiss,
+                      nullptr, -1, 0, 2);
     w.isOpen = true;
     LWindow::Show(&w, true);
     LResizable::FitToScreen(&w, &w);
@@ -104,8 +104,8 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
         return barArea && statusArea && gtk_widget_get_mapped(barArea) && gtk_widget_get_mapped(statusArea) &&
                w.messageBar.buttons[1].rect.right > 0;
     }));
-    xtest::RunFor(200);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(barArea))) << "the frame was never drawn";
     std::string shot = testfonts::SnapshotPath("bars_frame_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
@@ -116,7 +116,8 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
     ASSERT_TRUE(xtest::WidgetOrigin(statusArea, &sx, &sy));
     uint8_t rgba[4] = {};
     ASSERT_TRUE(Pixel(*image, bx + 3, by + 10, rgba));
-    EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2]}), (std::vector<int>{230, 69, 69})) << "style 2 is red";
+    EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2]}), (std::vector<int>{230, 69, 69}))
+        << "style 2 is red";
     const int grey = w.darkTheme ? 0x30 : 0xC8;
     ASSERT_TRUE(Pixel(*image, sx + 3, sy + 15, rgba));
     EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2]}), (std::vector<int>{grey, grey, grey}));
@@ -129,7 +130,7 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
     w.commands.clear();
     input.Click(bx + (r.left + r.right) / 2, by + (r.top + r.bottom) / 2);
     ASSERT_TRUE(xtest::Await([&] { return !w.commands.empty(); }));
-    xtest::RunFor(200);
+    xtest::RunFor(200); // fixed wait: no second command may follow
     EXPECT_EQ(std::count(w.commands.begin(), w.commands.end(), kCmdOpen), 1);
     EXPECT_EQ(std::count(w.commands.begin(), w.commands.end(), kCmdDismiss), 0);
     EXPECT_FALSE(w.messageBar.IsShown());

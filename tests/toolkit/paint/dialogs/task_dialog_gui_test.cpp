@@ -54,7 +54,12 @@ protected:
                 // Without a window manager the keyboard follows the pointer, which an
                 // earlier test may have left anywhere: rest it on the dialog's face.
                 input.MoveTo(int(ox * scale + 2), int(oy * scale + 2));
-                xtest::RunFor(300);
+                GtkWidget* top = gtk_widget_get_toplevel(area);
+                EXPECT_TRUE(xtest::AwaitPolling([&] {
+                    return input.WindowUnderPoint(int(ox * scale + 2), int(oy * scale + 2),
+                                                  GDK_WINDOW_XID(gtk_widget_get_window(top)));
+                })) << "the dialog never came under the pointer";
+                EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the dialog was never drawn";
                 auto at = [&, ox, oy](float x, float y) {
                     return std::array<int, 2>{int(ox * scale + x), int(oy * scale + y)};
                 };
@@ -75,7 +80,6 @@ protected:
         EXPECT_TRUE(acted) << "the dialog came up";
         return result;
     }
-
 };
 
 struct Probe

@@ -109,7 +109,7 @@ TEST_F(PaintHostGui, PaintsAtDoubleSizeAndClicksArriveInPixels)
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(GTK_IS_DRAWING_AREA(area));
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && control.paintedWidth > 0; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the control was never drawn";
     EXPECT_EQ(gtk_widget_get_scale_factor(area), 2);
     EXPECT_EQ(control.paintedWidth, 200);
     EXPECT_EQ(control.paintedHeight, 120);
@@ -161,7 +161,6 @@ TEST_F(PaintHostGui, PaintsAtDoubleSizeAndClicksArriveInPixels)
     input.Button(4, true);
     input.Button(4, false);
     ASSERT_TRUE(xtest::Await([&] { return !control.log.empty(); }));
-    xtest::RunFor(100);
     ASSERT_FALSE(control.log.empty());
     EXPECT_EQ(control.log[0].rfind("wheel 20,20 ", 0), 0u) << control.log[0];
     EXPECT_GT(std::stoi(control.log[0].substr(12)), 0) << control.log[0];

@@ -103,8 +103,10 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
                 frames[size_t(i) * 2] = float(s);
                 frames[size_t(i) * 2 + 1] = float(s * 0.5);
             }
-            const signed char left = LdB<signed char>::FromAmplitude(ChannelPeak(0, frames.data(), block, 2)).value;
-            const signed char right = LdB<signed char>::FromAmplitude(ChannelPeak(1, frames.data(), block, 2)).value;
+            const signed char left =
+                LdB<signed char>::FromAmplitude(ChannelPeak(0, frames.data(), block, 2)).value;
+            const signed char right =
+                LdB<signed char>::FromAmplitude(ChannelPeak(1, frames.data(), block, 2)).value;
             platform::RunLoop::Post([this, left, right, &posted] {
                 meter.levels.levels[0] = LdB<signed char>(left);
                 meter.levels.levels[1] = LdB<signed char>(right);
@@ -116,8 +118,8 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
     });
     ASSERT_TRUE(xtest::Await([&] { return posted.load() == 40; }));
     feeder.join();
-    xtest::RunFor(150);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the meter was never drawn with the last level";
 
     // Paints take the level current at their time: the first comes within a few blocks.
     EXPECT_GE(meter.overallPeak.value, -4) << "the first block peaks at full scale";
@@ -143,7 +145,8 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
         const int bar = meter.PixelOf(meter.levels.levels[ch].value);
         uint8_t p[4] = {};
         ASSERT_TRUE(shot.At(bar / 2 + 1, y, p));
-        EXPECT_TRUE(p[1] > 80 && p[2] < 30) << ch << ": green bar at its middle " << int(p[0]) << "," << int(p[1]);
+        EXPECT_TRUE(p[1] > 80 && p[2] < 30)
+            << ch << ": green bar at its middle " << int(p[0]) << "," << int(p[1]);
         EXPECT_TRUE(shot.Is(bar + 3, y, 39, 39, 46)) << ch << ": the empty area past the bar";
         int marker = -1;
         for (int x = bar + 2; x < w && marker < 0; ++x)
@@ -159,8 +162,8 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
     // A click on the bar: the held maxima and the lamp go.
     input.Click(ox + 50, oy + yb + 5);
     ASSERT_TRUE(xtest::Await([&] { return !meter.clipped; }));
-    xtest::RunFor(100);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the meter was never drawn after the click";
     EXPECT_EQ(meter.maxPeak[0], 0);
     path = testfonts::SnapshotPath("level_meter_after_click_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));

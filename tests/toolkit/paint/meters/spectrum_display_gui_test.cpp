@@ -138,7 +138,8 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
             }
             const int n = std::min(1024, 2 * kHalf - at);
             played->Read(block.data(), n);
-            const signed char left = LdB<signed char>::FromAmplitude(ChannelPeak(0, block.data(), n, 2)).value;
+            const signed char left =
+                LdB<signed char>::FromAmplitude(ChannelPeak(0, block.data(), n, 2)).value;
             const signed char right =
                 LdB<signed char>::FromAmplitude(0.25 * ChannelPeak(1, block.data(), n, 2)).value;
             platform::RunLoop::Post([this, left, right] {
@@ -152,8 +153,10 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
     });
 
     ASSERT_TRUE(xtest::Await([&] { return stage.load() == 1; }, 10000));
-    xtest::RunFor(200);
+    while (platform::RunLoop::PendingPosts() > 0) // the levels the feeder posted
+        platform::RunLoop::Step(false);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the display was never drawn with the low tone";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     const std::string first = testfonts::SnapshotPath("spectrum_low_tone_gui.png");
@@ -161,8 +164,10 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
     stage = 2;
     ASSERT_TRUE(xtest::Await([&] { return stage.load() == 3; }, 10000));
     feeder.join();
-    xtest::RunFor(200);
+    while (platform::RunLoop::PendingPosts() > 0) // the levels the feeder posted
+        platform::RunLoop::Step(false);
     plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the display was never drawn with the high tone";
     const std::string second = testfonts::SnapshotPath("spectrum_high_tone_gui.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(second.c_str()));
     platform::RunLoop::Cancel(drain);

@@ -74,7 +74,7 @@ protected:
             int x, y;
             if (!acted && top && gtk_widget_get_mapped(top) && TabPoint(0, &x, &y)) {
                 acted = true;
-                xtest::RunFor(300);
+                EXPECT_TRUE(xtest::AwaitRedrawn(top)) << "the box was never drawn";
                 act();
                 if (box.window && box.window->nsWindow)
                     plat::gtk::CloseWindow(box.window->nsWindow.get());
@@ -133,7 +133,7 @@ TEST_F(AboutBoxGui, LicenseTermsTabGrowsTheBoxAndAboutShrinksItAgain)
         WindowSize(&textW, &textH);
         shownText = Text();
         input.MoveTo(0, 0); // no hover look in the photograph
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(box.window->nsWindow.get())));
         shots = plat::gtk::SaveScreenshot(textShot.c_str()) && shots;
         ASSERT_TRUE(TabPoint(0, &x, &y));
         input.Click(x, y);
