@@ -116,16 +116,30 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
         int x = 0, y = 0;
         ASSERT_TRUE(Middle(combo, &x, &y));
         input.Click(x, y);
-        xtest::RunFor(400);
+        // The keys go to the pop-up's menu once it holds the grab, and Return
+        // once Down has moved its selection.
+        ASSERT_TRUE(xtest::AwaitPolling([&] {
+            gboolean shown = FALSE;
+            g_object_get(combo, "popup-shown", &shown, nullptr);
+            return shown && xtest::PoppedMenu() != nullptr;
+        })) << "the format pop-up never opened";
+        GtkMenuShell* menu = GTK_MENU_SHELL(xtest::PoppedMenu());
+        GtkWidget* first = gtk_menu_shell_get_selected_item(menu);
         input.Tap(0xff54 /* Down */);
-        xtest::RunFor(100);
+        ASSERT_TRUE(xtest::Await([&] {
+            GtkWidget* now = gtk_menu_shell_get_selected_item(menu);
+            return now && now != first;
+        })) << "Down did not move the pop-up's selection";
         input.Tap(0xff0d /* Return */);
         ASSERT_TRUE(xtest::Await([&] { return gtk_combo_box_get_active(GTK_COMBO_BOX(combo)) == 1; }));
         if (GtkFileFilter* f = gtk_file_chooser_get_filter(GTK_FILE_CHOOSER(dialog))) {
             filterName = gtk_file_filter_get_name(f);
             // The group's filter lists its extension in any case, and nothing else.
-            for (auto [name, listed] : {std::pair{"take.mp3", true}, {"TAKE.MP3", true}, {"take.wav", false},
-                                        {"mp3", false}, {"take.mp3.txt", false}}) {
+            for (auto [name, listed] : {std::pair{"take.mp3", true},
+                                        {"TAKE.MP3", true},
+                                        {"take.wav", false},
+                                        {"mp3", false},
+                                        {"take.mp3.txt", false}}) {
                 GtkFileFilterInfo info{};
                 info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
                 info.display_name = name;
@@ -138,12 +152,13 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
         ASSERT_NE(entry, nullptr);
         ASSERT_TRUE(Middle(entry, &x, &y));
         input.Click(x, y);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_has_focus(entry); }))
+            << "the name field never had the focus";
         input.Tap('a', true);
         input.Type("interview.mp3");
         ASSERT_TRUE(xtest::Await(
             [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "interview.mp3"; }));
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitRedrawn(dialog)) << "the panel was never drawn with the name";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(0xff0d /* Return */);
         drove = true;
@@ -186,9 +201,15 @@ TEST_F(FilePanelGui, OpenPanelTakesATypedNameFromItsStartFolder)
                 label = gtk_label_get_text(GTK_LABEL(l));
         // The location field (Ctrl+L), a name in the start folder, Return.
         input.Tap('l', true);
-        xtest::RunFor(300);
+        GtkWidget* location = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            location = gtk_window_get_focus(GTK_WINDOW(dialog));
+            return location && GTK_IS_ENTRY(location) && gtk_widget_get_mapped(location);
+        })) << "Ctrl+L brought no location field";
         input.Type("take.wav");
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::Await([&] {
+            return std::string(gtk_entry_get_text(GTK_ENTRY(location))).rfind("take.wav", 0) == 0;
+        })) << gtk_entry_get_text(GTK_ENTRY(location));
         input.Tap(0xff0d /* Return */);
     });
     std::string path, start = folder;
