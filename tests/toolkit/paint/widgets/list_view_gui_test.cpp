@@ -19,6 +19,7 @@
 #include "toolkit/window/base/command_routing.h"
 
 #include <array>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -93,7 +94,8 @@ TEST_F(ViewListGui, HeaderSortsAndModifierClicksSelect)
     poll = [&] {
         GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
         int ox = 0, oy = 0;
-        if (!area || !gtk_widget_get_mapped(area) || dialog.paints == 0 || !xtest::WidgetOrigin(area, &ox, &oy)) {
+        if (!area || !gtk_widget_get_mapped(area) || dialog.paints == 0 ||
+            !xtest::WidgetOrigin(area, &ox, &oy)) {
             timer = platform::RunLoop::AddTimer(50, poll);
             return;
         }
@@ -101,23 +103,26 @@ TEST_F(ViewListGui, HeaderSortsAndModifierClicksSelect)
         LViewList* list = dialog.list;
         // Screen pixels of a point of the list.
         auto at = [&](float x, float y) {
-            return std::array<int, 2>{int(ox * scale + list->bounds.x1 + x), int(oy * scale + list->bounds.y1 + y)};
+            return std::array<int, 2>{int(ox * scale + list->bounds.x1 + x),
+                                      int(oy * scale + list->bounds.y1 + y)};
         };
         int header = list->HeaderHeight();
         float row = static_cast<LViewListRows*>(list->RowsView())->rowHeight;
         float column = list->bounds.Width() / 3;
         auto rowPoint = [&](int i) { return at(column / 2, float(header) + row * float(i) + row / 2); };
-        auto click = [&](std::array<int, 2> p, unsigned long modifier) {
+        // A click, then a wait for what it does.
+        auto click = [&](std::array<int, 2> p, unsigned long modifier, const std::function<bool()>& until,
+                         const char* step) {
             unsigned key = modifier ? input.Keycode(modifier) : 0;
             if (key)
                 input.KeycodeEvent(key, true);
             input.Click(p[0], p[1]);
             if (key)
                 input.KeycodeEvent(key, false);
-            xtest::RunFor(250);
+            EXPECT_TRUE(xtest::Await(until)) << step;
         };
 
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the dialog was never drawn";
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
         if (shotTaken) {
             auto image = platform::Image::FromFile(shot);
@@ -132,10 +137,16 @@ TEST_F(ViewListGui, HeaderSortsAndModifierClicksSelect)
                 rowPixel = {px[0], px[1], px[2]};
             }
         }
-        click(at(column / 2, float(header) / 2), 0);
-        click(rowPoint(1), 0);
-        click(rowPoint(3), 0xffe3 /* Control_L */);
-        click(rowPoint(5), 0xffe1 /* Shift_L */);
+        const std::string unsorted = dialog.Order();
+        click(
+            at(column / 2, float(header) / 2), 0, [&] { return dialog.Order() != unsorted; },
+            "the header sorts");
+        const auto selectedRow = [&](int i) {
+            return [&, i] { return dialog.Selection()[size_t(i)] == '#'; };
+        };
+        click(rowPoint(1), 0, selectedRow(1), "a click selects row 1");
+        click(rowPoint(3), 0xffe3 /* Control_L */, selectedRow(3), "Ctrl adds row 3");
+        click(rowPoint(5), 0xffe1 /* Shift_L */, selectedRow(5), "Shift extends to row 5");
         sorted = dialog.Order();
         selected = dialog.Selection();
         dialog.host->EndDialog(kCmdCancel);
