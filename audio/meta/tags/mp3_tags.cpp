@@ -142,11 +142,10 @@ void BuildID3v1Tag(const TagSet& tags, uint8_t tag[kID3v1Size])
     WriteID3v1Field(tags, "TITLE", tag + 3, 30);
     WriteID3v1Field(tags, "ARTIST", tag + 33, 30);
     WriteID3v1Field(tags, "ALBUM", tag + 63, 30);
+    // Without a date the year stays empty: "0000" would be read as a year.
     const char* date = tags.Get("DATE");
     if (date && *date)
         std::memcpy(tag + 93, date, std::min<size_t>(strlen(date), 4));
-    else
-        std::memcpy(tag + 93, "0000", 4);
 
     uint8_t track[16] = {};
     WriteID3v1Field(tags, "TRACKNUMBER", track, sizeof track - 1);

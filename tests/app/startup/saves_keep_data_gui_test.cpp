@@ -327,6 +327,22 @@ Check Clean(std::string tool)
     };
 }
 
+// The picture Debian's tool takes out of the output (metaflac for FLAC,
+// ffmpeg's stream copy for the rest) is byte for byte the one given.
+Check PictureOut(std::string picture, std::string scratch)
+{
+    return [=](const std::string& out) {
+        const std::string file = scratch + "/picture-" + std::to_string(std::hash<std::string>()(out)) + ".jpg";
+        const bool flac = out.size() > 5 && out.compare(out.size() - 5, 5, ".flac") == 0;
+        const bool taken =
+            flac ? RunMediaTool({"metaflac", "--export-picture-to=" + file, out})
+                 : RunMediaTool({"ffmpeg", "-v", "error", "-i", out, "-map", "0:v", "-c", "copy", "-f", "image2", "-y", file});
+        if (!taken)
+            return std::string("no picture in the output");
+        return Slurp(file) == picture ? std::string() : "picture differs";
+    };
+}
+
 const std::vector<std::string> kFlacTags = {"metaflac", "--export-tags-to=-"};
 const std::vector<std::string> kMp3Frames = {"mid3v2", "-l"};
 const std::vector<std::string> kFormatTags = {"ffprobe", "-v", "error", "-show_entries", "format_tags",
@@ -563,6 +579,36 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
          {Listed(kOpusInfo, "\tTITLE=Wav Title"), Listed(kOpusInfo, "\tCOMMENT=wav comment"),
           Listed(kOpusInfo, "\tDATE=1999"), NothingPrivate(rows_.File(""))}},
         {"pcm24.wav", ".flac", How::kBatchConvert, {Listed(kFlacTags, "TITLE=Wav Title"), NothingPrivate(rows_.File(""))}},
+        // Tags under the target's own names.
+        {"pcm24.wav", ".m4a", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:title=Wav Title"), Listed(kFormatTags, "TAG:artist=Wav Artist"),
+          Listed(kFormatTags, "TAG:comment=wav comment"), Listed(kFormatTags, "TAG:date=1999"),
+          NothingPrivate(rows_.File(""))}},
+        {"pcm24.wav", ".aiff", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:title=Wav Title"), Listed(kFormatTags, "TAG:artist=Wav Artist"),
+          Listed(kFormatTags, "TAG:comment=wav comment"), Listed(kFormatTags, "TAG:date=1999"), bits24}},
+        {"pcm24.wav", ".au", How::kSaveAs, {bits24}, "AU has no place for tags: only the samples are compared"},
+        // Pictures byte for byte where the format holds one.
+        {"cover.m4a", ".flac", How::kSaveAs,
+         {PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File("")),
+          Listed(kFlacTags, "TITLE=Cover Title")}},
+        {"cover.m4a", ".mp3", How::kSaveAs,
+         {PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File("")),
+          Listed(kMp3Frames, "TIT2=Cover Title"), NoLine(kMp3Frames, "TYER="), NothingPrivate(rows_.File(""))}},
+        {"cover.m4a", ".m4a", How::kSaveAs,
+         {PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File("")),
+          Listed(kFormatTags, "TAG:title=Cover Title")}},
+        // Saves that ask or show their options take the default answer.
+        {"six.wav", ".gsm", How::kSaveAs, {Stream("codec_name,sample_rate,channels", "gsm,8000,1")},
+         "GSM holds one channel at 8 kHz: the downmix question's default, Downmix to Save"},
+        {"six.wav", ".amr", How::kSaveAs, {Stream("codec_name,sample_rate,channels", "amr_nb,8000,1")},
+         "AMR narrowband holds one channel at 8 kHz: the downmix question's default, Downmix to Save"},
+        {"pcm24.wav", ".mpc", How::kSaveAs, {Stream("codec_name,sample_rate,channels", "musepack8,48000,2")},
+         "Musepack shows its options: their Save; it has no 24-bit samples"},
+        {"three.wav", ".ogg", How::kSaveAs, {Stream("channels", "3"), Tones(3)}},
+        {"three.wav", ".ogg", How::kBatchConvert, {Stream("channels", "3"), Tones(3)}},
+        {"six.wav", ".gsm", How::kBatchConvert, {Stream("codec_name,sample_rate,channels", "gsm,8000,1")},
+         "GSM holds one channel at 8 kHz"},
         // One cue point per bookmark, at its own position.
         {"marked.wav", ".wav", How::kBatchKeep, {Cues({48000})}},
         {"marked.wav", ".wav", How::kSaveAs, {Cues({48000})}},

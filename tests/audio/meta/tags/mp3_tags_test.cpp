@@ -143,16 +143,16 @@ TEST_F(MP3Tags, ID3v1BytesOfTheUpdate)
          255,
          13,
          std::string(28, 'm'),
-         "0000"},
+         std::string(4, '\0')},
         {"track 0",
          {{"TRACKNUMBER", "0"}, {"COMMENT", std::string(31, 'x')}, {"GENRE", "ACID JAZZ"}},
          'x',
          'x',
          74,
          std::string(30, 'x'),
-         "0000"},
-        {"no track", {{"COMMENT", "short"}, {"GENRE", "No such genre"}}, 0, 0, 255, "short", "0000"},
-        {"nothing", {}, 0, 0, 255, "", "0000"},
+         std::string(4, '\0')},
+        {"no track", {{"COMMENT", "short"}, {"GENRE", "No such genre"}}, 0, 0, 255, "short", std::string(4, '\0')},
+        {"nothing", {}, 0, 0, 255, "", std::string(4, '\0')},
     };
     for (const Case& c : cases) {
         TagSet tags;
