@@ -466,7 +466,7 @@ bool WriteLpcUnlessFixedWins(FlacEncoderState* s, int64_t n, uint32_t bits, bool
 {
     int top = kBaseOrder;
     if (search)
-        top = s->level == 3 ? 12 : s->level == 4 ? 16 : 8;
+        top = s->level == 3 ? 8 : s->level == 4 ? 16 : 8;
     top = int(std::min<int64_t>(top, n - 1));
     const int32_t* x = s->channel.data();
     FlacBitWriter32& w = s->writer;
@@ -673,27 +673,42 @@ uint8_t FlacChooseRiceParameter(uint8_t level, const uint32_t* folded, int64_t f
     if (most < 0)
         k0 = 32; // beyond 31 bits: escaped
     if (level >= 3 && level <= 4) {
-        uint64_t best = 0;
-        int bestK = -1;
-        for (uint32_t k = 0; k <= 14; ++k) {
-            uint64_t bitsTotal = 0;
-            bool tooLong = false;
-            for (int64_t i = first; i < end; ++i) {
-                uint64_t len = uint64_t(folded[i] >> k) + k + 1;
-                if (len > 32) {
-                    tooLong = true;
-                    break;
-                }
-                bitsTotal += len;
-            }
-            if (tooLong)
-                continue;
-            if (bestK >= 0 && bitsTotal >= best)
+        // The total of parameter k, n(k + 1) + sum(u >> k), is convex in k
+        // (its steps sum ceil((u >> k) / 2) - n, which never fall), so the
+        // first k whose total stops falling is the leftmost least total: it
+        // is found walking from the mean's guess in a few passes, not one
+        // pass per k up from 0. A k whose longest code passes 32 bits is
+        // skipped, and those are the ks below the first that fits.
+        uint32_t fit = 0;
+        while (fit <= 14 && uint64_t(uint32_t(most) >> fit) + fit + 1 > 32)
+            ++fit;
+        if (most < 0 || fit > 14)
+            return kFlacRiceEscape;
+        auto totalOf = [&](uint32_t k) {
+            uint64_t t = 0;
+            for (int64_t i = first; i < end; ++i)
+                t += folded[i] >> k;
+            return t + uint64_t(n) * (k + 1);
+        };
+        const uint32_t mean = uint32_t(std::min<uint64_t>(total / uint64_t(n), 0xFFFFFFFFu));
+        uint32_t k = 0;
+        while (k < 14 && (uint64_t(mean) >> (k + 1)) > 0)
+            ++k;
+        k = std::max(k, fit);
+        uint64_t here = totalOf(k);
+        while (k > fit) {
+            const uint64_t left = totalOf(k - 1);
+            if (left > here)
                 break;
-            best = bitsTotal;
-            bestK = int(k);
+            --k, here = left;
         }
-        return bestK < 0 ? kFlacRiceEscape : uint8_t(bestK);
+        while (k < 14) {
+            const uint64_t right = totalOf(k + 1);
+            if (right >= here)
+                break;
+            ++k, here = right;
+        }
+        return uint8_t(k);
     }
     if (level <= 1) {
         if (k0 > 14)
