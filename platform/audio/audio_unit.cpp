@@ -725,6 +725,13 @@ uint64_t DroppedInputFrames(uint32_t deviceId)
     return State().dropped[deviceId];
 }
 
+uint64_t UnderrunFrames(uint32_t deviceId)
+{
+    std::lock_guard<std::mutex> hold(State().lock);
+    auto t = State().taps.find(deviceId);
+    return t == State().taps.end() ? 0 : t->second.underruns * t->second.sliceFrames;
+}
+
 void FailNextCreate(bool fail)
 {
     std::lock_guard<std::mutex> hold(State().lock);

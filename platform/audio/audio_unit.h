@@ -182,6 +182,9 @@ void ClearTaps();
 using InputScript = std::function<float(int64_t frame, int channel)>;
 void SetInputScript(uint32_t deviceId, InputScript script);
 uint64_t DroppedInputFrames(uint32_t deviceId);
+// The frames of silence a null output device played for an empty FIFO (the
+// tap's underruns in frames), read without copying the tap.
+uint64_t UnderrunFrames(uint32_t deviceId);
 
 void FailNextCreate(bool fail);
 // Clock back to real time, scripts, taps, failures and device state cleared.

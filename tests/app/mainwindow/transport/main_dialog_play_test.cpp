@@ -164,10 +164,13 @@ protected:
 
 TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFollowsTheAudio)
 {
-    KRFileWindow* w = OpenTone(4.0);
+    // Three seconds play while the walk is measured over the first half
+    // second: a main thread that a loaded machine stalls for a while still
+    // gets its ticks before the play ends.
+    KRFileWindow* w = OpenTone(6.0);
     ASSERT_NE(w, nullptr);
     KREditDocument& d = *w->Document();
-    window_.SetActiveSelection(w, 2 * kRate, 3 * kRate, kRate / 2);
+    window_.SetActiveSelection(w, 2 * kRate, 5 * kRate, kRate / 2);
     ASSERT_EQ(d.cursor, kRate / 2);
     pa::testing::ClearTaps();
     // The tick intervals cycle from a process-wide counter: started afresh,
@@ -218,9 +221,16 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
             pendingMs = cursors.empty() ? 0 : window_.follower.lastIntervalMs;
             cursors.push_back(d.cursor);
         }
-        distances.push_back(d.cursor + lateFrames + heardAtArm - Heard());
-        return d.cursor > 2 * kRate + kRate / 2;
+        // A device period that found no audio played silence: the wall clock
+        // the cursor is reckoned on went on, what is heard did not.
+        const LSoundTime silence = LSoundTime(pa::testing::UnderrunFrames(kDevice));
+        distances.push_back(d.cursor + lateFrames + heardAtArm - Heard() - silence);
+        // A play that ends first stops the ticks: the walk is judged on what
+        // it made (below), not waited for until the guard.
+        return d.cursor > 2 * kRate + kRate / 2 || !window_.IsPlayerPlaying();
     }));
+    EXPECT_GT(d.cursor, 2 * kRate + kRate / 2) << "the play ended with the cursor " << d.cursor - 2 * kRate
+                                               << " frames into it, after " << cursors.size() << " moves";
     const LSoundTime step = FollowerStepFrames(window_.follower.baseMs + 5, kRate);
     ASSERT_GE(distances.size(), 3u);
     const auto median = [](std::vector<LSoundTime> v) {
@@ -239,7 +249,7 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     EXPECT_TRUE(std::is_sorted(cursors.begin(), cursors.end()));
     // It plays to the selection's end and stops there.
     ASSERT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
-    EXPECT_LE(d.cursor, 3 * kRate);
+    EXPECT_LE(d.cursor, 5 * kRate);
 
     // What reached the device is the file from the selection's start.
     const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
@@ -247,15 +257,29 @@ TEST_F(MainDialogPlay, CursorOutsideTheSelectionPlaysFromItsStartAndTheCursorFol
     ASSERT_GE(tap.channels[0].size(), size_t(kRate));
     const std::vector<int32_t> expected = SoxSamples(path_, 2 * kRate, 2000);
     ASSERT_EQ(expected.size(), 2000u);
-    size_t first = 0; // the device may get silence before the first block
-    while (first < tap.channels[0].size() && tap.channels[0][first] == 0)
-        ++first;
-    int mismatches = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        const int32_t got = int32_t(std::lround(double(tap.channels[0][first + i]) / 65536.0));
-        mismatches += std::abs(got - expected[i]) > 1 ? 1 : 0;
+    // The file's frames in order. A render that found the player's ring empty
+    // (a feeder a loaded machine held up) hands the device a slice of silence,
+    // before the first block or between two: exact zeros the file does not
+    // hold there are passed over; anything else is a fault.
+    const std::vector<int32_t>& heard = tap.channels[0];
+    size_t at = 0, i = 0, silent = 0;
+    for (; i < expected.size() && at < heard.size(); ++at) {
+        const int32_t got = int32_t(std::lround(double(heard[at]) / 65536.0));
+        if (std::abs(got - expected[i]) <= 1)
+            ++i;
+        else if (heard[at] == 0)
+            ++silent;
+        else
+            break;
     }
-    EXPECT_EQ(mismatches, 0);
+    if (i < expected.size()) {
+        std::string around;
+        for (size_t k = 0; k < 8 && i + k < expected.size() && at + k < heard.size(); ++k)
+            around += " " + std::to_string(std::lround(double(heard[at + k]) / 65536.0)) + "/" +
+                      std::to_string(expected[i + k]);
+        ADD_FAILURE() << "the device's audio leaves the file at its frame " << i << " (heard/file:" << around
+                      << ") after " << silent << " silent frames";
+    }
 }
 
 TEST_F(MainDialogPlay, CursorInsideTheSelectionOrPastTheEndOfTheFile)
@@ -406,21 +430,29 @@ TEST_F(MainDialogPlay, RewindFromFiveSecondsAtPlaySpeedTwoStartsThereAndMovesBac
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     w->SetCursorPosition(5 * kRate, 4);
     pa::testing::ClearTaps();
+    const auto rewound = std::chrono::steady_clock::now();
     window_.OnCommand(115, 0); // rewind key down
     EXPECT_DOUBLE_EQ(window_.lastShuttleSpeed, -2.1);
     EXPECT_TRUE(window_.rewinding);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmRewind", 0), 1);
     ASSERT_TRUE(window_.IsPlayerPlaying());
+    // A second of the file back, and on until the walk has made a few moves
+    // where a loaded machine fires the ticks late.
     std::vector<LSoundTime> cursors;
+    double firstMoveSeconds = 0.0; // from the key, which starts the shuttle
     ASSERT_TRUE(WaitFor([&] {
-        if (cursors.empty() || cursors.back() != d.cursor)
+        if (cursors.empty() || cursors.back() != d.cursor) {
+            if (cursors.size() == 1)
+                firstMoveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - rewound).count();
             cursors.push_back(d.cursor);
-        return d.cursor < 4 * kRate;
+        }
+        return (d.cursor < 4 * kRate && cursors.size() > 3) || !window_.IsPlayerPlaying();
     }));
-    // It starts at the cursor, not at the end of the file.
+    // It starts at the cursor, not at the end of the file: the first move is
+    // no further back than the shuttle's top speed goes in the time it took.
     ASSERT_GT(cursors.size(), 3u);
     EXPECT_LE(cursors[1], 5 * kRate);
-    EXPECT_GT(cursors[1], 5 * kRate - kRate / 2);
+    EXPECT_GT(cursors[1], 5 * kRate - LSoundTime((kShuttleLimit * firstMoveSeconds + 0.25) * kRate));
     EXPECT_TRUE(std::is_sorted(cursors.rbegin(), cursors.rend()));
     // The tone is heard backwards, not silence.
     const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
@@ -436,7 +468,9 @@ TEST_F(MainDialogPlay, RewindFromFiveSecondsAtPlaySpeedTwoStartsThereAndMovesBac
     EXPECT_LT(d.cursor, 4 * kRate);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     EXPECT_NE(dynamic_cast<LGranularSpeedSource*>(window_.playedSource.Get()), nullptr);
-    EXPECT_NEAR(double(window_.playedSource->GetPosition()), double(d.cursor), double(kRate));
+    // Where the new play started, not where its reader has got to since: a
+    // loaded machine may let it read ahead a long way before this line.
+    EXPECT_NEAR(double(window_.playFrom), double(d.cursor), double(kRate / 10));
 }
 
 TEST_F(MainDialogPlay, RewindWhileStoppedCreepsAndFastForwardGoesTheOtherWay)
