@@ -21,6 +21,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -454,16 +455,33 @@ TEST_F(MainDialogNotifications, FreeSpaceIsWhatAnOrdinaryUserMayFill)
     // The oracle: stat's count of blocks available to non-superusers.
     char folder[260];
     GetWorkingFolder(folder);
-    const std::string command = std::string("stat -f -c '%a %S' '") + folder + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    unsigned long long blocks = 0, size = 0;
-    ASSERT_EQ(fscanf(pipe, "%llu %llu", &blocks, &size), 2);
-    pclose(pipe);
+    const std::string command = std::string("stat -f -c '%a %f %S' '") + folder + "'";
+    // Available and free bytes, as stat reads them now.
+    const auto oracle = [&](double& available, double& free) {
+        FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        unsigned long long blocks = 0, all = 0, size = 0;
+        ASSERT_EQ(fscanf(pipe, "%llu %llu %llu", &blocks, &all, &size), 3);
+        pclose(pipe);
+        available = double(blocks) * double(size);
+        free = double(all) * double(size);
+    };
+    double before = 0, after = 0, freeBefore = 0, freeAfter = 0;
+    oracle(before, freeBefore);
     NotifyDialog window;
-    const uint64_t got = window.MainDialog::WorkingFolderFreeSpace();
-    // Other programs write meanwhile; the root reserve is far larger.
-    EXPECT_NEAR(double(got), double(blocks * size), 64.0 * 1024.0 * 1024.0);
+    const double got = double(window.MainDialog::WorkingFolderFreeSpace());
+    oracle(after, freeAfter);
+    // Other tests and programs write and delete meanwhile: the answer lies
+    // within what stat read on either side of it, give or take their churn.
+    const double churn = 64.0 * 1024.0 * 1024.0;
+    EXPECT_GE(got, std::min(before, after) - churn);
+    EXPECT_LE(got, std::max(before, after) + churn);
+    // Where the file system keeps a reserve for the superuser, it is not
+    // counted.
+    const double reserve = std::min(freeBefore - before, freeAfter - after);
+    if (reserve > 4 * churn) {
+        EXPECT_LT(got, std::min(freeBefore, freeAfter) - reserve / 2);
+    }
 }
 
 TEST_F(MainDialogNotifications, TimedRecordingAndPunchOutStopTheTake)

@@ -450,7 +450,8 @@ TEST_F(MainDialogPlay, RewindFromFiveSecondsAtPlaySpeedTwoStartsThereAndMovesBac
     }));
     // It starts at the cursor, not at the end of the file: the first move is
     // no further back than the shuttle's top speed goes in the time it took.
-    ASSERT_GT(cursors.size(), 3u);
+    ASSERT_GT(cursors.size(), 3u) << "the walk ended at " << d.cursor << " with the player "
+                                  << (window_.IsPlayerPlaying() ? "playing" : "stopped");
     EXPECT_LE(cursors[1], 5 * kRate);
     EXPECT_GT(cursors[1], 5 * kRate - LSoundTime((kShuttleLimit * firstMoveSeconds + 0.25) * kRate));
     EXPECT_TRUE(std::is_sorted(cursors.rbegin(), cursors.rend()));
