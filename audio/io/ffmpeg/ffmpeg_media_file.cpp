@@ -810,6 +810,11 @@ void LFfmpegMediaFile::AlignFirstFrame()
     int64_t at = alignAt_;
     if (!sought_ && firstPacketAt_ != kNoTime && firstPacketAt_ <= reference && at != kNoTime && at > reference)
         at = reference;
+    // A skip the first packet names can outlast it (MP3's delay and decoder
+    // delay span two frames): the decoder has already dropped the rest from
+    // the packet that gave the output, which starts where the skip ends.
+    if (!sought_ && firstPacketAt_ != kNoTime && at != kNoTime && at < firstPacketAt_)
+        at = firstPacketAt_;
     if (at == kNoTime || rate_ <= 0)
         return;
     if (at > reference) {

@@ -138,9 +138,8 @@ TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
         })) << "the bar is not on screen";
         for (const std::string& box : boxes)
             EXPECT_EQ(box.find("changes from"), std::string::npos) << box;
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::ControlWidget(window->messageBar.BarView())))
+            << "the bar was not drawn";
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("flac_change_notice_gui.png").c_str()));
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
