@@ -361,7 +361,7 @@ int RunSplit(LTaskContext* task, BatchDocument& d, const CommandDataItem& item, 
     if (const uint8_t* b = UsableCommandBlock(item, kSplitRequestBlobSize))
         SplitRequestFromBlob(b, kSplitRequestBlobSize, &request); // run-time fields come back cleared
     const std::string source = d.doc.Path();
-    snprintf(request.baseName, sizeof request.baseName, "%s", SourceTitle(source).c_str());
+    request.baseName = SourceTitle(source);
     KREditDocument part(source.c_str(), d.Sound());
     part.selectionStart = d.doc.selectionStart;
     part.selectionEnd = d.doc.selectionEnd;

@@ -3,6 +3,7 @@
 #include "audio/storage/audinfo.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
@@ -44,29 +45,12 @@ const char* const kExtensions[] = {".aud", ".grf", ".audinfo", ".orvomp3", ".fft
 
 constexpr const char* kSettingsSection = "Settings";
 
-// The working folder is stored in a 260-byte setting and table field: a
-// deeper data folder is refused with a message, and a private folder made in
-// /tmp for this run stands in (a cut path would name another folder).
-void DefaultWorkingFolder(char out[260])
+// The application-support folder, whole however deep.
+std::string DefaultWorkingFolder()
 {
     std::string folder;
     GetAppSupportFolder(folder);
-    if (folder.size() < 260) {
-        memcpy(out, folder.c_str(), folder.size() + 1);
-        return;
-    }
-    static std::once_flag once;
-    static char standIn[32];
-    std::call_once(once, [&] {
-        snprintf(standIn, sizeof standIn, "/tmp/klangor-cache-XXXXXX");
-        if (!mkdtemp(standIn))
-            standIn[0] = 0;
-        fprintf(stderr,
-                "klangor: the audio cache folder %s is longer than 259 bytes (the caches go to %s for this "
-                "run)\n",
-                folder.c_str(), standIn[0] ? standIn : "nowhere");
-    });
-    memcpy(out, standIn, sizeof standIn);
+    return folder;
 }
 
 // Names of the entries of folder that match pattern.
@@ -131,49 +115,42 @@ void UnlinkFile(const char* path)
 
 } // namespace
 
-char* GetWorkingFolder(char out[260])
+std::string GetWorkingFolder()
 {
     char use[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, kSettingsSection, "UseDefaultWorkingDir", "", use);
-    char def[260];
-    DefaultWorkingFolder(def);
-    if (use[0] != '0') {
-        FormatToBuffer(out, 260, "%s", def);
-        return out;
-    }
-    ReadSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", def, out);
-    bool readOnly = FileExists(out) && access(out, W_OK) != 0;
-    if (!readOnly && out[0] && (access(out, F_OK) == 0 || mkdir(out, kCacheFolderMode) == 0))
+    const std::string def = DefaultWorkingFolder();
+    if (use[0] != '0')
+        return def;
+    LStringLongTemplate<char> stored;
+    ReadSettingLongString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", def.c_str(), &stored);
+    const std::string out = stored.Text();
+    const bool readOnly = FileExists(out.c_str()) && access(out.c_str(), W_OK) != 0;
+    if (!readOnly && !out.empty() && (access(out.c_str(), F_OK) == 0 || mkdir(out.c_str(), kCacheFolderMode) == 0))
         return out;
     SetUseDefaultWorkingDir(true);
-    DefaultWorkingFolder(out);
-    return out;
+    return def;
 }
 
 void SetUseDefaultWorkingDir(bool useDefault)
 {
     WriteSettingString(kSettingsCurrentUser, kSettingsSection, "UseDefaultWorkingDir",
                        useDefault ? "1" : "0");
-    if (useDefault) {
-        char def[260];
-        DefaultWorkingFolder(def);
-        WriteSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", def);
-    }
+    if (useDefault)
+        WriteSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", DefaultWorkingFolder().c_str());
 }
 
 void InitCacheFolder()
 {
     CacheIdTable& t = Table();
-    char working[260];
-    GetWorkingFolder(working);
-    SetCacheFolder(working);
-    char def[260];
-    DefaultWorkingFolder(def);
-    const bool chosen = strcmp(working, def) != 0;
+    const std::string working = GetWorkingFolder();
+    SetCacheFolder(working.c_str());
+    const std::string def = DefaultWorkingFolder();
+    const bool chosen = working != def;
     // Our own folder is made private even when an older version left it
     // open; a folder the user chose keeps the modes the user gave it.
     if (!chosen)
-        chmod(def, kCacheFolderMode);
+        chmod(def.c_str(), kCacheFolderMode);
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
     t.userChosen = chosen;
 }

@@ -20,7 +20,8 @@ constexpr unsigned kCacheFolderMode = 0700;
 // The folder for caches and work files: "Settings"/"WorkingFolder" when
 // "UseDefaultWorkingDir" is "0" and that folder is usable, else the
 // application-support folder (and the settings are reset to say so).
-char* GetWorkingFolder(char out[260]);
+// Whole however deep.
+std::string GetWorkingFolder();
 void SetUseDefaultWorkingDir(bool useDefault);
 
 // The launch step that fixes the cache folder for the run: the working

@@ -37,8 +37,8 @@ std::string PlainExtension(const char* url)
 
 bool LDownloadFileTask::Run(LTaskContext* context)
 {
-    context->SetStatusText(request_->url, 0);
-    result_ = HttpGetDownload(context, request_->url, request_->path, true);
+    context->SetStatusText(request_->url.c_str(), 0);
+    result_ = HttpGetDownload(context, request_->url.c_str(), request_->path.c_str(), true);
     return true;
 }
 
@@ -47,24 +47,21 @@ int32_t AppendDownloadedPlaylistEntry(PlaylistEntry** head, const char* url, LTa
     std::string folder;
     GetCachesFolder(folder);
     std::string ext = PlainExtension(url);
-    std::string pattern = folder + "/0XXXXXX" + ext;
-    if (pattern.size() > 259)
-        return 2;
     DownloadFileRequest request;
-    std::strcpy(request.path, pattern.c_str());
-    std::strncpy(request.url, url, sizeof request.url - 1);
-    int fd = mkstemps(request.path, static_cast<int>(ext.size()));
+    request.path = folder + "/0XXXXXX" + ext;
+    request.url = url;
+    int fd = mkstemps(request.path.data(), static_cast<int>(ext.size()));
     if (fd < 0)
         return 2;
     close(fd);
     LDownloadFileTask task(&request);
     task.Run(context);
     if (task.result() != 0) {
-        unlink(request.path);
+        unlink(request.path.c_str());
         return task.result();
     }
     // The fetched file replaced our empty one; it is the user's alone.
-    chmod(request.path, 0600);
-    AppendPlaylistEntry(head, request.path);
+    chmod(request.path.c_str(), 0600);
+    AppendPlaylistEntry(head, request.path.c_str());
     return 0;
 }

@@ -4,14 +4,15 @@
 // loader's use of it for entries that are URLs.
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 struct PlaylistEntry;
 
 struct DownloadFileRequest
 {
-    char url[260] = {};
-    char path[260] = {};
+    std::string url;
+    std::string path;
 };
 
 // The task's run shows the URL as status line 0 and stores the download's

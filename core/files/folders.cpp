@@ -175,14 +175,12 @@ bool LDirectoryEnumerator::Accept(const char* name)
 {
     if (IsDotEntry(name) || strncmp(name, "__MACOSX", 8) == 0)
         return false;
-    char lowerName[kPathSize], lowerPattern[kPathSize];
-    CopyCut(lowerName, name);
-    CopyCut(lowerPattern, pattern_);
-    for (char* p = lowerName; *p; ++p)
-        *p = char(tolower((unsigned char)*p));
-    for (char* p = lowerPattern; *p; ++p)
-        *p = char(tolower((unsigned char)*p));
-    return WildcardMatch(lowerPattern, lowerName);
+    std::string lowerName = name, lowerPattern = pattern_;
+    for (char& c : lowerName)
+        c = char(tolower((unsigned char)c));
+    for (char& c : lowerPattern)
+        c = char(tolower((unsigned char)c));
+    return WildcardMatch(lowerPattern.c_str(), lowerName.c_str());
 }
 
 bool LDirectoryEnumerator::ReadEntry()
@@ -212,8 +210,8 @@ bool LDirectoryEnumerator::Open(const char* folder, const char* pattern)
     dir_ = opendir(folder);
     if (!dir_)
         return false;
-    CopyCut(folder_, folder);
-    CopyCut(pattern_, pattern ? pattern : "*");
+    folder_ = folder;
+    pattern_ = pattern ? pattern : "*";
     return Next();
 }
 
@@ -230,23 +228,19 @@ bool LDirectoryEnumerator::OpenPath(const char* path)
 {
     struct stat st;
     if (stat(path, &st) == 0 && S_ISREG(st.st_mode)) {
-        char folder[kPathSize];
-        CopyCut(folder, path);
+        std::string folder = path;
+        size_t cut = std::string::npos;
+        for (size_t i = 0; i < folder.size(); ++i)
+            if (IsSeparator(folder[i]))
+                cut = i;
         const char* name = path;
-        char* cut = nullptr;
-        for (char* p = folder; *p; ++p)
-            if (IsSeparator(*p))
-                cut = p;
-        if (cut) {
-            name = path + (cut - folder) + 1;
-            if (cut == folder)
-                cut[1] = 0; // the root folder itself
-            else
-                *cut = 0;
+        if (cut != std::string::npos) {
+            name = path + cut + 1;
+            folder.resize(cut == 0 ? 1 : cut); // "/" for the root folder itself
         } else {
-            strcpy(folder, ".");
+            folder = ".";
         }
-        return Open(folder, name);
+        return Open(folder.c_str(), name);
     }
     return Open(path, "*");
 }
@@ -289,15 +283,14 @@ bool IsDirectory(const char* path)
 
 bool CreateDirectoryPath(const char* path)
 {
-    char parent[kPathSize];
-    CopyCut(parent, path);
-    char* cut = nullptr;
-    for (char* p = parent; *p; ++p)
-        if (IsSeparator(*p))
-            cut = p;
-    if (cut && cut != parent) {
-        *cut = 0;
-        if (!IsReachable(parent) && !CreateDirectoryPath(parent))
+    std::string parent = path;
+    size_t cut = std::string::npos;
+    for (size_t i = 0; i < parent.size(); ++i)
+        if (IsSeparator(parent[i]))
+            cut = i;
+    if (cut != std::string::npos && cut != 0) {
+        parent.resize(cut);
+        if (!IsReachable(parent.c_str()) && !CreateDirectoryPath(parent.c_str()))
             return false;
     }
     return mkdir(path, 0777) == 0;

@@ -34,16 +34,16 @@ public:
     virtual bool Accept(const char* name);
 
     const char* Name() const { return entry_ ? entry_->d_name : ""; }
-    const char* Folder() const { return folder_; }
-    const char* Pattern() const { return pattern_; }
+    const char* Folder() const { return folder_.c_str(); }
+    const char* Pattern() const { return pattern_.c_str(); }
 
 protected:
     bool ReadEntry();
 
     DIR* dir_ = nullptr;
     dirent* entry_ = nullptr;
-    char folder_[260] = {};
-    char pattern_[260] = {};
+    std::string folder_;
+    std::string pattern_;
 };
 
 // Takes every entry, "." and ".." included.

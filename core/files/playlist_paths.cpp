@@ -11,13 +11,6 @@ namespace {
 
 PlaylistTagReader g_tagReader = nullptr;
 
-void CopyCut(char* out, const char* text)
-{
-    size_t n = strnlen(text, 259);
-    std::memcpy(out, text, n);
-    out[n] = 0;
-}
-
 } // namespace
 
 void SetPlaylistTagReader(PlaylistTagReader reader)
@@ -38,27 +31,23 @@ bool IsPlaylistFile(const char* path)
     return false;
 }
 
-void MakePlaylistRelativePath(char* out, const char* entryPath, const char* playlistPath)
+std::string MakePlaylistRelativePath(const char* entryPath, const char* playlistPath)
 {
     const char* slash = std::strrchr(playlistPath, '/');
     std::string folder = slash ? std::string(playlistPath, static_cast<size_t>(slash - playlistPath)) : "";
     // Only a path inside the folder becomes relative: a match elsewhere in the
     // path, or an empty folder, would name another file.
     size_t n = folder.size();
-    if (n && std::strncmp(entryPath, folder.c_str(), n) == 0 && entryPath[n] == '/' && entryPath[n + 1]) {
-        CopyCut(out, entryPath + n + 1);
-        return;
-    }
-    CopyCut(out, entryPath);
+    if (n && std::strncmp(entryPath, folder.c_str(), n) == 0 && entryPath[n] == '/' && entryPath[n + 1])
+        return entryPath + n + 1;
+    return entryPath;
 }
 
-void MakePlaylistAbsolutePath(char* out, const char* entryText, const char* playlistFolder)
+std::string MakePlaylistAbsolutePath(const char* entryText, const char* playlistFolder)
 {
-    if (entryText[0] == '/' || entryText[0] == '\\' || (entryText[0] && entryText[1] == ':')) {
-        CopyCut(out, entryText);
-        return;
-    }
-    CopyCut(out, JoinPath(playlistFolder, entryText, nullptr).c_str());
+    if (entryText[0] == '/' || entryText[0] == '\\' || (entryText[0] && entryText[1] == ':'))
+        return entryText;
+    return JoinPath(playlistFolder, entryText, nullptr);
 }
 
 void GetPlaylistEntryTitle(char* out, const char* path)
@@ -83,7 +72,7 @@ PlaylistEntry* AppendPlaylistEntry(PlaylistEntry** head, const char* path)
         ++index;
     }
     auto* entry = new PlaylistEntry;
-    CopyCut(entry->path, path);
+    entry->path = path;
     entry->index = index;
     *link = entry;
     return entry;

@@ -3,11 +3,12 @@
 // Paths, titles and entries of playlists (".pls", ".m3u", ".xml", ".wpl").
 
 #include <cstdint>
+#include <string>
 
 struct PlaylistEntry
 {
     PlaylistEntry* next = nullptr; // allocated with new; FreePlaylist frees the list
-    char path[260] = {};
+    std::string path;
     int64_t value = 0;
     uint32_t index = 0; // the number of entries before it
 };
@@ -15,11 +16,11 @@ struct PlaylistEntry
 bool IsPlaylistFile(const char* path);
 
 // The entry path relative to the playlist's folder when it lies below it,
-// else unchanged. out holds 260 bytes.
-void MakePlaylistRelativePath(char* out, const char* entryPath, const char* playlistPath);
+// else unchanged; whole however long.
+std::string MakePlaylistRelativePath(const char* entryPath, const char* playlistPath);
 // An entry starting with '/' or '\', or with ':' as its second character,
 // stays as it is; anything else is joined to the folder.
-void MakePlaylistAbsolutePath(char* out, const char* entryText, const char* playlistFolder);
+std::string MakePlaylistAbsolutePath(const char* entryText, const char* playlistFolder);
 
 // "Artist - Title" from the file's tags when both are set, else the file
 // title. Nothing is written for an empty path. out holds 260 bytes.

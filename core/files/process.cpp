@@ -74,13 +74,13 @@ void ReapInBackground(pid_t pid)
     }).detach();
 }
 
-bool FindProgramOnPath(const char* program, char out[260])
+bool FindProgramOnPath(const char* program, std::string* out)
 {
-    out[0] = 0;
+    out->clear();
     if (!program || !*program)
         return false;
     if (strchr(program, '/')) {
-        CopyCut(out, kPathMax, program);
+        *out = program;
         return access(program, X_OK) == 0;
     }
     const char* path = getenv("PATH");
@@ -97,9 +97,8 @@ bool FindProgramOnPath(const char* program, char out[260])
             continue;
         std::string candidate = dir + "/" + program;
         struct stat st;
-        if (candidate.size() < kPathMax && stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-            access(candidate.c_str(), X_OK) == 0) {
-            CopyCut(out, kPathMax, candidate.c_str());
+        if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(candidate.c_str(), X_OK) == 0) {
+            *out = std::move(candidate);
             return true;
         }
     }
@@ -203,9 +202,9 @@ int RunAsAdministrator(const char* const argv[], int* exitStatus)
     *exitStatus = -1;
     if (!argv || !argv[0])
         return 2;
-    char program[kPathMax];
+    std::string program;
     // A program about to run with raised rights never comes from the working folder.
-    if (!FindProgramOnPath(argv[0], program) || program[0] != '/')
+    if (!FindProgramOnPath(argv[0], &program) || program[0] != '/')
         return 2;
     std::string launcherName;
     {
@@ -213,12 +212,11 @@ int RunAsAdministrator(const char* const argv[], int* exitStatus)
         launcherName = administratorLauncher;
     }
     // The launcher too is looked up without the working folder.
-    char launcherPath[kPathMax];
-    if (!FindProgramOnPath(launcherName.c_str(), launcherPath))
+    std::string launcher;
+    if (!FindProgramOnPath(launcherName.c_str(), &launcher))
         return 2;
-    std::string launcher = launcherPath;
     // pkexec wants an absolute program path and passes the rest through untouched.
-    std::vector<const char*> args = {launcher.c_str(), program};
+    std::vector<const char*> args = {launcher.c_str(), program.c_str()};
     for (int i = 1; argv[i]; ++i)
         args.push_back(argv[i]);
     args.push_back(nullptr);
@@ -300,18 +298,18 @@ const char* const kSoundSettingsPrograms[][3] = {
 
 bool CanOpenSoundPreferences()
 {
-    char found[kPathMax];
+    std::string found;
     for (const auto& argv : kSoundSettingsPrograms)
-        if (FindProgramOnPath(argv[0], found))
+        if (FindProgramOnPath(argv[0], &found))
             return true;
     return false;
 }
 
 bool OpenSoundPreferences()
 {
-    char found[kPathMax];
+    std::string found;
     for (const auto& argv : kSoundSettingsPrograms) {
-        if (!FindProgramOnPath(argv[0], found))
+        if (!FindProgramOnPath(argv[0], &found))
             continue;
         int pid, readEnd = 0, writeEnd = 0;
         if (OpenShellPipe(&pid, &readEnd, &writeEnd, argv)) {

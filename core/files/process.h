@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <string>
 
 // Reaps a child we do not wait for on a thread of its own, so it never
 // lingers as a zombie.
@@ -31,7 +32,7 @@ void ParseBundleVersion(const char* text, int* major, int* minor);
 
 // Full path of program on PATH (program itself when it holds a '/'); false
 // when not found. Empty and relative PATH entries (the working folder) are skipped.
-bool FindProgramOnPath(const char* program, char out[260]);
+bool FindProgramOnPath(const char* program, std::string* out);
 
 // Runs argv with administrator rights through pkexec (the polkit agent shows
 // the request). argv[0] is an absolute path or found on PATH; a path relative

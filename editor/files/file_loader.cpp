@@ -81,11 +81,10 @@ uint16_t FindCacheOf(const char* path)
 // The working folder's volume lacks room for the stream plus the reserve.
 void CheckDecodeRoom(const FileLoadRequest& request, LSoundSourceBase* stream)
 {
-    char folder[260];
-    GetWorkingFolder(folder);
-    if (!folder[0] || access(folder, F_OK) != 0)
-        std::strcpy(folder, "/");
-    uint64_t room = GetFreeDiskSpace(folder);
+    std::string folder = GetWorkingFolder();
+    if (folder.empty() || access(folder.c_str(), F_OK) != 0)
+        folder = "/";
+    uint64_t room = GetFreeDiskSpace(folder.c_str());
     if (room == kFreeSpaceUnknown)
         room = 0;
     const LSoundTime length = stream ? std::max<LSoundTime>(stream->GetLength(), 0) : 0;
@@ -507,9 +506,8 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     }
     if (result != kLoadDone) {
         document->openFailed = 1;
-        char folder[260];
-        GetWorkingFolder(folder);
-        const uint64_t cacheRoom = GetFreeDiskSpace(access(folder, F_OK) == 0 ? folder : "/");
+        std::string folder = GetWorkingFolder();
+        const uint64_t cacheRoom = GetFreeDiskSpace(access(folder.c_str(), F_OK) == 0 ? folder.c_str() : "/");
         const uint64_t fileRoom = GetFreeDiskSpace(access(path, F_OK) == 0 ? path : "/");
         const auto known = [](uint64_t v) { return v == kFreeSpaceUnknown ? 0 : v; };
         if (!request.failureShown && known(cacheRoom) < known(fileRoom) + kDecodeReserveBytes && view)

@@ -133,8 +133,10 @@ bool RunSplitOptionsDialog(plat::View* owner, std::vector<uint8_t>* blob, bool* 
     if (!RunSplitDialog(dialog, owner))
         return false;
     if (blob) {
-        blob->resize(kSplitRequestBlobSize);
-        SplitRequestToBlob(request, blob->data());
+        std::vector<uint8_t> stored(kSplitRequestBlobSize);
+        if (!SplitRequestToBlob(request, stored.data()))
+            return false; // OK refuses what does not fit
+        *blob = std::move(stored);
     }
     if (changed)
         *changed = true;
@@ -579,12 +581,12 @@ bool KRSplitFileDialog::ReadFolderAndFormat(bool requireFolder)
                             "Invalid folder");
         return false;
     }
-    snprintf(request->folder, sizeof request->folder, "%s", folder.c_str());
+    request->folder = folder;
     SaveSplitFolderSetting(folder.c_str());
     char ext[260] = {};
     LPullDownList::GetItemText(view.get(), kSplitFormatListId,
                                LPullDownList::GetSelectedIndex(view.get(), kSplitFormatListId), ext);
-    snprintf(request->extension, sizeof request->extension, "%s", ext);
+    request->extension = ext;
     WriteSettingString(kSettingsCurrentUser, kSection, "OutputFormat", ext);
     return true;
 }
@@ -608,7 +610,7 @@ bool KRSplitFileDialog::OnOK()
     WriteSettingString(kSettingsCurrentUser, kSection, "SaveSplitsToFile", save ? "1" : "0");
     if (!ReadFolderAndFormat(true))
         return false;
-    snprintf(request->baseName, sizeof request->baseName, "%s", name.c_str());
+    request->baseName = name;
     return true;
 }
 
@@ -832,6 +834,18 @@ bool KRSplitOptionsDialog::OnOK()
     if (!ReadKindFields(kind, true, true))
         return false;
     request->saveToFiles = 1;
-    request->baseName[0] = 0;
-    return ReadFolderAndFormat(false);
+    request->baseName.clear();
+    if (!ReadFolderAndFormat(false))
+        return false;
+    // The batch script keeps the folder in a fixed field of its command list.
+    if (request->folder.size() >= kSplitStoredTextSize) {
+        char text[400];
+        snprintf(text, sizeof text,
+                 "The output folder is %zu bytes long; a batch split command can keep a folder of at most %zu "
+                 "bytes. Please choose a shorter folder.",
+                 request->folder.size(), kSplitStoredTextSize - 1);
+        ShowCriticalMessage(view.get(), text, "Invalid folder");
+        return false;
+    }
+    return true;
 }

@@ -39,9 +39,9 @@ void CopyDocumentTags(const KREditDocument& document, TagSet* out)
 
 LSplitTagReader gTagReader = CopyDocumentTags;
 
-bool FolderIsPresent(const char* folder)
+bool FolderIsPresent(const std::string& folder)
 {
-    return access(folder, F_OK) == 0 || (folder[0] && IsReachable(folder));
+    return access(folder.c_str(), F_OK) == 0 || (!folder.empty() && IsReachable(folder.c_str()));
 }
 
 // 1 present or made, 0 declined, 2 could not be made.
@@ -56,7 +56,7 @@ int EnsureFolder(const KRSplitRequest& request)
     std::strcpy(ask.button2, "Cancel");
     if (ask.Show() != 1)
         return 0;
-    if (mkdir(request.folder, 0777) != 0) {
+    if (mkdir(request.folder.c_str(), 0777) != 0) {
         LMessageBox failed(
             request.owner,
             "Klangor was unable to create the destination folder for you. You will have to do it "
@@ -96,7 +96,7 @@ struct SplitRun
         const std::string safe = SanitizeFileName(name);
         if (safe.empty())
             return 2;
-        const std::string path = JoinPath(request->folder, safe.c_str(), request->extension);
+        const std::string path = JoinPath(request->folder.c_str(), safe.c_str(), request->extension.c_str());
         if (SameFile(path.c_str(), document->path.c_str()))
             return 2;
         char line[600];
@@ -215,7 +215,7 @@ int SplitSoundToFiles(LTaskContext* task, KRSplitRequest* request)
         const uint32_t n = CountSplitRanges(request->ranges);
         int k = 1;
         for (const KRSplitRange* r = request->ranges; r; r = r->next, ++k) {
-            FormatSplitFileName(name, request->baseName, k, n);
+            FormatSplitFileName(name, request->baseName.c_str(), k, n);
             if (const int status = run.SavePart(k, name, name, r->start, r->end))
                 return status;
         }
@@ -224,7 +224,7 @@ int SplitSoundToFiles(LTaskContext* task, KRSplitRequest* request)
     case kSplitAtBookmarks: {
         // Each bookmark ends the running part and names the next one.
         LSoundTime s = 0;
-        CopyName(name, std::string(request->baseName) + "_1");
+        CopyName(name, request->baseName + "_1");
         int saved = 0;
         auto save = [&](LSoundTime end) {
             std::string fileName = name;
@@ -249,7 +249,7 @@ int SplitSoundToFiles(LTaskContext* task, KRSplitRequest* request)
         const uint32_t n = request->fixedPartCount;
         const LSoundTime L = request->partLength;
         for (uint32_t k = 0; k < n; ++k) {
-            FormatSplitFileName(name, request->baseName, int32_t(k + 1), n);
+            FormatSplitFileName(name, request->baseName.c_str(), int32_t(k + 1), n);
             // Equal parts of length / n leave up to n - 1 frames over: the last
             // part takes them rather than dropping the end of the sound.
             const LSoundTime end = k + 1 == n ? length : std::min(LSoundTime(k + 1) * L, length);
@@ -261,7 +261,7 @@ int SplitSoundToFiles(LTaskContext* task, KRSplitRequest* request)
     case kSplitAutomatic: {
         LSoundTime start = 0;
         for (uint32_t k = 1; k <= search.count; ++k) {
-            FormatSplitFileName(name, request->baseName, int32_t(k), search.count);
+            FormatSplitFileName(name, request->baseName.c_str(), int32_t(k), search.count);
             if (const int status = run.SavePart(int(k), name, name, start, search.points[k - 1]))
                 return status;
             start = search.points[k - 1];

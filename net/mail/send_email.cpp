@@ -448,12 +448,12 @@ int SendEmailViaMailProgram(LTaskContext* ctx, const LEmailMessage& message)
             ctx->ShowMessage(kAddressLikeOption);
             return 2;
         }
-    char opener[260];
-    if (!FindProgramOnPath(kMailProgramOpener, opener)) {
+    std::string opener;
+    if (!FindProgramOnPath(kMailProgramOpener, &opener)) {
         ctx->ShowMessage(kOpenerMissing);
         return 2;
     }
-    std::vector<const char*> argv = {opener, "--subject", subject, "--body", body};
+    std::vector<const char*> argv = {opener.c_str(), "--subject", subject, "--body", body};
     for (const char* path : attachments) {
         argv.push_back("--attach");
         argv.push_back(path);

@@ -456,12 +456,12 @@ TEST_F(BatchEngineRun, SplitWritesPartsAndLeavesTheSoundAlone)
     const std::string parts = root_ + "/parts";
     KRSplitRequest request;
     request.kind = kSplitFixedLength;
-    snprintf(request.folder, sizeof request.folder, "%s", parts.c_str());
-    snprintf(request.extension, sizeof request.extension, ".wav");
+    request.folder = parts;
+    request.extension = ".wav";
     request.partCount = 3;
     request.byQuantity = 1;
     std::vector<uint8_t> block(kSplitRequestBlobSize);
-    SplitRequestToBlob(request, block.data());
+    ASSERT_TRUE(SplitRequestToBlob(request, block.data()));
     memset(block.data() + 840, 0x41, 8); // a stale list pointer from another process
     memset(block.data() + 824, 0x42, 8);
     block.resize(900, 0x43); // longer than the layout: the rest is not read

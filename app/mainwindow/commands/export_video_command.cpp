@@ -42,9 +42,8 @@ void MainDialog::ExportToVideo(const char* fileName, const char* outputPath, boo
     KRFileWindow* window = GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !FileWindowHasAudio(window))
         return;
-    char working[260] = {};
-    GetWorkingFolder(working);
-    if (!window->HasEnoughDiskSpace(working, kLowDiskText))
+    std::string working = GetWorkingFolder();
+    if (!window->HasEnoughDiskSpace(working.c_str(), kLowDiskText))
         return;
 
     ExportVideoOptions options;

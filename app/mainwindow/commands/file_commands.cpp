@@ -5,6 +5,7 @@
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
+#include "app/mainwindow/commands/send_file_dialog.h"
 #include "app/startup/process_state.h"
 
 #include "editor/files/save_commands.h"
@@ -15,7 +16,6 @@
 #include "core/settings/usage_counter.h"
 #include "editor/commands/dialogs/bpm_dialog.h"
 #include "editor/filewindow/file_window.h"
-#include "net/mail/email_settings.h"
 #include "platform/graphics/raster.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "image/processing/image_buffer.h"
@@ -95,12 +95,13 @@ bool MainDialog::SendFileCommand()
     KRSendFileRequest request;
     // A preview that could not be made leaves it empty; the file still goes.
     PrepareSendFileRequest(window, folder, &request);
+    SetLastSendWentToMailProgram(false);
     const bool sent = RunSendFileDialog(request);
     // The mail program reads the attachment after it has been handed over:
     // its folder stays until the program exits. The other methods have sent
     // it; their folder and what the dialog left in it go now, whatever their
     // names hold (no shell sees the path).
-    const bool handedOver = sent && ReadEmailSendMethod() == EmailSendMethod::kMailProgram;
+    const bool handedOver = sent && LastSendWentToMailProgram();
     if (handedOver)
         AddTemporaryFileToDelete(folder.c_str());
     else

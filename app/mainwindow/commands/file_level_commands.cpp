@@ -347,10 +347,8 @@ bool MainDialog::StartDiscBurner(const std::string& program, const std::vector<s
 {
     std::string path = program;
     if (program.find('/') == std::string::npos) {
-        char found[260];
-        if (!FindProgramOnPath(program.c_str(), found))
+        if (!FindProgramOnPath(program.c_str(), &path))
             return false;
-        path = found;
     }
     if (access(path.c_str(), X_OK) != 0)
         return false;

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -233,7 +234,7 @@ SendFileDialog::SendFileDialog(const KRSendFileRequest& request)
 SendFileDialog::~SendFileDialog()
 {
     SaveMP3EncoderSettings(savedMp3Settings);
-    if (!tempFolder.empty())
+    if (!tempFolder.empty() && !handedToMailProgram)
         DeleteDirectoryTree(tempFolder.c_str());
     sample.Clear();
     document.Clear();
@@ -481,7 +482,22 @@ bool SendFileDialog::OnOK()
     task.RunWithProgress(v);
     if (task.result() == 2)
         ShowErrorMessage(this, kSendNotDelivered);
+    handedToMailProgram = email && task.result() == 0 && ReadEmailSendMethod() == EmailSendMethod::kMailProgram;
     return task.result() == 0;
+}
+
+namespace {
+std::atomic<bool> gLastSendWentToMailProgram{false};
+} // namespace
+
+bool LastSendWentToMailProgram()
+{
+    return gLastSendWentToMailProgram.load();
+}
+
+void SetLastSendWentToMailProgram(bool handedOver)
+{
+    gLastSendWentToMailProgram.store(handedOver);
 }
 
 LDialogGenData SendFileDialogRecord()
@@ -494,5 +510,7 @@ LDialogGenData SendFileDialogRecord()
 bool MainDialog::RunSendFileDialog(const KRSendFileRequest& request)
 {
     SendFileDialog dialog(request);
-    return dialog.RunDialog(CommandView(), SendFileDialogRecord());
+    const bool sent = dialog.RunDialog(CommandView(), SendFileDialogRecord());
+    SetLastSendWentToMailProgram(sent && dialog.handedToMailProgram);
+    return sent;
 }

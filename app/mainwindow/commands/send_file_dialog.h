@@ -94,7 +94,15 @@ public:
     double estimates[4] = {0, 0, 0, 0};
     // The path the last Send handed to the send task.
     std::string sentPath;
+    // The mail program has the attachment's path and reads it later: the
+    // folder outlives the dialog (its owner lists it for the exit).
+    bool handedToMailProgram = false;
 };
+
+// Whether the send the last Send File dialog made went to the mail program (its
+// folder then stays till the exit); MainDialog::RunSendFileDialog sets it.
+bool LastSendWentToMailProgram();
+void SetLastSendWentToMailProgram(bool handedOver);
 
 // 480 x 606, "Send File", SendFileDialog::BuildControls.
 LDialogGenData SendFileDialogRecord();

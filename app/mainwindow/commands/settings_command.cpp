@@ -110,8 +110,7 @@ bool MainDialog::SettingsCommand(int startPage)
         recordSettingsWindow->EndDialog(kCmdCancel);
     // 5.
     const char defaultDirBefore = ReadValue("Settings", "UseDefaultWorkingDir")[0];
-    char folderBefore[260];
-    GetWorkingFolder(folderBefore);
+    std::string folderBefore = GetWorkingFolder();
     bool folderChanged = false;
 
     // 6. The pages first, so the sheet goes before them.
@@ -153,7 +152,7 @@ bool MainDialog::SettingsCommand(int startPage)
         }
         WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir",
                            defaultDirBefore == '0' ? "0" : "1");
-        WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", folderBefore);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", folderBefore.c_str());
     }
     // 10.
     if (IsOn(ReadValue("BeatMarks", "Pending"))) {

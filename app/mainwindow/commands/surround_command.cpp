@@ -31,8 +31,7 @@ bool SettingIsOn(const char* section, const char* key, const char* absent)
 // folder itself when it cannot be made.
 std::string SurroundFolder()
 {
-    char working[260];
-    GetWorkingFolder(working);
+    const std::string working = GetWorkingFolder();
     std::string folder = working;
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

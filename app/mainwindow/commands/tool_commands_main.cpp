@@ -407,10 +407,9 @@ void MainDialog::StockSoundCommand(int command)
         return;
     std::string path = clip;
     if (IsStockCacheClip(clip.c_str())) {
-        char folder[260];
-        GetWorkingFolder(folder);
-        CreateDirectoryPath(folder);
-        if (!MoveStockClipToFolder(clip.c_str(), folder, &path))
+        std::string folder = GetWorkingFolder();
+        CreateDirectoryPath(folder.c_str());
+        if (!MoveStockClipToFolder(clip.c_str(), folder.c_str(), &path))
             return;
     }
     if (OpenFile(path.c_str()))

@@ -59,8 +59,7 @@ private:
 void MainDialog::OfferCrashRecovery()
 {
     if (autoSave.autoSavePath.empty()) {
-        char folder[260];
-        GetWorkingFolder(folder);
+        std::string folder = GetWorkingFolder();
         autoSave.autoSavePath = AutoSavePathIn(folder);
         autoSave.backupPath = AutoSaveBackupPathIn(folder);
     }

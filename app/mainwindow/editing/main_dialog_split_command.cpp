@@ -151,7 +151,7 @@ int MainDialog::RunSplitToFiles(const char* title, KRSplitRequest* request)
         ShowCritical(view.get(), "One or more of the split files was not able to be saved.",
                      "Failed to save a split");
     else if (status == 0)
-        RevealPath(request->folder);
+        RevealPath(request->folder.c_str());
     return status;
 }
 

@@ -121,13 +121,12 @@ LSoundRecorder& MainDialog::Recorder()
 
 uint64_t MainDialog::WorkingFolderFreeSpace()
 {
-    char folder[260];
-    GetWorkingFolder(folder);
-    if (!folder[0] || access(folder, R_OK | X_OK) != 0)
-        strcpy(folder, "/");
+    std::string folder = GetWorkingFolder();
+    if (folder.empty() || access(folder.c_str(), R_OK | X_OK) != 0)
+        folder = "/";
     // Only the space an ordinary user may fill counts: the root reserve
     // would let a take run into a full disk before the stop.
-    const uint64_t free = GetFreeDiskSpace(folder);
+    const uint64_t free = GetFreeDiskSpace(folder.c_str());
     return free == kFreeSpaceUnknown ? 0 : free;
 }
 

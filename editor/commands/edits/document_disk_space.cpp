@@ -25,7 +25,6 @@ uint64_t GetFreeDiskBytesForDocument(const KREditDocument* document)
     if (IsFolder(folder))
         return GetFreeDiskSpace(folder.c_str());
     // An untitled document (or one whose folder went away) lives in its caches.
-    char working[260];
-    GetWorkingFolder(working);
-    return GetFreeDiskSpace(working);
+    std::string working = GetWorkingFolder();
+    return GetFreeDiskSpace(working.c_str());
 }

@@ -23,9 +23,8 @@ bool HoldsAudio(const KRFileWindow* window)
 
 bool HasRoomForEdit(KRFileWindow* window)
 {
-    char folder[260];
-    GetWorkingFolder(folder);
-    return window->HasEnoughDiskSpace(folder,
+    std::string folder = GetWorkingFolder();
+    return window->HasEnoughDiskSpace(folder.c_str(),
                                       "The current action cannot be performed because you have very low "
                                       "free disk space. Please try making more space by removing unwanted "
                                       "files then try again.");

@@ -1,14 +1,14 @@
 #pragma once
 
-// The split request: what to cut a document into and where the parts go. Its
-// 872 bytes are also what a batch script stores for its split commands, so
-// the layout is a file format (little-endian; offsets checked below).
+// The split request: what to cut a document into and where the parts go. A
+// batch script stores it for its split commands as a fixed 872-byte record,
+// a file format (see kSplitRequestBlobSize).
 
 #include "editor/filewindow/edit_document.h"
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace plat {
 class View;
@@ -36,56 +36,40 @@ enum : uint32_t
     kSplitAutomatic = 3,
 };
 
+// The run-time request. Its texts are whole; only the stored form below has
+// fixed 260-byte fields.
 struct KRSplitRequest
 {
     uint32_t kind = 0;
     uint8_t saveToFiles = 1; // 0: the caller opens each part in a new window
-    char folder[260] = {};
-    char baseName[260] = {};
-    char extension[260] = {}; // ".wav"; selects the writer
-    uint8_t pad0[7] = {};
+    std::string folder;
+    std::string baseName;
+    std::string extension; // ".wav"; selects the writer
     int64_t intervalMs = 0;
     uint32_t partCount = 1;
-    uint8_t pad1[4] = {};
     const BookmarkList* bookmarks = nullptr; // run time
     int32_t silenceMs = 0;
     signed char silenceThresholdDb = 0;
-    uint8_t pad2[3] = {};
     KREditDocument* document = nullptr; // run time
     uint8_t byQuantity = 1;
-    uint8_t pad3[7] = {};
     KRSplitRange* ranges = nullptr; // run time; the runner owns the list
     int64_t partLength = 0;         // run time: frames per fixed-length part
     uint32_t fixedPartCount = 0;    // run time
-    uint8_t pad4[4] = {};
-    plat::View* owner = nullptr; // run time
+    plat::View* owner = nullptr;    // run time
 };
 
-static_assert(sizeof(void*) == 8 && std::endian::native == std::endian::little,
-              "the stored request is the 64-bit little-endian layout");
-static_assert(sizeof(KRSplitRequest) == 872);
-static_assert(offsetof(KRSplitRequest, kind) == 0);
-static_assert(offsetof(KRSplitRequest, saveToFiles) == 4);
-static_assert(offsetof(KRSplitRequest, folder) == 5);
-static_assert(offsetof(KRSplitRequest, baseName) == 265);
-static_assert(offsetof(KRSplitRequest, extension) == 525);
-static_assert(offsetof(KRSplitRequest, intervalMs) == 792);
-static_assert(offsetof(KRSplitRequest, partCount) == 800);
-static_assert(offsetof(KRSplitRequest, bookmarks) == 808);
-static_assert(offsetof(KRSplitRequest, silenceMs) == 816);
-static_assert(offsetof(KRSplitRequest, silenceThresholdDb) == 820);
-static_assert(offsetof(KRSplitRequest, document) == 824);
-static_assert(offsetof(KRSplitRequest, byQuantity) == 832);
-static_assert(offsetof(KRSplitRequest, ranges) == 840);
-static_assert(offsetof(KRSplitRequest, partLength) == 848);
-static_assert(offsetof(KRSplitRequest, fixedPartCount) == 856);
-static_assert(offsetof(KRSplitRequest, owner) == 864);
-
-constexpr size_t kSplitRequestBlobSize = sizeof(KRSplitRequest);
+// The stored request: 872 bytes, little-endian, as batch scripts have always
+// kept it. Offsets: kind 0 (4 bytes), saveToFiles 4 (1), folder 5, baseName
+// 265 and extension 525 (260 each, NUL-ended), intervalMs 792 (8), partCount
+// 800 (4), silenceMs 816 (4), silenceThresholdDb 820 (1), byQuantity 832 (1);
+// the places of the run-time fields (808, 824, 840, 848, 856, 864) hold zeros.
+constexpr size_t kSplitRequestBlobSize = 872;
+constexpr size_t kSplitStoredTextSize = 260;
 
 // A request from stored bytes: false unless there are exactly 872. The
 // run-time fields (never pointers or counts from a file) are cleared and the
-// three texts ended within their fields.
+// three texts end within their fields.
 bool SplitRequestFromBlob(const void* data, size_t size, KRSplitRequest* out);
-// The stored bytes of a request, its run-time fields zero.
-void SplitRequestToBlob(const KRSplitRequest& request, uint8_t out[kSplitRequestBlobSize]);
+// The stored bytes of a request, its run-time fields zero. False, out
+// untouched, when a text does not fit its field (259 bytes and the NUL).
+bool SplitRequestToBlob(const KRSplitRequest& request, uint8_t out[kSplitRequestBlobSize]);

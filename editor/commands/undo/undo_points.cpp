@@ -231,8 +231,7 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
         return false;
     if (IsSeparateChannelEdit(window) && !MergeSeparateChannel(window, task))
         return false;
-    char folder[260];
-    GetWorkingFolder(folder);
+    std::string folder = GetWorkingFolder();
     char message[1024 + 260];
     FormatToBuffer(
         message, sizeof message,
@@ -240,7 +239,7 @@ bool KREditorFrame::FinishEditAction(KRFileWindow* window, LTaskContext* task)
         "free disk space. Please try saving the file to a different location or making more space by "
         "removing unwanted files then try again.",
         window->Document()->Path());
-    if (!window->HasEnoughDiskSpace(folder, message))
+    if (!window->HasEnoughDiskSpace(folder.c_str(), message))
         ShowLowDiskSpaceMessage();
     RefreshActiveFileState(window);
     AutoSaveProject();

@@ -168,9 +168,8 @@ void KRAudioOptionsPage::Create()
     const bool useDefault = ReadValue("Settings", "UseDefaultWorkingDir") != "0";
     LButton::SetState(v, kAudioDefaultFolderId, useDefault ? 1 : 0);
     LButton::SetState(v, kAudioOwnFolderId, useDefault ? 0 : 1);
-    char folder[260];
-    GetWorkingFolder(folder);
-    LTextField::SetText(this, kAudioFolderId, folder);
+    std::string folder = GetWorkingFolder();
+    LTextField::SetText(this, kAudioFolderId, folder.c_str());
     // 7.
     for (const char* choice : kRetentionChoices)
         LPullDownList::AddItem(v, kAudioRetentionId, choice);
@@ -256,8 +255,7 @@ bool KRAudioOptionsPage::OnOK()
     }
     // 4. Paths are compared exactly: on Linux two spellings are two folders.
     if (own) {
-        char inForce[260];
-        GetWorkingFolder(inForce);
+        std::string inForce = GetWorkingFolder();
         if (entered != inForce) {
             WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", entered.c_str());
             if (folderChanged)

@@ -92,7 +92,6 @@ TEST(ShellPlaylistPaths, RecognisesAndMapsPaths)
     for (const char* path : {"a.m3u8", "b.mp3", "pls", "/x.pls/y"})
         EXPECT_FALSE(IsPlaylistFile(path)) << path;
 
-    char out[260];
     const char* const relative[][3] = {
         {"/music/lists/a/b.mp3", "/music/lists/all.m3u", "a/b.mp3"},
         {"/other/b.mp3", "/music/lists/all.m3u", "/other/b.mp3"},
@@ -101,8 +100,7 @@ TEST(ShellPlaylistPaths, RecognisesAndMapsPaths)
         {"/music/b.mp3", "all.m3u", "/music/b.mp3"},
     };
     for (const auto& c : relative) {
-        MakePlaylistRelativePath(out, c[0], c[1]);
-        EXPECT_STREQ(out, c[2]) << c[0];
+        EXPECT_EQ(MakePlaylistRelativePath(c[0], c[1]), c[2]) << c[0];
     }
     const char* const absolute[][2] = {
         {"a/b.mp3", "/music/a/b.mp3"},
@@ -111,8 +109,19 @@ TEST(ShellPlaylistPaths, RecognisesAndMapsPaths)
         {"C:\\b.mp3", "C:\\b.mp3"},
     };
     for (const auto& c : absolute) {
-        MakePlaylistAbsolutePath(out, c[0], "/music");
-        EXPECT_STREQ(out, c[1]) << c[0];
+        EXPECT_EQ(MakePlaylistAbsolutePath(c[0], "/music"), c[1]) << c[0];
+    }
+    // Whole paths past 260 and 4096 bytes, both ways.
+    for (size_t size : {300u, 5000u}) {
+        const std::string folder = "/music/" + std::string(size, 'f');
+        EXPECT_EQ(MakePlaylistAbsolutePath("a/b.mp3", folder.c_str()), folder + "/a/b.mp3");
+        EXPECT_EQ(MakePlaylistRelativePath((folder + "/a/b.mp3").c_str(), (folder + "/all.m3u").c_str()), "a/b.mp3");
+        const std::string elsewhere = "/other/" + std::string(size, 'o') + "/b.mp3";
+        EXPECT_EQ(MakePlaylistRelativePath(elsewhere.c_str(), (folder + "/all.m3u").c_str()), elsewhere);
+        PlaylistEntry* list = nullptr;
+        AppendPlaylistEntry(&list, elsewhere.c_str());
+        EXPECT_EQ(list->path, elsewhere);
+        FreePlaylist(&list);
     }
 }
 
@@ -138,7 +147,7 @@ TEST(ShellPlaylistPaths, EntriesAndTitles)
     PlaylistEntry* third = AppendPlaylistEntry(&list, "/c.mp3");
     EXPECT_EQ(third->index, 2u);
     EXPECT_EQ(third->value, 0);
-    EXPECT_STREQ(list->next->path, "/b.mp3");
+    EXPECT_EQ(list->next->path, "/b.mp3");
     EXPECT_EQ(list->next->next, third);
     FreePlaylist(&list);
     EXPECT_EQ(list, nullptr);

@@ -149,9 +149,9 @@ TEST_F(InstalledTagReaders, SplitPartsCarryTheTagsOfTheSourceFile)
     mkdir(parts.c_str(), 0755);
     KRSplitRequest request;
     request.kind = kSplitFixedLength;
-    std::strcpy(request.folder, parts.c_str());
-    std::strcpy(request.baseName, "part");
-    std::strcpy(request.extension, ".wav");
+    request.folder = parts;
+    request.baseName = "part";
+    request.extension = ".wav";
     request.document = &document;
     request.partLength = 4000;
     request.fixedPartCount = 2;
@@ -172,9 +172,9 @@ TEST_F(InstalledTagReaders, SplitPartsGetTheSourceTagsWrittenIntoThem)
     mkdir(parts.c_str(), 0755);
     KRSplitRequest request;
     request.kind = kSplitFixedLength;
-    std::strcpy(request.folder, parts.c_str());
-    std::strcpy(request.baseName, "part");
-    std::strcpy(request.extension, ".wav");
+    request.folder = parts;
+    request.baseName = "part";
+    request.extension = ".wav";
     request.document = &document;
     request.partLength = 4000;
     request.fixedPartCount = 2;

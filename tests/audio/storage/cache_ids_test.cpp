@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 class CacheIds : public StorageFixture
@@ -229,8 +232,7 @@ TEST_F(CacheIds, WorkingFolderAndCacheFilesArePrivate)
     std::string chosen = root_ + "/work";
     WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
     WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", chosen.c_str());
-    char out[260];
-    EXPECT_EQ(std::string(GetWorkingFolder(out)), chosen);
+    EXPECT_EQ(GetWorkingFolder(), chosen);
     EXPECT_EQ(ModeOf(chosen), 0700u);
     umask(old);
 }
@@ -260,29 +262,60 @@ TEST_F(CacheIds, UnusableWorkingFolderRevertsToDefault)
 {
     std::string def;
     GetAppSupportFolder(def);
-    char out[260];
-    EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
+    EXPECT_EQ(GetWorkingFolder(), def);
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
     WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", "/proc/klangor-cannot-exist/x");
-    EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
+    EXPECT_EQ(GetWorkingFolder(), def);
     char use[260];
     ReadSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "", use);
     EXPECT_STREQ(use, "1");
+}
+
+// Working folders deeper than 260 bytes, chosen or by default, are used
+// whole: no folder at a cut path, no stand-in.
+TEST_F(CacheIds, DeepWorkingFoldersAreUsedWhole)
+{
+    std::string chosen = root_ + "/w";
+    while (chosen.size() < 300)
+        chosen += "/" + std::string(std::min<size_t>(100, 300 - chosen.size() - 1), 'c');
+    ASSERT_EQ(chosen.size(), 300u);
+    ASSERT_EQ(system(("mkdir -p '" + chosen + "'").c_str()), 0);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", chosen.c_str());
+    EXPECT_EQ(GetWorkingFolder(), chosen);
+
+    std::string data = root_ + "/d";
+    while (data.size() < 320)
+        data += "/" + std::string(std::min<size_t>(100, 320 - data.size() - 1), 'x');
+    ASSERT_EQ(system(("mkdir -p '" + data + "'").c_str()), 0);
+    const char* old = getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "1");
+    std::string def;
+    GetAppSupportFolder(def);
+    EXPECT_EQ(def.rfind(data + "/", 0), 0u) << def;
+    EXPECT_EQ(GetWorkingFolder(), def);
+    InitCacheFolder();
+    EXPECT_EQ(GetCacheFolder(), def);
+    if (old)
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(CacheIds, ReadOnlyWorkingFolderRevertsToDefault)
 {
     std::string def;
     GetAppSupportFolder(def);
-    char out[260];
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind root";
     std::string readOnly = root_ + "/readonly";
     mkdir(readOnly.c_str(), 0555);
     WriteSettingString(kSettingsCurrentUser, "Settings", "UseDefaultWorkingDir", "0");
     WriteSettingString(kSettingsCurrentUser, "Settings", "WorkingFolder", readOnly.c_str());
-    EXPECT_EQ(std::string(GetWorkingFolder(out)), def);
+    EXPECT_EQ(GetWorkingFolder(), def);
 }
 
 } // namespace

@@ -73,8 +73,8 @@ TEST_F(DownloadFileTask, RunShowsTheUrlAndStoresTheResult)
     });
     DownloadFileRequest request;
     std::string url = server.Url("/f.txt");
-    std::snprintf(request.url, sizeof request.url, "%s", url.c_str());
-    std::snprintf(request.path, sizeof request.path, "%s/f.txt", folder_.c_str());
+    request.url = url;
+    request.path = folder_ + "/f.txt";
     LDownloadFileTask task(&request);
     TestTaskContext context;
     EXPECT_TRUE(task.Run(&context));

@@ -9,6 +9,8 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <set>
 #include <string>
@@ -85,6 +87,39 @@ TEST(FolderEnumerator, PatternSkipsMacosxAndIgnoresCase)
         ++count;
     EXPECT_EQ(count, 6); // ".", ".." and four entries
     EXPECT_FALSE(e.Open(dir.File("missing").c_str(), "*"));
+}
+
+// Folders past 260 bytes, and past the system's 4096 where only a level at a
+// time reaches them: made whole, walked and named whole.
+TEST(FolderTrees, DeepFoldersAreMadeAndWalkedWhole)
+{
+    TempFolder dir;
+    for (size_t size : {300u, 4000u}) {
+        SCOPED_TRACE(size);
+        std::string deep = dir.File("d" + std::to_string(size));
+        while (deep.size() < size)
+            deep += "/" + std::string(std::min<size_t>(200, size - deep.size() - 1), 'f');
+        ASSERT_EQ(deep.size(), size);
+        ASSERT_TRUE(CreateDirectoryPath(deep.c_str()));
+        EXPECT_TRUE(IsDirectory(deep.c_str()));
+        const std::string file = deep + "/song.wav";
+        FILE* f = fopen(file.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        fclose(f);
+        LDirectoryEnumerator e;
+        ASSERT_TRUE(e.Open(deep.c_str(), "*.WAV"));
+        EXPECT_STREQ(e.Name(), "song.wav");
+        EXPECT_EQ(std::string(e.Folder()), deep);
+        LDirectoryEnumerator single;
+        ASSERT_TRUE(single.OpenPath(file.c_str()));
+        EXPECT_EQ(std::string(single.Folder()) + "/" + single.Name(), file);
+    }
+    // Past 4096 bytes the system refuses the path: a clear false, nothing cut.
+    std::string past = dir.File("p");
+    while (past.size() < 4200)
+        past += "/" + std::string(200, 'g');
+    EXPECT_FALSE(CreateDirectoryPath(past.c_str()));
+    EXPECT_FALSE(IsDirectory(past.substr(0, 259).c_str())) << "no folder at a cut path";
 }
 
 TEST(FolderPaths, AbsoluteFirstComponentUniqueAndSanitized)

@@ -198,13 +198,24 @@ TEST_F(ProcessFixture, ProgramsAreNeverFoundInTheWorkingFolder)
     };
     for (const Case& c : cases) {
         setenv("PATH", c.path.c_str(), 1);
-        char out[260];
-        bool found = FindProgramOnPath("tool", out);
+        std::string out;
+        bool found = FindProgramOnPath("tool", &out);
         EXPECT_EQ(found, c.found != nullptr) << "PATH=" << c.path << " gave " << out;
         if (c.found) {
-            EXPECT_STREQ(out, c.found) << "PATH=" << c.path;
+            EXPECT_EQ(out, c.found) << "PATH=" << c.path;
         }
     }
+    // A folder on PATH deeper than 260 bytes: the program is found there, whole.
+    std::string deep = "deep";
+    while (deep.size() < 300)
+        deep += "/" + std::string(100, 'd');
+    ASSERT_EQ(system(("/bin/mkdir -p '" + dir_ + "/" + deep + "'").c_str()), 0);
+    const std::string deepTool = Script((deep + "/tool").c_str(), "exit 0\n");
+    ASSERT_GT(deepTool.size(), 300u);
+    setenv("PATH", (dir_ + "/" + deep).c_str(), 1);
+    std::string out;
+    EXPECT_TRUE(FindProgramOnPath("tool", &out));
+    EXPECT_EQ(out, deepTool);
 
     // Raised rights: the program named relative to the working folder is refused too.
     std::string runs = Script("runs.sh", "\"$@\"\n");

@@ -230,9 +230,9 @@ TEST_F(SplitDialogsGui, FileDialogCountsRefusesABadNameAndItsRequestSplitsTheFil
     EXPECT_EQ(request.kind, kSplitFixedLength);
     EXPECT_EQ(request.saveToFiles, 1);
     EXPECT_EQ(request.intervalMs, 59999);
-    EXPECT_STREQ(request.baseName, "mypart");
-    EXPECT_STREQ(request.folder, out_.c_str());
-    EXPECT_STREQ(request.extension, ".wav");
+    EXPECT_EQ(request.baseName, "mypart");
+    EXPECT_EQ(request.folder, out_);
+    EXPECT_EQ(request.extension, ".wav");
     EXPECT_EQ(cmdtest::Setting("Splitting", "SplitIntervalMS"), "59999");
     EXPECT_EQ(cmdtest::Setting("Splitting", "SaveSplitsToFile"), "1");
     EXPECT_EQ(cmdtest::Setting("Splitting", "OutputFormat"), ".wav");
@@ -365,18 +365,60 @@ TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
     EXPECT_EQ(stored.byQuantity, 0);
     EXPECT_EQ(stored.intervalMs, 20000);
     EXPECT_EQ(stored.saveToFiles, 1);
-    EXPECT_STREQ(stored.baseName, "");
-    EXPECT_STREQ(stored.extension, ".wav");
+    EXPECT_EQ(stored.baseName, "");
+    EXPECT_EQ(stored.extension, ".wav");
     EXPECT_EQ(cmdtest::Setting("Splitting", "SplitIntervalMS"), "20000");
 
     // As a batch runs a stored request: the file's own name and document.
-    std::strcpy(stored.baseName, "t");
+    stored.baseName = "t";
     stored.document = document.get();
     stored.partLength = 20 * 44100;
     stored.fixedPartCount = 3;
     ASSERT_EQ(SplitSoundToFiles(nullptr, &stored), 0);
     for (const char* name : {"t_1.wav", "t_2.wav", "t_3.wav"})
         EXPECT_EQ(Trim(Shell("soxi -D '" + out_ + "/" + name + "'")), "20.000000") << name;
+}
+
+// A batch split command keeps its folder in a fixed field of the command
+// list: a longer folder is refused at OK with a message, the dialog stays, and
+// a folder that fits is stored whole.
+TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
+{
+    Load(60);
+    const std::string tooLong = out_ + "/" + std::string(298 - out_.size(), 'f');
+    ASSERT_EQ(tooLong.size(), 299u);
+    bool stayedOpen = false;
+    size_t alertsAtRefusal = 0;
+    platform::RunLoop::Post([&] {
+        LWindow* w = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            for (plat::Window* native : plat::Application::Shared().Windows())
+                if (native->Title() == "Split into equal parts" && native->ContentView() && native->IsVisible())
+                    w = GetBoundWindow(native->ContentView());
+            return w != nullptr;
+        }));
+        LTextField::SetText(w, kSplitFolderId, tooLong.c_str());
+        ASSERT_TRUE(Click(*w, kCmdOK));
+        ASSERT_TRUE(xtest::Await([&] { return !alerts.empty(); }));
+        alertsAtRefusal = alerts.size();
+        stayedOpen = w->inModalLoop && !w->closing;
+        LTextField::SetText(w, kSplitFolderId, out_.c_str());
+        ASSERT_TRUE(Click(*w, kCmdOK));
+    });
+    std::vector<uint8_t> blob;
+    bool changed = false;
+    ASSERT_TRUE(RunSplitOptionsDialog(nullptr, &blob, &changed, kSplitFixedLength));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(alertsAtRefusal, 1u);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Invalid folder");
+    EXPECT_NE(alerts[0].find("The output folder is 299 bytes long; a batch split command can keep a folder of at "
+                             "most 259 bytes."),
+              std::string::npos)
+        << alerts[0];
+    KRSplitRequest stored;
+    ASSERT_TRUE(SplitRequestFromBlob(blob.data(), blob.size(), &stored));
+    EXPECT_EQ(stored.folder, out_);
 }
 
 TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
@@ -423,7 +465,7 @@ TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
         KRSplitRequest stored;
         ASSERT_TRUE(SplitRequestFromBlob(blob.data(), blob.size(), &stored));
         EXPECT_EQ(stored.kind, c.kind);
-        EXPECT_STREQ(stored.folder, out_.c_str());
+        EXPECT_EQ(stored.folder, out_);
         if (c.silenceGroup) {
             // No document: the proposal is -48 dB once the dialog is ready.
             EXPECT_EQ(db, -48);

@@ -117,9 +117,9 @@ protected:
     {
         KRSplitRequest r;
         r.kind = kind;
-        std::strcpy(r.folder, out_.c_str());
-        std::strcpy(r.baseName, base);
-        std::strcpy(r.extension, ".wav");
+        r.folder = out_;
+        r.baseName = base;
+        r.extension = ".wav";
         r.document = document.get();
         return r;
     }
@@ -281,7 +281,7 @@ TEST_F(SplitEngineTest, AMissingFolderIsOfferedAndMadeOneLevelDeep)
     r.partLength = kRate;
     r.fixedPartCount = 2;
     const std::string fresh = root_ + "/fresh";
-    std::strcpy(r.folder, fresh.c_str());
+    r.folder = fresh;
     answers = {1};
     EXPECT_EQ(SplitSoundToFiles(nullptr, &r), 1);
     ASSERT_EQ(asked.size(), 1u);
@@ -297,7 +297,7 @@ TEST_F(SplitEngineTest, AMissingFolderIsOfferedAndMadeOneLevelDeep)
 
     asked.clear();
     const std::string deep = root_ + "/no/such";
-    std::strcpy(r.folder, deep.c_str());
+    r.folder = deep;
     answers = {0, 0};
     EXPECT_EQ(SplitSoundToFiles(nullptr, &r), 2);
     ASSERT_EQ(asked.size(), 2u);
@@ -325,38 +325,64 @@ TEST_F(SplitEngineTest, AFailedPartStopsTheSplitAndKeepsTheEarlierOnes)
     EXPECT_EQ(SplitSoundToFiles(nullptr, &r), 2);
 }
 
-// Paths are whole however deep the folder: parts under a folder of about 240
-// bytes keep their names; a name the file system refuses for its length stops
-// the split with a message that names the folder.
+// Paths are whole however deep the folder: parts under a nested folder of 300
+// bytes (past the 259 a stored request keeps) keep their names; a name the
+// file system refuses for its length, or a path past the system's 4096 bytes,
+// stops the split with a message that names the folder.
 TEST_F(SplitEngineTest, PartsUnderADeepFolderKeepTheirWholeNames)
 {
     Load("-n", "synth 2 sine 440");
-    std::string deep = out_;
-    while (deep.size() < 240)
-        deep += "/" + std::string(std::min<size_t>(40, 240 - deep.size()), 'f');
+    auto nested = [](std::string folder, size_t size) {
+        while (folder.size() < size)
+            folder += "/" + std::string(std::min<size_t>(200, size - folder.size() - 1), 'f');
+        return folder;
+    };
+    const std::string deep = nested(out_, 300);
+    ASSERT_EQ(deep.size(), 300u);
     ASSERT_EQ(system(("mkdir -p '" + deep + "'").c_str()), 0);
     KRSplitRequest r = Request(kSplitFixedLength, "interview");
-    std::strcpy(r.folder, deep.c_str());
+    r.folder = deep;
     r.partLength = kRate;
     r.fixedPartCount = 2;
     ASSERT_EQ(SplitSoundToFiles(nullptr, &r), 0);
     EXPECT_EQ(FilesIn(deep), (std::set<std::string>{"interview_1.wav", "interview_2.wav"}));
+    for (const char* part : {"/interview_1.wav", "/interview_2.wav"})
+        EXPECT_EQ(std::stoll(Shell("soxi -s '" + deep + part + "'")), kRate) << part;
 
     struct MessageTask : LNullTaskContext
     {
         std::vector<std::string> messages;
         void ShowMessage(const char* text) override { messages.push_back(text); }
-    } task;
-    const std::string longBase(250, 'n');
-    KRSplitRequest tooLong = Request(kSplitFixedLength, longBase.c_str());
-    std::strcpy(tooLong.folder, deep.c_str());
-    tooLong.partLength = kRate;
-    tooLong.fixedPartCount = 2;
-    EXPECT_EQ(SplitSoundToFiles(&task, &tooLong), 2);
+    };
+    {
+        MessageTask task;
+        const std::string longBase(250, 'n');
+        KRSplitRequest tooLong = Request(kSplitFixedLength, longBase.c_str());
+        tooLong.folder = deep;
+        tooLong.partLength = kRate;
+        tooLong.fixedPartCount = 2;
+        EXPECT_EQ(SplitSoundToFiles(&task, &tooLong), 2);
+        ASSERT_EQ(task.messages.size(), 1u);
+        EXPECT_NE(task.messages[0].find("in the folder \"" + deep + "\""), std::string::npos) << task.messages[0];
+        EXPECT_NE(task.messages[0].find("too long"), std::string::npos) << task.messages[0];
+        EXPECT_EQ(FilesIn(deep), (std::set<std::string>{"interview_1.wav", "interview_2.wav"}));
+    }
+
+    // A folder of 4090 bytes that exists (made a level at a time): a part's
+    // whole path passes the system's 4096 bytes and is refused, not cut.
+    const std::string deepest = nested(out_, 4090);
+    ASSERT_EQ(deepest.size(), 4090u);
+    ASSERT_EQ(system(("mkdir -p '" + deepest + "'").c_str()), 0) << "mkdir -p makes a level at a time";
+    MessageTask task;
+    KRSplitRequest past = Request(kSplitFixedLength, "interview");
+    past.folder = deepest;
+    past.partLength = kRate;
+    past.fixedPartCount = 2;
+    EXPECT_EQ(SplitSoundToFiles(&task, &past), 2);
     ASSERT_EQ(task.messages.size(), 1u);
-    EXPECT_NE(task.messages[0].find("in the folder \"" + deep + "\""), std::string::npos) << task.messages[0];
+    EXPECT_NE(task.messages[0].find("in the folder \"" + deepest + "\""), std::string::npos) << task.messages[0];
     EXPECT_NE(task.messages[0].find("too long"), std::string::npos) << task.messages[0];
-    EXPECT_EQ(FilesIn(deep), (std::set<std::string>{"interview_1.wav", "interview_2.wav"}));
+    EXPECT_EQ(Shell("find '" + out_ + "' -name '*.wav' | wc -l"), "2\n") << "no part under the deepest folder";
 }
 
 TEST_F(SplitEngineTest, APartOverTheDocumentsOwnFileStopsBeforeWriting)
@@ -365,7 +391,7 @@ TEST_F(SplitEngineTest, APartOverTheDocumentsOwnFileStopsBeforeWriting)
     const std::string source = root_ + "/t_2.wav";
     const std::string before = Shell("md5sum < '" + source + "'");
     KRSplitRequest r = Request(kSplitFixedLength);
-    std::strcpy(r.folder, root_.c_str());
+    r.folder = root_;
     r.partLength = kRate;
     r.fixedPartCount = 2;
     EXPECT_EQ(SplitSoundToFiles(nullptr, &r), 2);
@@ -466,8 +492,24 @@ TEST_F(SplitEngineTest, AStoredRequestKeepsItsSettingsAndDropsItsRunTimeFields)
     r.fixedPartCount = 7;
     r.ranges = reinterpret_cast<KRSplitRange*>(uintptr_t(0x1234));
     uint8_t blob[kSplitRequestBlobSize];
-    std::memcpy(blob, &r, sizeof blob); // what an old writer might have left
-    blob[5 + 259] = 'x';                // a folder text without its end
+    ASSERT_TRUE(SplitRequestToBlob(r, blob));
+    // Offsets as stored: the interval at 792, little-endian; no run-time field kept.
+    int64_t interval = 0;
+    for (int i = 7; i >= 0; --i)
+        interval = interval * 256 + blob[792 + i];
+    EXPECT_EQ(interval, 5400000);
+    EXPECT_EQ(blob[820], uint8_t(int8_t(-40)));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob + 5)), out_);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(blob + 525)), ".wav");
+    for (int at : {808, 824, 840, 848, 856, 864})
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(blob[at + i], 0) << at;
+
+    // What an old writer might have left: pointers and counts in the
+    // run-time places, a folder text without its end.
+    for (int at : {808, 824, 840, 848, 856, 864})
+        blob[at] = 0x34;
+    std::memset(blob + 5, 'x', 260);
     KRSplitRequest back;
     EXPECT_FALSE(SplitRequestFromBlob(blob, sizeof blob - 1, &back));
     ASSERT_TRUE(SplitRequestFromBlob(blob, sizeof blob, &back));
@@ -475,23 +517,32 @@ TEST_F(SplitEngineTest, AStoredRequestKeepsItsSettingsAndDropsItsRunTimeFields)
     EXPECT_EQ(back.intervalMs, 5400000);
     EXPECT_EQ(back.silenceThresholdDb, -40);
     EXPECT_EQ(back.silenceMs, 1500);
-    EXPECT_STREQ(back.folder, out_.c_str());
-    EXPECT_EQ(back.folder[259], 0);
+    EXPECT_EQ(back.folder, std::string(259, 'x'));
+    EXPECT_EQ(back.baseName, "t");
+    EXPECT_EQ(back.extension, ".wav");
     EXPECT_EQ(back.document, nullptr);
     EXPECT_EQ(back.ranges, nullptr);
     EXPECT_EQ(back.bookmarks, nullptr);
     EXPECT_EQ(back.owner, nullptr);
     EXPECT_EQ(back.partLength, 0);
     EXPECT_EQ(back.fixedPartCount, 0u);
-    // Offsets as stored: the interval at 792, little-endian.
-    SplitRequestToBlob(r, blob);
-    int64_t interval = 0;
-    for (int i = 7; i >= 0; --i)
-        interval = interval * 256 + blob[792 + i];
-    EXPECT_EQ(interval, 5400000);
-    EXPECT_EQ(blob[820], uint8_t(int8_t(-40)));
-    for (int at : {808, 824, 840, 848, 856, 864})
-        EXPECT_EQ(blob[at], 0) << at;
+
+    // The stored field keeps 259 bytes of folder: a longer one is refused
+    // and the bytes already there stay.
+    KRSplitRequest fits = Request(kSplitFixedLength);
+    fits.folder = std::string(259, 'a');
+    ASSERT_TRUE(SplitRequestToBlob(fits, blob));
+    ASSERT_TRUE(SplitRequestFromBlob(blob, sizeof blob, &back));
+    EXPECT_EQ(back.folder, fits.folder);
+    uint8_t kept[kSplitRequestBlobSize];
+    std::memcpy(kept, blob, sizeof blob);
+    KRSplitRequest longer = fits;
+    longer.folder += "/b";
+    EXPECT_FALSE(SplitRequestToBlob(longer, blob));
+    longer = fits;
+    longer.baseName = std::string(260, 'n');
+    EXPECT_FALSE(SplitRequestToBlob(longer, blob));
+    EXPECT_EQ(std::memcmp(kept, blob, sizeof blob), 0);
 }
 
 } // namespace

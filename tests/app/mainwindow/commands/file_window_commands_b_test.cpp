@@ -5,6 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
+#include "app/mainwindow/commands/send_file_dialog.h"
 #include "app/startup/process_state.h"
 
 #include "audio/storage/cache_streams.h"
@@ -58,6 +59,8 @@ public:
                 fclose(f);
             }
         }
+        // What the dialog reports of a send through the mail program.
+        SetLastSendWentToMailProgram(handOver && ReadEmailSendMethod() == EmailSendMethod::kMailProgram);
         return handOver;
     }
     void PreviewSavedFile() override { ++previews; }

@@ -199,8 +199,7 @@ TEST_F(SettingsCommandTest, ConfirmingTilesOnlyWhenArrangingIsTurnedOn)
 TEST_F(SettingsCommandTest, ARefusedCloseAfterAFolderChangeKeepsTheOldFolder)
 {
     Store("Settings", "UseDefaultWorkingDir", "1");
-    char before[260];
-    GetWorkingFolder(before);
+    std::string before = GetWorkingFolder();
     const std::string folder = folder_ + "/work";
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     window.mayClose = false;

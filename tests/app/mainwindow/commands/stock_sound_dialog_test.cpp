@@ -140,8 +140,7 @@ TEST_F(StockSoundDialog, ADownloadedRowIsMovedOutOfTheCacheAndOpened)
     EXPECT_TRUE(alerts_.empty());
     KRFileWindow* w = window_.GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
-    char working[260];
-    GetWorkingFolder(working);
+    std::string working = GetWorkingFolder();
     const std::string opened = std::string(working) + "/Robin.wav";
     EXPECT_EQ(std::string(w->Document()->Path()), opened);
     EXPECT_EQ(Read(opened), robin_);

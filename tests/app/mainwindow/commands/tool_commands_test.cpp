@@ -688,8 +688,7 @@ TEST_F(ToolCommands, TheStockLibraryCommandOpensTheMovedClipOrNotesAFailedDownlo
     window_.OnCommand(7045, 0);
     KRFileWindow* w = window_.GetActiveFileWindow();
     ASSERT_TRUE(IsUsableFileWindow(w));
-    char working[260];
-    GetWorkingFolder(working);
+    std::string working = GetWorkingFolder();
     EXPECT_EQ(std::string(w->Document()->Path()), std::string(working) + "/bird.wav");
     struct stat st;
     EXPECT_NE(stat(clip.c_str(), &st), 0);

@@ -66,8 +66,7 @@ protected:
             alerts_.push_back(alert.messageText);
             alert.Respond(plat::kAlertFirstButton);
         });
-        char folder[260];
-        GetWorkingFolder(folder);
+        std::string folder = GetWorkingFolder();
         work_ = folder;
     }
     void TearDown() override

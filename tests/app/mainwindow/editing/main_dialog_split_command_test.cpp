@@ -134,9 +134,9 @@ protected:
     {
         return [this, more](KRSplitRequest* r) {
             r->saveToFiles = 1;
-            std::snprintf(r->folder, sizeof r->folder, "%s", out_.c_str());
-            std::strcpy(r->baseName, "t");
-            std::strcpy(r->extension, ".wav");
+            r->folder = out_;
+            r->baseName = "t";
+            r->extension = ".wav";
             more(r);
         };
     }

@@ -453,8 +453,7 @@ TEST_F(MainDialogNotifications, DiskChecksOncePerMinuteOfAudioWarnAtFortyAndStop
 TEST_F(MainDialogNotifications, FreeSpaceIsWhatAnOrdinaryUserMayFill)
 {
     // The oracle: stat's count of blocks available to non-superusers.
-    char folder[260];
-    GetWorkingFolder(folder);
+    const std::string folder = GetWorkingFolder();
     const std::string command = std::string("stat -f -c '%a %f %S' '") + folder + "'";
     // Available and free bytes, as stat reads them now.
     const auto oracle = [&](double& available, double& free) {

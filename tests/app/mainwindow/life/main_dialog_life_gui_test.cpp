@@ -158,8 +158,7 @@ TEST(MainDialogLifeGui, TerminationWhileAnAnalyzerWaitsForItsLockEndsPromptlyAnd
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "shutdown", "7");
     const std::string wav = root + "/take.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 2 '" + wav + "' synth 20 pinknoise 2>/dev/null").c_str()), 0);
-    char folder[260];
-    GetWorkingFolder(folder);
+    std::string folder = GetWorkingFolder();
     const std::string cache = folder;
 
     const std::string binary = KlangorBinary();

@@ -64,8 +64,8 @@ protected:
         wff_ = std::string(folder) + "/WavCodec.wff";
         unlink(wff_.c_str());
         for (const char* tool : {"sox", "soxi", "ffprobe"}) {
-            char path[260];
-            ASSERT_TRUE(FindProgramOnPath(tool, path)) << tool << " is missing (scripts/install-deps.sh)";
+            std::string path;
+            ASSERT_TRUE(FindProgramOnPath(tool, &path)) << tool << " is missing (scripts/install-deps.sh)";
         }
     }
     void TearDown() override

@@ -60,8 +60,8 @@ protected:
         wff_ = folder + "/WavCodec.wff";
         unlink(wff_.c_str());
         for (const char* tool : {"sox", "soxi", "ffprobe", "ffmpeg", "flac", "lame", "oggenc"}) {
-            char path[260];
-            ASSERT_TRUE(FindProgramOnPath(tool, path)) << tool << " is missing (scripts/install-deps.sh)";
+            std::string path;
+            ASSERT_TRUE(FindProgramOnPath(tool, &path)) << tool << " is missing (scripts/install-deps.sh)";
         }
     }
     void TearDown() override
@@ -226,7 +226,13 @@ std::vector<int> StrongestTones(const std::string& path, int channels)
 TEST_F(SourceFormat, OggKeepsEachChannelInItsPlace)
 {
     LSaveWriterFactories f;
-    f.findProgram = [](const char*, char out[260]) { return FindProgramOnPath("oggenc", out); };
+    f.findProgram = [](const char*, char out[260]) {
+        std::string found;
+        if (!FindProgramOnPath("oggenc", &found) || found.size() >= 260)
+            return false;
+        std::memcpy(out, found.c_str(), found.size() + 1);
+        return true;
+    };
     f.pipeEncoder = CreatePipeEncoderSink;
     SetSaveWriterFactories(f);
     for (int channels : {3, 5, 6, 8}) {

@@ -29,8 +29,7 @@ using DocumentDiskSpace = ToolkitUiWithSettings;
 TEST_F(DocumentDiskSpace, TheDocumentsFolderOrTheWorkingFolderIsAsked)
 {
     SetFreeDiskSpaceProbe(RecordingProbe);
-    char working[260];
-    GetWorkingFolder(working);
+    std::string working = GetWorkingFolder();
     LCutListAudio sound;
     sound.SetFormat(44100, 1);
     struct Case
