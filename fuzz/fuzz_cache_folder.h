@@ -3,6 +3,7 @@
 // made under $TMPDIR on first use and emptied at exit.
 
 #include "audio/storage/cache_ids.h"
+#include "core/threads/task_context.h"
 #include "fuzz/fuzz_support.h"
 
 #include <dirent.h>
@@ -39,5 +40,19 @@ inline std::string CacheFile(uint16_t id, const char* ext)
     const std::string path = GetCacheFilePath(id, ext);
     return path;
 }
+
+// A person who cancels an import still running after it has asked this many
+// times (a few million frames of rendering): a project whose clip lies
+// minutes in is a real one, but its render under the sanitizers outlasts the
+// engine's time-out. Counted, not timed, so a run repeats.
+class CancelAfterAsking : public LNullTaskContext
+{
+public:
+    explicit CancelAfterAsking(int asks = 20) : left_(asks) {}
+    bool IsCancelled() override { return --left_ < 0; }
+
+private:
+    int left_;
+};
 
 } // namespace fuzz

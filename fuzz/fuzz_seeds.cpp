@@ -1357,6 +1357,201 @@ void AuSeeds()
     }
 }
 
+// Playlists of every kind: the first byte picks the kind, a NUL ends the
+// playlist and the answers of the .m3u's servers follow, NUL-separated.
+void PlaylistSeeds()
+{
+    auto put = [](const std::string& name, char kind, const std::string& list, const std::string& answers = "") {
+        std::string b = std::string(1, kind) + list;
+        if (!answers.empty())
+            b += std::string(1, '\0') + answers;
+        PutWithDamage(name, Bytes(b.begin(), b.end()));
+    };
+    put("plain.pls", 0, "[playlist]\nFile1=a.wav\nFile2 = /music/b.mp3\r\nfile3=sub/c.flac\nTitle1=A\nNumberOfEntries=3\n");
+    put("odd.pls", 0, "File=\nFile1\nFILE9=../up.wav\nFile2=" + std::string(300, 'n') + ".wav\n");
+    put("local.m3u", 1, "#EXTM3U\n#EXTINF:10,A\na.wav\n/abs/b.wav\n\n  spaced.wav  \nftp://x/y.mp3\n");
+    std::string answers;
+    answers += "HTTP/1.0 200 OK\r\nContent-Length: 4\r\n\r\nabcd";
+    answers += std::string(1, '\0') + "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nxyz\r\n0\r\n\r\n";
+    answers += std::string(1, '\0') + "HTTP/1.0 302 Found\r\nLocation: /moved.mp3\r\n\r\n";
+    answers += std::string(1, '\0') + "HTTP/1.0 200 OK\r\ncontent-length: 2\r\n\r\nok";
+    answers += std::string(1, '\0') + "HTTP/1.0 404 Not Found\r\n\r\n";
+    put("web.m3u", 1,
+        "#EXTM3U\nhttp://example.com/one.mp3\nHTTP://127.0.0.1:8080/two.wav?x=1\nhttp://h/three\nlocal.wav\n"
+        "https://h/four.ogg\nhttp://h/five.mp3\n",
+        answers);
+    put("items.xml", 2,
+        "<?xml version=\"1.0\"?>\n<playlist><playitem><path>a.wav</path><title>T</title><start>10</start>"
+        "</playitem><playitem><path>/b.wav</path></playitem><playitem/></playlist>");
+    put("media.wpl", 3,
+        "<?wpl version=\"1.0\"?><smil><head/><body><seq><media src=\"a.wav\"/><media src=\"..\\b.wma\"/>"
+        "<media/><media src=\"/c.mp3\"/></seq></body></smil>");
+}
+
+// Presets for the VST 3 test fixture "Reverb": its class, the component's
+// gain and the controller's note, and copies whose chunk list lies.
+void VstPresetSeeds()
+{
+    auto preset = [](float gain, int32_t count, int64_t compSize) {
+        Bytes b;
+        auto text = [&b](const char* t) { b.insert(b.end(), t, t + strlen(t)); };
+        auto le = [&b](uint64_t v, int n) {
+            for (int i = 0; i < n; ++i)
+                b.push_back(uint8_t(v >> (8 * i)));
+        };
+        text("VST3");
+        le(1, 4);
+        text("4B4C4E47525642321122334455667788");
+        le(60, 8);
+        uint32_t bits;
+        memcpy(&bits, &gain, 4);
+        le(bits, 4);
+        text("control!");
+        text("List");
+        le(uint32_t(count), 4);
+        text("Comp");
+        le(48, 8);
+        le(uint64_t(compSize), 8);
+        text("Cont");
+        le(52, 8);
+        le(8, 8);
+        return b;
+    };
+    PutWithDamage("reverb.vstpreset", preset(0.5f, 2, 4));
+    PutWithDamage("many.vstpreset", preset(0.75f, 1000, 4));
+    PutWithDamage("short_state.vstpreset", preset(0.25f, 2, 2));
+    PutWithDamage("long_state.vstpreset", preset(0.25f, 2, 1 << 20));
+    PutWithDamage("negative_count.vstpreset", preset(1.0f, -1, 4));
+}
+
+// Audacity projects over the target's two block files, "e00010001.au" (8
+// floats) and "e00020002.au" (4 16-bit samples).
+void AupSeeds()
+{
+    auto block = [](const char* file, int len, int64_t start) {
+        return "<waveblock start=\"" + std::to_string(start) + "\"><simpleblockfile filename=\"" + file +
+               "\" len=\"" + std::to_string(len) + "\"/></waveblock>";
+    };
+    auto track = [](const char* name, int linked, int rate, const std::string& clips) {
+        return "<wavetrack name=\"" + std::string(name) + "\" linked=\"" + std::to_string(linked) + "\" rate=\"" +
+               std::to_string(rate) + "\">" + clips + "</wavetrack>";
+    };
+    auto clip = [](const char* offset, const std::string& blocks) {
+        return "<waveclip offset=\"" + std::string(offset) + "\"><sequence>" + blocks + "</sequence></waveclip>";
+    };
+    auto project = [](const std::string& tracks, const char* name = "song_data") {
+        const std::string s = "<?xml version=\"1.0\" standalone=\"no\" ?>\n<project projname=\"" + std::string(name) +
+                              "\" rate=\"44100\">" + tracks + "</project>\n";
+        return Bytes(s.begin(), s.end());
+    };
+    const std::string one = block("e00010001.au", 8, 0), two = block("e00020002.au", 4, 0);
+    // A last byte that is odd opens the project as one sound instead.
+    Bytes opened = project(track("L", 1, 44100, clip("0.0", one)) + track("R", 0, 22050, clip("0.0", two)));
+    opened.push_back('\t');
+    PutWithDamage("stereo_opened.aup", opened);
+    PutWithDamage("stereo.aup", project(track("L", 1, 44100, clip("0.0", one)) + track("R", 0, 22050, clip("0.0", two))));
+    PutWithDamage("clips.aup", project(track("A", 0, 44100, clip("0.5", one + block("e00020002.au", 4, 8)) +
+                                                                 clip("0.0001", two)) +
+                                       track("Last", 1, 8000, clip("1e3", one))));
+    PutWithDamage("missing.aup", project(track("M", 0, 44100, clip("0.0", block("e00030003.au", 100, 0) + one))));
+    PutWithDamage("no_data.aup", project(track("N", 0, 44100, clip("0.0", one)), ".."));
+    PutWithDamage("empty.aup", project(""));
+    // The first pass's finding: a block start past the 64-bit range overflowed
+    // the track's length.
+    PutWithDamage("far_block.aup",
+                  project(track("F", 0, 44100, clip("0.0", one + block("e00020002.au", 4, INT64_MAX)))));
+}
+
+// Layron projects over the target's two float caches "1.aud" (8 samples) and
+// "2.aud" (4), flags 21 as the mixer writes them.
+void LayronSeeds()
+{
+    struct Clip
+    {
+        uint32_t track;
+        uint64_t startMs;
+        uint32_t cache;
+        uint64_t frames;
+    };
+    auto write = [](const std::string& name, uint32_t rate, std::initializer_list<uint32_t> tracks,
+                    std::initializer_list<Clip> clips, bool midi) {
+        const std::string path = Scratch("lyrp");
+        {
+            LFileHandle file(open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+            LSDFWriter w;
+            if (!w.Open(&file, kSDFTypeImportedProject, 21))
+                return;
+            w.BeginContainer(4096);
+            for (uint32_t id : tracks) {
+                w.BeginContainer(4097);
+                w.WriteText(4104, ("Track " + std::to_string(id)).c_str());
+                w.WriteUInt32(4115, id);
+                w.WriteUInt32(4116, id == 2 ? 22050 : 44100);
+                w.WriteUInt32(4117, id == 2 ? 2 : 1);
+                w.EndContainer(4097);
+            }
+            w.EndContainer(4096);
+            w.BeginContainer(8192);
+            for (const Clip& c : clips) {
+                w.BeginContainer(8194);
+                w.BeginContainer(8193);
+                w.WriteUInt32(8195, c.track);
+                w.WriteUInt64(8196, c.startMs);
+                w.WriteText(8192, "clip");
+                w.EndContainer(8193);
+                w.BeginContainer(8195);
+                w.WriteUInt32(8192, 1000);
+                w.WriteUInt32(8193, 1);
+                w.BeginContainer(4096);
+                w.WriteUInt32(8194, c.cache);
+                w.WriteUInt64(8199, 0);
+                w.WriteUInt64(8200, c.frames);
+                w.WriteFloat(8198, 0.5f);
+                w.EndContainer(4096);
+                w.EndContainer(8195);
+                w.EndContainer(8194);
+            }
+            w.EndContainer(8192);
+            if (midi) {
+                w.BeginContainer(12288);
+                w.BeginContainer(12289);
+                w.BeginContainer(8193);
+                w.WriteUInt32(8195, 1);
+                w.WriteUInt64(8196, 0);
+                w.WriteText(8192, "Tune");
+                w.EndContainer(8193);
+                w.BeginContainer(12290);
+                w.BeginChunk(12304, kSDFRaw);
+                const char tune[] = "MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0\4\0\xff\x2f\0";
+                w.Write(tune, sizeof tune - 1);
+                w.EndChunk(12304);
+                w.EndContainer(12290);
+                w.EndContainer(12289);
+                w.EndContainer(12288);
+            }
+            w.BeginContainer(16384);
+            w.WriteUInt32(16404, rate);
+            w.EndContainer(16384);
+            w.Close();
+        }
+        // The last byte picks the import's type.
+        Bytes b = Load(path);
+        unlink(path.c_str());
+        for (uint8_t type : {0, 1, 2}) {
+            b.push_back(type);
+            PutWithDamage(name + "." + std::to_string(type), b);
+            b.pop_back();
+        }
+    };
+    write("two_tracks.lyrp", 44100, {1, 2}, {{1, 0, 1, 8}, {2, 5, 2, 4}, {1, 100, 2, 4}}, false);
+    write("overlap.lyrp", 48000, {1}, {{1, 0, 1, 8}, {1, 0, 1, 4}, {3, 0, 2, 4}, {1, 0, 9, 100}}, false);
+    write("midi.lyrp", 44100, {1}, {{1, 0, 1, 8}}, true);
+    write("empty.lyrp", 44100, {}, {}, false);
+    // The first pass's finding: a clip starting at the end of the millisecond
+    // range overflowed the mix's end.
+    write("far_clip.lyrp", 44100, {1, 2}, {{1, 0, 1, 8}, {2, uint64_t(INT64_MAX), 2, 4}}, false);
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 3) {
@@ -1440,6 +1635,14 @@ int main(int argc, char** argv)
         ProjectSeeds();
     else if (t == "au_file")
         AuSeeds();
+    else if (t == "playlist")
+        PlaylistSeeds();
+    else if (t == "vst_preset")
+        VstPresetSeeds();
+    else if (t == "aup_project")
+        AupSeeds();
+    else if (t == "layron_project")
+        LayronSeeds();
     else {
         fprintf(stderr, "fuzz_seeds: unknown target %s\n", argv[1]);
         return 2;

@@ -28,7 +28,20 @@
 namespace {
 
 constexpr int kImported = 0;
+constexpr int kImportCancelled = 1;
 constexpr int kImportFailed = 2;
+
+// The join's own status lines stay out of the import's window; the import's
+// cancel still reaches it (a long linked pair renders for minutes).
+class CancelOnlyContext : public LNullTaskContext
+{
+public:
+    explicit CancelOnlyContext(LTaskContext* outer) : outer_(outer) {}
+    bool IsCancelled() override { return outer_->IsCancelled(); }
+
+private:
+    LTaskContext* outer_;
+};
 
 // An element of the project: attribute text, or the default.
 std::string Attribute(LXmlElement* element, const char* name, const char* fallback)
@@ -124,9 +137,23 @@ struct AupTrackResult
     std::string name;
 };
 
+// Positions past this frame are a damaged project's: a block or clip that
+// would end past it is left out, so a track's length stays a 64-bit count.
+constexpr LSoundTime kLastAupFrame = LSoundTime(1) << 48;
+
+// Seconds as milliseconds, held to the 64-bit range (not a number: 0).
 int64_t MsFromSeconds(const std::string& text)
 {
-    return int64_t(std::trunc(strtod(text.c_str(), nullptr) * 1000.0));
+    const double ms = std::trunc(strtod(text.c_str(), nullptr) * 1000.0);
+    if (!(ms == ms))
+        return 0;
+    return ms >= 9.2e18 ? INT64_MAX : ms <= -9.2e18 ? INT64_MIN : int64_t(ms);
+}
+
+// Whether [at, at + length) lies within 0 .. kLastAupFrame.
+bool FitsTrack(int64_t at, LSoundTime length)
+{
+    return at >= 0 && length >= 0 && length <= kLastAupFrame && at <= kLastAupFrame - length;
 }
 
 void ReadAupWaveTrack(AupTrackResult* result, LTaskContext* task, const std::string& data, LXmlElement* track)
@@ -158,14 +185,21 @@ void ReadAupWaveTrack(AupTrackResult* result, LTaskContext* task, const std::str
                     LCutListAudio rendered;
                     if (RenderStreamToNewCache(task, source.Get(), &rendered) != 0)
                         return;
+                    if (!FitsTrack(at, rendered.GetLength()))
+                        return;
                     b.Insert(at, rendered);
-                    at += IntegerAttribute(file, "len", "0");
+                    const int64_t len = IntegerAttribute(file, "len", "0");
+                    at = FitsTrack(at, len) ? at + len : kLastAupFrame;
                 });
-                c.Insert(IntegerAttribute(block, "start", "0"), b);
+                const int64_t start = IntegerAttribute(block, "start", "0");
+                if (FitsTrack(start, b.GetLength()))
+                    c.Insert(start, b);
             });
         });
         const LSoundTime position =
             rate < 1 ? 0 : ProjectFramesFromMilliseconds(MsFromSeconds(Attribute(clip, "offset", "0.0")), rate);
+        if (!FitsTrack(position, c.GetLength()))
+            return;
         // A later clip takes the place of what it overlaps.
         t.DeleteRange(position, position + c.GetLength());
         t.Insert(position, c);
@@ -317,8 +351,11 @@ int ImportAupProject(LTaskContext* task, const AupImportRequest& request)
             join.left = &first.sound;
             join.right = &second.sound;
             join.sound = &target;
-            LNullTaskContext silent;
-            if (join.Process(&silent, &target) != kEffectDone)
+            CancelOnlyContext silent(task);
+            const int joined = join.Process(&silent, &target);
+            if (joined == kEffectCancelled)
+                return kImportCancelled;
+            if (joined != kEffectDone)
                 return kImportFailed;
             first.sound = target;
         }
@@ -370,7 +407,8 @@ void OpenAupAsSound(LSoundSource& out, LTaskContext* task, const char* path)
                         if (task)
                             task->SetStatusText("Creating Clip", 0);
                         LCutListAudio rendered;
-                        if (RenderStreamToNewCache(task, source.Get(), &rendered) == 0)
+                        if (RenderStreamToNewCache(task, source.Get(), &rendered) == 0 &&
+                            FitsTrack(at, rendered.GetLength()))
                             sound.Insert(at, rendered);
                     });
                 });

@@ -20,8 +20,9 @@ struct AupImportRequest
     std::string path;
 };
 
-// 0 imported (also without tracks), 2 without a "project" element, with a
-// data-folder name that is not a plain name, or when a join failed.
+// 0 imported (also without tracks), 1 cancelled (also while a linked pair is
+// joined), 2 without a "project" element, with a data-folder name that is not
+// a plain name, or when a join failed.
 int ImportAupProject(LTaskContext* task, const AupImportRequest& request);
 
 // One mono sound mixing every track; the null sound for a file without a

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -38,9 +39,16 @@ constexpr int kFailed = 2;
 constexpr uint32_t kRegionMidiClip = 135;
 constexpr uint32_t kRegionAudioClip = 141;
 
+// a + b held to the 64-bit range: a damaged project's start may lie near its end.
+int64_t HeldSum(int64_t a, int64_t b)
+{
+    const __int128 sum = __int128(a) + b;
+    return sum > INT64_MAX ? INT64_MAX : sum < INT64_MIN ? INT64_MIN : int64_t(sum);
+}
+
 int64_t ClipEndMs(const LayronClip& clip)
 {
-    return clip.startMs + ProjectMillisecondsFromFrames(clip.sound.GetLength(), clip.sound.GetRate());
+    return HeldSum(clip.startMs, ProjectMillisecondsFromFrames(clip.sound.GetLength(), clip.sound.GetRate()));
 }
 
 bool IsFolder(const std::string& path)
@@ -254,7 +262,7 @@ void LayronReader::ReadClipHeader(const LSDFChunk& chunk, LayronClip* clip)
         if (c.id == 8195)
             clip->trackId = int32_t(uint32_t(Number(c)));
         else if (c.id == 8196)
-            clip->startMs = int64_t(Number(c));
+            clip->startMs = int64_t(std::min<uint64_t>(Number(c), INT64_MAX)); // stored unsigned
         else if (c.id == 8192)
             clip->name = Text(c);
     } while (it.Next());
@@ -388,7 +396,7 @@ int LayronReader::Mix(KREditDocument* document, LayronClip& clip, bool region)
     const LSoundTime start = ProjectFramesFromMilliseconds(clip.startMs, rate);
     const int64_t lengthMs = ProjectMillisecondsFromFrames(clip.sound.GetLength(), clip.sound.GetRate());
     document->selectionStart = start;
-    document->selectionEnd = start + ProjectFramesFromMilliseconds(lengthMs, rate);
+    document->selectionEnd = HeldSum(start, ProjectFramesFromMilliseconds(lengthMs, rate));
     PasteMixRequest mix;
     mix.document = document;
     mix.clip = &clip.sound;
@@ -486,6 +494,8 @@ int64_t LayronProjectEndMs(const std::list<LayronTrack>& tracks)
 
 bool InsertLayronClip(std::list<LayronTrack>& tracks, LayronClip&& clip)
 {
+    if (clip.startMs < 0 || ClipEndMs(clip) > kLastLayronClipMs)
+        return false;
     for (LayronTrack& track : tracks) {
         if (int32_t(track.id) != clip.trackId)
             continue;

@@ -44,8 +44,11 @@ struct LayronTrack
 int64_t LayronProjectEndMs(const std::list<LayronTrack>& tracks);
 // The end of the list's last clip.
 int64_t LayronTrackEndMs(const std::list<LayronClip>& clips);
+// Clips end by this millisecond (about 35 years): a damaged project's later
+// ones are dropped, so every frame position stays a 64-bit count.
+constexpr int64_t kLastLayronClipMs = int64_t(1) << 40;
 // Puts the clip before the first clip of its track that ends later; false
-// (the clip dropped) when no track has its id.
+// (the clip dropped) when no track has its id or it ends past kLastLayronClipMs.
 bool InsertLayronClip(std::list<LayronTrack>& tracks, LayronClip&& clip);
 
 // 0 imported, 1 cancelled, 2 failed (messages through the task).

@@ -164,6 +164,68 @@ TEST_F(AupImportTest, ClipsOverlapGapsAndMissingBlocksFollowTheirPositions)
         << "a missing block is silent and takes no room";
 }
 
+// Damaged positions (found by the fuzz target): a block start past the 64-bit
+// range, a clip offset of 1e300 s, a negative start and a length field past
+// the range. Those blocks and clips are left out and the rest keep their
+// places; the track's length once overflowed.
+TEST_F(AupImportTest, BlocksAndClipsPastTheTrackRangeAreLeftOut)
+{
+    const std::string one = Block(1, {0.5f, 0.5f});
+    const std::string two = Block(2, {0.25f, 0.25f, 0.25f, 0.25f});
+    const std::string huge = "1111111111111111111111111111111111111111111111111111111111111110";
+    WriteAup(Track("T", 0, 1000,
+                   Clip("0.0", BlockXml(one, 2) + BlockXml(two, 4, 9223372036854775807) +
+                                   "<waveblock start=\"" + huge + "\"><simpleblockfile filename=\"" + two +
+                                   "\" len=\"4\"/></waveblock>" + BlockXml(two, 4, -5)) +
+                       Clip("1e300", BlockXml(two, 4)) + Clip("-1e300", BlockXml(two, 4)) +
+                       Clip("0.004", "<waveblock start=\"0\"><simpleblockfile filename=\"" + one + "\" len=\"" +
+                                         huge + "\"/><simpleblockfile filename=\"" + two +
+                                         "\" len=\"4\"/></waveblock>")));
+    ASSERT_EQ(Import(), 0);
+    ASSERT_EQ(project_.documents.size(), 1u);
+    const LCutListAudio& sound = project_.documents[0]->sound;
+    EXPECT_EQ(sound.GetRate(), 1000);
+    // Frames 0-1 from the first clip, then at 4 the last clip's first block;
+    // its second block would start past the range.
+    EXPECT_EQ(Samples(sound), (std::vector<float>{0.5f, 0.5f, 0, 0, 0.5f, 0.5f}));
+
+    LSoundSource mixed;
+    OpenAupAsSound(mixed, nullptr, aup_.c_str());
+    ASSERT_FALSE(mixed.IsEmpty());
+    EXPECT_EQ(mixed->GetStatus(), kStreamOk);
+    // The open places blocks by their own starts (offsets unused): a few
+    // frames, never a length past the range.
+    EXPECT_GE(mixed->GetLength(), 0);
+    EXPECT_LE(mixed->GetLength(), 64);
+}
+
+// A linked pair whose clip lies a minute in renders the whole joined length;
+// a cancel during that render (found by the fuzz target, where a clip
+// minutes in outlasted its time-out) ends the import, which once went on.
+TEST_F(AupImportTest, ACancelWhileALinkedPairIsJoinedEndsTheImport)
+{
+    WriteAup(Track("L", 1, 44100, Clip("60.0", BlockXml(Block(1, {0.5f, 0.5f}), 2))) +
+             Track("R", 0, 8000, Clip("0.0", BlockXml(Block(2, {0.25f}), 1))));
+    struct Asking : LNullTaskContext
+    {
+        int asked = 0;
+        bool IsCancelled() override { return ++asked > 10; }
+    } task;
+    AupImportRequest request;
+    request.project = &project_;
+    request.path = aup_;
+    EXPECT_EQ(ImportAupProject(&task, request), 1);
+    EXPECT_TRUE(project_.documents.empty());
+    EXPECT_LT(task.asked, 200) << "the join stopped at the cancel";
+
+    // Not cancelled, the pair joins into one stereo document a minute long.
+    project_ = KRProject();
+    ASSERT_EQ(Import(), 0);
+    ASSERT_EQ(project_.documents.size(), 1u);
+    EXPECT_EQ(project_.documents[0]->sound.GetChannels(), 2);
+    EXPECT_EQ(project_.documents[0]->sound.GetLength(), 60 * 44100 + 2);
+}
+
 TEST_F(AupImportTest, NamesThatLeaveTheDataFolderAreRefused)
 {
     // A block file outside the data folder, reachable by "..".

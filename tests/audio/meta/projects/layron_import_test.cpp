@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <list>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -207,6 +209,49 @@ TEST_F(LayronImportTest, EachClipAndTheWholeProjectTypes)
     EXPECT_EQ(whole.sound.GetRate(), 8000) << "the first track's rate";
     EXPECT_EQ(whole.sound.GetLength(), 200) << "25 ms at 8 kHz";
     EXPECT_TRUE(project_.regions.empty());
+}
+
+// A damaged project (found by the fuzz target) whose clip starts near the end
+// of the 64-bit millisecond range: the clip is dropped, the others import at
+// their places, whatever the type; the end of the dropped clip once overflowed.
+TEST_F(LayronImportTest, AClipStartingPastTheLastMillisecondIsDropped)
+{
+    Cache(7, std::vector<float>(100, 0.5f));
+    Cache(8, std::vector<float>(4, 0.25f));
+    WriteProject({{1, "Drums", 1000, 1}, {2, "Bass", 1000, 1}},
+                 {{1, 0, "Beat", 7, 100}, {2, UINT64_MAX - 3, "Far", 8, 4}, {2, uint64_t(INT64_MAX), "Farther", 8, 4},
+                  {2, uint64_t(kLastLayronClipMs) - 3, "Past", 8, 4}, {2, 10, "Near", 8, 4}},
+                 1000);
+    struct Case
+    {
+        uint32_t type;
+        size_t documents;
+        LSoundTime length; // of each document
+    } cases[] = {{0, 2, 100}, {1, 2, 0}, {2, 1, 100}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        project_ = KRProject();
+        ASSERT_EQ(Import(c.type), 0);
+        ASSERT_EQ(project_.documents.size(), c.documents);
+        for (const auto& d : project_.documents)
+            if (c.length)
+                EXPECT_EQ(d->sound.GetLength(), c.length) << d->path;
+            else
+                EXPECT_LE(d->sound.GetLength(), 100) << d->path;
+        for (const auto& d : project_.documents)
+            EXPECT_TRUE(d->path != "Far" && d->path != "Farther" && d->path != "Past") << d->path;
+    }
+
+    std::list<LayronTrack> tracks(1);
+    tracks.front().id = 3;
+    LayronClip clip;
+    clip.trackId = 3;
+    clip.sound.SetFormat(1000, 1);
+    clip.startMs = kLastLayronClipMs;
+    EXPECT_TRUE(InsertLayronClip(tracks, LayronClip(clip))) << "a clip without sound ends where it starts";
+    clip.startMs = -1;
+    EXPECT_FALSE(InsertLayronClip(tracks, LayronClip(clip)));
+    EXPECT_EQ(tracks.front().clips.size(), 1u);
 }
 
 TEST_F(LayronImportTest, ImportedCachesNeverReplaceOnesInUse)
