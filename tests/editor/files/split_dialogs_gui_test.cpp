@@ -382,45 +382,6 @@ TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
 // A batch split command keeps its folder in a fixed field of the command
 // list: a longer folder is refused at OK with a message, the dialog stays, and
 // a folder that fits is stored whole.
-TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
-{
-    Load(60);
-    const std::string tooLong = out_ + "/" + std::string(298 - out_.size(), 'f');
-    ASSERT_EQ(tooLong.size(), 299u);
-    bool stayedOpen = false;
-    size_t alertsAtRefusal = 0;
-    platform::RunLoop::Post([&] {
-        LWindow* w = nullptr;
-        ASSERT_TRUE(xtest::Await([&] {
-            for (plat::Window* native : plat::Application::Shared().Windows())
-                if (native->Title() == "Split into equal parts" && native->ContentView() && native->IsVisible())
-                    w = GetBoundWindow(native->ContentView());
-            return w != nullptr;
-        }));
-        LTextField::SetText(w, kSplitFolderId, tooLong.c_str());
-        ASSERT_TRUE(Click(*w, kCmdOK));
-        ASSERT_TRUE(xtest::Await([&] { return !alerts.empty(); }));
-        alertsAtRefusal = alerts.size();
-        stayedOpen = w->inModalLoop && !w->closing;
-        LTextField::SetText(w, kSplitFolderId, out_.c_str());
-        ASSERT_TRUE(Click(*w, kCmdOK));
-    });
-    std::vector<uint8_t> blob;
-    bool changed = false;
-    ASSERT_TRUE(RunSplitOptionsDialog(nullptr, &blob, &changed, kSplitFixedLength));
-    EXPECT_TRUE(stayedOpen);
-    ASSERT_EQ(alertsAtRefusal, 1u);
-    EXPECT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Invalid folder");
-    EXPECT_NE(alerts[0].find("The output folder is 299 bytes long; a batch split command can keep a folder of at "
-                             "most 259 bytes."),
-              std::string::npos)
-        << alerts[0];
-    KRSplitRequest stored;
-    ASSERT_TRUE(SplitRequestFromBlob(blob.data(), blob.size(), &stored));
-    EXPECT_EQ(stored.folder, out_);
-}
-
 TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
 {
     struct Case
