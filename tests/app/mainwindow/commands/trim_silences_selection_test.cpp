@@ -26,8 +26,6 @@ constexpr LSoundTime kSecond = 44100;
 class TrimDialog : public MainDialog
 {
 public:
-    bool IsPlayerPlaying() override { return false; }
-    int32_t RecorderState() override { return 0; }
     bool RunTrimSilencesDialog(AutoTrimSettings*, const LCutListAudio&) override { return true; }
 };
 
