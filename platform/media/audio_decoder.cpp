@@ -1468,6 +1468,12 @@ std::vector<uint8_t> AudioEncoder::GlobalHeader() const
     return std::vector<uint8_t>(c->extradata, c->extradata + c->extradata_size);
 }
 
+int AudioEncoder::InitialPadding() const
+{
+    const State& s = *s_;
+    return s.codec && s.codecOpen ? std::max(s.codec->initial_padding, 0) : 0;
+}
+
 void AudioEncoder::Cancel()
 {
     State& s = *s_;

@@ -81,6 +81,9 @@ public:
     // The oldest queued packet; false when none is ready.
     bool ReceivePacket(Packet* out);
     std::vector<uint8_t> GlobalHeader() const;
+    // Frames of priming the encoder puts before the first input sample
+    // (its initial padding: 1024 for AAC-LC); 0 before Open.
+    int InitialPadding() const;
     // Drops the encoder and the file without a trailer, removing the file.
     void Cancel();
 

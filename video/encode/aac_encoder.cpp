@@ -44,6 +44,7 @@ LAacEncoder::LAacEncoder(uint32_t rate, uint8_t channels, uint32_t kbps, bool th
         return;
     }
     framesPerPacket_ = uint32_t(encoder_->FrameSize());
+    priming_ = uint32_t(encoder_->InitialPadding());
     // For layouts without a configuration number of their own (three
     // channels, seven) the encoder describes the channels in a program
     // element, which the stream follows: then its own configuration is kept.

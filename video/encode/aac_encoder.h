@@ -40,6 +40,9 @@ public:
     bool Failed() const { return failed_ != 0; }
     int64_t EncoderBitRate() const { return bitRate_; }
     uint32_t FramesPerPacket() const { return framesPerPacket_; }
+    // Frames of the encoder's priming before the first sample of the sound,
+    // as the encoder reports it; the containers skip them.
+    uint32_t Priming() const { return priming_; }
     uint64_t RingCapacity() const { return ring_.size(); }
     uint64_t RingFree() const;
     const std::vector<uint8_t>& AudioSpecificConfig() const { return config_; }
@@ -56,6 +59,7 @@ private:
     uint64_t encodedBytes_ = 0;
     int64_t bitRate_ = 0;
     uint32_t framesPerPacket_ = 0;
+    uint32_t priming_ = 0;
     std::vector<uint8_t> ring_;
     uint64_t read_ = 0, write_ = 0;
     std::vector<int16_t> block_;
@@ -82,6 +86,7 @@ public:
     bool Failed() const { return encoder_.Failed(); }
     const std::vector<uint8_t>& AudioSpecificConfig() const { return config_; }
     uint32_t ByteRate() const { return byteRate_; }
+    uint32_t Priming() const { return encoder_.Priming(); }
 
 private:
     LAacEncoder encoder_;

@@ -356,6 +356,7 @@ int32_t SetUpOwnAudio(LMediaMuxerOutput* output, const LJobAudioParams& a)
         if (queue->Failed())
             return -1;
         const std::vector<uint8_t> config = queue->AudioSpecificConfig();
+        const uint32_t priming = queue->Priming();
         output->audioEncoder = std::move(queue);
         int32_t index = -1;
         if (auto* mp4 = dynamic_cast<LMp4MuxerBase*>(output->muxer.get()))
@@ -364,6 +365,8 @@ int32_t SetUpOwnAudio(LMediaMuxerOutput* output, const LJobAudioParams& a)
             index = AddMatroskaAudioTrack(mkv, int32_t(a.rate), a.channels);
         if (index >= 0 && s.containerFlags[1] && !config.empty())
             output->muxer->SetAudioCodecData(config.data(), config.size());
+        if (index >= 0)
+            output->muxer->SetAudioPriming(priming);
         return index;
     }
     return output->audioIndex;

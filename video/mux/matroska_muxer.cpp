@@ -309,7 +309,11 @@ void LMatroskaMuxer::WriteTrackDescription()
     // CodecPrivate: id, size, data; a size past 126 takes the eight-byte form.
     auto privateLength = [](uint64_t n) { return n ? 2 + SizeLength(n) + n : 0; };
     const uint64_t videoEntry = 83 + strlen(videoId) + privateLength(record.size());
-    const uint64_t audioEntry = 42 + strlen(audioId) + privateLength(audioCodecData_.size());
+    // CodecDelay in nanoseconds: id 56 AA, size, eight bytes.
+    const uint64_t codecDelay =
+        audioPriming_ && sampleRate_ > 0 ? uint64_t(audioPriming_) * 1000000000 / uint64_t(sampleRate_) : 0;
+    const uint64_t audioEntry =
+        42 + strlen(audioId) + privateLength(audioCodecData_.size()) + (codecDelay ? 11 : 0);
     uint64_t tracksSize = 0;
     if (videoIndex_ != kNoMatroskaTrack)
         tracksSize += videoEntry + 9;
@@ -346,6 +350,8 @@ void LMatroskaMuxer::WriteTrackDescription()
             b.Raw({0x63, 0xA2})
                 .Size(audioCodecData_.size())
                 .Data(audioCodecData_.data(), audioCodecData_.size());
+        if (codecDelay)
+            b.Raw({0x56, 0xAA, 0x88}).U64(codecDelay);
         b.Raw({0xE1, 0x8D, 0x9F, 0x81, channels_, 0xB5, 0x88}).F64(double(sampleRate_));
     }
     tracksAt_ = Here();

@@ -27,6 +27,9 @@ public:
     // only what arrives before the track description reaches the file.
     void SetVideoCodecData(const uint8_t* data, uint64_t size) override;
     void SetAudioCodecData(const uint8_t* data, uint64_t size) override;
+    // Written as the audio entry's CodecDelay, so a player places the first
+    // decoded sample that many frames before the first picture.
+    void SetAudioPriming(uint32_t frames) override { audioPriming_ = frames; }
     // Writes the cues, patches sizes, seek positions and duration, and
     // closes the file; a second call finds it closed.
     void Finish() override;
@@ -68,6 +71,7 @@ private:
     int32_t frameNum_ = 1, frameDen_ = 1;
     uint8_t channels_ = 0;
     int32_t sampleRate_ = 0;
+    uint32_t audioPriming_ = 0;
 
     uint8_t headerWritten_ = 0;
     uint8_t codecReady_ = 0;

@@ -61,6 +61,10 @@ public:
     // The encoders' global headers; a later call replaces an earlier one.
     virtual void SetVideoCodecData(const uint8_t*, uint64_t) {}
     virtual void SetAudioCodecData(const uint8_t*, uint64_t) {}
+    // Frames the audio encoder primes with before the first sample of the
+    // sound (at the sound's rate): the container tells a player to skip
+    // them. Writers without a way to say so keep them.
+    virtual void SetAudioPriming(uint32_t) {}
     // The same for every writer: stores the duration and marks it given.
     virtual void SetDuration(int64_t ms);
     // Completes the file where a writer finishes on demand; destroying a

@@ -262,6 +262,12 @@ void LMp4MuxerBase::SetVideoCodecData(const uint8_t* data, uint64_t size)
         kept.assign(data, data + size);
 }
 
+void LMp4MuxerBase::SetAudioPriming(uint32_t frames)
+{
+    if (audioIndex_ == 0 || audioIndex_ == 1)
+        tracks_[audioIndex_].priming = frames;
+}
+
 void LMp4MuxerBase::SetAudioCodecData(const uint8_t* data, uint64_t size)
 {
     if (audioIndex_ != 0 && audioIndex_ != 1)
@@ -451,8 +457,12 @@ void WriteTrackHeader(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
 
 void WriteEditList(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
 {
+    // The encoder's priming is decoded but not played: the edit starts
+    // after it and lasts as long as the sound itself.
+    const int64_t priming = t.kind == 1 ? int64_t(t.priming) : 0;
     const int64_t ms = m.durationGiven ? int64_t(m.movieDuration)
-                                       : int64_t(Rescale(t.duration, 1000, t.timeScale, kRoundUp));
+                                       : int64_t(Rescale(std::max<int64_t>(t.duration - priming, 0), 1000,
+                                                         t.timeScale, kRoundUp));
     const LMp4SampleRecord& first = t.samples[0];
     const int64_t delay =
         RescaleRounded(first.decodeTime + first.compositionOffset, 1000, t.timeScale, kRoundDown);
@@ -471,11 +481,11 @@ void WriteEditList(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
         w.Sized(~uint64_t(0), wide);
         w.U32(0x10000);
         w.Sized(uint64_t(ms), wide);
-        w.Sized(uint64_t(first.compositionOffset), wide);
+        w.Sized(uint64_t(first.compositionOffset + priming), wide);
         w.U32(0x10000);
     } else {
         w.Sized(uint64_t(ms + delay), wide);
-        w.Sized(first.decodeTime < 0 ? uint64_t(-first.decodeTime) : 0, wide);
+        w.Sized(uint64_t((first.decodeTime < 0 ? -first.decodeTime : 0) + priming), wide);
         w.U32(0x10000);
     }
 }

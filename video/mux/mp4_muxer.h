@@ -46,6 +46,7 @@ struct LMp4Track
     uint8_t channels = 0;
     uint32_t frameSize = 0;
     uint32_t bitRate = 0;
+    uint32_t priming = 0; // sound frames the edit skips
 };
 
 constexpr uint32_t kMp4MaxSampleSize = 10000000;
@@ -59,6 +60,7 @@ public:
     bool WritePacket(const LMediaPacket& packet, uint32_t stream) override;
     void SetVideoCodecData(const uint8_t* data, uint64_t size) override;
     void SetAudioCodecData(const uint8_t* data, uint64_t size) override;
+    void SetAudioPriming(uint32_t frames) override;
 
     int32_t VideoTrackIndex() const { return videoIndex_; }
     int32_t AudioTrackIndex() const { return audioIndex_; }

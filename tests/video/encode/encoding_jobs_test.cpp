@@ -467,9 +467,36 @@ std::string Probe(const std::string& path, const char* entries, const char* sele
     return RunToolCapture(argv).out;
 }
 
-// Renders 3 s of black frames and the tone through the conversion runner.
+// Interleaved samples played as they are.
+class Samples : public LSoundSourceBase
+{
+public:
+    Samples(int32_t rate, uint8_t channels, std::vector<float> samples)
+        : LSoundSourceBase(rate, channels, 0.5f), samples_(std::move(samples))
+    {
+    }
+    void Read(float* out, LSoundTime frames) override
+    {
+        const size_t channels = size_t(GetChannels());
+        for (LSoundTime i = 0; i < frames; i++, position_++)
+            for (size_t c = 0; c < channels; c++)
+                *out++ = position_ >= 0 && position_ < GetLength() ? samples_[size_t(position_) * channels + c]
+                                                                   : 0.0f;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return LSoundTime(samples_.size() / size_t(GetChannels())); }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    std::vector<float> samples_;
+    LSoundTime position_ = 0;
+};
+
+// Renders 3 s of black frames and the tone through the conversion runner
+// (or the given sound and length).
 std::string Export(const std::string& dir, const char* ext, const VideoExportSettings& settings,
-                   int32_t width, int32_t height, LSoundSink* keepSink = nullptr)
+                   int32_t width, int32_t height, LSoundSink* keepSink = nullptr,
+                   std::vector<float> sound = {}, int64_t ms = 3000)
 {
     const std::string path = dir + "/job_black." + ext;
     VideoFrameFormat format;
@@ -487,10 +514,14 @@ std::string Export(const std::string& dir, const char* ext, const VideoExportSet
     LVideoConversionJob job;
     const VideoFrameFormat& wanted = writer->Format();
     job.frames = LFrameSourceRef(new LSolidColorFrameSource(
-        LImageFormat::Make(kPixelFormatBGRA32, wanted.image.width, wanted.image.height), LSolidColor{}, 3000,
+        LImageFormat::Make(kPixelFormatBGRA32, wanted.image.width, wanted.image.height), LSolidColor{}, ms,
         1000.0 / 30.0, false, 0));
     job.encoder = writer;
-    job.sound = LSoundSource(new Sine(sink->GetRate(), sink->GetChannels(), LSoundTime(sink->GetRate()) * 3));
+    if (sound.empty())
+        job.sound =
+            LSoundSource(new Sine(sink->GetRate(), sink->GetChannels(), LSoundTime(sink->GetRate()) * ms / 1000));
+    else
+        job.sound = LSoundSource(new Samples(sink->GetRate(), sink->GetChannels(), std::move(sound)));
     job.audioSink = sink;
     if (keepSink)
         *keepSink = sink;
@@ -559,6 +590,77 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
     const std::string videoTrack = info.out.substr(0, nextTrack);
     const size_t trackStart = videoTrack.rfind("+ Track");
     EXPECT_NE(videoTrack.find("Codec's private data", trackStart), std::string::npos) << info.out;
+}
+
+std::vector<float> DecodeLeft(const std::string& path)
+{
+    const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac",
+                                           "2", "-ar", "44100", "-f", "f32le", "-"});
+    std::vector<float> v(pcm.out.size() / 8);
+    for (size_t i = 0; i < v.size(); i++)
+        std::memcpy(&v[i], pcm.out.data() + i * 8, 4);
+    return v;
+}
+
+// The first sample of the tone (it starts near full slope at 0.5).
+int64_t Onset(const std::vector<float>& v)
+{
+    for (size_t i = 0; i < v.size(); i++)
+        if (std::fabs(v[i]) > 0.03f)
+            return int64_t(i);
+    return -1;
+}
+
+// The AAC encoder's priming is decoded but not played: the sound starts with
+// the first picture in every container, as in ffmpeg's own MP4 of it.
+TEST_F(EncodingJobs, AacSoundStartsWithThePicture)
+{
+    const std::string wav = dir_ + "/tone.wav";
+    ASSERT_EQ(RunToolCapture({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "1000",
+                              "vol", "0.5"})
+                  .status,
+              0);
+    const ToolResult raw = RunToolCapture({"sox", wav, "-t", "f32", "-"});
+    ASSERT_EQ(raw.out.size(), size_t(88200) * 2 * 4);
+    std::vector<float> tone(raw.out.size() / 4);
+    std::memcpy(tone.data(), raw.out.data(), raw.out.size());
+    ASSERT_TRUE(std::fabs(tone[0]) < 0.03f && tone[2] > 0.03f) << "the tone starts at frame 0";
+
+    const std::string reference = dir_ + "/reference.mp4";
+    ASSERT_EQ(RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
+                              "color=black:s=320x240:r=30:d=2", "-i", wav, "-c:v", "mpeg4", "-c:a", "aac", "-b:a",
+                              "128k", "-shortest", reference})
+                  .status,
+              0);
+    struct Case
+    {
+        const char* ext;
+        int32_t container; // -1: ffmpeg's own file
+    };
+    const Case cases[] = {{"ref", -1}, {"mp4", kContainerMp4}, {"mov", kContainerMov}, {"mkv", kContainerMatroska}};
+    for (const Case& c : cases) {
+        const std::string path =
+            c.container < 0 ? reference : Export(dir_, c.ext, WithContainer(c.container), 320, 240, nullptr, tone, 2000);
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.ext;
+        const std::vector<float> left = DecodeLeft(path);
+        if (c.container != kContainerMatroska) {
+            EXPECT_LE(std::llabs(Onset(left)), 2) << c.ext;
+            EXPECT_NEAR(double(left.size()), 88200.0, 1024.0) << c.ext;
+            continue;
+        }
+        // Matroska places the priming before zero by the track's CodecDelay;
+        // ffmpeg decodes it, so the onset comes that much later.
+        EXPECT_NEAR(std::atof(Probe(path, "stream=start_time", "a").c_str()), -1024.0 / 44100, 0.001);
+        EXPECT_NEAR(std::atof(Probe(path, "stream=start_time", "v").c_str()), 0.0, 0.0005);
+        EXPECT_LE(std::llabs(Onset(left) - 1024), 2);
+        const ToolResult info = RunToolCapture({"mkvinfo", path});
+        const size_t audio = info.out.find("Track type: audio");
+        ASSERT_NE(audio, std::string::npos) << info.out;
+        const size_t trackStart = info.out.rfind("+ Track", audio);
+        const size_t nextTrack = info.out.find("+ Track", audio);
+        const std::string audioTrack = info.out.substr(trackStart, nextTrack - trackStart);
+        EXPECT_NE(audioTrack.find("Codec-inherent delay: 00:00:00.023219"), std::string::npos) << audioTrack;
+    }
 }
 
 uint32_t Le32(const std::string& b, size_t at)
