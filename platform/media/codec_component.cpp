@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -583,13 +584,22 @@ PixelFormat VideoEncoder::InputFormat() const
     return s_->codec ? FromFfmpeg(s_->codec->pix_fmt) : PixelFormat::kNone;
 }
 
+namespace {
+std::atomic<bool> gFailFlush{false};
+} // namespace
+
+void FailVideoEncoderFlushForTesting(bool fail)
+{
+    gFailFlush = fail;
+}
+
 bool VideoEncoder::Send(const Picture* picture, int64_t pts)
 {
     State& s = *s_;
     if (!s.open)
         return false;
     if (!picture)
-        return gAv.sendFrame(s.codec, nullptr) >= 0;
+        return !gFailFlush && gAv.sendFrame(s.codec, nullptr) >= 0;
     if (picture->Format() != InputFormat() || picture->Width() != s.codec->width ||
         picture->Height() != s.codec->height)
         return false;

@@ -169,6 +169,10 @@ private:
     std::unique_ptr<State> s_;
 };
 
+// Tests only: while set, every video encoder refuses its flush (Send of no
+// picture), as an encoder failing on its last frames does.
+void FailVideoEncoderFlushForTesting(bool fail);
+
 // The frame rates an encoder is limited to, in its own order; empty when
 // it takes any.
 std::vector<std::pair<int, int>> EncoderFrameRates(CodecId codec);

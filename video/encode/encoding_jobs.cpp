@@ -199,6 +199,8 @@ void LVideoEncodeWriter::SetEndTime(int64_t ms)
 
 std::shared_ptr<LMuxerOutputResult> MuxerOutputResultOf(const LFrameWriter* writer)
 {
+    if (auto* ffmpeg = dynamic_cast<const LFfmpegFrameWriter*>(writer))
+        return ffmpeg->Output() ? ffmpeg->Output()->Result() : nullptr;
     auto* own = dynamic_cast<const LVideoEncodeWriter*>(writer);
     if (!own || !own->Output())
         return nullptr;

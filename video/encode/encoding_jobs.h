@@ -70,7 +70,8 @@ bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFra
                             FrameWriterHolder* result, LSoundSink* sink, uint64_t extra1 = 0,
                             uint64_t extra2 = 0);
 
-// What the own-road output behind a writer made here left once it was torn
-// down (null for any other writer); hold it before the last release.
+// What the output behind a writer made here (the own road's or the codec
+// component's) left once it was torn down (null for any other writer); hold
+// it before the last release.
 struct LMuxerOutputResult;
 std::shared_ptr<LMuxerOutputResult> MuxerOutputResultOf(const LFrameWriter* writer);

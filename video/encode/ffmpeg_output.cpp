@@ -220,14 +220,16 @@ LFfmpegOutput::~LFfmpegOutput()
         audio_->EndOfInput();
         DrainAudio();
     }
-    if (video_ && firstFrameWritten_)
-        DrainVideo(true);
-    const bool complete = writer_ && headerWritten_ && writer_->Finish();
+    // A flush that fails loses the encoder's last frames: the file is not kept.
+    const bool drained = !(video_ && firstFrameWritten_) || DrainVideo(true);
+    const bool complete = writer_ && headerWritten_ && writer_->Finish() && drained;
     writer_.reset(); // a file whose trailer was not written goes with it
+    bool placed = false;
     if (complete)
-        CommitSiblingFile(temporaryPath_.c_str(), path_.c_str());
+        placed = CommitSiblingFile(temporaryPath_.c_str(), path_.c_str());
     else if (!temporaryPath_.empty())
         std::remove(temporaryPath_.c_str());
+    result_->completed = placed;
     video_.reset();
     audio_.reset();
 }

@@ -10,6 +10,7 @@
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
 #include "core/threads/thread.h"
 #include "video/encode/video_export_settings.h"
+#include "video/mux/media_muxer_output.h"
 #include "video/pipeline/frame_pipeline.h"
 
 #include <atomic>
@@ -116,6 +117,8 @@ public:
     uint8_t AudioChannels() const { return audioChannels_; }
     // Packets the writes lost on a disk with room left.
     uint64_t LostPackets() const { return lostPackets_; }
+    // Filled when the output is destroyed: whether the file was completed.
+    std::shared_ptr<LMuxerOutputResult> Result() const { return result_; }
 
 private:
     friend bool SetUpFfmpegVideoStream(LFfmpegOutput* output, const VideoFrameFormat& format);
@@ -165,6 +168,7 @@ private:
     size_t pendingCount_ = 0;
 
     LLockObject writeLock_;
+    std::shared_ptr<LMuxerOutputResult> result_ = std::make_shared<LMuxerOutputResult>();
 };
 
 // Drops one reference; the last destroys the output. The handle is cleared;
@@ -181,6 +185,7 @@ public:
     LFfmpegFrameWriter(LFfmpegOutput* output, const VideoFrameFormat& format);
     ~LFfmpegFrameWriter() override;
     bool WriteFrame(const LFrameRecord* frame) override;
+    LFfmpegOutput* Output() const { return output_; }
 
 private:
     LFfmpegOutput* output_;

@@ -27,6 +27,7 @@ bool LMediaOutputFile::Open(const char* path)
     target_ = path;
     written_ = 0;
     error_ = 0;
+    abandoned_ = false;
     // The hidden sibling of the one rule: made exclusively, given the
     // target's mode when it is renamed into place.
     temporary_ = MakeSiblingTempFile(path);
@@ -80,8 +81,8 @@ bool LMediaOutputFile::Close()
     fd_ = -1;
     if (temporary_.empty())
         return error_ == 0;
-    bool placed = error_ == 0 && CommitSiblingFile(temporary_.c_str(), target_.c_str());
-    if (error_ == 0 && !placed)
+    bool placed = error_ == 0 && !abandoned_ && CommitSiblingFile(temporary_.c_str(), target_.c_str());
+    if (error_ == 0 && !abandoned_ && !placed)
         error_ = errno ? errno : EIO;
     if (!placed)
         ::unlink(temporary_.c_str());

@@ -36,11 +36,14 @@ public:
     uint64_t BytesWritten() const { return written_; }
     // errno of the first failed write, seek or close; 0 while all went well.
     int WriteError() const { return error_; }
+    // The file will not be kept: Close removes it instead of naming it.
+    void Abandon() { abandoned_ = true; }
 
 private:
     int fd_ = -1;
     uint64_t written_ = 0;
     int error_ = 0;
+    bool abandoned_ = false;
     std::string target_;
     std::string temporary_;
 };

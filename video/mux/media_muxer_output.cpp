@@ -28,8 +28,12 @@ LMediaMuxerOutput::LMediaMuxerOutput(const VideoExportSettings& s, const char* p
 
 LMediaMuxerOutput::~LMediaMuxerOutput()
 {
+    // The encoder's last frames show only at its Finish: a file without them
+    // is not a finished export.
+    bool encoded = true;
     if (videoEncoder) {
-        if (videoEncoder->Finish()) {
+        encoded = videoEncoder->Finish();
+        if (encoded) {
             VideoStreamSettings stream;
             const bool derived = GetVideoStreamSettings(settings, &stream);
             auto* own = dynamic_cast<LVideoToolboxEncoder*>(videoEncoder.get());
@@ -54,6 +58,8 @@ LMediaMuxerOutput::~LMediaMuxerOutput()
         }
         audioEncoder.reset();
     }
+    if (!encoded)
+        file.Abandon();
     muxer.reset();
     // The writers close (and so name) the file when they complete it.
     const bool opened = result->writeError == 0;
@@ -61,7 +67,7 @@ LMediaMuxerOutput::~LMediaMuxerOutput()
         file.Close();
     if (!result->writeError)
         result->writeError = file.WriteError();
-    result->completed = opened && result->writeError == 0;
+    result->completed = opened && encoded && result->writeError == 0;
 }
 
 void LMediaMuxerOutput::Release()

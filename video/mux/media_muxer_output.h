@@ -17,7 +17,7 @@
 
 struct LMuxerOutputResult
 {
-    bool completed = false; // the finished file is in place
+    bool completed = false; // the finished file is in place (every frame encoded)
     int writeError = 0;     // errno of the first failed open, write or rename
 };
 

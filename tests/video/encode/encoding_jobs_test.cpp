@@ -325,29 +325,34 @@ TEST_F(EncodingJobs, TeardownDrainsVideoThenAudioThenCompletesTheFile)
         bool finishOk;
         int refuseAfter;
         std::vector<std::string> want;
+        bool completes;
     };
     const Case cases[] = {
         {"all drained",
          true,
          -1,
          {"video finish", "packet 0 1000", "packet 0 1001", "video destroyed", "audio end", "packet 1 2002",
-          "packet 1 2001", "audio destroyed", "muxer destroyed"}},
-        // Finish failed: the video is not drained, the audio still is.
+          "packet 1 2001", "audio destroyed", "muxer destroyed"},
+         true},
+        // Finish failed: the video is not drained, the audio still is, and
+        // the file without the encoder's last frames is not kept.
         {"finish failed",
          false,
          -1,
          {"video finish", "video destroyed", "audio end", "packet 1 2002", "packet 1 2001", "audio destroyed",
-          "muxer destroyed"}},
+          "muxer destroyed"},
+         false},
         // A refused packet stops each drain at once.
         {"refused",
          true,
          0,
          {"video finish", "packet 0 1000", "video destroyed", "audio end", "packet 1 2002", "audio destroyed",
-          "muxer destroyed"}},
+          "muxer destroyed"},
+         true},
     };
     for (const Case& c : cases) {
         Journal j;
-        const std::string path = dir_ + "/teardown.bin";
+        const std::string path = dir_ + "/teardown" + std::to_string(&c - cases) + ".bin";
         auto* output = new LMediaMuxerOutput(Mp4(), path.c_str());
         ASSERT_NE(output->file.Descriptor(), -1);
         // The descriptor is not inherited by programs the export starts.
@@ -360,9 +365,11 @@ TEST_F(EncodingJobs, TeardownDrainsVideoThenAudioThenCompletesTheFile)
         auto result = output->result;
         output->Release();
         EXPECT_EQ(j.events, c.want) << c.name;
-        // The descriptor was closed and the (empty) file named.
-        EXPECT_TRUE(result->completed) << c.name;
-        EXPECT_TRUE(std::filesystem::exists(path)) << c.name;
+        // The descriptor was closed and the (empty) file named, or removed.
+        EXPECT_EQ(result->completed, c.completes) << c.name;
+        EXPECT_EQ(std::filesystem::exists(path), c.completes) << c.name;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << c.name << " " << entry.path();
     }
 }
 

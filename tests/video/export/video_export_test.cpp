@@ -493,4 +493,37 @@ TEST_F(ExportRuns, CancelAndFailureKeepTheTarget)
     }
 }
 
+// An encoder whose last frames fail at its flush fails the export on both
+// roads: an existing target stays as it was and no temporary is left.
+TEST_F(ExportRuns, AFailedEncoderFlushKeepsTheTarget)
+{
+    for (const char* extension : {".mp4", ".wmv"}) {
+        SCOPED_TRACE(extension);
+        const std::string target = dir_.File(std::string("flushed") + extension);
+        {
+            std::ofstream out(target, std::ios::binary);
+            out << "an earlier file";
+        }
+        ExportVideoOptions options;
+        options.backgroundType = kExportBackgroundNone;
+        options.outputPath = target;
+        options.includeWatermark = options.includeTimeVisualizer = options.includeVolumeVisualizer = 0;
+        LSoundSource sound = Sine(dir_, 44100, 2, 1.0);
+        LFrameSourceRef frames = MakeStillBackground(options, 1000);
+        LNullTaskContext task;
+        platform::media::FailVideoEncoderFlushForTesting(true);
+        const int outcome = RunVideoExport(&task, options, frames, sound, nullptr);
+        platform::media::FailVideoEncoderFlushForTesting(false);
+        EXPECT_EQ(outcome, kVideoExportFailed);
+        EXPECT_TRUE(ReadAll(target) == "an earlier file") << "the target was replaced";
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        // The same export with the flush working replaces it.
+        frames = MakeStillBackground(options, 1000);
+        sound = Sine(dir_, 44100, 2, 1.0);
+        EXPECT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
+        EXPECT_EQ(Probe(target, "stream=codec_type", "v"), "video\n");
+    }
+}
+
 } // namespace
