@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 namespace platform {
@@ -23,6 +24,29 @@ namespace {
 
 std::mutex listMutex;
 std::function<std::vector<std::string>()> listOverride;
+std::map<std::string, std::shared_ptr<ScriptedDiscDevice>> scriptedDevices;
+
+std::shared_ptr<ScriptedDiscDevice> ScriptedNamed(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(listMutex);
+    auto it = scriptedDevices.find(name);
+    return it == scriptedDevices.end() ? nullptr : it->second;
+}
+
+// The reader whose paranoia read runs on this thread: libcdio-paranoia's
+// callback and the drive's read function carry no pointer of their own.
+thread_local CdAudioReader* reading = nullptr;
+
+void ParanoiaCallback(long, paranoia_cb_mode_t mode)
+{
+    if (mode == PARANOIA_CB_SKIP && reading)
+        reading->NoteSkip();
+}
+
+long ScriptedReadAudio(cdrom_drive_t*, void* buffer, lsn_t first, long sectors)
+{
+    return reading ? reading->ReadAudio(buffer, first, sectors) : -1;
+}
 
 CdIo_t* AsCdio(void* p)
 {
@@ -38,6 +62,15 @@ std::string HwText(const char* text, size_t size)
 }
 
 } // namespace
+
+void SetScriptedDiscDevice(const std::string& name, std::shared_ptr<ScriptedDiscDevice> device)
+{
+    std::lock_guard<std::mutex> lock(listMutex);
+    if (device)
+        scriptedDevices[name] = std::move(device);
+    else
+        scriptedDevices.erase(name);
+}
 
 void SetDiscDriveList(std::function<std::vector<std::string>()> list)
 {
@@ -62,7 +95,8 @@ std::unique_ptr<DiscDrive> OpenDriveByIndex(uint8_t index)
     std::vector<std::string> drives = CurrentDiscDrives();
     if (index >= drives.size())
         return nullptr;
-    const std::string& path = drives[index];
+    std::shared_ptr<ScriptedDiscDevice> scripted = ScriptedNamed(drives[index]);
+    const std::string& path = scripted ? scripted->image : drives[index];
     driver_id_t driver = DRIVER_DEVICE;
     bool image = true;
     if (char* bin = cdio_is_cuefile(path.c_str())) {
@@ -82,6 +116,7 @@ std::unique_ptr<DiscDrive> OpenDriveByIndex(uint8_t index)
     drive->cdio_ = cdio;
     drive->path_ = path;
     drive->image_ = image;
+    drive->scripted_ = std::move(scripted);
     return drive;
 }
 
@@ -92,11 +127,14 @@ DiscMediaStatus ReadDiscMediaStatus(uint8_t index)
     const std::vector<std::string> drives = CurrentDiscDrives();
     if (index >= drives.size())
         return DiscMediaStatus::kUnreadable;
+    std::string path = drives[index];
+    if (std::shared_ptr<ScriptedDiscDevice> scripted = ScriptedNamed(path))
+        path = scripted->image;
     struct stat st;
-    if (stat(drives[index].c_str(), &st) != 0)
+    if (stat(path.c_str(), &st) != 0)
         return DiscMediaStatus::kNoMedia; // an image that is gone is an empty drive
     if (S_ISBLK(st.st_mode)) {
-        const int fd = open(drives[index].c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0)
             return DiscMediaStatus::kUnreadable;
         const int status = ioctl(fd, CDROM_DRIVE_STATUS, CDSL_CURRENT);
@@ -188,6 +226,8 @@ int DiscDrive::RunCommand(const uint8_t* cdb, uint8_t cdbLength, void* buffer, u
                           uint32_t timeoutMs, bool isWrite, uint8_t sense[18])
 {
     std::memset(sense, 0, 18);
+    if (scripted_ && scripted_->transport)
+        return scripted_->transport(cdb, cdbLength, buffer, bufferLength, timeoutMs, isWrite, sense);
     if (image_ || cdbLength > MAX_CDB_LEN)
         return kScsiTransportFailed;
     mmc_cdb_t block{};
@@ -232,6 +272,16 @@ bool DiscDrive::ReadTrackTable(DiscToc* toc) const
     return SetLengthsFromStarts(toc);
 }
 
+void DiscDrive::ReadLastSession(DiscToc* toc) const
+{
+    lsn_t lastSession = 0;
+    if (cdio_get_last_session(AsCdio(cdio_), &lastSession) != DRIVER_OP_SUCCESS || lastSession <= 0)
+        return;
+    for (size_t i = 0; i < toc->tracks.size(); ++i)
+        if (toc->tracks[i].start == uint32_t(lastSession))
+            toc->lastSessionFirstTrack = uint32_t(i + 1);
+}
+
 bool SetLengthsFromStarts(DiscToc* toc)
 {
     for (size_t i = 0; i < toc->tracks.size(); ++i) {
@@ -246,7 +296,29 @@ bool SetLengthsFromStarts(DiscToc* toc)
     return true;
 }
 
+void TrimSessionGap(DiscToc* toc)
+{
+    const uint32_t n = toc->lastSessionFirstTrack;
+    if (n < 2 || n > toc->tracks.size())
+        return;
+    const DiscTocEntry& opening = toc->tracks[n - 1];
+    DiscTocEntry& before = toc->tracks[n - 2];
+    // A table too short for the gap is left as read.
+    if (!opening.audio && before.audio && before.length > kSessionGapSectors)
+        before.length -= kSessionGapSectors;
+}
+
 const uint8_t kReadTocCommand[10] = {0x43, 0x00, 0x00, 0, 0, 0, 0x01, 0x08, 0x00, 0x00};
+const uint8_t kReadSessionCommand[10] = {0x43, 0x00, 0x01, 0, 0, 0, 0x00, 0x00, 0x0C, 0x00};
+
+bool ParseSessionAnswer(const uint8_t* answer, size_t size, uint32_t* lastSessionFirstTrack)
+{
+    *lastSessionFirstTrack = 0;
+    if (size < 12 || ((uint32_t(answer[0]) << 8) | answer[1]) < 10)
+        return false;
+    *lastSessionFirstTrack = answer[6];
+    return true;
+}
 
 bool ParseReadTocAnswer(const uint8_t* answer, size_t size, DiscToc* toc)
 {
@@ -320,13 +392,24 @@ bool ReadDriveToc(const ScsiSleep& sleep, uint8_t index, DiscToc* toc)
     bool ok;
     if (handle.drive->IsImage()) {
         ok = handle.drive->ReadTrackTable(toc);
+        if (ok)
+            handle.drive->ReadLastSession(toc);
     } else {
         std::vector<uint8_t> answer(kReadTocBufferSize);
         ok = ExecuteScsiCommand(sleep, &handle, kReadTocCommand, sizeof kReadTocCommand, answer.data(),
                                 kReadTocBufferSize, kReadTocTimeoutMs, false) == 0 &&
              ParseReadTocAnswer(answer.data(), answer.size(), toc);
+        // A drive without session information has one session.
+        uint8_t sessions[kReadSessionBufferSize] = {};
+        uint32_t opening = 0;
+        if (ok && ExecuteScsiCommand(sleep, &handle, kReadSessionCommand, sizeof kReadSessionCommand, sessions,
+                                     sizeof sessions, kReadTocTimeoutMs, false) == 0 &&
+            ParseSessionAnswer(sessions, sizeof sessions, &opening))
+            toc->lastSessionFirstTrack = opening;
     }
     ReleaseScsiDevice(&handle);
+    if (ok)
+        TrimSessionGap(toc);
     return ok;
 }
 
@@ -368,6 +451,10 @@ bool CdAudioReader::Open(uint8_t index, uint32_t firstSector, uint32_t lastSecto
     cdda_ = d;
     if (cdio_cddap_open(d) != 0)
         return false;
+    if (drive_->Scripted() && drive_->Scripted()->readAudio) {
+        imageRead_ = reinterpret_cast<void*>(d->read_audio);
+        d->read_audio = ScriptedReadAudio;
+    }
     cdrom_paranoia_t* p = cdio_paranoia_init(d);
     if (!p)
         return false;
@@ -375,6 +462,7 @@ bool CdAudioReader::Open(uint8_t index, uint32_t firstSector, uint32_t lastSecto
     cdio_paranoia_modeset(p, PARANOIA_MODE_FULL ^ PARANOIA_MODE_NEVERSKIP);
     first_ = firstSector;
     last_ = lastSector;
+    skipped_ = false;
     return SeekSector(0);
 }
 
@@ -383,20 +471,38 @@ bool CdAudioReader::SeekSector(uint32_t sectorInTrack)
     if (!paranoia_)
         return false;
     next_ = first_ + std::min(sectorInTrack, last_ - first_ + 1);
-    cdio_paranoia_seek(static_cast<cdrom_paranoia_t*>(paranoia_), int32_t(next_), SEEK_SET);
+    cdrom_paranoia_t* p = static_cast<cdrom_paranoia_t*>(paranoia_);
+    reading = this;
+    cdio_paranoia_seek(p, int32_t(next_), SEEK_SET);
+    // Reads stay inside the asked sectors (a seek widens them to the disc's
+    // track): past a track's end there may be a gap no drive can read.
+    cdio_paranoia_set_range(p, long(next_), long(last_));
+    reading = nullptr;
     return true;
 }
 
 bool CdAudioReader::ReadSector(int16_t samples[kSectorFrames * 2])
 {
-    if (!paranoia_ || next_ > last_)
+    if (!paranoia_ || next_ > last_ || skipped_)
         return false;
-    int16_t* got = cdio_paranoia_read_limited(static_cast<cdrom_paranoia_t*>(paranoia_), nullptr, 20);
-    if (!got)
+    // Paranoia fills a sector it gave up on and reports it only through the
+    // callback: a skip fails the read.
+    reading = this;
+    int16_t* got = cdio_paranoia_read_limited(static_cast<cdrom_paranoia_t*>(paranoia_), ParanoiaCallback, 20);
+    reading = nullptr;
+    if (!got || skipped_)
         return false;
     std::memcpy(samples, got, kSectorFrames * 4);
     ++next_;
     return true;
+}
+
+long CdAudioReader::ReadAudio(void* buffer, int32_t first, long sectors)
+{
+    auto* own = reinterpret_cast<long (*)(cdrom_drive_t*, void*, lsn_t, long)>(imageRead_);
+    cdrom_drive_t* d = static_cast<cdrom_drive_t*>(cdda_);
+    const ScriptedDiscDevice::ImageRead read = [own, d](void* b, int32_t f, long n) { return own(d, b, f, n); };
+    return drive_->Scripted()->readAudio(read, buffer, first, sectors);
 }
 
 } // namespace platform

@@ -4,7 +4,8 @@
 // device list on every use (indices move when devices come and go), named,
 // asked for its media type and table of contents, sent MMC commands, and read
 // as CD audio through libcdio-paranoia. Disc images (cue/bin, nrg) open
-// through libcdio's image drivers, which answer no MMC commands.
+// through libcdio's image drivers, which answer no MMC commands; a scripted
+// device pairs an image with a transport that answers them.
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +63,19 @@ struct DiscToc
 {
     std::vector<DiscTocEntry> tracks;
     uint32_t leadOut = 0;
+    // 1-based number of the track that opens the last session; 0 or 1 for a
+    // single-session disc.
+    uint32_t lastSessionFirstTrack = 0;
 };
+
+// Sectors between the end of a first session's audio and the data track
+// that opens the next session: lead-out 6,750, lead-in 4,500, pregap 150.
+constexpr uint32_t kSessionGapSectors = 11400;
+
+// On an Enhanced CD the audio track before the data track that opens the
+// last session ends kSessionGapSectors before it (a drive cannot read the
+// gap). Starts and the lead-out stay as read.
+void TrimSessionGap(DiscToc* toc);
 
 // Each length is the next start (the lead-out after the last) minus the
 // track's own; false, with no tracks left, when starts go backwards.
@@ -77,6 +90,13 @@ extern const uint8_t kReadTocCommand[10];
 constexpr uint32_t kReadTocBufferSize = 2048;
 constexpr uint32_t kReadTocTimeoutMs = 20000;
 
+// READ TOC format 1, the session information, and its 12-byte answer: the
+// number of the first track of the last session. False when the answer is
+// shorter than one descriptor.
+extern const uint8_t kReadSessionCommand[10];
+constexpr uint32_t kReadSessionBufferSize = 12;
+bool ParseSessionAnswer(const uint8_t* answer, size_t size, uint32_t* lastSessionFirstTrack);
+
 // One MMC command as a transport runs it. Answers kScsiGood, kScsiCheckCondition
 // (sense filled) or anything else for a transport failure.
 enum : int
@@ -87,6 +107,23 @@ enum : int
 };
 using ScsiTransport = std::function<int(const uint8_t* cdb, uint8_t cdbLength, void* buffer, uint32_t bufferLength,
                                         uint32_t timeoutMs, bool isWrite, uint8_t sense[18])>;
+
+// A drive without hardware: its MMC commands go to transport and its sectors
+// come from the disc image at image through libcdio's image driver (without a
+// transport the image's own tables answer, as for a plain image). readAudio,
+// when set, stands between libcdio-paranoia and the image's sectors as a
+// drive's audio read does: it gets the image's own read and answers the
+// sectors read, fewer on a read error.
+struct ScriptedDiscDevice
+{
+    using ImageRead = std::function<long(void* buffer, int32_t first, long sectors)>;
+    std::string image;
+    ScsiTransport transport;
+    std::function<long(const ImageRead& read, void* buffer, int32_t first, long sectors)> readAudio;
+};
+
+// Drive list entries equal to name open device; a null device removes it.
+void SetScriptedDiscDevice(const std::string& name, std::shared_ptr<ScriptedDiscDevice> device);
 
 struct ScsiDeviceHandle
 {
@@ -114,16 +151,21 @@ public:
     DiscDrive& operator=(const DiscDrive&) = delete;
 
     const std::string& Path() const { return path_; }
-    bool IsImage() const { return image_; }
+    // A plain image: no MMC commands, the track functions give the table.
+    bool IsImage() const { return image_ && !(scripted_ && scripted_->transport); }
+    const std::shared_ptr<ScriptedDiscDevice>& Scripted() const { return scripted_; }
     std::string Vendor() const;
     std::string Product() const;
     std::string Name() const { return JoinDriveName(Vendor(), Product()); }
     int MediaTypeIndex() const;
-    // Runs one command on the drive; image drivers fail it.
+    // Runs one command on the drive; plain images fail it.
     int RunCommand(const uint8_t* cdb, uint8_t cdbLength, void* buffer, uint32_t bufferLength, uint32_t timeoutMs,
                    bool isWrite, uint8_t sense[18]);
     // The table of contents from libcdio's track functions (what image drivers offer).
     bool ReadTrackTable(DiscToc* toc) const;
+    // The track that opens the last session, from libcdio's session data
+    // (none for a cue sheet); left alone without one.
+    void ReadLastSession(DiscToc* toc) const;
     void* Handle() const { return cdio_; }
 
 private:
@@ -132,10 +174,12 @@ private:
     void* cdio_ = nullptr;
     std::string path_;
     bool image_ = false;
+    std::shared_ptr<ScriptedDiscDevice> scripted_;
 };
 
-// The drive's table: READ TOC through MMC for a device, the track functions
-// for an image. False when neither answers.
+// The drive's table: READ TOC through MMC for a device (format 0, then the
+// session information), the track functions and libcdio's session data for an
+// image; the session gap trimmed. False when neither answers.
 bool ReadDriveToc(const ScsiSleep& sleep, uint8_t index, DiscToc* toc);
 
 // Reads sectors first..last of a drive as 44.1 kHz 16-bit stereo through
@@ -151,15 +195,22 @@ public:
     bool Open(uint8_t index, uint32_t firstSector, uint32_t lastSector);
     uint64_t Frames() const { return uint64_t(last_ - first_ + 1) * kSectorFrames; }
     // One sector of kSectorFrames stereo frames at the reading position;
-    // false past the end or on a read failure.
+    // false past the end, on a read failure, and from the first sector
+    // libcdio-paranoia gave up on (skipped) onwards.
     bool ReadSector(int16_t samples[kSectorFrames * 2]);
     // Moves to the sector holding frame.
     bool SeekSector(uint32_t sectorInTrack);
     uint32_t SectorPosition() const { return next_ - first_; }
 
+    // Called by the drive layer while this reader reads.
+    void NoteSkip() { skipped_ = true; }
+    long ReadAudio(void* buffer, int32_t first, long sectors);
+
 private:
     void Close();
     std::unique_ptr<DiscDrive> drive_;
+    void* imageRead_ = nullptr; // the cdda read_audio the image driver set
+    bool skipped_ = false;
     void* cdda_ = nullptr;
     void* paranoia_ = nullptr;
     uint32_t first_ = 0;

@@ -382,7 +382,7 @@ bool ApplyTocAnswer(const char* body, int n, CDDiscInfo* info)
     return TakeTitles(matched, n, info);
 }
 
-int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info)
+int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info, platform::DiscToc* read)
 {
     task->SetStatusText("Loading Table of Contents", 0);
     task->SetStatusText("Please Wait...", 1);
@@ -392,6 +392,8 @@ int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info)
     platform::DiscToc toc;
     if (!platform::ReadDriveToc([task](uint32_t ms) { return task->Sleep(ms) == 0; }, info->drive, &toc))
         return 2;
+    if (read)
+        *read = toc;
     BuildTrackTable(toc, info);
     if (!info->lookup)
         return 0;

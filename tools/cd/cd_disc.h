@@ -63,8 +63,8 @@ bool ApplyTocAnswer(const char* body, int n, CDDiscInfo* info);
 std::string MusicBrainzRequest(const std::string& path, const std::string& host, const std::string& contact);
 
 // 0 done, 1 cancelled during a lookup, 2 no table of contents (or lookups asked
-// for more than 253 tracks).
-int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info);
+// for more than 253 tracks). read, when given, gets the table as the drive gave it.
+int ReadDiscTrackTable(LTaskContext* task, CDDiscInfo* info, platform::DiscToc* read = nullptr);
 
 
 // The table of contents in a mounted disc's ".TOC.plist" inside folder: the

@@ -208,10 +208,18 @@ int LoadCdTrack(LTaskContext* task, uint8_t drive, uint32_t trackNumber, uint32_
     return result;
 }
 
-std::string DiscIdentity(uint8_t drive)
+std::string DiscIdentity(uint8_t drive, const platform::ScsiSleep& sleep)
 {
     platform::DiscToc toc;
-    if (!platform::ReadDriveToc([](uint32_t) { return false; }, drive, &toc) || toc.tracks.empty())
+    const platform::ScsiSleep refuse = [](uint32_t) { return false; };
+    if (!platform::ReadDriveToc(sleep ? sleep : refuse, drive, &toc))
+        return {};
+    return DiscIdentity(toc);
+}
+
+std::string DiscIdentity(const platform::DiscToc& toc)
+{
+    if (toc.tracks.empty())
         return {};
     std::vector<uint32_t> offsets;
     for (const platform::DiscTocEntry& e : toc.tracks)

@@ -5,6 +5,7 @@
 // Linux gives an audio disc no mount folder to compare).
 
 #include "audio/storage/cut_list.h"
+#include "platform/system/cd_drive.h"
 
 #include <cstdint>
 #include <string>
@@ -20,5 +21,8 @@ constexpr uint32_t kCdOpenLimitMs = 30000;
 int LoadCdTrack(LTaskContext* task, uint8_t drive, uint32_t trackNumber, uint32_t firstSector, uint32_t lastSector,
                 LCutListAudio* target, uint32_t openLimitMs = kCdOpenLimitMs);
 
-// The disc id over every track of the disc in the drive; empty without a disc.
-std::string DiscIdentity(uint8_t drive);
+// The disc id over every track of a table; empty for a table without tracks.
+std::string DiscIdentity(const platform::DiscToc& toc);
+// The same of the disc in the drive now, empty without a disc. NOT READY is
+// retried through sleep; without one the first such answer is no disc.
+std::string DiscIdentity(uint8_t drive, const platform::ScsiSleep& sleep = nullptr);

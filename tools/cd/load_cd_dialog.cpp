@@ -86,7 +86,17 @@ void ScanDrivesTask::Run()
 
 void ReadTocTask::Run()
 {
-    result = ReadDiscTrackTable(this, info_);
+    platform::DiscToc toc;
+    result = ReadDiscTrackTable(this, info_, &toc);
+    identity = DiscIdentity(toc);
+}
+
+void CheckDiscTask::Run()
+{
+    SetStatusText("Reading Table of Contents", 0);
+    SetStatusText("Please Wait...", 1);
+    identity = DiscIdentity(drive_, [this](uint32_t ms) { return Sleep(ms) == 0; });
+    cancelled = IsCancelled();
 }
 
 void LoadTrackTask::Run()
@@ -230,7 +240,6 @@ void LoadCDDialog::LoadTracks()
 {
     ClearTracks();
     const uint8_t drive = SelectedDrive();
-    loadedDisc = DiscIdentity(drive);
     disc.drive = drive;
     disc.lookup = LButton::GetState(view.get(), kCdLookupBoxId) ? 1 : 0;
     disc.album[0] = disc.artist[0] = disc.artistCredit[0] = disc.extra1[0] = disc.releaseDate[0] = 0;
@@ -239,6 +248,8 @@ void LoadCDDialog::LoadTracks()
     disc.tracks.clear();
     ReadTocTask task(this, &disc);
     task.RunWithProgress(view.get());
+    // The disc the rows belong to is the one this read saw.
+    loadedDisc = task.identity;
     if (task.result != 0)
         disc.tracks.clear(); // a table read in part is no table
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
@@ -263,7 +274,11 @@ const CDTrackInfo* LoadCDDialog::TrackNumbered(uint32_t number) const
 bool LoadCDDialog::OnOK()
 {
     const uint8_t drive = SelectedDrive();
-    const std::string now = DiscIdentity(drive);
+    CheckDiscTask check(this, drive);
+    check.RunWithProgress(view.get());
+    if (check.cancelled)
+        return false;
+    const std::string& now = check.identity;
     const char* problem = nullptr;
     if (now.empty())
         problem = "The DVD/CD drive is empty";
@@ -308,6 +323,12 @@ bool LoadCDDialog::OnOK()
         if (result != 0) {
             // A track cut short is not handed on as if it were whole.
             tracks->resize(k);
+            if (result == 2) {
+                char text[96];
+                std::snprintf(text, sizeof text, "Track %lu could not be read from the CD",
+                              std::strtoul(number, nullptr, 10));
+                ShowErrorBox(view.get(), text, kProductName);
+            }
             return false;
         }
         LStringLongTemplate<char> title;

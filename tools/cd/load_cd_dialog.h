@@ -56,9 +56,26 @@ public:
     void Run() override;
 
     int result = 2;
+    std::string identity; // of the table read, empty without one
 
 private:
     CDDiscInfo* info_;
+};
+
+// Reads the identity of the disc in a drive again before loading, retrying a
+// drive that is not ready yet.
+class CheckDiscTask : public LTaskWorker
+{
+public:
+    CheckDiscTask(LWindow* owner, uint8_t drive) : LTaskWorker(owner, "Checking CD", 0), drive_(drive) {}
+    ~CheckDiscTask() override = default;
+    void Run() override;
+
+    bool cancelled = false;
+    std::string identity; // empty without a disc
+
+private:
+    uint8_t drive_;
 };
 
 class LoadTrackTask : public LTaskWorker

@@ -4,6 +4,7 @@
 #include "platform/system/cd_drive.h"
 
 #include "tests/platform/system/cd_image_helper.h"
+#include "tests/platform/system/scripted_drive_helper.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +308,120 @@ TEST_F(CdImageDrives, ATruncatedBinNeverReadsAsAWholeTrack)
     CdAudioReader whole;
     ASSERT_TRUE(whole.Open(4, 0, 74));
     EXPECT_TRUE(ReadWholeTrack(whole) == cut_.samples[0]);
+}
+
+using scripted::kEnhancedToc;
+using scripted::kOneSession;
+using scripted::kSecondSessionAtTrack4;
+
+class CdScriptedDrive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(cdimage::Make(folder_.Path(), "track", {{100, true, 440}}, &image_));
+        ASSERT_TRUE(cdimage::Make(folder_.Path(), "two", {{75, true, 440}, {40, false}}, &twoSessions_));
+        SetDiscDriveList([this] { return std::vector<std::string>{"scripted drive", twoSessions_.cue}; });
+    }
+    void TearDown() override { SetDiscDriveList(nullptr); }
+
+    cdimage::Folder folder_;
+    cdimage::Image image_, twoSessions_;
+};
+
+TEST_F(CdScriptedDrive, TheAudioBeforeADataTrackOpeningALaterSessionEndsBeforeTheGap)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> sessions;
+        std::vector<uint8_t> toc;
+        uint32_t third;
+    } cases[] = {
+        {"track 4 opens session 2", kSecondSessionAtTrack4, kEnhancedToc, 20000},
+        {"one session", kOneSession, kEnhancedToc, 31400},
+        {"no session information", {}, kEnhancedToc, 31400},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted::Mmc mmc;
+        mmc.toc = c.toc;
+        mmc.sessions = c.sessions;
+        scripted::Device device("scripted drive", image_.cue, &mmc);
+        DiscToc toc;
+        ASSERT_TRUE(ReadDriveToc([](uint32_t) { return true; }, 0, &toc));
+        ASSERT_EQ(toc.tracks.size(), 4u);
+        const uint32_t starts[] = {0, 20000, 40000, 71400}, lengths[] = {20000, 20000, c.third, 8600};
+        for (size_t i = 0; i < 4; ++i) {
+            EXPECT_EQ(toc.tracks[i].start, starts[i]) << i;
+            EXPECT_EQ(toc.tracks[i].length, lengths[i]) << i;
+        }
+        EXPECT_EQ(toc.leadOut, 80000u) << "the lead-out stays as read";
+        const std::vector<scripted::Mmc::Command> commands = mmc.Commands();
+        ASSERT_EQ(commands.size(), 2u);
+        EXPECT_EQ(commands[0].format, 0);
+        EXPECT_EQ(commands[1].format, 1);
+    }
+
+    // The gap goes only before a data track that opens the last session.
+    std::vector<uint8_t> audioFourth = kEnhancedToc;
+    audioFourth[4 + 3 * 8 + 1] = 0x10;
+    scripted::Mmc mmc;
+    mmc.toc = audioFourth;
+    mmc.sessions = kSecondSessionAtTrack4;
+    scripted::Device device("scripted drive", image_.cue, &mmc);
+    DiscToc toc;
+    ASSERT_TRUE(ReadDriveToc([](uint32_t) { return true; }, 0, &toc));
+    ASSERT_EQ(toc.tracks.size(), 4u);
+    EXPECT_EQ(toc.tracks[2].length, 31400u);
+
+    // A cue sheet holds no sessions: an image keeps the differences.
+    ASSERT_TRUE(ReadDriveToc([](uint32_t) { return true; }, 1, &toc));
+    ASSERT_EQ(toc.tracks.size(), 2u);
+    EXPECT_EQ(toc.tracks[0].length, 75u);
+}
+
+std::string ReadUntilFailure(CdAudioReader& reader, size_t* sectors)
+{
+    std::string bytes;
+    int16_t sector[kSectorFrames * 2];
+    *sectors = 0;
+    while (reader.ReadSector(sector)) {
+        bytes.append(reinterpret_cast<const char*>(sector), sizeof sector);
+        ++*sectors;
+    }
+    return bytes;
+}
+
+TEST_F(CdScriptedDrive, ASectorTheDriveCannotReadFailsTheReadWhereParanoiaGivesUp)
+{
+    const struct
+    {
+        const char* name;
+        int32_t bad;
+    } cases[] = {{"sector 50 unreadable", 50}, {"sector 0 unreadable", 0}, {"all readable", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto damage = std::make_shared<scripted::DamagedRead>();
+        damage->badFirst = c.bad;
+        damage->badEnd = c.bad + 1;
+        scripted::Device device("scripted drive", image_.cue, nullptr, damage);
+        CdAudioReader reader;
+        ASSERT_TRUE(reader.Open(0, 0, 99));
+        size_t sectors = 0;
+        const std::string bytes = ReadUntilFailure(reader, &sectors);
+        int16_t sector[kSectorFrames * 2];
+        EXPECT_FALSE(reader.ReadSector(sector)) << "a failed read stays failed";
+        if (c.bad < 0) {
+            EXPECT_EQ(sectors, 100u);
+            EXPECT_TRUE(bytes == image_.samples[0]) << "the read passes the image's sectors as they are";
+            EXPECT_EQ(damage->failures, 0);
+        } else {
+            EXPECT_LE(sectors, size_t(c.bad)) << "the unreadable sector was passed on";
+            EXPECT_TRUE(bytes == image_.samples[0].substr(0, bytes.size())) << "sectors before it are as written";
+            EXPECT_GT(damage->failures, 1) << "retried before giving up";
+        }
+    }
 }
 
 } // namespace

@@ -115,4 +115,56 @@ inline bool Make(const std::string& folder, const std::string& name, const std::
     return true;
 }
 
+// One track of a sparse image: a tone over its first sectors from start
+// (none for data); the file holds a hole up to the next track.
+struct PlacedTrack
+{
+    uint32_t start;
+    uint32_t sectors;
+    bool audio = true;
+    int frequency = 440;
+};
+
+// Writes name.cue and a sparse name.bin of leadOut sectors: discs with long
+// tracks without writing them whole.
+inline bool MakeSparse(const std::string& folder, const std::string& name, const std::vector<PlacedTrack>& tracks,
+                       uint32_t leadOut, Image* out)
+{
+    *out = Image();
+    out->cue = folder + "/" + name + ".cue";
+    out->bin = folder + "/" + name + ".bin";
+    std::string cue = "FILE \"" + name + ".bin\" BINARY\n";
+    {
+        std::ofstream bin(out->bin, std::ios::binary);
+        for (size_t i = 0; i < tracks.size(); ++i) {
+            const PlacedTrack& t = tracks[i];
+            std::string bytes;
+            if (t.audio) {
+                const std::string raw = folder + "/" + name + "_" + std::to_string(i + 1) + ".raw";
+                if (!RunTool({"sox", "-r", "44100", "-c", "2", "-n", "-r", "44100", "-c", "2", "-b", "16", "-e",
+                              "signed", "-L", "-t", "raw", raw, "synth", std::to_string(t.sectors * 588) + "s",
+                              "sine", std::to_string(t.frequency), "gain", "-6"}))
+                    return false;
+                bytes = ReadBytes(raw);
+                std::filesystem::remove(raw);
+                if (bytes.size() != size_t(t.sectors) * 2352)
+                    return false;
+                bin.seekp(std::streamoff(t.start) * 2352);
+                bin.write(bytes.data(), std::streamsize(bytes.size()));
+            }
+            char line[80];
+            std::snprintf(line, sizeof line, "  TRACK %02zu %s\n    INDEX 01 %s\n", i + 1,
+                          t.audio ? "AUDIO" : "MODE1/2352", Msf(t.start).c_str());
+            cue += line;
+            out->starts.push_back(t.start);
+            out->samples.push_back(bytes);
+        }
+    }
+    std::error_code ec;
+    std::filesystem::resize_file(out->bin, uintmax_t(leadOut) * 2352, ec);
+    out->leadOut = leadOut;
+    std::ofstream(out->cue) << cue;
+    return !ec;
+}
+
 } // namespace cdimage

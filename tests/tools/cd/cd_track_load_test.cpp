@@ -7,7 +7,9 @@
 #include "core/net/net_test_helper.h"
 #include "tests/audio/storage/storage_fixture.h"
 #include "tests/platform/system/cd_image_helper.h"
+#include "tests/platform/system/scripted_drive_helper.h"
 #include "platform/system/cd_drive.h"
+#include "tools/cd/cd_disc.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,82 @@ TEST_F(CdTrackLoadTest, ASwappedDiscHasAnotherIdentity)
     EXPECT_EQ(second.size(), 28u);
     EXPECT_NE(second, first);
     EXPECT_EQ(DiscIdentity(5), "");
+}
+
+// The same discs behind scripted drives.
+class CdScriptedTrackLoadTest : public CdTrackLoadTest
+{
+protected:
+    void SetUp() override
+    {
+        CdTrackLoadTest::SetUp();
+        drives_ = {"scripted drive"};
+    }
+};
+
+TEST_F(CdScriptedTrackLoadTest, AnUnreadableSectorFailsItsTrackAndReadableOnesLoadAsWritten)
+{
+    const struct
+    {
+        const char* name;
+        int32_t bad; // a sector of track 2, or none
+    } cases[] = {{"sector 50 of track 2 unreadable", 50}, {"every sector readable", -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto damage = std::make_shared<scripted::DamagedRead>();
+        damage->badFirst = c.bad < 0 ? -1 : int32_t(disc_.starts[1]) + c.bad;
+        damage->badEnd = damage->badFirst + 1;
+        scripted::Device device("scripted drive", disc_.cue, nullptr, damage);
+        for (uint32_t number : {2u, 4u}) {
+            nettest::TestTaskContext task;
+            LCutListAudio list;
+            const uint32_t first = disc_.starts[number - 1];
+            const uint32_t last = first + uint32_t(disc_.samples[number - 1].size() / 2352) - 1;
+            const int result = LoadCdTrack(&task, 0, number, first, last, &list);
+            if (c.bad >= 0 && number == 2) {
+                EXPECT_EQ(result, 2) << "a damaged track passed as whole";
+                continue;
+            }
+            ASSERT_EQ(result, 0) << number;
+            ExpectSamples(list, disc_.samples[number - 1]);
+        }
+    }
+}
+
+TEST_F(CdScriptedTrackLoadTest, TheSessionGapLeavesTheLookupFiguresAndTheIdentityAsRead)
+{
+    struct Read
+    {
+        CDDiscInfo info;
+        platform::DiscToc toc;
+    };
+    auto read = [this](const std::vector<uint8_t>& sessions) {
+        scripted::Mmc mmc;
+        mmc.toc = scripted::kEnhancedToc;
+        mmc.sessions = sessions;
+        scripted::Device device("scripted drive", disc_.cue, &mmc);
+        Read r;
+        r.info.lookup = 0;
+        nettest::TestTaskContext task;
+        EXPECT_EQ(ReadDiscTrackTable(&task, &r.info, &r.toc), 0);
+        return r;
+    };
+    const Read enhanced = read(scripted::kSecondSessionAtTrack4), single = read(scripted::kOneSession);
+    ASSERT_EQ(enhanced.info.tracks.size(), 4u);
+    ASSERT_EQ(single.info.tracks.size(), 4u);
+    EXPECT_EQ(enhanced.info.tracks[2].length, 20000 / 75);
+    EXPECT_EQ(enhanced.info.tracks[2].end, 59999u);
+    EXPECT_EQ(single.info.tracks[2].length, 31400 / 75);
+    int n[2];
+    uint32_t leadOut[2];
+    LookupTracks(enhanced.info, enhanced.toc.leadOut, &n[0], &leadOut[0]);
+    LookupTracks(single.info, single.toc.leadOut, &n[1], &leadOut[1]);
+    EXPECT_EQ(n[0], 3);
+    EXPECT_EQ(n[1], 3);
+    EXPECT_EQ(leadOut[0], 71400u + 150);
+    EXPECT_EQ(leadOut[1], 71400u + 150);
+    EXPECT_EQ(DiscIdentity(enhanced.toc).size(), 28u);
+    EXPECT_EQ(DiscIdentity(enhanced.toc), DiscIdentity(single.toc));
 }
 
 } // namespace

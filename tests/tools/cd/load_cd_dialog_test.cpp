@@ -15,10 +15,12 @@
 #include "platform/system/cd_drive.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/audio/storage/storage_fixture.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/platform/system/cd_image_helper.h"
+#include "tests/platform/system/scripted_drive_helper.h"
 #include "toolkit/controls/disc_media_observer.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -34,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -521,6 +524,195 @@ TEST_F(LoadCdLookupTest, RowsCarryTheNamesTheServiceGives)
     EXPECT_EQ(server_->Requests().size(), 1u) << "one lookup for one listing";
     EXPECT_EQ(DifferingSamples(tracks[0].sound, disc_.samples[1]), 0u);
     EXPECT_EQ(Setting("bUseCDDB"), "1");
+}
+
+// Scripted drives: READ TOC from byte fixtures, sectors from the images.
+class LoadCdScriptedTest : public LoadCdDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        LoadCdDialogTest::SetUp();
+        SetDrives({"scripted drive"});
+    }
+    static size_t RowOf(const Shown& shown, const std::string& number)
+    {
+        for (size_t r = 0; r < shown.rows.size(); ++r)
+            if (shown.rows[r].number == number)
+                return r;
+        return SIZE_MAX;
+    }
+};
+
+TEST_F(LoadCdScriptedTest, AnEnhancedCdsLastAudioTrackIsListedAndLoadedWithoutTheSessionGap)
+{
+    // Short tones at tracks 1 and 2, 20,000 sectors at track 3; the rest holes.
+    cdimage::Image disc;
+    ASSERT_TRUE(cdimage::MakeSparse(images_.Path(), "enhanced2",
+                                    {{0, 75, true, 440}, {20000, 75, true, 550}, {40000, 20000, true, 660},
+                                     {71400, 0, false}},
+                                    80000, &disc));
+    const struct
+    {
+        const char* name;
+        std::vector<uint8_t> sessions;
+        const char* third;
+    } cases[] = {
+        {"track 4 opens session 2", scripted::kSecondSessionAtTrack4, "4:26"},
+        {"one session", scripted::kOneSession, "6:58"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scripted::Mmc mmc;
+        mmc.toc = scripted::kEnhancedToc;
+        mmc.sessions = c.sessions;
+        // The gap between the sessions cannot be read.
+        auto damage = std::make_shared<scripted::DamagedRead>();
+        damage->badFirst = 60000;
+        damage->badEnd = 71400;
+        scripted::Device device("scripted drive", disc.cue, &mmc, damage);
+        const bool load = c.sessions == scripted::kSecondSessionAtTrack4;
+        Shown shown;
+        rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+            shown = Look(d);
+            const size_t row = RowOf(shown, "3");
+            if (load && row != SIZE_MAX) {
+                LListView::SelectRow(d.view.get(), kCdTrackListId, int32_t(row));
+                rawdialogs::Press(d, kCmdOK);
+            }
+            if (!d.closing)
+                rawdialogs::Press(d, kCmdCancel);
+        });
+        std::vector<KRCdTrack> tracks;
+        EXPECT_EQ(RunLoadCdDialog(nullptr, 1, &tracks), load);
+        EXPECT_EQ(shown.rows, (std::vector<Row>{{"1", "Track 01", "4:26"},
+                                                {"2", "Track 02", "4:26"},
+                                                {"3", "Track 03", c.third}}));
+        if (!load)
+            continue;
+        EXPECT_TRUE(alerts.empty());
+        ASSERT_EQ(tracks.size(), 1u);
+        EXPECT_EQ(tracks[0].sound.GetFlag(), 3);
+        EXPECT_EQ(tracks[0].sound.GetLength(), LSoundTime(20000) * 588) << "exactly sectors 40,000 to 59,999";
+        EXPECT_EQ(DifferingSamples(tracks[0].sound, disc.samples[2]), 0u);
+        EXPECT_LE(damage->highest, 59999) << "the drive was asked for the gap";
+        EXPECT_EQ(damage->failures, 0);
+    }
+}
+
+TEST_F(LoadCdScriptedTest, ADriveStillSpinningUpLoadsAtTheFirstLoadAndASwapIsStillSeen)
+{
+    cdimage::Image disc;
+    ASSERT_TRUE(cdimage::Make(images_.Path(), "small", {{75, true, 440}, {113, true, 1000}}, &disc));
+    // Tracks at 0 and 75, lead-out at 188; the other disc has its second at 80.
+    const std::vector<uint8_t> toc = {0x00, 0x1A, 0x01, 0x02, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                      0x00, 0x10, 0x02, 0x00, 0x00, 0x00, 0x00, 0x4B, 0x00, 0x10, 0xAA, 0x00,
+                                      0x00, 0x00, 0x00, 0xBC};
+    const std::vector<uint8_t> other = {0x00, 0x1A, 0x01, 0x02, 0x00, 0x10, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                        0x00, 0x10, 0x02, 0x00, 0x00, 0x00, 0x00, 0x50, 0x00, 0x10, 0xAA, 0x00,
+                                        0x00, 0x00, 0x00, 0xBC};
+    const struct
+    {
+        const char* name;
+        bool swapped;
+    } cases[] = {{"the same disc", false}, {"another disc at Load", true}};
+    const std::thread::id mainThread = std::this_thread::get_id();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        scripted::Mmc mmc;
+        mmc.toc = toc;
+        mmc.sessions = scripted::kOneSession;
+        mmc.notReadyFirst = 1;
+        mmc.context = [] {
+            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            return modal ? modal->Title() : std::string("no modal window");
+        };
+        scripted::Device device("scripted drive", disc.cue, &mmc);
+        Shown before, after;
+        rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+            before = Look(d);
+            if (c.swapped)
+                mmc.toc = other;
+            rawdialogs::Press(d, kCmdOK);
+            if (!d.closing) {
+                after = Look(d);
+                rawdialogs::Press(d, kCmdCancel);
+            }
+        });
+        std::vector<KRCdTrack> tracks;
+        EXPECT_EQ(RunLoadCdDialog(nullptr, 1, &tracks), !c.swapped);
+        EXPECT_EQ(before.rows, (std::vector<Row>{{"1", "Track 01", "0:01"}, {"2", "Track 02", "0:01"}}));
+        if (c.swapped) {
+            EXPECT_EQ(alerts, std::vector<std::string>{
+                                  "A different CD is in the drive. Please press Refresh to update the track list"});
+            EXPECT_TRUE(after.rows.empty());
+            EXPECT_TRUE(tracks.empty());
+        } else {
+            EXPECT_TRUE(alerts.empty());
+            ASSERT_EQ(tracks.size(), 2u);
+            for (size_t k = 0; k < 2; ++k)
+                EXPECT_EQ(DifferingSamples(tracks[k].sound, disc.samples[k]), 0u) << k;
+        }
+        // Every READ TOC went out inside a progress window, none from the dialog itself.
+        const std::vector<scripted::Mmc::Command> commands = mmc.Commands();
+        ASSERT_FALSE(commands.empty());
+        EXPECT_TRUE(commands[0].notReady);
+        bool checkedAtLoad = false;
+        for (const scripted::Mmc::Command& command : commands) {
+            EXPECT_EQ(command.thread, mainThread);
+            EXPECT_TRUE(command.context == "Loading Track(s)" || command.context == "Checking CD")
+                << "READ TOC format " << int(command.format) << " sent over \"" << command.context << "\"";
+            checkedAtLoad |= command.context == "Checking CD";
+        }
+        EXPECT_TRUE(checkedAtLoad) << "the disc was not read again at Load";
+    }
+}
+
+TEST_F(LoadCdScriptedTest, ATrackWithAnUnreadableSectorEndsTheLoadKeepingTheTracksBefore)
+{
+    cdimage::Image disc;
+    ASSERT_TRUE(cdimage::Make(images_.Path(), "three", {{75, true, 440}, {100, true, 1000}, {75, true, 660}}, &disc));
+    const struct
+    {
+        const char* name;
+        int32_t bad; // a sector of track 2, or none
+        size_t loaded;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"sector 50 of track 2 unreadable", 50, 1, {"Track 2 could not be read from the CD"}},
+        {"every sector readable", -1, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.clear();
+        auto damage = std::make_shared<scripted::DamagedRead>();
+        damage->badFirst = c.bad < 0 ? -1 : int32_t(disc.starts[1]) + c.bad;
+        damage->badEnd = damage->badFirst + 1;
+        scripted::Device device("scripted drive", disc.cue, nullptr, damage);
+        Shown after;
+        bool open = false;
+        rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+            rawdialogs::Press(d, kCmdOK);
+            open = !d.closing;
+            if (open) {
+                after = Look(d);
+                rawdialogs::Press(d, kCmdCancel);
+            }
+        });
+        std::vector<KRCdTrack> tracks;
+        EXPECT_EQ(RunLoadCdDialog(nullptr, 1, &tracks), c.loaded == 3);
+        EXPECT_EQ(open, c.loaded < 3);
+        EXPECT_EQ(alerts, c.alerts);
+        ASSERT_EQ(tracks.size(), c.loaded) << "the failed track is not handed on";
+        for (size_t k = 0; k < c.loaded; ++k) {
+            EXPECT_EQ(tracks[k].sound.GetFlag(), k + 1);
+            EXPECT_EQ(DifferingSamples(tracks[k].sound, disc.samples[k]), 0u) << k;
+        }
+        if (open) {
+            EXPECT_EQ(after.rows.size(), 3u) << "the list stays for another try";
+        }
+    }
 }
 
 } // namespace
