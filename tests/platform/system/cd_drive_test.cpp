@@ -341,6 +341,7 @@ TEST_F(CdScriptedDrive, TheAudioBeforeADataTrackOpeningALaterSessionEndsBeforeTh
         {"track 4 opens session 2", kSecondSessionAtTrack4, kEnhancedToc, 20000},
         {"one session", kOneSession, kEnhancedToc, 31400},
         {"no session information", {}, kEnhancedToc, 31400},
+        {"a session answer without a descriptor", {0x00, 0x02, 0x01, 0x02}, kEnhancedToc, 31400},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -575,8 +575,9 @@ TEST_F(LoadCdScriptedTest, AnEnhancedCdsLastAudioTrackIsListedAndLoadedWithoutTh
         Shown shown;
         rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
             shown = Look(d);
+            // A track that takes in the gap is not loaded: its read would retry for minutes.
             const size_t row = RowOf(shown, "3");
-            if (load && row != SIZE_MAX) {
+            if (load && row != SIZE_MAX && shown.rows[row].duration == c.third) {
                 LListView::SelectRow(d.view.get(), kCdTrackListId, int32_t(row));
                 rawdialogs::Press(d, kCmdOK);
             }
