@@ -729,6 +729,8 @@ void KRWaveformView::PaintOverlays(LPaintContext& c)
         s->shownFlag =
             IsSpeechVoiceOverlayOn() ? uint8_t(speechAnalysisShown && speechFound) : speechAnalysisShown;
     }
+    if (renderingImage)
+        return; // the buttons and menus are the pointer's, not the sound's
     // Quick-action buttons: the box colour by hover, the icons, then the title.
     for (QuickActionButton& b : quickActions) {
         if (!b.IsShown())

@@ -225,11 +225,15 @@ void KRWaveformView::Paint(LPaintContext& context)
     if (cursorShown)
         DrawCursor(context, false);
     DrawMarkers(context);
-    PaintSuggestionItems(context);
+    // A picture of the view shows the sound, not what the pointer brought up
+    // (suggestion bubbles, focus frames, quick-action buttons, quick menus).
+    if (!renderingImage)
+        PaintSuggestionItems(context);
     if (overview)
         DrawOverviewWindow(context);
     DrawCountdown(context);
-    DrawFocusFrames(context);
+    if (!renderingImage)
+        DrawFocusFrames(context);
     if (cursorShown)
         PaintOverlays(context);
 }

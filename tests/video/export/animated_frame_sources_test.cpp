@@ -11,6 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/quick_actions.h"
 #include "editor/filewindow/waveform_theme.h"
 #include "image/codecs/codec_fixtures_helper.h"
 #include "pinned_fonts.h"
@@ -261,6 +262,52 @@ TEST_F(AnimatedBackgrounds, WaveformSeekCancelAndFailure)
     EXPECT_EQ(w.mainView.height, 30000);
     w.mainView.width = oldWidth;
     w.mainView.height = oldHeight;
+}
+
+// The video shows the sound, not the pointer's chrome: a frame drawn while a
+// quick-action button is shown and hovered and the quick menu is open is the
+// same, byte for byte, as with them hidden, and the cursor still moves.
+TEST_F(AnimatedBackgrounds, WaveformFramesLeaveOutThePointersChrome)
+{
+    // The variant under which the Export button shows on every file.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "VPOg");
+    ResetQuickActionVariantsForTesting();
+    LCutListAudio take;
+    MakeQuietTake(&take);
+    KRFileWindow& w = Open(take);
+    KRWaveformView& view = w.mainView;
+    QuickActionButton& button = view.quickActions[kQuickExport];
+    ASSERT_TRUE(button.IsShown());
+    button.Layout();
+    ASSERT_TRUE(view.TrackQuickActions(button.area.left, button.area.top));
+    ASSERT_TRUE(button.insideArea);
+    view.ShowSelectionMenu(0);
+    view.quickMenuFlag = true;
+    view.OpenQuickMenu(view.width / 3, view.height / 2);
+    ASSERT_GT(view.quickMenus[0].items.Count(), 0);
+
+    ExportVideoOptions options;
+    options.frameWidthIndex = 6; // the whole sound: the cursor moves across it
+    auto frameAt = [&](int64_t ms) {
+        WaveformFrameSource source(&w, &options, 10000);
+        LFrameRecord frame;
+        EXPECT_TRUE(source.Seek(ms));
+        EXPECT_TRUE(source.ReadFrame(nullptr, &frame, 0));
+        LImageBuffer& image = frame.image;
+        const uint8_t* px = image.PrepareAndGetPixels();
+        return std::string(reinterpret_cast<const char*>(px), size_t(image.strides[0]) * size_t(image.format.height));
+    };
+    const std::string withChrome = frameAt(5000);
+    ASSERT_FALSE(withChrome.empty());
+    ASSERT_TRUE(button.IsShown() && button.insideArea && view.quickMenuFlag) << "the frame changed the view";
+
+    view.TrackQuickActions(-100, -100);
+    view.CloseQuickMenu();
+    button.setting.Toggle();
+    ASSERT_FALSE(button.IsShown());
+    EXPECT_TRUE(frameAt(5000) == withChrome) << "the chrome reached the frame";
+    EXPECT_FALSE(frameAt(6000) == withChrome) << "the cursor a second later is drawn elsewhere";
+    button.setting.Toggle();
 }
 
 // The dB byte of a bin: 20 log10(m / 0.70710677) rounded, 127 at most, and
