@@ -69,6 +69,7 @@ PACKAGES=(
   webp imagemagick file gifsicle netpbm
   lsp-plugins-vst
   zynaddsubfx-vst
+  dragonfly-reverb-vst
 )
 
 missing=()

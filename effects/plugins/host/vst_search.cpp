@@ -221,9 +221,12 @@ void GetVSTSearchPaths(std::string& out)
     // No home, no home folders: never "/.vst" at the root.
     std::string home;
     const bool hasHome = GetHomeFolder(home);
-    for (const std::string& folder : {hasHome ? home + "/.vst" : std::string(), std::string("/usr/local/lib/vst"),
-                                      std::string("/usr/lib/vst"), hasHome ? home + "/.vst3" : std::string(),
-                                      std::string("/usr/local/lib/vst3"), std::string("/usr/lib/vst3")}) {
+    // Debian installs Linux VST 2 plug-ins into "lxvst" folders as well as "vst" ones.
+    for (const std::string& folder :
+         {hasHome ? home + "/.vst" : std::string(), std::string("/usr/local/lib/vst"), std::string("/usr/lib/vst"),
+          hasHome ? home + "/.lxvst" : std::string(), std::string("/usr/local/lib/lxvst"),
+          std::string("/usr/lib/lxvst"), hasHome ? home + "/.vst3" : std::string(),
+          std::string("/usr/local/lib/vst3"), std::string("/usr/lib/vst3")}) {
         if (folder.empty())
             continue;
         out += folder;

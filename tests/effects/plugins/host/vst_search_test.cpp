@@ -21,6 +21,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -201,6 +202,44 @@ TEST_F(VSTSearch, TreeSearchEntersBundlesAndCancelKeepsWhatWasFound)
     EXPECT_LT(part.size(), 4u);
 }
 
+// A search of the default folders alone (no user folder stored): a plug-in a
+// user copied into ~/.lxvst is listed, and so is every one Debian installed
+// into /usr/lib/lxvst.
+TEST_F(VSTSearch, DefaultFoldersIncludeTheLinuxVSTOnes)
+{
+    namespace fs = std::filesystem;
+    const std::string home = Path("home");
+    fs::create_directories(home + "/.lxvst");
+    fs::copy_file(vstfix::BuiltPath("gain"), home + "/.lxvst/lx-gain.so");
+    const char* oldHome = getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
+    setenv("HOME", home.c_str(), 1);
+    std::string folders;
+    GetVSTSearchPaths(folders);
+    if (oldHome)
+        setenv("HOME", savedHome.c_str(), 1);
+    else
+        unsetenv("HOME");
+
+    std::vector<LSoundPluginInfo> plugins;
+    LNullTaskContext none;
+    size_t start = 0;
+    for (size_t end; (end = folders.find(';', start)) != std::string::npos; start = end + 1) {
+        VSTSearchRequest request;
+        request.path = folders.substr(start, end - start);
+        request.plugins = &plugins;
+        EXPECT_EQ(SearchVSTFolderTree(&none, request), 0u) << request.path;
+    }
+    std::vector<std::string> expected{home + "/.lxvst/lx-gain.so"};
+    if (fs::is_directory("/usr/lib/lxvst"))
+        for (const auto& entry : fs::directory_iterator("/usr/lib/lxvst"))
+            if (entry.path().extension() == ".so")
+                expected.push_back(entry.path().string());
+    const std::vector<std::string> paths = Paths(plugins);
+    for (const std::string& path : expected)
+        EXPECT_NE(std::find(paths.begin(), paths.end(), path), paths.end()) << path << " not listed";
+}
+
 TEST_F(VSTSearch, StoredListFoldersAndSections)
 {
     std::vector<LSoundPluginInfo> list;
@@ -252,6 +291,7 @@ TEST_F(VSTSearch, StoredListFoldersAndSections)
     std::string paths;
     GetVSTSearchPaths(paths);
     EXPECT_EQ(paths, "/opt/one;/opt/three;/home/someone/.vst;/usr/local/lib/vst;/usr/lib/vst;"
+                     "/home/someone/.lxvst;/usr/local/lib/lxvst;/usr/lib/lxvst;"
                      "/home/someone/.vst3;/usr/local/lib/vst3;/usr/lib/vst3;");
 
     SetValidatorWindow(0x123456789ULL);
@@ -274,6 +314,7 @@ TEST(VSTSearchPaths, AHomeThatIsNoFolderGivesThePasswordDatabasesHome)
         });
         EXPECT_NE(paths.find(home + "/.vst;"), std::string::npos) << c.what << ": " << paths;
         EXPECT_NE(paths.find(home + "/.vst3;"), std::string::npos) << c.what << ": " << paths;
+        EXPECT_NE(paths.find(home + "/.lxvst;"), std::string::npos) << c.what << ": " << paths;
         // Every folder is absolute, none a home folder at the root.
         size_t start = 0;
         for (size_t end; (end = paths.find(';', start)) != std::string::npos; start = end + 1) {

@@ -1,4 +1,5 @@
-// Real plug-ins built by others (Debian's lsp-plugins-vst): each library is
+// Real plug-ins built by others (Debian's lsp-plugins-vst and
+// dragonfly-reverb-vst): each library is
 // accepted or rejected by the loader's rules, read here straight from the
 // published interface, and every accepted effect names itself, lists its
 // parameters and turns a 1 kHz sine into finite output after the set-up
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kFolder = "/usr/lib/vst/lsp-plugins";
+constexpr const char* kFolders[] = {"/usr/lib/vst/lsp-plugins", "/usr/lib/lxvst"};
 
 VstIntPtr OracleHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -59,12 +60,14 @@ Expected Oracle(const std::string& path)
 
 TEST(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
 {
-    if (!std::filesystem::is_directory(kFolder))
-        GTEST_SKIP() << "lsp-plugins-vst is not installed (scripts/install-deps.sh installs it)";
     std::vector<std::string> paths;
-    for (const auto& entry : std::filesystem::directory_iterator(kFolder))
-        if (entry.path().extension() == ".so")
-            paths.push_back(entry.path().string());
+    for (const char* folder : kFolders) {
+        if (!std::filesystem::is_directory(folder))
+            GTEST_SKIP() << folder << " is missing (scripts/install-deps.sh installs its package)";
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".so")
+                paths.push_back(entry.path().string());
+    }
     std::sort(paths.begin(), paths.end());
     ASSERT_FALSE(paths.empty());
 
