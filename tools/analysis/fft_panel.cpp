@@ -352,12 +352,12 @@ void FftPanel::Paint(LPaintContext& context)
     PaintWith(context, FftPanelScreenPaintState(), true, true);
 }
 
-void FftPanel::PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout)
+void FftPanel::PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout, int64_t nowMs)
 {
     const bool antialias = context.canvas ? context.canvas->Antialias() : true;
     if (context.canvas)
         context.canvas->SetAntialias(true);
-    const uint32_t now = g_clock();
+    const uint32_t now = nowMs >= 0 ? uint32_t(uint64_t(nowMs)) : g_clock();
     const int32_t textWidth = window ? RoundInt(50 * CharWidth()) : 0;
     const platform::Rect r = context.area;
 
@@ -466,9 +466,13 @@ void FftPanel::DrawReadout(LPaintContext& context)
     DrawLines(context, lines, 4);
 }
 
-void FftPanel::RenderForExport(LPaintContext& context, bool watermark, bool gridLines, bool timeStamp)
+void FftPanel::RenderForExport(LPaintContext& context, bool watermark, bool gridLines, bool timeStamp,
+                               int64_t frameTimeMs)
 {
-    PaintWith(context, FftPanelExportPaintState(), gridLines, false);
+    if (frameTimeMs >= 0)
+        PaintWith(context, frameState, gridLines, false, frameTimeMs);
+    else
+        PaintWith(context, FftPanelExportPaintState(), gridLines, false);
     if (videoFrame)
         return;
     if (watermark)

@@ -69,13 +69,18 @@ public:
     int32_t YOfLevel(int32_t dbBelowTop) const;
 
     // The panel paint with the state and options of the caller: grids only
-    // when asked, the read-out lines only when asked.
-    void PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout);
+    // when asked, the read-out lines only when asked. The repaint timing
+    // reads nowMs, or the panel's clock when it is negative.
+    void PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout, int64_t nowMs = -1);
 
-    // The paint for a picture: the export's own paint state, grids only with
-    // grid lines on, no read-out; the caption and the time label unless the
-    // panel is a video frame.
-    void RenderForExport(LPaintContext& context, bool watermark, bool gridLines, bool timeStamp);
+    // The paint for a picture: grids only with grid lines on, no read-out;
+    // the caption and the time label unless the panel is a video frame.
+    // Without a frame time it is the graph export's, on the export's paint
+    // state and the clock; a video frame gives its time stamp, which is then
+    // the clock of the panel's own state, so the frames do not depend on how
+    // fast they are made.
+    void RenderForExport(LPaintContext& context, bool watermark, bool gridLines, bool timeStamp,
+                         int64_t frameTimeMs = -1);
 
     // Character units of the owner window; 0 without one.
     float CharWidth() const;
@@ -111,6 +116,7 @@ public:
     std::vector<LPoint> gridPoints;
     bool geometryChanged = false;
     bool videoFrame = false;
+    FftPaintState frameState; // the video frames' repaint timing
 
 private:
     double AxisT(int32_t x) const;

@@ -231,7 +231,9 @@ bool SpectrumFrameSource::ReadFrame(LTaskContext* task, LFrameRecord* frame, uin
         LImageBufferPaintContext surface(&canvas_);
         if (surface.paint.canvas) {
             surface.paint.area = {0, 0, double(canvas_.format.width), double(canvas_.format.height)};
-            panel_->RenderForExport(surface.paint, true, true, true);
+            // The frame's time is the panel's clock: the trail follows the
+            // video's frame rate, not the encoder's speed.
+            panel_->RenderForExport(surface.paint, true, true, true, t);
             surface.Flush();
             if (canvas_.IsValid() && CopyCanvas(canvas_, frame, t)) {
                 ++counter_;

@@ -32,6 +32,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -398,6 +399,88 @@ TEST_F(AnimatedBackgrounds, SpectrumOfSilenceAndOfABinCentredSine)
             }
         ASSERT_GE(highestX, 0) << "no curve drawn";
         EXPECT_NEAR(highestX, panel->XOfFrequency(hz), 6);
+    }
+}
+
+uint32_t g_clockNow = 0;
+uint32_t g_clockStep = 0;
+uint32_t SteppingClock()
+{
+    return g_clockNow += g_clockStep;
+}
+
+// Pixels darker than the panel's background: the ghost of the curve before.
+int GhostPixels(LImageBuffer& image)
+{
+    const uint8_t* px = image.PrepareAndGetPixels();
+    int count = 0;
+    for (int y = 0; y < image.format.height; ++y)
+        for (int x = 0; x < image.format.width; ++x) {
+            const uint8_t* p = px + size_t(y) * image.strides[0] + size_t(x) * 4;
+            count += p[2] < kFftBackground.Red8() - 4 && p[1] < kFftBackground.Red8() - 4;
+        }
+    return count;
+}
+
+// The spectrum's trail comes from quick repaints; in a video they are timed
+// by the frames' time stamps, so an export gives the same pictures on a
+// machine that paints a frame in 1 ms and on one that takes 300 ms: the
+// trail shows from the sixth frame at 30 frames a second and never at 4.
+TEST_F(AnimatedBackgrounds, SpectrumTrailFollowsTheFrameTimesNotThePaintingSpeed)
+{
+    LCutListAudio take;
+    MakeQuietTake(&take);
+    KRFileWindow& w = Open(take);
+    const std::string sweep = root_ + "/sweep.wav";
+    ASSERT_TRUE(RunTool({"sox", "-D", "-n", "-r", "44100", "-c", "1", "-b", "16", sweep, "synth", "3", "sine",
+                         "200-8000", "vol", "0.5"}));
+    struct Frame
+    {
+        size_t hash;
+        bool trail;
+    };
+    auto run = [&](double fps, int64_t ms, uint32_t step) {
+        g_clockNow = 100000;
+        g_clockStep = step;
+        SetFftPanelClockForTest(SteppingClock);
+        ExportVideoOptions options;
+        options.backgroundType = kExportBackgroundSpectrum;
+        options.aspectRatio = kExportAspect4x3;
+        options.frameRate = fps;
+        LSoundSource sound;
+        OpenWaveFile(sound, sweep.c_str());
+        SpectrumFrameSource source(&w, &options, sound, SpectrumAnalysisWindow(), ms);
+        std::vector<Frame> frames;
+        LFrameRecord frame;
+        while (frames.size() < 100 && source.ReadFrame(nullptr, &frame, 0)) {
+            LImageBuffer& image = frame.image;
+            const uint8_t* px = image.PrepareAndGetPixels();
+            const std::string_view bytes(reinterpret_cast<const char*>(px),
+                                         size_t(image.strides[0]) * size_t(image.format.height));
+            frames.push_back({std::hash<std::string_view>()(bytes), GhostPixels(image) > 100});
+        }
+        SetFftPanelClockForTest(nullptr);
+        return frames;
+    };
+    const struct
+    {
+        double fps;
+        int64_t ms;
+        size_t frames;
+        int firstTrail; // -1: never
+    } cases[] = {{30.0, 1000, 30, 5}, {4.0, 2000, 8, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fps);
+        const std::vector<Frame> fast = run(c.fps, c.ms, 1);
+        const std::vector<Frame> slow = run(c.fps, c.ms, 300);
+        ASSERT_EQ(fast.size(), c.frames);
+        ASSERT_EQ(slow.size(), c.frames);
+        for (size_t i = 0; i < c.frames; ++i) {
+            EXPECT_EQ(fast[i].hash, slow[i].hash) << "frame " << i;
+            const bool wanted = c.firstTrail >= 0 && int(i) >= c.firstTrail;
+            EXPECT_EQ(fast[i].trail, wanted) << "frame " << i;
+            EXPECT_EQ(slow[i].trail, wanted) << "frame " << i;
+        }
     }
 }
 
