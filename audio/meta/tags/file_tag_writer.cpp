@@ -215,15 +215,31 @@ std::vector<OggPage> LayOutOggPackets(const std::vector<std::string>& packets, c
     return pages;
 }
 
-// Replaces the comment header of an Ogg Vorbis (three header packets) or
-// Ogg Opus (two) file: the new packet takes the pages it needs, the pages
-// after it are renumbered with new checksums, the audio is copied as it is.
-bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file, bool opus)
+enum class OggCodec
+{
+    kVorbis,
+    kOpus,
+    kSpeex,
+};
+
+// Replaces the comment header of an Ogg Vorbis (three header packets), Ogg
+// Opus or Ogg Speex (two) file: the new packet takes the pages it needs, the
+// pages after it are renumbered with new checksums, the audio is copied as it is.
+bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file, OggCodec codec)
 {
     OggHeaders h;
-    if (!ReadOggHeaders(file.In(), opus ? 2 : 3, &h))
+    if (!ReadOggHeaders(file.In(), codec == OggCodec::kVorbis ? 3 : 2, &h))
         return false;
-    const std::string magic = opus ? std::string("OpusTags") : std::string("\3vorbis", 7);
+    const bool opus = codec != OggCodec::kVorbis; // no framing bit after the list
+    // Speex's comment packet is the bare list; its extra header packets
+    // (counted at byte 68 of the first) are not ours to move.
+    if (codec == OggCodec::kSpeex &&
+        (h.packets[0].compare(0, 8, "Speex   ") != 0 || h.packets[0].size() < 80 ||
+         GetLe32(reinterpret_cast<const uint8_t*>(h.packets[0].data() + 68)) != 0))
+        return false;
+    const std::string magic = codec == OggCodec::kOpus    ? std::string("OpusTags")
+                              : codec == OggCodec::kSpeex ? std::string()
+                                                          : std::string("\3vorbis", 7);
     std::string& old = h.packets[1];
     if (old.compare(0, magic.size(), magic) != 0 || old.size() < magic.size() + 4)
         return false;
@@ -624,13 +640,19 @@ void LoadPictureSize(const char* path, uint32_t* width, uint32_t* height)
 bool UpdateOggVorbisTags(const TagSet& tags, const char* path)
 {
     SiblingRewrite file(path);
-    return file.Ready() && RewriteOggComments(tags, file, false) && file.Commit();
+    return file.Ready() && RewriteOggComments(tags, file, OggCodec::kVorbis) && file.Commit();
 }
 
 bool UpdateOggOpusTags(const TagSet& tags, const char* path)
 {
     SiblingRewrite file(path);
-    return file.Ready() && RewriteOggComments(tags, file, true) && file.Commit();
+    return file.Ready() && RewriteOggComments(tags, file, OggCodec::kOpus) && file.Commit();
+}
+
+bool UpdateOggSpeexTags(const TagSet& tags, const char* path)
+{
+    SiblingRewrite file(path);
+    return file.Ready() && RewriteOggComments(tags, file, OggCodec::kSpeex) && file.Commit();
 }
 
 bool UpdateFlacTags(const TagSet& tags, const char* path)
@@ -670,6 +692,8 @@ bool WriteFileTags(const char* path, const TagSet& tags)
         return UpdateOggVorbisTags(tags, path);
     if (ext == ".opus")
         return UpdateOggOpusTags(tags, path);
+    if (ext == ".spx")
+        return UpdateOggSpeexTags(tags, path);
     if (ext == ".flac")
         return UpdateFlacTags(tags, path);
     if (IsOneOf(ext, {".aif", ".aiff", ".aifc"}))

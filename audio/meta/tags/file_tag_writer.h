@@ -22,13 +22,14 @@ class TagSet;
 std::vector<std::string> VorbisCommentsForTags(const TagSet& tags, bool withPictures);
 
 // ".mp1" ".mp2" ".mp3", ".wav", ".ogg", ".flac", ".aif" ".aiff" ".aifc",
-// ".m4a" ".m4b" ".mp4" ".m4r", ".opus"; any other file is left alone.
+// ".m4a" ".m4b" ".mp4" ".m4r", ".opus", ".spx"; any other file is left alone.
 bool WriteFileTags(const char* path, const TagSet& tags);
 
 bool UpdateWavTags(const TagSet& tags, const char* path);
 bool UpdateFlacTags(const TagSet& tags, const char* path);
 bool UpdateOggVorbisTags(const TagSet& tags, const char* path);
 bool UpdateOggOpusTags(const TagSet& tags, const char* path);
+bool UpdateOggSpeexTags(const TagSet& tags, const char* path);
 bool UpdateAiffTags(const TagSet& tags, const char* path);
 
 // A picture's width and height come from decoding it, which the image

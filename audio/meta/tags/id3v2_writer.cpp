@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -258,6 +259,23 @@ bool WritePictures(TagWriter* w, const TagSet& tags)
     return true;
 }
 
+// ID3 keeps a track's (or disc's) count in its number's frame, "3/12";
+// other formats keep it apart (TRACKTOTAL, an MP4 "trkn" atom's second half).
+std::string WithTotal(const TagSet& tags, const std::string& key, const std::string& value)
+{
+    const bool track = key == "TRACKNUMBER";
+    if ((!track && key != "DISKNUMBER") || value.find('/') != std::string::npos)
+        return value;
+    static const char* const kTrackTotals[] = {"TRACKTOTAL", "TOTALTRACKS", "M4A/TOTALTRACKS"};
+    static const char* const kDiscTotals[] = {"DISCTOTAL", "TOTALDISCS", "M4A/TOTALDISCS"};
+    for (int i = 0; i < 3; ++i) {
+        const char* total = tags.Get(track ? kTrackTotals[i] : kDiscTotals[i]);
+        if (total && *total && std::strtol(total, nullptr, 10) > 0)
+            return value + "/" + total;
+    }
+    return value;
+}
+
 } // namespace
 
 bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
@@ -278,7 +296,7 @@ bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
             if (n->key == k.key)
                 id = k.id;
         if (id) {
-            ok = WriteKeyFrame(&w, n->key, id, *n->value);
+            ok = WriteKeyFrame(&w, n->key, id, WithTotal(tags, n->key, *n->value));
             continue;
         }
         const std::string frameId = n->key.compare(0, 4, "ID3/") == 0 ? n->key.substr(4) : n->key;

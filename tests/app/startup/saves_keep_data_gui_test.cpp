@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -161,11 +162,10 @@ bool MakeTones(const std::string& path, int channels, MediaTestFolder& scratch)
     return RunMediaTool(merge);
 }
 
-// For each channel of ffmpeg's decode, the k whose 250 x k Hz tone is
-// strongest in it.
-std::vector<int> StrongestTones(const std::string& path, int channels)
+// For each channel of a decode (interleaved floats at 48 kHz), the k whose
+// 250 x k Hz tone is strongest in it.
+std::vector<int> StrongestTones(const std::vector<float>& pcm, int channels)
 {
-    const std::vector<float> pcm = DecodeToFloats(path, 48000);
     const size_t frames = pcm.size() / size_t(channels);
     std::vector<int> out;
     for (int c = 0; c < channels; ++c) {
@@ -188,6 +188,18 @@ std::vector<int> StrongestTones(const std::string& path, int channels)
     return out;
 }
 
+// A headerless file as floats, by ffmpeg told its layout.
+std::vector<float> DecodeHeaderless(const std::string& path, const std::string& format, int rate, int channels)
+{
+    std::string raw;
+    if (!RunMediaTool({"ffmpeg", "-nostdin", "-v", "error", "-f", format, "-ar", std::to_string(rate), "-ac",
+                       std::to_string(channels), "-i", path, "-ar", "48000", "-f", "f32le", "-"},
+                      &raw))
+        return {};
+    std::vector<float> v(raw.size() / sizeof(float));
+    std::memcpy(v.data(), raw.data(), v.size() * sizeof(float));
+    return v;
+}
 
 std::string Trim(std::string s)
 {
@@ -212,12 +224,18 @@ Check Stream(const char* entry, const std::string& want)
     };
 }
 
-// Every tone in its own channel; `skip` names a channel whose format codes it
-// band-limited (Vorbis's low-frequency channel), with the reason in the row.
-Check Tones(int channels, int skip = 0)
+using Decode = std::function<std::vector<float>(const std::string& path)>;
+
+// Every tone in its own channel of the decode (ffmpeg's unless given);
+// `skip` names a channel whose format codes it band-limited (Vorbis's
+// low-frequency channel), with the reason in the row.
+Check Tones(int channels, int skip = 0, Decode decode = nullptr)
 {
     return [=](const std::string& out) {
-        std::vector<int> got = StrongestTones(out, channels);
+        const std::vector<float> pcm = decode ? decode(out) : DecodeToFloats(out, 48000);
+        if (pcm.size() < size_t(14400 * channels))
+            return std::string("decoded ") + std::to_string(pcm.size()) + " samples";
+        std::vector<int> got = StrongestTones(pcm, channels);
         std::string text;
         for (int c = 0; c < channels; ++c)
             if (c + 1 != skip && got[size_t(c)] != c + 1)
@@ -314,6 +332,7 @@ Check NothingPrivate(std::string home)
 
 const std::vector<std::string> kOggTags = {"vorbiscomment", "-l"};
 const std::vector<std::string> kOpusInfo = {"opusinfo"};
+const std::vector<std::string> kOggInfo = {"ogginfo"};
 
 // A tool's report holds no warning or error.
 Check Clean(std::string tool)
@@ -413,15 +432,16 @@ protected:
         const std::string plain = scratch_.File("plain.wav");
         ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", plain, "synth", "1.5",
                                   "sine", "440", "gain", "-6"}));
+        const std::string cover = sources_.File("cover.jpg");
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=32x32", "-frames:v", "1",
+                                  "-y", cover}));
         ASSERT_TRUE(RunMediaTool({"lame", "--quiet", "--add-id3v2", "--tt", "Mp3 Title", "--ta", "Mp3 Artist",
                                   "--ty", "1999", "--tc", "comm text", plain, sources_.File("year.mp3")}));
+        ASSERT_TRUE(RunMediaTool({"mid3v2", "--picture=" + cover + "::3:image/jpeg", sources_.File("year.mp3")}));
         ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-i", plain, "-c:a", "aac", "-metadata",
                                   "title=M4a Title", "-metadata", "date=1999-05-06", "-metadata", "track=3/12",
                                   "-y", sources_.File("dated.m4a")}));
         // An M4A with a cover, and an MP3 with 80 KB of lyrics.
-        const std::string cover = sources_.File("cover.jpg");
-        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=32x32", "-frames:v", "1",
-                                  "-y", cover}));
         ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-i", plain, "-i", cover, "-map", "0", "-map", "1",
                                   "-c:a", "aac", "-c:v", "copy", "-disposition:v", "attached_pic", "-metadata",
                                   "title=Cover Title", "-metadata", "track=3/12", "-y", sources_.File("cover.m4a")}));
@@ -431,12 +451,21 @@ protected:
         const std::string flac = sources_.File("hires.flac");
         ASSERT_TRUE(RunMediaTool(
             {"sox", "-n", "-r", "96000", "-c", "2", "-b", "24", flac, "synth", "1.5", "sine", "440", "gain", "-6"}));
-        ASSERT_TRUE(RunMediaTool({"metaflac", "--set-tag=TITLE=Flac Title", "--set-tag=COMMENT=flac comment", flac}));
+        ASSERT_TRUE(RunMediaTool({"metaflac", "--set-tag=TITLE=Flac Title", "--set-tag=COMMENT=flac comment",
+                                  "--import-picture-from=3|image/jpeg|||" + cover, flac}));
     }
 
-    // Settings, data and caches under root, as for a new user; the exit
-    // status, or -1 when it had to be stopped (a window left waiting).
-    int RunProgram(const std::string& root, std::vector<std::string> args)
+    // A started row: the program's process and the file it is to write.
+    struct Started
+    {
+        pid_t pid = -1;
+        std::string out;
+        std::chrono::steady_clock::time_point since;
+    };
+
+    // Starts the program with settings, data and caches under root, as for
+    // a new user (the child takes the environment as it is when started).
+    Started Spawn(const std::string& root, std::vector<std::string> args, std::string out)
     {
         savetable::UseNewUserFolders(root);
         std::string binary = KlangorBinary();
@@ -444,23 +473,16 @@ protected:
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-        // A guard against a program stuck on a question, not a measure of speed.
-        int status = 0;
-        for (int waited = 0; waited < 1200; ++waited) {
-            if (waitpid(pid, &status, WNOHANG) == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: poll step of the wait for the exit
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
+        Started s;
+        s.out = std::move(out);
+        s.since = std::chrono::steady_clock::now();
+        if (posix_spawn(&s.pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+            s.pid = -1;
+        return s;
     }
 
-    // Runs one row in its own new user's folders; the written file's path.
-    std::string Save(const Row& row, int n)
+    // Starts one row in its own new user's folders.
+    Started Start(const Row& row, int n)
     {
         const std::string root = rows_.File("user" + std::to_string(n));
         mkdir(root.c_str(), 0700);
@@ -470,8 +492,7 @@ protected:
         const std::string title = std::string(row.source).substr(0, std::string(row.source).rfind('.'));
         if (row.how == How::kSaveAs) {
             const std::string out = out_.File(std::to_string(n) + "-" + title + row.target);
-            EXPECT_EQ(RunProgram(root, {sources_.File(row.source), "-saveas", out, "-exit"}), 0);
-            return out;
+            return Spawn(root, {sources_.File(row.source), "-saveas", out, "-exit"}, out);
         }
         const std::string in = root + "/in", dest = root + "/out";
         mkdir(in.c_str(), 0700);
@@ -481,8 +502,44 @@ protected:
         if (row.how == How::kBatchConvert)
             args.insert(args.end(), {"-output", row.target});
         args.push_back("-quit");
-        EXPECT_EQ(RunProgram(root, args), 0);
-        return dest + "/" + title + row.target;
+        return Spawn(root, args, dest + "/" + title + row.target);
+    }
+
+    // Runs every row, a few programs at a time (each row's run is its own
+    // process with its own folders); the exit status of each, -1 when it had
+    // to be stopped (a window left waiting) or could not start.
+    std::vector<int> RunAll(const std::vector<Row>& rows, std::vector<std::string>* outs)
+    {
+        const size_t parallel = std::max(2u, std::min(4u, std::thread::hardware_concurrency()));
+        std::vector<int> status(rows.size(), -1);
+        std::vector<std::pair<size_t, Started>> running;
+        size_t next = 0;
+        outs->assign(rows.size(), "");
+        while (next < rows.size() || !running.empty()) {
+            while (next < rows.size() && running.size() < parallel) {
+                Started s = Start(rows[next], int(next));
+                (*outs)[next] = s.out;
+                if (s.pid > 0)
+                    running.push_back({next, s});
+                ++next;
+            }
+            for (size_t i = 0; i < running.size();) {
+                int st = 0;
+                const auto& [row, s] = running[i];
+                // A guard against a program stuck on a question, not a measure of speed.
+                const bool stuck = std::chrono::steady_clock::now() - s.since > std::chrono::seconds(150);
+                if (stuck)
+                    kill(s.pid, SIGKILL);
+                if (waitpid(s.pid, &st, stuck ? 0 : WNOHANG) == s.pid) {
+                    status[row] = !stuck && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+                    running.erase(running.begin() + long(i));
+                } else {
+                    ++i;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50)); // fixed wait: poll step of the wait for the exits
+        }
+        return status;
     }
 
     MediaTestFolder sources_, scratch_, rows_, out_;
@@ -609,18 +666,120 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         {"three.wav", ".ogg", How::kBatchConvert, {Stream("channels", "3"), Tones(3)}},
         {"six.wav", ".gsm", How::kBatchConvert, {Stream("codec_name,sample_rate,channels", "gsm,8000,1")},
          "GSM holds one channel at 8 kHz"},
+        // The rest of the writable sound formats.
+        {"ext24.wav", ".aif", How::kSaveAs, {bits24, integer}},
+        {"float32.wav", ".aif", How::kSaveAs, {bits24, integer}, "AIFF has no float samples: 24 bits"},
+        {"three.wav", ".raw", How::kSaveAs,
+         {Tones(3, 0, [](const std::string& out) { return DecodeHeaderless(out, "s16le", 48000, 3); }),
+          [](const std::string& out) {
+              struct stat st{};
+              stat(out.c_str(), &st);
+              return st.st_size == 48000 * 3 * 2 ? "" : "size " + std::to_string(st.st_size);
+          }},
+         "Raw has no header: it holds the layout of the raw settings, 16-bit little-endian by default"},
+        {"six.wav", ".m4a", How::kSaveAs, {Stream("channels", "6"), Tones(6, 4)},
+         "AAC codes the low-frequency channel band-limited: its 1 kHz tone is not compared"},
+        {"six.wav", ".aac", How::kSaveAs, {Stream("codec_name,channels", "aac,6"), Tones(6, 4)},
+         "ADTS has no place for tags; AAC codes the low-frequency channel band-limited"},
+        {"pcm24.wav", ".m4r", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:title=Wav Title"), Listed(kFormatTags, "TAG:artist=Wav Artist"),
+          Listed(kFormatTags, "TAG:comment=wav comment"), Listed(kFormatTags, "TAG:date=1999")}},
+        {"pcm24.wav", ".ogg", How::kSaveAs,
+         {Listed(kOggTags, "TITLE=Wav Title"), Listed(kOggTags, "ARTIST=Wav Artist"),
+          Listed(kOggTags, "COMMENT=wav comment"), Listed(kOggTags, "DATE=1999")}},
+        {"pcm24.wav", ".flac", How::kBatchConvert,
+         {Listed(kFlacTags, "ARTIST=Wav Artist"), Listed(kFlacTags, "COMMENT=wav comment")}},
+        {"pcm24.wav", ".mp3", How::kBatchConvert,
+         {Listed(kMp3Frames, "TIT2=Wav Title"), Listed(kMp3Frames, "TPE1=Wav Artist"),
+          Listed(kMp3Frames, "COMM==eng=wav comment"), Listed(kMp3Frames, "TYER=1999"), NoLine(kMp3Frames, "TDAT=")}},
+        {"pcm24.wav", ".spx", How::kSaveAs,
+         {Listed(kOggInfo, "\tTITLE=Wav Title"), Listed(kOggInfo, "\tARTIST=Wav Artist"),
+          Listed(kOggInfo, "\tCOMMENT=wav comment"), Listed(kOggInfo, "\tDATE=1999"), Clean("ogginfo")}},
+        {"three.wav", ".vox", How::kSaveAs,
+         {[](const std::string& out) {
+              // One channel of 4-bit samples, two to a byte, at the sound's rate.
+              struct stat st{};
+              stat(out.c_str(), &st);
+              return st.st_size == 48000 / 2 ? "" : "size " + std::to_string(st.st_size);
+          }},
+         "VOX holds one channel of ADPCM and no header: the reader's VOX settings give the rate"},
+        {"pcm24.wav", ".mov", How::kSaveAs, {Stream("codec_name,sample_rate,channels", "aac,44100,2")},
+         "a movie's AAC sound track at the movie options' own 44,100 Hz; no tags are written into movies"},
+        {"pcm24.wav", ".rss", How::kSaveAs,
+         {[](const std::string& out) {
+              const std::string mp3 = out.substr(0, out.size() - 4) + ".mp3";
+              const std::string probe = ProbeAudioStream(mp3, "codec_name,sample_rate,channels");
+              if (probe != "mp3,48000,2")
+                  return "feed's MP3: " + probe;
+              struct stat st{};
+              stat(mp3.c_str(), &st);
+              const std::string length = "length=\"" + std::to_string(st.st_size) + "\"";
+              const std::string feed = Slurp(out);
+              return feed.find(length) != std::string::npos && feed.find(".mp3\"") != std::string::npos
+                         ? ""
+                         : "feed without its MP3's enclosure:\n" + feed;
+          }},
+         "a podcast feed: an MP3 beside it, named in its enclosure"},
+        {"pcm24.wav", ".dct", How::kSaveAs, {[](const std::string& out) {
+              struct stat st{};
+              stat(out.c_str(), &st);
+              return st.st_size > 1000 ? "" : "size " + std::to_string(st.st_size);
+          }},
+         "no Debian tool reads DCT dictation files: only that the file was written"},
+        // Every source's tags and picture under each tag format's names.
+        {"year.mp3", ".ogg", How::kSaveAs,
+         {Listed(kOggTags, "TITLE=Mp3 Title"), Listed(kOggTags, "ARTIST=Mp3 Artist"), Listed(kOggTags, "DATE=1999"),
+          Listed(kOggTags, "COMMENT=comm text"), PictureComment(kOggTags, Slurp(sources_.File("cover.jpg")))}},
+        {"year.mp3", ".flac", How::kBatchConvert,
+         {Listed(kFlacTags, "ARTIST=Mp3 Artist"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"year.mp3", ".m4a", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:title=Mp3 Title"), Listed(kFormatTags, "TAG:artist=Mp3 Artist"),
+          Listed(kFormatTags, "TAG:date=1999"), Listed(kFormatTags, "TAG:comment=comm text"),
+          PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"year.mp3", ".mp3", How::kBatchKeep,
+         {Listed(kMp3Frames, "TPE1=Mp3 Artist"), Listed(kMp3Frames, "COMM==eng=comm text"),
+          NoLine(kMp3Frames, "TDAT="), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"year.mp3", ".opus", How::kSaveAs,
+         {Listed(kOpusInfo, "\tTITLE=Mp3 Title"), Listed(kOpusInfo, "\tDATE=1999"),
+          Listed(kOpusInfo, "\tCOMMENT=comm text"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"year.mp3", ".aiff", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:title=Mp3 Title"), Listed(kFormatTags, "TAG:comment=comm text"),
+          PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"year.mp3", ".wav", How::kBatchConvert,
+         {WavInfo("TAG:artist=Mp3 Artist"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"hires.flac", ".mp3", How::kSaveAs,
+         {Listed(kMp3Frames, "TIT2=Flac Title"), Listed(kMp3Frames, "COMM==eng=flac comment"),
+          PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"hires.flac", ".ogg", How::kSaveAs,
+         {Listed(kOggTags, "TITLE=Flac Title"), Listed(kOggTags, "COMMENT=flac comment"),
+          PictureComment(kOggTags, Slurp(sources_.File("cover.jpg")))}},
+        {"hires.flac", ".flac", How::kBatchKeep,
+         {Listed(kFlacTags, "TITLE=Flac Title"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"hires.flac", ".wav", How::kSaveAs,
+         {bits24, WavInfo("TAG:title=Flac Title"), WavInfo("TAG:comment=flac comment")}},
+        {"dated.m4a", ".ogg", How::kSaveAs, {Listed(kOggTags, "DATE=1999-05-06"), Listed(kOggTags, "TRACKTOTAL=12")}},
+        {"dated.m4a", ".m4a", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:date=1999-05-06"), Listed(kFormatTags, "TAG:track=3/12")}},
+        {"dated.m4a", ".mp3", How::kSaveAs,
+         {Listed(kMp3Frames, "TYER=1999"), Listed(kMp3Frames, "TDAT=0605"), Listed(kMp3Frames, "TRCK=3/12")}},
         // One cue point per bookmark, at its own position.
         {"marked.wav", ".wav", How::kBatchKeep, {Cues({48000})}},
         {"marked.wav", ".wav", How::kSaveAs, {Cues({48000})}},
     };
-    int n = 0;
-    for (const Row& row : rows) {
+    std::vector<std::string> outs;
+    const std::vector<int> status = RunAll(rows, &outs);
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const Row& row = rows[n];
         const char* how = row.how == How::kSaveAs ? "-saveas" : row.how == How::kBatchKeep ? "-batch keep" : "-batch to";
         SCOPED_TRACE(std::to_string(n) + ": " + row.source + " " + how + " " + row.target +
                      (row.note[0] ? std::string(" (") + row.note + ")" : ""));
-        const std::string out = Save(row, n++);
-        ASSERT_EQ(access(out.c_str(), R_OK), 0) << out;
+        EXPECT_EQ(status[n], 0);
+        if (access(outs[n].c_str(), R_OK) != 0) {
+            ADD_FAILURE() << "no " << outs[n];
+            continue;
+        }
         for (const Check& check : row.checks)
-            EXPECT_EQ(check(out), "");
+            EXPECT_EQ(check(outs[n]), "");
+        EXPECT_EQ(NothingPrivate(rows_.File(""))(outs[n]), "");
     }
 }
