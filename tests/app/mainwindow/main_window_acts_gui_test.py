@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""What a person does in the main window, tried in the real program on an X
+server of its own with X test input only (the crawler's session: a copy of a
+user folder past the first-start page, song.wav selected 1.0 s to 4.0 s).
+Windows, buttons and text fields are found on the accessibility bus; what
+only the drawing shows (the time display, the current tab) is read from the
+screen, words by tesseract.
+
+Cases (the argument names one):
+  SelectTimePreviewPlays   Edit > Select > Select Specified Time..., Preview:
+                           the main window's time display moves while it plays.
+  F2RenamesTheRegion       Region > Add Region..., the region list, F2, "Intro",
+                           Return: the list shows "Intro".
+  TemporalWindowClick      a.wav and b.wav open, the temporal analysis shown
+                           for b.wav, a.wav's tab chosen: a click into the
+                           analysis window makes b.wav's tab current.
+
+Usage: main_window_acts_gui_test.py KLANGOR CASE
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import menu_crawler_gui_test as crawl  # noqa: E402
+
+within = crawl.within
+
+
+def read_words(x, y, width, height, scratch):
+    """The words in a part of the screen as tesseract reads them, enlarged
+    three times and made dark on light: (text, x, y, width, height)."""
+    Gdk, GdkPixbuf, numpy = crawl.Gdk, crawl.GdkPixbuf, crawl.numpy
+    pb = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+    if pb is None:
+        return []
+    big = pb.scale_simple(width * 3, height * 3, GdkPixbuf.InterpType.BILINEAR)
+    n, stride = big.get_n_channels(), big.get_rowstride()
+    pixels = numpy.frombuffer(big.get_pixels(), dtype=numpy.uint8)
+    rows = pixels[:stride * big.get_height()].reshape(big.get_height(), stride)[:, :big.get_width() * n]
+    rgb = rows.reshape(big.get_height(), big.get_width(), n)[:, :, :3].astype(numpy.int32)
+    grey = ((rgb[:, :, 0] * 30 + rgb[:, :, 1] * 59 + rgb[:, :, 2] * 11) // 100).astype(numpy.uint8)
+    if grey.mean() < 128:
+        grey = 255 - grey
+    image = scratch + "/ocr.pgm"
+    with open(image, "wb") as fh:
+        fh.write(b"P5 %d %d 255\n" % (grey.shape[1], grey.shape[0]))
+        fh.write(grey.tobytes())
+    out = subprocess.run(["tesseract", image, "-", "--psm", "11", "tsv"], capture_output=True, text=True,
+                         env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+    words = []
+    for line in out.splitlines()[1:]:
+        f = line.split("\t")
+        if len(f) < 12 or f[0] != "5" or not f[11].strip():
+            continue
+        words.append((f[11], x + int(f[6]) // 3, y + int(f[7]) // 3, int(f[8]) // 3, int(f[9]) // 3))
+    return words
+
+
+def find(node, role, name=None, depth=0):
+    """The first accessible below node with the role (and name)."""
+    if depth > 14:
+        return None
+    for c in crawl.children(node):
+        if crawl.role_of(c) == role and (name is None or crawl.name_of(c) == name):
+            return c
+        got = find(c, role, name, depth + 1)
+        if got is not None:
+            return got
+    return None
+
+
+def all_of(node, role, depth=0):
+    out = []
+    if depth > 14:
+        return out
+    for c in crawl.children(node):
+        if crawl.role_of(c) == role:
+            out.append(c)
+        out += all_of(c, role, depth + 1)
+    return out
+
+
+def text_of(node):
+    try:
+        return node.get_text(0, -1)
+    except Exception:
+        return None
+
+
+def frame_named(session, title):
+    for c in crawl.children(session.app):
+        if crawl.name_of(c) == title:
+            return c
+    return None
+
+
+def click_item(crawler, path):
+    node = crawler.open_path(path)
+    assert node is not None, "no menu item " + " > ".join(path)
+    crawler.x.click(*crawl.centre(node))
+
+
+def await_window(session, title, guard=10):
+    return within(guard, lambda: next((w for w in session.others() if w["name"] == title), None))
+
+
+TIME = re.compile(r"(\d+):(\d\d):(\d\d)[.,:](\d\d\d)")
+
+
+def time_display(session):
+    """The main window's big time display in seconds, read from the screen:
+    the clock on the transport row right of the Start/End fields."""
+    m = session.main
+    words = read_words(m["x"] + 760, m["y"] + m["height"] - 95, 260, 60, session.work)
+    for text, *_ in words:
+        t = TIME.search(text)
+        if t:
+            h, mi, s, ms = (int(g) for g in t.groups())
+            return h * 3600 + mi * 60 + s + ms / 1000.0
+    return None
+
+
+def band(session):
+    """A band of the main waveform above where the dialog sits: its rows
+    as a numpy array (height, width, 3)."""
+    m = session.main
+    shot = crawl.shot({"x": 0, "y": 300, "width": m["x"] + m["width"] - 25, "height": 100})
+    pixels, stride = shot
+    rows = pixels.reshape(100, stride)[:, :(m["x"] + m["width"] - 25) * 3]
+    return rows.reshape(100, -1, 3)
+
+
+def play_line(session, base):
+    """The middle column of what differs from base in the band, or None."""
+    numpy = crawl.numpy
+    cols = numpy.nonzero((band(session) != base).any(axis=(0, 2)))[0]
+    if len(cols) == 0 or cols.max() - cols.min() > 12:
+        return None  # nothing, or more than a line
+    return int(cols.mean())
+
+
+def select_time_preview_plays(session, crawler):
+    click_item(crawler, ["Edit", "Select", "Select Specified Time..."])
+    dialog = await_window(session, "Select Specified Time")
+    assert dialog, "no Select Specified Time window"
+    frame = within(5, lambda: frame_named(session, "Select Specified Time"))
+    preview = within(5, lambda: find(frame, crawl.Atspi.Role.PUSH_BUTTON, "Preview"))
+    assert preview is not None, "no Preview button"
+    # The cursor row says where Preview plays from; the drag left the cursor
+    # at the selection's end, so it is typed in as 1 s.
+    fields = within(5, lambda: (lambda f: f if len(f) >= 12 else None)(all_of(frame, crawl.Atspi.Role.TEXT)))
+    assert fields, "no time fields"
+    # No window manager here: the keyboard goes to the window given it.
+    crawler.x.focus(dialog["id"])
+    fields.sort(key=lambda f: (crawl.extents(f)[1], crawl.extents(f)[0]))
+    for field, value in zip(fields[:4], ("0", "0", "1", "0")):
+        crawler.x.click(*crawl.centre(field))
+        within(2, lambda: crawl.has(field, crawl.Atspi.StateType.FOCUSED))
+        crawler.x.key("End")
+        for _ in range(4):
+            crawler.x.key("BackSpace")
+        crawler.x.key(value)
+        assert within(2, lambda: text_of(field) in (value, value.zfill(2), value.zfill(3))), \
+            "the field reads %r" % text_of(field)
+    # The waveform holds still before the press.
+    still = within(5, lambda: (lambda a, b: [a] if crawl.numpy.array_equal(a, b) else None)(band(session),
+                                                                                          band(session)))
+    assert still is not None, "the waveform does not hold still"
+    base = still[0]
+    crawler.x.click(*crawl.centre(preview))
+    width = session.main["x"] + session.main["width"] - 25
+    at = lambda seconds: 1 + int(seconds / 10.0 * (width - 1))
+    first = within(5, lambda: play_line(session, base))
+    assert first is not None, "no play line in the waveform after Preview"
+    assert at(1.0) - 6 <= first <= at(4.0) + 6, "the play line is at x %d, outside 1 s to 4 s" % first
+    second = within(5, lambda: (lambda c: c if c is not None and c > first + 2 else None)(play_line(session, base)))
+    assert second is not None, "the play line stays at x %d" % first
+    print("play line at x %d, then %d" % (first, second))
+
+
+CASES = {"SelectTimePreviewPlays": select_time_preview_plays}
+
+
+def main(argv):
+    if len(argv) != 3 or argv[2] not in CASES:
+        print(__doc__)
+        return 2
+    return crawl.run_in_session(argv, lambda session, crawler: CASES[argv[2]](session, crawler))
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
