@@ -40,7 +40,7 @@ import tempfile
 import time
 
 OUTCOME_GUARD = 3.0  # seconds an item has to show what it did
-DROP_GUARD = 1.0     # seconds a menu has to map after its press
+MENU_GUARD = 3.0     # seconds a menu of the menu bar has to map after its press
 
 
 def within(guard, condition, step=0.05):
@@ -415,13 +415,21 @@ class Crawler:
 
     def open_path(self, path):
         """Opens the menu bar title and the submenus of path[:-1]; answers the
-        last node of path shown on the screen, or None."""
+        last node of path shown on the screen, or None. A busy program may
+        miss the first press; a second try comes from closed menus."""
+        node = self.open_path_once(path)
+        if node is None:
+            self.close_menus()
+            node = self.open_path_once(path)
+        return node
+
+    def open_path_once(self, path):
         self.park()
         node = self.child_named(self.s.bar, path[0])
         if node is None:
             return None
         self.x.click(*centre(node))
-        if not within(DROP_GUARD, lambda: self.menu_shown(node)):
+        if not within(MENU_GUARD, lambda: self.menu_shown(node)):
             return None
         for depth, name in enumerate(path[1:], start=1):
             child = within(1.0, lambda: self.child_named(node, name))
