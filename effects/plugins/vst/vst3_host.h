@@ -7,6 +7,7 @@
 // asks for the host's run loop.
 
 #include "effects/plugins/vst/vst3_abi.h"
+#include "effects/plugins/vst/vst_block.h"
 
 #include <atomic>
 #include <cstdint>
@@ -145,7 +146,7 @@ private:
     std::string name_;
     IComponent* component_ = nullptr;
     IAudioProcessor* processor_ = nullptr;
-    ProcessSetup setup_{kRealtime, kSample32, 8192, 44100.0};
+    ProcessSetup setup_{kRealtime, kSample32, kVSTHostBlockFrames, 44100.0};
     bool running_ = false;
     std::vector<int32_t> inputBuses_;  // channel counts
     std::vector<int32_t> outputBuses_;

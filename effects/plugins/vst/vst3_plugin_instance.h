@@ -6,6 +6,7 @@
 // ".vstpreset" files and its controls live in its own editor, so it offers
 // no parameters or programs here.
 
+#include "effects/plugins/vst/vst_block.h"
 #include "effects/plugins/vst/vst_plugin_instance.h"
 
 #include <memory>
@@ -24,7 +25,7 @@ struct ClientBuffers;
 class VST3PluginInstance : public VSTPluginInstance
 {
 public:
-    static constexpr int32_t kBlockFrames = 8192;
+    static constexpr int32_t kBlockFrames = kVSTHostBlockFrames;
 
     VST3PluginInstance();
     ~VST3PluginInstance() override;

@@ -4,6 +4,7 @@
 #include "audio/io/midi/midi_sequence.h"
 #include "effects/plugins/vst/vst3_host.h"
 #include "effects/plugins/vst/vst3_plugin_instance.h"
+#include "effects/plugins/vst/vst_block.h"
 #include "effects/plugins/vst/vst_plugin_instance.h"
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 
 namespace {
 
-constexpr int32_t kBlock = 8192;
+constexpr int32_t kBlock = kVSTHostBlockFrames;
 
 // A format without rate or channels is replaced and marked.
 void FormatChecks(int32_t& rate, uint8_t& channels, uint8_t& status)
@@ -118,10 +119,15 @@ VSTEffectStream::VSTEffectStream(const LSoundSource& input, const LCountedPtr<VS
 
 void VSTEffectStream::Read(float* buffer, LSoundTime frames)
 {
-    VSTPluginInstance* p = instance_.Get();
-    if (frames < 1 || !p)
+    if (!instance_.Get())
         return;
-    frames = std::min<LSoundTime>(frames, kBlock);
+    for (LSoundTime done = 0; done < frames && status_ != kStreamPluginFailed; done += kBlock)
+        ReadBlock(buffer + done * channels_, std::min<LSoundTime>(kBlock, frames - done));
+}
+
+void VSTEffectStream::ReadBlock(float* buffer, LSoundTime frames)
+{
+    VSTPluginInstance* p = instance_.Get();
     if (!hostLooked_) {
         host_ = p->GetHostObject();
         hostLooked_ = true;
@@ -179,9 +185,12 @@ VST3EffectStream::VST3EffectStream(const LSoundSource& input, const LCountedPtr<
 
 void VST3EffectStream::Read(float* buffer, LSoundTime frames)
 {
-    if (frames < 1 || status_ != kStreamOk)
-        return;
-    frames = std::min<LSoundTime>(frames, kBlock);
+    for (LSoundTime done = 0; done < frames && status_ == kStreamOk; done += kBlock)
+        ReadBlock(buffer + done * channels_, std::min<LSoundTime>(kBlock, frames - done));
+}
+
+void VST3EffectStream::ReadBlock(float* buffer, LSoundTime frames)
+{
     const int32_t ch = channels_;
     if (input_.IsEmpty())
         std::fill(scratch_.begin(), scratch_.begin() + frames * ch, 0.0f);
@@ -270,10 +279,15 @@ void VSTInstrumentStream::Seek(LSoundTime frame)
 
 void VSTInstrumentStream::Read(float* buffer, LSoundTime frames)
 {
-    VSTPluginInstance* p = instance_.Get();
-    if (frames < 1 || !p)
+    if (!instance_.Get())
         return;
-    frames = std::min<LSoundTime>(frames, kBlock);
+    for (LSoundTime done = 0; done < frames && status_ != kStreamPluginFailed; done += kBlock)
+        ReadBlock(buffer + done * channels_, std::min<LSoundTime>(kBlock, frames - done));
+}
+
+void VSTInstrumentStream::ReadBlock(float* buffer, LSoundTime frames)
+{
+    VSTPluginInstance* p = instance_.Get();
     if (!allTracks_ && !p->IsLoaded())
         return;
     if (!hostLooked_) {

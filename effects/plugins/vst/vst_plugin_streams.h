@@ -1,14 +1,15 @@
 #pragma once
 
-// Audio through hosted VST plug-ins as pull streams: blocks of at most 8192
-// frames copied between the interleaved stream world and the per-channel
-// buffers a plug-in expects. Buffers are made once, when the stream is
-// built; building a stream runs the plug-in's set-up calls (stop, suspend,
-// rate, block size 8192, resume, start).
+// Audio through hosted VST plug-ins as pull streams: each read is split into
+// blocks of at most kVSTHostBlockFrames copied between the interleaved stream
+// world and the per-channel buffers a plug-in expects. Buffers are made once,
+// when the stream is built; building a stream runs the plug-in's set-up calls
+// (stop, suspend, rate, block size kVSTHostBlockFrames, resume, start).
 
 #include "audio/stream/counted_ptr.h"
 #include "audio/stream/sound_source.h"
 #include "effects/plugins/vst/vst2_abi.h"
+#include "effects/plugins/vst/vst_block.h"
 
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,8 @@ public:
     void Read(float* buffer, LSoundTime frames) override;
 
 private:
+    void ReadBlock(float* buffer, LSoundTime frames);
+
     LCountedPtr<VSTPluginInstance> instance_;
     VSTHostObject* host_ = nullptr;
     bool hostLooked_ = false;
@@ -58,6 +61,8 @@ public:
     void Read(float* buffer, LSoundTime frames) override;
 
 private:
+    void ReadBlock(float* buffer, LSoundTime frames);
+
     LCountedPtr<VSTPluginInstance> instance_;
     VST3PluginInstance* v3_;
     int32_t inputs_;
@@ -92,6 +97,8 @@ public:
     static int64_t MsToFrames(int64_t ms, int32_t rate);
 
 private:
+    void ReadBlock(float* buffer, LSoundTime frames);
+
     LCountedPtr<VSTPluginInstance> instance_;
     VSTHostObject* host_ = nullptr;
     bool hostLooked_ = false;

@@ -190,6 +190,8 @@ float GetParameter(AEffect*, VstInt32 index)
 void ProcessReplacing(AEffect* e, float** in, float** out, VstInt32 frames)
 {
     ++gLog.processCalls;
+    if (frames > gLog.maxFrames)
+        gLog.maxFrames = frames;
     if (auto* t = reinterpret_cast<VstTimeInfo*>(gHost(e, audioMasterGetTime, 0, 0, nullptr, 0))) {
         gLog.timeSamplePos = t->samplePos;
         gLog.timeSampleRate = t->sampleRate;

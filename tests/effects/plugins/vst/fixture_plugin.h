@@ -26,6 +26,7 @@ struct FixtureLog
     int canDoAnswer = -1;    // for "receiveVstMidiEvent"
     bool refuseName = false; // effGetEffectName answers -1
     int processCalls = 0;
+    int maxFrames = 0; // the longest block one processing call was given
     intptr_t editorOpenedOn = 0; // what effEditOpen and effEditClose were given
     intptr_t editorClosedOn = 0;
     int automateOnIdle = -1; // effEditIdle reports this parameter changed

@@ -176,6 +176,8 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
     {
         ++gLog.processCalls;
         gLog.lastSamples = data.numSamples;
+        if (data.numSamples > gLog.maxSamples)
+            gLog.maxSamples = data.numSamples;
         if (gLog.refuseProcess)
             return kInternalError;
         if (data.numInputs < 1 || data.numOutputs < 1)

@@ -25,6 +25,7 @@ struct VST3FixtureLog
     bool processing = false;
     int processCalls = 0;
     int32_t lastSamples = 0;
+    int32_t maxSamples = 0; // the longest block one process call was given
     float gain = 1.0f;         // the component's state
     float controllerGain = -1; // what the controller last read
     char controllerNote[16] = {};

@@ -55,7 +55,7 @@ TEST_F(VST3Instance, LoadsTheFirstAudioModuleClassWithItsControllerConnected)
     EXPECT_EQ(log->connections, 2);
     EXPECT_EQ(log->componentStatesSynced, 1);
     EXPECT_EQ(log->setupRate, 44100.0);
-    EXPECT_EQ(log->setupBlock, 8192);
+    EXPECT_EQ(log->setupBlock, kVSTHostBlockFrames);
     EXPECT_EQ(log->setupSampleSize, 0);
     EXPECT_TRUE(log->active);
     EXPECT_TRUE(log->processing);
@@ -113,7 +113,7 @@ TEST_F(VST3Instance, SampleRateSetBeforeOrAfterLoadReachesTheClient)
     ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
     VST3FixtureLog* log = LogOf(bundle);
     EXPECT_EQ(log->setupRate, 48000.0);
-    EXPECT_EQ(log->setupBlock, 8192);
+    EXPECT_EQ(log->setupBlock, kVSTHostBlockFrames);
     inst.SetSampleRate(96000);
     EXPECT_EQ(log->setupRate, 96000.0);
     EXPECT_EQ(inst.Client()->SampleRate(), 96000.0);
@@ -148,25 +148,25 @@ TEST_F(VST3Instance, ClientProcessesTheCallersChannelsAndReportsFailure)
     ASSERT_TRUE(inst.Load(nullptr, bundle.c_str()));
     VST3FixtureLog* log = LogOf(bundle);
     log->gain = 0.5f;
-    const int n = 8192;
-    std::vector<float> in(n), out(n, 0.0f);
+    const int n = kVSTHostBlockFrames;
+    std::vector<float> in(n + 1), out(n + 1, 0.0f);
     for (int i = 0; i < n; ++i)
         in[size_t(i)] = float(std::sin(2 * M_PI * 440.0 * i / 44100.0));
     float* ip[1] = {in.data()};
     float* op[1] = {out.data()};
     vst3::ClientBuffers b{ip, 1, op, 1, n};
-    ASSERT_TRUE(inst.ProcessClient(b, 8192));
+    ASSERT_TRUE(inst.ProcessClient(b, n));
     EXPECT_EQ(log->lastSamples, n);
     for (int i = 0; i < n; i += 97)
         EXPECT_FLOAT_EQ(out[size_t(i)], in[size_t(i)] * 0.5f) << i;
     // More frames than the announced block are refused before the plug-in.
     const int calls = log->processCalls;
     b.numSamples = n + 1;
-    EXPECT_FALSE(inst.ProcessClient(b, 8192));
+    EXPECT_FALSE(inst.ProcessClient(b, n));
     EXPECT_EQ(log->processCalls, calls);
     b.numSamples = n;
     log->refuseProcess = 1;
-    EXPECT_FALSE(inst.ProcessClient(b, 8192));
+    EXPECT_FALSE(inst.ProcessClient(b, n));
     inst.Close();
 }
 

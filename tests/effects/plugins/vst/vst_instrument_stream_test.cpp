@@ -70,7 +70,7 @@ TEST_F(VSTInstrument, LengthFollowsTheLastEventAndSetUpSendsAllNotesOff)
     EXPECT_EQ(out->GetLength(), 44100);
     EXPECT_EQ(out->GetChannels(), 2);
     FixtureLog* log = LogOf(path);
-    EXPECT_EQ(log->blockSize, 8192);
+    EXPECT_EQ(log->blockSize, kVSTHostBlockFrames);
     EXPECT_EQ(log->sampleRate, 44100.0f);
     ASSERT_EQ(log->eventLists, 1);
     ASSERT_EQ(log->eventCount, 16);
@@ -84,9 +84,12 @@ TEST_F(VSTInstrument, LengthFollowsTheLastEventAndSetUpSendsAllNotesOff)
     out->Read(block.data(), 8192);
     EXPECT_EQ(GetTrack(&s, 0)->cursor, 0u);
     EXPECT_EQ(GetTrack(&s, 0)->eventCount, 2u);
-    EXPECT_EQ(log->timeSamplePos, 0.0);
+    // Each read reaches the plug-in in blocks of the host's size, the time
+    // record at each block's first frame.
+    EXPECT_EQ(log->timeSamplePos, double(8192 - kVSTHostBlockFrames));
     out->Read(block.data(), 8192);
-    EXPECT_EQ(log->timeSamplePos, 8192.0);
+    EXPECT_EQ(log->timeSamplePos, double(16384 - kVSTHostBlockFrames));
+    EXPECT_EQ(log->maxFrames, kVSTHostBlockFrames);
     EXPECT_EQ(log->timeTempo, 120.0);
     EXPECT_EQ(out->GetPosition(), 16384);
 }
@@ -104,8 +107,9 @@ TEST_F(VSTInstrument, ClicksFallOnTheEventsFramesAndOverfullBlocksCarryOver)
     int total = 0;
     const int32_t crowdTick = 4800; // 5 s
     const int64_t crowdFrame = ExpectedFrame(crowdTick);
-    const int64_t crowdBlockStart = crowdFrame / 8192 * 8192;
-    const int64_t crowdBlockEnd = crowdBlockStart + 8192;
+    constexpr int64_t kBlock = kVSTHostBlockFrames;
+    const int64_t crowdBlockStart = crowdFrame / kBlock * kBlock;
+    const int64_t crowdBlockEnd = crowdBlockStart + kBlock;
     for (int32_t tick = 0; ExpectedFrame(tick) < 441000 - 8192; tick += 37) {
         // None in the crowded block, whose 1,024 places the crowd takes.
         if (ExpectedFrame(tick) >= crowdBlockStart && ExpectedFrame(tick) < crowdBlockEnd)
@@ -138,7 +142,7 @@ TEST_F(VSTInstrument, ClicksFallOnTheEventsFramesAndOverfullBlocksCarryOver)
     EXPECT_EQ(log->eventCount, std::min(total, 4096));
     int inCrowdBlock = 0;
     for (int i = 0; i < std::min(log->eventCount, 4096); ++i)
-        if (log->eventBytes[i][1] == 64 && log->eventBlock[i] == int(crowdFrame / 8192))
+        if (log->eventBytes[i][1] == 64 && log->eventBlock[i] == int(crowdFrame / kBlock))
             ++inCrowdBlock;
     EXPECT_EQ(inCrowdBlock, 1024);
 }
@@ -160,15 +164,15 @@ TEST_F(VSTInstrument, OneTrackRepositionedEachBlockSendsEveryEventOnceAndChasesC
     LSoundSource out;
     synth->CreateInstrumentSource(out, &s, 1, 44100, false, false);
     std::vector<float> all(size_t(3 * 44100) * 2);
-    int blocks = 0;
-    for (int64_t at = 0; at < 3 * 44100; at += 8192, ++blocks)
+    for (int64_t at = 0; at < 3 * 44100; at += 8192)
         out->Read(all.data() + at * 2, std::min<int64_t>(8192, 3 * 44100 - at));
+    const int blocks = int((3 * 44100 + kVSTHostBlockFrames - 1) / kVSTHostBlockFrames);
     // The sustain at 0, and re-sent at every block (at 0 too, as the chase
     // of its own tick) on the first tick whose frame lies in the block.
     expected[0] += 1.0f;
     for (int b = 0; b < blocks; ++b) {
         int32_t tick = 0;
-        while (ExpectedFrame(tick) < int64_t(b) * 8192)
+        while (ExpectedFrame(tick) < int64_t(b) * kVSTHostBlockFrames)
             ++tick;
         expected[ExpectedFrame(tick)] += 1.0f;
     }
@@ -220,7 +224,8 @@ TEST_F(VSTInstrument, EveryNoteOffArrivesWhileTheEditorIsBusy)
         if (log->eventBytes[i][0] == 0x80)
             ++offs;
     EXPECT_EQ(offs, 48);
-    EXPECT_EQ(log->eventLists, 6);
+    // Six reads of 8192 frames, each in blocks of the host's size.
+    EXPECT_EQ(log->eventLists, 6 * ((8192 + kVSTHostBlockFrames - 1) / kVSTHostBlockFrames));
 }
 
 TEST_F(VSTInstrument, WithoutAnInstanceOrLibraryThereIsNoAudio)

@@ -101,12 +101,14 @@ TEST_F(VSTStreams, VST3GainHalvesASineThroughTheEffectObject)
     ASSERT_EQ(out->GetStatus(), kStreamOk);
     EXPECT_EQ(out->GetChannels(), 1);
     EXPECT_EQ(log->setupRate, 48000.0);
-    EXPECT_EQ(log->setupBlock, 8192);
+    EXPECT_EQ(log->setupBlock, kVSTHostBlockFrames);
     EXPECT_EQ(out->GetLength(), n);
-    const std::vector<float> got = Pull(out, n, 5000);
+    // Reads of 8192 frames reach the component as blocks of at most the host's.
+    const std::vector<float> got = Pull(out, n);
     for (LSoundTime i = 0; i < n; ++i)
         ASSERT_FLOAT_EQ(got[size_t(i)], 0.5f * FormulaSource::Value(0, i)) << i;
-    EXPECT_EQ(log->lastSamples, 5000);
+    EXPECT_EQ(log->maxSamples, kVSTHostBlockFrames);
+    EXPECT_EQ(log->lastSamples, (n % 8192) % kVSTHostBlockFrames);
 }
 
 TEST_F(VSTStreams, StereoThroughAMonoVST3ComesBackStereo)
@@ -187,12 +189,20 @@ TEST_F(VST2Streams, EffectStreamSetsUpProcessesAndFillsTheTimeRecord)
                seen.end());
     EXPECT_EQ(seen, expected);
     EXPECT_EQ(log->sampleRate, 32000.0f);
-    EXPECT_EQ(log->blockSize, 8192);
+    EXPECT_EQ(log->blockSize, kVSTHostBlockFrames);
 
-    // The gain doubles its first parameter (0.5): unity.
+    // The gain doubles its first parameter (0.5): unity. A read of 8192
+    // frames reaches the plug-in as calls of at most the host's block, each
+    // with the time record of its own first frame.
     std::vector<float> got(size_t(8192) * 2);
+    const int callsBefore = log->processCalls;
     out->Read(got.data(), 8192);
-    EXPECT_EQ(log->timeSamplePos, 0.0);
+    EXPECT_EQ(log->maxFrames, kVSTHostBlockFrames);
+    EXPECT_EQ(log->processCalls - callsBefore, (8192 + kVSTHostBlockFrames - 1) / kVSTHostBlockFrames);
+    EXPECT_EQ(log->timeSamplePos, double((8191 / kVSTHostBlockFrames) * kVSTHostBlockFrames));
+    for (LSoundTime i = 0; i < 8192; ++i)
+        for (int c = 0; c < 2; ++c)
+            ASSERT_FLOAT_EQ(got[size_t(2 * i + c)], FormulaSource::Value(c, i)) << i;
     out->Read(got.data(), 808);
     EXPECT_EQ(log->timeSamplePos, 8192.0);
     EXPECT_EQ(log->timeSampleRate, 32000.0);

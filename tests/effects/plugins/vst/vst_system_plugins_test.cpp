@@ -2,10 +2,13 @@
 // dragonfly-reverb-vst): each library is
 // accepted or rejected by the loader's rules, read here straight from the
 // published interface, and every accepted effect names itself, lists its
-// parameters and turns a 1 kHz sine into finite output after the set-up
-// order the processing streams use.
+// parameters and turns 10 s of a 1 kHz sine into finite output through the
+// effect stream, never writing past the block the host hands it.
 
 #include "effects/plugins/vst/vst_plugin_process.h"
+
+#include "audio/stream/sound_source.h"
+#include "effects/plugins/vst/vst_block.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -25,6 +28,93 @@ VstIntPtr OracleHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, floa
 {
     return opcode == audioMasterVersion ? 2300 : 0;
 }
+
+constexpr LSoundTime kRead = 8192; // what a rendering pulls at a time
+constexpr LSoundTime kSeconds = 10;
+
+class SineSource : public LSoundSourceBase
+{
+public:
+    SineSource(uint8_t channels, LSoundTime length) : LSoundSourceBase(44100, channels, kPeakBoundUnit), length_(length)
+    {
+    }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime i = 0; i < frames; ++i) {
+            const LSoundTime at = position_ + i;
+            const float v = at < length_ ? float(0.5 * std::sin(2 * M_PI * 1000.0 * double(at) / 44100.0)) : 0.0f;
+            for (int32_t c = 0; c < channels_; ++c)
+                buffer[i * channels_ + c] = v;
+        }
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    LSoundTime length_;
+    LSoundTime position_ = 0;
+};
+
+// The plug-ins' own code is not instrumented, so every processing call runs
+// on buffers of twice the block filled with 7.0, checked after the call; the
+// host's buffers get what the plug-in wrote inside the block.
+struct GuardState
+{
+    AEffectProcessProc original = nullptr;
+    int calls = 0;
+    int32_t longest = 0;
+    int overrun = 0;
+    int notFinite = 0;
+};
+GuardState* gGuard = nullptr;
+
+void GuardedProcess(AEffect* effect, float** inputs, float** outputs, VstInt32 frames)
+{
+    GuardState& g = *gGuard;
+    ++g.calls;
+    g.longest = std::max(g.longest, frames);
+    const size_t room = size_t(std::max(frames, kVSTHostBlockFrames)) * 2;
+    std::vector<std::vector<float>> in(size_t(std::max(0, effect->numInputs)), std::vector<float>(room, 7.0f));
+    std::vector<std::vector<float>> out(size_t(std::max(0, effect->numOutputs)), std::vector<float>(room, 7.0f));
+    std::vector<float*> inPtr, outPtr;
+    for (size_t c = 0; c < in.size(); ++c) {
+        std::copy(inputs[c], inputs[c] + frames, in[c].begin());
+        inPtr.push_back(in[c].data());
+    }
+    for (auto& c : out)
+        outPtr.push_back(c.data());
+    g.original(effect, inPtr.data(), outPtr.data(), frames);
+    for (size_t c = 0; c < out.size(); ++c) {
+        if (!std::all_of(out[c].begin() + frames, out[c].end(), [](float v) { return v == 7.0f; }))
+            ++g.overrun;
+        if (!std::all_of(out[c].begin(), out[c].begin() + frames, [](float v) { return std::isfinite(v); }))
+            ++g.notFinite;
+        std::copy(out[c].begin(), out[c].begin() + frames, outputs[c]);
+    }
+    for (const auto& c : in)
+        if (!std::all_of(c.begin() + frames, c.end(), [](float v) { return v == 7.0f; }))
+            ++g.overrun;
+}
+
+struct Guard
+{
+    explicit Guard(AEffect* effect) : effect(effect)
+    {
+        state.original = effect->processReplacing;
+        gGuard = &state;
+        if (state.original)
+            effect->processReplacing = &GuardedProcess;
+    }
+    ~Guard()
+    {
+        effect->processReplacing = state.original;
+        gGuard = nullptr;
+    }
+    AEffect* effect;
+    GuardState state;
+};
 
 struct Expected
 {
@@ -96,42 +186,29 @@ TEST(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
         }
         EXPECT_EQ(named, p.GetParamCount());
 
-        VSTPluginInstance* instance = p.Instance();
-        instance->StopProcess();
-        instance->Suspend();
-        instance->SetSampleRate(44100);
-        instance->SetBlockSize(8192);
-        instance->Resume();
-        instance->StartProcess();
-        // Blocks of 1024 frames: some of these plug-ins (the compensation
-        // delays) write past their own buffers on blocks above 4096 frames,
-        // whatever block size they were told.
-        constexpr int kFrames = 1024;
-        const int ins = std::max(0, instance->GetInputCount());
-        const int outs = std::max(0, instance->GetOutputCount());
-        // Twice the block: the second half shows writes past it.
-        std::vector<std::vector<float>> in(ins, std::vector<float>(kFrames * 2, 7.0f));
-        std::vector<std::vector<float>> out(outs, std::vector<float>(kFrames * 2, 7.0f));
-        std::vector<float*> inPtr, outPtr;
-        for (auto& c : in)
-            inPtr.push_back(c.data());
-        for (auto& c : out)
-            outPtr.push_back(c.data());
-        for (int block = 0; block < 16; ++block) {
-            for (auto& channel : in)
-                for (int i = 0; i < kFrames; ++i)
-                    channel[i] =
-                        0.5f * float(std::sin(2.0 * M_PI * 1000.0 * (block * kFrames + i) / 44100.0));
-            ASSERT_TRUE(instance->ProcessReplacing(inPtr.data(), outPtr.data(), kFrames));
-            for (const auto& c : out) {
-                ASSERT_TRUE(
-                    std::all_of(c.begin(), c.begin() + kFrames, [](float v) { return std::isfinite(v); }));
-                ASSERT_TRUE(std::all_of(c.begin() + kFrames, c.end(), [](float v) { return v == 7.0f; }))
-                    << "written past the block";
-            }
+        // 10 s of a 1 kHz sine through the effect stream, pulled in reads
+        // of 8192 frames; the stream hands the plug-in blocks of the host's size.
+        ASSERT_NE(p.Instance()->Effect(), nullptr);
+        Guard guard(p.Instance()->Effect());
+        LSoundSource out;
+        p.CreateStream(out, LSoundSource(new SineSource(2, kSeconds * 44100)));
+        ASSERT_FALSE(out.IsEmpty());
+        ASSERT_EQ(out->GetStatus(), kStreamOk);
+        const int32_t channels = out->GetChannels();
+        std::vector<float> block(size_t(kRead) * size_t(channels));
+        for (LSoundTime at = 0; at < kSeconds * 44100; at += kRead) {
+            const LSoundTime n = std::min<LSoundTime>(kRead, kSeconds * 44100 - at);
+            out->Read(block.data(), n);
+            ASSERT_EQ(out->GetStatus(), kStreamOk);
+            ASSERT_TRUE(std::all_of(block.begin(), block.begin() + n * channels,
+                                    [](float v) { return std::isfinite(v); }))
+                << "at frame " << at;
+            ASSERT_EQ(guard.state.overrun, 0) << "written past the block";
+            ASSERT_EQ(guard.state.notFinite, 0);
         }
-        instance->StopProcess();
-        instance->Suspend();
+        out = LSoundSource();
+        EXPECT_GT(guard.state.calls, 0);
+        EXPECT_EQ(guard.state.longest, kVSTHostBlockFrames);
     }
     EXPECT_GT(accepted, 0);
 }
