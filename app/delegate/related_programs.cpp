@@ -36,6 +36,7 @@ const ProgramRow kPrograms[] = {
     {"mixer", "Voltrack"},
     {"converter", "Klangor Converter"},
     {"dictation", "Scribwell Dictation"},
+    {"voicechanger", "Klangor Voice Changer"},
     // The running program's own desktop entry.
     {"Klangor", "klangor"},
 };

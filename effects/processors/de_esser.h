@@ -76,6 +76,31 @@ public:
     uint32_t strength = 66;    // %
 };
 
+// What "Auto" hears in a selection: the analysis frequency just under its
+// sibilance and the share of the voice band that parts its sibilant 5 ms
+// windows from the others. Without distinct sibilance `found` is false and
+// the values are the manual defaults.
+struct DeEsserAnalysis
+{
+    uint32_t frequency = 2700; // Hz
+    float sensitivity = 0.95f; // factor S of the stream
+    bool found = false;
+};
+
+// Reads input from frame 0 to its length twice and leaves it at frame 0.
+DeEsserAnalysis AnalyseDeEsser(LSoundSourceBase* input);
+
+// "Auto": the stream over what AnalyseDeEsser finds in its input, at the
+// default compression strength.
+class DeEsserAutoProcess : public LSoundProcess
+{
+public:
+    void CreateStream(LSoundSource& out, const LSoundSource& input) override;
+
+    uint32_t strength = 66; // %
+    DeEsserAnalysis found;  // of the last stream made
+};
+
 // The stream from a frequency and ready-made factors, for the main window's
 // de-essing command.
 class DeEsserFactorsProcess : public LSoundProcess

@@ -531,10 +531,10 @@ std::unique_ptr<KREffectOperation> CreateEffectRowOperation(int32_t id, const st
         return WithObject<DistortionOperation>(distortion);
     }
     case 4047: {
-        // Automatic detection works with the de-esser's own defaults; the
+        // "Auto" measures the selection for its frequency and threshold; the
         // manual values are the stored threshold and rate (1 - percent / 100).
         if (values.empty() || values[0][0] != '0')
-            return WithObject<DeesserOperation>(new DeEsserProcess);
+            return WithObject<DeesserOperation>(new DeEsserAutoProcess);
         return WithObject<DeesserOperation>(new DeEsserFactorsProcess(
             uint32_t(std::clamp<int64_t>(ValueInt(values, 1, 2700), 1, UINT32_MAX)),
             float(ValueDouble(values, 2, 0.95)), float(ValueDouble(values, 3, 0.33))));

@@ -5,6 +5,8 @@
 #include "app/mainwindow/commands/effect_chain_window_main.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_dialog_launch.h"
+#include "app/mainwindow/commands/voice_change_promotion.h"
+#include "app/delegate/related_programs.h"
 #include "app/mainwindow/main_dialog.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 
@@ -38,6 +40,7 @@
 #include "effects/processors/equalizer.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/ui/application.h"
+#include "promo/promotion_bars.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
@@ -645,6 +648,13 @@ void MainDialog::AgcAdvancedCommand()
 
 bool MainDialog::PrepareVoiceChange()
 {
+    if (!FindApplicationByName(kVoiceChangerProgram) &&
+        IsVoiceChangePromotionCount(ReadSettingInt("Usage", "CmVoiceChange", 0)) &&
+        ShowMarketingMessage(this,
+                             "Change your voice live while you speak into the microphone with "
+                             "Klangor Voice Changer.",
+                             "Try It Now", 6013, "Later", false))
+        infoBarSuggestion = 12;
     if (!StopTransport(true) || !RequireOpenFile(true, -1))
         return false;
     KRFileWindow* window = GetActiveFileWindow();

@@ -4,6 +4,8 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
+#include "app/mainwindow/commands/voice_change_promotion.h"
+#include "app/delegate/related_programs.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
@@ -607,6 +609,13 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     // 2. The related programs.
     if (command >= 6001 && command <= 6012)
         return true;
+    if (command == 6013) {
+        RelatedLaunchRequest request;
+        request.ownerView = view.get();
+        request.key = kVoiceChangerProgram;
+        LaunchRelatedProgram(request);
+        return true;
+    }
     // 3. Region-list actions; 8019 and 8020 are not among them.
     static const int kRegionActions[] = {0, 2, 3, 4, 5, 6, 8, 7, -1, -1, 9}; // 8011..8021
     if (command >= 8011 && command <= 8021 && kRegionActions[command - 8011] >= 0) {

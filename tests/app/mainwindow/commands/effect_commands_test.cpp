@@ -44,6 +44,7 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/pinned_fonts.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/tree_view.h"
 #include "toolkit/window/base/command_routing.h"
@@ -456,6 +457,92 @@ TEST_F(EffectCommands, RowsWhoseDialogStoresItsValuesReadThemAfterIt)
     EXPECT_NEAR(Stat(Save(d, "ph_out.wav"), "Maximum amplitude"), 2 * peak, 0.002);
 }
 
+// sox's RMS level in dB of a file after the given effects (a filter, then
+// the trim that picks the stretch measured).
+double SoxRmsDb(const std::string& path, const std::string& effects)
+{
+    const std::string command = "sox '" + path + "' -n " + effects + " stat 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    char line[256];
+    double rms = -1;
+    while (pipe && fgets(line, sizeof line, pipe))
+        if (strncmp(line, "RMS     amplitude", 17) == 0)
+            rms = atof(strchr(line, ':') + 1);
+    if (pipe)
+        pclose(pipe);
+    EXPECT_GT(rms, 0) << command;
+    return 20 * std::log10(rms);
+}
+
+// "Auto" on two sox-made voices, a 200 Hz buzz with hiss bursts at 5 kHz or
+// at 8 kHz (and one without hiss): the analysis frequency lies under each
+// one's hiss band, and the saved file's hiss band falls by S^(strength/100)
+// with S halfway (in dB) between the band shares sox measures in the buzz
+// and in the hiss; the buzz keeps its level.
+TEST_F(EffectCommands, AutoDeEssingFindsEachVoicesSibilanceAndTurnsItDownByTheSetAmount)
+{
+    const struct
+    {
+        const char* name;
+        int centre; // Hz; 0: no hiss
+    } voices[] = {{"s5k", 5000}, {"s8k", 8000}, {"plain", 0}};
+    // Buzz 0.5 s, hiss 0.3 s, alternating; the middle hiss burst is measured.
+    const std::string buzzAt = "trim 0.9 0.3", hissAt = "trim 1.35 0.2";
+    const std::string voiceBand = "highpass 300 0.7071q ";
+    for (const auto& v : voices) {
+        SCOPED_TRACE(v.name);
+        const std::string tag = v.name;
+        const std::string buzz = Sox((tag + "_v.wav").c_str(), "-r 44100 -c 1",
+                                     "synth 0.5 sawtooth 200 lowpass 1000 lowpass 1000 vol 0.5");
+        const std::string hiss =
+            v.centre ? Sox((tag + "_s.wav").c_str(), "-r 44100 -c 1",
+                           "synth 0.3 whitenoise sinc " + std::to_string(v.centre - 500) + "-" +
+                               std::to_string(v.centre + 500) + " vol 0.8")
+                     : Sox((tag + "_s.wav").c_str(), "-r 44100 -c 1",
+                           "synth 0.3 sawtooth 200 lowpass 1000 lowpass 1000 vol 0.5");
+        const std::string voice = folder_ + "/" + tag + ".wav";
+        ASSERT_EQ(system(("sox '" + buzz + "' '" + hiss + "' '" + buzz + "' '" + hiss + "' '" + buzz + "' '" +
+                          hiss + "' '" + buzz + "' '" + voice + "'")
+                             .c_str()),
+                  0);
+
+        KRFileWindow* w = Open(voice);
+        KREditDocument* d = w->Document();
+        LSoundSource opened;
+        CreateCutListSource(opened, d->sound);
+        const DeEsserAnalysis found = AnalyseDeEsser(opened.Get());
+        EXPECT_EQ(found.found, v.centre != 0);
+        if (v.centre) {
+            EXPECT_LT(found.frequency, uint32_t(v.centre - 500)) << "the whole hiss band above it";
+            EXPECT_GT(found.frequency, uint32_t(v.centre / 2)) << "and not the buzz";
+        }
+
+        Put("Settings", "DeesserAuto", "1");
+        window_.answer = true;
+        Select(w, 0, d->sound.GetLength());
+        ASSERT_TRUE(window_.RunStandardEffect(*FindEffectCommandRow(4047)));
+        const std::string out = Save(d, (tag + "_out.wav").c_str());
+        testfonts::KeepCopy(voice, "deesser_auto_" + tag + "_in.wav");
+        testfonts::KeepCopy(out, "deesser_auto_" + tag + "_out.wav");
+        EXPECT_NEAR(SoxRmsDb(out, buzzAt), SoxRmsDb(voice, buzzAt), 0.5) << "the buzz is left alone";
+        if (!v.centre) {
+            EXPECT_NEAR(SoxRmsDb(out, hissAt), SoxRmsDb(voice, hissAt), 0.5);
+            continue;
+        }
+        const std::string sibilanceBand = "highpass " + std::to_string(found.frequency) + " 0.7071q ";
+        const double buzzShare = SoxRmsDb(voice, sibilanceBand + buzzAt) - SoxRmsDb(voice, voiceBand + buzzAt);
+        const double hissShare = SoxRmsDb(voice, sibilanceBand + hissAt) - SoxRmsDb(voice, voiceBand + hissAt);
+        const double sDb = (buzzShare + hissShare) / 2;
+        const double strength = 1.0 - double(1.0f - 0.66f);
+        const double expected = sDb * strength;
+        ASSERT_LT(expected, -2.0) << "a drop the defaults (-0.29 dB) cannot give";
+        const std::string hissBand =
+            "sinc " + std::to_string(v.centre - 500) + "-" + std::to_string(v.centre + 500) + " " + hissAt;
+        EXPECT_NEAR(SoxRmsDb(out, hissBand) - SoxRmsDb(voice, hissBand), expected, 0.5);
+    }
+}
+
 // The row values, as the store holds them, reach the effect objects with
 // their units: the Doppler's km/h become m/s, the Phaser's comb stands
 // still, the de-esser's manual values are taken only when "Auto" is "0".
@@ -552,7 +639,7 @@ TEST(EffectRowOperations, RowValuesReachTheirObjects)
         ASSERT_NE(holder, nullptr) << c.automatic;
         EXPECT_EQ(dynamic_cast<const DeEsserFactorsProcess*>(holder->effect) != nullptr, c.manual)
             << c.automatic;
-        EXPECT_EQ(dynamic_cast<const DeEsserProcess*>(holder->effect) != nullptr, !c.manual) << c.automatic;
+        EXPECT_EQ(dynamic_cast<const DeEsserAutoProcess*>(holder->effect) != nullptr, !c.manual) << c.automatic;
     }
 }
 
@@ -1097,6 +1184,56 @@ TEST_F(EffectCommands, StereoRules)
     EXPECT_EQ(ReadSettingInt("UsageStats", "ChnlSwp", 0), 1);
     EXPECT_TRUE(st->separateChannelView);
     EXPECT_EQ(d->channelEditMode, 2);
+}
+
+// Voice Change's invitation to the live voice changer: at 0 uses and at
+// 5 x 2^k uses, never while the program's desktop entry is in the data
+// folders. The hourly limit is cleared between the cases.
+TEST_F(EffectCommands, VoiceChangeInvitesToTheVoiceChangerOnItsUseCountsUnlessInstalled)
+{
+    Open(Sox("vc.wav", "-r 44100 -c 1", "synth 0.5 sine 300 vol 0.3"));
+    const std::string dataDirs = folder_ + "/system-data";
+    ASSERT_EQ(system(("mkdir -p '" + dataDirs + "/applications'").c_str()), 0);
+    const char* previous = getenv("XDG_DATA_DIRS");
+    const std::string kept = previous ? previous : "";
+    setenv("XDG_DATA_DIRS", dataDirs.c_str(), 1);
+    const struct
+    {
+        int32_t uses;
+        bool invited;
+    } counts[] = {{0, true},    {5, true},     {10, true},   {20, true},   {40, true},  {80, true},
+                  {160, true},  {1280, true},  {1, false},   {4, false},   {6, false},  {15, false},
+                  {25, false},  {30, false},   {35, false},  {60, false},  {100, false}, {-5, false}};
+    for (bool installed : {false, true}) {
+        const std::string entry = dataDirs + "/applications/Klangor Voice Changer.desktop";
+        if (installed) {
+            FILE* f = fopen(entry.c_str(), "w");
+            ASSERT_NE(f, nullptr);
+            fputs("[Desktop Entry]\nName=Klangor Voice Changer\nExec=true\nType=Application\n", f);
+            fclose(f);
+        }
+        for (const auto& c : counts) {
+            SCOPED_TRACE(std::to_string(c.uses) + (installed ? " installed" : " missing"));
+            Put("Usage", "CmVoiceChange", std::to_string(c.uses));
+            Put("Marketing", "LastDisplayed", "0");
+            window_.messageBar.Hide();
+            window_.infoBarSuggestion = 0;
+            EXPECT_TRUE(window_.PrepareVoiceChange());
+            const bool shown = c.invited && !installed;
+            EXPECT_EQ(window_.messageBar.IsShown(), shown);
+            EXPECT_EQ(window_.infoBarSuggestion, shown ? 12 : 0);
+            EXPECT_EQ(Setting("Marketing", "LastDisplayed") != "0", shown);
+            if (shown) {
+                EXPECT_NE(window_.messageBar.Text().find("microphone"), std::string::npos);
+                EXPECT_EQ(window_.messageBar.buttons[0].command, 6013);
+                EXPECT_EQ(window_.messageBar.buttons[1].text, "Later");
+            }
+        }
+    }
+    if (previous)
+        setenv("XDG_DATA_DIRS", kept.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_DIRS");
 }
 
 TEST_F(EffectCommands, VoiceChangeAppliesTheFirstPeoplePresetInNameOrder)
