@@ -1,7 +1,10 @@
 #include "editor/commands/dialogs/key_detection_dialog.h"
 
+#include "platform/graphics/font.h"
+#include "platform/ui/controls.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
 
 void BuildKeyDetectorDialog(LWindow* window, int x, int y, bool buttons)
@@ -27,6 +30,24 @@ void BuildKeyDetectorDialog(LWindow* window, int x, int y, bool buttons)
 void KeyDetectorDlg::Create()
 {
     LTextStatic::SetText(this, kDetectedKeyId, key_.c_str());
+}
+
+void KeyDetectorDlg::OnReady()
+{
+    KRSmallParamDialog::OnReady();
+    plat::View* key = view ? LControl::Find(view.get(), kDetectedKeyId) : nullptr;
+    if (!key)
+        return;
+    LGuiFont font;
+    LGuiFont::CreateVariant(&font, nullptr, nullptr, 0, 0, 0, 0, float(GetBackingScaleFactor(key)));
+    auto* label = dynamic_cast<plat::TextLabel*>(key);
+    if (!label || !font.font)
+        return;
+    // A GTK label takes the size as its CSS font size, laid out by Pango.
+    label->bold = font.font->Bold();
+    label->pointSize = font.font->PointSize();
+    plat::ControlChanged(label);
+    label->SetNeedsDisplay();
 }
 
 bool RunKeyDetectorDialog(plat::View* owner, const char* key)

@@ -13,6 +13,8 @@ class KeyDetectorDlg : public KRSmallParamDialog
 public:
     explicit KeyDetectorDlg(const char* key) : key_(key ? key : "") {}
     void Create() override;
+    // The key in the system font at the screen's backing scale.
+    void OnReady() override;
 
 private:
     std::string key_;

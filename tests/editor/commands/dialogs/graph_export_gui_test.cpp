@@ -10,10 +10,14 @@
 #include "editor/commands/dialogs/key_detection_dialog.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "platform/graphics/font.h"
+#include "platform/ui/gtk/gtk_backend.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/geometry.h"
 
 #include <X11/keysym.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -67,16 +71,50 @@ TEST_F(GraphExportGui, AClickTurnsTheGridOffAndReturnSaves)
     EXPECT_EQ(Read("IncludeGridlines"), "0");
 }
 
-TEST_F(GraphExportGui, KeyDetectorEndsWithEscape)
+// The font size (pixels) GTK lays the label out in through Pango; 0 when
+// the widget is missing.
+double LabelFontPixels(plat::View* label)
 {
+    GtkWidget* widget = label ? plat::gtk::ControlWidget(label) : nullptr;
+    if (!widget)
+        return 0;
+    PangoFontDescription* font = nullptr;
+    GtkStyleContext* style = gtk_widget_get_style_context(widget);
+    gtk_style_context_get(style, gtk_style_context_get_state(style), "font", &font, nullptr);
+    if (!font)
+        return 0;
+    double size = double(pango_font_description_get_size(font)) / PANGO_SCALE;
+    if (!pango_font_description_get_size_is_absolute(font))
+        size *= 96.0 / 72.0; // points at the screen's 96 dpi
+    pango_font_description_free(font);
+    return size;
+}
+
+// The detected key is drawn in the system font at the backing scale; the
+// question beside it keeps the theme's label font.
+TEST_F(GraphExportGui, KeyDetectorShowsTheKeyInTheSystemFontAndEndsWithEscape)
+{
+    double keyPixels = 0, questionPixels = 0, scale = 0;
     rawdialogs::Respond<KeyDetectorDlg>([&](KeyDetectorDlg& d) {
         ASSERT_TRUE(Focus(d));
+        plat::View* key = LControl::Find(d.view.get(), kDetectedKeyId);
+        scale = GetBackingScaleFactor(key);
+        const double wanted = platform::SystemFontSize() * scale;
+        EXPECT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            return std::abs(LabelFontPixels(key) - wanted) < 0.01;
+        }));
+        keyPixels = LabelFontPixels(key);
+        questionPixels = LabelFontPixels(LControl::Find(d.view.get(), 104));
+        xtest::RunFor(300);
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_detector_gui.png").c_str()));
         input.Tap(XK_Escape, false);
         xtest::RunFor(300);
     });
     EXPECT_FALSE(RunKeyDetectorDialog(nullptr, "D Minor"));
+    EXPECT_NEAR(keyPixels, platform::SystemFontSize() * scale, 0.01);
+    EXPECT_GT(questionPixels, 0);
 }
 
 } // namespace

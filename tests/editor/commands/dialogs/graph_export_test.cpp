@@ -7,6 +7,10 @@
 
 #include "core/settings/settings_store.h"
 #include "platform/ui/alert.h"
+#include "tests/run_loop_wait.h"
+#include "platform/ui/headless/inject.h"
+#include "platform/ui/controls.h"
+#include "platform/graphics/font.h"
 #include "platform/ui/file_panel.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -288,6 +292,33 @@ TEST_F(KeyDetectorDialog, ShowsTheKeyAndChangeKeyConfirms)
         EXPECT_EQ(key, "F# Minor");
         EXPECT_EQ(okText, "Change Key");
     }
+}
+
+// Once ready, the key (and only the key) is drawn in the system font at the
+// screen's backing scale.
+TEST_F(KeyDetectorDialog, TheKeyTakesTheSystemFontAtTheBackingScale)
+{
+    for (double scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        plat::headless::SetScreens({1920, 1080}, scale);
+        double keySize = -1, questionSize = -1;
+        bool keyBold = true;
+        Respond<KeyDetectorDlg>([&](KeyDetectorDlg& d) {
+            auto* key = dynamic_cast<plat::TextLabel*>(LControl::Find(d.view.get(), kDetectedKeyId));
+            auto* question = dynamic_cast<plat::TextLabel*>(LControl::Find(d.view.get(), 104));
+            ASSERT_TRUE(key && question);
+            EXPECT_TRUE(xtest::Await([&] { return key->pointSize > 0; })) << "the key kept the default font";
+            keySize = key->pointSize;
+            keyBold = key->bold;
+            questionSize = question->pointSize;
+            Press(d, kCmdCancel);
+        });
+        EXPECT_FALSE(RunKeyDetectorDialog(nullptr, "C Major"));
+        EXPECT_DOUBLE_EQ(keySize, platform::SystemFontSize() * scale);
+        EXPECT_FALSE(keyBold);
+        EXPECT_EQ(questionSize, 0.0) << "the other texts keep theirs";
+    }
+    plat::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(KeyDetectorDialog, ControlsSitAtTheirPlaces)
