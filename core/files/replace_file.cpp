@@ -83,6 +83,16 @@ std::string ResolveWriteTarget(const char* target)
 
 std::string MakeSiblingTempFile(const char* target)
 {
+    int fd = -1;
+    std::string temp = MakeSiblingTempFile(target, &fd);
+    if (fd >= 0)
+        close(fd);
+    return temp;
+}
+
+std::string MakeSiblingTempFile(const char* target, int* descriptor)
+{
+    *descriptor = -1;
     // Beside the file the commit will replace, so the rename stays on its
     // volume; the extension is the one the caller named, which is what a
     // writer picks its format by.
@@ -108,7 +118,7 @@ std::string MakeSiblingTempFile(const char* target)
     int fd = mkostemps(temp.data(), int(ext.size()), O_CLOEXEC);
     if (fd < 0)
         return {};
-    close(fd);
+    *descriptor = fd;
     return temp;
 }
 

@@ -33,6 +33,9 @@ std::string ResolveWriteTarget(const char* target);
 // extension kept for writers that pick a format by it), empty and 0600.
 // Empty when it cannot be made.
 std::string MakeSiblingTempFile(const char* target);
+// The same, the file left open (read and write, close-on-exec) in
+// *descriptor, so that it is written without opening the name again.
+std::string MakeSiblingTempFile(const char* target, int* descriptor);
 
 // Syncs temp, gives it the rule's mode for the file target resolves to and
 // renames it over that file: a link stays a link. On failure temp is removed

@@ -4,10 +4,12 @@
 #include "platform/media/library_symbols.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -97,6 +99,10 @@ bool ResolveAll(void* util, void* scale, void* codec, void* format, ffmpeg::Func
            FindSymbol(format, "avformat_alloc_output_context2", f.allocOutputContext) &&
            FindSymbol(format, "avformat_new_stream", f.newStream) && FindSymbol(format, "avio_open", f.ioOpen) &&
            FindSymbol(format, "avio_closep", f.ioClose) &&
+           FindSymbol(format, "avio_alloc_context", f.ioAllocContext) &&
+           FindSymbol(format, "avio_context_free", f.ioContextFree) &&
+           FindSymbol(format, "avio_flush", f.ioFlush) && FindSymbol(util, "av_malloc", f.avMalloc) &&
+           FindSymbol(util, "av_freep", f.avFreep) &&
            FindSymbol(format, "avformat_write_header", f.writeHeader) &&
            FindSymbol(format, "av_interleaved_write_frame", f.writeFrame) &&
            FindSymbol(format, "av_write_frame", f.writeFramePlain) &&
@@ -647,20 +653,75 @@ struct MediaWriter::State
     bool finished = false;
     std::vector<AVRational> codecTimeBases; // per stream
     AVPacket* packet = nullptr;
+    int fd = -1; // the caller's file, written through an I/O context of ours
+
+    // Frees the context over fd and closes it; false when a write or the
+    // close failed.
+    bool CloseDescriptorIo()
+    {
+        bool ok = true;
+        if (output && output->pb) {
+            ok = output->pb->error >= 0;
+            gAv.avFreep(&output->pb->buffer);
+            gAv.ioContextFree(&output->pb);
+        }
+        if (fd >= 0)
+            ok = close(fd) == 0 && ok;
+        fd = -1;
+        return ok;
+    }
 
     ~State()
     {
         if (packet)
             gAv.packetFree(&packet);
         if (output) {
-            if (fileOpen)
+            if (fd >= 0)
+                CloseDescriptorIo();
+            else if (fileOpen)
                 gAv.ioClose(&output->pb);
             gAv.freeFormatContext(output);
         }
+        if (fd >= 0)
+            close(fd);
         if (fileOpen && !finished)
             unlink(path.c_str());
     }
 };
+
+namespace {
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+int WriteToDescriptor(void* opaque, const uint8_t* data, int size)
+#else
+int WriteToDescriptor(void* opaque, uint8_t* data, int size)
+#endif
+{
+    const int fd = *static_cast<const int*>(opaque);
+    int done = 0;
+    while (done < size) {
+        const ssize_t n = write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return AVERROR(n < 0 ? errno : ENOSPC);
+        done += int(n);
+    }
+    return size;
+}
+
+int64_t SeekDescriptor(void* opaque, int64_t offset, int whence)
+{
+    const int fd = *static_cast<const int*>(opaque);
+    if (whence & AVSEEK_SIZE) {
+        struct stat st{};
+        return fstat(fd, &st) == 0 ? int64_t(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = lseek(fd, off_t(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : int64_t(at);
+}
+
+} // namespace
 
 MediaWriter::MediaWriter() : s_(new State) {}
 MediaWriter::~MediaWriter() = default;
@@ -674,6 +735,18 @@ bool MediaWriter::Open(const char* path, const char* container)
     s.path = path;
     s.packet = gAv.packetAlloc();
     return s.packet && gAv.allocOutputContext(&s.output, nullptr, container, path) >= 0 && s.output;
+}
+
+bool MediaWriter::Open(int descriptor, const char* path, const char* container)
+{
+    if (descriptor < 0)
+        return false;
+    if (!Open(path, container)) {
+        s_->fd = descriptor; // closed with the state
+        return false;
+    }
+    s_->fd = descriptor;
+    return true;
 }
 
 int MediaWriter::AddStream(const VideoEncoder& encoder)
@@ -695,7 +768,18 @@ bool MediaWriter::WriteHeader()
     State& s = *s_;
     if (!s.output || s.fileOpen || s.codecTimeBases.empty())
         return false;
-    if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
+    if (s.fd >= 0) {
+        constexpr int kBufferSize = 65536;
+        auto* buffer = static_cast<unsigned char*>(gAv.avMalloc(kBufferSize));
+        if (!buffer)
+            return false;
+        s.output->pb = gAv.ioAllocContext(buffer, kBufferSize, 1, &s.fd, nullptr, WriteToDescriptor, SeekDescriptor);
+        if (!s.output->pb) {
+            gAv.avFreep(&buffer);
+            return false;
+        }
+        s.fileOpen = true;
+    } else if (!(s.output->oformat->flags & AVFMT_NOFILE)) {
         // "file:" keeps the name a local file whatever it looks like.
         const std::string url = "file:" + s.path;
         if (gAv.ioOpen(&s.output->pb, url.c_str(), AVIO_FLAG_WRITE) < 0)
@@ -784,7 +868,13 @@ bool MediaWriter::Finish()
     if (!s.fileOpen || s.finished)
         return false;
     bool ok = gAv.writeTrailer(s.output) >= 0;
-    ok = gAv.ioClose(&s.output->pb) >= 0 && ok;
+    if (s.fd >= 0) {
+        // Buffered bytes reach the file here; a full disk shows up in them.
+        gAv.ioFlush(s.output->pb);
+        ok = s.CloseDescriptorIo() && ok;
+    } else {
+        ok = gAv.ioClose(&s.output->pb) >= 0 && ok;
+    }
     s.fileOpen = false;
     s.finished = true;
     return ok;

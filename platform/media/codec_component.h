@@ -195,6 +195,10 @@ public:
 
     // The container is named or guessed from the path; nothing is written yet.
     bool Open(const char* path, const char* container = nullptr);
+    // The same for a file already open for writing: the writer takes the
+    // descriptor (closed with the writer, also on failure) and writes
+    // through it, never opening the path, which only names the format.
+    bool Open(int descriptor, const char* path, const char* container = nullptr);
     // A stream for an opened encoder, before WriteHeader; its index or -1.
     int AddStream(const VideoEncoder& encoder);
     // Creates the file and writes the header.

@@ -92,6 +92,11 @@ struct Functions
     decltype(&avformat_new_stream) newStream = nullptr;
     decltype(&avio_open) ioOpen = nullptr;
     decltype(&avio_closep) ioClose = nullptr;
+    decltype(&avio_alloc_context) ioAllocContext = nullptr;
+    decltype(&avio_context_free) ioContextFree = nullptr;
+    decltype(&avio_flush) ioFlush = nullptr;
+    decltype(&av_malloc) avMalloc = nullptr;
+    decltype(&av_freep) avFreep = nullptr;
     decltype(&avformat_write_header) writeHeader = nullptr;
     decltype(&av_interleaved_write_frame) writeFrame = nullptr;
     decltype(&av_write_frame) writeFramePlain = nullptr;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <limits>
 
@@ -224,10 +225,16 @@ LFfmpegOutput::~LFfmpegOutput()
     const bool drained = !(video_ && firstFrameWritten_) || DrainVideo(true);
     const bool complete = writer_ && headerWritten_ && writer_->Finish() && drained;
     writer_.reset(); // a file whose trailer was not written goes with it
+    // Only the file written goes into place: a name that now names something
+    // else (put there while the export ran) is neither followed nor moved.
+    struct stat named{};
+    const bool same = !temporaryPath_.empty() && lstat(temporaryPath_.c_str(), &named) == 0 &&
+                      S_ISREG(named.st_mode) && uint64_t(named.st_dev) == temporaryDevice_ &&
+                      uint64_t(named.st_ino) == temporaryInode_;
     bool placed = false;
-    if (complete)
+    if (complete && same)
         placed = CommitSiblingFile(temporaryPath_.c_str(), path_.c_str());
-    else if (!temporaryPath_.empty())
+    else if (same)
         std::remove(temporaryPath_.c_str());
     result_->completed = placed;
     video_.reset();
@@ -270,15 +277,25 @@ bool LFfmpegOutput::OpenFormat(const char* path)
     // extension, so the container guess is the target's) and renamed into
     // place only once it is complete. The name is made by creating the file
     // exclusively, so nothing planted in the folder is opened instead.
+    // FFmpeg writes through the descriptor of the file made, never the name.
     const std::string target = path;
-    const std::string temporary = MakeSiblingTempFile(path);
+    int fd = -1;
+    const std::string temporary = MakeSiblingTempFile(path, &fd);
     if (temporary.empty())
         return false;
-    std::unique_ptr<pm::MediaWriter> writer(new pm::MediaWriter);
-    if (!writer->Open(temporary.c_str())) {
+    struct stat made{};
+    if (fstat(fd, &made) != 0) {
+        close(fd);
         std::remove(temporary.c_str());
         return false;
     }
+    std::unique_ptr<pm::MediaWriter> writer(new pm::MediaWriter);
+    if (!writer->Open(fd, temporary.c_str())) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    temporaryDevice_ = uint64_t(made.st_dev);
+    temporaryInode_ = uint64_t(made.st_ino);
     path_ = target;
     temporaryPath_ = temporary;
     writer_ = std::move(writer);

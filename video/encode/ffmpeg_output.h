@@ -138,6 +138,7 @@ private:
     bool notConfigured_ = true;
     std::string path_;
     std::string temporaryPath_;
+    uint64_t temporaryDevice_ = 0, temporaryInode_ = 0; // the file the descriptor was made with
     std::unique_ptr<platform::media::MediaWriter> writer_;
     bool headerWritten_ = false;
     VideoFrameFormat frameFormat_;

@@ -28,10 +28,10 @@ bool LMediaOutputFile::Open(const char* path)
     written_ = 0;
     error_ = 0;
     abandoned_ = false;
-    // The hidden sibling of the one rule: made exclusively, given the
-    // target's mode when it is renamed into place.
-    temporary_ = MakeSiblingTempFile(path);
-    fd_ = temporary_.empty() ? -1 : ::open(temporary_.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // The hidden sibling of the one rule: made exclusively and written
+    // through the descriptor it was made with, given the target's mode when
+    // it is renamed into place.
+    temporary_ = MakeSiblingTempFile(path, &fd_);
     if (fd_ == -1) {
         error_ = errno ? errno : EIO;
         if (!temporary_.empty())

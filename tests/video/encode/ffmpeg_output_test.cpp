@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -337,6 +338,58 @@ TEST_F(FfmpegOutputTest, ALinkPlantedAtTheOldTemporaryNameIsNotFollowed)
                               "stream=codec_name", "-of", "csv=p=0", path})
                   .out,
               "wmv2\n");
+}
+
+// FFmpeg writes through the descriptor the temporary was made with: a link
+// put at that name once it exists (in a shared folder, anyone may) is never
+// opened, and the export that lost its name fails without touching the file
+// the link names or the target.
+TEST_F(FfmpegOutputTest, ALinkPutAtTheTemporaryNameAfterItWasMadeIsNotFollowed)
+{
+    const std::string outside = dir_ + "/outside/precious.bin";
+    std::filesystem::create_directory(dir_ + "/outside");
+    const std::string before(4096, '\x5a');
+    {
+        std::ofstream out(outside, std::ios::binary);
+        out << before;
+    }
+    chmod(outside.c_str(), 0640);
+    std::filesystem::create_directory(dir_ + "/shared");
+    const std::string path = dir_ + "/shared/swapped.wmv";
+
+    LFfmpegOutput* output = new LFfmpegOutput(Wmv());
+    ASSERT_TRUE(output->OpenFormat(path.c_str()));
+    std::vector<std::string> hidden;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_ + "/shared"))
+        hidden.push_back(entry.path().string());
+    ASSERT_EQ(hidden.size(), 1u);
+    ASSERT_EQ(std::filesystem::path(hidden[0]).filename().string()[0], '.');
+    ASSERT_EQ(unlink(hidden[0].c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), hidden[0].c_str()), 0);
+
+    FrameWriterHolder writer;
+    AddVideoStream(&writer, output, Frames(kPixelFormatBGRA32, 64, 48, 25.0));
+    ASSERT_TRUE(writer);
+    ASSERT_TRUE(output->WriteHeader());
+    const std::shared_ptr<LMuxerOutputResult> result = output->Result();
+    ReleaseFfmpegOutput(&output);
+    const VideoFrameFormat& wanted = writer->Format();
+    for (int i = 0; i < 5; i++) {
+        LFrameRecord frame;
+        Grey(&frame, wanted.image, i, i * 40);
+        ASSERT_TRUE(writer->WriteFrame(&frame)) << i;
+    }
+    writer.Release();
+
+    std::ifstream in(outside, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(after == before) << "the file the link names was written (" << after.size() << " bytes)";
+    struct stat st{};
+    ASSERT_EQ(stat(outside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_FALSE(result->completed);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::is_symlink(hidden[0])) << "the link was moved";
 }
 
 TEST_F(FfmpegOutputTest, ReleaseRulesAndFailedWriters)
