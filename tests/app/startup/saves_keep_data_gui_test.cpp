@@ -419,6 +419,7 @@ protected:
             argv.insert(argv.end(), {sources_.File(w.name), "synth", "1.5", "sine", "440", "gain", "-6"});
             ASSERT_TRUE(RunMediaTool(argv)) << w.name;
             AddInfoList(sources_.File(w.name), info);
+            AddBookmark(sources_.File(w.name), "Intro", 48000, 1000);
         }
         // "Intro" at 1 s of a 48 kHz sound: 1000 / 1000 x 48000 + 0 frames.
         const std::string marked = sources_.File("marked.wav");
@@ -765,6 +766,42 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         // One cue point per bookmark, at its own position.
         {"marked.wav", ".wav", How::kBatchKeep, {Cues({48000})}},
         {"marked.wav", ".wav", How::kSaveAs, {Cues({48000})}},
+        {"pcm24.wav", ".wav", How::kBatchKeep, {Cues({48000}), WavInfo("TAG:title=Wav Title")}},
+        {"ext24.wav", ".wav", How::kSaveAs, {Cues({48000}), WavInfo("TAG:artist=Wav Artist")}},
+        {"float32.wav", ".wav", How::kSaveAs, {Cues({48000}), WavInfo("TAG:comment=wav comment")}},
+        {"float32.wav", ".wav", How::kBatchKeep, {Cues({48000}), WavInfo("TAG:date=1999")}},
+        // Converting batches, one for each kind of target.
+        {"float32.wav", ".au", How::kBatchConvert, {isFloat}},
+        {"float32.wav", ".aifc", How::kBatchConvert, {isFloat}},
+        {"ext24.wav", ".aiff", How::kBatchConvert, {bits24, Listed(kFormatTags, "TAG:title=Wav Title")}},
+        {"ext24.wav", ".caf", How::kBatchConvert, {Stream("codec_name,bits_per_raw_sample", "alac,24")}},
+        {"hires.flac", ".wav", How::kBatchConvert, {bits24, Soxi("-r", "96000"), WavInfo("TAG:title=Flac Title")}},
+        {"pcm24.wav", ".ogg", How::kBatchConvert,
+         {Listed(kOggTags, "TITLE=Wav Title"), Listed(kOggTags, "COMMENT=wav comment"), Listed(kOggTags, "DATE=1999")}},
+        {"pcm24.wav", ".opus", How::kBatchConvert,
+         {Listed(kOpusInfo, "\tTITLE=Wav Title"), Listed(kOpusInfo, "\tARTIST=Wav Artist")}},
+        {"pcm24.wav", ".m4a", How::kBatchConvert,
+         {Listed(kFormatTags, "TAG:title=Wav Title"), Listed(kFormatTags, "TAG:comment=wav comment")}},
+        {"pcm24.wav", ".spx", How::kBatchConvert, {Listed(kOggInfo, "\tTITLE=Wav Title")}},
+        {"six.wav", ".aac", How::kBatchConvert, {Stream("channels", "6"), Tones(6, 4)},
+         "AAC codes the low-frequency channel band-limited: its 1 kHz tone is not compared"},
+        {"six.wav", ".au", How::kBatchConvert, {Soxi("-c", "6"), Tones(6)}},
+        {"cover.m4a", ".ogg", How::kBatchConvert,
+         {Listed(kOggTags, "TRACKTOTAL=12"), PictureComment(kOggTags, Slurp(sources_.File("cover.jpg")))}},
+        {"cover.m4a", ".m4a", How::kBatchKeep,
+         {Listed(kFormatTags, "TAG:track=3/12"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"lyrics.mp3", ".mp3", How::kBatchKeep, {Listed(kMp3Frames, "TIT2=Lyrics Title")}},
+        {"lyrics.mp3", ".flac", How::kBatchConvert, {Listed(kFlacTags, "TITLE=Lyrics Title")}},
+        {"dated.m4a", ".wav", How::kSaveAs, {WavInfo("TAG:date=1999-05-06"), WavInfo("TAG:title=M4a Title")}},
+        {"hires.flac", ".opus", How::kSaveAs,
+         {Listed(kOpusInfo, "\tTITLE=Flac Title"), Listed(kOpusInfo, "\tCOMMENT=flac comment"),
+          PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"hires.flac", ".m4a", How::kSaveAs,
+         {Listed(kFormatTags, "TAG:title=Flac Title"), Listed(kFormatTags, "TAG:comment=flac comment"),
+          PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        {"hires.flac", ".aiff", How::kSaveAs,
+         {bits24, Listed(kFormatTags, "TAG:title=Flac Title"),
+          PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
     };
     std::vector<std::string> outs;
     const std::vector<int> status = RunAll(rows, &outs);
