@@ -1229,6 +1229,14 @@ TEST_F(EffectCommands, VoiceChangeInvitesToTheVoiceChangerOnItsUseCountsUnlessIn
                 EXPECT_EQ(window_.messageBar.buttons[1].text, "Later");
             }
         }
+        // "Try It Now" goes to the related-program launcher: started when
+        // installed, else offered for download.
+        const char* counter = installed ? "ar" : "ai";
+        const int launched = ReadSettingInt("SuiteUsage", counter, 0);
+        alerts_.clear();
+        window_.OnCommand(6013, 0);
+        EXPECT_EQ(ReadSettingInt("SuiteUsage", counter, 0), launched + 1);
+        EXPECT_EQ(alerts_.size(), installed ? 0u : 1u);
     }
     if (previous)
         setenv("XDG_DATA_DIRS", kept.c_str(), 1);
