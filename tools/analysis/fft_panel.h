@@ -71,7 +71,8 @@ public:
     // The panel paint with the state and options of the caller: grids only
     // when asked, the read-out lines only when asked. The repaint timing
     // reads nowMs, or the panel's clock when it is negative.
-    void PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout, int64_t nowMs = -1);
+    void PaintWith(LPaintContext& context, FftPaintState& state, bool grids, bool readout,
+                   int64_t nowMs = -1);
 
     // The paint for a picture: grids only with grid lines on, no read-out;
     // the caption and the time label unless the panel is a video frame.

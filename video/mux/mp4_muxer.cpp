@@ -460,9 +460,10 @@ void WriteEditList(BoxWriter& w, const LMp4Track& t, const MovieContext& m)
     // The encoder's priming is decoded but not played: the edit starts
     // after it and lasts as long as the sound itself.
     const int64_t priming = t.kind == 1 ? int64_t(t.priming) : 0;
-    const int64_t ms = m.durationGiven ? int64_t(m.movieDuration)
-                                       : int64_t(Rescale(std::max<int64_t>(t.duration - priming, 0), 1000,
-                                                         t.timeScale, kRoundUp));
+    const int64_t ms =
+        m.durationGiven
+            ? int64_t(m.movieDuration)
+            : int64_t(Rescale(std::max<int64_t>(t.duration - priming, 0), 1000, t.timeScale, kRoundUp));
     const LMp4SampleRecord& first = t.samples[0];
     const int64_t delay =
         RescaleRounded(first.decodeTime + first.compositionOffset, 1000, t.timeScale, kRoundDown);

@@ -487,8 +487,9 @@ public:
         const size_t channels = size_t(GetChannels());
         for (LSoundTime i = 0; i < frames; i++, position_++)
             for (size_t c = 0; c < channels; c++)
-                *out++ = position_ >= 0 && position_ < GetLength() ? samples_[size_t(position_) * channels + c]
-                                                                   : 0.0f;
+                *out++ = position_ >= 0 && position_ < GetLength()
+                             ? samples_[size_t(position_) * channels + c]
+                             : 0.0f;
     }
     LSoundTime GetPosition() override { return position_; }
     LSoundTime GetLength() override { return LSoundTime(samples_.size() / size_t(GetChannels())); }
@@ -525,8 +526,8 @@ std::string Export(const std::string& dir, const char* ext, const VideoExportSet
         1000.0 / 30.0, false, 0));
     job.encoder = writer;
     if (sound.empty())
-        job.sound =
-            LSoundSource(new Sine(sink->GetRate(), sink->GetChannels(), LSoundTime(sink->GetRate()) * ms / 1000));
+        job.sound = LSoundSource(
+            new Sine(sink->GetRate(), sink->GetChannels(), LSoundTime(sink->GetRate()) * ms / 1000));
     else
         job.sound = LSoundSource(new Samples(sink->GetRate(), sink->GetChannels(), std::move(sound)));
     job.audioSink = sink;
@@ -601,8 +602,8 @@ TEST_F(EncodingJobs, BlackFramesAndAToneInEveryContainer)
 
 std::vector<float> DecodeLeft(const std::string& path)
 {
-    const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a", "-ac",
-                                           "2", "-ar", "44100", "-f", "f32le", "-"});
+    const ToolResult pcm = RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-i", path, "-map", "0:a",
+                                           "-ac", "2", "-ar", "44100", "-f", "f32le", "-"});
     std::vector<float> v(pcm.out.size() / 8);
     for (size_t i = 0; i < v.size(); i++)
         std::memcpy(&v[i], pcm.out.data() + i * 8, 4);
@@ -623,8 +624,8 @@ int64_t Onset(const std::vector<float>& v)
 TEST_F(EncodingJobs, AacSoundStartsWithThePicture)
 {
     const std::string wav = dir_ + "/tone.wav";
-    ASSERT_EQ(RunToolCapture({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine", "1000",
-                              "vol", "0.5"})
+    ASSERT_EQ(RunToolCapture({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", wav, "synth", "2", "sine",
+                              "1000", "vol", "0.5"})
                   .status,
               0);
     const ToolResult raw = RunToolCapture({"sox", wav, "-t", "f32", "-"});
@@ -635,8 +636,8 @@ TEST_F(EncodingJobs, AacSoundStartsWithThePicture)
 
     const std::string reference = dir_ + "/reference.mp4";
     ASSERT_EQ(RunToolCapture({"ffmpeg", "-nostdin", "-v", "error", "-f", "lavfi", "-i",
-                              "color=black:s=320x240:r=30:d=2", "-i", wav, "-c:v", "mpeg4", "-c:a", "aac", "-b:a",
-                              "128k", "-shortest", reference})
+                              "color=black:s=320x240:r=30:d=2", "-i", wav, "-c:v", "mpeg4", "-c:a", "aac",
+                              "-b:a", "128k", "-shortest", reference})
                   .status,
               0);
     struct Case
@@ -644,10 +645,12 @@ TEST_F(EncodingJobs, AacSoundStartsWithThePicture)
         const char* ext;
         int32_t container; // -1: ffmpeg's own file
     };
-    const Case cases[] = {{"ref", -1}, {"mp4", kContainerMp4}, {"mov", kContainerMov}, {"mkv", kContainerMatroska}};
+    const Case cases[] = {
+        {"ref", -1}, {"mp4", kContainerMp4}, {"mov", kContainerMov}, {"mkv", kContainerMatroska}};
     for (const Case& c : cases) {
         const std::string path =
-            c.container < 0 ? reference : Export(dir_, c.ext, WithContainer(c.container), 320, 240, nullptr, tone, 2000);
+            c.container < 0 ? reference
+                            : Export(dir_, c.ext, WithContainer(c.container), 320, 240, nullptr, tone, 2000);
         ASSERT_TRUE(std::filesystem::exists(path)) << c.ext;
         const std::vector<float> left = DecodeLeft(path);
         if (c.container != kContainerMatroska) {
