@@ -106,8 +106,7 @@ TEST_F(GraphExportGui, KeyDetectorShowsTheKeyInTheSystemFontAndEndsWithEscape)
         }));
         keyPixels = LabelFontPixels(key);
         questionPixels = LabelFontPixels(LControl::Find(d.view.get(), 104));
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::ControlWidget(key))) << "the key drawn in its font";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_detector_gui.png").c_str()));
         input.Tap(XK_Escape, false);
         xtest::RunFor(300);
