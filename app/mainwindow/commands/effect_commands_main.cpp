@@ -2,11 +2,11 @@
 // routine over the command table, the stereo, noise-sample, plug-in and
 // voice-preset commands, and the effect pop-up menus.
 
+#include "app/delegate/related_programs.h"
 #include "app/mainwindow/commands/effect_chain_window_main.h"
 #include "app/mainwindow/commands/effect_commands.h"
 #include "app/mainwindow/commands/effect_dialog_launch.h"
 #include "app/mainwindow/commands/voice_change_promotion.h"
-#include "app/delegate/related_programs.h"
 #include "app/mainwindow/main_dialog.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 

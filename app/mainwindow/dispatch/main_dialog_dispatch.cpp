@@ -3,9 +3,9 @@
 
 #include "app/mainwindow/main_dialog.h"
 
-#include "app/mainwindow/documents/tabbed_file_window.h"
-#include "app/mainwindow/commands/voice_change_promotion.h"
 #include "app/delegate/related_programs.h"
+#include "app/mainwindow/commands/voice_change_promotion.h"
+#include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"

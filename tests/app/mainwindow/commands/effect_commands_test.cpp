@@ -495,12 +495,12 @@ TEST_F(EffectCommands, AutoDeEssingFindsEachVoicesSibilanceAndTurnsItDownByTheSe
         const std::string tag = v.name;
         const std::string buzz = Sox((tag + "_v.wav").c_str(), "-r 44100 -c 1",
                                      "synth 0.5 sawtooth 200 lowpass 1000 lowpass 1000 vol 0.5");
-        const std::string hiss =
-            v.centre ? Sox((tag + "_s.wav").c_str(), "-r 44100 -c 1",
-                           "synth 0.3 whitenoise sinc " + std::to_string(v.centre - 500) + "-" +
-                               std::to_string(v.centre + 500) + " vol 0.8")
-                     : Sox((tag + "_s.wav").c_str(), "-r 44100 -c 1",
-                           "synth 0.3 sawtooth 200 lowpass 1000 lowpass 1000 vol 0.5");
+        const std::string hiss = v.centre
+                                     ? Sox((tag + "_s.wav").c_str(), "-r 44100 -c 1",
+                                           "synth 0.3 whitenoise sinc " + std::to_string(v.centre - 500) +
+                                               "-" + std::to_string(v.centre + 500) + " vol 0.8")
+                                     : Sox((tag + "_s.wav").c_str(), "-r 44100 -c 1",
+                                           "synth 0.3 sawtooth 200 lowpass 1000 lowpass 1000 vol 0.5");
         const std::string voice = folder_ + "/" + tag + ".wav";
         ASSERT_EQ(system(("sox '" + buzz + "' '" + hiss + "' '" + buzz + "' '" + hiss + "' '" + buzz + "' '" +
                           hiss + "' '" + buzz + "' '" + voice + "'")
@@ -531,8 +531,10 @@ TEST_F(EffectCommands, AutoDeEssingFindsEachVoicesSibilanceAndTurnsItDownByTheSe
             continue;
         }
         const std::string sibilanceBand = "highpass " + std::to_string(found.frequency) + " 0.7071q ";
-        const double buzzShare = SoxRmsDb(voice, sibilanceBand + buzzAt) - SoxRmsDb(voice, voiceBand + buzzAt);
-        const double hissShare = SoxRmsDb(voice, sibilanceBand + hissAt) - SoxRmsDb(voice, voiceBand + hissAt);
+        const double buzzShare =
+            SoxRmsDb(voice, sibilanceBand + buzzAt) - SoxRmsDb(voice, voiceBand + buzzAt);
+        const double hissShare =
+            SoxRmsDb(voice, sibilanceBand + hissAt) - SoxRmsDb(voice, voiceBand + hissAt);
         const double sDb = (buzzShare + hissShare) / 2;
         const double strength = 1.0 - double(1.0f - 0.66f);
         const double expected = sDb * strength;
@@ -639,7 +641,8 @@ TEST(EffectRowOperations, RowValuesReachTheirObjects)
         ASSERT_NE(holder, nullptr) << c.automatic;
         EXPECT_EQ(dynamic_cast<const DeEsserFactorsProcess*>(holder->effect) != nullptr, c.manual)
             << c.automatic;
-        EXPECT_EQ(dynamic_cast<const DeEsserAutoProcess*>(holder->effect) != nullptr, !c.manual) << c.automatic;
+        EXPECT_EQ(dynamic_cast<const DeEsserAutoProcess*>(holder->effect) != nullptr, !c.manual)
+            << c.automatic;
     }
 }
 
@@ -1201,9 +1204,9 @@ TEST_F(EffectCommands, VoiceChangeInvitesToTheVoiceChangerOnItsUseCountsUnlessIn
     {
         int32_t uses;
         bool invited;
-    } counts[] = {{0, true},    {5, true},     {10, true},   {20, true},   {40, true},  {80, true},
-                  {160, true},  {1280, true},  {1, false},   {4, false},   {6, false},  {15, false},
-                  {25, false},  {30, false},   {35, false},  {60, false},  {100, false}, {-5, false}};
+    } counts[] = {{0, true},   {5, true},    {10, true},  {20, true},  {40, true},   {80, true},
+                  {160, true}, {1280, true}, {1, false},  {4, false},  {6, false},   {15, false},
+                  {25, false}, {30, false},  {35, false}, {60, false}, {100, false}, {-5, false}};
     for (bool installed : {false, true}) {
         const std::string entry = dataDirs + "/applications/Klangor Voice Changer.desktop";
         if (installed) {

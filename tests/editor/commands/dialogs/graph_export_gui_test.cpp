@@ -8,10 +8,10 @@
 #include "core/settings/settings_store.h"
 #include "editor/commands/dialogs/graph_export.h"
 #include "editor/commands/dialogs/key_detection_dialog.h"
-#include "tests/editor/files/raw_dialog_test_helper.h"
-#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
 #include "platform/graphics/font.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 

@@ -6,18 +6,18 @@
 #include "editor/commands/dialogs/key_detection_dialog.h"
 
 #include "core/settings/settings_store.h"
-#include "platform/ui/alert.h"
-#include "tests/run_loop_wait.h"
-#include "platform/ui/headless/inject.h"
-#include "platform/ui/controls.h"
+#include "file_mode_cases.h"
+#include "image/processing/image_buffer.h"
 #include "platform/graphics/font.h"
+#include "platform/ui/alert.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/file_panel.h"
+#include "platform/ui/headless/inject.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/run_loop_wait.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
-#include "image/processing/image_buffer.h"
-#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
