@@ -1,11 +1,14 @@
 #include "effects/plugins/vst/vst_plugin_instance.h"
 
+#include "core/threads/main_thread_handoff.h"
+
 #include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -47,6 +50,97 @@ VstPluginMainProc FindVSTEntryPoint(void* library)
     return nullptr;
 }
 
+namespace {
+
+// Automation a plug-in reports, from whatever thread it likes, goes to the
+// main thread as (host object, serial, index): the host object is not touched
+// on the plug-in's thread, and one destroyed (or replaced at the same address)
+// before the hand-off arrives is not touched at all.
+struct HandedAutomation
+{
+    VSTHostObject* host;
+    uint64_t serial;
+    int32_t index;
+};
+
+class AutomationHandoff : public LQueuedNotifyDataHandler
+{
+public:
+    uint64_t Add(const VSTHostObject* host)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const uint64_t serial = ++next_;
+        live_[host] = serial;
+        return serial;
+    }
+    void Remove(const VSTHostObject* host)
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        live_.erase(host);
+    }
+    void Post(VSTHostObject* host, int32_t index)
+    {
+        HandedAutomation a{host, 0, index};
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto it = live_.find(host);
+            if (it == live_.end())
+                return;
+            a.serial = it->second;
+        }
+        PostData(0, &a, sizeof a);
+    }
+    void OnNotifyData(uint32_t, const void* data, uint64_t length) override
+    {
+        if (!data || length != sizeof(HandedAutomation))
+            return;
+        HandedAutomation a;
+        std::memcpy(&a, data, sizeof a);
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto it = live_.find(a.host);
+            if (it == live_.end() || it->second != a.serial)
+                return;
+        }
+        // Host objects die on this thread only, so it is still alive here.
+        a.host->OnParameterAutomated(a.index);
+    }
+
+private:
+    std::mutex lock_;
+    std::unordered_map<const VSTHostObject*, uint64_t> live_;
+    uint64_t next_ = 0;
+};
+
+AutomationHandoff& Automation()
+{
+    static AutomationHandoff* handoff = [] {
+        auto* h = new AutomationHandoff;
+        h->Create();
+        return h;
+    }();
+    return *handoff;
+}
+
+} // namespace
+
+VSTHostObject::VSTHostObject()
+{
+    Automation().Add(this);
+}
+
+VSTHostObject::VSTHostObject(const VSTHostObject&) : VSTHostObject() {}
+
+VSTHostObject::~VSTHostObject()
+{
+    StopAutomation();
+}
+
+void VSTHostObject::StopAutomation()
+{
+    Automation().Remove(this);
+}
+
 VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstIntPtr, void*, float)
 {
     // The version is asked before the entry point has returned the descriptor.
@@ -57,7 +151,7 @@ VstIntPtr VSTHostCallback(AEffect* effect, VstInt32 opcode, VstInt32 index, VstI
     switch (opcode) {
     case audioMasterAutomate:
         if (VSTHostObject* host = HostOf(effect))
-            host->OnParameterAutomated(index);
+            Automation().Post(host, index);
         return 0;
     case audioMasterCurrentId:
         return 1;

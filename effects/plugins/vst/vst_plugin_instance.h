@@ -17,14 +17,24 @@
 #include <cstdint>
 
 // What a plug-in may ask of the object that hosts it (resvd1 of its descriptor).
+// Host objects are made and destroyed on the main thread.
 class VSTHostObject
 {
 public:
-    virtual ~VSTHostObject() = default;
+    VSTHostObject();
+    VSTHostObject(const VSTHostObject&);
+    VSTHostObject& operator=(const VSTHostObject&) { return *this; }
+    virtual ~VSTHostObject();
     // The time record the plug-in reads during processing.
     virtual VstTimeInfo* HostTimeInfo() = 0;
-    // A parameter changed in the plug-in's editor.
+    // A parameter changed in the plug-in's editor. Main thread: the callback
+    // hands only (host object, index) over from the plug-in's thread.
     virtual void OnParameterAutomated(int32_t index) = 0;
+
+protected:
+    // From now on automation handed over for this object is dropped; a
+    // derived destructor calls it first, before it tears anything down.
+    void StopAutomation();
 };
 
 // The host callback every plug-in receives from its entry point on.

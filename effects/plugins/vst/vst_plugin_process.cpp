@@ -173,6 +173,7 @@ void VSTPluginProcess::SetIdentityFromInstance()
 
 VSTPluginProcess::~VSTPluginProcess()
 {
+    StopAutomation();
     if (editorOpen_)
         CloseEditorWindow();
     if (Loaded())

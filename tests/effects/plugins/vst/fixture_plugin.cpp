@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +41,35 @@ unsigned char gChunk[256];
 int gChunkSize = 0;
 int gPending[4096]; // delta frames of the events for the next block
 int gPendingCount = 0;
+std::thread* gAutomator = nullptr; // never destroyed joinable at exit
+std::atomic<bool> gStopAutomator{false};
+
+void StartAutomator(AEffect* e)
+{
+    if (gLog.threadAutomations <= 0 || gAutomator)
+        return;
+    const int count = gLog.threadAutomations;
+    gStopAutomator = false;
+    gAutomator = new std::thread([e, count] {
+        for (int i = 0; i < count && !gStopAutomator; ++i) {
+            gHost(e, audioMasterAutomate, i % kParams, 0, nullptr, 0.5f);
+            ++gLog.threadCalls;
+            // A hand on a knob, not a flood: the calls span the host's work.
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+        gLog.threadDone = true;
+    });
+}
+
+void StopAutomator()
+{
+    gStopAutomator = true;
+    if (gAutomator) {
+        gAutomator->join();
+        delete gAutomator;
+        gAutomator = nullptr;
+    }
+}
 
 // The flag byte and the values, padded with zeros to what the log asks.
 int ChunkBytes()
@@ -74,6 +104,9 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     if (opcode == gLog.sleepOpcode && gLog.sleepMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(gLog.sleepMs));
     switch (opcode) {
+    case effClose:
+        StopAutomator();
+        return 0;
     case effOpen:
         if (FIXTURE_KIND == 7) {
             gLog.hostCurrentId = gHost(e, audioMasterCurrentId, 0, 0, nullptr, 0);
@@ -119,6 +152,7 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
     case effEditOpen:
         gLog.editorOpenedOn = reinterpret_cast<intptr_t>(ptr);
         PaintEditor(reinterpret_cast<uintptr_t>(ptr));
+        StartAutomator(e);
         return 1;
     case effEditClose:
         gLog.editorClosedOn = reinterpret_cast<intptr_t>(ptr);

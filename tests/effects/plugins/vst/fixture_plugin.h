@@ -3,6 +3,7 @@
 // What the fixture plug-ins record of the host's calls, read by the tests
 // through the exported "fixture_log".
 
+#include <atomic>
 #include <cstdint>
 
 struct FixtureLog
@@ -45,6 +46,12 @@ struct FixtureLog
     int eventBlock[4096] = {};
     int eventDelta[4096] = {};
     uint8_t eventBytes[4096][3] = {};
+    // Automation from the plug-in's own thread: the first effEditOpen after
+    // threadAutomations is set starts a thread that reports parameter i % 3
+    // (the gain's count) for i = 0 .. threadAutomations - 1; effClose stops it.
+    int threadAutomations = 0;
+    std::atomic<int> threadCalls{0};
+    std::atomic<bool> threadDone{false};
 };
 
 using FixtureLogProc = FixtureLog* (*)();

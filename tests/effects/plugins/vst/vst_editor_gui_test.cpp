@@ -1,6 +1,8 @@
 // Under X (xvfb-run): a VST plug-in's editor opens into an X window of its
 // own placed over the host view in a real GTK window, reports the plug-in's
-// size, and closes with the same window, which is then gone.
+// size, and closes with the same window, which is then gone; automation the
+// plug-in reports from a thread of its own reaches the window through the
+// main thread while the editor opens and closes.
 
 #include "effects/plugins/vst/vst_plugin_process.h"
 
@@ -18,6 +20,7 @@
 #include <gdk/gdkx.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -39,6 +42,22 @@ protected:
         FrameworkGui::TearDown();
         std::error_code ec;
         std::filesystem::remove_all(folder_, ec);
+    }
+    // Shows the owner with a host view at (30, 40), 320 x 200.
+    plat::Ref<plat::View> ShowOwner()
+    {
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+        owner.isOpen = true;
+        owner.nsWindow->SetTitle("Plug-in");
+        plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+        owner.view->AddSubview(host.get());
+        owner.PlaceSubview(host.get(), 30, 40, 320, 200);
+        owner.nsWindow->MakeKeyAndOrderFront();
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+        EXPECT_NE(mirror, nullptr);
+        EXPECT_TRUE(mirror && xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+        return host;
     }
     std::string folder_;
 };
@@ -113,6 +132,65 @@ TEST_F(VSTEditorGui, EditorOpensIntoAWindowOverTheHostViewAndClosesWithIt)
     GdkWindow* after =
         gdk_x11_window_lookup_for_display(GDK_X11_DISPLAY(display), ::Window(log->editorOpenedOn));
     EXPECT_TRUE(!after || gdk_window_is_destroyed(after));
+}
+
+TEST_F(VSTEditorGui, AutomationFromThePluginsThreadReachesTheWindowThroughTheMainThread)
+{
+    const std::string path = folder_ + "/gain.so";
+    std::filesystem::copy_file(vstfix::BuiltPath("gain"), path);
+    plat::Ref<plat::View> host = ShowOwner();
+    ASSERT_FALSE(HasFatalFailure());
+    RegisterWindowEventHandler(&owner, &owner);
+    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+
+    auto p = std::make_unique<VSTPluginProcess>(path);
+    ASSERT_TRUE(p->IsUsable());
+    FixtureLog* log = vstfix::LogOf(path);
+    ASSERT_TRUE(log);
+    constexpr int kCalls = 10000;
+    constexpr int kRounds = 20;
+    constexpr int kGainParams = 3;
+    constexpr int64_t kAutomatedCommand = 1; // what the host object posts to the window
+    log->threadAutomations = kCalls;
+    // The first open starts the plug-in's thread; each round lets a share of
+    // its calls through with the editor open, then closes it.
+    for (int round = 0; round < kRounds; ++round) {
+        p->OpenPluginEditor(host.get());
+        ASSERT_TRUE(p->HasEditor());
+        ASSERT_TRUE(fwtest::WaitFor([&] { return log->threadCalls >= (round + 1) * kCalls / (kRounds + 1); }));
+        p->ClosePluginEditor();
+        DispatchPendingEvents();
+    }
+    ASSERT_FALSE(log->threadDone) << "the calls ended before the editor's rounds";
+    p->OpenPluginEditor(host.get());
+    const int64_t last = (kCalls - 1) % kGainParams;
+    auto lastIndex = [&] {
+        for (auto m = owner.messages.rbegin(); m != owner.messages.rend(); ++m)
+            if ((*m)[0] == kAutomatedCommand)
+                return (*m)[2];
+        return int64_t(-1);
+    };
+    ASSERT_TRUE(fwtest::WaitFor(
+        [&] { return log->threadDone && platform::RunLoop::PendingPosts() == 0 && lastIndex() == last; }));
+    EXPECT_EQ(log->threadCalls, kCalls);
+    for (const auto& m : owner.messages)
+        if (m[0] == kAutomatedCommand)
+            ASSERT_EQ(m[1], reinterpret_cast<int64_t>(p.get()));
+    p->ClosePluginEditor();
+    p.reset();
+
+    // The effect object destroyed while its plug-in still reports: what was
+    // handed over for it is dropped, nothing freed is reached.
+    log->threadCalls = 0;
+    log->threadDone = false;
+    auto q = std::make_unique<VSTPluginProcess>(path);
+    ASSERT_TRUE(q->IsUsable());
+    q->OpenPluginEditor(host.get());
+    ASSERT_TRUE(fwtest::WaitFor([&] { return log->threadCalls > 100; }));
+    q.reset();
+    EXPECT_LT(log->threadCalls, kCalls) << "closing stopped the plug-in's calls";
+    ASSERT_TRUE(fwtest::WaitFor([&] { return platform::RunLoop::PendingPosts() == 0; }));
+    log->threadAutomations = 0;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "effects/plugins/vst/vst_plugin_instance.h"
 
+#include "core/threads/main_thread_handoff.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 
 #include <dlfcn.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,8 +98,22 @@ TEST(VSTHostCallback, AnswersEachOpcode)
         EXPECT_EQ(VSTHostCallback(c.effect, c.opcode, 0, 0, nullptr, 0.0f), c.answer) << c.what;
         EXPECT_EQ(gDirectIdles, c.idles) << c.what;
     }
+    // Automation reaches the host object through the main thread's hand-off.
     EXPECT_EQ(VSTHostCallback(&withHost, audioMasterAutomate, 5, 0, nullptr, 0.25f), 0);
+    EXPECT_TRUE(host.automated.empty());
+    RunLoopWaitUntil([&] { return !host.automated.empty(); }, 5000);
     EXPECT_EQ(host.automated, std::vector<int32_t>{5});
+    // One destroyed before the hand-off arrives is not reached.
+    {
+        auto gone = std::make_unique<FakeHost>();
+        AEffect goneEffect{};
+        goneEffect.resvd1 = reinterpret_cast<VstIntPtr>(static_cast<VSTHostObject*>(gone.get()));
+        EXPECT_EQ(VSTHostCallback(&goneEffect, audioMasterAutomate, 6, 0, nullptr, 0.25f), 0);
+        gone.reset();
+    }
+    EXPECT_EQ(VSTHostCallback(&withHost, audioMasterAutomate, 7, 0, nullptr, 0.25f), 0);
+    RunLoopWaitUntil([&] { return host.automated.size() == 2; }, 5000);
+    EXPECT_EQ(host.automated, (std::vector<int32_t>{5, 7}));
     EXPECT_EQ(VSTHostCallback(&bare, audioMasterAutomate, 5, 0, nullptr, 0.25f), 0);
 }
 
