@@ -119,8 +119,8 @@ uint8_t SaveChannelLimit(const char* extension, uint8_t channels)
         return 2;
     if (IsAny(extension, {".wav", ".dct", ".aiff", ".aif", ".raw", ".vox"}))
         return channels;
-    // FLAC and Vorbis both lay out up to eight channels.
-    if (IsAny(extension, {".au", ".m4a", ".m4r", ".aac", ".flac", ".ogg"}))
+    // FLAC, Vorbis, AAC and Apple Lossless all lay out up to eight channels.
+    if (IsAny(extension, {".au", ".m4a", ".m4r", ".aac", ".caf", ".flac", ".ogg"}))
         return channels < 8 ? channels : 8;
     return 2;
 }

@@ -127,6 +127,13 @@ void CreateExtAudioFileSink(LSoundSink* out, const char* path, ExtAudioFileSinkF
     e.channels = f->channels;
     e.bits = f->bits;
     e.container = ContainerFor(f->fileType);
+    // Our channels are in WAV order. FFmpeg's default for 3 channels is 2.1,
+    // whose third channel AAC codes as band-limited low frequencies; these
+    // are the layouts the AAC and ALAC encoders take, each in WAV order, so
+    // every channel decodes back to its own place.
+    static const uint64_t kLayouts[6] = {0x007, 0x107, 0x037, 0x03F, 0x13F, 0x0FF};
+    if (e.channels >= 3 && e.channels <= 8)
+        e.channelMask = kLayouts[e.channels - 3];
     const bool aac = f->format == FourCC("aac ");
     if (aac) {
         e.codec = CodecId::kAac;

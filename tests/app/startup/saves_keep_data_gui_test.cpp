@@ -134,6 +134,46 @@ std::vector<uint32_t> CuePoints(const std::string& path)
     return points;
 }
 
+// The positions of the markers of an AIFF's "MARK" chunk, by a walk of
+// its chunks.
+std::vector<uint32_t> AiffMarks(const std::string& path)
+{
+    const std::string f = Slurp(path);
+    auto be = [&](size_t at, int n) {
+        uint32_t v = 0;
+        for (int i = 0; i < n && at + size_t(i) < f.size(); ++i)
+            v = v << 8 | uint8_t(f[at + size_t(i)]);
+        return v;
+    };
+    std::vector<uint32_t> marks;
+    for (size_t at = 12; at + 8 <= f.size();) {
+        const uint32_t size = be(at + 4, 4);
+        if (f.compare(at, 4, "MARK") == 0) {
+            size_t m = at + 10;
+            for (uint32_t i = 0; i < be(at + 8, 2) && m + 7 <= f.size(); ++i) {
+                marks.push_back(be(m + 2, 4));
+                const size_t name = uint8_t(f[m + 6]);
+                m += 6 + ((name + 1 + 1) & ~size_t(1)); // a padded Pascal string
+            }
+        }
+        at += 8 + size + (size & 1);
+    }
+    return marks;
+}
+
+Check Marks(std::vector<uint32_t> want)
+{
+    return [=](const std::string& out) {
+        const std::vector<uint32_t> got = AiffMarks(out);
+        if (got == want)
+            return std::string();
+        std::string text = "markers";
+        for (uint32_t p : got)
+            text += " " + std::to_string(p);
+        return text;
+    };
+}
+
 Check Cues(std::vector<uint32_t> want)
 {
     return [=](const std::string& out) {
@@ -323,7 +363,7 @@ Check NothingPrivate(std::string home)
         if (bytes.find(home) != std::string::npos)
             text += " holds the home folder";
         for (const char* key : {"image_count", "image_data", "image_desc", "image_type", "marker_", "IMAGE=",
-                                "M4A/", "ID3/", "comment_count"})
+                                "M4A/", "ID3/", "WinExp/", "comment_count"})
             if (bytes.find(key) != std::string::npos)
                 text += std::string(" holds ") + key;
         return text;
@@ -770,6 +810,15 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         {"ext24.wav", ".wav", How::kSaveAs, {Cues({48000}), WavInfo("TAG:artist=Wav Artist")}},
         {"float32.wav", ".wav", How::kSaveAs, {Cues({48000}), WavInfo("TAG:comment=wav comment")}},
         {"float32.wav", ".wav", How::kBatchKeep, {Cues({48000}), WavInfo("TAG:date=1999")}},
+        {"marked.wav", ".aiff", How::kSaveAs, {Marks({48000})}},
+        {"marked.wav", ".aifc", How::kSaveAs, {Marks({48000})}},
+        {"pcm24.wav", ".aif", How::kBatchConvert, {Marks({48000}), bits24}},
+        // Channel layouts of the other multichannel formats.
+        {"three.wav", ".m4a", How::kSaveAs, {Stream("channels", "3"), Tones(3)}},
+        {"three.wav", ".aac", How::kSaveAs, {Stream("channels", "3"), Tones(3)}},
+        {"three.wav", ".caf", How::kSaveAs, {Stream("channels", "3"), Tones(3)}},
+        {"six.wav", ".caf", How::kSaveAs, {Stream("channels", "6"), Tones(6)}},
+        {"three.wav", ".dct", How::kSaveAs, {}, "no Debian tool reads DCT dictation files: only that the file was written"},
         // Converting batches, one for each kind of target.
         {"float32.wav", ".au", How::kBatchConvert, {isFloat}},
         {"float32.wav", ".aifc", How::kBatchConvert, {isFloat}},

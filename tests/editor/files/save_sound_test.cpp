@@ -196,7 +196,7 @@ TEST(SaveSoundTables, ChannelLimitsAskingAndTexts)
         {".wav", 6, 6},  {".WAV", 12, 12}, {".aiff", 6, 6}, {".aif", 6, 6}, {".dct", 3, 3}, {".raw", 8, 8},
         {".vox", 4, 4},  {".m4a", 6, 6},  {".m4a", 10, 8}, {".au", 8, 8}, {".aac", 9, 8}, {".m4r", 3, 3},
         {".rss", 6, 2},  {".spx", 6, 2},  {".mov", 4, 2}, {".mp3", 6, 2}, {".ogg", 6, 6}, {".opus", 8, 2},
-        {".wma", 3, 2},  {".caf", 6, 2},  {".aifc", 6, 2}, {"", 6, 2},    {".flac", 3, 3}, {".FLAC", 8, 8},
+        {".wma", 3, 2},  {".caf", 6, 6}, {".caf", 9, 8},  {".aifc", 6, 2}, {"", 6, 2},    {".flac", 3, 3}, {".FLAC", 8, 8},
         {".ogg", 3, 3},  {".flac", 9, 8}, {".ogg", 12, 8},
     };
     for (const Case& c : cases)
