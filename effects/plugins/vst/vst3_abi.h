@@ -198,7 +198,27 @@ struct AudioBusBuffers
     };
 };
 
-class IParameterChanges;
+// The points of one parameter within a block, at ascending sample offsets.
+class IParamValueQueue : public FUnknown
+{
+public:
+    static constexpr Uid iid = MakeUid(0x01263A18, 0xED074F6F, 0x98C9D356, 0x4484BB11);
+    virtual ParamID getParameterId() = 0;
+    virtual int32_t getPointCount() = 0;
+    virtual tresult getPoint(int32_t index, int32_t& sampleOffset, ParamValue& value) = 0;
+    virtual tresult addPoint(int32_t sampleOffset, ParamValue value, int32_t& index) = 0;
+};
+
+// The parameter changes of one block: one queue per parameter.
+class IParameterChanges : public FUnknown
+{
+public:
+    static constexpr Uid iid = MakeUid(0xA4779663, 0x0BB64A56, 0xB44384A8, 0x466FEB9D);
+    virtual int32_t getParameterCount() = 0;
+    virtual IParamValueQueue* getParameterData(int32_t index) = 0;
+    virtual IParamValueQueue* addParameterData(const ParamID& id, int32_t& index) = 0;
+};
+
 class IEventList;
 struct ProcessContext;
 
@@ -277,7 +297,39 @@ public:
     virtual tresult restartComponent(int32_t flags) = 0;
 };
 
-class IMessage;
+// restartComponent flags.
+enum : int32_t
+{
+    kReloadComponent = 1 << 0,
+    kIoChanged = 1 << 1,
+    kParamValuesChanged = 1 << 2,
+    kLatencyChanged = 1 << 3,
+};
+
+using AttrID = const char*;
+
+class IAttributeList : public FUnknown
+{
+public:
+    static constexpr Uid iid = MakeUid(0x1E5F0AEB, 0xCC7F4533, 0xA2544011, 0x38AD5EE4);
+    virtual tresult setInt(AttrID id, int64_t value) = 0;
+    virtual tresult getInt(AttrID id, int64_t& value) = 0;
+    virtual tresult setFloat(AttrID id, double value) = 0;
+    virtual tresult getFloat(AttrID id, double& value) = 0;
+    virtual tresult setString(AttrID id, const char16* string) = 0;
+    virtual tresult getString(AttrID id, char16* string, uint32_t sizeInBytes) = 0;
+    virtual tresult setBinary(AttrID id, const void* data, uint32_t sizeInBytes) = 0;
+    virtual tresult getBinary(AttrID id, const void*& data, uint32_t& sizeInBytes) = 0;
+};
+
+class IMessage : public FUnknown
+{
+public:
+    static constexpr Uid iid = MakeUid(0x936F033B, 0xC6C047DB, 0xBB0882F8, 0x13C1E613);
+    virtual FIDString getMessageID() = 0;
+    virtual void setMessageID(FIDString id) = 0;
+    virtual IAttributeList* getAttributes() = 0;
+};
 
 class IConnectionPoint : public FUnknown
 {

@@ -190,13 +190,292 @@ tresult HostApplication::getName(String128 name)
     return kResultOk;
 }
 
-tresult HostApplication::createInstance(TUID, TUID, void** obj)
+tresult HostApplication::createInstance(TUID cid, TUID iid, void** obj)
 {
-    // No host-made messages or attribute lists: plug-ins fall back to
-    // talking to themselves directly.
-    if (obj)
-        *obj = nullptr;
-    return kResultFalse;
+    if (!obj)
+        return kInvalidArgument;
+    *obj = nullptr;
+    // Messages and attribute lists, so a controller and its component can
+    // talk through the connection the host made.
+    FUnknown* made = nullptr;
+    if (SameUid(cid, IMessage::iid))
+        made = new HostMessage;
+    else if (SameUid(cid, IAttributeList::iid))
+        made = new HostAttributeList;
+    if (!made)
+        return kResultFalse;
+    const tresult r = made->queryInterface(iid, obj);
+    made->release();
+    return r == kResultOk ? kResultOk : kResultFalse;
+}
+
+tresult HostAttributeList::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (SameUid(iid, FUnknown::iid) || SameUid(iid, IAttributeList::iid))
+    {
+        addRef();
+        *obj = static_cast<IAttributeList*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32_t HostAttributeList::release()
+{
+    const uint32_t n = --uses_;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+tresult HostAttributeList::setInt(AttrID id, int64_t value)
+{
+    if (!id)
+        return kInvalidArgument;
+    Value& v = values_[id];
+    v = Value{};
+    v.kind = Value::kInt;
+    v.i = value;
+    return kResultOk;
+}
+
+tresult HostAttributeList::getInt(AttrID id, int64_t& value)
+{
+    const auto it = id ? values_.find(id) : values_.end();
+    if (it == values_.end() || it->second.kind != Value::kInt)
+        return kResultFalse;
+    value = it->second.i;
+    return kResultOk;
+}
+
+tresult HostAttributeList::setFloat(AttrID id, double value)
+{
+    if (!id)
+        return kInvalidArgument;
+    Value& v = values_[id];
+    v = Value{};
+    v.kind = Value::kFloat;
+    v.f = value;
+    return kResultOk;
+}
+
+tresult HostAttributeList::getFloat(AttrID id, double& value)
+{
+    const auto it = id ? values_.find(id) : values_.end();
+    if (it == values_.end() || it->second.kind != Value::kFloat)
+        return kResultFalse;
+    value = it->second.f;
+    return kResultOk;
+}
+
+tresult HostAttributeList::setString(AttrID id, const char16* string)
+{
+    if (!id || !string)
+        return kInvalidArgument;
+    Value& v = values_[id];
+    v = Value{};
+    v.kind = Value::kString;
+    v.text = string;
+    return kResultOk;
+}
+
+tresult HostAttributeList::getString(AttrID id, char16* string, uint32_t sizeInBytes)
+{
+    const auto it = id ? values_.find(id) : values_.end();
+    if (!string || it == values_.end() || it->second.kind != Value::kString)
+        return kResultFalse;
+    const size_t room = sizeInBytes / sizeof(char16);
+    if (room == 0)
+        return kResultFalse;
+    const size_t n = std::min(room - 1, it->second.text.size());
+    std::memcpy(string, it->second.text.data(), n * sizeof(char16));
+    string[n] = 0;
+    return kResultOk;
+}
+
+tresult HostAttributeList::setBinary(AttrID id, const void* data, uint32_t sizeInBytes)
+{
+    if (!id || (!data && sizeInBytes))
+        return kInvalidArgument;
+    Value& v = values_[id];
+    v = Value{};
+    v.kind = Value::kBinary;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    v.bytes.assign(bytes, bytes + sizeInBytes);
+    return kResultOk;
+}
+
+tresult HostAttributeList::getBinary(AttrID id, const void*& data, uint32_t& sizeInBytes)
+{
+    const auto it = id ? values_.find(id) : values_.end();
+    if (it == values_.end() || it->second.kind != Value::kBinary)
+        return kResultFalse;
+    data = it->second.bytes.data();
+    sizeInBytes = uint32_t(it->second.bytes.size());
+    return kResultOk;
+}
+
+HostMessage::HostMessage() : attributes_(new HostAttributeList) {}
+
+HostMessage::~HostMessage()
+{
+    attributes_->release();
+}
+
+tresult HostMessage::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (SameUid(iid, FUnknown::iid) || SameUid(iid, IMessage::iid))
+    {
+        addRef();
+        *obj = static_cast<IMessage*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32_t HostMessage::release()
+{
+    const uint32_t n = --uses_;
+    if (n == 0)
+        delete this;
+    return n;
+}
+
+tresult ParameterChanges::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (SameUid(iid, FUnknown::iid) || SameUid(iid, IParameterChanges::iid))
+    {
+        *obj = static_cast<IParameterChanges*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+IParamValueQueue* ParameterChanges::getParameterData(int32_t index)
+{
+    return index >= 0 && index < used_ ? queues_[size_t(index)].get() : nullptr;
+}
+
+IParamValueQueue* ParameterChanges::addParameterData(const ParamID& id, int32_t& index)
+{
+    for (int32_t i = 0; i < used_; ++i)
+        if (queues_[size_t(i)]->id == id)
+        {
+            index = i;
+            return queues_[size_t(i)].get();
+        }
+    if (size_t(used_) == queues_.size())
+        queues_.push_back(std::make_unique<Queue>());
+    Queue* q = queues_[size_t(used_)].get();
+    q->id = id;
+    q->points.clear();
+    index = used_++;
+    return q;
+}
+
+tresult ParameterChanges::Queue::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (SameUid(iid, FUnknown::iid) || SameUid(iid, IParamValueQueue::iid))
+    {
+        *obj = static_cast<IParamValueQueue*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult ParameterChanges::Queue::getPoint(int32_t index, int32_t& sampleOffset, ParamValue& value)
+{
+    if (index < 0 || size_t(index) >= points.size())
+        return kResultFalse;
+    sampleOffset = points[size_t(index)].first;
+    value = points[size_t(index)].second;
+    return kResultOk;
+}
+
+tresult ParameterChanges::Queue::addPoint(int32_t sampleOffset, ParamValue value, int32_t& index)
+{
+    // Points stay in offset order; a second point at an offset replaces the first.
+    auto it = std::lower_bound(points.begin(), points.end(), sampleOffset,
+                               [](const std::pair<int32_t, ParamValue>& p, int32_t o) { return p.first < o; });
+    if (it != points.end() && it->first == sampleOffset)
+        it->second = value;
+    else
+        it = points.insert(it, {sampleOffset, value});
+    index = int32_t(it - points.begin());
+    return kResultOk;
+}
+
+tresult ComponentHandler::queryInterface(const TUID iid, void** obj)
+{
+    if (!obj)
+        return kInvalidArgument;
+    if (SameUid(iid, FUnknown::iid) || SameUid(iid, IComponentHandler::iid))
+    {
+        addRef();
+        *obj = static_cast<IComponentHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+tresult ComponentHandler::beginEdit(ParamID)
+{
+    return kResultOk;
+}
+
+tresult ComponentHandler::performEdit(ParamID id, ParamValue valueNormalized)
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    edits_.emplace_back(id, valueNormalized);
+    return kResultOk;
+}
+
+tresult ComponentHandler::endEdit(ParamID)
+{
+    return kResultOk;
+}
+
+tresult ComponentHandler::restartComponent(int32_t flags)
+{
+    // Kept for the next set-up of the processing; values the controller
+    // changed itself already came through performEdit.
+    restart_ |= flags;
+    return kResultOk;
+}
+
+void ComponentHandler::TakeInto(ParameterChanges& changes)
+{
+    std::vector<std::pair<ParamID, ParamValue>> edits;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        edits.swap(edits_);
+    }
+    for (const auto& e : edits)
+    {
+        int32_t index = 0;
+        if (IParamValueQueue* q = changes.addParameterData(e.first, index))
+            q->addPoint(0, e.second, index);
+    }
+}
+
+void ComponentHandler::Clear()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    edits_.clear();
+    restart_ = 0;
 }
 
 FUnknown* PluginContext()
@@ -486,7 +765,12 @@ bool AudioClient::Process(ClientBuffers& buffers, int64_t continuousFrames)
     data.numOutputs = int32_t(busOuts_.size());
     data.inputs = busIns_.empty() ? nullptr : busIns_.data();
     data.outputs = busOuts_.empty() ? nullptr : busOuts_.data();
+    changes_.Clear();
+    if (source_)
+        source_->TakeInto(changes_);
+    data.inputParameterChanges = &changes_;
     const bool ok = processor_->process(data) == kResultOk;
+    changes_.Clear();
     continuous_ += continuousFrames;
     return ok;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,115 @@ public:
 
 private:
     std::atomic<uint32_t> uses_{1};
+};
+
+// A message and its attribute list, made for a plug-in by createInstance.
+class HostAttributeList : public IAttributeList
+{
+public:
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32_t addRef() override { return ++uses_; }
+    uint32_t release() override;
+    tresult setInt(AttrID id, int64_t value) override;
+    tresult getInt(AttrID id, int64_t& value) override;
+    tresult setFloat(AttrID id, double value) override;
+    tresult getFloat(AttrID id, double& value) override;
+    tresult setString(AttrID id, const char16* string) override;
+    tresult getString(AttrID id, char16* string, uint32_t sizeInBytes) override;
+    tresult setBinary(AttrID id, const void* data, uint32_t sizeInBytes) override;
+    tresult getBinary(AttrID id, const void*& data, uint32_t& sizeInBytes) override;
+
+private:
+    struct Value
+    {
+        enum Kind { kInt, kFloat, kString, kBinary } kind = kInt;
+        int64_t i = 0;
+        double f = 0;
+        std::u16string text;
+        std::vector<uint8_t> bytes;
+    };
+    virtual ~HostAttributeList() = default;
+    std::atomic<uint32_t> uses_{1};
+    std::map<std::string, Value> values_;
+};
+
+class HostMessage : public IMessage
+{
+public:
+    HostMessage();
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32_t addRef() override { return ++uses_; }
+    uint32_t release() override;
+    FIDString getMessageID() override { return id_.c_str(); }
+    void setMessageID(FIDString id) override { id_ = id ? id : ""; }
+    IAttributeList* getAttributes() override { return attributes_; }
+
+private:
+    virtual ~HostMessage();
+    std::atomic<uint32_t> uses_{1};
+    std::string id_;
+    HostAttributeList* attributes_;
+};
+
+// The parameter changes handed to one processing call: one queue per
+// parameter, its points at ascending sample offsets.
+class ParameterChanges : public IParameterChanges
+{
+public:
+    tresult queryInterface(const TUID iid, void** obj) override;
+    // Embedded in its owner: counted but never deleting.
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+    int32_t getParameterCount() override { return used_; }
+    IParamValueQueue* getParameterData(int32_t index) override;
+    IParamValueQueue* addParameterData(const ParamID& id, int32_t& index) override;
+    // Empties every queue; the queues' storage is kept for the next block.
+    void Clear() { used_ = 0; }
+
+private:
+    class Queue : public IParamValueQueue
+    {
+    public:
+        tresult queryInterface(const TUID iid, void** obj) override;
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        ParamID getParameterId() override { return id; }
+        int32_t getPointCount() override { return int32_t(points.size()); }
+        tresult getPoint(int32_t index, int32_t& sampleOffset, ParamValue& value) override;
+        tresult addPoint(int32_t sampleOffset, ParamValue value, int32_t& index) override;
+
+        ParamID id = 0;
+        std::vector<std::pair<int32_t, ParamValue>> points;
+    };
+    std::vector<std::unique_ptr<Queue>> queues_;
+    int32_t used_ = 0;
+};
+
+// What the controller reports of the user's edits, from whatever thread its
+// editor uses: edits wait under a lock for the next processing call.
+class ComponentHandler : public IComponentHandler
+{
+public:
+    tresult queryInterface(const TUID iid, void** obj) override;
+    uint32_t addRef() override { return ++uses_; }
+    uint32_t release() override { return --uses_; }
+    tresult beginEdit(ParamID id) override;
+    tresult performEdit(ParamID id, ParamValue valueNormalized) override;
+    tresult endEdit(ParamID id) override;
+    tresult restartComponent(int32_t flags) override;
+
+    // Moves the waiting edits into changes at offset 0 (edits come between
+    // blocks), the last value of each parameter; the queue is then empty.
+    void TakeInto(ParameterChanges& changes);
+    // The restart flags asked for since the last call, cleared.
+    int32_t TakeRestartFlags() { return restart_.exchange(0); }
+    void Clear();
+
+private:
+    std::atomic<uint32_t> uses_{1};
+    std::mutex lock_;
+    std::vector<std::pair<ParamID, ParamValue>> edits_;
+    std::atomic<int32_t> restart_{0};
 };
 
 // The process-wide context plug-ins are initialised with.
@@ -125,6 +235,8 @@ public:
     ~AudioClient();
 
     bool Process(ClientBuffers& buffers, int64_t continuousFrames);
+    // Where the edits handed to each processing call come from (may be null).
+    void SetParameterSource(ComponentHandler* source) { source_ = source; }
     bool SetSampleRate(double rate);
     bool SetBlockSize(int32_t frames);
 
@@ -158,6 +270,8 @@ private:
     std::vector<AudioBusBuffers> busIns_, busOuts_;
     std::vector<size_t> firstIns_, firstOuts_;
     int64_t continuous_ = 0;
+    ComponentHandler* source_ = nullptr;
+    ParameterChanges changes_;
 };
 
 // The frame of an editor view: resizing requests and the run loop on Linux.

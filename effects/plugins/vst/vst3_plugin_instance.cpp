@@ -33,7 +33,8 @@ struct Ref
 } // namespace
 
 VST3PluginInstance::VST3PluginInstance()
-    : hostApp_(std::make_unique<vst3::HostApplication>()), frame_(std::make_unique<vst3::PlugFrame>())
+    : hostApp_(std::make_unique<vst3::HostApplication>()), frame_(std::make_unique<vst3::PlugFrame>()),
+      handler_(std::make_unique<vst3::ComponentHandler>())
 {
     kind_ = 3;
 }
@@ -41,11 +42,25 @@ VST3PluginInstance::VST3PluginInstance()
 VST3PluginInstance::~VST3PluginInstance()
 {
     ReleaseView();
+    DetachHandler();
     client_.reset();
     provider_.reset();
     module_.reset();
     // Another instance loaded later owns the context now; leave it to that one.
     vst3::ClearPluginContext(hostApp_.get());
+}
+
+void VST3PluginInstance::DetachHandler()
+{
+    if (provider_)
+    {
+        Ref<vst3::IEditController> controller(provider_->GetController());
+        if (controller.p)
+            controller.p->setComponentHandler(nullptr);
+    }
+    if (client_)
+        client_->SetParameterSource(nullptr);
+    handler_->Clear();
 }
 
 void VST3PluginInstance::ReleaseView()
@@ -67,6 +82,7 @@ bool VST3PluginInstance::Load(void*, const char* path)
         return false;
     std::shared_ptr<vst3::Module> module = vst3::Module::Create(path);
     ReleaseView();
+    DetachHandler();
     client_.reset();
     provider_.reset();
     module_ = module;
@@ -93,12 +109,17 @@ bool VST3PluginInstance::Load(void*, const char* path)
     if (sampleRate_ != 0)
         client_->SetSampleRate(double(sampleRate_));
     client_->SetBlockSize(kBlockFrames);
+    // Edits in the plug-in's own editor reach the component through the
+    // handler and the next processing call's parameter changes.
+    controller.p->setComponentHandler(handler_.get());
+    client_->SetParameterSource(handler_.get());
     return true;
 }
 
 bool VST3PluginInstance::Close()
 {
     ReleaseView();
+    DetachHandler();
     client_.reset();
     provider_.reset();
     module_.reset();

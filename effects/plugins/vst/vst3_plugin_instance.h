@@ -18,6 +18,7 @@ class PlugProvider;
 class AudioClient;
 class HostApplication;
 class PlugFrame;
+class ComponentHandler;
 class IPlugView;
 struct ClientBuffers;
 } // namespace vst3
@@ -93,6 +94,7 @@ public:
     vst3::AudioClient* Client() const { return client_.get(); }
     vst3::HostApplication* HostApp() const { return hostApp_.get(); }
     vst3::PlugFrame* Frame() const { return frame_.get(); }
+    vst3::ComponentHandler* Handler() const { return handler_.get(); }
     bool EditorAttached() const { return view_ != nullptr; }
 
 private:
@@ -102,12 +104,14 @@ private:
             out[0] = 0;
     }
     void ReleaseView();
+    void DetachHandler();
 
     int32_t sampleRate_ = 44100;
     std::shared_ptr<vst3::Module> module_;
     std::unique_ptr<vst3::PlugProvider> provider_;
     std::unique_ptr<vst3::HostApplication> hostApp_;
     std::unique_ptr<vst3::PlugFrame> frame_;
+    std::unique_ptr<vst3::ComponentHandler> handler_;
     vst3::IPlugView* view_ = nullptr;
     std::shared_ptr<vst3::AudioClient> client_;
     VSTHostObject* host_ = nullptr;

@@ -101,4 +101,58 @@ TEST_F(VST3EditorGui, ViewAttachesToOurWindowAndRunsOnTheHostLoop)
     EXPECT_EQ(log->timerFires, fired) << "no timer left behind";
 }
 
+// The user turns the knob of a plug-in whose controller and processor share
+// nothing: the click reaches its editor through the host's run loop, the edit
+// the host's component handler and then the processor in the next block.
+TEST_F(VST3EditorGui, AKnobTurnedInTheEditorReachesTheSoundAndThePreset)
+{
+    const std::string bundle = folder_ + "/Knob.vst3";
+    std::filesystem::copy(vst3fix::BuiltBundle("Knob"), bundle, std::filesystem::copy_options::recursive);
+
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    owner.isOpen = true;
+    owner.nsWindow->SetTitle("Plug-in");
+    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    owner.view->AddSubview(host.get());
+    owner.PlaceSubview(host.get(), 30, 40, 320, 240);
+    owner.nsWindow->MakeKeyAndOrderFront();
+    plat::gtk::Sync();
+    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    ASSERT_TRUE(p.HasPluginEditor());
+    p.OpenPluginEditor(host.get());
+    ASSERT_TRUE(p.HasEditor());
+    VST3FixtureLog* log = vst3fix::LogOf(bundle);
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->handlerSet);
+    ASSERT_NE(log->knobWindow, 0u) << "the editor made its knob inside the host's window";
+
+    GdkDisplay* display = gdk_display_get_default();
+    GdkWindow* knob = gdk_x11_window_foreign_new_for_display(display, ::Window(log->knobWindow));
+    ASSERT_NE(knob, nullptr);
+    int kx = 0, ky = 0;
+    gdk_window_get_origin(knob, &kx, &ky);
+    // The right half of the knob.
+    const int x = kx + log->knobWidth * 3 / 4;
+    const int y = ky + log->knobHeight / 2;
+    ASSERT_TRUE(fwtest::WaitFor([&] { return input.WindowUnderPoint(x, y, ::Window(log->knobWindow)); }));
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("vst3_knob_editor.png").c_str()));
+    input.Click(x, y);
+    ASSERT_TRUE(fwtest::WaitFor([&] { return log->controllerEdits == 1; }));
+    EXPECT_EQ(log->controllerValue, 0.5);
+    EXPECT_EQ(log->messagesReceived, 1) << "the controller's message reached the component";
+    EXPECT_EQ(log->messageGain, 0.5);
+    g_object_unref(knob);
+
+    vst3fix::ExpectHalvedThroughStreamAndPreset(p, folder_ + "/knob.vstpreset");
+    EXPECT_EQ(log->changesSeen, 1);
+    p.ClosePluginEditor();
+    EXPECT_FALSE(p.HasEditor());
+    EXPECT_EQ(log->knobWindow, 0u);
+}
+
 } // namespace

@@ -1,12 +1,17 @@
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
 
+#include "audio/stream/sound_source.h"
 #include "effects/plugins/vst/vst3_host.h"
+#include "effects/plugins/vst/vst3_plugin_instance.h"
+#include "effects/plugins/vst/vst_plugin_process.h"
 
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <filesystem>
+#include <vector>
 
 namespace vst3fix {
 
@@ -24,6 +29,76 @@ VST3FixtureLog* LogOf(const std::string& bundle)
     auto proc = reinterpret_cast<VST3FixtureLogProc>(dlsym(h, "vst3_fixture_log"));
     dlclose(h); // the host's own handle keeps it mapped
     return proc ? proc() : nullptr;
+}
+
+namespace {
+
+class Sine1k : public LSoundSourceBase
+{
+public:
+    explicit Sine1k(LSoundTime length) : LSoundSourceBase(44100, 1, kPeakBoundUnit), length_(length) {}
+    static float Value(LSoundTime i) { return float(0.8 * std::sin(2 * M_PI * 1000.0 * double(i) / 44100.0)); }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime i = 0; i < frames; ++i)
+            buffer[i] = position_ + i < length_ ? Value(position_ + i) : 0.0f;
+        position_ += frames;
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    LSoundTime length_;
+    LSoundTime position_ = 0;
+};
+
+// Two reads of 8192 frames through the effect: every sample half the input's.
+void ExpectHalved(VSTPluginProcess& effect, const char* what)
+{
+    constexpr LSoundTime kFrames = 16384;
+    LSoundSource out;
+    effect.CreateStream(out, LSoundSource(new Sine1k(kFrames)));
+    ASSERT_FALSE(out.IsEmpty()) << what;
+    ASSERT_EQ(out->GetStatus(), kStreamOk) << what;
+    ASSERT_EQ(out->GetChannels(), 1) << what;
+    std::vector<float> got(size_t(kFrames), -7.0f);
+    for (LSoundTime at = 0; at < kFrames; at += 8192)
+        out->Read(got.data() + at, 8192);
+    float peak = 0;
+    for (LSoundTime i = 0; i < kFrames; ++i) {
+        ASSERT_NEAR(got[size_t(i)], 0.5f * Sine1k::Value(i), 1e-6) << what << " at " << i;
+        peak = std::max(peak, std::fabs(got[size_t(i)]));
+    }
+    EXPECT_NEAR(peak, 0.4f, 1e-3) << what;
+}
+
+} // namespace
+
+bool EditFromModuleThread(const std::string& bundle, double value)
+{
+    void* h = dlopen(vst3::ModuleBinaryPath(bundle).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!h)
+        return false;
+    auto edit = reinterpret_cast<bool (*)(double)>(dlsym(h, "vst3_fixture_edit_from_thread"));
+    dlclose(h);
+    return edit && edit(value);
+}
+
+void ExpectHalvedThroughStreamAndPreset(VSTPluginProcess& effect, const std::string& presetPath)
+{
+    ExpectHalved(effect, "the edited effect");
+    auto* v3 = static_cast<VST3PluginInstance*>(effect.Instance());
+    ASSERT_TRUE(v3 && v3->GetKind() == 3);
+    ASSERT_TRUE(SaveVST3PresetFile(v3, presetPath.c_str()));
+    // A fresh instance: its processor starts at unity and learns 0.5 only
+    // from the preset's component state.
+    VSTPluginProcess fresh(effect.Path());
+    ASSERT_TRUE(fresh.IsUsable());
+    auto* f3 = static_cast<VST3PluginInstance*>(fresh.Instance());
+    ASSERT_TRUE(f3 && f3->GetKind() == 3);
+    ASSERT_TRUE(LoadVST3PresetFile(f3, presetPath.c_str()));
+    ExpectHalved(fresh, "a fresh instance from the preset");
 }
 
 std::string Fixtures::FreshBundle(const std::string& name)

@@ -8,12 +8,23 @@
 
 #include <string>
 
+class VSTPluginProcess;
+
 namespace vst3fix {
 
 // "Reverb", "Plain" or "Lonely" as the build made it.
 std::string BuiltBundle(const std::string& name);
 // The log of a bundle's mapped library; null when it is not mapped.
 VST3FixtureLog* LogOf(const std::string& bundle);
+
+// Kind 4 ("Knob"): the edit a click on its knob makes, from a thread of the
+// module's own; false when no controller of it lives.
+bool EditFromModuleThread(const std::string& bundle, double value);
+// The "Knob" effect after its gain was edited to 0.5 (the controller's edit
+// only): a 1 kHz sine at 0.8 through the effect's stream comes out at half,
+// sample for sample from the first block; a ".vstpreset" saved to presetPath
+// then restores 0.5 into a fresh instance, checked the same way.
+void ExpectHalvedThroughStreamAndPreset(VSTPluginProcess& effect, const std::string& presetPath);
 
 class Fixtures : public vstfix::Fixtures
 {

@@ -2,7 +2,12 @@
 // of the interfaces. FIXTURE_KIND 1: "Reverb", a gain with a separate
 // controller (connected, with a MIDI mapping and an editor) and audio input
 // buses of 1 and 2 channels; 2: "Plain", a gain without controller; 3: a
-// module whose only class is a controller.
+// module whose only class is a controller; 4: "Knob", a mono gain whose
+// processor and controller share nothing: the processor learns its gain only
+// from the parameter changes of process and from setState, the controller
+// keeps its own value, edits it from an editor that draws a knob into the
+// host's window and listens through the host's run loop, reports each edit
+// to the host's component handler and sends it to the component as a message.
 
 #include "effects/plugins/vst/vst3_abi.h"
 #include "tests/effects/plugins/vst/vst3_fixture_plugin.h"
@@ -11,6 +16,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace vst3;
 
@@ -38,6 +44,14 @@ void Paint(uintptr_t window)
     XSync(display, False);
     XCloseDisplay(display);
 }
+
+constexpr bool kKnob = FIXTURE_KIND == 4;
+constexpr ParamID kGainParam = 0;
+constexpr int kKnobWidth = 200;
+constexpr int kKnobHeight = 100;
+
+// The controller's edit, reachable from the view defined before it.
+void EditGain(void* controller, double value);
 
 constexpr Uid kComponentId = MakeUid(0x4B4C4E47, 0x52564231 + FIXTURE_KIND, 0x11223344, 0x55667788);
 constexpr Uid kControllerId = MakeUid(0x4B4C4E47, 0x43544C31 + FIXTURE_KIND, 0x11223344, 0x55667788);
@@ -80,6 +94,7 @@ bool IsHost(FUnknown* context)
 
 struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
 {
+    float gain = 1.0f; // kind 4's own
     Component()
     {
         ++gLog.componentsMade;
@@ -94,7 +109,7 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
             *obj = static_cast<IComponent*>(this);
         else if (SameUid(iid, IAudioProcessor::iid))
             *obj = static_cast<IAudioProcessor*>(this);
-        else if (SameUid(iid, IConnectionPoint::iid) && FIXTURE_KIND == 1)
+        else if (SameUid(iid, IConnectionPoint::iid) && (FIXTURE_KIND == 1 || kKnob))
             *obj = static_cast<IConnectionPoint*>(this);
         else
         {
@@ -112,7 +127,7 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
     tresult terminate() override { return kResultOk; }
     tresult getControllerClassId(TUID cid) override
     {
-        if (FIXTURE_KIND != 1)
+        if (FIXTURE_KIND != 1 && !kKnob)
             return kResultFalse;
         std::memcpy(cid, kControllerId.bytes, 16);
         return kResultOk;
@@ -132,7 +147,7 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
         bus.mediaType = type;
         bus.direction = dir;
         // Kind 1: inputs of 1 and 2 channels, one output of 1.
-        bus.channelCount = FIXTURE_KIND == 1 ? (dir == kInput ? index + 1 : 1) : 2;
+        bus.channelCount = FIXTURE_KIND == 1 ? (dir == kInput ? index + 1 : 1) : kKnob ? 1 : 2;
         return kResultOk;
     }
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kNotImplemented; }
@@ -147,10 +162,19 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
         float g = 0;
         if (!ReadAll(state, &g, 4))
             return kResultFalse;
-        gLog.gain = g;
+        if (kKnob)
+        {
+            gain = g;
+            gLog.processorGain = g;
+        }
+        else
+            gLog.gain = g;
         return kResultOk;
     }
-    tresult getState(IBStream* state) override { return WriteAll(state, &gLog.gain, 4) ? kResultOk : kResultFalse; }
+    tresult getState(IBStream* state) override
+    {
+        return WriteAll(state, kKnob ? &gain : &gLog.gain, 4) ? kResultOk : kResultFalse;
+    }
 
     tresult setBusArrangements(SpeakerArrangement*, int32_t, SpeakerArrangement*, int32_t) override
     {
@@ -182,13 +206,33 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
             return kInternalError;
         if (data.numInputs < 1 || data.numOutputs < 1)
             return kInvalidArgument;
+        float g = gLog.gain;
+        if (kKnob)
+        {
+            // The last point of the gain's queue; the edits come between blocks.
+            IParameterChanges* changes = data.inputParameterChanges;
+            for (int32_t i = 0; changes && i < changes->getParameterCount(); ++i)
+            {
+                IParamValueQueue* q = changes->getParameterData(i);
+                int32_t offset = 0;
+                ParamValue v = 0;
+                if (q && q->getParameterId() == kGainParam && q->getPointCount() > 0 &&
+                    q->getPoint(q->getPointCount() - 1, offset, v) == kResultOk)
+                {
+                    gain = float(v);
+                    ++gLog.changesSeen;
+                }
+            }
+            gLog.processorGain = gain;
+            g = gain;
+        }
         const AudioBusBuffers& in = data.inputs[0];
         const AudioBusBuffers& out = data.outputs[0];
         for (int32_t c = 0; c < out.numChannels; ++c)
         {
             const float* src = in.channelBuffers32[c < in.numChannels ? c : 0];
             for (int32_t i = 0; i < data.numSamples; ++i)
-                out.channelBuffers32[c][i] = src[i] * gLog.gain;
+                out.channelBuffers32[c][i] = src[i] * g;
         }
         return kResultOk;
     }
@@ -200,7 +244,18 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
         return other ? kResultOk : kInvalidArgument;
     }
     tresult disconnect(IConnectionPoint*) override { return kResultOk; }
-    tresult notify(IMessage*) override { return kResultOk; }
+    tresult notify(IMessage* message) override
+    {
+        if (!message || !message->getMessageID() || std::strcmp(message->getMessageID(), "GainEdited") != 0)
+            return kResultFalse;
+        double v = -1;
+        IAttributeList* attributes = message->getAttributes();
+        if (!attributes || attributes->getFloat("gain", v) != kResultOk)
+            return kResultFalse;
+        ++gLog.messagesReceived;
+        gLog.messageGain = v;
+        return kResultOk;
+    }
 };
 
 struct View : Counted<IPlugView>
@@ -224,11 +279,89 @@ struct View : Counted<IPlugView>
         void onTimer() override { ++gLog.timerFires; }
     } timer;
 
-    View() { ++gLog.viewsAlive; }
+    // Kind 4: a knob in a window of its own inside the host's, whose X
+    // connection the host's run loop watches.
+    void* controller = nullptr;
+    Display* display = nullptr;
+    ::Window knob = 0;
+    struct Events : IEventHandler
+    {
+        View* view = nullptr;
+        tresult queryInterface(const TUID iid, void** obj) override
+        {
+            if (SameUid(iid, FUnknown::iid) || SameUid(iid, IEventHandler::iid))
+            {
+                *obj = this;
+                return kResultOk;
+            }
+            *obj = nullptr;
+            return kNoInterface;
+        }
+        uint32_t addRef() override { return 1; }
+        uint32_t release() override { return 1; }
+        void onFDIsSet(int) override { view->Pump(); }
+    } events;
+
+    explicit View(void* owner = nullptr) : controller(owner)
+    {
+        events.view = this;
+        ++gLog.viewsAlive;
+    }
     ~View() override
     {
+        CloseKnob();
         Drop();
         --gLog.viewsAlive;
+    }
+    void DrawKnob()
+    {
+        GC gc = XCreateGC(display, knob, 0, nullptr);
+        XSetForeground(display, gc, 0x303030);
+        XFillRectangle(display, knob, gc, 0, 0, kKnobWidth, kKnobHeight);
+        XSetForeground(display, gc, 0xE0C040);
+        XFillArc(display, knob, gc, kKnobWidth / 2 - 40, 10, 80, 80, 0, 360 * 64);
+        XFlush(display);
+        XFreeGC(display, gc);
+    }
+    void OpenKnob(uintptr_t parent)
+    {
+        if (!parent || !getenv("DISPLAY") || !(display = XOpenDisplay(nullptr)))
+            return;
+        knob = XCreateSimpleWindow(display, ::Window(parent), 0, 0, kKnobWidth, kKnobHeight, 0, 0, 0x303030);
+        XSelectInput(display, knob, ButtonPressMask | ExposureMask);
+        XMapWindow(display, knob);
+        DrawKnob();
+        XSync(display, False);
+        gLog.knobWindow = knob;
+        gLog.knobWidth = kKnobWidth;
+        gLog.knobHeight = kKnobHeight;
+        if (loop)
+            loop->registerEventHandler(&events, ConnectionNumber(display));
+    }
+    void CloseKnob()
+    {
+        if (!display)
+            return;
+        if (loop)
+            loop->unregisterEventHandler(&events);
+        XDestroyWindow(display, knob);
+        XCloseDisplay(display);
+        display = nullptr;
+        knob = 0;
+        gLog.knobWindow = 0;
+    }
+    // A click on the knob's right half turns the gain to 0.5.
+    void Pump()
+    {
+        while (display && XPending(display))
+        {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (e.type == Expose)
+                DrawKnob();
+            else if (e.type == ButtonPress && e.xbutton.x >= kKnobWidth / 2)
+                EditGain(controller, 0.5);
+        }
     }
     void Drop()
     {
@@ -269,11 +402,14 @@ struct View : Counted<IPlugView>
             gLog.gotRunLoop = true;
             loop->registerTimer(&timer, 10);
         }
+        if (kKnob)
+            OpenKnob(reinterpret_cast<uintptr_t>(parent));
         return kResultOk;
     }
     tresult removed() override
     {
         ++gLog.removedCalls;
+        CloseKnob();
         if (loop)
         {
             loop->unregisterTimer(&timer);
@@ -305,14 +441,59 @@ struct View : Counted<IPlugView>
     tresult checkSizeConstraint(ViewRect*) override { return kResultOk; }
 };
 
+struct Controller;
+Controller* gLiveController = nullptr;
+
 struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
 {
+    // Kind 4's own.
+    double value = 1.0;
+    IComponentHandler* handler = nullptr;
+    IConnectionPoint* peer = nullptr;
+    IHostApplication* host = nullptr;
+
     Controller()
     {
         ++gLog.controllersMade;
         ++gLog.controllersAlive;
+        gLiveController = this;
     }
-    ~Controller() override { --gLog.controllersAlive; }
+    ~Controller() override
+    {
+        if (gLiveController == this)
+            gLiveController = nullptr;
+        if (handler)
+            handler->release();
+        if (host)
+            host->release();
+        --gLog.controllersAlive;
+    }
+    // What a user's turn of the knob does: the edit to the host, the value
+    // to the component as a message through the connection.
+    void Edit(double v)
+    {
+        value = v;
+        gLog.controllerValue = v;
+        if (handler)
+        {
+            handler->beginEdit(kGainParam);
+            handler->performEdit(kGainParam, v);
+            handler->endEdit(kGainParam);
+            ++gLog.controllerEdits;
+        }
+        void* made = nullptr;
+        if (peer && host && host->createInstance(const_cast<char*>(UidText(IMessage::iid)),
+                                                 const_cast<char*>(UidText(IMessage::iid)), &made) == kResultOk &&
+            made)
+        {
+            auto* message = static_cast<IMessage*>(made);
+            message->setMessageID("GainEdited");
+            if (IAttributeList* attributes = message->getAttributes())
+                attributes->setFloat("gain", v);
+            peer->notify(message);
+            message->release();
+        }
+    }
     uint32_t addRef() override { return Counted<IEditController>::addRef(); }
     uint32_t release() override { return Counted<IEditController>::release(); }
     tresult queryInterface(const TUID iid, void** obj) override
@@ -334,6 +515,9 @@ struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
     tresult initialize(FUnknown* context) override
     {
         gLog.controllerContext = IsHost(context);
+        void* app = nullptr;
+        if (kKnob && context && context->queryInterface(UidText(IHostApplication::iid), &app) == kResultOk)
+            host = static_cast<IHostApplication*>(app);
         return kResultOk;
     }
     tresult terminate() override { return kResultOk; }
@@ -344,6 +528,11 @@ struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
         if (!ReadAll(state, &g, 4))
             return kResultFalse;
         gLog.controllerGain = g;
+        if (kKnob)
+        {
+            value = g;
+            gLog.controllerValue = g;
+        }
         return kResultOk;
     }
     tresult setState(IBStream* state) override
@@ -366,19 +555,40 @@ struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
     tresult getParamValueByString(ParamID, char16*, ParamValue&) override { return kResultFalse; }
     ParamValue normalizedParamToPlain(ParamID, ParamValue v) override { return v; }
     ParamValue plainParamToNormalized(ParamID, ParamValue v) override { return v; }
-    ParamValue getParamNormalized(ParamID) override { return gLog.controllerGain; }
-    tresult setParamNormalized(ParamID, ParamValue) override { return kResultOk; }
-    tresult setComponentHandler(IComponentHandler*) override { return kResultOk; }
+    ParamValue getParamNormalized(ParamID) override { return kKnob ? value : gLog.controllerGain; }
+    tresult setParamNormalized(ParamID, ParamValue v) override
+    {
+        if (kKnob)
+            value = v;
+        return kResultOk;
+    }
+    tresult setComponentHandler(IComponentHandler* h) override
+    {
+        if (!kKnob)
+            return kResultOk;
+        if (h)
+            h->addRef();
+        if (handler)
+            handler->release();
+        handler = h;
+        gLog.handlerSet = h != nullptr;
+        return kResultOk;
+    }
     IPlugView* createView(FIDString name) override
     {
-        return name && std::strcmp(name, "editor") == 0 ? new View : nullptr;
+        return name && std::strcmp(name, "editor") == 0 ? new View(this) : nullptr;
     }
     tresult connect(IConnectionPoint* other) override
     {
         ++gLog.connections;
+        peer = other;
         return other ? kResultOk : kInvalidArgument;
     }
-    tresult disconnect(IConnectionPoint*) override { return kResultOk; }
+    tresult disconnect(IConnectionPoint*) override
+    {
+        peer = nullptr;
+        return kResultOk;
+    }
     tresult notify(IMessage*) override { return kResultOk; }
     // Channel volume of the first channel drives the gain (parameter 7).
     tresult getMidiControllerAssignment(int32_t bus, int16_t channel, int16_t cc, ParamID& id) override
@@ -391,6 +601,12 @@ struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
         return kResultFalse;
     }
 };
+
+void EditGain(void* controller, double value)
+{
+    if (controller)
+        static_cast<Controller*>(controller)->Edit(value);
+}
 
 struct Factory : IPluginFactory2
 {
@@ -413,7 +629,7 @@ struct Factory : IPluginFactory2
         return kResultOk;
     }
     // Kind 3 lists only its controller class; the others list the component first.
-    int32_t countClasses() override { return FIXTURE_KIND == 1 ? 2 : 1; }
+    int32_t countClasses() override { return FIXTURE_KIND == 1 || kKnob ? 2 : 1; }
     tresult getClassInfo(int32_t index, PClassInfo* info) override
     {
         PClassInfo2 two{};
@@ -434,7 +650,10 @@ struct Factory : IPluginFactory2
         const bool component = index == 0 && FIXTURE_KIND != 3;
         std::memcpy(info->cid, (component ? kComponentId : kControllerId).bytes, 16);
         std::strcpy(info->category, component ? kVstAudioEffectClass : kVstComponentControllerClass);
-        std::strcpy(info->name, FIXTURE_KIND == 1 ? "Reverb" : FIXTURE_KIND == 2 ? "Plain" : "Lonely");
+        std::strcpy(info->name, FIXTURE_KIND == 1   ? "Reverb"
+                                : FIXTURE_KIND == 2 ? "Plain"
+                                : kKnob             ? "Knob"
+                                                    : "Lonely");
         if (FIXTURE_KIND == 1)
             std::strcpy(info->vendor, "Acme/Sound: Lab");
         return kResultOk;
@@ -474,5 +693,16 @@ __attribute__((visibility("default"))) IPluginFactory* GetPluginFactory()
 __attribute__((visibility("default"))) VST3FixtureLog* vst3_fixture_log()
 {
     return &gLog;
+}
+// Kind 4: the same edit a click on the knob makes, from a thread of the
+// module's own; false without a live controller.
+__attribute__((visibility("default"))) bool vst3_fixture_edit_from_thread(double value)
+{
+    Controller* c = gLiveController;
+    if (!c)
+        return false;
+    std::thread editor([c, value] { c->Edit(value); });
+    editor.join();
+    return true;
 }
 }

@@ -37,6 +37,17 @@ struct VST3FixtureLog
     bool gotRunLoop = false;
     int timerFires = 0;
     int viewsAlive = 0;
+    // Kind 4 ("Knob"): what each side of a separated plug-in saw.
+    bool handlerSet = false;        // the controller holds a component handler
+    int controllerEdits = 0;        // begin/perform/end edits the controller made
+    double controllerValue = -1;    // the controller's own gain value
+    int changesSeen = 0;            // processing calls whose parameter changes held the gain
+    double processorGain = -1;      // the processor's gain after its last call or setState
+    int messagesReceived = 0;       // messages the component got through its connection
+    double messageGain = -1;        // the "gain" attribute of the last one
+    uintptr_t knobWindow = 0;       // the editor's own window inside the host's
+    int knobWidth = 0;
+    int knobHeight = 0;
 };
 
 using VST3FixtureLogProc = VST3FixtureLog* (*)();

@@ -5,6 +5,7 @@
 #include "effects/plugins/vst/vst3_plugin_instance.h"
 
 #include "effects/plugins/vst/vst3_host.h"
+#include "effects/plugins/vst/vst_plugin_process.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
 
@@ -12,8 +13,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -223,6 +226,126 @@ TEST_F(VST3Instance, DestructorClearsTheContextOnlyWhileItNamesItsOwnHost)
     second->Close();
     second.reset();
     EXPECT_EQ(vst3::PluginContext(), nullptr);
+}
+
+// A plug-in whose controller and processor share nothing: an edit the
+// controller makes from a thread of its own reaches the processor only
+// through the host's component handler and the next block's parameter
+// changes, and its message reaches the component through the connection.
+TEST_F(VST3Instance, SeparatedControllerEditsReachTheProcessorThroughTheHandler)
+{
+    const std::string bundle = FreshBundle("Knob");
+    {
+        VSTPluginProcess p(bundle);
+        ASSERT_TRUE(p.IsUsable());
+        VST3FixtureLog* log = LogOf(bundle);
+        ASSERT_TRUE(log);
+        EXPECT_TRUE(log->handlerSet);
+        ASSERT_TRUE(vst3fix::EditFromModuleThread(bundle, 0.5));
+        EXPECT_EQ(log->controllerEdits, 1);
+        EXPECT_EQ(log->controllerValue, 0.5);
+        EXPECT_EQ(log->messagesReceived, 1);
+        EXPECT_EQ(log->messageGain, 0.5);
+        EXPECT_EQ(log->changesSeen, 0) << "nothing reaches the processor before it processes";
+        vst3fix::ExpectHalvedThroughStreamAndPreset(p, Path("knob.vstpreset"));
+        // The edit was handed to one block only, then the queue was empty.
+        EXPECT_EQ(log->changesSeen, 1);
+    }
+    VST3FixtureLog* log = LogOf(bundle);
+    EXPECT_FALSE(log->handlerSet) << "the handler is taken back when the instance closes";
+}
+
+// The host's own objects a plug-in uses: the parameter changes of a block,
+// messages and their attribute lists made by createInstance.
+TEST(VST3HostObjects, ParameterChangesMessagesAndAttributes)
+{
+    vst3::ComponentHandler handler;
+    vst3::ParameterChanges changes;
+    EXPECT_EQ(handler.performEdit(3, 0.25), vst3::kResultOk);
+    EXPECT_EQ(handler.performEdit(9, 0.5), vst3::kResultOk);
+    EXPECT_EQ(handler.performEdit(3, 0.75), vst3::kResultOk);
+    handler.TakeInto(changes);
+    ASSERT_EQ(changes.getParameterCount(), 2);
+    struct Expect
+    {
+        vst3::ParamID id;
+        vst3::ParamValue last;
+    } expected[] = {{3, 0.75}, {9, 0.5}};
+    for (int32_t i = 0; i < 2; ++i) {
+        vst3::IParamValueQueue* q = changes.getParameterData(i);
+        ASSERT_TRUE(q);
+        EXPECT_EQ(q->getParameterId(), expected[i].id);
+        ASSERT_EQ(q->getPointCount(), 1);
+        int32_t offset = -1;
+        vst3::ParamValue v = -1;
+        ASSERT_EQ(q->getPoint(0, offset, v), vst3::kResultOk);
+        EXPECT_EQ(offset, 0);
+        EXPECT_EQ(v, expected[i].last);
+    }
+    EXPECT_EQ(changes.getParameterData(2), nullptr);
+    // Points keep offset order; a second point at one offset replaces it.
+    int32_t index = -1;
+    vst3::IParamValueQueue* q = changes.getParameterData(0);
+    q->addPoint(100, 0.1, index);
+    q->addPoint(50, 0.2, index);
+    EXPECT_EQ(index, 1);
+    q->addPoint(100, 0.3, index);
+    ASSERT_EQ(q->getPointCount(), 3);
+    int32_t offset = 0;
+    vst3::ParamValue v = 0;
+    q->getPoint(2, offset, v);
+    EXPECT_EQ(offset, 100);
+    EXPECT_EQ(v, 0.3);
+    changes.Clear();
+    EXPECT_EQ(changes.getParameterCount(), 0);
+    handler.TakeInto(changes);
+    EXPECT_EQ(changes.getParameterCount(), 0) << "taken edits are gone";
+    EXPECT_EQ(handler.restartComponent(vst3::kLatencyChanged), vst3::kResultOk);
+    EXPECT_EQ(handler.TakeRestartFlags(), vst3::kLatencyChanged);
+    EXPECT_EQ(handler.TakeRestartFlags(), 0);
+
+    vst3::HostApplication app;
+    void* obj = nullptr;
+    vst3::TUID messageId;
+    std::memcpy(messageId, vst3::IMessage::iid.bytes, 16);
+    ASSERT_EQ(app.createInstance(messageId, messageId, &obj), vst3::kResultOk);
+    auto* message = static_cast<vst3::IMessage*>(obj);
+    message->setMessageID("Hello");
+    EXPECT_STREQ(message->getMessageID(), "Hello");
+    vst3::IAttributeList* a = message->getAttributes();
+    ASSERT_TRUE(a);
+    a->setInt("n", -5);
+    a->setFloat("x", 2.5);
+    const char16_t text[] = u"gain";
+    a->setString("s", text);
+    const uint8_t bytes[] = {1, 2, 3};
+    a->setBinary("b", bytes, 3);
+    int64_t n = 0;
+    double x = 0;
+    char16_t back[3] = {};
+    const void* data = nullptr;
+    uint32_t size = 0;
+    EXPECT_EQ(a->getInt("n", n), vst3::kResultOk);
+    EXPECT_EQ(n, -5);
+    EXPECT_EQ(a->getFloat("x", x), vst3::kResultOk);
+    EXPECT_EQ(x, 2.5);
+    EXPECT_NE(a->getFloat("n", x), vst3::kResultOk) << "an int is no float";
+    EXPECT_EQ(a->getString("s", back, sizeof back), vst3::kResultOk);
+    EXPECT_EQ(std::u16string(back), u"ga") << "cut to the room given";
+    EXPECT_EQ(a->getBinary("b", data, size), vst3::kResultOk);
+    ASSERT_EQ(size, 3u);
+    EXPECT_EQ(std::memcmp(data, bytes, 3), 0);
+    EXPECT_NE(a->getInt("missing", n), vst3::kResultOk);
+    message->release();
+    vst3::TUID listId;
+    std::memcpy(listId, vst3::IAttributeList::iid.bytes, 16);
+    obj = nullptr;
+    ASSERT_EQ(app.createInstance(listId, listId, &obj), vst3::kResultOk);
+    static_cast<vst3::IAttributeList*>(obj)->release();
+    vst3::TUID other;
+    std::memcpy(other, vst3::IComponent::iid.bytes, 16);
+    EXPECT_EQ(app.createInstance(other, other, &obj), vst3::kResultFalse);
+    EXPECT_EQ(obj, nullptr);
 }
 
 } // namespace
