@@ -69,8 +69,10 @@ struct KRSeparationChannel
     KRSeparationSpectrogram spectrogramA, spectrogramB;
     KRSeparationMasks maskA, maskB;
     NeuralArray outputA, outputB; // L floats each
-    NeuralArray windowSum;
-    uint32_t windowSumLength = 0;
+    NeuralArray windowSum;        // L floats: the squared windows over each sample
+    // The last N - H samples of the batch before, still waiting for the
+    // frames that follow: its outputs and window sum, added into the next.
+    NeuralArray tailA, tailB, tailSum;
     // Bins x 128 magnitudes, bin-major; the worker allocates it on first use.
     NeuralArray history;
 };

@@ -90,6 +90,22 @@ bool KRSeparationSink::Allocate()
         m.window = CreateHannWindow(m.fftSize);
     if (m.fft.Size() != m.fftSize && !m.fft.Init(m.fftOrder))
         return false;
+    const uint64_t tail = m.outputLength - m.framesPerBatch * h;
+    for (KRSeparationChannel& c : m.channels) {
+        for (NeuralArray* a : {&c.tailA, &c.tailB, &c.tailSum}) {
+            if (a->Count() != tail && !a->Allocate(tail))
+                return false;
+            std::fill(a->Get(), a->Get() + tail, 0.0f);
+        }
+    }
+    // H samples of silence lead the input, so its first samples lie under
+    // two frames like all others; the outputs leave that delay out.
+    auto lead = std::make_unique<LSampleArray>();
+    if (!lead->TryAllocate(uint64_t(h) * m.channelCount))
+        return false;
+    std::fill(lead->Get(), lead->Get() + uint64_t(h) * m.channelCount, 0.0f);
+    blocks_.push_back(std::move(lead));
+    delay_ = h;
     return m.channelCount > 0 && frameBuffer_.TryAllocate(m.fftSize) &&
            piece_.TryAllocate(uint64_t(kStreamBlockFrames) * channels_);
 }
@@ -171,7 +187,7 @@ void KRSeparationSink::Consume(LSoundTime frames)
         if (frameIndex_ < m.framesPerBatch)
             return;
         frameIndex_ = 0;
-        if (!ProcessBatch(frames) || flushing_ || pending_.empty())
+        if (!ProcessBatch(frames) || pending_.empty())
             return;
     }
 }
@@ -188,14 +204,6 @@ void KRSeparationSink::MakeFrame()
         for (uint64_t k = 0; k < h; ++k) {
             buffer[k] = older[k * channels + c];
             buffer[h + k] = newer[k * channels + c];
-        }
-        // The batch's edges fade in and out: batches are masked on their own.
-        if (f == 0) {
-            for (uint64_t k = 0; k < n; ++k)
-                buffer[k] *= float(k) / float(n);
-        } else if (f == m.framesPerBatch - 1) {
-            for (uint64_t k = 0; k < n; ++k)
-                buffer[k] *= float(n - k) / float(n);
         }
         KRSeparationSpectrogram& s =
             m.mode == kSeparationIsolate ? m.channels[c].spectrogramB : m.channels[c].spectrogramA;
@@ -241,7 +249,12 @@ bool KRSeparationSink::ProcessBatch(LSoundTime frames)
             return false;
         }
     }
-    Emit(frames);
+    // The samples before the batch's last frame's second half have all their
+    // frames; the rest waits in the tails for the next batch.
+    const uint64_t complete = m.framesPerBatch * m.hop;
+    const uint64_t skip = std::min(delay_, complete);
+    delay_ -= skip;
+    Emit(frames, skip, std::min(complete - skip, taken_ - emitted_));
     status_ = 0;
     return true;
 }
@@ -300,12 +313,15 @@ bool KRSeparationSink::PrepareOutputs(uint8_t channel)
     KRSeparationModel& m = *model_;
     KRSeparationChannel& c = m.channels[channel];
     const uint64_t l = m.outputLength;
-    for (auto [used, out] : {std::pair{UsesA(m.mode), &c.outputA}, std::pair{UsesB(m.mode), &c.outputB}}) {
+    for (auto [used, out, tail] : {std::tuple{UsesA(m.mode), &c.outputA, &c.tailA},
+                                   std::tuple{UsesB(m.mode), &c.outputB, &c.tailB}}) {
         if (!used)
             continue;
         if (out->Count() != l && !out->Allocate(l))
             return false;
-        std::fill(out->Get(), out->Get() + l, 0.0f);
+        float* o = out->Get();
+        std::fill(o, o + l, 0.0f);
+        std::copy(tail->Get(), tail->Get() + tail->Count(), o);
     }
     return true;
 }
@@ -317,7 +333,6 @@ void KRSeparationSink::OverlapAdd(uint8_t channel)
     const uint64_t n = m.fftSize, h = m.hop;
     const float* w = m.window.data();
     for (uint64_t f = 0; f < m.framesPerBatch; ++f) {
-        const uint64_t stop = std::min<uint64_t>(n, c.samplesPerBatch - f * h);
         for (auto [used, s, out] : {std::tuple{UsesA(m.mode), &c.spectrogramA, &c.outputA},
                                     std::tuple{UsesB(m.mode), &c.spectrogramB, &c.outputB}}) {
             if (!used)
@@ -326,7 +341,7 @@ void KRSeparationSink::OverlapAdd(uint8_t channel)
             float* im = s->Im(f);
             m.fft.Inverse(re, im);
             float* o = out->Get() + f * h;
-            for (uint64_t i = 0; i < stop; ++i)
+            for (uint64_t i = 0; i < n; ++i)
                 o[i] += re[i] * w[i];
         }
     }
@@ -338,34 +353,37 @@ uint32_t KRSeparationSink::DivideByWindowSum(uint8_t channel)
     KRSeparationChannel& c = m.channels[channel];
     const uint64_t l = m.outputLength, n = m.fftSize, h = m.hop;
     const float* w = m.window.data();
-    if (!c.windowSum.Get() || c.windowSumLength < l) {
-        if (!c.windowSum.Allocate(l)) {
-            m.channels.front().samplesPerBatch = 0;
-            return 2;
-        }
-        float* sum = c.windowSum.Get();
-        for (uint64_t f = 0; f < m.framesPerBatch; ++f)
-            for (uint64_t i = 0; i < n; ++i)
-                sum[f * h + i] += w[i] * w[i];
-        c.windowSumLength = uint32_t(l);
+    if (c.windowSum.Count() != l && !c.windowSum.Allocate(l)) {
+        m.channels.front().samplesPerBatch = 0;
+        return 2;
     }
-    const float* sum = c.windowSum.Get();
-    const uint64_t end = std::min<uint64_t>(c.samplesPerBatch, l);
-    for (NeuralArray* out : {UsesA(m.mode) ? &c.outputA : nullptr, UsesB(m.mode) ? &c.outputB : nullptr}) {
-        if (!out)
+    // The squares of the windows of exactly the frames over each sample,
+    // the batch before's last frame included.
+    float* sum = c.windowSum.Get();
+    std::fill(sum, sum + l, 0.0f);
+    std::copy(c.tailSum.Get(), c.tailSum.Get() + c.tailSum.Count(), sum);
+    for (uint64_t f = 0; f < m.framesPerBatch; ++f)
+        for (uint64_t i = 0; i < n; ++i)
+            sum[f * h + i] += w[i] * w[i];
+    const uint64_t complete = m.framesPerBatch * h;
+    const uint64_t tail = c.tailSum.Count();
+    for (auto [used, out, kept] : {std::tuple{UsesA(m.mode), &c.outputA, &c.tailA},
+                                   std::tuple{UsesB(m.mode), &c.outputB, &c.tailB}}) {
+        if (!used)
             continue;
         float* o = out->Get();
-        for (uint64_t p = 0; p < end; ++p)
+        std::copy(o + complete, o + complete + tail, kept->Get());
+        for (uint64_t p = 0; p < complete; ++p)
             if (sum[p] > 0.001f)
                 o[p] /= sum[p];
     }
+    std::copy(sum + complete, sum + complete + tail, c.tailSum.Get());
     return 0;
 }
 
-void KRSeparationSink::Emit(LSoundTime frames)
+void KRSeparationSink::Emit(LSoundTime frames, uint64_t first, uint64_t total)
 {
     KRSeparationModel& m = *model_;
-    const uint64_t total = flushing_ ? flushLength_ : m.framesPerBatch * m.hop;
     const uint64_t most = frames > 0 ? std::min<uint64_t>(uint64_t(frames), kStreamBlockFrames) : kStreamBlockFrames;
     const uint8_t out = channels_;
     const bool perChannel = m.channelCount == out && out > 1;
@@ -380,7 +398,7 @@ void KRSeparationSink::Emit(LSoundTime frames)
             const uint64_t count = std::min(most, total - start);
             for (uint8_t c = 0; c < out; ++c) {
                 const KRSeparationChannel& source = m.channels[perChannel ? c : 0];
-                const float* values = (which == 0 ? source.outputA : source.outputB).Get() + start;
+                const float* values = (which == 0 ? source.outputA : source.outputB).Get() + first + start;
                 for (uint64_t k = 0; k < count; ++k)
                     piece[k * out + c] = values[k];
             }
@@ -406,10 +424,10 @@ void KRSeparationSink::Flush()
     const uint64_t left = taken_ - emitted_;
     if (left == 0)
         return;
-    // Silence completes the block being filled and, when no block came
-    // before it, one more, so the last frames get their frame.
+    // Silence completes the block being filled and adds one more, so the
+    // last samples lie under two frames too.
     const uint64_t h = m.hop;
-    const uint64_t pad = (fill_ > 0 ? h - fill_ : h) + (blocks_.empty() ? h : 0);
+    const uint64_t pad = (fill_ > 0 ? h - fill_ : 0) + h;
     auto chunk = std::make_unique<Chunk>();
     if (!chunk->samples.TryAllocate(pad * m.channelCount)) {
         status_ = 2;
@@ -419,10 +437,13 @@ void KRSeparationSink::Flush()
     std::fill(chunk->samples.Get(), chunk->samples.Get() + pad * m.channelCount, 0.0f);
     chunk->frames = chunk->remaining = pad;
     pending_.push_back(std::move(chunk));
-    flushing_ = true;
-    m.framesPerBatch = frameIndex_ + 1;
-    flushLength_ = left;
     Consume(kStreamBlockFrames);
+    if (HasFailed() || frameIndex_ == 0)
+        return;
+    // The frames of a batch the input did not fill.
+    m.framesPerBatch = frameIndex_;
+    frameIndex_ = 0;
+    ProcessBatch(kStreamBlockFrames);
 }
 
 void CreateVocalSeparationStream(LSoundSink& out, KRNeuralSeparationIO* io, LTaskContext* task)

@@ -4,8 +4,12 @@
 // samples every 1024 (two blocks), transformed, collected 128 frames to a
 // batch, masked by the model and turned back into audio by overlap-add into
 // the I/O record's outputs: A the audio without the target (modes 0, 2), B
-// the target alone (modes 1, 2). Output lags input by a batch; the
-// destructor flushes what is left so every written frame comes out.
+// the target alone (modes 1, 2). Frames run on across batches (a batch's
+// last N - H samples wait for the next one's frames), and the input is led
+// and followed by H samples of silence, so every sample lies under two
+// frames and comes out divided by their windows' squares: unity gain at
+// every frame. Output lags input by a batch; the destructor flushes what is
+// left so every written frame comes out.
 
 #include "audio/storage/neural_separation_io.h"
 #include "audio/stream/sample_array.h"
@@ -57,7 +61,8 @@ private:
     bool PrepareOutputs(uint8_t channel);
     void OverlapAdd(uint8_t channel);
     uint32_t DivideByWindowSum(uint8_t channel);
-    void Emit(LSoundTime frames);
+    // Hands on `total` samples of the outputs from `first` on.
+    void Emit(LSoundTime frames, uint64_t first, uint64_t total);
     void Flush();
 
     std::unique_ptr<KRSeparationModel> model_;
@@ -67,8 +72,8 @@ private:
     uint64_t frameIndex_ = 0;
     LSampleArray frameBuffer_;
     uint32_t status_ = 0;
-    bool flushing_ = false;
-    uint64_t flushLength_ = 0;
+    // Samples of the leading silence still to leave out of the outputs.
+    uint64_t delay_ = 0;
     // The newest full blocks (at most two), oldest first, and the block being filled.
     std::deque<std::unique_ptr<LSampleArray>> blocks_;
     std::unique_ptr<LSampleArray> current_;

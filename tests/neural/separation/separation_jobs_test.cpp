@@ -4,10 +4,12 @@
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/storage_fixture.h"
 #include "neural/separation/separation_test_helper.h"
+#include "run_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,6 +59,30 @@ protected:
         return v;
     }
 
+    // A sound of sox's white noise, read from the raw floats sox writes.
+    LCutListAudio SoxNoise(uint8_t channels, uint64_t frames, std::vector<float>* samples)
+    {
+        const std::string path = root_ + "/noise.f32";
+        if (!RunTool({"sox", "-r", "44100", "-c", std::to_string(channels), "-n", "-e", "floating-point", "-b", "32",
+                      "-t", "raw", path, "synth", std::to_string(frames) + "s", "whitenoise", "vol", "0.5"})) {
+            ADD_FAILURE() << "sox did not make the noise";
+            return {};
+        }
+        samples->assign(frames * channels, 0.0f);
+        FILE* f = fopen(path.c_str(), "rb");
+        const size_t got = f ? fread(samples->data(), sizeof(float), samples->size(), f) : 0;
+        if (f)
+            fclose(f);
+        EXPECT_EQ(got, samples->size());
+        LCutListAudio list;
+        LSoundSink sink;
+        CreateAudioCacheSink(sink, &list, 44100, channels);
+        for (uint64_t at = 0; at < frames; at += 8192)
+            sink->Write(samples->data() + at * channels, LSoundTime(std::min<uint64_t>(8192, frames - at)));
+        sink->Finish();
+        return list;
+    }
+
     septest::InstalledComponents installed_{septest::ComponentsEnvironment::ZeroFolder()};
 };
 
@@ -84,9 +110,8 @@ TEST_F(SeparationJobs, WorkingRateAndConversionBack)
         const std::vector<float> in = Samples(input), a = Samples(request.outputA), b = Samples(request.outputB);
         if (!c.converted) {
             // Separated at its own rate: the zero network's halves, exactly
-            // placed. The last frame of the flush fades over the last block
-            // and the part block after it.
-            for (uint64_t p = 2048; p + 2048 < c.frames; ++p) {
+            // placed, first and last frames included.
+            for (uint64_t p = 0; p < c.frames; ++p) {
                 ASSERT_NEAR(a[p], 0.5f * in[p], 1e-4) << p;
                 ASSERT_NEAR(b[p], 0.5f * in[p], 1e-4) << p;
             }
@@ -105,6 +130,39 @@ TEST_F(SeparationJobs, WorkingRateAndConversionBack)
         EXPECT_EQ(last, c.converted);
         if (!c.converted)
             EXPECT_LE(most, 0.75);
+    }
+}
+
+TEST_F(SeparationJobs, SplitHalvesAreTheInputsHalfAtEveryFrameAcrossBatchEdges)
+{
+    // Three batches and 500 frames more: batch edges at 131,072, 262,144 and
+    // 393,216, and a part block after the last full batch.
+    const uint64_t frames = 3 * 131072 + 500;
+    for (uint8_t channels : {uint8_t(1), uint8_t(2)}) {
+        SCOPED_TRACE(int(channels));
+        std::vector<float> in;
+        LCutListAudio input = SoxNoise(channels, frames, &in);
+        ASSERT_EQ(input.GetLength(), LSoundTime(frames));
+        LNullTaskContext task;
+        VocalSeparationRequest vocal;
+        DrumSeparationRequest drum;
+        LCutListAudio *a = &vocal.outputA, *b = &vocal.outputB;
+        if (channels == 1) {
+            vocal.input = &input;
+            ASSERT_EQ(RunVocalSeparation(&task, &vocal), 0);
+        } else {
+            drum.input = &input;
+            ASSERT_EQ(RunDrumSeparation(&task, &drum), 0);
+            a = &drum.outputA;
+            b = &drum.outputB;
+        }
+        const std::vector<float> va = Samples(*a), vb = Samples(*b);
+        ASSERT_EQ(va.size(), in.size());
+        ASSERT_EQ(vb.size(), in.size());
+        for (uint64_t i = 0; i < in.size(); ++i) {
+            ASSERT_NEAR(va[i], 0.5f * in[i], 1e-4) << "frame " << i / channels;
+            ASSERT_NEAR(vb[i], 0.5f * in[i], 1e-4) << "frame " << i / channels;
+        }
     }
 }
 

@@ -39,60 +39,27 @@ void Render(KRNeuralSeparationIO& io, KRSeparationModel* model, const std::vecto
         sink->Write(input.data() + at * channels, LSoundTime(std::min<uint64_t>(8192, frames - at)));
 }
 
-// The periodic Hann window's square.
-double W2(uint64_t i)
-{
-    const double w = 0.5 * (1.0 - std::cos(2.0 * M_PI * double(i) / 2048.0));
-    return w * w;
-}
-
 class SeparationSink : public ::testing::Test
 {
 protected:
     septest::InstalledComponents installed_{septest::ComponentsEnvironment::ZeroFolder()};
 };
 
-TEST_F(SeparationSink, ZeroNetworkSplitsIntoTwoHalvesThatAddUpToTheInput)
+TEST_F(SeparationSink, ZeroNetworkSplitsIntoTwoHalvesThatAddUpToTheInputAtEveryFrame)
 {
-    const uint64_t frames = kBatch + 3000;
-    const std::vector<float> input = Noise(frames, 1, 1);
-    KRNeuralSeparationIO io(44100, 1, 0);
-    Render(io, new KRVocalSeparationModel(1, kSeparationSplit), input, 1);
-    ASSERT_EQ(io.bufferA.size(), frames);
-    ASSERT_EQ(io.bufferB.size(), frames);
-
-    // Batches start at 0 and 131072; the flush batch ends at the input's end.
-    auto nearEdge = [&](uint64_t p) {
-        for (uint64_t start : {uint64_t(0), kBatch})
-            if (p >= start && p < start + 2048)
-                return true;
-        return (p >= kBatch - 1024 && p < kBatch) || p + 1024 >= frames;
-    };
-    uint64_t checked = 0;
-    for (uint64_t p = 0; p < frames; ++p) {
-        if (nearEdge(p))
-            continue;
-        ASSERT_NEAR(io.bufferA[p], 0.5 * input[p], 1e-4) << p;
-        ASSERT_NEAR(io.bufferB[p], 0.5 * input[p], 1e-4) << p;
-        ASSERT_NEAR(io.bufferA[p] + io.bufferB[p], input[p], 1e-4) << p;
-        ++checked;
-    }
-    EXPECT_GT(checked, kBatch - 4096);
-
-    // The ramps: a batch's first frame fades in by k / N, its last fades out
-    // by (N - k) / N, and the overlap-add divides by the window's squares.
-    for (uint64_t start : {uint64_t(0), kBatch})
-        for (uint64_t k : {100u, 512u, 1000u}) {
-            if (W2(k) <= 0.001)
-                continue;
-            const uint64_t p = start + k;
-            EXPECT_NEAR(io.bufferA[p], 0.5 * input[p] * double(k) / 2048.0, 2e-5) << p;
+    // Lengths around the batch edge and the block edge: a part block after
+    // a full batch, a batch exactly, a part batch.
+    for (uint64_t frames : {kBatch + 500, kBatch, kBatch + 1024, 2 * kBatch - 1}) {
+        SCOPED_TRACE(frames);
+        const std::vector<float> input = Noise(frames, 1, 1);
+        KRNeuralSeparationIO io(44100, 1, 0);
+        Render(io, new KRVocalSeparationModel(1, kSeparationSplit), input, 1);
+        ASSERT_EQ(io.bufferA.size(), frames);
+        ASSERT_EQ(io.bufferB.size(), frames);
+        for (uint64_t p = 0; p < frames; ++p) {
+            ASSERT_NEAR(io.bufferA[p], 0.5 * input[p], 1e-4) << p;
+            ASSERT_NEAR(io.bufferB[p], 0.5 * input[p], 1e-4) << p;
         }
-    for (uint64_t k : {1100u, 1500u, 2000u}) {
-        const uint64_t p = 127 * 1024 + k - 1024; // frame 127 at offset k - 1024, frame 126 at k
-        const double last = double(2048 - (k - 1024)) / 2048.0;
-        const double want = 0.5 * input[p] * (W2(k) + last * W2(k - 1024)) / (W2(k) + W2(k - 1024));
-        EXPECT_NEAR(io.bufferB[p], want, 2e-5) << p;
     }
 }
 
@@ -108,11 +75,11 @@ TEST_F(SeparationSink, EmitsExactlyAsManyFramesAsWereWritten)
         Render(io, new KRVocalSeparationModel(1, kSeparationReduce), input, 1);
         EXPECT_EQ(io.bufferA.size(), frames);
         EXPECT_TRUE(io.bufferB.empty());
-        // Past the first frame's ramp the reduced half of the input is there.
-        if (frames > 3000) {
-            EXPECT_NEAR(io.bufferA[2500], 0.5 * input[2500], 1e-4);
-            EXPECT_NEAR(io.bufferA[kBatch + 600], 0.5 * input[kBatch + 600] * 600.0 / 2048.0, 2e-5);
-        }
+        // The reduced half of the input, first and last frames included.
+        for (uint64_t p : {uint64_t(0), frames / 2, frames - 1})
+            EXPECT_NEAR(io.bufferA[p], 0.5 * input[p], 1e-4) << p;
+        if (frames > kBatch)
+            EXPECT_NEAR(io.bufferA[kBatch + 600], 0.5 * input[kBatch + 600], 1e-4);
     }
 }
 
