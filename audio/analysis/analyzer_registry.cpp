@@ -125,7 +125,8 @@ void ResetAnalyzerFlags()
                                       "EnableGainLevelAnalyzer",
                                       "EnableDCOffsetAnalyzer",
                                       "EnableKeyAnalyzer"};
-    WriteSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "EnableSpeechAnalyzer", "0");
+    // The speech analyzer's flag is the user's (the Options box) or the first
+    // voice file's: a start leaves it as it is.
     for (const char* key : kOn)
         WriteSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, key, "1");
 }
@@ -183,7 +184,7 @@ bool IsSpeechAnalyzerFeatureOn()
     if (known < 0) {
         char value[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "VoiceTypeFound", "", value);
-        known = value[0] && value[0] != '0' && IsSpeechFeatureVariantOn("UBFj") ? 1 : 0;
+        known = value[0] && value[0] != '0' ? 1 : 0;
         gSpeechFeature.store(known, std::memory_order_release);
     }
     return known == 1;

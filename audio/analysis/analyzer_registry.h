@@ -36,7 +36,7 @@ int StartAnalyzers();
 int StartAnalyzers(LAnalyzerManager* manager);
 
 // The speech-analyzer feature: "Analyzers"/"VoiceTypeFound" set (present, not
-// empty, not beginning with '0') and the feature variant "UBFj" on. Computed
-// once per process; ResetSpeechAnalyzerFeature asks again (tests).
+// empty, not beginning with '0'). Computed once per process;
+// ResetSpeechAnalyzerFeature asks again (the first voice file, tests).
 bool IsSpeechAnalyzerFeatureOn();
 void ResetSpeechAnalyzerFeature();

@@ -1,5 +1,6 @@
 #include "audio/analysis/analyzer_thread.h"
 
+#include "audio/analysis/analyzer_registry.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cache_ids.h"
 #include "core/files/file_lock.h"
@@ -329,7 +330,7 @@ void SetSpeechAnalyzerAvailable(bool available)
 
 bool IsSpeechAnalyzerEnabled()
 {
-    return gSpeechAvailable.load() && ReadsAsOn("EnableSpeechAnalyzer", true);
+    return gSpeechAvailable.load() && ReadsAsOn("EnableSpeechAnalyzer", IsSpeechAnalyzerFeatureOn());
 }
 
 void SuspendAnalyzers(AnalyzerSuspendState* out, uint8_t callerByte)

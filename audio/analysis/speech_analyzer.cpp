@@ -1,5 +1,6 @@
 #include "audio/analysis/speech_analyzer.h"
 
+#include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
 #include "audio/analysis/transcript.h"
 #include "audio/analysis/type_classifier.h"
@@ -23,7 +24,10 @@ LSpeechAnalyzer::~LSpeechAnalyzer()
 
 bool LSpeechAnalyzer::IsEnabled()
 {
-    return IsSettingEnabled("EnableSpeechAnalyzer");
+    // Without a choice in the Options box it runs once a voice file was found.
+    char value[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "EnableSpeechAnalyzer", "", value);
+    return value[0] ? value[0] != '0' : IsSpeechAnalyzerFeatureOn();
 }
 
 namespace {

@@ -285,7 +285,7 @@ void MainDialog::ShowAnalysisSilences(uint16_t id, bool middle)
 
 void MainDialog::RefreshClipTypes(uint16_t id)
 {
-    const bool speechFeatureOn = IsSpeechAnalyzerFeatureOn();
+    bool speechFeatureOn = IsSpeechAnalyzerFeatureOn();
     uint32_t type = kAudioTypeUnknown;
     for (KRTabbedFileWindow* container : LockFileWindowList())
         for (const auto& w : container->windows) {
@@ -296,7 +296,11 @@ void MainDialog::RefreshClipTypes(uint16_t id)
                 const std::string found = ReadSetting("Analyzers", "VoiceTypeFound");
                 if (found.empty() || found == "0") {
                     WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
-                    if (speechFeatureOn)
+                    // The feature follows the key just written; the analyzer
+                    // comes on unless the Options box holds a choice.
+                    ResetSpeechAnalyzerFeature();
+                    speechFeatureOn = IsSpeechAnalyzerFeatureOn();
+                    if (speechFeatureOn && ReadSetting("Analyzers", "EnableSpeechAnalyzer").empty())
                         WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "1");
                 }
             }

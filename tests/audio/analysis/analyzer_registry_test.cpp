@@ -57,8 +57,8 @@ TEST(AnalyzerRegistry, TheElevenStartAtBackgroundPriorityBeatFirstMiddleSilenceL
                                                      "LDCOffsetAnalyzer", "LKeyAnalyzer", "LMiddleSilenceAnalyzer"}));
         // The flags were reset on the way.
         char value[kSettingTextSize];
-        ReadSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "EnableSpeechAnalyzer", "", value);
-        EXPECT_STREQ(value, "0");
+        ReadSettingString(kSettingsCurrentUser, kAnalyzerSettingsSection, "EnableKeyAnalyzer", "", value);
+        EXPECT_STREQ(value, "1");
         manager.StopAll();
     }
     for (int i = 0; i < kAnalyzerCount; ++i)

@@ -1,4 +1,5 @@
 #include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/analyzer_registry.h"
 
 #include "core/settings/settings_store.h"
 #include "core/threads/main_thread_handoff.h"
@@ -250,9 +251,12 @@ std::string Setting(const char* name)
 
 TEST_F(AnalyzerFramework, SuspendWithNothingSetRecordsTrimAndMiddleSilenceOnly)
 {
+    // Without a choice, the speech analyzer runs once a voice file was found.
     for (bool speech : {false, true}) {
         for (const LAnalyzerInfo& info : kAnalyzerTable)
             RemoveSettingValue(kSettingsCurrentUser, "Analyzers", info.enableSetting);
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+        ResetSpeechAnalyzerFeature();
         SetSpeechAnalyzerAvailable(speech);
         AnalyzerSuspendState state;
         std::memset(&state, 0xAA, sizeof state);

@@ -270,21 +270,30 @@ TEST(AnalyzerRegistry, OwnAnalyzersAreKnownAndOthersCanRegister)
     EXPECT_EQ(GetAnalyzerFactory("LBeatAnalyzer"), beat);
 }
 
-TEST(AnalyzerRegistry, ResetFlagsTurnsSpeechOffAndTheOthersOn)
+TEST(AnalyzerRegistry, ResetFlagsKeepTheSpeechChoiceAndTurnTheOthersOn)
 {
     char folder[] = "/tmp/analyzer_flags_XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     setenv("XDG_CONFIG_HOME", folder, 1);
-    WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableKeyAnalyzer", "0");
-    WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableClippingAnalyzer", "0");
-    ResetAnalyzerFlags();
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "", value);
-    EXPECT_STREQ(value, "0");
-    ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableKeyAnalyzer", "", value);
-    EXPECT_STREQ(value, "1");
-    ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableClippingAnalyzer", "", value);
-    EXPECT_STREQ(value, "0"); // not part of the start-up reset
+    // The speech flag is the Options box's or the first voice file's: absent
+    // stays absent, a stored choice stays.
+    for (const char* speech : {"", "0", "1"}) {
+        SCOPED_TRACE(speech);
+        if (speech[0])
+            WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", speech);
+        else
+            RemoveSettingValue(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer");
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableKeyAnalyzer", "0");
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableClippingAnalyzer", "0");
+        ResetAnalyzerFlags();
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "", value);
+        EXPECT_STREQ(value, speech);
+        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableKeyAnalyzer", "", value);
+        EXPECT_STREQ(value, "1");
+        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableClippingAnalyzer", "", value);
+        EXPECT_STREQ(value, "0"); // not part of the start-up reset
+    }
     ASSERT_EQ(system((std::string("rm -rf '") + folder + "'").c_str()), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "audio/analysis/analysis_cache_helper.h"
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/speech_analyzer.h"
+#include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/speech_engines.h"
 #include "audio/storage/audinfo.h"
 #include "core/settings/settings_store.h"
@@ -112,6 +113,9 @@ protected:
         engines.runNeural = ScriptedNeural;
         SetSpeechEngines(engines);
         SetSpeechFeatureVariantTest(ScriptedVariant);
+        // A voice file was found before: the analyzer is on without a choice.
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+        ResetSpeechAnalyzerFeature();
         events_.Drain();
         manager_.RegisterWake(&events_, kAnalysisTranscript);
         for (uint16_t id = 0; id < 16; ++id)

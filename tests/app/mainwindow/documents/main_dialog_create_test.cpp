@@ -78,7 +78,7 @@ TEST_F(MainDialogCreate, StepsRunInOrderAndEveryStartResetsTheRunSettings)
         {"Recorder", "Preroll", "5", "0"},
         {"CrossFadeToClip", "TempCancel", "1", "0"},
         {"Settings", "KlangorRuns", "4", "5"},
-        {"Analyzers", "EnableSpeechAnalyzer", "1", "0"},
+        {"Analyzers", "EnableSpeechAnalyzer", "0", "0"}, // the Options box's choice stays
         {"Analyzers", "EnableKeyAnalyzer", "0", "1"},
     };
     for (const Stored& s : settings)
@@ -180,14 +180,14 @@ TEST_F(MainDialogCreate, SoundCardsReachTheDispatcherAtOnceFromTheirStepOn)
     EXPECT_EQ(window.calls.size(), 2u);
 }
 
-TEST_F(MainDialogCreate, TheSpeechFeatureNeedsAVoiceTypeAndItsVariant)
+TEST_F(MainDialogCreate, TheSpeechFeatureNeedsAVoiceTypeAndNoVariant)
 {
     struct Case
     {
         const char* voiceType;
         bool variant;
         bool on;
-    } cases[] = {{"", true, false}, {"0", true, false}, {"1", false, false}, {"1", true, true}, {"yes", true, true}};
+    } cases[] = {{"", true, false}, {"0", true, false}, {"1", false, true}, {"1", true, true}, {"yes", false, true}};
     for (const Case& c : cases) {
         ResetSpeechAnalyzerFeature();
         WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", c.voiceType);

@@ -294,6 +294,47 @@ TEST_F(MainDialogToolEvents, TheVoiceClassIsNotedOnceAndEveryWindowTakesItsClass
     EXPECT_EQ(Get("Analyzers", "VoiceTypeFound"), "2");
 }
 
+TEST_F(MainDialogToolEvents, TheSpeechAnalyzerKeepsTheOptionsChoiceOrComesOnWithTheFirstVoiceFile)
+{
+    // Profiles: fresh, ticked and unticked in the Options box. Each start is
+    // a new process (the feature asked afresh) and the start's flag reset;
+    // a voice file is found in the first.
+    struct Case
+    {
+        const char* stored; // "" absent
+        const char* afterVoice;
+    } cases[] = {{"", "1"}, {"1", "1"}, {"0", "0"}};
+    KRFileWindow* voice = Open(MakeWav("voice.wav"));
+    ASSERT_NE(voice, nullptr);
+    ASSERT_TRUE(WriteAudioTypeClassChunk(IdOf(voice), 1));
+    SetSpeechAnalyzerAvailable(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("stored '") + c.stored + "'");
+        RemoveSettingValue(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound");
+        if (c.stored[0])
+            Set("Analyzers", "EnableSpeechAnalyzer", c.stored);
+        else
+            RemoveSettingValue(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer");
+        for (int start = 1; start <= 2; ++start) {
+            SCOPED_TRACE(start);
+            ResetSpeechAnalyzerFeature();
+            ResetAnalyzerFlags(); // the start step
+            if (start == 1) {
+                EXPECT_EQ(Get("Analyzers", "EnableSpeechAnalyzer"), c.stored);
+                // Before any voice file only a ticked box runs it.
+                EXPECT_EQ(IsSpeechAnalyzerEnabled(), c.stored[0] == '1');
+                Result(IdOf(voice), 8);
+            }
+            EXPECT_EQ(Get("Analyzers", "VoiceTypeFound"), "1");
+            EXPECT_TRUE(IsSpeechAnalyzerFeatureOn());
+            EXPECT_EQ(Get("Analyzers", "EnableSpeechAnalyzer"), c.afterVoice);
+            EXPECT_EQ(IsSpeechAnalyzerEnabled(), c.afterVoice[0] == '1');
+        }
+    }
+    SetSpeechAnalyzerAvailable(false);
+    ResetSpeechAnalyzerFeature();
+}
+
 TEST_F(MainDialogToolEvents, EachWindowGetsTheBeatsOfItsOwnStretchesOfTheFile)
 {
     KRFileWindow* a = Open(MakeWav("beats.wav")); // 32000 frames
