@@ -819,6 +819,21 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         {"three.wav", ".caf", How::kSaveAs, {Stream("channels", "3"), Tones(3)}},
         {"six.wav", ".caf", How::kSaveAs, {Stream("channels", "6"), Tones(6)}},
         {"three.wav", ".dct", How::kSaveAs, {}, "no Debian tool reads DCT dictation files: only that the file was written"},
+        // A bookmark is no tag elsewhere: no marker_* key (every row's check of
+        // nothing private) in the other formats' tags.
+        {"marked.wav", ".ogg", How::kSaveAs, {Clean("ogginfo")}},
+        {"marked.wav", ".flac", How::kSaveAs, {Soxi("-c", "2")}},
+        {"marked.wav", ".opus", How::kSaveAs, {Clean("opusinfo")}},
+        {"marked.wav", ".m4a", How::kSaveAs, {Stream("sample_rate,channels", "48000,2")}},
+        {"marked.wav", ".spx", How::kBatchConvert, {Clean("ogginfo")}},
+        {"lyrics.mp3", ".opus", How::kSaveAs, {Listed(kOpusInfo, "\tTITLE=Lyrics Title"), Clean("opusinfo")}},
+        {"lyrics.mp3", ".spx", How::kSaveAs, {Listed(kOggInfo, "\tTITLE=Lyrics Title"), Clean("ogginfo")}},
+        {"year.mp3", ".spx", How::kSaveAs,
+         {Listed(kOggInfo, "\tTITLE=Mp3 Title"), Listed(kOggInfo, "\tCOMMENT=comm text"), Clean("ogginfo")}},
+        {"dated.m4a", ".opus", How::kSaveAs, {Listed(kOpusInfo, "\tDATE=1999-05-06")}},
+        {"dated.m4a", ".aiff", How::kSaveAs, {Listed(kFormatTags, "TAG:title=M4a Title")}},
+        {"hires.flac", ".caf", How::kSaveAs,
+         {Stream("codec_name,sample_rate,bits_per_raw_sample", "alac,96000,24")}},
         // Converting batches, one for each kind of target.
         {"float32.wav", ".au", How::kBatchConvert, {isFloat}},
         {"float32.wav", ".aifc", How::kBatchConvert, {isFloat}},
