@@ -835,6 +835,29 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         {"hires.flac", ".caf", How::kSaveAs,
          {Stream("codec_name,sample_rate,bits_per_raw_sample", "alac,96000,24")}},
         // Converting batches, one for each kind of target.
+        {"pcm24.wav",
+         ".wma",
+         How::kBatchConvert,
+         {Stream("codec_name,sample_rate,channels", "wmav2,22050,1"),
+          [](const std::string& out) {
+              const double rate = std::atof(ProbeAudioStream(out, "bit_rate").c_str());
+              return std::fabs(rate - 32000) <= 0.05 * 32000 ? "" : "bit_rate " + std::to_string(rate);
+          }},
+         "",
+         [] {
+             Store("WMAEncoder", "SampleRate", "22050");
+             Store("WMAEncoder", "Channels", "1");
+             Store("WMAEncoder", "BitRate", "32");
+             Store("WMAEncoder", "MatchSourceSampleRate", "0");
+             Store("WMAEncoder", "MatchSourceChannels", "0");
+         }},
+        {"ext24.wav", ".au", How::kBatchConvert, {bits24, integer}},
+        {"float32.wav", ".flac", How::kBatchConvert, {bits24}, "FLAC has no float samples: 24 bits"},
+        {"hires.flac", ".aiff", How::kBatchConvert, {bits24, Soxi("-r", "96000")}},
+        {"hires.flac", ".caf", How::kBatchConvert, {Stream("codec_name,bits_per_raw_sample", "alac,24")}},
+        {"six.wav", ".ogg", How::kBatchConvert, {Stream("channels", "6"), Tones(6, 4)},
+         "Vorbis codes the low-frequency channel band-limited: its 1 kHz tone is not compared"},
+        {"three.wav", ".caf", How::kBatchConvert, {Stream("channels", "3"), Tones(3)}},
         {"float32.wav", ".au", How::kBatchConvert, {isFloat}},
         {"float32.wav", ".aifc", How::kBatchConvert, {isFloat}},
         {"ext24.wav", ".aiff", How::kBatchConvert, {bits24, Listed(kFormatTags, "TAG:title=Wav Title")}},
