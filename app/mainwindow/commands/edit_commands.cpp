@@ -17,10 +17,12 @@
 #include "core/text/number_text.h"
 #include "core/text/paths.h"
 #include "editor/commands/clipboard/frequency_copy.h"
+#include "editor/commands/dialogs/jump_dialog.h"
 #include "editor/commands/edits/separate_channel.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/suggestion_overlays.h"
 #include "effects/framework/dialogs/peak_limiter_dialog.h"
 #include "effects/framework/effect_operation.h"
 #include "toolkit/window/dialogs/file_panels.h"
@@ -50,6 +52,40 @@ void SelectInWindow(KRFileWindow* window, LSoundTime start, LSoundTime end, LSou
     range.end = end;
     window->SetSelection(range, 4);
     window->SetCursorPosition(cursor, 4);
+}
+
+// Trim Start deletes what lies before the selection (before the cursor
+// without one), Trim End what lies after it.
+void TrimEdge(MainDialog& w, bool start)
+{
+    // The guards of GetEditableFileWindow without its select-all: the
+    // cursor alone marks the edge.
+    KRFileWindow* window = w.HasActiveAudioFile() ? w.GetActiveFileWindow() : nullptr;
+    if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window) || !w.StopTransport(true))
+        return;
+    KREditDocument* d = window->Document();
+    const LSoundTime total = d->sound.GetLength();
+    const bool selected = HasEffectiveSelection(window);
+    const LSoundTime low = selected ? std::min(d->selectionStart, d->selectionEnd) : d->cursor;
+    const LSoundTime high = selected ? std::max(d->selectionStart, d->selectionEnd) : d->cursor;
+    const LSoundTime from = start ? 0 : std::clamp<LSoundTime>(high, 0, total);
+    const LSoundTime to = start ? std::clamp<LSoundTime>(low, 0, total) : total;
+    if (to <= from)
+        return;
+    UndoTransaction edit(&w, window);
+    if (!edit.Begin(start ? "Trim Start" : "Trim End"))
+        return;
+    d->sound.DeleteRange(from, to);
+    d->ShiftBookmarks(from, -(to - from));
+    if (start)
+        SelectInWindow(window, low - to, high - to, std::max<LSoundTime>(0, d->cursor - to));
+    else
+        SelectInWindow(window, low, std::min(high, from), std::min(d->cursor, from));
+    if (edit.Commit())
+        IncrementUsageCounter(start ? "CmTrimStart" : "CmTrimEnd");
+    edit.End();
+    window->SyncWithDocument();
+    w.RefreshBookmarkListDialog();
 }
 
 } // namespace
@@ -291,6 +327,43 @@ bool MainDialog::HandleEditCommand(int command)
     case 2017:
         TrimCommand();
         return true;
+    case 2018:
+    case 2019:
+        TrimEdge(*this, command == 2018);
+        return true;
+    case 2057: {
+        // The automatic trim regions go from every window; detection stays on.
+        const bool any = std::any_of(project.regions.begin(), project.regions.end(),
+                                     [](const RegionNode& r) { return IsSilenceSuggestion(r); });
+        if (!any)
+            return true;
+        CreateUndoPointForActive("Delete Region", true, nullptr);
+        project.regions.remove_if([](const RegionNode& r) { return IsSilenceSuggestion(r); });
+        project.modified = true;
+        FinishEditForActive();
+        for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (auto& f : container->windows)
+                if (!f->closing)
+                    SyncRegionOverlays(f.get());
+        UnlockFileWindowList();
+        return true;
+    }
+    case 2058: {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "", value);
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", value[0] != '0' ? "0" : "1");
+        UpdateControls();
+        return true;
+    }
+    case 2048: {
+        StopTransport(true);
+        KRFileWindow* window = HasActiveAudioFile() ? GetActiveFileWindow() : nullptr;
+        if (window && RunJumpToLocationDialog(view.get(), window)) {
+            UpdateSelectionStatus(true);
+            IncrementUsageCounter("JumpTo");
+        }
+        return true;
+    }
     case 2025:
         SilenceSelectionCommand();
         return true;
@@ -307,6 +380,10 @@ bool MainDialog::HandleEditCommand(int command)
         } else {
             GetActiveFileWindow()->Document()->secondMark = GetActiveFileWindow()->Document()->cursor;
         }
+        // The marks are not drawn; the status bar says one was set.
+        lastStatusText = command == 2033 ? "First Position Marked" : "Second Position Marked";
+        if (statusBar.Exists())
+            statusBar.SetPartText(lastStatusText.c_str(), 0);
         return true;
     case 2038:
         SplitIntoComponentChannels();

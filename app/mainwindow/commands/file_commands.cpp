@@ -3,6 +3,7 @@
 // tutorial.
 
 #include "app/mainwindow/main_dialog.h"
+#include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "app/mainwindow/dispatch/command_state.h"
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/commands/send_file_dialog.h"
@@ -192,10 +193,15 @@ bool MainDialog::UpdateBpmCommand()
     return true;
 }
 
-bool MainDialog::AskLineOfText(const char*, std::string*)
+bool MainDialog::AskLineOfText(const char* prompt, std::string* text)
 {
-    // The one-line text dialog comes with the dialogs of the tag editor.
-    return false;
+    // The prompt's buffer holds 260 bytes; a longer first text is cut there.
+    char buffer[260] = {};
+    std::snprintf(buffer, sizeof buffer, "%s", text->c_str());
+    if (!AskForText(buffer, prompt, view.get(), nullptr, nullptr, "OK"))
+        return false;
+    *text = buffer;
+    return true;
 }
 
 bool MainDialog::HandleFileWindowCommand(int command)

@@ -161,6 +161,8 @@ bool MainDialog::HandleToolCommand(int command)
     case 7037:
         TranscriptEditCommand();
         return true;
+    // "Tone Generator..." of the Tools menu is the same tool as "Generate Tone".
+    case 7002:
     case 7026:
         ToneGeneratorCommand();
         return true;

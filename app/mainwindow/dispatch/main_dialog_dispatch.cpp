@@ -304,6 +304,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // Tool and AI commands: analysis windows, converters, generators, speech
     // tools, the neural tools and the AI Tools menus.
     case 7001:
+    case 7002:
     case 7003:
     case 7004:
     case 7005:

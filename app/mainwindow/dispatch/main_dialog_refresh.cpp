@@ -17,11 +17,14 @@
 #include "core/settings/system_info.h"
 #include "core/text/formatter.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/filewindow/suggestion_overlays.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/menus/tabbed_tool_bar.h"
 #include "toolkit/window/transfer/clipboard.h"
 
+#include <algorithm>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -331,7 +334,6 @@ void MainDialog::UpdateControls()
         EnableMenuItem(id, regions);
     for (int32_t id : kRegionItemIds)
         EnableMenuItem(id, currentRegion);
-    EnableMenuItem(5023, !containerList.empty());
     for (int32_t id : kMenuAudioIds)
         EnableMenuItem(id, s.hasAudio);
     // The trims wait for their engines and dialog.
@@ -339,6 +341,35 @@ void MainDialog::UpdateControls()
         EnableMenuItem(id, s.hasAudio && AutoTrimAvailable());
     for (int32_t id : {2037, 2076})
         EnableMenuItem(id, s.hasAudio && TrimSilencesAvailable());
+    // Rows with nothing to act on are greyed rather than offered to do
+    // nothing: Stop while nothing plays or records, the bookmark steps
+    // without a bookmark, a channel conversion to the layout the file has.
+    EnableMenuItem(3006, s.hasAudio && (IsPlayerPlaying() || RecorderActive() || recordingPaused));
+    for (int32_t id : {3024, 3025})
+        EnableMenuItem(id, s.hasAudio && bookmarks);
+    // Maximize has nothing to do for a window already covering the work area.
+    if (plat::Window* native = view ? view->GetWindow() : nullptr) {
+        const plat::Screen* screen = native->GetScreen();
+        const platform::Rect f = native->Frame(), area = screen ? screen->VisibleFrame() : f;
+        const bool covers = f.x <= area.x && f.y <= area.y && f.MaxX() >= area.MaxX() && f.MaxY() >= area.MaxY();
+        EnableMenuItem(kCmdMaximize, native->IsMiniaturized() || native->IsZoomed() || !covers);
+    }
+    // Moving the files into one window's tabs wants a second window.
+    EnableMenuItem(5023, containerList.size() > 1);
+    // Refresh Beat Markers works on the markers shown, Vertical Zoom Default
+    // on a zoom away from the default.
+    EnableMenuItem(5024, s.hasAudio && !s.window->mainView.beatMarks.empty());
+    if (s.hasAudio) {
+        const KRWaveformView& v = s.window->mainView;
+        const float standard = v.zoomLimits.zMin >= 1.0f ? v.zoomLimits.zMin : std::min(1.0f, v.zoomLimits.zMax);
+        EnableMenuItem(5011, v.zoom != standard);
+    }
+    // Hiding the automatic trim regions wants some to hide.
+    EnableMenuItem(2057, s.hasAudio && SettingOn("Settings", "SilenceDetectionEnable") &&
+                             std::any_of(project.regions.begin(), project.regions.end(),
+                                         [](const RegionNode& r) { return IsSilenceSuggestion(r); }));
+    for (auto [id, channels] : {std::pair{1016, 1}, {1017, 2}, {1028, 4}, {1022, 6}, {1024, 8}})
+        EnableMenuItem(id, s.hasAudio && s.channels != channels);
 
     // 5. View checks and toggles.
     s = evaluate();
@@ -400,12 +431,13 @@ void MainDialog::UpdateControls()
             int32_t id;
             const char* title;
         } classes[] = {{2060, "Music"}, {2061, "Voice"}, {2069, "Percussion"}, {2062, "Other"}};
+        const int32_t chosen = clipType == 6 ? 2069 : clipType == 2 ? 2060 : clipType == 1 ? 2061 : 2062;
         for (const auto& c : classes) {
             LMenu::AddCommand(&holder, c.id, c.title);
-            LCocoaMenuImpl::EnableItem(menu.get(), c.id, s.la);
+            // The class the clip has is greyed: choosing it again changes nothing.
+            LCocoaMenuImpl::EnableItem(menu.get(), c.id, s.la && c.id != chosen);
         }
         CheckMenuItem(2058, s.la && SettingOn("Settings", "SilenceDetectionEnable"));
-        const int32_t chosen = clipType == 6 ? 2069 : clipType == 2 ? 2060 : clipType == 1 ? 2061 : 2062;
         for (int32_t id = 2060; id <= 2069; ++id)
             LCocoaMenuImpl::CheckItem(menu.get(), id, id == chosen);
         LCocoaMenuImpl::AddSeparator(menu.get());
@@ -435,6 +467,13 @@ void MainDialog::UpdateControls()
         plat::Ref<plat::Menu> menu = freshMenu(&holder);
         BuildMuteChannelMenu(&holder, s.window);
         AddMainMenuSubmenu(this, 4400, &holder);
+    }
+    // The Join submenu follows the open windows, as the tool bar's Join does.
+    {
+        LMenu holder;
+        plat::Ref<plat::Menu> menu = freshMenu(&holder);
+        AddJoinMenuItems(&holder);
+        AddMainMenuSubmenu(this, 2045, &holder);
     }
     UpdatePauseScrubButton();
     RefreshAssistantBar();

@@ -221,7 +221,9 @@ TEST_F(MainDialogDispatch, SeparateChannelModeAsksBeforeGuardedCommands)
         } else {
             EXPECT_TRUE(alerts_.empty());
         }
-        EXPECT_EQ(!reached_.empty(), c.dispatched) << c.command;
+        // Only the id no handler claims reaches the frame; 2057 is the edit
+        // commands' own, and its count below shows it went on.
+        EXPECT_EQ(!reached_.empty(), c.dispatched && c.command == 4999) << c.command;
         EXPECT_EQ(window.calls, c.calls) << c.command;
         const std::string counter = Setting("UsageStats", ("cmd" + std::to_string(c.command)).c_str());
         EXPECT_EQ(counter, c.dispatched && c.command != 4999 ? "1" : "") << c.command;

@@ -563,6 +563,7 @@ TEST_F(MainDialogRefresh, TicksFollowTheirSettings)
     }
 }
 
+// The class at the cursor is ticked and greyed (choosing it again would change nothing).
 TEST_F(MainDialogRefresh, TheClassificationSubmenuTicksTheClassAtTheCursor)
 {
     struct Case
@@ -570,10 +571,10 @@ TEST_F(MainDialogRefresh, TheClassificationSubmenuTicksTheClassAtTheCursor)
         uint32_t clipType;
         std::vector<std::string> menu;
     } cases[] = {
-        {2, {"Music*", "Voice", "Percussion", "Other", "|", "Change Colors Based on Classification*"}},
-        {1, {"Music", "Voice*", "Percussion", "Other", "|", "Change Colors Based on Classification*"}},
-        {6, {"Music", "Voice", "Percussion*", "Other", "|", "Change Colors Based on Classification*"}},
-        {8, {"Music", "Voice", "Percussion", "Other*", "|", "Change Colors Based on Classification*"}},
+        {2, {"Music*-", "Voice", "Percussion", "Other", "|", "Change Colors Based on Classification*"}},
+        {1, {"Music", "Voice*-", "Percussion", "Other", "|", "Change Colors Based on Classification*"}},
+        {6, {"Music", "Voice", "Percussion*-", "Other", "|", "Change Colors Based on Classification*"}},
+        {8, {"Music", "Voice", "Percussion", "Other*-", "|", "Change Colors Based on Classification*"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clipType);
