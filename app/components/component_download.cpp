@@ -29,18 +29,15 @@ constexpr uint32_t kVersionFileTimeoutMs = 25000;
 std::mutex gListPathMutex;
 std::string gListPath; // empty: the shipped list
 
-void ComponentListPath(char out[260])
+std::string ComponentListPath()
 {
     {
         std::lock_guard<std::mutex> lock(gListPathMutex);
-        if (!gListPath.empty()) {
-            snprintf(out, 260, "%s", gListPath.c_str());
-            return;
-        }
+        if (!gListPath.empty())
+            return gListPath;
     }
-    char resources[260];
-    GetResourcesPath(resources);
-    snprintf(out, 260, "%s", JoinPath(resources, "component_list.txt", nullptr).c_str());
+    const std::string resources = GetResourcesFolder();
+    return resources.empty() ? std::string() : JoinPath(resources.c_str(), "component_list.txt", nullptr);
 }
 
 bool IsHexDigest(const char* text)
@@ -119,9 +116,8 @@ void SetComponentListPath(const char* path)
 
 bool LookupComponentListEntry(const char* entry, uint64_t* size, char sha256[65])
 {
-    char path[260];
-    ComponentListPath(path);
-    FILE* f = fopen(path, "re");
+    const std::string path = ComponentListPath();
+    FILE* f = path.empty() ? nullptr : fopen(path.c_str(), "re");
     if (!f)
         return false;
     char line[512];
@@ -180,23 +176,23 @@ int DownloadComponent(LTaskContext* task, ComponentRequest* request)
 {
     ComponentDownloadLock lock;
     // Another thread or process may have installed it while we waited.
-    if (FindComponent(request->name, request->path))
+    if (FindComponent(request->name, *request->path))
         return 0;
     task->SetStatusText("Download install-on-demand", 0);
     task->SetStatusText(request->name, 1);
-    char expected[260];
+    std::string expected;
     if (!FindComponent(request->name, expected)) {
         char host[260];
         GetMakerHost(MakerHost::kDownloadServer, host);
-        int status = DownloadComponentArchive(task, host, request->name, expected);
+        int status = DownloadComponentArchive(task, host, request->name, expected.c_str());
         if (status == 2) {
             GetMakerHost(MakerHost::kWebSite, host);
-            status = DownloadComponentArchive(task, host, request->name, expected);
+            status = DownloadComponentArchive(task, host, request->name, expected.c_str());
         }
         if (status != 0) {
             ShowMessageFormatted(task, "Error downloading component %s", request->name);
-            if (IsInComponentsFolder(expected))
-                unlink(expected);
+            if (IsInComponentsFolder(expected.c_str()))
+                unlink(expected.c_str());
             if (status == 1)
                 return 1;
         } else {
@@ -204,24 +200,24 @@ int DownloadComponent(LTaskContext* task, ComponentRequest* request)
             RecordComponentVersion(host, request->name);
         }
     }
-    return FindComponent(request->name, request->path) ? 0 : 2;
+    return FindComponent(request->name, *request->path) ? 0 : 2;
 }
 
-bool InstallComponentIfMissing(LTaskContext* task, const char* name, char path[260])
+bool InstallComponentIfMissing(LTaskContext* task, const char* name, std::string& path)
 {
     if (FindComponent(name, path))
         return true;
-    path[0] = 0;
-    ComponentRequest request{name, path};
+    path.clear();
+    ComponentRequest request{name, &path};
     return DownloadComponent(task, &request) == 0;
 }
 
-bool InstallComponentWithProgress(const char* name, char path[260], LWindow* owner)
+bool InstallComponentWithProgress(const char* name, std::string& path, LWindow* owner)
 {
     if (FindComponent(name, path))
         return true;
-    path[0] = 0;
-    LComponentInstallTask task(owner, ComponentRequest{name, path});
+    path.clear();
+    LComponentInstallTask task(owner, ComponentRequest{name, &path});
     task.RunWithProgress(nullptr);
     return task.result == 0;
 }

@@ -16,7 +16,7 @@ class LWindow;
 struct ComponentRequest
 {
     const char* name;
-    char* path; // 260 bytes; receives the resolved path
+    std::string* path; // receives the resolved path, whole
 };
 
 // The component list: one line per archive, "<name> <size> <sha256 hex>";
@@ -33,9 +33,9 @@ int DownloadComponent(LTaskContext* task, ComponentRequest* request);
 // Download status when not 0, else the result of unpacking it.
 int DownloadComponentArchive(LTaskContext* task, const char* host, const char* name, const char* base);
 
-bool InstallComponentIfMissing(LTaskContext* task, const char* name, char path[260]);
+bool InstallComponentIfMissing(LTaskContext* task, const char* name, std::string& path);
 // For the main thread outside a task: a progress window "Install-on-Demand".
-bool InstallComponentWithProgress(const char* name, char path[260], LWindow* owner);
+bool InstallComponentWithProgress(const char* name, std::string& path, LWindow* owner);
 
 // Shared components: the folder {shared}/{name}, fetched when missing.
 bool EnsureSharedComponent(LTaskContext* task, const char* name, std::string& path);

@@ -10,6 +10,7 @@
 #include "core/formats/zlib_library.h"
 #include "core/text/paths.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -57,7 +59,7 @@ const SystemProgram kSystemPrograms[] = {
     {kComponentWebpConverter, "/usr/bin/cwebp"},
 };
 
-bool SystemLibrariesPresent(const SystemComponent& c, char out[260])
+bool SystemLibrariesPresent(const SystemComponent& c, std::string& out)
 {
     const char* last = nullptr;
     for (int i = 0; c.sonames[i]; ++i) {
@@ -67,11 +69,11 @@ bool SystemLibrariesPresent(const SystemComponent& c, char out[260])
         if (!handle)
             handle = dlopen(last, RTLD_LAZY | RTLD_LOCAL);
         if (!handle) {
-            snprintf(out, 260, "%s", last);
+            out = last ? last : "";
             return false;
         }
     }
-    snprintf(out, 260, "%s", last);
+    out = last ? last : "";
     return true;
 }
 
@@ -130,17 +132,19 @@ bool FolderHasEntries(const char* path)
     return any;
 }
 
-bool BesideProgram(const char* file, char out[260])
+bool BesideProgram(const char* file, std::string& out)
 {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    self[n > 0 ? n : 0] = 0;
-    char* cut = strrchr(self, '/');
-    if (cut)
-        *cut = 0;
-    std::string path = std::string(self) + "/" + file;
-    snprintf(out, 260, "%s", path.c_str());
-    return n > 0 && path.size() < 260;
+    out.clear();
+    std::vector<char> self(1024);
+    ssize_t n;
+    while ((n = readlink("/proc/self/exe", self.data(), self.size())) > 0 && size_t(n) == self.size())
+        self.resize(self.size() * 2);
+    if (n <= 0)
+        return false;
+    std::string folder(self.data(), size_t(n));
+    folder.erase(std::min(folder.size(), folder.rfind('/')));
+    out = folder + "/" + file;
+    return true;
 }
 
 } // namespace
@@ -150,28 +154,28 @@ bool GetComponentsFolder(std::string& out)
     return GetUserComponentsFolder(out);
 }
 
-bool FindComponent(const char* name, char out[260])
+bool FindComponent(const char* name, std::string& out)
 {
-    out[0] = 0;
+    out.clear();
     if (strcasecmp(name, kComponentZipTool) == 0) {
-        snprintf(out, 260, "/usr/bin/unzip");
-        return FileExists(out);
+        out = "/usr/bin/unzip";
+        return FileExists(out.c_str());
     }
     // Ours, built and shipped beside the program.
     if (strcmp(name, kComponentAmrEncoder) == 0)
-        return BesideProgram("klangor-amrenc", out) && access(out, X_OK) == 0;
+        return BesideProgram("klangor-amrenc", out) && access(out.c_str(), X_OK) == 0;
     // The stream decoder program of media files answers for all three names.
     if (strcmp(name, kComponentAc3Decoder) == 0 || strcmp(name, kComponentAacStreamDecoder) == 0 ||
         strcmp(name, kComponentAmrStreamDecoder) == 0)
-        return BesideProgram("klangor-audiodec", out) && access(out, X_OK) == 0;
+        return BesideProgram("klangor-audiodec", out) && access(out.c_str(), X_OK) == 0;
     if (strcmp(name, kComponentSpeexEncoder) == 0)
-        return BesideProgram("libklangor-speex.so", out) && access(out, R_OK) == 0;
+        return BesideProgram("libklangor-speex.so", out) && access(out.c_str(), R_OK) == 0;
     if (strcmp(name, kComponentSpeechRecognizer) == 0)
-        return BesideProgram("libklangor-speechrec.so", out) && access(out, R_OK) == 0;
+        return BesideProgram("libklangor-speechrec.so", out) && access(out.c_str(), R_OK) == 0;
     for (const SystemProgram& p : kSystemPrograms)
         if (strcmp(name, p.name) == 0) {
-            snprintf(out, 260, "%s", p.path);
-            return access(out, X_OK) == 0;
+            out = p.path;
+            return access(out.c_str(), X_OK) == 0;
         }
     for (const SystemComponent& c : kSystemComponents)
         if (strcmp(name, c.name) == 0 || (c.name == kComponentZlib && strncasecmp(name, "zlib", 4) == 0) ||
@@ -180,13 +184,9 @@ bool FindComponent(const char* name, char out[260])
     std::string folder;
     if (!GetComponentsFolder(folder))
         return false;
-    // The answer's field holds 259 bytes; a longer path would name another file.
-    const std::string path = folder + "/" + name;
-    if (path.size() >= 260)
-        return false;
-    snprintf(out, 260, "%s", path.c_str());
+    out = folder + "/" + name;
     struct stat st;
-    if (stat(out, &st) != 0)
+    if (stat(out.c_str(), &st) != 0)
         return false;
     // Other components are single files; a folder of that name is not one.
     return S_ISREG(st.st_mode);
@@ -267,18 +267,18 @@ int InstallComponentFromZip(const char* name, const char* zip, bool deleteZip)
 
 void InstallShippedComponents()
 {
-    char resources[260];
-    GetResourcesPath(resources);
-    const std::string shippedPath = JoinPath(resources, "components", nullptr);
+    const std::string resources = GetResourcesFolder();
+    const std::string shippedPath = JoinPath(resources.c_str(), "components", nullptr);
     const char* shipped = shippedPath.c_str();
     std::string folder;
-    DIR* dir = resources[0] ? opendir(shipped) : nullptr;
+    DIR* dir = !resources.empty() ? opendir(shipped) : nullptr;
     if (dir && GetComponentsFolder(folder)) {
         while (dirent* e = readdir(dir)) {
             if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0 ||
                 strncmp(e->d_name, "__MACOSX", 8) == 0)
                 continue;
-            char title[260], installed[260];
+            char title[260];
+            std::string installed;
             const std::string fullPath = JoinPath(shipped, e->d_name, nullptr);
             const char* full = fullPath.c_str();
             GetFileTitle(title, full);

@@ -23,7 +23,7 @@ constexpr const char* kComponentSpeechRecognizer = "SpeechRecognizer";
 bool GetComponentsFolder(std::string& out);
 // True when the component is usable; out receives the path (or soname) a
 // caller opens, also when false (the expected place).
-bool FindComponent(const char* name, char out[260]);
+bool FindComponent(const char* name, std::string& out);
 // Regular files at or below path that lack one of the execute bits.
 uint64_t CountNonExecutableFiles(const char* path);
 // /usr/bin/unzip -o zip -d destination, run with an argument vector.

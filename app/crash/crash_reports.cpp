@@ -29,6 +29,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,14 +65,18 @@ void PercentEncode(const char* text, char* out, size_t capacity)
     out[n] = 0;
 }
 
-void ExecutablePath(char out[1024])
+// This executable's whole path; empty when it cannot be read.
+std::string ExecutablePath()
 {
-    ssize_t n = readlink("/proc/self/exe", out, 1023);
-    out[n > 0 ? n : 0] = 0;
+    std::vector<char> buffer(1024);
+    ssize_t n;
+    while ((n = readlink("/proc/self/exe", buffer.data(), buffer.size())) > 0 && size_t(n) == buffer.size())
+        buffer.resize(buffer.size() * 2);
+    return n > 0 ? std::string(buffer.data(), size_t(n)) : std::string();
 }
 
-// The value after the key word and its blanks, up to the line end.
-void LineValue(const char* line, char out[260])
+// The value after the key word and its blanks, up to the line end, whole.
+std::string LineValue(const char* line)
 {
     const char* p = line;
     while (*p && *p != ' ' && *p != '\t')
@@ -79,29 +84,25 @@ void LineValue(const char* line, char out[260])
     while (*p == ' ' || *p == '\t')
         ++p;
     size_t n = 0;
-    while (p[n] && p[n] != '\r' && p[n] != '\n' && n < 259)
+    while (p[n] && p[n] != '\r' && p[n] != '\n')
         ++n;
-    memcpy(out, p, n);
-    out[n] = 0;
+    return std::string(p, n);
 }
 
 // The "Path:" test: the value names the program's folder, and from that name
 // on it is the running executable's path.
-bool SameProgramPath(const char* value)
+bool SameProgramPath(const std::string& value)
 {
-    char exe[1024];
-    ExecutablePath(exe);
-    char folder[1024];
-    strcpy(folder, exe);
-    char* slash = strrchr(folder, '/');
-    if (!slash)
+    const std::string exe = ExecutablePath();
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos)
         return false;
-    *slash = 0;
-    const char* name = strrchr(folder, '/');
-    name = name ? name + 1 : folder;
-    const char* inValue = strstr(value, name);
-    const char* inExe = strstr(exe, name);
-    return inValue && inExe && strcmp(inValue, inExe) == 0;
+    const std::string folder = exe.substr(0, slash);
+    const size_t cut = folder.rfind('/');
+    const std::string name = cut == std::string::npos ? folder : folder.substr(cut + 1);
+    const size_t inValue = value.find(name), inExe = exe.find(name);
+    return inValue != std::string::npos && inExe != std::string::npos &&
+           value.compare(inValue, std::string::npos, exe, inExe, std::string::npos) == 0;
 }
 
 // A text report of ours: all five facts must match.
@@ -120,17 +121,18 @@ bool ReadTextReport(const char* path, int64_t* time)
         return false;
     }
     bool process = false, programPath = false, identifier = false, version = false, date = false;
-    char line[260];
-    while (fgets(line, sizeof line, f)) {
+    char* line = nullptr;
+    size_t lineSize = 0;
+    while (getline(&line, &lineSize, f) > 0) {
         const char* p = line;
         while (*p && static_cast<unsigned char>(*p) < 33)
             ++p;
-        char value[260];
-        LineValue(p, value);
+        const std::string whole = LineValue(p);
+        const char* value = whole.c_str();
         if (!process && strncmp(p, "Process:", 8) == 0) {
             process = strstr(value, "Klangor") != nullptr;
         } else if (!programPath && strncmp(p, "Path:", 5) == 0) {
-            programPath = SameProgramPath(value);
+            programPath = SameProgramPath(whole);
         } else if (!identifier && strncmp(p, "Identifier:", 11) == 0) {
             identifier = strcmp(value, "com.orvosoftware.klangor") == 0;
         } else if (!version && strncmp(p, "Version:", 8) == 0) {
@@ -145,6 +147,7 @@ bool ReadTextReport(const char* path, int64_t* time)
                 *time = 0;
         }
     }
+    free(line);
     fclose(f);
     return process && programPath && identifier && version && date;
 }
@@ -158,12 +161,12 @@ public:
 
 } // namespace
 
-bool FindLatestCrashReport(char out[260])
+bool FindLatestCrashReport(std::string& out)
 {
-    out[0] = 0;
-    char folder[260];
-    GetCrashReportFolder(folder);
-    DIR* dir = opendir(folder);
+    out.clear();
+    const std::string folderPath = GetCrashReportFolder();
+    const char* folder = folderPath.c_str();
+    DIR* dir = folderPath.empty() ? nullptr : opendir(folder);
     if (!dir)
         return false;
     static int64_t times[kTimeSlots];
@@ -216,7 +219,7 @@ bool FindLatestCrashReport(char out[260])
     int64_t newest = *std::max_element(times, times + kTimeSlots);
     for (const Candidate& c : candidates) {
         if (c.time == newest && !c.path.empty()) {
-            snprintf(out, 260, "%s", c.path.c_str());
+            out = c.path;
             return true;
         }
     }
@@ -416,16 +419,16 @@ int UploadCrashReportFile(LTaskContext* task, const char* reportPath, const char
 
 void UploadCrashReport(bool sendFile, LTaskContext* task)
 {
-    char report[260] = {};
+    std::string report;
     char remote[260] = {};
-    if (sendFile && FindLatestCrashReport(report) && report[0])
+    if (sendFile && FindLatestCrashReport(report) && !report.empty())
         MakeRemoteDumpName(int64_t(time(nullptr)), remote);
     else
-        report[0] = 0;
+        report.clear();
     static char url[8193];
     BuildBugReportURL(remote, url);
     OpenServerURL(url);
-    if (!report[0])
+    if (report.empty())
         return;
     LProgressTask* progress = nullptr;
     if (!task) {
@@ -435,9 +438,9 @@ void UploadCrashReport(bool sendFile, LTaskContext* task)
         task = progress;
     }
     task->SetStatusText("Uploading crash dump file", 0);
-    UploadCrashReportFile(task, report, remote);
+    UploadCrashReportFile(task, report.c_str(), remote);
     // The report is gone after every attempt, sent or not.
-    unlink(report);
+    unlink(report.c_str());
     if (progress) {
         progress->Finish();
         delete progress;
@@ -454,10 +457,10 @@ int RunCrashHandlerJob()
     time_t now = time(nullptr);
     bool recent = false;
     for (int i = 0; i < 12 && !recent; ++i) {
-        char report[260];
+        std::string report;
         if (FindLatestCrashReport(report)) {
             struct stat st;
-            int64_t modified = stat(report, &st) == 0 ? int64_t(st.st_mtime) : 0;
+            int64_t modified = stat(report.c_str(), &st) == 0 ? int64_t(st.st_mtime) : 0;
             if (modified >= int64_t(now) - 10) {
                 recent = true;
                 break;

@@ -8,13 +8,14 @@
 #include "core/text/formatter.h"
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 
 // The newest report of this program (the same executable and version) in
 // the crash report folder; false when the newest examined entry does not
 // qualify.
-bool FindLatestCrashReport(char out[260]);
+bool FindLatestCrashReport(std::string& out);
 
 // "&memphys=%lu&cpu=%s&disp=%s".
 void AppendSystemInfo(LFormatOutput* text);

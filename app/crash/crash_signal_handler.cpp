@@ -27,9 +27,12 @@ const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
 constexpr size_t kAltStackSize = 256 * 1024;
 
 // Prepared at installation: the handler writes and reads nothing else. The
-// executable and the argument vector are whole strings in blocks allocated
-// then (the handler cannot allocate, and a cut path names another file).
-char gReportFolder[260];
+// report folder, the executable and the argument vector are whole strings in
+// blocks allocated then (the handler cannot allocate, and a cut path names
+// another file). The report path is the folder with room for a file name.
+constexpr size_t kReportNameRoom = 96;
+std::unique_ptr<char[]> gReportPath;
+size_t gReportFolderLength = 0;
 std::unique_ptr<char[]> gExecutable;
 char gSystem[260];
 std::unique_ptr<char[]> gArgStorage;
@@ -121,15 +124,17 @@ void WriteReport(int sig, siginfo_t* info)
     CivilFromDays(days, &year, &month, &day);
     unsigned hour = unsigned(rest / 3600), minute = unsigned(rest / 60 % 60), second = unsigned(rest % 60);
 
-    if (!gReportFolder[0])
+    if (!gReportPath)
         return;
-    Text path;
-    path.Add(gReportFolder);
-    path.Add("/Klangor_");
-    path.Number(unsigned(year), 4), path.Add("-"), path.Number(month, 2), path.Add("-"), path.Number(day, 2);
-    path.Add("-"), path.Number(hour, 2), path.Number(minute, 2), path.Number(second, 2);
-    path.Add("_"), path.Number(unsigned(getpid())), path.Add(".crash");
-    int fd = open(path.buffer, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    Text name;
+    name.Add("/Klangor_");
+    name.Number(unsigned(year), 4), name.Add("-"), name.Number(month, 2), name.Add("-"), name.Number(day, 2);
+    name.Add("-"), name.Number(hour, 2), name.Number(minute, 2), name.Number(second, 2);
+    name.Add("_"), name.Number(unsigned(getpid())), name.Add(".crash");
+    if (name.n >= kReportNameRoom)
+        return;
+    memcpy(gReportPath.get() + gReportFolderLength, name.buffer, name.n + 1);
+    int fd = open(gReportPath.get(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
 
@@ -186,9 +191,8 @@ void OnCrash(int sig, siginfo_t* info, void*)
 
 } // namespace
 
-void GetCrashReportFolder(char out[260])
+std::string GetCrashReportFolder()
 {
-    out[0] = 0;
     const char* state = getenv("XDG_STATE_HOME");
     std::string base;
     if (state && state[0] == '/') {
@@ -197,26 +201,17 @@ void GetCrashReportFolder(char out[260])
         // Without a home folder no reports are kept.
         std::string home;
         if (!GetHomeFolder(home))
-            return;
+            return {};
         base = home + "/.local/state";
     }
     while (base.size() > 1 && base.back() == '/')
         base.pop_back();
     const std::string klangor = base + (base == "/" ? "" : "/") + "klangor";
     const std::string folder = klangor + "/CrashReports";
-    // The folder is kept in fixed fields (here and in the handler); a cut
-    // path would name another folder, so a longer one keeps no reports.
-    if (folder.size() > 259) {
-        fprintf(stderr,
-                "klangor: the crash report folder %s has a path longer than 259 bytes; no crash reports are "
-                "kept\n",
-                folder.c_str());
-        return;
-    }
     mkdir(base.c_str(), 0700);
     mkdir(klangor.c_str(), 0700);
     mkdir(folder.c_str(), 0700);
-    memcpy(out, folder.c_str(), folder.size() + 1);
+    return folder;
 }
 
 namespace {
@@ -241,7 +236,13 @@ bool InstallCrashReporter(const char* const* handlerArgv)
 {
     // The blocks below are replaced while no handler of ours can run.
     ReleaseCrashReporter();
-    GetCrashReportFolder(gReportFolder);
+    const std::string folder = GetCrashReportFolder();
+    gReportPath.reset();
+    gReportFolderLength = folder.size();
+    if (!folder.empty()) {
+        gReportPath.reset(new char[folder.size() + kReportNameRoom]);
+        memcpy(gReportPath.get(), folder.c_str(), folder.size() + 1);
+    }
     const std::string self = ReadOwnExecutable();
     if (self.empty())
         return false;

@@ -7,10 +7,11 @@
 // process ends the way it would have. Everything the handler needs is made at
 // installation; the handler itself only calls async-signal-safe functions.
 
-// $XDG_STATE_HOME/klangor/CrashReports (else ~/.local/state/...), created 0700;
-// empty without a home folder, or (with a message) when the path is longer
-// than 259 bytes.
-void GetCrashReportFolder(char out[260]);
+#include <string>
+
+// $XDG_STATE_HOME/klangor/CrashReports (else ~/.local/state/...), whole,
+// created 0700; empty without a home folder.
+std::string GetCrashReportFolder();
 
 // handlerArgv null: this executable with "-crashhandler". Every argument is
 // kept whole. False when the signal handlers could not be installed.

@@ -296,11 +296,10 @@ void OpenHelpTopicPage(const char* topic)
     WriteSettingInt("Software", "HelpOpens", ReadSettingInt("Software", "HelpOpens", 0) + 1);
     std::vector<char> url(kLinkBufferSize, 0);
     LFormatOutput out{url.data(), 0, static_cast<uint64_t>(kLinkBufferSize - 1)};
-    char folder[1024];
-    GetResourcesPath(folder);
+    const std::string folder = GetResourcesFolder();
     std::string page;
-    if (folder[0])
-        page = JoinPath(JoinPath(folder, "help", nullptr).c_str(), topic, ".html");
+    if (!folder.empty())
+        page = JoinPath(JoinPath(folder.c_str(), "help", nullptr).c_str(), topic, ".html");
     if (!page.empty() && FileExists(page.c_str())) {
         Append(&out, "file://%s", page.c_str());
     } else {

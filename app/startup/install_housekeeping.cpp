@@ -204,11 +204,8 @@ bool RegisterProjectFileHandler(LTaskContext* task)
 KRInstallHousekeepingThread::KRInstallHousekeepingThread(const char* resourceFolder)
     : resources_(resourceFolder)
 {
-    if (resources_.empty()) {
-        char path[260];
-        GetResourcesPath(path);
-        resources_ = path;
-    }
+    if (resources_.empty())
+        resources_ = GetResourcesFolder();
 }
 
 KRInstallHousekeepingThread::~KRInstallHousekeepingThread()

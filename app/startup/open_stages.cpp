@@ -33,11 +33,11 @@
 bool LoadSpeexDecoder(SpeexDecoderLibrary& out)
 {
     out = SpeexDecoderLibrary();
-    char library[260];
+    std::string library;
     // FindComponent answers with a full path, so dlopen never searches.
     if (!FindComponent(kComponentSpeexEncoder, library) || library[0] != '/')
         return false;
-    out.handle = dlopen(library, RTLD_LAZY | RTLD_LOCAL);
+    out.handle = dlopen(library.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!out.handle)
         return false;
     out.DecodeSpeex = reinterpret_cast<int (*)(int, char**)>(dlsym(out.handle, "DecodeSpeex"));
@@ -96,7 +96,7 @@ LOpenStages BuildOpenStages()
     return stages;
 }
 
-bool FindDecoderProgram(LTaskContext*, const char* component, char out[260])
+bool FindDecoderProgram(LTaskContext*, const char* component, std::string& out)
 {
     // Nothing is downloaded: the maker's decoder components are builds for
     // another system, and Debian's programs are found in place.

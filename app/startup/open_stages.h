@@ -6,6 +6,8 @@
 
 #include "audio/io/open/open_sound_file.h"
 
+#include <string>
+
 class LTaskContext;
 
 // DefaultOpenStages() with the AIFF reader, the platform decoder, MIDI
@@ -29,7 +31,7 @@ void UnloadSpeexDecoder(SpeexDecoderLibrary& library);
 // The ".spx" stage: decodes through the Speex component into tempPath.
 int DecodeSpeexFile(LTaskContext* ctx, const char* path, const char* tempPath);
 // The decoder programs' finder: Debian's programs through FindComponent.
-bool FindDecoderProgram(LTaskContext* ctx, const char* component, char out[260]);
+bool FindDecoderProgram(LTaskContext* ctx, const char* component, std::string& out);
 // Installs BuildOpenStages() and the decoder programs' finder for the open
 // dispatch, and the MP3 set-up as the reader of the lossless side files' facts.
 void InstallOpenStages();

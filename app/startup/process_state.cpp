@@ -79,7 +79,7 @@ std::mutex gPluginMutex;
 struct LoadedPluginLibrary
 {
     LoadedPluginLibrary* next;
-    char path[260];
+    std::string path;
     void* handle;
     int32_t useCount;
 };
@@ -264,8 +264,7 @@ void RemoveRunMarkerIfCreator()
 void AddLoadedPluginLibrary(const char* path, void* handle)
 {
     std::lock_guard<std::mutex> lock(gPluginMutex);
-    auto* node = new LoadedPluginLibrary{gPlugins, {}, handle, 1};
-    strncpy(node->path, path, sizeof node->path - 1);
+    auto* node = new LoadedPluginLibrary{gPlugins, path ? path : "", handle, 1};
     gPlugins = node;
 }
 
@@ -308,7 +307,7 @@ void InitialiseProcessState(bool crashReports)
     InstallVideoExportSeams();
     InstallPictureRecognizer();
     InstallTagReaders();
-    SetWebpConverterFinder([](LTaskContext*, char out[260]) { return FindComponent(kComponentWebpConverter, out); });
+    SetWebpConverterFinder([](LTaskContext*, std::string& out) { return FindComponent(kComponentWebpConverter, out); });
     InstallSaveWriterFactories();
     InstallSaveFormatPages();
     // Initialiser 7: the loaded plug-in libraries.

@@ -23,11 +23,11 @@ namespace {
 // A missing Speex component fails the writer.
 void CreateSpeexSink(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
-    char library[260];
+    std::string library;
     bool found = FindComponent(kComponentSpeexEncoder, library);
     SpeexEncoderSettings settings;
     LoadSpeexEncoderSettings(&settings);
-    *out = LSoundSink(new LSpeexFileSink(found ? library : "", path, rate, channels, settings));
+    *out = LSoundSink(new LSpeexFileSink(found ? library.c_str() : "", path, rate, channels, settings));
 }
 
 } // namespace

@@ -46,7 +46,7 @@
 void InstallVideoExportSeams()
 {
     SetVideoComponentFinder(
-        [](LTaskContext*, const char* name, char out[260]) { return FindComponent(name, out); });
+        [](LTaskContext*, const char* name, std::string& out) { return FindComponent(name, out); });
     SetDiagnosticThreadNameLookup([] { return LookupThreadShortName(CurrentThreadId()); });
 }
 
@@ -104,21 +104,18 @@ void InstallFeatureVariantSeams()
     SetSpeechFeatureVariantTest(IsFeatureVariantOn);
 }
 
-bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder[260])
+bool InstallModelComponentFile(LTaskContext* task, const char* name, std::string& folder)
 {
-    folder[0] = 0;
-    char path[260];
+    folder.clear();
+    std::string path;
     const std::string file = std::string(name) + ".nn";
     if (!InstallComponentIfMissing(task, file.c_str(), path))
         return false;
-    const std::string holder = GetFolderOfPath(path);
-    if (holder.empty() || holder.size() >= 260)
-        return false;
-    snprintf(folder, 260, "%s", holder.c_str());
-    return true;
+    folder = GetFolderOfPath(path.c_str());
+    return !folder.empty();
 }
 
-bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260])
+bool InstallSystemRecognizerComponent(LTaskContext* task, std::string& path)
 {
     return InstallComponentIfMissing(task, kComponentSpeechRecognizer, path);
 }

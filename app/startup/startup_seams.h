@@ -4,6 +4,8 @@
 // tests that the toolkit's effect preview and the speech analyzers ask through
 // their seams, and the usage counts table that help links sample.
 
+#include <string>
+
 class LTaskContext;
 
 // The two feature-variant tests. Once per process, before any job runs.
@@ -12,10 +14,10 @@ void InstallFeatureVariantSeams();
 // A model component is the single file "<name>.nn" in the components folder,
 // installed on demand like every component (list, size and SHA-256 checks);
 // the neural runtime is told the folder that holds it.
-bool InstallModelComponentFile(LTaskContext* task, const char* name, char folder[260]);
+bool InstallModelComponentFile(LTaskContext* task, const char* name, std::string& folder);
 // The system speech recognizer component ("SpeechRecognizer", our library
 // beside the program) through the same install-on-demand path.
-bool InstallSystemRecognizerComponent(LTaskContext* task, char path[260]);
+bool InstallSystemRecognizerComponent(LTaskContext* task, std::string& path);
 // Hands both installers to the neural library and the local separation
 // jobs to the main window's neural tools. Once per process.
 void InstallNeuralSeams();

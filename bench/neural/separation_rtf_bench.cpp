@@ -37,11 +37,11 @@ struct RemoveFolder
     }
 } g_remove;
 
-bool InstallFromFolder(LTaskContext*, const char* name, char folder[260])
+bool InstallFromFolder(LTaskContext*, const char* name, std::string& folder)
 {
     if (!std::filesystem::exists(g_folder + "/" + name + ".nn"))
         return false;
-    snprintf(folder, 260, "%s", g_folder.c_str());
+    folder = g_folder.c_str();
     return true;
 }
 

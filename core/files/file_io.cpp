@@ -245,11 +245,10 @@ bool ReplaceFileContents(int modeOf, const char* path, const void* data, uint64_
 
 bool IsFolderWritable(const char* folder)
 {
-    char path[PATH_MAX];
-    int n = snprintf(path, sizeof path, "%s/%zx__wt", folder,
-                     static_cast<size_t>(platform::sysinfo::CurrentThreadId()));
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path)
-        return false;
+    char name[32];
+    snprintf(name, sizeof name, "/%zx__wt", static_cast<size_t>(platform::sysinfo::CurrentThreadId()));
+    const std::string whole = std::string(folder) + name;
+    const char* path = whole.c_str();
     int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;

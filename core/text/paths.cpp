@@ -4,6 +4,8 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <vector>
 #include <strings.h>
 #include <unistd.h>
 
@@ -146,37 +148,19 @@ std::string GetResourcesFolder()
         if (!gResourcesOverride.empty())
             return gResourcesOverride;
     }
-    char path[kShortStringMaxLength + 1];
-    GetResourcesPath(path);
-    return path;
-}
-
-void GetResourcesPath(char* out)
-{
-    out[0] = 0;
-    {
-        std::lock_guard<std::mutex> lock(gResourcesLock);
-        if (!gResourcesOverride.empty()) {
-            if (gResourcesOverride.size() <= size_t(kShortStringMaxLength))
-                std::strcpy(out, gResourcesOverride.c_str());
-            return;
-        }
-    }
-    char exe[4096];
-    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::vector<char> exe(1024);
+    ssize_t n;
+    while ((n = readlink("/proc/self/exe", exe.data(), exe.size())) > 0 && size_t(n) == exe.size())
+        exe.resize(exe.size() * 2);
     if (n <= 0)
-        return;
-    exe[n] = 0;
-    char* slash = std::strrchr(exe, '/');
-    if (!slash)
-        return;
-    *slash = 0;
-    char path[4096 + 16];
-    std::strcpy(path, exe);
-    std::strcat(path, "/resources");
-    if (access(path, F_OK) != 0 || std::strlen(path) > size_t(kShortStringMaxLength))
-        return;
-    std::strcpy(out, path);
+        return {};
+    std::string path(exe.data(), size_t(n));
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    path.erase(slash);
+    path += "/resources";
+    return access(path.c_str(), F_OK) == 0 ? path : std::string();
 }
 
 bool FileExists(const char* path)

@@ -19,9 +19,8 @@ void GetFileExtension(char* out, const char* path);
 // The whole folder part: the text before the last separator, "/" when the
 // only one leads, empty when there is none.
 std::string GetFolderOfPath(const char* path);
-// The "resources" folder beside the executable; empty when it cannot be found.
-void GetResourcesPath(char* out);
-// The same, whole; the override when one is set.
+// The "resources" folder beside the executable, whole; the override when one
+// is set; empty when it cannot be found.
 std::string GetResourcesFolder();
 // Points every resource load at another folder (tests); empty restores the default.
 void SetResourcesPathOverride(const std::string& folder);

@@ -585,7 +585,7 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     if (writable && IsAny(extension, {".mp3", ".ogg", ".mpc", ".mpp", ".spx", ".amr"})) {
         char component[260];
         GetSaveFormatComponent(component, extension.c_str());
-        char program[260];
+        std::string program;
         const LSaveWriterFactories& factories = GetSaveWriterFactories();
         writable = !component[0] || (factories.findProgram && factories.findProgram(component, program));
     }

@@ -210,7 +210,7 @@ int SaveSoundAsFile(LTaskContext* task, SaveRequest* request)
     GetSaveFormatComponent(component, extension.c_str());
     if (writable && component[0] && IsAny(extension.c_str(), {".mp3", ".ogg", ".mpc", ".mpp", ".spx", ".amr"})) {
         const LSaveWriterFactories& factories = GetSaveWriterFactories();
-        char program[260];
+        std::string program;
         writable = factories.findProgram && factories.findProgram(component, program);
     }
 

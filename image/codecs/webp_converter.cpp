@@ -38,11 +38,11 @@ bool FindConverterFolder(LTaskContext* ctx, std::string* folder)
         std::lock_guard<std::mutex> lock(gFinderLock);
         finder = gFinder;
     }
-    char path[260] = {};
+    std::string path;
     LSubTaskContext install(ctx, 0.0, 0.1);
     if (!finder || !finder(&install, path))
         return false;
-    *folder = GetFolderOfPath(path);
+    *folder = GetFolderOfPath(path.c_str());
     return true;
 }
 

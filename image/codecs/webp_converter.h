@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 class LImageBuffer;
 class LTaskContext;
@@ -16,7 +17,7 @@ struct ImageEncodeOptions;
 
 // Finds the converter component: true with the path of one of its programs
 // (the programs are taken from that path's folder).
-using WebpConverterFinder = std::function<bool(LTaskContext* ctx, char out[260])>;
+using WebpConverterFinder = std::function<bool(LTaskContext* ctx, std::string& out)>;
 // Installed at start-up; without a finder the routes fail.
 void SetWebpConverterFinder(WebpConverterFinder finder);
 

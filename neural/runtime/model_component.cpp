@@ -13,9 +13,9 @@ void SetModelComponentInstaller(NeuralComponentInstaller installer)
     g_installer.store(installer);
 }
 
-bool InstallModelComponent(LTaskContext* task, const char* name, char folder[260])
+bool InstallModelComponent(LTaskContext* task, const char* name, std::string& folder)
 {
-    folder[0] = 0;
+    folder.clear();
     NeuralComponentInstaller installer = g_installer.load();
     return installer && name && installer(task, name, folder);
 }

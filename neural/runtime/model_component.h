@@ -5,12 +5,14 @@
 // runtime: start-up sets the installer once, and without one no component
 // is available.
 
+#include <string>
+
 class LTaskContext;
 
-// True with the component's folder in folder (260 bytes) when it is available.
-using NeuralComponentInstaller = bool (*)(LTaskContext* task, const char* name, char folder[260]);
+// True with the component's folder in folder, whole, when it is available.
+using NeuralComponentInstaller = bool (*)(LTaskContext* task, const char* name, std::string& folder);
 
 void SetModelComponentInstaller(NeuralComponentInstaller installer);
 
 // The installer's answer; false (folder empty) when none is set.
-bool InstallModelComponent(LTaskContext* task, const char* name, char folder[260]);
+bool InstallModelComponent(LTaskContext* task, const char* name, std::string& folder);

@@ -396,10 +396,10 @@ int NeuralTextDecoder::LoadFromFile(LTaskContext* task, const char* path)
 
 int NeuralTextDecoder::Load(LTaskContext* task)
 {
-    char folder[260] = {};
+    std::string folder;
     if (!InstallModelComponent(task, kDecoderComponentName, folder))
         return kNeuralFailed;
-    const std::string path = JoinPath(folder, kDecoderComponentName, ".nn");
+    const std::string path = JoinPath(folder.c_str(), kDecoderComponentName, ".nn");
     return LoadFromFile(task, path.c_str());
 }
 

@@ -158,12 +158,12 @@ void KRSeparationModel::GetFrameSizes(uint32_t* hop_, uint32_t* fftSize_) const
 std::unique_ptr<KRSeparationWorker> KRSeparationModel::CreateWorker(LTaskContext* task, uint64_t bins_,
                                                                     uint64_t first, uint64_t last, uint32_t mode_)
 {
-    char folder[260];
+    std::string folder;
     if (!InstallModelComponent(task, component_, folder)) {
         componentUnavailable = true;
         return nullptr;
     }
-    const std::string path = JoinPath(folder, component_, ".nn");
+    const std::string path = JoinPath(folder.c_str(), component_, ".nn");
     if (stopsWhenCancelled_ && Cancelled(task))
         return nullptr;
     auto network = std::make_unique<NeuralSeparationNetwork>();

@@ -82,10 +82,10 @@ bool ReadLine(FILE* f, std::string* line, size_t limit)
 
 std::string SpeechComponentPath(LTaskContext* task, const char* name)
 {
-    char folder[260] = {};
+    std::string folder;
     if (!InstallModelComponent(task, name, folder))
         return std::string();
-    return JoinPath(folder, name, ".nn");
+    return JoinPath(folder.c_str(), name, ".nn");
 }
 
 int InstallSpeechComponents(LTaskContext* task)
@@ -105,7 +105,7 @@ int InstallSpeechComponents(LTaskContext* task)
         if (task)
             task->SetStatusText(names[i], 1);
         LSubTaskContext quarter(parent, 0.25 * i, 0.25);
-        char folder[260] = {};
+        std::string folder;
         if (!InstallModelComponent(&quarter, names[i], folder))
             return Cancelled(task) ? 1 : 2;
     }

@@ -83,7 +83,7 @@ int LoadSystemRecognizerClass(LTaskContext* task, const LSystemRecognizerClass**
     *cls = nullptr;
     if (Cancelled(task))
         return 1;
-    char path[260] = {};
+    std::string path;
     const LSystemRecognizerInstaller installer = gInstaller.load();
     if (!installer || !installer(task, path)) {
         if (Cancelled(task))
@@ -92,7 +92,7 @@ int LoadSystemRecognizerClass(LTaskContext* task, const LSystemRecognizerClass**
         return 2;
     }
     void* handle = nullptr;
-    switch (OpenSystemRecognizerLibrary(path, &handle, cls)) {
+    switch (OpenSystemRecognizerLibrary(path.c_str(), &handle, cls)) {
     case kRecognizerLibraryOk:
         // Kept loaded: the class's functions live in the library.
         return 0;

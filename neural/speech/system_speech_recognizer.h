@@ -12,7 +12,7 @@
 #include <string>
 
 // The component's path, installed when missing; false when it cannot be had.
-using LSystemRecognizerInstaller = bool (*)(LTaskContext* task, char path[260]);
+using LSystemRecognizerInstaller = bool (*)(LTaskContext* task, std::string& path);
 void SetSystemRecognizerInstaller(LSystemRecognizerInstaller installer);
 
 // 0 with the class, 1 cancelled, 2 failed (reported through the task).

@@ -5,21 +5,17 @@
 #include "audio/stream/tone_source.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
+#include "core/text/string_long.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 
 #include <cstdio>
 #include <string>
 
-void GetMetronomeSoundsFolder(char out[260])
+std::string GetMetronomeSoundsFolder()
 {
-    char resources[260];
-    GetResourcesPath(resources);
-    if (!resources[0]) {
-        out[0] = 0;
-        return;
-    }
-    FormatToBuffer(out, 260, "%s", JoinPath(resources, "sounds", nullptr).c_str());
+    const std::string resources = GetResourcesFolder();
+    return resources.empty() ? std::string() : JoinPath(resources.c_str(), "sounds", nullptr);
 }
 
 void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, const char* sounds_folder,
@@ -32,23 +28,21 @@ void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, co
         tempo = kDefaultMetronomeTempo;
     const int32_t beats = ReadSettingInt(kMetronomeSection, kMetronomeBeatsPerBarKey, kDefaultBeatsPerBar);
 
-    char folder[260];
-    if (sounds_folder)
-        std::snprintf(folder, sizeof folder, "%s", sounds_folder);
-    else
-        GetMetronomeSoundsFolder(folder);
+    const std::string folder = sounds_folder ? std::string(sounds_folder) : GetMetronomeSoundsFolder();
     // Without a folder nothing is opened (never a file of that name in the working folder).
     std::string beat_path, accent_path;
-    if (folder[0]) {
-        beat_path = std::string(folder) + "/beat.wav";
-        accent_path = std::string(folder) + "/accent.wav";
+    if (!folder.empty()) {
+        beat_path = folder + "/beat.wav";
+        accent_path = folder + "/accent.wav";
     }
 
     char custom[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatKey, "", custom);
     if (custom[0] && custom[0] != '0') {
-        char path[kSettingTextSize];
-        ReadSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatPathKey, "", path);
+        LStringLongTemplate<char> stored;
+        ReadSettingLongString(kSettingsCurrentUser, kMetronomeSection, kMetronomeCustomBeatPathKey, "", &stored);
+        const std::string whole = stored.Text() ? stored.Text() : "";
+        const char* path = whole.c_str();
         // A custom file that is gone falls back to the shipped clicks; one that
         // is there but unplayable does too, and the user learns why.
         LSoundSource probe;
@@ -58,12 +52,9 @@ void CreateMetronomeSource(LSoundSource& out, int32_t rate, uint8_t channels, co
             beat_path = path;
             accent_path = path;
         } else if (path[0] && FileExists(path) && messages) {
-            char text[kSettingTextSize + 160];
-            FormatToBuffer(text, sizeof text,
-                           "The metronome click \"%s\" cannot be played: it is not a WAV file. The "
-                           "standard clicks play instead.",
-                           path);
-            messages->ShowMessage(text);
+            const std::string text = "The metronome click \"" + whole +
+                                     "\" cannot be played: it is not a WAV file. The standard clicks play instead.";
+            messages->ShowMessage(text.c_str());
         }
     }
 

@@ -7,6 +7,7 @@
 #include "audio/stream/sound_source.h"
 
 #include <cstdint>
+#include <string>
 
 constexpr const char* kMetronomeSection = "Settings";
 constexpr const char* kMetronomeTempoKey = "iMetronomeTempo";
@@ -16,9 +17,9 @@ constexpr const char* kMetronomeCustomBeatPathKey = "MetronomeCustomBeatFilePath
 constexpr int32_t kDefaultMetronomeTempo = 120;
 constexpr int32_t kDefaultBeatsPerBar = 4;
 
-// The "sounds" folder of the install (beside the program's resources); empty
-// when there is none.
-void GetMetronomeSoundsFolder(char out[260]);
+// The "sounds" folder of the install (beside the program's resources), whole;
+// empty when there is none.
+std::string GetMetronomeSoundsFolder();
 
 class LTaskContext;
 

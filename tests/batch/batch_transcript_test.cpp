@@ -20,9 +20,9 @@ using batchtest::Shell;
 
 namespace {
 
-bool InstallScripted(LTaskContext*, char path[260])
+bool InstallScripted(LTaskContext*, std::string& path)
 {
-    snprintf(path, 260, "%s", KLANGOR_SCRIPTED_RECOGNIZER);
+    path = KLANGOR_SCRIPTED_RECOGNIZER;
     return true;
 }
 

@@ -13,7 +13,7 @@ std::atomic<LVideoComponentFinder> gComponentFinder{nullptr};
 
 bool FindOrInstall(LTaskContext* task, const char* component)
 {
-    char path[260] = {};
+    std::string path;
     LVideoComponentFinder finder = gComponentFinder.load();
     return finder && finder(task, component, path);
 }

@@ -7,6 +7,7 @@
 #include "image/processing/image_buffer.h"
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 
@@ -221,7 +222,7 @@ int32_t CheckVideoExportComponents(LTaskContext* task, const ExportComponentRequ
 // Finds (or installs) a named component; the shell installs it, since the
 // component store lives above this library. Without one every component is
 // missing.
-using LVideoComponentFinder = bool (*)(LTaskContext* task, const char* component, char out[260]);
+using LVideoComponentFinder = bool (*)(LTaskContext* task, const char* component, std::string& out);
 void SetVideoComponentFinder(LVideoComponentFinder finder);
 
 // Component names the check asks for beside the audio encoders' own.

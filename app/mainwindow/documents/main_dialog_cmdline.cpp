@@ -26,10 +26,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -196,8 +198,13 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                 SetSize(width, height);
         } else if (IsOption(word, "-batch")) {
             BringForward();
-            char folder[4096];
-            const char* base = getcwd(folder, sizeof folder) ? folder : "/";
+            // The process's folder, whole however deep.
+            std::string working = "/";
+            if (char* cwd = getcwd(nullptr, 0)) {
+                working = cwd;
+                free(cwd);
+            }
+            const char* base = working.c_str();
             for (++i; i < count; ++i) {
                 const char* arg = words[i];
                 const MissingBatchValue* valued = nullptr;

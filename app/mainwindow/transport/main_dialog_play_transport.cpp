@@ -147,9 +147,7 @@ void MainDialog::CallTransport(TransportCall call, int value)
         break;
     // The recorder's metronome reads what the dialog stores at each take.
     case TransportCall::kMetronomeSettings: {
-        char folder[260];
-        GetMetronomeSoundsFolder(folder);
-        MetronomeSettingsDialog dialog(folder);
+        MetronomeSettingsDialog dialog(GetMetronomeSoundsFolder());
         RunMetronomeSettingsDialog(view.get(), dialog);
         break;
     }

@@ -63,10 +63,10 @@ LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* c
         return nullptr;
     }
     char component[260];
-    char program[260];
+    std::string program;
     if (!SelectAudioStream(*file, wanted, component, false) ||
         (component[0] &&
-         (!LookUpDecoderProgram(ctx, component, program) || !file->StartDecoderProgram(program)))) {
+         (!LookUpDecoderProgram(ctx, component, program) || !file->StartDecoderProgram(program.c_str())))) {
         ReleaseMediaFileHandle(file);
         return nullptr;
     }

@@ -175,9 +175,9 @@ void SetDecoderProgramFinder(LDecoderProgramFinder finder)
     gFinder.store(finder);
 }
 
-bool LookUpDecoderProgram(LTaskContext* ctx, const char* component, char out[260])
+bool LookUpDecoderProgram(LTaskContext* ctx, const char* component, std::string& out)
 {
-    out[0] = 0;
+    out.clear();
     LDecoderProgramFinder finder = gFinder.load();
     return finder && finder(ctx, component, out);
 }
@@ -237,7 +237,7 @@ int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* ou
         ShowNoPlugin(ctx, extension);
         return 2;
     }
-    char program[260];
+    std::string program;
     if (!LookUpDecoderProgram(ctx, component.c_str(), program)) {
         if (component.empty())
             ShowNoPlugin(ctx, extension);
@@ -261,7 +261,7 @@ int DecodeAmrFile(LTaskContext* ctx, const char* path, const char* output)
 {
     ctx->SetStatusText("Decoding AMR file", 0);
     ctx->SetStatusText(FileNameOf(path).c_str(), 1);
-    char program[260];
+    std::string program;
     if (!LookUpDecoderProgram(ctx, kComponentAmrDecoder, program))
         return 2;
     int32_t status = -1;

@@ -13,10 +13,10 @@ class LTaskContext;
 // Finds (or installs) a program component by name and puts its path in out;
 // false when there is none. The application installs it (the component
 // installer lives above this library); without one every program is missing.
-using LDecoderProgramFinder = bool (*)(LTaskContext* ctx, const char* component, char out[260]);
+using LDecoderProgramFinder = bool (*)(LTaskContext* ctx, const char* component, std::string& out);
 void SetDecoderProgramFinder(LDecoderProgramFinder finder);
 // Asks the installed finder; false without one.
-bool LookUpDecoderProgram(LTaskContext* ctx, const char* component, char out[260]);
+bool LookUpDecoderProgram(LTaskContext* ctx, const char* component, std::string& out);
 
 // Decoder program component names.
 constexpr const char* kComponentOggVorbisDecoder = "oggdec";

@@ -79,9 +79,9 @@ void PipeEncoder(LSoundSink* out, const std::vector<std::string>& argv, uint32_t
         FailedSink(out);
 }
 
-bool FindProgram(const char* component, char out[260])
+bool FindProgram(const char* component, std::string& out)
 {
-    out[0] = '\0';
+    out.clear();
     return gFactories.findProgram && gFactories.findProgram(component, out);
 }
 
@@ -201,14 +201,14 @@ void CreateOpusRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t cha
 
 void CreateMusepackRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels)
 {
-    char program[260];
+    std::string program;
     if (!FindProgram(kComponentMusepackEncoder, program)) {
         FailedSink(out);
         return;
     }
     uint32_t r = MusepackRate(rate);
     int32_t quality = ReadSettingInt("MPCEncoder", "Quality", 5);
-    PipeEncoder(out, BuildMusepackArguments(program, quality, path), r, channels,
+    PipeEncoder(out, BuildMusepackArguments(program.c_str(), quality, path), r, channels,
                 MusepackWaveHeader(r, channels));
 }
 
@@ -221,7 +221,7 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
     }
     OggEncoderSettings s;
     LoadOggEncoderSettings(&s, channels);
-    char program[260];
+    std::string program;
     if (!FindProgram(kComponentOggVorbisEncoder, program)) {
         FailedSink(out);
         return;
@@ -234,7 +234,7 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
     o.vbrMinimum = s.vbrMinBitRate;
     o.stripComments = s.stripComments != 0;
     uint32_t r = OggEncoderRate(rate, o.qualityMode);
-    PipeEncoder(out, BuildOggEncoderArguments(program, r, o, path), r, o.channels);
+    PipeEncoder(out, BuildOggEncoderArguments(program.c_str(), r, o, path), r, o.channels);
     // The encoder takes its input as Vorbis lays channels out.
     PutInVorbisChannelOrder(out);
 }
@@ -242,12 +242,12 @@ void CreateOggRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t chan
 void CreateAmrRow(LSoundSink* out, const char* path)
 {
     int32_t mode = ReadSettingInt("AMREncoder", "ModeRateSelection", 4);
-    char program[260];
+    std::string program;
     if (mode < 0 || mode > 7 || !FindProgram(kComponentAmrEncoder, program)) {
         FailedSink(out);
         return;
     }
-    PipeEncoder(out, BuildAmrArguments(program, mode, path), 8000, 1);
+    PipeEncoder(out, BuildAmrArguments(program.c_str(), mode, path), 8000, 1);
 }
 
 void FillAacRecord(ExtAudioFileSinkFormat& f, uint32_t rate, uint8_t channels, uint32_t fileType)

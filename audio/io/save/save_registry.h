@@ -56,7 +56,7 @@ using LPathSinkFactory = void (*)(LSoundSink* out, const char* path, uint32_t ra
 struct LSaveWriterFactories
 {
     // Finds or installs an encoder program by component name; false when missing.
-    bool (*findProgram)(const char* component, char out[260]) = nullptr;
+    bool (*findProgram)(const char* component, std::string& out) = nullptr;
     // Starts argv with our samples as raw 16-bit PCM on its standard input;
     // preamble bytes go into the pipe before any sample.
     void (*pipeEncoder)(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate,

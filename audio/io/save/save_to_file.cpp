@@ -87,7 +87,9 @@ LSaveResult SaveSourceToFile(LTaskContext* task, LSoundSourceBase* source, const
     // Saving through a link replaces what it points at, not the link.
     const std::string resolved = ResolveWriteTarget(path);
     const char* target = resolved.c_str();
-    const std::string hidden = MakeSiblingTempFile(target);
+    // The format is the name's as given: a link to a file of another name
+    // is written in the format the user chose.
+    const std::string hidden = MakeSiblingTempFile(path);
     if (hidden.empty())
         return kSaveCannotCreate;
     const char* temp = hidden.c_str();

@@ -104,11 +104,10 @@ std::string VocalEffectPreviewTitle(const char* name)
 
 std::string RadioEndingSoundPath()
 {
-    char resources[4096] = {};
-    GetResourcesPath(resources);
-    if (!resources[0])
+    const std::string resources = GetResourcesFolder();
+    if (resources.empty())
         return "";
-    return std::string(resources) + "/sounds/cbradio_end.wav";
+    return resources + "/sounds/cbradio_end.wav";
 }
 
 // ---- the operations ----

@@ -150,13 +150,13 @@ TEST_F(ComponentDownload, InstallsAVerifiedArchiveAndRecordsItsVersion)
     secondary_ = Server(FileBytes(zip_), &secondaryHits_);
     PointHosts();
     TestTaskContext task;
-    char path[260];
-    ComponentRequest request{"qcpenc", path};
+    std::string path;
+    ComponentRequest request{"qcpenc", &path};
     EXPECT_EQ(DownloadComponent(&task, &request), 0);
-    EXPECT_EQ(std::string(path), Installed());
+    EXPECT_EQ(path, Installed());
     EXPECT_EQ(FileBytes(path), "#!/bin/sh\necho encoded\n");
     struct stat st;
-    ASSERT_EQ(stat(path, &st), 0);
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
     EXPECT_FALSE(nettest::FileExists(Installed() + "i.zip")); // the archive is gone
     EXPECT_EQ(primaryHits_, 1);
@@ -196,8 +196,8 @@ TEST_F(ComponentDownload, TheVersionFileIsReadOnlyUpToItsLimit)
         PointHosts();
         WriteSharedSetting("ComponentVersions", "qcpenc", "");
         TestTaskContext task;
-        char path[260];
-        ComponentRequest request{"qcpenc", path};
+        std::string path;
+        ComponentRequest request{"qcpenc", &path};
         EXPECT_EQ(DownloadComponent(&task, &request), 0);
         char version[260];
         ReadSharedSetting("ComponentVersions", "qcpenc", "", version);
@@ -213,7 +213,7 @@ TEST_F(ComponentDownload, AFailedFirstServerLeadsToOneAttemptOnTheSecond)
     secondary_ = Server(FileBytes(zip_), &secondaryHits_);
     PointHosts();
     TestTaskContext task;
-    char path[260];
+    std::string path;
     EXPECT_TRUE(InstallComponentIfMissing(&task, "qcpenc", path));
     EXPECT_EQ(primaryHits_, 1);
     EXPECT_EQ(secondaryHits_, 1);
@@ -232,15 +232,15 @@ TEST_F(ComponentDownload, ModelComponentsInstallThroughTheRuntimesHook)
     secondary_ = Server(FileBytes(model), &secondaryHits_);
     PointHosts();
     TestTaskContext task;
-    char folder[260] = "unchanged";
+    std::string folder = "unchanged";
     EXPECT_FALSE(InstallModelComponent(&task, "SpeechDecoder", folder)); // no hook yet
-    EXPECT_STREQ(folder, "");
+    EXPECT_EQ(folder, "");
     InstallNeuralSeams();
     ASSERT_TRUE(InstallModelComponent(&task, "SpeechDecoder", folder));
     std::string components;
     ASSERT_TRUE(GetComponentsFolder(components));
-    EXPECT_EQ(std::string(folder), components);
-    EXPECT_EQ(FileBytes(JoinPath(folder, "SpeechDecoder", ".nn")), "lsdf model bytes");
+    EXPECT_EQ(folder, components);
+    EXPECT_EQ(FileBytes(JoinPath(folder.c_str(), "SpeechDecoder", ".nn")), "lsdf model bytes");
     EXPECT_EQ(primaryHits_, 1);
 
     // A second model whose archive differs from what the list names is refused.
@@ -281,8 +281,8 @@ TEST_F(ComponentDownload, RefusesArchivesTheListDoesNotVouchFor)
         secondary_ = Server(c.served, &secondaryHits_);
         PointHosts();
         TestTaskContext task;
-        char path[260];
-        ComponentRequest request{"qcpenc", path};
+        std::string path;
+        ComponentRequest request{"qcpenc", &path};
         EXPECT_EQ(DownloadComponent(&task, &request), 2) << c.what;
         EXPECT_FALSE(nettest::FileExists(Installed())) << c.what;
         EXPECT_FALSE(nettest::FileExists(Installed() + "i.zip")) << c.what;
@@ -298,8 +298,8 @@ TEST_F(ComponentDownload, ACancelledDownloadReturnsOneWithoutRetrying)
     primary_ = Server(FileBytes(zip_), &primaryHits_, &task);
     secondary_ = Server(FileBytes(zip_), &secondaryHits_);
     PointHosts();
-    char path[260];
-    ComponentRequest request{"qcpenc", path};
+    std::string path;
+    ComponentRequest request{"qcpenc", &path};
     EXPECT_EQ(DownloadComponent(&task, &request), 1);
     EXPECT_EQ(secondaryHits_, 0);
     ASSERT_EQ(task.messages.size(), 1u);
@@ -339,8 +339,8 @@ TEST(ComponentDownloadRaceChild, DISABLED_Download)
     platform::SetTlsExtraTrustFile(trust);
     SetComponentListPath(getenv("KLANGOR_RACE_LIST"));
     TestTaskContext task;
-    char path[260];
-    ComponentRequest request{"qcpenc", path};
+    std::string path;
+    ComponentRequest request{"qcpenc", &path};
     int result = DownloadComponent(&task, &request);
     _exit(result);
 }

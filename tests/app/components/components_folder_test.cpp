@@ -59,44 +59,62 @@ TEST_F(ComponentsFolderTest, FolderLivesInTheUsersDataFolder)
 
 TEST_F(ComponentsFolderTest, ResolverMapsSystemLibrariesAndFiles)
 {
-    char path[260];
+    std::string path;
     EXPECT_TRUE(FindComponent("unzip", path));
-    EXPECT_STREQ(path, "/usr/bin/unzip");
+    EXPECT_EQ(path, "/usr/bin/unzip");
     EXPECT_TRUE(FindComponent("ZLIB1", path));
-    EXPECT_STREQ(path, "libz.so.1");
+    EXPECT_EQ(path, "libz.so.1");
     EXPECT_TRUE(FindComponent(kComponentOggOpus, path));
-    EXPECT_STREQ(path, "libogg.so.0");
+    EXPECT_EQ(path, "libogg.so.0");
     // Decoder programs are Debian's, the WMA decoder being the media tool.
     EXPECT_TRUE(FindComponent("oggdec", path));
-    EXPECT_STREQ(path, "/usr/bin/oggdec");
+    EXPECT_EQ(path, "/usr/bin/oggdec");
     EXPECT_TRUE(FindComponent("wmadec", path));
-    EXPECT_STREQ(path, "/usr/bin/ffmpeg");
+    EXPECT_EQ(path, "/usr/bin/ffmpeg");
 
     // Encoder programs: Debian's, and our AMR encoder beside the program.
     EXPECT_TRUE(FindComponent("oggenc", path));
-    EXPECT_STREQ(path, "/usr/bin/oggenc");
+    EXPECT_EQ(path, "/usr/bin/oggenc");
     EXPECT_TRUE(FindComponent("mpcenc", path));
-    EXPECT_STREQ(path, "/usr/bin/mpcenc");
+    EXPECT_EQ(path, "/usr/bin/mpcenc");
     char self[260] = {};
     ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
     std::string beside = self;
     beside = beside.substr(0, beside.rfind('/')) + "/klangor-amrenc";
     EXPECT_TRUE(FindComponent("amrenc", path));
-    EXPECT_EQ(std::string(path), beside);
+    EXPECT_EQ(path, beside);
     // The media files' stream decoder program, ours too, for its three names.
     beside = beside.substr(0, beside.rfind('/')) + "/klangor-audiodec";
     for (const char* name : {"a52dec", "faad", "amrdec"}) {
         EXPECT_TRUE(FindComponent(name, path)) << name;
-        EXPECT_EQ(std::string(path), beside) << name;
+        EXPECT_EQ(path, beside) << name;
     }
 
     EXPECT_FALSE(FindComponent("qcpenc", path));
-    EXPECT_EQ(std::string(path), folder_ + "/qcpenc");
+    EXPECT_EQ(path, folder_ + "/qcpenc");
     std::ofstream(folder_ + "/qcpenc") << "x";
     EXPECT_TRUE(FindComponent("qcpenc", path));
     // A folder where a single file is expected is not the component.
     mkdir((folder_ + "/qcpdec").c_str(), 0755);
     EXPECT_FALSE(FindComponent("qcpdec", path));
+}
+
+// A components folder over 300 bytes deep: the answer names the file whole
+// (a cut path would name another file), and the installed file is found.
+TEST_F(ComponentsFolderTest, ADeepComponentsFolderIsAnsweredWhole)
+{
+    const std::string data = root_ + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    std::string folder;
+    ASSERT_TRUE(GetComponentsFolder(folder));
+    ASSERT_EQ(folder, data + "/Orvo Software/Components");
+    std::string path;
+    EXPECT_FALSE(FindComponent("qcpenc", path));
+    EXPECT_EQ(path, folder + "/qcpenc");
+    std::ofstream(folder + "/qcpenc") << "x";
+    ASSERT_TRUE(FindComponent("qcpenc", path));
+    EXPECT_EQ(path, folder + "/qcpenc");
+    EXPECT_GT(path.size(), 300u);
 }
 
 TEST_F(ComponentsFolderTest, ZipInstallsUnderTheNameOrItsArchiveTitle)

@@ -60,13 +60,13 @@ protected:
     {
         ShellSandbox::SetUp();
         setenv("XDG_STATE_HOME", (folder_ + "/state").c_str(), 1);
-        GetCrashReportFolder(reports_);
+        reports_ = GetCrashReportFolder();
     }
     void Write(const std::string& name, const std::string& text)
     {
-        std::ofstream(std::string(reports_) + "/" + name) << text;
+        std::ofstream(reports_ + "/" + name) << text;
     }
-    char reports_[260];
+    std::string reports_;
 };
 
 TEST_F(CrashReports, TheNewestQualifyingReportIsChosen)
@@ -74,9 +74,9 @@ TEST_F(CrashReports, TheNewestQualifyingReportIsChosen)
     Write("Klangor_a.crash", Report(Self(), "24.62", "2026-01-02 10:00:00"));
     Write("Klangor_b.crash", Report(Self(), "24.62", "2026-01-03 10:00:00"));
     Write("Other_c.crash", Report(Self(), "24.62", "2027-01-01 10:00:00")); // not ours by name
-    char found[260];
+    std::string found;
     ASSERT_TRUE(FindLatestCrashReport(found));
-    EXPECT_EQ(std::string(found), std::string(reports_) + "/Klangor_b.crash");
+    EXPECT_EQ(found, reports_ + "/Klangor_b.crash");
 }
 
 TEST_F(CrashReports, ANewerReportThatDoesNotQualifyHidesOlderOnes)
@@ -95,22 +95,22 @@ TEST_F(CrashReports, ANewerReportThatDoesNotQualifyHidesOlderOnes)
     for (const Case& c : cases) {
         Write("Klangor_old.crash", Report(Self(), "24.62", "2026-01-02 10:00:00"));
         Write("Klangor_new.crash", c.newest);
-        char found[260];
+        std::string found;
         EXPECT_FALSE(FindLatestCrashReport(found)) << c.what;
     }
     // An ".ips" report qualifies by its name alone.
     Write("Klangor-2026-03-01-101500.ips", "anything");
-    char found[260];
+    std::string found;
     ASSERT_TRUE(FindLatestCrashReport(found));
-    EXPECT_EQ(std::string(found), std::string(reports_) + "/Klangor-2026-03-01-101500.ips");
+    EXPECT_EQ(found, reports_ + "/Klangor-2026-03-01-101500.ips");
 }
 
 TEST_F(CrashReports, AnUnreadableDateQualifiesWithTimeZero)
 {
     Write("Klangor_x.crash", Report(Self(), "24.62", "yesterday"));
-    char found[260];
+    std::string found;
     ASSERT_TRUE(FindLatestCrashReport(found));
-    EXPECT_EQ(std::string(found), std::string(reports_) + "/Klangor_x.crash");
+    EXPECT_EQ(found, reports_ + "/Klangor_x.crash");
 }
 
 TEST_F(CrashReports, DebugRecordParameterIsEncodedTwice)
@@ -256,7 +256,7 @@ TEST_F(CrashReports, ASegfaultIsReportedAndUploadedOverVerifiedTls)
     std::string asked((std::istreambuf_iterator<char>(question)), {});
     EXPECT_EQ(asked, "Abnormal Termination Detected|Report Bug|No");
     // The report is deleted after the upload.
-    char found[260];
+    std::string found;
     EXPECT_FALSE(FindLatestCrashReport(found));
 }
 
@@ -307,17 +307,20 @@ TEST_F(CrashReports, TheHandlerGetsLongArgumentsWhole)
     EXPECT_EQ(stat(target.c_str(), &st), 0) << "the handler did not get the whole path";
 }
 
-// A crash report folder longer than its fixed field keeps no reports rather
-// than one at a cut path.
-TEST_F(CrashReports, ATooLongReportFolderIsRefused)
+// A report folder deeper than any fixed field is kept whole: the handler's
+// path is prepared at installation with room for the file name.
+TEST_F(CrashReports, ADeepReportFolderIsKeptWhole)
 {
-    std::string deep = folder_ + "/" + std::string(200, 'x') + "/" + std::string(60, 'y');
+    std::string deep = folder_ + "/" + std::string(200, 'x') + "/" + std::string(120, 'y');
+    ASSERT_EQ(mkdir((folder_ + "/" + std::string(200, 'x')).c_str(), 0700), 0);
     setenv("XDG_STATE_HOME", deep.c_str(), 1);
-    char out[260];
-    GetCrashReportFolder(out);
-    EXPECT_STREQ(out, "");
+    const std::string out = GetCrashReportFolder();
+    EXPECT_EQ(out, deep + "/klangor/CrashReports");
+    EXPECT_GT(out.size(), 300u);
     struct stat st;
-    EXPECT_NE(stat(deep.c_str(), &st), 0);
+    ASSERT_EQ(stat(out.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
 // Deep enough to run off any thread's stack; the frame is kept by its use.
@@ -354,24 +357,32 @@ TEST(CrashingChild, DISABLED_OverflowsAWorkerStack)
 // without one the kernel kills the process before a report is written.
 TEST_F(CrashReports, AStackOverflowOnAWorkerThreadIsReported)
 {
-    setenv("KLANGOR_CRASH_OVERFLOW", "1", 1);
-    std::string self = Self();
-    char filter[] = "--gtest_filter=CrashingChild.DISABLED_OverflowsAWorkerStack";
-    char disabled[] = "--gtest_also_run_disabled_tests";
-    char* argv[] = {self.data(), filter, disabled, nullptr};
-    pid_t crasher;
-    ASSERT_EQ(posix_spawn(&crasher, self.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(crasher, &status, 0), crasher);
-    unsetenv("KLANGOR_CRASH_OVERFLOW");
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
-    char found[260];
-    ASSERT_TRUE(FindLatestCrashReport(found));
-    std::ifstream in(found);
-    std::string report((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_NE(report.find("Exception:       SIGSEGV"), std::string::npos) << report;
-    EXPECT_NE(report.find("Crashed Thread:  "), std::string::npos);
+    // Also into a report folder over 300 bytes deep, written by the handler.
+    const std::string parent = folder_ + "/" + std::string(200, 'd');
+    ASSERT_EQ(mkdir(parent.c_str(), 0700), 0);
+    for (const std::string& state : {folder_ + "/state", parent + "/" + std::string(100, 'e')}) {
+        SCOPED_TRACE(state.size());
+        setenv("XDG_STATE_HOME", state.c_str(), 1);
+        setenv("KLANGOR_CRASH_OVERFLOW", "1", 1);
+        std::string self = Self();
+        char filter[] = "--gtest_filter=CrashingChild.DISABLED_OverflowsAWorkerStack";
+        char disabled[] = "--gtest_also_run_disabled_tests";
+        char* argv[] = {self.data(), filter, disabled, nullptr};
+        pid_t crasher;
+        ASSERT_EQ(posix_spawn(&crasher, self.c_str(), nullptr, nullptr, argv, environ), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(crasher, &status, 0), crasher);
+        unsetenv("KLANGOR_CRASH_OVERFLOW");
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+        std::string found;
+        ASSERT_TRUE(FindLatestCrashReport(found));
+        EXPECT_EQ(found.rfind(state + "/klangor/CrashReports/Klangor_", 0), 0u) << found;
+        std::ifstream in(found);
+        std::string report((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_NE(report.find("Exception:       SIGSEGV"), std::string::npos) << report;
+        EXPECT_NE(report.find("Crashed Thread:  "), std::string::npos);
+    }
 }
 
 } // namespace

@@ -189,11 +189,10 @@ TEST_F(InstallHousekeeping, PresetsMoveAndOldMaleBecomesOldMan)
 TEST_F(InstallHousekeeping, AFreshProfileGetsEveryShippedVoicePresetInItsGroup)
 {
     Serve("HTTP/1.0 404 Not Found\r\n\r\n");
-    char shipped[4096] = {};
-    GetResourcesPath(shipped);
-    ASSERT_TRUE(nettest::FileExists(std::string(shipped) + "/install/presets/Robot.ecf")) << shipped;
+    const std::string shipped = GetResourcesFolder();
+    ASSERT_TRUE(nettest::FileExists(shipped + "/install/presets/Robot.ecf")) << shipped;
     {
-        KRInstallHousekeepingThread thread(shipped);
+        KRInstallHousekeepingThread thread(shipped.c_str());
         thread.Start(4);
         thread.WaitSignal(thread.FinishedSignal());
     }

@@ -644,8 +644,8 @@ TEST_F(SaveCommands, LosslessMP3SaveCopiesTheFramesAndStoresNothing)
     Put("MP3Encoder", "CBRBitRate", "96");
     // The encoder component is the system's library.
     LSaveWriterFactories factories;
-    factories.findProgram = [](const char*, char out[260]) {
-        strcpy(out, "libmp3lame");
+    factories.findProgram = [](const char*, std::string& out) {
+        out = "libmp3lame";
         return true;
     };
     SetSaveWriterFactories(factories);
@@ -696,8 +696,8 @@ TEST_F(SaveCommands, Mp3SaveOffersTheSelectionAsThePreview)
     setenv("XDG_CACHE_HOME", out_.c_str(), 1);
     // The encoder component is the system's library.
     LSaveWriterFactories factories;
-    factories.findProgram = [](const char*, char out[260]) {
-        strcpy(out, "libmp3lame");
+    factories.findProgram = [](const char*, std::string& out) {
+        out = "libmp3lame";
         return true;
     };
     SetSaveWriterFactories(factories);
@@ -773,8 +773,8 @@ std::vector<int16_t> FfmpegDecode(const std::string& path)
 TEST_F(SaveCommands, LossyMp3SaveDecodesTheFileAgainUnlessItsRateReachesTheHint)
 {
     LSaveWriterFactories factories;
-    factories.findProgram = [](const char*, char out[260]) {
-        strcpy(out, "libmp3lame");
+    factories.findProgram = [](const char*, std::string& out) {
+        out = "libmp3lame";
         return true;
     };
     factories.mp3 = CreateMP3FileSinkFromSettings;
@@ -834,8 +834,8 @@ TEST_F(SaveCommands, LossyMp3SaveDecodesTheFileAgainUnlessItsRateReachesTheHint)
 TEST_F(SaveCommands, Mp3SavedOverItselfLeavesTheDocumentAsTheFileDecodes)
 {
     LSaveWriterFactories factories;
-    factories.findProgram = [](const char*, char out[260]) {
-        strcpy(out, "libmp3lame");
+    factories.findProgram = [](const char*, std::string& out) {
+        out = "libmp3lame";
         return true;
     };
     factories.mp3 = CreateMP3FileSinkFromSettings;

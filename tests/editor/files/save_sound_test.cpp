@@ -328,8 +328,8 @@ TEST_F(SaveSound, SixChannelsKeptByWaveAiffAndOgg)
         EXPECT_EQ(Shell("soxi -r '" + r.path + "'"), "44100\n") << name;
     }
     LSaveWriterFactories f;
-    f.findProgram = [](const char*, char out[260]) {
-        strcpy(out, "/bin/true");
+    f.findProgram = [](const char*, std::string& out) {
+        out = "/bin/true";
         return true;
     };
     f.ogg = RawWriter;
@@ -460,7 +460,7 @@ TEST_F(SaveSound, ExtensionsWithoutAWriterOrComponentFailWithTheMessage)
 {
     LSaveWriterFactories f;
     f.mp3 = RawWriter;
-    f.findProgram = [](const char*, char*) { return false; };
+    f.findProgram = [](const char*, std::string&) { return false; };
     SetSaveWriterFactories(f);
     LCutListAudio sound = Sound(1000, 2);
     for (const char* name : {"a.txt", "a.mpp", "noextension", "a.mp3"}) {
@@ -472,8 +472,8 @@ TEST_F(SaveSound, ExtensionsWithoutAWriterOrComponentFailWithTheMessage)
     }
     EXPECT_EQ(gFactoryChannels, 0u);
     // With the component present the MP3 writer is used.
-    f.findProgram = [](const char* component, char out[260]) {
-        snprintf(out, 260, "/opt/%s", component);
+    f.findProgram = [](const char* component, std::string& out) {
+        out = std::string("/opt/") + component;
         return strcmp(component, kComponentMp3EncoderName) == 0;
     };
     SetSaveWriterFactories(f);

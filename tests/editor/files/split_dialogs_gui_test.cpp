@@ -382,6 +382,65 @@ TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
 // A batch split command keeps its folder in a fixed field of the command
 // list: a longer folder is refused at OK with a message, the dialog stays, and
 // a folder that fits is stored whole.
+TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
+{
+    Load(60);
+    const std::string tooLong = out_ + "/" + std::string(298 - out_.size(), 'f');
+    ASSERT_EQ(tooLong.size(), 299u);
+    bool stayedOpen = false, shortTyped = false;
+    size_t alertsAtRefusal = 0;
+    LWindow* shown = nullptr;
+    // No hang whatever happens: past the guard the dialog is cancelled.
+    bool expired = false;
+    auto guard = platform::RunLoop::AddTimer(120000, [&] {
+        expired = true;
+        if (shown && shown->inModalLoop)
+            plat::Application::Shared().StopModal(nullptr, int(kCmdCancel));
+    });
+    platform::RunLoop::Post([&] {
+        LWindow* w = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            for (plat::Window* native : plat::Application::Shared().Windows())
+                if (native->Title() == "Split into equal parts" && native->ContentView() && native->IsVisible())
+                    w = GetBoundWindow(native->ContentView());
+            return w != nullptr;
+        }));
+        shown = w;
+        ShowAndShoot(*w, "split_options_refused_folder_gui.png");
+        LTextField::SetText(w, kSplitFolderId, tooLong.c_str());
+        ASSERT_TRUE(Click(*w, kCmdOK));
+        ASSERT_TRUE(xtest::Await([&] { return !alerts.empty(); }, 20000)) << "no refusal";
+        alertsAtRefusal = alerts.size();
+        stayedOpen = w->inModalLoop && !w->closing;
+        // The dialog has the keyboard again once the box is gone.
+        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        EXPECT_TRUE(xtest::Await([&] { return w->nsWindow->IsKeyWindow(); }, 20000))
+            << "the dialog is not the key window after the box";
+        LTextField::SetText(w, kSplitFolderId, out_.c_str());
+        shortTyped = true;
+        ASSERT_TRUE(Click(*w, kCmdOK));
+    });
+    std::vector<uint8_t> blob;
+    bool changed = false;
+    const bool ok = RunSplitOptionsDialog(nullptr, &blob, &changed, kSplitFixedLength);
+    platform::RunLoop::Cancel(guard);
+    ASSERT_FALSE(expired) << "the second OK never reached the dialog";
+    ASSERT_TRUE(ok);
+    EXPECT_TRUE(shortTyped);
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_EQ(alertsAtRefusal, 1u);
+    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0].substr(0, alerts[0].find('|')), "Invalid folder");
+    EXPECT_NE(alerts[0].find("The output folder is 299 bytes long; a batch split command can keep a folder of at "
+                             "most 259 bytes."),
+              std::string::npos)
+        << alerts[0];
+    KRSplitRequest stored;
+    ASSERT_TRUE(SplitRequestFromBlob(blob.data(), blob.size(), &stored));
+    EXPECT_EQ(stored.folder, out_);
+}
+
 TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
 {
     struct Case

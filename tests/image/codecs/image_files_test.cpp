@@ -35,8 +35,8 @@ void WriteAll(const std::string& path, const std::string& bytes)
 // The converter programs as Debian installs them, or a stand-in folder.
 void UseConverterFolder(const std::string& folder)
 {
-    SetWebpConverterFinder([folder](LTaskContext*, char out[260]) {
-        snprintf(out, 260, "%s/cwebp", folder.c_str());
+    SetWebpConverterFinder([folder](LTaskContext*, std::string& out) {
+        out = folder + "/cwebp";
         return true;
     });
 }

@@ -266,11 +266,11 @@ namespace {
 
 std::string g_componentFolder;
 
-bool InstallFromTestFolder(LTaskContext*, const char* name, char folder[260])
+bool InstallFromTestFolder(LTaskContext*, const char* name, std::string& folder)
 {
     if (strcmp(name, kDecoderComponentName) != 0)
         return false;
-    snprintf(folder, 260, "%s", g_componentFolder.c_str());
+    folder = g_componentFolder.c_str();
     return true;
 }
 

@@ -30,13 +30,13 @@ inline std::string& ComponentFolder()
 }
 
 // The installed components: "<name>.nn" present in the folder.
-inline bool InstallFromFolder(LTaskContext*, const char* name, char folder[260])
+inline bool InstallFromFolder(LTaskContext*, const char* name, std::string& folder)
 {
     struct stat st;
     const std::string path = ComponentFolder() + "/" + name + ".nn";
     if (ComponentFolder().empty() || stat(path.c_str(), &st) != 0)
         return false;
-    snprintf(folder, 260, "%s", ComponentFolder().c_str());
+    folder = ComponentFolder().c_str();
     return true;
 }
 

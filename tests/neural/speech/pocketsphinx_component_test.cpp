@@ -11,9 +11,9 @@
 
 namespace {
 
-bool InstallPocketsphinx(LTaskContext*, char path[260])
+bool InstallPocketsphinx(LTaskContext*, std::string& path)
 {
-    snprintf(path, 260, "%s", KLANGOR_SYSTEM_RECOGNIZER);
+    path = KLANGOR_SYSTEM_RECOGNIZER;
     return true;
 }
 

@@ -17,11 +17,11 @@ namespace {
 
 std::string gTokenFolder;
 
-bool InstallTokens(LTaskContext*, const char* name, char folder[260])
+bool InstallTokens(LTaskContext*, const char* name, std::string& folder)
 {
     if (std::string(name) != kTokenTableComponentName)
         return false;
-    snprintf(folder, 260, "%s", gTokenFolder.c_str());
+    folder = gTokenFolder.c_str();
     return true;
 }
 

@@ -34,14 +34,14 @@ InstallLog& Log()
 }
 
 // Reports half and all of its own range, as a download would.
-bool RecordingInstaller(LTaskContext* task, const char* name, char folder[260])
+bool RecordingInstaller(LTaskContext* task, const char* name, std::string& folder)
 {
     Log().asked.push_back(name);
     task->SetProgress(0.5);
     if (Log().failing == name)
         return false;
     task->SetProgress(1.0);
-    snprintf(folder, 260, "/nowhere");
+    folder = "/nowhere";
     return true;
 }
 

@@ -26,12 +26,12 @@ inline std::string& SpeechComponentsFolder()
     return folder;
 }
 
-inline bool InstallFromTestFolder(LTaskContext*, const char* name, char folder[260])
+inline bool InstallFromTestFolder(LTaskContext*, const char* name, std::string& folder)
 {
     const std::string path = SpeechComponentsFolder() + "/" + name + ".nn";
     if (SpeechComponentsFolder().empty() || access(path.c_str(), R_OK) != 0)
         return false;
-    snprintf(folder, 260, "%s", SpeechComponentsFolder().c_str());
+    folder = SpeechComponentsFolder().c_str();
     return true;
 }
 

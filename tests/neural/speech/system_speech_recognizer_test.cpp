@@ -21,11 +21,11 @@ std::string& ComponentPath()
     return path;
 }
 
-bool InstallTestComponent(LTaskContext*, char path[260])
+bool InstallTestComponent(LTaskContext*, std::string& path)
 {
     if (ComponentPath().empty())
         return false;
-    snprintf(path, 260, "%s", ComponentPath().c_str());
+    path = ComponentPath().c_str();
     return true;
 }
 

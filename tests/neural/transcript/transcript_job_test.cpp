@@ -423,8 +423,8 @@ TEST_F(StoredTranscript, NothingIsStoredWhenTheFileHasATranscriptOrCannotTakeOne
 
 TEST(TranscriptJobLocale, TheSystemRecognizerChoosesOrFallsBackToEnglish)
 {
-    SetSystemRecognizerInstaller([](LTaskContext*, char path[260]) {
-        snprintf(path, 260, "%s", KLANGOR_SYSTEM_RECOGNIZER);
+    SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
+        path = KLANGOR_SYSTEM_RECOGNIZER;
         return true;
     });
     char out[260] = "unchanged";
@@ -436,8 +436,8 @@ TEST(TranscriptJobLocale, TheSystemRecognizerChoosesOrFallsBackToEnglish)
     EXPECT_STREQ(out, "en-US");
 
     // The scripted component also knows German.
-    SetSystemRecognizerInstaller([](LTaskContext*, char path[260]) {
-        snprintf(path, 260, "%s", KLANGOR_SCRIPTED_RECOGNIZER);
+    SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
+        path = KLANGOR_SCRIPTED_RECOGNIZER;
         return true;
     });
     FindRecognizerLocale(nullptr, out, "Deutsch (Deutschland)");
@@ -449,7 +449,7 @@ TEST(TranscriptJobLocale, TheSystemRecognizerChoosesOrFallsBackToEnglish)
     FindRecognizerLocale(&cancelled, out, "English (United States)");
     EXPECT_STREQ(out, "unchanged");
 
-    SetSystemRecognizerInstaller([](LTaskContext*, char*) { return false; });
+    SetSystemRecognizerInstaller([](LTaskContext*, std::string&) { return false; });
     snprintf(out, sizeof out, "unchanged");
     FindRecognizerLocale(nullptr, out, "English (United States)");
     EXPECT_STREQ(out, "unchanged");

@@ -2,12 +2,14 @@
 
 #include "audio/stream/tone_source.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "core/threads/task_context.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -53,7 +55,13 @@ protected:
     {
         char pattern[] = "/tmp/klangor-sounds-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        // The sounds folder lies over 300 bytes deep: it is read whole.
+        top_ = pattern;
+        const std::string middle = top_ + "/" + std::string(150, 'm');
+        folder_ = middle + "/" + std::string(150, 's');
+        ASSERT_EQ(mkdir(middle.c_str(), 0700), 0);
+        ASSERT_EQ(mkdir(folder_.c_str(), 0700), 0);
+        ASSERT_GT(folder_.size(), 300u);
         WriteClick(folder_ + "/beat.wav", 8192, 500);    // 0.25
         WriteClick(folder_ + "/accent.wav", 24576, 500); // 0.75
         WriteClick(folder_ + "/custom.wav", -16384, 300);
@@ -66,6 +74,8 @@ protected:
         for (const char* name : {"/beat.wav", "/accent.wav", "/custom.wav"})
             unlink((folder_ + name).c_str());
         rmdir(folder_.c_str());
+        rmdir(GetFolderOfPath(folder_.c_str()).c_str());
+        rmdir(top_.c_str());
     }
 
     // The first sample of each frame listed.
@@ -82,7 +92,7 @@ protected:
         return out;
     }
 
-    std::string folder_;
+    std::string top_, folder_;
 };
 
 // The WAV reader scales 16-bit samples by 1/32767.
@@ -201,9 +211,8 @@ TEST_F(MetronomeBuilder, MissingClicksGiveASilentTrack)
 
 TEST(MetronomeShippedSounds, TheInstallCarriesTwoClicks)
 {
-    char folder[260];
-    GetMetronomeSoundsFolder(folder);
-    ASSERT_NE(folder[0], 0) << "no resources folder beside the program";
+    const std::string folder = GetMetronomeSoundsFolder();
+    ASSERT_FALSE(folder.empty()) << "no resources folder beside the program";
     LSoundSource m;
     CreateMetronomeSource(m, 44100, 1);
     auto* track = dynamic_cast<LMetronomeSource*>(m.Get());

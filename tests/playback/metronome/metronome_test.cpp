@@ -32,9 +32,7 @@ std::vector<float> SoxSamples(const std::string& path)
 
 std::string ShippedSoundsFolder()
 {
-    char folder[260];
-    GetMetronomeSoundsFolder(folder);
-    return folder;
+    return GetMetronomeSoundsFolder();
 }
 
 class Metronome : public testing::Test

@@ -54,9 +54,9 @@ VideoExportSettings WithContainer(int32_t type)
 }
 
 // Components present: the codec libraries are the system's here.
-bool AllPresent(LTaskContext*, const char*, char out[260])
+bool AllPresent(LTaskContext*, const char*, std::string& out)
 {
-    out[0] = 0;
+    out.clear();
     return true;
 }
 

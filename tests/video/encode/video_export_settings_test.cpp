@@ -185,10 +185,10 @@ TEST(VideoExportSettingsChecks, H264ExportsAndDisplayAspects)
 // The finder answers from a list and records what it was asked.
 std::vector<std::string> gAsked;
 std::vector<std::string> gPresent;
-bool ListFinder(LTaskContext*, const char* component, char out[260])
+bool ListFinder(LTaskContext*, const char* component, std::string& out)
 {
     gAsked.push_back(component);
-    out[0] = 0;
+    out.clear();
     for (const std::string& p : gPresent)
         if (p == component)
             return true;

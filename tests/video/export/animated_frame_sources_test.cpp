@@ -37,9 +37,9 @@
 
 namespace {
 
-bool AllPresent(LTaskContext*, const char*, char out[260])
+bool AllPresent(LTaskContext*, const char*, std::string& out)
 {
-    out[0] = 0;
+    out.clear();
     return true;
 }
 

@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -222,9 +225,9 @@ TEST(ExportGraph, FittingAndLayouts)
 }
 
 // Components present: the codec libraries are the system's here.
-bool AllPresent(LTaskContext*, const char*, char out[260])
+bool AllPresent(LTaskContext*, const char*, std::string& out)
 {
-    out[0] = 0;
+    out.clear();
     return true;
 }
 
@@ -449,6 +452,35 @@ TEST_F(ExportRuns, BothRoadsFollowTheFileModeRule)
         for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
             EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
     }
+}
+
+// A link planted in the folder at the name a temporary file of the WMV road
+// once had (".<name>.part<pid>.wmv") is never followed: the file it names,
+// outside the folder, stays byte for byte, and the export lands in place.
+TEST_F(ExportRuns, AWmvExportLeavesAPlantedLinksFileAlone)
+{
+    ToolFolder outside;
+    const std::string victim = outside.File("victim.bin");
+    {
+        std::ofstream out(victim, std::ios::binary);
+        out << "bytes that must stay";
+    }
+    const std::string target = dir_.File("planted.wmv");
+    const std::string planted = dir_.File(".planted.part" + std::to_string(getpid()) + ".wmv");
+    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
+    ExportVideoOptions options;
+    options.backgroundType = kExportBackgroundNone;
+    options.outputPath = target;
+    options.includeWatermark = options.includeTimeVisualizer = options.includeVolumeVisualizer = 0;
+    LSoundSource sound = Sine(dir_, 44100, 2, 1.0);
+    LFrameSourceRef frames = MakeStillBackground(options, 1000);
+    LNullTaskContext task;
+    ASSERT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
+    EXPECT_EQ(ReadAll(victim), "bytes that must stay");
+    struct stat st;
+    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the planted link was replaced";
+    EXPECT_EQ(Probe(target, "stream=codec_type", "v"), "video\n");
 }
 
 class CancelAfter : public LNullTaskContext

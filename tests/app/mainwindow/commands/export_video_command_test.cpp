@@ -69,9 +69,9 @@ void AnswerExportWizard(MainDialog& main, WizardAnswers& answers)
     });
 }
 
-bool AllPresent(LTaskContext*, const char*, char out[260])
+bool AllPresent(LTaskContext*, const char*, std::string& out)
 {
-    out[0] = 0;
+    out.clear();
     return true;
 }
 

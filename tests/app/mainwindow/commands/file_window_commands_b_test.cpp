@@ -7,17 +7,24 @@
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/send_file_dialog.h"
 #include "app/startup/process_state.h"
+#include "app/startup/save_writers.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
 #include "net/mail/email_settings.h"
 #include "platform/runloop/run_loop.h"
+#include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/file_panel.h"
 #include "tests/app/mainwindow/commands/file_command_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
+#include "tests/run_loop_wait.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "toolkit/controls/text_input.h"
+#include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +32,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -38,12 +47,20 @@ using filecommandtest::Setting;
 
 using Call = MainDialog::TransportCall;
 
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
 class SeamDialog : public MainDialog
 {
 public:
     void CallTransport(Call call, int value) override { calls.emplace_back(call, value); }
     bool RunSendFileDialog(const KRSendFileRequest& request) override
     {
+        if (realDialog)
+            return MainDialog::RunSendFileDialog(request);
         sent.push_back(request.path);
         preview = request.preview;
         ratio = request.previewRatio;
@@ -73,6 +90,7 @@ public:
     LSoundTime soundLength = 0;
     int previews = 0;
     bool handOver = false; // the dialog writes its attachment and reports it sent
+    bool realDialog = false; // the program's own Send File dialog runs
     std::string attachment;
 };
 
@@ -290,6 +308,86 @@ TEST_F(FileWindowCommandsB, SendFileKeepsTheMailProgramsAttachmentTillExit)
     DeleteListedTemporaryFiles();
     struct stat st;
     EXPECT_NE(lstat(kept.c_str(), &st), 0) << "the folder outlived the exit handler";
+}
+
+// The program's own dialog hands a FLAC attachment to the mail program: the
+// xdg-email on PATH copies it, starts a reader that copies it again a second
+// after the opener has exited (as a mail client does), and exits at once.
+// The reader gets the same bytes; the exit handler then takes the folder.
+TEST_F(FileWindowCommandsB, SendFileThroughTheMailProgramLeavesTheAttachmentForItsReader)
+{
+    const std::string in = Sox("mail.wav", "-r 22050 -c 1", "synth 0.5 sine 440");
+    Open(in);
+    const LSaveWriterFactories savedWriters = GetSaveWriterFactories();
+    InstallSaveWriterFactories();
+    const std::string bin = root_ + "/bin";
+    ASSERT_EQ(mkdir(bin.c_str(), 0700), 0);
+    const std::string opener = bin + "/xdg-email";
+    {
+        FILE* f = fopen(opener.c_str(), "we");
+        ASSERT_NE(f, nullptr);
+        fprintf(f,
+                "#!/bin/sh\n"
+                "while [ $# -gt 0 ]; do [ \"$1\" = --attach ] && attach=\"$2\"; shift; done\n"
+                "printf '%%s' \"$attach\" > '%s/attach-path'\n"
+                "cp \"$attach\" '%s/at-handover'\n"
+                "( sleep 1; cp \"$attach\" '%s/later.part' && mv '%s/later.part' '%s/later' ) "
+                "</dev/null >/dev/null 2>&1 &\n"
+                "exit 0\n",
+                root_.c_str(), root_.c_str(), root_.c_str(), root_.c_str(), root_.c_str());
+        fclose(f);
+        ASSERT_EQ(chmod(opener.c_str(), 0700), 0);
+    }
+    const char* oldPath = getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "/usr/bin:/bin";
+    setenv("PATH", (bin + ":" + savedPath).c_str(), 1);
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailUseMailProgram, "1");
+    WriteSettingString(kSettingsCurrentUser, kEmailSection, kEmailSettingsViewed, "1");
+    dialog->realDialog = true;
+    bool pressed = false;
+    xtest::PostUntil(
+        [&] {
+            for (plat::Window* native : plat::Application::Shared().Windows()) {
+                if (native->Title() != "Send File" || !native->ContentView())
+                    continue;
+                LWindow* w = GetBoundWindow(native->ContentView());
+                if (!w || !w->inModalLoop)
+                    continue;
+                auto press = [&](int32_t id) {
+                    if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(w->view.get(), id)))
+                        b->PerformClick();
+                };
+                press(kSendByEmailId);
+                press(kSendFlacId);
+                LTextField::SetText(w, kSendToId, "someone@example.com");
+                pressed = true;
+                press(kCmdOK);
+                return true;
+            }
+            return false;
+        },
+        60000, [] { ADD_FAILURE() << "the Send File dialog never came up"; });
+    dialog->OnCommand(1010, 0);
+    setenv("PATH", savedPath.c_str(), 1);
+    SetSaveWriterFactories(savedWriters);
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(dialog->lastMessageBarText, "Your file has been handed to your mail program for someone@example.com");
+    const std::string attachment = ReadBytes(root_ + "/attach-path");
+    ASSERT_FALSE(attachment.empty()) << "the mail program was not started";
+    const std::string folder = dialog->lastSendFolder;
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(attachment.rfind(folder + "/", 0), 0u) << attachment;
+    const std::string handed = ReadBytes(root_ + "/at-handover");
+    ASSERT_GT(handed.size(), 1000u);
+    EXPECT_EQ(handed.substr(0, 4), "fLaC");
+    // The reader copies a second after the opener exited.
+    ASSERT_TRUE(xtest::AwaitPolling([&] { return access((root_ + "/later").c_str(), F_OK) == 0; }, 20000, 50))
+        << "the reader found no attachment";
+    EXPECT_EQ(ReadBytes(root_ + "/later"), handed);
+    // Quitting runs the exit handler's list, which takes the folder.
+    DeleteListedTemporaryFiles();
+    struct stat st;
+    EXPECT_NE(lstat(folder.c_str(), &st), 0) << "the folder outlived the exit handler";
 }
 
 TEST_F(FileWindowCommandsB, SendFilePreviewOfAShortFileAtAnotherRate)

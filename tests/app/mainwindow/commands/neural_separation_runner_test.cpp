@@ -26,11 +26,11 @@ namespace {
 
 std::string g_components;
 
-bool InstallFromFolder(LTaskContext*, const char* name, char folder[260])
+bool InstallFromFolder(LTaskContext*, const char* name, std::string& folder)
 {
     if (g_components.empty() || !std::filesystem::exists(g_components + "/" + name + ".nn"))
         return false;
-    snprintf(folder, 260, "%s", g_components.c_str());
+    folder = g_components.c_str();
     return true;
 }
 

@@ -599,8 +599,8 @@ protected:
         m.segmentCount = 3;
         script.minuteCount = 1;
         set(&script);
-        SetSystemRecognizerInstaller([](LTaskContext*, char path[260]) {
-            snprintf(path, 260, "%s", KLANGOR_SCRIPTED_RECOGNIZER);
+        SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
+            path = KLANGOR_SCRIPTED_RECOGNIZER;
             return true;
         });
         WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "EngineML", "0");

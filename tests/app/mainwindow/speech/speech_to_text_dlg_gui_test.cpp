@@ -58,8 +58,8 @@ protected:
         ScriptedRecognizerScript script;
         script.createFails = true; // the phrases come from the test
         set(&script);
-        SetSystemRecognizerInstaller([](LTaskContext*, char path[260]) {
-            snprintf(path, 260, "%s", KLANGOR_SCRIPTED_RECOGNIZER);
+        SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
+            path = KLANGOR_SCRIPTED_RECOGNIZER;
             return true;
         });
         WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "EngineML", "0");

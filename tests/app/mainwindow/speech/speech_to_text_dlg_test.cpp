@@ -44,8 +44,8 @@ protected:
         set_ = reinterpret_cast<SetScriptedRecognizerFn>(dlsym(handle_, "SetScriptedRecognizer"));
         log_ = reinterpret_cast<GetScriptedRecognizerLogFn>(dlsym(handle_, "GetScriptedRecognizerLog"));
         ASSERT_NE(set_, nullptr);
-        SetSystemRecognizerInstaller([](LTaskContext*, char path[260]) {
-            snprintf(path, 260, "%s", KLANGOR_SCRIPTED_RECOGNIZER);
+        SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
+            path = KLANGOR_SCRIPTED_RECOGNIZER;
             return true;
         });
         WriteSettingString(kSettingsCurrentUser, "SpeechCommand", "EngineML", "0");

@@ -40,7 +40,7 @@ std::string gAacStandIn;
 // A stand-in for the Ogg Vorbis decoder, when set.
 std::string gOggStandIn;
 
-bool TestFinder(LTaskContext*, const char* component, char out[260])
+bool TestFinder(LTaskContext*, const char* component, std::string& out)
 {
     const std::string name = component;
     std::string path;
@@ -56,7 +56,7 @@ bool TestFinder(LTaskContext*, const char* component, char out[260])
         path = gAacStandIn;
     if (path.empty())
         return false;
-    snprintf(out, 260, "%s", path.c_str());
+    out = path;
     return true;
 }
 

@@ -200,12 +200,12 @@ std::string MakeAmrFile(const IoTestFolder& dir, int frames)
                : std::string();
 }
 
-bool AudiodecFinder(LTaskContext*, const char* component, char out[260])
+bool AudiodecFinder(LTaskContext*, const char* component, std::string& out)
 {
     const std::string name = component;
     if (name != kComponentAc3Decoder && name != kComponentAacStreamDecoder && name != kComponentAmrStreamDecoder)
         return false;
-    snprintf(out, 260, "%s", BesideTests("klangor-audiodec").c_str());
+    out = BesideTests("klangor-audiodec");
     return true;
 }
 
@@ -256,9 +256,9 @@ TEST(StreamDecoderProgram, MediaFilesOpenThroughTheProgramWhenFfmpegRefusesTheir
     SetDecoderProgramFinder(nullptr);
 }
 
-bool DeadProgramFinder(LTaskContext*, const char*, char out[260])
+bool DeadProgramFinder(LTaskContext*, const char*, std::string& out)
 {
-    snprintf(out, 260, "/bin/false");
+    out = "/bin/false";
     return true;
 }
 

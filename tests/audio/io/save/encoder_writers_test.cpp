@@ -65,9 +65,9 @@ protected:
         for (const char* s : {"MP3Encoder", "OggEncoder", "MPCEncoder", "RSSEncode"})
             DeleteSettingsSection(kSettingsCurrentUser, s);
         LSaveWriterFactories f;
-        f.findProgram = [](const char* component, char out[260]) {
-            snprintf(out, 260, "/usr/bin/%s", component);
-            return access(out, X_OK) == 0;
+        f.findProgram = [](const char* component, std::string& out) {
+            out = std::string("/usr/bin/") + component;
+            return access(out.c_str(), X_OK) == 0;
         };
         f.pipeEncoder = CreatePipeEncoderSink;
         f.mp3 = CreateMP3FileSinkFromSettings;

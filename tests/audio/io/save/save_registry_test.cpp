@@ -63,8 +63,8 @@ protected:
     void InstallRecordingFactories()
     {
         LSaveWriterFactories f;
-        f.findProgram = [](const char* component, char out[260]) {
-            snprintf(out, 260, "/opt/enc/%s", component);
+        f.findProgram = [](const char* component, std::string& out) {
+            out = std::string("/opt/enc/") + component;
             return true;
         };
         f.pipeEncoder = [](LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate, uint8_t ch,

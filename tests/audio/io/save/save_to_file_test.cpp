@@ -6,6 +6,7 @@
 #include "audio/io/wave_test_helper.h"
 #include "audio/stream/test_sources.h"
 #include "core/settings/settings_store.h"
+#include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,20 @@ TEST_F(SaveToFile, SavingThroughALinkReplacesWhatItPointsAt)
 }
 
 // The disk fills up half way: a real short write, not a pretend one.
+// The save of a sound runs the writers' one table: WAV and AIFF, new,
+// replaced and through a link.
+TEST_F(SaveToFile, SavesFollowTheFileModeRule)
+{
+    for (const char* extension : {".wav", ".aif"}) {
+        SCOPED_TRACE(extension);
+        ExpectFileModeRule([&](int n) { return dir_.File("mode" + std::to_string(n) + extension); },
+                           [&](const std::string& path) {
+                               LSoundSource source = Signal(4410);
+                               return SaveSourceToFile(&task_, source.Get(), path.c_str()) == kSaveDone;
+                           });
+    }
+}
+
 TEST_F(SaveToFile, ShortWriteLeavesTheOriginalByteIdentical)
 {
     std::string path = Original("full.wav");

@@ -226,12 +226,8 @@ std::vector<int> StrongestTones(const std::string& path, int channels)
 TEST_F(SourceFormat, OggKeepsEachChannelInItsPlace)
 {
     LSaveWriterFactories f;
-    f.findProgram = [](const char*, char out[260]) {
-        std::string found;
-        if (!FindProgramOnPath("oggenc", &found) || found.size() >= 260)
-            return false;
-        std::memcpy(out, found.c_str(), found.size() + 1);
-        return true;
+    f.findProgram = [](const char*, std::string& out) {
+        return FindProgramOnPath("oggenc", &out);
     };
     f.pipeEncoder = CreatePipeEncoderSink;
     SetSaveWriterFactories(f);

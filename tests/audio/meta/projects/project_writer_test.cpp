@@ -12,6 +12,8 @@
 #include "tests/audio/meta/projects/project_tree.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
+#include "file_mode_cases.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -400,6 +402,18 @@ TEST_F(ProjectWriterTest, TagsAreWrittenInTheirThreeForms)
     ASSERT_EQ(odd.Ids(), (std::vector<uint16_t>{1, 77}));
     EXPECT_EQ(odd.children[1].type, kSDFUInt32);
     EXPECT_EQ(odd.children[1].U64(), 0xDEADBEEFu);
+}
+
+// A project save runs the writers' one table: new, replaced and through a
+// link, the link kept and the file it names holding the project.
+TEST_F(ProjectWriterTest, ASaveFollowsTheFileModeRule)
+{
+    Add(0, MakeDocument("moded", 1, 0.2));
+    ExpectFileModeRule([&](int n) { return root_ + "/mode" + std::to_string(n) + ".krp"; },
+                       [&](const std::string& path) {
+                           path_ = path;
+                           return Save(false) == kProjectWritten;
+                       });
 }
 
 TEST_F(ProjectWriterTest, FailuresAndCancelsKeepTheFormerProject)

@@ -125,9 +125,7 @@ double Current(const LSoundProcessParamInfo& info)
 
 std::string PresetFolder()
 {
-    char resources[4096] = {};
-    GetResourcesPath(resources);
-    return std::string(resources) + "/install/presets";
+    return GetResourcesFolder() + "/install/presets";
 }
 
 std::string PresetPath(const std::string& title)
