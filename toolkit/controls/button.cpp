@@ -176,7 +176,7 @@ void LCocoaButtonImpl::setTypeDisclosureTriangle()
 
 bool LCocoaButtonImpl::isTypeHelpButton() const
 {
-    return _buttonType == 0 && bezel == 9 && Tag() == kCmdHelp;
+    return _buttonType == 0 && bezel == 9;
 }
 
 void LCocoaButtonImpl::setEnabled(bool on)
@@ -350,7 +350,7 @@ void LButton::ApplyStyle(plat::View* view, const LButtonStyle& style)
     auto* b = dynamic_cast<LCocoaButtonImpl*>(view);
     if (!b)
         return;
-    if (b->Tag() == kCmdHelp)
+    if (b->Tag() == kCmdHelp || style.kind == 3)
         b->setTypeHelpButton();
     else if (style.checkButton)
         b->setTypeCheckButton();
@@ -425,8 +425,12 @@ void LButton::CreatePushButtonAt(LWindow* window, int32_t id, const char* text, 
                                  int height)
 {
     CreateAt(window, id, text, LButtonStyle{}, x, y, width, height);
-    if (auto* b = Find<LCocoaButtonImpl>(window, id))
+    if (auto* b = Find<LCocoaButtonImpl>(window, id)) {
+        // A title-less Help button keeps the Help look.
+        if (b->isTypeHelpButton() && b->title.empty())
+            return;
         b->setTypePushButton();
+    }
 }
 
 void LButton::CreatePushButton(LWindow* window, int32_t id, const char* text)

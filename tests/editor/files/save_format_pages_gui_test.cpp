@@ -13,6 +13,7 @@
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/files/save_format_test_helper.h"
 #include "tests/pinned_fonts.h"
+#include "tests/screen_rules.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
@@ -63,6 +64,17 @@ protected:
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    }
+    // The Help button's face, as the X server shows it: its "?" picture.
+    void ExpectHelpPicture(LWindow& d, const std::string& name)
+    {
+        GtkWidget* help = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdHelp));
+        ASSERT_NE(help, nullptr) << name;
+        ASSERT_TRUE(xtest::AwaitRedrawn(help)) << name;
+        screenrules::Box box;
+        ASSERT_TRUE(screenrules::WidgetBox(help, &box)) << name;
+        EXPECT_GE(screenrules::PictureShare(box), 0.10) << name << ": the Help button at " << screenrules::Describe(box)
+                                                        << " shows no picture";
     }
 
     xtest::Input input;
@@ -124,6 +136,7 @@ TEST_F(SaveFormatPagesGui, EveryFormatWindowShowsItsPage)
         rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
             hadPage = d.panel != nullptr;
             ShowAndShoot(d, shot);
+            ExpectHelpPicture(d, c.extension);
             ASSERT_TRUE(ClickControl(d, kCmdCancel));
         });
         EXPECT_FALSE(ShowSaveFormatOptionsDialog(c.extension, "", nullptr, 44100, 2, true, {}));

@@ -242,9 +242,11 @@ void DrawLightPicture(LCocoaButtonImpl* b, const LRectangle& r, platform::Canvas
     }
 }
 
-void DrawHelp(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
+// One look in every window, dark or light: the round face with the "?"
+// picture (the native widget's label would not show on a 21-pixel square).
+void DrawHelpFace(LCocoaButtonImpl* b, LWindow* window, bool hovered, bool pressed, const LRectangle& r,
+                  platform::Canvas& ctx)
 {
-    LWindow* window = DarkRecordWindow(rec);
     if (!window)
         return;
     bool enabled = DarkControlEnabled(b);
@@ -261,10 +263,10 @@ void DrawHelp(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle
     }
     DarkThemeStrokeEllipse(ctx, c, dark::Grey(dark::kOutline));
     Gradient g = Greys(92, 64);
-    if (enabled && rec->pressed)
+    if (enabled && pressed)
         g = Greys(64, 92);
     else if (enabled)
-        g = Greys(rec->hovered ? 100 : 92, rec->hovered ? 75 : 64);
+        g = Greys(hovered ? 100 : 92, hovered ? 75 : 64);
     ctx.SaveState();
     ctx.BeginPath();
     ctx.AddEllipse({double(c.left), double(c.top), double(c.right - c.left), double(c.bottom - c.top)});
@@ -274,6 +276,11 @@ void DrawHelp(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle
     if (!enabled)
         DarkThemeFillVeil(ctx, c);
     ctx.RestoreState();
+}
+
+void DrawHelp(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
+{
+    DrawHelpFace(b, DarkRecordWindow(rec), rec->hovered, rec->pressed, r, ctx);
 }
 
 void DrawCheckBox(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle& r, platform::Canvas& ctx)
@@ -467,7 +474,8 @@ void LCocoaButtonImpl::UpdateTrackingAreas()
 
 bool LCocoaButtonImpl::DrawsOverWidget() const
 {
-    return IsDarkThemeEnabled(this) || ShowsOwnPicture(this) || (bCustomDraw && pCoolButtonContainer);
+    return IsDarkThemeEnabled(this) || ShowsOwnPicture(this) || (isTypeHelpButton() && title.empty()) ||
+           (bCustomDraw && pCoolButtonContainer);
 }
 
 void LCocoaButtonImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
@@ -501,6 +509,13 @@ void LCocoaButtonImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
         if (s > 1.0)
             ctx->Scale(1 / s, 1 / s);
         DrawLightPicture(this, DarkThemeDeviceRect(Bounds(), s), *ctx);
+        ctx->RestoreState();
+    } else if (isTypeHelpButton() && title.empty()) {
+        const double s = GetBackingScaleFactor(this);
+        ctx->SaveState();
+        if (s > 1.0)
+            ctx->Scale(1 / s, 1 / s);
+        DrawHelpFace(this, FindParentWindow(this), false, _down, DarkThemeDeviceRect(Bounds(), s), *ctx);
         ctx->RestoreState();
     }
 }

@@ -42,7 +42,8 @@ struct LTextStatic
 struct LButtonStyle
 {
     // Native-control fields (toolkit/controls): kind 1 and 2 are image-with-title
-    // buttons; image position 0 left-aligned text, 1 default, 2 text below.
+    // buttons; image position 0 left-aligned text, 1 default, 2 text below;
+    // kind 3 is a Help button, as any button of kCmdHelp is.
     int kind = 0;
     bool checkButton = false;
     int imagePosition = 1;

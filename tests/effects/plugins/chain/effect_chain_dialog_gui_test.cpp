@@ -18,6 +18,7 @@
 #include "tests/effects/framework/framework_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
 #include "tests/pinned_fonts.h"
+#include "tests/screen_rules.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/tree_view.h"
@@ -154,6 +155,29 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
     ASSERT_TRUE(xtest::Await([&] { return dialog->shownEffect == chain.First(); }));
     EXPECT_FALSE(static_cast<LSoundPlugin*>(plugin)->HasEditor());
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_back.png"));
+}
+
+// The bar's Help button has the look of every dialog's: the "?" picture.
+TEST_F(ChainWindowGui, ButtonBarHelpShowsItsPicture)
+{
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 560, plat::kStyleTitled, false, nullptr));
+    owner.isOpen = true;
+    owner.nsWindow->SetTitle("Effect Chain");
+    dialog = std::make_unique<EffectChainDialog>();
+    dialog->chain = &chain;
+    dialog->CreateAtPlaceholder(&owner, 1);
+    dialog->SetRect(0, 0, 1000, 560);
+    owner.PrepareAndShow(kPositionOnScreen, true);
+    plat::gtk::Sync();
+    GtkWidget* help =
+        plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), int32_t(FourCharCode("plha"))));
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(help); }));
+    ASSERT_TRUE(xtest::AwaitRedrawn(help));
+    screenrules::Box box;
+    ASSERT_TRUE(screenrules::WidgetBox(help, &box));
+    ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_help.png"));
+    EXPECT_GE(screenrules::PictureShare(box), 0.10) << "the bar's Help button at " << screenrules::Describe(box);
 }
 
 } // namespace
