@@ -681,11 +681,37 @@ bool UpdateAiffTags(const TagSet& tags, const char* path)
     return ok;
 }
 
+// A podcast feed's sound is the MP3 beside it, which the feed names with
+// its length: the tag changes that length, so the feed follows.
+static bool UpdatePodcastTags(const TagSet& tags, const char* path)
+{
+    const std::string feed = path;
+    const std::string mp3 = feed.substr(0, feed.size() - Extension(path).size()) + ".mp3";
+    struct stat st;
+    if (!UpdateMP3Tags(tags, mp3.c_str()) || stat(mp3.c_str(), &st) != 0)
+        return false;
+    SiblingRewrite file(path);
+    if (!file.Ready())
+        return false;
+    std::string text(size_t(file.Size()), '\0');
+    if (pread(file.In(), text.data(), text.size(), 0) != ssize_t(text.size()))
+        return false;
+    const std::string key = " length=\""; // quotes in the feed's texts are escaped
+    const size_t at = text.find(key);
+    const size_t end = at == std::string::npos ? at : text.find('"', at + key.size());
+    if (end == std::string::npos)
+        return false;
+    text.replace(at + key.size(), end - at - key.size(), std::to_string(st.st_size));
+    return WriteFully(file.Out(), text.data(), text.size()) && file.Commit();
+}
+
 bool WriteFileTags(const char* path, const TagSet& tags)
 {
     const std::string ext = Extension(path);
     if (IsOneOf(ext, {".mp1", ".mp2", ".mp3"}))
         return UpdateMP3Tags(tags, path);
+    if (ext == ".rss")
+        return UpdatePodcastTags(tags, path);
     if (ext == ".wav")
         return !tags.Empty() && UpdateWavTags(tags, path);
     if (ext == ".ogg")

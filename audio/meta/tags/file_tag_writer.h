@@ -22,7 +22,8 @@ class TagSet;
 std::vector<std::string> VorbisCommentsForTags(const TagSet& tags, bool withPictures);
 
 // ".mp1" ".mp2" ".mp3", ".wav", ".ogg", ".flac", ".aif" ".aiff" ".aifc",
-// ".m4a" ".m4b" ".mp4" ".m4r", ".opus", ".spx"; any other file is left alone.
+// ".m4a" ".m4b" ".mp4" ".m4r", ".opus", ".spx", and a ".rss" feed's MP3; any
+// other file is left alone.
 bool WriteFileTags(const char* path, const TagSet& tags);
 
 bool UpdateWavTags(const TagSet& tags, const char* path);

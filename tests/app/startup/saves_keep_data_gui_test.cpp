@@ -747,7 +747,7 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         {"pcm24.wav", ".mov", How::kSaveAs, {Stream("codec_name,sample_rate,channels", "aac,44100,2")},
          "a movie's AAC sound track at the movie options' own 44,100 Hz; no tags are written into movies"},
         {"pcm24.wav", ".rss", How::kSaveAs,
-         {[](const std::string& out) {
+         {[home = rows_.File("")](const std::string& out) {
               const std::string mp3 = out.substr(0, out.size() - 4) + ".mp3";
               const std::string probe = ProbeAudioStream(mp3, "codec_name,sample_rate,channels");
               if (probe != "mp3,48000,2")
@@ -756,11 +756,16 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
               stat(mp3.c_str(), &st);
               const std::string length = "length=\"" + std::to_string(st.st_size) + "\"";
               const std::string feed = Slurp(out);
-              return feed.find(length) != std::string::npos && feed.find(".mp3\"") != std::string::npos
-                         ? ""
-                         : "feed without its MP3's enclosure:\n" + feed;
+              if (feed.find(length) == std::string::npos || feed.find(".mp3\"") == std::string::npos)
+                  return "feed without its MP3's enclosure:\n" + feed;
+              std::string text;
+              for (const Check& check : {Listed(kMp3Frames, "TIT2=Wav Title"), Listed(kMp3Frames, "TPE1=Wav Artist"),
+                                         Listed(kMp3Frames, "COMM==eng=wav comment"), Listed(kMp3Frames, "TYER=1999"),
+                                         NothingPrivate(home)})
+                  text += check(mp3);
+              return text;
           }},
-         "a podcast feed: an MP3 beside it, named in its enclosure"},
+         "a podcast feed: an MP3 beside it, named in its enclosure, holds the tags"},
         {"pcm24.wav", ".dct", How::kSaveAs, {[](const std::string& out) {
               struct stat st{};
               stat(out.c_str(), &st);
