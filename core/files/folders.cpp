@@ -401,11 +401,6 @@ std::string MakeAbsolutePath(const char* base, const char* relative, const char*
     return folder + relative + suffix;
 }
 
-void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix)
-{
-    CopyCut(out, MakeAbsolutePath(base, relative, suffix).c_str());
-}
-
 void GetFirstPathComponent(char out[260], const char* path)
 {
     CopyCut(out, path);

@@ -75,9 +75,8 @@ bool GetSharedComponentFile(const char* name, std::string& out);
 
 // relative against base: absolute paths (and "C:"-style ones) stay, "./" is
 // dropped and each "../" climbs one folder of base; then base, rest, suffix.
-// The whole path; the buffer form cuts it at 259 bytes.
+// The whole path.
 std::string MakeAbsolutePath(const char* base, const char* relative, const char* suffix);
-void MakeAbsolutePath(char out[260], const char* base, const char* relative, const char* suffix);
 // "/Users/name/x" gives "/Users".
 void GetFirstPathComponent(char out[260], const char* path);
 // True when the file system cannot take path: its name is longer than its

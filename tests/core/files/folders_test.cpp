@@ -140,11 +140,8 @@ TEST(FolderPaths, AbsoluteFirstComponentUniqueAndSanitized)
         {"/music/a", "../b/Take 2", "/music/b/Take 2"},
         {"/music/a/", "../b", "/music/b"},
     };
-    for (const auto& c : cases) {
-        char out[260];
-        MakeAbsolutePath(out, c.base, c.relative, "");
-        EXPECT_STREQ(out, c.expected) << c.relative;
-    }
+    for (const auto& c : cases)
+        EXPECT_EQ(MakeAbsolutePath(c.base, c.relative, ""), c.expected) << c.relative;
     std::string deep = "/Users/me";
     while (deep.size() < 300)
         deep += "/Music";
