@@ -12,6 +12,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,8 +28,15 @@ extern char** environ;
 
 namespace {
 
-// The exit status and the seconds the run took; -1 when it had to be
-// stopped after 30 s (a window left waiting).
+double ProcessorSeconds(const struct rusage& usage)
+{
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The exit status and the processor seconds the run used (its own and its
+// helpers'); -1 when it had to be stopped after 30 s (a window left waiting).
+// Processor time, not the wall clock: a busy machine stretches the latter.
 std::pair<int, double> RunKlangor(const std::string& root, std::vector<std::string> args)
 {
     savetable::UseNewUserFolders(root);
@@ -45,9 +53,10 @@ std::pair<int, double> RunKlangor(const std::string& root, std::vector<std::stri
     if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return {-1, 0.0};
     int status = 0;
+    struct rusage usage{};
     while (seconds() < 30.0) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds()};
+        if (wait4(pid, &status, WNOHANG, &usage) == pid)
+            return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ProcessorSeconds(usage)};
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // fixed wait: poll step of the wait for the exit
     }
     kill(pid, SIGKILL);
@@ -96,9 +105,9 @@ TEST_P(FlacOpenSaveGui, SavesWhatTheReferenceDecoderDecodes)
     const std::string out = dir + "/o.wav";
     const std::string root = files_.File("user");
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-    const auto [rc, seconds] = RunKlangor(root, {in, "-saveas", out, "-exit"});
+    const auto [rc, processorSeconds] = RunKlangor(root, {in, "-saveas", out, "-exit"});
     EXPECT_EQ(rc, 0);
-    EXPECT_LT(seconds, 5.0);
+    EXPECT_LT(processorSeconds, 5.0);
 
     const std::vector<float> saved = DecodeToFloats(out);
     ASSERT_EQ(saved.size(), want.samples.size()) << "frames " << saved.size() / size_t(want.channels) << " of "

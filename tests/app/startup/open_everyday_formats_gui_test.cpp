@@ -16,6 +16,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -65,7 +66,8 @@ uint64_t AudBytes(const std::string& folder)
 struct RunResult
 {
     int status = -1; // exit status; -1 stopped or killed
-    double seconds = 0;
+    double seconds = 0;          // wall clock, for the guard against a run that never ends
+    double processorSeconds = 0; // the program's and its decoders': a busy machine leaves it as it is
     uint64_t largestAud = 0; // the most the cache held at once
     bool killedForCache = false;
 };
@@ -86,11 +88,14 @@ RunResult RunProgram(const std::string& root, std::vector<std::string> args)
     if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
         return run;
     int status = 0;
+    struct rusage usage{};
     for (;;) {
-        const pid_t done = waitpid(pid, &status, WNOHANG);
+        const pid_t done = wait4(pid, &status, WNOHANG, &usage);
         run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (done == pid) {
             run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            run.processorSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
             break;
         }
         run.largestAud = std::max(run.largestAud, AudBytes(root));
@@ -307,7 +312,7 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         const RunResult run = RunProgram(root, {in, "-saveas", outPath, "-exit"});
         EXPECT_FALSE(run.killedForCache) << "the cache passed 50 MB";
         ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
-        EXPECT_LT(run.seconds, 5.0);
+        EXPECT_LT(run.processorSeconds, 5.0) << run.seconds << " s on the clock";
         const uint64_t audioBytes = uint64_t(wantFrames + kBlockFrames) * uint64_t(file.channels) * 4;
         EXPECT_LE(run.largestAud, audioBytes) << "the cache outgrew the file's audio";
 
