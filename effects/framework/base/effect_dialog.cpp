@@ -359,6 +359,7 @@ void KREffectDialog::StartPreview()
     }
     LSoundSource s;
     PreparePlayStream(s, GetPreviewSource(true));
+    previewStale = false;
     if (s.IsEmpty() || s->GetStatus() != kStreamOk)
         return;
     int64_t length = playProcessed.IsEmpty() ? 0 : playProcessed->GetLength();
@@ -398,8 +399,12 @@ void KREffectDialog::ValuesChanged()
     if (!created)
         return;
     waveformStale = true;
-    if (player && player->output.state.load() != 0)
-        ReplacePreviewSource(true);
+    if (player && player->output.state.load() != 0) {
+        if (changesReplacePlayingPreview)
+            ReplacePreviewSource(true);
+        else
+            previewStale = true;
+    }
     UpdateControls();
 }
 

@@ -152,6 +152,11 @@ public:
     const char* title;
     const char* promptHelpTopicForPresets = nullptr;
     bool waveformStale = false;
+    // A change while the preview plays is heard in place; a dialog whose
+    // preview is a long run clears it: the change only marks the playing
+    // preview stale and the next Play renders it.
+    bool changesReplacePlayingPreview = true;
+    bool previewStale = false;
     // Set by a derived MakePreviewStream whose own run failed or was
     // cancelled and handed back a stand-in (its input): the waveform is
     // still to be computed, so the reload leaves it stale.

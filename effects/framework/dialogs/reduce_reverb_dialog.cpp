@@ -68,6 +68,8 @@ ReduceReverbDialog::ReduceReverbDialog(const LSoundSource& play, const LSoundSou
                                        int32_t* level)
     : KREffectDialog(play, waveform, player, kReduceReverbTitle, true), level(level)
 {
+    // A whole dereverberation per level: never rerun under a playing preview.
+    changesReplacePlayingPreview = false;
 }
 
 ReduceReverbDialog::~ReduceReverbDialog()

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -82,11 +83,11 @@ protected:
         SetCacheFolder("");
         fwtest::EffectDialogFixture::TearDown();
     }
-    ReduceReverbDialog* OpenReverb(bool show = true)
+    ReduceReverbDialog* OpenReverb(bool show = true, LSoundPlayer* player = nullptr)
     {
         samples = Reverberant(2 * kRate);
         const LSoundSource in(new TestBufferSource(kRate, 1, samples, kPeakBoundPcm));
-        reverb = std::make_unique<ReduceReverbDialog>(in, in, nullptr, &level);
+        reverb = std::make_unique<ReduceReverbDialog>(in, in, player, &level);
         reverb->previewShown = false;
         if (show)
             Show(reverb.get(), kReduceReverbWidthUnits, kReduceReverbHeightUnits);
@@ -211,6 +212,63 @@ TEST_F(ReverbAndVoiceDialogs, ReverbPreviewsOnceALevelWithTheDereverberation)
     const double tailShare =
         Energy(heard[0], from + kRate / 10, from + kRate / 2) / Energy(samples, from + kRate / 10, from + kRate / 2);
     EXPECT_LT(tailShare, burstShare);
+}
+
+TEST_F(ReverbAndVoiceDialogs, ChangesWhilePlayingMarkThePreviewStaleAndTheNextPlayRendersThem)
+{
+    platform::audio::testing::SetClock(platform::audio::testing::Clock::kManual);
+    LSoundPlayer player;
+    ReduceReverbDialog* d = OpenReverb(true, &player);
+    auto play = [&] {
+        auto watch = fwtest::WatchModalWindows(false);
+        d->OnCommand(kEffectPlayButtonId, 0);
+        fwtest::StopWatching(*watch);
+        // The window the preview ran in, seen at every step it showed.
+        for (const std::string& t : watch->titles)
+            EXPECT_EQ(t, "Preparing Preview");
+        return !watch->titles.empty();
+    };
+    auto advance = [&](int64_t frames) {
+        for (int64_t done = 0; done < frames; done += 512) {
+            ASSERT_TRUE(fwtest::WaitFor([&] { return player.output.GetBufferedFrames() >= 4096; }));
+            platform::audio::testing::Pump(512);
+        }
+    };
+    EXPECT_TRUE(play());
+    ASSERT_TRUE(player.IsPlaying());
+    EXPECT_EQ(d->jobs, 1);
+    advance(kRate / 10);
+
+    // A level change, then a preset: neither runs a job nor stops the play.
+    auto changes = {std::function<void()>([&] {
+                        const LdB<signed char> v(static_cast<signed char>(-6));
+                        LDBEdit::SetValue(d->view.get(), kReduceReverbLevelId, &v);
+                        d->OnCommand(kReduceReverbLevelCommand, 0);
+                    }),
+                    std::function<void()>([&] { Choose(kReduceReverbPresetComboId, 2, kEffectPresetChangedCommand); })};
+    for (const std::function<void()>& change : changes) {
+        const int64_t before = player.output.position.load();
+        auto watch = fwtest::WatchModalWindows(true);
+        change();
+        fwtest::StopWatching(*watch);
+        EXPECT_TRUE(watch->titles.empty()) << watch->titles.front();
+        EXPECT_EQ(d->jobs, 1);
+        EXPECT_TRUE(d->previewStale);
+        EXPECT_TRUE(player.IsPlaying());
+        advance(kRate / 10);
+        EXPECT_GT(player.output.position.load(), before);
+    }
+    EXPECT_EQ(d->LevelShown(), kReduceReverbPresets[1].level);
+
+    // Stop, then Play: the preset's level, rendered once.
+    EXPECT_FALSE(play());
+    EXPECT_FALSE(player.IsPlaying());
+    EXPECT_TRUE(play());
+    EXPECT_EQ(d->jobs, 2);
+    EXPECT_FALSE(d->previewStale);
+    ASSERT_FALSE(d->cache.empty());
+    EXPECT_EQ(d->cache.front()->level, kReduceReverbPresets[1].level);
+    d->DestroyWindow();
 }
 
 TEST_F(ReverbAndVoiceDialogs, ACancelledReverbPreviewIsNotCached)
