@@ -202,22 +202,26 @@ inline bool AwaitUnderPoint(Input& input, GtkWidget* widget, double across, int*
         guardMs);
 }
 
-// Clicks a widget where a person would (`across` of its width, half its
-// height down) once the X server has it under the point, then lets the click
-// arrive. False when it never came under the point. Prefer the form below,
-// which waits for what the click does.
-inline bool ClickWidget(Input& input, GtkWidget* widget, double across = 0.5)
+// Waits until a model window has its GTK mirror and the X server has it
+// under its middle, settled (a tip or a pop-up placed where it stays).
+inline bool AwaitWindowSettled(Input& input, plat::Window* window, unsigned guardMs = 10000)
 {
+    GtkWidget* mirror = nullptr;
     int x = 0, y = 0;
-    if (!AwaitUnderPoint(input, widget, across, &x, &y))
-        return false;
-    input.Click(x, y);
-    RunFor(150); // fixed wait: the old form's pause; the form below waits for a state
-    return true;
+    return window &&
+           Await(
+               [&] {
+                   plat::gtk::Sync();
+                   return (mirror = plat::gtk::WindowWidget(window)) != nullptr;
+               },
+               guardMs) &&
+           AwaitUnderPoint(input, mirror, 0.5, &x, &y, guardMs);
 }
 
-// The same click, then a wait for the state `until` names (what the click
-// does), up to guardMs. A failure names `step` and what did not happen.
+// Clicks a widget where a person would (`across` of its width, half its
+// height down) once the X server has it under the point, then waits for the
+// state `until` names (what the click does), up to guardMs. A failure names
+// `step` and what did not happen.
 inline bool ClickWidget(Input& input, GtkWidget* widget, double across, const std::function<bool()>& until,
                         const std::string& step, unsigned guardMs = 10000)
 {
@@ -233,6 +237,24 @@ inline bool ClickWidget(Input& input, GtkWidget* widget, double across, const st
         return false;
     }
     return true;
+}
+
+// Whether the keyboard focus of the widget's window is on the widget or on
+// a widget inside it (a combo box's entry): what a click into a field does.
+inline bool FocusWithin(GtkWidget* widget)
+{
+    GtkWidget* top = widget ? gtk_widget_get_toplevel(widget) : nullptr;
+    GtkWidget* focus = top && GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+    return focus && (focus == widget || gtk_widget_is_ancestor(focus, widget));
+}
+
+// The text of the entry a widget is or holds (a combo box's, a spin
+// button's), as typed keys leave it; "" when it has none.
+inline std::string EntryText(GtkWidget* widget)
+{
+    if (widget && GTK_IS_BIN(widget) && !GTK_IS_ENTRY(widget))
+        widget = gtk_bin_get_child(GTK_BIN(widget));
+    return widget && GTK_IS_ENTRY(widget) ? gtk_entry_get_text(GTK_ENTRY(widget)) : "";
 }
 
 // Waits until the events of the input sent so far are handled, the mirror
@@ -277,6 +299,38 @@ inline GtkWidget* PoppedMenu()
 {
     GtkWidget* grab = gtk_grab_get_current();
     return grab && GTK_IS_MENU(grab) && gtk_widget_get_mapped(grab) ? grab : nullptr;
+}
+
+// In the pop-up menu that holds the grab, moves the selection `downs` rows
+// (up when negative) with the arrow keys and picks with Return: each key
+// goes once the one before has moved the selection, and the pick is done when
+// the pop-up has gone. A failure names `step` (and Escape closes the menu).
+inline bool PickInPoppedMenu(Input& input, int downs, const std::string& step)
+{
+    GtkWidget* popped = nullptr;
+    if (!Await([&] { return (popped = PoppedMenu()) != nullptr; })) {
+        ADD_FAILURE() << step << ": no pop-up menu holds the grab";
+        return false;
+    }
+    GtkMenuShell* menu = GTK_MENU_SHELL(popped);
+    for (int i = 0; i < std::abs(downs); ++i) {
+        GtkWidget* was = gtk_menu_shell_get_selected_item(menu);
+        input.Tap(downs > 0 ? 0xff54 /* Down */ : 0xff52 /* Up */);
+        if (!Await([&] {
+                GtkWidget* now = gtk_menu_shell_get_selected_item(menu);
+                return now && now != was;
+            })) {
+            ADD_FAILURE() << step << ": the arrow key did not move the pop-up's selection";
+            input.Tap(0xff1b /* Escape */);
+            return false;
+        }
+    }
+    input.Tap(0xff0d /* Return */);
+    if (!Await([] { return PoppedMenu() == nullptr; })) {
+        ADD_FAILURE() << step << ": Return did not close the pop-up";
+        return false;
+    }
+    return true;
 }
 
 // Waits until the top-level window of a GDK window has the keyboard focus

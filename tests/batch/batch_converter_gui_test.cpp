@@ -35,13 +35,13 @@ struct ClickedBatchWizard : BatchConverterWizard
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shotFiles.c_str()));
         plat::View* next = LControl::Find(view.get(), kCmdOK);
-        ASSERT_TRUE(ClickControl(*input, next, 8));
-        xtest::Await([&] { return tabView->getCurrentTab() == 1; });
+        EXPECT_TRUE(ClickControl(
+            *input, next, 8, [&] { return tabView->getCurrentTab() == 1; }, "Next"));
         pageAfterClick = tabView->getCurrentTab();
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shotCommands.c_str()));
         plat::View* v = commandsPage.view.get();
         char text[1024] = {};

@@ -216,13 +216,15 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
         xtest::Await([&] { return !alerts_.empty(); }, 5000);
 
         // Return in the search box: a search, and the window stays.
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kLauncherSearchTextId), 40));
-        xtest::RunFor(200);
+        GtkWidget* search = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kLauncherSearchTextId));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kLauncherSearchTextId), 40,
+            [&] { return xtest::FocusWithin(search); }, "clicking into the search box"));
         for (unsigned long key : {XK_space, XK_e, XK_c, XK_h, XK_o, XK_space})
             input.Tap(key);
         input.Tap(XK_Return);
         xtest::Await([&] { return !OpenedUrls().empty(); }, 3000);
-        xtest::RunFor(200);
+        xtest::RunFor(200); // fixed wait: the window must not close within it
         closedByReturn = !d.IsShown();
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));

@@ -23,6 +23,7 @@
 #include <X11/keysym.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -47,10 +48,31 @@ protected:
         }
         ToolkitUiWithSettings::TearDown();
     }
-    // Clicks the middle (or the given fraction across) of a control.
-    bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
+    // Clicks the middle (or the given fraction across) of a control and
+    // waits for what the click does (`until`); a failure names `step`.
+    bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
+                      const std::string& step, double across = 0.5)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), across);
+        return xtest::ClickWidget(input, Widget(window, id), across, until, step);
+    }
+    static GtkWidget* Widget(LWindow& window, int32_t id)
+    {
+        return plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
+    }
+    // Types over the rate box's text and waits for it to show the digits.
+    void TypeRate(LWindow& panel, const std::string& digits)
+    {
+        GtkWidget* box = Widget(panel, kRawRateComboId);
+        ASSERT_TRUE(ClickControl(
+            panel, kRawRateComboId, [&] { return xtest::FocusWithin(box); }, "clicking into the rate box",
+            0.3));
+        input.Tap(XK_a, true);
+        input.Type(digits);
+        char text[260];
+        EXPECT_TRUE(xtest::Await([&] {
+            return LComboBox::GetText(panel.view.get(), kRawRateComboId, text) == digits;
+        })) << "the rate box holds "
+            << text;
     }
 
     xtest::Input input;
@@ -80,30 +102,31 @@ TEST_F(RawSettingsGui, OkWithARateBelowTheRangeIsRefusedAfterTheBoxReachedTheCre
         title = d.nsWindow->Title();
 
         // Tick "Remember for next files".
-        ASSERT_TRUE(ClickControl(d, kRawRememberId, 0.1));
-        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(d.view.get(), kRawRememberId) == 1; }));
+        ASSERT_TRUE(ClickControl(
+            d, kRawRememberId, [&] { return LButton::GetState(d.view.get(), kRawRememberId) == 1; },
+            "ticking Remember", 0.1));
 
         // Type 5000 into the rate box, over what it shows.
-        ASSERT_TRUE(ClickControl(d.panel, kRawRateComboId, 0.3));
-        input.Tap(XK_a, true);
-        input.Type("5000");
-        xtest::RunFor(150);
+        TypeRate(d.panel, "5000");
         char text[260];
         EXPECT_STREQ(LComboBox::GetText(d.panel.view.get(), kRawRateComboId, text), "5000");
 
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
         LCocoaTooltipImpl* tip = nullptr;
-        EXPECT_TRUE(xtest::Await([&] {
-            tip = GetTipWindow(&d.panel.bubbleTip);
-            return tip && tip->isShown();
-        }));
+        EXPECT_TRUE(ClickControl(
+            d, kCmdOK,
+            [&] {
+                tip = GetTipWindow(&d.panel.bubbleTip);
+                return tip && tip->isShown();
+            },
+            "OK with a rate below the range"));
         tipText = tip ? tip->text() : "";
         rememberAtRefusal = remember;
         openAtRefusal = d.IsAlive();
         plat::gtk::Sync();
-        xtest::RunFor(100);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(refusedShot.c_str()));
-        ASSERT_TRUE(ClickControl(d, kCmdCancel));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdCancel, [&] { return d.closing; }, "Cancel after the refusal"));
     });
     EXPECT_FALSE(RunRawOpenSettingsDialog(nullptr, &record, kRawAudioSection, false, &remember));
     EXPECT_EQ(title, "RAW Settings");
@@ -147,14 +170,12 @@ TEST_F(RawSettingsGui, SaveFormatWindowsShowAndConfirm)
             if (auto* raw = dynamic_cast<RawAudioSettingsDialog*>(&d)) {
                 // A user's choice: 8-bit unsigned at 11025 Hz.
                 LPullDownList::SetSelectedIndex(raw->panel.view.get(), kRawFormatListId, 4);
-                ASSERT_TRUE(ClickControl(raw->panel, kRawRateComboId, 0.3));
-                input.Tap(XK_a, true);
-                input.Type("11025");
-                xtest::RunFor(150);
+                TypeRate(raw->panel, "11025");
             }
             plat::gtk::Sync();
             EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-            ASSERT_TRUE(ClickControl(d, kCmdOK));
+            ASSERT_TRUE(ClickControl(
+                d, kCmdOK, [&] { return d.closing; }, std::string("OK in ") + c.title));
         });
         SaveFormatOptionsRequest request;
         request.okLabel = "Save";

@@ -20,6 +20,7 @@
 #include "toolkit/window/base/controls.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace {
@@ -46,10 +47,14 @@ protected:
         }
         SaveFormatDialogFixture::TearDown();
     }
-    bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
+    // Clicks a control and waits for what the click does (`until`).
+    bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
+                      const std::string& step, double across = 0.5)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), across);
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
+                                  across, until, step);
     }
+    static GtkWidget* Mirror(LWindow& d) { return plat::gtk::WindowWidget(d.nsWindow.get()); }
     // Waits for the window to be mapped and focused, then photographs it.
     void ShowAndShoot(LWindow& d, const std::string& shot)
     {
@@ -90,14 +95,17 @@ TEST_F(SaveFormatPagesGui, WaveWindowStoresTheTelephonePresetClickedThrough)
         auto* page = dynamic_cast<WaveSaveSettingsPage*>(d.panel.get());
         ASSERT_NE(page, nullptr);
         savepages::PickText(*page, kWavePresetListId, "Low Quality (Telephone Quality)");
-        xtest::RunFor(100);
+        ASSERT_TRUE(xtest::AwaitRedrawn(Mirror(d))) << "the page drawn with the preset";
         ditherBefore = LButton::GetState(page->view.get(), kWaveDitherId);
-        ASSERT_TRUE(ClickControl(*page, kWaveDitherId, 0.02));
-        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(page->view.get(), kWaveDitherId) != ditherBefore; }));
+        EXPECT_TRUE(ClickControl(
+            *page, kWaveDitherId,
+            [&] { return LButton::GetState(page->view.get(), kWaveDitherId) != ditherBefore; },
+            "clicking Dither", 0.02));
         ditherAfter = LButton::GetState(page->view.get(), kWaveDitherId);
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(Mirror(d)));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(lowShot.c_str()));
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     SaveFormatOptionsRequest request;
     request.okLabel = "Save";
@@ -137,7 +145,8 @@ TEST_F(SaveFormatPagesGui, EveryFormatWindowShowsItsPage)
             hadPage = d.panel != nullptr;
             ShowAndShoot(d, shot);
             ExpectHelpPicture(d, c.extension);
-            ASSERT_TRUE(ClickControl(d, kCmdCancel));
+            ASSERT_TRUE(ClickControl(
+                d, kCmdCancel, [&] { return d.closing; }, std::string("Cancel for ") + c.extension));
         });
         EXPECT_FALSE(ShowSaveFormatOptionsDialog(c.extension, "", nullptr, 44100, 2, true, {}));
         EXPECT_TRUE(hadPage) << c.extension;
@@ -166,15 +175,17 @@ TEST_F(SaveFormatPagesGui, OggVbrClickRaisesTheMaximumFor51)
         ShowAndShoot(d, testfonts::SnapshotPath("ogg_encoder_options_quality_gui.png"));
         auto* page = dynamic_cast<OggEncoderPage*>(d.panel.get());
         ASSERT_NE(page, nullptr);
-        ASSERT_TRUE(ClickControl(*page, kOggVbrRadioId, 0.05));
-        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(page->view.get(), kOggVbrRadioId) == 1; }));
-        xtest::RunFor(100);
+        EXPECT_TRUE(ClickControl(
+            *page, kOggVbrRadioId, [&] { return LButton::GetState(page->view.get(), kOggVbrRadioId) == 1; },
+            "choosing Variable Bitrate", 0.05));
+        EXPECT_TRUE(xtest::AwaitRedrawn(Mirror(d)));
         maximum = savepages::SelectedText(*page, kOggMaxListId);
         plat::View* list = LControl::Find(page->view.get(), kOggMaxListId);
         maxEnabled = list && list->IsEnabled();
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(ShowSaveFormatOptionsDialog(".ogg", "", nullptr, 44100, 2, true, {}));
     plat::SetAlertPresenter(nullptr);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "tests/field_text.h"
+
 #include "editor/files/split_dialogs.h"
 
 #include "editor/files/split_engine.h"
@@ -120,12 +122,13 @@ protected:
         ASSERT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));
         EXPECT_GT(std::filesystem::file_size(path), 1000u);
     }
-    bool Click(LWindow& w, int32_t id, int maxOffset = 10)
+    // Clicks the control and waits for what the click does (`until`).
+    bool Click(LWindow& w, int32_t id, const std::function<bool()>& until, const std::string& step,
+               int maxOffset = 10)
     {
-        const bool ok = dialoggui::ClickControl(input, LControl::Find(w.view.get(), id), maxOffset);
-        xtest::RunFor(150);
-        return ok;
+        return dialoggui::ClickControl(input, LControl::Find(w.view.get(), id), maxOffset, until, step);
     }
+    static bool On(LWindow& w, int32_t id) { return LButton::GetState(w.view.get(), id) == 1; }
     // Replaces a numeric input's or text input's text by typed keys.
     void TypeInto(LWindow& w, int32_t id, const std::string& text)
     {
@@ -133,11 +136,14 @@ protected:
         // A numeric input is typed into through its text field.
         if (auto* upDown = dynamic_cast<LCocoaInputUpDownImpl*>(target))
             target = upDown->textField.get();
-        ASSERT_TRUE(dialoggui::ClickControl(input, target, 20));
-        xtest::RunFor(150);
+        GtkWidget* widget = plat::gtk::ControlWidget(target);
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, target, 20, [&] { return xtest::FocusWithin(widget); },
+            "clicking into the field for " + text));
         input.Tap(XK_a, true);
         input.Type(text);
-        xtest::RunFor(150);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(target) == text; }))
+            << "typed " << text << ", the field holds " << xtest::FieldText(target);
     }
     static std::string TextOfName(LWindow& w)
     {
@@ -194,16 +200,18 @@ TEST_F(SplitDialogsGui, FileDialogCountsRefusesABadNameAndItsRequestSplitsTheFil
         seen.durationOn = LButton::GetState(v, kSplitDurationRadioId) == 1;
         seen.countAfterTyping = d.CountText();
 
-        ASSERT_TRUE(Click(d, kSplitSaveToFolderId));
+        ASSERT_TRUE(Click(
+            d, kSplitSaveToFolderId, [&] { return On(d, kSplitSaveToFolderId); }, "ticking Save to folder"));
         seen.folderEnabledAfter = LControl::Find(v, kSplitFolderId)->IsEnabled();
         LTextField::SetText(&d, kSplitFolderId, out_.c_str());
         TypeInto(d, kSplitNameId, "my/part");
         ShowAndShoot(d, "split_file_dialog_filled_gui.png");
-        ASSERT_TRUE(Click(d, kCmdOK));
-        ASSERT_TRUE(xtest::Await([&] { return !alerts.empty(); }));
+        ASSERT_TRUE(Click(
+            d, kCmdOK, [&] { return !alerts.empty(); }, "OK with a slash in the name"));
         seen.alertsAtRefusal = alerts.size();
         seen.nameAfterRefusal = TextOfName(d);
-        ASSERT_TRUE(Click(d, kCmdOK));
+        ASSERT_TRUE(Click(
+            d, kCmdOK, [&] { return d.closing; }, "OK with the name mended"));
     };
     ASSERT_TRUE(RunSplitDialog(dialog, nullptr));
 
@@ -279,7 +287,8 @@ TEST_F(SplitDialogsGui, SilencesCountOnlyOnRefreshAndTheThresholdIsProposedOnce)
     };
     dialog.drive = [&](DrivenSplitDialog& d) {
         ShowAndShoot(d, "split_file_dialog_equal_parts_gui.png");
-        ASSERT_TRUE(Click(d, kSplitSaveToFolderId));
+        ASSERT_TRUE(Click(
+            d, kSplitSaveToFolderId, [&] { return On(d, kSplitSaveToFolderId); }, "ticking Save to folder"));
         selectFormat(d, ".wav");
         seen.settingsWithWav = LControl::Find(d.view.get(), kSplitFormatSettingsId)->IsEnabled();
         selectFormat(d, ".gsm");
@@ -293,8 +302,9 @@ TEST_F(SplitDialogsGui, SilencesCountOnlyOnRefreshAndTheThresholdIsProposedOnce)
         LDBEdit::GetValue(&db, d.view.get(), kSplitThresholdId);
         seen.proposed = db.value;
         ShowAndShoot(d, "split_file_dialog_silences_gui.png");
-        ASSERT_TRUE(Click(d, kSplitRefreshId, 30));
-        ASSERT_TRUE(xtest::Await([&] { return d.CountText() != kSplitNotCalculated; }));
+        ASSERT_TRUE(Click(
+            d, kSplitRefreshId, [&] { return d.CountText() != kSplitNotCalculated; },
+            "Refresh counting the parts", 30));
         seen.countAfterRefresh = d.CountText();
         // Another level, another kind and back: the proposal is not made again.
         const LdB<signed char> loud(-20);
@@ -303,7 +313,8 @@ TEST_F(SplitDialogsGui, SilencesCountOnlyOnRefreshAndTheThresholdIsProposedOnce)
         selectKind(d, kSplitAtSilences);
         LDBEdit::GetValue(&db, d.view.get(), kSplitThresholdId);
         seen.keptAfterReturn = db.value;
-        ASSERT_TRUE(Click(d, kCmdCancel));
+        ASSERT_TRUE(Click(
+            d, kCmdCancel, [&] { return d.closing; }, "Cancel"));
     };
     EXPECT_FALSE(RunSplitDialog(dialog, nullptr));
     EXPECT_TRUE(seen.settingsWithWav);
@@ -341,11 +352,13 @@ TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
         noNameField =
             LControl::Find(v, kSplitNameId) == nullptr && LControl::Find(v, kSplitKindListId) == nullptr;
         // Duration 0:00:20.000.
-        ASSERT_TRUE(Click(*w, kSplitDurationRadioId));
+        ASSERT_TRUE(Click(
+            *w, kSplitDurationRadioId, [&] { return On(*w, kSplitDurationRadioId); }, "choosing Duration"));
         TypeInto(*w, kSplitHoursId + 2, "0");
         TypeInto(*w, kSplitHoursId + 4, "20");
         LTextField::SetText(w, kSplitFolderId, out_.c_str());
-        ASSERT_TRUE(Click(*w, kCmdOK));
+        ASSERT_TRUE(Click(
+            *w, kCmdOK, [&] { return w->closing; }, "OK"));
     });
     std::vector<uint8_t> blob;
     bool changed = false;
@@ -474,7 +487,8 @@ TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
             plat::View* group = LControl::Find(v, kSplitTypeGroupId);
             typeGroupShown = group && !group->IsHidden();
             LTextField::SetText(w, kSplitFolderId, out_.c_str());
-            ASSERT_TRUE(Click(*w, kCmdOK));
+            ASSERT_TRUE(Click(
+                *w, kCmdOK, [&] { return w->closing; }, std::string("OK in ") + c.title));
         });
         std::vector<uint8_t> blob;
         bool changed = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "tests/field_text.h"
+
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/select_region_range_dialog.h"
 #include "editor/filewindow/waveform_view.h"
@@ -64,23 +66,30 @@ TEST_F(SelectRegionRangeGui, TheSampleModeIsClickedAStartTypedAndSelectPressed)
         hoursOn = FieldEnabled(d, kRegionStartHoursId);
         minutesOn = FieldEnabled(d, kRegionStartMinutesId);
 
-        ASSERT_TRUE(ClickControl(d, kRegionSampleModeId, 0.05));
-        EXPECT_TRUE(xtest::Await([&] { return LButton::GetState(d.view.get(), kRegionSampleModeId) == 1; }));
+        ASSERT_TRUE(ClickControl(
+            d, kRegionSampleModeId, [&] { return LButton::GetState(d.view.get(), kRegionSampleModeId) == 1; },
+            "choosing samples", 0.05));
         samplesOnAfterClick = FieldEnabled(d, kRegionStartSampleId) && FieldEnabled(d, kRegionEndSampleId);
         timesOffAfterClick =
             !FieldEnabled(d, kRegionStartSecondsId) && !FieldEnabled(d, kRegionEndMillisecondsId);
 
         // 1:05.500 as a sample number, typed over what the field shows.
-        ASSERT_TRUE(ClickControl(d, kRegionStartSampleId + 1, 0.3));
+        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kRegionStartSampleId + 1));
+        ASSERT_TRUE(ClickControl(
+            d, kRegionStartSampleId + 1, [&] { return xtest::FocusWithin(field); },
+            "clicking into the start sample", 0.3));
         input.Tap(XK_a, true);
         input.Type("2888550");
-        xtest::RunFor(200);
+        plat::View* sample = LControl::Find(d.view.get(), kRegionStartSampleId + 1);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(sample) == "2888550"; }))
+            << "the field holds " << xtest::FieldText(sample);
         minutes = LInputUpDown::GetValueDouble(d.view.get(), kRegionStartMinutesId);
         seconds = LInputUpDown::GetValueDouble(d.view.get(), kRegionStartSecondsId);
         ms = LInputUpDown::GetValueDouble(d.view.get(), kRegionStartMillisecondsId);
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(typedShot.c_str()));
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunSelectRegionRangeDialog(nullptr, &view, &region));
     EXPECT_EQ(title, "Select Region Range");

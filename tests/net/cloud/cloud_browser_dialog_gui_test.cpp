@@ -95,11 +95,13 @@ protected:
         input.Click(ox + wx + 30, oy + wy + cell.height / 2);
         return true;
     }
-    bool ClickControl(KRCloudBrowserDlg& d, int32_t id)
+    // Clicks a control of the dialog and waits for what the click does.
+    bool ClickControl(KRCloudBrowserDlg& d, int32_t id, const std::function<bool()>& until,
+                      const std::string& step)
     {
         plat::gtk::Sync();
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(d.view.get(), id));
-        return widget && xtest::ClickWidget(input, widget);
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(d.view.get(), id)), 0.5,
+                                  until, step);
     }
 
     // Runs the script inside the dialog's modal loop; a script that stopped
@@ -144,9 +146,10 @@ TEST_F(CloudBrowserDialogGui, ClicksNameTheTrackClearPublicAndUpload)
             field = text;
             return field == "Take one";
         });
-        ASSERT_TRUE(ClickControl(dialog, kCloudPublicCheckId));
-        xtest::Await([&] { return !dialog.isPublic; });
-        ASSERT_TRUE(ClickControl(dialog, kCmdOK));
+        EXPECT_TRUE(ClickControl(
+            dialog, kCloudPublicCheckId, [&] { return !dialog.isPublic; }, "unticking Public"));
+        ASSERT_TRUE(ClickControl(
+            dialog, kCmdOK, [&] { return dialog.closing; }, "OK"));
     });
     EXPECT_TRUE(dialog.DoModal(nullptr, "Settings"));
     EXPECT_EQ(durations, (std::vector<std::string>{"00:01:01", "00:03:25"}));
@@ -193,9 +196,10 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
         plat::View* ok = LControl::Find(dialog.view.get(), kCmdOK);
         okEnabled = ok && ok->IsEnabled();
         plat::gtk::Sync();
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get())));
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_gui.png").c_str()));
-        ASSERT_TRUE(ClickControl(dialog, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            dialog, kCmdOK, [&] { return dialog.closing; }, "OK"));
     });
     EXPECT_TRUE(dialog.DoModal(nullptr, "Settings"));
     EXPECT_EQ(drive.listed, (std::vector<std::string>{"/", "/Music"}));

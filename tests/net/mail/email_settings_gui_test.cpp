@@ -55,24 +55,28 @@ TEST_F(EmailSettingsGui, PersonChoosesSmtpAndOkPointsAtTheMissingReplyAddress)
                 return radio && gtk_widget_get_mapped(radio);
             },
             5000));
-        xtest::RunFor(200);
-        xtest::ClickWidget(input, s.Widget(kEmailSmtpId), 0.03);
-        smtpChosen = xtest::Await([&] { return s.On(kEmailSmtpId); }, 3000);
+        smtpChosen = xtest::ClickWidget(
+            input, s.Widget(kEmailSmtpId), 0.03, [&] { return s.On(kEmailSmtpId); }, "choosing SMTP");
         hostEnabled = xtest::Await([&] { return s.Control(kEmailHostId)->IsEnabled(); }, 3000);
-        xtest::ClickWidget(input, s.Widget(kEmailUserId));
+        GtkWidget* user = s.Widget(kEmailUserId);
+        ASSERT_TRUE(xtest::ClickWidget(
+            input, user, 0.5, [&] { return xtest::FocusWithin(user); }, "clicking into the user name"));
         input.Type("ann");
         typed = xtest::Await([&] { return s.Text(kEmailUserId) == "ann"; }, 3000);
-        xtest::ClickWidget(input, s.Widget(kCmdOK));
-        tipShown = xtest::Await(
+        tipShown = xtest::ClickWidget(
+            input, s.Widget(kCmdOK), 0.5,
             [&] {
                 return GetTipWindow(&s.bubbleTip) && s.bubbleTip.control.get() == s.Control(kEmailReplyId);
             },
-            3000);
-        if (LCocoaTooltipImpl* t = GetTipWindow(&s.bubbleTip))
+            "OK without a reply address");
+        if (LCocoaTooltipImpl* t = GetTipWindow(&s.bubbleTip)) {
             tip = t->text();
-        xtest::RunFor(400);
+            EXPECT_TRUE(xtest::AwaitWindowSettled(input, t)) << "the tip never settled";
+        }
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
         shot = plat::gtk::SaveScreenshot(path.c_str());
-        xtest::ClickWidget(input, s.Widget(kCmdCancel));
+        EXPECT_TRUE(xtest::ClickWidget(
+            input, s.Widget(kCmdCancel), 0.5, [&] { return s.closing; }, "Cancel"));
     };
     EXPECT_FALSE(d.RunDialog(nullptr, EmailSettingsDialogRecord()));
     EXPECT_TRUE(smtpChosen);

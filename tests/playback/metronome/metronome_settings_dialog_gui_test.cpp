@@ -76,17 +76,20 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
         title = d.nsWindow->Title();
         offTempo = Enabled(d, kMetronomeTempoId);
 
-        ASSERT_TRUE(ClickControl(d, kMetronomeEnableId, 0.05));
-        EXPECT_TRUE(xtest::Await([&] { return Enabled(d, kMetronomeTempoId); }));
+        ASSERT_TRUE(ClickControl(
+            d, kMetronomeEnableId, [&] { return Enabled(d, kMetronomeTempoId); }, "ticking the metronome",
+            0.05));
         onTempo = Enabled(d, kMetronomeTempoId);
         listBefore = Enabled(d, kMetronomeSoundListId);
-        ASSERT_TRUE(ClickControl(d, kMetronomeListSoundId, 0.05));
-        EXPECT_TRUE(xtest::Await([&] { return Enabled(d, kMetronomeSoundListId); }));
+        ASSERT_TRUE(ClickControl(
+            d, kMetronomeListSoundId, [&] { return Enabled(d, kMetronomeSoundListId); },
+            "choosing a listed sound", 0.05));
         listAfter = Enabled(d, kMetronomeSoundListId);
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(onShot.c_str()));
         LPullDownList::SetSelectedIndex(d.view.get(), kMetronomeSoundListId, 1);
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunMetronomeSettingsDialog(nullptr, dialog));
     plat::SetAlertPresenter(nullptr);

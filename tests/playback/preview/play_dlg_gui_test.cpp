@@ -64,14 +64,12 @@ protected:
         }
         ToolkitUiWithSettings::TearDown();
     }
-    bool ClickControl(LWindow& window, int32_t id)
+    // Clicks the middle of a control and waits for what the click does.
+    bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
+                      const std::string& step)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
-        int x = 0, y = 0;
-        if (!w || !xtest::WidgetOrigin(w, &x, &y))
-            return false;
-        input.Click(x + gtk_widget_get_allocated_width(w) / 2, y + gtk_widget_get_allocated_height(w) / 2);
-        return true;
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), 0.5,
+                                  until, step);
     }
 
     xtest::Input input;
@@ -98,8 +96,8 @@ TEST_F(PlayDlgGui, PlaysASoundToItsEndWhileTheStripFollows)
     gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
     EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
 
-    ASSERT_TRUE(ClickControl(dlg, kPlayDlgPlay));
-    ASSERT_TRUE(xtest::Await([&] { return dlg.Started(); }));
+    ASSERT_TRUE(ClickControl(
+        dlg, kPlayDlgPlay, [&] { return dlg.Started(); }, "Play"));
     std::set<int64_t> positions, columns;
     const std::string shot = testfonts::SnapshotPath("play_dlg_gui.png");
     bool photographed = false;

@@ -132,11 +132,13 @@ protected:
         input.Click(ox + wx + 20, oy + wy + cell.height / 2, button);
         return xtest::Await([&] { return LListView::GetFirstSelectedRow(w.view.get(), kStockListId) == RowOf(w, name); });
     }
-    bool ClickControl(KRSoundLibraryWindow& w, int32_t id)
+    // Clicks a button of the window and waits for what the click does.
+    bool ClickControl(KRSoundLibraryWindow& w, int32_t id, const std::function<bool()>& until,
+                      const std::string& step, unsigned guardMs = 10000)
     {
         plat::gtk::Sync();
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w.view.get(), id));
-        return widget && xtest::ClickWidget(input, widget);
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(w.view.get(), id)), 0.5,
+                                  until, step, guardMs);
     }
     std::string SelectedFolder(KRSoundLibraryWindow& w)
     {
@@ -175,7 +177,8 @@ TEST_F(SoundLibraryGui, FirstOpenDownloadsARowThroughRealClicksAndCloses)
         ASSERT_TRUE(ClickRow(window, "Kick"));
         downloadEnabled = LControl::Find(window.view.get(), kStockDownloadId) &&
                           LControl::Find(window.view.get(), kStockDownloadId)->IsEnabled();
-        ASSERT_TRUE(ClickControl(window, kStockDownloadId));
+        ASSERT_TRUE(ClickControl(
+            window, kStockDownloadId, [&] { return window.downloadCount == 1; }, "Download", 15000));
     });
     window.Run(nullptr);
     EXPECT_EQ(title, kStockWindowTitle);
@@ -216,8 +219,9 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             ASSERT_TRUE(AwaitLoaded(window));
             // A sound the server does not have: the message, no file.
             ASSERT_TRUE(ClickRow(window, "Missing"));
-            ASSERT_TRUE(ClickControl(window, kStockDownloadId));
-            ASSERT_TRUE(xtest::Await([&] { return !alerts.empty() && !window.busy; }, 15000));
+            ASSERT_TRUE(ClickControl(
+                window, kStockDownloadId, [&] { return !alerts.empty() && !window.busy; },
+                "Download failing with a message", 15000));
             xtest::RunFor(300);
             cacheAfterError = FilesBelow(Cache() + "/Music/Drums");
             stillOpen = window.IsAlive();
@@ -241,8 +245,8 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             plat::gtk::Sync();
             xtest::RunFor(200);
             ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
-            ASSERT_TRUE(ClickControl(window, kStockStopId));
-            xtest::Await([&] { return !player.IsPlaying(); });
+            EXPECT_TRUE(ClickControl(
+                window, kStockStopId, [&] { return !player.IsPlaying(); }, "Stop"));
             // A real right click on the row: the menu names it.
             ASSERT_TRUE(ClickRow(window, "Snare", 3));
             xtest::Await([&] { return !menu.empty(); });
@@ -311,8 +315,8 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
         none = {enabled(kStockPlayId), enabled(kStockStopId), enabled(kStockDownloadId)};
         ASSERT_TRUE(ClickRow(window, "Kick"));
         one = {enabled(kStockPlayId), enabled(kStockStopId), enabled(kStockDownloadId)};
-        ASSERT_TRUE(ClickControl(window, kStockDownloadId));
-        ASSERT_TRUE(xtest::Await([&] { return window.downloadCount == 1; }, 15000));
+        ASSERT_TRUE(ClickControl(
+            window, kStockDownloadId, [&] { return window.downloadCount == 1; }, "Download", 15000));
         xtest::RunFor(200);
         stillOpen = window.IsAlive();
         char text[260] = {};

@@ -59,13 +59,14 @@ protected:
         PromoSandbox::TearDown();
     }
     LWizardPage* Page() { return gWizard ? gWizard->tabView->getCurrentWizardPage() : nullptr; }
-    // A real click in the middle of a view of the wizard.
-    void ClickView(plat::View* v)
+    // A real click in the middle of a view of the wizard, then a wait for
+    // what it does.
+    void ClickView(plat::View* v, const std::function<bool()>& until, const std::string& step)
     {
         plat::gtk::Sync();
         GtkWidget* widget = plat::gtk::ControlWidget(v);
         if (widget) {
-            xtest::ClickWidget(input, widget);
+            EXPECT_TRUE(xtest::ClickWidget(input, widget, 0.5, until, step));
         } else {
             const plat::Rect screen = plat::Screen::All()[0].Frame();
             const plat::Rect f = v->Frame();
@@ -73,8 +74,8 @@ protected:
                 v->Superview()->ConvertPointToWindow({f.x + f.width / 2, f.y + f.height / 2});
             const plat::Point onScreen = gWizard->nsWindow->ConvertPointToScreen(inWindow);
             input.Click(int(onScreen.x), int(screen.height - onScreen.y));
+            EXPECT_TRUE(xtest::Await(until)) << step << ": the click did not bring the state it waits for";
         }
-        xtest::RunFor(300);
     }
     bool ShownAndMapped()
     {
@@ -113,7 +114,10 @@ TEST_F(LikeSurveyGui, TheFirstPageOnScreenAndAskMeLaterThroughARealClick)
             ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("like_survey_gui.png").c_str()));
 
             // A real click on "Ask Me Later".
-            ClickView(LControl::Find(gWizard->view.get(), kCmdWizardFinish));
+            LWizard* wizard = gWizard;
+            ClickView(
+                LControl::Find(gWizard->view.get(), kCmdWizardFinish), [wizard] { return wizard->closing; },
+                "Ask Me Later");
         });
     };
     EXPECT_FALSE(RunLikeSurvey());

@@ -34,14 +34,8 @@ protected:
         ToolkitUiWithSettings::TearDown();
     }
     // Clicks the control across its width (0.5: the middle) once the X
-    // server has it under the pointer, and lets the loop run.
-    bool ClickControl(LWindow& window, int32_t id, double across = 0.5)
-    {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
-                                  across);
-    }
-    // The same click, then a wait for the state `until` names; a failure
-    // names `step`.
+    // server has it under the pointer, then waits for the state `until`
+    // names; a failure names `step`.
     bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
                       const std::string& step, double across = 0.5)
     {

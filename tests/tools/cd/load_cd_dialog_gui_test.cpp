@@ -67,13 +67,15 @@ TEST_F(LoadCdDialogGui, ShowsTheDiscsAudioTracksAndLoadsThemOnAClick)
         GtkWidget* mirror = plat::gtk::WindowWidget(d.nsWindow.get());
         if (!mirror || !xtest::Await([&] { return gtk_widget_get_mapped(mirror); }))
             return;
-        xtest::RunFor(400);
         plat::gtk::Sync();
+        if (!xtest::AwaitRedrawn(mirror))
+            return;
         photographed = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("load_cd_dialog.png").c_str());
         rows = LListView::GetRowCount(d.view.get(), kCdTrackListId);
         drives = LPullDownList::GetItemCount(d.view.get(), kCdDriveListId);
         if (GtkWidget* load = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdOK)))
-            clicked = xtest::ClickWidget(input, load);
+            clicked = xtest::ClickWidget(
+                input, load, 0.5, [&] { return d.closing; }, "Load");
     });
     std::vector<KRCdTrack> tracks;
     EXPECT_TRUE(RunLoadCdDialog(nullptr, 1, &tracks));

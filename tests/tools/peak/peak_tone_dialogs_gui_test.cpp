@@ -40,12 +40,14 @@ TEST_F(PeakToneGui, ClickingRmsEnablesTheCustomBoxAndOkStoresIt)
     rawdialogs::Respond<KRPeakFinderDlg>([&](KRPeakFinderDlg& d) {
         Focus(d);
         customBefore = LControl::Find(d.view.get(), kPeakCustomId)->IsEnabled();
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kPeakRmsId), 10));
-        xtest::Await([&] { return LControl::Find(d.view.get(), kPeakCustomId)->IsEnabled(); }, 3000);
+        EXPECT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kPeakRmsId), 10,
+            [&] { return LControl::Find(d.view.get(), kPeakCustomId)->IsEnabled(); }, "choosing RMS"));
         customAfter = LControl::Find(d.view.get(), kPeakCustomId)->IsEnabled();
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_finder_gui.png").c_str()));
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kCmdOK), 40, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunPeakFinderDialog(nullptr));
     EXPECT_FALSE(customBefore) << "absolute by default: no RMS parameters";
@@ -65,7 +67,8 @@ TEST_F(PeakToneGui, ToneGeneratorShowsItsRowAndCancels)
         rows = LListView::GetRowCount(d.view.get(), kToneListId);
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tone_generator_gui.png").c_str()));
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdCancel), 40));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kCmdCancel), 40, [&] { return d.closing; }, "Cancel"));
     });
     EXPECT_FALSE(RunToneGeneratorDialog(nullptr, &settings, 44100, nullptr));
     EXPECT_EQ(rows, 1);

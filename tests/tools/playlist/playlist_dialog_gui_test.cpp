@@ -43,22 +43,27 @@ TEST_F(PlaylistGui, AddAllClickedTypeChosenByKeyboardAndCreateClicked)
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kPlaylistAddAllId), 40));
-        xtest::Await([&] { return d.Playlist().size() == 2; }, 3000);
+        EXPECT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kPlaylistAddAllId), 40,
+            [&] { return d.Playlist().size() == 2; }, "Add All"));
         rows = d.Playlist().size();
         // ".wpl" is the last type; one up is ".xml".
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kPlaylistTypeListId), 30));
-        xtest::RunFor(500);
-        input.Tap(XK_Up, false);
-        xtest::RunFor(100);
-        input.Tap(XK_Return, false);
-        xtest::Await([&] { return LPullDownList::GetSelectedIndex(d.view.get(), kPlaylistTypeListId) == 2; },
-                     3000);
-        xtest::RunFor(300);
-        LTextField::GetTextLong(&d, kPlaylistPathId, &path);
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kPlaylistTypeListId), 30,
+            [] { return xtest::PoppedMenu() != nullptr; }, "opening the type list"));
+        ASSERT_TRUE(xtest::PickInPoppedMenu(input, -1, "one row up in the type list"));
+        EXPECT_TRUE(xtest::Await(
+            [&] { return LPullDownList::GetSelectedIndex(d.view.get(), kPlaylistTypeListId) == 2; }));
+        EXPECT_TRUE(xtest::Await([&] {
+            LTextField::GetTextLong(&d, kPlaylistPathId, &path);
+            return path.size() > 4 && path.substr(path.size() - 4) == ".xml";
+        })) << "the path follows the type: "
+            << path;
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("playlist_dialog_gui.png").c_str()));
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kCmdOK), 40, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunPlaylistCreatorDialog(nullptr, {one, two}));
     EXPECT_EQ(rows, 2u);

@@ -43,15 +43,16 @@ TEST_F(AssemblyGui, AddClickedTwiceShowsTheRegionTwice)
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        for (int i = 0; i < 2; ++i) {
-            ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kAssemblyAddId), 40));
-            xtest::RunFor(300);
-        }
-        xtest::Await([&] { return d.Order().size() == 2; }, 3000);
+        for (size_t i = 1; i <= 2; ++i)
+            ASSERT_TRUE(dialoggui::ClickControl(
+                input, LControl::Find(d.view.get(), kAssemblyAddId), 40,
+                [&] { return d.Order().size() == i; }, "Add making " + std::to_string(i) + " rows"));
         order = d.Order();
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_assembly_gui.png").c_str()));
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdCancel), 40));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kCmdCancel), 40, [&] { return d.closing; }, "Cancel"));
     });
     EXPECT_FALSE(RunAssembleRegionsDialog(nullptr, &regions, nullptr));
     EXPECT_EQ(order, (std::vector<uint32_t>{1, 1}));

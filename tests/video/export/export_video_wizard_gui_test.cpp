@@ -34,20 +34,24 @@ struct ClickedExportWizard : ExportVideoWizard
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         plat::View* page = backgroundPage.view.get();
         plat::View* zoom = LControl::Find(page, kExportFrameWidthListId);
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(page, kExportWaveformRadioId), 8));
-        clickedWaveform = xtest::Await([&] { return LButton::GetState(page, kExportWaveformRadioId) == 1; });
+        clickedWaveform = ClickControl(
+            *input, LControl::Find(page, kExportWaveformRadioId), 8,
+            [&] { return LButton::GetState(page, kExportWaveformRadioId) == 1; }, "choosing Waveform");
         zoomOn = xtest::Await([&] { return zoom && zoom->IsEnabled(); });
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[0].c_str()));
         plat::View* none = LControl::Find(page, kExportNoBackgroundRadioId);
-        ASSERT_TRUE(ClickControl(*input, none, 8));
-        clickedNone = xtest::Await([&] { return LButton::GetState(page, kExportNoBackgroundRadioId) == 1; });
+        clickedNone = ClickControl(
+            *input, none, 8, [&] { return LButton::GetState(page, kExportNoBackgroundRadioId) == 1; },
+            "choosing No background");
         zoomOffAgain = xtest::Await([&] { return zoom && !zoom->IsEnabled(); });
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(view.get(), kCmdOK), 8));
-        onSecond = xtest::Await([&] { return tabView->getCurrentTab() == 1; });
-        xtest::RunFor(300);
+        onSecond = ClickControl(
+            *input, LControl::Find(view.get(), kCmdOK), 8, [&] { return tabView->getCurrentTab() == 1; },
+            "Next to the second page");
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[1].c_str()));
-        ClickControl(*input, LControl::Find(view.get(), kCmdCancel), 8);
+        EXPECT_TRUE(ClickControl(
+            *input, LControl::Find(view.get(), kCmdCancel), 8, [this] { return closing; }, "Cancel"));
     }
 };
 

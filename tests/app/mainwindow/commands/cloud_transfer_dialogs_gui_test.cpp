@@ -50,9 +50,13 @@ TEST_F(CloudTransferDialogsGui, ClicksChooseTheProjectAndEscapeCancels)
         AwaitMapped(d);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(uploadShot.c_str()));
         audioBefore = LButton::GetState(d.view.get(), kCloudUploadAudioRadioId);
-        ASSERT_TRUE(ClickControl(d, kCloudUploadProjectRadioId, 0.1));
+        EXPECT_TRUE(ClickControl(
+            d, kCloudUploadProjectRadioId,
+            [&] { return LButton::GetState(d.view.get(), kCloudUploadProjectRadioId) == 1; },
+            "choosing the project", 0.1));
         projectAfter = LButton::GetState(d.view.get(), kCloudUploadProjectRadioId);
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     int32_t service = 3;
     uint32_t what = 0;
@@ -66,7 +70,6 @@ TEST_F(CloudTransferDialogsGui, ClicksChooseTheProjectAndEscapeCancels)
         AwaitMapped(d);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(downloadShot.c_str()));
         input.Tap(XK_Escape, false);
-        xtest::RunFor(300);
     });
     service = 1;
     EXPECT_FALSE(RunCloudTransferChoice(owner.view.get(), false, &service, &what));

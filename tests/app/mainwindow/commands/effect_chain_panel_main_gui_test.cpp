@@ -124,21 +124,24 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     // Effects > ... > "Multiple Chained Effects", with the pointer.
     plat::Window* native = window_->view->GetWindow();
     native->MakeKeyAndOrderFront();
-    xtest::RunFor(300);
     plat::gtk::Sync();
-    GtkWidget* bar = FindMenuBar(plat::gtk::MirrorWidget(native));
+    GtkWidget* mirror = plat::gtk::MirrorWidget(native);
+    ASSERT_TRUE(mirror && xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
+    GtkWidget* bar = FindMenuBar(mirror);
     ASSERT_NE(bar, nullptr) << "no GTK menu bar in the main window";
     GtkWidget* effects = FindItem(bar, "Effects");
-    ASSERT_TRUE(ClickWidget(input, effects));
     GtkWidget* effectsMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(effects));
-    ASSERT_TRUE(xtest::Await([&] { return effectsMenu && gtk_widget_get_mapped(effectsMenu); }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(ClickWidget(
+        input, effects, 0.5, [&] { return effectsMenu && gtk_widget_get_mapped(effectsMenu); },
+        "opening Effects"));
     std::vector<GtkWidget*> items;
     ASSERT_TRUE(PathTo(effectsMenu, "Multiple Chained Effects", &items)) << "no chain item under Effects";
     for (GtkWidget* item : items) {
         GtkWidget* sub = gtk_menu_item_get_submenu(GTK_MENU_ITEM(item));
         if (!sub) {
-            ASSERT_TRUE(ClickWidget(input, item));
+            ASSERT_TRUE(ClickWidget(
+                input, item, 0.5, [&] { return window_->effectChainWindow != nullptr; }, "the chain item"));
             break;
         }
         // A submenu opens under the pointer; a click on its item would close
@@ -148,9 +151,8 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
         input.MoveTo(x + gtk_widget_get_allocated_width(item) / 2,
                      y + gtk_widget_get_allocated_height(item) / 2);
         if (!xtest::Await([&] { return gtk_widget_get_mapped(sub); }, 1500))
-            ASSERT_TRUE(ClickWidget(input, item));
-        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(sub); })) << "the submenu did not open";
-        xtest::RunFor(200);
+            ASSERT_TRUE(ClickWidget(
+                input, item, 0.5, [&] { return gtk_widget_get_mapped(sub); }, "opening the submenu"));
     }
     ASSERT_TRUE(xtest::Await([&] { return window_->effectChainWindow != nullptr; }))
         << "the chain panel did not open";
@@ -158,7 +160,8 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr) << "hosted in the main window's frame";
     EXPECT_EQ(window_->effectChain, &panel->Chain());
-    xtest::RunFor(400);
+    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
 
     // Amplify selected in the browser, "Add Effect" clicked.
     LCocoaTreeViewManager* tree = LTreeView::Manager(panel->effectList.view.get(), kChainTreeId);
@@ -177,27 +180,26 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     auto button = [&](int32_t id) {
         return plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id));
     };
-    ASSERT_TRUE(ClickWidget(input, button(kChainAddId)));
-    ASSERT_TRUE(xtest::Await([&] { return panel->Chain().Count() == 1; })) << "Add Effect added nothing";
+    ASSERT_TRUE(ClickWidget(
+        input, button(kChainAddId), 0.5, [&] { return panel->Chain().Count() == 1; }, "Add Effect"));
     EXPECT_EQ(LListView::GetRowCount(panel->appliedList.view.get(), kChainListId), 1);
     auto* amplify = dynamic_cast<AmplifyProcess*>(panel->chain->First());
     ASSERT_NE(amplify, nullptr);
     amplify->gain = 0.5f;
-    xtest::RunFor(300);
     plat::gtk::Sync();
+    EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
     EXPECT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("effect_chain_panel_main_window.png").c_str()));
 
     // "Apply Effects..." clicked: the main window applies the chain to the file.
-    ASSERT_TRUE(ClickWidget(input, button(kChainApplyId)));
-    ASSERT_TRUE(xtest::Await(
+    ASSERT_TRUE(ClickWidget(
+        input, button(kChainApplyId), 0.5,
         [&] {
             KREditDocument* d = w->Document();
             return d->UndoIndex() == undo + 1 &&
                    std::string(d->Slot(d->UndoIndex()).actionName) == "Apply Effect Chain";
         },
-        10000))
-        << "the chain was not applied";
+        "Apply Effects applying the chain"));
     const double after = Rms(w->Document());
     ASSERT_GT(before, 0);
     EXPECT_NEAR(20 * std::log10(after / before), 20 * std::log10(0.5), 0.05);

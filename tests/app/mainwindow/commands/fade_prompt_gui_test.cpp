@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "tests/field_text.h"
+
 #include "app/mainwindow/commands/fade_prompt.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
@@ -33,13 +35,19 @@ public:
 class FadePromptGui : public GtkDialogGui
 {
 protected:
-    // Replaces the length field's text by typing.
-    void TypeLength(LWindow& d, const char* text)
+    // Replaces the length field's text by typing, and waits for the field
+    // to hold what it takes of it (`held`).
+    void TypeLength(LWindow& d, const char* text, const std::string& held)
     {
-        ASSERT_TRUE(ClickControl(d, kFadeLengthFieldId, 0.3));
+        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kFadeLengthFieldId));
+        ASSERT_TRUE(ClickControl(
+            d, kFadeLengthFieldId, [&] { return xtest::FocusWithin(field); }, "clicking into the length",
+            0.3));
         input.Tap(XK_a, true);
         input.Type(text);
-        xtest::RunFor(200);
+        plat::View* model = LControl::Find(d.view.get(), kFadeLengthFieldId);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(model) == held; }))
+            << "typed " << text << ", the field holds " << xtest::FieldText(model);
     }
 
 };
@@ -72,22 +80,25 @@ TEST_F(FadePromptGui, LettersKeepThePromptOpenAndDigitsSelect)
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
 
         // The field takes digits only as typed; emptied, it is no number.
-        TypeLength(d, "25x");
+        TypeLength(d, "25x", "25");
         typedText = LTextField::GetText(&d, kFadeLengthFieldId, text, sizeof text);
         input.Tap(XK_BackSpace, false);
         input.Tap(XK_BackSpace, false);
-        xtest::RunFor(200);
+        plat::View* field = LControl::Find(d.view.get(), kFadeLengthFieldId);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(field).empty(); })) << "the field emptied";
         input.Tap(XK_Return, false); // the default button
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::Await([&] { return !d.lastMessage.empty(); })) << "Return on no number answered";
         bubble = d.lastMessage;
         stillShown = d.IsShown();
         messagesWhileOpen = handler.messages.size();
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(bubbleShot.c_str()));
 
-        TypeLength(d, "2500");
+        TypeLength(d, "2500", "2500");
         typedValue = LInputUpDown::GetValue(d.view.get(), kFadeLengthStepperId);
-        ASSERT_TRUE(ClickControl(d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunFadeLengthPrompt(owner.view.get(), kFadeLengthOut, "Fade Out"));
     EXPECT_EQ(typedText, "25");

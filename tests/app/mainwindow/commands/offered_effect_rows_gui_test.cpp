@@ -108,7 +108,9 @@ public:
             if (prepare)
                 prepare(*d);
             plat::gtk::Sync();
-            clicked = xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(d->view.get(), kCmdOK)));
+            clicked = xtest::ClickWidget(
+                input, plat::gtk::ControlWidget(LControl::Find(d->view.get(), kCmdOK)), 0.5,
+                [d] { return d->closing; }, "OK");
             return false;
         });
         window_->OnCommand(command, 0);

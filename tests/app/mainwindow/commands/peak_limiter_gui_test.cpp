@@ -12,6 +12,7 @@
 #include "effects/framework/dialogs/peak_limiter_dialog.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/gtk/gtk_menus.h"
 #include "tests/app/mainwindow/gtk_menu_click_helper.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
@@ -48,7 +49,9 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
     KRFileWindow* w = window_->GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "60");
-    xtest::RunFor(400);
+    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::MirrorWidget(window_->view->GetWindow())))
+        << "the window drawn with the opened file";
 
     // The menu: its "Peak Limiter" item clicked with the pointer.
     bool menuShown = false, itemClicked = false;
@@ -57,8 +60,9 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
             return true;
         menuShown = true;
         plat::gtk::Sync();
-        xtest::RunFor(200);
-        itemClicked = ClickWidget(input, FindItem(plat::gtk::PopupMenuWidget(), "Peak Limiter"));
+        itemClicked = ClickWidget(
+            input, FindItem(plat::gtk::PopupMenuWidget(), "Peak Limiter"), 0.5,
+            [] { return !plat::gtk::IsPopupShowing(); }, "Peak Limiter closing the menu");
         if (!itemClicked)
             input.Tap(XK_Escape);
         return false;
@@ -77,10 +81,11 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
         xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); });
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        EXPECT_TRUE(mirror && xtest::AwaitRedrawn(mirror));
         screenshot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_limiter_gui.png").c_str());
-        okClicked = ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(d->view.get(), kCmdOK)));
+        okClicked = ClickWidget(
+            input, plat::gtk::ControlWidget(LControl::Find(d->view.get(), kCmdOK)), 0.5,
+            [d] { return d->closing; }, "OK");
         return false;
     });
 

@@ -42,39 +42,51 @@ struct ClickedRingtoneWizard : RingtoneWizard
     bool step2 = false, exported = false, clickedOptionsOk = false, clickedFinish = false;
     std::string optionsTitle;
 
-    bool Click(plat::View* root, int32_t id, int offset = 8)
+    // Clicks a control and waits for what the click does (`until`).
+    bool Click(plat::View* root, int32_t id, const std::function<bool()>& until, const std::string& step,
+               int offset = 8, unsigned guardMs = 10000)
     {
-        return ClickControl(*input, LControl::Find(root, id), offset);
+        plat::View* control = LControl::Find(root, id);
+        GtkWidget* widget = control ? plat::gtk::ControlWidget(control) : nullptr;
+        const int width = widget ? gtk_widget_get_allocated_width(widget) : 0;
+        return xtest::ClickWidget(*input, widget, width > 0 ? std::min(0.5, double(offset) / width) : 0.5,
+                                  until, step, guardMs);
     }
     void OnReady() override
     {
         RingtoneWizard::OnReady();
         ASSERT_TRUE(xtest::Await([&] { return Mapped(*this); }));
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(firstShot.c_str()));
-        ASSERT_TRUE(Click(phonePage.view.get(), kRingtonePhoneOtherId));
-        ASSERT_TRUE(xtest::Await(
-            [&] { return LButton::GetState(phonePage.view.get(), kRingtonePhoneOtherId) == 1; }));
+        ASSERT_TRUE(Click(
+            phonePage.view.get(), kRingtonePhoneOtherId,
+            [&] { return LButton::GetState(phonePage.view.get(), kRingtonePhoneOtherId) == 1; },
+            "choosing Other"));
         rawdialogs::Respond<MP3EncoderOptionsDialog>([this](MP3EncoderOptionsDialog& d) {
             optionsTitle = d.nsWindow->Title();
             if (!xtest::Await([&] { return Mapped(d); }))
                 return;
-            clickedOptionsOk = ClickControl(*input, LControl::Find(d.view.get(), kCmdOK), 20);
+            clickedOptionsOk = ClickControl(
+                *input, LControl::Find(d.view.get(), kCmdOK), 20, [&d] { return d.closing; },
+                "OK in the MP3 options");
         });
-        ASSERT_TRUE(Click(view.get(), kCmdOK, 20));
-        step2 = xtest::Await([&] { return tabView->getCurrentTab() == 1; });
+        step2 = Click(
+            view.get(), kCmdOK, [&] { return tabView->getCurrentTab() == 1; }, "Next to the second step", 20);
         ASSERT_TRUE(step2);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(secondShot.c_str()));
-        ASSERT_TRUE(Click(actionPage.view.get(), kRingtoneActionSaveId));
-        ASSERT_TRUE(xtest::Await(
-            [&] { return LButton::GetState(actionPage.view.get(), kRingtoneActionSaveId) == 1; }));
-        ASSERT_TRUE(Click(view.get(), kCmdOK, 20));
-        exported = xtest::Await([&] { return exportPage.finishedRuns > 0; }, 120000);
+        ASSERT_TRUE(Click(
+            actionPage.view.get(), kRingtoneActionSaveId,
+            [&] { return LButton::GetState(actionPage.view.get(), kRingtoneActionSaveId) == 1; },
+            "choosing Save"));
+        exported = Click(
+            view.get(), kCmdOK, [&] { return exportPage.finishedRuns > 0; }, "Next running the export", 20,
+            120000);
         ASSERT_TRUE(exported);
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        clickedFinish = Click(view.get(), kCmdWizardFinish, 20);
+        clickedFinish = Click(
+            view.get(), kCmdWizardFinish, [this] { return closing; }, "Finish", 20);
     }
 };
 

@@ -210,19 +210,25 @@ TEST_F(SendDialogsGui, APersonSendsTheFileAsAStandardMp3)
                 return radio && gtk_widget_get_mapped(radio);
             },
             5000));
-        xtest::RunFor(200);
-        xtest::ClickWidget(input, s.Widget(kSendByFtpId), 0.03);
-        xtest::ClickWidget(input, s.Widget(kSendByEmailId), 0.03);
-        emailChosen =
-            xtest::Await([&] { return s.On(kSendByEmailId) && s.Control(kSendToId)->IsEnabled(); }, 3000);
-        xtest::ClickWidget(input, s.Widget(kSendToId));
+        EXPECT_TRUE(xtest::ClickWidget(
+            input, s.Widget(kSendByFtpId), 0.03, [&] { return s.On(kSendByFtpId); }, "choosing FTP"));
+        emailChosen = xtest::ClickWidget(
+            input, s.Widget(kSendByEmailId), 0.03,
+            [&] { return s.On(kSendByEmailId) && s.Control(kSendToId)->IsEnabled(); }, "choosing e-mail");
+        GtkWidget* toField = s.Widget(kSendToId);
+        ASSERT_TRUE(xtest::ClickWidget(
+            input, toField, 0.5, [&] { return xtest::FocusWithin(toField); }, "clicking into To"));
         TypeText("ann@example.org");
+        EXPECT_TRUE(xtest::Await([&] { return s.Text(kSendToId) == "ann@example.org"; }))
+            << "To holds " << s.Text(kSendToId);
         to = s.Text(kSendToId);
-        xtest::ClickWidget(input, s.Widget(kSendStandardMp3Id), 0.03);
-        mp3Chosen = xtest::Await([&] { return s.On(kSendStandardMp3Id); }, 3000);
-        xtest::RunFor(300);
+        mp3Chosen = xtest::ClickWidget(
+            input, s.Widget(kSendStandardMp3Id), 0.03, [&] { return s.On(kSendStandardMp3Id); },
+            "choosing the standard MP3");
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
-        xtest::ClickWidget(input, s.Widget(kCmdOK));
+        EXPECT_TRUE(xtest::ClickWidget(
+            input, s.Widget(kCmdOK), 0.5, [&] { return s.closing; }, "OK sending"));
     };
     const bool sent = d.RunDialog(nullptr, SendFileDialogRecord());
     EXPECT_TRUE(emailChosen);

@@ -64,22 +64,29 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     ASSERT_TRUE(input.Usable());
     // The buttons' widgets are wider than their 22-pixel slots: a person
     // clicks what shows.
-    auto click = [&](int32_t id, double across) {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(tfft->view.get(), id)), across);
+    auto click = [&](int32_t id, double across, const std::function<bool()>& until, const std::string& step) {
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(tfft->view.get(), id)),
+                                  across, until, step);
     };
-    ASSERT_TRUE(click(kTfftZoomInId, 0.2));
-    ASSERT_TRUE(xtest::Await([&] { return tfft->panel.mouseMode == 0; }));
+    ASSERT_TRUE(click(
+        kTfftZoomInId, 0.2, [&] { return tfft->panel.mouseMode == 0; }, "the zoom mode button"));
     uint64_t lo = 0, hi = 0;
     bool log = true;
     tfft->panel.GetBand(&lo, &hi, &log);
-    ASSERT_TRUE(click(kTfftPanelId, 0.5));
+    auto bandMoved = [&] {
+        uint64_t nowLo = 0, nowHi = 0;
+        bool nowLog = true;
+        tfft->panel.GetBand(&nowLo, &nowHi, &nowLog);
+        return nowLo != lo || nowHi != hi;
+    };
+    ASSERT_TRUE(click(kTfftPanelId, 0.5, bandMoved, "a click zooming the band"));
     uint64_t zoomedLo = 0, zoomedHi = 0;
     tfft->panel.GetBand(&zoomedLo, &zoomedHi, &log);
     // Half the band, which counts at most the top bin (1023 at 44100 Hz).
     EXPECT_EQ(zoomedHi - zoomedLo, std::min<uint64_t>(hi - lo, 1023) / 2);
     EXPECT_LT(zoomedLo, zoomedHi);
-    ASSERT_TRUE(click(kTfftGridId, 0.2));
-    EXPECT_FALSE(tfft->panel.gridLines);
+    EXPECT_TRUE(click(
+        kTfftGridId, 0.2, [&] { return !tfft->panel.gridLines; }, "the grid button"));
     xtest::RunFor(1000);
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft_zoomed.png").c_str()));
 }

@@ -122,11 +122,12 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
 
         // File opened with the pointer shows "Ctrl+N" beside "New File...".
         GtkWidget* fileTitle = FindItem(bar, "File");
-        ASSERT_TRUE(ClickWidget(input, fileTitle));
         GtkWidget* fileMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(fileTitle));
-        ASSERT_TRUE(xtest::Await([&] { return fileMenu && gtk_widget_get_mapped(fileMenu); }));
-        xtest::RunFor(200);
+        ASSERT_TRUE(ClickWidget(
+            input, fileTitle, 0.5, [&] { return fileMenu && gtk_widget_get_mapped(fileMenu); },
+            "opening File"));
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(fileMenu));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_menu_bar_file_gui.png").c_str()));
         GtkWidget* newFile = FindItem(fileMenu, "New File...");
         ASSERT_NE(newFile, nullptr);
@@ -141,10 +142,10 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         const std::string recent = "/music/opened-before-the-menu.wav";
         WriteSettingString(kSettingsCurrentUser, "RecentFileList", "File0", recent.c_str());
         GtkWidget* viewTitle = FindItem(bar, "View");
-        ASSERT_TRUE(ClickWidget(input, viewTitle));
         GtkWidget* viewMenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(viewTitle));
-        ASSERT_TRUE(xtest::Await([&] { return viewMenu && gtk_widget_get_mapped(viewMenu); }));
-        xtest::RunFor(200);
+        ASSERT_TRUE(ClickWidget(
+            input, viewTitle, 0.5, [&] { return viewMenu && gtk_widget_get_mapped(viewMenu); },
+            "opening View"));
         EXPECT_TRUE(!window->recentFiles.empty() && window->recentFiles[0] == recent)
             << "the menu was refreshed before it opened";
         EXPECT_EQ(std::find(commands.begin(), commands.end(), 1062), commands.end())
@@ -154,13 +155,15 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         char before[kSettingTextSize];
         ReadSettingString(kSettingsCurrentUser, "FreqSpectrum", "Show", "", before);
         const std::string expected = std::string(before) == "0" ? "1" : "0";
-        ASSERT_TRUE(ClickWidget(input, spectrum));
         // The window's View command turns the spectrum display over.
-        EXPECT_TRUE(xtest::Await([&] {
-            char now[kSettingTextSize];
-            ReadSettingString(kSettingsCurrentUser, "FreqSpectrum", "Show", "", now);
-            return expected == now;
-        }));
+        EXPECT_TRUE(ClickWidget(
+            input, spectrum, 0.5,
+            [&] {
+                char now[kSettingTextSize];
+                ReadSettingString(kSettingsCurrentUser, "FreqSpectrum", "Show", "", now);
+                return expected == now;
+            },
+            "Show Spectrum Analyzer Display"));
         // The item is on the tool bar too: the dispatcher counted it.
         EXPECT_EQ(ReadSettingInt("UsageStats", "cmd5027", 0), 1);
 

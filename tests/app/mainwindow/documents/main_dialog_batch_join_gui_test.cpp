@@ -70,12 +70,13 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
         xtest::Await([&] { return w.RowItem(0).name == two; }, 3000);
         for (int32_t r = 0; r < w.RowCount(); ++r)
             reordered.push_back(w.RowItem(r).name);
-        xtest::RunFor(300);
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("batch_join_window_gui.png").c_str()));
-        clicked = dialoggui::ClickControl(input_, LControl::Find(w.view.get(), kCmdOK), 40);
-        xtest::RunFor(300);
-        if (w.IsShown())
+        clicked = dialoggui::ClickControl(
+            input_, LControl::Find(w.view.get(), kCmdOK), 40, [&] { return w.closing || !w.IsShown(); },
+            "OK");
+        if (w.IsShown() && !w.closing)
             rawdialogs::Press(w, kCmdCancel); // the click missed: the test fails below
     });
     window_->OnCommand(2041, 0);

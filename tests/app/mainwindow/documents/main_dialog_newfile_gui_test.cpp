@@ -102,17 +102,14 @@ protected:
         plat::gtk::Sync();
     }
 
-    // Clicks a control where a person would: a fraction across, the middle down.
-    bool ClickControl(LWindow& owner, int32_t id, double across = 0.5)
+    // Clicks a control where a person would (a fraction across, the middle
+    // down) once the X server has it under the pointer, and waits for what
+    // the click does.
+    bool ClickControl(LWindow& owner, int32_t id, const std::function<bool()>& until, const std::string& step,
+                      double across = 0.5)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(owner.view.get(), id));
-        int x = 0, y = 0;
-        if (!w || !xtest::WidgetOrigin(w, &x, &y))
-            return false;
-        input_.Click(x + int(gtk_widget_get_allocated_width(w) * across),
-                     y + gtk_widget_get_allocated_height(w) / 2);
-        xtest::RunFor(150);
-        return true;
+        return xtest::ClickWidget(input_, plat::gtk::ControlWidget(LControl::Find(owner.view.get(), id)),
+                                  across, until, step);
     }
 
     std::string root_;
@@ -142,9 +139,15 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
         // The location field (Ctrl+L), the file's name in the start folder, Return.
         input_.Tap('l', true);
-        xtest::RunFor(300);
+        GtkWidget* location = nullptr;
+        EXPECT_TRUE(xtest::Await([&] {
+            location = gtk_window_get_focus(GTK_WINDOW(dialog));
+            return location && GTK_IS_ENTRY(location);
+        })) << "Ctrl+L focused the location field";
         input_.Type("take.wav");
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::EntryText(location) == "take.wav"; }))
+            << "the location shows " << xtest::EntryText(location);
+        EXPECT_TRUE(xtest::AwaitRedrawn(dialog));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         input_.Tap(0xff0d /* Return */);
         drove = true;
@@ -211,19 +214,23 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
         shownRate = LComboBox::GetText(d->view.get(), kNewFileRateComboId, text);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         // Into the rate box: select its text, type the rate; then Mono; then OK.
-        ASSERT_TRUE(ClickControl(*d, kNewFileRateComboId, 0.3));
+        GtkWidget* rate = plat::gtk::ControlWidget(LControl::Find(d->view.get(), kNewFileRateComboId));
+        ASSERT_TRUE(ClickControl(
+            *d, kNewFileRateComboId, [&] { return xtest::FocusWithin(rate); }, "clicking into the rate box",
+            0.3));
         input_.Tap('a', true);
         input_.Type("7000");
         ASSERT_TRUE(xtest::Await([&] {
             return std::string(LComboBox::GetText(d->view.get(), kNewFileRateComboId, text)) == "7000";
         }));
         typedRate = text;
-        xtest::RunFor(150);
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_rate_typed_gui.png").c_str()));
-        ASSERT_TRUE(ClickControl(*d, kNewFileMonoId, 0.1));
-        ASSERT_TRUE(xtest::Await([&] { return LButton::GetState(d->view.get(), kNewFileMonoId) == 1; }));
+        ASSERT_TRUE(ClickControl(
+            *d, kNewFileMonoId, [&] { return LButton::GetState(d->view.get(), kNewFileMonoId) == 1; },
+            "choosing Mono", 0.1));
         // The uncommon rate is questioned in a GTK message dialog: Return takes
         // "Proceed". It runs its own modal loop, so the answer is a short check
         // repeated from the loop until the dialog shows.
@@ -245,7 +252,8 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
             });
             return false;
         });
-        ASSERT_TRUE(ClickControl(*d, kCmdOK));
+        ASSERT_TRUE(ClickControl(
+            *d, kCmdOK, [&] { return d->closing; }, "OK past the rate question"));
         drove = true;
     };
     platform::RunLoop::Post([&] {

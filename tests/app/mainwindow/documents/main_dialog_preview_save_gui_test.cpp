@@ -21,6 +21,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace pa = platform::audio;
@@ -38,14 +39,13 @@ struct Watch
 };
 Watch* gWatch = nullptr;
 
-bool ClickControl(xtest::Input& input, LWindow& window, int32_t id)
+// Clicks the middle of a control once the X server has it under the
+// pointer, and waits for what the click does.
+bool ClickControl(xtest::Input& input, LWindow& window, int32_t id, const std::function<bool()>& until,
+                  const std::string& step)
 {
-    GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
-    int x = 0, y = 0;
-    if (!w || !xtest::WidgetOrigin(w, &x, &y))
-        return false;
-    input.Click(x + gtk_widget_get_allocated_width(w) / 2, y + gtk_widget_get_allocated_height(w) / 2);
-    return true;
+    return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), 0.5,
+                              until, step);
 }
 
 void DrivePlayer(KRSavedFilePlayDlg* dlg)
@@ -62,8 +62,9 @@ void DrivePlayer(KRSavedFilePlayDlg* dlg)
     w.lengthMs = dlg->LengthMs();
     w.twoStreams =
         !dlg->sound.IsEmpty() && !dlg->stripSound.IsEmpty() && dlg->sound.Get() != dlg->stripSound.Get();
-    w.clicked = ClickControl(*w.input, *dlg, kPlayDlgPlay);
-    w.played = xtest::Await([&] { return dlg->Started(); });
+    w.clicked = ClickControl(
+        *w.input, *dlg, kPlayDlgPlay, [&] { return dlg->Started(); }, "Play starting");
+    w.played = dlg->Started();
     w.ended = xtest::Await(
         [&] {
             if (!w.photographed && dlg->positionMs > 500) {

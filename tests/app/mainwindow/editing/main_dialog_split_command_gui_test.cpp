@@ -105,16 +105,18 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
             EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
             count = static_cast<KRSplitFileDialog*>(dialog)->CountText();
-            ASSERT_TRUE(
-                dialoggui::ClickControl(input, LControl::Find(dialog->view.get(), kSplitSaveToFolderId), 10));
-            ASSERT_TRUE(xtest::Await(
-                [&] { return LButton::GetState(dialog->view.get(), kSplitSaveToFolderId) == 1; }));
+            ASSERT_TRUE(dialoggui::ClickControl(
+                input, LControl::Find(dialog->view.get(), kSplitSaveToFolderId), 10,
+                [&] { return LButton::GetState(dialog->view.get(), kSplitSaveToFolderId) == 1; },
+                "ticking Save to folder"));
             LTextField::SetText(dialog, kSplitFolderId, parts.c_str());
-            xtest::RunFor(150);
             plat::gtk::Sync();
+            EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
             EXPECT_TRUE(plat::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_split_dialog_gui.png").c_str()));
-            ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(dialog->view.get(), kCmdOK), 10));
+            ASSERT_TRUE(dialoggui::ClickControl(
+                input, LControl::Find(dialog->view.get(), kCmdOK), 10, [&] { return dialog->closing; },
+                "OK"));
             drove = true;
         });
         window->OnCommand(2050, 0);

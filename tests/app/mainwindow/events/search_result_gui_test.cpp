@@ -53,11 +53,12 @@ protected:
         SendInterWinMessage(window_->view.get(), 902, int64_t(intptr_t(item)), 0);
         xtest::RunFor(300);
     }
-    // Clicks the middle of a dialog's control with the X pointer.
-    bool Click(LWindow& owner, int32_t id)
+    // Clicks the middle of a dialog's control with the X pointer and waits
+    // for what the click does.
+    bool Click(LWindow& owner, int32_t id, const std::function<bool()>& until, const std::string& step)
     {
         GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(owner.view.get(), id));
-        return xtest::ClickWidget(input_, w);
+        return xtest::ClickWidget(input_, w, 0.5, until, step);
     }
 
     xtest::Input input_;
@@ -134,7 +135,8 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
         if (mirror)
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(mirror && xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        clicked = Click(*d, kCmdOK);
+        clicked = Click(
+            *d, kCmdOK, [d] { return d->closing; }, "OK");
         if (!clicked && d->IsShown())
             rawdialogs::Press(*d, kCmdCancel);
         return false;

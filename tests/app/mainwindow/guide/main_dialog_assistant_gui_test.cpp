@@ -82,8 +82,9 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
             p.Cancel();
         });
         LAssistantBarItem* first = bar.panels.back().get();
-        ASSERT_TRUE(xtest::ClickWidget(input, widgetOf(first, LAssistantBarItem::kActionId)));
-        EXPECT_TRUE(xtest::Await([&] { return !panels.empty(); }, 3000));
+        EXPECT_TRUE(xtest::ClickWidget(
+            input, widgetOf(first, LAssistantBarItem::kActionId), 0.5, [&] { return !panels.empty(); },
+            "the first step's action"));
         EXPECT_EQ(panels, std::vector<std::string>{"Open Audio File"});
         plat::SetFilePanelPresenter(nullptr);
 
@@ -92,9 +93,18 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         bar.RefreshItems();
         bar.UpdateRestart();
         bar.scrollState.ScrollToY(bar.ContentHeight());
-        xtest::RunFor(200);
-        ASSERT_TRUE(xtest::ClickWidget(input, widgetOf(&bar, LAssistantBar::kRestartId)));
-        EXPECT_TRUE(xtest::Await([&] { return window->GuideStep() == 12001; }, 3000));
+        // The refreshed bar's buttons get their widgets as the mirror catches up.
+        auto shown = [&](int32_t id) {
+            return xtest::Await([&] {
+                plat::gtk::Sync();
+                GtkWidget* widget = widgetOf(&bar, id);
+                return widget && gtk_widget_get_mapped(widget) && !plat::gtk::SyncPending();
+            });
+        };
+        ASSERT_TRUE(shown(LAssistantBar::kRestartId));
+        EXPECT_TRUE(xtest::ClickWidget(
+            input, widgetOf(&bar, LAssistantBar::kRestartId), 0.5,
+            [&] { return window->GuideStep() == 12001; }, "Restart"));
         EXPECT_TRUE(window->IsAssistantBarShown());
 
         window->OnCommand(12160, 0);
@@ -108,8 +118,10 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         xtest::RunFor(200);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_assistant_gui_convert.png").c_str()));
-        ASSERT_TRUE(xtest::ClickWidget(input, widgetOf(&bar, LAssistantBar::kFinishId)));
-        EXPECT_TRUE(xtest::Await([&] { return !window->IsAssistantBarShown(); }, 3000));
+        ASSERT_TRUE(shown(LAssistantBar::kFinishId));
+        EXPECT_TRUE(xtest::ClickWidget(
+            input, widgetOf(&bar, LAssistantBar::kFinishId), 0.5,
+            [&] { return !window->IsAssistantBarShown(); }, "Finish"));
         ASSERT_NE(bar.OuterView(), nullptr);
         EXPECT_TRUE(bar.OuterView()->IsHidden());
         QuitDiscardingChanges(delegate);

@@ -56,11 +56,10 @@ protected:
         GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(d.view.get(), id));
         return w && gtk_widget_get_mapped(w);
     }
-    bool Click(KRNoAudioInputDlg& d, int32_t id)
+    // Clicks a control and waits for what the click does.
+    bool Click(KRNoAudioInputDlg& d, int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        const bool ok = dialoggui::ClickControl(input, LControl::Find(d.view.get(), id), 40);
-        xtest::RunFor(300);
-        return ok;
+        return dialoggui::ClickControl(input, LControl::Find(d.view.get(), id), 40, until, step);
     }
 };
 
@@ -135,12 +134,24 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
         auto* privacy = dynamic_cast<plat::HyperLink*>(LControl::Find(d.view.get(), kNoInputPrivacyLinkId));
         privacyEnabled = !privacy || privacy->linkEnabled;
 
-        EXPECT_TRUE(Click(d, kNoInputMixerLinkId));
+        const int openedBefore = gSoundSettingsOpened;
+        EXPECT_TRUE(Click(
+            d, kNoInputMixerLinkId, [&] { return gSoundSettingsOpened > openedBefore; }, "the mixer link"));
         openedAfterMixer = gSoundSettingsOpened;
-        EXPECT_TRUE(Click(d, kNoInputPrivacyLinkId)) << "a disabled link does nothing";
-        EXPECT_TRUE(Click(d, kNoInputMoreLinkId));
+        {
+            int x = 0, y = 0;
+            GtkWidget* link = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kNoInputPrivacyLinkId));
+            EXPECT_TRUE(xtest::AwaitUnderPoint(
+                input, link, std::min(0.5, 40.0 / std::max(1, gtk_widget_get_allocated_width(link))), &x,
+                &y));
+            input.Click(x, y);
+            xtest::RunFor(300); // fixed wait: a disabled link does nothing within it
+        }
+        EXPECT_TRUE(Click(
+            d, kNoInputMoreLinkId, [&] { return !gHelpTopics.empty(); }, "the more link"));
         topicsAfterMore = gHelpTopics;
-        EXPECT_TRUE(Click(d, kCmdOK));
+        EXPECT_TRUE(Click(
+            d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunNoAudioInputDialog(nullptr, "\"USB Mic\"")) << "Settings ends with OK";
     ASSERT_TRUE(acted);
@@ -157,8 +168,8 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
         bool clicked = false;
         rawdialogs::Respond<KRNoAudioInputDlg>([&, id = id](KRNoAudioInputDlg& d) {
             ASSERT_TRUE(xtest::Await([&] { return Mapped(d, kCmdOK); }, 5000));
-            xtest::RunFor(300);
-            clicked = Click(d, id);
+            clicked = Click(
+                d, id, [&] { return d.closing; }, "the control that ends the dialog");
         });
         EXPECT_EQ(RunNoAudioInputDialog(nullptr, "\"USB Mic\""), expected) << id;
         EXPECT_TRUE(clicked) << id;

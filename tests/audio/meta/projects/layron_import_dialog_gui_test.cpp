@@ -43,15 +43,17 @@ TEST_F(LayronImportDialogGui, AChoiceClickedAndReturnStoresIt)
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        ASSERT_TRUE(ClickControl(d, kLayronEachClipId, 0.05));
-        ASSERT_TRUE(ClickControl(d, kLayronRenderMidiId, 0.05));
-        ASSERT_TRUE(xtest::Await([&] { return LButton::GetState(d.view.get(), kLayronRenderMidiId) != 0; }, 3000));
+        ASSERT_TRUE(ClickControl(
+            d, kLayronEachClipId, [&] { return LButton::GetState(d.view.get(), kLayronEachClipId) == 1; },
+            "choosing Each clip", 0.05));
+        ASSERT_TRUE(ClickControl(
+            d, kLayronRenderMidiId, [&] { return LButton::GetState(d.view.get(), kLayronRenderMidiId) != 0; },
+            "ticking Render MIDI", 0.05));
         clip = LButton::GetState(d.view.get(), kLayronEachClipId);
         midi = LButton::GetState(d.view.get(), kLayronRenderMidiId);
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(XK_Return, false);
-        xtest::RunFor(200);
     });
     EXPECT_TRUE(RunLayronImportTypeDialog(nullptr));
     EXPECT_EQ(clip, 1);

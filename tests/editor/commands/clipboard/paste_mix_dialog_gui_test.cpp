@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "tests/field_text.h"
+
 #include "editor/commands/clipboard/paste_mix_dialog.h"
 
 #include "audio/storage/cache_ids.h"
@@ -70,18 +72,6 @@ protected:
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
-    // Opens a pull-down with a click and moves down rows with the keyboard.
-    void PickWithKeys(LWindow* w, int32_t id, int downs)
-    {
-        ClickControl(w, id, 40);
-        xtest::RunFor(400);
-        for (int i = 0; i < std::abs(downs); ++i) {
-            input.Tap(downs > 0 ? XK_Down : XK_Up);
-            xtest::RunFor(100);
-        }
-        input.Tap(XK_Return);
-        xtest::RunFor(300);
-    }
     static int8_t Db(LWindow& w, int32_t id)
     {
         LdB<signed char> level;
@@ -135,10 +125,11 @@ TEST_F(PasteMixDialogGui, DirectMixPannedRightMixesAsStored)
         input.Button(1, true);
         for (int dx = w / 2; dx <= w + 30; dx += 16) {
             input.MoveTo(x + dx, y + h / 2);
-            xtest::RunFor(40);
+            xtest::RunFor(40); // fixed wait: paces the drag as a hand moves
         }
         input.Button(1, false);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::Await([&] { return LTrackBar::GetValue(d.basic.view.get(), kMixPanId) == 100; }))
+            << "the knob dragged past the right end";
         panAfter = LTrackBar::GetValue(d.basic.view.get(), kMixPanId);
         input.Tap(XK_Return);
     });
@@ -177,12 +168,12 @@ TEST_F(PasteMixDialogGui, MonoDocumentHasNoPanAndEscapeStoresNothing)
         panEnabled = LControl::Find(d.basic.view.get(), kMixPanId)->IsEnabled();
         // The other mode: taller, retitled; and back.
         d.GetSize(&width0, &height0);
-        PickWithKeys(&d, kPasteMixModeListId, 1);
+        ASSERT_TRUE(PickWithKeys(&d, kPasteMixModeListId, 1));
         d.GetSize(&width1, &height1);
         title1 = d.nsWindow->Title();
         bedShown = !d.background.OuterView()->IsHidden() && d.basic.OuterView()->IsHidden();
         Shot("paste_mix_switched_gui.png");
-        PickWithKeys(&d, kPasteMixModeListId, -1);
+        ASSERT_TRUE(PickWithKeys(&d, kPasteMixModeListId, -1));
         d.GetSize(&width2, &height2);
         title2 = d.nsWindow->Title();
         input.Tap(XK_Escape);
@@ -243,17 +234,23 @@ TEST_F(PasteMixDialogGui, BedPanelPresetsFromTheVoiceAndItsChoicesDriveTheBed)
         Shot("paste_mix_bed_gui.png");
 
         // Ducking on, a fixed lead-in of 2.5 s typed; a colon is refused.
-        ClickControl(&p, kBedDuckRadioId);
-        xtest::RunFor(300);
+        EXPECT_TRUE(ClickControl(
+            &p, kBedDuckRadioId, [&] { return LButton::GetState(p.view.get(), kBedDuckRadioId) == 1; },
+            "choosing ducking"));
         duckEnabledAfter = LControl::Find(p.view.get(), kBedDuckLevelId)->IsEnabled();
-        PickWithKeys(&p, kBedLeadInListId, 1);
-        ClickControl(&p, kBedLeadInTimeId, 30);
-        xtest::RunFor(200);
+        ASSERT_TRUE(PickWithKeys(&p, kBedLeadInListId, 1));
+        GtkWidget* time = plat::gtk::ControlWidget(LControl::Find(p.view.get(), kBedLeadInTimeId));
+        ASSERT_TRUE(ClickControl(
+            &p, kBedLeadInTimeId, [&] { return xtest::FocusWithin(time); }, "clicking into the lead-in time",
+            30));
         input.Tap(XK_a, true);
         input.Type("2.5");
-        xtest::RunFor(300);
+        plat::View* timeField = LControl::Find(p.view.get(), kBedLeadInTimeId);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(timeField) == "2.5"; }))
+            << xtest::FieldText(timeField);
         input.Tap(XK_semicolon, false, true); // ':'
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::Await([&] { return !p.lastMessage.empty(); }))
+            << "the colon refused with a message";
         refused = LTextField::GetText(&p, kBedLeadInTimeId, text, sizeof text);
         bubble = p.lastMessage;
         // The duck level raised above the audio-up level takes it along.
@@ -389,19 +386,20 @@ TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
         rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
             Await(d);
             PasteBackgroundPanel& p = d.background;
-            ClickControl(&p, kBedPreviewLevelsId, 40);
-            ASSERT_TRUE(xtest::Await([&] { return player.IsPlaying(); }, 10000));
-            xtest::RunFor(200);
             auto* button = dynamic_cast<plat::Button*>(LControl::Find(p.view.get(), kBedPreviewLevelsId));
             ASSERT_NE(button, nullptr);
+            const std::string idleText = button->title;
+            ASSERT_TRUE(ClickControl(
+                &p, kBedPreviewLevelsId, [&] { return player.IsPlaying() && button->title != idleText; },
+                "Preview starting the player", 40));
             playingText = button->title;
             previewLength = p.lastPreview.Get() ? p.lastPreview->GetLength() : -1;
             Shot("paste_mix_preview_gui.png");
             LSoundSourceBase* first = p.lastPreview.Get();
             // The same button again only stops.
-            ClickControl(&p, kBedPreviewLevelsId, 40);
-            stopped = xtest::Await([&] { return !player.IsPlaying(); }, 5000);
-            xtest::RunFor(200);
+            stopped = ClickControl(
+                &p, kBedPreviewLevelsId, [&] { return !player.IsPlaying() && button->title != playingText; },
+                "Preview again stopping the player", 40);
             stoppedText = button->title;
             sameStream = p.lastPreview.Get() == first;
             input.Tap(XK_Escape);
@@ -444,9 +442,10 @@ TEST_F(PasteMixDialogGui, PreviewVariantShowsTheLeadInInAPreviewDialog)
             Shot("paste_mix_preview_dialog_gui.png");
             input.Tap(XK_Escape);
         });
-        ClickControl(&d.background, kBedPreviewLeadInId, 40);
-        previewClosed = xtest::Await(
-            [&] { return !title.empty() && !rawdialogs::FindOpenDialog<BackgroundPreviewDialog>(); }, 10000);
+        previewClosed = ClickControl(
+            &d.background, kBedPreviewLeadInId,
+            [&] { return !title.empty() && !rawdialogs::FindOpenDialog<BackgroundPreviewDialog>(); },
+            "Preview Lead In opening its dialog, Escape closing it", 40);
         Await(d); // no window manager here hands the focus back
         input.Tap(XK_Escape);
     });
@@ -476,8 +475,9 @@ TEST_F(PasteMixDialogGui, LeadInShorterThanTheVoiceIsExplained)
             plat::gtk::Sync();
             answered = plat::gtk::RespondToAlert(0);
         });
-        ClickControl(&d.background, kBedPreviewLeadInId, 40);
-        xtest::Await([&] { return answered; }, 5000);
+        EXPECT_TRUE(ClickControl(
+            &d.background, kBedPreviewLeadInId, [&] { return answered; },
+            "Preview Lead In explaining with an alert", 40));
         message = d.background.lastMessage;
         Await(d);
         input.Tap(XK_Escape);

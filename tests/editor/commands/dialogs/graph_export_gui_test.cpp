@@ -52,15 +52,15 @@ TEST_F(GraphExportGui, AClickTurnsTheGridOffAndReturnSaves)
     int gridAfterClick = -1;
     rawdialogs::Respond<ExportTfftGraphDlg>([&](ExportTfftGraphDlg& d) {
         ASSERT_TRUE(Focus(d));
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kTfftGridLinesId), 10));
-        xtest::Await([&] { return LButton::GetState(d.view.get(), kTfftGridLinesId) == 0; }, 3000);
+        EXPECT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kTfftGridLinesId), 10,
+            [&] { return LButton::GetState(d.view.get(), kTfftGridLinesId) == 0; },
+            "unticking the grid lines"));
         gridAfterClick = LButton::GetState(d.view.get(), kTfftGridLinesId);
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(d.nsWindow.get())));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tfft_export_options_gui.png").c_str()));
         input.Tap(XK_Return, false);
-        xtest::RunFor(300);
     });
     bool watermark = false, grid = true;
     EXPECT_TRUE(RunExportTfftGraphDialog(nullptr, &watermark, &grid));
@@ -109,7 +109,6 @@ TEST_F(GraphExportGui, KeyDetectorShowsTheKeyInTheSystemFontAndEndsWithEscape)
         EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::ControlWidget(key))) << "the key drawn in its font";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_detector_gui.png").c_str()));
         input.Tap(XK_Escape, false);
-        xtest::RunFor(300);
     });
     EXPECT_FALSE(RunKeyDetectorDialog(nullptr, "D Minor"));
     EXPECT_NEAR(keyPixels, platform::SystemFontSize() * scale, 0.01);

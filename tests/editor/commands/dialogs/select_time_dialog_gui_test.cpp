@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "tests/field_text.h"
+
 #include "editor/commands/dialogs/select_time_dialog.h"
 #include "editor/filewindow/edit_document.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -49,15 +51,20 @@ TEST_F(SelectSpecifiedTimeGui, AnEndTimeIsTypedAndReturnSelects)
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         // The end's seconds: 12 typed over the 5 shown.
-        ASSERT_TRUE(ClickControl(d, kSelTimeEndHoursId + 4 + 1, 0.3));
+        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kSelTimeEndHoursId + 4 + 1));
+        ASSERT_TRUE(ClickControl(
+            d, kSelTimeEndHoursId + 4 + 1, [&] { return xtest::FocusWithin(field); },
+            "clicking into the end's seconds", 0.3));
         input.Tap(XK_a, true);
         input.Type("12");
-        xtest::RunFor(200);
+        plat::View* seconds = LControl::Find(d.view.get(), kSelTimeEndHoursId + 4 + 1);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(seconds) == "12"; }))
+            << "the field holds " << xtest::FieldText(seconds);
         endSeconds = LInputUpDown::GetValueDouble(d.view.get(), kSelTimeEndHoursId + 4);
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(XK_Return, false);
-        xtest::RunFor(200);
     });
     EXPECT_TRUE(RunSelectRegionDialog(nullptr, &state, 44100, true, true, nullptr, true));
     EXPECT_EQ(endSeconds, 12);
@@ -78,7 +85,6 @@ TEST_F(SelectSpecifiedTimeGui, AnEndTimeIsTypedAndReturnSelects)
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(editShot.c_str()));
         input.Tap(XK_Escape, false);
-        xtest::RunFor(200);
     });
     EXPECT_FALSE(RunSelectRegionDialog(nullptr, &state, 44100, true, false, "Cut", false));
     EXPECT_EQ(state.selectionEnd, 12 * 44100);

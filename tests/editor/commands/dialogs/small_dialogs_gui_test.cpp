@@ -198,21 +198,16 @@ TEST_F(SmallDialogsGui, ZoomRangeChosenInTheListAndReturnTakesIt)
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         // The list opens on a click; three down from "0 dB" is "-90 dB".
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kZoomRangeListId), 40));
-        xtest::RunFor(500);
-        for (int i = 0; i < 3; ++i) {
-            input.Tap(XK_Down, false);
-            xtest::RunFor(100);
-        }
-        input.Tap(XK_Return, false);
-        xtest::Await([&] { return d.appliedRange >= 0; }, 3000);
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kZoomRangeListId), 40,
+            [] { return xtest::PoppedMenu() != nullptr; }, "opening the range list"));
+        ASSERT_TRUE(xtest::PickInPoppedMenu(input, 3, "three rows down in the range list"));
+        EXPECT_TRUE(xtest::Await([&] { return d.appliedRange >= 0; })) << "the picked range applied";
         applied = d.appliedRange;
         channelsEnabled = LControl::Find(d.view.get(), kZoomChannelListId)->IsEnabled();
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("zoom_db_range_gui.png").c_str()));
         input.Tap(XK_Return, false);
-        xtest::RunFor(300);
     });
     EXPECT_TRUE(RunZoomDbRangeDialog(host.view.get(), window.get()));
     EXPECT_EQ(applied, 90);

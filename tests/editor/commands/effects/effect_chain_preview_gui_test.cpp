@@ -92,15 +92,14 @@ TEST_F(ChainPreviewGui, PlayClickedOnceTheWaveformIsDoneAndEscapeChangesNothing)
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         title = d.nsWindow->Title();
         ready = xtest::Await([&] { return d.PreviewReady(); }, 10000);
-        xtest::RunFor(300);
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kEffectPlayButtonId), 10));
-        playing = xtest::Await([&] { return player.IsPlaying(); }, 3000);
-        xtest::RunFor(300);
+        playing = dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kEffectPlayButtonId), 10, [&] { return player.IsPlaying(); },
+            "Play starting the preview");
         plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("chain_preview_dialog_gui.png").c_str()));
         input.Tap(XK_Escape, false);
-        xtest::RunFor(300);
     });
     ChainPresetRequest request;
     request.frame = &frame;

@@ -36,7 +36,7 @@ struct ClickedWizard : NoiseRemovalWizard
     using NoiseRemovalWizard::NoiseRemovalWizard;
     xtest::Input* input = nullptr;
     std::string shot;
-    bool clickedNext = false, clickedPlay = false, clickedStop = false;
+    bool clickedNext = false;
     bool playing = false, stopped = false;
     int32_t imageWhilePlaying = 0, imageAfterStop = 0;
     NoiseRemovalPreviewPage* Page() { return dynamic_cast<NoiseRemovalPreviewPage*>(previewPage.get()); }
@@ -51,17 +51,19 @@ struct ClickedWizard : NoiseRemovalWizard
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        clickedNext = ClickControl(*input, LControl::Find(view.get(), kCmdOK), 8);
-        ASSERT_TRUE(xtest::Await([&] { return Page() && Page()->view && tabView->getCurrentTab() == 1; }));
-        xtest::RunFor(300);
+        clickedNext = ClickControl(
+            *input, LControl::Find(view.get(), kCmdOK), 8,
+            [&] { return Page() && Page()->view && tabView->getCurrentTab() == 1; },
+            "Next to the preview page");
+        ASSERT_TRUE(clickedNext);
         plat::View* button = LControl::Find(Page()->view.get(), kNoisePreviewButtonId);
-        clickedPlay = ClickControl(*input, button, 20);
-        playing = xtest::Await([&] { return Page()->playing; });
+        playing = ClickControl(
+            *input, button, 20, [&] { return Page()->playing; }, "Preview starting");
         imageWhilePlaying = Image();
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        clickedStop = ClickControl(*input, button, 20);
-        stopped = xtest::Await([&] { return !Page()->playing; });
+        stopped = ClickControl(
+            *input, button, 20, [&] { return !Page()->playing; }, "Preview again stopping");
         imageAfterStop = Image();
         SendCommandToWindow(kCmdCancel, 0, this);
     }
@@ -125,11 +127,9 @@ TEST_F(NoisePreviewGui, ClickingPreviewPlaysTheProcessedStartAndClickingAgainSto
     wizard.Run(nullptr);
     window.DestroyWindow();
     EXPECT_TRUE(wizard.clickedNext);
-    EXPECT_TRUE(wizard.clickedPlay);
-    EXPECT_TRUE(wizard.playing);
+    EXPECT_TRUE(wizard.playing) << "the click on Preview started it";
     EXPECT_EQ(wizard.imageWhilePlaying, kNoisePreviewStopImage);
-    EXPECT_TRUE(wizard.clickedStop);
-    EXPECT_TRUE(wizard.stopped);
+    EXPECT_TRUE(wizard.stopped) << "the second click on Preview stopped it";
     EXPECT_EQ(wizard.imageAfterStop, kNoisePreviewPlayImage);
     EXPECT_GT(std::filesystem::file_size(wizard.shot), 1000u);
 }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "tests/field_text.h"
+
 #include "core/settings/settings_store.h"
 #include "editor/commands/regions/region_export.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
@@ -42,13 +44,12 @@ TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
         settingsBefore = LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled();
 
         // The list opens on a click; one down from ".au" is ".gsm".
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kExportFormatListId), 30));
-        xtest::RunFor(500);
-        input.Tap(XK_Down, false);
-        xtest::RunFor(100);
-        input.Tap(XK_Return, false);
-        xtest::Await([&] { return LPullDownList::GetSelectedIndex(d.view.get(), kExportFormatListId) == 18; },
-                     3000);
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kExportFormatListId), 30,
+            [] { return xtest::PoppedMenu() != nullptr; }, "opening the format list"));
+        ASSERT_TRUE(xtest::PickInPoppedMenu(input, 1, "one row down in the format list"));
+        EXPECT_TRUE(xtest::Await(
+            [&] { return LPullDownList::GetSelectedIndex(d.view.get(), kExportFormatListId) == 18; }));
         char text[260] = {};
         LPullDownList::GetItemText(d.view.get(), kExportFormatListId,
                                    LPullDownList::GetSelectedIndex(d.view.get(), kExportFormatListId), text);
@@ -56,20 +57,24 @@ TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
         xtest::Await([&] { return !LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled(); },
                      3000);
         settingsAfter = LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled();
-        xtest::RunFor(300);
 
         // The folder typed into its field.
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kExportFolderId), 40));
-        xtest::RunFor(300);
+        GtkWidget* folder = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kExportFolderId));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kExportFolderId), 40,
+            [&] { return xtest::FocusWithin(folder); }, "clicking into the folder field"));
         input.Type("/tmp/regions");
-        xtest::RunFor(300);
+        plat::View* folderField = LControl::Find(d.view.get(), kExportFolderId);
+        EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(folderField) == "/tmp/regions"; }))
+            << "the field holds " << xtest::FieldText(folderField);
         char field[260] = {};
         LTextField::GetText(&d, kExportFolderId, field, sizeof field);
         typed = field;
         plat::gtk::Sync();
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_export_dialog_gui.png").c_str()));
-        ASSERT_TRUE(dialoggui::ClickControl(input, LControl::Find(d.view.get(), kCmdOK), 40));
+        ASSERT_TRUE(dialoggui::ClickControl(
+            input, LControl::Find(d.view.get(), kCmdOK), 40, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunExportRegionsDialog(nullptr));
     EXPECT_TRUE(settingsBefore);

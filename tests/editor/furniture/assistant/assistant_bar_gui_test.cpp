@@ -108,7 +108,13 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
+        ASSERT_TRUE(Settled());
+    }
+    // The bar's changes mirrored and drawn.
+    bool Settled()
+    {
+        plat::gtk::Sync();
+        return xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get()));
     }
     // Items in step order.
     std::vector<LAssistantBarItem*> Items()
@@ -123,14 +129,13 @@ protected:
         plat::View* v = window->view ? LControl::Find(window->view.get(), id) : nullptr;
         return v ? plat::gtk::ControlWidget(v) : nullptr;
     }
-    bool Click(LWindow* window, int32_t id)
+    // Clicks a button once the X server has it under the pointer and waits
+    // for the message it sends the owner.
+    bool Click(LWindow* window, int32_t id, const std::string& step)
     {
         messagesBefore = owner.messages.size();
-        GtkWidget* widget = Widget(window, id);
-        // A button just shown is clicked once GTK has it on screen.
-        if (!widget || !xtest::Await([&] { return gtk_widget_get_mapped(widget); }, 2000))
-            return false;
-        return xtest::ClickWidget(input, widget);
+        return xtest::ClickWidget(
+            input, Widget(window, id), 0.5, [&] { return owner.messages.size() > messagesBefore; }, step);
     }
     std::vector<std::array<int64_t, 3>> NewMessages() const
     {
@@ -158,8 +163,7 @@ protected:
     }
     std::string Shot(const char* name)
     {
-        plat::gtk::Sync();
-        xtest::RunFor(300);
+        EXPECT_TRUE(Settled());
         const std::string path = testfonts::SnapshotPath(name);
         EXPECT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));
         return path;
@@ -218,42 +222,46 @@ TEST_F(AssistantBarGui, RealClicksOnTheCurrentStepFinishCloseAndRestartReachTheO
                         gtk_widget_get_allocated_height(action) / 2, shot),
               Of(colours.buttonFill));
 
-    ASSERT_TRUE(Click(items[0], LAssistantBarItem::kActionId));
+    ASSERT_TRUE(Click(items[0], LAssistantBarItem::kActionId, "the first step's action"));
     EXPECT_EQ(NewMessages(), (std::vector<std::array<int64_t, 3>>{
                                  {kAssistantStepActionMessage, 12101, int64_t(task.steps[0].id)}}));
 
     bar.SetStep(task.steps[1].id);
     bar.RefreshItems();
     bar.UpdateRestart();
-    xtest::RunFor(200);
+    ASSERT_TRUE(Settled());
     EXPECT_FALSE(gtk_widget_get_visible(action)) << "the first step is no longer current";
     ASSERT_TRUE(gtk_widget_get_visible(laterLink));
     Shot("assistant_bar_gui_second_step.png");
-    ASSERT_TRUE(Click(items[1], LAssistantBarItem::kLinkId));
+    ASSERT_TRUE(Click(items[1], LAssistantBarItem::kLinkId, "the second step's link"));
     EXPECT_EQ(NewMessages(), (std::vector<std::array<int64_t, 3>>{
                                  {kAssistantStepLinkMessage, 12101, int64_t(task.steps[1].id)}}));
 
     // Restart and Finish are below the fold: scrolled into sight as a person would.
     bar.scrollState.ScrollToY(bar.ContentHeight());
-    xtest::RunFor(200);
-    ASSERT_TRUE(Click(&bar, LAssistantBar::kFinishId));
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(Click(&bar, LAssistantBar::kFinishId, "Finish"));
     EXPECT_EQ(NewMessages(), (std::vector<std::array<int64_t, 3>>{{kAssistantCloseMessage, 0, 0}}));
     bar.scrollState.ScrollToY(0);
-    xtest::RunFor(200);
-    ASSERT_TRUE(Click(&bar, LAssistantBar::kCloseId));
+    ASSERT_TRUE(Settled());
+    ASSERT_TRUE(Click(&bar, LAssistantBar::kCloseId, "Close"));
     EXPECT_EQ(NewMessages(), (std::vector<std::array<int64_t, 3>>{{kAssistantCloseMessage, 0, 0}}));
     bar.scrollState.ScrollToY(bar.ContentHeight());
-    xtest::RunFor(200);
+    ASSERT_TRUE(Settled());
     Shot("assistant_bar_gui_bottom.png");
-    ASSERT_TRUE(Click(&bar, LAssistantBar::kRestartId));
+    ASSERT_TRUE(Click(&bar, LAssistantBar::kRestartId, "Restart"));
     EXPECT_EQ(NewMessages(), (std::vector<std::array<int64_t, 3>>{{kAssistantRestartMessage, 0, 0}}));
 
     // The last step current: Restart is disabled and a click on it says nothing.
     bar.SetStep(task.steps.back().id);
     bar.RefreshItems();
     bar.UpdateRestart();
-    xtest::RunFor(200);
-    ASSERT_TRUE(Click(&bar, LAssistantBar::kRestartId));
+    ASSERT_TRUE(Settled());
+    messagesBefore = owner.messages.size();
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::AwaitUnderPoint(input, Widget(&bar, LAssistantBar::kRestartId), 0.5, &x, &y));
+    input.Click(x, y);
+    xtest::RunFor(200); // fixed wait: the disabled button must send nothing within it
     EXPECT_TRUE(NewMessages().empty());
     EXPECT_FALSE(gtk_widget_get_sensitive(Widget(&bar, LAssistantBar::kRestartId)));
 }
@@ -273,7 +281,7 @@ TEST_F(AssistantBarGui, ACurrentStepOutOfSightIsScrolledToTheTop)
     bar.RefreshItems();
     ASSERT_GT(items[3]->layoutTop + items[3]->layoutHeight, 360) << "the fourth step starts out of sight";
     EXPECT_TRUE(bar.ScrollToActiveItems());
-    xtest::RunFor(200);
+    ASSERT_TRUE(Settled());
     EXPECT_EQ(bar.VisibleTop(), items[3]->layoutTop);
     Shot("assistant_bar_gui_scrolled.png");
     // In sight now: nothing moves.

@@ -62,8 +62,10 @@ TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
         xtest::Input input;
         if (input.Usable()) {
             plat::View* box = LControl::Find(appearance.view.get(), kAppearanceArrangeId);
-            clicked = xtest::ClickWidget(input, plat::gtk::ControlWidget(box), 0.02);
-            xtest::Await([&] { return LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 0; });
+            clicked = xtest::ClickWidget(
+                input, plat::gtk::ControlWidget(box), 0.02,
+                [&] { return LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 0; },
+                "unticking Arrange");
             plat::gtk::Sync();
             arrangeAfter = LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 1;
             plat::View* maximize = LControl::Find(appearance.view.get(), kAppearanceMaximizeId);

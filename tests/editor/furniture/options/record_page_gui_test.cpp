@@ -96,17 +96,19 @@ TEST_F(RecordPageGui, TheRecordTabWarnsOfAQuietInputAndTakesARealClick)
             ASSERT_TRUE(
                 xtest::Await([&] { return !rawdialogs::TipAt(record, record.WarningControl()).empty(); }));
             quietTip = rawdialogs::TipAt(record, record.WarningControl());
-            ASSERT_TRUE(ClickControl(record, kRecStandbyId, 0.05));
-            standbyTicked = LButton::GetState(record.view.get(), kRecStandbyId) == 1;
-            plat::gtk::Sync();
+            standbyTicked = ClickControl(
+                record, kRecStandbyId,
+                [&] { return LButton::GetState(record.view.get(), kRecStandbyId) == 1; }, "ticking Standby",
+                0.05);
+            GtkWidget* mirror = plat::gtk::WindowWidget(s.nsWindow.get());
+            EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
             EXPECT_TRUE(plat::gtk::SaveScreenshot(recordShot.c_str()));
             s.tabView->selectTab(1);
-            xtest::RunFor(300);
+            EXPECT_TRUE(xtest::Await([&] { return s.tabView->getCurrentTab() == 1; })) << "the Keys page";
             keyRows = LListView::GetRowCount(keys.view.get(), kKeysListId);
-            plat::gtk::Sync();
+            EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
             EXPECT_TRUE(plat::gtk::SaveScreenshot(keysShot.c_str()));
             input.Tap(XK_Return, false);
-            xtest::RunFor(300);
         });
         EXPECT_TRUE(sheet.RunOptions(nullptr, kOptionsRecordPage));
     }
@@ -125,11 +127,11 @@ TEST_F(RecordPageGui, PunchAndRollTakesARealClickOnFixed)
     const std::string shot = testfonts::SnapshotPath("punch_and_roll_gui.png");
     rawdialogs::Respond<KRPunchAndRollDialog>([&](KRPunchAndRollDialog& d) {
         Focus(d);
-        ASSERT_TRUE(ClickControl(d, 104, 0.03));
-        plat::gtk::Sync();
+        ASSERT_TRUE(ClickControl(
+            d, 104, [&] { return LButton::GetState(d.view.get(), 104) == 1; }, "choosing Fixed", 0.03));
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(d.nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(XK_Return, false);
-        xtest::RunFor(200);
     });
     EXPECT_TRUE(RunPunchAndRollDialog(nullptr));
     char value[kSettingTextSize];

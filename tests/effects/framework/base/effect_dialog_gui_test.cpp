@@ -15,8 +15,11 @@
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace pa = platform::audio;
 
@@ -100,13 +103,11 @@ protected:
             platform::RunLoop::Step(false);
         ToolkitUi::TearDown();
     }
-    void ClickControl(int32_t id)
+    // Clicks the middle of the control and waits for what the click does.
+    bool ClickControl(int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id));
-        ASSERT_NE(w, nullptr) << id;
-        int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(w, &x, &y));
-        input.Click(x + gtk_widget_get_allocated_width(w) / 2, y + gtk_widget_get_allocated_height(w) / 2);
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id)),
+                                  0.5, until, step);
     }
 
     std::vector<pa::Device> table;
@@ -125,17 +126,16 @@ TEST_F(EffectDialogGui, PreviewRowShowsAndPlayClicksStartAndStopThePreview)
     GtkWidget* mirror = plat::gtk::WindowWidget(dialog->nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror) && dialog->reports == 1; }));
-    xtest::RunFor(400);
-    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("effect_dialog_gui.png").c_str()));
     EXPECT_EQ(dialog->PreviewView().ColumnsDone(), dialog->PreviewView().width);
 
-    ClickControl(kEffectPlayButtonId);
-    ASSERT_TRUE(xtest::Await([&] { return player.IsPlaying(); }));
+    ASSERT_TRUE(ClickControl(
+        kEffectPlayButtonId, [&] { return player.IsPlaying(); }, "Play starting the preview"));
     EXPECT_EQ(KREffectDialog::ButtonImage(dialog.get(), kEffectPlayButtonId), 415);
     ASSERT_TRUE(xtest::Await([&] { return pa::testing::GetTap(30).callbacks > 5; }));
-    ClickControl(kEffectPlayButtonId);
-    ASSERT_TRUE(xtest::Await([&] { return !player.IsPlaying(); }));
+    ASSERT_TRUE(ClickControl(
+        kEffectPlayButtonId, [&] { return !player.IsPlaying(); }, "Play again stopping the preview"));
     EXPECT_GT(dialog->playPosition, 0) << "Stop remembers where the preview was";
     EXPECT_EQ(KREffectDialog::ButtonImage(dialog.get(), kEffectPlayButtonId), 413);
 }

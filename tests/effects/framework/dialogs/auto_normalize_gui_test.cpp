@@ -33,16 +33,17 @@ struct ClickedPage : AutoNormalizeOptionsPage
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         plat::View* box = LControl::Find(panel.view.get(), kAutoNormalizeEnableId);
-        ASSERT_TRUE(ClickControl(*input, box, 8));
-        unchecked =
-            xtest::Await([&] { return LButton::GetState(panel.view.get(), kAutoNormalizeEnableId) == 0; });
+        unchecked = ClickControl(
+            *input, box, 8, [&] { return LButton::GetState(panel.view.get(), kAutoNormalizeEnableId) == 0; },
+            "unticking Auto Normalize");
         ASSERT_TRUE(unchecked);
-        xtest::RunFor(100);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot((shot.substr(0, shot.size() - 4) + "_unchecked.png").c_str()));
-        clickedOk = ClickControl(*input, LControl::Find(view.get(), kCmdOK), 8);
+        clickedOk = ClickControl(
+            *input, LControl::Find(view.get(), kCmdOK), 8, [this] { return closing; }, "OK");
     }
 };
 

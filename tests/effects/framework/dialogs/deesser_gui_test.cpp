@@ -37,11 +37,13 @@ struct ClickedDeesser : DeesserDialog
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         plat::View* field = Field();
         enabledBefore = field && field->IsEnabled();
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(view.get(), kDeesserAutoId), 8));
-        enabledAfter = xtest::Await([&] { return field && field->IsEnabled(); });
-        xtest::RunFor(300);
+        enabledAfter = ClickControl(
+            *input, LControl::Find(view.get(), kDeesserAutoId), 8,
+            [&] { return field && field->IsEnabled(); }, "clicking Deesser Auto");
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        clickedOk = ClickControl(*input, LControl::Find(view.get(), kCmdOK), 8);
+        clickedOk = ClickControl(
+            *input, LControl::Find(view.get(), kCmdOK), 8, [this] { return closing; }, "OK");
     }
 };
 

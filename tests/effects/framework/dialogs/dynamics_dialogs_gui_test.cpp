@@ -15,8 +15,11 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -61,16 +64,15 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
     }
-    void ClickControl(LWindow* w, int32_t id)
+    // Clicks 8 pixels in from the control's left edge (a radio's button) and
+    // waits for what the click does.
+    bool ClickControl(LWindow* w, int32_t id, const std::function<bool()>& until, const std::string& step)
     {
         GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w->view.get(), id));
-        ASSERT_NE(widget, nullptr) << id;
-        int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
-        input.Click(x + 8, y + gtk_widget_get_allocated_height(widget) / 2);
+        const int width = widget ? gtk_widget_get_allocated_width(widget) : 0;
+        return xtest::ClickWidget(input, widget, width > 0 ? std::min(0.5, 8.0 / width) : 0.5, until, step);
     }
 
     xtest::Input input;
@@ -105,9 +107,10 @@ TEST_F(DynamicsDialogsGui, AClickOnSeparateChannelsEnablesTheRows)
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->IsEnabled());
 
-    ClickControl(amplify.get(), kAmplifySeparateRadioId);
-    ASSERT_TRUE(xtest::Await([&] { return settings.separate == 1; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(ClickControl(
+        amplify.get(), kAmplifySeparateRadioId, [&] { return settings.separate == 1; },
+        "choosing Separate channels"));
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(amplify->nsWindow.get())));
     EXPECT_TRUE(row->IsEnabled());
     EXPECT_EQ(LButton::GetState(amplify->view.get(), kAmplifyJointRadioId), 0);
     plat::gtk::Sync();

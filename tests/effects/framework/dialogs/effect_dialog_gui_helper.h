@@ -11,10 +11,15 @@
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
+#include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/controls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace fwtest {
@@ -70,20 +75,57 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the dialog drawn after mapping";
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
     }
-    void ClickControl(int32_t id, int dx = 8) { ClickControl(dialog.get(), id, dx); }
-    // A control of any window on screen (a modal dialog, a panel of one).
-    void ClickControl(LWindow* window, int32_t id, int dx = 8)
+    // Clicks the control dx pixels in from its left edge once the X server
+    // has it under the pointer, then waits for what the click does (`until`);
+    // a failure names `step`.
+    bool ClickControl(int32_t id, const std::function<bool()>& until, const std::string& step, int dx = 8)
     {
-        ASSERT_NE(window, nullptr);
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(window->view.get(), id));
-        ASSERT_NE(widget, nullptr) << id;
-        int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
-        input.Click(x + dx, y + gtk_widget_get_allocated_height(widget) / 2);
+        return ClickControl(dialog.get(), id, until, step, dx);
+    }
+    // A control of any window on screen (a modal dialog, a panel of one).
+    bool ClickControl(LWindow* window, int32_t id, const std::function<bool()>& until,
+                      const std::string& step, int dx = 8)
+    {
+        GtkWidget* widget =
+            window ? plat::gtk::ControlWidget(LControl::Find(window->view.get(), id)) : nullptr;
+        if (!widget) {
+            ADD_FAILURE() << step << ": control " << id << " has no widget";
+            return false;
+        }
+        const int width = gtk_widget_get_allocated_width(widget);
+        return xtest::ClickWidget(input, widget, width > 0 ? std::min(0.5, double(dx) / width) : 0.5, until,
+                                  step);
+    }
+    // Opens a pull-down with a click, moves its pop-up's selection `downs`
+    // rows (up when negative) with the keyboard and picks with Return; each
+    // key goes once the one before has done its part, and the pick is done
+    // when the pop-up has gone and the list's selection has moved.
+    bool PickWithKeys(LWindow* w, int32_t id, int downs, int dx = 40)
+    {
+        const std::string step = "picking in list " + std::to_string(id);
+        const int before = LPullDownList::GetSelectedIndex(w->view.get(), id);
+        if (!ClickControl(
+                w, id, [] { return xtest::PoppedMenu() != nullptr; }, step + ": opening it", dx))
+            return false;
+        if (!xtest::PickInPoppedMenu(input, downs, step))
+            return false;
+        if (!xtest::Await([&] {
+                return !xtest::PoppedMenu() && LPullDownList::GetSelectedIndex(w->view.get(), id) != before;
+            })) {
+            ADD_FAILURE() << step << ": Return did not pick the row";
+            return false;
+        }
+        return true;
+    }
+    // Waits until the dialog's window has been drawn as it now is (before a
+    // screenshot).
+    bool Redrawn(LWindow* window = nullptr)
+    {
+        LWindow* w = window ? window : dialog.get();
+        return w && xtest::AwaitRedrawn(plat::gtk::WindowWidget(w->nsWindow.get()));
     }
     bool Enabled(int32_t id)
     {

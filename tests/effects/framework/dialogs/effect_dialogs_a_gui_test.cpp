@@ -123,10 +123,10 @@ TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
     // 6000 typed into the hold field: the window holds at most 5000.
     GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d->holdWindow.view.get(), kSliderPanelText));
     ASSERT_NE(field, nullptr);
-    int x = 0, y = 0;
-    ASSERT_TRUE(xtest::WidgetOrigin(field, &x, &y));
-    input.Click(x + 10, y + gtk_widget_get_allocated_height(field) / 2);
-    xtest::RunFor(100);
+    const int width = gtk_widget_get_allocated_width(field);
+    ASSERT_TRUE(xtest::ClickWidget(
+        input, field, width > 0 ? std::min(0.5, 10.0 / width) : 0.5,
+        [&] { return xtest::FocusWithin(field); }, "clicking into the hold field"));
     input.Tap(XK_a, true);
     input.Type("6000");
     input.Tap(XK_Tab);
@@ -160,7 +160,7 @@ TEST_F(EffectDialogsGui, EnvelopeCurveOverTheWaveformAndARealClickAddsAPoint)
     ASSERT_TRUE(xtest::WidgetOrigin(editor, &x, &y));
     input.Click(x + gtk_widget_get_allocated_width(editor) / 4, y + 3);
     ASSERT_TRUE(xtest::Await([&] { return points.count == 4; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("envelope_dialog_gui_point.png").c_str()));
     ASSERT_TRUE(d->OnOK());
@@ -187,14 +187,14 @@ TEST_F(EffectDialogsGui, MultibandCompressorRealClickOnRelative)
     GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-    xtest::RunFor(400);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("multiband_compressor_dialog_gui.png").c_str()));
     auto* d = static_cast<MultibandCompressorDialog*>(dialog.get());
     EXPECT_EQ(d->nsWindow->Title(), "Multiband Compressor");
-    ClickControl(kMbcRelativeId);
-    ASSERT_TRUE(xtest::Await([&] { return !settings.absolute; }));
+    ASSERT_TRUE(ClickControl(
+        kMbcRelativeId, [&] { return !settings.absolute; }, "clicking Mbc Relative"));
     for (int b = 0; b < 4; ++b) {
         EXPECT_EQ(settings.bands[b].threshold.value, before.bands[b].threshold.value) << b;
         EXPECT_EQ(settings.bands[b].gain.value, before.bands[b].gain.value) << b;
@@ -230,7 +230,7 @@ TEST_F(EffectDialogsGui, StereoPanARealClickLeavesTheFactoryPreset)
     input.Click(x + gtk_widget_get_allocated_width(editor) / 2,
                 y + gtk_widget_get_allocated_height(editor) / 4);
     ASSERT_TRUE(xtest::Await([&] { return points.count == 3 && d->SelectedRow() == 0; }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("stereo_pan_dialog_gui_point.png").c_str()));

@@ -46,16 +46,17 @@ TEST_F(FilterDialogsGui, AutoGainControlCheckBoxAndRestoreDefaultsByRealClicks)
     auto* d = static_cast<AutoGainControlDialog*>(dialog.get());
     ASSERT_TRUE(Enabled(kAgcThresholdId));
 
-    ClickControl(kAgcCompressionId);
-    ASSERT_TRUE(xtest::Await([&] { return !Enabled(kAgcThresholdId); }));
+    ASSERT_TRUE(ClickControl(
+        kAgcCompressionId, [&] { return !Enabled(kAgcThresholdId); }, "clicking Agc Compression"));
     EXPECT_FALSE(Enabled(kAgcRatioId));
     EXPECT_FALSE(Enabled(kAgcLimitId));
     EXPECT_FALSE(d->IsWaveformStale()) << "the check box alone computes nothing again";
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("auto_gain_dialog_gui_off.png").c_str()));
 
-    ClickControl(kAgcRestoreButtonId, 20);
-    ASSERT_TRUE(xtest::Await([&] { return d->lowCutWindow.GetValue() == 450; }));
+    ASSERT_TRUE(ClickControl(
+        kAgcRestoreButtonId, [&] { return d->lowCutWindow.GetValue() == 450; }, "clicking Agc Restore Button",
+        20));
     LdB<signed char> level;
     LDBEdit::GetValue(&level, d->view.get(), kAgcMaxAttenuationId);
     EXPECT_EQ(level.value, -8);

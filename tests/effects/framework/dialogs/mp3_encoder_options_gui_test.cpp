@@ -43,13 +43,15 @@ template <class Frame> struct Clicked : Frame
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(this->nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         plat::View* where = inPage ? this->page->view.get() : this->view.get();
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(where, choose), 10));
-        chosen = xtest::Await([&] { return LButton::GetState(where, choose) == 1; });
+        chosen = ClickControl(
+            *input, LControl::Find(where, choose), 10, [&] { return LButton::GetState(where, choose) == 1; },
+            "choosing the mode");
         ASSERT_TRUE(chosen);
-        ClickControl(*input, LControl::Find(this->view.get(), kCmdOK), 10);
+        EXPECT_TRUE(ClickControl(
+            *input, LControl::Find(this->view.get(), kCmdOK), 10, [this] { return this->closing; }, "OK"));
     }
 };
 
@@ -119,7 +121,7 @@ struct MeasuredFrame : MP3EncoderOptionsDialog
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         int x = 0, w = 0, h = 0;
         GetControlRect(this, kCmdOK, &x, &okY, &w, &h);
@@ -196,7 +198,7 @@ struct PreviewFrame : MP3EncoderOptionsDialog
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         folder = page->tempFolder;
         EXPECT_TRUE(xtest::Await([&] { return !page->IsRunning() && !page->previewFile.empty(); }));
-        xtest::RunFor(500);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         files = 0;
         for (const auto& e : std::filesystem::directory_iterator(folder))
@@ -205,8 +207,10 @@ struct PreviewFrame : MP3EncoderOptionsDialog
         playOn = LControl::Find(page->view.get(), kMP3PreviewPlayId)->IsEnabled();
         playImage = page->ButtonImage(kMP3PreviewPlayId);
         reloadImage = page->ButtonImage(kMP3PreviewReloadId);
-        if (input && ClickControl(*input, LControl::Find(page->view.get(), kMP3PreviewPlayId), 10)) {
-            playingAfterClick = xtest::Await([&] { return player->IsPlaying(); });
+        if (input) {
+            playingAfterClick = ClickControl(
+                *input, LControl::Find(page->view.get(), kMP3PreviewPlayId), 10,
+                [&] { return player->IsPlaying(); }, "Play starting the preview");
             imageAfterClick = page->ButtonImage(kMP3PreviewPlayId);
         }
         OnCommand(kCmdCancel, 0);
@@ -270,7 +274,7 @@ struct DimmedFrame : MP3EditModeDialog
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         encoded = page->IsRunning() || !page->previewFile.empty();
         dimmed = page->previewView.IsDimmed();
@@ -278,11 +282,11 @@ struct DimmedFrame : MP3EditModeDialog
         reloadOff = !LControl::Find(page->view.get(), kMP3PreviewReloadId)->IsEnabled();
         playImage = page->ButtonImage(kMP3PreviewPlayId);
         reloadImage = page->ButtonImage(kMP3PreviewReloadId);
-        if (ClickControl(*input, LControl::Find(view.get(), kMP3ReencodeRadioId), 10)) {
-            reloadBack = xtest::Await(
-                [&] { return LControl::Find(page->view.get(), kMP3PreviewReloadId)->IsEnabled(); });
-            undimmed = !page->previewView.IsDimmed();
-        }
+        reloadBack = ClickControl(
+            *input, LControl::Find(view.get(), kMP3ReencodeRadioId), 10,
+            [&] { return LControl::Find(page->view.get(), kMP3PreviewReloadId)->IsEnabled(); },
+            "choosing Re-encode");
+        undimmed = !page->previewView.IsDimmed();
         OnCommand(kCmdCancel, 0);
     }
 };

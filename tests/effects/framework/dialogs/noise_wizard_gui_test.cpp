@@ -35,11 +35,13 @@ struct ClickedNoiseWizard : NoiseRemovalWizard
         plat::View* next = LControl::Find(view.get(), kCmdOK);
         nextBefore = next && next->IsEnabled();
         // "Brief popping sounds": the fifth button from the top.
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(typePage.view.get(), kNoiseTypeFirstRadioId + 4), 8));
-        nextAfter = xtest::Await([&] { return next && next->IsEnabled(); });
-        xtest::RunFor(300);
+        nextAfter = ClickControl(
+            *input, LControl::Find(typePage.view.get(), kNoiseTypeFirstRadioId + 4), 8,
+            [&] { return next && next->IsEnabled(); }, "choosing Brief popping sounds");
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        clickedNext = ClickControl(*input, next, 8);
+        clickedNext = ClickControl(
+            *input, next, 8, [this] { return closing; }, "Next running the removal");
     }
 };
 

@@ -27,10 +27,10 @@ protected:
     {
         GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(row->view.get(), kSliderPanelText));
         ASSERT_NE(field, nullptr);
-        int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(field, &x, &y));
-        input.Click(x + 10, y + gtk_widget_get_allocated_height(field) / 2);
-        xtest::RunFor(100);
+        const int width = gtk_widget_get_allocated_width(field);
+        ASSERT_TRUE(xtest::ClickWidget(
+            input, field, width > 0 ? std::min(0.5, 10.0 / width) : 0.5,
+            [&] { return xtest::FocusWithin(field); }, "clicking into the field"));
         input.Tap(XK_End);
         for (int i = 0; i < 10; ++i)
             input.Tap(XK_BackSpace);
@@ -49,8 +49,9 @@ TEST_F(PitchModulationGui, KeyChangeARealClickOnPercentChangesTheMode)
     auto* d = static_cast<PitchChangeDialog*>(dialog.get());
     EXPECT_EQ(d->nsWindow->Title(), "Key Change");
     EXPECT_TRUE(Enabled(kPitchChangeTargetListId));
-    ClickControl(kPitchChangePercentRadioId);
-    ASSERT_TRUE(xtest::Await([&] { return !Enabled(kPitchChangeTargetListId); }));
+    ASSERT_TRUE(ClickControl(
+        kPitchChangePercentRadioId, [&] { return !Enabled(kPitchChangeTargetListId); },
+        "clicking Pitch Change Percent Radio"));
     EXPECT_FALSE(Enabled(kPitchChangeDetectedListId));
     plat::View* slider = LControl::Find(d->percentWindow.view.get(), kSliderPanelSlider);
     ASSERT_NE(slider, nullptr);

@@ -37,12 +37,14 @@ struct ClickedSaveAll : KRSaveAllDlg
         plat::View* v = view.get();
         plat::View* folder = LControl::Find(v, kSaveAllFolderId);
         enabledBefore = folder && folder->IsEnabled();
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(v, kSaveAllAutoId), 8));
-        enabledAfter = xtest::Await([&] { return folder && folder->IsEnabled(); });
+        enabledAfter = ClickControl(
+            *input, LControl::Find(v, kSaveAllAutoId), 8, [&] { return folder && folder->IsEnabled(); },
+            "clicking Save All Auto");
         LPullDownList::SetSelectedIndex(v, kSaveAllFormatId, LPullDownList::FindItem(v, kSaveAllFormatId, ".flac"));
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        clickedOk = ClickControl(*input, LControl::Find(v, kCmdOK), 8);
+        clickedOk = ClickControl(
+            *input, LControl::Find(v, kCmdOK), 8, [this] { return closing; }, "OK");
     }
 };
 

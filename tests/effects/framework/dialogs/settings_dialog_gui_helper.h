@@ -16,26 +16,30 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace dialoggui {
 
 // Presses and releases button 1 at the middle of the control's widget, at most
-// maxOffset pixels in from its left edge (where a check box has its box).
-inline bool ClickControl(xtest::Input& input, plat::View* control, int maxOffset)
+// maxOffset pixels in from its left edge (where a check box has its box), once
+// the X server has the widget under that point; then waits for the state
+// `until` names (what the click does). A failure names `step`.
+inline bool ClickControl(xtest::Input& input, plat::View* control, int maxOffset,
+                         const std::function<bool()>& until, const std::string& step)
 {
-    GtkWidget* widget = control ? plat::gtk::ControlWidget(control) : nullptr;
-    int x = 0, y = 0;
-    if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
+    // A control just shown gets its widget when the mirror catches up.
+    GtkWidget* widget = nullptr;
+    if (!control || !xtest::Await([&] {
+            plat::gtk::Sync();
+            return (widget = plat::gtk::ControlWidget(control)) != nullptr;
+        })) {
+        ADD_FAILURE() << step << ": the control has no widget";
         return false;
-    GtkAllocation a;
-    gtk_widget_get_allocation(widget, &a);
-    input.MoveTo(x + std::min(a.width / 2, maxOffset), y + a.height / 2);
-    xtest::RunFor(60);
-    input.Button(1, true);
-    xtest::RunFor(40);
-    input.Button(1, false);
-    return true;
+    }
+    const int width = gtk_widget_get_allocated_width(widget);
+    return xtest::ClickWidget(input, widget, width > 0 ? std::min(0.5, double(maxOffset) / width) : 0.5,
+                              until, step);
 }
 
 // XDG_CONFIG_HOME and XDG_CACHE_HOME point into a new folder until TearDown

@@ -15,6 +15,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,18 +46,24 @@ struct ClickedSurround : KRSurroundSoundDlg
     // Presses "Add", then moves over the panner to (px, py) and clicks there.
     void AddAt(int px, int py)
     {
-        ASSERT_TRUE(ClickControl(*input, LControl::Find(view.get(), kSurroundAddId), 20));
-        xtest::RunFor(150);
+        const int speakers = model.SpeakerCount();
+        ASSERT_TRUE(ClickControl(
+            *input, LControl::Find(view.get(), kSurroundAddId), 20,
+            [&] { return model.SpeakerCount() == speakers + 1; }, "Add"));
         int x = 0, y = 0;
         ASSERT_TRUE(PannerPoint(px, py, &x, &y));
         input->MoveTo(x - 5, y - 5);
-        xtest::RunFor(60);
+        xtest::RunFor(60); // fixed wait: paces the pointer as a hand moves it
         input->MoveTo(x, y);
-        xtest::RunFor(80);
+        xtest::RunFor(80); // fixed wait: paces the pointer as a hand moves it
         input->Button(1, true);
-        xtest::RunFor(40);
+        xtest::RunFor(40); // fixed wait: a hand's press lasts a moment
         input->Button(1, false);
-        xtest::RunFor(100);
+        const int added = model.SourceCount() + speakers;
+        EXPECT_TRUE(xtest::Await([&] {
+            const KRSurroundModel::Point at = model.PointAt(added);
+            return std::abs(at.x - px) <= 3 && std::abs(at.y - py) <= 3;
+        })) << "the added speaker placed where the panner was clicked";
     }
     void OnReady() override
     {
@@ -64,7 +71,7 @@ struct ClickedSurround : KRSurroundSoundDlg
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
         const int s = PanSize();
         AddAt(s / 4, s / 5);
         AddAt(3 * s / 4, s / 5);
@@ -74,22 +81,25 @@ struct ClickedSurround : KRSurroundSoundDlg
         int x = 0, y = 0;
         ASSERT_TRUE(PannerPoint(from.x, from.y, &x, &y));
         input->MoveTo(x, y);
-        xtest::RunFor(80);
+        xtest::RunFor(80); // fixed wait: paces the pointer as a hand moves it
         input->Button(1, true);
-        xtest::RunFor(60);
+        xtest::RunFor(60); // fixed wait: a hand holds the press before it drags
         int tx = 0, ty = 0;
         ASSERT_TRUE(PannerPoint(3 * s / 4 + 4, s / 5 + 3, &tx, &ty));
         for (int step = 1; step <= 8; ++step) {
             input->MoveTo(x + (tx - x) * step / 8, y + (ty - y) * step / 8);
-            xtest::RunFor(30);
+            xtest::RunFor(30); // fixed wait: paces the drag as a hand moves
         }
+        const int routedBefore = model.sources[0].assignedChannel;
         input->Button(1, false);
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::Await([&] { return model.sources[0].assignedChannel != routedBefore; }))
+            << "the drop routed the source";
         routedTo = model.sources[0].assignedChannel;
         plat::gtk::Sync();
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        clickedOk = ClickControl(*input, LControl::Find(view.get(), kCmdOK), 20);
+        clickedOk = ClickControl(
+            *input, LControl::Find(view.get(), kCmdOK), 20, [this] { return closing; }, "OK");
     }
 };
 

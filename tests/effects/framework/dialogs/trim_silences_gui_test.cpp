@@ -130,12 +130,13 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
         auto* advanced = dynamic_cast<KRTrimAdvancedPage*>(sheet->tabView->PageAt(1));
         if (!basics || !advanced)
             return true;
-        clickedReload = ClickControl(input, LControl::Find(basics->view.get(), kTrimReloadButtonId), 12);
-        xtest::Await([&] { return !Label(basics, kTrimBasicsSummaryId).empty(); });
+        clickedReload = ClickControl(
+            input, LControl::Find(basics->view.get(), kTrimReloadButtonId), 12,
+            [&] { return !Label(basics, kTrimBasicsSummaryId).empty(); }, "Reload summing up the trim");
         xtest::Await([&] { return !basics->IsDrawing() && !advanced->IsDrawing(); });
         basicsSummary = Label(basics, kTrimBasicsSummaryId);
         advancedSummary = Label(advanced, kTrimAdvancedSummaryId);
-        xtest::RunFor(400);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         // The first showing of the page draws its self-drawn controls: the
         // dB control's bar and the trimmed waveform, not the page behind them.
         thresholdShare = DrawnShare(basics, kTrimThresholdId);
@@ -147,20 +148,16 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
         if (tabs && xtest::WidgetOrigin(tabs, &tx, &ty)) {
             GtkAllocation a;
             gtk_widget_get_allocation(tabs, &a);
-            input.MoveTo(tx + a.width / 2 + 40, ty + 12);
-            xtest::RunFor(60);
-            input.Button(1, true);
-            xtest::RunFor(40);
-            input.Button(1, false);
+            input.Click(tx + a.width / 2 + 40, ty + 12);
             clickedTab = true;
         }
         onAdvanced = xtest::Await([&] { return sheet->tabView->getCurrentTab() == 1; }, 3000);
         if (!onAdvanced)
             sheet->tabView->selectTab(1);
-        xtest::RunFor(400);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(advancedShot.c_str()));
         sheet->tabView->selectTab(0);
-        xtest::RunFor(400);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("trim_silences_basics_again.png").c_str()));
         SendCommandToWindow(kCmdCancel, 0, sheet);
         return true;

@@ -30,20 +30,22 @@ TEST_F(VocalVoiceDialogsGui, ReduceVocalsMethodsFollowRealClicks)
     EXPECT_FALSE(Enabled(kReduceVocalsLevelId));
     EXPECT_EQ(d->SelectedMode(), 1);
 
-    ClickControl(kReduceVocalsSimpleRadioId);
-    ASSERT_TRUE(xtest::Await([&] { return d->SelectedMode() == 2; }));
+    ASSERT_TRUE(ClickControl(
+        kReduceVocalsSimpleRadioId, [&] { return d->SelectedMode() == 2; },
+        "clicking Reduce Vocals Simple Radio"));
     ASSERT_TRUE(xtest::Await([&] { return GetTipWindow(&d->tip) != nullptr; }));
     EXPECT_EQ(GetTipWindow(&d->tip)->text(), kStereoHint);
     EXPECT_FALSE(Enabled(kReduceVocalsQualityListId));
-    xtest::RunFor(300);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reduce_vocals_simple.png").c_str()));
 
-    ClickControl(kReduceVocalsParametricRadioId);
-    ASSERT_TRUE(xtest::Await([&] { return d->SelectedMode() == 0; }));
+    ASSERT_TRUE(ClickControl(
+        kReduceVocalsParametricRadioId, [&] { return d->SelectedMode() == 0; },
+        "clicking Reduce Vocals Parametric Radio"));
     EXPECT_TRUE(Enabled(kReduceVocalsLevelId));
     EXPECT_FALSE(Enabled(kReduceVocalsQualityListId));
-    xtest::RunFor(300);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reduce_vocals_parametric.png").c_str()));
 }

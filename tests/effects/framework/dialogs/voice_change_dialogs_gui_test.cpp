@@ -58,18 +58,18 @@ TEST_F(VoiceDialogsGui, PreserveFormantsClickedTurnsThePreviewOffAndApplyStores)
     EXPECT_EQ(d->nsWindow->Title(), "Voice Change");
     EXPECT_TRUE(d->previewPlayable);
 
-    ClickControl(kVoiceFormantsId);
-    ASSERT_TRUE(xtest::Await([&] { return d->FormantsChecked(); }));
+    ASSERT_TRUE(ClickControl(
+        kVoiceFormantsId, [&] { return d->FormantsChecked(); }, "clicking Voice Formants"));
     EXPECT_FALSE(d->previewPlayable);
     EXPECT_FALSE(Enabled(kEffectPlayButtonId));
     EXPECT_EQ(d->PreviewView().CaptionText(), kVoicePreviewNotAvailable);
-    xtest::RunFor(200);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("voice_change_dialog_gui_formants.png").c_str()));
 
-    ClickControl(kCmdOK);
-    ASSERT_TRUE(xtest::Await([&] { return Stored("PitchMethod") == "1"; }));
+    ASSERT_TRUE(ClickControl(
+        kCmdOK, [&] { return Stored("PitchMethod") == "1"; }, "OK"));
     EXPECT_EQ(Stored("VoiceChangePitchChangeSemitone"), "5");
     EXPECT_EQ(Stored("VoiceChangePitchChangeCents"), "0");
 }
@@ -92,21 +92,22 @@ TEST_F(VoiceDialogsGui, ProfileSetFlatAndModeClickedForReal)
     LPullDownList::SetSelectedIndex(d->view.get(), kProfilePresetComboId, 1);
     d->OnCommand(kEffectPresetChangedCommand, 0);
     ASSERT_EQ(curve.points[0].y, 0);
-    xtest::RunFor(200);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(
         testfonts::SnapshotPath("pitch_speed_profile_dialog_gui_shape.png").c_str()));
-    ClickControl(kProfileFlatButtonId);
-    ASSERT_TRUE(xtest::Await([&] { return curve.points[0].y == d->EditorHeight() / 2; }));
+    ASSERT_TRUE(ClickControl(
+        kProfileFlatButtonId, [&] { return curve.points[0].y == d->EditorHeight() / 2; },
+        "clicking Profile Flat Button"));
     EXPECT_EQ(curve.count, 2u);
     EXPECT_EQ(curve.points[1].y, d->EditorHeight() / 2);
 
-    ClickControl(kProfileSpeedId);
-    ASSERT_TRUE(xtest::Await([&] { return mode == 2; }));
+    ASSERT_TRUE(ClickControl(
+        kProfileSpeedId, [&] { return mode == 2; }, "clicking Profile Speed"));
 
-    ClickControl(kCmdOK);
     const std::string file = config.Folder() + "/data/klangor/pitchspeedprofile.dat";
-    ASSERT_TRUE(xtest::Await([&] { return FileExists(file.c_str()); }));
+    ASSERT_TRUE(ClickControl(
+        kCmdOK, [&] { return FileExists(file.c_str()); }, "OK storing the profile"));
 }
 
 } // namespace

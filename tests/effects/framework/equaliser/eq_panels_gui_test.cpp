@@ -92,7 +92,7 @@ protected:
     {
         dialog->Redraw();
         plat::gtk::Sync();
-        xtest::RunFor(200);
+        ASSERT_TRUE(Redrawn());
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
 

@@ -90,19 +90,17 @@ TEST_F(EqualizerDialogGui, ARealBandCutAppliedThroughApply)
     int bx = 0, by = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(band, &bx, &by));
     input.MoveTo(bx + s->width / 2, by + s->TrackTop() + s->trackLength * 3 / 4);
-    xtest::RunFor(50);
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return s->Gain() < -20; }));
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return d->panel.curve.Bands[4].gain == s->Gain(); }));
-    xtest::RunFor(200);
-    plat::gtk::Sync();
+    ASSERT_TRUE(Redrawn());
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_cut.png").c_str()));
     EXPECT_EQ(d->SelectedPreset(), 0);
 
     const int32_t gain = s->Gain(), centre = s->frequency;
-    ClickControl(kCmdOK);
-    ASSERT_TRUE(xtest::Await([&] { return stored.BandCount == 10; }));
+    ASSERT_TRUE(ClickControl(
+        kCmdOK, [&] { return stored.BandCount == 10; }, "OK"));
     EXPECT_EQ(stored.BandMode, 1);
     EXPECT_EQ(stored.Bands[4].gain, gain);
     EXPECT_EQ(stored.Bands[4].centre, centre);
@@ -133,16 +131,16 @@ TEST_F(EqualizerDialogGui, SetFlatThenCancelLeavesTheCallersCurve)
     ASSERT_EQ(d->panel.curve.PointCount, 4u) << "the High Pass shape";
     EXPECT_TRUE(Enabled(kEQSettingsButtonId));
 
-    ClickControl(kEQSetFlatButtonId);
-    ASSERT_TRUE(xtest::Await([&] { return d->panel.curve.PointCount == 2; }));
+    ASSERT_TRUE(ClickControl(
+        kEQSetFlatButtonId, [&] { return d->panel.curve.PointCount == 2; }, "clicking EQSet Flat Button"));
     EXPECT_EQ(d->SelectedPreset(), 0);
     EXPECT_FALSE(Enabled(kEQSettingsButtonId));
-    xtest::RunFor(200);
+    ASSERT_TRUE(Redrawn());
     plat::gtk::Sync();
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_flat.png").c_str()));
 
-    ClickControl(kCmdCancel);
-    ASSERT_TRUE(xtest::Await([&] { return !d->IsAlive(); }));
+    ASSERT_TRUE(ClickControl(
+        kCmdCancel, [&] { return !d->IsAlive(); }, "Cancel"));
     EXPECT_EQ(stored.PointCount, 3u);
     EXPECT_EQ(stored.Points[1].frequency, 700.0f);
     EXPECT_EQ(stored.Points[1].gain, -9.0f);
@@ -178,16 +176,14 @@ TEST_F(EqualizerDialogGui, TheShapesOptionsMoveTheCurveLive)
                 o.OnCommand(kCmdCancel, 0); // never leave the test in the modal loop
             return;
         }
-        xtest::RunFor(300);
         // The corner input (103); its text field has the input's id plus one.
         GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(o.view.get(), 104));
-        int x = 0, y = 0;
-        if (!field || !xtest::WidgetOrigin(field, &x, &y)) {
+        if (!field || !xtest::ClickWidget(
+                          input, field, 0.3, [&] { return xtest::FocusWithin(field); },
+                          "clicking into the corner field")) {
             o.OnCommand(kCmdCancel, 0);
             return;
         }
-        input.Click(x + 30, y + gtk_widget_get_allocated_height(field) / 2);
-        xtest::RunFor(100);
         input.Tap(XK_a, true);
         input.Type("8000");
         input.Tap(XK_Tab);
@@ -196,13 +192,14 @@ TEST_F(EqualizerDialogGui, TheShapesOptionsMoveTheCurveLive)
         plat::gtk::Sync();
         shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_options.png").c_str());
         GtkWidget* ok = plat::gtk::ControlWidget(LControl::Find(o.view.get(), kCmdOK));
-        if (ok && xtest::WidgetOrigin(ok, &x, &y))
-            input.Click(x + 8, y + gtk_widget_get_allocated_height(ok) / 2);
-        if (!xtest::Await([&] { return !o.IsAlive(); }) && o.IsAlive())
+        if (!xtest::ClickWidget(
+                input, ok, 0.5, [&] { return !o.IsAlive(); }, "OK in the options") &&
+            o.IsAlive())
             o.OnCommand(kCmdCancel, 0);
     });
-    ClickControl(kEQSettingsButtonId);
-    ASSERT_TRUE(xtest::Await([&] { return typed && !o.IsAlive(); }, 10000));
+    ASSERT_TRUE(ClickControl(
+        kEQSettingsButtonId, [&] { return typed && !o.IsAlive(); },
+        "Settings opening the options and OK closing them"));
     platform::RunLoop::Cancel(timer);
     EXPECT_TRUE(followed) << "the curve followed the typed corner while the options were open";
     EXPECT_TRUE(shot);

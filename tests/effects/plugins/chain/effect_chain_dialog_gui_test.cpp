@@ -71,7 +71,7 @@ protected:
     void Shot(const char* name)
     {
         plat::gtk::Sync();
-        xtest::RunFor(400);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())));
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
     void SelectTree(const std::string& text)
@@ -89,10 +89,13 @@ protected:
             }
         FAIL() << "no tree item " << text;
     }
-    bool ClickAdd()
+    // Clicks Add and waits until the chain holds `count` effects.
+    bool ClickAdd(size_t count)
     {
         return xtest::ClickWidget(
-            input, plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId)));
+            input, plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId)), 0.5,
+            [&] { return size_t(chain.Count()) == count; },
+            "Add making " + std::to_string(count) + " effects");
     }
 
     struct Saved
@@ -131,16 +134,14 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
 
     // A built-in effect, added by a real click.
     SelectTree("Phaser");
-    ASSERT_TRUE(ClickAdd());
-    ASSERT_TRUE(xtest::Await([&] { return chain.Count() == 1; }));
+    ASSERT_TRUE(ClickAdd(1));
     ASSERT_NE(dialog->settingsPane, nullptr);
     EXPECT_NE(dialog->settingsPane->genericPage, nullptr);
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_builtin.png"));
 
     // The plug-in: its editor opens in the pane.
     SelectTree("LSP Compressor Mono");
-    ASSERT_TRUE(ClickAdd());
-    ASSERT_TRUE(xtest::Await([&] { return chain.Count() == 2; }, 8000));
+    ASSERT_TRUE(ClickAdd(2));
     LSoundProcess* plugin = chain.First()->next;
     ASSERT_TRUE(plugin->IsUsable());
     EXPECT_EQ(dialog->shownEffect, plugin);

@@ -119,24 +119,23 @@ TEST_F(GenericEditorGui, RealClicksOnTheCheckBoxAndAPhoto)
     GtkWidget* mirror = plat::gtk::WindowWidget(top.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("generic_param_editor_gui.png").c_str()));
 
     GtkWidget* box = plat::gtk::ControlWidget(LControl::Find(editor->view.get(), 5007));
     ASSERT_NE(box, nullptr);
-    ASSERT_TRUE(xtest::ClickWidget(input, box));
-    ASSERT_TRUE(xtest::Await([&] { return top.Count(kGenericParamChanged) == 1; }, 5000));
+    ASSERT_TRUE(xtest::ClickWidget(
+        input, box, 0.5, [&] { return top.Count(kGenericParamChanged) == 1; }, "ticking the box"));
     EXPECT_EQ(effect.on, 1);
-    ASSERT_TRUE(xtest::ClickWidget(input, box));
-    ASSERT_TRUE(xtest::Await([&] { return top.Count(kGenericParamChanged) == 2; }, 5000));
+    ASSERT_TRUE(xtest::ClickWidget(
+        input, box, 0.5, [&] { return top.Count(kGenericParamChanged) == 2; }, "unticking the box"));
     EXPECT_EQ(effect.on, 0);
 
     // The delay typed as it already is: nothing sent.
     auto& delay = editor->integers.at(0);
     LInputUpDown::SetValue(delay.panel->view.get(), kSliderPanelInput, 5);
     SendCommandToOwner(delay.panel->view.get(), delay.id);
-    xtest::RunFor(200);
+    xtest::RunFor(200); // fixed wait: nothing may be sent within it
     EXPECT_EQ(top.Count(kGenericParamChanged), 2);
 }
 

@@ -70,12 +70,14 @@ protected:
     void Shot(const char* name)
     {
         plat::gtk::Sync();
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())));
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
-    bool ClickControl(int32_t id)
+    // Clicks a button of the bar and waits for what the click does.
+    bool ClickControl(int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(panel->view.get(), id)));
+        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(panel->view.get(), id)), 0.5,
+                                  until, step);
     }
 
     struct Saved
@@ -131,18 +133,21 @@ TEST_F(PresetPanelGui, AdvancedOptionsMenuExportsAndTheListReachesTheOwner)
             return true;
         menuShown = true;
         plat::gtk::Sync();
-        xtest::RunFor(200);
         GtkWidget* shell = plat::gtk::PopupMenuWidget();
+        EXPECT_TRUE(shell && xtest::AwaitRedrawn(shell)) << "the menu drawn";
         exportItem = FindItem(shell, "Export Preset") != nullptr;
         importItem = FindItem(shell, "Import Preset") != nullptr;
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_preset_panel_gui_menu.png").c_str());
-        clicked = xtest::ClickWidget(input, FindItem(shell, "Export Preset"));
+        clicked = xtest::ClickWidget(
+            input, FindItem(shell, "Export Preset"), 0.5, [] { return !plat::gtk::IsPopupShowing(); },
+            "Export Preset closing the menu");
         if (!clicked)
             input.Tap(XK_Escape);
         return false;
     });
-    ASSERT_TRUE(ClickControl(kPresetAdvancedId));
-    const bool written = xtest::Await([&] { return std::filesystem::exists(exported); }, 8000);
+    const bool written = ClickControl(
+        kPresetAdvancedId, [&] { return std::filesystem::exists(exported); },
+        "Advanced options exporting a preset");
     if (!menuShown)
         platform::RunLoop::Cancel(poll);
     ASSERT_TRUE(menuShown) << "no pop-up menu";
@@ -161,8 +166,8 @@ TEST_F(PresetPanelGui, AdvancedOptionsMenuExportsAndTheListReachesTheOwner)
     EXPECT_TRUE(gain.IsUserPresetSelected());
     EXPECT_STREQ(gain.GetSelectedPresetName(), "Mine");
 
-    ASSERT_TRUE(ClickControl(kPresetResetId));
-    ASSERT_TRUE(xtest::Await([&] { return owner.Count(kPresetMessageReset) == 1; }));
+    ASSERT_TRUE(ClickControl(
+        kPresetResetId, [&] { return owner.Count(kPresetMessageReset) == 1; }, "Reset"));
     EXPECT_EQ(LPullDownList::GetSelectedIndex(panel->view.get(), kPresetPopupId), 0);
     ASSERT_NO_FATAL_FAILURE(Shot("plugin_preset_panel_gui_reset.png"));
 }

@@ -75,12 +75,9 @@ void ClickTab(xtest::Input& input, LPropertySheet* sheet, int index)
     int lx = 0, ly = 0;
     if (!label || !xtest::WidgetOrigin(label, &lx, &ly))
         return;
-    input.MoveTo(lx + gtk_widget_get_allocated_width(label) / 2,
-                 ly + gtk_widget_get_allocated_height(label) / 2);
-    xtest::RunFor(60);
-    input.Button(1, true);
-    xtest::RunFor(40);
-    input.Button(1, false);
+    EXPECT_TRUE(xtest::ClickWidget(
+        input, label, 0.5, [&] { return sheet->tabView->getCurrentTab() == index; },
+        "clicking tab " + std::to_string(index)));
 }
 
 class TagEditorGui : public dialoggui::SettingsDialogGui
@@ -99,7 +96,8 @@ protected:
             GtkWidget* mirror = plat::gtk::WindowWidget(sheet->nsWindow.get());
             if (!mirror || !gtk_widget_get_mapped(mirror))
                 return false;
-            xtest::RunFor(400);
+            if (!xtest::AwaitRedrawn(mirror))
+                return false;
             script(sheet);
             return true;
         });
@@ -144,31 +142,27 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
         starsBefore = page->Stars();
         // The fifth star: 20 pixels each from the control's left edge.
         GtkWidget* stars = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kTagRatingId));
-        int sx = 0, sy = 0;
-        if (stars && xtest::WidgetOrigin(stars, &sx, &sy)) {
-            input.MoveTo(sx + 4 * 20 + 10, sy + 10);
-            xtest::RunFor(60);
-            input.Button(1, true);
-            xtest::RunFor(40);
-            input.Button(1, false);
-            xtest::Await([&] { return page->Stars() == 5; }, 3000);
-        }
+        const int width = stars ? gtk_widget_get_allocated_width(stars) : 0;
+        if (width > 0)
+            xtest::ClickWidget(
+                input, stars, (4 * 20 + 10) / double(width), [&] { return page->Stars() == 5; },
+                "clicking the fifth star");
         starsAfter = page->Stars();
         input.MoveTo(5, 5); // off the stars, so they show the value, not the hover
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(stars));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(tagsShot.c_str()));
         ClickTab(input, sheet, 1);
-        xtest::Await([&] { return sheet->tabView->getCurrentTab() == 1; }, 3000);
         customTab = sheet->tabView->getCurrentTab();
-        xtest::RunFor(400);
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(sheet->nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(customShot.c_str()));
         ClickTab(input, sheet, 2);
-        xtest::Await([&] { return sheet->tabView->getCurrentTab() == 2; }, 3000);
         lyricsTab = sheet->tabView->getCurrentTab();
-        xtest::RunFor(400);
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(sheet->nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(lyricsShot.c_str()));
-        clickedOk = ClickControl(input, LControl::Find(sheet->view.get(), kCmdOK), 40);
-        if (!xtest::Await([&] { return !sheet->IsShown(); }, 3000))
+        clickedOk = ClickControl(
+            input, LControl::Find(sheet->view.get(), kCmdOK), 40,
+            [&] { return !sheet->IsShown() || sheet->closing; }, "OK");
+        if (!clickedOk)
             SendCommandToWindow(kCmdCancel, 0, sheet);
     });
     EXPECT_TRUE(clickedOk);

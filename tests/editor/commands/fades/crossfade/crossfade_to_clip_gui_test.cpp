@@ -89,26 +89,26 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
         pathShownFirst = !LControl::Find(d.view.get(), kClipPathId)->IsHidden();
         Shot("crossfade_to_clip_gui.png");
         // The source list opened with a click; one row down is Selection.
-        ClickControl(&d, kClipSourceId, 40);
-        xtest::RunFor(400);
-        input.Tap(XK_Down);
-        xtest::RunFor(100);
-        input.Tap(XK_Return);
-        xtest::RunFor(400);
+        ASSERT_TRUE(PickWithKeys(&d, kClipSourceId, 1));
         sourceAfter = LPullDownList::GetSelectedIndex(d.view.get(), kClipSourceId);
         timesShownAfter = !LControl::Find(d.view.get(), kClipStartId)->IsHidden();
         char text[260];
         start = LTextField::GetText(&d, kClipStartId, text, sizeof text);
         end = LTextField::GetText(&d, kClipEndId, text, sizeof text);
         // OK before the end join was ever set up.
-        ClickControl(&d, kCmdOK, 20);
-        xtest::RunFor(400);
+        LCocoaTooltipImpl* tip = nullptr;
+        tipShown = ClickControl(
+            &d, kCmdOK,
+            [&] {
+                tip = GetTipWindow(&d.bubbleTip);
+                return tip && tip->isShown();
+            },
+            "OK before the end join was set up", 20);
         stayed = d.IsShown();
         tipAt = d.tipControl;
-        LCocoaTooltipImpl* tip = GetTipWindow(&d.bubbleTip);
-        tipShown = tip && tip->isShown();
         // The tip lies beside the button it points at, not over it.
         GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipStartJoinId));
+        EXPECT_TRUE(xtest::AwaitWindowSettled(input, tip)) << "the tip never settled";
         GtkWidget* shown = tip ? plat::gtk::WindowWidget(tip) : nullptr;
         int bx = 0, by = 0, tx = 0, ty = 0;
         if (button && shown && xtest::WidgetOrigin(button, &bx, &by) && xtest::WidgetOrigin(shown, &tx, &ty)) {
@@ -120,7 +120,8 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
         cursorFieldSensitive =
             gtk_widget_is_sensitive(plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipCursorId)));
         Shot("crossfade_to_clip_tip_gui.png");
-        ClickControl(&d, kCmdCancel, 20);
+        ASSERT_TRUE(ClickControl(
+            &d, kCmdCancel, [&] { return d.closing; }, "Cancel", 20));
     });
     LCutListAudio out;
     CrossfadeToClipServices services;

@@ -100,15 +100,17 @@ protected:
             }
         FAIL() << "no tree item " << text;
     }
-    bool Click(int32_t id)
+    // Clicks a button of the bar and waits for what the click does.
+    bool Click(int32_t id, const std::function<bool()>& until, const std::string& step)
     {
         return xtest::ClickWidget(input,
-                                  plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id)));
+                                  plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id)),
+                                  0.5, until, step);
     }
     void Shot(const char* name)
     {
         plat::gtk::Sync();
-        xtest::RunFor(400);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(frame.nsWindow.get())));
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
 
@@ -156,13 +158,13 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
     EXPECT_FALSE(play->IsEnabled());
     SelectTree("Echo");
     frame.heard.clear();
-    ASSERT_TRUE(Click(kChainAddId));
-    ASSERT_TRUE(xtest::Await([&] { return chain.Count() == 1; }));
+    ASSERT_TRUE(Click(
+        kChainAddId, [&] { return chain.Count() == 1; }, "Add"));
     EXPECT_TRUE(frame.Heard(kChainPanelGrown));
     EXPECT_TRUE(play->IsEnabled());
     frame.heard.clear();
-    ASSERT_TRUE(Click(kChainPlayId));
-    ASSERT_TRUE(xtest::Await([&] { return frame.Heard(kChainPanelPlay); }));
+    ASSERT_TRUE(Click(
+        kChainPlayId, [&] { return frame.Heard(kChainPanelPlay); }, "Play"));
 
     // "Broadcasting (Male)" fills the chain from its file.
     plat::View* page = panel->page->view.get();
