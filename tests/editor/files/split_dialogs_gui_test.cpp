@@ -421,8 +421,8 @@ TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
         shown = w;
         ShowAndShoot(*w, "split_options_refused_folder_gui.png");
         LTextField::SetText(w, kSplitFolderId, tooLong.c_str());
-        ASSERT_TRUE(Click(*w, kCmdOK));
-        ASSERT_TRUE(xtest::Await([&] { return !alerts.empty(); }, 20000)) << "no refusal";
+        ASSERT_TRUE(Click(
+            *w, kCmdOK, [&] { return !alerts.empty(); }, "OK with a folder too long to keep"));
         alertsAtRefusal = alerts.size();
         stayedOpen = w->inModalLoop && !w->closing;
         // The dialog has the keyboard again once the box is gone.
@@ -432,7 +432,8 @@ TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
             << "the dialog is not the key window after the box";
         LTextField::SetText(w, kSplitFolderId, out_.c_str());
         shortTyped = true;
-        ASSERT_TRUE(Click(*w, kCmdOK));
+        ASSERT_TRUE(Click(
+            *w, kCmdOK, [&] { return w->closing; }, "OK with a folder that fits"));
     });
     std::vector<uint8_t> blob;
     bool changed = false;
