@@ -2,7 +2,7 @@
 // every input is opened, read in full and seeked. Built like the other
 // readers' targets (fuzz/CMakeLists.txt).
 
-#include "audio/meta/projects/au_file.h"
+#include "audio/io/au/au_file.h"
 #include "fuzz/fuzz_sound_source.h"
 #include "fuzz/fuzz_support.h"
 

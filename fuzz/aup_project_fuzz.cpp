@@ -6,8 +6,8 @@
 // after every input.
 
 #include "audio/io/open/open_sound_file.h"
-#include "audio/meta/projects/au_file.h"
-#include "audio/meta/projects/aup_import.h"
+#include "audio/io/au/au_file.h"
+#include "editor/projects/aup_import.h"
 #include "audio/stream/sound_source.h"
 #include "editor/files/file_names.h"
 #include "fuzz/fuzz_cache_folder.h"

@@ -4,7 +4,7 @@
 // document types (the input's last byte picks it). What the import copies and
 // renders goes to a private cache folder emptied after every input.
 
-#include "audio/meta/projects/layron_import.h"
+#include "editor/projects/layron_import.h"
 #include "core/threads/task_context.h"
 #include "editor/files/file_names.h"
 #include "fuzz/fuzz_cache_folder.h"

@@ -3,7 +3,7 @@
 // must never crash, hang or allocate what the file cannot hold. Built like
 // the other readers' targets (fuzz/CMakeLists.txt).
 
-#include "audio/meta/projects/project_reader.h"
+#include "editor/projects/project_reader.h"
 #include "editor/files/file_names.h"
 #include "fuzz/fuzz_cache_folder.h"
 

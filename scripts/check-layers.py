@@ -1,11 +1,15 @@
 #!/usr/bin/env python3
-"""Fails on an #include that runs against the layers.
+"""Fails on a link or an #include that runs against the layers.
 
-Each top folder is a library; the libraries a folder may include are the
-ones its library links in CMakeLists.txt (`klangor_library(... LINKS ...)`),
-followed through their own links. Only quoted includes naming a library
-folder ("core/...") are checked. Tests, benchmarks, fuzz targets and
-developer tools may include anything.
+The layers are held here, lowest first (as DEVELOPERS.md and
+docs/architecture.md give them); a library sits in the layer of the top
+folder that holds it. First each `klangor_library(... LINKS ...)` of
+CMakeLists.txt is checked: naming a library of a higher layer fails, so a
+LINKS line cannot make an upward include legal. Then each include: the
+libraries a folder may include are the ones its library links, followed
+through their own links. Only quoted includes naming a library folder
+("core/...") are checked. Tests, benchmarks, fuzz targets and developer
+tools may include anything.
 
 Usage: check-layers.py [ROOT] [--allow FILE]
 ROOT defaults to the checkout holding this script; FILE to
@@ -20,16 +24,28 @@ import re
 import sys
 
 FREE = {"tests", "bench", "fuzz", "devtools"}
+LAYERS = [
+    ("platform", "core"),
+    ("audio", "image"),
+    ("toolkit",),
+    ("playback",),
+    ("effects",),
+    ("editor",),
+    ("batch", "tools", "neural", "net", "video", "promo"),
+    ("app",),
+]
+LEVEL = {top: n for n, tops in enumerate(LAYERS) for top in tops}
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp|inc)$")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 LIBRARY = re.compile(r"klangor_library\(\s*([A-Za-z0-9_]+)([^)]*)\)", re.S)
 
 
 def read_graph(root):
-    """Returns {folder: library} and {library: set of libraries it may use}."""
+    """Returns {folder: library}, {library: set of libraries it may use} and
+    the link offences against the layers."""
     with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8") as f:
         text = re.sub(r"#[^\n]*", "", f.read())
-    folders, links = {}, {}
+    folders, links, lines = {}, {}, {}
     for m in LIBRARY.finditer(text):
         name, words = m.group(1), m.group(2).split()
         folder, own, key = name, [], None
@@ -42,6 +58,20 @@ def read_graph(root):
                 own.append(w)
         folders[folder] = name
         links[name] = own
+        lines[name] = (text.count("\n", 0, m.start()) + 1, " ".join(m.group(0).split()))
+    offences = []
+    top_of = {lib: folder.split("/")[0] for folder, lib in folders.items()}
+    for lib, own in links.items():
+        number, call = lines[lib]
+        top = top_of[lib]
+        if top not in LEVEL:
+            offences.append(f"CMakeLists.txt:{number}: {call}: folder {top}/ has no layer")
+            continue
+        for dep in own:
+            dep_top = top_of.get(dep)
+            if dep_top in LEVEL and LEVEL[dep_top] > LEVEL[top]:
+                offences.append(f"CMakeLists.txt:{number}: {call}: links {dep} ({dep_top}/), "
+                                f"a layer above {top}/")
     reach = {}
 
     def walk(lib, seen):
@@ -53,7 +83,7 @@ def read_graph(root):
 
     for lib in links:
         reach[lib] = walk(lib, {lib})
-    return folders, reach
+    return folders, reach, offences
 
 
 def library_of(path, folders):
@@ -90,10 +120,12 @@ def main(argv):
         else:
             root = a
     allow = allow or os.path.join(root, "scripts", "layers-allowed.txt")
-    folders, reach = read_graph(root)
+    folders, reach, offences = read_graph(root)
     allowed = read_allowed(allow)
     tops = {f.split("/")[0] for f in folders}
-    bad, used = 0, set()
+    bad, used = len(offences), set()
+    for offence in offences:
+        print(offence)
     for top in sorted(tops - FREE):
         for dirpath, dirnames, filenames in os.walk(os.path.join(root, top)):
             dirnames.sort()

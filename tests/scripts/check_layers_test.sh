@@ -44,3 +44,42 @@ if ! out=$(check); then
   printf 'the corrected tree failed:\n%s\n' "$out" >&2
   exit 1
 fi
+
+# The layer order is the check's own: a library under audio/ that links the
+# editor fails on its LINKS line alone, with no include at all.
+cp "$work/CMakeLists.txt" "$work/CMakeLists.base"
+mkdir -p "$work/audio/x"
+printf 'int y;\n' >"$work/audio/x/y.cpp"
+echo 'klangor_library(x FOLDER audio/x LINKS editor)' >>"$work/CMakeLists.txt"
+if out=$(check); then
+  echo "the check passed a library under audio/ that links the editor" >&2
+  exit 1
+fi
+line=$(grep -n 'klangor_library(x FOLDER' "$work/CMakeLists.txt" | cut -d: -f1)
+if ! grep -q "^CMakeLists.txt:$line: klangor_library(x FOLDER audio/x LINKS editor): links editor" <<<"$out" \
+    || [[ $(wc -l <<<"$out") -ne 1 ]]; then
+  printf 'the check reported:\n%s\nexpected exactly the LINKS line %s\n' "$out" "$line" >&2
+  exit 1
+fi
+# Links within one layer and down pass: a library under video/ over the
+# editor and the tools.
+cp "$work/CMakeLists.base" "$work/CMakeLists.txt"
+rm -r "$work/audio/x"
+mkdir -p "$work/tools" "$work/video/export"
+cat >>"$work/CMakeLists.txt" <<'CMAKE'
+klangor_library(tools LINKS editor audio core)
+klangor_library(video EXCLUDE export/ LINKS audio core)
+klangor_library(video_export FOLDER video/export LINKS tools editor video audio core)
+CMAKE
+printf '#include "tools/t.h"\n#include "editor/y.h"\n' >"$work/video/export/e.cpp"
+if ! out=$(check); then
+  printf 'a library under video/ linking the editor and the tools failed:\n%s\n' "$out" >&2
+  exit 1
+fi
+# A top folder outside the order has no layer.
+mkdir -p "$work/gadgets"
+echo 'klangor_library(gadgets LINKS core)' >>"$work/CMakeLists.txt"
+if out=$(check) || ! grep -q 'folder gadgets/ has no layer' <<<"$out"; then
+  printf 'a library outside the layer order was not reported:\n%s\n' "$out" >&2
+  exit 1
+fi

@@ -4,7 +4,7 @@
 // a changed BPM; the recent effects the selection tool bars offer.
 
 #include "app/mainwindow/main_dialog.h"
-#include "audio/meta/tags/editor/tag_editor.h"
+#include "editor/tags/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
 
 #include "editor/files/save_commands.h"

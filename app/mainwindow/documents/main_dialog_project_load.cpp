@@ -5,7 +5,7 @@
 
 #include "app/mainwindow/documents/project_load_task.h"
 #include "audio/analysis/analyzer_registry.h"
-#include "audio/meta/projects/layron_import_dialog.h"
+#include "editor/projects/layron_import_dialog.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/threads/task_context.h"

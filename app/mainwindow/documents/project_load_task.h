@@ -3,10 +3,10 @@
 // The progress task of Load Project: the project reader in a "Loading
 // Project" window on the main thread.
 
-#include "audio/meta/projects/aup_import.h"
-#include "audio/meta/projects/layron_import.h"
-#include "audio/meta/projects/project_reader.h"
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/aup_import.h"
+#include "editor/projects/layron_import.h"
+#include "editor/projects/project_reader.h"
+#include "editor/projects/project_writer.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
 class KRProjectLoadTask : public LTaskWorker

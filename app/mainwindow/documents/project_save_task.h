@@ -3,7 +3,7 @@
 // The progress task of Save Project: the project writer in a "Saving Project"
 // window on the main thread.
 
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_writer.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
 class KRProjectSaveTask : public LTaskWorker

@@ -8,7 +8,7 @@
 #include "app/startup/save_writers.h"
 #include "app/startup/startup_seams.h"
 #include "audio/io/save/save_registry.h"
-#include "audio/meta/tags/editor/tag_editor.h"
+#include "editor/tags/tag_editor.h"
 #include "audio/meta/tags/picture_tags.h"
 #include "editor/files/save_commands.h"
 #include "tests/audio/meta/tags/tag_carrier_helper.h"

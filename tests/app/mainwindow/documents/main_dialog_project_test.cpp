@@ -17,7 +17,7 @@
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/audio/meta/projects/project_tree.h"
+#include "tests/editor/projects/project_tree.h"
 #include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_writer.h"
 #include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "editor/files/crash_recovery.h"

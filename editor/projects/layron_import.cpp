@@ -1,8 +1,8 @@
-#include "audio/meta/projects/layron_import.h"
+#include "editor/projects/layron_import.h"
 
 #include "audio/io/midi/midi_file.h"
-#include "audio/meta/projects/project_reader.h"
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_reader.h"
+#include "editor/projects/project_writer.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
 #include "core/files/app_folders.h"

@@ -1,4 +1,4 @@
-#include "audio/meta/projects/au_file.h"
+#include "audio/io/au/au_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>

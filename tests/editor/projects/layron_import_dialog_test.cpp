@@ -1,7 +1,7 @@
 // "Layron Project Import" headless: its size, texts and places, the stored
 // choices it opens with and what OK and Cancel write.
 
-#include "audio/meta/projects/layron_import_dialog.h"
+#include "editor/projects/layron_import_dialog.h"
 
 #include "core/settings/settings_store.h"
 #include "platform/ui/controls.h"

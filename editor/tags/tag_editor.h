@@ -6,7 +6,7 @@
 // page. Each page reads the set when it is made and writes it back on OK;
 // the tags reach the file with the document's next save.
 
-#include "audio/meta/tags/editor/tag_editor_fields.h"
+#include "audio/meta/tags/tag_editor_fields.h"
 #include "image/processing/image_buffer.h"
 #include "platform/ui/object.h"
 #include "toolkit/paint/dialogs/rating_control.h"

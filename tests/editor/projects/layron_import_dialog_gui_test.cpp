@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
-#include "audio/meta/projects/layron_import_dialog.h"
+#include "editor/projects/layron_import_dialog.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"

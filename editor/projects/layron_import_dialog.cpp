@@ -1,4 +1,4 @@
-#include "audio/meta/projects/layron_import_dialog.h"
+#include "editor/projects/layron_import_dialog.h"
 
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/value_controls.h"

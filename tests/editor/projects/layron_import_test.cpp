@@ -1,7 +1,7 @@
 // Layron projects written here with the SDF writer beside a data folder of
 // float cache files, imported into a project as each of the three types.
 
-#include "audio/meta/projects/layron_import.h"
+#include "editor/projects/layron_import.h"
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"

@@ -4,7 +4,7 @@
 // deletion, lyrics), the artwork chosen through the file panel, the bubble
 // tips of the "Custom" page and the help topic.
 
-#include "audio/meta/tags/editor/tag_editor.h"
+#include "editor/tags/tag_editor.h"
 
 #include "audio/meta/tags/picture_tags.h"
 #include "audio/meta/tags/tag_set.h"

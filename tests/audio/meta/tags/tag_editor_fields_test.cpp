@@ -3,7 +3,7 @@
 // picture list after "Remove", the comment list after a deletion and the
 // lyrics.
 
-#include "audio/meta/tags/editor/tag_editor_fields.h"
+#include "audio/meta/tags/tag_editor_fields.h"
 
 #include "audio/meta/tags/picture_tags.h"
 #include "audio/meta/tags/tag_set.h"

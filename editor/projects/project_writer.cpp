@@ -1,4 +1,4 @@
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_writer.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/files/buffered_file.h"

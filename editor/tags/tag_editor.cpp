@@ -1,4 +1,4 @@
-#include "audio/meta/tags/editor/tag_editor.h"
+#include "editor/tags/tag_editor.h"
 
 #include "audio/meta/tags/picture_tags.h"
 #include "audio/meta/tags/tag_set.h"

@@ -1,7 +1,7 @@
-#include "audio/meta/projects/project_reader.h"
+#include "editor/projects/project_reader.h"
 
 #include "audio/stream/sound_source.h"
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_writer.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/cut_list.h"
 #include "audio/stream/sound_sink.h"

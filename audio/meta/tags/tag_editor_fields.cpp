@@ -1,4 +1,4 @@
-#include "audio/meta/tags/editor/tag_editor_fields.h"
+#include "audio/meta/tags/tag_editor_fields.h"
 
 #include "audio/meta/tags/picture_tags.h"
 #include "audio/meta/tags/tag_set.h"

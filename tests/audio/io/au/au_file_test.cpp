@@ -2,7 +2,7 @@
 // hand-made block files of a project's data folder, the error statuses, and
 // the 8-bit linear AU our save path writes, checked by ffprobe.
 
-#include "audio/meta/projects/au_file.h"
+#include "audio/io/au/au_file.h"
 
 #include "audio/io/save/sound_file_sink.h"
 

@@ -3,7 +3,7 @@
 // picture, the left click that browses and the context menu whose choice
 // reaches the page.
 
-#include "audio/meta/tags/editor/tag_editor.h"
+#include "editor/tags/tag_editor.h"
 
 #include "platform/ui/menu.h"
 #include "tests/lock_holder.h"

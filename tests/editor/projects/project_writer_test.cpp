@@ -1,7 +1,7 @@
 // The project writer over real documents (sox-made WAVs rendered into real
 // caches), read back with the SDF reader.
 
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_writer.h"
 
 #include "core/files/buffered_file.h"
 #include "core/files/file_handle.h"
@@ -9,7 +9,7 @@
 #include "core/files/sdf_writer.h"
 #include "core/threads/task_context.h"
 #include "editor/files/file_names.h"
-#include "tests/audio/meta/projects/project_tree.h"
+#include "tests/editor/projects/project_tree.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
 #include "file_mode_cases.h"

@@ -2,16 +2,16 @@
 // in real caches) read back and written again, and byte fixtures of the
 // older layout built here field by field.
 
-#include "audio/meta/projects/project_reader.h"
+#include "editor/projects/project_reader.h"
 
-#include "audio/meta/projects/project_writer.h"
+#include "editor/projects/project_writer.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_streams.h"
 #include "core/files/file_handle.h"
 #include "core/files/sdf_writer.h"
 #include "core/threads/task_context.h"
 #include "editor/files/file_names.h"
-#include "tests/audio/meta/projects/project_tree.h"
+#include "tests/editor/projects/project_tree.h"
 #include "tests/editor/filewindow/document_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // little-endian float block files in their "e00/d00" folders, imported into a
 // project and opened as one sound through the open dispatch.
 
-#include "audio/meta/projects/aup_import.h"
+#include "editor/projects/aup_import.h"
 
 #include "audio/io/open/open_sound_file.h"
-#include "audio/meta/projects/au_file.h"
+#include "audio/io/au/au_file.h"
 #include "audio/storage/cache_streams.h"
 #include "editor/files/file_names.h"
 #include "tests/editor/filewindow/document_fixture.h"

@@ -1,8 +1,8 @@
-#include "audio/meta/projects/aup_import.h"
+#include "editor/projects/aup_import.h"
 
 #include "audio/io/open/open_sound_file.h"
-#include "audio/meta/projects/au_file.h"
-#include "audio/meta/projects/project_reader.h"
+#include "audio/io/au/au_file.h"
+#include "editor/projects/project_reader.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/resample.h"

@@ -4,7 +4,7 @@
 // "Custom" and "Lyrics", every page is photographed into the build folder,
 // and a real click on OK writes the rating.
 
-#include "audio/meta/tags/editor/tag_editor.h"
+#include "editor/tags/tag_editor.h"
 
 #include "audio/meta/tags/picture_tags.h"
 #include "audio/meta/tags/tag_set.h"
