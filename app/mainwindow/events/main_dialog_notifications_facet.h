@@ -1,0 +1,131 @@
+// MainDialog: player and recorder reports, timers and take state.
+// Part of the class body: included inside the class by
+// app/mainwindow/main_dialog.h, never on its own.
+
+    // Player and recorder reports, the numbered timers and the disk checks
+    // of a take (main_dialog_notifications.cpp); the teardown
+    // (main_dialog_teardown.cpp) ---------------------------------------------
+    // The play-cursor tick in ms for the frames one pixel shows: 21..201,
+    // never a multiple of 5.
+    static uint32_t PlayCursorTickInterval(int64_t framesPerPixel, int32_t rate);
+    // Visible frames over the view's width, halves away from zero; 0 without width.
+    static int64_t FramesPerPixel(int64_t visibleFrames, int32_t widthPixels);
+    static uint32_t PlayCursorTickInterval(KRFileWindow* window);
+    // A recorder level in dB as the meter's byte (129 is off).
+    static uint8_t MeterByte(float db);
+    // Free bytes against one minute of audio q: 0 fine, 1 the low-space
+    // message, 2 the take must stop.
+    static int DiskCheckVerdict(uint64_t freeBytes, int64_t q);
+    // The player's and the recorder's reports, on the main thread.
+    void OnPlaybackStarted();
+    void OnPlaybackStopped();
+    void OnPlaybackPosition(LSoundTime position);
+    void OnPlaybackLevels(const LPlayerLevels& levels);
+    void OnRecordingStarted();
+    void OnWaitingForVoice();
+    void OnRecordingStopped();
+    void OnRecordingProgress(int64_t milliseconds);
+    void OnRecordingLevels(const LRecorderLevels& levels);
+    void OnRecordingFailed();
+    void OnTimer(uint32_t id);
+    // The player and the recorder on the chosen devices, made on first use.
+    LSoundPlayer& Player();
+    // Effect previews play on the main player (they borrow its listener).
+    LSoundPlayer& PreviewPlayer() { return Player(); }
+    LSoundRecorder& Recorder();
+    // The free bytes of the working folder; "/" when it is not reachable.
+    virtual uint64_t WorkingFolderFreeSpace();
+    // The output device's stop reason (13: the device went away).
+    virtual int32_t PlayerStopReason();
+    // The name of the output device for the unplugged message; false when
+    // the stored device is not among the outputs.
+    bool UnpluggedDeviceName(std::string* name);
+    // Progress window "Recorder is Busy"; the test answers it.
+    virtual void ShowRecorderBusyWindow();
+    // The error box of a failed take; 1 for "Open Options".
+    virtual int ShowRecorderErrorBox(const char* text);
+    virtual void ShowLowDiskStopBox();
+    virtual void ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
+                                     int32_t command2, const char* link3, int32_t command3, int32_t style);
+    void HideMessageBar();
+    // Tests: receives the steps of ~MainDialog in their order when set.
+    static std::vector<std::string>* teardownTrace;
+    // The recent files written at exit: read at creation, grown by every open.
+    bool RecentFilesLoaded() const;
+    void RunTeardown();
+
+    // Reports, timers and take state (main_dialog_notifications.cpp) -------
+    struct MainTimers : LEventTimerOwner
+    {
+        explicit MainTimers(MainDialog* o) : owner(o) {}
+        void OnTimer(uint32_t id) override { owner->OnTimer(id); }
+        MainDialog* owner;
+    };
+    struct PlayerReports : LSoundPlayerNotify
+    {
+        explicit PlayerReports(MainDialog* o) : owner(o) {}
+        void OnPlayStarted(int64_t) override { owner->OnPlaybackStarted(); }
+        void OnPlayStopped(int64_t) override { owner->OnPlaybackStopped(); }
+        void OnPlayPosition(int64_t frames, int64_t) override { owner->OnPlaybackPosition(frames); }
+        void OnPlayLevels(const LPlayerLevels* levels, int64_t) override { owner->OnPlaybackLevels(*levels); }
+        MainDialog* owner;
+    };
+    struct RecorderReports : LSoundRecorderNotify
+    {
+        explicit RecorderReports(MainDialog* o) : owner(o) {}
+        void OnRecordActive(int64_t) override { owner->OnRecordingStarted(); }
+        void OnRecordWaiting(int64_t) override { owner->OnWaitingForVoice(); }
+        void OnRecordStopped(int64_t) override { owner->OnRecordingStopped(); }
+        void OnRecordTime(const int64_t* ms, int64_t) override { owner->OnRecordingProgress(*ms); }
+        void OnRecordLevels(const LRecorderLevels* levels, int64_t) override
+        {
+            owner->OnRecordingLevels(*levels);
+        }
+        void OnRecordFailed(int32_t, int64_t) override { owner->OnRecordingFailed(); }
+        MainDialog* owner;
+    };
+    MainTimers timers{this};
+    PlayerReports playerReports{this};
+    RecorderReports recorderReports{this};
+    std::unique_ptr<LSoundPlayer> player;
+    std::unique_ptr<LSoundRecorder> recorder;
+    // Input monitoring between takes (transport/record_standby.cpp): the
+    // standby recorder feeds the level meter, the spectrum display and the
+    // live analysis pane while nothing records or plays.
+    std::unique_ptr<KRRecordingStandByHandler> standby;
+    int32_t standbyRate = 44100;
+    uint8_t standbyChannels = 2;
+    bool liveFftBusy = false, liveFftSkip = false;
+    // The standby levels on the meter: whole dB, 127 at most, off below -126.
+    void ShowStandbyLevels(const LRecorderLevels& levels);
+    LSoundSink recordingSink;
+    KRFileWindow* recordingTarget = nullptr;
+    LCutListAudio recordingEditList;
+    LSoundTime recordedLength = 0, flushedLength = 0, measuredLength = 0;
+    uint32_t flushInterval = 1000;
+    bool tooLoudWarning = false;
+    int32_t clippedReports = 0;
+    bool waitingForFirstInput = false;
+    float loudestDb = -127.0f;
+    LSoundTime timedRecordingLength = 0;
+    bool timedRecordingPaused = false;
+    LSoundTime preRollLength = 0, punchOutLength = 0; // punch length: punch-out - punch-in
+    int32_t punchOutMode = 0;                         // punch record mode, 1 or 2
+    int32_t countdownSeconds = 0;
+    uint32_t tickInterval = 0;
+    LSoundTime trackStart = 0, trackStep = 0, trackTotal = 0;
+    int32_t trackRate = 0;
+    bool tracking = false, jumpSeen = false, trackStopped = true;
+    LSoundTime accumulated = 0, accumulationStart = -1;
+    bool deviceUnpluggedShown = false;
+    LSoundRecordDevice recordDevice;
+    std::string recordDeviceName;
+    bool busyWindowRequested = false;
+    std::unique_ptr<LWindow> busyWindow;
+    LPlayerLevels meterLevels; // what the level meter shows
+    int32_t meterPeakResets = 0;
+    int32_t liveSpectrumState = 0; // 0 reset, 1 running
+    int32_t playButtonState = 0;   // the player panel's button 111
+    std::string statusText0;       // status bar part 0 as last set here
+    std::string countdownText;     // the target window's countdown, empty when off
+    static bool recorderErrorShown;

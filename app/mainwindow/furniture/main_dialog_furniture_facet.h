@@ -1,0 +1,35 @@
+// MainDialog: the side bar, guides and the help overlay.
+// Part of the class body: included inside the class by
+// app/mainwindow/main_dialog.h, never on its own.
+
+    // Side bar, guides and tutorials, first-run help overlay (furniture/side_bar.cpp,
+    // commands/guide_commands.cpp, furniture/help_overlay.cpp) -------------------
+    // Creation's side-bar step: topics, items and the adaptation rules.
+    void BuildSideBarContent();
+    // The tool bar's tab order, once (the side bar's rules run it).
+    void ApplyToolBarTabOrderOnce();
+    // Guides 12100-12275, tutorials 13000-13022, 13018, 13019 and 'pref'; false: not ours.
+    bool HandleGuideCommand(int command);
+    void ShowQuickStartWizardMenu();
+    // Message 825: the overlay went; the start screen is offered.
+    void OnHelpOverlayClosed();
+
+    // A tab moved into a window of its own (main_dialog_tab_events.cpp).
+    // A new window over source's document in a container of its own, the
+    // document added to the project again; null when none was made.
+    KRFileWindow* OpenSecondWindow(KRFileWindow* source);
+    // Every open window shows the project's regions again.
+    void RefreshRegionsInAllWindows();
+
+    // File tab, plug-in and lossless events: state.
+    LMP3LosslessContext losslessContext;
+    // The effect chain and window utilities the events call: the constructor
+    // sets them to the members of the same names; an empty one does nothing.
+    struct WindowUtilitySeams
+    {
+        std::function<void(KRFileWindow*)> applyEffectChain, previewEffectChain;
+        std::function<void()> showChainTargetMenu, showEditContextMenu, refreshRegionsInAllWindows;
+        std::function<void(bool)> setAutoArrange;
+        // A new window over the same document in a container of its own; null when none was made.
+        std::function<KRFileWindow*(KRFileWindow*)> openSecondWindow;
+    } windowUtilities;

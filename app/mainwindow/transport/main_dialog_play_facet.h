@@ -1,0 +1,112 @@
+// MainDialog: play, the play-position follower and the transport.
+// Part of the class body: included inside the class by
+// app/mainwindow/main_dialog.h, never on its own.
+
+    // Play, the play-position follower and the transport around the player
+    // (main_dialog_play*.cpp) ------------------------------------------------
+    // The active file window unless there is none or its document is empty of
+    // a window (every transport operation does nothing without one).
+    KRFileWindow* TransportWindow();
+    // False when a take must stop first and would not.
+    virtual bool PrepareRecorderForPlay(bool byUser);
+    // The stream that plays a file window: selection, muted channels, offset.
+    static void CreatePlaybackSource(LSoundSource& out, KRFileWindow* window);
+    // The document stretch [start, end) in document positions, sought to start.
+    static void CreateStretchSource(LSoundSource& out, KRFileWindow* window, LSoundTime start,
+                                    LSoundTime end);
+    // Timer 12's tick of the play-position follower.
+    void OnPlayPositionTimer();
+    // Arms main-window timer 12, the follower's tick.
+    void ArmPlayPositionTimer(uint32_t ms);
+    // Timer 12 fired (through kAdvancePlayCursor): the follower while playing.
+    virtual void OnPlayPositionTimerFired();
+    static int64_t SamplesPerPixel(KRFileWindow* window);
+    void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap);
+    void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap);
+    void HeldMovementStart();
+    void Rewind();
+    void FastForward();
+    void Shuttle(bool back);
+    void RewindOrForward(bool step);
+    // Where the running rewind or fast forward is heard.
+    LSoundTime ShuttlePosition();
+    void ChangePlayVolume(int32_t db);
+    void StepFine(bool back);
+    void GoToBookmark(bool next);
+    void PageOrInch(bool forward, int64_t divisor, bool held);
+    void GoToCutPoint(bool next);
+    void ScrubStep(bool back);
+    void ZoomKeepingPlayPosition(KRFileWindow* window);
+    // Centres the scrub window on position through the live re-render.
+    void SetScrubWindowPosition(LSoundTime position);
+    // The scrub at position on the main player (window null: the active one).
+    void StartScrubAt(LSoundTime position, KRFileWindow* window);
+    void WritePlaySpeedSetting(int32_t index);
+    // Restarts playing through the effect chain when that runs (mode 2).
+    virtual void PlayWithEffects();
+    // The selection stream through the chain on the main player; false when
+    // building or rendering was cancelled or failed (nothing plays then).
+    bool PlayThroughEffectChain(const KRSoundProcessMulti& chain, const LSoundSource& selection);
+    // The "Record"/"ShowMenu" answer shown on the waveform at position.
+    void ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep);
+    // Whether the snap flag of the main window is on.
+    virtual bool SnapFlag() { return snapToPoints; }
+    // Whether Shift is held with the main window key (the selection grows).
+    virtual bool ShiftHeldInMainWindow() { return false; }
+
+    // Undo history window, effect chain, edit context menu, file-modified alert
+    // (main_dialog_history*.cpp).
+    void UpdateHistoryDialog();
+    void FillHistoryFileNames();
+    KRHistoryManagerDlg* HistoryDialog();
+    void ShowHistoryManager();
+    void OnHistoryEvent(int32_t code, int64_t p1);
+    void ApplyEffectChain(KRFileWindow* window);
+    void ShowChainTargetMenu();
+    void PreviewEffectChain(KRFileWindow* window);
+    // Runs the chain over the selection; 0 when done (tests replace it).
+    virtual int RunChainOverSelection(KRFileWindow* window);
+    void RefreshAfterActivation();
+    void ShowFileModifiedAlert();
+    // What the edit context menu is built from for the window.
+    KREditContextState EditContextState(KRFileWindow* window);
+    void ShowEditContextMenu();
+    // Shows the built menu at the mouse (tests replace it); state rules the
+    // sub-menus the main window fills itself.
+    virtual void TrackEditContextMenu(const std::vector<KRMenuNode>& items, const KREditContextState& state);
+    bool HandleHistoryCommand(int command);
+
+    // Play and the transport's state (main_dialog_play*.cpp).
+    LSoundSource playedSource; // what the player was handed last
+    LScrubSource* scrubSource = nullptr;
+    LSoundSource scrubStream;
+    int32_t punchPhase = 0;            // 0 none, 1 pre-roll, 2 recording, 3 post-roll
+    LSoundTime punchPositions[4] = {}; // pre-roll start, pre-roll end, punch in, punch out
+    LSoundTime playStart = 0;
+    LSoundTime playFrom = 0; // where the last Play's stream started
+    bool wasPlaying = false, wasScrubbing = false;
+    bool rewinding = false, forwarding = false;
+    bool scrubRewindKey = false, scrubForwardKey = false;
+    bool snapToPoints = false;
+    int32_t effectPlayMode = 0;
+    const KRSoundProcessMulti* effectChain = nullptr; // the chain window's, while it is open
+    LCutListAudio effectRendered;                     // what an offline effect rendered for playing
+    double lastShuttleSpeed = 0.0;                    // the speed the last rewind or fast forward started at
+    LSoundTime shuttleStart = 0;                      // where it started
+    uint64_t shuttleStartMs = 0;                      // and when
+    struct PlayFollower
+    {
+        bool skipOnce = false;
+        bool hold = false;
+        bool restart = false;
+        uint32_t baseMs = 21;
+        LSoundTime position = 0;
+        int64_t step = 0;
+        LSoundTime end = 0;
+        int32_t rate = 0;
+        int32_t countdown = 0;
+        uint32_t lastIntervalMs = 0;
+    } follower;
+    std::map<int32_t, bool> transportPressed; // button id -> pressed
+    std::string pauseScrubTip;
+    std::vector<std::string> shownMessages; // information boxes of the transport
