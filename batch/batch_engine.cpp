@@ -953,7 +953,7 @@ int RunCommand(LTaskContext* task, BatchDocument& d, const CommandDataItem& item
 
 // Collects the recogniser's stretches; 0 done, else the run's status.
 int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, std::string* text,
-               std::vector<TranscriptSegment>* segments)
+               std::vector<SrtSegment>* segments)
 {
     LSoundSource stream;
     CreateCutListSource(stream, sound);
@@ -1019,7 +1019,7 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
     from = 0;
     for (const TranscriptWord* w : words) {
         const std::string piece = w->text.Text();
-        TranscriptSegment segment;
+        SrtSegment segment;
         if (inWhole) {
             segment.offset = text->find(piece, from);
             from = segment.offset + piece.size();
@@ -1060,11 +1060,11 @@ std::string FormatSrtTime(int64_t ms)
     return text;
 }
 
-std::string BuildSrtDocument(const std::string& text, const std::vector<TranscriptSegment>& segments)
+std::string BuildSrtDocument(const std::string& text, const std::vector<SrtSegment>& segments)
 {
     std::string out;
     int number = 1;
-    for (const TranscriptSegment& s : segments) {
+    for (const SrtSegment& s : segments) {
         out += std::to_string(number++) + "\n";
         out += FormatSrtTime(s.startMs) + " --> " + FormatSrtTime(s.endMs) + "\n";
         if (s.offset < text.size())
@@ -1075,7 +1075,7 @@ std::string BuildSrtDocument(const std::string& text, const std::vector<Transcri
 }
 
 int WriteTranscriptFile(LTaskContext* task, const char* path, const std::string& text,
-                        const std::vector<TranscriptSegment>& segments)
+                        const std::vector<SrtSegment>& segments)
 {
     const bool srt = strcasecmp(SourceExtension(path).c_str(), ".srt") == 0;
     const int fd = open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -1215,7 +1215,7 @@ int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* rep
 
         if (IsTranscriptExtension(outExt.c_str())) {
             std::string text;
-            std::vector<TranscriptSegment> segments;
+            std::vector<SrtSegment> segments;
             const int status = Transcribe(task, run, document->Sound(), &text, &segments);
             if (status != kBatchDone)
                 return status;

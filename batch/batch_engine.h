@@ -50,7 +50,9 @@ int64_t BatchMsToFrames(int64_t ms, int32_t rate);
 // "hh:mm:ss,mmm" of a time in ms.
 std::string FormatSrtTime(int64_t ms);
 
-struct TranscriptSegment
+// One cue of a transcript file (named apart from the editor's stored
+// TranscriptSegment: one program holds both).
+struct SrtSegment
 {
     uint64_t offset = 0; // in the transcript text
     uint64_t length = 0;
@@ -59,12 +61,12 @@ struct TranscriptSegment
 };
 // The SRT document of the segments: number, time line, text, empty line,
 // each line ending in "\n".
-std::string BuildSrtDocument(const std::string& text, const std::vector<TranscriptSegment>& segments);
+std::string BuildSrtDocument(const std::string& text, const std::vector<SrtSegment>& segments);
 // Writes a ".txt" (the text as it is, then the text-encoding attribute) or
 // ".srt" output under an exclusive lock taken with 500 ms of retries. 0
 // written, 2 when the file cannot be opened, locked or written.
 int WriteTranscriptFile(LTaskContext* task, const char* path, const std::string& text,
-                        const std::vector<TranscriptSegment>& segments);
+                        const std::vector<SrtSegment>& segments);
 
 // The plug-in objects a VST command may name: the command list editor
 // registers each live object under the handle it writes into the command's

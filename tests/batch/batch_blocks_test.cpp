@@ -287,7 +287,7 @@ TEST(Transcripts, SrtTimesAndDocument)
     EXPECT_EQ(FormatSrtTime(0), "00:00:00,000");
     EXPECT_EQ(FormatSrtTime(59999), "00:00:59,999");
     const std::string text = "hello world again";
-    const std::vector<TranscriptSegment> segments = {{0, 11, 0, 1500}, {12, 5, 3723004, 3724010}};
+    const std::vector<SrtSegment> segments = {{0, 11, 0, 1500}, {12, 5, 3723004, 3724010}};
     EXPECT_EQ(BuildSrtDocument(text, segments), "1\n00:00:00,000 --> 00:00:01,500\nhello world\n\n"
                                                 "2\n01:02:03,004 --> 01:02:04,010\nagain\n\n");
 }
