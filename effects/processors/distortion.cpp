@@ -95,12 +95,36 @@ void DistortionStream::Read(float* buffer, LSoundTime frames)
     }
 }
 
+namespace {
+
+// The one section of Distortion's values; the chain once read them from
+// "Settings", so a value found only there moves over (and is gone there).
+void MoveOldDistortionSetting(const char* name)
+{
+    char oldKey[kSettingKeySize];
+    MakeSettingKey(oldKey, "Settings", name);
+    if (!SettingExists(kSettingsCurrentUser, oldKey))
+        return;
+    char key[kSettingKeySize];
+    MakeSettingKey(key, "Distortion", name);
+    if (!SettingExists(kSettingsCurrentUser, key)) {
+        char text[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Settings", name, "", text);
+        WriteSettingString(kSettingsCurrentUser, "Distortion", name, text);
+    }
+    RemoveSettingValue(kSettingsCurrentUser, "Settings", name);
+}
+
+} // namespace
+
 DistortionProcess* DistortionProcess::CreateFromSettings()
 {
+    for (const char* name : {"DistortionDegree", "DistortionLevel", "DistortionGain"})
+        MoveOldDistortionSetting(name);
     auto* p = new DistortionProcess;
-    p->degree = ReadSettingDouble("Settings", "DistortionDegree", 0.5);
-    p->level = static_cast<float>(ReadSettingDouble("Settings", "DistortionLevel", 0.1));
-    p->gain = static_cast<uint32_t>(ReadSettingInt("Settings", "DistortionGain", 100));
+    p->degree = ReadSettingDouble("Distortion", "DistortionDegree", 0.5);
+    p->level = static_cast<float>(ReadSettingDouble("Distortion", "DistortionLevel", 0.1));
+    p->gain = static_cast<uint32_t>(ReadSettingInt("Distortion", "DistortionGain", 100));
     return p;
 }
 

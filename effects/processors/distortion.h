@@ -31,7 +31,9 @@ public:
     static constexpr int32_t kTypeId = 5;
 
     // What the chain reader makes: degree, level and gain from the settings
-    // store ("Settings"/"DistortionDegree", "DistortionLevel", "DistortionGain").
+    // store ("Distortion"/"DistortionDegree", "DistortionLevel",
+    // "DistortionGain", where the Distortion command stores them). A value an
+    // older build left under "Settings" is moved there when first read.
     static DistortionProcess* CreateFromSettings();
 
     void CreateStream(LSoundSource& out, const LSoundSource& input) override;

@@ -39,11 +39,16 @@ EqualizerProcess::EqualizerProcess()
     curve.GraphValues[1] = 255;
 }
 
-void EqualizerProcess::CreateStream(LSoundSource& out, const LSoundSource& input)
+void MakeEqualizerStream(LSoundSource& out, const LSoundSource& input, const LEQCurve& curve)
 {
     LFrequencyResponseProcess response;
     curve.FillFrequencyResponse(response, input.IsEmpty() ? 44100.0 : double(input->GetRate()));
     response.CreateStream(out, input);
+}
+
+void EqualizerProcess::CreateStream(LSoundSource& out, const LSoundSource& input)
+{
+    MakeEqualizerStream(out, input, curve);
 }
 
 void EqualizerProcess::GetName(char* text, size_t size) const

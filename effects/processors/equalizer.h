@@ -7,6 +7,11 @@
 #include "audio/stream/sound_process.h"
 #include "effects/processors/eq_curve.h"
 
+// The curve's effect over the input: its frequency response at the input's
+// rate (44100 without one). The one builder of the Equalizer: the command,
+// the chain entry and batch's Equalize all render through it.
+void MakeEqualizerStream(LSoundSource& out, const LSoundSource& input, const LEQCurve& curve);
+
 class EqualizerProcess : public LSoundProcess
 {
 public:

@@ -15,7 +15,7 @@
 #include "effects/framework/base/drc_settings.h"
 #include "effects/processors/click_removal.h"
 #include "effects/processors/delay_echo.h"
-#include "effects/processors/frequency_response.h"
+#include "effects/processors/equalizer.h"
 #include "effects/processors/multiband_gate.h"
 #include "effects/processors/pitch_processes.h"
 #include "effects/processors/radio_effects.h"
@@ -94,10 +94,7 @@ void EqualizeOperation::CreateStream(LSoundSource& out, const LSoundSource& inpu
         out.Reset();
         return;
     }
-    LFrequencyResponseProcess response;
-    curve->FillFrequencyResponse(response,
-                                 input.IsEmpty() ? double(kDefaultSampleRate) : double(input->GetRate()));
-    response.CreateStream(out, input);
+    MakeEqualizerStream(out, input, *curve);
 }
 
 void StereoPanOperation::CreateStream(LSoundSource& out, const LSoundSource& input)

@@ -25,13 +25,6 @@ constexpr uint64_t kMaxPresetPoints = LEQCurve::kMaxPoints;
 
 } // namespace
 
-void MakeEqualizerStream(LSoundSource& out, const LSoundSource& input, const LEQCurve& curve)
-{
-    EqualizerProcess process;
-    process.curve = curve;
-    process.CreateStream(out, input);
-}
-
 EqualizerDialog::EqualizerDialog(const LSoundSource& play, const LSoundSource& waveform, LSoundPlayer* player,
                                  LEQCurve* stored)
     : KREffectDialog(play, waveform, player, kEqualizerDialogTitle, true),

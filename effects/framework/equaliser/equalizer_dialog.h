@@ -10,6 +10,7 @@
 #include "effects/framework/equaliser/eq_editor_panel.h"
 #include "effects/framework/equaliser/eq_presets.h"
 #include "effects/processors/eq_curve.h"
+#include "effects/processors/equalizer.h"
 
 #include <cstdint>
 #include <functional>
@@ -77,7 +78,3 @@ private:
     void RelayoutPanel();
     void RedrawGraphWhenVisual();
 };
-
-// The curve's effect over the input: its frequency response at the input's
-// rate (44100 without one).
-void MakeEqualizerStream(LSoundSource& out, const LSoundSource& input, const LEQCurve& curve);

@@ -140,7 +140,7 @@ TEST_F(ChainReading, ForeignEntriesWriteBackByteForByte)
 
 TEST_F(ChainReading, BuiltInEntriesInTheChunkLayout)
 {
-    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionGain", "40");
+    WriteSettingString(kSettingsCurrentUser, "Distortion", "DistortionGain", "40");
     KRSoundProcessMulti chain;
     auto* amplify = new AmplifyProcess;
     amplify->gain = 2.5f;
@@ -175,9 +175,9 @@ TEST_F(ChainReading, BuiltInEntriesInTheChunkLayout)
 
 TEST_F(ChainReading, DistortionTakesWhatItsChunksLackFromTheSettingsStore)
 {
-    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionDegree", "0.25");
-    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionLevel", "0.5");
-    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionGain", "70");
+    WriteSettingString(kSettingsCurrentUser, "Distortion", "DistortionDegree", "0.25");
+    WriteSettingString(kSettingsCurrentUser, "Distortion", "DistortionLevel", "0.5");
+    WriteSettingString(kSettingsCurrentUser, "Distortion", "DistortionGain", "70");
     Put("chain.ecf", sdf::File(Entry(5, Header()) + Entry(5, Header() + sdf::Float(8192, 0.75f))));
     KRSoundProcessMulti chain;
     Read("chain.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { chain.ReadProcesses(r, it); });
@@ -192,14 +192,42 @@ TEST_F(ChainReading, DistortionTakesWhatItsChunksLackFromTheSettingsStore)
     EXPECT_EQ(second->gain, 70u);
 
     // Without stored values the factory's defaults apply.
-    DeleteSetting("Settings", "DistortionDegree");
-    DeleteSetting("Settings", "DistortionLevel");
-    DeleteSetting("Settings", "DistortionGain");
+    DeleteSetting("Distortion", "DistortionDegree");
+    DeleteSetting("Distortion", "DistortionLevel");
+    DeleteSetting("Distortion", "DistortionGain");
     std::unique_ptr<LSoundProcess> fresh(CreateSoundProcess(5));
     const auto& f = static_cast<const DistortionProcess&>(*fresh);
     EXPECT_EQ(f.degree, 0.5);
     EXPECT_EQ(f.level, 0.1f);
     EXPECT_EQ(f.gain, 100u);
+}
+
+// The chain once read Distortion's values from "Settings": a value found only
+// there is taken once and moved; one under "Distortion" wins and the old one
+// goes all the same.
+TEST_F(ChainReading, DistortionMovesValuesLeftUnderTheOldSection)
+{
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionDegree", "0.8");
+    WriteSettingString(kSettingsCurrentUser, "Settings", "DistortionLevel", "0.3");
+    WriteSettingString(kSettingsCurrentUser, "Distortion", "DistortionLevel", "0.4");
+    std::unique_ptr<LSoundProcess> first(CreateSoundProcess(5));
+    const auto& d = static_cast<const DistortionProcess&>(*first);
+    EXPECT_EQ(d.degree, 0.8);
+    EXPECT_EQ(d.level, 0.4f);
+    EXPECT_EQ(d.gain, 100u);
+    char key[kSettingKeySize];
+    for (const char* name : {"DistortionDegree", "DistortionLevel"}) {
+        MakeSettingKey(key, "Settings", name);
+        EXPECT_FALSE(SettingExists(kSettingsCurrentUser, key)) << name;
+    }
+    EXPECT_EQ(ReadSettingDouble("Distortion", "DistortionDegree", 0), 0.8);
+
+    // Moved, the value stays with the new section only.
+    WriteSettingString(kSettingsCurrentUser, "Distortion", "DistortionDegree", "0.2");
+    std::unique_ptr<LSoundProcess> second(CreateSoundProcess(5));
+    EXPECT_EQ(static_cast<const DistortionProcess&>(*second).degree, 0.2);
+    DeleteSetting("Distortion", "DistortionDegree");
+    DeleteSetting("Distortion", "DistortionLevel");
 }
 
 // Counts the streams it is asked for; optionally answers that it cannot run.

@@ -9,6 +9,8 @@
 
 #include "app/mainwindow/commands/effect_chain_window_main.h"
 #include "app/mainwindow/main_dialog.h"
+#include "batch/batch_engine.h"
+#include "editor/commands/lists/batch_state.h"
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/fades/crossfade_loop.h"
@@ -32,11 +34,14 @@
 #include "effects/plugins/chain/plugin_lists.h"
 #include "effects/plugins/host/plugin_effect_window.h"
 #include "effects/plugins/host/vst_search.h"
+#include "effects/framework/stored_effect_settings.h"
 #include "effects/plugins/plugin_info.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/de_esser.h"
 #include "effects/processors/distortion.h"
+#include "effects/processors/effect_registry.h"
 #include "effects/processors/eq_curve.h"
+#include "effects/processors/equalizer.h"
 #include "effects/processors/graphic_compressor.h"
 #include "effects/processors/sound_process_multi.h"
 #include "platform/runloop/run_loop.h"
@@ -53,6 +58,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -791,6 +797,99 @@ TEST_F(EffectCommands, TheEqualiserFiltersTheSelectionByTheConfirmedCurve)
         EXPECT_GE(ratio, t.lo);
         EXPECT_LE(ratio, t.hi);
     }
+}
+
+// The Equalizer command and a batch Equalize build one filter: on one curve
+// (0 dB below 500 Hz, +6 dB from 2 kHz up) they write the same samples, and
+// the curve's levels reach the file.
+TEST_F(EffectCommands, TheEqualizerCommandAndBatchEqualizeWriteTheSameSamples)
+{
+    LEQCurve curve = EqualizerProcess().curve;
+    curve.BandMode = 0;
+    curve.PointCount = 4;
+    curve.Points[0] = {10, 0};
+    curve.Points[1] = {500, 0};
+    curve.Points[2] = {2000, 6};
+    curve.Points[3] = {20000, 6};
+    window_.answer = true;
+    window_.curveEdit = [curve](LEQCurve& c) { c = curve; };
+    std::vector<uint8_t> record(kCurveRecordSize);
+    EncodeCurveRecord(curve, record.data());
+    const std::string batchOut = folder_ + "/batch-out";
+    ASSERT_EQ(mkdir(batchOut.c_str(), 0700), 0);
+    Put("BatchConverter", "OutputFolder", batchOut);
+    Put("BatchConverter", "SameOutputFolder", "0");
+    Put("BatchConverter", "SaveSameFileFormat", "1");
+    Put("Software", "SVar", "KLANGOROvrwrtbchoff");
+    // 16-bit samples as sox reads them.
+    const auto samples = [](const std::string& path) {
+        std::vector<int16_t> out;
+        FILE* pipe = popen(("sox '" + path + "' -t raw -e signed -b 16 - 2>/dev/null").c_str(), "r");
+        EXPECT_NE(pipe, nullptr);
+        int16_t buffer[4096];
+        for (size_t n; pipe && (n = fread(buffer, sizeof buffer[0], 4096, pipe)) > 0;)
+            out.insert(out.end(), buffer, buffer + n);
+        if (pipe)
+            pclose(pipe);
+        return out;
+    };
+    const struct
+    {
+        const char* file;
+        const char* synth;
+        double gainDb; // NAN: only the agreement
+    } tones[] = {{"eq100.wav", "synth 2 sine 100 vol 0.25", 0.0},
+                 {"eq8000.wav", "synth 2 sine 8000 vol 0.25", 6.0},
+                 {"eqnoise.wav", "synth 2 pinknoise vol 0.2", NAN}};
+    for (const auto& t : tones) {
+        SCOPED_TRACE(t.file);
+        const std::string path = Sox(t.file, "-r 44100 -c 1", t.synth);
+        KRFileWindow* f = Open(path);
+        const uint32_t before = f->Document()->UndoIndex();
+        window_.OnCommand(4003, 0);
+        ASSERT_EQ(f->Document()->UndoIndex(), before + 1);
+        const std::string command = Save(f->Document(), "command.wav");
+
+        KRBatchStateData state;
+        state.files = {path};
+        CommandDataItem item;
+        item.command = 4003;
+        item.data = record;
+        state.commands = {item};
+        LNullTaskContext task;
+        ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
+        const std::vector<int16_t> fromCommand = samples(command);
+        const std::vector<int16_t> fromBatch = samples(batchOut + "/" + t.file);
+        ASSERT_EQ(fromCommand.size(), 88200u);
+        EXPECT_TRUE(fromCommand == fromBatch);
+        if (!std::isnan(t.gainDb)) {
+            const double ratio = Stat(command, "RMS     amplitude") / Stat(path, "RMS     amplitude");
+            EXPECT_NEAR(20 * std::log10(ratio), t.gainDb, 0.5);
+        }
+    }
+    window_.curveEdit = nullptr;
+}
+
+// The Distortion command and the chain keep one section: a degree stored by
+// a confirmed Distortion run is what a new Distortion entry of the chain has.
+TEST_F(EffectCommands, TheChainsNewDistortionTakesTheDegreeTheCommandStored)
+{
+    KRFileWindow* w = Open(Sox("dist.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.5"));
+    Select(w, 0, w->Document()->sound.GetLength());
+    window_.answer = true;
+    window_.edit = [](std::vector<std::string>& v) {
+        ASSERT_EQ(v.size(), 3u);
+        v[0] = "0.9";
+    };
+    const uint32_t undo = w->Document()->UndoIndex();
+    window_.OnCommand(4038, 0);
+    window_.edit = nullptr;
+    ASSERT_EQ(w->Document()->UndoIndex(), undo + 1);
+    EXPECT_EQ(window_.dialogs.back(), 4038);
+    std::unique_ptr<LSoundProcess> entry(CreateSoundProcess(DistortionProcess::kTypeId));
+    const auto* distortion = dynamic_cast<const DistortionProcess*>(entry.get());
+    ASSERT_NE(distortion, nullptr);
+    EXPECT_DOUBLE_EQ(distortion->degree, 0.9);
 }
 
 TEST_F(EffectCommands, CompressorMakeUpGainFollowsTheMeasuredLevel)
