@@ -82,59 +82,36 @@ bool ReadTrackChunk(int fd, std::vector<uint8_t>& bytes)
     return length == 0 || ReadFully(fd, bytes.data(), length) == length;
 }
 
-// One pass over a track. With lists null it only counts channel messages per
-// channel (into counts[16]) or in all (counts[0]); otherwise it appends them.
-// False for a malformed track or a cancel.
-struct TrackPass
+// The song the synthesiser plays, from the one reader's sequence: format 0
+// a list per channel in channel order, format 1 a list per track that holds
+// channel messages. False when the lists cannot be allocated.
+bool SongFromSequence(const MidiSequence& sequence, MidiSong* song)
 {
-    const std::vector<uint8_t>& bytes;
-    LTaskContext* ctx;
-    bool reportProgress;
-    MidiSong& song;
-
-    bool Run(bool perChannel, uint64_t counts[16], MidiEventList* trackList, MidiEventList* channelLists[16],
-             bool recordMeta)
-    {
-        MidiParseState state;
-        size_t at = 0;
-        uint32_t seen = 0;
-        const size_t length = bytes.size();
-        while (at < length && !state.ended) {
-            MidiParsedEvent e;
-            const int64_t next = ParseMidiEvent(at, bytes.data(), length, state, &e);
-            if (next < 0)
-                return false;
-            at = size_t(next);
-            if (e.kind == MidiEventKind::kChannel) {
-                MidiEventList* list =
-                    perChannel ? (channelLists ? channelLists[e.status & 0x0F] : nullptr) : trackList;
-                if (list)
-                    list->events.push_back(MidiEvent{e.tick, 0, e.status, e.data1, e.data2});
-                else
-                    counts[perChannel ? (e.status & 0x0F) : 0]++;
-            } else if (e.kind == MidiEventKind::kTempo && recordMeta) {
-                song.tempos.push_back(MidiTempoChange{e.tick, e.microsPerQuarter});
-            }
-            if (++seen % kEventsPerCheck == 0 && ctx) {
-                if (reportProgress && (channelLists || trackList))
-                    ctx->SetProgress(double(at) / double(length));
-                if (ctx->IsCancelled())
-                    return false;
-            }
-        }
-        if (recordMeta)
-            song.endTick = std::max(song.endTick, state.tick);
-        return true;
-    }
-};
-
-bool Reserve(MidiEventList& list, uint64_t count)
-{
+    song->format = uint16_t(sequence.format);
+    song->division = uint16_t(sequence.division);
+    song->endTick = sequence.endTick;
     try {
-        list.events.reserve(size_t(count));
+        for (const MidiTempoNode& t : sequence.tempos)
+            song->tempos.push_back(MidiTempoChange{uint64_t(std::max(t.tick, 0)), t.tempo});
+        for (size_t i = 0; i < sequence.tracks.size(); ++i) {
+            const MidiTrack& track = sequence.tracks[i];
+            if (track.eventCount == 0)
+                continue;
+            MidiEventList list;
+            list.key = sequence.format == 0 ? int32_t(track.Events()[0].status & 0x0F) : int32_t(i);
+            list.events.reserve(size_t(track.eventCount));
+            for (uint64_t n = 0; n < track.eventCount; ++n) {
+                const MidiTrackEvent& e = track.Events()[n];
+                list.events.push_back(MidiEvent{uint64_t(std::max(e.tick, 0)), 0, e.status, e.data1, e.data2});
+            }
+            song->lists.push_back(std::move(list));
+        }
     } catch (const std::exception&) {
         return false;
     }
+    if (sequence.format == 0)
+        std::stable_sort(song->lists.begin(), song->lists.end(),
+                         [](const MidiEventList& a, const MidiEventList& b) { return a.key < b.key; });
     return true;
 }
 
@@ -207,75 +184,8 @@ int64_t ParseMidiEvent(size_t offset, const uint8_t* track, size_t length, MidiP
 bool ReadMidiFile(const char* path, LTaskContext* ctx, MidiSong* song)
 {
     *song = MidiSong();
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    FileCloser closer(fd);
-    if (flock(fd, LOCK_SH | LOCK_NB) != 0)
-        return false;
-    uint8_t header[14];
-    if (ReadFully(fd, header, 14) != 14 || memcmp(header, "MThd", 4) != 0 || Be32(header + 4) != 6)
-        return false;
-    song->format = uint16_t(header[8] << 8 | header[9]);
-    const uint16_t tracks = uint16_t(header[10] << 8 | header[11]);
-    const uint16_t division = uint16_t(header[12] << 8 | header[13]);
-    // Format 2 and SMPTE time codes (top bit) are not played; 0 ticks a beat is no time base.
-    if (song->format > 1 || (division & 0x8000) || division == 0)
-        return false;
-    song->division = division;
-
-    std::vector<uint8_t> bytes;
-    if (song->format == 0) {
-        if (!ReadTrackChunk(fd, bytes))
-            return false;
-        uint64_t counts[16] = {};
-        TrackPass pass{bytes, ctx, true, *song};
-        if (!pass.Run(true, counts, nullptr, nullptr, true))
-            return false;
-        MidiEventList* byChannel[16] = {};
-        for (int c = 0; c < 16; c++)
-            if (counts[c]) {
-                song->lists.emplace_back();
-                song->lists.back().key = c;
-            }
-        size_t slot = 0;
-        for (int c = 0; c < 16; c++)
-            if (counts[c]) {
-                byChannel[c] = &song->lists[slot++];
-                if (!Reserve(*byChannel[c], counts[c]))
-                    return false;
-            }
-        song->tempos.clear();
-        if (!pass.Run(true, counts, nullptr, byChannel, true))
-            return false;
-    } else {
-        for (uint16_t t = 0; t < tracks; t++) {
-            if (ctx)
-                ctx->SetProgress(double(t) / double(tracks));
-            if (!ReadTrackChunk(fd, bytes))
-                return false;
-            uint64_t counts[16] = {};
-            TrackPass pass{bytes, ctx, false, *song};
-            if (!pass.Run(false, counts, nullptr, nullptr, false))
-                return false;
-            if (counts[0]) {
-                MidiEventList list;
-                list.key = t;
-                if (!Reserve(list, counts[0]))
-                    return false;
-                song->lists.push_back(std::move(list));
-            }
-            if (!pass.Run(false, counts, counts[0] ? &song->lists.back() : nullptr, nullptr, true))
-                return false;
-            if (ctx && ctx->IsCancelled())
-                return false;
-        }
-    }
-    if (ctx && ctx->IsCancelled())
-        return false;
-    std::stable_sort(song->tempos.begin(), song->tempos.end(),
-                     [](const MidiTempoChange& a, const MidiTempoChange& b) { return a.tick < b.tick; });
-    return true;
+    MidiSequence sequence;
+    return ReadMidiSequence(path, ctx, &sequence) && SongFromSequence(sequence, song);
 }
 
 bool ReadMidiSequence(const char* path, LTaskContext* ctx, MidiSequence* out)
@@ -306,6 +216,8 @@ bool ReadMidiSequence(const char* path, LTaskContext* ctx, MidiSequence* out)
     uint32_t tracksUsed = 0;
     std::vector<uint8_t> bytes;
     for (uint16_t chunk = 0; chunk < (format == 0 ? 1 : chunks); chunk++) {
+        if (format == 1 && ctx)
+            ctx->SetProgress(double(chunk) / double(chunks));
         if (!ReadTrackChunk(fd, bytes))
             return false;
         MidiParseState state;
@@ -327,9 +239,14 @@ bool ReadMidiSequence(const char* path, LTaskContext* ctx, MidiSequence* out)
             if (format == 1 && index >= out->tracks.size())
                 SetTrackCount(out, index + 1);
             AddParsedEvent(out, e, chunk, index);
-            if (++seen % kEventsPerCheck == 0 && ctx && ctx->IsCancelled())
-                return false;
+            if (++seen % kEventsPerCheck == 0 && ctx) {
+                if (format == 0)
+                    ctx->SetProgress(double(at) / double(bytes.size()));
+                if (ctx->IsCancelled())
+                    return false;
+            }
         }
+        out->endTick = std::max(out->endTick, state.tick);
     }
     std::stable_sort(out->tempos.begin(), out->tempos.end(),
                      [](const MidiTempoNode& a, const MidiTempoNode& b) { return a.tick < b.tick; });

@@ -78,9 +78,10 @@ struct MidiSong
     uint64_t endTick = 0;                // the latest track end
 };
 
-// Reads and parses the file with progress and cancellation through ctx (may
-// be null). False for anything but a format 0 or 1 file with tick division, a
-// damaged or truncated chunk, or a cancelled parse.
+// Reads the file through ReadMidiSequence (midi_sequence.h), the one reader,
+// with progress and cancellation through ctx (may be null), and builds the
+// song from it. False for anything but a format 0 or 1 file with tick
+// division, a damaged or truncated chunk, or a cancelled parse.
 bool ReadMidiFile(const char* path, LTaskContext* ctx, MidiSong* song);
 
 // The frame at rate where tick falls under the song's tempo map (120 beats a

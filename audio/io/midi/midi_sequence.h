@@ -117,6 +117,7 @@ public:
     size_t pendingTempo = 0; // tempos.size(): none
     uint32_t format = 0;
     uint32_t division = 0;
+    uint64_t endTick = 0; // the latest tick a track reached
     std::string notice;
     std::string title;
 };
@@ -146,8 +147,10 @@ void PositionTrack(MidiTrack* track, int32_t tick);
 // channel messages into the track of that index.
 void AddParsedEvent(MidiSequence* sequence, const MidiParsedEvent& event, uint32_t chunk, uint32_t trackIndex);
 
-// A Standard MIDI File (format 0: a track per channel as they appear;
-// format 1: a track per track chunk). False as for ReadMidiFile.
+// The one reader of Standard MIDI Files (format 0: a track per channel as
+// they appear; format 1: a track per track chunk); ReadMidiFile builds the
+// synthesiser's song from it. Progress and cancellation through ctx (may be
+// null). False as for ReadMidiFile.
 bool ReadMidiSequence(const char* path, LTaskContext* ctx, MidiSequence* out);
 
 // Delta 0, FF, type, the length as a variable-length quantity and the text

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -193,6 +194,72 @@ TEST(MidiReader, FormatZeroListsPerChannelFormatOnePerTrackWithEvents)
     EXPECT_EQ(song.endTick, 480u);
     // 480 ticks at 250 ms a quarter: a quarter of a second.
     EXPECT_EQ(MidiTickToFrame(song, 480, 44100), 11025);
+}
+
+// The one reader keeps what was written: every note's channel, key,
+// velocity and tick (running status and two-byte deltas included), and the
+// tempo map that turns the ticks into frames.
+TEST(MidiReader, NotesComeBackWithTheTicksAndTimesTheyWereWrittenWith)
+{
+    IoTestFolder dir;
+    struct Note
+    {
+        int32_t list;
+        uint64_t tick;
+        uint8_t status, key, velocity;
+        int64_t frame; // at 44100 Hz: 480 ticks a quarter of 0.5 s, of 0.25 s from tick 960
+    };
+    const Note format1[] = {{1, 0, 0x90, 60, 100, 0},     {1, 480, 0x90, 64, 90, 22050},
+                            {1, 960, 0x80, 60, 0, 44100}, {2, 240, 0x91, 67, 80, 11025},
+                            {2, 1200, 0x81, 67, 0, 49612}};
+    // Track 1 runs its note-ons and note-off on one status each; a delta of
+    // 480 is 0x83 0x60.
+    const Bytes f1 =
+        Header(1, 3, 480) +
+        Track(Ev({0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x87, 0x40, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}) + kEnd) +
+        Track(Ev({0x00, 0x90, 60, 100, 0x83, 0x60, 64, 90, 0x83, 0x60, 0x80, 60, 0}) + kEnd) +
+        Track(Ev({0x81, 0x70, 0x91, 67, 80, 0x87, 0x40, 0x81, 67, 0}) + kEnd);
+    MidiSong song;
+    ASSERT_TRUE(ReadMidiFile(dir.Write("notes1.mid", f1).c_str(), nullptr, &song));
+    EXPECT_EQ(song.format, 1);
+    EXPECT_EQ(song.division, 480);
+    ASSERT_EQ(song.tempos.size(), 2u);
+    EXPECT_EQ(song.tempos[1].tick, 960u);
+    EXPECT_EQ(song.endTick, 1200u);
+    std::vector<Note> read;
+    for (const MidiEventList& list : song.lists)
+        for (const MidiEvent& e : list.events)
+            read.push_back({list.key, e.tick, e.status, e.data1, e.data2, MidiTickToFrame(song, e.tick, 44100)});
+    ASSERT_EQ(read.size(), std::size(format1));
+    for (size_t i = 0; i < read.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(read[i].list, format1[i].list);
+        EXPECT_EQ(read[i].tick, format1[i].tick);
+        EXPECT_EQ(read[i].status, format1[i].status);
+        EXPECT_EQ(read[i].key, format1[i].key);
+        EXPECT_EQ(read[i].velocity, format1[i].velocity);
+        EXPECT_EQ(read[i].frame, format1[i].frame);
+    }
+
+    // Format 0: channels as they come (10 before 1) become lists in channel
+    // order, each with its own running status.
+    const Bytes f0 = Header(0, 1, 96) + Track(Ev({0x00, 0x99, 36, 100, 0x10, 38, 90, 0x00, 0x90, 60, 70, 0x20,
+                                                  62, 71, 0x30, 0x80, 60, 0}) +
+                                              kEnd);
+    ASSERT_TRUE(ReadMidiFile(dir.Write("notes0.mid", f0).c_str(), nullptr, &song));
+    ASSERT_EQ(song.lists.size(), 2u);
+    EXPECT_EQ(song.lists[0].key, 0);
+    EXPECT_EQ(song.lists[1].key, 9);
+    const std::vector<std::pair<uint64_t, int>> channel1 = {{16, 60}, {48, 62}, {96, 60}};
+    ASSERT_EQ(song.lists[0].events.size(), channel1.size());
+    for (size_t i = 0; i < channel1.size(); ++i) {
+        EXPECT_EQ(song.lists[0].events[i].tick, channel1[i].first) << i;
+        EXPECT_EQ(song.lists[0].events[i].data1, channel1[i].second) << i;
+    }
+    ASSERT_EQ(song.lists[1].events.size(), 2u);
+    EXPECT_EQ(song.lists[1].events[1].tick, 16u);
+    EXPECT_EQ(song.lists[1].events[1].data1, 38);
+    EXPECT_EQ(song.endTick, 96u);
 }
 
 TEST(MidiReader, TicksBecomeFramesThroughTheTempoMap)
