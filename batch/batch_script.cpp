@@ -1,6 +1,7 @@
 #include "batch/batch_script.h"
 
 #include "core/files/app_folders.h"
+#include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/files/replace_file.h"
 #include "core/settings/settings_store.h"
@@ -23,20 +24,6 @@ std::string Setting(const char* section, const char* name)
 }
 
 // Reads up to size bytes; the count read (short only at the end of the file).
-size_t ReadSome(int fd, void* out, size_t size)
-{
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = read(fd, static_cast<uint8_t*>(out) + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += size_t(n);
-    }
-    return done;
-}
-
 uint32_t GetLE32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -64,11 +51,11 @@ BatchScriptRead ReadBatchScriptFile(const std::string& path, uint32_t* version,
     }
     BatchScriptRead result = BatchScriptRead::kRead;
     uint8_t first = 0;
-    if (ReadSome(fd, &first, 1) == 1 && version)
+    if (ReadFully(fd, &first, 1) == 1 && version)
         *version = first;
     for (;;) {
         uint8_t head[8];
-        if (ReadSome(fd, head, sizeof head) != sizeof head)
+        if (ReadFully(fd, head, sizeof head) != sizeof head)
             break; // the end, or a tail cut inside an id or a length
         CommandDataItem item;
         item.command = int32_t(GetLE32(head));
@@ -78,7 +65,7 @@ BatchScriptRead ReadBatchScriptFile(const std::string& path, uint32_t* version,
             break;
         }
         item.data.resize(n);
-        if (n && ReadSome(fd, item.data.data(), n) != n) {
+        if (n && ReadFully(fd, item.data.data(), n) != n) {
             result = BatchScriptRead::kCutShort; // never run a block with made-up bytes
             break;
         }

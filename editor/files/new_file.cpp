@@ -14,6 +14,7 @@
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/message_box.h"
@@ -312,25 +313,9 @@ bool NewFileCommand(LFileCommandHost* host, bool quiet)
 
 namespace {
 
-class FunctionTask : public LTaskWorker
-{
-public:
-    FunctionTask(LWindow* owner, const char* title, std::function<int(LTaskContext*)> run)
-        : LTaskWorker(owner, title, 0), run_(std::move(run))
-    {
-    }
-    void Run() override { result = run_(this); }
-    int result = kLoadCancelled;
-
-private:
-    std::function<int(LTaskContext*)> run_;
-};
-
 int RunTask(LFileCommandHost* host, const char* title, std::function<int(LTaskContext*)> run)
 {
-    FunctionTask task(host->CommandWindow(), title, std::move(run));
-    task.RunWithProgress(host->CommandView());
-    return task.result;
+    return RunFunctionWithProgress(host->CommandWindow(), host->CommandView(), title, run, kLoadCancelled);
 }
 
 } // namespace

@@ -136,6 +136,13 @@ void FormatSplitFileName(char out[260], const char* baseName, int32_t index, uin
     CopyName(out, std::string(baseName) + "_" + number);
 }
 
+std::string SplitPartStoredName(const std::string& name)
+{
+    std::string mapped = name;
+    std::replace(mapped.begin(), mapped.end(), ':', '_');
+    return SanitizeFileName(mapped.c_str());
+}
+
 void MakeSplitPartNameAtBookmark(KREditDocument* document, const BookmarkNode* bookmark, char out[260])
 {
     const std::string fileName = GetFileNamePart(document->path.c_str());
@@ -227,11 +234,7 @@ int SplitSoundToFiles(LTaskContext* task, KRSplitRequest* request)
         CopyName(name, request->baseName + "_1");
         int saved = 0;
         auto save = [&](LSoundTime end) {
-            std::string fileName = name;
-            for (char& c : fileName)
-                if (c == ':')
-                    c = '_';
-            return run.SavePart(++saved, name, fileName.c_str(), s, end);
+            return run.SavePart(++saved, name, SplitPartStoredName(name).c_str(), s, end);
         };
         for (const BookmarkNode& b : bookmarks) {
             if (s < b.position)

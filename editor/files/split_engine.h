@@ -8,6 +8,7 @@
 #include "editor/commands/split/split_request.h"
 
 #include <cstdint>
+#include <string>
 
 class LTaskContext;
 
@@ -22,6 +23,11 @@ void FormatSplitFileName(char out[260], const char* baseName, int32_t index, uin
 // is the default name of its position, else "<file name>_<bookmark name>".
 // Moves the document's cursor (and an empty selection) to the bookmark.
 void MakeSplitPartNameAtBookmark(KREditDocument* document, const BookmarkNode* bookmark, char out[260]);
+
+// A part's name as it may be stored, for split files and split windows
+// alike: ':' becomes '_', path separators and control characters go, and so
+// do dots that would start it.
+std::string SplitPartStoredName(const std::string& name);
 
 // The tag source of the parts: the tags read from the document's file.
 using LSplitTagReader = void (*)(const KREditDocument& document, TagSet* out);

@@ -3,6 +3,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/process.h"
 #include "core/formats/json_document.h"
+#include "core/formats/json_members.h"
 #include "core/net/browser_redirect.h"
 #include "core/net/http_download.h"
 #include "core/net/http_request.h"
@@ -97,18 +98,6 @@ void CopyText259(char* out, const LStringLongTemplate<char>& text)
     size_t n = std::min<uint64_t>(text.Length(), 259);
     std::memcpy(out, text.Text(), n);
     out[n] = 0;
-}
-
-const LJsonValue* Member(const LJsonValue* value, const char* name)
-{
-    const LJsonMember* m = value ? value->FindMember(name) : nullptr;
-    return m ? &m->value : nullptr;
-}
-
-const char* StringMember(const LJsonValue* value, const char* name)
-{
-    const LJsonValue* m = Member(value, name);
-    return m && m->type == kJsonString ? m->text.Text() : "";
 }
 
 int ParseReply(LTaskContext* ctx, const LStringLongTemplate<char>& reply, LJsonMember* root)
@@ -386,7 +375,7 @@ static void KeepErrorSummary(KRCloudService* service, LTaskContext* ctx,
     LJsonMember root;
     if (ParseReply(ctx, reply, &root) != kCloudDone)
         return;
-    const char* summary = StringMember(&root.value, "error_summary");
+    const char* summary = JsonStringText(&root.value, "error_summary");
     if (*summary) {
         LStringLongTemplate<char> cut;
         cut.AppendBytes(summary, std::min<size_t>(std::strlen(summary), 259));
@@ -467,7 +456,7 @@ int DropboxService::UploadInSession(LTaskContext* ctx, const char* path, const c
             int parsed = ParseReply(ctx, reply, &root);
             if (parsed != kCloudDone)
                 return parsed;
-            const char* id = StringMember(&root.value, "session_id");
+            const char* id = JsonStringText(&root.value, "session_id");
             if (!*id)
                 return kCloudFailed;
             sessionId.assign(id, std::min<size_t>(std::strlen(id), 259));
@@ -560,7 +549,7 @@ int DropboxService::RemoteFileExists(LTaskContext* ctx, const char* remotePath)
     }
     if (result != kCloudDone)
         return result;
-    const LJsonValue* tag = Member(&root.value, ".tag");
+    const LJsonValue* tag = JsonMember(&root.value, ".tag");
     if (tag && tag->type == kJsonString && strcasecmp(tag->text.Text(), "deleted") == 0)
         return kCloudFailed;
     return kCloudDone;
@@ -588,7 +577,7 @@ int DropboxService::GetShareLink(LTaskContext* ctx, const char* remotePath, char
         LJsonMember root;
         result = ParseReply(ctx, reply, &root);
         if (result == kCloudDone) {
-            const LJsonValue* url = Member(&root.value, "url");
+            const LJsonValue* url = JsonMember(&root.value, "url");
             if (url && url->type == kJsonString)
                 CopyText259(link, url->text);
             else
@@ -625,7 +614,7 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
         result = ParseReply(ctx, reply, &root);
         if (result != kCloudDone)
             break;
-        const LJsonValue* entries = Member(&root.value, "entries");
+        const LJsonValue* entries = JsonMember(&root.value, "entries");
         if (entries && entries->type != kJsonArray) {
             result = kCloudFailed;
             break;
@@ -636,12 +625,12 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
                 break;
             }
             const LJsonValue& element = entries->Element(i);
-            const char* tag = StringMember(&element, ".tag");
+            const char* tag = JsonStringText(&element, ".tag");
             bool folder = std::strcmp(tag, "folder") == 0;
             if (!folder && std::strcmp(tag, "file") != 0)
                 continue;
-            const LJsonValue* name = Member(&element, "name");
-            const LJsonValue* display = Member(&element, "path_display");
+            const LJsonValue* name = JsonMember(&element, "name");
+            const LJsonValue* display = JsonMember(&element, "path_display");
             if (!name || name->type != kJsonString || name->text.IsEmpty() || !display ||
                 display->type != kJsonString || display->text.IsEmpty())
                 continue;
@@ -650,7 +639,7 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
                 continue;
             int64_t size = 0;
             if (!folder) {
-                const LJsonValue* bytes = Member(&element, "size");
+                const LJsonValue* bytes = JsonMember(&element, "size");
                 if (!bytes || bytes->type != kJsonNumber)
                     continue;
                 size = bytes->numberKind == kJsonInteger ? bytes->scalar.integer
@@ -666,10 +655,10 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
         }
         if (result != kCloudDone)
             break;
-        const LJsonValue* more = Member(&root.value, "has_more");
+        const LJsonValue* more = JsonMember(&root.value, "has_more");
         if (!more || !more->IsTrue())
             break;
-        const char* cursor = StringMember(&root.value, "cursor");
+        const char* cursor = JsonStringText(&root.value, "cursor");
         if (!*cursor) {
             result = kCloudFailed;
             break;
@@ -700,7 +689,7 @@ int DropboxService::ChangeItem(LTaskContext* ctx, const char* endpoint, const LS
         LSubTaskContext sub(ctx, parseOffset, parseScale);
         LJsonMember root;
         if (ParseReply(&sub, reply, &root) == kCloudDone) {
-            const char* summary = StringMember(&root.value, "error_summary");
+            const char* summary = JsonStringText(&root.value, "error_summary");
             if (*summary)
                 ctx->ShowMessage(summary);
         }
@@ -743,7 +732,7 @@ int DropboxService::MoveItem(LTaskContext* ctx, const char* sourcePath, const ch
         LSubTaskContext sub(ctx, 0.5, 0.5);
         LJsonMember root;
         if (ParseReply(&sub, reply, &root) == kCloudDone) {
-            const char* summary = StringMember(&root.value, "error_summary");
+            const char* summary = JsonStringText(&root.value, "error_summary");
             if (*summary)
                 ctx->ShowMessage(summary);
         }

@@ -1,6 +1,7 @@
 #include "net/cloud/google_drive.h"
 
 #include "core/formats/json_document.h"
+#include "core/formats/json_members.h"
 #include "core/net/http_download.h"
 #include "core/net/http_request.h"
 #include "core/settings/enciphered_setting.h"
@@ -34,24 +35,6 @@ std::string StoredAccessToken()
 std::string Bearer(const std::string& token)
 {
     return "Authorization: Bearer " + token;
-}
-
-const LJsonValue* Member(const LJsonValue* value, const char* name)
-{
-    const LJsonMember* m = value ? value->FindMember(name) : nullptr;
-    return m ? &m->value : nullptr;
-}
-
-std::string StringMember(const LJsonValue* value, const char* name)
-{
-    const LJsonValue* m = Member(value, name);
-    return m && m->type == kJsonString ? m->text.Text() : "";
-}
-
-bool HasStringMember(const LJsonValue* value, const char* name)
-{
-    const LJsonValue* m = Member(value, name);
-    return m && m->type == kJsonString;
 }
 
 int ParseJson(const LStringLongTemplate<char>& body, LJsonMember* root)
@@ -145,13 +128,13 @@ int ForEachPage(LTaskContext* ctx, const std::string& query, const std::string& 
         int result = GetJson(&sub, GoogleDriveApiBase(), q, token, &root);
         if (result != kCloudDone)
             return result;
-        const LJsonValue* items = Member(&root.value, "items");
+        const LJsonValue* items = JsonMember(&root.value, "items");
         if (!items)
             return kCloudFailed;
         int visited = visit(*items);
         if (visited != kCloudDone)
             return visited;
-        std::string next = StringMember(&root.value, "nextPageToken");
+        std::string next = JsonStringText(&root.value, "nextPageToken");
         if (next.empty() || next == pageToken)
             return kCloudDone;
         pageToken = next;
@@ -283,20 +266,20 @@ int GoogleDriveService::FindFolderId(LTaskContext* ctx, const char* folderPath, 
             for (uint64_t i = 0; i < list.ElementCount(); ++i) {
                 const LJsonValue& item = list.Element(i);
                 FolderItem folder;
-                folder.title = WithoutSlashes(StringMember(&item, "title"));
-                if (StringMember(&item, "mimeType") == kShortcutType) {
-                    folder.id = StringMember(Member(&item, "shortcutDetails"), "targetId");
+                folder.title = WithoutSlashes(std::string(JsonStringText(&item, "title")));
+                if (std::string(JsonStringText(&item, "mimeType")) == kShortcutType) {
+                    folder.id = std::string(JsonStringText(JsonMember(&item, "shortcutDetails"), "targetId"));
                     if (folder.id.empty())
                         return int(kCloudFailed);
                 } else {
-                    folder.id = StringMember(&item, "id");
+                    folder.id = std::string(JsonStringText(&item, "id"));
                 }
                 folder.parent = "root";
-                const LJsonValue* parents = Member(&item, "parents");
+                const LJsonValue* parents = JsonMember(&item, "parents");
                 if (parents && parents->ElementCount() > 0) {
                     const LJsonValue& first = parents->Element(0);
-                    const LJsonValue* isRoot = Member(&first, "isRoot");
-                    folder.parent = isRoot && isRoot->IsTrue() ? "root" : StringMember(&first, "id");
+                    const LJsonValue* isRoot = JsonMember(&first, "isRoot");
+                    folder.parent = isRoot && isRoot->IsTrue() ? "root" : std::string(JsonStringText(&first, "id"));
                 }
                 items.push_back(std::move(folder));
             }
@@ -338,7 +321,7 @@ int GoogleDriveService::FindFolderId(LTaskContext* ctx, const char* folderPath, 
             }
             LJsonMember root;
             ParseJson(response, &root);
-            current = StringMember(&root.value, "id");
+            current = std::string(JsonStringText(&root.value, "id"));
         }
         if (!end)
             break;
@@ -377,12 +360,12 @@ int GoogleDriveService::FindFileId(LTaskContext* ctx, const char* filePath, char
     result = GetJson(&sub, GoogleDriveApiBase(), query, token, &root);
     if (result != kCloudDone)
         return result;
-    const LJsonValue* items = Member(&root.value, "items");
+    const LJsonValue* items = JsonMember(&root.value, "items");
     if (!items || items->ElementCount() == 0)
         return kCloudFailed;
-    Copy259(id, StringMember(&items->Element(0), "id"));
+    Copy259(id, std::string(JsonStringText(&items->Element(0), "id")));
     if (headRevision)
-        Copy259(headRevision, StringMember(&items->Element(0), "headRevisionId"));
+        Copy259(headRevision, std::string(JsonStringText(&items->Element(0), "headRevisionId")));
     return kCloudDone;
 }
 
@@ -563,22 +546,22 @@ int GoogleDriveService::ListFolderQuery(LTaskContext* ctx, const char* folderPat
     result = ForEachPage(&sub, query, token, [&](const LJsonValue& items) {
         for (uint64_t i = 0; i < items.ElementCount(); ++i) {
             const LJsonValue& item = items.Element(i);
-            std::string mime = StringMember(&item, "mimeType");
+            std::string mime = JsonStringText(&item, "mimeType");
             uint8_t isFolder = 0;
             if (mime == kFolderType) {
                 isFolder = 1;
             } else if (mime == kShortcutType) {
-                const LJsonValue* details = Member(&item, "shortcutDetails");
-                if (!HasStringMember(details, "targetMimeType"))
+                const LJsonValue* details = JsonMember(&item, "shortcutDetails");
+                if (!(JsonStringMember(details, "targetMimeType") != nullptr))
                     return int(kCloudFailed);
-                isFolder = StringMember(details, "targetMimeType") == kFolderType;
+                isFolder = std::string(JsonStringText(details, "targetMimeType")) == kFolderType;
             }
             CloudFileEntry* entry = CloudFileEntry::Create();
-            Copy259(entry->name, WithoutSlashes(StringMember(&item, "title")));
+            Copy259(entry->name, WithoutSlashes(std::string(JsonStringText(&item, "title"))));
             Copy259(entry->path, base + "/" + entry->name);
-            Copy259(entry->id, StringMember(&item, "id"));
+            Copy259(entry->id, std::string(JsonStringText(&item, "id")));
             entry->isFolder = isFolder;
-            entry->size = std::strtoll(StringMember(&item, "fileSize").c_str(), nullptr, 10);
+            entry->size = std::strtoll(std::string(JsonStringText(&item, "fileSize")).c_str(), nullptr, 10);
             InsertCloudFileEntry(list, entry);
         }
         return int(kCloudDone);
@@ -701,9 +684,9 @@ int GoogleDriveService::GetShareLink(LTaskContext* ctx, const char* remotePath, 
     result = GetJson(&sub, item, "", token, &root);
     if (result != kCloudDone)
         return result;
-    if (!HasStringMember(&root.value, "alternateLink"))
+    if (!(JsonStringMember(&root.value, "alternateLink") != nullptr))
         return kCloudFailed;
-    Copy259(link, StringMember(&root.value, "alternateLink"));
+    Copy259(link, std::string(JsonStringText(&root.value, "alternateLink")));
     return kCloudDone;
 }
 
@@ -764,7 +747,7 @@ int GoogleDriveService::UnshareFolder(LTaskContext* ctx, const char* folderPath,
     result = InRange(ctx, 0.55, 0.2, [&](LTaskContext* sub) { return GetJson(sub, url, "", token, &root); });
     if (result != kCloudDone)
         return result;
-    std::string permission = StringMember(&root.value, "id");
+    std::string permission = JsonStringText(&root.value, "id");
     if (permission.empty())
         return kCloudFailed;
     if (permission.size() > 259)
@@ -799,14 +782,14 @@ int GoogleDriveService::GetFolderPermissions(LTaskContext* ctx, const char* fold
     });
     if (result != kCloudDone)
         return result;
-    const LJsonValue* items = Member(&root.value, "items");
+    const LJsonValue* items = JsonMember(&root.value, "items");
     if (!items)
         return kCloudFailed;
     for (uint64_t i = 0; i < items->ElementCount(); ++i) {
         const LJsonValue& item = items->Element(i);
         auto* entry = new CloudPermissionEntry;
-        Copy259(entry->email, StringMember(&item, "emailAddress"));
-        std::string role = StringMember(&item, "role");
+        Copy259(entry->email, std::string(JsonStringText(&item, "emailAddress")));
+        std::string role = JsonStringText(&item, "role");
         if (strcasecmp(role.c_str(), "writer") == 0 || strcasecmp(role.c_str(), "organizer") == 0 ||
             strcasecmp(role.c_str(), "fileOrganizer") == 0)
             entry->role = kCloudRoleWriter;
@@ -851,7 +834,7 @@ int GoogleDriveService::CreateShortcut(LTaskContext* ctx, const char* name, cons
     LJsonMember root;
     ParseJson(response, &root);
     ctx->SetProgress(1.0);
-    return StringMember(&root.value, "id").empty() ? kCloudFailed : kCloudDone;
+    return std::string(JsonStringText(&root.value, "id")).empty() ? kCloudFailed : kCloudDone;
 }
 
 int GoogleDriveService::CreateShortcutToItem(LTaskContext* ctx, CloudFileEntry* entry, const char* folderPath)

@@ -2,6 +2,7 @@
 
 #include "core/files/file_lock.h"
 #include "core/formats/json_document.h"
+#include "core/formats/json_members.h"
 #include "core/net/http_download.h"
 #include "core/net/http_request.h"
 #include "core/settings/maker_hosts.h"
@@ -44,19 +45,6 @@ int ParseJson(const char* text, LJsonMember* root)
     LNullTaskContext quiet;
     LJsonParser parser;
     return parser.Parse(&quiet, root, text ? text : "");
-}
-
-const LJsonValue* Member(const LJsonValue* value, const char* name)
-{
-    const LJsonMember* m = value ? value->FindMember(name) : nullptr;
-    return m ? &m->value : nullptr;
-}
-
-// The string member's text, or null when it is missing or not a string.
-const LStringLongTemplate<char>* StringMember(const LJsonValue* value, const char* name)
-{
-    const LJsonValue* m = Member(value, name);
-    return m && m->type == kJsonString ? &m->text : nullptr;
 }
 
 // A JSON request to Graph. The status is examined: a refused request is a failure.
@@ -228,7 +216,7 @@ int OneDriveService::UploadFile(LTaskContext* ctx, const char* remotePath, const
         return result;
     LJsonMember sessionRoot;
     ParseJson(session.Text(), &sessionRoot);
-    const LStringLongTemplate<char>* uploadUrl = StringMember(&sessionRoot.value, "uploadUrl");
+    const LStringLongTemplate<char>* uploadUrl = JsonStringMember(&sessionRoot.value, "uploadUrl");
     if (!uploadUrl || uploadUrl->IsEmpty()) {
         ctx->ShowMessage("Couldn't parse upload URL from response.");
         return kCloudFailed;
@@ -297,7 +285,7 @@ int OneDriveService::UploadFile(LTaskContext* ctx, const char* remotePath, const
     std::string last(reinterpret_cast<const char*>(answer.Data()), size_t(answer.Count()));
     LJsonMember root;
     ParseJson(last.c_str(), &root);
-    const LStringLongTemplate<char>* webUrl = StringMember(&root.value, "webUrl");
+    const LStringLongTemplate<char>* webUrl = JsonStringMember(&root.value, "webUrl");
     if (!webUrl)
         return kCloudFailed;
     if (link)
@@ -344,7 +332,7 @@ int OneDriveService::RemoteFileExists(LTaskContext* ctx, const char* remotePath)
     const int result = FetchItem(this, ctx, remotePath, &root);
     if (result != kCloudDone)
         return result;
-    return Member(&root.value, "folder") ? kCloudFailed : kCloudDone;
+    return JsonMember(&root.value, "folder") ? kCloudFailed : kCloudDone;
 }
 
 int OneDriveService::FindFolder(LTaskContext* ctx, const char* folderPath)
@@ -354,7 +342,7 @@ int OneDriveService::FindFolder(LTaskContext* ctx, const char* folderPath)
     const int result = FetchItem(this, ctx, folderPath, &root);
     if (result != kCloudDone)
         return result;
-    return Member(&root.value, "folder") ? kCloudDone : kCloudFailed;
+    return JsonMember(&root.value, "folder") ? kCloudDone : kCloudFailed;
 }
 
 int OneDriveService::GetShareLink(LTaskContext* ctx, const char* remotePath, char* link)
@@ -365,7 +353,7 @@ int OneDriveService::GetShareLink(LTaskContext* ctx, const char* remotePath, cha
     int result = FetchItem(this, ctx, remotePath, &item);
     if (result != kCloudDone)
         return result;
-    const LStringLongTemplate<char>* id = StringMember(&item.value, "id");
+    const LStringLongTemplate<char>* id = JsonStringMember(&item.value, "id");
     if (!id)
         return kCloudFailed;
 
@@ -388,7 +376,7 @@ int OneDriveService::GetShareLink(LTaskContext* ctx, const char* remotePath, cha
         return result;
     LJsonMember root;
     ParseJson(response.Text(), &root);
-    const LStringLongTemplate<char>* webUrl = StringMember(Member(&root.value, "link"), "webUrl");
+    const LStringLongTemplate<char>* webUrl = JsonStringMember(JsonMember(&root.value, "link"), "webUrl");
     if (!webUrl)
         return kCloudFailed;
     Copy259(link, webUrl->Text(), size_t(webUrl->Length()));
@@ -412,7 +400,7 @@ int OneDriveService::FetchListPage(LTaskContext* ctx, const char* folderPath, co
             LJsonMember error;
             ParseJson(body.Text(), &error);
             ctx->EndIndeterminateProgress();
-            const LStringLongTemplate<char>* code = StringMember(Member(&error.value, "error"), "code");
+            const LStringLongTemplate<char>* code = JsonStringMember(JsonMember(&error.value, "error"), "code");
             if (code && std::strcmp(code->Text(), "itemNotFound") == 0)
                 return kCloudDone;
         }
@@ -437,9 +425,9 @@ int OneDriveService::FetchListPage(LTaskContext* ctx, const char* folderPath, co
         if (std::strcmp(m->name, "value") == 0) {
             for (uint64_t i = 0; i < m->value.ElementCount(); ++i) {
                 const LJsonValue& element = m->value.Element(i);
-                const LStringLongTemplate<char>* name = StringMember(&element, "name");
-                const LJsonValue* folder = Member(&element, "folder");
-                const LJsonValue* size = Member(&element, "size");
+                const LStringLongTemplate<char>* name = JsonStringMember(&element, "name");
+                const LJsonValue* folder = JsonMember(&element, "folder");
+                const LJsonValue* size = JsonMember(&element, "size");
                 if (!name || name->IsEmpty() || (!folder && !size))
                     continue;
                 std::string path = root ? "/" : std::string(folderPath) + "/";

@@ -3,6 +3,7 @@
 #include "core/files/file_lock.h"
 #include "core/files/process.h"
 #include "core/formats/json_document.h"
+#include "core/formats/json_members.h"
 #include "core/formats/zlib_library.h"
 #include "core/net/browser_redirect.h"
 #include "core/net/http_download.h"
@@ -93,11 +94,6 @@ bool ReadJsonDecimal(const LJsonValue* value, int64_t* out)
     return false;
 }
 
-const LJsonValue* Member(const LJsonValue& object, const char* name)
-{
-    const LJsonMember* m = object.FindMember(name);
-    return m ? &m->value : nullptr;
-}
 
 // The file's descriptor, closed on every path.
 struct FileCloser
@@ -228,10 +224,10 @@ int SoundCloudService::FetchAccount(LTaskContext* ctx, LStringLongTemplate<char>
     LJsonParser parser;
     LNullTaskContext quiet;
     parser.Parse(&quiet, &root, reply->Text());
-    const LJsonValue* name = Member(root.value, "username");
+    const LJsonValue* name = JsonMember(&root.value, "username");
     Copy259(accountName, name && name->type == kJsonString ? name->text.Text() : "");
     int64_t id = 0;
-    accountId = ReadJsonDecimal(Member(root.value, "id"), &id) ? uint32_t(id) : 0;
+    accountId = ReadJsonDecimal(JsonMember(&root.value, "id"), &id) ? uint32_t(id) : 0;
     return kCloudDone;
 }
 
@@ -522,7 +518,7 @@ int SoundCloudService::DownloadFile(LTaskContext* ctx, const char*, const char* 
     LJsonParser parser;
     LNullTaskContext quiet;
     parser.Parse(&quiet, &root, reply.Text());
-    const LJsonValue* link = Member(root.value, "download_url");
+    const LJsonValue* link = JsonMember(&root.value, "download_url");
     char downloadUrl[260];
     Copy259(downloadUrl, link && link->type == kJsonString ? link->text.Text() : "");
 
@@ -618,20 +614,20 @@ int SoundCloudService::ListFolder(LTaskContext* ctx, const char*, CloudFileEntry
     LJsonParser parser;
     LNullTaskContext quiet;
     parser.Parse(&quiet, &root, document.Text());
-    const LJsonValue* data = Member(root.value, "data");
+    const LJsonValue* data = JsonMember(&root.value, "data");
     if (!data || data->type != kJsonArray)
         return result;
     for (uint64_t i = 0; i < data->ElementCount(); ++i) {
         const LJsonValue& track = data->Element(i);
         if (track.type != kJsonObject)
             break;
-        const LJsonValue* title = Member(track, "title");
+        const LJsonValue* title = JsonMember(&track, "title");
         if (!title || title->type != kJsonString || title->text.IsEmpty())
             break;
         int64_t id = 0, duration = 0;
-        if (!ReadJsonDecimal(Member(track, "id"), &id))
+        if (!ReadJsonDecimal(JsonMember(&track, "id"), &id))
             id = 0;
-        if (!ReadJsonDecimal(Member(track, "duration"), &duration))
+        if (!ReadJsonDecimal(JsonMember(&track, "duration"), &duration))
             duration = 0;
         CloudFileEntry* entry = CloudFileEntry::Create();
         Copy259(entry->name, title->text.Text());

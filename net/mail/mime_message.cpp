@@ -1,5 +1,6 @@
 #include "net/mail/mime_message.h"
 
+#include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/net/socket_connection.h"
 #include "core/settings/base64.h"
@@ -87,20 +88,6 @@ int SendBodyLine(LTaskContext* ctx, LSocketConnection* c, const char* line, size
         length -= cut;
     }
     return SendBodyPiece(ctx, c, line, length, lineEnd);
-}
-
-bool ReadFully(int fd, uint8_t* buffer, size_t n)
-{
-    size_t done = 0;
-    while (done < n) {
-        ssize_t got = read(fd, buffer + done, n - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += size_t(got);
-    }
-    return true;
 }
 
 void ReportUnreadable(LTaskContext* ctx, const char* path)
@@ -364,7 +351,7 @@ int SendMimeMessage(LTaskContext* ctx, const LSmtpRequest* request, LSocketConne
         while (position < file.size) {
             size_t want =
                 file.size - position < sizeof(buffer) ? size_t(file.size - position) : sizeof(buffer);
-            if (!ReadFully(file.fd, buffer, want)) {
+            if (ReadFully(file.fd, buffer, want) != want) {
                 ReportUnreadable(ctx, path);
                 return kNetFailed;
             }

@@ -60,11 +60,6 @@ std::string Formatted(const char* format, const char* text)
     return out;
 }
 
-void ShowFormatted(LTaskContext* ctx, const char* format, const char* text)
-{
-    ctx->ShowMessage(Formatted(format, text).c_str());
-}
-
 // At most 259 bytes of text, never ending inside a UTF-8 character.
 std::string Cut259(const char* text)
 {
@@ -233,6 +228,11 @@ std::vector<const char*> NonEmptyAttachments(const char* const* attachments, uin
 }
 
 } // namespace
+
+void ShowFormatted(LTaskContext* ctx, const char* format, const char* text)
+{
+    ctx->ShowMessage(Formatted(format, text).c_str());
+}
 
 std::string ReadReplyToAddress()
 {

@@ -32,6 +32,9 @@ struct LEmailMessage
 // only one tried.
 int SendEmailMessage(LTaskContext* ctx, const LEmailMessage& message);
 
+// Shows format with its one "%s" filled by text through the task's message.
+void ShowFormatted(LTaskContext* ctx, const char* format, const char* text);
+
 // "Email"/"ReplyToEmail".
 std::string ReadReplyToAddress();
 

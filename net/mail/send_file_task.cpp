@@ -1,5 +1,6 @@
 #include "net/mail/send_file_task.h"
 
+#include "core/files/file_io.h"
 #include "core/net/tcp.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/settings_store.h"
@@ -39,34 +40,13 @@ std::string ReadText(const char* section, const char* name)
     return std::string(value.Data() ? value.Data() : "", value.Length());
 }
 
-void ShowFormatted(LTaskContext* ctx, const char* format, const std::string& text)
-{
-    int n = std::snprintf(nullptr, 0, format, text.c_str());
-    std::string out(n > 0 ? size_t(n) : 0, '\0');
-    std::snprintf(out.data(), out.size() + 1, format, text.c_str());
-    ctx->ShowMessage(out.c_str());
-}
-
 // The whole file, or empty when it cannot be read.
-std::string ReadWholeFile(const std::string& path)
+std::string ReadMessageFile(const std::string& path)
 {
-    std::string out;
-    if (path.empty())
-        return out;
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return out;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        out.append(buffer, size_t(n));
-    }
-    close(fd);
-    return out;
+    LStringLongTemplate<char> text;
+    if (path.empty() || !ReadWholeFile(path.c_str(), &text) || !text.Data())
+        return std::string();
+    return std::string(text.Data(), text.Length());
 }
 
 uint64_t NowMs()
@@ -143,7 +123,7 @@ int Upload(LTaskContext* ctx, LFtpConnection* control, const char* path, const L
     ctx->SetStatusText(account.server.c_str(), 1);
     if (FtpConnectAndLogin(ctx, control, account.server.c_str(), account.userName.c_str(),
                            account.password.c_str()) != 0) {
-        ShowFormatted(ctx, kLoginFailed, account.server);
+        ShowFormatted(ctx, kLoginFailed, account.server.c_str());
         return 2;
     }
 
@@ -154,7 +134,7 @@ int Upload(LTaskContext* ctx, LFtpConnection* control, const char* path, const L
         if (result == 1)
             return 1;
         if (result != 0) {
-            ShowFormatted(ctx, kFolderFailed, account.folder);
+            ShowFormatted(ctx, kFolderFailed, account.folder.c_str());
             return 2;
         }
     }
@@ -347,7 +327,7 @@ int SendFileByEmail(LTaskContext* ctx, const char* path)
         std::snprintf(generated, sizeof generated, kGeneratedSubjectFormat, kGeneratedSubjectProduct);
         subject = generated;
     }
-    std::string body = ReadWholeFile(ReadText(kSendEmailSection, kSendEmailContentsFile));
+    std::string body = ReadMessageFile(ReadText(kSendEmailSection, kSendEmailContentsFile));
     ApplyEmailDefaults();
     const char* attachments[] = {path};
     LEmailMessage message;

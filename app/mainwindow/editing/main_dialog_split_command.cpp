@@ -108,12 +108,8 @@ void MainDialog::SplitCommand(uint32_t kind)
                 suffixes.push_back(suffix);
                 p = b.position;
             }
-            // The next part is named after the bookmark; the name must make a file name.
-            std::string name = b.name;
-            for (char& c : name)
-                if (c == ':' || c == '/' || c == '\\')
-                    c = '_';
-            suffix = "_" + name;
+            // The next part is named after the bookmark as a split into files names it.
+            suffix = SplitPartStoredName("_" + b.name);
         }
         parts.push_back({p, document->sound.GetLength()});
         suffixes.push_back(suffix);

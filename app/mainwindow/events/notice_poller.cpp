@@ -6,7 +6,6 @@
 #include "platform/ui/window.h"
 #include "toolkit/window/base/command_routing.h"
 
-#include <strings.h>
 
 #include <atomic>
 #include <memory>
@@ -37,12 +36,6 @@ void HandOverNotification(const PushNotification& notice)
 void ForgetDeliveredNotification()
 {
     gDelivered.reset();
-}
-
-bool IsOpenableNoticeAddress(const std::string& address)
-{
-    return strncasecmp(address.c_str(), "https://", 8) == 0 ||
-           strncasecmp(address.c_str(), "http://", 7) == 0;
 }
 
 void StartNotificationPoller(MainDialog* dialog)

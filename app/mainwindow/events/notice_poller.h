@@ -18,5 +18,3 @@ const PushNotification* DeliveredNotification();
 void HandOverNotification(const PushNotification& notice);
 // After a button or the close box: the notice is done with.
 void ForgetDeliveredNotification();
-// Whether a notice button's web address may be opened: http and https only.
-bool IsOpenableNoticeAddress(const std::string& address);

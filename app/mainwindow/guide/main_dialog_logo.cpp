@@ -5,7 +5,6 @@
 
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
-#include "core/threads/task_context.h"
 #include "image/codecs/svg/svg_document.h"
 #include "platform/runloop/run_loop.h"
 #include "toolkit/paint/meters/logo_background.h"
@@ -56,10 +55,7 @@ void MakeLogoBackgroundImage(LImageBuffer* image)
     image->format = LImageFormat{};
     std::fill(std::begin(image->strides), std::end(image->strides), 0);
     if (IsFeatureVariantOn("FSwb")) {
-        SvgDocument logo;
-        logo.Load(SvgDocument::kLogoResource);
-        LNullTaskContext never;
-        logo.Render(&never, image, SvgRenderSize{kVectorLogoSize, kVectorLogoSize, 96});
+        RenderSvgResource(SvgDocument::kLogoResource, kVectorLogoSize, kVectorLogoSize, image);
         return;
     }
     if (LoadResourceImageBuffer(kLogoResource.c_str(), *image))

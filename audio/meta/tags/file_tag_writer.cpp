@@ -11,6 +11,7 @@
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
 #include "core/files/replace_file.h"
+#include "core/formats/byte_order.h"
 #include "core/settings/base64.h"
 
 #include <fcntl.h>
@@ -47,26 +48,6 @@ bool IsOneOf(const std::string& ext, std::initializer_list<const char*> list)
         if (ext == e)
             return true;
     return false;
-}
-
-std::string Be32(uint32_t v)
-{
-    return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
-}
-
-std::string Le32(uint32_t v)
-{
-    return std::string{char(v & 0xFF), char(v >> 8 & 0xFF), char(v >> 16 & 0xFF), char(v >> 24)};
-}
-
-uint32_t GetLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint32_t GetBe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
 // The source opened for reading under an exclusive lock, with a hidden
@@ -243,14 +224,14 @@ bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file, OggCodec codec
     std::string& old = h.packets[1];
     if (old.compare(0, magic.size(), magic) != 0 || old.size() < magic.size() + 4)
         return false;
-    const uint32_t vendor = GetLe32(reinterpret_cast<const uint8_t*>(old.data() + magic.size()));
+    const uint32_t vendor = LoadLe32(reinterpret_cast<const uint8_t*>(old.data() + magic.size()));
     if (vendor > old.size() - magic.size() - 4)
         return false;
     std::string packet = old.substr(0, magic.size() + 4 + vendor);
     const std::vector<std::string> list = VorbisCommentsForTags(tags, true);
-    packet += Le32(uint32_t(list.size()));
+    packet += Le32Bytes(uint32_t(list.size()));
     for (const std::string& c : list)
-        packet += Le32(uint32_t(c.size())) + c;
+        packet += Le32Bytes(uint32_t(c.size())) + c;
     if (!opus)
         packet += '\1';
     std::vector<std::string> rest(h.packets.begin() + 1, h.packets.end());
@@ -311,12 +292,12 @@ std::string PictureKey(const char* field, uint32_t k)
 // comment is a comment like any other. Pictures have blocks of their own.
 std::string FlacCommentBody(const TagSet& tags, const std::string& vendor)
 {
-    std::string body = Le32(uint32_t(vendor.size())) + vendor;
+    std::string body = Le32Bytes(uint32_t(vendor.size())) + vendor;
     std::string comments;
     const std::vector<std::string> list = VorbisCommentsForTags(tags, false);
     for (const std::string& c : list)
-        comments += Le32(uint32_t(c.size())) + c;
-    return body + Le32(uint32_t(list.size())) + comments;
+        comments += Le32Bytes(uint32_t(c.size())) + c;
+    return body + Le32Bytes(uint32_t(list.size())) + comments;
 }
 
 // The vendor string of a VORBIS_COMMENT body; "" when it is cut short.
@@ -324,7 +305,7 @@ std::string VendorOf(const std::string& body)
 {
     if (body.size() < 4)
         return std::string();
-    const uint32_t n = GetLe32(reinterpret_cast<const uint8_t*>(body.data()));
+    const uint32_t n = LoadLe32(reinterpret_cast<const uint8_t*>(body.data()));
     return n <= body.size() - 4 ? body.substr(4, n) : std::string();
 }
 
@@ -352,9 +333,9 @@ std::string FlacPictureBody(const TagSet& tags, uint32_t k)
         LoadPictureSize(file.c_str(), &width, &height);
     const std::string mime = MimeOf(file);
     const std::string description = desc ? desc : "";
-    return Be32(uint32_t(type ? strtoul(type, nullptr, 10) : 0)) + Be32(uint32_t(mime.size())) + mime +
-           Be32(uint32_t(description.size())) + description + Be32(width) + Be32(height) + Be32(0) + Be32(0) +
-           Be32(uint32_t(data.size())) + data;
+    return Be32Bytes(uint32_t(type ? strtoul(type, nullptr, 10) : 0)) + Be32Bytes(uint32_t(mime.size())) + mime +
+           Be32Bytes(uint32_t(description.size())) + description + Be32Bytes(width) + Be32Bytes(height) + Be32Bytes(0) + Be32Bytes(0) +
+           Be32Bytes(uint32_t(data.size())) + data;
 }
 
 bool PutFlacBlock(int out, uint8_t headerType, const std::string& body)
@@ -478,7 +459,7 @@ private:
         if (at + 8 > size_ || pread(fd_, b, 8, off_t(at)) != 8)
             return false;
         std::memcpy(c->id, b, 4);
-        c->size = GetBe32(b + 4);
+        c->size = LoadBe32(b + 4);
         c->position = at;
         return true;
     }
@@ -495,7 +476,7 @@ private:
         return true;
     }
     bool Place(const char* id, const std::string& body);
-    bool SetFormSize() { return WriteAt(4, Be32(uint32_t(std::min<uint64_t>(size_ - 8, 0xFFFFFFFFu)))); }
+    bool SetFormSize() { return WriteAt(4, Be32Bytes(uint32_t(std::min<uint64_t>(size_ - 8, 0xFFFFFFFFu)))); }
 
     int fd_;
     uint64_t size_;
@@ -505,7 +486,7 @@ private:
 bool AiffPatcher::Place(const char* id, const std::string& body)
 {
     const uint64_t n = body.size(), p = n & 1;
-    std::string chunk = std::string(id, 4) + Be32(uint32_t(n)) + body;
+    std::string chunk = std::string(id, 4) + Be32Bytes(uint32_t(n)) + body;
     if (p)
         chunk += '\0';
     for (size_t i = 0; i < free_.size(); ++i) {
@@ -515,7 +496,7 @@ bool AiffPatcher::Place(const char* id, const std::string& body)
                 return false;
             r.position += 8 + n + p;
             r.size -= 8 + n + p;
-            return WriteAt(r.position, "JUNK" + Be32(uint32_t(r.size)));
+            return WriteAt(r.position, "JUNK" + Be32Bytes(uint32_t(r.size)));
         }
     }
     for (size_t i = 0; i < free_.size(); ++i) {
@@ -569,7 +550,7 @@ bool AiffPatcher::Run(const TagSet& tags)
             const uint32_t position =
                 m.positionType == 0 ? MarkerFrames(m.position, rate) : uint32_t(m.position);
             mark +=
-                std::string{char(m.id >> 8 & 0xFF), char(m.id & 0xFF)} + Be32(position) + MarkName(m.name);
+                std::string{char(m.id >> 8 & 0xFF), char(m.id & 0xFF)} + Be32Bytes(position) + MarkName(m.name);
         }
         chunks.emplace_back("MARK", mark);
     }
@@ -594,7 +575,7 @@ bool AiffPatcher::Run(const TagSet& tags)
             continue;
         if (haveRegion && last.position + 8 + last.size == c.position) {
             last.size += 8 + c.Padded();
-            if (!WriteAt(last.position + 4, Be32(uint32_t(last.size))))
+            if (!WriteAt(last.position + 4, Be32Bytes(uint32_t(last.size))))
                 return false;
         } else {
             if (!WriteAt(c.position, "JUNK"))
@@ -672,7 +653,7 @@ bool UpdateAiffTags(const TagSet& tags, const char* path)
               LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) == 0 && pread(fd, head, 12, 0) == 12 &&
               std::memcmp(head, "FORM", 4) == 0 &&
               (std::memcmp(head + 8, "AIFF", 4) == 0 || std::memcmp(head + 8, "AIFC", 4) == 0) &&
-              uint64_t(GetBe32(head + 4)) + 8 == uint64_t(st.st_size);
+              uint64_t(LoadBe32(head + 4)) + 8 == uint64_t(st.st_size);
     if (ok) {
         AiffPatcher patcher(fd, uint64_t(st.st_size));
         ok = patcher.Run(tags);

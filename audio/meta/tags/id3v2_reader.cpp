@@ -7,6 +7,7 @@
 #include "audio/meta/tags/tag_vocabulary.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
+#include "core/files/read_at.h"
 #include "core/settings/system_info.h"
 #include "core/text/number_text.h"
 #include "core/text/text_encoding.h"
@@ -60,20 +61,6 @@ uint32_t BigEndian(const uint8_t* p, int n)
     return v;
 }
 
-bool ReadAt(int fd, uint64_t offset, void* out, uint64_t n)
-{
-    uint8_t* p = static_cast<uint8_t*>(out);
-    while (n > 0) {
-        const ssize_t got = pread(fd, p, n, off_t(offset));
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += uint64_t(got);
-        n -= uint64_t(got);
-    }
-    return true;
-}
-
 std::string Latin1ToUtf8(const uint8_t* data, uint64_t n)
 {
     std::string in(reinterpret_cast<const char*>(data), n);
@@ -101,7 +88,7 @@ bool ReadBody(int fd, uint64_t offset, uint64_t size, Body* body)
 {
     body->data.reset(static_cast<uint8_t*>(AllocateLimited(size ? size : 1)));
     body->size = size;
-    return body->data && ReadAt(fd, offset, body->data.get(), size);
+    return body->data && ReadFullyAt(fd, offset, body->data.get(), size);
 }
 
 // A cursor over a frame body.
@@ -296,7 +283,7 @@ bool LandsOnFrame(int fd, uint64_t position, uint64_t tagEnd)
         return false;
     uint8_t id[4] = {0, 0, 0, 0};
     const uint64_t n = std::min<uint64_t>(4, tagEnd - position);
-    if (!ReadAt(fd, position, id, n))
+    if (!ReadFullyAt(fd, position, id, n))
         return false;
     if (id[0] == 0)
         return true; // padding
@@ -377,7 +364,7 @@ uint64_t ReadID3Text(std::string* out, uint8_t encoding, const uint8_t* data, ui
 bool ReadID3v2Tag(TagSet* tags, int fd, uint64_t offset)
 {
     uint8_t header[10];
-    if (fd < 0 || !ReadAt(fd, offset, header, 10) || memcmp(header, "ID3", 3) != 0)
+    if (fd < 0 || !ReadFullyAt(fd, offset, header, 10) || memcmp(header, "ID3", 3) != 0)
         return false;
     const uint8_t major = header[3];
     if (major < 2 || major > 4)
@@ -395,12 +382,12 @@ bool ReadID3v2Tag(TagSet* tags, int fd, uint64_t offset)
     uint64_t position = offset + 10;
     while (position < tagEnd) {
         uint8_t raw[10];
-        if (!ReadAt(fd, position, raw, idLength))
+        if (!ReadFullyAt(fd, position, raw, idLength))
             break;
         bool valid = true;
         for (uint64_t i = 0; i < idLength; ++i)
             valid = valid && IsIdChar(raw[i]);
-        if (!valid || !ReadAt(fd, position + idLength, raw + idLength, headerLength - idLength))
+        if (!valid || !ReadFullyAt(fd, position + idLength, raw + idLength, headerLength - idLength))
             break;
         char id[5] = {0, 0, 0, 0, 0};
         memcpy(id, raw, idLength);

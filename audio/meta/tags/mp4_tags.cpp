@@ -6,6 +6,8 @@
 #include "audio/meta/tags/tag_vocabulary.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/files/read_at.h"
+#include "core/formats/byte_order.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -21,16 +23,6 @@
 
 namespace {
 
-uint32_t Be32(const uint8_t* b)
-{
-    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-}
-
-uint16_t Be16(const uint8_t* b)
-{
-    return uint16_t(b[0] << 8 | b[1]);
-}
-
 uint64_t FileSize(int fd)
 {
     struct stat st;
@@ -41,11 +33,6 @@ bool HasValue(const TagSet& tags, const char* key)
 {
     const char* v = tags.Get(key);
     return v && *v;
-}
-
-bool ReadAt(int fd, uint64_t at, void* out, uint64_t size)
-{
-    return pread(fd, out, size, off_t(at)) == ssize_t(size);
 }
 
 struct TextItem
@@ -88,41 +75,41 @@ void ReadItems(TagSet* tags, int fd, uint64_t ilst, uint64_t ilstSize)
     const uint64_t end = ilst + ilstSize;
     for (uint64_t at = ilst + 8; at + 8 <= end;) {
         uint8_t h[12];
-        if (!ReadAt(fd, at, h, 12))
+        if (!ReadFullyAt(fd, at, h, 12))
             return;
-        const uint64_t itemSize = Be32(h);
+        const uint64_t itemSize = LoadBe32(h);
         const std::string type(reinterpret_cast<const char*>(h + 4), 4);
-        const uint64_t dataSize = Be32(h + 8);
+        const uint64_t dataSize = LoadBe32(h + 8);
         if (dataSize < 16 || itemSize < 8 || at + 8 + dataSize > end)
             return;
         uint8_t d[8];
-        if (!ReadAt(fd, at + 16, d, 8))
+        if (!ReadFullyAt(fd, at + 16, d, 8))
             return;
-        const uint32_t indicator = Be32(d);
+        const uint32_t indicator = LoadBe32(d);
         std::vector<uint8_t> payload(dataSize - 16 + 1, 0);
-        if (!ReadAt(fd, at + 24, payload.data(), dataSize - 16))
+        if (!ReadFullyAt(fd, at + 24, payload.data(), dataSize - 16))
             return;
         const uint64_t n = dataSize - 16;
         const uint8_t* p = payload.data();
         if (type == "trkn" || type == "disk") {
             if (n >= 4)
-                SetNumber(tags, type == "trkn" ? "TRACKNUMBER" : "DISKNUMBER", Be16(p + 2));
-            if (n >= 6 && Be16(p + 4) != 0)
+                SetNumber(tags, type == "trkn" ? "TRACKNUMBER" : "DISKNUMBER", LoadBe16(p + 2));
+            if (n >= 6 && LoadBe16(p + 4) != 0)
                 tags->SetGroupValue(type == "trkn" ? "TOTALTRACKS" : "TOTALDISCS",
-                                    std::to_string(Be16(p + 4)).c_str(), "M4A");
+                                    std::to_string(LoadBe16(p + 4)).c_str(), "M4A");
         } else if (type == "gnre") {
             if (n >= 2) {
-                const int32_t g = int32_t(Be16(p)) - 1;
+                const int32_t g = int32_t(LoadBe16(p)) - 1;
                 if (const char* name = GenreName(g))
                     tags->Set("GENRE", name);
             }
         } else if (type == "tmpo") {
             if (n >= 2)
-                SetNumber(tags, "BPM", Be16(p));
+                SetNumber(tags, "BPM", LoadBe16(p));
         } else if (type == "rtng") {
             // A one-byte payload reads with the zero appended as its low byte.
             if (n >= 1)
-                SetNumber(tags, "RATING", Be16(p));
+                SetNumber(tags, "RATING", LoadBe16(p));
         } else if (type == "covr") {
             AddPictureData(tags, p, n, indicator == 13 ? ".jpg" : ".png", "", 0);
         } else if (type == "\xA9"
@@ -144,16 +131,16 @@ void ReadChapters(TagSet* tags, int fd, uint64_t chpl, uint64_t size)
     tags->Set("marker_postype", "0");
     const uint64_t end = chpl + size;
     uint8_t count = 0;
-    if (!ReadAt(fd, chpl + 16, &count, 1))
+    if (!ReadFullyAt(fd, chpl + 16, &count, 1))
         return;
     uint32_t k = 1;
     for (uint64_t at = chpl + 17; at + 9 <= end; ++k) {
         uint8_t h[9];
-        if (!ReadAt(fd, at, h, 9))
+        if (!ReadFullyAt(fd, at, h, 9))
             return;
-        const uint64_t start = uint64_t(Be32(h)) << 32 | Be32(h + 4);
+        const uint64_t start = uint64_t(LoadBe32(h)) << 32 | LoadBe32(h + 4);
         std::string title(h[8], '\0');
-        if (!ReadAt(fd, at + 9, title.data(), title.size()))
+        if (!ReadFullyAt(fd, at + 9, title.data(), title.size()))
             return;
         MarkerTag marker;
         marker.id = k;
@@ -170,20 +157,20 @@ void ReadXtra(TagSet* tags, int fd, uint64_t xtra, uint64_t size)
     const uint64_t end = xtra + size;
     for (uint64_t at = xtra + 8; at + 8 <= end;) {
         uint8_t b[4];
-        if (!ReadAt(fd, at + 4, b, 4))
+        if (!ReadFullyAt(fd, at + 4, b, 4))
             return;
-        const uint32_t nameLength = Be32(b);
+        const uint32_t nameLength = LoadBe32(b);
         if (nameLength == 0xFFFFFFFF || at + 8 + nameLength > end)
             return;
         std::string name(nameLength, '\0');
-        if (!ReadAt(fd, at + 8, name.data(), nameLength))
+        if (!ReadFullyAt(fd, at + 8, name.data(), nameLength))
             return;
         name.resize(strnlen(name.c_str(), name.size()));
         at += 8 + nameLength + 4; // the value count is skipped
-        if (!ReadAt(fd, at, b, 4))
+        if (!ReadFullyAt(fd, at, b, 4))
             return;
         // The value size counts itself and the 16-bit value type.
-        const uint32_t valueSize = Be32(b);
+        const uint32_t valueSize = LoadBe32(b);
         if (valueSize <= 5) {
             at += 4 + (valueSize == 5 ? 1 : 0);
             continue;
@@ -191,7 +178,7 @@ void ReadXtra(TagSet* tags, int fd, uint64_t xtra, uint64_t size)
         if (at + valueSize > end)
             return;
         std::string value(valueSize - 6, '\0');
-        if (!ReadAt(fd, at + 6, value.data(), value.size()))
+        if (!ReadFullyAt(fd, at + 6, value.data(), value.size()))
             return;
         at += valueSize;
         if (name == "WM/SharedUserRating") {
@@ -216,9 +203,9 @@ bool FindAtomBefore(const char* type, int fd, uint64_t* offset, uint64_t* size, 
     limit = std::min(limit, FileSize(fd));
     while (*offset < limit) {
         uint8_t h[12];
-        if (!ReadAt(fd, *offset, h, 12))
+        if (!ReadFullyAt(fd, *offset, h, 12))
             return false;
-        const uint64_t atomSize = Be32(h);
+        const uint64_t atomSize = LoadBe32(h);
         if (atomSize == 0 || atomSize >= limit)
             return false;
         if (memcmp(h + 4, type, 4) == 0) {
@@ -247,8 +234,8 @@ bool ReadMP4Tags(TagSet* tags, const char* path)
     bool read = false;
     uint8_t h[12];
     uint64_t moov = 0, moovSize = 0, udta = 0, udtaSize = 0;
-    if (ReadAt(fd, 0, h, 12) && memcmp(h + 4, "ftyp", 4) == 0 && Be32(h) >= 8) {
-        moov = Be32(h);
+    if (ReadFullyAt(fd, 0, h, 12) && memcmp(h + 4, "ftyp", 4) == 0 && LoadBe32(h) >= 8) {
+        moov = LoadBe32(h);
         if (FindAtom("moov", fd, &moov, &moovSize)) {
             udta = moov + 8;
             read = FindAtomBefore("udta", fd, &udta, &udtaSize, moov + moovSize);
@@ -633,9 +620,9 @@ bool CollectTables(int fd, uint64_t start, uint64_t end, int depth, std::vector<
     static const char* const kPath[] = {"trak", "mdia", "minf", "stbl"};
     for (uint64_t at = start; at + 8 <= end;) {
         uint8_t h[8];
-        if (!ReadAt(fd, at, h, 8))
+        if (!ReadFullyAt(fd, at, h, 8))
             return false;
-        const uint64_t size = Be32(h);
+        const uint64_t size = LoadBe32(h);
         if (size == 1 || size < 8 || at + size > end)
             return false; // a 64-bit size, an atom to the end of the file or a broken one
         if (depth < 4 && memcmp(h + 4, kPath[depth], 4) == 0) {
@@ -645,18 +632,18 @@ bool CollectTables(int fd, uint64_t start, uint64_t end, int depth, std::vector<
             return false;
         } else if (depth == 4 && memcmp(h + 4, "stco", 4) == 0 && size > 11) {
             uint8_t c[8];
-            if (!ReadAt(fd, at + 8, c, 8))
+            if (!ReadFullyAt(fd, at + 8, c, 8))
                 return false;
-            const uint64_t count = Be32(c + 4);
+            const uint64_t count = LoadBe32(c + 4);
             if (16 + 4 * count > size)
                 return false;
             StcoTable table;
             table.offset = at;
             std::vector<uint8_t> raw(4 * count);
-            if (!ReadAt(fd, at + 16, raw.data(), raw.size()))
+            if (!ReadFullyAt(fd, at + 16, raw.data(), raw.size()))
                 return false;
             for (uint64_t i = 0; i < count; ++i)
-                table.entries.push_back(Be32(raw.data() + 4 * i));
+                table.entries.push_back(LoadBe32(raw.data() + 4 * i));
             tables->push_back(std::move(table));
         }
         at += size;
@@ -674,9 +661,9 @@ bool PatchChunkOffsets(const char* path, uint32_t delta)
     bool ok = LockFileWithRetry(fd, LOCK_EX, kLockTimeoutSmallFile) == 0;
     uint8_t h[8];
     uint64_t moov = 0, moovSize = 0;
-    ok = ok && ReadAt(fd, 0, h, 8) && Be32(h) >= 8;
+    ok = ok && ReadFullyAt(fd, 0, h, 8) && LoadBe32(h) >= 8;
     if (ok) {
-        moov = Be32(h);
+        moov = LoadBe32(h);
         ok = FindAtom("moov", fd, &moov, &moovSize);
     }
     std::vector<StcoTable> tables;

@@ -1,6 +1,7 @@
 #include "audio/meta/tags/ogg_pages.h"
 
 #include "core/files/file_io.h"
+#include "core/formats/byte_order.h"
 
 #include <strings.h>
 #include <unistd.h>
@@ -8,17 +9,6 @@
 #include <cstring>
 
 namespace {
-
-uint32_t Le32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
 
 struct CrcTable
 {
@@ -60,13 +50,13 @@ bool ReadOggPage(OggPage* page, int fd, uint64_t* offset)
     std::memcpy(h, "OggS", 4);
     if (ReadFully(fd, h + 4, 23) != 23)
         return false;
-    page->capture = Le32(h);
+    page->capture = LoadLe32(h);
     page->version = h[4];
     page->headerType = h[5];
-    page->granule = uint64_t(Le32(h + 6)) | uint64_t(Le32(h + 10)) << 32;
-    page->serial = Le32(h + 14);
-    page->sequence = Le32(h + 18);
-    page->checksum = Le32(h + 22);
+    page->granule = uint64_t(LoadLe32(h + 6)) | uint64_t(LoadLe32(h + 10)) << 32;
+    page->serial = LoadLe32(h + 14);
+    page->sequence = LoadLe32(h + 18);
+    page->checksum = LoadLe32(h + 22);
     page->segments.resize(h[26]);
     if (ReadFully(fd, page->segments.data(), page->segments.size()) != page->segments.size())
         return false;
@@ -166,18 +156,18 @@ uint32_t OggPageChecksum(const uint8_t* page, uint64_t size)
 std::vector<uint8_t> SerializeOggPage(const OggPage& page)
 {
     std::vector<uint8_t> out(27 + page.segments.size() + page.body.size());
-    PutLe32(&out[0], page.capture);
+    StoreLe32(&out[0], page.capture);
     out[4] = page.version;
     out[5] = page.headerType;
-    PutLe32(&out[6], uint32_t(page.granule));
-    PutLe32(&out[10], uint32_t(page.granule >> 32));
-    PutLe32(&out[14], page.serial);
-    PutLe32(&out[18], page.sequence);
-    PutLe32(&out[22], 0);
+    StoreLe32(&out[6], uint32_t(page.granule));
+    StoreLe32(&out[10], uint32_t(page.granule >> 32));
+    StoreLe32(&out[14], page.serial);
+    StoreLe32(&out[18], page.sequence);
+    StoreLe32(&out[22], 0);
     out[26] = uint8_t(page.segments.size());
     std::memcpy(&out[27], page.segments.data(), page.segments.size());
     if (!page.body.empty())
         std::memcpy(&out[27 + page.segments.size()], page.body.data(), page.body.size());
-    PutLe32(&out[22], OggPageChecksum(out.data(), out.size()));
+    StoreLe32(&out[22], OggPageChecksum(out.data(), out.size()));
     return out;
 }

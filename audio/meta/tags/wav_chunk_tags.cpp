@@ -3,6 +3,8 @@
 #include "audio/io/wave/wave_file.h"
 #include "audio/meta/tags/id3v2_tag.h"
 #include "audio/meta/tags/marker_tags.h"
+#include "core/files/read_at.h"
+#include "core/formats/byte_order.h"
 #include "core/text/text_encoding.h"
 
 #include <fcntl.h>
@@ -19,16 +21,6 @@ namespace {
 
 // Files from this size on may hold chunks past what a 32-bit form size reaches.
 constexpr uint64_t kLargeWaveFile = (1ull << 32) + 8;
-
-uint32_t Le32(const uint8_t* b)
-{
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-
-uint16_t Le16(const uint8_t* b)
-{
-    return uint16_t(b[0] | b[1] << 8);
-}
 
 // Chunk ids are four printable characters. Anything else is no chunk but
 // sample data or zeros the walk ran into (a form larger than its 32-bit
@@ -115,16 +107,7 @@ RiffInfoReader::~RiffInfoReader()
 
 bool RiffInfoReader::ReadAt(uint64_t position, void* out, uint64_t size) const
 {
-    uint8_t* p = static_cast<uint8_t*>(out);
-    while (size) {
-        const ssize_t n = pread(fd_, p, size, off_t(position));
-        if (n <= 0)
-            return false;
-        p += n;
-        position += uint64_t(n);
-        size -= uint64_t(n);
-    }
-    return true;
+    return ReadFullyAt(fd_, position, out, size);
 }
 
 bool RiffInfoReader::Wanted(uint32_t id) const
@@ -152,10 +135,10 @@ void RiffInfoReader::ReadAll()
         uint8_t h[12];
         if (!ReadAt(at, h, 8))
             return;
-        const uint64_t size = Le32(h + 4);
-        if (!IsChunkId(Le32(h)))
+        const uint64_t size = LoadLe32(h + 4);
+        if (!IsChunkId(LoadLe32(h)))
             return;
-        if (Le32(h) == RiffId("RIFF") && ReadAt(at + 8, h + 8, 4) && Le32(h + 8) == RiffId("WAVE"))
+        if (LoadLe32(h) == RiffId("RIFF") && ReadAt(at + 8, h + 8, 4) && LoadLe32(h + 8) == RiffId("WAVE"))
             WalkChunks(at + 12, std::min(at + 8 + size + (size & 1), fileSize_));
         at += 8 + size + (size & 1);
     }
@@ -169,8 +152,8 @@ void RiffInfoReader::WalkChunks(uint64_t position, uint64_t end)
         if (!ReadAt(position, h, 8))
             return;
         RiffChunkHeader chunk;
-        chunk.id = Le32(h);
-        chunk.size = Le32(h + 4);
+        chunk.id = LoadLe32(h);
+        chunk.size = LoadLe32(h + 4);
         chunk.position = position;
         if (!IsChunkId(chunk.id))
             return;
@@ -184,12 +167,12 @@ void RiffInfoReader::WalkChunks(uint64_t position, uint64_t end)
             if (chunk.id == RiffId("CSET")) {
                 uint8_t page[2];
                 if (chunk.size == 8 && ReadAt(chunk.Data(), page, 2)) {
-                    codePage_ = Le16(page);
+                    codePage_ = LoadLe16(page);
                     codePageFound_ = true;
                 }
             } else if (chunk.id == RiffId("LIST")) {
                 uint8_t type[4];
-                if (chunk.size >= 4 && ReadAt(chunk.Data(), type, 4) && Le32(type) == RiffId("INFO"))
+                if (chunk.size >= 4 && ReadAt(chunk.Data(), type, 4) && LoadLe32(type) == RiffId("INFO"))
                     ReadInfoList(chunk);
             } else if (!ReadChunk(chunk)) {
                 ReadOtherChunk(chunk);
@@ -207,7 +190,7 @@ void RiffInfoReader::ReadInfoList(const RiffChunkHeader& chunk)
         uint8_t h[8];
         if (!ReadAt(at, h, 8))
             return;
-        const uint64_t size = Le32(h + 4);
+        const uint64_t size = LoadLe32(h + 4);
         const uint64_t padded = size + (size & 1);
         if (8 + padded > remaining)
             return;
@@ -217,7 +200,7 @@ void RiffInfoReader::ReadInfoList(const RiffChunkHeader& chunk)
                 return;
             // INFO texts end with a NUL inside their size.
             bytes[size - 1] = 0;
-            AddItem(KeyForInfoId(Le32(h)), std::string(bytes.c_str()), true);
+            AddItem(KeyForInfoId(LoadLe32(h)), std::string(bytes.c_str()), true);
         }
         at += 8 + padded;
         remaining -= 8 + padded;
@@ -247,7 +230,7 @@ WavChunkTagReader::WavChunkTagReader(const char* path, uint32_t sampleRate)
 const char* WavChunkTagReader::KeyForInfoId(uint32_t id)
 {
     for (const InfoKey& k : kInfoKeys)
-        if (Le32(reinterpret_cast<const uint8_t*>(k.id)) == id)
+        if (LoadLe32(reinterpret_cast<const uint8_t*>(k.id)) == id)
             return k.key;
     return "";
 }
@@ -264,10 +247,10 @@ void WavChunkTagReader::ReadAll()
         uint8_t h[12];
         if (!ReadAt(at, h, 12))
             return;
-        const uint64_t size = Le32(h + 4);
-        if (!IsChunkId(Le32(h)))
+        const uint64_t size = LoadLe32(h + 4);
+        if (!IsChunkId(LoadLe32(h)))
             return;
-        if (Le32(h) == RiffId("RIFF") && Le32(h + 8) == RiffId("WAVE")) {
+        if (LoadLe32(h) == RiffId("RIFF") && LoadLe32(h + 8) == RiffId("WAVE")) {
             WalkChunks(at + 12, fileSize_);
             return;
         }
@@ -324,7 +307,7 @@ bool WavChunkTagReader::ReadOtherChunk(const RiffChunkHeader& chunk)
         return false;
     const uint64_t padded = chunk.size + (chunk.size & 1);
     uint8_t type[4];
-    if (padded <= 4 || !ReadAt(chunk.Data(), type, 4) || Le32(type) != 1)
+    if (padded <= 4 || !ReadAt(chunk.Data(), type, 4) || LoadLe32(type) != 1)
         return true;
     std::string text(padded - 4, '\0');
     if (!ReadAt(chunk.Data() + 4, text.data(), text.size()))
@@ -340,7 +323,7 @@ void WavChunkTagReader::ReadCue(const RiffChunkHeader& chunk)
     uint8_t count[4];
     if (padded < 28 || !ReadAt(chunk.Data(), count, 4))
         return;
-    const uint32_t points = Le32(count);
+    const uint32_t points = LoadLe32(count);
     const uint64_t end = chunk.Data() + chunk.size;
     bool first = true;
     uint64_t at = chunk.Data() + 4;
@@ -348,7 +331,7 @@ void WavChunkTagReader::ReadCue(const RiffChunkHeader& chunk)
         uint8_t p[24];
         if (!ReadAt(at, p, 24))
             return;
-        if (Le32(p + 8) != RiffId("data") || Le32(p + 12) != 0 || Le32(p + 16) != 0)
+        if (LoadLe32(p + 8) != RiffId("data") || LoadLe32(p + 12) != 0 || LoadLe32(p + 16) != 0)
             continue;
         if (first) {
             SetMarkerSampleRate(&embedded_, int32_t(sampleRate_));
@@ -358,7 +341,7 @@ void WavChunkTagReader::ReadCue(const RiffChunkHeader& chunk)
         MarkerTag marker;
         marker.id = n;
         marker.name = Field(p, 0, 4);
-        marker.position = marker.end = Le32(p + 20);
+        marker.position = marker.end = LoadLe32(p + 20);
         marker.positionType = 1;
         marker.rate = sampleRate_;
         AddMarkerTag(&embedded_, marker);
@@ -372,11 +355,11 @@ void WavChunkTagReader::ReadCart(const RiffChunkHeader& chunk)
         return;
     for (const CartText& t : kCartTexts)
         AddItem(t.key, Field(r, t.offset, t.width), false);
-    AddItem("LEVELREFERENCE", Unsigned(Le32(r + 680)), false);
+    AddItem("LEVELREFERENCE", Unsigned(LoadLe32(r + 680)), false);
     for (int k = 0; k < 8; ++k) {
         const std::string n = std::to_string(k + 1);
         AddItem(("POSTTIMER" + n + "USAGE").c_str(), Field(r, 684 + 8 * k, 4), false);
-        AddItem(("POSTTIMER" + n + "VALUE").c_str(), Unsigned(Le32(r + 688 + 8 * k)), false);
+        AddItem(("POSTTIMER" + n + "VALUE").c_str(), Unsigned(LoadLe32(r + 688 + 8 * k)), false);
     }
     // The field's last byte stands for its end.
     AddItem("URL", Field(r, 1024, 1023), false);
@@ -395,10 +378,10 @@ void WavChunkTagReader::ReadBext(const RiffChunkHeader& chunk)
     AddItem("REFERENCE", Field(r, 288, 31), false);
     AddItem("DATE", Field(r, 320, 10), false);
     AddItem("TIME", Field(r, 330, 8), false);
-    AddItem("TIMEREFLOW", std::to_string(int32_t(Le32(r + 338))), false);
-    AddItem("TIMEREFHIGH", std::to_string(int32_t(Le32(r + 342))), false);
+    AddItem("TIMEREFLOW", std::to_string(int32_t(LoadLe32(r + 338))), false);
+    AddItem("TIMEREFHIGH", std::to_string(int32_t(LoadLe32(r + 342))), false);
     char version[8];
-    snprintf(version, sizeof version, "%x", unsigned(Le16(r + 346)));
+    snprintf(version, sizeof version, "%x", unsigned(LoadLe16(r + 346)));
     AddItem("BWFVERSION", version, false);
     std::string umid;
     for (int i = 0; i < 64; ++i)
@@ -456,7 +439,7 @@ bool ReadWavTags(TagSet* tags, const char* path)
 {
     uint8_t format[kWaveFormatRecordSize] = {};
     ReadWaveFormatHeader(format, path);
-    const uint32_t rate = Le32(format + 4);
+    const uint32_t rate = LoadLe32(format + 4);
     WavChunkTagReader reader(path, rate);
     reader.ReadAll();
     for (const RiffInfoReader::Item& item : reader.Items()) {

@@ -7,6 +7,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
 #include "core/files/file_lock.h"
+#include "core/formats/byte_order.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -27,30 +28,10 @@ constexpr size_t kCartRecord = 2048;
 constexpr size_t kBextRecord = 602;
 constexpr uint64_t kRiffSizeMax = 4294967294ull;
 
-void PutLe32(uint8_t* p, uint32_t v)
-{
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-std::string Le32(uint32_t v)
-{
-    uint8_t b[4];
-    PutLe32(b, v);
-    return std::string(reinterpret_cast<char*>(b), 4);
-}
-
-uint32_t GetLe32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
 // The whole chunk: header, data and the pad byte after odd data.
 std::string Chunk(const char* id, const std::string& data)
 {
-    std::string out = std::string(id, 4) + Le32(uint32_t(data.size())) + data;
+    std::string out = std::string(id, 4) + Le32Bytes(uint32_t(data.size())) + data;
     if (data.size() & 1)
         out += '\0';
     return out;
@@ -253,22 +234,22 @@ NewChunks BuildChunks(const TagSet& tags)
             if (strcmp(f.key, key) == 0)
                 CopyCut(bext.data(), f, value);
         if (strcmp(key, "LEVELREFERENCE") == 0)
-            PutLe32(cart.data() + 680, LeadingNumber(value, 11));
+            StoreLe32(cart.data() + 680, LeadingNumber(value, 11));
         if (IsPostTimerKey(key)) {
             const uint32_t at = 684 + 8 * uint32_t(key[9] - '1');
             if (key[10] == 'U')
                 CopyCut(cart.data(), Field{key, at, 4}, value);
             else
-                PutLe32(cart.data() + at + 4, LeadingNumber(value, 11));
+                StoreLe32(cart.data() + at + 4, LeadingNumber(value, 11));
         }
         if (strcmp(key, "TAGTEXT") == 0) {
             tagText = value;
             hasTagText = true;
         }
         if (strcmp(key, "TIMEREFLOW") == 0)
-            PutLe32(bext.data() + 338, LeadingNumber(value, 11));
+            StoreLe32(bext.data() + 338, LeadingNumber(value, 11));
         if (strcmp(key, "TIMEREFHIGH") == 0)
-            PutLe32(bext.data() + 342, LeadingNumber(value, 11));
+            StoreLe32(bext.data() + 342, LeadingNumber(value, 11));
         if (strcmp(key, "BWFVERSION") == 0) {
             const uint32_t v = LeadingNumber(value, 6);
             bext[346] = uint8_t(v);
@@ -281,9 +262,9 @@ NewChunks BuildChunks(const TagSet& tags)
             hasHistory = true;
         }
     }
-    c.cset = Chunk("CSET", Le32(65001) + std::string(4, '\0'));
+    c.cset = Chunk("CSET", Le32Bytes(65001) + std::string(4, '\0'));
     c.list = Chunk("LIST", "INFO" + info);
-    std::string disp = Le32(1);
+    std::string disp = Le32Bytes(1);
     if (!title.empty()) {
         disp += title + '\0';
         if (disp.size() & 1)
@@ -305,7 +286,7 @@ NewChunks BuildChunks(const TagSet& tags)
     const int32_t markers = MarkerTagCount(tags);
     if (markers > 0) {
         const int64_t rate = GetTagNumber(tags, "marker_samplerate");
-        std::string cue = Le32(uint32_t(markers));
+        std::string cue = Le32Bytes(uint32_t(markers));
         for (int32_t i = 0; i < markers; ++i) {
             MarkerTag m;
             GetMarkerTag(tags, i, &m);
@@ -313,7 +294,7 @@ NewChunks BuildChunks(const TagSet& tags)
             const uint32_t position = m.positionType != 0 ? uint32_t(m.position) : MarkerFrames(m.position, rate);
             char name[4] = {};
             std::memcpy(name, m.name.data(), std::min<size_t>(m.name.size(), 4));
-            cue += std::string(name, 4) + Le32(position) + "data" + Le32(0) + Le32(0) + Le32(position);
+            cue += std::string(name, 4) + Le32Bytes(position) + "data" + Le32Bytes(0) + Le32Bytes(0) + Le32Bytes(position);
         }
         c.cue = Chunk("cue ", cue);
     }
@@ -350,8 +331,8 @@ private:
         uint8_t b[8];
         if (at + 8 > size_ || pread(fd_, b, 8, off_t(at)) != 8)
             return false;
-        h->id = GetLe32(b);
-        h->size = GetLe32(b + 4);
+        h->id = LoadLe32(b);
+        h->size = LoadLe32(b + 4);
         h->position = at;
         return true;
     }
@@ -372,7 +353,7 @@ private:
     {
         uint8_t b[8];
         std::memcpy(b, id, 4);
-        PutLe32(b + 4, uint32_t(size));
+        StoreLe32(b + 4, uint32_t(size));
         return WriteAt(at, b, 8);
     }
     bool IsOldTagChunk(const Header& h) const;
@@ -417,7 +398,7 @@ bool WavPatcher::IsOldTagChunk(const Header& h) const
         uint8_t type[4];
         if (h.size < 4 || pread(fd_, type, 4, off_t(h.position + 8)) != 4)
             return false;
-        return h.id == RiffId("LIST") ? std::memcmp(type, "INFO", 4) == 0 : GetLe32(type) == 1;
+        return h.id == RiffId("LIST") ? std::memcmp(type, "INFO", 4) == 0 : LoadLe32(type) == 1;
     }
     return false;
 }
@@ -554,7 +535,7 @@ bool WavPatcher::Append(uint64_t from)
         return true;
     };
     for (const char* id : {"CSET", "LIST", "cue ", "id3 ", "LIST", "DISP", "bext", "cart"})
-        if (!put(GetLe32(reinterpret_cast<const uint8_t*>(id))))
+        if (!put(LoadLe32(reinterpret_cast<const uint8_t*>(id))))
             return false;
     // Less than the trailing "JUNK" chunk held: the rest of it goes.
     if (at < size_ && ftruncate(fd_, off_t(at)) != 0)
@@ -583,7 +564,7 @@ bool WavPatcher::WriteRiffSize()
 {
     const uint64_t size = size_ - 8 < kRiffSizeMax ? size_ - 8 : kRiffSizeMax;
     uint8_t b[4];
-    PutLe32(b, uint32_t(size));
+    StoreLe32(b, uint32_t(size));
     return WriteAt(4, b, 4);
 }
 

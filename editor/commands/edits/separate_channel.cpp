@@ -22,28 +22,12 @@ namespace {
 
 constexpr const char* kReplacingTitle = "Replacing the channel...";
 
-class ChannelTask : public LTaskWorker
-{
-public:
-    explicit ChannelTask(std::function<int(LTaskContext*)> run)
-        : LTaskWorker(nullptr, kReplacingTitle, 0), run_(std::move(run))
-    {
-    }
-    void Run() override { result = run_(this); }
-
-    int result = 2; // a window that could not be made ran nothing
-
-private:
-    std::function<int(LTaskContext*)> run_;
-};
-
 int RunReplacingTask(KRFileWindow* window, LTaskContext* task, std::function<int(LTaskContext*)> run)
 {
     if (task)
         return run(task);
-    ChannelTask progress(std::move(run));
-    progress.RunWithProgress(window->view.get());
-    return progress.result;
+    // A window that could not be made ran nothing: 2.
+    return RunFunctionWithProgress(nullptr, window->view.get(), kReplacingTitle, run, 2);
 }
 
 } // namespace

@@ -33,25 +33,9 @@
 
 namespace {
 
-class ClipTask : public LTaskWorker
-{
-public:
-    ClipTask(LWindow* owner, const char* title, std::function<int(LTaskContext*)> run)
-        : LTaskWorker(owner, title, 0), run_(std::move(run))
-    {
-    }
-    void Run() override { status = run_(this); }
-    int status = 1;
-
-private:
-    std::function<int(LTaskContext*)> run_;
-};
-
 int RunClipTask(LWindow* owner, const char* title, std::function<int(LTaskContext*)> run)
 {
-    ClipTask task(owner, title, std::move(run));
-    task.RunWithProgress(owner ? owner->view.get() : nullptr);
-    return task.status;
+    return RunFunctionWithProgress(owner, owner ? owner->view.get() : nullptr, title, run, 1);
 }
 
 bool ReadOn(const char* section, const char* key)

@@ -28,6 +28,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -301,6 +303,42 @@ TEST_F(MainDialogSplitCommand, BookmarksOpenTheirPartsAsNewWindows)
         EXPECT_TRUE(part->Document()->bookmarks.empty()) << p.name;
     }
     EXPECT_TRUE(alerts_.empty()) << alerts_[0];
+}
+
+// A bookmark names its part alike in a split into windows and into files:
+// ':' becomes '_', path separators go (the prefixes stay each route's own:
+// the window's title, the file's name).
+TEST_F(MainDialogSplitCommand, BookmarkNamesGiveTheSamePartNamesInWindowsAndFiles)
+{
+    const std::string t = folder_ + "/t.wav";
+    ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + t + "' synth 3 sine 440 vol 0.5").c_str()), 0);
+    KRFileWindow* source = Open(t);
+    ASSERT_NE(source, nullptr);
+    source->Document()->AddBookmark("a/b:c", 44100);
+    source->Document()->AddBookmark("../x\\y", 2 * 44100);
+    window_.answers.push_back([](KRSplitRequest* r) { r->saveToFiles = 0; });
+    window_.OnCommand(2023, 0);
+    const std::vector<std::string> windows = WindowPaths();
+    ASSERT_EQ(windows.size(), 4u);
+    window_.ActivateFileWindow(source);
+    window_.answers.push_back(ToFiles([](KRSplitRequest*) {}));
+    window_.OnCommand(2023, 0);
+    std::vector<std::string> files;
+    std::istringstream listing(Shell("ls '" + out_ + "'"));
+    for (std::string line; std::getline(listing, line);)
+        files.push_back(line);
+    ASSERT_EQ(files.size(), 3u);
+    // What each route made of the two bookmarks, its own prefix taken off.
+    const auto bookmarkParts = [](const std::vector<std::string>& names, const std::string& prefix) {
+        std::set<std::string> out;
+        for (const std::string& n : names)
+            if (n.compare(0, prefix.size(), prefix) == 0 && n != prefix + "1.wav")
+                out.insert(n.substr(prefix.size()));
+        return out;
+    };
+    const std::set<std::string> expected{"ab_c.wav", "..xy.wav"};
+    EXPECT_EQ(bookmarkParts(windows, "t_"), expected);
+    EXPECT_EQ(bookmarkParts(files, "t.wav_"), expected);
 }
 
 TEST_F(MainDialogSplitCommand, TooManyWindowsAreRefusedAndTheDialogComesBack)
