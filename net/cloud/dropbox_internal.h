@@ -16,9 +16,6 @@ namespace dropbox_internal {
 
 // At most 259 bytes of text into out[260].
 void CopyText259(char* out, const LStringLongTemplate<char>& text);
-const LJsonValue* Member(const LJsonValue* value, const char* name);
-// The member's text; "" when it is missing or not a string.
-const char* StringMember(const LJsonValue* value, const char* name);
 // A reply parsed with the parser's positioned message through ctx.
 int ParseReply(LTaskContext* ctx, const LStringLongTemplate<char>& reply, LJsonMember* root);
 // One POST on a connection of its own (HTTP/1.0, TLS by the scheme): the

@@ -3,6 +3,7 @@
 // shared folder to the user's Dropbox and the members of a shared folder.
 
 #include "core/formats/json_document.h"
+#include "core/formats/json_members.h"
 #include "core/text/formatter.h"
 #include "core/threads/task_context.h"
 #include "net/cloud/dropbox.h"
@@ -28,7 +29,7 @@ LStringLongTemplate<char> CursorBody(const char* cursor)
 // The access of a member's tag; -1 for a missing or empty one.
 int AccessOf(const LJsonValue* element)
 {
-    const char* tag = StringMember(Member(element, "access_type"), ".tag");
+    const char* tag = JsonStringText(JsonMember(element, "access_type"), ".tag");
     if (!*tag)
         return -1;
     if (std::strcmp(tag, "viewer") == 0 || std::strcmp(tag, "viewer_no_comment") == 0)
@@ -46,7 +47,7 @@ void TakeMembers(const LJsonValue* people, const char* personMember, CloudPermis
     for (uint64_t i = 0; i < people->ElementCount(); ++i) {
         const LJsonValue& element = people->Element(i);
         int access = AccessOf(&element);
-        const LJsonValue* email = Member(Member(&element, personMember), "email");
+        const LJsonValue* email = JsonMember(JsonMember(&element, personMember), "email");
         // A cut address would name someone else.
         if (access < 0 || !email || email->type != kJsonString || email->text.IsEmpty() ||
             email->text.Length() > 259)
@@ -74,7 +75,7 @@ int DropboxService::GetSharedFolderId(LTaskContext* ctx, const char* path, char*
     }
     if (result != kCloudDone)
         return result;
-    const LJsonValue* shared = Member(Member(&root.value, "sharing_info"), "shared_folder_id");
+    const LJsonValue* shared = JsonMember(JsonMember(&root.value, "sharing_info"), "shared_folder_id");
     if (!shared || shared->type != kJsonString || shared->text.IsEmpty() || shared->text.Length() > 259)
         return kCloudFailed;
     CopyText259(id, shared->text);
@@ -105,7 +106,7 @@ int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
         result = ParseReply(ctx, reply, &root);
         if (result != kCloudDone)
             break;
-        const LJsonValue* entries = Member(&root.value, "entries");
+        const LJsonValue* entries = JsonMember(&root.value, "entries");
         if (entries && entries->type != kJsonArray) {
             result = kCloudFailed;
             break;
@@ -117,12 +118,12 @@ int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
             }
             const LJsonValue& element = entries->Element(i);
             // Only folders the user may edit and has not added yet.
-            if (std::strcmp(StringMember(Member(&element, "access_type"), ".tag"), "editor") != 0)
+            if (std::strcmp(JsonStringText(JsonMember(&element, "access_type"), ".tag"), "editor") != 0)
                 continue;
-            if (*StringMember(&element, "path_lower"))
+            if (*JsonStringText(&element, "path_lower"))
                 continue;
-            const LJsonValue* name = Member(&element, "name");
-            const LJsonValue* id = Member(&element, "shared_folder_id");
+            const LJsonValue* name = JsonMember(&element, "name");
+            const LJsonValue* id = JsonMember(&element, "shared_folder_id");
             if (!name || name->type != kJsonString || name->text.IsEmpty() || !id ||
                 id->type != kJsonString || id->text.IsEmpty() || name->text.Length() > 259 ||
                 id->text.Length() > 259)
@@ -136,7 +137,7 @@ int DropboxService::ListSharedWithMe(LTaskContext* ctx, CloudFileEntry** list)
         }
         if (result != kCloudDone)
             break;
-        const char* cursor = StringMember(&root.value, "cursor");
+        const char* cursor = JsonStringText(&root.value, "cursor");
         if (!*cursor)
             break;
         body = CursorBody(cursor);
@@ -197,7 +198,7 @@ int DropboxService::ShareFolder(LTaskContext* ctx, const char* folderPath, const
         }
         if (result != kCloudDone)
             return result;
-        const LJsonValue* shared = Member(&root.value, "shared_folder_id");
+        const LJsonValue* shared = JsonMember(&root.value, "shared_folder_id");
         if (!shared || shared->type != kJsonString || shared->text.IsEmpty() || shared->text.Length() > 259)
             return kCloudFailed;
         CopyText259(id, shared->text);
@@ -305,9 +306,9 @@ int DropboxService::GetFolderPermissions(LTaskContext* ctx, const char* folderPa
         result = ParseReply(ctx, reply, &root);
         if (result != kCloudDone)
             break;
-        TakeMembers(Member(&root.value, "users"), "user", list);
-        TakeMembers(Member(&root.value, "invitees"), "invitee", list);
-        const char* cursor = StringMember(&root.value, "cursor");
+        TakeMembers(JsonMember(&root.value, "users"), "user", list);
+        TakeMembers(JsonMember(&root.value, "invitees"), "invitee", list);
+        const char* cursor = JsonStringText(&root.value, "cursor");
         if (!*cursor)
             break;
         body = CursorBody(cursor);
