@@ -216,7 +216,7 @@ bool RewriteOggComments(const TagSet& tags, SiblingRewrite& file, OggCodec codec
     // (counted at byte 68 of the first) are not ours to move.
     if (codec == OggCodec::kSpeex &&
         (h.packets[0].compare(0, 8, "Speex   ") != 0 || h.packets[0].size() < 80 ||
-         GetLe32(reinterpret_cast<const uint8_t*>(h.packets[0].data() + 68)) != 0))
+         LoadLe32(reinterpret_cast<const uint8_t*>(h.packets[0].data() + 68)) != 0))
         return false;
     const std::string magic = codec == OggCodec::kOpus    ? std::string("OpusTags")
                               : codec == OggCodec::kSpeex ? std::string()
