@@ -800,8 +800,9 @@ TEST_F(EffectCommands, TheEqualiserFiltersTheSelectionByTheConfirmedCurve)
 }
 
 // The Equalizer command and a batch Equalize build one filter: on one curve
-// (0 dB below 500 Hz, +6 dB from 2 kHz up) they write the same samples, and
-// the curve's levels reach the file.
+// (0 dB below 500 Hz, +6 dB from 2 kHz up) they give the same samples (to
+// the float rounding of their render blocks), and the curve's levels reach
+// the file.
 TEST_F(EffectCommands, TheEqualizerCommandAndBatchEqualizeWriteTheSameSamples)
 {
     LEQCurve curve = EqualizerProcess().curve;
@@ -821,16 +822,24 @@ TEST_F(EffectCommands, TheEqualizerCommandAndBatchEqualizeWriteTheSameSamples)
     Put("BatchConverter", "SameOutputFolder", "0");
     Put("BatchConverter", "SaveSameFileFormat", "1");
     Put("Software", "SVar", "KLANGOROvrwrtbchoff");
-    // 16-bit samples as sox reads them.
+    // Float samples as sox reads them.
     const auto samples = [](const std::string& path) {
-        std::vector<int16_t> out;
-        FILE* pipe = popen(("sox '" + path + "' -t raw -e signed -b 16 - 2>/dev/null").c_str(), "r");
+        std::vector<float> out;
+        FILE* pipe = popen(("sox '" + path + "' -t raw -e floating-point -b 32 - 2>/dev/null").c_str(), "r");
         EXPECT_NE(pipe, nullptr);
-        int16_t buffer[4096];
+        float buffer[4096];
         for (size_t n; pipe && (n = fread(buffer, sizeof buffer[0], 4096, pipe)) > 0;)
             out.insert(out.end(), buffer, buffer + n);
         if (pipe)
             pclose(pipe);
+        return out;
+    };
+    // The document's own samples, as the command left them.
+    const auto documentSamples = [](const KREditDocument* d) {
+        LSoundSource source;
+        CreateCutListSource(source, d->sound);
+        std::vector<float> out(size_t(d->sound.GetLength()) * d->sound.GetChannels());
+        source->Read(out.data(), d->sound.GetLength());
         return out;
     };
     const struct
@@ -843,7 +852,11 @@ TEST_F(EffectCommands, TheEqualizerCommandAndBatchEqualizeWriteTheSameSamples)
                  {"eqnoise.wav", "synth 2 pinknoise vol 0.2", NAN}};
     for (const auto& t : tones) {
         SCOPED_TRACE(t.file);
-        const std::string path = Sox(t.file, "-r 44100 -c 1", t.synth);
+        // 32-bit float sources: the batch keeps their format, so nothing is rounded on the way.
+        const std::string path = folder_ + "/" + t.file;
+        ASSERT_EQ(system(("sox -n -r 44100 -c 1 -e floating-point -b 32 '" + path + "' " + t.synth + " 2>/dev/null")
+                             .c_str()),
+                  0);
         KRFileWindow* f = Open(path);
         const uint32_t before = f->Document()->UndoIndex();
         window_.OnCommand(4003, 0);
@@ -858,10 +871,16 @@ TEST_F(EffectCommands, TheEqualizerCommandAndBatchEqualizeWriteTheSameSamples)
         state.commands = {item};
         LNullTaskContext task;
         ASSERT_EQ(BatchEngine(&task, &state, nullptr), kBatchDone);
-        const std::vector<int16_t> fromCommand = samples(command);
-        const std::vector<int16_t> fromBatch = samples(batchOut + "/" + t.file);
+        const std::vector<float> fromCommand = documentSamples(f->Document());
+        const std::vector<float> fromBatch = samples(batchOut + "/" + t.file);
         ASSERT_EQ(fromCommand.size(), 88200u);
-        EXPECT_TRUE(fromCommand == fromBatch);
+        ASSERT_EQ(fromBatch.size(), fromCommand.size());
+        // One filter: the renders differ only by the float rounding of their
+        // block sizes (a few 1e-8), far below what another curve would give.
+        float most = 0;
+        for (size_t i = 0; i < fromCommand.size(); ++i)
+            most = std::max(most, std::fabs(fromCommand[i] - fromBatch[i]));
+        EXPECT_LT(most, 1e-6f);
         if (!std::isnan(t.gainDb)) {
             const double ratio = Stat(command, "RMS     amplitude") / Stat(path, "RMS     amplitude");
             EXPECT_NEAR(20 * std::log10(ratio), t.gainDb, 0.5);
