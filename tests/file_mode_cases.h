@@ -22,7 +22,7 @@
 //   the playlist writer                         tests/tools/playlist/playlist_writer_test.cpp
 //   the .krb command list                       tests/batch/batch_script_test.cpp
 //   the save of a sound (WAV, AIFF)             tests/audio/io/save/save_to_file_test.cpp
-//   the project file                            tests/audio/meta/projects/project_writer_test.cpp
+//   the project file                            tests/editor/projects/project_writer_test.cpp
 
 #include <gtest/gtest.h>
 
