@@ -86,6 +86,22 @@ inline double PictureShare(const Box& b)
     return double(differing) / (b.width * b.height);
 }
 
+// The rectangle's pixels as the X server shows them, row by row (RGB).
+inline std::vector<unsigned char> Pixels(const Box& b)
+{
+    std::vector<unsigned char> out;
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), b.x, b.y, b.width, b.height);
+    if (!shot)
+        return out;
+    const int stride = gdk_pixbuf_get_rowstride(shot), n = gdk_pixbuf_get_n_channels(shot);
+    const guchar* px = gdk_pixbuf_get_pixels(shot);
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            out.insert(out.end(), px + y * stride + x * n, px + y * stride + x * n + 3);
+    g_object_unref(shot);
+    return out;
+}
+
 inline bool ShowsPicture(const Box& b)
 {
     return PictureShare(b) >= 0.10;

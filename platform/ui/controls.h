@@ -33,6 +33,8 @@ public:
     // Bold, and a size in points (0 keeps the system size).
     bool bold = false;
     double pointSize = 0;
+    // Greyed and insensitive while false.
+    bool enabled = true;
     void SetText(const std::string& t)
     {
         text = t;

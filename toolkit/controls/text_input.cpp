@@ -403,6 +403,11 @@ void LControl::Enable(LWindow* window, int id, bool enable)
         p->SetEnabled(enable);
     else if (auto* d = dynamic_cast<plat::DatePicker*>(v))
         d->SetEnabled(enable);
+    else if (auto* l = dynamic_cast<plat::TextLabel*>(v)) {
+        l->enabled = enable;
+        LControl::EnableView(l, enable);
+        plat::ControlChanged(l);
+    }
 }
 
 size_t LControl::GetTextLength(LWindow* window, int id)

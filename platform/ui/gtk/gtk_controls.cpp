@@ -859,6 +859,8 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     if (auto* label = dynamic_cast<TextLabel*>(view)) {
         if (label->text != gtk_label_get_text(GTK_LABEL(w)))
             gtk_label_set_text(GTK_LABEL(w), label->text.c_str());
+        if (bool(gtk_widget_get_sensitive(w)) != label->enabled)
+            gtk_widget_set_sensitive(w, label->enabled);
         PangoEllipsizeMode ellipsize = label->truncation == 1   ? PANGO_ELLIPSIZE_MIDDLE
                                        : label->truncation == 2 ? PANGO_ELLIPSIZE_END
                                                                 : PANGO_ELLIPSIZE_NONE;

@@ -198,4 +198,46 @@ TEST_F(SaveFormatPagesGui, OggVbrClickRaisesTheMaximumFor51)
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
+// The Ogg page's labels grey with their lists: the quality note is live and
+// the range labels greyed in Quality mode, the other way round after a real
+// click on "Variable Bitrate (VBR)"; each label's pixels change and GTK
+// takes the greyed ones as insensitive.
+TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
+{
+    savepages::Put("OggEncoder", "Quality", "1");
+    const int32_t labels[] = {kOggQualityNoteId, kOggMinLabelId, kOggMaxLabelId};
+    rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+        ShowAndShoot(d, testfonts::SnapshotPath("ogg_labels_quality_gui.png"));
+        auto* page = dynamic_cast<OggEncoderPage*>(d.panel.get());
+        ASSERT_NE(page, nullptr);
+        auto widget = [&](int32_t id) { return plat::gtk::ControlWidget(LControl::Find(page->view.get(), id)); };
+        auto look = [&](int32_t id) {
+            screenrules::Box box;
+            EXPECT_TRUE(xtest::AwaitRedrawn(widget(id))) << id;
+            EXPECT_TRUE(screenrules::WidgetBox(widget(id), &box)) << id;
+            return screenrules::Pixels(box);
+        };
+        std::vector<std::vector<unsigned char>> before;
+        for (int32_t id : labels)
+            before.push_back(look(id));
+        EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggQualityNoteId)));
+        EXPECT_FALSE(gtk_widget_get_sensitive(widget(kOggMinLabelId)));
+        EXPECT_FALSE(gtk_widget_get_sensitive(widget(kOggMaxLabelId)));
+        ASSERT_TRUE(ClickControl(*page, kOggVbrRadioId, 0.05));
+        ASSERT_TRUE(xtest::Await([&] { return LButton::GetState(page->view.get(), kOggVbrRadioId) == 1; }));
+        for (size_t i = 0; i < std::size(labels); ++i) {
+            std::vector<unsigned char> after = look(labels[i]);
+            EXPECT_FALSE(after.empty()) << labels[i];
+            EXPECT_TRUE(after != before[i]) << "label " << labels[i] << " looks the same greyed and live";
+        }
+        EXPECT_FALSE(gtk_widget_get_sensitive(widget(kOggQualityNoteId)));
+        EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggMinLabelId)));
+        EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggMaxLabelId)));
+        plat::gtk::Sync();
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("ogg_labels_vbr_gui.png").c_str()));
+        ASSERT_TRUE(ClickControl(d, kCmdCancel));
+    });
+    EXPECT_FALSE(ShowSaveFormatOptionsDialog(".ogg", "", nullptr, 44100, 2, true, {}));
+}
+
 } // namespace
