@@ -223,8 +223,9 @@ TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
         EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggQualityNoteId)));
         EXPECT_FALSE(gtk_widget_get_sensitive(widget(kOggMinLabelId)));
         EXPECT_FALSE(gtk_widget_get_sensitive(widget(kOggMaxLabelId)));
-        ASSERT_TRUE(ClickControl(*page, kOggVbrRadioId, 0.05));
-        ASSERT_TRUE(xtest::Await([&] { return LButton::GetState(page->view.get(), kOggVbrRadioId) == 1; }));
+        ASSERT_TRUE(ClickControl(
+            *page, kOggVbrRadioId, [&] { return LButton::GetState(page->view.get(), kOggVbrRadioId) == 1; },
+            "clicking Variable Bitrate (VBR)", 0.05));
         for (size_t i = 0; i < std::size(labels); ++i) {
             std::vector<unsigned char> after = look(labels[i]);
             EXPECT_FALSE(after.empty()) << labels[i];
@@ -235,7 +236,8 @@ TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
         EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggMaxLabelId)));
         plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("ogg_labels_vbr_gui.png").c_str()));
-        ASSERT_TRUE(ClickControl(d, kCmdCancel));
+        ASSERT_TRUE(ClickControl(
+            d, kCmdCancel, [&] { return d.closing; }, "Cancel"));
     });
     EXPECT_FALSE(ShowSaveFormatOptionsDialog(".ogg", "", nullptr, 44100, 2, true, {}));
 }
