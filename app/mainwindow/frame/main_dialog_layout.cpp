@@ -12,7 +12,9 @@
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/ui/application.h"
 #include "platform/ui/view.h"
+#include "platform/ui/window.h"
 #include "toolkit/paint/meters/spectrum_display.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -134,4 +136,10 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
         arrangePending = false;
         TileHorizontally();
     }
+}
+
+bool MainDialog::IsKeyWindowZoomed()
+{
+    const plat::Window* key = plat::Application::Shared().KeyWindow();
+    return key && key->IsZoomed();
 }

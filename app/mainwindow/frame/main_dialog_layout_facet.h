@@ -33,7 +33,8 @@
     virtual bool IsAssistantBarShown() { return assistantBar && assistantBar->shown; }
     virtual bool IsCommandBarAlive() { return commandBarAlive; }
     virtual bool IsCommandBarTopicExpanded(int) { return false; }
-    virtual bool IsKeyWindowZoomed() { return false; }
+    // The key window is zoomed: the arrangement leaves its size alone.
+    virtual bool IsKeyWindowZoomed();
     void RequestArrange() { arrangePending = true; }
     // The layout's figures for the client width and the height left between
     // top and the status bar; then the side bar and the arrangement after

@@ -52,7 +52,7 @@
     // Whether the snap flag of the main window is on.
     virtual bool SnapFlag() { return snapToPoints; }
     // Whether Shift is held with the main window key (the selection grows).
-    virtual bool ShiftHeldInMainWindow() { return false; }
+    virtual bool ShiftHeldInMainWindow();
 
     // Undo history window, effect chain, edit context menu, file-modified alert
     // (main_dialog_history*.cpp).

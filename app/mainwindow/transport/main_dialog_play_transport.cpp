@@ -4,6 +4,9 @@
 // active file window and does nothing without one.
 
 #include "app/mainwindow/main_dialog.h"
+#include "platform/ui/application.h"
+#include "platform/ui/event_keys.h"
+#include "platform/ui/view.h"
 
 #include "app/mainwindow/commands/command_groups.h"
 #include "app/mainwindow/documents/open_file_prompt.h"
@@ -497,4 +500,10 @@ void MainDialog::SetScrubWindowPosition(LSoundTime position)
                            scrubSource->WindowLength());
     player->RenderAgain();
     player->ReleaseFeeder();
+}
+
+bool MainDialog::ShiftHeldInMainWindow()
+{
+    plat::Application& app = plat::Application::Shared();
+    return (app.CurrentModifierFlags() & plat::kFlagShift) != 0 && view && app.KeyWindow() == view->GetWindow();
 }

@@ -15,6 +15,9 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/event_keys.h"
+#include "platform/ui/window.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/window.h"
@@ -268,6 +271,38 @@ TEST_F(MainDialogServices, BatchPromotionIsDueWhileTheVariantIsOnAndNotYetPromot
     char recorded[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Software", "SVar", "", recorded);
     EXPECT_NE(strstr(recorded, drawn ? "KLANGORPrombtchv2on" : "KLANGORPrombtchv2off"), nullptr) << recorded;
+}
+
+} // namespace
+
+namespace {
+
+// Shift held counts only with the main window key, as the keys arrive; the
+// key window's zoom is the window's own state (its Maximize).
+TEST_F(MainDialogServices, ShiftAndZoomAreTheWindowsState)
+{
+    LWindow::Show(&window_, true);
+    plat::Window* native = window_.view->GetWindow();
+    ASSERT_NE(native, nullptr);
+    plat::Application::Shared().MakeKeyWindow(native);
+    EXPECT_FALSE(window_.ShiftHeldInMainWindow());
+    plat::headless::FlagsChanged(plat::kFlagShift, plat::kKeyShift);
+    EXPECT_TRUE(window_.ShiftHeldInMainWindow());
+    LWindow other;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&other, 300, 200, plat::kStyleTitled, false, nullptr));
+    LWindow::Show(&other, true);
+    plat::Application::Shared().MakeKeyWindow(other.view->GetWindow());
+    EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "another window has the keys";
+    plat::Application::Shared().MakeKeyWindow(native);
+    plat::headless::FlagsChanged(0, plat::kKeyShift);
+    EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "Shift was let go";
+
+    EXPECT_FALSE(window_.IsKeyWindowZoomed());
+    native->PerformZoom();
+    EXPECT_TRUE(window_.IsKeyWindowZoomed());
+    plat::Application::Shared().MakeKeyWindow(other.view->GetWindow());
+    EXPECT_FALSE(window_.IsKeyWindowZoomed()) << "the key window is the other one";
+    other.DestroyWindow();
 }
 
 } // namespace
