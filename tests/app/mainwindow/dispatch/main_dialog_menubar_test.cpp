@@ -76,10 +76,11 @@ protected:
         ResetCommandStateCaches();
         ResetSpeechAnalyzerFeature();
     }
-    // The settings a start would find: the variants and a voice type found.
+    // The settings a start would find: the variants, and whether a voice
+    // file was found (that alone brings the speech items).
     void Flags(bool on)
     {
-        WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1");
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", on ? "1" : "0");
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", VariantValue(on).c_str());
     }
 };
