@@ -15,6 +15,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/gtk/gtk_scroll_view.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -101,6 +102,19 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
                 return widget && gtk_widget_get_mapped(widget) && !plat::gtk::SyncPending();
             });
         };
+        // Restart lies below the strip's visible part: scrolled to through
+        // the strip's own scroller, as a user would.
+        // (once the mirror holds the refreshed bar and its widget for Restart).
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            return widgetOf(&bar, LAssistantBar::kRestartId) && !plat::gtk::SyncPending();
+        }));
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            GtkWidget* widget = widgetOf(&bar, LAssistantBar::kRestartId);
+            return plat::gtk::ScrollMirrorTo(bar.OuterView(), true, bar.ContentHeight()) && widget &&
+                   gtk_widget_get_visible(widget);
+        }));
         ASSERT_TRUE(shown(LAssistantBar::kRestartId));
         EXPECT_TRUE(xtest::ClickWidget(
             input, widgetOf(&bar, LAssistantBar::kRestartId), 0.5,
