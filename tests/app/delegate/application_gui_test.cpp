@@ -333,6 +333,8 @@ TEST_F(DelegateGui, TheEditorShowsItsMainWindowAndResetsTheRunSettings)
     WriteSettingString(kSettingsCurrentUser, "Settings", "PlaySpeed", "7");
     WriteSettingString(kSettingsCurrentUser, "Settings", "KlangorRuns", "4");
     WriteSettingString(kSettingsCurrentUser, "Recorder", "Preroll", "2");
+    // The Options box's choice of the speech analyzer outlives the reset.
+    WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "1");
     pid_t pid = Start({});
     ASSERT_TRUE(Within(60, [&] { return Listening(); }));
     auto setting = [](const char* section, const char* name) {
@@ -372,7 +374,7 @@ TEST_F(DelegateGui, TheEditorShowsItsMainWindowAndResetsTheRunSettings)
     EXPECT_EQ(setting("Settings", "KlangorRuns"), "5");
     EXPECT_EQ(setting("Recorder", "Preroll"), "0");
     EXPECT_EQ(setting("Recorder", "Mode"), "3");
-    EXPECT_EQ(setting("Analyzers", "EnableSpeechAnalyzer"), "0");
+    EXPECT_EQ(setting("Analyzers", "EnableSpeechAnalyzer"), "1");
 }
 
 TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
