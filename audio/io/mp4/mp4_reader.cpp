@@ -1,6 +1,7 @@
 #include "audio/io/mp4/mp4_reader.h"
 
 #include "audio/io/mp4/sample_format_adaptors.h"
+#include "core/files/read_at.h"
 #include "core/formats/rescale.h"
 #include "core/threads/task_context.h"
 
@@ -225,16 +226,7 @@ bool LMP4Reader::ReadAt(uint64_t offset, void* out, uint64_t size)
 {
     if (fd_ < 0 || offset > fileSize_ || size > fileSize_ - offset)
         return false;
-    uint8_t* p = static_cast<uint8_t*>(out);
-    while (size > 0) {
-        ssize_t got = pread(fd_, p, size, off_t(offset));
-        if (got <= 0)
-            return false;
-        p += got;
-        offset += uint64_t(got);
-        size -= uint64_t(got);
-    }
-    return true;
+    return ReadFullyAt(fd_, offset, out, size);
 }
 
 bool LMP4Reader::ReadBoxes(LTaskContext* ctx)
