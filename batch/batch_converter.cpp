@@ -289,12 +289,13 @@ void BatchFilesPage::OnPageShown()
 {
     if (!state)
         return;
-    if (!state->files.empty() && !state->inputFolder.empty() && state->autoAdvance) {
+    // Files named on the command line pass on as a folder's do: with nobody
+    // at the screen, nothing else would press Next.
+    if (!state->files.empty() && state->autoAdvance) {
         EnableNext(true);
         advanceRequested = true;
     } else {
-        if (state->autoAdvance)
-            StopUnattendedBatch(this, "no files to convert were found");
+        StopUnattendedBatch(this, "no files to convert were found");
         state->quitWhenDone = false;
         state->autoAdvance = false;
     }
@@ -719,5 +720,10 @@ bool BatchConverterWizard::Run(plat::View* ownerView)
 {
     // Told to run from the command line, its pages go on by themselves.
     runsByItself = state && state->autoAdvance && (state->runImmediately || state->quitWhenDone);
+    if (!runsByItself && state && state->quitWhenDone && IsUnattendedRun()) {
+        // "-batch -quit" with nothing to convert: a failed run, not a quiet one.
+        ReportUnattendedFailure("", "batch conversion: no files to convert were found");
+        return false;
+    }
     return LWizard::Run(ownerView, "Batch Converter");
 }

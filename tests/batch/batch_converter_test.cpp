@@ -172,11 +172,25 @@ TEST_F(BatchConverter, TheCommandLineFlagsRunTheBatchThroughEveryPage)
     }
 }
 
-TEST_F(BatchConverter, WithoutAnInputFolderTheFirstPageStopsAndClearsTheFlags)
+TEST_F(BatchConverter, NamedFilesWithoutAnInputFolderPassTheFirstPage)
 {
     const std::string tone = Tone("tone.wav", 1.0);
     KRBatchStateData state;
     state.files = {tone};
+    state.autoAdvance = true;
+    int page = -1;
+    ScriptedWizard wizard(&state);
+    wizard.script = [&](ScriptedWizard& w) {
+        page = w.Current();
+        w.Press(kCmdCancel);
+    };
+    wizard.Run(nullptr);
+    EXPECT_EQ(page, 1);
+}
+
+TEST_F(BatchConverter, WithNoFilesTheFirstPageStopsAndClearsTheFlags)
+{
+    KRBatchStateData state;
     state.runImmediately = state.quitWhenDone = state.autoAdvance = true;
     int page = -1;
     ScriptedWizard wizard(&state);

@@ -3,6 +3,7 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "batch/batch_converter.h"
+#include "core/settings/unattended_run.h"
 #include "editor/commands/lists/batch_wizard.h"
 #include "toolkit/window/dialogs/message_box.h"
 
@@ -59,7 +60,9 @@ void MainDialog::RunBatchWizard()
         wizard.Run(view.get());
         runningBatchConverter = nullptr;
     }
-    if (batchData.quitWhenDone)
+    // A run with nobody at the screen ends with the wizard, also when a page
+    // stopped it (and cleared the flag): nothing would close the window.
+    if (batchData.quitWhenDone || IsUnattendedRun())
         quitAskedDuringBatch = true;
     // The pages let go of the files; the command line's values were for this run.
     batchData.files.clear();

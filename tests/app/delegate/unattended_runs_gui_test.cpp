@@ -406,6 +406,64 @@ TEST_F(UnattendedRuns, ABatchRunSkipsTheFileItCannotOpenAndSaysSo)
     EXPECT_EQ(Opened(), "") << "a page was opened";
 }
 
+// Files named after "-batch" instead of a folder: the run converts them and
+// ends; with nothing named, it ends at once with a line and status 1.
+TEST_F(UnattendedRuns, ABatchOfNamedFilesConvertsThemAndEndsWithoutAFolder)
+{
+    const std::string out = File("named-out");
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    const std::string tone = File("tone.wav");
+    ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "22050", "-c", "1", "-b", "16", tone, "synth", "3", "sine", "440"}));
+    struct Row
+    {
+        const char* what;
+        std::vector<std::string> args;
+        int code;
+        const char* written; // null: nothing is written
+        const char* line;    // a line standard error must hold
+    };
+    const Row rows[] = {
+        {"one file and a folder", {"-batch", tone, "-destdir", out, "-quit"}, 0, "3.000000\n", nullptr},
+        {"two files, the format named", {"-batch", tone, song_, "-destdir", out, "-output", ".wav", "-quit"}, 0,
+         "3.000000\n", nullptr},
+        {"no file", {"-batch", "-destdir", out, "-quit"}, 1, nullptr,
+         "klangor: batch conversion: no files to convert were found"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ASSERT_EQ(system(("rm -f '" + out + "'/*").c_str()), 0);
+        ChildRun run(row.args, File("stderr.txt"));
+        if (!run.Ends()) {
+            ADD_FAILURE() << "still running after 30 s; stderr: " << run.Stderr();
+            continue;
+        }
+        EXPECT_EQ(run.Code(), row.code) << run.Stderr();
+        // A wizard going through its pages by itself shows them; one left
+        // for a person must not come up.
+        if (!row.written)
+            ExpectNoQuestionWindow(run);
+        if (row.written) {
+            std::string duration;
+            EXPECT_TRUE(RunMediaTool({"soxi", "-D", out + "/tone.wav"}, &duration)) << run.Stderr();
+            EXPECT_EQ(duration, row.written);
+            EXPECT_FALSE(Samples(out + "/tone.wav").empty());
+        } else {
+            EXPECT_EQ(system(("test -z \"$(ls -A '" + out + "')\"").c_str()), 0) << "something was written";
+        }
+        if (row.args.size() > 6) {
+            std::string duration;
+            EXPECT_TRUE(RunMediaTool({"soxi", "-D", out + "/song.wav"}, &duration));
+            EXPECT_EQ(duration, "10.000000\n");
+        }
+        if (row.line) {
+            bool found = false;
+            for (const std::string& l : Lines(run.Stderr()))
+                found = found || l == row.line;
+            EXPECT_TRUE(found) << run.Stderr();
+        }
+    }
+}
+
 TEST_F(UnattendedRuns, ABatchOptionWithoutItsValueRefusesTheCommandLine)
 {
     ChildRun run({"-batch", "-quit", "-inpdir"}, File("stderr.txt"));
