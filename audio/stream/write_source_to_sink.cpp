@@ -4,13 +4,9 @@
 #include "audio/stream/peak_limiter.h"
 #include "audio/stream/resample.h"
 #include "audio/stream/sample_array.h"
-#include "audio/stream/stream_time.h"
-#include "core/text/formatter.h"
-#include "core/text/string_functions.h"
 #include "core/threads/task_context.h"
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 namespace {
@@ -170,90 +166,4 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
         if (remaining <= 0)
             return overrun ? kWriteOverrun : kWriteDone;
     }
-}
-
-namespace {
-
-constexpr int32_t kRenderTitleChars = 45;
-
-} // namespace
-
-void FormatRenderTime(char out[32], int64_t ms)
-{
-    const bool negative = ms < 0;
-    // Whole seconds of the magnitude, in unsigned arithmetic so INT64_MIN is safe.
-    const uint64_t seconds = (negative ? 0 - uint64_t(ms) : uint64_t(ms)) / 1000;
-    FormatToBuffer(out, 32, negative ? "-%d:%.2d:%.2d" : "%d:%.2d:%.2d", int64_t(seconds / 3600),
-                   int32_t(seconds / 60 % 60), int32_t(seconds % 60));
-}
-
-uint8_t RenderWithTimeProgress(LTaskContext* task, const RenderJob* job)
-{
-    char title[260] = {};
-    if (job && job->title)
-        EllipsizeMiddle(title, job->title, kRenderTitleChars);
-    if (task) {
-        task->SetStatusText(title, 0);
-        task->SetStatusText("Please wait...", 1);
-    }
-    if (!job || !job->source || !job->sink || job->source->GetStatus() != kStreamOk || job->sink->HasFailed())
-        return kWriteFailed;
-
-    LSoundSource stream(job->source);
-    LSoundSink sink(job->sink);
-    ConvertSourceFormat(sink->GetRate(), sink->GetChannels(), stream);
-    PeakLimiterProcess(kPeakBoundPcm).CreateStream(stream, stream);
-    if (stream->GetStatus() != kStreamOk)
-        return kWriteFailed;
-    stream->Seek(0);
-
-    const bool determinate = job->expectedMs > 0;
-    if (task && !determinate)
-        task->BeginIndeterminateProgress();
-
-    const int ch = stream->GetChannels();
-    std::vector<float> buffer(size_t(ch) * kRenderBlockFrames);
-    using Clock = std::chrono::steady_clock;
-    bool shown = false;
-    Clock::time_point lastText;
-    LSoundTime written = 0;
-    for (uint64_t pass = 0;; ++pass) {
-        // Cancellation may run a step of a progress window's loop; every
-        // other pass is often enough.
-        if (pass % 2 == 0 && Cancelled(task))
-            return kWriteCancelled;
-        const LSoundTime position = stream->GetPosition();
-        const LSoundTime left = stream->GetLength() - position;
-        const Clock::time_point now = Clock::now();
-        if (task && (!shown || now - lastText > std::chrono::milliseconds(kRenderTextIntervalMs))) {
-            char at[32];
-            FormatRenderTime(at, FramesToMilliseconds(position, stream->GetRate()));
-            char text[520];
-            FormatToBuffer(text, sizeof text, "Read %s of %s", at, title);
-            task->SetStatusText(text, 1);
-            shown = true;
-            lastText = now;
-        }
-        if (left > 0) {
-            const LSoundTime n = std::min(left, kRenderBlockFrames);
-            stream->Read(buffer.data(), n);
-            // A source that fails half-way has not been rendered.
-            if (stream->GetStatus() != kStreamOk)
-                return kWriteFailed;
-            sink->Write(buffer.data(), n);
-            if (sink->HasFailed())
-                return kWriteFailed;
-            written += n;
-            if (task && determinate)
-                task->SetProgress(std::min(1.0, double(FramesToMilliseconds(written, sink->GetRate())) /
-                                                    double(job->expectedMs)));
-        } else if (stream->IsGrowing()) {
-            stream->WaitForData(kRenderGrowWaitMs);
-        } else {
-            break;
-        }
-    }
-    if (task && !determinate)
-        task->EndIndeterminateProgress();
-    return kWriteDone;
 }

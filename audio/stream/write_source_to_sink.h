@@ -49,28 +49,3 @@ constexpr int kWriteChunkBlocks = 10;
 // was written before a cancellation or failure stays in the sink. The job's
 // streams and sink are not owned; the call holds its own references.
 uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job);
-
-// A decoder's output rendered into a file with a time-based progress display.
-struct RenderJob
-{
-    const char* title = nullptr;        // the name shown
-    LSoundSourceBase* source = nullptr; // rendered from frame 0
-    LSoundSinkBase* sink = nullptr;
-    uint32_t expectedMs = 0; // 0: no duration known, no progress bar
-};
-
-// Frames per read of RenderWithTimeProgress.
-constexpr LSoundTime kRenderBlockFrames = 8192;
-// Longest wait for a source that is still being written.
-constexpr uint32_t kRenderGrowWaitMs = 150;
-// At most five "Read ... of ..." texts a second.
-constexpr int64_t kRenderTextIntervalMs = 200;
-
-// "h:mm:ss" of a time in milliseconds, "-" in front of a negative one.
-void FormatRenderTime(char out[32], int64_t ms);
-
-// Converts the source to the sink's format, limits it to full scale and
-// writes it from frame 0, following a source that still grows; the title
-// (cut to 45 characters) on status line 0 and "Read h:mm:ss of title" on
-// line 1. 0 done, 1 cancelled, 2 failed (missing or failed source, failed sink).
-uint8_t RenderWithTimeProgress(LTaskContext* task, const RenderJob* job);

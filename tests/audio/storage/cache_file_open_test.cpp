@@ -6,13 +6,7 @@
 #include "audio/stream/test_sources.h"
 #include "storage_fixture.h"
 
-#include "audio/stream/write_source_to_sink.h"
-
-#include <atomic>
-#include <chrono>
 #include <filesystem>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -100,83 +94,6 @@ TEST_F(CacheFileOpen, MissingPiecesAndAPartialLastFrame)
     s->Read(got.data(), 1001);
     EXPECT_EQ(got[999], 0.25f);
     EXPECT_EQ(got[1000], 0.0f) << "the three trailing bytes are not a frame";
-}
-
-// Reports growth while the recording thread runs and notes every wait.
-class RecordingInProgress : public LSoundFilterSource
-{
-public:
-    RecordingInProgress(const LSoundSource& input, std::atomic<bool>* done)
-        : LSoundFilterSource(input), done_(done)
-    {
-    }
-    void Read(float* buffer, LSoundTime frames) override
-    {
-        input_->Read(buffer, frames);
-        SetStatus(input_->GetStatus());
-    }
-    bool IsGrowing() override { return !done_->load(); }
-    void WaitForData(uint32_t ms) override
-    {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            waits.push_back(ms);
-        }
-        input_->WaitForData(ms);
-    }
-
-    std::mutex mutex;
-    std::vector<uint32_t> waits;
-
-private:
-    std::atomic<bool>* done_;
-};
-
-TEST_F(CacheFileOpen, ARenderFollowsACacheFileWhileItIsStillWritten)
-{
-    constexpr LSoundTime kChunk = 1000, kChunks = 30;
-    std::vector<float> samples(size_t(kChunk * kChunks));
-    for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = float(int(i % 1000) + 1) / 2048.0f;
-
-    LCutListAudio take;
-    auto* writer = new AudioCacheSink(&take, 44100, 1);
-    LSoundSink held(writer);
-    writer->Write(samples.data(), kChunk);
-    writer->Finish(kChunk); // the side file exists from here; writing goes on
-    const std::string aud = PathOf(writer->GetCacheId(), ".aud");
-
-    LSoundSource opened;
-    OpenCacheAudioFile(opened, aud.c_str());
-    ASSERT_EQ(opened->GetStatus(), kStreamOk);
-    std::atomic<bool> done{false};
-    auto* growing = new RecordingInProgress(opened, &done);
-    LSoundSource source(growing);
-
-    std::thread recorder([&] {
-        for (LSoundTime c = 1; c < kChunks; ++c) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            writer->Write(samples.data() + c * kChunk, kChunk);
-        }
-        done = true;
-    });
-    auto* sink = new TestVectorSink(44100, 1);
-    LSoundSink out(sink);
-    RenderJob job;
-    job.title = "take.aud";
-    job.source = source.Get();
-    job.sink = sink;
-    const uint8_t result = RenderWithTimeProgress(nullptr, &job);
-    recorder.join();
-    writer->Finish(kChunk * kChunks);
-
-    EXPECT_EQ(result, kWriteDone);
-    ASSERT_EQ(sink->samples.size(), samples.size());
-    EXPECT_EQ(sink->samples, samples) << "every frame once, none read before it was written";
-    std::lock_guard<std::mutex> lock(growing->mutex);
-    ASSERT_FALSE(growing->waits.empty()) << "the render never caught up with the recording";
-    for (uint32_t ms : growing->waits)
-        EXPECT_EQ(ms, 150u);
 }
 
 } // namespace
