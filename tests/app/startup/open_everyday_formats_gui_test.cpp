@@ -373,3 +373,118 @@ TEST_F(OpenEverydayFormatsGui, ACacheFileTheProgramWroteOpensAgainAsItsSource)
     ASSERT_EQ(got.size(), want.size());
     EXPECT_TRUE(got == want) << "the copied cache gives the source's frames";
 }
+
+namespace {
+
+// A Standard MIDI File written byte by byte: the header, then each track's
+// events, every event's delta time as a variable-length number.
+struct MidiEvent
+{
+    uint32_t delta;
+    std::string bytes;
+};
+
+std::string VariableLength(uint32_t n)
+{
+    std::string out(1, char(n & 0x7F));
+    while (n >>= 7)
+        out.insert(out.begin(), char((n & 0x7F) | 0x80));
+    return out;
+}
+
+std::string Be(uint32_t v, int bytes)
+{
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i)
+        out += char((v >> (8 * i)) & 0xFF);
+    return out;
+}
+
+std::string Tempo(uint32_t microsecondsPerBeat)
+{
+    return std::string("\xFF\x51\x03", 3) + Be(microsecondsPerBeat, 3);
+}
+
+std::string MidiFile(uint16_t format, uint16_t ticksPerBeat, const std::vector<std::vector<MidiEvent>>& tracks)
+{
+    std::string file = "MThd" + Be(6, 4) + Be(format, 2) + Be(uint32_t(tracks.size()), 2) + Be(ticksPerBeat, 2);
+    for (const std::vector<MidiEvent>& track : tracks) {
+        std::string body;
+        for (const MidiEvent& e : track)
+            body += VariableLength(e.delta) + e.bytes;
+        body += VariableLength(0) + std::string("\xFF\x2F\x00", 3);
+        file += "MTrk" + Be(uint32_t(body.size()), 4) + body;
+    }
+    return file;
+}
+
+std::string Bytes(std::initializer_list<int> b)
+{
+    std::string out;
+    for (int v : b)
+        out += char(v);
+    return out;
+}
+
+} // namespace
+
+// A MIDI file made here opens through the program's own stages as a new user
+// would: rendered by the synthesizer to the song's end plus one second of
+// release, with sound where the notes are. The length comes from the file's
+// ticks and tempo map, worked out here; sox reads the saved file.
+TEST_F(OpenEverydayFormatsGui, AMidiFileOpensAsItsSongRenderedToItsEndAndARelease)
+{
+    struct Song
+    {
+        const char* name;
+        std::string bytes;
+        double endSeconds; // the last event, by the file's own tempo map
+        double noteFrom, noteTo; // a stretch where a note sounds
+    };
+    const Song songs[] = {
+        // No tempo: 120 beats a minute. A4 for two beats of 480 ticks.
+        {"plain.mid",
+         MidiFile(0, 480, {{{0, Bytes({0xC0, 0})}, {0, Bytes({0x90, 69, 100})}, {960, Bytes({0x80, 69, 0})}}}),
+         1.0, 0.1, 0.9},
+        // Two tracks: 60 beats a minute, then 240 after one beat of 96 ticks;
+        // the note (running status, off by velocity 0) lasts one beat at 60
+        // and four at 240: 1 s + 1 s, then half a beat of rest (0.125 s).
+        {"tempo.midi",
+         MidiFile(1, 96,
+                  {{{0, Tempo(1000000)}, {96, Tempo(250000)}},
+                   {{0, Bytes({0xC0, 24})},
+                    {0, Bytes({0x90, 57, 110})},
+                    {480, Bytes({57, 0})},
+                    {48, Bytes({0xB0, 7, 100})}}}),
+         2.125, 0.2, 1.8},
+    };
+    int n = 0;
+    for (const Song& song : songs) {
+        SCOPED_TRACE(song.name);
+        const std::string in = files_.File(song.name);
+        std::ofstream(in, std::ios::binary) << song.bytes;
+        const std::string root = users_.File("midi" + std::to_string(n++));
+        ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+        const std::string outPath = out_.File(std::string(song.name) + ".wav");
+        const RunResult run = RunProgram(root, {in, "-saveas", outPath, "-exit"});
+        ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
+
+        std::string frames, rate;
+        ASSERT_TRUE(RunMediaTool({"soxi", "-s", outPath}, &frames));
+        ASSERT_TRUE(RunMediaTool({"soxi", "-r", outPath}, &rate));
+        EXPECT_EQ(atoi(rate.c_str()), 44100);
+        const double wantFrames = std::round(song.endSeconds * 44100) + 44100;
+        EXPECT_NEAR(atof(frames.c_str()), wantFrames, 2.0) << "the song's end and one second";
+
+        // Sound while the note is held: its RMS well above 16 bits' silence
+        // (-60 dBFS; the synthesizer's piano at this velocity is near -45).
+        std::string stat;
+        ASSERT_TRUE(RunMediaTool({"sh", "-c",
+                                  "sox '" + outPath + "' -n trim " + std::to_string(song.noteFrom) + " =" +
+                                      std::to_string(song.noteTo) + " stat 2>&1"},
+                                 &stat));
+        const size_t at = stat.find("RMS     amplitude:");
+        ASSERT_NE(at, std::string::npos) << stat;
+        EXPECT_GT(atof(stat.c_str() + at + 18), 0.001) << stat;
+    }
+}
