@@ -64,9 +64,9 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
+    bool Redrawn(LWindow* w) { return xtest::AwaitRedrawn(plat::gtk::WindowWidget(w->nsWindow.get())); }
     std::string Stored(const std::string& name)
     {
         char text[kSettingTextSize];
@@ -96,16 +96,14 @@ TEST_F(CompressorGui, TheDialogOnBothTabsAndTheAdvancedDialogOverIt)
     // "Fast Compressor" on the Graphic tab.
     LPullDownList::SetSelectedIndex(panel, kDRCPresetListId, 1);
     dialog->panel.OnCommand(kDRCPresetCommand, 0);
-    xtest::RunFor(300);
-    plat::gtk::Sync();
+    ASSERT_TRUE(Redrawn(dialog.get())) << "the preset's curve was never drawn";
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_dialog_gui_graphic.png").c_str()));
     EXPECT_EQ(Stored("NumPoints"), "7");
     EXPECT_EQ(Stored("Point4DBOut"), "-13");
 
     LTabView::SelectTab(panel, kDRCTabViewId, 0);
-    xtest::RunFor(300);
-    plat::gtk::Sync();
+    ASSERT_TRUE(Redrawn(dialog.get())) << "the Simple tab was never drawn";
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_dialog_gui_simple.png").c_str()));
     EXPECT_EQ(dialog->panel.displayMode, 0u);
@@ -122,8 +120,7 @@ TEST_F(CompressorGui, TheDialogOnBothTabsAndTheAdvancedDialogOverIt)
         plat::gtk::Sync();
         GtkWidget* mirror = plat::gtk::WindowWidget(d.nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the advanced dialog was never drawn";
         shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drc_advanced_dialog_gui.png").c_str());
         d.OnCommand(kCmdOK, 0);
     };
@@ -164,19 +161,21 @@ TEST_F(CompressorGui, APointDraggedWithTheRealPointerIsStoredInWholeDecibels)
     // The -20 dB point (index 3) up by 30 pixels and left by 12.
     const int x0 = curve.ScreenPoints[3].x, y0 = curve.ScreenPoints[3].y;
     const int x1 = x0 - 12, y1 = y0 - 30;
+    // The pointer is there, hovering, before the press.
     input.MoveTo(ox + x0, oy + y0);
-    xtest::RunFor(100);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return graph->dragging; }));
     EXPECT_EQ(graph->selected, 3u);
     for (int step = 1; step <= 6; ++step) {
         input.MoveTo(ox + x0 - 2 * step, oy + y0 - 5 * step);
-        xtest::RunFor(30);
+        ASSERT_TRUE(xtest::Await([&] {
+            return curve.ScreenPoints[3].x == x0 - 2 * step && curve.ScreenPoints[3].y == y0 - 5 * step;
+        })) << "the point did not follow the pointer at step " << step;
     }
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return owner.Count(kCurveReleaseMessage) > 0; }));
-    xtest::RunFor(100);
-    EXPECT_FALSE(graph->dragging);
+    EXPECT_TRUE(xtest::Await([&] { return !graph->dragging; })) << "the release did not end the drag";
     EXPECT_EQ(curve.ScreenPoints[3].x, x1);
     EXPECT_EQ(curve.ScreenPoints[3].y, y1);
 
@@ -194,8 +193,7 @@ TEST_F(CompressorGui, APointDraggedWithTheRealPointerIsStoredInWholeDecibels)
     EXPECT_GT(back.Points[3].gain, -20.0f) << "moved up";
     EXPECT_LT(back.Points[3].frequency, -20.0f) << "moved left";
 
-    plat::gtk::Sync();
-    xtest::RunFor(150);
+    ASSERT_TRUE(Redrawn(&owner)) << "the dragged curve was never drawn";
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drc_curve_graph_gui_dragged.png").c_str()));
 }

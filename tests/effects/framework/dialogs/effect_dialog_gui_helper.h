@@ -120,6 +120,24 @@ protected:
         }
         return true;
     }
+    // Closes the dialog and waits until its window has left the display (the
+    // next dialog's screenshot shows only that one).
+    bool Close()
+    {
+        GtkWidget* mirror = dialog ? plat::gtk::WindowWidget(dialog->nsWindow.get()) : nullptr;
+        if (mirror)
+            g_object_add_weak_pointer(G_OBJECT(mirror), reinterpret_cast<gpointer*>(&mirror));
+        dialog.reset();
+        const bool gone = xtest::Await([&] {
+            plat::gtk::Sync();
+            return !mirror || !gtk_widget_get_mapped(mirror);
+        });
+        if (mirror)
+            g_object_remove_weak_pointer(G_OBJECT(mirror), reinterpret_cast<gpointer*>(&mirror));
+        if (gone)
+            gdk_display_sync(gdk_display_get_default());
+        return gone;
+    }
     // Waits until the dialog's window has been drawn as it now is (before a
     // screenshot).
     bool Redrawn(LWindow* window = nullptr)

@@ -96,8 +96,7 @@ TEST_F(FilterDialogsGui, FilterDialogsShowTheirRows)
         ASSERT_FALSE(HasFatalFailure()) << c.shot;
         EXPECT_NE(plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), c.combo)), nullptr) << c.shot;
         EXPECT_EQ(LPullDownList::GetItemCount(dialog->view.get(), c.combo), c.rows) << c.shot;
-        dialog.reset();
-        xtest::RunFor(100);
+        ASSERT_TRUE(Close()) << c.shot << ": the dialog's window stayed";
     }
 }
 

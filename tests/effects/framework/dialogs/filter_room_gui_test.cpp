@@ -57,8 +57,7 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
     static bool Visible(plat::View* v) { return v && v->Superview() && !v->IsHiddenOrHasHiddenAncestor(); }
 
@@ -92,8 +91,8 @@ TEST_F(FilterRoomGui, TheReverbDialogShowsOnePageAtATime)
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reverb_dialog_gui_simple.png").c_str()));
 
     LTabView::SelectTab(pv, kReverbTabViewId, 1);
-    xtest::RunFor(300);
-    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(reverb->nsWindow.get())))
+        << "the Room tab was never drawn";
     EXPECT_EQ(p.selectedTab, 1u);
     EXPECT_FALSE(Visible(p.decay.OuterView()));
     EXPECT_FALSE(Visible(LControl::Find(pv, kReverbWetId)));
@@ -152,13 +151,17 @@ TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     // A new point in the middle of the line, dragged up.
     const KRPixelPoint mid = CompressorLevelToPixel(-30.0f, -30.0f, g.width, g.height, g.plotMargin);
+    // The pointer is there, hovering, before the press.
     input.MoveTo(ox + mid.x, oy + mid.y);
-    xtest::RunFor(100);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return g.dragging; }));
+    ASSERT_EQ(g.pixelPoints.Size(), 3u) << "the press added a point";
+    const uint64_t moved = g.selected;
     for (int step = 1; step <= 5; ++step) {
         input.MoveTo(ox + mid.x, oy + mid.y - 6 * step);
-        xtest::RunFor(30);
+        ASSERT_TRUE(xtest::Await([&] { return g.pixelPoints[moved].y == mid.y - 6 * step; }))
+            << "the point did not follow the pointer at step " << step;
     }
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !g.dragging; }));
@@ -170,8 +173,8 @@ TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
     EXPECT_GT(effect.Points()[1].gain, -30.0f);
     ASSERT_TRUE(xtest::Await([&] { return owner.Count(kEffectObjectChangedMessage) == 1; }));
     input.MoveTo(ox + mid.x + 40, oy + mid.y + 10);
-    xtest::RunFor(200);
-    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())))
+        << "the panel was never drawn after the drag";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_curve_panel_gui.png").c_str()));
 }
 

@@ -139,9 +139,9 @@ TEST_F(PercentDbPairsGui, PercentAndDbFollowEachOtherOnScreen)
 
         // Percent to dB: 50 % is -6.02 dB, shown in whole dB.
         int x = 0, y = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(field, &x, &y));
-        input.Click(x + 10, y + gtk_widget_get_allocated_height(field) / 2);
-        xtest::RunFor(100);
+        ASSERT_TRUE(xtest::ClickWidget(
+            input, field, std::min(0.5, 10.0 / std::max(1, gtk_widget_get_allocated_width(field))),
+            [&] { return xtest::FocusWithin(field); }, "clicking into the percent field"));
         input.Tap(XK_a, true);
         input.Type("50");
         EXPECT_TRUE(xtest::Await([&] { return Db(d, c) == -6; })) << "dB edit holds " << Db(d, c);
@@ -161,8 +161,9 @@ TEST_F(PercentDbPairsGui, PercentAndDbFollowEachOtherOnScreen)
             << " dB";
 
         // A wheel notch up moves the dB edit and the percent follows.
-        input.MoveTo(x + width / 2, y + gtk_widget_get_allocated_height(edit) / 2);
-        xtest::RunFor(50);
+        // The notch goes after the motion in the server's queue, to the window then under it.
+        ASSERT_TRUE(xtest::AwaitUnderPoint(input, edit, 0.5, &x, &y)) << "the dB edit is covered";
+        input.MoveTo(x, y);
         input.Button(4, true);
         input.Button(4, false);
         ASSERT_TRUE(xtest::Await([&] { return Db(d, c) > c.clickDb; })) << "the wheel moved nothing";

@@ -83,8 +83,14 @@ TEST_F(PitchModulationGui, PitchChangeSemitoneSliderClick)
     ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
     input.Click(x + gtk_widget_get_allocated_width(scale) * 9 / 10, y + gtk_widget_get_allocated_height(scale) / 2);
     ASSERT_TRUE(xtest::Await([&] { return d->semitoneWindow.GetValueDouble() > 5.0; }));
-    xtest::RunFor(150);
-    const double s = d->semitoneWindow.GetValueDouble();
+    // The percent and the target list follow the slider as its change is handled.
+    double s = 0;
+    xtest::Await([&] {
+        s = d->semitoneWindow.GetValueDouble();
+        return std::abs(d->Percent() - std::round(100 * std::exp2(s / 12) * 1000) / 1000) < 1e-9 &&
+               LPullDownList::GetSelectedIndex(d->view.get(), kPitchChangeTargetListId) ==
+                   std::min(24, int(s) + 12);
+    });
     EXPECT_NEAR(d->Percent(), std::round(100 * std::exp2(s / 12) * 1000) / 1000, 1e-9) << s;
     EXPECT_EQ(LPullDownList::GetSelectedIndex(d->view.get(), kPitchChangeTargetListId), std::min(24, int(s) + 12)) << s;
 }

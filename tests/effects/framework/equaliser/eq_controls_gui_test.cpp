@@ -89,7 +89,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_controls_gui_before.png").c_str()));
 
     // Band 2: a press above the top of its track gives +20 dB.
@@ -100,12 +100,13 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     int bx = 0, by = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(band, &bx, &by));
     owner.messages.clear();
+    // The pointer is there, hovering, before each press and notch.
     input.MoveTo(bx + s->width / 2, by + 3);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return s->value == 0; }));
     input.Button(1, false);
-    xtest::RunFor(100);
+    EXPECT_TRUE(xtest::Await([&] { return !s->dragging; })) << "the release did not end the drag";
     EXPECT_EQ(s->Gain(), 20);
     EXPECT_FALSE(s->dragging);
     EXPECT_GE(owner.Count(kBankChangedMessage), 1);
@@ -115,7 +116,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     GtkWidget* band5 = plat::gtk::ControlWidget(w->view.get());
     ASSERT_TRUE(xtest::WidgetOrigin(band5, &bx, &by));
     input.MoveTo(bx + w->width / 2, by + w->height / 2);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(4, true);
     input.Button(4, false);
     ASSERT_TRUE(xtest::Await([&] { return w->value != 25; }));
@@ -129,7 +130,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     const int px = graph->XOf(1000), py = graph->YOf(10);
     owner.messages.clear();
     input.MoveTo(gx + px, gy + py);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return curve.PointCount == 3; }));
     input.Button(1, false);
@@ -139,8 +140,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
 
     bank->Redraw();
     graph->Redraw();
-    plat::gtk::Sync();
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the changed bands were never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_controls_gui_after.png").c_str()));
 }
 

@@ -14,6 +14,8 @@
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/controls.h"
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -53,14 +55,21 @@ protected:
         GtkWidget* mirror = plat::gtk::WindowWidget(w.nsWindow.get());
         return mirror && xtest::Await([&] { return gtk_widget_get_mapped(mirror); });
     }
-    bool Click(LWindow& w, int32_t id, int dx)
+    GtkWidget* Widget(LWindow& w, int32_t id) { return plat::gtk::ControlWidget(LControl::Find(w.view.get(), id)); }
+    // Clicks the control dx pixels in from its left once the X server has it
+    // under the point, then waits for `until`.
+    bool Click(LWindow& w, int32_t id, int dx, const std::function<bool()>& until, const std::string& step)
     {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w.view.get(), id));
-        int x = 0, y = 0;
-        if (!widget || !xtest::WidgetOrigin(widget, &x, &y))
-            return false;
-        input.Click(x + dx, y + gtk_widget_get_allocated_height(widget) / 2);
-        return true;
+        GtkWidget* widget = Widget(w, id);
+        const int width = widget ? gtk_widget_get_allocated_width(widget) : 0;
+        return widget && xtest::ClickWidget(input, widget, width > 0 ? std::min(0.5, double(dx) / width) : 0.5,
+                                            until, step);
+    }
+    bool Redrawn(LWindow& w) { return xtest::AwaitRedrawn(plat::gtk::WindowWidget(w.nsWindow.get())); }
+    // The dialog's change timer has fired or been killed and what it posted has arrived.
+    static bool Settled(EQPresetOptionsDialog& d)
+    {
+        return !d.HasTimer(EQPresetOptionsDialog::kApplyTimer) && platform::RunLoop::PendingPosts() == 0;
     }
     std::vector<int64_t> Since(size_t from) const
     {
@@ -86,36 +95,39 @@ TEST_F(EQOptionDialogsGui, QuickTypingWritesOnceAndCancelRestores)
     p->PrepareAndShow(kPositionOnScreen, true);
     EQBandOptionsDialog& d = dialogs.band;
     ASSERT_TRUE(Mapped(d));
-    xtest::RunFor(600); // the opening values are written once
+    // The opening values are written once, when the inputs' change timer fires.
+    ASSERT_TRUE(xtest::Await([&] { return Stored("Band Pass", "StartFreq") != "<none>" && Settled(d); }))
+        << "the opening values were never written";
     EXPECT_EQ(Stored("Band Pass", "StartFreq"), "8000");
-    plat::gtk::Sync();
+    ASSERT_TRUE(Redrawn(d)) << "the dialog was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_band_options_gui.png").c_str()));
     const size_t beforeTyping = owner.messages.size();
 
     // The input's text field has the input's id plus one.
-    ASSERT_TRUE(Click(d, 102, 30));
-    xtest::RunFor(150);
+    GtkWidget* field = Widget(d, 102);
+    ASSERT_TRUE(Click(d, 102, 30, [&] { return xtest::FocusWithin(field); }, "clicking into the start input"));
     for (const char* text : {"5000", "5100", "5200"}) {
         input.Tap(XK_a, true);
         input.Type(text);
-        for (int i = 0; i < 3; ++i) {
-            xtest::RunFor(30);
-            seen.insert(Stored("Band Pass", "StartFreq"));
-        }
+        // Each text is read back in the field and the stored value looked at then.
+        EXPECT_TRUE(xtest::Await([&] { return xtest::EntryText(field) == text; }))
+            << "the field shows \"" << xtest::EntryText(field) << "\", not " << text;
+        seen.insert(Stored("Band Pass", "StartFreq"));
     }
     ASSERT_TRUE(xtest::Await([&] { return Stored("Band Pass", "StartFreq") != "8000"; }, 2000));
     EXPECT_EQ(Stored("Band Pass", "StartFreq"), "5200");
-    xtest::RunFor(700);
+    // Once the timer is spent nothing else writes: what came is all there is.
+    ASSERT_TRUE(xtest::Await([&] { return Settled(d) && !Since(beforeTyping).empty(); }));
     EXPECT_EQ(Since(beforeTyping), std::vector<int64_t>{69}) << "one write, one 69";
     for (const std::string& s : seen)
         EXPECT_TRUE(s == "8000") << "a passing value was written: " << s;
-    plat::gtk::Sync();
+    ASSERT_TRUE(Redrawn(d)) << "the typed dialog was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_band_options_gui_typed.png").c_str()));
 
     const size_t beforeCancel = owner.messages.size();
-    ASSERT_TRUE(Click(d, kCmdCancel, 30));
-    ASSERT_TRUE(xtest::Await([&] { return Since(beforeCancel).size() >= 2; }, 3000));
-    xtest::RunFor(400);
+    ASSERT_TRUE(Click(
+        d, kCmdCancel, 30, [&] { return Since(beforeCancel).size() >= 2; }, "clicking Cancel"));
+    ASSERT_TRUE(xtest::Await([&] { return Settled(d); }));
     EXPECT_EQ(Stored("Band Pass", "StartFreq"), "8000") << "the opening value back";
     EXPECT_EQ(Since(beforeCancel), (std::vector<int64_t>{1536, 69}));
     if (d.IsAlive())
@@ -130,16 +142,16 @@ TEST_F(EQOptionDialogsGui, NotchSettingsWindowWritesEachStepAtOnce)
     ASSERT_TRUE(notch.CreateFromGenData(notch.Record()));
     notch.PrepareAndShow(kPositionOnScreen, true);
     ASSERT_TRUE(Mapped(notch));
-    xtest::RunFor(300);
-    plat::gtk::Sync();
+    ASSERT_TRUE(Redrawn(notch)) << "the window was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_notch_settings_gui.png").c_str()));
     const size_t before = owner.messages.size();
     // The start input's text field, then the up arrow: one step of 50.
-    ASSERT_TRUE(Click(notch, 102, 30));
-    xtest::RunFor(100);
+    GtkWidget* start = Widget(notch, 102);
+    ASSERT_TRUE(Click(notch, 102, 30, [&] { return xtest::FocusWithin(start); }, "clicking into the start input"));
     input.Tap(XK_Up);
     ASSERT_TRUE(xtest::Await([&] { return Stored("LEQNotchDlg", "FrequencyStart") == "9800"; }, 2000));
-    xtest::RunFor(100);
+    // The window writes each step at once; its 69s arrive as posts.
+    ASSERT_TRUE(xtest::Await([&] { return !Since(before).empty() && platform::RunLoop::PendingPosts() == 0; }));
     EXPECT_GE(Since(before).size(), 1u);
     for (int64_t id : Since(before))
         EXPECT_EQ(id, 69);

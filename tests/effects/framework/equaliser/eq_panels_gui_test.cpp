@@ -78,13 +78,14 @@ protected:
     }
     void Drag(int x0, int y0, int x1, int y1, unsigned button = 1)
     {
+        // Each motion is handled before the next goes: the drag is seen step by step.
         input.MoveTo(x0, y0);
-        xtest::RunFor(60);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         input.Button(button, true);
-        xtest::RunFor(60);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         for (int i = 1; i <= 6; ++i) {
             input.MoveTo(x0 + (x1 - x0) * i / 6, y0 + (y1 - y0) * i / 6);
-            xtest::RunFor(30);
+            ASSERT_TRUE(xtest::AwaitInputHandled()) << "step " << i;
         }
         input.Button(button, false);
     }
@@ -123,7 +124,7 @@ TEST_F(EQPanelsGui, DraggingABandKnobLiftsItsBandInTheEffect)
     ScreenOf(s, s.width / 2, 2, &x1, &y1);
     Drag(x0, y0, x1, y1);
     ASSERT_TRUE(xtest::Await([&] { return Host()->notices > 0; }));
-    xtest::RunFor(400);
+    xtest::RunFor(400); // fixed wait: no second notice may follow the drag's one
     EXPECT_EQ(Host()->notices, 1) << "one notice for the whole drag";
     EXPECT_EQ(p.GetBand(9)->gain, 20);
     EXPECT_EQ(LPullDownList::GetSelectedIndex(band->view.get(), kEQPanelPresetListId), 0);
@@ -161,7 +162,7 @@ TEST_F(EQPanelsGui, DrawingAVisualPointShapesTheEffect)
     ScreenOf(g, px1, py1, &x1, &y1);
     Drag(x0, y0, x1, y1);
     ASSERT_TRUE(xtest::Await([&] { return Host()->notices > 0; }));
-    xtest::RunFor(400);
+    xtest::RunFor(400); // fixed wait: no second notice may follow the drawn point's one
     EXPECT_EQ(Host()->notices, 1);
     ASSERT_EQ(p.Points().size(), 3u);
     const LEQPoint point = p.Points()[1];

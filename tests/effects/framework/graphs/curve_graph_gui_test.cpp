@@ -67,7 +67,7 @@ TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBet
     GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("curve_graph_gui_before.png").c_str()));
 
     GtkWidget* area = plat::gtk::ControlWidget(graph->view.get());
@@ -77,20 +77,22 @@ TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBet
 
     // Press on the middle point, drag in steps far past its right neighbour
     // and below the graph, release there.
+    // The pointer is there, hovering, before the press.
     input.MoveTo(ox + 150, oy + 40);
-    xtest::RunFor(100);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     owner.messages.clear();
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return graph->dragging; }));
     EXPECT_EQ(graph->selected, 1u);
     for (int step = 1; step <= 12; ++step) {
         input.MoveTo(ox + 150 + step * 25, oy + 40 + step * 15);
-        xtest::RunFor(30);
+        ASSERT_TRUE(xtest::AwaitInputHandled()) << "step " << step;
     }
     ASSERT_TRUE(xtest::Await([&] { return owner.Count(kCurveMoveMessage) > 0; }));
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return owner.Count(kCurveReleaseMessage) > 0; }));
-    xtest::RunFor(200);
+    // Whatever the input made has come: a move after the release would be here.
+    ASSERT_TRUE(xtest::AwaitInputHandled());
 
     EXPECT_GE(owner.Count(kCurveMoveMessage), 3);
     EXPECT_EQ(owner.Count(kCurveReleaseMessage), 1);
@@ -111,8 +113,7 @@ TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBet
     EXPECT_EQ(points.points[0].x, 0);
     EXPECT_EQ(points.points[2].x, kGw);
 
-    plat::gtk::Sync();
-    xtest::RunFor(150);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the dragged curve was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("curve_graph_gui_after.png").c_str()));
 }
 

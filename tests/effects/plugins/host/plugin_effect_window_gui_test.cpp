@@ -137,15 +137,20 @@ TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
     EXPECT_GE(cw, int(ew));
     EXPECT_GE(ch, int(eh) + window->BarHeight());
 
-    // The editor draws into its area: the screenshot there is not flat.
-    plat::gtk::Sync();
-    xtest::RunFor(1500);
+    // The editor draws into its area, in its own time: the screen there is
+    // looked at until it is not flat.
     plat::gtk::Sync();
     const std::string shot = testfonts::SnapshotPath("plugin_window_lsp_editor.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(mirror), &ox, &oy);
-    const size_t colours = Colours(shot, ox, oy, int(ew), int(eh));
+    size_t colours = 0;
+    xtest::AwaitPolling(
+        [&] {
+            plat::gtk::Sync();
+            colours = plat::gtk::SaveScreenshot(shot.c_str()) ? Colours(shot, ox, oy, int(ew), int(eh)) : 0;
+            return colours > 16u;
+        },
+        10000, 100);
     EXPECT_GT(colours, 16u) << "the editor area is blank";
 
     // Nothing chosen: the editor closes and the placeholder shows.
@@ -153,8 +158,7 @@ TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
     SendCommandToWindow(kPluginWindowPluginChosen, 0, window.get());
     EXPECT_EQ(window->Current(), nullptr);
     EXPECT_FALSE(plugin->HasEditor());
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the placeholder was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_window_none.png").c_str()));
 }
 
