@@ -257,24 +257,15 @@ inline std::string EntryText(GtkWidget* widget)
     return widget && GTK_IS_ENTRY(widget) ? gtk_entry_get_text(GTK_ENTRY(widget)) : "";
 }
 
-// Waits until the X server has taken the input sent so far and the events
-// it made are handled, with no mirror update pending (a drag's motion
-// reached the program before the next one goes).
-inline bool AwaitInputHandled(unsigned guardMs = 10000)
-{
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display)
-        return false;
-    gdk_display_sync(display);
-    return Await([] { return !gdk_events_pending() && !plat::gtk::SyncPending(); }, guardMs);
-}
-
 // Waits until the events of the input sent so far are handled, the mirror
 // has no update pending and the widget has been drawn again since (a draw
 // queued and run): a screenshot taken then shows the widget as it now is.
 inline bool AwaitRedrawn(GtkWidget* widget, unsigned guardMs = 10000)
 {
-    if (!widget || !AwaitInputHandled(guardMs))
+    if (!widget)
+        return false;
+    gdk_display_sync(gtk_widget_get_display(widget));
+    if (!Await([] { return !gdk_events_pending() && !plat::gtk::SyncPending(); }, guardMs))
         return false;
     // An emission hook sees the draw even where a handler ends it early; GTK
     // emits the signal only to a widget with a handler, so one is connected.

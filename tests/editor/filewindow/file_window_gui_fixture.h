@@ -67,11 +67,17 @@ protected:
         window->isOpen = true;
         window->SetRect(0, 0, w, h);
     }
-    // Lets X and the run loop catch up with what was shown.
-    static void Settle()
+    // Waits until X and the run loop have caught up with what was shown: the
+    // host window mapped and drawn as it now is.
+    void Settle()
     {
-        plat::gtk::Sync();
-        xtest::RunFor(300);
+        GtkWidget* mirror = nullptr;
+        EXPECT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(host.nsWindow.get());
+            return mirror && gtk_widget_get_mapped(mirror);
+        })) << "the host window never mapped";
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror)) << "the file window was never drawn";
     }
 
     WaveformTheme savedTheme_;

@@ -36,8 +36,7 @@ TEST_F(FileWindowGui, AFileWindowLaysOutAndPaintsItsViews)
     MakeTakeFromSamples(samples, 1, &take, "sine");
     ShowFileWindow(root_ + "/sine.wav", &take, "File window", 820, 520);
     window->SetSelection({22050, 44100, 0, 0, 0}, kSourceOther);
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    Settle();
 
     const FileWindowLayout& layout = window->lastLayout;
     EXPECT_GT(layout.mainView.h, layout.overview.h);
@@ -63,8 +62,7 @@ TEST_F(FileWindowGui, ASineShowsInTheOverviewTheMainViewAndTheRuler)
     ASSERT_EQ(RenderStreamToNewCache(nullptr, source.Get(), &take), 0);
     ShowFileWindow(wav, &take, "Sine", 820, 420);
     window->SetSelection({44100, 88200, 0, 0, 0}, kSourceOther);
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    Settle();
     const FileWindowLayout& layout = window->lastLayout;
     ASSERT_GT(layout.overview.h, 0);
     ASSERT_GT(layout.ruler.h, 0);

@@ -53,7 +53,7 @@ protected:
         area = plat::gtk::ControlWidget(axis.view.get());
         ASSERT_NE(area, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the axis was never drawn";
         ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     }
     void TearDown() override
@@ -115,7 +115,7 @@ TEST_F(AxisGui, PaintsTheMarkerAndTakesAClickAndAWheelTurn)
     int64_t a = 330750;
     EXPECT_EQ(range.start, a - int64_t(std::ceil(a * 0.5)));
     EXPECT_EQ(range.end, a + int64_t(std::ceil((441000 - a) * 0.5)));
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the zoomed axis was never drawn";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("time_axis_zoomed_gui.png").c_str()));
 }
 

@@ -9,6 +9,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "tests/editor/filewindow/file_window_gui_fixture.h"
+#include "tests/input_handled.h"
 
 #include <string>
 #include <vector>
@@ -50,22 +51,28 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     const int W = v.width, y = v.height / 2;
     const int from = W / 4, to = 3 * W / 4;
     input.MoveTo(ox + from, oy + y);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is there before the press";
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }));
     // The column the view was told of (the X server may round a pixel).
     const int pressed = v.lastPointerColumn;
     EXPECT_LE(std::abs(pressed - from), 1);
     const LSoundTime anchor = v.selection.start;
+    // Each motion reaches the view before the next goes.
     for (int x = from + 10; x <= to; x += 10) {
         input.MoveTo(ox + std::min(x, to), oy + y);
-        xtest::RunFor(10);
+        ASSERT_TRUE(xtest::Await([&] { return std::abs(v.lastPointerColumn - std::min(x, to)) <= 1; }))
+            << "the view never saw the pointer at column " << x << " (it has " << v.lastPointerColumn << ")";
     }
     input.MoveTo(ox + to, oy + y);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is there before the release";
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !v.IsDraggingSelection(); }));
-    xtest::RunFor(100);
+    // The release's column is recorded and the selection it made told to the document.
+    ASSERT_TRUE(xtest::AwaitInputHandled());
+    EXPECT_TRUE(xtest::Await([&] {
+        return window->Document()->selectionEnd == v.selection.end && platform::RunLoop::PendingPosts() == 0;
+    })) << "the document never took the view's selection";
     const int released = v.lastPointerColumn;
     EXPECT_LE(std::abs(released - to), 1);
 
@@ -95,8 +102,7 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     EXPECT_EQ(v.selection.end, end);
     EXPECT_EQ(d.cursor, end);
 
-    plat::gtk::Sync();
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the selection was never drawn";
     const std::string shot = testfonts::SnapshotPath("waveform_mouse_drag.png");
     ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
@@ -142,7 +148,7 @@ TEST_F(WaveformMouseGui, ACtrlClickIsALeftClickAndTheRightButtonAsksForTheMenu)
     const int x = v.width / 2, y = v.height / 2;
     const unsigned control = input.Keycode(0xffe3 /* Control_L */);
     input.MoveTo(ox + x, oy + y);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is there before the press";
     input.KeycodeEvent(control, true);
     input.Button(1, true);
     EXPECT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }))
@@ -150,7 +156,9 @@ TEST_F(WaveformMouseGui, ACtrlClickIsALeftClickAndTheRightButtonAsksForTheMenu)
     input.Button(1, false);
     input.KeycodeEvent(control, false);
     ASSERT_TRUE(xtest::Await([&] { return !v.IsDraggingSelection(); }));
-    xtest::RunFor(50);
+    // All the click made has been handled: a menu it asked for would be counted.
+    ASSERT_TRUE(xtest::AwaitInputHandled());
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     EXPECT_EQ(hooks.menus, 0);
     EXPECT_NEAR(double(window->Document()->cursor), double(v.ColumnToSample(x)),
                 double(RoundDiv(v.visibleLength, v.columnCount)) * 2);

@@ -9,6 +9,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "tests/editor/filewindow/file_window_gui_fixture.h"
+#include "tests/input_handled.h"
 
 #include <cstdlib>
 #include <string>
@@ -53,15 +54,17 @@ TEST_F(WaveformOverlaysGui, AFinishedSelectionOpensTheQuickMenuBesideThePointer)
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     const int y = v.height / 2, from = v.width / 4, to = v.width / 2;
     input.MoveTo(ox + from, oy + y);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is there before the press";
     input.Button(1, true);
     ASSERT_TRUE(xtest::Await([&] { return v.IsDraggingSelection(); }));
+    // Each motion reaches the view before the next goes.
     for (int x = from; x <= to; x += 20) {
         input.MoveTo(ox + x, oy + y);
-        xtest::RunFor(10);
+        ASSERT_TRUE(xtest::Await([&] { return std::abs(v.lastPointerColumn - x) <= 1; }))
+            << "the view never saw the pointer at column " << x << " (it has " << v.lastPointerColumn << ")";
     }
     input.MoveTo(ox + to, oy + y);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is there before the release";
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return v.quickMenuFlag; })) << "the menu never opened";
     const QuickMenu& m = v.quickMenus[0];
@@ -69,8 +72,7 @@ TEST_F(WaveformOverlaysGui, AFinishedSelectionOpensTheQuickMenuBesideThePointer)
     EXPECT_EQ(m.box.left, to + 10);
     EXPECT_EQ(m.box.top, y - m.items.Count() * int(m.itemHeight) / 2);
     EXPECT_EQ(m.items.At(0)->kind, 5007u);
-    plat::gtk::Sync();
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the quick menu was never drawn";
     auto raster = Shot("waveform_quick_menu.png");
     ASSERT_TRUE(raster);
     // The box colour (123,151,185) at 0.75 over the dark background.
@@ -93,7 +95,7 @@ TEST_F(WaveformOverlaysGui, AFinishedSelectionOpensTheQuickMenuBesideThePointer)
     std::vector<int64_t> sent;
     const LRectangle copy = m.items.At(1)->rect;
     input.MoveTo(ox + copy.left + 5, oy + copy.top + 3);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is on Copy before the press";
     input.Button(1, true);
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !v.quickMenuFlag; }));
@@ -115,11 +117,10 @@ TEST_F(WaveformOverlaysGui, ARightClickOnASpokenWordOpensTheTranscriptMenu)
     v.speechAnalysisShown = 1;
     // The strip shows over an unmodified document only (a saved file).
     window->Document()->ClearModified();
-    v.Redraw();
-    plat::gtk::Sync();
-    xtest::RunFor(200);
-    v.Redraw();
-    xtest::RunFor(200);
+    // The first draw lays the strip out, the second shows it.
+    GtkWidget* drawn = plat::gtk::ControlWidget(v.view.get());
+    ASSERT_TRUE(xtest::AwaitRedrawn(drawn)) << "the view was never drawn";
+    ASSERT_TRUE(xtest::AwaitRedrawn(drawn)) << "the view was never drawn again";
     ASSERT_TRUE(s.shownFlag);
     ASSERT_GT(s.strip.Height(), 0);
     GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
@@ -139,7 +140,7 @@ TEST_F(WaveformOverlaysGui, ARightClickOnASpokenWordOpensTheTranscriptMenu)
         return false;
     });
     input.MoveTo(ox + x, oy + y);
-    xtest::RunFor(50);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer is there before the press";
     input.Button(3, true);
     input.Button(3, false);
     const bool chosen = xtest::Await([&] { return window->Document()->IsSelectionEffective(); });

@@ -12,6 +12,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -175,7 +176,8 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
     }));
     // The rows fill the frame, not the list's first placeholder.
     EXPECT_GT(gtk_widget_get_allocated_width(GTK_WIDGET(tree)), 700);
-    xtest::RunFor(250);
+    EXPECT_TRUE(xtest::Await([&] { return Column(list, 0).size() == 4; })) << "the rows never came";
+    ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree))) << "the list was never drawn";
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"Intro", "Verse", "Intro", "Chorus"}));
     EXPECT_EQ(Column(list, 2),
               (std::vector<std::string>{"0:00:01.00", "0:00:02.00", "0:00:00.50", "1:02:03.46"}));
@@ -195,16 +197,23 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
         << "the refill keeps the row";
 
     // Rename: the command starts the in-place edit; typed text with a slash.
-    xtest::RunFor(600);
+    // What the click made has all come before the record of visits is cleared.
+    ASSERT_TRUE(xtest::AwaitInputHandled());
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     host.goneTo.clear();
     list.OnCommand(kBookmarkRename, 0);
     EXPECT_TRUE(list.renaming);
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::Await([&] {
+        GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(tree));
+        GtkWidget* focus = GTK_IS_WINDOW(top) ? gtk_window_get_focus(GTK_WINDOW(top)) : nullptr;
+        return focus && GTK_IS_ENTRY(focus) && xtest::FocusWithin(GTK_WIDGET(tree));
+    })) << "the row's name editor never took the keys";
     input.Tap(XK_a, true); // the whole name
     input.Type("out/ro");
     input.Tap(XK_Return);
     ASSERT_TRUE(xtest::Await([&] { return !list.renaming; }));
-    xtest::RunFor(100);
+    EXPECT_TRUE(xtest::Await([&] { return Column(list, 0).size() > 1 && Column(list, 0)[1] == "outro"; }))
+        << "the list never showed the new name";
     EXPECT_EQ(a->Document()->bookmarks.back().name, "outro");
     EXPECT_EQ(Slots(*a->Document(), "Rename Bookmark"), 1);
     EXPECT_EQ(a->Document()->modified, 1);
@@ -218,7 +227,10 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
     xtest::RunFor(600);
     input.Click(x, y, 3);
     ASSERT_TRUE(xtest::Await([&] { return !menuShown.empty(); }));
-    xtest::RunFor(150);
+    // The delete the menu chose has been done and told once the list holds two rows.
+    EXPECT_TRUE(xtest::Await(
+        [&] { return Column(list, 0).size() == 2 && platform::RunLoop::PendingPosts() == 0; }))
+        << "the rows were not deleted";
     const std::vector<std::pair<int32_t, bool>> expectedMenu = {
         {kBookmarkGoTo, true},   {kBookmarkSelectTo, true}, {kBookmarkSelectFromCursor, true},
         {kBookmarkRename, true}, {kBookmarkDelete, true},   {kBookmarkDeleteAll, true},
@@ -234,8 +246,7 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), kEventBookmarksModified), 2);
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), kEventBookmarksDeleted), 1);
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"outro", "Chorus"}));
-    plat::gtk::Sync();
-    xtest::RunFor(150);
+    ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree))) << "the list was never drawn after the delete";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("bookmark_list_deleted_gui.png").c_str()));
 
     host.CloseMDIChild(list.view.get());

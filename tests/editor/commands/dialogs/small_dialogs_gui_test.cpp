@@ -15,6 +15,7 @@
 #include "tests/editor/commands/fades/crossfade_dialog_helper.h"
 #include "tests/editor/filewindow/file_window_host.h"
 #include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "tests/field_text.h"
 #include "toolkit/paint/dialogs/prompt_dialog.h"
 #include "toolkit/paint/widgets/drop_down_list.h"
 #include "toolkit/paint/widgets/spin_edit.h"
@@ -41,6 +42,19 @@ protected:
         GtkWidget* area = d.adapter.view ? plat::gtk::ControlWidget(d.adapter.view.get()) : nullptr;
         return area && gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, x, y);
     }
+    // The dialog's view tree drawn as it now is (before a screenshot).
+    static bool TreeRedrawn(CrossfadeDialog& d)
+    {
+        return xtest::AwaitRedrawn(gtk_widget_get_toplevel(plat::gtk::ControlWidget(d.adapter.view.get())));
+    }
+    static GtkWidget* PopupWidget(plat::Window* parent)
+    {
+        for (plat::Window* w : parent->Children())
+            if (GtkWidget* widget = w->IsVisible() ? plat::gtk::WindowWidget(w) : nullptr;
+                widget && gtk_widget_get_mapped(widget))
+                return widget;
+        return nullptr;
+    }
     static bool PopupOrigin(plat::Window* parent, int* x, int* y)
     {
         for (plat::Window* w : parent->Children()) {
@@ -65,9 +79,10 @@ protected:
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
             EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
             input.Type(text);
-            xtest::RunFor(200);
+            plat::View* field = LControl::Find(p->view.get(), kPromptInputId);
+            EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(field) == text; }))
+                << "the prompt holds \"" << xtest::FieldText(field) << "\"";
             input.Tap(XK_Return, false);
-            xtest::RunFor(200);
             return false;
         });
     }
@@ -99,9 +114,8 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
     crossfadetest::Respond([&](CrossfadeDialog& d) {
         int ox = 0, oy = 0;
         ASSERT_TRUE(xtest::Await([&] { return TreeOrigin(d, &ox, &oy); }, 5000));
-        xtest::RunFor(400);
+        ASSERT_TRUE(TreeRedrawn(d)) << "the dialog was never drawn";
         acted = true;
-        plat::gtk::Sync();
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_gui.png").c_str()));
 
         // The fade-out length's up arrow: one step of 250 ms.
@@ -110,7 +124,7 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
         input.Click(ox + int(spin->bounds.x2) - 4, oy + int(spin->bounds.y1) + 4);
         ASSERT_TRUE(xtest::Await([&] { return d.GetNumber(kXfFadeOutLengthId) != 1000; }, 3000));
         lengthAfterClick = d.GetNumber(kXfFadeOutLengthId);
-        xtest::RunFor(600); // no double click next
+        xtest::RunFor(600); // fixed wait: the list's click next must not make a double click with this one
 
         // The list opens; "Save Preset" sits below the six actions, a
         // separator, the two presets and another separator.
@@ -123,17 +137,19 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
         const int item = int(rows->itemHeight), separator = int(rows->separatorHeight);
         const int saveY = py + 8 * item + 2 * separator + item / 2;
         input.MoveTo(px + 40, saveY);
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(PopupWidget(d.host->nsWindow.get()))) << "the lit row was never drawn";
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_presets_gui.png").c_str()));
         // The name is typed into the prompt and Return takes it.
         AnswerPrompt("airy");
         input.Click(px + 40, saveY);
         ASSERT_TRUE(xtest::Await([&] { return CrossfadePresetExists("airy"); }, 8000)) << "saved";
-        xtest::RunFor(300);
-        selectedAfterSave = d.presetList->items.At(d.presetList->selected)->text;
-        plat::gtk::Sync();
+        // The list is refilled with the new preset chosen.
+        EXPECT_TRUE(xtest::Await([&] {
+            selectedAfterSave = d.presetList->items.At(d.presetList->selected)->text;
+            return selectedAfterSave == "airy";
+        })) << "the list chose \"" << selectedAfterSave << "\"";
+        EXPECT_TRUE(TreeRedrawn(d)) << "the saved preset was never drawn";
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_saved_gui.png").c_str()));
 

@@ -11,6 +11,7 @@
 #include "editor/filewindow/suggestion_overlays.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
@@ -149,7 +150,7 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
         tree = Tree(list);
         return tree && gtk_widget_get_mapped(GTK_WIDGET(tree));
     }));
-    xtest::RunFor(250);
+    EXPECT_TRUE(xtest::Await([&] { return Names(list).size() == 5; })) << "the rows never came";
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Intro", "Verse", "Chorus", "Bridge", "Outro"}));
 
     // Verse, then Bridge and Outro with Control held. Each change of the
@@ -158,22 +159,30 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
     int x = 0, y = 0;
     ASSERT_TRUE(RowPoint(tree, 1, &x, &y));
     input.Click(x, y);
-    xtest::RunFor(300);
+    // The choice is told once the row is chosen and the posts have come.
+    EXPECT_TRUE(xtest::Await([&] {
+        return list.SelectedRows() == std::vector<int32_t>{1} && platform::RunLoop::PendingPosts() == 0 &&
+               !host.events.empty() && host.events.back() == "93";
+    })) << "the click did not choose Verse";
     EXPECT_NE(std::find(host.events.begin(), host.events.end(), "87:1"), host.events.end());
     EXPECT_EQ(host.events.empty() ? "" : host.events.back(), "93");
     host.events.clear();
     const unsigned control = input.Keycode(XK_Control_L);
+    size_t chosen = 1;
     for (int row : {3, 4}) {
         ASSERT_TRUE(RowPoint(tree, row, &x, &y));
         input.MoveTo(x, y);
         input.KeycodeEvent(control, true);
-        xtest::RunFor(100);
+        ASSERT_TRUE(xtest::AwaitInputHandled()) << "Control held";
         input.Click(x, y);
-        xtest::RunFor(100);
+        ++chosen;
+        EXPECT_TRUE(xtest::Await([&] { return list.SelectedRows().size() == chosen; }))
+            << "the click with Control held did not add row " << row;
         input.KeycodeEvent(control, false);
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::AwaitInputHandled()) << "Control let go";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     }
-    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree))) << "the list was never drawn";
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_list_gui.png").c_str()));
     ASSERT_TRUE(xtest::Await([&] { return list.SelectedRows().size() == 3; }));
     EXPECT_EQ(list.SelectedRows(), (std::vector<int32_t>{1, 3, 4}));
@@ -186,7 +195,7 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
     list.ConfirmDeleteSelected();
     EXPECT_EQ(asked, std::vector<std::string>{"Confirm Delete|Delete the selected region(s)?"});
     EXPECT_EQ(host.events, (std::vector<std::string>{"96", "98:22,24,25", "93"}));
-    xtest::RunFor(150);
+    EXPECT_TRUE(xtest::Await([&] { return Names(list).size() == 2; })) << "the list kept the deleted rows";
     EXPECT_EQ(Names(list), (std::vector<std::string>{"Intro", "Chorus"}));
 
     host.CloseMDIChild(list.view.get());

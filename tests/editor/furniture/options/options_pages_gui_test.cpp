@@ -79,7 +79,8 @@ TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
         for (const auto& shot : shots) {
             plat::gtk::SwitchTab(s.tabView.get(), shot.tab);
             plat::gtk::Sync();
-            xtest::RunFor(200);
+            EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())))
+                << shot.name << ": the page was never drawn";
             EXPECT_TRUE(plat::gtk::SaveScreenshot((folder + "/" + shot.name).c_str()));
         }
         SendCommandToWindow(kCmdCancel, 0, &s);

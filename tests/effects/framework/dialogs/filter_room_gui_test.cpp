@@ -11,6 +11,7 @@
 #include "tests/audio/stream/test_sources.h"
 #include "tests/effects/framework/framework_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/host/paint_control.h"

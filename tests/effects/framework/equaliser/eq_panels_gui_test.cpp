@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
 #include "tests/effects/framework/equaliser/eq_panels_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/pull_down_list.h"

@@ -9,6 +9,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/effects/framework/framework_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"

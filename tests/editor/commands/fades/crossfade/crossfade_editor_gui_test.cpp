@@ -107,16 +107,20 @@ TEST_F(CrossfadeEditorGui, OkRightAfterAPreviewWritesNoSecondCacheFile)
         auto& d = static_cast<CrossfadeEditorDialog&>(base);
         int ox = 0, oy = 0;
         ASSERT_TRUE(xtest::Await([&] { return TreeOrigin(d, &ox, &oy); }, 5000));
-        xtest::RunFor(500);
+        GtkWidget* top = gtk_widget_get_toplevel(plat::gtk::ControlWidget(d.adapter.view.get()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(top)) << "the editor was never drawn";
         acted = true;
         ClickView(ox, oy, d.layoutOwner.FindChild(kXfPreviewId));
         played = xtest::Await([&] { return player->IsPlaying(); }, 5000);
         ASSERT_TRUE(xtest::Await([&] { return pa::testing::GetTap(30).callbacks > 5; }));
-        xtest::RunFor(300);
-        caption = static_cast<LViewButton*>(d.layoutOwner.FindChild(kXfPreviewId))->caption;
+        auto* preview = static_cast<LViewButton*>(d.layoutOwner.FindChild(kXfPreviewId));
+        // The button turns to Stop as the playing is told to the dialog.
+        EXPECT_TRUE(xtest::Await([&] { return preview->caption == std::string("Stop"); }))
+            << "the button reads \"" << preview->caption << "\"";
+        caption = preview->caption;
         afterPreview = CacheFiles();
         processedBeforeOk = d.processCount;
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(top)) << "the playing editor was never drawn";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_editor_gui.png").c_str()));
         ClickView(ox, oy, d.layoutOwner.FindChild(kCmdOK));
     });
