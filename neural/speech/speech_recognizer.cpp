@@ -2,6 +2,7 @@
 
 #include "audio/analysis/speech_engines.h"
 #include "core/settings/settings_store.h"
+#include "core/threads/task_context.h"
 #include "neural/speech/neural_speech_model.h"
 #include "neural/speech/system_speech_recognizer.h"
 
@@ -83,7 +84,13 @@ int CreateCommandSpeechRecognizer(LTaskContext* task, const LSoundSource& source
 {
     out->reset();
     const LSpeechEngineChoice choice = ReadSpeechEngineChoice();
-    if (choice.system) {
+    const int installed = choice.system ? 0 : DownloadSpeechComponents(task);
+    if (installed == 1)
+        return 1;
+    // Neural components that cannot be had leave the speech to the system engine.
+    if (choice.system || installed != 0) {
+        if (!choice.system && task)
+            task->SetStatusText("Recognizing with the system engine", 0);
         auto rec = std::make_unique<LSystemSpeechRecognizer>(source, nullptr);
         rec->textOutput = &rec->ownedText;
         snprintf(rec->speaker, sizeof rec->speaker, "%s", choice.speaker);
@@ -95,9 +102,6 @@ int CreateCommandSpeechRecognizer(LTaskContext* task, const LSoundSource& source
         *out = std::move(rec);
         return 0;
     }
-    const int installed = DownloadSpeechComponents(task);
-    if (installed != 0)
-        return installed;
     auto rec = std::make_unique<LNeuralSpeechRecognizer>(source);
     rec->language = choice.neuralLanguage;
     *out = std::move(rec);

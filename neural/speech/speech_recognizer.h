@@ -66,7 +66,8 @@ struct LSpeechEngineChoice
 LSpeechEngineChoice ReadSpeechEngineChoice();
 
 // The recognizer a speech command runs over source. The neural engine needs
-// its components first: DownloadSpeechComponents' 1 or 2 is returned and
-// nothing is built. 0 with the recognizer in out.
+// its components first: when they cannot be installed the system engine
+// takes over; a cancel returns 1 and builds nothing. 0 with the recognizer
+// in out.
 int CreateCommandSpeechRecognizer(LTaskContext* task, const LSoundSource& source,
                                   std::unique_ptr<LSpeechRecognizer>* out);

@@ -2,6 +2,7 @@
 
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/speech_engines.h"
 #include "audio/analysis/transcript.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/cut_list.h"
@@ -42,9 +43,25 @@ LSndTranscriptDlgData::~LSndTranscriptDlgData()
     Destroy();
 }
 
-std::unique_ptr<LNeuralSpeechModel> LSndTranscriptDlgData::CreateRecognizer(const LSoundSource& audio)
+std::unique_ptr<LSpeechRecognizer> LSndTranscriptDlgData::CreateRecognizer(const LSoundSource& audio)
 {
-    return std::make_unique<LNeuralSpeechRecognizer>(audio);
+    const int installed = DownloadSpeechComponents(this);
+    if (installed == 1)
+        return nullptr;
+    if (installed == 0)
+        return std::make_unique<LNeuralSpeechRecognizer>(audio);
+    auto system = std::make_unique<LSystemSpeechRecognizer>(audio, nullptr);
+    system->textOutput = &system->ownedText;
+    return system;
+}
+
+const char* LSndTranscriptDlgData::EngineName() const
+{
+    switch (engine_.load()) {
+    case kEngineNeural: return "neural engine";
+    case kEngineSystem: return "system engine";
+    default: return "";
+    }
 }
 
 void LSndTranscriptDlgData::SetProgress(double fraction)
@@ -85,12 +102,21 @@ void LSndTranscriptDlgData::TakeWords()
         KRTranscriptWord** tail = &version->words;
         while (*tail)
             tail = &(*tail)->next;
+        const uint64_t base = textBefore_.Length();
         while (LSpeechSegment* s = recognizer_->TakeFirstSegment()) {
-            *tail = new KRTranscriptWord{nullptr, s->textOffset, s->textLength, s->startMs, s->endMs};
+            *tail = new KRTranscriptWord{nullptr, base + s->textOffset, s->textLength, s->startMs, s->endMs};
             tail = &(*tail)->next;
             delete s;
         }
-        recognizer_->GetText(versions_.Text());
+        LStringLongTemplate<char>& text = versions_.Text();
+        recognizer_->GetText(text);
+        if (base != 0) {
+            LStringLongTemplate<char> own;
+            own.AppendBytes(text.Text(), text.Length());
+            text.Clear();
+            text.AppendBytes(textBefore_.Text(), base);
+            text.AppendBytes(own.Text(), own.Length());
+        }
     }
     Post();
 }
@@ -226,17 +252,24 @@ void LSndTranscriptDlgData::Run()
         LLockGuard guard(versions_.Lock());
         after = LastTranscriptWord(versions_.EnsureCurrentVersion()->words);
     }
-    std::unique_ptr<LNeuralSpeechModel> recognizer = CreateRecognizer(audio_);
+    std::unique_ptr<LSpeechRecognizer> recognizer = CreateRecognizer(audio_);
     if (!recognizer) {
-        result_.store(2);
+        result_.store(1);
         Post();
         return;
     }
+    auto* neural = dynamic_cast<LNeuralSpeechModel*>(recognizer.get());
+    engine_.store(neural ? kEngineNeural : kEngineSystem);
     {
         LLockGuard guard(versions_.Lock());
-        recognizer->text = versions_.Text();
+        textBefore_.Clear();
+        if (neural)
+            neural->text = versions_.Text(); // its offsets continue the text
+        else
+            textBefore_.AppendBytes(versions_.Text().Text(), versions_.Text().Length());
     }
-    recognizer->listener = this;
+    if (neural)
+        neural->listener = this;
     recognizer_ = std::move(recognizer);
     const int r = recognizer_->Recognize(this);
     if (r == 0)

@@ -1,7 +1,8 @@
 #pragma once
 
-// The transcription job of one sound: a thread that runs the neural speech
-// recognizer over it, takes the words into the current transcript version
+// The transcription job of one sound: a thread that runs a speech recognizer
+// over it (the neural one when its components are installed, else the
+// system engine), takes the words into the current transcript version
 // as they arrive (the recognizer's listener is the job's word sink), fills
 // the pauses with "(Silence)" entries and stores the transcript once in the
 // sound's ".audinfo" (chunks 48 to 53, times in frames at the file's rate).
@@ -83,6 +84,11 @@ public:
     uint16_t FileId() const { return fileId_; }
     // 0 done, 1 cancelled, 2 failed, -1 while not finished.
     int Result() const { return result_.load(); }
+    // The engine of the last run: "neural engine", "system engine", or
+    // empty before one ran.
+    const char* EngineName() const;
+    // The system engine ran because the neural components cannot be had.
+    bool RanSystemEngine() const { return engine_.load() == kEngineSystem; }
 
 protected:
     void Run() override;
@@ -90,12 +96,20 @@ protected:
     // SpeechModelListener: the word sink.
     void OnTextDecoded() override { TakeWords(); }
     void OnCancelled() override {}
-    virtual std::unique_ptr<LNeuralSpeechModel> CreateRecognizer(const LSoundSource& audio);
+    // The neural recognizer when its components are installed (installed
+    // now if missing), the system engine when they cannot be; null on a
+    // cancel.
+    virtual std::unique_ptr<LSpeechRecognizer> CreateRecognizer(const LSoundSource& audio);
 
 private:
+    enum { kEngineNone, kEngineNeural, kEngineSystem };
     LSoundSource audio_;
     KRTranscriptVersions versions_;
-    std::unique_ptr<LNeuralSpeechModel> recognizer_; // job thread only
+    std::unique_ptr<LSpeechRecognizer> recognizer_; // job thread only
+    // The version text before the run: an engine with its own buffer counts
+    // its offsets after it.
+    LStringLongTemplate<char> textBefore_;
+    std::atomic<int> engine_{kEngineNone};
     uint16_t fileId_;
     std::atomic<double> progress_{0.0};
     std::atomic<int> result_{-1};

@@ -312,7 +312,8 @@ void MainDialog::OpenTranscriptEditor()
         ShowMessageBarNotice("The transcript editor is not available.", nullptr, 0, 2);
         return;
     }
-    if (DownloadSpeechComponentsWithProgress() != 0)
+    // Components that cannot be had leave the system engine to the job.
+    if (DownloadSpeechComponentsWithProgress() == 1)
         return;
     KRFileWindow* target = TranscriptTarget(*this);
     if (!target)

@@ -33,6 +33,7 @@
 namespace {
 
 constexpr const char* kRunningText = "Speech to Text Conversion Continuing...";
+constexpr const char* kRunningSystemText = "Speech to Text Conversion Continuing... (system engine)";
 
 int Round(double v)
 {
@@ -475,20 +476,26 @@ void KRSpeechToTextDlg::ShowStatus()
         return;
     char percent[32];
     std::snprintf(percent, sizeof percent, "%d%%", int(progress * 100));
+    // The system engine is named when it stood in for the neural one.
+    const bool system = worker.systemStoodIn.load();
     switch (state) {
     case kSttRunning:
-        statusBar.SetPartText(kRunningText, 0);
+        statusBar.SetPartText(system ? kRunningSystemText : kRunningText, 0);
         statusBar.SetPartText(percent, 2);
         statusBar.SetProgress(progress);
         break;
     case kSttFinished:
-        statusBar.SetPartText("Speech to Text Conversion Finished.", 0);
+        statusBar.SetPartText(system ? "Speech to Text Conversion Finished (system engine)."
+                                     : "Speech to Text Conversion Finished.",
+                              0);
         statusBar.SetPartText("100%", 2);
         statusBar.SetProgress(1.0);
         break;
     case kSttEnded:
-        statusBar.SetPartText(phraseCount > 0 ? "Speech to Text Conversion Finished."
-                                              : "Speech to Text Conversion Failed.",
+        statusBar.SetPartText(phraseCount == 0 ? (system ? "Speech to Text Conversion Failed (system engine)."
+                                                         : "Speech to Text Conversion Failed.")
+                              : system         ? "Speech to Text Conversion Finished (system engine)."
+                                               : "Speech to Text Conversion Finished.",
                               0);
         statusBar.SetPartText("", 2);
         statusBar.SetProgress(1.0);

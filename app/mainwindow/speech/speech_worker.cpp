@@ -1,5 +1,6 @@
 #include "app/mainwindow/speech/speech_worker.h"
 
+#include "audio/analysis/speech_engines.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/channel_convert.h"
 #include "core/settings/settings_store.h"
@@ -128,8 +129,15 @@ void KRSpeechToTextWorker::Run()
         phrases_->sound = &sound_;
     }
     const LSpeechEngineChoice choice = ReadSpeechEngineChoice();
+    systemStoodIn.store(false);
+    const int installed = choice.system ? 0 : DownloadSpeechComponents(this);
+    if (installed == 1) {
+        PostPending(kPendingFinished);
+        return;
+    }
+    systemStoodIn.store(installed != 0);
     std::unique_ptr<LSpeechRecognizer> engine;
-    if (choice.system) {
+    if (choice.system || installed != 0) {
         auto system = std::make_unique<KRSpeechToTextSystemRecognizer>(source, this);
         std::snprintf(system->speaker, sizeof system->speaker, "%s", choice.speaker);
         system->engine = choice.engine;

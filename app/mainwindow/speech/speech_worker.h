@@ -57,6 +57,9 @@ public:
 
     std::atomic<KRSpeechToTextListener*> listener{nullptr};
     LCutListAudio audioClipboard;
+    // The system engine stood in for the neural one in the last run (its
+    // components cannot be installed).
+    std::atomic<bool> systemStoodIn{false};
 
 protected:
     void Run() override;

@@ -39,6 +39,8 @@ static_assert(IsListedPicture(kUndoImage) && IsListedPicture(kRedoImage) && IsLi
 constexpr LRGBColor kIconColour{0x3700, 0x3800, 0x4000};
 constexpr LRGBColor kWindowColour{0x2700, 0x2700, 0x2E00};
 constexpr const char* kCaptionReady = "Cut and edit your track from the transcript below";
+constexpr const char* kCaptionReadySystem =
+    "Cut and edit your track from the transcript below (transcribed by the system engine)";
 constexpr const char* kCaptionGenerating = "Generating Transcript...";
 constexpr const char* kTitle = "Transcript Editor";
 
@@ -220,15 +222,10 @@ void KRTranscriptEditor::OnCreate()
 
     ComponentsDownload download(host.get(), kTitle, 0);
     download.RunWithProgress(host ? host->view.get() : nullptr);
-    if (download.result != 0) {
+    // Without the neural components the job runs the system engine; only a
+    // cancel ends the editor.
+    if (download.result == 1) {
         creating = false;
-        LMessageBox box(host ? host->view.get() : nullptr,
-                        "An install-on-demand component could not be installed automatically. Please check "
-                        "your internet connection and try again.",
-                        "Install-on-Demand");
-        box.style = 2;
-        std::snprintf(box.button1, sizeof box.button1, "Continue");
-        box.Show();
         EndDialog(uint32_t(kCmdCancel));
         return;
     }
@@ -329,12 +326,15 @@ void KRTranscriptEditor::Update()
     LLockGuard guard(versions.Lock());
     transcript::KRTranscriptVersion* version = versions.EnsureCurrentVersion();
     const bool running = job->IsRunning();
+    // The system engine is named when it stood in for the neural one.
+    const bool system = job->RanSystemEngine();
     if (!running && version->words) {
-        SetCaption(kCaptionReady);
+        SetCaption(system ? kCaptionReadySystem : kCaptionReady);
     } else if (running) {
         const int percent = std::clamp(int(job->GetProgress()), 1, 99);
         char text[260];
-        std::snprintf(text, sizeof text, "Generating Transcript... (%d%%)", percent);
+        std::snprintf(text, sizeof text, "Generating Transcript%s... (%d%%)", system ? " by the system engine" : "",
+                      percent);
         SetCaption(text);
     }
     const LStringLongTemplate<char>& buffer = versions.Text();

@@ -147,7 +147,8 @@ void KRAudioOptionsPage::Create()
     LButton::SetState(v, kAudioSilenceId, OnWhenMissing("Settings", "SilenceDetectionEnable") ? 1 : 0);
     LButton::SetState(v, kAudioMiddleSilenceId,
                       OffWhenMissing("Settings", "MiddleSilenceDetectionEnable") ? 1 : 0);
-    LButton::SetState(v, kAudioSpeechId, SpeechAnalyzerOn() ? 1 : 0);
+    speechShown = SpeechAnalyzerOn();
+    LButton::SetState(v, kAudioSpeechId, speechShown ? 1 : 0);
     enhancerVariant = IsEnhancerThemeVariantOn();
     if (enhancerVariant)
         LButton::SetState(v, kAudioEnhancerId,
@@ -274,7 +275,9 @@ bool KRAudioOptionsPage::OnOK()
     WriteSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", box(kAudioSilenceId));
     WriteSettingString(kSettingsCurrentUser, "Settings", "MiddleSilenceDetectionEnable",
                        box(kAudioMiddleSilenceId));
-    WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", box(kAudioSpeechId));
+    if (!ReadValue("Analyzers", "EnableSpeechAnalyzer").empty() ||
+        (LButton::GetState(v, kAudioSpeechId) == 1) != speechShown)
+        WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", box(kAudioSpeechId));
     // 7.
     if (enhancerVariant)
         WriteSettingString(kSettingsCurrentUser, "AutoEnhancer", "bEnabled", box(kAudioEnhancerId));

@@ -66,4 +66,7 @@ public:
 
     bool* folderChanged;
     bool enhancerVariant = false;
+    // The speech box as shown: without a stored choice an untouched box
+    // stores none, so the first voice file can still switch the analyzer on.
+    bool speechShown = false;
 };

@@ -108,7 +108,7 @@ TEST_F(SpeechAnalysisJobs, CommandsChooseTheirEngineFromTheSettings)
         int downloads;
     } cases[] = {
         {"0", 0, 0, true, 0},   {"0abc", 2, 0, true, 0}, {nullptr, 0, 0, false, 1}, {"", 0, 0, false, 1},
-        {"1", 0, 0, false, 1},  {"1", 2, 2, false, 1},   {"x", 1, 1, false, 1},
+        {"1", 0, 0, false, 1},  {"1", 2, 0, true, 1},    {"x", 1, 1, false, 1},
     };
     LSpeechEngines engines;
     engines.downloadComponents = ScriptedDownload;

@@ -10,6 +10,7 @@
 #include "audio/analysis/analysis_cache_helper.h"
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/speech_engines.h"
 #include "audio/analysis/transcript.h"
 #include "audio/storage/cut_list.h"
 #include "neural/speech/speech_test_helper.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <sys/wait.h>
 
 using namespace transcript;
@@ -101,7 +103,7 @@ public:
     int changes = 0;
 
 protected:
-    std::unique_ptr<LNeuralSpeechModel> CreateRecognizer(const LSoundSource& audio) override
+    std::unique_ptr<LSpeechRecognizer> CreateRecognizer(const LSoundSource& audio) override
     {
         return std::make_unique<ScriptedSpeechModel>(audio, words_, result_, batch_, waitForStop_);
     }
@@ -494,4 +496,85 @@ TEST(TranscriptJob, TheEditorEditsWhileTenThousandWordsArrive)
     }
     EXPECT_LE(spoken, 10000u);
     EXPECT_GT(spoken, 0u);
+}
+
+namespace {
+
+// A job with its own choice of recognizer.
+class EngineChoiceJob : public LSndTranscriptDlgData, public LTranscriptJobListener
+{
+public:
+    explicit EngineChoiceJob(const LSoundSource& audio) : LSndTranscriptDlgData(audio) { listener = this; }
+    void OnTranscriptProgress(const char*, int) override {}
+    void OnTranscriptChanged() override {}
+    int RunToEnd()
+    {
+        Start(kThreadPriorityNormal);
+        RunLoopWaitUntil([&] { return Result() >= 0; }, 60000);
+        StopAndWait();
+        return Result();
+    }
+};
+
+int CancelledInstall(LTaskContext*)
+{
+    return 1;
+}
+
+} // namespace
+
+// Neural components that cannot be installed (the model installer finds
+// none) leave the sentence espeak-ng says now to the system engine, our
+// component over pocketsphinx; the words follow an earlier one, each one's
+// text from the job's buffer. A cancelled installation runs no engine.
+TEST_F(SpeechSandbox, WithoutTheNeuralComponentsTheJobRunsTheSystemEngine)
+{
+    int32_t rate = 0;
+    const std::vector<float> spoken =
+        SpokenSentence(temp_.File("spoken.wav"), "hello world, this is a test of speech recognition", &rate);
+    ASSERT_FALSE(spoken.empty());
+    const int64_t spokenMs = int64_t(spoken.size()) * 1000 / rate;
+    SetSystemRecognizerInstaller([](LTaskContext*, std::string& path) {
+        path = KLANGOR_SYSTEM_RECOGNIZER;
+        return true;
+    });
+    const struct
+    {
+        int (*install)(LTaskContext*);
+        int result;
+        const char* engine;
+    } cases[] = {{InstallSpeechComponents, 0, "system engine"}, {CancelledInstall, 1, ""}};
+    for (const auto& c : cases) {
+        LSpeechEngines engines;
+        engines.downloadComponents = c.install;
+        SetSpeechEngines(engines);
+        EngineChoiceJob job(MakeSpeechSource(rate, 1, spoken));
+        job.Versions().AppendWord(0, 10, "earlier");
+        EXPECT_EQ(job.RunToEnd(), c.result) << c.engine;
+        EXPECT_STREQ(job.EngineName(), c.engine);
+        EXPECT_EQ(job.RanSystemEngine(), c.result == 0);
+        const Entries words = job.Versions().CurrentWords();
+        ASSERT_FALSE(words.empty());
+        EXPECT_EQ(words[0], (KRTranscriptEntry{0, 10, "earlier"}));
+        if (c.result != 0) {
+            EXPECT_EQ(words.size(), 1u);
+            continue;
+        }
+        const std::string text = job.Versions().Text().Text();
+        EXPECT_EQ(text.rfind("earlier", 0), 0u) << text;
+        int spokenWords = 0;
+        for (size_t i = 1; i < words.size(); ++i) {
+            if (words[i].text == "(Silence)")
+                continue;
+            EXPECT_NE(text.find(words[i].text, 7), std::string::npos) << words[i].text;
+            EXPECT_GE(words[i].start, 0);
+            EXPECT_LE(words[i].end, spokenMs + 100);
+            std::istringstream split(words[i].text);
+            for (std::string w; split >> w;)
+                ++spokenWords;
+        }
+        EXPECT_GE(spokenWords, 4) << text;
+    }
+    SetSpeechEngines(LSpeechEngines{});
+    SetSystemRecognizerInstaller(nullptr);
 }

@@ -59,7 +59,7 @@ public:
     using LSndTranscriptDlgData::LSndTranscriptDlgData;
 
 protected:
-    std::unique_ptr<LNeuralSpeechModel> CreateRecognizer(const LSoundSource& audio) override
+    std::unique_ptr<LSpeechRecognizer> CreateRecognizer(const LSoundSource& audio) override
     {
         return std::make_unique<EndlessSpeechModel>(audio);
     }
@@ -329,13 +329,14 @@ TEST_F(TranscriptEditorHost, Command7025ShowsTheActiveFilesTranscript)
     EXPECT_FALSE(window_.transcriptDialog);
 
     StandInEditor* editor = Attach();
-    window_.downloadResult = 2;
+    window_.downloadResult = 1;
     window_.OnCommand(7025, 0);
     EXPECT_EQ(window_.downloads, 1);
-    EXPECT_FALSE(editor->IsShown()) << "components missing: the command ends quietly";
+    EXPECT_FALSE(editor->IsShown()) << "a cancelled download ends the command quietly";
     EXPECT_EQ(editor->CurrentData(), nullptr);
 
-    window_.downloadResult = 0;
+    // Components that cannot be installed leave the transcript to the system engine.
+    window_.downloadResult = 2;
     window_.OnCommand(7025, 0);
     ASSERT_TRUE(editor->IsShown());
     EXPECT_EQ(editor->host->title, "Transcript of speech.wav");

@@ -70,7 +70,7 @@ public:
     using LSndTranscriptDlgData::LSndTranscriptDlgData;
 
 protected:
-    std::unique_ptr<LNeuralSpeechModel> CreateRecognizer(const LSoundSource& audio) override
+    std::unique_ptr<LSpeechRecognizer> CreateRecognizer(const LSoundSource& audio) override
     {
         return std::make_unique<EndlessSpeechModel>(audio);
     }
@@ -316,23 +316,36 @@ TEST_F(TranscriptEditor, WithoutToolsThereIsNoMoreToolsButtonAndTheCaptionReache
     EXPECT_FLOAT_EQ(Child(1006)->bounds.x2, Child(1003)->bounds.x1 - g);
 }
 
-TEST_F(TranscriptEditor, AFailedDownloadTellsTheUserAndEndsTheEditor)
+// Components that cannot be installed leave the transcript to the job's
+// system engine, without a box; only a cancel ends the editor.
+TEST_F(TranscriptEditor, AFailedDownloadGoesOnAndACancelEndsTheEditor)
 {
-    KRFileWindow* window = Open("ten.wav", 10);
-    ASSERT_TRUE(window);
-    window_.transcriptDialog = std::make_unique<ScriptedEditor>();
-    KRTranscriptEditor* editor = Editor();
-    editor->SelectTranscriptData(window);
-    ASSERT_TRUE(editor->CurrentData());
-    gDownloadResult = 2;
-    ShowTranscriptEditor(editor, window_.view.get());
-    EXPECT_EQ(gAlerts, std::vector<std::string>{
-                           "Install-on-Demand|An install-on-demand component could not be installed automatically. "
-                           "Please check your internet connection and try again."});
-    EXPECT_EQ(editor->endCode, uint32_t(kCmdCancel));
-    EXPECT_FALSE(editor->IsShown());
-    EXPECT_FALSE(editor->HasPage());
-    EXPECT_FALSE(editor->CurrentData()->IsRunning()) << "no job is started";
+    const struct
+    {
+        int download;
+        bool shown;
+    } cases[] = {{2, true}, {1, false}};
+    for (const auto& c : cases) {
+        KRFileWindow* window = Open("ten.wav", 10);
+        ASSERT_TRUE(window);
+        window_.transcriptDialog = std::make_unique<ScriptedEditor>();
+        KRTranscriptEditor* editor = Editor();
+        editor->SelectTranscriptData(window);
+        ASSERT_TRUE(editor->CurrentData());
+        gAlerts.clear();
+        gDownloadResult = c.download;
+        ShowTranscriptEditor(editor, window_.view.get());
+        EXPECT_EQ(gAlerts, std::vector<std::string>{}) << c.download;
+        EXPECT_EQ(editor->IsShown(), c.shown) << c.download;
+        EXPECT_EQ(editor->HasPage(), c.shown) << c.download;
+        EXPECT_EQ(editor->CurrentData()->IsRunning(), c.shown) << c.download;
+        if (c.shown)
+            EXPECT_EQ(editor->endCode, 0u) << c.download;
+        else
+            EXPECT_EQ(editor->endCode, uint32_t(kCmdCancel)) << c.download;
+        editor->CloseHost();
+        window_.transcriptDialog.reset();
+    }
 }
 
 TEST_F(TranscriptEditor, WhileTranscribingEditsWaitButSelectionPasses)

@@ -489,6 +489,33 @@ TEST_F(OptionsPages, AudioBoxesKeepTheirTicksWhenDisabled)
     EXPECT_EQ(Value("Player", "Device"), "Default Playback Device");
 }
 
+// The speech box stores a choice only when one was stored or the box was
+// changed: an OK that leaves it untouched lets the first voice file still
+// switch the analyzer on.
+TEST_F(OptionsPages, AudioSpeechBoxStoresAChoiceOnlyWhenThereIsOne)
+{
+    const struct
+    {
+        const char* stored; // "" none
+        int click;          // -1 untouched, else the state set
+        const char* after;
+    } cases[] = {{"", -1, ""}, {"", 1, "1"}, {"0", -1, "0"}, {"1", -1, "1"}, {"1", 0, "0"}, {"0", 1, "1"}};
+    for (const auto& c : cases) {
+        if (*c.stored)
+            Set("Analyzers", "EnableSpeechAnalyzer", c.stored);
+        else
+            DeleteSetting("Analyzers", "EnableSpeechAnalyzer");
+        bool changed = false;
+        KRAudioOptionsPage page(&changed);
+        EXPECT_TRUE(Run(page, [&](KROptionsSheet& sheet) {
+            if (c.click >= 0)
+                Click(&page, kAudioSpeechId, c.click == 1);
+            Press(&sheet, kCmdOK);
+        }));
+        EXPECT_EQ(Value("Analyzers", "EnableSpeechAnalyzer"), c.after) << c.stored << " " << c.click;
+    }
+}
+
 // ---- Appearance and Mouse
 
 TEST_F(OptionsPages, AppearanceArrangementsExcludeEachOther)
