@@ -11,6 +11,7 @@
 
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_registry.h"
+#include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/audinfo.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -302,6 +303,9 @@ void MainDialog::RefreshClipTypes(uint16_t id)
                     speechFeatureOn = IsSpeechAnalyzerFeatureOn();
                     if (speechFeatureOn && ReadSetting("Analyzers", "EnableSpeechAnalyzer").empty())
                         WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "1");
+                    // The speech analyzer swept this class before it was on.
+                    if (speechFeatureOn)
+                        WakeAnalyzers(kAnalysisEventTypeKnown);
                 }
             }
             for (KRWaveformView* v : {&w->mainView, &w->overviewView}) {
