@@ -131,12 +131,12 @@ TEST_F(CloudBrowserDialogGui, ClicksNameTheTrackClearPublicAndUpload)
     std::vector<std::string> durations;
     RunScript(dialog, [&] {
         ASSERT_TRUE(AwaitListed(dialog, 2));
-        xtest::RunFor(300);
         for (int r = 0; r < 2; ++r) {
             char text[260];
             LListView::GetItemTextAt(dialog.view.get(), kCloudFileListId, r, 1, text);
             durations.push_back(text);
         }
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get()))) << "the listed folder was never drawn";
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_upload_as_gui.png").c_str()));
         // "Take one.mp3" sorts after "Jam.wav".
         ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, {1}));
@@ -174,7 +174,7 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
     bool okEnabled = false;
     RunScript(dialog, [&] {
         ASSERT_TRUE(AwaitListed(dialog, 1));
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get()))) << "the root was never drawn";
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_root_gui.png").c_str()));
         // "Music" is the first child of "/", shown below it.
@@ -185,11 +185,15 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
                                           ->firstChildOfItem(LTreeView::GetRoot(dialog.view.get(),
                                                                                 kCloudFolderTreeId))) == 1;
         }));
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(TreeViewOf(dialog, kCloudFolderTreeId))))
+            << "the folder tree was never drawn";
         ASSERT_TRUE(ClickRow(dialog, kCloudFolderTreeId, {0, 0}));
         ASSERT_TRUE(AwaitListed(dialog, 3));
         ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, {0}));
-        xtest::RunFor(200);
+        GtkWidget* files = GTK_WIDGET(TreeViewOf(dialog, kCloudFileListId));
+        ASSERT_TRUE(xtest::Await([&] {
+            return LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId) == 1 && xtest::FocusWithin(files);
+        })) << "the click did not choose the first file";
         input.Tap(XK_a, true);
         xtest::Await([&] { return LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId) == 3; });
         selected = LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId);

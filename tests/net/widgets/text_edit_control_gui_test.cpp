@@ -11,6 +11,7 @@
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
@@ -106,14 +107,18 @@ TEST_F(TextEditControlGui, TypeCopyToXclipAndOpenTheList)
         input.Tap('a', true);
         EXPECT_TRUE(xtest::Await([&] { return dialog.editor->SelectionEnd() == 18; }, 3000)) << "Ctrl+A";
         input.Tap('c', true);
-        xtest::RunFor(300);
+        // The copy is done when the key and what it posted have been handled.
+        EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "Ctrl+C was never handled";
         copied = xclip::ClipboardOutput();
         editorShot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("text_edit_control_typed_gui.png").c_str());
 
         const LViewBox& f = dialog.combo->bounds;
         input.Click(ox + int(f.x1) + 30, oy + int((f.y1 + f.y2) / 2));
         EXPECT_TRUE(xtest::Await([&] { return dialog.combo->IsListOpen(); }, 3000)) << "the click opens the list";
-        xtest::RunFor(500);
+        LViewPopupHostWindow* host = dialog.combo->dropDown.popupHost;
+        EXPECT_TRUE(host && xtest::AwaitWindowSettled(input, host->nsWindow.get())) << "the list never settled";
+        EXPECT_TRUE(host && xtest::AwaitRedrawn(plat::gtk::WindowWidget(host->nsWindow.get())))
+            << "the list was never drawn";
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
         LTypedValue close(kComboClose, 0, 0);
         dialog.combo->HandleEvent(close);

@@ -15,6 +15,7 @@
 #include "platform/ui/menu.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
+#include "tests/input_handled.h"
 #include "tests/xtest_input.h"
 
 #include <X11/Xatom.h>
@@ -113,10 +114,11 @@ protected:
             EXPECT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
             // A window manager gives the keyboard to the window a person picks.
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
+            EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the keyboard";
             int x = 0, y = 0;
             xtest::WidgetOrigin(mirror, &x, &y);
             input.MoveTo(x + 5, y + 5);
-            xtest::RunFor(100);
+            EXPECT_TRUE(xtest::AwaitInputHandled()) << "the pointer never came over the window";
         }
         return w.get();
     }
@@ -158,7 +160,11 @@ TEST_F(GtkInputGui, KeysReachTheFirstResponderWithTheirCodesRepeatsAndModifiers)
     unsigned shift = input.Keycode(XK_Shift_L), k = input.Keycode(XK_k);
     input.KeycodeEvent(shift, true);
     input.KeycodeEvent(k, true);
-    xtest::RunFor(1200); // past the server's auto-repeat delay
+    // Held past the server's auto-repeat delay: until a repeat has come.
+    EXPECT_TRUE(xtest::AwaitPolling([&] {
+        return !view->log.empty() && view->log.back().size() > 7 &&
+               view->log.back().compare(view->log.back().size() - 7, 7, " repeat") == 0;
+    })) << "no repeat came while the key was held";
     input.KeycodeEvent(k, false);
     input.KeycodeEvent(shift, false);
     ASSERT_TRUE(xtest::Await([&] { return !view->log.empty() && view->log.back() == "flags 0"; }))
@@ -228,7 +234,7 @@ TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
     EXPECT_EQ(w->Frame(), (plat::Rect{333, kScreenHeight - 222 - before.height, before.width, before.height}));
     EXPECT_TRUE(delegate.log.empty());
     // The mirror leaves the window where it was put.
-    xtest::RunFor(200);
+    xtest::RunFor(200); // fixed wait: the mirror must not move it back
     EXPECT_EQ(RootGeometry(w).x, 333);
     EXPECT_EQ(RootGeometry(w).y, 222);
 
@@ -242,7 +248,7 @@ TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
     EXPECT_EQ(w->ContentView()->Frame().width, 420) << "the content follows";
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"will resize 420x" + std::to_string(int(w->Frame().height)),
                                                       "did resize"}));
-    xtest::RunFor(200);
+    xtest::RunFor(200); // fixed wait: the mirror must not size it back
     EXPECT_EQ(RootGeometry(w).width, 420);
 
     // The program still moves its window.
@@ -266,7 +272,7 @@ TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
     unmap(XDisplay(), Xid(w));
     ASSERT_TRUE(xtest::Await([&] { return w->IsMiniaturized(); }));
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"will miniaturize", "did miniaturize"}));
-    xtest::RunFor(100);
+    xtest::RunFor(100); // fixed wait: the unmapped window's mirror must not go
     ASSERT_NE(plat::gtk::WindowWidget(w), nullptr) << "a minimised window keeps its mirror";
     map(XDisplay(), Xid(w));
     ASSERT_TRUE(xtest::Await([&] { return !w->IsMiniaturized(); }));
@@ -337,13 +343,11 @@ TEST_F(GtkInputGui, AModalWindowStaysInFrontOfAPageShownBeforeOrWhileItRuns)
             }
             plat::gtk::Sync();
             ASSERT_TRUE(xtest::Await([&] { return mapped(page.get()) && mapped(modal.get()); }));
-            xtest::RunFor(200);
+            // The modal window stays above the page: its button comes under the point.
             GtkWidget* widget = plat::gtk::ControlWidget(button.get());
             int x = 0, y = 0;
-            ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
-            GtkAllocation a;
-            gtk_widget_get_allocation(widget, &a);
-            input.Click(x + a.width / 2, y + a.height / 2);
+            ASSERT_TRUE(xtest::AwaitUnderPoint(input, widget, 0.5, &x, &y)) << "the button stayed covered";
+            input.Click(x, y);
             clicked = true;
         });
         // A guard for a click that never reaches the button.
@@ -396,7 +400,7 @@ TEST_F(GtkInputGui, AnIdleWindowWithEightyControlsCostsUnderTwoPercentOfACore)
         w->ContentView()->AddSubview(v.get());
     }
     plat::gtk::Sync();
-    xtest::RunFor(500);
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(w))) << "the window was never drawn";
 
     auto cpu = [] {
         rusage u{};
@@ -405,7 +409,7 @@ TEST_F(GtkInputGui, AnIdleWindowWithEightyControlsCostsUnderTwoPercentOfACore)
     };
     auto wall = [] { return g_get_monotonic_time() / 1e6; };
     double cpu0 = cpu(), wall0 = wall();
-    xtest::RunFor(3000);
+    xtest::RunFor(3000); // fixed wait: the idle mirror must not use the processor for a while
     double share = (cpu() - cpu0) / (wall() - wall0);
     EXPECT_LT(share, 0.02) << "an idle mirror used " << share * 100 << "% of a core";
 

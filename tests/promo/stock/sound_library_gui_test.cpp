@@ -166,7 +166,7 @@ TEST_F(SoundLibraryGui, FirstOpenDownloadsARowThroughRealClicksAndCloses)
     bool downloadEnabled = false;
     platform::RunLoop::Post([&] {
         ASSERT_TRUE(AwaitLoaded(window));
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window.nsWindow.get()))) << "the loaded window was never drawn";
         title = window.nsWindow->Title();
         cacheAtOpen = FilesBelow(Cache());
         rows = window.RowNames();
@@ -222,7 +222,7 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             ASSERT_TRUE(ClickControl(
                 window, kStockDownloadId, [&] { return !alerts.empty() && !window.busy; },
                 "Download failing with a message", 15000));
-            xtest::RunFor(300);
+            xtest::RunFor(300); // fixed wait: no file may come of the failed download
             cacheAfterError = FilesBelow(Cache() + "/Music/Drums");
             stillOpen = window.IsAlive();
             // After the reload, Space previews "Snare" on the player.
@@ -242,8 +242,7 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
                 return position != "0:00:00.0" && !position.empty();
             });
             toggled = LButton::GetState(window.view.get(), kStockPlayId) != 0;
-            plat::gtk::Sync();
-            xtest::RunFor(200);
+            ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window.nsWindow.get()))) << "the playing window was never drawn";
             ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
             EXPECT_TRUE(ClickControl(
                 window, kStockStopId, [&] { return !player.IsPlaying(); }, "Stop"));
@@ -317,7 +316,7 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
         one = {enabled(kStockPlayId), enabled(kStockStopId), enabled(kStockDownloadId)};
         ASSERT_TRUE(ClickControl(
             window, kStockDownloadId, [&] { return window.downloadCount == 1; }, "Download", 15000));
-        xtest::RunFor(200);
+        xtest::RunFor(200); // fixed wait: the window must not close after the download
         stillOpen = window.IsAlive();
         char text[260] = {};
         buttonAfter = LControl::GetText(&window, kStockDownloadId, text);
@@ -332,8 +331,7 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
             partnerRows += n + ";";
         partnerButtonShown = shown(kStockPartnerDownloadId) && shown(kStockPartnerLabelId);
         ordinaryButtonHidden = !shown(kStockDownloadId);
-        plat::gtk::Sync();
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window.nsWindow.get()))) << "the partner's folder was never drawn";
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_partner_gui.png").c_str()));
         SendCommandToWindow(kCmdCancel, 0, &window);
     });

@@ -96,7 +96,8 @@ TEST_F(LikeSurveyGui, TheFirstPageOnScreenAndAskMeLaterThroughARealClick)
     gScript = [&] {
         platform::RunLoop::Post([&] {
             ASSERT_TRUE(xtest::Await([&] { return ShownAndMapped(); }, 10000));
-            xtest::RunFor(400);
+            ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(gWizard->nsWindow.get())))
+                << "the first page was never drawn";
             title = gWizard->nsWindow->Title();
             firstPageTitle = Page()->pageViewItem->title->text;
             char text[260];

@@ -12,6 +12,7 @@
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/menu.h"
 #include "platform/ui/window.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
@@ -124,15 +125,14 @@ int LineContrast(GtkWidget* w)
 void ClickOn(xtest::Input& input, GtkWidget* w)
 {
     int x = 0, y = 0;
-    ASSERT_TRUE(xtest::WidgetOrigin(w, &x, &y));
-    x += gtk_widget_get_allocated_width(w) / 2;
-    y += gtk_widget_get_allocated_height(w) / 2;
+    ASSERT_TRUE(xtest::AwaitUnderPoint(input, w, 0.5, &x, &y)) << "the item never came under the pointer";
+    // Each step reaches GTK before the next: the item is lit by the motion, then pressed.
     input.MoveTo(x - 3, y);
-    xtest::RunFor(80);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.MoveTo(x, y);
-    xtest::RunFor(80);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(1, true);
-    xtest::RunFor(60);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
     input.Button(1, false);
 }
 
@@ -149,8 +149,13 @@ protected:
         window = plat::MakeRef<plat::Window>(plat::Rect{100, 100, 460, 320}, plat::kStyleTitled);
         window->SetBackgroundColour(0.93, 0.93, 0.93);
         window->OrderFront();
-        plat::gtk::Sync();
-        xtest::RunFor(200);
+        GtkWidget* mirror = nullptr;
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            mirror = plat::gtk::WindowWidget(window.get());
+            return mirror && gtk_widget_get_mapped(mirror);
+        })) << "the window never mapped";
+        ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
     void TearDown() override
     {
@@ -238,8 +243,7 @@ TEST_F(GtkMenusGui, PopupShowsMarksOnlyOnCheckedItemsAndAClickReachesTheItem)
             if (!shell)
                 return true;
             shown = true;
-            plat::gtk::Sync();
-            xtest::RunFor(200);
+            EXPECT_TRUE(xtest::AwaitRedrawn(shell)) << "the pop-up was never drawn";
             EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(r.snapshot).c_str()));
             ExpectShown(shell, r.rows, "pop-up");
             std::vector<GtkWidget*> items = Children(shell);
@@ -301,11 +305,13 @@ TEST_F(GtkMenusGui, MenuBarMenuFollowsStatesSetAsItOpens)
     bar->AddItem(title.get());
     plat::Application::Shared().SetMainMenu(bar.get());
     plat::Application::Shared().SetMenuBarWindow(window.get());
-    plat::gtk::Sync();
-    xtest::RunFor(200);
-
-    GtkWidget* gtkBar = FindMenuBar(plat::gtk::WindowWidget(window.get()));
-    ASSERT_TRUE(gtkBar != nullptr);
+    GtkWidget* gtkBar = nullptr;
+    ASSERT_TRUE(xtest::Await([&] {
+        plat::gtk::Sync();
+        gtkBar = FindMenuBar(plat::gtk::WindowWidget(window.get()));
+        return gtkBar && gtk_widget_get_mapped(gtkBar);
+    })) << "the menu bar never came";
+    ASSERT_TRUE(xtest::AwaitRedrawn(gtkBar)) << "the menu bar was never drawn";
     std::vector<GtkWidget*> titles = Children(gtkBar);
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_FALSE(GTK_IS_CHECK_MENU_ITEM(titles[0]));
@@ -333,8 +339,7 @@ TEST_F(GtkMenusGui, MenuBarMenuFollowsStatesSetAsItOpens)
         ClickOn(input, titles[0]);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(shell); }, 3000))
             << "the menu never opened";
-        plat::gtk::Sync();
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitRedrawn(shell)) << "the menu was never drawn";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(r.snapshot).c_str()));
         ExpectShown(shell, r.rows, "menu bar menu");
         std::vector<GtkWidget*> rows = Children(shell);

@@ -9,6 +9,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
@@ -122,7 +123,8 @@ TEST_F(TextEditGui, CopyAndPasteWithXclip)
         input.Tap(kKeyA, true);
         EXPECT_TRUE(xtest::Await([&] { return copying.edit->SelectionEnd() == 5; }, 3000)) << "Ctrl+A selects all";
         input.Tap(kKeyC, true);
-        xtest::RunFor(300);
+        // The copy is done when the key and what it posted have been handled.
+        EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "Ctrl+C was never handled";
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
     });
     EXPECT_TRUE(shotTaken);
@@ -145,8 +147,10 @@ TEST_F(TextEditGui, CopyAndPasteWithXclip)
     platform::RunLoop::Cancel(guard);
     EXPECT_TRUE(changed);
 
+    // The click lands elsewhere than the copying one: the two dialogs open at
+    // one place and may follow within a double click's time.
     FieldDialog pasting("[]");
-    Run(pasting, 4, [&] {
+    Run(pasting, 17, [&] {
         // Between the brackets.
         pasting.edit->MoveCaret(1, false, true);
         input.Tap(kKeyV, true);
@@ -159,7 +163,8 @@ TEST_F(TextEditGui, CopyAndPasteWithXclip)
     FieldDialog nothing("abc");
     Run(nothing, 30, [&] {
         input.Tap(kKeyC, true);
-        xtest::RunFor(300);
+        // The key and what it posted handled: a copy would have taken the clipboard by now.
+        EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "Ctrl+C was never handled";
         EXPECT_FALSE(nothing.edit->HasSelection());
     });
     EXPECT_EQ(text, XclipOutput());
