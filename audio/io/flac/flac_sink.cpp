@@ -1,6 +1,7 @@
 #include "audio/io/flac/flac_sink.h"
 
 #include "audio/io/save/encoder_settings.h"
+#include "audio/io/save/sample_pack.h"
 #include "core/settings/settings_store.h"
 
 #include <algorithm>
@@ -51,14 +52,6 @@ void PutSeekTable(std::vector<uint8_t>& v, const FlacSeekTable& table, bool last
     }
 }
 
-// The product in double: in single precision it is off by one step near full scale.
-int32_t Round24(float x)
-{
-    double v = RoundHalfAway(double(x) * 8388607.0);
-    if (!(v == v))
-        return 0;
-    return int32_t(std::clamp(v, -8388608.0, 8388607.0));
-}
 
 // QuantiseInt16 (full 32767, shift 0) and QuantiseInt24 (full 2^31 - 1,
 // shift 8) over a block, in vector lanes: the same products in double, halves
@@ -73,7 +66,9 @@ __attribute__((target_clones("avx2", "default"))) void QuantiseBlock(const float
         v = v == v ? v : 0.0;
         v = v < lo ? lo : v;
         v = v > full ? full : v;
-        out[i] = int32_t(v) >> shift;
+        // Rounded to the kept bits (see QuantiseInt24), the top value kept in range.
+        const int64_t kept = shift ? (int64_t(v) + (int64_t(1) << (shift - 1))) >> shift : int64_t(v);
+        out[i] = int32_t(std::min<int64_t>(kept, int64_t(full) >> shift));
     }
 }
 
@@ -338,7 +333,7 @@ void Flac24Sink::ConvertBlock(const float* in, int64_t frames)
 void Flac24Sink::ConvertLastBlock(const float* in, int64_t frames)
 {
     for (int64_t i = 0; i < frames * channels_; ++i)
-        encode_[size_t(i)] = Round24(in[i]);
+        encode_[size_t(i)] = QuantiseInt24(in[i]);
 }
 
 void CreateFlacSink(LSoundSink* out, const char* path, const FlacEncodeSettings* settings)

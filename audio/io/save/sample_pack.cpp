@@ -1,5 +1,6 @@
 #include "audio/io/save/sample_pack.h"
 
+#include <algorithm>
 #include <cmath>
 
 double RoundHalfAway(double y)
@@ -28,14 +29,27 @@ int32_t QuantiseInt16(float x)
     return ClampToInt(RoundHalfAway(double(x) * 32767.0), -32768.0, 32767.0);
 }
 
+namespace {
+
+// A sample read from an 8-bit file is code / 127 rounded to a float, which can
+// lie just below the code; truncation must give that code back, so values within
+// a float's rounding of a step count as on it.
+double TruncateStep(double y)
+{
+    constexpr double kFloatRounding = 1e-5; // over 127 x 2^-24, far below a step
+    return std::trunc(y + (y < 0 ? -kFloatRounding : kFloatRounding));
+}
+
+} // namespace
+
 int32_t QuantiseUnsigned8(float x)
 {
-    return ClampToInt(std::trunc(double(x) * 127.0 + 128.0), 0.0, 255.0);
+    return ClampToInt(TruncateStep(double(x) * 127.0 + 128.0), 0.0, 255.0);
 }
 
 int32_t QuantiseSigned8(float x)
 {
-    return ClampToInt(std::trunc(double(x) * 127.0), -128.0, 127.0);
+    return ClampToInt(TruncateStep(double(x) * 127.0), -128.0, 127.0);
 }
 
 int32_t QuantiseSigned8Rounded(float x)
@@ -51,7 +65,10 @@ int32_t QuantiseInt32(float x)
 
 int32_t QuantiseInt24(float x)
 {
-    return QuantiseInt32(x) >> 8;
+    // Rounded, not floored, to 24 bits: a 24-bit sample read as v / 2^23 then
+    // scaled by 2^31 - 1 lands just below v x 256, and a plain shift would give
+    // v - 1 for every sample above half scale.
+    return int32_t(std::min<int64_t>((int64_t(QuantiseInt32(x)) + 128) >> 8, 8388607));
 }
 
 namespace {

@@ -16,7 +16,7 @@ int32_t QuantiseUnsigned8(float x);      // truncate(x * 127 + 128), 0..255
 int32_t QuantiseSigned8(float x);        // truncate(x * 127), -128..127
 int32_t QuantiseSigned8Rounded(float x); // R(x * 127), -127..127
 int32_t QuantiseInt32(float x);          // R(x * 2147483647.0) in double, full 32-bit range
-int32_t QuantiseInt24(float x);          // QuantiseInt32 shifted right by 8
+int32_t QuantiseInt24(float x);          // QuantiseInt32 rounded to its top 24 bits
 
 uint8_t EncodeMuLaw(float x);
 uint8_t EncodeALaw(float x);

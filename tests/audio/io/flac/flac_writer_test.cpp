@@ -23,12 +23,17 @@
 namespace {
 
 // Expected integers by the format's own conversion: R(x * full) clamped.
+// 16 bits: R(x * 32767). 24 bits: the 32-bit code R(x * (2^31 - 1)) rounded to
+// its top 24 bits, so that a sample read as v / 2^23 is written back as v.
 int32_t Expected(float x, int bits)
 {
-    const double full = bits == 24 ? 8388607.0 : 32767.0;
+    const double full = bits == 24 ? 2147483647.0 : 32767.0;
     double v = double(x) * full;
     v = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
-    return int32_t(std::clamp(v, -full - 1, full));
+    v = std::clamp(v, -full - 1, full);
+    if (bits == 24)
+        return int32_t(std::min<int64_t>((int64_t(v) + 128) >> 8, 8388607));
+    return int32_t(v);
 }
 
 std::vector<int32_t> Noise(int64_t count, int32_t amplitude, uint32_t seed)
@@ -434,16 +439,9 @@ TEST_P(FlacWriterCases, PassesTheReferenceTestAndDecodesToTheWrittenIntegers)
     EXPECT_TRUE(FlacTestPasses(path)) << "MD5 or CRC refused";
     const std::vector<int32_t> got = DecodeWithFlacTool(path, c.bits);
     ASSERT_EQ(got.size(), x.size()) << "the last frame must carry its true length";
-    // 24-bit blocks while writing take the upper bits of the 32-bit code.
-    const int64_t lastStart = (c.frames - 1) / kFlacEncodeBlock * kFlacEncodeBlock;
     size_t wrong = 0, firstWrong = 0;
     for (size_t i = 0; i < x.size(); ++i) {
-        int32_t want = Expected(x[i], c.bits);
-        if (c.bits == 24 && int64_t(i) / c.channels < lastStart) {
-            double v = double(x[i]) * 2147483647.0;
-            v = v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5);
-            want = int32_t(std::clamp(v, -2147483648.0, 2147483647.0)) >> 8;
-        }
+        const int32_t want = Expected(x[i], c.bits);
         if (got[i] != want && wrong++ == 0)
             firstWrong = i;
     }
