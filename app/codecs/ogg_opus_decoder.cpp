@@ -72,6 +72,7 @@ struct LinkState
     int preSkip = 0;
     int64_t decoded = 0; // 48 kHz frames of the link so far, pre-skip included
     float gainFactor = 1.0f;
+    const uint8_t* waveOrder = nullptr; // source channel of each WAV channel, or none
 
     void DestroyDecoder()
     {
@@ -80,6 +81,31 @@ struct LinkState
         decoder = nullptr;
     }
 };
+
+// Mapping family 1 puts its channels in Vorbis order (L C R ..., LFE last); a
+// WAV holds them in its own (L R C LFE ...), as the reference decoder writes them.
+const uint8_t* VorbisToWaveOrder(int family, int channels)
+{
+    static const uint8_t kOrders[6][8] = {
+        {0, 2, 1},                   // 3: L C R
+        {0, 1, 2, 3},                // 4: FL FR RL RR
+        {0, 2, 1, 3, 4},             // 5: FL C FR RL RR
+        {0, 2, 1, 5, 3, 4},          // 6: FL C FR RL RR LFE
+        {0, 2, 1, 6, 5, 3, 4},       // 7: FL C FR SL SR RC LFE
+        {0, 2, 1, 7, 5, 6, 3, 4},    // 8: FL C FR SL SR RL RR LFE
+    };
+    return family == 1 && channels >= 3 && channels <= 8 ? kOrders[channels - 3] : nullptr;
+}
+
+void ReorderFrames(float* samples, int frames, int channels, const uint8_t* order)
+{
+    float frame[8];
+    for (int f = 0; f < frames; ++f, samples += channels) {
+        std::copy(samples, samples + channels, frame);
+        for (int c = 0; c < channels; ++c)
+            samples[c] = frame[order[c]];
+    }
+}
 
 } // namespace
 
@@ -209,6 +235,7 @@ int DecodeOpusFile(LTaskContext* task, const char* path, const char* tempPath)
                     link.preSkip = head.preSkip;
                     link.decoded = 0;
                     link.gainFactor = 1.0f;
+                    link.waveOrder = VorbisToWaveOrder(head.family, head.channels);
                     if (head.gain != 0) {
                         int r =
                             gOpus.opus_multistream_decoder_ctl(link.decoder, kOpusSetGain, int(head.gain));
@@ -261,6 +288,8 @@ int DecodeOpusFile(LTaskContext* task, const char* path, const char* tempPath)
                     if (link.gainFactor != 1.0f)
                         for (size_t i = 0; i < samples; ++i)
                             buffer[i] *= link.gainFactor;
+                    if (link.waveOrder)
+                        ReorderFrames(buffer.data(), frames, link.channels, link.waveOrder);
                     int skip = link.preSkip < frames ? link.preSkip : frames;
                     link.preSkip -= skip;
                     if (frames > skip &&

@@ -1,11 +1,13 @@
 #include "app/codecs/ogg_opus_decoder.h"
 
 #include "app/codecs/loaded_libraries.h"
+#include "tests/app/media_tools_helper.h"
 #include "audio/io/wave/temp_wave_file.h"
 #include "core/threads/task_context.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -204,6 +206,46 @@ TEST_F(OggOpusDecoding, CancelGivesStatusOneAndTheNullStream)
     LSoundSource out;
     EXPECT_EQ(Decode({LinkSpec{.packets = 200}}, &out, &task), 1);
     EXPECT_EQ(out.Get(), GetNullSoundSource());
+}
+
+// opusenc files of 3 to 8 channels, one tone per channel: each channel comes out
+// where opusdec, the reference decoder, puts it in its WAV.
+TEST_F(OggOpusDecoding, SurroundChannelsComeOutInTheReferenceDecodersWaveOrder)
+{
+    auto channelsOf = [](const std::vector<float>& v, int channels, int c) {
+        std::vector<float> out;
+        for (size_t i = size_t(c); i < v.size(); i += size_t(channels))
+            out.push_back(v[i]);
+        return out;
+    };
+    for (int channels = 3; channels <= 8; ++channels) {
+        SCOPED_TRACE(std::to_string(channels) + " channels");
+        const std::string n = std::to_string(channels);
+        const std::string wav = folder_ + "/tones" + n + ".wav", opus = folder_ + "/tones" + n + ".opus",
+                          ref = folder_ + "/ref" + n + ".wav", temp = folder_ + "/Temp" + n + ".wav";
+        std::vector<std::string> sox = {"sox", "-n", "-r", "48000", "-b", "16", "-c", n, wav, "synth", "0.5"};
+        for (int c = 0; c < channels; ++c)
+            sox.insert(sox.end(), {"sine", std::to_string(250 + 110 * c)});
+        sox.insert(sox.end(), {"vol", "0.4"});
+        ASSERT_TRUE(RunMediaTool(sox));
+        ASSERT_TRUE(RunMediaTool({"opusenc", "--quiet", wav, opus}));
+        ASSERT_TRUE(RunMediaTool({"opusdec", "--quiet", opus, ref}));
+        LNullTaskContext none;
+        ASSERT_EQ(DecodeOpusFile(&none, opus.c_str(), temp.c_str()), 0);
+        const std::vector<float> want = DecodeToFloats(ref), got = DecodeToFloats(temp);
+        ASSERT_EQ(got.size(), want.size());
+        for (int c = 0; c < channels; ++c) {
+            const std::vector<float> a = channelsOf(want, channels, c), b = channelsOf(got, channels, c);
+            double energy = 0, error = 0;
+            for (size_t i = 0; i < a.size(); ++i) {
+                energy += double(a[i]) * a[i];
+                error += double(a[i] - b[i]) * (a[i] - b[i]);
+            }
+            ASSERT_GT(energy, 0.0);
+            // Both are dithered to 16 bits; the LFE keeps little of its tone.
+            EXPECT_LT(std::sqrt(error / energy), 0.05) << "channel " << c;
+        }
+    }
 }
 
 TEST(LoadedLibraries, MissingFunctionOrLibraryFails)
