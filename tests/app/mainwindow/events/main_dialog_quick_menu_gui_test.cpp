@@ -16,6 +16,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/command_routing.h"
@@ -60,10 +61,16 @@ protected:
         file_ = window_->GetActiveFileWindow();
         if (!file_)
             return nullptr;
-        xtest::RunFor(500);
-        plat::gtk::Sync();
         KRWaveformView& v = file_->mainView;
-        GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+        GtkWidget* area = nullptr;
+        // The opened file's view on screen and drawn.
+        if (!xtest::Await([&] {
+                plat::gtk::Sync();
+                area = plat::gtk::ControlWidget(v.view.get());
+                return area && gtk_widget_get_mapped(area);
+            }) ||
+            !xtest::AwaitRedrawn(area))
+            return nullptr;
         if (!area || !xtest::WidgetOrigin(area, &ox_, &oy_) || v.width < 400 || v.height < 200)
             return nullptr;
         return &v;
@@ -73,16 +80,22 @@ protected:
     bool DragSelection(KRWaveformView& v, int from, int to, int y)
     {
         input_.MoveTo(ox_ + from, oy_ + y);
-        xtest::RunFor(50);
+        if (!xtest::AwaitInputHandled())
+            return false;
         input_.Button(1, true);
         if (!xtest::Await([&] { return v.IsDraggingSelection(); }))
             return false;
+        // Each motion reaches the view before the next goes.
         for (int x = from; x <= to; x += 20) {
             input_.MoveTo(ox_ + x, oy_ + y);
-            xtest::RunFor(10);
+            if (!xtest::Await([&] { return std::abs(v.lastPointerColumn - x) <= 1; })) {
+                ADD_FAILURE() << "the view never saw the pointer at column " << x;
+                return false;
+            }
         }
         input_.MoveTo(ox_ + to, oy_ + y);
-        xtest::RunFor(50);
+        if (!xtest::AwaitInputHandled())
+            return false;
         input_.Button(1, false);
         return xtest::Await([&] { return v.quickMenuFlag; });
     }
@@ -100,19 +113,20 @@ protected:
     }
     void Click(int x, int y)
     {
+        // Each step reaches the program before the next; done when what it posted has run.
         input_.MoveTo(x, y);
-        xtest::RunFor(80);
+        EXPECT_TRUE(xtest::AwaitInputHandled());
         input_.Button(1, true);
-        xtest::RunFor(30);
+        EXPECT_TRUE(xtest::AwaitInputHandled());
         input_.Button(1, false);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }))
+            << "the click was never handled";
     }
     // The view's rectangle r (view pixels) as the screen shows it now.
     bool Grab(const char* name, const LRectangle& r, Patch* out)
     {
-        plat::gtk::Sync();
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        if (!file_ || !xtest::AwaitRedrawn(plat::gtk::ControlWidget(file_->mainView.view.get())))
+            return false;
         const std::string shot = testfonts::SnapshotPath(name);
         if (!plat::gtk::SaveScreenshot(shot.c_str()))
             return false;
@@ -151,7 +165,7 @@ protected:
         if (!Grab("quick_menu_reference_gui.png", r, &before))
             return false;
         for (int tries = 0; tries < 20; ++tries) {
-            xtest::RunFor(400);
+            xtest::RunFor(400); // fixed wait: the poll's step; two looks this far apart agree when steady
             if (!Grab("quick_menu_reference_gui.png", r, out))
                 return false;
             if (Differing(before, *out) == 0)
@@ -204,8 +218,8 @@ TEST_F(MainDialogQuickMenuGui, AClickOnARowRunsItsCommand)
         int x = 0, row = 0;
         ASSERT_TRUE(RowPoint(*v, c.kind, &x, &row));
         Click(x, row);
-        // The command is posted; it has run once the loop has turned.
-        xtest::RunFor(300);
+        // The command is posted; it has run once the posts are done.
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
         c.check(*v, start, end);
         EXPECT_FALSE(v->quickMenuFlag);
     }
@@ -235,7 +249,8 @@ TEST_F(MainDialogQuickMenuGui, TheMenuStaysWhereItOpenedAndAClickDoesNotBringItB
                              {placed.left + 5, placed.bottom - 5}};
     for (const auto& p : points) {
         input_.MoveTo(ox_ + p[0], oy_ + p[1]);
-        xtest::RunFor(120);
+        // The motion handled: a box that followed the pointer would have moved.
+        ASSERT_TRUE(xtest::AwaitInputHandled());
     }
     // Back where the menu opened, so the same row is framed as then.
     input_.MoveTo(ox_ + to, oy_ + y);
@@ -249,7 +264,7 @@ TEST_F(MainDialogQuickMenuGui, TheMenuStaysWhereItOpenedAndAClickDoesNotBringItB
     int x = 0, row = 0;
     ASSERT_TRUE(RowPoint(*v, 2004, &x, &row));
     Click(x, row);
-    xtest::RunFor(300);
+    xtest::RunFor(300); // fixed wait: the release must not bring the menu back
     EXPECT_FALSE(v->quickMenuFlag) << "the menu came back at " << m.box.left << "," << m.box.top;
     EXPECT_TRUE(Same(m.box, placed));
 }
@@ -267,7 +282,7 @@ TEST_F(MainDialogQuickMenuGui, WhatTheMenuCoveredIsDrawnAgainWhenItGoes)
     const int rows = 5;
     const int itemHeight = int(v->quickMenus[0].itemHeight);
     input_.MoveTo(ox_ + to, oy_ + y);
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer never came over the waveform";
     struct Case
     {
         const char* how;

@@ -19,6 +19,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/styledtext/app_search_item.h"
@@ -51,7 +52,8 @@ protected:
     {
         auto* item = new AppSearchItem(command, name, "", path, -1);
         SendInterWinMessage(window_->view.get(), 902, int64_t(intptr_t(item)), 0);
-        xtest::RunFor(300);
+        // What the result's command posted has run.
+        EXPECT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the result's command never finished";
     }
     // Clicks the middle of a dialog's control with the X pointer and waits
     // for what the click does.
@@ -69,7 +71,7 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     const std::string path = root_ + "/tone.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the opened file was never drawn";
     const int open = window_->GetOpenFileCount();
     ASSERT_GE(open, 1);
 
@@ -97,12 +99,12 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     // The untouched empty file of the start-up is the first New File, asked
     // nothing; from then on New File asks the format in a modal dialog.
     window_->OnCommand(1001, 0);
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "New File never finished";
     WriteSettingString(kSettingsCurrentUser, "Settings", "PromptSampleAndChannels", "1");
     const int open = window_->GetOpenFileCount();
     ASSERT_GE(open, 1);
     bar.SelectTab(3);
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the tab was never drawn";
 
     // While the dialog is up the search box posts the same result again, and
     // a low-disk notice after it: once the notice shows, the second result
@@ -127,7 +129,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
         PostCommandToViewWindow(window_->view.get(), 800, 0, 0);
         secondHandled =
             xtest::Await([&] { return window_->lastMessageBarText.find("disk space") != std::string::npos; });
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the notice was never drawn";
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_toolbar_gui.png").c_str()));
         // OK with the pointer: the one file the result asked for.
@@ -143,7 +145,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     });
     auto* item = new AppSearchItem(1001, "New", "Create a new file", "Toolbar - Home", -1);
     SendInterWinMessage(window_->view.get(), 902, int64_t(intptr_t(item)), 0);
-    xtest::RunFor(500);
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the result's command never finished";
 
     ASSERT_GT(bar.tabs.size(), 1u);
     EXPECT_EQ(bar.tabs[1].name, "Home");
@@ -186,23 +188,29 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     window_->searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
-    xtest::RunFor(200);
+    xtest::Await([&] { return window_->searchSnapshot != nullptr; });
     ASSERT_NE(window_->searchSnapshot, nullptr) << "the screen could be read";
     EXPECT_GT(window_->searchSnapshot->format.width, 0);
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     EXPECT_TRUE(window_->searchField->editing);
     EXPECT_NE(window_->searchSnapshot, nullptr);
 
     // The window moved over the screen between two captures.
     gtk_window_move(GTK_WINDOW(cover), 0, 0);
-    xtest::RunFor(500);
+    // The X server has it over the screen's corner, drawn there.
+    EXPECT_TRUE(xtest::AwaitPolling([&] {
+        int x = -1, y = -1;
+        gdk_window_get_origin(gtk_widget_get_window(cover), &x, &y);
+        return x == 0 && y == 0;
+    })) << "the window never moved";
+    EXPECT_TRUE(xtest::AwaitRedrawn(cover)) << "the moved window was never drawn";
     SendInterWinMessage(window_->view.get(), 903, 0, 0);
-    xtest::RunFor(300);
+    xtest::Await([&] { return !window_->searchField->editing; });
     EXPECT_FALSE(window_->searchField->editing) << "the search ended";
     EXPECT_EQ(window_->searchSnapshot, nullptr) << "the snapshot went with it";
     gtk_widget_destroy(cover);
-    xtest::RunFor(200);
+    EXPECT_TRUE(xtest::AwaitInputHandled()) << "the window's going was never handled";
 }
 
 } // namespace
