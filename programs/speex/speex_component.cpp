@@ -10,6 +10,7 @@
 #include <speex/speex_callbacks.h>
 #include <speex/speex_stereo.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -249,12 +250,16 @@ extern "C" __attribute__((visibility("default"))) int DecodeSpeex(int argc, char
     speex_bits_init(&bits);
     SpeexStereoState* stereo = speex_stereo_state_init();
     SpeexCallback callback;
-    int rate = 0, channels = 1, frameSize = 0, framesPerPacket = 1, lookahead = 0;
-    int64_t lastGranule = -1;
+    int rate = 0, channels = 1, frameSize = 0, framesPerPacket = 1, lookahead = 0, extraHeaders = 0;
+    int64_t lastGranule = 0;
     std::vector<int16_t> out;
     int packetIndex = 0;
     bool ok = true;
     ogg_page page;
+    // The trimming is speexdec's: a page whose granule advances less than its
+    // packets hold starts with the encoder's delay, dropped with the decoder's
+    // lookahead from its first frame; the end-of-stream page's shortfall is
+    // cut from its last packet.
     while (ok && ogg_sync_pageout(&sync, &page) == 1) {
         if (!streamReady) {
             ogg_stream_init(&os, ogg_page_serialno(&page));
@@ -262,8 +267,17 @@ extern "C" __attribute__((visibility("default"))) int DecodeSpeex(int argc, char
         }
         if (ogg_stream_pagein(&os, &page) != 0)
             continue;
-        if (ogg_page_granulepos(&page) >= 0)
-            lastGranule = ogg_page_granulepos(&page);
+        const int pagePackets = ogg_page_packets(&page);
+        const int64_t granule = ogg_page_granulepos(&page);
+        int64_t skip = 0;
+        if (granule > 0 && frameSize > 0) {
+            skip = int64_t(frameSize) * pagePackets * framesPerPacket - (granule - lastGranule);
+            if (ogg_page_eos(&page))
+                skip = -skip;
+        }
+        if (granule >= 0)
+            lastGranule = granule;
+        int packetOnPage = 0;
         ogg_packet op;
         while (ok && ogg_stream_packetout(&os, &op) == 1) {
             if (packetIndex == 0) {
@@ -277,6 +291,7 @@ extern "C" __attribute__((visibility("default"))) int DecodeSpeex(int argc, char
                 rate = h->rate;
                 channels = h->nb_channels == 2 ? 2 : 1;
                 framesPerPacket = h->frames_per_packet > 0 ? h->frames_per_packet : 1;
+                extraHeaders = h->extra_headers > 0 ? h->extra_headers : 0;
                 st = speex_decoder_init(speex_lib_get_mode(h->mode));
                 speex_header_free(h);
                 if (!st) {
@@ -292,15 +307,28 @@ extern "C" __attribute__((visibility("default"))) int DecodeSpeex(int argc, char
                     callback.data = stereo;
                     speex_decoder_ctl(st, SPEEX_SET_HANDLER, &callback);
                 }
-            } else if (packetIndex >= 2) {
+            } else if (packetIndex >= 2 + extraHeaders) {
+                ++packetOnPage;
                 speex_bits_read_from(&bits, reinterpret_cast<char*>(op.packet), int(op.bytes));
+                std::vector<spx_int16_t> frame(size_t(frameSize) * 2);
                 for (int j = 0; j < framesPerPacket; ++j) {
-                    std::vector<spx_int16_t> frame(size_t(frameSize) * 2);
-                    if (speex_decode_int(st, &bits, frame.data()) != 0)
+                    if (speex_decode_int(st, &bits, frame.data()) != 0 || speex_bits_remaining(&bits) < 0)
                         break;
                     if (channels == 2)
                         speex_decode_stereo_int(frame.data(), frameSize, stereo);
-                    out.insert(out.end(), frame.begin(), frame.begin() + frameSize * channels);
+                    int64_t from = 0, count = frameSize;
+                    if (packetOnPage == 1 && j == 0 && skip > 0) {
+                        from = skip + lookahead;
+                        count = frameSize - from;
+                    }
+                    if (packetOnPage == pagePackets && skip < 0) {
+                        const int64_t packetLength = int64_t(framesPerPacket) * frameSize + skip + lookahead;
+                        count = std::min<int64_t>(std::max<int64_t>(packetLength - int64_t(j) * frameSize, 0),
+                                                  frameSize);
+                    }
+                    if (count > 0 && from >= 0 && from + count <= frameSize)
+                        out.insert(out.end(), frame.begin() + from * channels,
+                                   frame.begin() + (from + count) * channels);
                 }
             }
             ++packetIndex;
@@ -315,13 +343,7 @@ extern "C" __attribute__((visibility("default"))) int DecodeSpeex(int argc, char
     ogg_sync_clear(&sync);
     if (!ok || rate <= 0 || packetIndex < 2)
         return 3;
-    // The encoder's lookahead comes first; the last granule gives the length.
-    size_t skip = size_t(lookahead) * size_t(channels);
-    if (skip > out.size())
-        skip = out.size();
-    size_t keep = out.size() - skip;
-    if (lastGranule >= 0 && size_t(lastGranule) * size_t(channels) < keep)
-        keep = size_t(lastGranule) * size_t(channels);
+    const size_t keep = out.size();
 
     std::string wav = "RIFF";
     PutLE32(wav, uint32_t(36 + keep * 2));
@@ -336,7 +358,7 @@ extern "C" __attribute__((visibility("default"))) int DecodeSpeex(int argc, char
     wav += "data";
     PutLE32(wav, uint32_t(keep * 2));
     for (size_t i = 0; i < keep; ++i)
-        PutLE16(wav, uint16_t(out[skip + i]));
+        PutLE16(wav, uint16_t(out[i]));
     FILE* f = fopen(argv[2], "wb");
     if (!f)
         return 4;

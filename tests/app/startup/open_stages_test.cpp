@@ -193,6 +193,49 @@ std::string ProgramFolder()
     return s.substr(0, s.rfind('/'));
 }
 
+// speexenc files at each mode, in stereo and several frames to a packet: our
+// component gives speexdec's samples, its trimming at both ends included.
+TEST_F(InstalledOpenStages, SpeexDecodesToSpeexdecsSamplesAtEveryMode)
+{
+    struct
+    {
+        const char* name;
+        int rate, channels;
+        std::vector<std::string> options;
+    } rows[] = {
+        {"narrow", 8000, 1, {"-n"}},
+        {"wide", 16000, 1, {"-w"}},
+        {"ultra-wide", 32000, 1, {"-u"}},
+        {"wide stereo", 16000, 2, {"-w", "--stereo"}},
+        {"narrow three frames a packet", 8000, 1, {"-n", "--nframes", "3"}},
+        {"wide variable rate", 16000, 1, {"-w", "--vbr"}},
+    };
+    auto samples = [](const std::string& path) {
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        std::vector<float> v(size_t(s->GetLength()) * s->GetChannels());
+        s->Read(v.data(), s->GetLength());
+        return v;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string wav = folder_ + "/s.wav", spx = folder_ + "/s.spx", ref = folder_ + "/ref.wav",
+                          ours = folder_ + "/ours.wav";
+        ASSERT_TRUE(RunTool({"sox", "-V1", "-n", "-r", std::to_string(row.rate), "-c", std::to_string(row.channels),
+                             "-b", "16", wav, "synth", "1.3", "pinknoise", "vol", "0.3"}));
+        std::vector<std::string> enc = {"speexenc", "--quiet"};
+        enc.insert(enc.end(), row.options.begin(), row.options.end());
+        enc.insert(enc.end(), {wav, spx});
+        ASSERT_TRUE(RunTool(enc));
+        ASSERT_TRUE(RunTool({"speexdec", spx, ref}));
+        ASSERT_EQ(DecodeSpeexFile(nullptr, spx.c_str(), ours.c_str()), 0);
+        const std::vector<float> want = samples(ref), got = samples(ours);
+        ASSERT_GT(want.size(), size_t(row.rate));
+        EXPECT_EQ(got.size(), want.size());
+        EXPECT_TRUE(got == want) << "the samples differ";
+    }
+}
+
 TEST_F(InstalledOpenStages, SpeexDecodesThroughTheProgramsOwnComponentOnly)
 {
     // A document folder that also holds a copy of the component, and is the working folder.
