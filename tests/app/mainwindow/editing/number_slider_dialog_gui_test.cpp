@@ -10,6 +10,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/screen.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/xtest_input.h"
@@ -91,7 +92,7 @@ protected:
             if (!acted && area && gtk_widget_get_mapped(area) && dialog.Field() &&
                 xtest::WidgetOrigin(area, &ox, &oy)) {
                 acted = true;
-                xtest::RunFor(200);
+                EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the dialog was never drawn";
                 act([&, ox, oy](float x, float y) {
                     return std::array<int, 2>{int(ox * scale + x), int(oy * scale + y)};
                 });
@@ -117,7 +118,10 @@ protected:
         ASSERT_NE(v, nullptr);
         auto p = at(dx + (v->bounds.x1 + v->bounds.x2) / 2, dy + (v->bounds.y1 + v->bounds.y2) / 2);
         input.Click(p[0], p[1]);
-        xtest::RunFor(100);
+        // The click and what it posted have been handled.
+        EXPECT_TRUE(xtest::AwaitInputHandled() &&
+                    xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }))
+            << "the click was never handled";
     }
     // Selects the field's text and types over it.
     void TypeInto(KRNumberSliderDialog& d, const At& at, const std::string& text)
@@ -183,12 +187,13 @@ TEST_F(NumberDialogGui, DraggingToTheEndGivesTheMaximumAndSteppingUpStaysThere)
         const float y = (s->bounds.y1 + s->bounds.y2) / 2;
         auto from = at(s->bounds.x1 + s->marginStart, y);
         auto to = at(s->bounds.x2 + 40, y); // past the end: clamped
+        // Each step reaches the slider before the next goes.
         input.MoveTo(from[0], from[1]);
-        xtest::RunFor(100);
+        EXPECT_TRUE(xtest::AwaitInputHandled());
         input.Button(1, true);
-        xtest::RunFor(100);
+        EXPECT_TRUE(xtest::AwaitInputHandled());
         input.MoveTo((from[0] + to[0]) / 2, to[1]);
-        xtest::RunFor(100);
+        EXPECT_TRUE(xtest::AwaitInputHandled());
         input.MoveTo(to[0], to[1]);
         xtest::Await([&] { return dialog.value == 90.0; }, 3000);
         input.Button(1, false);
@@ -198,7 +203,7 @@ TEST_F(NumberDialogGui, DraggingToTheEndGivesTheMaximumAndSteppingUpStaysThere)
         auto p = at(up->bounds.x1 + field->bounds.x1 + up->bounds.Width() / 2,
                     up->bounds.y1 + field->bounds.y1 + up->bounds.Height() / 2);
         input.Click(p[0], p[1]);
-        xtest::RunFor(200);
+        xtest::Await([&] { return FieldText(dialog) != afterDrag; }, 3000);
         afterStep = FieldText(dialog);
         ClickView(dialog.layoutOwner.FindChild(kCmdOK), at);
     });

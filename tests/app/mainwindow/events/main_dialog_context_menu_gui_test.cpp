@@ -24,7 +24,32 @@ class MainDialogContextMenuGui : public LaunchedMainWindowGui
 {
 protected:
     MainDialogContextMenuGui() : LaunchedMainWindowGui("klangor-context-menu-gui") {}
+    // The main window's posts have run and it has been drawn as it now is
+    // (a file opened or closed through it).
+    bool Settled()
+    {
+        return xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) &&
+               xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()));
+    }
 };
+
+// Taps a key in the pop-up menu holding the grab and waits until its
+// selection has moved (or, with `opens`, a submenu holds the grab).
+bool MenuKey(xtest::Input& input, unsigned long keysym, bool opens = false)
+{
+    GtkWidget* menu = xtest::PoppedMenu();
+    if (!menu)
+        return false;
+    GtkWidget* was = gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu));
+    input.Tap(keysym);
+    return xtest::Await([&] {
+        GtkWidget* now = xtest::PoppedMenu();
+        if (opens)
+            return now && now != menu;
+        GtkWidget* selected = now ? gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(now)) : nullptr;
+        return selected && selected != was;
+    });
+}
 
 TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
 {
@@ -37,7 +62,7 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
     KRFileWindow* w = window_->GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     ASSERT_EQ(w->Document()->sound.GetChannels(), 2);
-    xtest::RunFor(400);
+    ASSERT_TRUE(Settled()) << "the opened file was never drawn";
     EXPECT_FALSE(w->IsChannelMuted(1));
 
     bool shown = false, screenshot = false;
@@ -45,21 +70,16 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
         if (!plat::gtk::IsPopupShowing())
             return true;
         shown = true;
-        plat::gtk::Sync();
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget())) << "the menu was never drawn";
         screenshot =
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("context_menu_stereo_gui.png").c_str());
         // From the bottom: "Close File", "Set Bookmark...", "Frequency
         // Analysis", then "Mute Channel"; into it past the disabled
         // "Unmute All" to the second channel.
-        for (int i = 0; i < 4; ++i) {
-            input.Tap(XK_Up);
-            xtest::RunFor(60);
-        }
-        input.Tap(XK_Right);
-        xtest::RunFor(200);
-        input.Tap(XK_Down);
-        xtest::RunFor(60);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(MenuKey(input, XK_Up)) << "Up " << i << " did not move the selection";
+        EXPECT_TRUE(MenuKey(input, XK_Right, true)) << "Right did not open Mute Channel";
+        EXPECT_TRUE(MenuKey(input, XK_Down)) << "Down did not move the submenu's selection";
         input.Tap(XK_Return);
         return false;
     });
@@ -81,15 +101,14 @@ TEST_F(MainDialogContextMenuGui, PopularEffectsDropDownShowsTheEffects)
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.5").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    xtest::RunFor(400);
+    ASSERT_TRUE(Settled()) << "the opened file was never drawn";
 
     bool shown = false, screenshot = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
         if (!plat::gtk::IsPopupShowing())
             return true;
         shown = true;
-        plat::gtk::Sync();
-        xtest::RunFor(200);
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget())) << "the menu was never drawn";
         screenshot =
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("popular_effects_menu_gui.png").c_str());
         input.Tap(XK_Escape);

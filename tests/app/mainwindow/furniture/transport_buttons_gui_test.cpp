@@ -14,6 +14,7 @@
 #include "platform/graphics/raster.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/input_handled.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/controls.h"
 
@@ -42,8 +43,21 @@ protected:
             return false;
         input.Click(ox + int(b->bounds.x1 + b->bounds.Width() * across),
                     oy + int((b->bounds.y1 + b->bounds.y2) / 2));
-        xtest::RunFor(200);
-        return true;
+        // The click and what it posted have been handled.
+        return xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; });
+    }
+    // The main window's posts have run and it has been drawn as it now is
+    // (a file opened or closed through it).
+    bool Settled()
+    {
+        return xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) &&
+               xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()));
+    }
+    // The transport panel drawn as it now is (before its face is read).
+    bool PanelDrawn()
+    {
+        KRPlayerPanel* panel = window_->playerPanel.get();
+        return panel && xtest::AwaitRedrawn(plat::gtk::ControlWidget(panel->HostView()));
     }
 };
 
@@ -64,8 +78,7 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
     KRFileWindow* file = window_->GetActiveFileWindow();
     ASSERT_TRUE(file && file->Document());
-    xtest::RunFor(400);
-    plat::gtk::Sync();
+    ASSERT_TRUE(Settled()) << "the opened file was never drawn";
 
     KRPlayerPanel* panel = window_->playerPanel.get();
     ASSERT_NE(panel, nullptr);
@@ -155,7 +168,7 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + path + "' synth 2 sine 440 vol 0.3").c_str()), 0)
         << "sox is missing";
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    xtest::RunFor(400);
+    ASSERT_TRUE(Settled()) << "the opened file was never drawn";
     KRPlayerPanel* panel = window_->playerPanel.get();
     ASSERT_NE(panel, nullptr);
     auto pressed = [&](int32_t id) {
@@ -187,7 +200,7 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
     EXPECT_TRUE(xtest::Await([&] { return pressed(113) == 1; }, 3000)) << "stopped with audio: Stop pressed";
     EXPECT_EQ(pressed(111), 0);
     EXPECT_EQ(pressed(119), window_->loopPlay ? 1 : 0);
-    xtest::RunFor(200);
+    ASSERT_TRUE(PanelDrawn()) << "the pressed Stop was never drawn";
     const auto stopDown = stopFace();
 
     const bool loop = window_->loopPlay;
@@ -198,10 +211,10 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
 
     // Without audio nothing is stopped: Stop comes up.
     window_->OnCommand(1034, 0); // Close All
-    xtest::RunFor(300);
+    ASSERT_TRUE(Settled()) << "Close All never finished";
     window_->UpdatePauseScrubButton();
     EXPECT_EQ(pressed(113), 0);
-    xtest::RunFor(200);
+    ASSERT_TRUE(PanelDrawn()) << "the raised Stop was never drawn";
     const auto stopUp = stopFace();
     EXPECT_NE(stopDown, stopUp) << "the pressed look is drawn";
 }
