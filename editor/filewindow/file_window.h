@@ -280,6 +280,9 @@ public:
     bool channelInversionIgnored = false;
     bool dcOffsetIgnored = false;
     bool multipleFilesHighlight = false;
+    // New speech words wait here for the main window to redraw the wave
+    // (MainDialog::RedrawActiveFileIfPending): any number of notices, one mark.
+    bool speechRedrawPending = false;
 
     // Recording into the window (record_clip_type.cpp): whether the selection
     // lies on clips of type 1 only; the append-block flag the write mode reads;

@@ -58,6 +58,9 @@
     void OpenTranscriptEditor();
     // Sends the command to the active file window's view (event 905).
     void ForwardCommandToActiveFile(int commandId);
+    // The active file window's wave redrawn when new speech words wait for it
+    // (its pending flag, cleared here); nothing otherwise.
+    void RedrawActiveFileIfPending();
     virtual void RemoveFillerWordsCommand();
     // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
     virtual void ShowSpeechNavigator();
@@ -74,7 +77,7 @@
     virtual int DownloadSpeechComponentsWithProgress();
     // Event 55: the window's selection in frames on the file window it shows.
     void ApplySpeechSelection(int64_t start, int64_t end);
-    // 55, 810, 814, 815 and 908; false for other codes.
+    // 55, 810, 814, 815, 908 and 909; false for other codes.
     bool OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2);
     // The speech settings dialog the Navigate Speech window opens; unset
     // until that dialog exists, and the window's "Settings..." stays off.

@@ -542,7 +542,7 @@ bool MainDialog::HandlesEvent(int32_t code)
            code == kQuickMenuEvent || code == kFeatureSearchResultMessage || code == 903 ||
            (code >= 601 && code <= 603) || (code >= 820 && code <= 822) || // the history window
            code == kHelpOverlayClosedMessage || code == kOpenFileForEditingMessage || code == 810 ||
-           code == 814 || code == 815 || code == 908 || code == 834 || code == 905 || code == 701 ||
+           code == 814 || code == 815 || code == 908 || code == 909 || code == 834 || code == 905 || code == 701 ||
            code == 702;
 }
 
@@ -586,7 +586,7 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
         return;
     }
     // The Navigate Speech window and its commands (speech/main_dialog_speech_navigator.cpp).
-    if (code == 810 || code == 814 || code == 815 || code == 908) {
+    if (code == 810 || code == 814 || code == 815 || code == 908 || code == 909) {
         OnSpeechWindowEvent(code, p1, p2);
         return;
     }

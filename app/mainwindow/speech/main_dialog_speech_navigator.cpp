@@ -216,6 +216,16 @@ bool MainDialog::SpeechWindowKey(LKey key)
     return dlg && dlg->view && dlg->OnKeyDown(key);
 }
 
+void MainDialog::RedrawActiveFileIfPending()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    if (!window || !window->speechRedrawPending)
+        return;
+    window->speechRedrawPending = false;
+    if (window->mainView.view)
+        window->mainView.Redraw();
+}
+
 void MainDialog::ApplySpeechSelection(int64_t start, int64_t end)
 {
     KRSpeechToTextDlg* dlg = SpeechNavigator();
@@ -240,6 +250,9 @@ bool MainDialog::OnSpeechWindowEvent(int32_t code, int64_t p1, int64_t p2)
         return true;
     case kSttRemoveFillersMessage:
         RemoveFillerWordsCommand();
+        return true;
+    case kSttRedrawMessage:
+        RedrawActiveFileIfPending();
         return true;
     case 814:
         RestartSpeechNavigator(false);

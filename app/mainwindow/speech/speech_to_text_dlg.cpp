@@ -461,8 +461,13 @@ void KRSpeechToTextDlg::ShowPhraseInWave(const std::string& text, int64_t startM
     SplitTranscriptSegment(node);
     InsertTranscriptSegment(overlay->listState > kSpeechListReplacing ? &overlay->shown : &overlay->pending, node);
     if (overlay->view && overlay->view->speechAnalysisShown && overlay->view->view &&
-        !overlay->view->view->IsHiddenOrHasHiddenAncestor())
-        overlay->view->Redraw();
+        !overlay->view->view->IsHiddenOrHasHiddenAncestor()) {
+        fileWindow->speechRedrawPending = true;
+        if (frame && frame->host && frame->host->view)
+            Post(kSttRedrawMessage, 0, 0);
+        else
+            overlay->view->Redraw(); // no main window to ask
+    }
 }
 
 const char* KRSpeechToTextDlg::StatusText(int part) const

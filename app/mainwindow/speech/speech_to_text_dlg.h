@@ -69,6 +69,9 @@ enum : int32_t
     kSttLayoutMessage = 226,
     kSttInWaveMessage = 810,
     kSttRemoveFillersMessage = 908,
+    // New phrases over the wave: redraw it if still pending. Not 906, which
+    // the main window already gives the Join/Mix button.
+    kSttRedrawMessage = 909,
 };
 
 enum : int32_t

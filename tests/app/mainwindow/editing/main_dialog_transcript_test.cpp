@@ -25,6 +25,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/window/base/command_routing.h"
 
 #include <gtest/gtest.h>
 
@@ -829,3 +830,69 @@ TEST_F(MainDialogSpeechNavigator, ShutdownStopsAndClosesTheWindow)
 }
 
 } // namespace
+
+namespace {
+
+// Everything drawn in the window's speech strip, word by word.
+std::vector<std::string> StripWords(const KRFileWindow* w)
+{
+    std::vector<std::string> words;
+    for (const TranscriptSegment* s = w->mainView.speech ? w->mainView.speech->shown : nullptr; s; s = s->next)
+        for (const TranscriptWord* word = s->words.first; word; word = word->next)
+            words.emplace_back(word->text.Text());
+    return words;
+}
+
+} // namespace
+
+// New phrases of the Navigate Speech window reach the wave through the file
+// window's pending flag: the main window marks the view with the new words
+// in the strip, and an ask with nothing new marks nothing. The ask is not the
+// Join/Mix button's 906: no files are joined and no box comes up.
+TEST_F(MainDialogSpeechNavigator, NewPhrasesRedrawTheWaveOnceThroughItsPendingFlag)
+{
+    std::vector<std::string> alerts;
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        alerts.push_back(alert.messageText);
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    // The messages of the tool windows reach the main window as its start binds them.
+    RegisterWindowEventHandler(&window_, &window_);
+    struct Unbind
+    {
+        LWindow* w;
+        ~Unbind() { UnregisterWindowEventHandler(w); }
+    } unbind{&window_};
+    KRFileWindow* w = OpenRamp("redraw.wav");
+    ASSERT_NE(w, nullptr);
+    window_.OnCommand(7011, 0);
+    ASSERT_TRUE(AwaitIdle());
+    Drain();
+    ASSERT_NE(w->mainView.speech, nullptr);
+    plat::View* v = w->mainView.view.get();
+    ASSERT_NE(v, nullptr);
+    // The strip drawn over the wave (its display flag as the overlay sets it).
+    w->mainView.speechAnalysisShown = 1;
+    v->SetNeedsDisplay(false); // painted
+    const int windows = window_.GetOpenFileCount();
+    {
+        LLockGuard guard(Navigator()->worker.PhrasesLock());
+        Navigator()->worker.Phrases()->InsertByStart(NewSpeechPhrase("fresh", 6000, 1000));
+        Navigator()->worker.Phrases()->InsertByStart(NewSpeechPhrase("words", 7000, 1000));
+    }
+    Navigator()->ShowNewPhrases(); // two phrases, two asks
+    EXPECT_FALSE(w->speechRedrawPending) << "the main window did not take the ask";
+    EXPECT_TRUE(v->NeedsDisplay());
+    const std::vector<std::string> drawn = StripWords(w);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "fresh"), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), "words"), drawn.end());
+
+    v->SetNeedsDisplay(false); // painted once
+    window_.OnEvent(kSttRedrawMessage, 0, 0);
+    window_.OnEvent(kSttRedrawMessage, 0, 0);
+    EXPECT_FALSE(v->NeedsDisplay()) << "nothing new was waiting";
+    Drain();
+    EXPECT_EQ(window_.GetOpenFileCount(), windows);
+    EXPECT_TRUE(alerts.empty()) << alerts.front();
+    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+}

@@ -213,7 +213,7 @@ std::vector<int32_t> InertCodes()
     range(801, 809);
     range(811, 813);
     range(816, 819);
-    for (int32_t c : {823, 824, 826, 831, 904, 909})
+    for (int32_t c : {823, 824, 826, 831, 904})
         codes.push_back(c);
     range(838, 843);
     return codes;

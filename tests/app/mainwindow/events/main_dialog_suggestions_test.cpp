@@ -544,11 +544,11 @@ TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
 TEST(SuggestionCodes, EveryCodeTheWindowsPostReachesAHandler)
 {
     // The codes of the file windows' quick actions, the tool windows'
-    // notices and forwards, and the search box; the rest of 800-849 and
-    // 900-911 stay inert.
-    const int32_t handled[] = {800, 810, 814, 815, 820, 821, 822, 825, 827, 828, 829,
-                               830, 832, 833, 834, 835, 836, 837, 844, 845, 846, 847,
-                               848, 849, 902, 903, 905, 906, 907, 908, 910, 911};
+    // notices and forwards (909: Navigate Speech's redraw), and the search
+    // box; the rest of 800-849 and 900-911 stay inert.
+    const int32_t handled[] = {800, 810, 814, 815, 820, 821, 822, 825, 827, 828, 829, 830,
+                               832, 833, 834, 835, 836, 837, 844, 845, 846, 847, 848, 849,
+                               902, 903, 905, 906, 907, 908, 909, 910, 911};
     for (int32_t code = 800; code <= 911; ++code) {
         if (code > 849 && code < 900)
             continue;
