@@ -30,6 +30,28 @@ inline int16_t MultR(int32_t a, int32_t b)
     return W16((int64_t{a} * b + 16384) >> 15);
 }
 
+// The decoder's arithmetic is the standard's: 16-bit sums saturate, and the
+// rounded product of -32768 by itself is 32767.
+inline int16_t Sat16(int64_t v)
+{
+    return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+}
+
+inline int16_t MultRSat(int16_t a, int16_t b)
+{
+    return a == -32768 && b == -32768 ? 32767 : MultR(a, b);
+}
+
+// Shifts right for n > 0 and left for n < 0, as the standard's asr.
+inline int16_t ShiftRight(int16_t a, int n)
+{
+    if (n >= 16)
+        return a < 0 ? -1 : 0;
+    if (n < 0)
+        return W16(int32_t{a} << -n);
+    return int16_t(a >> n);
+}
+
 void ExpMant(uint16_t xmaxc, int* exp, int* mant)
 {
     int e = xmaxc > 15 ? (xmaxc >> 3) - 1 : 0;
@@ -48,11 +70,14 @@ void ExpMant(uint16_t xmaxc, int* exp, int* mant)
     *mant = m;
 }
 
+// LARpp = 2 x R(INVA x ((LARc + MIC) x 2^10 - 2B)), INVA = 2^18 / A.
 void DecodeLar(const uint16_t LARc[8], int16_t LARpp[8])
 {
+    static constexpr int16_t kInvA[8] = {13107, 13107, 13107, 13107, 19223, 17476, 31454, 29708};
     for (int i = 0; i < 8; ++i) {
-        const int64_t t = (int64_t{LARc[i]} + kMIC[i]) * 512 - kB[i];
-        LARpp[i] = W16(W32(t * 32768) / kA[i]);
+        const int16_t t = Sat16(int32_t{W16(int32_t{Sat16(int32_t{int16_t(LARc[i])} + kMIC[i])} << 10)} - 2 * kB[i]);
+        const int16_t r = MultRSat(kInvA[i], t);
+        LARpp[i] = Sat16(int32_t{r} + r);
     }
 }
 
@@ -65,26 +90,26 @@ void InterpolateToRp(const int16_t prev[8], const int16_t cur[8], int band, int1
         int32_t larp;
         switch (band) {
         case 0:
-            larp = ((p + c) >> 2) + (p >> 1);
+            larp = Sat16(Sat16((p >> 2) + (c >> 2)) + (p >> 1));
             break;
         case 1:
-            larp = (p >> 1) + (c >> 1);
+            larp = Sat16((p >> 1) + (c >> 1));
             break;
         case 2:
-            larp = ((p + c) >> 2) + (c >> 1);
+            larp = Sat16(Sat16((p >> 2) + (c >> 2)) + (c >> 1));
             break;
         default:
             larp = c;
             break;
         }
-        const int16_t l = W16(larp);
-        int32_t t = l < 0 ? -int32_t{l} : l;
+        const int16_t l = int16_t(larp);
+        int32_t t = l < 0 ? (l == -32768 ? 32767 : -int32_t{l}) : l;
         if (t < 11059)
             t *= 2;
         else if (t < 20070)
             t += 11059;
         else
-            t = (t >> 2) + 26112;
+            t = Sat16((t >> 2) + 26112);
         rp[i] = W16(l < 0 ? -t : t);
     }
 }
@@ -109,9 +134,12 @@ int32_t GsmExcitation(uint16_t xmaxc, uint16_t xMc)
     int exp = 0;
     int mant = 0;
     ExpMant(xmaxc, &exp, &mant);
-    const int64_t f = ((2048 * (9 + mant)) >> (6 - exp)) - 1;
-    const int64_t a = (2 * int64_t{xMc} - 7) * 4096;
-    return W32((a * f + 16384) >> 15);
+    // R(FAC x (2 xMc - 7) x 2^12), FAC = 2048 (9 + mant) - 1, rounded down by 6 - exp.
+    const int16_t fac = int16_t(2048 * (9 + mant) - 1);
+    const int shift = 6 - exp;
+    const int16_t half = shift > 0 ? int16_t(1 << (shift - 1)) : 0;
+    const int16_t t = MultRSat(fac, int16_t((2 * int32_t{xMc} - 7) * 4096));
+    return ShiftRight(Sat16(int32_t{t} + half), shift);
 }
 
 void GsmDecodeParams(GsmDecoderState& s, const GsmFrameParams& params, float* out)
@@ -123,10 +151,10 @@ void GsmDecodeParams(GsmDecoderState& s, const GsmFrameParams& params, float* ou
         int16_t* drp = s.drp + 120 + 40 * j;
         const int32_t brp = kQLB[sub.bc & 3];
         for (int k = 0; k < 40; ++k)
-            drp[k] = W16((int64_t{brp} * drp[k - nr] + 16384) >> 15);
+            drp[k] = MultRSat(int16_t(brp), drp[k - nr]);
         const int mc = sub.Mc & 3;
         for (int i = 0; i < 13; ++i)
-            drp[mc + 3 * i] = W16(int64_t{drp[mc + 3 * i]} + GsmExcitation(sub.xmaxc & 63, sub.xMc[i] & 7));
+            drp[mc + 3 * i] = Sat16(int64_t{drp[mc + 3 * i]} + GsmExcitation(sub.xmaxc & 63, sub.xMc[i] & 7));
     }
 
     int16_t LARpp[8];
@@ -138,13 +166,14 @@ void GsmDecodeParams(GsmDecoderState& s, const GsmFrameParams& params, float* ou
         for (int k = kBandStart[band]; k < kBandStart[band + 1]; ++k) {
             int16_t sri = wt[k];
             for (int i = 7; i >= 0; --i) {
-                sri = W16(int32_t{sri} - MultR(rp[i], s.v[i]));
-                s.v[i + 1] = W16(int32_t{s.v[i]} + MultR(rp[i], sri));
+                sri = Sat16(int32_t{sri} - MultRSat(rp[i], s.v[i]));
+                s.v[i + 1] = Sat16(int32_t{s.v[i]} + MultRSat(rp[i], sri));
             }
             s.v[0] = sri;
-            const int32_t scaled = W32(int64_t{s.deemphasis} * 880 + 512) >> 10;
-            s.deemphasis = W32(int64_t{scaled} + int64_t{sri} * 32);
-            out[k] = static_cast<float>(s.deemphasis) * (1.0f / 524288.0f);
+            // De-emphasis, then the 13 bits upscaled to 16; the program's 16-bit scale.
+            const int16_t msr = Sat16(int32_t{sri} + MultRSat(int16_t(s.deemphasis), 28180));
+            s.deemphasis = msr;
+            out[k] = float(int16_t(Sat16(2 * int32_t{msr}) & 0xFFF8)) / 32767.0f;
         }
     }
     std::memcpy(s.LARpp, LARpp, sizeof LARpp);

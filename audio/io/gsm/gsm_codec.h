@@ -32,7 +32,7 @@ struct GsmFrameParams
 struct GsmDecoderState
 {
     int16_t LARpp[8];
-    int32_t deemphasis;
+    int32_t deemphasis; // the de-emphasis filter's last output, a 16-bit value
     int16_t drp[280]; // 0-119 history, 120-279 the frame being decoded
     int16_t v[9];
     int16_t nrp;

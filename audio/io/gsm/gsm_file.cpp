@@ -110,14 +110,14 @@ void LGsmSourceBase::Seek(LSoundTime frame)
 }
 
 GsmFileSource::GsmFileSource(int fd, LSoundTime length)
-    : LGsmSourceBase(fd, 8000, 32767.0f / 16384.0f, kGsmFrameSamples, kGsmFrameBytes, 0, length)
+    : LGsmSourceBase(fd, 8000, kPeakBoundPcm, kGsmFrameSamples, kGsmFrameBytes, 0, length)
 {
     if (fd < 0)
         SetStatus(kStreamCannotOpen);
 }
 
 WaveGsmSource::WaveGsmSource(int fd, int32_t rate, int64_t dataOffset, LSoundTime length)
-    : LGsmSourceBase(fd, rate, 1.0f, kGsmBlockSamples, kGsmBlockBytes, dataOffset, length)
+    : LGsmSourceBase(fd, rate, kPeakBoundPcm, kGsmBlockSamples, kGsmBlockBytes, dataOffset, length)
 {
 }
 

@@ -97,19 +97,6 @@ bool SameParams(const GsmFrameParams& a, const GsmFrameParams& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-TEST(GsmCodec, ExcitationOfTheSmallestBlockMaximum)
-{
-    // xmaxc 0: exponent -4, mantissa 7, so ((2 xMc - 7) x 4096 x 31 + 16384) >> 15.
-    for (uint16_t xMc = 0; xMc < 8; ++xMc) {
-        const int64_t want = ((2 * int64_t(xMc) - 7) * 4096 * 31 + 16384) >> 15;
-        EXPECT_EQ(GsmExcitation(0, xMc), want) << xMc;
-    }
-    EXPECT_EQ(GsmExcitation(0, 0), -27);
-    EXPECT_EQ(GsmExcitation(0, 7), 27);
-    // The largest code: exponent 6, mantissa 7, F = 32768 unshifted.
-    EXPECT_EQ(GsmExcitation(63, 7), ((7 * 4096) * int64_t(32767) + 16384) >> 15);
-}
-
 TEST(GsmCodec, BothFramingsCarryEveryField)
 {
     std::mt19937 rng(3);
@@ -197,8 +184,7 @@ TEST_F(GsmFiles, OneSecondSavedIsFiftyFramesThatSoxReads)
         EXPECT_EQ(uint8_t(bytes[f * 33]) >> 4, 0xD) << f;
     EXPECT_TRUE(RunReferenceTool({"sox", path, "-n", "stat"}));
 
-    // libgsm decodes the same frames close to our own decoder (the arithmetic
-    // differs on purpose, so close, not equal).
+    // libgsm decodes our frames close to our own decoder.
     LSoundSource ours;
     OpenGsmFile(ours, path.c_str());
     ASSERT_EQ(ours->GetStatus(), 0);
@@ -214,13 +200,17 @@ TEST_F(GsmFiles, OneSecondSavedIsFiftyFramesThatSoxReads)
     EXPECT_GT(Correlation(decoded, original, 8000), 0.9);
 }
 
+// libgsm (through sox) and ffmpeg decode a standard stream to the same 16-bit
+// samples, and so does our decoder: both framings, a quiet and a loud voice.
 TEST_F(GsmFiles, SoxMadeFilesOpenWithTheirLengthAndSoxsWaveform)
 {
+    for (float level : {0.1f, 0.6f, 0.95f}) {
+    SCOPED_TRACE(level);
     const std::string wav = Path("speech.wav");
     {
         LSoundSink sink;
         CreateWaveSink(&sink, wav.c_str(), 8000, 1, 16, false);
-        WriteFramesInBlocks(sink, Speechlike(12345, 0.6f));
+        WriteFramesInBlocks(sink, Speechlike(12345, level));
     }
     struct Case
     {
@@ -257,7 +247,17 @@ TEST_F(GsmFiles, SoxMadeFilesOpenWithTheirLengthAndSoxsWaveform)
         const std::vector<float> sox = DecodeWithSox(out);
         ASSERT_GE(sox.size(), size_t(want)) << c.name;
         EXPECT_GT(Correlation(ours, sox, size_t(want)), 0.99) << c.name;
-        EXPECT_NEAR(Rms(ours, size_t(want)) / Rms(sox, size_t(want)), 1.0, 0.05) << c.name;
+        const std::vector<float> soxCodes = DecodeInt16WithSox(out), ffmpegCodes = DecodeInt16WithFfmpeg(out);
+        ASSERT_GE(soxCodes.size(), size_t(want)) << c.name;
+        ASSERT_GE(ffmpegCodes.size(), size_t(want)) << c.name;
+        size_t differing = 0, first = 0;
+        for (size_t i = 0; i < size_t(want); ++i) {
+            ASSERT_EQ(soxCodes[i], ffmpegCodes[i]) << c.name << ": the references disagree at " << i;
+            if (ours[i] != soxCodes[i] && differing++ == 0)
+                first = i;
+        }
+        EXPECT_EQ(differing, 0u) << c.name << ", first at " << first;
+    }
     }
 }
 
@@ -338,7 +338,9 @@ TEST_F(GsmFiles, WaveSinkBlocksPadAndSizes)
         OpenWaveFile(s, path.c_str());
         ASSERT_EQ(s->GetStatus(), 0);
         EXPECT_EQ(s->GetLength(), int64_t(c.blocks) * 320);
-        EXPECT_EQ(s->GetPeakBound(), 1.0f);
+        // The standard decoder's output is 16-bit PCM: the bound is PCM's, so no
+        // limiter reshapes a loud voice on its way to a writer.
+        EXPECT_EQ(s->GetPeakBound(), kPeakBoundPcm);
     }
 }
 
