@@ -169,13 +169,13 @@ typedef double V4 __attribute__((vector_size(32)));
 
 // Always inlined, so how a vector would pass between functions with or
 // without AVX (what -Wpsabi warns of, up to the end of Residual) never matters.
+// Filled through a pointer, not returned: Clang refuses a 32-byte vector
+// return in the clone built without AVX even when it is inlined.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
-__attribute__((always_inline)) inline V4 Load4(const double* p)
+__attribute__((always_inline)) inline void Load4(V4* v, const double* p)
 {
-    V4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
+    std::memcpy(v, p, sizeof *v);
 }
 
 // Lags first..first+L-1 in one pass, each lag's products summed in four
@@ -186,9 +186,12 @@ template <int L> __attribute__((always_inline)) inline void LagSums(const double
 {
     V4 sum[L] = {};
     for (int64_t i = 0; i < n; i += 4) {
-        const V4 yi = Load4(y + i);
-        for (int l = 0; l < L; ++l)
-            sum[l] += yi * Load4(y + i + first + l);
+        V4 yi, yl;
+        Load4(&yi, y + i);
+        for (int l = 0; l < L; ++l) {
+            Load4(&yl, y + i + first + l);
+            sum[l] += yi * yl;
+        }
     }
     for (int l = 0; l < L; ++l)
         autoc[first + l] = (sum[l][0] + sum[l][1]) + (sum[l][2] + sum[l][3]);
@@ -297,12 +300,16 @@ __attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState
     uint64_t total = 0;
     int32_t outside = 0;
     for (int64_t from = p; from < n; from += kRun) {
-        V4 sum[kRun / 4];
-        for (int k = 0; k < kRun / 4; ++k)
-            sum[k] = c[1] * Load4(x + from + 4 * k - 1);
+        V4 sum[kRun / 4], xs;
+        for (int k = 0; k < kRun / 4; ++k) {
+            Load4(&xs, x + from + 4 * k - 1);
+            sum[k] = c[1] * xs;
+        }
         for (int j = 2; j <= p; ++j)
-            for (int k = 0; k < kRun / 4; ++k)
-                sum[k] += c[j] * Load4(x + from + 4 * k - j);
+            for (int k = 0; k < kRun / 4; ++k) {
+                Load4(&xs, x + from + 4 * k - j);
+                sum[k] += c[j] * xs;
+            }
         double acc[kRun];
         std::memcpy(acc, sum, sizeof acc);
         const int64_t count = std::min(kRun, n - from);
