@@ -191,9 +191,23 @@ public:
             channel->WriteResult(2, &request, sizeof request);
             return 2;
         }
-        request.path[sizeof request.path - 1] = 0;
+        std::string path(request.path, strnlen(request.path, sizeof request.path));
+        if (path.size() == sizeof request.path) {
+            // No NUL in the field: the rest of the path follows the record.
+            uint8_t count[4];
+            uint32_t rest = kVSTValidatorPathRestLimit + 1; // a missing count fails the request
+            if (channel->ReadRequest(count, sizeof count))
+                rest = uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 |
+                       uint32_t(count[3]) << 24;
+            std::string tail(rest <= kVSTValidatorPathRestLimit ? rest : 0, '\0');
+            if (rest > kVSTValidatorPathRestLimit || (rest && !channel->ReadRequest(tail.data(), rest))) {
+                channel->WriteResult(2, &request, sizeof request);
+                return 2;
+            }
+            path += tail;
+        }
         ValidatorContext context(channel, STDIN_FILENO);
-        const int result = ValidateVSTPlugin(&context, request);
+        const int result = ValidateVSTPlugin(&context, path, request);
         channel->WriteResult(result, &request, sizeof request);
         return result;
     }
@@ -403,13 +417,26 @@ void SetVSTValidatorTimeLimit(uint32_t ms)
     gValidatorTimeLimit = ms;
 }
 
+std::string EncodeVSTValidatorRequest(const std::string& path, int32_t repeatCount, uint64_t parentView)
+{
+    VSTValidatorRequest record{};
+    const size_t head = std::min(path.size(), sizeof record.path);
+    std::memcpy(record.path, path.data(), head);
+    record.repeatCount = repeatCount;
+    record.parentView = parentView;
+    std::string bytes(reinterpret_cast<const char*>(&record), sizeof record);
+    if (path.size() >= sizeof record.path) {
+        const uint32_t rest = uint32_t(path.size() - head);
+        const char count[4] = {char(rest), char(rest >> 8), char(rest >> 16), char(rest >> 24)};
+        bytes.append(count, sizeof count);
+        bytes.append(path, head, std::string::npos);
+    }
+    return bytes;
+}
+
 int ProbeVSTPlugin(LTaskContext* context, const std::string& path)
 {
-    VSTValidatorRequest request{};
-    if (path.size() >= sizeof request.path)
-        return 2; // a path the request cannot carry whole is not probed
-    std::memcpy(request.path, path.data(), path.size());
-    request.repeatCount = 1;
+    const std::string request = EncodeVSTValidatorRequest(path, 1, 0);
     std::string program = gValidatorProgram;
     if (program.empty()) {
         char self[4096];
@@ -419,14 +446,13 @@ int ProbeVSTPlugin(LTaskContext* context, const std::string& path)
         program.assign(self, size_t(n));
     }
     VSTValidatorRequest answer{};
-    const int r = RunHelperProcessAndWait(context, program.c_str(), kVSTValidatorMode, &request, sizeof request,
-                                          &answer, sizeof answer, gValidatorTimeLimit);
+    const int r = RunHelperProcessAndWait(context, program.c_str(), kVSTValidatorMode, request.data(),
+                                          request.size(), &answer, sizeof answer, gValidatorTimeLimit);
     return r == 0 ? 0 : r == 1 ? 1 : 2;
 }
 
-int ValidateVSTPlugin(LTaskContext* context, const VSTValidatorRequest& request)
+int ValidateVSTPlugin(LTaskContext* context, const std::string& path, const VSTValidatorRequest& request)
 {
-    const std::string path(request.path, strnlen(request.path, sizeof request.path));
     Status(context, kValidatingStatus, 0);
     ShortStatus(context, path);
     Indeterminate(context, true);

@@ -29,7 +29,10 @@ struct VSTSearchRequest
     uint32_t mode = 0;         // 0 effects, 1 instruments
 };
 
-// The request the validator child reads: exactly 272 bytes.
+// The request the validator child reads: a 272-byte record, echoed in the
+// answer. A path of 260 bytes or more fills the path field without a NUL and
+// its remaining bytes follow the record (u32 count, then the bytes), so the
+// child probes the whole path.
 struct VSTValidatorRequest
 {
     char path[260];
@@ -37,6 +40,11 @@ struct VSTValidatorRequest
     uint64_t parentView; // 0: no editor test
 } __attribute__((packed));
 static_assert(sizeof(VSTValidatorRequest) == 272);
+// The longest path rest a child accepts after the record.
+inline constexpr uint32_t kVSTValidatorPathRestLimit = 1u << 20;
+
+// The bytes a parent writes for path: the record, then the path's rest if any.
+std::string EncodeVSTValidatorRequest(const std::string& path, int32_t repeatCount, uint64_t parentView);
 
 // The enabled user folders, then ~/.vst, /usr/local/lib/vst, /usr/lib/vst,
 // ~/.vst3, /usr/local/lib/vst3, /usr/lib/vst3, each followed by ';'.
@@ -66,7 +74,8 @@ void SetVSTValidatorTimeLimit(uint32_t ms);
 // Probes path in the child: 0 valid, 1 cancelled, 2 not valid (also crashed or hung).
 int ProbeVSTPlugin(LTaskContext* context, const std::string& path);
 
-// The run mode's work on a read request: 0 valid, 1 cancelled, 2 not valid.
-int ValidateVSTPlugin(LTaskContext* context, const VSTValidatorRequest& request);
+// The run mode's work on a read request and its whole path: 0 valid,
+// 1 cancelled, 2 not valid.
+int ValidateVSTPlugin(LTaskContext* context, const std::string& path, const VSTValidatorRequest& request);
 // Registers "VSTPluginValidator" with the "-exe" run modes (once).
 void RegisterVSTValidatorRunMode();

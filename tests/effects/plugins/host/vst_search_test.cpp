@@ -325,8 +325,8 @@ TEST(VSTSearchPaths, AHomeThatIsNoFolderGivesThePasswordDatabasesHome)
     }
 }
 
-// The child's answer for a request written here: everything it sent.
-std::string RunValidator(const std::string& program, const VSTValidatorRequest& request, int* status)
+// The child's answer for request bytes written here: everything it sent.
+std::string RunValidator(const std::string& program, const std::string& request, int* status)
 {
     int in[2], out[2];
     if (pipe(in) != 0 || pipe(out) != 0)
@@ -342,23 +342,34 @@ std::string RunValidator(const std::string& program, const VSTValidatorRequest& 
     }
     close(in[0]);
     close(out[1]);
-    EXPECT_EQ(write(in[1], &request, sizeof request), ssize_t(sizeof request));
+    EXPECT_EQ(write(in[1], request.data(), request.size()), ssize_t(request.size()));
+    // The end of the stream is no cancel; it ends a request cut short.
+    close(in[1]);
     std::string got;
     char buffer[4096];
     for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
         got.append(buffer, size_t(n));
-    close(in[1]);
     close(out[0]);
     waitpid(pid, status, 0);
     return got;
 }
 
-TEST_F(VSTSearch, ValidatorRunModeAnswersByteForByte)
+std::string RunValidator(const std::string& program, const VSTValidatorRequest& request, int* status)
+{
+    return RunValidator(program, std::string(reinterpret_cast<const char*>(&request), sizeof request), status);
+}
+
+std::string SelfPath()
 {
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
-    const std::string program(self, size_t(n));
+    return n > 0 ? std::string(self, size_t(n)) : std::string();
+}
+
+TEST_F(VSTSearch, ValidatorRunModeAnswersByteForByte)
+{
+    const std::string program = SelfPath();
+    ASSERT_FALSE(program.empty());
     struct Case
     {
         std::string path;
@@ -389,6 +400,65 @@ TEST_F(VSTSearch, ValidatorRunModeAnswersByteForByte)
     const std::string got = RunValidator(program, request, &status);
     EXPECT_TRUE(got.size() < 273 || (uint8_t(got[got.size() - 273]) != 1)) << got.size();
     EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The request's path field holds 260 bytes; a longer path is still probed
+// whole, by the search and by the child reading the request.
+TEST_F(VSTSearch, APathLongerThanTheRequestsFieldIsProbedWhole)
+{
+    namespace fs = std::filesystem;
+    std::string deep = tree_;
+    for (char c : {'x', 'y', 'z'})
+        deep += "/" + std::string(100, c);
+    fs::create_directories(deep);
+    fs::copy_file(vstfix::BuiltPath("gain"), deep + "/gain.so");
+    // One path exactly as long as the field: no NUL fits in it.
+    const size_t fill = sizeof(VSTValidatorRequest::path) - tree_.size() - std::strlen("//g.so");
+    ASSERT_LT(fill, 256u) << tree_;
+    const std::string exact = tree_ + "/" + std::string(fill, 'w') + "/g.so";
+    ASSERT_EQ(exact.size(), sizeof(VSTValidatorRequest::path));
+    fs::create_directories(fs::path(exact).parent_path());
+    fs::copy_file(vstfix::BuiltPath("gain"), exact);
+
+    RecordingContext context;
+    EXPECT_EQ(ProbeVSTPlugin(&context, deep + "/gain.so"), 0);
+    EXPECT_EQ(ProbeVSTPlugin(&context, exact), 0);
+    EXPECT_EQ(ProbeVSTPlugin(&context, deep + "/missing.so"), 2);
+    std::vector<LSoundPluginInfo> plugins;
+    std::vector<std::string> unsupported;
+    VSTSearchRequest request;
+    request.path = deep;
+    request.plugins = &plugins;
+    request.unsupported = &unsupported;
+    EXPECT_EQ(SearchVSTFolder(&context, request), 0u);
+    EXPECT_EQ(Paths(plugins), std::vector<std::string>{deep + "/gain.so"});
+    EXPECT_TRUE(unsupported.empty());
+
+    // The child answers 1 and echoes the 272-byte record; a rest cut short
+    // or over the limit is a failed request.
+    const std::string program = SelfPath();
+    ASSERT_FALSE(program.empty());
+    struct Case
+    {
+        std::string what;
+        std::string bytes;
+        uint8_t result;
+    };
+    const std::string whole = EncodeVSTValidatorRequest(deep + "/gain.so", 1, 0);
+    ASSERT_EQ(whole.size(), 272u + 4u + (deep.size() + 8 - 260));
+    std::string huge = whole.substr(0, 272) + std::string("\x01\x00\x10\x00", 4);
+    const Case cases[] = {{"whole", whole, 1},
+                          {"exact", EncodeVSTValidatorRequest(exact, 1, 0), 1},
+                          {"cut short", whole.substr(0, whole.size() - 1), 0},
+                          {"no count", whole.substr(0, 272), 0},
+                          {"over the limit", huge, 0}};
+    for (const Case& c : cases) {
+        int status = 0;
+        const std::string got = RunValidator(program, c.bytes, &status);
+        ASSERT_GE(got.size(), 273u) << c.what;
+        EXPECT_EQ(uint8_t(got[got.size() - 273]), c.result) << c.what;
+        EXPECT_EQ(got.substr(got.size() - 272), c.bytes.substr(0, 272)) << c.what;
+    }
 }
 
 } // namespace
