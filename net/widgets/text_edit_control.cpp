@@ -998,8 +998,8 @@ uint32_t TextEditControl::HandleEvent(LTypedValue& m)
         static_cast<LStringLongTemplate<char>*>(m.Pointer())->Assign(text.c_str());
         return kHandled;
     case kTextEditSetCue: {
-        char cue[260];
-        LTypedValue::GetString(m, cue);
+        std::string cue;
+        LTypedValue::GetString(m, &cue);
         if (cueText && *cueText == cue)
             return kHandled;
         cueText = std::make_unique<std::string>(cue);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 using namespace viewmsg;
 using widgetpaint::Opaque;
@@ -122,9 +123,9 @@ uint32_t KRStartScreenImage::HandleEvent(LTypedValue& m)
 {
     switch (m.code) {
     case kSetImagePath: {
-        char path[260];
-        LTypedValue::GetString(m, path);
-        picture.LoadFile(path);
+        std::string path;
+        LTypedValue::GetString(m, &path);
+        picture.LoadFile(path.c_str());
         Invalidate();
         return kHandled;
     }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using LHandle = uint64_t;
@@ -178,6 +179,9 @@ struct LTypedValue
     // 259 bytes on a character boundary; another value type sets error 3 and
     // gives "", as does a missing text.
     static void GetString(LTypedValue& m, char* buffer);
+    // The same, whole, for a caller that holds no fixed-size field (a path,
+    // a text kept as a string).
+    static void GetString(LTypedValue& m, std::string* out);
     // A get-long-text message: the zero-terminated UTF-16 text (null: empty)
     // as UTF-8 into the caller's LStringLongTemplate<char> the value points
     // to; another value type sets error 3 and stores nothing.

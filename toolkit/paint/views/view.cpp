@@ -86,6 +86,17 @@ void LTypedValue::GetString(LTypedValue& m, char* buffer)
     buffer[n] = 0;
 }
 
+void LTypedValue::GetString(LTypedValue& m, std::string* out)
+{
+    out->clear();
+    if (m.ValueType() != kTypeSetText) {
+        m.error = kErrorWrongType;
+        return;
+    }
+    if (m.value)
+        out->assign(static_cast<const char*>(m.Pointer()));
+}
+
 void LTypedValue::GetLongText(LTypedValue& m, const uint16_t* text)
 {
     if (m.ValueType() != kTypeGetLongText) {

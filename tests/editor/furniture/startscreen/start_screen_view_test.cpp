@@ -5,6 +5,7 @@
 #include "core/settings/settings_store.h"
 #include "editor/furniture/startscreen/start_screen_view.h"
 #include "editor/furniture/startscreen/start_screen_widgets.h"
+#include "image/processing/image_buffer.h"
 #include "tests/audio/storage/storage_fixture.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/tooltip.h"
@@ -387,6 +388,31 @@ TEST(StartScreenSizes, FactorsAreClampedAndTheTableFollowsTheUnits)
     EXPECT_EQ(s.tileWidth, 500);
     EXPECT_EQ(s.pictureHeight, 72);
     EXPECT_EQ(s.tileHeight, 81);
+}
+
+
+// A picture named by a path past 259 bytes loads from that path, not from a
+// cut one.
+TEST_F(StartScreenPage, APictureLoadsFromItsWholePath)
+{
+    Make(3);
+    auto* picture = dynamic_cast<KRStartScreenImage*>(V(2019));
+    ASSERT_NE(picture, nullptr);
+    std::string folder = root_;
+    for (char c : {'p', 'q', 'r'}) {
+        folder += "/" + std::string(100, c);
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0) << folder;
+    }
+    const std::string path = folder + "/red.ppm";
+    ASSERT_GT(path.size(), 300u);
+    std::vector<uint8_t> ppm = {'P', '6', '\n', '2', ' ', '2', '\n', '2', '5', '5', '\n'};
+    for (int i = 0; i < 4; ++i)
+        ppm.insert(ppm.end(), {255, 0, 0});
+    WriteBytes(path, ppm);
+    LTypedValue set(viewmsg::kSetImagePath, uint64_t(reinterpret_cast<uintptr_t>(path.c_str())), 0);
+    EXPECT_EQ(picture->HandleEvent(set), viewmsg::kHandled);
+    ASSERT_TRUE(picture->picture.Usable());
+    EXPECT_EQ(picture->picture.image->format.width, 2);
 }
 
 } // namespace

@@ -215,6 +215,14 @@ TEST_F(ControlViews, PropertiesFontsCaptionsAndTypes)
     LTypedValue::GetString(longMessage, text);
     EXPECT_EQ(std::strlen(text), 259u);
     EXPECT_EQ(std::string(text + 257), "\xC3\xA9");
+    // The whole form, for callers without a fixed field, keeps every byte.
+    std::string whole = "unchanged";
+    LTypedValue::GetString(longMessage, &whole);
+    EXPECT_EQ(whole, longText);
+    LTypedValue notWhole(kSetCaption | 0x04000000, uint64_t(reinterpret_cast<uintptr_t>("x")), 0);
+    LTypedValue::GetString(notWhole, &whole);
+    EXPECT_EQ(notWhole.error, kErrorWrongType);
+    EXPECT_EQ(whole, "");
 
     // Focus: only an enabled, visible control can take it.
     uint8_t can = 9;
