@@ -434,9 +434,12 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
     }
 }
 
-void PluginEffectWindow::OnMessage(int32_t id, int64_t, int64_t)
+void PluginEffectWindow::OnMessage(int32_t id, int64_t p1, int64_t)
 {
-    if (id == 1)
+    // Automation names the effect whose editor reported it; one still queued
+    // when the window has moved on to another effect is dropped, and the
+    // value is only compared, never followed.
+    if (id == 1 && current_ && p1 == int64_t(reinterpret_cast<intptr_t>(current_)))
         PostToOwner(kPluginWindowParamsChanged, 0, 0);
 }
 

@@ -641,7 +641,8 @@ void VSTPluginProcess::OnParameterAutomated(int32_t index)
     while (view && !GetBoundWindow(view))
         view = view->Superview();
     if (view)
-        PostCommandToViewWindow(view, kPluginCommandTarget, reinterpret_cast<int64_t>(this), index);
+        PostCommandToViewWindow(view, kPluginCommandTarget,
+                                int64_t(reinterpret_cast<intptr_t>(static_cast<LSoundPlugin*>(this))), index);
 }
 
 int32_t VSTPluginProcess::GetPresetCount() const

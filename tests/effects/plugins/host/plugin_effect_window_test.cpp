@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -64,6 +65,12 @@ struct Owner : LLayoutWindow, LWindowEventHandler
     }
     std::vector<Note> heard;
 };
+
+// How the effect object names itself in its automation.
+int64_t Address(VSTPluginProcess* p)
+{
+    return int64_t(reinterpret_cast<intptr_t>(static_cast<LSoundPlugin*>(p)));
+}
 
 void Drain()
 {
@@ -295,6 +302,42 @@ TEST_F(PluginWindowTest, ChoosingAPluginStoresItTellsTheOwnerAndChoosingItAgainK
     EXPECT_EQ(window->Current(), nullptr);
 }
 
+// Automation still queued when the window has moved on to another plug-in
+// names the effect it came from: the window compares it and drops it.
+TEST_F(PluginWindowTest, AutomationQueuedForAnEffectNoLongerShownIsDropped)
+{
+    StoreTwoGains();
+    WriteSettingString(kSettingsCurrentUser, kVSTListSection, "Chosen Item", "Gain A");
+    Open();
+    VSTPluginProcess* a = Current();
+    ASSERT_NE(a, nullptr);
+    auto paramsHeard = [&] {
+        const std::vector<int32_t> ids = owner.Ids();
+        return std::count(ids.begin(), ids.end(), kPluginWindowParamsChanged);
+    };
+    owner.heard.clear();
+    PostCommandToViewWindow(window->HostPanel().view.get(), 1, Address(a), 0);
+    LPullDownList::SetSelectedIndex(V(), kPluginWindowPluginListId, 3);
+    SendCommandToWindow(kPluginWindowPluginChosen, 0, window.get());
+    Drain();
+    VSTPluginProcess* b = Current();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b, a);
+    EXPECT_EQ(paramsHeard(), 0) << "the first effect's automation reached the owner";
+    struct Row
+    {
+        const char* what;
+        int64_t effect;
+        long heard;
+    } rows[] = {{"the shown effect", Address(b), 1}, {"the one shown before", Address(a), 0}, {"none", 0, 0}};
+    for (const Row& r : rows) {
+        owner.heard.clear();
+        PostCommandToViewWindow(window->HostPanel().view.get(), 1, r.effect, 0);
+        Drain();
+        EXPECT_EQ(paramsHeard(), r.heard) << r.what;
+    }
+}
+
 TEST_F(PluginWindowTest, LiveAndBypassTellTheOwnerAndTheProcessorIsTheGainPlugin)
 {
     StoreTwoGains();
@@ -321,10 +364,10 @@ TEST_F(PluginWindowTest, LiveAndBypassTellTheOwnerAndTheProcessorIsTheGainPlugin
         bad += std::fabs(frames[2 * i] - 0.5f * SineSource::Value(i)) > 1e-5f;
     EXPECT_EQ(bad, 0);
 
-    // The plug-in's "parameters changed" reaches the panel its editor is in,
-    // and the owner hears it as 201.
+    // The plug-in's "parameters changed" (value: its effect) reaches the
+    // panel its editor is in, and the owner hears it as 201.
     owner.heard.clear();
-    PostCommandToViewWindow(window->HostPanel().view.get(), 1, 0, 2);
+    PostCommandToViewWindow(window->HostPanel().view.get(), 1, Address(Current()), 2);
     Drain();
     EXPECT_EQ(owner.Ids(), std::vector<int32_t>{kPluginWindowParamsChanged});
 

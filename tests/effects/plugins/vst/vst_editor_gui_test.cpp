@@ -175,7 +175,7 @@ TEST_F(VSTEditorGui, AutomationFromThePluginsThreadReachesTheWindowThroughTheMai
     EXPECT_EQ(log->threadCalls, kCalls);
     for (const auto& m : owner.messages)
         if (m[0] == kAutomatedCommand)
-            ASSERT_EQ(m[1], reinterpret_cast<int64_t>(p.get()));
+            ASSERT_EQ(m[1], reinterpret_cast<int64_t>(static_cast<LSoundPlugin*>(p.get())));
     p->ClosePluginEditor();
     p.reset();
 
