@@ -168,7 +168,10 @@ void ReadLameTag(MP3FileReader& reader, int64_t table, LLameTagInfo* lame)
         return;
     uint8_t tag[28];
     uint8_t quality;
-    if (!ReadExactly(reader, table, tag, sizeof tag) || memcmp(tag, "LAME", 4) != 0 ||
+    // FFmpeg's encoder writes the same tag under its own name; mpg123 and
+    // FFmpeg's reader take the delay and padding from either.
+    if (!ReadExactly(reader, table, tag, sizeof tag) ||
+        (memcmp(tag, "LAME", 4) != 0 && memcmp(tag, "Lavc", 4) != 0 && memcmp(tag, "Lavf", 4) != 0) ||
         !ReadExactly(reader, table - 1, &quality, 1))
         return;
     lame->present = true;

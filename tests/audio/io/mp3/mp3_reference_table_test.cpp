@@ -159,6 +159,29 @@ std::string ParamName(const testing::TestParamInfo<Row>& info)
 
 INSTANTIATE_TEST_SUITE_P(LameStreams, Mp3ReferenceTable, testing::ValuesIn(Rows()), ParamName);
 
+// FFmpeg's encoder writes the gapless tag under its own name: the delay and
+// padding are trimmed as mpg123 trims them.
+TEST(Mp3FfmpegStreams, DecodeLikeMpg123WithTheirGaplessTag)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {"-b:a", "192k"}, {"-q:a", "2"}, {"-ac", "1", "-b:a", "64k"}, {"-ar", "22050", "-q:a", "6"}};
+    const std::string folder = Mp3ScratchFolder();
+    for (const std::vector<std::string>& options : rows) {
+        std::string name;
+        for (const std::string& o : options)
+            name += o + " ";
+        SCOPED_TRACE(name);
+        const std::string path = folder + "/ffmpeg.mp3";
+        std::vector<std::string> ffmpeg = {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", Source("sweep"),
+                                           "-c:a", "libmp3lame"};
+        ffmpeg.insert(ffmpeg.end(), options.begin(), options.end());
+        ffmpeg.push_back(path);
+        ASSERT_TRUE(RunReferenceTool(ffmpeg));
+        ASSERT_FALSE(Untagged(path)) << "mpg123 finds no gapless tag";
+        CheckAgainstMpg123(path);
+    }
+}
+
 // Untagged files joined byte by byte. Across bit rates mpg123 decodes the
 // joined file itself; across channel modes the parts are decoded apart and
 // mapped to the first part's channel count (mono to both channels alike,
