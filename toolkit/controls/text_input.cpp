@@ -11,6 +11,7 @@
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
 
 #include <cinttypes>
@@ -384,6 +385,8 @@ void LControl::Enable(LWindow* window, int id, bool enable)
             return;
     }
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (LCocoaWindowContentView::DeferToDisabledPane(v, enable))
+        return;
     if (auto* e = FindEditor(window, id))
         e->setEnabled(enable);
     else if (auto* t = dynamic_cast<LCocoaTextInputImpl*>(v))

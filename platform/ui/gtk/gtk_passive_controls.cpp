@@ -243,6 +243,8 @@ void UpdatePassiveControlWidget(View* view, GtkWidget* widget)
         if (bool(gtk_widget_get_sensitive(widget)) != scroller->enabled)
             gtk_widget_set_sensitive(widget, scroller->enabled);
     } else if (auto* box = dynamic_cast<GroupBox*>(view)) {
+        if (bool(gtk_widget_get_sensitive(widget)) != box->enabled)
+            gtk_widget_set_sensitive(widget, box->enabled);
         const char* shown = gtk_frame_get_label(GTK_FRAME(widget));
         if (box->title != (shown ? shown : ""))
             gtk_frame_set_label(GTK_FRAME(widget), box->title.empty() ? nullptr : box->title.c_str());

@@ -1,9 +1,14 @@
 #include "toolkit/window/base/cocoa_window.h"
 
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/paint/background_painter.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
+
+#include <algorithm>
+#include <vector>
 
 const char kWorksWhenModalKey = 0;
 const char kBackgroundPainterKey = 0;
@@ -177,33 +182,104 @@ LCocoaWindowContentView::~LCocoaWindowContentView()
     plat::NotificationCenter::Default().RemoveObserver(frameObserver_);
 }
 
+namespace {
+
+// The controls a content view's state reaches: those that answer for their
+// own state, and the texts and group frames among them, through the plain
+// views and frames that hold them (a group's radio buttons are the frame's).
+void CollectEnableable(plat::View* parent, std::vector<plat::View*>& out)
+{
+    for (const auto& sub : parent->Subviews()) {
+        plat::View* v = sub.get();
+        if (v->AnswersEnabled()) {
+            out.push_back(v);
+            continue;
+        }
+        if (auto* label = dynamic_cast<plat::TextLabel*>(v)) {
+            if (!dynamic_cast<plat::HyperLink*>(label))
+                out.push_back(v);
+            continue;
+        }
+        if (dynamic_cast<plat::GroupBox*>(v))
+            out.push_back(v);
+        CollectEnableable(v, out);
+    }
+}
+
+bool ControlEnabled(plat::View* v)
+{
+    if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+        return label->enabled;
+    if (auto* box = dynamic_cast<plat::GroupBox*>(v))
+        return box->enabled;
+    return v->IsEnabled();
+}
+
+void EnableControl(plat::View* v, bool enable)
+{
+    if (auto* label = dynamic_cast<plat::TextLabel*>(v)) {
+        label->enabled = enable;
+        LControl::EnableView(label, enable);
+        plat::ControlChanged(label);
+    } else if (auto* box = dynamic_cast<plat::GroupBox*>(v)) {
+        box->enabled = enable;
+        plat::ControlChanged(box);
+    } else {
+        v->SetEnabled(enable);
+    }
+}
+
+} // namespace
+
 void LCocoaWindowContentView::SetEnabled(bool enable)
 {
     if (bool(enabled) == enable)
         return;
-    enabled = enable;
+    std::vector<plat::View*> controls;
+    CollectEnableable(this, controls);
+    // The flag goes off after the controls and on before them, so that the
+    // pane's own changes are not taken for ones to wait.
     if (!enable) {
         arrDisabledChildren.clear();
-        for (const auto& sub : Subviews()) {
-            if (!sub->AnswersEnabled())
-                continue;
-            if (!sub->IsEnabled())
-                arrDisabledChildren.push_back(sub);
+        for (plat::View* c : controls) {
+            if (!ControlEnabled(c))
+                arrDisabledChildren.emplace_back(c);
             else
-                sub->SetEnabled(false);
+                EnableControl(c, false);
         }
+        enabled = 0;
     } else {
-        for (const auto& sub : Subviews()) {
-            if (!sub->AnswersEnabled())
-                continue;
+        enabled = 1;
+        for (plat::View* c : controls) {
             bool remembered = false;
             for (const auto& d : arrDisabledChildren)
-                remembered |= d.get() == sub.get();
+                remembered |= d.get() == c;
             if (!remembered)
-                sub->SetEnabled(true);
+                EnableControl(c, true);
         }
+        arrDisabledChildren.clear();
     }
     SetNeedsDisplay();
+}
+
+bool LCocoaWindowContentView::DeferToDisabledPane(plat::View* control, bool enable)
+{
+    LCocoaWindowContentView* pane = nullptr;
+    for (plat::View* p = control ? control->Superview() : nullptr; p && !pane; p = p->Superview())
+        if (auto* cv = dynamic_cast<LCocoaWindowContentView*>(p); cv && !cv->enabled)
+            pane = cv;
+    if (!pane)
+        return false;
+    auto& held = pane->arrDisabledChildren;
+    auto it = std::find_if(held.begin(), held.end(), [&](const auto& d) { return d.get() == control; });
+    if (enable) {
+        if (it != held.end())
+            held.erase(it);
+        return true;
+    }
+    if (it == held.end())
+        held.emplace_back(control);
+    return false;
 }
 
 bool LCocoaWindowContentView::IsEnabled() const

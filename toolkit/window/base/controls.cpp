@@ -130,6 +130,8 @@ void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& co
 
 void LControl::EnableView(plat::View* control, bool enable)
 {
+    if (LCocoaWindowContentView::DeferToDisabledPane(control, enable))
+        return;
     // A static text shows its state by its colour.
     if (auto* label = dynamic_cast<plat::TextLabel*>(control); label && !dynamic_cast<plat::HyperLink*>(label)) {
         SetStaticTextEnabledDarkTheme(label, enable);

@@ -23,7 +23,9 @@
 #include <cstdlib>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -319,4 +321,80 @@ TEST_F(MP3OptionsGui, EditModeFrameDimsThePreviewWhileLossless)
         EXPECT_TRUE(frame.undimmed);
     }
     EXPECT_EQ(PreviewFolders(), 0);
+}
+
+// The edit-mode frame opened for a losslessly edited document: every GTK
+// widget of the page is insensitive, and a real click on the bit-rate list
+// pops up no list (OK would ignore what it picked).
+struct LosslessFrame : MP3EditModeDialog
+{
+    using MP3EditModeDialog::MP3EditModeDialog;
+    xtest::Input* input = nullptr;
+    std::string shot;
+    std::vector<std::string> live;
+    int widgets = 0;
+    bool clicked = false, popped = true, back = false;
+    void OnReady() override
+    {
+        MP3EditModeDialog::OnReady();
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        std::function<void(plat::View*)> walk = [&](plat::View* v) {
+            for (const auto& sub : v->Subviews()) {
+                if (GtkWidget* w = plat::gtk::ControlWidget(sub.get())) {
+                    ++widgets;
+                    if (gtk_widget_is_sensitive(w))
+                        live.push_back(std::to_string(sub->Tag()) + " " + G_OBJECT_TYPE_NAME(w));
+                }
+                walk(sub.get());
+            }
+        };
+        walk(page->view.get());
+        // The release reaching GDK shows the click was handled; a list that
+        // pops up does so on the press, before it.
+        static bool released;
+        released = false;
+        gdk_event_handler_set(
+            [](GdkEvent* e, gpointer) {
+                if (e->type == GDK_BUTTON_RELEASE)
+                    released = true;
+                gtk_main_do_event(e);
+            },
+            nullptr, nullptr);
+        clicked = ClickControl(*input, LControl::Find(page->view.get(), kMP3CbrRateId), 40,
+                               [] { return released; }, "clicking the bit-rate list");
+        gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
+        popped = xtest::PoppedMenu() != nullptr;
+        if (popped)
+            input->Tap(0xff1b); // Escape
+        // Re-encoding brings the list back.
+        GtkWidget* rates = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kMP3CbrRateId));
+        back = ClickControl(
+            *input, LControl::Find(view.get(), kMP3ReencodeRadioId), 10,
+            [&] { return rates && gtk_widget_is_sensitive(rates); }, "choosing Re-encode");
+        OnCommand(kCmdCancel, 0);
+    }
+};
+
+TEST_F(MP3OptionsGui, LosslessEditModeLeavesNoPageWidgetLive)
+{
+    MP3OptionsContext context;
+    context.losslessMode = 1;
+    MP3EncoderSettings s;
+    {
+        MP3EncoderOptionsPage page(&s, &context);
+        LosslessFrame frame(&page, &context.losslessMode);
+        frame.input = &input;
+        frame.shot = testfonts::SnapshotPath("mp3_edit_mode_lossless_gui.png");
+        EXPECT_FALSE(frame.RunDialog(nullptr, MP3LosslessDialogRecord()));
+        EXPECT_GT(frame.widgets, 5);
+        EXPECT_TRUE(frame.live.empty()) << "live: " << testing::PrintToString(frame.live);
+        EXPECT_TRUE(frame.clicked);
+        EXPECT_FALSE(frame.popped) << "the bit-rate list popped up";
+        EXPECT_TRUE(frame.back);
+    }
 }
