@@ -4,6 +4,9 @@
 // coordinates) or from a view's own layout.
 #pragma once
 
+#include "platform/ui/controls.h"
+#include "platform/ui/gtk/gtk_backend.h"
+#include "platform/ui/view.h"
 #include "tests/xtest_input.h"
 
 #include <gtk/gtk.h>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -128,6 +132,31 @@ inline std::vector<std::string> LayoutFaults(const std::vector<Placed>& controls
                                  " " + Describe(controls[j].box));
     }
     return faults;
+}
+
+// Every native control under a view, as its mapped GTK widget lies, named by
+// its tag: the leaves the layout rule compares. Group frames are left out
+// (the controls inside them are theirs), as are hidden views and a control's
+// own parts (an up-down's field and stepper are one control).
+inline std::vector<Placed> NativeControls(plat::View* root)
+{
+    std::vector<Placed> out;
+    std::function<void(plat::View*)> walk = [&](plat::View* v) {
+        for (const auto& sub : v->Subviews()) {
+            if (sub->IsHidden())
+                continue;
+            GtkWidget* widget = plat::gtk::ControlWidget(sub.get());
+            Box box;
+            if (widget && !dynamic_cast<plat::GroupBox*>(sub.get()) && WidgetBox(widget, &box)) {
+                out.push_back({std::to_string(sub->Tag()) + ":" + G_OBJECT_TYPE_NAME(widget), box});
+                continue;
+            }
+            walk(sub.get());
+        }
+    };
+    if (root)
+        walk(root);
+    return out;
 }
 
 } // namespace screenrules

@@ -17,6 +17,7 @@
 #include "platform/ui/gtk/gtk_scroll_view.h"
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/list_controls.h"
 #include "platform/ui/native_child.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"
@@ -1127,6 +1128,34 @@ static uint64_t CreateNativeChild(View* view)
 
 static const NativeChildBackend kNativeChildBackend = {&CreateNativeChild, &DestroyX11ChildWindow};
 
+// A widget of the control's kind made for the question and dropped: its
+// height follows the theme's font as it is now, before the mirror has one.
+static double MeasureNativeHeight(View* view)
+{
+    const bool measured = dynamic_cast<TextField*>(view) || dynamic_cast<ComboBox*>(view) ||
+                          dynamic_cast<PopUpButton*>(view) || dynamic_cast<Stepper*>(view) ||
+                          dynamic_cast<Slider*>(view) || dynamic_cast<Button*>(view);
+    if (!measured || !S().running)
+        return 0;
+    GtkWidget* w = MakeWidget(view);
+    if (!w)
+        return 0;
+    g_object_ref_sink(w);
+    // Not wired to the control: a list measures with a row of text in it.
+    g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view);
+    if (GTK_IS_COMBO_BOX_TEXT(w)) {
+        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), "Xg");
+        gtk_combo_box_set_active(GTK_COMBO_BOX(w), 0);
+    }
+    // A hidden widget asks for nothing.
+    gtk_widget_show(w);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_height(w, &minimum, &natural);
+    gtk_widget_destroy(w);
+    g_object_unref(w);
+    return minimum;
+}
+
 bool Start()
 {
     State& s = S();
@@ -1144,6 +1173,7 @@ bool Start()
     StartKeyboard();
     if (DisplayIsX11())
         SetNativeChildBackend(&kNativeChildBackend);
+    SetNativeHeightMeasure(MeasureNativeHeight);
     gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
     SetModelChangeObserver(OnModelChanged);
     // What the model holds already shows on the next turn.
@@ -1170,6 +1200,7 @@ void Stop()
     gdk_event_handler_set(ToGtk, nullptr, nullptr);
     SetAlertPresenter(nullptr);
     SetNativeChildBackend(nullptr);
+    SetNativeHeightMeasure(nullptr);
     StopFilePanels();
     StopMenus();
     StopClipboard();

@@ -7,6 +7,7 @@
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/top_level_window.h"
+#include "toolkit/window/layout/layout_cells.h"
 
 #include <langinfo.h>
 
@@ -90,7 +91,8 @@ void LSliderPanel::CreateControls()
 void LSliderPanel::OnLayout(int, int, int width, int height)
 {
     int field = Units(12, charWidthPixels);
-    LWindow::MoveControl(this, kSliderPanelInput, 5, 0, field, Units(1.29, charHeightPixels));
+    const int input = std::max<int>(Units(1.29, charHeightPixels), TallestNativeControl(this, kSliderPanelInput));
+    LWindow::MoveControl(this, kSliderPanelInput, 5, 0, field, input);
     LWindow::MoveControl(this, kSliderPanelSlider, field + 10, 0, width - 15 - field, height);
 }
 

@@ -1,10 +1,13 @@
 #include "toolkit/window/layout/layout_cells.h"
 
+#include "platform/ui/controls.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/embedded_window.h"
 
 #include <algorithm>
+#include <cmath>
 
 // ---- choice cell ----
 
@@ -256,9 +259,31 @@ LGUILayoutValueCell::LGUILayoutValueCell(int32_t id, const LGUILayoutCellSizes& 
     ApplySizes(this, sizes);
 }
 
-void LGUILayoutValueCell::Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t)
+void LGUILayoutValueCell::Layout(LWindow* owner, int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    // A native control taller than the line takes the row's own height.
+    const int32_t native = TallestNativeControl(owner, controlId);
+    if (native > Lines(owner, 1.23)) {
+        LGUILayoutControlCell::Layout(owner, x, y, width, std::max(native, height));
+        return;
+    }
     LGUILayoutControlCell::Layout(owner, x, y + 1, width, Lines(owner, 1.23));
+}
+
+int32_t TallestNativeControl(plat::View* view)
+{
+    if (!view)
+        return 0;
+    int32_t tallest = int32_t(std::ceil(plat::NativeHeight(view)));
+    for (const auto& sub : view->Subviews())
+        if (!sub->IsHidden())
+            tallest = std::max(tallest, TallestNativeControl(sub.get()));
+    return tallest;
+}
+
+int32_t TallestNativeControl(LWindow* owner, int32_t id)
+{
+    return owner && owner->view ? TallestNativeControl(LControl::Find(owner->view.get(), id)) : 0;
 }
 
 int32_t AppendCells(LGUILayoutTable* table, LGUILayoutCell* const* cells, int32_t count, bool horizontalGap,
@@ -298,7 +323,9 @@ LGUILayoutTable* AddLabelControlRow(LWindow* dialog, LGUILayoutTable* table, int
         LControl::MeasureTextWidth(dialog, labelId, LControl::GetText(dialog, labelId, text));
     table->BeginRow();
     AddLabel(table, dialog, labelId, labelWidth);
-    table->AddCell(new LGUILayoutValueCell(controlId, 0, Lines(dialog, 1.23), 100, 0));
+    table->AddCell(new LGUILayoutValueCell(controlId, 0, std::max(Lines(dialog, 1.23),
+                                                                  TallestNativeControl(dialog, controlId)),
+                                           100, 0));
     table->EndRow();
     return table;
 }
@@ -309,6 +336,7 @@ LGUILayoutTable* AddLabelWindowRowWeighted(LGUILayoutTable* table, LWindow* owne
 {
     LGUILayoutTable* row = WeightedRow(table, owner, weight);
     AddLabel(row, owner, labelId, labelWidth);
+    childHeight = std::max(childHeight, TallestNativeControl(child ? child->view.get() : nullptr));
     row->AddCell(new LGUILayoutWindowCell(child, 0, childHeight, weight, 0));
     return row;
 }
@@ -325,6 +353,7 @@ LGUILayoutTable* AddLabelControlRowWeighted(LGUILayoutTable* table, LWindow* own
 {
     LGUILayoutTable* row = WeightedRow(table, owner, weight);
     AddLabel(row, owner, labelId, labelWidth);
+    controlHeight = std::max(controlHeight, TallestNativeControl(owner, controlId));
     row->AddCell(new LGUILayoutControlCell(controlId, 0, controlHeight, weight, 0, 0, 1));
     return row;
 }
@@ -335,6 +364,7 @@ LGUILayoutTable* AddLabelLineControlRowWeighted(LGUILayoutTable* table, LWindow*
 {
     LGUILayoutTable* row = WeightedRow(table, owner, weight);
     AddLabel(row, owner, labelId, labelWidth);
+    controlHeight = std::max(controlHeight, TallestNativeControl(owner, controlId));
     row->AddCell(new LGUILayoutValueCell(controlId, 0, controlHeight, weight, 0));
     return row;
 }

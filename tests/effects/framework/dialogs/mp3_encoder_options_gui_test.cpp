@@ -353,26 +353,18 @@ struct LosslessFrame : MP3EditModeDialog
             }
         };
         walk(page->view.get());
-        // The release reaching GDK shows the click was handled; a list that
-        // pops up does so on the press, before it.
-        static bool released;
-        released = false;
-        gdk_event_handler_set(
-            [](GdkEvent* e, gpointer) {
-                if (e->type == GDK_BUTTON_RELEASE)
-                    released = true;
-                gtk_main_do_event(e);
-            },
-            nullptr, nullptr);
-        clicked = ClickControl(*input, LControl::Find(page->view.get(), kMP3CbrRateId), 40,
-                               [] { return released; }, "clicking the bit-rate list");
-        gdk_event_handler_set([](GdkEvent* e, gpointer) { gtk_main_do_event(e); }, nullptr, nullptr);
+        // Once the events the click makes are handled and the window drawn
+        // again, a list that pops up on the press would be up.
+        GtkWidget* rates = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kMP3CbrRateId));
+        int x = 0, y = 0;
+        clicked = rates && xtest::AwaitUnderPoint(*input, rates, 0.5, &x, &y);
+        if (clicked)
+            input->Click(x, y);
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         popped = xtest::PoppedMenu() != nullptr;
         if (popped)
             input->Tap(0xff1b); // Escape
         // Re-encoding brings the list back.
-        GtkWidget* rates = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kMP3CbrRateId));
         back = ClickControl(
             *input, LControl::Find(view.get(), kMP3ReencodeRadioId), 10,
             [&] { return rates && gtk_widget_is_sensitive(rates); }, "choosing Re-encode");
