@@ -39,20 +39,6 @@ void SetControlChangeObserver(ControlChangeObserver observer)
     Observer() = std::move(observer);
 }
 
-namespace {
-double (*gNativeHeight)(View*) = nullptr;
-}
-
-double NativeHeight(View* control)
-{
-    return gNativeHeight && control ? gNativeHeight(control) : 0;
-}
-
-void SetNativeHeightMeasure(double (*measure)(View* control))
-{
-    gNativeHeight = measure;
-}
-
 void ControlChanged(View* control)
 {
     ModelChanged();

@@ -44,12 +44,6 @@ public:
 
 void ControlChanged(View* control);
 
-// The least height the backend shows a control at in its current font, in
-// points: a field, a list, a slider, a button or check box. 0 where the
-// backend does not say (none, headless) or for other views.
-double NativeHeight(View* control);
-void SetNativeHeightMeasure(double (*measure)(View* control));
-
 // A static text is drawn on one line, centred vertically, when its text fits
 // the width and the label is at most 24 points high; otherwise it is drawn
 // wrapped from the top of its rectangle.

@@ -145,7 +145,6 @@ public:
     // Transparent where it has no radio button.
     plat::View* HitTest(plat::Point p) override;
     void setEnabled(bool enabled);
-    void SetEnabled(bool on) override { setEnabled(on); }
     bool IsEnabled() const override { return enabled != 0; }
     // Turns the button on and every other radio button of the group off.
     void Select(LCocoaButtonImpl* button);

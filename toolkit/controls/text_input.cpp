@@ -11,7 +11,7 @@
 #include "toolkit/controls/number_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/base/pane_enable.h"
 #include "toolkit/window/base/window.h"
 
 #include <cinttypes>
@@ -385,7 +385,7 @@ void LControl::Enable(LWindow* window, int id, bool enable)
             return;
     }
     plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
-    if (LCocoaWindowContentView::DeferToDisabledPane(v, enable))
+    if (DeferToDisabledPane(v, enable))
         return;
     if (auto* e = FindEditor(window, id))
         e->setEnabled(enable);

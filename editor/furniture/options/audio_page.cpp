@@ -91,6 +91,12 @@ KRAudioOptionsPage::KRAudioOptionsPage(bool* changed)
 {
 }
 
+KRAudioOptionsPage::~KRAudioOptionsPage()
+{
+    if (autoNormalize.view)
+        autoNormalize.DestroyWindow();
+}
+
 void KRAudioOptionsPage::BuildControls(int x, int y)
 {
     LTextStatic::CreateAt(this, kAudioDeviceLabelId, "Sound Play Device:", {}, x + 18, y + 16, 275, 21);
@@ -134,6 +140,8 @@ void KRAudioOptionsPage::Create()
     plat::View* v = view.get();
     if (!v)
         return;
+    // 1.
+    static_cast<LEmbeddedWindow&>(autoNormalize).Create(this, AutoNormalizePanelRecord());
     // 2.
     LButton::SetState(v, kAudioDereverbId, AutoActionSetting("AutoDereverb", true, true).IsEnabled() ? 1 : 0);
     LButton::SetState(v, kAudioDenoiseId, AutoActionSetting("AutoDenoise", true, true).IsEnabled() ? 1 : 0);
@@ -176,6 +184,17 @@ void KRAudioOptionsPage::Create()
         LPullDownList::AddItem(v, kAudioRetentionId, choice);
     LPullDownList::SetSelectedIndex(v, kAudioRetentionId,
                                     RetentionChoiceForDays(ReadSettingInt("Cache", "RetentionDays", 28)));
+    // 8. The band below the middle-silences box, measured from its frame.
+    if (autoNormalize.view) {
+        int x = 0, y = 0, w = 0, h = 0;
+        GetControlRect(this, kAudioMiddleSilenceId, &x, &y, &w, &h);
+        int pageWidth = 0, pageHeight = 0;
+        GetSize(&pageWidth, &pageHeight);
+        int panelWidth = 0, panelHeight = 0;
+        autoNormalize.GetContentSize(&panelWidth, &panelHeight);
+        autoNormalize.SetRect(0, y + h, pageWidth, panelHeight);
+        autoNormalize.UpdateControls();
+    }
     UpdateControls();
 }
 
@@ -288,5 +307,8 @@ bool KRAudioOptionsPage::OnOK()
     // 10.
     WriteSettingInt("Cache", "RetentionDays",
                     RetentionDaysForChoice(LPullDownList::GetSelectedIndex(v, kAudioRetentionId)));
+    // 8.
+    if (autoNormalize.view)
+        autoNormalize.OnOK();
     return true;
 }

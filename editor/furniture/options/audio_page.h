@@ -5,6 +5,7 @@
 // working folder and how long unused cache files stay on disk.
 
 #include "editor/furniture/options/options_sheet.h"
+#include "effects/framework/dialogs/auto_normalize_settings.h"
 
 #include <cstdint>
 #include <string>
@@ -53,6 +54,7 @@ class KRAudioOptionsPage : public KROptionsPage
 public:
     // The command's flag, set when the working folder choice changed.
     explicit KRAudioOptionsPage(bool* workingFolderChanged);
+    ~KRAudioOptionsPage() override;
 
     void BuildControls(int x, int y) override;
     void Create() override;
@@ -69,4 +71,7 @@ public:
     // The speech box as shown: without a stored choice an untouched box
     // stores none, so the first voice file can still switch the analyzer on.
     bool speechShown = false;
+    // Made, confirmed and destroyed with the page, below the middle-silences
+    // box at the page's width.
+    AutoNormalizeSettingsPanel autoNormalize;
 };

@@ -18,6 +18,7 @@
 #include "platform/ui/gtk/gtk_tool_bar.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/native_height.h"
 #include "platform/ui/native_child.h"
 #include "platform/ui/screen.h"
 #include "platform/ui/scroll_view.h"

@@ -7,7 +7,7 @@
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/top_level_window.h"
-#include "toolkit/window/layout/layout_cells.h"
+#include "toolkit/window/layout/native_rows.h"
 
 #include <langinfo.h>
 

@@ -2,7 +2,9 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/pane_enable.h"
 #include "toolkit/window/paint/background_painter.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
@@ -224,6 +226,8 @@ void EnableControl(plat::View* v, bool enable)
     } else if (auto* box = dynamic_cast<plat::GroupBox*>(v)) {
         box->enabled = enable;
         plat::ControlChanged(box);
+    } else if (auto* group = dynamic_cast<LCocoaRadioButtonGroupImpl*>(v)) {
+        group->setEnabled(enable);
     } else {
         v->SetEnabled(enable);
     }
@@ -262,11 +266,11 @@ void LCocoaWindowContentView::SetEnabled(bool enable)
     SetNeedsDisplay();
 }
 
-bool LCocoaWindowContentView::DeferToDisabledPane(plat::View* control, bool enable)
+bool DeferToDisabledPane(plat::View* control, bool enable)
 {
     LCocoaWindowContentView* pane = nullptr;
     for (plat::View* p = control ? control->Superview() : nullptr; p && !pane; p = p->Superview())
-        if (auto* cv = dynamic_cast<LCocoaWindowContentView*>(p); cv && !cv->enabled)
+        if (auto* cv = dynamic_cast<LCocoaWindowContentView*>(p); cv && !cv->IsEnabled())
             pane = cv;
     if (!pane)
         return false;

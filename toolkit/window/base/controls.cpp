@@ -8,6 +8,7 @@
 #include "toolkit/controls/text_static.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/pane_enable.h"
 #include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/paint/gui_image.h"
@@ -130,7 +131,7 @@ void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& co
 
 void LControl::EnableView(plat::View* control, bool enable)
 {
-    if (LCocoaWindowContentView::DeferToDisabledPane(control, enable))
+    if (DeferToDisabledPane(control, enable))
         return;
     // A static text shows its state by its colour.
     if (auto* label = dynamic_cast<plat::TextLabel*>(control); label && !dynamic_cast<plat::HyperLink*>(label)) {

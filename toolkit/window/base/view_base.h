@@ -149,10 +149,6 @@ public:
 
     void SetEnabled(bool enabled) override;
     bool IsEnabled() const override;
-    // A control inside a disabled pane waits for it: enabling it only marks
-    // it to come back with the pane, disabling it keeps it off then too.
-    // True when the control is to stay as it is now.
-    static bool DeferToDisabledPane(plat::View* control, bool enable);
 
     // A null group is ignored; others join the list and become current.
     void SetCurrentRadioButtonGroup(plat::View* group);

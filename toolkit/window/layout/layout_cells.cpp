@@ -1,10 +1,11 @@
 #include "toolkit/window/layout/layout_cells.h"
 
-#include "platform/ui/controls.h"
+#include "platform/ui/native_height.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/embedded_window.h"
+#include "toolkit/window/layout/native_rows.h"
 
 #include <algorithm>
 #include <cmath>

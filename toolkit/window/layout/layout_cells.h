@@ -6,10 +6,6 @@
 
 #include "toolkit/window/layout/layout_table.h"
 
-namespace plat {
-class View;
-}
-
 class LEmbeddedWindow;
 
 // The second form when the available width is at or below the threshold
@@ -158,13 +154,6 @@ int32_t AppendCells(LGUILayoutTable* table, LGUILayoutCell* const* cells, int32_
 void AddLabelControlRow(LGUILayoutTable* table, int32_t labelId, const LGUILayoutCellSizes& labelSizes,
                         int32_t controlId, const LGUILayoutCellSizes& controlSizes, bool horizontalGap,
                         bool verticalGap);
-
-// The tallest native control at or under the view in the platform's current
-// font, rounded up; 0 when the platform does not say. A row holding it is at
-// least this tall at every font size.
-int32_t TallestNativeControl(plat::View* view);
-// The same for the owner's control with the id.
-int32_t TallestNativeControl(LWindow* owner, int32_t id);
 
 // Label rows of effect dialogs. A line is the owner's line height; the gap
 // is the standard spacing. Each answers the nested table it made.

@@ -13,8 +13,10 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/pinned_fonts.h"
+#include "tests/screen_rules.h"
 #include "tests/run_loop_wait.h"
 #include "tests/xtest_input.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -23,6 +25,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,73 @@ TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
     ASSERT_TRUE(clicked) << "no X test input";
     EXPECT_FALSE(arrangeAfter);
     EXPECT_TRUE(maximizeFreed);
+}
+
+// The Audio tab holds the auto-normalize panel in the band between the
+// middle-silences box and the reverb box; a real click unticks the panel's
+// box and a real click on OK stores the panel's keys with the page's.
+TEST_F(OptionsSheetGui, AudioTabHoldsTheAutoNormalizePanelAndOkStoresIt)
+{
+    DeleteSettingsSection(kSettingsCurrentUser, kAutoNormalizeSection);
+    bool changed = false;
+    KRAudioOptionsPage audio(&changed);
+    KROptionsSheet sheet;
+    sheet.AddOptionsPage(&audio);
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+    std::string title;
+    int ticked = -1;
+    bool placed = false, unticked = false, confirmed = false;
+    std::vector<std::string> faults;
+    sheet.onReady = [&](KROptionsSheet& s) {
+        plat::gtk::Sync();
+        plat::View* box = LControl::Find(audio.view.get(), kAutoNormalizeEnableId);
+        GtkWidget* widget = plat::gtk::ControlWidget(box);
+        screenrules::Box page, panelBox, middle, reverb, method;
+        placed = xtest::Await([&] {
+            return screenrules::WidgetBox(widget, &panelBox) &&
+                   screenrules::WidgetBox(plat::gtk::ControlWidget(audio.view.get()), &page) &&
+                   screenrules::WidgetBox(
+                       plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioMiddleSilenceId)), &middle) &&
+                   screenrules::WidgetBox(
+                       plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioDereverbId)), &reverb) &&
+                   screenrules::WidgetBox(
+                       plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAutoNormalizeMethodId)), &method);
+        });
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
+        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("options_audio_auto_normalize.png").c_str()));
+        if (placed) {
+            if (panelBox.y < middle.y + middle.height)
+                faults.push_back("the panel's box " + screenrules::Describe(panelBox) + " is not below 37610 " +
+                                 screenrules::Describe(middle));
+            if (method.y + method.height > reverb.y)
+                faults.push_back("the panel's list " + screenrules::Describe(method) + " is not above 37613 " +
+                                 screenrules::Describe(reverb));
+        }
+        title = box && dynamic_cast<plat::Button*>(box) ? static_cast<plat::Button*>(box)->title : "";
+        ticked = LButton::GetState(audio.view.get(), kAutoNormalizeEnableId);
+        unticked = box && xtest::ClickWidget(
+                              input, widget, 0.02,
+                              [&] { return LButton::GetState(audio.view.get(), kAutoNormalizeEnableId) == 0; },
+                              "unticking Enable Auto Normalize Detection");
+        plat::View* ok = LControl::Find(s.view.get(), kCmdOK);
+        confirmed = ok && xtest::ClickWidget(
+                              input, plat::gtk::ControlWidget(ok), 0.5,
+                              [&] { return !s.nsWindow || !s.nsWindow->IsVisible(); }, "clicking OK");
+    };
+    EXPECT_TRUE(sheet.RunOptions(nullptr, kOptionsAudioPage));
+    ASSERT_TRUE(placed) << "control 10001 and its neighbours mapped";
+    EXPECT_EQ(title, "Enable Auto Normalize Detection");
+    EXPECT_EQ(ticked, 1) << "an absent bEnabled counts as on";
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+    EXPECT_TRUE(unticked);
+    EXPECT_TRUE(confirmed);
+    char text[kSettingTextSize] = {};
+    ReadSettingString(kSettingsCurrentUser, kAutoNormalizeSection, "bEnabled", "", text);
+    EXPECT_STREQ(text, "0");
+    EXPECT_EQ(ReadSettingInt(kAutoNormalizeSection, "iDetectPercent", -1), kAutoNormalizeDefaultPercent);
+    EXPECT_EQ(ReadSettingInt(kAutoNormalizeSection, "iMethod", -1), 0);
 }
 
 } // namespace

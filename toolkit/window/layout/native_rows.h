@@ -1,0 +1,17 @@
+#pragma once
+
+// Rows as tall as the native controls in them: the platform is asked how
+// tall it draws a control in its current font when the window is laid out.
+
+#include <cstdint>
+
+class LWindow;
+namespace plat {
+class View;
+}
+
+// The tallest native control at or under the view, rounded up; 0 when the
+// platform does not say. A row holding it is at least this tall.
+int32_t TallestNativeControl(plat::View* view);
+// The same for the owner's control with the id.
+int32_t TallestNativeControl(LWindow* owner, int32_t id);
