@@ -7,6 +7,7 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/layout/layout_cells.h"
+#include "toolkit/window/layout/native_rows.h"
 #include "toolkit/window/layout/layout_table.h"
 
 #include <algorithm>
@@ -130,7 +131,8 @@ void AutoNormalizeSettingsPanel::Create()
     row->BeginRow();
     row->AddControl(kAutoNormalizeThresholdLabelId, labelWidth, Nearest(1.23 * L), 0, 0);
     row->AddStandardSpacing();
-    row->AddCell(new LGUILayoutWindowCell(&threshold, fieldWidth, Nearest(1.29 * L), 0, 0));
+    row->AddCell(new LGUILayoutWindowCell(
+        &threshold, fieldWidth, std::max<int>(Nearest(1.29 * L), TallestNativeControl(threshold.view.get())), 0, 0));
     row->CloseRow();
     root->BeginRow();
     root->AddSpacer(Nearest(0.35 * L), 0);
@@ -140,7 +142,8 @@ void AutoNormalizeSettingsPanel::Create()
     row->BeginRow();
     row->AddControl(kAutoNormalizeMethodLabelId, labelWidth, Nearest(1.23 * L), 0, 0);
     row->AddStandardSpacing();
-    row->AddControl(kAutoNormalizeMethodId, fieldWidth, Nearest(1.29 * L), 0, 0);
+    row->AddControl(kAutoNormalizeMethodId, fieldWidth,
+                    std::max<int>(Nearest(1.29 * L), TallestNativeControl(this, kAutoNormalizeMethodId)), 0, 0);
     row->CloseRow();
     root->CloseRow();
     int w = 0, h = 0;

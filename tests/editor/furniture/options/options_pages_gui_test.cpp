@@ -113,18 +113,18 @@ TEST_F(OptionsSheetGui, AudioTabHoldsTheAutoNormalizePanelAndOkStoresIt)
     std::vector<std::string> faults;
     sheet.onReady = [&](KROptionsSheet& s) {
         plat::gtk::Sync();
-        plat::View* box = LControl::Find(audio.view.get(), kAutoNormalizeEnableId);
+        plat::View* panel = audio.autoNormalize.view.get();
+        plat::View* box = panel ? LControl::Find(panel, kAutoNormalizeEnableId) : nullptr;
         GtkWidget* widget = plat::gtk::ControlWidget(box);
-        screenrules::Box page, panelBox, middle, reverb, method;
+        screenrules::Box panelBox, middle, reverb, method;
         placed = xtest::Await([&] {
             return screenrules::WidgetBox(widget, &panelBox) &&
-                   screenrules::WidgetBox(plat::gtk::ControlWidget(audio.view.get()), &page) &&
                    screenrules::WidgetBox(
                        plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioMiddleSilenceId)), &middle) &&
                    screenrules::WidgetBox(
                        plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioDereverbId)), &reverb) &&
                    screenrules::WidgetBox(
-                       plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAutoNormalizeMethodId)), &method);
+                       plat::gtk::ControlWidget(LControl::Find(panel, kAutoNormalizeMethodId)), &method);
         });
         EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("options_audio_auto_normalize.png").c_str()));
@@ -137,15 +137,21 @@ TEST_F(OptionsSheetGui, AudioTabHoldsTheAutoNormalizePanelAndOkStoresIt)
                                  screenrules::Describe(reverb));
         }
         title = box && dynamic_cast<plat::Button*>(box) ? static_cast<plat::Button*>(box)->title : "";
-        ticked = LButton::GetState(audio.view.get(), kAutoNormalizeEnableId);
+        ticked = LButton::GetState(panel, kAutoNormalizeEnableId);
         unticked = box && xtest::ClickWidget(
                               input, widget, 0.02,
-                              [&] { return LButton::GetState(audio.view.get(), kAutoNormalizeEnableId) == 0; },
+                              [&] { return LButton::GetState(panel, kAutoNormalizeEnableId) == 0; },
                               "unticking Enable Auto Normalize Detection");
         plat::View* ok = LControl::Find(s.view.get(), kCmdOK);
         confirmed = ok && xtest::ClickWidget(
                               input, plat::gtk::ControlWidget(ok), 0.5,
-                              [&] { return !s.nsWindow || !s.nsWindow->IsVisible(); }, "clicking OK");
+                              [&] {
+                                  char stored[kSettingTextSize] = {};
+                                  ReadSettingString(kSettingsCurrentUser, kAutoNormalizeSection, "bEnabled", "",
+                                                    stored);
+                                  return std::string(stored) == "0";
+                              },
+                              "clicking OK");
     };
     EXPECT_TRUE(sheet.RunOptions(nullptr, kOptionsAudioPage));
     ASSERT_TRUE(placed) << "control 10001 and its neighbours mapped";

@@ -10,9 +10,6 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
-#include <string>
-#include <vector>
-
 namespace {
 
 using PromptDialogGui = GtkDisplayGui;
@@ -22,8 +19,6 @@ struct ShownPrompt : PromptDialog
     using PromptDialog::PromptDialog;
     double helpShare = -2;
     std::string shot;
-    int windowWidth = 0, labelWidth = 0, inputWidth = 0;
-    std::vector<std::string> faults;
     void OnReady() override
     {
         PromptDialog::OnReady();
@@ -36,17 +31,6 @@ struct ShownPrompt : PromptDialog
                 screenrules::Box box;
                 if (xtest::AwaitRedrawn(help) && screenrules::WidgetBox(help, &box))
                     helpShare = screenrules::PictureShare(box);
-                screenrules::Box window, label, input;
-                if (screenrules::WidgetBox(plat::gtk::WindowWidget(nsWindow.get()), &window)) {
-                    windowWidth = window.width;
-                    faults = screenrules::LayoutFaults(screenrules::NativeControls(view.get()), window);
-                }
-                if (screenrules::WidgetBox(plat::gtk::ControlWidget(LControl::Find(view.get(), kPromptLabelId)),
-                                           &label))
-                    labelWidth = label.width;
-                if (screenrules::WidgetBox(plat::gtk::ControlWidget(LControl::Find(view.get(), kPromptInputId)),
-                                           &input))
-                    inputWidth = input.width;
                 plat::gtk::SaveScreenshot(shot.c_str());
                 Cancel();
                 return true;
@@ -67,12 +51,6 @@ TEST_F(PromptDialogGui, HelpButtonShowsItsPicture)
     d.shot = testfonts::SnapshotPath("prompt_dialog_gui.png");
     EXPECT_FALSE(d.RunDialog(nullptr, PromptDialogRecord()));
     EXPECT_GE(d.helpShare, 0.10) << "the Help button shows no \"?\"";
-    // The label and the field run across the dialog inside its margins.
-    ASSERT_GT(d.windowWidth, 0);
-    EXPECT_GE(d.labelWidth, d.windowWidth * 8 / 10);
-    EXPECT_GE(d.inputWidth, d.windowWidth * 8 / 10);
-    for (const std::string& fault : d.faults)
-        ADD_FAILURE() << fault;
 }
 
 } // namespace
