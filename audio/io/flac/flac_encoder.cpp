@@ -1,5 +1,7 @@
 #include "audio/io/flac/flac_encoder.h"
 
+#include "audio/io/flac/flac_clones.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -198,7 +200,7 @@ template <int L> __attribute__((always_inline)) inline void LagSums(const double
 }
 
 // Lags 0..p, nine at a time so the sums stay in registers.
-__attribute__((target_clones("avx2", "default"))) void Autocorrelate(FlacEncoderState* s, int64_t n, int p)
+KLANGOR_AVX2_CLONES void Autocorrelate(FlacEncoderState* s, int64_t n, int p)
 {
     const double* y = s->windowed.data();
     for (int first = 0; first <= p; first += 9) {
@@ -285,7 +287,7 @@ uint32_t Quantise(FlacEncoderState* s, int p)
 // and equals the 64-bit integer sum. The shift is a product with a power of
 // two and a floor, exact as the integer shift is.
 // Cloned for AVX2 (no FMA, so every machine sums alike), picked at load.
-__attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift,
+KLANGOR_AVX2_CLONES bool Residual(FlacEncoderState* s, int64_t n, int p, uint32_t shift,
                                                               uint32_t* out, uint64_t* magnitude)
 {
     // Sixteen sums at a time stay in registers while every coefficient
@@ -331,7 +333,7 @@ __attribute__((target_clones("avx2", "default"))) bool Residual(FlacEncoderState
 // The magnitude sums of the fixed predictors' residuals, orders 0 to 4, over
 // samples 4..n (so every order is measured on the same samples). Inputs of up
 // to 25 bits keep every residual within 32 bits.
-__attribute__((target_clones("avx2", "default"))) void FixedMagnitudes(const int32_t* __restrict x, int64_t n,
+KLANGOR_AVX2_CLONES void FixedMagnitudes(const int32_t* __restrict x, int64_t n,
                                                                      uint64_t* total)
 {
     uint64_t t0 = 0, t1 = 0, t2 = 0, t3 = 0, t4 = 0;
@@ -351,7 +353,7 @@ __attribute__((target_clones("avx2", "default"))) void FixedMagnitudes(const int
 }
 
 // The folded residual of the fixed predictor of the order into out[order..n).
-__attribute__((target_clones("avx2", "default"))) void FixedResidual(const int32_t* __restrict x, int64_t n,
+KLANGOR_AVX2_CLONES void FixedResidual(const int32_t* __restrict x, int64_t n,
                                                                    int order, uint32_t* __restrict out)
 {
     auto put = [&](int64_t i, int32_t r) { out[i] = (uint32_t(r) << 1) ^ uint32_t(r >> 31); };

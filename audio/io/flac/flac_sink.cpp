@@ -1,5 +1,6 @@
 #include "audio/io/flac/flac_sink.h"
 
+#include "audio/io/flac/flac_clones.h"
 #include "audio/io/save/encoder_settings.h"
 #include "audio/io/save/sample_pack.h"
 #include "core/settings/settings_store.h"
@@ -56,7 +57,7 @@ void PutSeekTable(std::vector<uint8_t>& v, const FlacSeekTable& table, bool last
 // QuantiseInt16 (full 32767, shift 0) and QuantiseInt24 (full 2^31 - 1,
 // shift 8) over a block, in vector lanes: the same products in double, halves
 // away from zero, clamps and NaN as silence.
-__attribute__((target_clones("avx2", "default"))) void QuantiseBlock(const float* in, int32_t* out, int64_t count,
+KLANGOR_AVX2_CLONES void QuantiseBlock(const float* in, int32_t* out, int64_t count,
                                                                    double full, int shift)
 {
     const double lo = -full - 1.0;
