@@ -10,6 +10,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kApproxTolerance = 0.00001;
+// Every pair of the usual rates needs at most a few thousand phases.
+constexpr int64_t kMaxExactPhases = 65536;
 
 // Modified Bessel function of order 0 as a fixed 7-term series.
 double BesselI0(double x)
@@ -38,10 +40,14 @@ void LResampleFilter::Design(int32_t in_rate, int32_t out_rate, int tap_count, u
     const double r = double(in) / double(out);
 
     int64_t l = 0, m = 0;
-    if ((quality & 0xFF) == 0) {
+    if ((quality & 0xFF) == 0)
         l = in % out == 0 ? 1 : out / std::gcd(in, out);
+    if (l > 0 && l <= kMaxExactPhases) {
         m = l * in / out;
     } else {
+        // Approximated: asked for, or an exact ratio whose phase table
+        // would take gigabytes (a file's rates are any numbers).
+        l = 0;
         double best = r;
         int64_t best_d = 1;
         for (int64_t d = 1; d <= 255; ++d) {

@@ -49,7 +49,11 @@ INSTANTIATE_TEST_SUITE_P(
                     DesignCase{8000, 44100, 1, 226, 41}, DesignCase{8000, 44100, 0, 441, 80},
                     DesignCase{44100, 44099, 0, 44099, 44100},
                     // Only the low byte of the quality counts.
-                    DesignCase{8000, 44100, 0x100, 441, 80}));
+                    DesignCase{8000, 44100, 0x100, 441, 80},
+                    // An exact ratio past 65536 phases (a table of gigabytes
+                    // for a file's odd rate) is approximated instead.
+                    DesignCase{3, 65536, 0, 65536, 3}, DesignCase{3, 65537, 0, 1, 1},
+                    DesignCase{44100, 4194829, 0, 95, 1}));
 
 TEST(ResampleFilterTest, KaiserSincRowsHavePassbandGainOne)
 {
