@@ -39,8 +39,12 @@ void DestroyX11ChildWindow(uint64_t id)
         return;
     // Gone already when the window it sat in was closed first.
     GdkDisplay* display = gdk_display_get_default();
-    if (GdkWindow* child = gdk_x11_window_lookup_for_display(GDK_X11_DISPLAY(display), ::Window(id)))
+    if (GdkWindow* child = gdk_x11_window_lookup_for_display(GDK_X11_DISPLAY(display), ::Window(id))) {
+        // Hidden first: GDK keeps the pending redraw region of a native
+        // child destroyed while shown and never frees it.
+        gdk_window_hide(child);
         gdk_window_destroy(child);
+    }
 }
 
 } // namespace plat::gtk
