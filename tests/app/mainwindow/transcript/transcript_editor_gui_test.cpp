@@ -16,6 +16,7 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
@@ -66,23 +67,24 @@ protected:
         if (!WordPoint(editor, from, &x1, &y1) || !WordPoint(editor, to, &x2, &y2))
             return false;
         const unsigned shiftKey = input_.Keycode(XK_Shift_L);
+        // Each step reaches the editor before the next goes.
+        auto step = [&] { return xtest::AwaitInputHandled(); };
         input_.MoveTo(x1 - 3, y1);
-        xtest::RunFor(60);
+        bool handled = step();
         input_.MoveTo(x1, y1);
-        xtest::RunFor(60);
+        handled = handled && step();
         input_.KeycodeEvent(shiftKey, true);
-        xtest::RunFor(60);
+        handled = handled && step();
         input_.Button(1, true);
-        xtest::RunFor(100);
+        handled = handled && step();
         for (int i = 1; i <= 5; ++i) {
             input_.MoveTo(x1 + (x2 - x1) * i / 5, y1 + (y2 - y1) * i / 5);
-            xtest::RunFor(40);
+            handled = handled && step();
         }
         input_.Button(1, false);
-        xtest::RunFor(100);
+        handled = handled && step();
         input_.KeycodeEvent(shiftKey, false);
-        xtest::RunFor(60);
-        return true;
+        return step() && handled;
     }
     xtest::Input input_;
 };
@@ -124,8 +126,10 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
         plat::gtk::Sync();
         return editor->host->IsActive();
     }));
-    xtest::RunFor(300);
+    xtest::Await([&] { return editor->Page()->CountBlocks() == 5; });
     ASSERT_EQ(editor->Page()->CountBlocks(), 5);
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(editor->host->nsWindow.get())))
+        << "the editor was never drawn";
 
     ASSERT_TRUE(ShiftDragWords(editor, 1, 2));
     ASSERT_TRUE(xtest::Await([&] { return editor->Page()->BlockAt(2)->selected; }));
@@ -135,8 +139,8 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     ASSERT_TRUE(editor->SelectionTimes(&s, &e));
     EXPECT_EQ(s, 2000);
     EXPECT_EQ(e, 6000);
-    plat::gtk::Sync();
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(editor->host->nsWindow.get())))
+        << "the selection was never drawn";
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_gui.png").c_str()));
 
     const LSoundTime before = file->Document()->sound.GetLength();
