@@ -41,14 +41,12 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
         KRFileWindow* file = window->GetActiveFileWindow();
         window->messageBar.Hide();
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
 
         // The file's check reports inverted channels: the notice shows.
         file->OnMessage(148, 0, 0);
         ASSERT_TRUE(xtest::Await([&] { return window->messageBar.IsShown(); }));
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         const LInfoBarButton& ignore = window->messageBar.buttons[1];
         ASSERT_EQ(ignore.text, "Ignore");
         GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
@@ -64,24 +62,20 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
 
         // From now on this file's check says nothing.
         file->OnMessage(148, 0, 0);
-        xtest::RunFor(400);
+        xtest::RunFor(400); // fixed wait: the notice must not come back
         EXPECT_FALSE(window->messageBar.IsShown());
 
         // The Dereverb suggestion shown over the waveform, then dismissed.
         QuickActionButton& dereverb = file->mainView.quickActions[kQuickDereverb];
         WriteSettingString(kSettingsCurrentUser, "AutoDereverb", "bEnabled", "1");
         file->mainView.SetQuickActionVisible(kQuickDereverb, true);
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the suggestion was never drawn";
         ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_action_shown_gui.png").c_str()));
         const bool shown = dereverb.IsShown();
         window->OnCommand(4064, 0);
         EXPECT_EQ(dereverb.dismissed, 1);
         EXPECT_FALSE(dereverb.IsShown());
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the dismissed suggestion's place was never drawn";
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_action_dismissed_gui.png").c_str()));
         EXPECT_TRUE(shown) << "the button never showed, so its dismissal shows nothing";

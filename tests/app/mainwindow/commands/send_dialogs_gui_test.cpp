@@ -17,6 +17,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/text_field.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/xtest_input.h"
@@ -91,7 +92,8 @@ protected:
             else
                 input.Tap(static_cast<unsigned char>(c));
         }
-        xtest::RunFor(100);
+        // The keys and what they posted have been handled.
+        EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the typing was never handled";
     }
 
     std::string root_;
@@ -123,13 +125,13 @@ TEST_F(SendDialogsGui, APersonFillsTheEmailAndSendsIt)
             return;
         }
         acted = true;
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the dialog was never drawn";
         auto click = [&](int32_t id) {
             LView* v = dialog.layoutOwner.FindChild(id);
             ASSERT_NE(v, nullptr);
             input.Click(int(ox * scale + (v->bounds.x1 + v->bounds.x2) / 2),
                         int(oy * scale + (v->bounds.y1 + v->bounds.y2) / 2));
-            xtest::RunFor(150);
+            EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the click on " << id << " was never handled";
         };
         click(kSendEmailToId);
         TypeText("ann@example.org");
@@ -139,7 +141,7 @@ TEST_F(SendDialogsGui, APersonFillsTheEmailAndSendsIt)
         subject = ShortText(dialog, kSendEmailSubjectId);
         click(kSendEmailBodyId);
         TypeText("here is the mix");
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the typed dialog was never drawn";
         shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
         click(kCmdOK);
     };

@@ -10,6 +10,7 @@
 #include "core/settings/settings_store.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/meters/logo_background.h"
@@ -73,24 +74,25 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         EXPECT_EQ(tipsShown, 10) << "hint bubbles on screen";
         int ox = 0, oy = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(overlay, &ox, &oy));
-        xtest::RunFor(400);
+        ASSERT_TRUE(xtest::AwaitRedrawn(overlay)) << "the overlay was never drawn";
 
         // The button redraws on entering and leaving, not on moves within it.
         KRGetStartedControl& control = window->helpOverlay->control;
         const LRectangle hot = control.hot;
         ASSERT_GT(hot.Width(), 0);
+        // Each move is handled before the count is read or the next goes.
         input.MoveTo(ox + 10, oy + 10);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         redrawsBefore = control.buttonRedraws;
         input.MoveTo(ox + hot.left + 10, oy + hot.top + 10);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         input.MoveTo(ox + hot.left + 30, oy + hot.top + 12);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         redrawsInside = control.buttonRedraws;
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(overlay)) << "the lit button was never drawn";
         shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("help_overlay_gui.png").c_str());
         input.MoveTo(ox + 10, oy + 10);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         redrawsAfterLeave = control.buttonRedraws;
 
         input.Click(ox + 20, oy + 20);

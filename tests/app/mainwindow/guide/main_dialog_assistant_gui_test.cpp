@@ -43,13 +43,13 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         EXPECT_FALSE(window->IsAssistantBarShown());
 
         window->OnCommand(12101, 0);
-        xtest::RunFor(200);
-        plat::gtk::Sync();
+        xtest::Await([&] { return window->IsAssistantBarShown(); });
         ASSERT_TRUE(window->IsAssistantBarShown());
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the bar was never drawn";
         LAssistantBar& bar = window->GetAssistantBar();
         ASSERT_TRUE(bar.view);
         auto* heading = controls_detail::Find<plat::TextLabel>(bar.view.get(), LAssistantBar::kHeadingId);
@@ -122,14 +122,13 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         EXPECT_TRUE(window->IsAssistantBarShown());
 
         window->OnCommand(12160, 0);
-        xtest::RunFor(100);
+        xtest::Await([&] { return heading->text == "Convert an existing audio file into a different format"; });
         EXPECT_EQ(heading->text, "Convert an existing audio file into a different format");
         EXPECT_EQ(bar.panels.size(), 2u);
         EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 2);
 
         // Finish closes the bar, scroll view and all.
-        plat::gtk::Sync();
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the second guide was never drawn";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_assistant_gui_convert.png").c_str()));
         ASSERT_TRUE(shown(LAssistantBar::kFinishId));

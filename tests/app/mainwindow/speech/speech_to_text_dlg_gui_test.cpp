@@ -123,8 +123,8 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     dlg.speechAnalyzerFeature = [] { return true; };
     ASSERT_TRUE(dlg.CreateFrame(host.view.get(), 1000, 560, "speech.wav - Navigate Speech"));
     ASSERT_TRUE(xtest::Await([&] { return dlg.state == kSttEnded; }, 30000));
-    for (int k = 0; k < 2000 && dlg.WorkerRunning(); ++k)
-        xtest::RunFor(5);
+    // The worker thread ends in its own time; the loop hears nothing of it.
+    ASSERT_TRUE(xtest::AwaitPolling([&] { return !dlg.WorkerRunning(); }, 10000)) << "the worker kept running";
     {
         LLockGuard guard(dlg.worker.PhrasesLock());
         KRSpeechPhraseList* list = dlg.worker.Phrases();
@@ -138,8 +138,9 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
         plat::gtk::Sync();
         return CharacterPoint(dlg, 8, &x, &y) && x > 0;
     }));
-    xtest::RunFor(300);
+    xtest::Await([&] { return dlg.Text() == "hello world "; });
     ASSERT_EQ(dlg.Text(), "hello world ");
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(host.nsWindow.get()))) << "the phrases were never drawn";
     {
         // The phrase text keeps six pixels clear on either side of the real widget.
         LCocoaEditViewImpl* impl = LEditView::Find(dlg.view.get(), kSttText);
@@ -160,11 +161,14 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
         dlg.GetSelection(&a, &b);
         return a == 6 && b == 11;
     }));
-    xtest::RunFor(200);
+    // The selection is told to the host as a message.
     bool selected = false;
-    for (const auto& m : host.messages)
-        if (m[0] == kSttSelectMessage && m[1] == 1000 * 8 && m[2] == 2000 * 8)
-            selected = true;
+    xtest::Await([&] {
+        for (const auto& m : host.messages)
+            if (m[0] == kSttSelectMessage && m[1] == 1000 * 8 && m[2] == 2000 * 8)
+                selected = true;
+        return selected;
+    });
     std::string heard;
     for (const auto& m : host.messages)
         heard += " " + std::to_string(m[0]) + ":" + std::to_string(m[1]) + "-" + std::to_string(m[2]);
@@ -172,7 +176,11 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
 
     // Typed keyword, Return in the field: the search selects it.
     LControl::SetFocus(&dlg, kSttKeyword);
-    xtest::RunFor(150);
+    GtkWidget* keyword = plat::gtk::ControlWidget(LControl::Find(dlg.view.get(), kSttKeyword));
+    ASSERT_TRUE(xtest::Await([&] {
+        plat::gtk::Sync();
+        return xtest::FocusWithin(keyword);
+    })) << "the keyword field never took the keys";
     input.Type("hello");
     input.Tap(XK_Return);
     ASSERT_TRUE(xtest::Await([&] { return std::string(dlg.StatusText(0)) == "'hello' Found"; }));
@@ -180,8 +188,7 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     dlg.GetSelection(&a, &b);
     EXPECT_EQ(std::make_pair(a, b), std::make_pair(uint64_t(0), uint64_t(5)));
 
-    plat::gtk::Sync();
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(host.nsWindow.get()))) << "the found keyword was never drawn";
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("speech_to_text_gui.png").c_str()));
 
     host.CloseMDIChild(dlg.view.get());
