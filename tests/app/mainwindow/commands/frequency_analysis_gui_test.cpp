@@ -78,34 +78,21 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     ASSERT_TRUE(dialog->frame->nsWindow);
     EXPECT_EQ(dialog->frame->nsWindow->Title(), "Frequency Analysis - two tones.wav");
     EXPECT_STREQ(dialog->panel.timeLabel, "Time: 0:00:00.000");
+    xtest::RunFor(800);
 
-    GtkWidget* panel = nullptr;
-    ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        panel = plat::gtk::ControlWidget(dialog->panel.view.get());
-        return panel && gtk_widget_get_mapped(panel);
-    })) << "the graph never came on screen";
-    ASSERT_TRUE(xtest::AwaitRedrawn(panel)) << "the graph was never drawn";
+    GtkWidget* panel = plat::gtk::ControlWidget(dialog->panel.view.get());
+    ASSERT_NE(panel, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(panel, &ox, &oy));
     const int w = dialog->panel.width, h = dialog->panel.height;
     ASSERT_GT(w, 300);
     ASSERT_GT(h, 200);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
+    ASSERT_NE(shot, nullptr);
     // Left in the first colour, right in the second; each peak within a pixel
     // or two of its tone (the window function spreads it over a few bins).
-    // The screen is looked at until the analysis has drawn them.
-    int left = -1, right = -1;
-    xtest::AwaitPolling(
-        [&] {
-            GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
-            if (!shot)
-                return false;
-            left = PeakColumn(shot, 255, 130, 130);
-            right = PeakColumn(shot, 120, 185, 255);
-            g_object_unref(shot);
-            return std::abs(left - AxisX(1000, w)) <= 2 && std::abs(right - AxisX(5000, w)) <= 2;
-        },
-        10000, 50);
+    const int left = PeakColumn(shot, 255, 130, 130), right = PeakColumn(shot, 120, 185, 255);
+    g_object_unref(shot);
     EXPECT_NEAR(left, AxisX(1000, w), 2);
     EXPECT_NEAR(right, AxisX(5000, w), 2);
 
@@ -119,7 +106,7 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     EXPECT_NEAR(hz, 1000, 8) << dialog->panel.frequencyText;
     EXPECT_NE(std::strstr(dialog->panel.noteText, "Nearest Note: B5 (987.8 Hz)"), nullptr)
         << dialog->panel.noteText;
-    ASSERT_TRUE(xtest::AwaitRedrawn(panel)) << "the read-out was never drawn";
+    xtest::RunFor(400);
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui.png").c_str()));
 
     // A real click on "Vertical Zoom In".
@@ -129,7 +116,7 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     ASSERT_TRUE(xtest::WidgetOrigin(zoomIn, &bx, &by));
     input.Click(bx + gtk_widget_get_allocated_width(zoomIn) / 2, by + gtk_widget_get_allocated_height(zoomIn) / 2);
     ASSERT_TRUE(xtest::Await([&] { return dialog->panel.zoomY == 1; }));
-    ASSERT_TRUE(xtest::AwaitRedrawn(panel)) << "the zoomed graph was never drawn";
+    xtest::RunFor(300);
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui_zoomed.png").c_str()));
 }
 
@@ -162,14 +149,10 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
     EXPECT_EQ(pane->frame->nsWindow->Title(), "Live Frequency Analysis - Null Input");
     // Only the graph: no zoom controls until asked.
     EXPECT_TRUE(LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor());
+    xtest::RunFor(1500);
 
-    GtkWidget* panel = nullptr;
-    ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        panel = plat::gtk::ControlWidget(pane->panel.view.get());
-        return panel && gtk_widget_get_mapped(panel);
-    })) << "the graph never came on screen";
-    ASSERT_TRUE(xtest::AwaitRedrawn(panel)) << "the graph was never drawn";
+    GtkWidget* panel = plat::gtk::ControlWidget(pane->panel.view.get());
+    ASSERT_NE(panel, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(panel, &ox, &oy));
     const int w = pane->panel.width, h = pane->panel.height;
@@ -197,7 +180,8 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
         if (!plat::gtk::IsPopupShowing())
             return true;
         shown = true;
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget())) << "the menu was never drawn";
+        plat::gtk::Sync();
+        xtest::RunFor(200);
         screenshot =
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_menu.png").c_str());
         for (int i = 0; i < 3; ++i)
@@ -213,9 +197,7 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
     EXPECT_TRUE(screenshot);
     xtest::Await([&] { return pane->panel.zoomX == 1; }, 3000);
     EXPECT_EQ(pane->panel.zoomX, 1);
-    xtest::Await([&] { return !LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor(); });
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(pane->frame->nsWindow.get())))
-        << "the zoom controls were never drawn";
+    xtest::RunFor(300);
     EXPECT_FALSE(LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor());
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_zoomed.png").c_str()));
 

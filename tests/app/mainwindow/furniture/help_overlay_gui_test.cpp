@@ -83,16 +83,18 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         // Each move is handled before the count is read or the next goes.
         input.MoveTo(ox + 10, oy + 10);
         ASSERT_TRUE(xtest::AwaitInputHandled());
+        ASSERT_TRUE(xtest::Await([&] { return !control.hover; })) << "the pointer is off the button";
         redrawsBefore = control.buttonRedraws;
         input.MoveTo(ox + hot.left + 10, oy + hot.top + 10);
-        ASSERT_TRUE(xtest::AwaitInputHandled());
+        ASSERT_TRUE(xtest::Await([&] { return control.hover; })) << "the button never saw the pointer come";
         input.MoveTo(ox + hot.left + 30, oy + hot.top + 12);
+        // The move within reaches the control (it lies past the entering one) before the count is read.
         ASSERT_TRUE(xtest::AwaitInputHandled());
         redrawsInside = control.buttonRedraws;
         ASSERT_TRUE(xtest::AwaitRedrawn(overlay)) << "the lit button was never drawn";
         shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("help_overlay_gui.png").c_str());
         input.MoveTo(ox + 10, oy + 10);
-        ASSERT_TRUE(xtest::AwaitInputHandled());
+        ASSERT_TRUE(xtest::Await([&] { return !control.hover; })) << "the button never saw the pointer go";
         redrawsAfterLeave = control.buttonRedraws;
 
         input.Click(ox + 20, oy + 20);
