@@ -6,7 +6,11 @@ Named ids (pictures::k...) are checked against it when they compile; this
 check covers the numbers written out in the libraries' sources:
 - the picture argument of each load call (LOAD_CALLS below: a number, a
   quoted number, or a choice "a ? 1 : 2" between numbers);
-- the picture field of each row of the picture tables (TABLES below).
+- the picture field of each row of the picture tables (TABLES below);
+- the picture of each image message, LTypedValue(kSet...ImageResource, N, ...)
+  or Send(view, kSet...ImageResource, N), and the pictures of the start
+  screen's Item(title, description, command, image, hover image) rows;
+- a number given to a field named like ...ImageId.
 A picture argument that is neither a number nor a name is not followed.
 A table id that nothing loads is reported too (the table lists what the code
 loads, nothing else), unless it is one the check cannot see: ids named in
@@ -52,18 +56,22 @@ LOAD_CALLS = {
     "Load": ([0], 1),
     "setImage": ([1], 2),
     "LTaskWorker": ([2], 3),
+    "Item": ([3, 4], 5),
 }
+# The view messages that load a picture by number: the number follows the code.
+IMAGE_MESSAGE = re.compile(r"\b(?:LTypedValue\s*\(\s*|Send\s*\([^,()]+,\s*)(kSet\w*ImageResource)\s*,\s*([^,()]+(?:\([^()]*\))?)")
 # A struct field that holds a picture id: an integer named like these.
 PICTURE_FIELD = re.compile(r"^(?:const\s+)?(?:int|int16_t|int32_t|uint16_t|uint32_t|unsigned)\s+(image|icon|picture|"
                            r"imageId|iconId|iconResource|idleImage|recordingImage)$")
 # An assignment of a written-out number to such a field.
-FIELD_ASSIGNMENT = re.compile(r"(?:[.>]|\b(?:int|int16_t|int32_t)\s+)(image|icon|picture|imageId|iconId|iconResource)"
+FIELD_ASSIGNMENT = re.compile(r"(?:[.>]|\b(?:int|int16_t|int32_t)\s+)(image|icon|picture|imageId|iconId|iconResource|"
+                              r"\w+ImageId)"
                               r"\s*=\s*(\d+)\s*;")
 # A constant checked against the table beside its use, and its definition.
 CHECKED = re.compile(r"static_assert\(([^;]*Listed[^;]*)\);")
 STRUCT = re.compile(r"\bstruct\s*(\w*)\s*(?::[^{;]*)?\{")
 
-NUMBER = re.compile(r'^"?(\d+)"?$')
+NUMBER = re.compile(r'^(?:u?int\d*_t\()?"?(\d+)"?\)?$')
 CHOICE = re.compile(r'^[^?]+\?\s*(\d+)\s*:\s*(\d+)$')
 CALL = re.compile(r"\b(" + "|".join(LOAD_CALLS) + r")\s*\(")
 
@@ -197,6 +205,9 @@ def loaded_numbers(text, fields):
         for p in positions:
             for number in numbers_of(args[p]):
                 yield m.start(), number
+    for m in IMAGE_MESSAGE.finditer(text):
+        for number in numbers_of(m.group(2).strip()):
+            yield m.start(), number
     for m in FIELD_ASSIGNMENT.finditer(text):
         if int(m.group(2)) > 0:
             yield m.start(), int(m.group(2))

@@ -376,6 +376,18 @@ void LCutListAudio::SnapToMP3Frame(LSoundTime p, bool down, bool nearest, LSound
     }
 }
 
+LSoundTime LCutListAudio::LosslessFrameLength()
+{
+    for (LCutListSegment& segment : segments_) {
+        if (!HasLosslessSideFile(segment.id))
+            continue;
+        if (segment.mp3.frameSamples == 0)
+            LoadSegmentLosslessInfo(&segment);
+        return segment.mp3.frameSamples > 0 ? LSoundTime(segment.mp3.frameSamples) : 1152;
+    }
+    return 1152;
+}
+
 void LCutListAudio::OnLosslessModeChanged(bool on)
 {
     if (segments_.empty())

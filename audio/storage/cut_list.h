@@ -91,6 +91,9 @@ public:
     // positions, ascending; a beat at a segment's very end is included.
     void GetBeatPositions(std::vector<LSoundTime>* out) const;
     void SnapToMP3Frame(LSoundTime position, bool down, bool nearest, LSoundTime* out);
+    // The MP3 frame length of the first segment with a lossless side file
+    // (its frame facts loaded when they are not yet); 1152 when none has one.
+    LSoundTime LosslessFrameLength();
     void OnLosslessModeChanged(bool on) override;
 
 private:

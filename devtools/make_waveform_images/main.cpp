@@ -207,8 +207,10 @@ int main(int argc, char** argv)
     for (const auto& o : others)
         ok &= Write(folder, o.id, 16, 16, [&](Canvas& c) { OtherMark(c, o.shape, grey); });
     // The ruler's buttons: zoom in, zoom out, show all, zoom to selection,
-    // and the view buttons, 16 x 16 marks in light grey.
-    const platform::Colour mark{0.82, 0.82, 0.82, 1}, dim{0.45, 0.45, 0.45, 1};
+    // and the view buttons, 16 x 16 marks in a mid blue that shows on the
+    // light face and on the dark one alike; the temporal pane's grid toggle
+    // in light grey for its dark bar.
+    const platform::Colour mark{0.82, 0.82, 0.82, 1}, ink{0.16, 0.47, 0.86, 1}, dim{0.45, 0.45, 0.45, 1};
     auto lines = [](Canvas& c, const platform::Colour& colour, std::initializer_list<double> xyxy) {
         c.SetStrokeColour(colour);
         c.SetLineWidth(1.5);
@@ -221,21 +223,23 @@ int main(int argc, char** argv)
         c.Stroke();
     };
     auto button = [&](int id, std::function<void(Canvas&)> draw) { ok &= Write(folder, id, 16, 16, draw); };
-    button(462, [&](Canvas& c) { lines(c, mark, {3, 8, 13, 8, 8, 3, 8, 13}); });
-    button(464, [&](Canvas& c) { lines(c, mark, {3, 8, 13, 8}); });
-    button(466, [&](Canvas& c) { lines(c, mark, {2, 8, 14, 8, 2, 4, 2, 12, 14, 4, 14, 12}); });
-    button(468, [&](Canvas& c) { lines(c, mark, {4, 3, 4, 13, 4, 3, 6, 3, 4, 13, 6, 13, 12, 3, 12, 13, 12, 3, 10, 3, 12, 13, 10, 13}); });
-    button(2007, [&](Canvas& c) { lines(c, blue, {4, 3, 4, 13, 12, 3, 12, 13, 4, 8, 12, 8}); });
+    button(462, [&](Canvas& c) { lines(c, ink, {3, 8, 13, 8, 8, 3, 8, 13}); });
+    button(464, [&](Canvas& c) { lines(c, ink, {3, 8, 13, 8}); });
+    button(466, [&](Canvas& c) { lines(c, ink, {2, 8, 14, 8, 2, 4, 2, 12, 14, 4, 14, 12}); });
+    button(468, [&](Canvas& c) { lines(c, ink, {4, 3, 4, 13, 4, 3, 6, 3, 4, 13, 6, 13, 12, 3, 12, 13, 12, 3, 10, 3, 12, 13, 10, 13}); });
+    button(2007, [&](Canvas& c) { lines(c, ink, {4, 3, 4, 13, 12, 3, 12, 13, 4, 8, 12, 8}); });
+    // Sample editing: four samples as dots joined up.
     button(2014, [&](Canvas& c) {
-        c.SetFillColour(mark);
+        lines(c, ink, {3, 6, 6.5, 10, 6.5, 10, 10, 6, 10, 6, 13.5, 10});
+        c.SetFillColour(ink);
         for (int i = 0; i < 4; ++i)
-            c.FillRect({2.0 + 3.5 * i, 8.0 - 2.0 * ((i % 2) ? -1 : 1) - 1, 2, 2});
+            c.FillRect({1.5 + 3.5 * i, (i % 2 ? 10.0 : 6.0) - 1.5, 3, 3});
     });
-    button(2015, [&](Canvas& c) { lines(c, mark, {2, 8, 14, 8, 4, 4, 4, 12, 8, 2, 8, 14, 12, 5, 12, 11}); });
-    button(2016, [&](Canvas& c) { lines(c, mark, {2, 8, 14, 8, 4, 8, 4, 3, 8, 8, 8, 2, 12, 8, 12, 13}); });
-    button(2017, [&](Canvas& c) { lines(c, mark, {2, 4, 14, 4, 2, 12, 14, 12, 5, 2, 5, 6, 10, 10, 10, 14}); });
-    button(2018, [&](Canvas& c) { lines(c, mark, {2, 3, 14, 3, 2, 6, 14, 6, 2, 9, 14, 9, 2, 12, 14, 12}); });
-    button(2019, [&](Canvas& c) { lines(c, mark, {2, 2, 14, 2, 2, 8, 14, 8, 2, 11, 14, 11, 2, 13, 14, 13}); });
+    button(2015, [&](Canvas& c) { lines(c, ink, {2, 8, 14, 8, 4, 4, 4, 12, 8, 2, 8, 14, 12, 5, 12, 11}); });
+    button(2016, [&](Canvas& c) { lines(c, ink, {2, 8, 14, 8, 4, 8, 4, 3, 8, 8, 8, 2, 12, 8, 12, 13}); });
+    button(2017, [&](Canvas& c) { lines(c, ink, {2, 4, 14, 4, 2, 12, 14, 12, 5, 2, 5, 6, 10, 10, 10, 14}); });
+    button(2018, [&](Canvas& c) { lines(c, ink, {2, 3, 14, 3, 2, 6, 14, 6, 2, 9, 14, 9, 2, 12, 14, 12}); });
+    button(2019, [&](Canvas& c) { lines(c, ink, {2, 2, 14, 2, 2, 8, 14, 8, 2, 11, 14, 11, 2, 13, 14, 13}); });
     button(887, [&](Canvas& c) { lines(c, mark, {2, 5, 14, 5, 2, 11, 14, 11, 5, 2, 5, 14, 11, 2, 11, 14}); });
     // A small magnifier, drawn with a dark rim so that it shows on any picture.
     ok &= Write(folder, 2105, 10, 10, [&](Canvas& c) {
@@ -249,22 +253,29 @@ int main(int argc, char** argv)
             c.Stroke();
         }
     });
-    button(2020, [&](Canvas& c) { lines(c, mark, {2, 3, 6, 3, 8, 3, 12, 3, 2, 8, 6, 8, 8, 8, 12, 8, 2, 13, 6, 13, 8, 13, 12, 13}); });
+    button(2020, [&](Canvas& c) { lines(c, ink, {2, 3, 6, 3, 8, 3, 12, 3, 2, 8, 6, 8, 8, 8, 12, 8, 2, 13, 6, 13, 8, 13, 12, 13}); });
     button(2021, [&](Canvas& c) {
         lines(c, platform::Colour{0.32, 0.39, 0.49, 1}, {5, 2, 5, 14});
         lines(c, platform::Colour{0.47, 0.35, 0.55, 1}, {11, 2, 11, 14});
     });
-    button(2022, [&](Canvas& c) { lines(c, mark, {2, 2, 14, 2, 14, 6, 2, 6, 2, 2, 2, 10, 14, 10, 14, 14, 2, 14, 2, 10}); });
+    button(2022, [&](Canvas& c) { lines(c, ink, {2, 2, 14, 2, 14, 6, 2, 6, 2, 2, 2, 10, 14, 10, 14, 14, 2, 14, 2, 10}); });
     button(2024, [&](Canvas& c) {
-        c.SetStrokeColour(mark);
+        c.SetStrokeColour(ink);
         c.SetLineWidth(1.5);
         c.BeginPath();
         c.Arc(8, 8, 5, 0.6, 5.6, false);
         c.Stroke();
     });
     button(2025, [&](Canvas& c) { Triangle(c, platform::Colour{1, 0.62, 0.26, 1}, true, 16, 10); });
-    button(2031, [&](Canvas& c) { lines(c, mark, {5, 1, 5, 5, 5, 7, 5, 11, 11, 4, 11, 8, 11, 10, 11, 15}); });
-    button(2032, [&](Canvas& c) { lines(c, dim, {5, 1, 5, 5, 5, 7, 5, 11, 11, 4, 11, 8, 11, 10, 11, 15}); });
+    // Edit markers shown and hidden: two broken vertical lines.
+    auto markers = [](Canvas& c, const platform::Colour& colour) {
+        c.SetFillColour(colour);
+        const double dashes[4][2] = {{3.5, 1}, {3.5, 7}, {9.5, 4}, {9.5, 10}};
+        for (const auto& d : dashes)
+            c.FillRect({d[0], d[1], 3, 5});
+    };
+    button(2031, [&](Canvas& c) { markers(c, ink); });
+    button(2032, [&](Canvas& c) { markers(c, dim); });
     button(2033, [&](Canvas& c) {
         const platform::Colour colours[3] = {{0.13, 0.92, 0.53, 1}, {0.13, 0.72, 0.92, 1}, {0.4, 0.12, 0.93, 1}};
         for (int i = 0; i < 3; ++i) {
@@ -279,6 +290,56 @@ int main(int argc, char** argv)
         for (int i = 0; i < 5; ++i)
             c.FillRect({1.0 + 3 * i, 14 - heights[i], 2, heights[i]});
     });
+    // The mute badges, 32 x 32: a speaker on a rounded plate, struck out in
+    // red (861); under the pointer the plate lights up and the speaker sounds
+    // again, telling that a click unmutes (862).
+    auto badge = [&](int id, const platform::Colour& plate, bool sounding) {
+        ok &= Write(folder, id, 32, 32, [&](Canvas& c) {
+            c.SetFillColour(plate);
+            c.BeginPath();
+            c.MoveTo(6, 1);
+            c.LineTo(26, 1);
+            c.CubicTo(29, 1, 31, 3, 31, 6);
+            c.LineTo(31, 26);
+            c.CubicTo(31, 29, 29, 31, 26, 31);
+            c.LineTo(6, 31);
+            c.CubicTo(3, 31, 1, 29, 1, 26);
+            c.LineTo(1, 6);
+            c.CubicTo(1, 3, 3, 1, 6, 1);
+            c.ClosePath();
+            c.Fill();
+            c.SetFillColour(white);
+            c.BeginPath();
+            c.MoveTo(6, 12);
+            c.LineTo(11, 12);
+            c.LineTo(17, 6);
+            c.LineTo(17, 26);
+            c.LineTo(11, 20);
+            c.LineTo(6, 20);
+            c.ClosePath();
+            c.Fill();
+            c.SetLineWidth(2.2);
+            if (sounding) {
+                c.SetStrokeColour(white);
+                c.BeginPath();
+                c.Arc(17, 16, 5, -0.9, 0.9, false);
+                c.Stroke();
+                c.BeginPath();
+                c.Arc(17, 16, 9, -0.9, 0.9, false);
+                c.Stroke();
+            } else {
+                c.SetStrokeColour(platform::Colour{0.95, 0.2, 0.2, 1});
+                c.BeginPath();
+                c.MoveTo(20, 11);
+                c.LineTo(28, 21);
+                c.MoveTo(28, 11);
+                c.LineTo(20, 21);
+                c.Stroke();
+            }
+        });
+    };
+    badge(861, platform::Colour{0.30, 0.30, 0.34, 1}, false);
+    badge(862, platform::Colour{0.20, 0.47, 0.85, 1}, true);
     // Pointers, 32 x 32, black with a white rim so they show on any wave.
     auto pointer = [&](int id, std::function<void(Canvas&)> path) {
         ok &= Write(folder, id, 32, 32, [&](Canvas& c) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -224,6 +225,7 @@ void KRWaveformView::Paint(LPaintContext& context)
     }
     if (cursorShown)
         DrawCursor(context, false);
+    DrawMuteBadges(context);
     DrawMarkers(context);
     // A picture of the view shows the sound, not what the pointer brought up
     // (suggestion bubbles, focus frames, quick-action buttons, quick menus).
@@ -246,6 +248,72 @@ bool KRWaveformView::LaneInactive(int32_t lane) const
 bool KRWaveformView::ChannelMuted(int32_t lane) const
 {
     return owner && lane >= 0 && lane < 256 && owner->IsChannelMuted(uint8_t(lane));
+}
+
+void KRWaveformView::DrawFrameGrid(LPaintContext& context, int32_t top, int32_t bottom)
+{
+    const WaveformPaintGeometry& g = geometry;
+    if (columnCount <= 0 || visibleLength <= 0)
+        return;
+    const LSoundTime frame = cutList.LosslessFrameLength();
+    const LSoundTime perColumn = (visibleLength + columnCount / 2) / columnCount;
+    if (perColumn > frame / 5)
+        return;
+    SetWaveformPen(context, theme->frameGrid);
+    LSoundTime boundary = 0;
+    cutList.SnapToMP3Frame(ColumnToSample(g.DL - 1), false, false, &boundary);
+    int32_t last = std::numeric_limits<int32_t>::min();
+    for (;;) {
+        const int32_t x = SampleToColumn(boundary);
+        if (x <= last || x >= g.DR)
+            break;
+        context.DrawLine(x, top, x, bottom);
+        last = x;
+        cutList.SnapToMP3Frame(boundary + 1, false, false, &boundary);
+    }
+}
+
+void KRWaveformView::UpdateMuteButtons()
+{
+    if (overview || height <= 0 || !SoundReady() || muteButtons.empty())
+        return;
+    UpdateLayout();
+    const float dux = window ? window->charWidthPixels : hostDux, duy = window ? window->charHeightPixels : hostDuy;
+    const int32_t size = Nearest(3 * duy), left = Nearest(dux);
+    const int32_t lanes = std::min<int32_t>(LaneCount(), int32_t(muteButtons.size()));
+    for (int32_t i = 0; i < int32_t(muteButtons.size()); ++i) {
+        MuteButtonRecord& m = muteButtons[size_t(i)];
+        if (i >= lanes) {
+            m.left = m.top = m.right = m.bottom = 0;
+            continue;
+        }
+        const int32_t top =
+            halfLaneHeight + verticalOffset - (contentHeight - height) / 2 - size / 2 + i * lanePitch;
+        m.left = left;
+        m.top = top;
+        m.right = left + size;
+        m.bottom = top + size;
+    }
+}
+
+void KRWaveformView::DrawMuteBadges(LPaintContext& context)
+{
+    const WaveformPaintGeometry& g = geometry;
+    if (overview || g.H <= 0 || !owner || !SoundReady() || muteButtons.empty())
+        return;
+    UpdateMuteButtons();
+    if (channelDisplayMode != 2)
+        return;
+    const int32_t channels = std::min<int32_t>(cutList.GetChannels(), int32_t(muteButtons.size()));
+    for (int32_t c = 0; c < channels; ++c) {
+        if (!ChannelMuted(c))
+            continue;
+        const MuteButtonRecord& m = muteButtons[size_t(c)];
+        const bool hovered = c < g.L && m.hovered && IsVariantQwaiOn();
+        const LGuiImage& image = muteBadgeImages[hovered ? 1 : 0];
+        if (!image.IsEmpty() && m.right > m.left && m.bottom > m.top)
+            image.DrawStretched(context, m.left, m.top, m.right - m.left, m.bottom - m.top, 1.0f);
+    }
 }
 
 void KRWaveformView::PaintLanes(LPaintContext& context)
@@ -274,8 +342,9 @@ void KRWaveformView::PaintLanes(LPaintContext& context)
                 FillBrush(context, theme->outsideSelectionBrush, float(g.SL), 0, float(g.SR - g.SL), float(g.H));
             }
         }
-        // The frame grid of lossless compressed files comes with their side files.
         const int32_t top = y - g.F, bottom = y + g.F + 1;
+        if (IsLosslessOn())
+            DrawFrameGrid(context, top, bottom);
         if (!overview) {
             if (g.DL < g.SL)
                 DrawColumnRange(context, i, g.DL, g.SL, y, top, bottom, false);

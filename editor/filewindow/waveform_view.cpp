@@ -8,6 +8,7 @@
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_gestures.h"
 #include "toolkit/window/paint/paint_context.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,10 @@ void KRWaveformView::Attach(KRFileWindow* fileWindow, int32_t id)
     Redraw();
     UpdateLayout();
     muteButtons.assign(kMuteBadgeRecords, MuteButtonRecord());
+    if (!overview) {
+        muteBadgeImages[0].LoadResourceById(pictures::kMuteBadge, 32, 32);
+        muteBadgeImages[1].LoadResourceById(pictures::kMuteBadgeHovered, 32, 32);
+    }
     // Every view of the process shares the table: the overview's attach makes
     // the unselected wave brighter, any attach the selected wave white.
     AdjustWaveformThemeAtAttach(theme, overview, IsVariantFPJfOn());

@@ -334,6 +334,8 @@ public:
     bool overFullScale = false;
     float filePeak = 1.0f;
     std::vector<MuteButtonRecord> muteButtons;
+    // The mute badge, plain (861) and hovered with the click to unmute (862).
+    LGuiImage muteBadgeImages[2];
     std::map<uint16_t, uint32_t> clipTypes;
 
     // The paint's inputs beside the committed state.
@@ -477,6 +479,11 @@ private:
     void DrawEmptyView(LPaintContext& context);
     void DrawOverviewWindow(LPaintContext& context);
     void DrawFocusFrames(LPaintContext& context);
+    // Lays out one badge a lane at the lane's left (main view with a ready sound).
+    void UpdateMuteButtons();
+    // Lossless MP3 editing: a dashed line at each frame boundary once a frame spans five columns.
+    void DrawFrameGrid(LPaintContext& context, int32_t top, int32_t bottom);
+    void DrawMuteBadges(LPaintContext& context);
     void DrawMarkers(LPaintContext& context);
     void DrawBeatMarks(LPaintContext& context);
     void DrawBookmarks(LPaintContext& context);

@@ -66,7 +66,10 @@ Kind KindOf(plat::View* v)
 {
     if (auto* b = dynamic_cast<plat::Button*>(v)) {
         auto* cocoa = dynamic_cast<LCocoaButtonImpl*>(b);
-        if ((cocoa && cocoa->isCustomDraw()) || b->buttonType == 4 || b->bezel == 6)
+        // A picture button the toolkit paints itself fills its rectangle.
+        const bool ownPicture =
+            cocoa && cocoa->DrawsOverWidget() && (cocoa->isTypeCoolButton() || cocoa->isTypeCheckButton());
+        if ((cocoa && cocoa->isCustomDraw()) || ownPicture || b->buttonType == 4 || b->bezel == 6)
             return Kind::ExactButton;
         if (b->buttonType == 7)
             return Kind::CoolButton;

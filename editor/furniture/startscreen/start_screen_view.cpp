@@ -7,6 +7,7 @@
 #include "editor/furniture/startscreen/start_screen_widgets.h"
 #include "toolkit/paint/widgets/button_views.h"
 #include "toolkit/paint/widgets/control_views.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
@@ -338,12 +339,12 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
     };
     pictureColumn->BeginRow();
     pictureColumn->AddGap(0, std::max(0, s.topMargin - Y(0.5f)), 100);
-    picture(pictureColumn, kPicture1, 360);
+    picture(pictureColumn, kPicture1, pictures::kStartUpperPicture);
     pictureColumn->BeginRow();
     pictureColumn->AddGap(0, std::max(0, Y(5.65f) - s.pictureHeight), 100);
     pictureColumn->BeginRow();
     pictureColumn->AddGap(0, std::max(0, Y(3.75f) - s.pictureHeight), 100);
-    picture(pictureColumn, kPicture2, 362);
+    picture(pictureColumn, kPicture2, pictures::kStartLowerPicture);
     pictureColumn->BeginRow();
     pictureColumn->AddGap(0, 0, 100, 100);
     pictureColumn->EndPendingRow();
@@ -441,13 +442,13 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
     int32_t k = 0;
     for (const KRStartScreenItem& item : tutorialItems) {
         (void)item;
-        int32_t id = 13008 + k, image = 2054 + k;
+        int32_t id = 13008 + k, image = pictures::kFirstStartVideo + k;
         if (k == 1 && installTheme == 3) {
             id = 13012;
-            image = 2058;
+            image = pictures::kRemovingNoiseVideo;
         } else if (k == 1 && installTheme == 1) {
             id = 13022;
-            image = 2064;
+            image = pictures::kEqualizeVideo;
         }
         KRStartScreenVideoThumbnail* thumb = AddVideoThumbnailView(this, id, none);
         Send(thumb, LTypedValue(kSetImageResource, uint64_t(image), 0));
@@ -482,7 +483,7 @@ void KRStartScreenViewBase::Build(int32_t buildWidth)
     compactThumbs->AddGap(X(5.75f), 0);
     for (int32_t i = 0; i < m / 2; ++i) {
         KRStartScreenVideoThumbnail* thumb = AddVideoThumbnailView(this, 13015 + i, none);
-        Send(thumb, LTypedValue(kSetImageResource, uint64_t(2056 + i), 0));
+        Send(thumb, LTypedValue(kSetImageResource, uint64_t(pictures::kFirstStartVideo + 2 + i), 0));
         compactThumbs->AddGap(X(3.75f), 0);
         compactThumbs->AddViewItem(13015 + i, s.thumbnailWidth, s.videoStripHeight, 0, 0, 1, 1);
         compactThumbs->AddGap(X(3.75f), 0);

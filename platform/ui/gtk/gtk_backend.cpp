@@ -149,7 +149,9 @@ GtkWidget* MakeWidget(View* view)
     // would make them taller than the row they sit in.
     // One the toolkit paints over keeps no theme padding either, so it takes
     // the width it is given.
-    if (w && dynamic_cast<Button*>(view) && !GTK_IS_TOGGLE_BUTTON(w))
+    // Check boxes and radio buttons keep the theme's look.
+    if (w && dynamic_cast<Button*>(view) && !GTK_IS_CHECK_BUTTON(w) &&
+        (!GTK_IS_TOGGLE_BUTTON(w) || view->DrawsOverWidget()))
         ApplyCss(w, view->DrawsOverWidget()
                         ? "button { min-height: 0; min-width: 0; padding: 1px 0; }"
                         : "button { min-height: 0; padding-top: 1px; padding-bottom: 1px; }");

@@ -219,11 +219,12 @@ void DrawCool(LCocoaButtonImpl* b, const LDarkStateRecord* rec, const LRectangle
         DarkThemeFillVeil(ctx, r);
 }
 
-// A picture-only cool button of the light appearance: the native widget
-// shows titles only, so the toolkit draws the face, the frame and the picture.
+// A picture-only cool button of the light appearance, or one that stays down
+// while on: the native widget shows titles only, so the toolkit draws the
+// face, the frame and the picture.
 bool ShowsOwnPicture(const LCocoaButtonImpl* b)
 {
-    if (!b->isTypeCoolButton() || b->imageId <= 0 || LayoutPosition(b->imagePosition) == 0 || !b->title.empty())
+    if (!(b->isTypeCoolButton() || b->isTypeCheckButton()) || b->imageId <= 0 || LayoutPosition(b->imagePosition) == 0 || !b->title.empty())
         return false;
     const LGuiImage* image = ButtonImage(b->imageId);
     return image && !image->IsEmpty();

@@ -5,6 +5,7 @@
 #include "platform/graphics/canvas.h"
 #include "toolkit/paint/widgets/widget_paint.h"
 #include "toolkit/window/paint/brush.h"
+#include "toolkit/window/paint/gui_image.h"
 #include "toolkit/window/paint/paint_context.h"
 
 #include <algorithm>
@@ -23,6 +24,8 @@ bool LViewPicture::LoadResource(int32_t id)
 {
     auto fresh = std::make_unique<LImageBuffer>();
     resourceId = id;
+    if (id > 0)
+        CheckListedPicture(id);
     const bool ok = LoadResourceImage(fresh.get(), id, 4) != 0 && fresh->IsValid();
     image = ok ? std::move(fresh) : std::make_unique<LImageBuffer>();
     return ok;

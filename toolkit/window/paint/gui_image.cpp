@@ -11,13 +11,16 @@
 #include "image/processing/platform_image.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <cstdio>
 #include <mutex>
+#include <set>
 
 namespace {
 
@@ -42,6 +45,18 @@ std::string FillPath(const char* format, std::initializer_list<std::string> part
 }
 
 } // namespace
+
+bool CheckListedPicture(int id)
+{
+    if (IsListedPicture(id))
+        return true;
+    static std::mutex lock;
+    static std::set<int> told;
+    std::lock_guard<std::mutex> hold(lock);
+    if (told.insert(id).second)
+        std::fprintf(stderr, "klangor: picture %d is not in the picture table\n", id);
+    return false;
+}
 
 void LGuiImage::SetResourceFolder(const std::string& folder)
 {
@@ -103,6 +118,8 @@ bool LGuiImage::LoadResourceBitmap(const char* name)
 
 bool LGuiImage::LoadResourceById(int id, int width, int height)
 {
+    if (id > 0)
+        CheckListedPicture(id);
     char name[32];
     FormatToBuffer(name, sizeof name, "%d", id);
     return LoadResource(name) && ScaleTo(width, height);

@@ -16,6 +16,11 @@ class Raster;
 class LImageBuffer;
 class LPaintContext;
 
+// True for an id of the picture table. Otherwise false, and the first time
+// for each such id "klangor: picture N is not in the picture table" goes to
+// standard error, where a test run can find it.
+bool CheckListedPicture(int id);
+
 class LGuiImage
 {
 public:

@@ -74,6 +74,9 @@ KLANGOR_PICTURE_ID(kZoomToTimelineSelection, 468);
 KLANGOR_PICTURE_ID(kEditMarkersShown, 2031);
 KLANGOR_PICTURE_ID(kEditMarkersHidden, 2032);
 KLANGOR_PICTURE_ID(kSelectPointer, 2103);
+// A muted channel's badge at its lane's left, and the badge under the pointer.
+KLANGOR_PICTURE_ID(kMuteBadge, 861);
+KLANGOR_PICTURE_ID(kMuteBadgeHovered, 862);
 KLANGOR_PICTURE_ID(kDrawSamplesPointer, 3);
 
 // The transport bar: two numbers per button from 900 on (normal, then active);
@@ -122,6 +125,17 @@ KLANGOR_PICTURE_ID(kLikePage, 369);
 KLANGOR_PICTURE_ID(kFollowPage, 371);
 KLANGOR_PICTURE_ID(kToolBarHelp, 366);
 KLANGOR_PICTURE_ID(kToolBarJoin, 881);
+
+// The start screen's pictures beside the action tiles, upper and lower.
+KLANGOR_PICTURE_ID(kStartUpperPicture, 360);
+KLANGOR_PICTURE_ID(kStartLowerPicture, 362);
+// The start screen's video thumbnails: one a video from the first on, and the
+// "Removing Noise" and "Equalize" videos' own for the themes that show them.
+KLANGOR_PICTURE_ID(kFirstStartVideo, 2054);
+inline constexpr int kStartVideoCount = 4;
+static_assert(IsListedPictureRange(kFirstStartVideo, kStartVideoCount));
+KLANGOR_PICTURE_ID(kRemovingNoiseVideo, 2058);
+KLANGOR_PICTURE_ID(kEqualizeVideo, 2064);
 
 #undef KLANGOR_PICTURE_ID
 
