@@ -48,7 +48,9 @@ protected:
 TEST_F(WaveformPaintGui, AMutedChannelShowsItsBadgeAndAClickOnItUnmutes)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwai");
-    ASSERT_TRUE(IsVariantQwaiOn()) << "the variant was decided before this test";
+    // The variant is decided once a process: ctest runs this case on its own.
+    if (!IsVariantQwaiOn())
+        GTEST_SKIP() << "an earlier test of this process decided \"Qwai\" off";
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     const std::string wav = root_ + "/stereo.wav";
