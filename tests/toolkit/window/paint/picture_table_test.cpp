@@ -2,6 +2,7 @@
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
+#include "toolkit/paint/widgets/image_text_button.h"
 #include "toolkit/window/paint/gui_image.h"
 
 #include <gtest/gtest.h>
@@ -69,4 +70,26 @@ TEST(PictureTable, EveryListedPictureLoadsThroughTheLoaderAndShowsAMark)
         LGuiImage sized;
         EXPECT_TRUE(sized.LoadResourceById(e.id, 16, 16));
     }
+}
+
+// A number the table lacks is named on standard error, once however often it
+// is asked for, by both loaders; listed numbers and "no picture" (0) say nothing.
+TEST(PictureTable, ANumberTheTableLacksIsNamedOnceOnStandardError)
+{
+    LGuiImage::SetResourceFolder("");
+    constexpr int kUnlisted = 99991, kOtherUnlisted = 99992;
+    static_assert(!IsListedPicture(kUnlisted) && !IsListedPicture(kOtherUnlisted));
+    testing::internal::CaptureStderr();
+    LViewPicture view;
+    EXPECT_FALSE(view.LoadResource(kUnlisted));
+    EXPECT_FALSE(view.LoadResource(kUnlisted));
+    LGuiImage image;
+    EXPECT_FALSE(image.LoadResourceById(kUnlisted, 16, 16));
+    EXPECT_FALSE(image.LoadResourceById(kOtherUnlisted, 16, 16));
+    EXPECT_TRUE(view.LoadResource(pictures::kCursorHead));
+    EXPECT_TRUE(image.LoadResourceById(pictures::kCursorHead, 16, 16));
+    view.LoadResource(0);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "klangor: picture 99991 is not in the picture table\n"
+                    "klangor: picture 99992 is not in the picture table\n");
 }
