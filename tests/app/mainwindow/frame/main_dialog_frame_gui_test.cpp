@@ -45,9 +45,7 @@ TEST(MainDialogFrameGui, BackgroundBandAndLineShowBehindThePlayerPanel)
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         plat::View* host = LControl::Find(window->view.get(), 11098);
         ASSERT_NE(host, nullptr) << "no background painter";
         EXPECT_EQ(window->view->Subviews().front().get(), host) << "not behind the other views";

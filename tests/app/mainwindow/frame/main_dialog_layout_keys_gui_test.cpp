@@ -15,6 +15,7 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/controls.h"
@@ -47,7 +48,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
         int W = 0, H = 0;
         window->GetSize(&W, &H);
         window->LayoutFrame(W, H);
@@ -100,7 +101,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         int sx = 0, sy = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(plat::gtk::ControlWidget(statusView), &sx, &sy));
         input.Click(sx + e2 + 5, sy + 5); // the window takes the keys
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the click was never handled";
         input.Tap('a', true, true);
         ASSERT_TRUE(xtest::Await([&] { return window->allFilesSelected; }));
         EXPECT_EQ(d->selectionStart, 0);

@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/window.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/input_handled.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/host/paint_control.h"
@@ -78,7 +79,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         const int x = sx + open->left + open->width / 2 - 4,
                   y = sy + bar->tabRowHeight + bar->buttonRowHeight / 2;
         input.MoveTo(x, y);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer never came over Open";
         input.Click(x, y);
         EXPECT_TRUE(xtest::Await([&] { return panels > 0; }, 10000)) << "Open (1002) showed no file panel";
         EXPECT_EQ(panels, 1);

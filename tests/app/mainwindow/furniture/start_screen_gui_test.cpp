@@ -89,8 +89,7 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
                 window->nsWindow->SetFrame({0, 0, frame.width + (targets[i] - now), 1075}, true);
                 xtest::Await([&] { return int(screen->content.bounds.Width()) == targets[i]; }, 3000);
             }
-            xtest::RunFor(300);
-            plat::gtk::Sync();
+            ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the screen was never drawn at " << targets[i];
             Look& l = looks[i];
             l.width = int(screen->content.bounds.Width());
             l.help = Shown(screen, 2013);
@@ -118,7 +117,7 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
         input.Click(ox + int(link->bounds.x1) + 12, oy + int((link->bounds.y1 + link->bounds.y2) / 2));
         closed = xtest::Await([&] { return window->startScreenView == nullptr && window->GetOpenFileCount() == 1; },
                               10000);
-        xtest::RunFor(300);
+        EXPECT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the link's opening never finished";
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }

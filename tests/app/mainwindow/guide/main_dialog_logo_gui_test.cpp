@@ -55,9 +55,7 @@ void WithEmptyMainWindow(
         ASSERT_NE(host, nullptr);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         std::string shot = testfonts::SnapshotPath(shotName);
         ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         EXPECT_FALSE(host->IsHidden());

@@ -98,7 +98,7 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
     std::vector<std::string> topicsAfterMore;
     rawdialogs::Respond<KRNoAudioInputDlg>([&](KRNoAudioInputDlg& d) {
         ASSERT_TRUE(xtest::Await([&] { return Mapped(d, kCmdOK); }, 5000));
-        xtest::RunFor(400);
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(d.nsWindow.get()))) << "the dialog was never drawn";
         acted = true;
         plat::gtk::Sync();
         EXPECT_TRUE(
