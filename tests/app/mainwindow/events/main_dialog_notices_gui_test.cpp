@@ -48,14 +48,12 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
         window->messageBar.Hide();
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
 
         SendInterWinMessage(window->view.get(), 148, 0, 0);
         ASSERT_TRUE(xtest::Await([&] { return window->messageBar.IsShown(); }));
         EXPECT_EQ(window->messageBarKind, 23);
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("swapped_channels_notice_gui.png").c_str()));
         const LInfoBarButton& ignore = window->messageBar.buttons[1];
@@ -79,9 +77,7 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         SendInterWinMessage(window->view.get(), 154, int64_t(intptr_t("two.mp3")), int64_t(intptr_t("wav")));
         ASSERT_TRUE(window->messageBar.IsShown());
         EXPECT_EQ(window->messageBarKind, 26);
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));
         QuitDiscardingChanges(delegate);

@@ -42,7 +42,7 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         xtest::Input input;
         ASSERT_TRUE(input.Usable());
-        xtest::RunFor(300);
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         window->tooLoudWarning = true;
         window->OnRecordingLevels(Loud(1.5f));
         EXPECT_FALSE(window->messageBar.IsShown()) << "one clipped report may be a click";
@@ -57,9 +57,7 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         EXPECT_EQ(window->messageBar.buttons[1].command, 11021);
         EXPECT_EQ(window->messageBarKind, 0);
         window->UpdateFileWindowLayout();
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the warning was never drawn";
         const std::string shot = testfonts::SnapshotPath("main_window_too_loud_gui.png");
         ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
@@ -80,8 +78,9 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         plat::View* cancel = LControl::Find(window->busyWindow->view.get(), kCmdCancel);
         ASSERT_NE(cancel, nullptr);
         EXPECT_FALSE(cancel->IsEnabled());
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitWindowSettled(input, window->busyWindow->nsWindow.get()) &&
+                    xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->busyWindow->nsWindow.get())))
+            << "the busy window was never drawn";
         ASSERT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_recorder_busy_gui.png").c_str()));
         window->busyWindow.reset();
