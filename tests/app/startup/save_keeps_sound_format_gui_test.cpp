@@ -115,8 +115,9 @@ std::string RawSamples(const std::string& path)
 
 // Opening an integer file and saving it in its own format changes no sample:
 // loud noise reaches codes above half scale, where a floored 24-bit shift or a
-// truncated 8-bit step would land one code low. (An 8-bit -128 lies beyond
-// full scale once read, so the noise stays below it.)
+// truncated 8-bit step would land one code low. A square wave on the most
+// negative code must not wake the limiter. (An 8-bit -128 lies beyond full
+// scale once read, so the 8-bit noise stays below it.)
 TEST_F(SaveAsFromTheCommandLineGui, AnUneditedSoundSavedInItsOwnFormatKeepsEverySample)
 {
     struct Row
@@ -124,6 +125,7 @@ TEST_F(SaveAsFromTheCommandLineGui, AnUneditedSoundSavedInItsOwnFormatKeepsEvery
         const char* name;
         std::vector<std::string> sox; // output options, the file as sox writes it
         bool viaFlacTool;             // encoded by `flac` from sox's WAV
+        bool fullScale = false;       // a square wave on the top and bottom codes
     } rows[] = {
         {"n24.wav", {"-b", "24"}, false},
         {"n24.aiff", {"-b", "24"}, false},
@@ -132,6 +134,9 @@ TEST_F(SaveAsFromTheCommandLineGui, AnUneditedSoundSavedInItsOwnFormatKeepsEvery
         {"n16.flac", {"-b", "16"}, true},
         {"n8.aiff", {"-b", "8", "-e", "signed-integer"}, false},
         {"n8.au", {"-b", "8", "-e", "signed-integer"}, false},
+        {"full16.wav", {"-b", "16"}, false, true},
+        {"full16.flac", {"-b", "16"}, true, true},
+        {"full24.wav", {"-b", "24"}, false, true},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -141,7 +146,10 @@ TEST_F(SaveAsFromTheCommandLineGui, AnUneditedSoundSavedInItsOwnFormatKeepsEvery
         const std::string made = row.viaFlacTool ? sources_.File(name + ".wav") : source;
         std::vector<std::string> sox = {"sox", "-n", "-r", "48000", "-c", "2"};
         sox.insert(sox.end(), row.sox.begin(), row.sox.end());
-        sox.insert(sox.end(), {made, "synth", "0.5", "whitenoise", "vol", "0.9"});
+        if (row.fullScale)
+            sox.insert(sox.end(), {made, "synth", "0.5", "square", "441", "vol", "1"});
+        else
+            sox.insert(sox.end(), {made, "synth", "0.5", "whitenoise", "vol", "0.9"});
         ASSERT_TRUE(RunMediaTool(sox));
         if (row.viaFlacTool)
             ASSERT_TRUE(RunMediaTool({"flac", "-s", "-f", "-o", source, made}));

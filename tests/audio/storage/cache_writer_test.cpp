@@ -623,7 +623,7 @@ TEST_F(RenderIntoCacheId, PeaksAboveFullScaleAreLimited)
         memcpy(&v, aud.data() + i * 4, 4);
         peak = std::max(peak, std::fabs(v));
     }
-    EXPECT_LE(peak, kPeakBoundPcm);
+    EXPECT_LE(peak, 32768.0f / 32767.0f); // the most negative 16-bit code, as read
     EXPECT_GT(peak, 0.9f);
     ReleaseCacheFileRef(id);
 }

@@ -113,16 +113,26 @@ TEST(WriteSourceToSinkTest, ResamplesToSinkRateAndWritesConvertedLength)
 
 TEST(WriteSourceToSinkTest, LimitsOnlyStreamsThatCanExceedFullScale)
 {
+    // Full scale is 1.0 and, on the negative side, the most negative 16-bit
+    // code (-32768 / 32767): samples up to it leave unchanged, beyond it the
+    // limiter holds them there.
+    const float kCodes = 32768.0f / 32767.0f;
     struct Case
     {
         float bound;
         bool limit;
+        float amplitude;
         bool expect_limited;
-    } cases[] = {{16.0f, true, true}, {kPeakBoundPcm, true, false}, {16.0f, false, false}};
+    } cases[] = {{16.0f, true, 2.0f, true},      {kPeakBoundPcm, true, 2.0f, false},
+                 {kCodes, true, 2.0f, false},    {1.001f, true, 2.0f, true},
+                 {16.0f, false, 2.0f, false},    {16.0f, true, 1.0f, false},
+                 {16.0f, true, kCodes, false},   {16.0f, true, 1.001f, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "bound " << c.bound << " amplitude " << c.amplitude);
         std::vector<float> v(30000);
         for (size_t i = 0; i < v.size(); ++i)
-            v[i] = 2.0f * float(std::sin(double(i) * 0.05));
+            v[i] = c.amplitude * float(std::sin(double(i) * 0.05));
+        v[100] = -c.amplitude;
         Render r(44100, 1, v, c.bound);
         TestCancelContext task;
         EXPECT_EQ(r.Run(&task, c.limit), kWriteDone);
@@ -131,9 +141,9 @@ TEST(WriteSourceToSinkTest, LimitsOnlyStreamsThatCanExceedFullScale)
         for (float x : r.out->samples)
             peak = std::max(peak, std::fabs(x));
         if (c.expect_limited)
-            EXPECT_LE(peak, kPeakBoundPcm);
+            EXPECT_LE(peak, kCodes);
         else
-            EXPECT_GT(peak, 1.9f);
+            EXPECT_TRUE(std::equal(v.begin(), v.end(), r.out->samples.begin())) << "samples changed";
     }
 }
 
