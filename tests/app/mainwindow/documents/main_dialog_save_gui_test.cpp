@@ -117,13 +117,13 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
             ASSERT_TRUE(xtest::WidgetOrigin(entry, &x, &y));
             input.Click(x + gtk_widget_get_allocated_width(entry) / 2,
                         y + gtk_widget_get_allocated_height(entry) / 2);
-            xtest::RunFor(200);
+            ASSERT_TRUE(xtest::Await([&] { return xtest::FocusWithin(entry); })) << "the name field never took the keys";
             // The name field: all of it replaced by a typed name.
             input.Tap('a', true);
             input.Type("take two.wav");
             ASSERT_TRUE(xtest::Await(
                 [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "take two.wav"; }));
-            xtest::RunFor(200);
+            ASSERT_TRUE(xtest::AwaitRedrawn(dialog)) << "the typed panel was never drawn";
             EXPECT_TRUE(plat::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_save_as_panel_gui.png").c_str()));
             input.Tap(0xff0d /* Return */);

@@ -67,9 +67,8 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         file->SetCursorPosition(0, kSourceOther);
         window->UpdateSelectionStatus(false);
         window->UpdateFileLengthStatus();
-        plat::gtk::Sync();
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())))
+            << "the status was never drawn";
 
         KREditableSndTimeQuad& quad = window->timeQuad;
         ASSERT_TRUE(quad.enabled);
@@ -135,8 +134,8 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         EXPECT_EQ(d->selectionStart, 10004);
         EXPECT_EQ(d->selectionEnd, 16000);
         EXPECT_EQ(d->cursor, 10004) << "a start past the cursor takes it along";
-        xtest::RunFor(300);
-        plat::gtk::Sync();
+        // The status follows the file's selection as it is told.
+        xtest::Await([&] { return quad.text == "0:00:01.250"; });
         EXPECT_EQ(quad.text, "0:00:01.250");
         EXPECT_EQ(quad.valueC, "0:00:00.750");
         EXPECT_EQ(window->timeDisplay.text, "0:00:01.250");

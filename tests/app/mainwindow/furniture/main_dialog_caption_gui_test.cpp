@@ -19,6 +19,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_header_bar.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
+#include "tests/input_handled.h"
 #include "tests/xtest_input.h"
 
 #include <cstdlib>
@@ -112,8 +113,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
                   true)
             << box->popup->Rows()[0];
         EXPECT_EQ(box->popup->Rows().back(), "See more results...");
-        xtest::RunFor(400);
-        plat::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitInputHandled() && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the results were never drawn";
         EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_search_gui.png").c_str()));
         // Escape puts the box back to rest and closes the list.
         input.Tap(0xff1b); // Escape
@@ -128,7 +128,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         ASSERT_TRUE(xtest::Await([&] { return box->editing; }));
         input.Type("eq");
         ASSERT_TRUE(xtest::Await([&] { return box->IsResultListShown() && box->popup->Rows().size() == 6; }));
-        xtest::RunFor(400);
+        xtest::RunFor(400); // fixed wait: no row may be chosen without a click
         EXPECT_EQ(window->toolbarCallouts.size(), calloutsBefore) << "a row was chosen without a click";
         const std::vector<SearchDropDownRow> rows = box->DropDownRows();
         int pick = -1;
@@ -153,7 +153,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         input.Click(tx + cx + 30, ty + cy + cell.height / 2);
         ASSERT_TRUE(xtest::Await([&] { return window->toolbarCallouts.size() > calloutsBefore; }))
             << "the click on \"" << rows[size_t(pick)].text << "\" did nothing";
-        xtest::RunFor(200);
+        xtest::RunFor(200); // fixed wait: the one click must not call out twice
         EXPECT_EQ(window->toolbarCallouts.size(), calloutsBefore + 1);
         EXPECT_EQ(window->toolbarCallouts.back().first, command) << rows[size_t(pick)].text;
 
