@@ -10,7 +10,8 @@
 
 bool IsSilenceSuggestion(const RegionNode& region)
 {
-    return region.colourId == kSilenceSuggestionType && region.value1 == -1;
+    // Add Region's records share the type and value1; only a suggestion has no name.
+    return region.colourId == kSilenceSuggestionType && region.value1 == -1 && region.name.empty();
 }
 
 namespace {

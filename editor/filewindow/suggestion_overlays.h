@@ -10,7 +10,8 @@
 class KRFileWindow;
 
 // The colour id that marks a region record as a silence suggestion; its
-// value1 is -1 and value2 its kind (0 middle, 1 leading, 2 trailing).
+// value1 is -1, value2 its kind (0 middle, 1 leading, 2 trailing) and its
+// name empty. Regions the user adds carry the same id and value1, and a name.
 constexpr int32_t kSilenceSuggestionType = 137;
 bool IsSilenceSuggestion(const RegionNode& region);
 

@@ -43,7 +43,7 @@ std::set<uint32_t> SuggestionIds(const KRProject& project, const KREditDocument*
     std::set<uint32_t> ids;
     const std::string name = GetFileNamePart(document->Path());
     for (const RegionNode& r : project.regions)
-        if (r.colourId == kSilenceSuggestionType && r.fileName == name)
+        if (IsSilenceSuggestion(r) && r.fileName == name)
             ids.insert(r.id);
     return ids;
 }

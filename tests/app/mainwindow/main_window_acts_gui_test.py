@@ -182,7 +182,78 @@ def select_time_preview_plays(session, crawler):
     print("play line at x %d, then %d" % (first, second))
 
 
-CASES = {"SelectTimePreviewPlays": select_time_preview_plays}
+def type_text(crawler, text):
+    """Types letters, capitals with Shift held."""
+    for ch in text:
+        if ch.isupper():
+            crawler.x.key("Shift_L", True)
+            crawler.x.key(ch.lower())
+            crawler.x.key("Shift_L", False)
+        else:
+            crawler.x.key(ch)
+
+
+def region_rows(frame):
+    """The region list's first column as the accessibility bus reads it."""
+    table = find(frame, crawl.Atspi.Role.TREE_TABLE) or find(frame, crawl.Atspi.Role.TABLE)
+    if table is None:
+        return None
+    try:
+        rows, columns = table.get_n_rows(), table.get_n_columns()
+    except Exception:
+        return None
+    out = []
+    for r in range(rows):
+        cell = table.get_accessible_at(r, 0)
+        if cell is None:
+            return None
+        # The name column holds the row's icon and its text as two parts.
+        names = [crawl.name_of(c) for c in crawl.children(cell)] + [crawl.name_of(cell)]
+        out.append((next((n for n in names if n), ""), cell))
+    return out
+
+
+def f2_renames_the_region(session, crawler):
+    click_item(crawler, ["Region", "Add Region..."])
+    prompt = await_window(session, "Enter Region Name")
+    assert prompt, "no Enter Region Name window after Add Region..."
+    crawler.x.focus(prompt["id"])
+    crawler.x.key("Return")
+    assert within(5, lambda: all(w["id"] != prompt["id"] for w in session.others())), \
+        "the name prompt stays after Return"
+    click_item(crawler, ["Region", "Open Region List"])
+    listed = await_window(session, "Region List")
+    assert listed, "no Region List window"
+    frame = within(5, lambda: frame_named(session, "Region List"))
+    assert frame is not None, "the Region List is not on the accessibility bus"
+    rows = within(5, lambda: (lambda r: r if r else None)(region_rows(frame)))
+    assert rows, "the Region List shows no row after Add Region"
+    assert len(rows) == 1 and rows[0][0].startswith("song"), "the rows read %r" % [r[0] for r in rows]
+    crawler.x.focus(listed["id"])
+    crawler.x.click(*crawl.centre(rows[0][1]))
+    assert within(2, lambda: crawl.has(rows[0][1], crawl.Atspi.StateType.SELECTED)), "the row is not selected"
+    crawler.x.key("F2")
+    # F2 asks for the new name in the same prompt as Add Region.
+    prompt = await_window(session, "Enter Region Name")
+    assert prompt, "F2 on the selected row asked for no name"
+    crawler.x.focus(prompt["id"])
+    asking = within(5, lambda: frame_named(session, "Enter Region Name"))
+    field = within(5, lambda: find(asking, crawl.Atspi.Role.TEXT)) if asking is not None else None
+    assert field is not None, "no name field in the prompt"
+    crawler.x.click(*crawl.centre(field))
+    crawler.x.key("End")
+    for _ in range(len(text_of(field) or "") + 2):
+        crawler.x.key("BackSpace")
+    assert within(2, lambda: text_of(field) == ""), "the field still reads %r" % text_of(field)
+    type_text(crawler, "Intro")
+    assert within(2, lambda: text_of(field) == "Intro"), "the field reads %r" % text_of(field)
+    crawler.x.key("Return")
+    renamed = within(5, lambda: (lambda r: r if r and r[0][0] == "Intro" else None)(region_rows(frame)))
+    assert renamed, "the list reads %r after F2, Intro, Return" % [r[0] for r in (region_rows(frame) or [])]
+    print("the region reads Intro")
+
+
+CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region}
 
 
 def main(argv):

@@ -339,6 +339,7 @@ TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
     RegionNode trim = window_.project.regions.front();
     trim.colourId = kSilenceSuggestionType; // a silence suggestion is no row
     trim.value1 = -1;
+    trim.name.clear();
     trim.id = 99;
     window_.project.regions.insert(std::next(window_.project.regions.begin(), 2), trim);
 

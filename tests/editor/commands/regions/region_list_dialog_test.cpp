@@ -4,6 +4,8 @@
 
 #include "editor/commands/regions/region_list_dialog.h"
 
+#include "editor/commands/regions/region_commands.h"
+
 #include "editor/filewindow/suggestion_overlays.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
@@ -62,9 +64,12 @@ protected:
 
     void AddRegion(uint32_t id, const char* name, int64_t startMs, int64_t endMs)
     {
+        // As Add Region makes them: the suggestions' type and value1, a name.
         RegionNode r;
         r.id = id;
         r.name = name;
+        r.colourId = int32_t(kAddedRegionColour);
+        r.value1 = -1;
         r.fileName = "song.wav";
         r.startMilliseconds = startMs;
         r.endMilliseconds = endMs;
