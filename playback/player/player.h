@@ -87,6 +87,8 @@ public:
     static constexpr float kReplacementLimit = 0.99997f;
 
     bool IsPlaying() const { return startedNotified_; }
+    // A live re-render holds the feeder (HoldFeeder until ReleaseFeeder).
+    bool IsFeederHeld() const { return feederHeld_; }
     const LSoundSource& Source() const { return source_; }
 
     Output output;

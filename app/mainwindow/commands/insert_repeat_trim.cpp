@@ -324,8 +324,6 @@ void MainDialog::InsertFile(int32_t kind)
 
 void MainDialog::AutoTrimCommand(int32_t kind)
 {
-    if (!AutoTrimAvailable())
-        return;
     const bool detected = !StartsWithZero("Settings", "SilenceDetectionEnable") && TrimDetectedSilence(kind);
     if (!detected)
         AutoTrimEdges(kind == 1, kind == 2);
@@ -398,7 +396,7 @@ void MainDialog::AutoTrimEndCommand()
 
 void MainDialog::TrimSilencesCommand()
 {
-    if (!TrimSilencesAvailable() || !HasActiveAudioFile())
+    if (!HasActiveAudioFile())
         return;
     KRFileWindow* window = GetEditableFileWindow();
     if (window) {

@@ -72,8 +72,9 @@
     };
     virtual void CallTransport(TransportCall call, int value);
     virtual bool IsScrubPlayerRunning();
-    // Metronome allows moving the position (false during an overdub take).
-    virtual bool IsMetronomeOn(bool) { return true; }
+    // The metronome plays: "Settings"/"MetronomeEnabled" on and the record
+    // mode not 1; whileRecording: and a take runs (recorder states 1 and 2).
+    bool IsMetronomeOn(bool whileRecording);
     virtual uint32_t RecordDeviceCount();
     virtual uint32_t RecordDeviceChannelCount(int32_t device);
     // The one-line text dialog ("Update BPM ..."); false when cancelled.

@@ -29,9 +29,6 @@
     virtual bool RunRepeatLoopPrompt(int32_t limit);
     virtual bool RunInsertSilencePrompt(int32_t* ms);
     virtual bool ChooseInsertFile(std::string* path, std::string* folder, const char* format);
-    // Auto Trim and Trim Silences run on the trim operation.
-    virtual bool AutoTrimAvailable() { return true; }
-    virtual bool TrimSilencesAvailable() { return true; }
     // The first project region of the active file (its name compared
     // ignoring case) of the kind (1 a detected leading silence, 2 trailing)
     // selected, the region deleted and the selection deleted; false when none.

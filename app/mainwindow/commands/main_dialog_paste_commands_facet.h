@@ -67,8 +67,9 @@
     // A file window for each document of the loaded project, a new container
     // whenever the window group changes, each with the "Load File" undo point.
     virtual void OpenProjectWindows();
-    // The checks after a file window was opened; none until they land.
-    virtual void RunPostOpenChecks(KRFileWindow*) {}
+    // The checks after a file window was opened: the inverted-channel notice
+    // for an analysis that finished before the window was there.
+    void RunPostOpenChecks(KRFileWindow* window);
     // Stops the transport, takes the pending files when asked, runs the
     // wizard with the analyzers off, then a quit asked meanwhile.
     void BatchConvertCommand(bool takePendingFiles);

@@ -101,14 +101,16 @@
     // An enhancer chain can run: the voice cleaner is installed, or online
     // separation is allowed.
     virtual bool IsAudioEnhancerAvailable();
-    virtual bool IsVocalCleanupOnlineVariant() { return false; }
     // The editor's decision (the feature and its variant pair), once per process.
     virtual bool IsSpeechVoiceOverlayOn();
     // Classifies the clip under the active window's cursor (its side file and its colours).
     virtual void SetClipTypeAtCursor(uint32_t type);
     // Turns lossless MP3 editing over; the new state.
     bool ToggleLosslessMp3Editing();
-    virtual bool WantsAutoNormalize(KRFileWindow*) { return false; }
+    // The window's main view would offer automatic normalisation: detection
+    // on, its widget not closed, one stretch of sound whose peak lies above 0
+    // and at most "AutoNormalize"/"iDetectPercent" of full scale.
+    bool WantsAutoNormalize(KRFileWindow* window);
 
     // Tool bar drop-down menus and tool bar adjustments; bookmark and region
     // commands (main_dialog_dropdowns*.cpp, commands/bookmark_region_commands.cpp).

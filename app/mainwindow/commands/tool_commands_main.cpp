@@ -3,7 +3,9 @@
 // clean-up tools, with the AI Tools pop-up menus.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "effects/framework/dialogs/auto_normalize_settings.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 
 #include "audio/analysis/analyzer_thread.h"
@@ -323,6 +325,17 @@ bool MainDialog::RunNeuralToolSteps(const NeuralToolRow& row)
     return true;
 }
 
+bool MainDialog::WantsAutoNormalize(KRFileWindow* window)
+{
+    if (!window || !window->Document() || window->normaliseWidgetDismissed)
+        return false;
+    const KRWaveformView& view = window->mainView;
+    if (view.channelDisplayMode == 2 || window->Document()->sound.GetSegments().size() > 1)
+        return false;
+    const AutoNormalizeSettings settings = ReadAutoNormalizeSettings();
+    return settings.enabled && view.filePeak > 0 && view.filePeak <= float(settings.detectPercent) / 100.0f;
+}
+
 void MainDialog::AutoNormalizeIfFlagged()
 {
     KRFileWindow* window = GetActiveFileWindow();
@@ -587,7 +600,7 @@ void MainDialog::AiToolsMenuCommand(int command)
         flags.enhancerAvailable = IsAudioEnhancerAvailable();
         flags.onlineIsolateDrums = IsFeatureVariantOn("ZRod");
         flags.onlineRemoveDrums = IsFeatureVariantOn("GYPk");
-        flags.vocalCleanupOnline = IsVocalCleanupOnlineVariant();
+        flags.vocalCleanupOnline = IsAiVocalCleanupShown();
         items = AiToolsMenuItems(flags);
     }
     lastEffectMenu = items;

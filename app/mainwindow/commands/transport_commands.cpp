@@ -115,7 +115,8 @@ void MainDialog::GoToStartButton()
         ShowOpenFileFirstPrompt(114);
         return;
     }
-    if (!IsMetronomeOn(true))
+    // The take keeps time with the metronome's clicks: the position holds.
+    if (IsMetronomeOn(true))
         return;
     if (!IsPlayerPlaying()) {
         CallTransport(Call::kGoToStart, IsVariantGonearOn() ? 2 : 1);

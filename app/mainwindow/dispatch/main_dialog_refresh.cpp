@@ -336,11 +336,8 @@ void MainDialog::UpdateControls()
         EnableMenuItem(id, currentRegion);
     for (int32_t id : kMenuAudioIds)
         EnableMenuItem(id, s.hasAudio);
-    // The trims wait for their engines and dialog.
-    for (int32_t id : {2020, 2055, 2056})
-        EnableMenuItem(id, s.hasAudio && AutoTrimAvailable());
-    for (int32_t id : {2037, 2076})
-        EnableMenuItem(id, s.hasAudio && TrimSilencesAvailable());
+    for (int32_t id : {2020, 2055, 2056, 2037, 2076})
+        EnableMenuItem(id, s.hasAudio);
     // Rows with nothing to act on are greyed rather than offered to do
     // nothing: Stop while nothing plays or records, the bookmark steps
     // without a bookmark, a channel conversion to the layout the file has.

@@ -15,7 +15,8 @@
     virtual void ShowEffectsMenu(LMenu* menu);
     void UpdateUndoRedoLabels() override {}
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
-    virtual void SetSideBarTopicHidden(int, bool) {}
+    // The side bar's topic (creation order); nothing before the bar is built.
+    void SetSideBarTopicHidden(int topic, bool hidden);
     virtual void RefreshAssistantBar();
     virtual bool IsBookmarkListOpen();
     // Some open document holds a bookmark.

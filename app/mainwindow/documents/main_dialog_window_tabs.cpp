@@ -229,6 +229,11 @@ void MainDialog::LayoutFileWindows()
         place(b.id, true, b.x, b.width);
 }
 
+bool MainDialog::IsPlayerHeld()
+{
+    return follower.hold || (player && player->IsFeederHeld());
+}
+
 void MainDialog::SelectWindowTab(int32_t id, bool activate)
 {
     if (activate) {

@@ -14,8 +14,10 @@
     void SelectWindowTab(int32_t id, bool activate);
     void ToggleScrub(bool start);
     void OnCursorMoved(LSoundTime position, bool restart);
+    // The main player is held: a live re-render holds its feeder, or the
+    // play-position follower holds still.
+    bool IsPlayerHeld();
     // The players as the audio engine answers them.
-    virtual bool IsPlayerHeld() { return false; }
     virtual bool ScrubSourceCanDeliver();
     virtual bool IsScrubPlayerActive();
     virtual void StartScrub();

@@ -58,8 +58,6 @@
     virtual void SelectBookmarkRow(int32_t row);
     virtual int32_t FirstSelectedBookmarkRow();
     virtual void RefillBookmarkList(int32_t row);
-    // Clears the mark a modifier-click in a waveform view sets (event 92).
-    virtual void ClearWaveformClickMark() {}
     // The rename prompt ("Enter Region Name"); false when cancelled.
     virtual bool AskRegionName(std::string* name);
     // The open-files dialog of event 97; false when cancelled.

@@ -262,8 +262,8 @@ void MainDialog::OnRegionEvent(int32_t code, int64_t p1, int64_t p2)
         CopyRegionToNewFile(uint32_t(p1));
         break;
     case 92:
+        // The waveform views keep no modifier-click mark to clear after it.
         AddRegion(false, false);
-        ClearWaveformClickMark();
         break;
     case 98:
         // p1: the ids, p2: their count.

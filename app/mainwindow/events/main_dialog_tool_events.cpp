@@ -13,6 +13,7 @@
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/audinfo.h"
+#include "audio/storage/cache_ids.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/paths.h"
@@ -20,6 +21,7 @@
 #include "editor/filewindow/waveform_view.h"
 #include "toolkit/window/base/delete_list_item.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <strings.h>
@@ -373,9 +375,23 @@ void MainDialog::CheckInvertedChannels(KRFileWindow* window, uint16_t id)
     bool holds = false;
     for (const LCutListSegment& segment : window->Document()->sound.GetSegments())
         holds |= segment.id == id;
-    uint32_t inverted = 0;
-    if (holds && ReadAudInfoUInt32(id, kAudInfoInverted, &inverted) && inverted)
+    // The analyzer answers in one byte.
+    uint8_t inverted = 0;
+    if (holds && ReadAudInfoFirstByte(id, kAudInfoInverted, &inverted) && inverted)
         OnNoticeEvent(148, 0, 0);
+}
+
+void MainDialog::RunPostOpenChecks(KRFileWindow* window)
+{
+    if (!window || !window->Document())
+        return;
+    std::vector<uint16_t> seen;
+    for (const LCutListSegment& segment : window->Document()->sound.GetSegments()) {
+        if (segment.id == kSilenceCacheId || std::find(seen.begin(), seen.end(), segment.id) != seen.end())
+            continue;
+        seen.push_back(segment.id);
+        CheckInvertedChannels(window, segment.id);
+    }
 }
 
 void MainDialog::NoteActiveToolWindow(plat::Window* native)

@@ -32,7 +32,7 @@
     void UpdateStartScreenCheckBox();
     // The inverted left/right notice when the id's analysis found it in a
     // file of the window.
-    virtual void CheckInvertedChannels(KRFileWindow* window, uint16_t id);
+    void CheckInvertedChannels(KRFileWindow* window, uint16_t id);
     // The DC-offset notice of the file loader comes with it.
     // Shows or withdraws "This file seems to contain DC offset" for the window.
     virtual void ShowDcOffsetNotice(KRFileWindow* window);

@@ -44,7 +44,12 @@
     void RefreshActiveFileState(KRFileWindow* window) override;
     void UpdateSelectionStatus() override { UpdateSelectionStatus(true); }
     void UpdatePlaySpeedChecks() override;
-    void RefreshRegions() override {}
+    // The overlays of every window and the region list, after an undo or redo.
+    void RefreshRegions() override
+    {
+        RefreshRegionsInAllWindows();
+        RefreshRegionListDialog();
+    }
     bool SaveProject() override { return SaveOpenProject(); }
     bool SaveProjectToPath(const char* path) override { return SaveOpenProjectToPath(path); }
     bool SaveProjectAs() override;

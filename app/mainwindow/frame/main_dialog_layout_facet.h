@@ -32,7 +32,8 @@
     virtual bool IsStartScreenOnly();
     virtual bool IsAssistantBarShown() { return assistantBar && assistantBar->shown; }
     virtual bool IsCommandBarAlive() { return commandBarAlive; }
-    virtual bool IsCommandBarTopicExpanded(int) { return false; }
+    // The side bar's topic (creation order) is shown unfolded.
+    bool IsCommandBarTopicExpanded(int topic);
     // The key window is zoomed: the arrangement leaves its size alone.
     virtual bool IsKeyWindowZoomed();
     void RequestArrange() { arrangePending = true; }

@@ -333,3 +333,20 @@ void MainDialog::BuildSideBarContent()
     BuildSideBar(*sideBar, this, HasManyRunsSinceInstall(), SideBarItems(),
                  ProcessSideBarConditions([this] { ApplyToolBarTabOrderOnce(); }));
 }
+
+void MainDialog::SetSideBarTopicHidden(int topic, bool hidden)
+{
+    if (sideBar)
+        sideBar->SetTopicHidden(topic, hidden);
+}
+
+bool MainDialog::IsCommandBarTopicExpanded(int topic)
+{
+    if (!sideBar || topic < 0)
+        return false;
+    int i = 0;
+    for (const LExplorerBarGroup* g = sideBar->groups.head; g; g = g->next, ++i)
+        if (i == topic)
+            return g->visible && !g->collapsed;
+    return false;
+}

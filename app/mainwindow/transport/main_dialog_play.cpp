@@ -57,6 +57,14 @@ KRFileWindow* MainDialog::TransportWindow()
     return window && window->Document() ? window : nullptr;
 }
 
+bool MainDialog::IsMetronomeOn(bool whileRecording)
+{
+    const int32_t state = RecorderState();
+    if (whileRecording && state != 1 && state != 2)
+        return false;
+    return RecordMode() != 1 && SettingOn("Settings", "MetronomeEnabled");
+}
+
 bool MainDialog::IsPlayerPlaying()
 {
     return player && player->IsPlaying();

@@ -280,6 +280,36 @@ TEST_F(CommandGroups, GoToStartSecondPressWithinASecondGoesToTheFileStart)
     EXPECT_EQ(dialog->calls, expected);
 }
 
+// Go to Start holds still only while the metronome clicks under a take.
+TEST_F(CommandGroups, GoToStartWaitsOnlyForTheMetronomeUnderATake)
+{
+    Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
+    const struct
+    {
+        const char* metronome; // null: absent
+        int32_t recorder;
+        int32_t mode;
+        bool moves;
+    } cases[] = {
+        {nullptr, 0, 3, true}, {"1", 0, 3, true},  {"0", 2, 3, true}, {"", 1, 3, true},
+        {"1", 1, 3, false},    {"1", 2, 0, false}, {"1", 2, 1, true}, {"yes", 2, 2, false},
+    };
+    for (const auto& c : cases) {
+        RemoveSettingValue(kSettingsCurrentUser, "Settings", "MetronomeEnabled");
+        if (c.metronome)
+            WriteSettingString(kSettingsCurrentUser, "Settings", "MetronomeEnabled", c.metronome);
+        WriteSettingInt("Recorder", "Mode", c.mode);
+        dialog->recorder = c.recorder;
+        dialog->calls.clear();
+        dialog->OnCommand(114, 0);
+        const bool moved = dialog->calls.size() == 1 && dialog->calls[0].first == Call::kGoToStart;
+        EXPECT_EQ(moved, c.moves) << (c.metronome ? c.metronome : "(absent)") << " recorder " << c.recorder
+                                  << " mode " << c.mode;
+        EXPECT_EQ(dialog->calls.size(), c.moves ? 1u : 0u);
+    }
+    dialog->recorder = 0;
+}
+
 TEST_F(CommandGroups, NamesNumbersAndLevels)
 {
     EXPECT_EQ(ComponentChannelSuffix(0), " - Left Channel");

@@ -97,7 +97,6 @@ public:
         offers.push_back({start, end});
     }
     bool IsAssistantBarShown() override { return true; }
-    bool AutoTrimAvailable() override { return trimsAvailable; }
     bool TrimDetectedSilence(int32_t kind) override
     {
         trims.push_back("detected " + std::to_string(kind));
@@ -116,7 +115,6 @@ public:
     std::string shownFormat;
     int cancelAtTest = 0;
     int cancelTests = 0;
-    bool trimsAvailable = false;
     bool detectedFinds = false;
     std::vector<std::pair<LSoundTime, LSoundTime>> offers;
     std::vector<int32_t> shownLimits;
@@ -466,12 +464,10 @@ TEST_F(InsertRepeatTrim, UnreadableAndEmptyFilesAreReportedAndChangeNothing)
     EXPECT_EQ(Setting("UsageStats", "InsertFile"), "<absent>");
 }
 
-TEST_F(InsertRepeatTrim, TheTrimsRunInOrderThroughTheirInterfacesOnlyWhenTheyAreThere)
+TEST_F(InsertRepeatTrim, TheTrimsRunInOrderThroughTheirInterfaces)
 {
     KREditDocument* d = Open(Sox("doc.wav", "-r 44100 -c 1", "synth 1 sine 300 vol 0.5"));
     ASSERT_NE(d, nullptr);
-    window_.OnCommand(2020, 0);
-    EXPECT_TRUE(window_.trims.empty());
 
     struct Case
     {
@@ -486,7 +482,6 @@ TEST_F(InsertRepeatTrim, TheTrimsRunInOrderThroughTheirInterfacesOnlyWhenTheyAre
         {2055, "0", true, {"auto start"}},
         {2056, "1", false, {"detected 2", "auto end"}},
     };
-    window_.trimsAvailable = true;
     for (const Case& c : cases) {
         window_.trims.clear();
         window_.detectedFinds = c.finds;

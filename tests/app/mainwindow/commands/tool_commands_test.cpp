@@ -8,6 +8,9 @@
 // main window: each one is answered by the test.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/dispatch/menu_variants.h"
+#include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/level_analyzers.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/analysis/analyzer_registry.h"
@@ -843,7 +846,9 @@ TEST_F(ToolCommands, AiToolsMenuRowsFollowTheVariantsAndTheOpenAudio)
 
 TEST_F(ToolCommands, TheAiToolsCommandShowsTheRowsOfTheStoredVariants)
 {
-    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ZRodGYPw");
+    // Every flag stated: an absent one is drawn at random. "Hkvs": "Hkvg" off.
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ZRodGYPwHkvs");
+    ResetMenuVariantCaches(); // the menu bar's answers are kept per process
     window_.OnCommand(4077, 0);
     std::vector<int32_t> ids;
     for (const EffectMenuItem& i : window_.lastEffectMenu) {
@@ -857,6 +862,61 @@ TEST_F(ToolCommands, TheAiToolsCommandShowsTheRowsOfTheStoredVariants)
     ASSERT_EQ(window_.lastEffectMenu.size(), 3u);
     for (const EffectMenuItem& i : window_.lastEffectMenu)
         EXPECT_TRUE(i.enabled) << i.id;
+}
+
+// After a tool, a quiet file is normalised as its widget would offer it.
+TEST_F(ToolCommands, AutoNormalizeFollowsTheDetectionSettingsAndThePeak)
+{
+    const struct
+    {
+        const char* what;
+        const char* volume;  // sox "vol"
+        const char* enabled; // "AutoNormalize"/"bEnabled"; null: absent
+        int percent;         // "iDetectPercent"; 0: absent
+        bool dismissed;
+        bool normalized;
+    } cases[] = {
+        {"quiet", "0.3", nullptr, 0, false, true},
+        {"detection off", "0.3", "0", 0, false, false},
+        {"loud", "0.95", nullptr, 0, false, false},
+        {"below a lower threshold", "0.3", "1", 20, false, false},
+        {"under a higher threshold", "0.5", "1", 60, false, true},
+        {"widget closed", "0.3", nullptr, 0, true, false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        RemoveSettingValue(kSettingsCurrentUser, "AutoNormalize", "bEnabled");
+        RemoveSettingValue(kSettingsCurrentUser, "AutoNormalize", "iDetectPercent");
+        if (c.enabled)
+            WriteSettingString(kSettingsCurrentUser, "AutoNormalize", "bEnabled", c.enabled);
+        if (c.percent)
+            WriteSettingInt("AutoNormalize", "iDetectPercent", c.percent);
+        const std::string name = "n" + std::to_string(n++) + ".wav";
+        KRFileWindow* w = Open(Sox(name.c_str(), std::string("synth 1 sine 440 vol ") + c.volume));
+        ASSERT_TRUE(IsUsableFileWindow(w)) << c.what;
+        // The gain analysis finds the peak; the tool's edit syncs the window.
+        LAnalyzerManager manager;
+        LGainLevelAnalyzer analyzer(&manager);
+        analyzer.Analyze(w->Document()->sound.GetSegments().front().id);
+        w->SyncWithDocument();
+        w->normaliseWidgetDismissed = c.dismissed;
+        ASSERT_EQ(w->Document()->modified, 0) << c.what;
+        window_.AutoNormalizeIfFlagged();
+        EXPECT_EQ(w->Document()->modified != 0, c.normalized) << c.what << ", peak " << w->mainView.filePeak;
+    }
+}
+
+// "Hkvg" stored: the menu bar's "AI Vocal Cleanup" takes 7035's place here too.
+TEST_F(ToolCommands, TheAiToolsCommandOffersTheVocalCleanupOfTheMenuBarsVariant)
+{
+    WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "ZRopGYPwHkvg");
+    ResetMenuVariantCaches();
+    window_.OnCommand(4077, 0);
+    ResetMenuVariantCaches();
+    std::vector<int32_t> ids;
+    for (const EffectMenuItem& i : window_.lastEffectMenu)
+        ids.push_back(i.id);
+    EXPECT_EQ(ids, (std::vector<int32_t>{4610, 7038, 7040, 7041, 7031, 7032, 7033, 7034, 7055, 7036, 7037}));
 }
 
 TEST_F(ToolCommands, TemporalAnalysisOpensAPaneOverTheSelection)

@@ -16,6 +16,7 @@
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
+#include "toolkit/controls/explorer_bar.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/frames/mdi_window.h"
 #include "toolkit/window/menus/menu.h"
@@ -115,10 +116,6 @@ public:
             CloseFileWindow(closeAtLabels);
     }
     void UpdateCommandBar() override { log.push_back("command bar"); }
-    void SetSideBarTopicHidden(int topic, bool hidden) override
-    {
-        log.push_back("topic " + std::to_string(topic) + (hidden ? " hidden" : " shown"));
-    }
     void RefreshAssistantBar() override
     {
         log.push_back("assistant bar");
@@ -721,13 +718,25 @@ TEST_F(MainDialogRefresh, TheTutorialTopicIsHiddenOncePerProcess)
             WriteSettingString(kSettingsCurrentUser, k.substr(0, slash).c_str(), k.substr(slash + 1).c_str(),
                                value);
         }
+        // The topics the refresh hid on the window's own side bar.
+        auto hidden = [](const LExplorerBar& bar) {
+            std::vector<int> out;
+            int i = 0;
+            for (const LExplorerBarGroup* g = bar.groups.head; g; g = g->next, ++i)
+                if (!g->visible)
+                    out.push_back(i);
+            return out;
+        };
         std::vector<std::string> topics;
         for (int run = 0; run < 2; ++run) {
             RefreshDialog window;
+            window.BuildSideBarContent();
+            ASSERT_NE(window.sideBar, nullptr);
+            const std::vector<int> before = hidden(*window.sideBar);
             window.UpdateControls();
-            for (const std::string& line : window.log)
-                if (line.rfind("topic", 0) == 0)
-                    topics.push_back(line);
+            for (int topic : hidden(*window.sideBar))
+                if (std::find(before.begin(), before.end(), topic) == before.end())
+                    topics.push_back("topic " + std::to_string(topic) + " hidden");
         }
         EXPECT_EQ(topics, c.log) << "hidden more than once, or not as asked";
         EXPECT_EQ(IsTutorialTopicHidden(), !c.log.empty());
@@ -874,25 +883,15 @@ TEST_F(MainDialogRefresh, CommandsRefreshOnlyAnAttachedShownWindow)
 
 } // namespace
 
-// Auto Trim and Trim Silences: disabled with audio until their engines come.
-TEST_F(MainDialogRefresh, TheTrimsStayDisabledUntilTheirEnginesCome)
+// Auto Trim and Trim Silences: enabled exactly while a file holds audio.
+TEST_F(MainDialogRefresh, TheTrimsFollowTheOpenAudio)
 {
-    class TrimsDialog : public RefreshDialog
-    {
-    public:
-        bool AutoTrimAvailable() override { return available; }
-        bool TrimSilencesAvailable() override { return available; }
-        bool available = false;
-    };
-    for (bool available : {false, true}) {
-        TrimsDialog window;
-        window.available = available;
-        Add(window);
+    for (LSoundTime frames : {LSoundTime(0), LSoundTime(1000)}) {
+        RefreshDialog window;
+        Add(window, frames);
         window.UpdateControls();
         for (int id : {2020, 2055, 2056, 2037, 2076})
-            EXPECT_EQ(Enabled(id), available) << id;
-        EXPECT_TRUE(Enabled(2016));
-        EXPECT_TRUE(Enabled(2030));
+            EXPECT_EQ(Enabled(id), frames > 0) << id << " with " << frames << " frames";
     }
 }
 

@@ -31,11 +31,18 @@ Strings Ids(const WindowTabPlan& plan)
     return out;
 }
 
+// Which of the main player's two holds is on.
+enum class Held
+{
+    kNo,
+    kFollower,
+    kFeeder,
+};
+
 class TabDialog : public MainDialog
 {
 public:
     bool IsPlayerPlaying() override { return playing; }
-    bool IsPlayerHeld() override { return held; }
     bool ScrubSourceCanDeliver() override { return canDeliver; }
     bool IsScrubPlayerActive() override { return scrubPlayer; }
     void StartScrub() override { log.push_back("start scrub"); }
@@ -62,7 +69,7 @@ public:
         log.push_back("check " + std::to_string(command) + (check ? " on" : " off"));
     }
     void UpdatePauseScrubButton() override { log.push_back("pause button"); }
-    bool playing = false, held = false, canDeliver = false, scrubPlayer = false, recordingStops = true;
+    bool playing = false, canDeliver = false, scrubPlayer = false, recordingStops = true;
     int32_t recorder = 0;
     Strings log;
 };
@@ -218,22 +225,27 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(window_.GetActiveFileWindow(), second);
+    if (!window_.player)
+        window_.player = std::make_unique<LSoundPlayer>();
 
     struct Case
     {
         const char* what;
-        bool playing, held, canDeliver, scrubbing;
+        bool playing;
+        Held held;
+        bool canDeliver, scrubbing;
         int32_t recorder;
         bool recordingStops;
         int32_t tab;
         KRFileWindow* active;
         Strings log;
     } cases[] = {
-        {"playing", true, false, false, false, 0, true, 400, first, {"stop", "pause button", "play -1"}},
-        {"held player: no restart", true, true, false, false, 0, true, 401, second, {"stop", "pause button"}},
+        {"playing", true, Held::kNo, false, false, 0, true, 400, first, {"stop", "pause button", "play -1"}},
+        {"follower holds: no restart", true, Held::kFollower, false, false, 0, true, 401, second, {"stop", "pause button"}},
+        {"feeder held: no restart", true, Held::kFeeder, false, false, 0, true, 400, first, {"stop", "pause button"}},
         {"scrubbing",
          false,
-         false,
+         Held::kNo,
          true,
          true,
          0,
@@ -241,18 +253,23 @@ TEST_F(WindowTabs, ChoosingATabStopsBringsForwardAndRestarts)
          400,
          first,
          {"stop", "pause button", "stop", "pause button", "start scrub", "pause button"}},
-        {"scrub source gone", false, false, false, true, 0, true, 401, second, {"stop", "pause button"}},
-        {"recording goes on", true, false, false, false, 1, false, 400, second, {"stop recording user"}},
+        {"scrub source gone", false, Held::kNo, false, true, 0, true, 401, second, {"stop", "pause button"}},
+        {"recording goes on", true, Held::kNo, false, false, 1, false, 400, second, {"stop recording user"}},
     };
     for (const Case& c : cases) {
         window_.playing = c.playing;
-        window_.held = c.held;
+        // The real hold states: the follower's flag and the player's feeder.
+        window_.follower.hold = c.held == Held::kFollower;
+        if (c.held == Held::kFeeder)
+            window_.player->HoldFeeder();
         window_.canDeliver = c.canDeliver;
         window_.scrubActive = c.scrubbing;
         window_.recorder = c.recorder;
         window_.recordingStops = c.recordingStops;
         window_.log.clear();
         window_.SelectWindowTab(c.tab, true);
+        window_.player->ReleaseFeeder();
+        window_.follower.hold = false;
         EXPECT_EQ(window_.log, c.log) << c.what;
         EXPECT_EQ(window_.GetActiveFileWindow(), c.active) << c.what;
         if (!c.canDeliver) {

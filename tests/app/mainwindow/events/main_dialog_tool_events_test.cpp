@@ -9,6 +9,7 @@
 #include "audio/analysis/analysis_readers.h"
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/analysis/analyzer_thread.h"
+#include "audio/analysis/channel_analyzers.h"
 #include "audio/analysis/key_analyzer.h"
 #include "audio/analysis/result_append.h"
 #include "audio/analysis/type_analyzer.h"
@@ -47,10 +48,6 @@ public:
         return false;
     }
     void SyncRegionOverlays(KRFileWindow*) override { log.push_back("sync"); }
-    void CheckInvertedChannels(KRFileWindow*, uint16_t id) override
-    {
-        log.push_back("inverted " + std::to_string(id));
-    }
     void ShowFrequencyAnalysis(bool on) override { log.push_back(on ? "analysis 1" : "analysis 0"); }
     bool StartRecordStandby(bool flag) override
     {
@@ -400,13 +397,50 @@ TEST_F(MainDialogToolEvents, AResultPostedFromAnAnalyzerThreadReachesTheWindow)
     RemoveAnalysisListener(record);
 }
 
-TEST_F(MainDialogToolEvents, InvertedChannelResultsAreCheckedInEveryWindow)
+// The analyzer's own answer over sox-made stereo: the right channel the left
+// one negated, or the same. The result event checks every window holding the
+// id; the checks after opening find an answer that came first.
+TEST_F(MainDialogToolEvents, InvertedChannelAnswersShowTheNoticeFromTheEventAndAfterOpening)
 {
-    Open(MakeWav("a.wav"));
-    Open(MakeWav("b.wav"));
-    window_.log.clear();
-    Result(77, 64 | 128);
-    EXPECT_EQ(window_.log, (Strings{"inverted 77", "inverted 77"}));
+    auto stereo = [this](const char* name, const char* right) {
+        const std::string path = folder_ + "/" + name;
+        const std::string command = "sox -n -r 8000 -c 2 -b 16 '" + path + "' synth 2 sine 440 remix 1 " +
+                                    right + " 2>/dev/null";
+        EXPECT_EQ(system(command.c_str()), 0) << "sox is missing";
+        return path;
+    };
+    KRFileWindow* inverted = Open(stereo("inv.wav", "1v-1"));
+    KRFileWindow* same = Open(stereo("same.wav", "1"));
+    ASSERT_TRUE(inverted && same);
+    LAnalyzerManager manager;
+    LInvertedLRChannelAnalyzer analyzer(&manager);
+    analyzer.Analyze(IdOf(inverted));
+    analyzer.Analyze(IdOf(same));
+    auto noticeShown = [this] {
+        return window_.messageBar.IsShown() &&
+               window_.messageBar.Text() == "The Left and Right Channels seem to be Inverted.";
+    };
+    const struct
+    {
+        const char* what;
+        KRFileWindow* window;
+        bool byEvent; // the result event, else the checks after opening
+        bool shown;
+    } cases[] = {
+        {"inverted, event", inverted, true, true},
+        {"same, event", same, true, false},
+        {"inverted, after opening", inverted, false, true},
+        {"same, after opening", same, false, false},
+    };
+    for (const auto& c : cases) {
+        window_.OnEvent(149, 0, 0);
+        ASSERT_FALSE(window_.messageBar.IsShown()) << c.what;
+        if (c.byEvent)
+            Result(IdOf(c.window), 64 | 128);
+        else
+            window_.RunPostOpenChecks(c.window);
+        EXPECT_EQ(noticeShown(), c.shown) << c.what;
+    }
 }
 
 TEST_F(MainDialogToolEvents, ToolWindowAndSettingsEvents)

@@ -376,3 +376,44 @@ TEST_F(SideBarSettings, TopicsStartCollapsedFromTheBarsOwnSectionWhichIsNeverWri
     MakeSettingKey(key, "ExplorerBar11001", "Topic0");
     EXPECT_FALSE(SettingExists(kSettingsCurrentUser, key));
 }
+
+// The layout's wide command bar and the refresh's hidden topic act on the
+// window's own side bar: its first topic or the wizards' topic unfolded.
+TEST_F(SideBarSettings, TheCommandBarIsWideWhileItsFirstOrWizardTopicIsUnfolded)
+{
+    const struct
+    {
+        const char* what;
+        const char* topic0; // "Topic0"; null: absent
+        const char* topic2;
+        bool hide0; // hidden after the build
+        int width;
+    } cases[] = {
+        {"all unfolded", nullptr, nullptr, false, 320},
+        {"first folded", "1", nullptr, false, 320},
+        {"wizards folded", nullptr, "1", false, 320},
+        {"both folded", "1", "1", false, 220},
+        {"first hidden, wizards folded", nullptr, "1", true, 220},
+    };
+    for (const auto& c : cases) {
+        for (const char* key : {"Topic0", "Topic2"})
+            RemoveSettingValue(kSettingsCurrentUser, "ExplorerBar11001", key);
+        if (c.topic0)
+            WriteSettingString(kSettingsCurrentUser, "ExplorerBar11001", "Topic0", c.topic0);
+        if (c.topic2)
+            WriteSettingString(kSettingsCurrentUser, "ExplorerBar11001", "Topic2", c.topic2);
+        MainDialog window;
+        MainLayoutResult before;
+        window.ComputeLayout(0, 1600, 900, &before);
+        EXPECT_EQ(before.commandBarWidth, 220) << c.what << ": no side bar yet";
+        window.BuildSideBarContent();
+        ASSERT_NE(window.sideBar, nullptr);
+        if (c.hide0) {
+            window.SetSideBarTopicHidden(0, true);
+            EXPECT_FALSE(window.sideBar->IsTopicVisible(0)) << c.what;
+        }
+        MainLayoutResult r;
+        window.ComputeLayout(0, 1600, 900, &r);
+        EXPECT_EQ(r.commandBarWidth, c.width) << c.what;
+    }
+}
