@@ -18,6 +18,7 @@ Cases (the argument names one):
 Usage: main_window_acts_gui_test.py KLANGOR CASE
 """
 
+import ctypes
 import os
 import re
 import subprocess
@@ -253,14 +254,79 @@ def f2_renames_the_region(session, crawler):
     print("the region reads Intro")
 
 
-CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region}
+def raise_and_focus(session, window):
+    """What a window manager does for the window clicked: on top, and the
+    keyboard to it (there is none on this display)."""
+    x11 = session.x.x11
+    x11.XRaiseWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XRaiseWindow(session.x.display, window["id"])
+    session.x.focus(window["id"])
+
+
+def tab_words(session, frame):
+    """The file tabs of a tab window that tesseract reads, (name, x, y, width,
+    height), from the strip at its top; the chosen tab's white on blue face
+    is not among them."""
+    return [w for w in read_words(frame["x"], frame["y"], frame["width"], 40, session.work)
+            if w[0].endswith(".wav")]
+
+
+def chosen_tab(frame, first):
+    """Which of two tabs is drawn chosen (a blue face): "a.wav" when the blue
+    covers the first tab's word, "b.wav" when it lies right of it, else None."""
+    name, x, y, width, height = first
+    shot = crawl.shot({"x": frame["x"], "y": y, "width": frame["width"], "height": height})
+    if shot is None:
+        return None
+    pixels, stride = shot
+    # The last row of a pixbuf is not padded to the stride.
+    rows = crawl.numpy.array([pixels[r * stride:r * stride + frame["width"] * 3] for r in range(height)])
+    rgb = rows.reshape(height, frame["width"], 3).astype(int)
+    blue = ((rgb[:, :, 2] > 150) & (rgb[:, :, 2] > rgb[:, :, 0] + 60)).mean(axis=0) > 0.5
+    columns = crawl.numpy.nonzero(blue)[0] + frame["x"]
+    if len(columns) < 40:
+        return None
+    if columns.min() <= x + width // 2 <= columns.max():
+        return "a.wav"
+    if columns.min() > x + width + 30:
+        return "b.wav"
+    return None
+
+
+def temporal_window_click(session, crawler):
+    click_item(crawler, ["Tools", "Temporal Frequency Analysis (TFFT)"])
+    analysis = within(10, lambda: next((w for w in session.others()
+                                        if w["name"].startswith("Temporal Frequency Analysis")), None))
+    assert analysis, "no Temporal Frequency Analysis window"
+    files = within(10, lambda: next((w for w in session.others() if w["name"] == "b.wav"), None))
+    assert files, "no window of the files beside the analysis"
+    raise_and_focus(session, files)
+    first = within(5, lambda: next((t for t in tab_words(session, files) if t[0].endswith("a.wav")), None))
+    assert first is not None, "no a.wav tab in the files' window"
+    assert within(5, lambda: chosen_tab(files, first) == "b.wav"), \
+        "the analysis opened over b.wav, but the chosen tab is %r" % chosen_tab(files, first)
+    crawler.x.click(first[1] + first[3] // 2, first[2] + first[4] // 2)
+    assert within(5, lambda: chosen_tab(files, first) == "a.wav"), "a.wav's tab was not chosen"
+    # A click into the analysis, above the files' window.
+    raise_and_focus(session, analysis)
+    crawler.x.click(analysis["x"] + 60, analysis["y"] + 120)
+    raise_and_focus(session, files)
+    assert within(5, lambda: chosen_tab(files, first) == "b.wav"), \
+        "after the click into the analysis the chosen tab is %r" % chosen_tab(files, first)
+    print("b.wav's tab is chosen again")
+
+
+CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region,
+         "TemporalWindowClick": temporal_window_click}
+FILES = {"TemporalWindowClick": ("a.wav", "b.wav")}
 
 
 def main(argv):
     if len(argv) != 3 or argv[2] not in CASES:
         print(__doc__)
         return 2
-    return crawl.run_in_session(argv, lambda session, crawler: CASES[argv[2]](session, crawler))
+    return crawl.run_in_session(argv, lambda session, crawler: CASES[argv[2]](session, crawler),
+                                files=FILES.get(argv[2], ("song.wav",)))
 
 
 if __name__ == "__main__":
