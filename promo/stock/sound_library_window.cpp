@@ -291,6 +291,15 @@ void KRSoundLibraryWindow::AddSoundRow(uint64_t, const std::string& folder, cons
 
 void KRSoundLibraryWindow::ShowConnectionFailure()
 {
+    if (IsBuiltInStockService(service_)) {
+        LMessageBox box(view.get(),
+                        "The sound library's built-in service is the maker's and is not available to this build. "
+                        "\"StockData\"/\"BaseURL\" in the settings can name another service.",
+                        "Sound Library Not Available");
+        box.style = 0;
+        box.Show();
+        return;
+    }
     LMessageBox box(view.get(),
                     "Could not connect to server. Please check your internet connection and try again.",
                     "Connection Failure");

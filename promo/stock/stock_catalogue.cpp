@@ -116,6 +116,11 @@ std::string GetStockCacheFolder()
     return GetDefaultStockCacheFolder();
 }
 
+bool IsBuiltInStockService(const StockService& service)
+{
+    return service.baseUrl == kStockDefaultBaseUrl;
+}
+
 StockService ReadStockService()
 {
     StockService service;
@@ -251,6 +256,9 @@ bool EnsureStockRootIndex(LTaskContext* task, const StockService& service)
     const std::string index = service.cache + "/index.csv";
     if (Exists(index))
         return true;
+    // The built-in service is the maker's and does not answer this build.
+    if (IsBuiltInStockService(service))
+        return false;
     return DownloadStockFile(task, service.baseUrl + "/index.csv", index) == 0;
 }
 

@@ -36,6 +36,8 @@ inline constexpr const char* kStockDefaultBaseUrl = "https://stock.orvosoftware.
 inline constexpr const char* kStockDefaultPartnerFolder = "soundwell";
 inline constexpr const char* kStockDefaultPartnerName = "Soundwell";
 StockService ReadStockService();
+// The default "BaseURL": the maker's service, which this build cannot reach.
+bool IsBuiltInStockService(const StockService& service);
 
 // "StockData"/"CacheLocation" of the shared XML settings file, else the
 // application-support folder + "/Orvo Software/Stock/Audio". Empty when

@@ -363,4 +363,22 @@ TEST_F(SoundLibraryGui, ARootCatalogueThatCannotBeHadClosesTheWindow)
                                                "internet connection and try again."});
 }
 
+// The built-in service is the maker's: the window says so in words, asks no
+// server and closes.
+TEST_F(SoundLibraryGui, TheBuiltInServiceIsNamedAsTheMakersAndNotAsked)
+{
+    DeleteSetting("StockData", "BaseURL");
+    NullSpeakers speakers;
+    LSoundPlayer player;
+    KRSoundLibraryWindow window(&player, ReadStockService());
+    window.Run(nullptr);
+    EXPECT_TRUE(window.loadFailed);
+    EXPECT_FALSE(window.IsAlive());
+    EXPECT_EQ(alerts, std::vector<std::string>{"Sound Library Not Available|The sound library's built-in service is "
+                                               "the maker's and is not available to this build. "
+                                               "\"StockData\"/\"BaseURL\" in the settings can name another "
+                                               "service."});
+    EXPECT_TRUE(server.Targets().empty());
+}
+
 } // namespace
