@@ -275,7 +275,10 @@ int PostToAiService(LTaskContext* task, const char* url, const void* body, uint6
 void GetAiServiceBase(char out[260])
 {
     char host[260];
-    GetMakerHost(MakerHost::kAiService, host);
+    // The host the user named for online separation, else the maker's.
+    ReadSettingString(kSettingsCurrentUser, "Settings", "SeparationHost", "", host);
+    if (!host[0])
+        GetMakerHost(MakerHost::kAiService, host);
     FormatToBuffer(out, 260, "https://%s", host);
 }
 

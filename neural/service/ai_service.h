@@ -39,7 +39,8 @@ void SetAiServiceResolver(LAiServiceResolver resolver);
 int PostToAiService(LTaskContext* task, const char* url, const void* body, uint64_t bodyLength, uint32_t* status,
                     LVector<uint8_t>* response, uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
 
-// The base address of the service ("Servers"/"AiService", an https address
+// The base address of the service ("Settings"/"SeparationHost" when set, else
+// "Servers"/"AiService"; an https address
 // without a trailing '/').
 void GetAiServiceBase(char out[260]);
 

@@ -1,6 +1,8 @@
 #include "app/mainwindow/commands/enhancer_services.h"
 
 #include "app/mainwindow/commands/tool_commands.h"
+#include "neural/service/ai_service.h"
+#include "neural/service/online_separation.h"
 
 int CleanNoisyVoiceThroughNeuralJob(LTaskContext* task, CleanVoiceRequest* request)
 {
@@ -19,9 +21,25 @@ int CleanNoisyVoiceThroughNeuralJob(LTaskContext* task, CleanVoiceRequest* reque
     return status == kNeuralJobNoConnection ? kNeuralJobFailed : status;
 }
 
+int SeparateThroughOnlineService(LTaskContext* task, SeparationRequest* request)
+{
+    if (!request || !request->audio || request->mode != kOnlineKindNoise)
+        return kEffectFailed;
+    KROnlineSeparationRequest online;
+    online.input = request->audio;
+    online.kind = kOnlineKindNoise;
+    const int status = SeparateAudioOnline(task, &online);
+    if (status == 0)
+        request->result = online.output;
+    return status;
+}
+
 void InstallEnhancerServices()
 {
     EnhancerServices services;
     services.cleanNoisyVoice = CleanNoisyVoiceThroughNeuralJob;
+    // Allowed only with "Settings"/"SeparationHost" set (IsOnlineSeparationAllowed).
+    services.separateAudioOnline = SeparateThroughOnlineService;
+    services.isInternetReachable = IsInternetReachable;
     SetEnhancerServices(std::move(services));
 }

@@ -163,6 +163,7 @@ int AudioEnhancerOperation::RunChain(LTaskContext* task, const LSoundSource& inp
             return status;
         SeparationRequest request;
         CreateCutListSource(request.input, working);
+        request.audio = &working;
         request.mode = 4;
         request.result.SetFormat(44100, 1);
         status = services.separateAudioOnline(task ? &s3 : nullptr, &request);
@@ -256,10 +257,16 @@ int AudioEnhancerOperation::Process(LTaskContext* task, LCutListAudio* sound)
 
 int AINoiseReductionOperation::Reduce(LTaskContext* task, LCutListAudio* sound)
 {
-    if (!sound || !IsOnlineSeparationAllowed())
+    if (!sound)
         return kEffectFailed;
+    if (!IsOnlineSeparationAllowed()) {
+        if (task)
+            task->ShowMessage(kOnlineSeparationMissingText);
+        return kEffectFailed;
+    }
     SeparationRequest request;
     CreateCutListSource(request.input, *sound);
+    request.audio = sound;
     request.mode = 4;
     request.result.SetFormat(44100, 1);
     const int status = Services().separateAudioOnline(task, &request);

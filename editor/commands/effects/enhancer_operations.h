@@ -25,6 +25,7 @@ class LTaskContext;
 struct SeparationRequest
 {
     LSoundSource input;
+    const LCutListAudio* audio = nullptr; // the list input reads
     uint32_t mode = 4;
     LCutListAudio result;
 };
@@ -49,6 +50,10 @@ const EnhancerServices& TheEnhancerServices();
 // True when the separation host setting names a host and a separation is
 // installed.
 bool IsOnlineSeparationAllowed();
+// What AI Noise Reduction and the automatic noise type say without it.
+inline constexpr const char* kOnlineSeparationMissingText =
+    "AI noise reduction needs an online separation service, and none is set: \"Settings\"/\"SeparationHost\" "
+    "names its host.";
 
 // The offline chain dereverberates when amount + 0.05 >= 0.9 in float.
 bool IsReverberantEnough(float amount);

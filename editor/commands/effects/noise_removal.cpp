@@ -148,6 +148,8 @@ int ProcessNoiseRemoval(LTaskContext* task, KRNoiseRemovalWizardData* data, bool
 void InstallNoiseRemovalSeams()
 {
     SetNoiseRemovalRunner(ProcessNoiseRemoval);
+    SetAutomaticNoiseTypeCheck(
+        []() -> const char* { return IsOnlineSeparationAllowed() ? nullptr : kOnlineSeparationMissingText; });
     SetNoisePreviewPageFactory([](KRNoiseRemovalWizardData* data) -> std::unique_ptr<LWizardPage> {
         return std::make_unique<NoiseRemovalPreviewPage>(data);
     });

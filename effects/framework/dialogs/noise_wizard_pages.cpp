@@ -27,6 +27,12 @@ NoiseRemovalRunner& Runner()
     return runner;
 }
 
+AutomaticNoiseTypeCheck& AutomaticCheck()
+{
+    static AutomaticNoiseTypeCheck check;
+    return check;
+}
+
 // The first button's label depends on a variant asked once per process.
 bool AutomaticIsAI()
 {
@@ -124,7 +130,11 @@ void NoiseTypePage::Create()
     ClearDarkTheme();
     if (AutomaticIsAI())
         LButton::SetText(v, kNoiseTypeFirstRadioId, "AI Automatic Noise Removal");
-    const int32_t stored = ReadSettingInt(kSection, "NoiseType", 7);
+    int32_t stored = ReadSettingInt(kSection, "NoiseType", 7);
+    // A type that runs here is offered first: static noise stands in for
+    // the automatic type while its service is missing.
+    if (stored == 7 && WhyAutomaticNoiseTypeCannotRun())
+        stored = 1;
     for (int i = 0; i < 7; ++i)
         LButton::SetState(v, kNoiseTypeFirstRadioId + i, kNoiseTypeOrder[i] == stored ? 1 : 0);
     UpdateControls();
@@ -149,6 +159,12 @@ bool NoiseTypePage::OnOK()
         box.Show();
         return false;
     }
+    if (type == 7)
+        if (const char* why = WhyAutomaticNoiseTypeCannotRun()) {
+            LMessageBox box(view.get(), why, kAutomaticNoiseTitle);
+            box.Show();
+            return false;
+        }
     WriteSettingInt(kSection, "NoiseType", type);
     if (data)
         data->noiseType = type;
@@ -210,6 +226,16 @@ void SetNoisePreviewPageFactory(NoisePreviewPageFactory factory)
 void SetNoiseRemovalRunner(NoiseRemovalRunner runner)
 {
     Runner() = std::move(runner);
+}
+
+void SetAutomaticNoiseTypeCheck(AutomaticNoiseTypeCheck check)
+{
+    AutomaticCheck() = std::move(check);
+}
+
+const char* WhyAutomaticNoiseTypeCannotRun()
+{
+    return AutomaticCheck() ? AutomaticCheck()() : nullptr;
 }
 
 int RunNoiseRemovalForType(LTaskContext* task, KRNoiseRemovalWizardData* data, bool flag)

@@ -101,6 +101,13 @@ using NoisePreviewPageFactory = std::function<std::unique_ptr<LWizardPage>(KRNoi
 using NoiseRemovalRunner = std::function<int(LTaskContext* task, KRNoiseRemovalWizardData* data, bool flag)>;
 void SetNoisePreviewPageFactory(NoisePreviewPageFactory factory);
 void SetNoiseRemovalRunner(NoiseRemovalRunner runner);
+// Why the automatic type (7) cannot run here, or null when it can; unset:
+// it can.
+using AutomaticNoiseTypeCheck = std::function<const char*()>;
+void SetAutomaticNoiseTypeCheck(AutomaticNoiseTypeCheck check);
+// The check's answer (null when unset).
+const char* WhyAutomaticNoiseTypeCannotRun();
+inline constexpr const char* kAutomaticNoiseTitle = "Automatic Noise Removal Not Available";
 int RunNoiseRemovalForType(LTaskContext* task, KRNoiseRemovalWizardData* data, bool flag);
 
 class NoiseRemovalWizard : public LWizard

@@ -5,7 +5,9 @@
 
 #include "editor/commands/effects/noise_removal.h"
 
+#include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/effects/enhancer_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/noise_wizard_pages.h"
@@ -303,3 +305,34 @@ TEST_F(NoiseRemoval, FailedOrCancelledCommandsLeaveTheEditListAndTheRing)
 }
 
 } // namespace
+
+// The wizard's automatic type follows the online separation the program
+// has: without "Settings"/"SeparationHost" (or without the service) it
+// names what it needs; with both it can run.
+TEST_F(NoiseRemoval, TheAutomaticTypeRunsOnlyWithTheSeparationService)
+{
+    InstallNoiseRemovalSeams();
+    EnhancerServices services;
+    services.separateAudioOnline = [](LTaskContext*, SeparationRequest*) { return 2; };
+    const struct
+    {
+        const char* host;
+        bool service;
+        bool runs;
+    } cases[] = {{"", false, false}, {"", true, false}, {"separation.test", false, false},
+                 {"separation.test", true, true}};
+    for (const auto& c : cases) {
+        WriteSettingString(kSettingsCurrentUser, "Settings", "SeparationHost", c.host);
+        SetEnhancerServices(c.service ? services : EnhancerServices{});
+        const char* why = WhyAutomaticNoiseTypeCannotRun();
+        if (c.runs)
+            EXPECT_EQ(why, nullptr) << c.host;
+        else
+            EXPECT_STREQ(why, kOnlineSeparationMissingText) << c.host << " " << c.service;
+    }
+    SetEnhancerServices({});
+    SetNoiseRemovalRunner(nullptr);
+    SetNoisePreviewPageFactory(nullptr);
+    SetAutomaticNoiseTypeCheck(nullptr);
+    DeleteSetting("Settings", "SeparationHost");
+}

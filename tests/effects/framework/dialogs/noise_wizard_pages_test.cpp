@@ -149,6 +149,41 @@ TEST_F(NoiseWizardPages, NextWithoutAChoiceShowsTheMessageAndStays)
     EXPECT_EQ(Stored(), "0");
 }
 
+// While the automatic type cannot run here, a type that can (static noise)
+// is offered first, and choosing the automatic one says why and stays.
+TEST_F(NoiseWizardPages, AnAutomaticTypeThatCannotRunIsNotPreselectedAndSaysWhy)
+{
+    const char* const reason = "No separation service here.";
+    SetAutomaticNoiseTypeCheck([reason]() -> const char* { return reason; });
+    for (const char* stored : {static_cast<const char*>(nullptr), "7"}) {
+        SCOPED_TRACE(stored ? stored : "absent");
+        DeleteSetting("NoiseRemoval", "NoiseType");
+        if (stored)
+            WriteSettingString(kSettingsCurrentUser, "NoiseRemoval", "NoiseType", stored);
+        alerts.clear();
+        std::vector<int> states;
+        int stayed = -1;
+        ScriptedNoiseWizard wizard(nullptr);
+        wizard.script = [&](ScriptedNoiseWizard& w) {
+            plat::View* v = w.typePage.view.get();
+            for (int i = 0; i < 7; ++i)
+                states.push_back(LButton::GetState(v, kNoiseTypeFirstRadioId + i));
+            LButton::SetState(v, kNoiseTypeFirstRadioId + 1, 0);
+            LButton::SetState(v, kNoiseTypeFirstRadioId, 1);
+            w.PressOnPage(kNoiseTypeFirstRadioId);
+            w.Press(kCmdOK);
+            stayed = w.Current();
+            w.Press(kCmdCancel);
+        };
+        wizard.Run(nullptr);
+        EXPECT_EQ(states, (std::vector<int>{0, 1, 0, 0, 0, 0, 0}));
+        EXPECT_EQ(stayed, 0);
+        EXPECT_EQ(alerts, std::vector<std::string>{std::string(kAutomaticNoiseTitle) + "|" + reason});
+        EXPECT_EQ(Stored(), stored ? stored : "<none>");
+    }
+    SetAutomaticNoiseTypeCheck(nullptr);
+}
+
 TEST_F(NoiseWizardPages, ProgressPageRunsTheRemovalForTheChosenTypeAndCloses)
 {
     WriteSettingString(kSettingsCurrentUser, "NoiseRemoval", "NoiseType", "7");
