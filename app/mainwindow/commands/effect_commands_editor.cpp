@@ -518,7 +518,7 @@ void MainDialog::AutoRemoveNoise()
 
 bool MainDialog::IsAudioEnhancerAvailable()
 {
-    return TheEnhancerServices().cleanNoisyVoice != nullptr || IsOnlineSeparationAllowed();
+    return IsVoiceCleanerInstalled() || IsOnlineSeparationAllowed();
 }
 
 void MainDialog::AudioEnhancerCommand()
@@ -528,6 +528,13 @@ void MainDialog::AudioEnhancerCommand()
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
+    // Said before any progress: no model ships and none can be downloaded.
+    if (!IsAudioEnhancerAvailable()) {
+        LMessageBox box(view.get(), kVoiceCleanerMissingText, "Audio Enhancer");
+        box.style = 0;
+        box.Show();
+        return;
+    }
     AudioEnhancerOperation operation;
     operation.document = window->Document();
     if (!ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true, "Audio Enhancer"))

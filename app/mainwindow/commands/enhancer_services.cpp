@@ -1,6 +1,8 @@
 #include "app/mainwindow/commands/enhancer_services.h"
 
 #include "app/mainwindow/commands/tool_commands.h"
+#include "app/components/components_folder.h"
+#include "neural/separation/separation_model.h"
 #include "neural/service/ai_service.h"
 #include "neural/service/online_separation.h"
 
@@ -38,6 +40,10 @@ void InstallEnhancerServices()
 {
     EnhancerServices services;
     services.cleanNoisyVoice = CleanNoisyVoiceThroughNeuralJob;
+    services.voiceCleanerInstalled = [] {
+        std::string path;
+        return FindComponent((std::string(kNoisyVoiceComponent) + ".nn").c_str(), path);
+    };
     // Allowed only with "Settings"/"SeparationHost" set (IsOnlineSeparationAllowed).
     services.separateAudioOnline = SeparateThroughOnlineService;
     services.isInternetReachable = IsInternetReachable;

@@ -132,6 +132,12 @@ bool IsOnlineSeparationAllowed()
     return host[0] != 0 && Services().separateAudioOnline != nullptr;
 }
 
+bool IsVoiceCleanerInstalled()
+{
+    const EnhancerServices& s = Services();
+    return s.cleanNoisyVoice && s.voiceCleanerInstalled && s.voiceCleanerInstalled();
+}
+
 bool IsReverberantEnough(float amount)
 {
     const float sum = amount + 0.05f;

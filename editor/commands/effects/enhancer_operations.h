@@ -43,6 +43,8 @@ struct EnhancerServices
     // 0 done, 1 cancelled, 2 unavailable or failed.
     std::function<int(LTaskContext*, SeparationRequest*)> separateAudioOnline;
     std::function<int(LTaskContext*, CleanVoiceRequest*)> cleanNoisyVoice;
+    // The voice cleaner's model is installed (no download is tried).
+    std::function<bool()> voiceCleanerInstalled;
 };
 void SetEnhancerServices(EnhancerServices services);
 const EnhancerServices& TheEnhancerServices();
@@ -50,6 +52,11 @@ const EnhancerServices& TheEnhancerServices();
 // True when the separation host setting names a host and a separation is
 // installed.
 bool IsOnlineSeparationAllowed();
+// The offline chain's voice cleaner and its model are both there.
+bool IsVoiceCleanerInstalled();
+inline constexpr const char* kVoiceCleanerMissingText =
+    "The Audio Enhancer needs a voice-cleaning model, and this build has none. With an online separation "
+    "service (\"Settings\"/\"SeparationHost\") it enhances through that service instead.";
 // What AI Noise Reduction and the automatic noise type say without it.
 inline constexpr const char* kOnlineSeparationMissingText =
     "AI noise reduction needs an online separation service, and none is set: \"Settings\"/\"SeparationHost\" "

@@ -9,6 +9,8 @@
 // come with other parts; the processing of the commands themselves is real.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/enhancer_services.h"
+#include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -927,6 +929,7 @@ TEST_F(EditorEffectCommands, OneClickCleanUpsAreOneUndoStepEachAndAFailedOneLeav
             *request->output = *request->input;
         return cleanerStatus;
     };
+    services.voiceCleanerInstalled = [] { return true; };
     SetEnhancerServices(services);
     EXPECT_TRUE(window_.IsAudioEnhancerAvailable());
     struct Case
@@ -972,6 +975,33 @@ TEST_F(EditorEffectCommands, OneClickCleanUpsAreOneUndoStepEachAndAFailedOneLeav
     }
     SetEnhancerServices(EnhancerServices());
     EXPECT_FALSE(window_.IsAudioEnhancerAvailable()) << "no cleaner and no online separation";
+}
+
+// The services the program installs, without the voice-cleaning model in
+// the components folder and without a separation host: the Audio Enhancer
+// is not offered, and the command says why before any job starts.
+TEST_F(EditorEffectCommands, WithoutItsModelTheAudioEnhancerSaysWhyAndRunsNothing)
+{
+    int jobs = 0;
+    SetNeuralJobRunner([&jobs](LTaskContext*, NeuralJobRequest*) {
+        ++jobs;
+        return 2;
+    });
+    InstallEnhancerServices();
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SeparationHost", "");
+    EXPECT_FALSE(window_.IsAudioEnhancerAvailable());
+    KRFileWindow* w = Open(Sox("enhance.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.3"));
+    KREditDocument* d = w->Document();
+    const LCutListAudio before = d->sound;
+    const uint32_t undo = d->UndoIndex();
+    alerts_.clear();
+    window_.OnCommand(4610, 0);
+    EXPECT_EQ(alerts_, std::vector<std::string>{std::string("Audio Enhancer|") + kVoiceCleanerMissingText});
+    EXPECT_EQ(jobs, 0);
+    EXPECT_EQ(d->UndoIndex(), undo);
+    EXPECT_TRUE(d->sound == before);
+    SetNeuralJobRunner(nullptr);
+    SetEnhancerServices(EnhancerServices());
 }
 
 TEST(SurroundNames, ChannelAndMixNames)
