@@ -5,6 +5,8 @@
 // stopped; a failed run reports and leaves nothing behind.
 
 #include "editor/commands/effects/noise_preview_page.h"
+
+#include "editor/commands/effects/enhancer_operations.h"
 #include "editor/commands/effects/noise_removal.h"
 
 #include "core/settings/settings_store.h"
@@ -191,11 +193,15 @@ TEST_F(NoisePreviewPage, FailedRunReportsAndTheNextPressTriesAgain)
     MakeSound("-r 44100 -c 1", "synth 2 whitenoise vol 0.3", &take, "noise");
     KRFileWindow* w = Open(take);
     WriteSettingString(kSettingsCurrentUser, "NoiseRemoval", "NoiseType", "7");
+    // Automatic removal whose online service fails.
+    EnhancerServices services;
+    services.separateAudioOnline = [](LTaskContext*, SeparationRequest*) { return 2; };
+    SetEnhancerServices(services);
+    WriteSettingString(kSettingsCurrentUser, "Settings", "SeparationHost", "separation.test");
     bool left = true, playing = true;
     ScriptedWizard wizard(w);
     wizard.script = [&](ScriptedWizard& z) {
         SendCommandToWindow(kCmdOK, 0, &z);
-        // Automatic removal without its online service fails.
         z.PressPreview();
         z.PressPreview();
         left = z.data.previewResult != nullptr;
@@ -213,6 +219,8 @@ TEST_F(NoisePreviewPage, FailedRunReportsAndTheNextPressTriesAgain)
     ReadSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "", value);
     EXPECT_STREQ(value, "Prev(auto)");
     EXPECT_EQ(Usage("NWprauto"), "");
+    SetEnhancerServices({});
+    DeleteSetting("Settings", "SeparationHost");
 }
 
 } // namespace
