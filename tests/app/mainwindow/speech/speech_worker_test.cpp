@@ -5,6 +5,7 @@
 #include "app/mainwindow/speech/speech_worker.h"
 
 #include "app/shell/shell_sandbox_helper.h"
+#include "audio/analysis/speech_engines.h"
 #include "core/settings/settings_store.h"
 #include "neural/speech/scripted_recognizer.h"
 #include "neural/speech/system_speech_recognizer.h"
@@ -122,6 +123,41 @@ TEST_F(SpeechWorker, AFailingEngineEndsTheRun)
     EXPECT_EQ(listener.ended, 1);
     EXPECT_EQ(listener.finished, 0);
     EXPECT_TRUE(Phrases(worker).empty());
+}
+
+int gInstallAnswer = 2;
+int AnsweredInstall(LTaskContext*)
+{
+    return gInstallAnswer;
+}
+
+// The neural engine chosen (the default) but its components cannot be
+// installed: the system engine recognizes and says it stood in; a cancelled
+// installation runs no engine.
+TEST_F(SpeechWorker, WithoutTheNeuralComponentsTheSystemEngineStandsIn)
+{
+    DeleteSetting("SpeechCommand", "EngineML");
+    LSpeechEngines engines;
+    engines.downloadComponents = AnsweredInstall;
+    SetSpeechEngines(engines);
+    for (const int answer : {2, 1}) {
+        SCOPED_TRACE(answer);
+        gInstallAnswer = answer;
+        Script("hello there", {{0, 5, 1.0, 0.5}, {6, 5, 4.0, 0.5}});
+        Listener listener;
+        KRSpeechToTextWorker worker;
+        worker.Restart(&sound_, &listener, kThreadPriorityHigh);
+        ASSERT_TRUE(xtest::Await([&] { return listener.finished + listener.ended > 0; }, 30000));
+        EXPECT_EQ(listener.finished, 1);
+        EXPECT_EQ(worker.systemStoodIn.load(), answer == 2);
+        const auto phrases = Phrases(worker);
+        if (answer == 2)
+            EXPECT_EQ(phrases, (std::vector<std::tuple<std::string, int64_t, int64_t>>{
+                                   {"--", 0, 999}, {"hello there", 1000, 3500}, {"--", 4500, 1500}}));
+        else
+            EXPECT_TRUE(phrases.empty());
+    }
+    SetSpeechEngines(LSpeechEngines{});
 }
 
 } // namespace
