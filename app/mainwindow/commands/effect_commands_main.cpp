@@ -28,6 +28,7 @@
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
+#include "effects/framework/dialogs/compressor_dialog.h"
 #include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/dialogs/one_click_master_dialog.h"
 #include "effects/framework/dialogs/pitch_speed_profile.h"
@@ -150,6 +151,17 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         CreateCutListSource(waveform, request->preview);
         return LauncherAccepted(
             RunEqualizerDialog(view.get(), play, waveform, &PreviewPlayer(), request->curve, true));
+    }
+    if (request && request->dialog == EffectDialog::kCompressor) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        // The panel stores every change; the command builds the compressor
+        // from what is stored.
+        DRCCurve curve;
+        ReadDRCCurvePoints(curve, kDRCPointsSection);
+        CompressorDialog dialog(play, waveform, &PreviewPlayer(), &curve);
+        return CreateInDialogUnits(&dialog, view.get(), kCompressorDialogWidthUnits, kCompressorDialogHeightUnits);
     }
     if (request && request->dialog == EffectDialog::kDeEsser)
         return RunDeesserDialog(view.get()); // it stores its own settings

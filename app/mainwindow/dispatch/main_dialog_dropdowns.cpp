@@ -299,7 +299,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
             Row(sub, 7010, "Parametric...", audioFile);
         });
         Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
-        Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
+        Row(m, 4060, "Automatic Gain Control (Advanced)...", false); // its processing is not built
         if (!filtersFirst) {
             Row(m, 4011, "High-Pass Filter...", audioFile);
             Row(m, 4045, "Low-Pass Filter...", audioFile);
@@ -442,7 +442,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         if (!RequireOpenFile(true, 2143))
             return false;
         Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
-        Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
+        Row(m, 4060, "Automatic Gain Control (Advanced)...", false); // its processing is not built
         return true;
     case 2145: {
         if (!IsSpeechAnalyzerFeatureOn())
@@ -549,9 +549,12 @@ void MainDialog::AddRegionColorMenu(LMenu* menu, int32_t colour, bool enabled)
 
 void MainDialog::AddVoicePresetMenu(LMenu* menu)
 {
-    Submenu(menu, "Professional Broadcast Profile", [](LMenu* sub) {
-        Row(sub, 4435, "Male");
-        Row(sub, 4436, "Female");
+    // The profiles come with their variant (VoicePresetCommand): without it
+    // the rows would do nothing, so they are greyed.
+    const bool profiles = ChooseFeatureVariant("KLANGORProfbcfxon", "KLANGORProfbcfxoff");
+    Submenu(menu, "Professional Broadcast Profile", [profiles](LMenu* sub) {
+        Row(sub, 4435, "Male", profiles);
+        Row(sub, 4436, "Female", profiles);
     });
 }
 

@@ -17,6 +17,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr const char kOpenAndSelect[] = "Please open a file and make a selection";
@@ -45,6 +47,9 @@ bool MainDialog::HandleClipboardCommand(int command)
     case 2082:
         SplitAtPosition(storedSplitPosition);
         return true;
+    case 2007:
+        CopySelectionToNewFile();
+        return true;
     case 2008:
         if (RequireOpenFile(false, 2008))
             DuplicateFileWindow(GetActiveFileWindow());
@@ -63,6 +68,28 @@ void MainDialog::CopyCommand()
         return;
     }
     CopySelection(GetActiveFileWindow());
+}
+
+void MainDialog::CopySelectionToNewFile()
+{
+    if (!RequireOpenFile(false, 2007))
+        return;
+    if (!HasActiveAudioFile()) {
+        ShowToolbarButtonCallout(1002, 0, kOpenAndSelect);
+        return;
+    }
+    if (!EnsureSelectionForEdit("Copy To New"))
+        return;
+    const KREditDocument& d = *GetActiveFileWindow()->Document();
+    LCutListAudio part;
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
+                        &part);
+    if (part.GetLength() == 0 || !CheckOpenFileLimit())
+        return;
+    NewFileWindowForSound(part);
+    UpdateHistoryDialog();
+    RequestArrange();
+    IncrementUsageCounter("CopyToNew");
 }
 
 bool MainDialog::EnsureSelectionForEdit(const char* actionName)

@@ -19,6 +19,8 @@
     // 2008: a copy of source as a new file "<title>_1<ext>" (none past the
     // open-file limit), with beat marks on when source shows them.
     void DuplicateFileWindow(KRFileWindow* source);
+    // 2007: the selection (asked for when there is none) as a new file.
+    void CopySelectionToNewFile();
     void DeleteRegion(uint32_t id, bool recordUndo);
     // With no file window left: a quiet New File, its container hidden.
     void NewFileIfNoneOpen();
