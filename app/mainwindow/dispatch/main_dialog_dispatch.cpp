@@ -360,9 +360,11 @@ void MainDialog::OnCommand(int command, int extraDetail)
     case 11012:
         HandleToolCommand(command);
         break;
-    // Tool bar drop-down menus and adjustments (210, 2104-2160), then the
-    // Bookmarks and Regions commands (8000-8047).
+    // Tool bar drop-down menus and adjustments (210, 2065, 2067, 2104-2160),
+    // then the Bookmarks and Regions commands (8000-8047).
     case 210:
+    case 2065:
+    case 2067:
     case 2104:
     case 2106:
     case 2107:

@@ -19,10 +19,12 @@
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/speech_overlay.h"
+#include "editor/filewindow/suggestion_overlays.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/menus/menu.h"
 #include "toolkit/window/transfer/clipboard.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -237,7 +239,10 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 2056, "Auto Trim End", hasAudio);
         Row(m, 2076, "Auto Delete All Silent Regions...", hasAudio);
         Separator(m);
-        Row(m, 2057, "Ignore (Hide) Automatic Trim Regions", detection);
+        // As in the menu bar: hiding the automatic trim regions wants some to hide.
+        Row(m, 2057, "Ignore (Hide) Automatic Trim Regions",
+            detection && std::any_of(project.regions.begin(), project.regions.end(),
+                                     [](const RegionNode& r) { return IsSilenceSuggestion(r); }));
         Row(m, 2058, "Enable Automatic Trim Region Detection", hasAudio, detection);
         Row(m, 1003, "Close File");
         return true;
@@ -364,6 +369,22 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         Row(m, 2009, "Paste Mix", audioWindow && areaShown && clipboard);
         Row(m, 2044, "Mix with File", audioWindow && areaShown);
         return true;
+    // The arrows of Paste Mix (2039) and Mix with File (2040).
+    case 2065:
+    case 2067: {
+        if (!RequireOpenFile(false, command == 2065 ? 2039 : 2040))
+            return false;
+        const bool musicSync = IsFeatureVariantOn("Nslk");
+        if (command == 2065) {
+            const bool on = audioFile && areaShown && clipboard;
+            Row(m, 2009, "Paste Mix Direct", on);
+            Row(m, 2066, musicSync ? "Paste Music with Audio Sync" : "Paste Background Music Bed", on);
+        } else {
+            Row(m, 2044, "Mix File Direct");
+            Row(m, 2068, musicSync ? "Mix File as Music with Audio Sync" : "Mix File as Background Music Bed");
+        }
+        return true;
+    }
     case 2117:
         Row(m, 2005, "Paste", clipboard);
         Row(m, 2043, "Paste Cycle", clipboard);

@@ -28,7 +28,8 @@ std::vector<MainDialog::AutoNormalizeMenuItem> MainDialog::AutoNormalizeMenuItem
             {4438, "Auto Normalize Settings...", hasAudio, false},
             {4002, "Normalize...", hasAudio, false},
             {0, "", true, false},
-            {4440, "Ignore (Hide) Automatic Normalize", hasAudio, false},
+            // No automatic-normalize suggestion is drawn yet, so there is none to hide.
+            {4440, "Ignore (Hide) Automatic Normalize", false, false},
             {4441, "Enable Automatic Normalize Detection", hasAudio, hasAudio && enabled[0] != '0'}};
 }
 

@@ -30,6 +30,7 @@ a tab shows twice gets " #2" on its second button.
 
 import os
 import re
+import shutil
 import sys
 import time
 
@@ -37,6 +38,18 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menu_crawler_gui_test as crawl  # noqa: E402
 
 within = crawl.within
+
+
+def start_clean(session, start=crawl.Session.start):
+    """The menu crawler's start, once the last run's user folder is gone
+    (a program just ended may still be writing into it)."""
+    session.stop()
+    root = session.work + "/user"
+    within(10, lambda: (shutil.rmtree(root, ignore_errors=True), not os.path.exists(root))[1])
+    start(session)
+
+
+crawl.Session.start = start_clean
 # The usage counters go with the white space before them: a first count
 # adds a line, and a row that only counted itself did nothing.
 crawl.COUNTERS = re.compile(rb"\s*<key>UsageStats[^<]*</key>\s*<string>[^<]*</string>")
@@ -225,10 +238,15 @@ class ToolBarCrawler(crawl.Crawler):
         if node is None:
             return None
         rows = path[1:] if path[0] == WAVEFORM else path[2:]
+        showing = lambda c: crawl.has(c, crawl.Atspi.StateType.SHOWING) and crawl.extents(c)[2] > 0
         for depth, name in enumerate(rows, start=1):
             child = within(1.0, lambda: self.child_named(node, name))
-            if child is None or not within(1.0, lambda: crawl.has(child, crawl.Atspi.StateType.SHOWING)
-                                           and crawl.extents(child)[2] > 0):
+            if child is not None and not within(1.0, lambda: showing(child)) and depth > 1:
+                # A submenu that opened as the pointer passed may close
+                # again: the pointer rests on its row once more.
+                self.x.move(*crawl.centre(node))
+                within(2.0, lambda: showing(child))
+            if child is None or not showing(child):
                 return None
             node = child
             if depth < len(rows):
@@ -245,6 +263,8 @@ class ToolBarCrawler(crawl.Crawler):
         if path[0] != WAVEFORM and len(path) == 2 and path[1] != "":
             lay = self.select_tab(path[0])
             b = lay.button(path[1]) if lay else None
+            if lay is not None and b is None:
+                return [(path, "absent")]  # a variant's button this start hides
             if b is not None and not b["enabled"]:
                 return [(path, None)]
         if path[0] != WAVEFORM and len(path) <= 2 and (len(path) == 1 or path[1] == ""):
@@ -293,24 +313,103 @@ class ToolBarCrawler(crawl.Crawler):
             if path[0] != WAVEFORM and self.select_tab(path[0]) is None:
                 got = ("unreachable", "")
                 continue
-            got = super().try_item(path)
+            got = self.try_item_once(path)
             if got[0] != "unreachable":
                 break
         if got[0] == "unreachable" and self.absent(path):
             return "absent", ""
         return got
 
+    def try_item_once(self, path):
+        """The menu crawler's judging of one item, a callout (a bubble the
+        program maps by the button or row) counted as the window it is."""
+        self.park()
+        self.settle()
+        before = self.before = self.state()
+        node = self.open_path(path)
+        if node is None:
+            self.close_menus()
+            return "unreachable", ""
+        if not crawl.has(node, crawl.Atspi.StateType.SENSITIVE) or not crawl.has(node, crawl.Atspi.StateType.ENABLED):
+            self.close_menus()
+            return "disabled", ""
+        ticked = crawl.is_ticked(node)
+        windows_before = {w["id"] for w in self.x.windows()}
+        self.x.click(*crawl.centre(node))
+        self.park()
+
+        clicked = time.monotonic()
+        last = [None]
+
+        def seen():
+            code = self.s.process.poll()
+            if code is not None:
+                return ("exited", str(code))
+            for w in self.x.windows():
+                if w["id"] not in windows_before and not w["override"] and w["width"] > 1:
+                    return ("window", w)
+            bubble = next((w for w in self.popups() if w["id"] not in windows_before), None)
+            if bubble is not None and self.popup_menu() is None:
+                return ("callout", "at %d,%d" % (bubble["x"], bubble["y"]))
+            if len(self.xdg_calls()) > before["xdg"]:
+                return ("xdg", self.xdg_calls()[-1])
+            if self.popups():
+                return None  # the menu is still on its way out
+            # The place the menu left is drawn again a moment later; a change
+            # counts once the picture holds still, and a window of the item
+            # has had a second to come first.
+            now, previous = self.picture(), last[0]
+            last[0] = now
+            still = previous is not None and now is not None and crawl.numpy.array_equal(now[0], previous[0])
+            if still and time.monotonic() - clicked > 1.5 and self.differs(before["pixels"]):
+                return ("changed", "at %d,%d..%d,%d" % self.where)
+            return None
+
+        got = within(crawl.OUTCOME_GUARD, seen, step=0.1)
+        if got is None:
+            self.close_menus()
+            if self.settings_digest() != before["settings"]:
+                return "settings", ""
+            again = self.open_path(path)
+            now = crawl.is_ticked(again) if again is not None else ticked
+            self.close_menus()
+            if again is not None and now != ticked:
+                return "tick", ""
+            return "nothing", ""
+        kind, detail = got
+        if kind == "window":
+            return "window", detail
+        return kind, detail
+
     def absent(self, path):
         """Whether what holds the item shows without it: a row or button of
         a feature variant the fresh start did not choose is not offered."""
-        if path[0] != WAVEFORM and len(path) == 2:
+        if path[0] != WAVEFORM:
             lay = self.select_tab(path[0])
-            return lay is not None and lay.button(path[1]) is None
+            if lay is not None and lay.button(path[1]) is None:
+                return True  # the button, or the drop-down holding the row
+            if len(path) == 2:
+                return False
         parent = self.open_path(path[:-1])
         gone = parent is not None and self.child_named(parent, path[-1]) is None and \
             any(crawl.is_item(c) for c in crawl.children(parent))
         self.close_menus()
         return gone
+
+
+def settle_variants(session, crawler):
+    """Each tab once, then the user folder as they left it becomes the copy
+    every start begins from: the feature variants a tab's first showing
+    chooses are the same in every start, and so are its buttons and rows."""
+    lay = within(5, crawler.layout)
+    for tab in lay.tabs if lay else []:
+        if not tab["hidden"]:
+            crawler.select_tab(tab["name"])
+    crawler.select_tab("Home")
+    session.stop()
+    shutil.rmtree(session.copy, ignore_errors=True)
+    shutil.copytree(session.root, session.copy, symlinks=True)
+    session.start()
 
 
 def crawl_tool_bar(session, crawler):
@@ -335,7 +434,9 @@ def main(argv):
 
     def body(session, _crawler):
         session.targets = argv[2:]
-        return crawl_tool_bar(session, ToolBarCrawler(session))
+        crawler = ToolBarCrawler(session)
+        settle_variants(session, crawler)
+        return crawl_tool_bar(session, crawler)
     return crawl.run_in_session(argv, body)
 
 

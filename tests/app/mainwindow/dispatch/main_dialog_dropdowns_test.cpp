@@ -143,12 +143,12 @@ TEST_F(MainDialogDropDowns, TrimMenuFollowsAudioCursorSelectionAndDetection)
         std::map<int, std::string> rows;
     };
     const Case cases[] = {
-        {"cursor at 0 with a selection: no Trim Start",
+        {"cursor at 0 with a selection: no Trim Start, no trim regions to hide",
          0,
          0,
          500,
          nullptr,
-         {{2017, "@2017"}, {2018, "@2018-"}, {2019, "@2019"}, {2057, "@2057"}, {2058, "@2058*"}}},
+         {{2017, "@2017"}, {2018, "@2018-"}, {2019, "@2019"}, {2057, "@2057-"}, {2058, "@2058*"}}},
         {"cursor at the end, nothing selected",
          1000,
          0,
@@ -210,6 +210,7 @@ TEST_F(MainDialogDropDowns, MenusOfTheTableWithTheirOrderAndStates)
         {2143, {"Automatic Gain Control (Quick)@4009", "Automatic Gain Control (Advanced)...@4060-"}},
         {2146, {"Toggle metronome on or off@3028*", "Change metronome settings@3030"}},
         {2147, {"Punch@3055", "Punch and Roll Settings...@3048"}},
+        {2067, {"Mix File Direct@2044", "Mix File as Background Music Bed@2068"}},
         {2152,
          {"Basic Effects@4053", "Popular Effects@4054", "Professional Effects@4055", "AI Effects@4077"}},
         {2128, {"Save File@1004", "Save File As...@1005", "Save All Files@1006", "Save Project@1013"}},

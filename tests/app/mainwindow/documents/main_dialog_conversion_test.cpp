@@ -468,7 +468,7 @@ TEST_F(ConversionCommands, TheAutoNormalizeMenuInBothForms)
     Open(Sox("m.wav", "-r 44100 -c 1", "synth 0.2 sine 600"));
     EXPECT_EQ(Entries(false),
               (std::vector<std::string>{"4437 Auto Normalize", "4438 Auto Normalize Settings...",
-                                        "4002 Normalize...", "-", "4440 Ignore (Hide) Automatic Normalize",
+                                        "4002 Normalize...", "-", "4440 Ignore (Hide) Automatic Normalize off",
                                         "4441 Enable Automatic Normalize Detection checked"}));
     WriteSettingString(kSettingsCurrentUser, "AutoNormalize", "bEnabled", "0");
     EXPECT_EQ(Entries(false).back(), "4441 Enable Automatic Normalize Detection");
