@@ -137,6 +137,7 @@ class ToolBarCrawler(crawl.Crawler):
     def __init__(self, session):
         super().__init__(session)
         self.placement = []  # drop-downs whose menu came late or elsewhere
+        self.late = {}  # presses in a row whose menu came late, by button
 
     # --- the bar
 
@@ -210,6 +211,10 @@ class ToolBarCrawler(crawl.Crawler):
         self.x.click(px, py)
         popup = within(crawl.MENU_GUARD, lambda: next((w for w in self.popups() if w["id"] not in windows), None))
         late = popup is not None and time.monotonic() - pressed > MENU_MAP_GUARD
+        key = (path[0], path[1])
+        # Late twice for the same button: once may be the shared machine.
+        self.late[key] = self.late.get(key, 0) + 1 if late else 0
+        late = self.late[key] >= 2
         if popup and not b["overflow"]:
             below = abs(popup["y"] - py) <= 4
             above = abs(popup["y"] + popup["height"] - py) <= 4
@@ -238,7 +243,15 @@ class ToolBarCrawler(crawl.Crawler):
         if node is None:
             return None
         rows = path[1:] if path[0] == WAVEFORM else path[2:]
-        showing = lambda c: crawl.has(c, crawl.Atspi.StateType.SHOWING) and crawl.extents(c)[2] > 0
+        def showing(c):
+            # A pop-up menu is made anew each time and its rows' ids come
+            # back: a state cached from a row of an earlier one is stale.
+            try:
+                c.clear_cache()
+            except Exception:
+                pass
+            return crawl.has(c, crawl.Atspi.StateType.SHOWING) and crawl.extents(c)[2] > 0
+
         for depth, name in enumerate(rows, start=1):
             child = within(1.0, lambda: self.child_named(node, name))
             if child is not None and not within(1.0, lambda: showing(child)) and depth > 1:
