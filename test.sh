@@ -36,7 +36,7 @@ if [[ ${#mode[@]} -gt 0 ]]; then
 fi
 
 # GUI smoke tests need an X display; everything else runs on the headless backend.
-# Tests labelled "large" (gigabytes of disk) are left out; run them by hand with
+# Tests labelled "large" (gigabytes of disk, the half-hour tool-bar crawl) are left out; run them by hand with
 # `ctest --test-dir build -L large`.
 # Both suites run every time, also when the first one fails; the script fails
 # at the end and repeats each suite's closing summary there.
