@@ -18,10 +18,13 @@ inline bool Await(const std::function<bool()>& condition, unsigned guardMs = 500
 {
     bool expired = false;
     auto guard = platform::RunLoop::AddTimer(guardMs, [&] { expired = true; });
-    while (!condition() && !expired)
+    bool held = false;
+    while (!(held = condition()) && !expired)
         platform::RunLoop::Step(true);
     platform::RunLoop::Cancel(guard);
-    return condition();
+    // What held when the loop stopped counts: asking again races events that
+    // arrive in between (another client's selection traffic, say).
+    return held;
 }
 
 // Await, with the loop woken every everyMs: for states the loop hears
