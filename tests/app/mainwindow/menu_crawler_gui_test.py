@@ -41,6 +41,7 @@ import time
 
 OUTCOME_GUARD = 3.0  # seconds an item has to show what it did
 MENU_GUARD = 3.0     # seconds a menu of the menu bar has to map after its press
+REACH_GUARD = 6.0  # seconds for a row or submenu of an open menu to show
 
 
 def within(guard, condition, step=0.05):
@@ -431,18 +432,20 @@ class Crawler:
         self.x.click(*centre(node))
         if not within(MENU_GUARD, lambda: self.menu_shown(node)):
             return None
+        # The guards wait for a state, so a fast run never spends them; a busy
+        # machine's accessibility bus can take seconds to show a row.
         for depth, name in enumerate(path[1:], start=1):
-            child = within(1.0, lambda: self.child_named(node, name))
-            if child is None or not within(1.0, lambda: has(child, Atspi.StateType.SHOWING)
+            child = within(REACH_GUARD, lambda: self.child_named(node, name))
+            if child is None or not within(REACH_GUARD, lambda: has(child, Atspi.StateType.SHOWING)
                                            and extents(child)[2] > 0):
                 return None
             node = child
             if depth < len(path) - 1:
                 # A submenu opens when the pointer rests on its row.
                 self.x.move(*centre(node))
-                if not within(2.0, lambda: self.menu_shown(node)):
+                if not within(REACH_GUARD, lambda: self.menu_shown(node)):
                     self.x.click(*centre(node))
-                    if not within(2.0, lambda: self.menu_shown(node)):
+                    if not within(REACH_GUARD, lambda: self.menu_shown(node)):
                         return None
         return node
 
