@@ -8,6 +8,9 @@
 #include "effects/plugins/host/validated_plugins.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -79,9 +82,22 @@ void VSTPluginInfo::ReadBody(const uint8_t* data, size_t size)
     size_t cursor = 4;
     char skipped[kPluginTextSize];
     ReadBodyText(data, size, &cursor, skipped);
-    char text[kPluginTextSize];
-    ReadBodyText(data, size, &cursor, text);
-    path = text;
+    // The path is read whole. One the record ends inside was cut where the
+    // record was stored or read, and a cut path names another file: refused.
+    const auto* start = reinterpret_cast<const char*>(data) + std::min(cursor, size);
+    const size_t left = size - std::min(cursor, size);
+    const size_t n = strnlen(start, left);
+    if (n == left && n > 0) {
+        path.clear();
+        available = false;
+        instrument = false;
+        std::fprintf(stderr,
+                     "klangor: VST plug-in \"%s\" not read: its stored path runs to the end of its record "
+                     "(at most %llu bytes), and a cut path would name another file: %.*s...\n",
+                     GetName(), static_cast<unsigned long long>(LSDFReader::kFixedRecordSize), int(n), start);
+        return;
+    }
+    path.assign(start, n);
     Probe();
 }
 

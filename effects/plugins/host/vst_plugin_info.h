@@ -26,7 +26,9 @@ public:
     void LoadSettings(const char* prefix) override;
     // Container 16384 {kind, name}, then the path (8192).
     void WriteChunks(LSDFWriter& writer) const override;
-    // u32 kind, name, path (each cut to 259 bytes), then the probe.
+    // u32 kind, name (cut to 259 bytes), the whole path, then the probe. A
+    // path the record ends inside is refused with a message on stderr: the
+    // record keeps its stored name, no path and is not available.
     void ReadBody(const uint8_t* data, size_t size) override;
     void ReadChunks(LSDFReader& reader, const LSDFChunk& chunk) override;
     bool IsAvailable() const override { return available; }

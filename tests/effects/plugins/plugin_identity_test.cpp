@@ -191,10 +191,14 @@ TEST_F(PluginIdentity, ChunksOfEachKindAndTheirReading)
     EXPECT_EQ(v.Get()->GetKind(), 0);
 }
 
-TEST_F(PluginIdentity, BodyFormReadsKindNameAndPathCutTo259)
+TEST_F(PluginIdentity, BodyFormReadsKindNameAndWholePath)
 {
     const std::string longName(400, 'n');
     const std::string path = Path("Body.so");
+    // Longer than a 260-byte field, within the 1560 bytes the record holds.
+    const std::string deep = Path(std::string(200, 'd') + "/" + std::string(200, 'e') + "/" + "Deep.so");
+    const std::string deeper = Path(std::string(250, 'f') + "/" + std::string(250, 'g') + "/" + std::string(250, 'h') +
+                                    "/" + "Deeper.so");
     struct Case
     {
         const char* what;
@@ -204,10 +208,14 @@ TEST_F(PluginIdentity, BodyFormReadsKindNameAndPathCutTo259)
         std::string path;
     } cases[] = {
         {"VST", sdf::U32(1) + sdf::U32(1) + longName + '\0' + path + '\0', 1, "Body", path},
+        {"VST, a 400-byte path", sdf::U32(1) + sdf::U32(1) + "Deep" + '\0' + deep + '\0', 1, "Deep", deep},
+        {"VST, a long name and path", sdf::U32(1) + sdf::U32(1) + longName + '\0' + deeper + '\0', 1, "Deeper",
+         deeper},
         {"undefined", sdf::U32(0) + sdf::U32(0) + "Named" + '\0', 0, "Named", ""},
         {"short kind", std::string("\x01\x00", 2), 0, "", ""},
     };
     for (const Case& c : cases) {
+        ASSERT_LT(c.body.size(), LSDFReader::kFixedRecordSize) << c.what;
         Put("b.ecf", sdf::File(sdf::Chunk(5, 7, c.body)));
         LSoundPluginInfo holder;
         ReadChain("b.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { holder.ReadBody(r, it.Current()); });
@@ -215,7 +223,7 @@ TEST_F(PluginIdentity, BodyFormReadsKindNameAndPathCutTo259)
         EXPECT_EQ(holder.Get()->GetKind(), c.kind) << c.what;
         EXPECT_EQ(std::string(holder.Get()->GetName()), c.name) << c.what;
         if (c.kind == 1) {
-            EXPECT_EQ(static_cast<VSTPluginInfo*>(holder.Get())->path, c.path);
+            EXPECT_EQ(static_cast<VSTPluginInfo*>(holder.Get())->path, c.path) << c.what;
         }
     }
     // An undefined record keeps a long name cut to 259.
@@ -223,6 +231,39 @@ TEST_F(PluginIdentity, BodyFormReadsKindNameAndPathCutTo259)
     LSoundPluginInfo holder;
     ReadChain("long.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { holder.ReadBody(r, it.Current()); });
     EXPECT_EQ(std::string(holder.Get()->GetName()), std::string(259, 'n'));
+}
+
+// A path the record ends inside would name another file once cut: the record
+// is refused with a message naming the plug-in, not read as its prefix.
+TEST_F(PluginIdentity, BodyFormRefusesAPathTheRecordEndsInside)
+{
+    const std::string past = Path(std::string(1600, 'p') + ".so");
+    struct Case
+    {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"past the record", sdf::U32(1) + sdf::U32(1) + "Cut Plug" + '\0' + past + '\0'},
+        {"no end mark", sdf::U32(1) + sdf::U32(1) + "Cut Plug" + '\0' + Path("Unended.so")},
+    };
+    for (const Case& c : cases) {
+        Put("cut.ecf", sdf::File(sdf::Chunk(5, 7, c.body)));
+        LSoundPluginInfo holder;
+        testing::internal::CaptureStderr();
+        ReadChain("cut.ecf", [&](LSDFReader& r, LSDFChunkIterator& it) { holder.ReadBody(r, it.Current()); });
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(holder.Get()) << c.what;
+        ASSERT_EQ(holder.Get()->GetKind(), 1) << c.what;
+        auto* vst = static_cast<VSTPluginInfo*>(holder.Get());
+        EXPECT_EQ(vst->path, "") << c.what << ": no prefix of the path is kept";
+        EXPECT_FALSE(vst->IsAvailable()) << c.what;
+        EXPECT_FALSE(vst->IsPresent()) << c.what;
+        EXPECT_STREQ(vst->GetName(), "Cut Plug") << c.what;
+        std::unique_ptr<LSoundPlugin> process(vst->CreateProcess());
+        EXPECT_FALSE(process) << c.what;
+        EXPECT_NE(said.find("VST plug-in \"Cut Plug\" not read"), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find("1560 bytes"), std::string::npos) << c.what << ": " << said;
+    }
 }
 
 TEST_F(PluginIdentity, ProbeLoadsOnlyValidatedPaths)
