@@ -23,8 +23,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -106,7 +109,13 @@ public:
         }
     }
 
+    // What the installer or the separation say waits until the progress
+    // window is gone: a missing component's own box stands for the
+    // installer's download error, anything else is shown after the window.
+    void ShowMessage(const char* text) override { held.emplace_back(text ? text : ""); }
+
     int status = kSeparationPreviewFailed;
+    std::vector<std::string> held;
 
 private:
     LSoundSource stream_;
@@ -227,10 +236,18 @@ int GenerateSeparationPreview(KREffectDialog* dialog, LCutListAudio* music, LCut
         ClearSeparationResult(musicSlot);
         ClearSeparationResult(vocalsSlot);
     }
+    plat::View* owner = dialog ? dialog->view.get() : nullptr;
     if (status == kSeparationPreviewComponentMissing) {
-        LMessageBox box(dialog ? dialog->view.get() : nullptr, kInstallOnDemandFailed, kInstallOnDemandTitle);
+        LMessageBox box(owner, kInstallOnDemandFailed, kInstallOnDemandTitle);
         box.style = 2;
         box.Show();
+    } else if (status != kSeparationPreviewCancelled) {
+        for (const std::string& text : task.held) {
+            LMessageBox box(owner, text.c_str(), task.title);
+            box.style = 2;
+            strcpy(box.button1, "Continue");
+            box.Show();
+        }
     }
     return status;
 }
