@@ -247,8 +247,24 @@ class Session:
             process.kill()
             process.wait()
             raise SystemExit("the first start did not quit on -exit")
+        self.pin_variants(root)
         self.copy = self.work + "/user.copy"
         shutil.copytree(root, self.copy, symlinks=True)
+
+    def pin_variants(self, root):
+        """The first start draws the menu variants at random; the cases name
+        the Fade submenu, so that one is pinned and every run crawls one tree."""
+        plists = [f for f in os.listdir(root + "/config") if f.endswith(".plist")]
+        if len(plists) != 1:
+            raise SystemExit("no single settings file after the first start: %s" % plists)
+        path = root + "/config/" + plists[0]
+        with open(path, "rb") as fh:
+            data = fh.read()
+        pinned = data.replace(b"KLANGORFademenuoff", b"KLANGORFademenuon")
+        if b"KLANGORFademenuon" not in pinned:
+            raise SystemExit("the first start drew no Fade menu variant")
+        with open(path, "wb") as fh:
+            fh.write(pinned)
 
     def pass_first_page(self):
         page = within(10, lambda: next((w for w in self.others()
