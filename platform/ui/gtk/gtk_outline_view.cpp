@@ -272,11 +272,30 @@ gboolean OnLeave(GtkWidget* widget, GdkEventCrossing* event, gpointer data)
     return FALSE;
 }
 
+// Rebuilt columns have no width until the next layout, and a press before it
+// finds no row (GTK's own selection neither): a click right after a row's
+// text changed went nowhere. Lay them out first.
+void LayOutRebuiltColumns(GtkTreeView* tree)
+{
+    GList* columns = gtk_tree_view_get_columns(tree);
+    bool unsized = false;
+    for (GList* c = columns; c && !unsized; c = c->next) {
+        auto* column = GTK_TREE_VIEW_COLUMN(c->data);
+        unsized = gtk_tree_view_column_get_visible(column) && gtk_tree_view_column_get_fixed_width(column) > 0 &&
+                  gtk_tree_view_column_get_width(column) == 0;
+    }
+    g_list_free(columns);
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(tree));
+    if (unsized && GTK_IS_CONTAINER(top))
+        gtk_container_check_resize(GTK_CONTAINER(top));
+}
+
 gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
 {
     GtkTreeView* tree = GTK_TREE_VIEW(widget);
     if (event->window != gtk_tree_view_get_bin_window(tree))
         return FALSE;
+    LayOutRebuiltColumns(tree);
     OutlineView* view = Outline(data);
     if (event->button == 3) {
         // The model (and the list's click watcher) hears right presses on the

@@ -220,11 +220,25 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
     EXPECT_TRUE(host.goneTo.empty()) << "clicks while renaming do not go anywhere";
     EXPECT_EQ(Column(list, 0)[1], "outro");
 
-    // A real right click on the first "Intro" row opens the pop-up; Delete.
-    host.events.clear();
+    // Right after the rename, a click on the first row visits that row and
+    // keeps it chosen: the refill the rename leaves behind does not choose
+    // the renamed row again.
     ASSERT_TRUE(RowPoint(tree, 0, &x, &y));
     input.Click(x, y);
-    xtest::RunFor(600);
+    ASSERT_TRUE(xtest::Await([&] { return !host.goneTo.empty(); })) << "the click after the rename went nowhere";
+    ASSERT_TRUE(xtest::AwaitInputHandled());
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
+    EXPECT_EQ(host.goneTo, std::vector<std::string>{"Intro"});
+    EXPECT_EQ(LListView::GetFirstSelectedRow(list.view.get(), kBookmarkListId), 0);
+    EXPECT_TRUE(xtest::Await([&] {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(0, -1);
+        const bool shown = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(tree), path);
+        gtk_tree_path_free(path);
+        return shown && gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(tree)) == 1;
+    })) << "the list does not show the clicked row chosen";
+
+    // A real right click on the first "Intro" row opens the pop-up; Delete.
+    host.events.clear();
     input.Click(x, y, 3);
     ASSERT_TRUE(xtest::Await([&] { return !menuShown.empty(); }));
     // The delete the menu chose has been done and told once the list holds two rows.
