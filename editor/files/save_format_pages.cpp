@@ -8,14 +8,17 @@
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/dialogs/list_layout_cells.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/layout/layout_cells.h"
+#include "toolkit/window/layout/native_rows.h"
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -239,6 +242,43 @@ void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t
     }
     page->rootTable.AddFillerRow();
 }
+
+namespace {
+
+// The rows of a page's group box, each in a nested table of weight 0.3: a
+// label `labelColumns` average character widths wide and its list over the
+// rest, as tall as the list draws itself when that is more than a line.
+// Answers the group, still open for rows of the caller's.
+LGroupBoxTable* AddGroupRows(LLayoutWindow* page, LGUILayoutTable* table, int32_t groupId,
+                             const int32_t (*rows)[2], int32_t count, double labelColumns)
+{
+    const double cw = page->charWidthPixels, line = page->charHeightPixels;
+    const int32_t lineHeight = Round(1.23 * line), gap = Round(0.59 * line);
+    LGroupBoxTable* group = AddSubTableRow(table, groupId);
+    group->Begin(page);
+    LGUILayoutCellSizes label;
+    label.minWidth = Round(labelColumns * cw);
+    label.minHeight = lineHeight;
+    label.verticalAlignment = 1;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) {
+            group->BeginRow();
+            group->AddCell(new LGUILayoutCell(0, gap, 100, 0));
+            group->EndRow();
+        }
+        LGUILayoutCellSizes value;
+        value.minWidth = WidestNativeControl(page, rows[i][1]);
+        value.minHeight = std::max(lineHeight, TallestNativeControl(page, rows[i][1]));
+        value.widthPercent = 100;
+        group->BeginRow();
+        AddLabelControlRow(AddWeightedNestedTable(group, page, 0.3), rows[i][0], label, rows[i][1], value, true,
+                           false);
+        group->EndRow();
+    }
+    return group;
+}
+
+} // namespace
 
 // ---- WAV
 
@@ -1367,6 +1407,35 @@ void BuildAacPage(LWindow* page, int x, int y, bool)
     Label(page, kAacNoteId, " (Higher quality = Larger file)", x + 292, y + 152, 240);
 }
 
+// The AAC page's rows in its group, the note under the quality list.
+void LayoutAacPage(LLayoutWindow* page)
+{
+    if (!page->view)
+        return;
+    const double cw = page->charWidthPixels, line = page->charHeightPixels;
+    const double labelColumns = 26;
+    page->rootTable.DeleteRows();
+    page->rootTable.Reset(page);
+    LGUILayoutTable* table = page->rootTable.AddMarginTable(Round(2 * cw), Round(0.94 * line), Round(2 * cw),
+                                                            Round(0.94 * line));
+    const int32_t rows[4][2] = {{kAacProfileLabelId, kAacProfileListId},
+                                {kAacModeLabelId, kAacModeListId},
+                                {kAacBitrateLabelId, kAacBitrateListId},
+                                {kAacQualityLabelId, kAacQualityListId}};
+    LGroupBoxTable* group = AddGroupRows(page, table, kAacGroupId, rows, 4, labelColumns);
+    group->BeginRow();
+    group->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    group->EndRow();
+    group->BeginRow();
+    LGUILayoutTable* note = AddWeightedNestedTable(group, page, 0.3);
+    note->AddCell(new LGUILayoutCell(Round(labelColumns * cw), 0, 0, 0));
+    note->AddCell(new LGUILayoutCell(Round(1.25 * cw), 0, 0, 0));
+    note->AddCell(new LGUILayoutControlCell(kAacNoteId, WidestNativeControl(page, kAacNoteId), Round(1.23 * line),
+                                            100, 0, 0, 1));
+    group->End();
+    page->rootTable.AddFillerRow();
+}
+
 // The sizes list of the QuickTime pages: the record's size, 16 when 0.
 void ShowQuickTimeSize(LWindow* page, int32_t id, uint8_t size)
 {
@@ -1523,6 +1592,8 @@ void AacSaveSettingsPage::Create()
     LPullDownList::SelectItemWithText(v, kAacQualityListId, std::to_string(record->vbrQuality).c_str());
     LPullDownList::SetSelectionChangeCommand(v, kAacProfileListId, kAacProfileChanged);
     LPullDownList::SetSelectionChangeCommand(v, kAacModeListId, kAacModeChanged);
+    if (laysOutRows)
+        LayoutAacPage(this);
 }
 
 void AacSaveSettingsPage::UpdateControls()
@@ -1643,6 +1714,7 @@ void QuickTimeSaveSettingsPage::Create()
     ShowSampleRate(this, kMovRateComboId, record->matchSourceSampleRate, record->sampleRate);
     ShowQuickTimeSize(this, kMovSizeListId, record->sampleSize);
     ShowChannels(this, kMovChannelListId, record->channels, record->matchSourceChannels);
+    aac.laysOutRows = false;
     CreateInside(aac, this, 0, kMovPcmTop - 10);
     ShowForCodec();
     LPullDownList::SetSelectionChangeCommand(v, kMovCodecListId, kMovCodecChanged);
@@ -1737,6 +1809,46 @@ void BuildM4aPage(LWindow* page, int x, int y, bool)
     ListRow(page, kM4aChannelLabelId, "Channels:", kM4aChannelListId, x + 12, y + kM4aAlacTop + 84, true);
 }
 
+// The codec choice and the ALAC rows in their groups, then the AAC page,
+// whose own margins part it from the groups above.
+void LayoutM4aPage(LLayoutWindow* page, LEmbeddedWindow* aac)
+{
+    if (!page->view)
+        return;
+    const double cw = page->charWidthPixels, line = page->charHeightPixels;
+    const int32_t lineHeight = Round(1.23 * line);
+    page->rootTable.DeleteRows();
+    page->rootTable.Reset(page);
+    LGUILayoutTable* table = page->rootTable.AddMarginTable(Round(2 * cw), Round(0.94 * line), Round(2 * cw), 0);
+    LGroupBoxTable* codec = AddSubTableRow(table, kM4aCodecGroupId);
+    codec->Begin(page);
+    codec->BeginRow();
+    LGUILayoutTable* radios = AddWeightedNestedTable(codec, page, 0.3);
+    for (int32_t id : {kM4aAacRadioId, kM4aAlacRadioId}) {
+        if (id != kM4aAacRadioId)
+            radios->AddCell(new LGUILayoutCell(Round(1.25 * cw), 0, 0, 0));
+        radios->AddCell(new LGUILayoutControlCell(id,
+                                                  std::max(LButton::GetCheckBoxIdealWidth(page, id),
+                                                           WidestNativeControl(page, id)),
+                                                  std::max(lineHeight, TallestNativeControl(page, id)), 50, 0, 0,
+                                                  1));
+    }
+    codec->End();
+    table->BeginRow();
+    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->EndRow();
+    const int32_t rows[3][2] = {{kM4aRateLabelId, kM4aRateComboId},
+                                {kM4aSizeLabelId, kM4aSizeListId},
+                                {kM4aChannelLabelId, kM4aChannelListId}};
+    AddGroupRows(page, table, kM4aAlacGroupId, rows, 3, 20)->End();
+    page->rootTable.BeginRow();
+    auto* inner = new LGUILayoutWindowCell(aac, 0, 0, 100, 0);
+    inner->sizeFromChild = true;
+    page->rootTable.AddCell(inner);
+    page->rootTable.EndRow();
+    page->rootTable.AddFillerRow();
+}
+
 } // namespace
 
 void M4aSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
@@ -1762,6 +1874,7 @@ void M4aSaveSettingsPage::Create()
     ShowQuickTimeSize(this, kM4aSizeListId, record->sampleSize);
     ShowChannels(this, kM4aChannelListId, record->channels, record->matchSourceChannels);
     CreateInside(aac, this, 0, kM4aAacTop);
+    LayoutM4aPage(this, &aac);
 }
 
 void M4aSaveSettingsPage::OnDestroy()

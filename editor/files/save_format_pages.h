@@ -356,6 +356,8 @@ public:
     void EnableLists(bool enable);
 
     AacSaveSettings* record;
+    // Off inside the QuickTime page, whose controls keep their builders' places.
+    bool laysOutRows = true;
 };
 
 inline constexpr int32_t kMovCodecGroupId = 10001, kMovCodecListId = 10002, kMovCodecLabelId = 10003;
@@ -404,7 +406,6 @@ public:
     void Create() override;
     using LSaveFormatPanel::Create;
     void OnDestroy() override;
-    void OnLayout(int, int, int, int) override {}
     bool Save() override;
     void RestoreDefaults() override;
     void UpdateControls() override;

@@ -4,7 +4,8 @@ namespace plat {
 
 namespace {
 double (*gNativeHeight)(View*) = nullptr;
-}
+double (*gNativeWidth)(View*) = nullptr;
+} // namespace
 
 double NativeHeight(View* control)
 {
@@ -14,6 +15,16 @@ double NativeHeight(View* control)
 void SetNativeHeightMeasure(double (*measure)(View* control))
 {
     gNativeHeight = measure;
+}
+
+double NativeWidth(View* control)
+{
+    return gNativeWidth && control ? gNativeWidth(control) : 0;
+}
+
+void SetNativeWidthMeasure(double (*measure)(View* control))
+{
+    gNativeWidth = measure;
 }
 
 } // namespace plat

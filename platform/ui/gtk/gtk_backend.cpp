@@ -1159,6 +1159,36 @@ static double MeasureNativeHeight(View* view)
     return minimum;
 }
 
+// The same for the width: a list with its rows, a label on one line.
+static double MeasureNativeWidth(View* view)
+{
+    auto* popup = dynamic_cast<PopUpButton*>(view);
+    auto* combo = dynamic_cast<ComboBox*>(view);
+    auto* label = dynamic_cast<TextLabel*>(view);
+    const bool measured = popup || combo || (label && !dynamic_cast<HyperLink*>(view)) || dynamic_cast<Button*>(view);
+    if (!measured || !S().running)
+        return 0;
+    GtkWidget* w = label ? gtk_label_new(label->text.c_str()) : MakeWidget(view);
+    if (!w)
+        return 0;
+    g_object_ref_sink(w);
+    g_signal_handlers_disconnect_matched(w, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, view);
+    if (popup)
+        for (const PopUpItem& item : popup->items)
+            if (!item.separator)
+                gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), item.title.c_str());
+    if (combo && combo->numberOfItems && combo->itemText)
+        for (int i = 0, n = combo->numberOfItems(); i < n; ++i)
+            gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(w), combo->itemText(i).c_str());
+    gtk_widget_show(w);
+    int minimum = 0, natural = 0;
+    gtk_widget_get_preferred_width(w, &minimum, &natural);
+    gtk_widget_destroy(w);
+    g_object_unref(w);
+    // A label's minimum is one word when it wraps; it asks for its line.
+    return label ? natural : minimum;
+}
+
 bool Start()
 {
     State& s = S();
@@ -1177,6 +1207,7 @@ bool Start()
     if (DisplayIsX11())
         SetNativeChildBackend(&kNativeChildBackend);
     SetNativeHeightMeasure(MeasureNativeHeight);
+    SetNativeWidthMeasure(MeasureNativeWidth);
     gdk_event_handler_set(OnGdkEvent, nullptr, nullptr);
     SetModelChangeObserver(OnModelChanged);
     // What the model holds already shows on the next turn.
@@ -1204,6 +1235,7 @@ void Stop()
     SetAlertPresenter(nullptr);
     SetNativeChildBackend(nullptr);
     SetNativeHeightMeasure(nullptr);
+    SetNativeWidthMeasure(nullptr);
     StopFilePanels();
     StopMenus();
     StopClipboard();

@@ -19,9 +19,12 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,8 @@ protected:
     }
     void TearDown() override
     {
+        if (GtkSettings* settings = gtk_settings_get_default())
+            gtk_settings_reset_property(settings, "gtk-font-name");
         SetSaveFormatPanelMaker(nullptr);
         if (plat::gtk::IsRunning()) {
             plat::gtk::Sync();
@@ -240,6 +245,113 @@ TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
             d, kCmdCancel, [&] { return d.closing; }, "Cancel"));
     });
     EXPECT_FALSE(ShowSaveFormatOptionsDialog(".ogg", "", nullptr, 44100, 2, true, {}));
+}
+
+// The page's control with the tag, as GTK lays it, not looking into the
+// skipped view (the AAC page inside the M4A page reuses its numbers).
+bool ControlBox(plat::View* root, int32_t id, screenrules::Box* box, plat::View* skip = nullptr)
+{
+    for (const auto& sub : root->Subviews()) {
+        if (sub.get() == skip || sub->IsHidden())
+            continue;
+        if (sub->Tag() == id)
+            return screenrules::WidgetBox(plat::gtk::ControlWidget(sub.get()), box);
+        if (ControlBox(sub.get(), id, box, skip))
+            return true;
+    }
+    return false;
+}
+
+// The AAC and M4A windows at the theme's font and at 1.5 times it: no two
+// controls meet, each lies inside the window and inside its group's frame,
+// and the AAC labels' column is 26 average character widths wide.
+TEST_F(SaveFormatPagesGui, AacAndM4aRowsLieApartInTheirFramesAtTwoFontSizes)
+{
+    struct Group
+    {
+        bool inAac; // of the AAC page, else of the M4A page
+        int32_t frame;
+        std::vector<int32_t> members;
+    };
+    const std::vector<Group> aacGroups = {
+        {true,
+         kAacGroupId,
+         {kAacProfileLabelId, kAacProfileListId, kAacModeLabelId, kAacModeListId, kAacBitrateLabelId,
+          kAacBitrateListId, kAacQualityLabelId, kAacQualityListId, kAacNoteId}}};
+    std::vector<Group> m4aGroups = aacGroups;
+    m4aGroups.push_back({false, kM4aCodecGroupId, {kM4aAacRadioId, kM4aAlacRadioId}});
+    m4aGroups.push_back({false,
+                         kM4aAlacGroupId,
+                         {kM4aRateLabelId, kM4aRateComboId, kM4aSizeLabelId, kM4aSizeListId, kM4aChannelLabelId,
+                          kM4aChannelListId}});
+    struct Case
+    {
+        const char* extension;
+        const std::vector<Group>* groups;
+    } cases[] = {{".aac", &aacGroups}, {".m4a", &m4aGroups}};
+
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_NE(settings, nullptr);
+    gchar* themeFont = nullptr;
+    g_object_get(settings, "gtk-font-name", &themeFont, nullptr);
+    const std::string font = themeFont ? themeFont : "Sans 10";
+    g_free(themeFont);
+    const size_t space = font.rfind(' ');
+    const double size = space == std::string::npos ? 10 : std::atof(font.c_str() + space + 1);
+    ASSERT_GT(size, 0) << font;
+    for (double scale : {1.0, 1.5}) {
+        const std::string scaled = "DejaVu Sans " + std::to_string(int(size * scale + 0.5));
+        g_object_set(settings, "gtk-font-name", scaled.c_str(), nullptr);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.extension) + " at " + scaled);
+            rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
+                const std::string shot = std::string(c.extension + 1) + "_rows_" + (scale == 1 ? "1x" : "1.5x") +
+                                         "_gui.png";
+                ShowAndShoot(d, testfonts::SnapshotPath(shot));
+                LWindow* page = d.panel.get();
+                ASSERT_NE(page, nullptr);
+                LWindow* aac = page;
+                if (auto* m4a = dynamic_cast<M4aSaveSettingsPage*>(page))
+                    aac = &m4a->aac;
+                ASSERT_TRUE(xtest::AwaitRedrawn(Mirror(d)));
+                screenrules::Box window;
+                ASSERT_TRUE(screenrules::WidgetBox(Mirror(d), &window));
+                const auto controls = screenrules::NativeControls(d.view.get());
+                EXPECT_GT(controls.size(), 10u);
+                for (const std::string& fault : screenrules::LayoutFaults(controls, window))
+                    ADD_FAILURE() << fault;
+                for (const Group& g : *c.groups) {
+                    plat::View* root = g.inAac ? aac->view.get() : page->view.get();
+                    plat::View* skip = g.inAac ? nullptr : aac->view.get();
+                    screenrules::Box frame;
+                    ASSERT_TRUE(ControlBox(root, g.frame, &frame, skip)) << "group " << g.frame;
+                    EXPECT_TRUE(frame.Inside(window)) << "group " << g.frame << " " << screenrules::Describe(frame);
+                    for (int32_t id : g.members) {
+                        screenrules::Box box;
+                        ASSERT_TRUE(ControlBox(root, id, &box, skip)) << id;
+                        EXPECT_TRUE(box.Inside(frame)) << id << " " << screenrules::Describe(box)
+                                                       << " leaves its group " << g.frame << " "
+                                                       << screenrules::Describe(frame);
+                    }
+                }
+                // The label column, and each list to the right of it.
+                const int column = int(std::lround(26 * aac->charWidthPixels));
+                for (auto [label, list] : {std::pair{kAacProfileLabelId, kAacProfileListId},
+                                           {kAacModeLabelId, kAacModeListId},
+                                           {kAacBitrateLabelId, kAacBitrateListId},
+                                           {kAacQualityLabelId, kAacQualityListId}}) {
+                    screenrules::Box l, v;
+                    ASSERT_TRUE(ControlBox(aac->view.get(), label, &l) && ControlBox(aac->view.get(), list, &v))
+                        << label;
+                    EXPECT_NEAR(l.width, column, 1) << "label " << label;
+                    EXPECT_GT(v.x, l.x + l.width) << "list " << list;
+                }
+                ASSERT_TRUE(ClickControl(
+                    d, kCmdCancel, [&] { return d.closing; }, std::string("Cancel for ") + c.extension));
+            });
+            EXPECT_FALSE(ShowSaveFormatOptionsDialog(c.extension, "", nullptr, 44100, 2, true, {}));
+        }
+    }
 }
 
 } // namespace

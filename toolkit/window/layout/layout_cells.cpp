@@ -287,6 +287,14 @@ int32_t TallestNativeControl(LWindow* owner, int32_t id)
     return owner && owner->view ? TallestNativeControl(LControl::Find(owner->view.get(), id)) : 0;
 }
 
+int32_t WidestNativeControl(LWindow* owner, int32_t id)
+{
+    if (!owner || !owner->view)
+        return 0;
+    plat::View* control = LControl::Find(owner->view.get(), id);
+    return control && !control->IsHidden() ? int32_t(std::ceil(plat::NativeWidth(control))) : 0;
+}
+
 int32_t AppendCells(LGUILayoutTable* table, LGUILayoutCell* const* cells, int32_t count, bool horizontalGap,
                     bool verticalGap)
 {

@@ -1,7 +1,8 @@
 #pragma once
 
-// Rows as tall as the native controls in them: the platform is asked how
-// tall it draws a control in its current font when the window is laid out.
+// Rows as tall and columns as wide as the native controls in them: the
+// platform is asked how it draws a control in its current font when the
+// window is laid out.
 
 #include <cstdint>
 
@@ -15,3 +16,7 @@ class View;
 int32_t TallestNativeControl(plat::View* view);
 // The same for the owner's control with the id.
 int32_t TallestNativeControl(LWindow* owner, int32_t id);
+// The least width the platform draws the owner's control with the id at
+// (a list with its rows, a label on one line), rounded up; 0 when it does
+// not say.
+int32_t WidestNativeControl(LWindow* owner, int32_t id);
