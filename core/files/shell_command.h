@@ -21,6 +21,8 @@ int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms,
 // The same for a program whose work is ours alone (a decoder writing into
 // the caches): a cancel or time-out ends it and what it started, SIGTERM
 // first, SIGKILL after a short grace, and returns once it is reaped. With
-// quietOutput its standard output goes to /dev/null.
+// quietOutput its standard output and error go to /dev/null: a decoder's
+// banner or complaint is not the user's (an open that falls back to another
+// reader reports itself).
 int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus,
                      bool quietOutput = false);

@@ -155,7 +155,7 @@ int RunDecoder(LTaskContext* ctx, const std::vector<std::string>& args, int32_t*
         argv.push_back(a.c_str());
     argv.push_back(nullptr);
     ctx->BeginIndeterminateProgress();
-    int r = RunProgramOrStop(ctx, argv.data(), kWaitForever, status);
+    int r = RunProgramOrStop(ctx, argv.data(), kWaitForever, status, true);
     ctx->EndIndeterminateProgress();
     return r;
 }

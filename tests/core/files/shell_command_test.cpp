@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -153,4 +154,40 @@ TEST(ShellCommandRun, StoppableProgramThatEndsByItselfReportsItsStatus)
     int32_t status = 99;
     EXPECT_EQ(RunProgramOrStop(&task, argv, 10000, &status), 0);
     EXPECT_EQ(status, 4);
+}
+
+// A decoder run quietly keeps its banner and complaints off our terminal; one
+// run plainly still shows them.
+TEST(ShellCommandRun, QuietProgramWritesNeitherToOurOutputNorError)
+{
+    TempFolder dir;
+    for (bool quiet : {true, false}) {
+        const std::string out = dir.File(quiet ? "out.quiet" : "out.plain");
+        const std::string err = dir.File(quiet ? "err.quiet" : "err.plain");
+        fflush(stdout);
+        fflush(stderr);
+        const int savedOut = dup(STDOUT_FILENO), savedErr = dup(STDERR_FILENO);
+        const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(outFd, STDOUT_FILENO);
+        dup2(errFd, STDERR_FILENO);
+        const char* argv[] = {"sh", "-c", "echo said; echo complained >&2", nullptr};
+        LNullTaskContext task;
+        int32_t status = 99;
+        const int r = RunProgramOrStop(&task, argv, 10000, &status, quiet);
+        dup2(savedOut, STDOUT_FILENO);
+        dup2(savedErr, STDERR_FILENO);
+        close(savedOut);
+        close(savedErr);
+        close(outFd);
+        close(errFd);
+        EXPECT_EQ(r, 0);
+        EXPECT_EQ(status, 0);
+        auto text = [](const std::string& path) {
+            std::ifstream in(path);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        EXPECT_EQ(text(out), quiet ? "" : "said\n") << quiet;
+        EXPECT_EQ(text(err), quiet ? "" : "complained\n") << quiet;
+    }
 }
