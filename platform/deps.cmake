@@ -26,6 +26,9 @@ pkg_check_modules(FLUIDSYNTH REQUIRED fluidsynth)
 # Audio devices for platform/audio (headers only in its .cpp).
 pkg_check_modules(PORTAUDIO REQUIRED IMPORTED_TARGET portaudio-2.0)
 target_link_libraries(platform PUBLIC PkgConfig::PORTAUDIO)
+# ALSA itself, only to keep its complaints about absent cards off standard error.
+pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
+target_link_libraries(platform PUBLIC PkgConfig::ALSA)
 # Device arrivals and removals for platform/system (headers only in its .cpp).
 pkg_check_modules(LIBUDEV REQUIRED IMPORTED_TARGET libudev)
 target_link_libraries(platform PUBLIC PkgConfig::LIBUDEV)

@@ -57,6 +57,7 @@ PACKAGES=(
   libopencore-amrnb-dev
   libxml2-utils
   portaudio19-dev
+  libasound2-dev
   pulseaudio
   libasound2-plugins
   libudev-dev

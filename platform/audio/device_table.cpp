@@ -2,6 +2,7 @@
 
 #include "platform/audio/device_scan.h"
 
+#include <alsa/asoundlib.h>
 #include <portaudio.h>
 
 #include <atomic>
@@ -81,11 +82,21 @@ std::mutex& PortAudioLock()
     return *lock;
 }
 
+namespace {
+
+// ALSA tells standard error about every card and plug-in it could not open
+// (dozens of lines on a machine without a sound card, in the middle of a
+// -exit run's report); the table itself says what was found.
+void IgnoreAlsaComplaint(const char*, int, const char*, int, const char*, ...) {}
+
+} // namespace
+
 std::vector<Device> ScanPortAudio()
 {
     std::vector<Device> devices;
     std::lock_guard<std::mutex> pa(PortAudioLock());
     ++gPortAudioScans;
+    snd_lib_error_set_handler(IgnoreAlsaComplaint);
     if (Pa_Initialize() != paNoError)
         return devices;
     int count = Pa_GetDeviceCount();

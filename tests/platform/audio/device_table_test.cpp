@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -88,4 +90,30 @@ TEST(SystemDeviceTable, PortAudioScansOnTwoThreadsAtOnceTakeTurns)
     if (path.HasServer()) {
         EXPECT_FALSE(seen[0].empty());
     }
+}
+
+// A scan on a machine without a sound card (as here and on the build
+// machines) leaves standard error as it was: the library's complaints about
+// each card and plug-in it tried are not the user's to read.
+TEST(SystemDeviceTable, PortAudioScanWritesNothingToStandardError)
+{
+    char path[] = "/tmp/klangor-scan-err-XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    unlink(path);
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(capture, STDERR_FILENO);
+    const std::vector<pa::Device> found = pa::ScanPortAudio();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::string written;
+    char buffer[4096];
+    ssize_t n;
+    lseek(capture, 0, SEEK_SET);
+    while ((n = read(capture, buffer, sizeof buffer)) > 0)
+        written.append(buffer, size_t(n));
+    close(capture);
+    EXPECT_EQ(written, "") << found.size() << " devices";
 }
