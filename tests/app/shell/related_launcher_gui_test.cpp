@@ -16,6 +16,7 @@
 #include "promo/launcher/launcher_dialog.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
+#include "tests/input_handled.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 
@@ -96,27 +97,32 @@ protected:
     bool ButtonOnScreen(SuiteLauncherDialog& d, const RelatedProgramNode& node, int* x, int* y)
     {
         LaunchTileGridControl* grid = d.Grid();
-        if (node.button.y - grid->mouse.scrollOffset < 0 ||
-            node.button.y + node.button.height - grid->mouse.scrollOffset > grid->height) {
-            grid->ScrollTo(node.button.y - 4);
-            xtest::RunFor(200);
-        }
         GtkWidget* area = plat::gtk::ControlWidget(grid->view.get());
+        if (!area)
+            return false;
+        if (node.button.y - grid->mouse.scrollOffset < 0 ||
+            node.button.y + node.button.height - grid->mouse.scrollOffset > grid->height)
+            grid->ScrollTo(node.button.y - 4);
+        // Drawn as it now is (scrolled, hover looks gone).
         int ox = 0, oy = 0;
-        if (!area || !xtest::WidgetOrigin(area, &ox, &oy))
+        if (!xtest::AwaitRedrawn(area) || !xtest::WidgetOrigin(area, &ox, &oy))
             return false;
         *x = ox + node.button.x + node.button.width / 2;
         *y = oy + node.button.y - grid->mouse.scrollOffset + node.button.height / 2;
         return true;
     }
-    void Click(int x, int y)
+    // Each step handled before the next: the grid sees the pointer come, the
+    // press, the release, and has run what the release posted.
+    bool Click(int x, int y)
     {
         input.MoveTo(x, y);
-        xtest::RunFor(80);
+        if (!xtest::AwaitInputHandled())
+            return false;
         input.Button(1, true);
-        xtest::RunFor(60);
+        if (!xtest::AwaitInputHandled())
+            return false;
         input.Button(1, false);
-        xtest::RunFor(200);
+        return xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; });
     }
     // Reads the screenshot with cairo: ARGB32 words, opaque here.
     static bool InShade(const std::string& shot, int x, int y, const Shade& s, std::string* seen)
@@ -197,22 +203,20 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
         // The colours, with the pointer away from both buttons.
         int x = 0, y = 0;
         input.MoveTo(5, 5);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled());
         for (auto [node, shade, ok, seen] :
              {std::tuple{installed, ShadeOf(76, 118, 200), &installedBlue, &installedSeen},
               std::tuple{missing, ShadeOf(34, 201, 106), &missingGreen, &missingSeen}}) {
             ASSERT_TRUE(ButtonOnScreen(d, *node, &x, &y));
-            xtest::RunFor(200);
-            plat::gtk::Sync();
             ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
             // Left of the title, halfway down.
             *ok = InShade(shot, x - node->button.width / 2 + 4, y, shade, seen);
         }
 
         ASSERT_TRUE(ButtonOnScreen(d, *installed, &x, &y));
-        Click(x, y);
+        ASSERT_TRUE(Click(x, y));
         ASSERT_TRUE(ButtonOnScreen(d, *missing, &x, &y));
-        Click(x, y);
+        ASSERT_TRUE(Click(x, y));
         xtest::Await([&] { return !alerts_.empty(); }, 5000);
 
         // Return in the search box: a search, and the window stays.
@@ -226,7 +230,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
         xtest::Await([&] { return !OpenedUrls().empty(); }, 3000);
         xtest::RunFor(200); // fixed wait: the window must not close within it
         closedByReturn = !d.IsShown();
-        plat::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
         d.OnCommand(kCmdCancel, 0);
     });
@@ -270,12 +274,16 @@ TEST_F(RelatedLauncherGui, SameFeaturedTaskTwiceCountsOneLink)
         int ox = 0, oy = 0;
         ASSERT_TRUE(area && xtest::WidgetOrigin(area, &ox, &oy));
         ASSERT_GT(line->rect.height, 0);
+        int doubleClickMs = 400;
+        g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &doubleClickMs, nullptr);
         for (int i = 0; i < 2; ++i) {
-            Click(ox + line->rect.x + 4, oy + line->rect.y + line->rect.height / 2);
+            if (i > 0)
+                xtest::RunFor(unsigned(doubleClickMs) + 100); // fixed wait: the second press must not make a double click
+            ASSERT_TRUE(Click(ox + line->rect.x + 4, oy + line->rect.y + line->rect.height / 2));
             const size_t want = size_t(i + 1);
             xtest::Await([&] { return alerts_.size() >= want; }, 5000);
             input.MoveTo(5, 5);
-            xtest::RunFor(200);
+            ASSERT_TRUE(xtest::AwaitInputHandled());
         }
         d.OnCommand(kCmdCancel, 0); // the close box
     });

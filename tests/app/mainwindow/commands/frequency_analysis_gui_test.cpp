@@ -78,27 +78,37 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     ASSERT_TRUE(dialog->frame->nsWindow);
     EXPECT_EQ(dialog->frame->nsWindow->Title(), "Frequency Analysis - two tones.wav");
     EXPECT_STREQ(dialog->panel.timeLabel, "Time: 0:00:00.000");
-    xtest::RunFor(800);
 
-    GtkWidget* panel = plat::gtk::ControlWidget(dialog->panel.view.get());
-    ASSERT_NE(panel, nullptr);
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable());
+    GtkWidget* panel = nullptr;
+    ASSERT_TRUE(xtest::Await([&] {
+        plat::gtk::Sync();
+        return (panel = plat::gtk::ControlWidget(dialog->panel.view.get())) != nullptr;
+    })) << "the graph never got its widget";
     int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::AwaitUnderPoint(input, panel, 0.5, &ox, &oy)) << "the graph never came on screen";
     ASSERT_TRUE(xtest::WidgetOrigin(panel, &ox, &oy));
     const int w = dialog->panel.width, h = dialog->panel.height;
     ASSERT_GT(w, 300);
     ASSERT_GT(h, 200);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
-    ASSERT_NE(shot, nullptr);
     // Left in the first colour, right in the second; each peak within a pixel
     // or two of its tone (the window function spreads it over a few bins).
-    const int left = PeakColumn(shot, 255, 130, 130), right = PeakColumn(shot, 120, 185, 255);
-    g_object_unref(shot);
+    // The screen is read until the graph is drawn.
+    int left = -1, right = -1;
+    xtest::AwaitPolling([&] {
+        GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
+        if (!shot)
+            return false;
+        left = PeakColumn(shot, 255, 130, 130);
+        right = PeakColumn(shot, 120, 185, 255);
+        g_object_unref(shot);
+        return std::abs(left - AxisX(1000, w)) <= 2 && std::abs(right - AxisX(5000, w)) <= 2;
+    }, 10000, 50);
     EXPECT_NEAR(left, AxisX(1000, w), 2);
     EXPECT_NEAR(right, AxisX(5000, w), 2);
 
     // The real pointer over the 1000 Hz peak: the read-out names about 1000 Hz.
-    xtest::Input input;
-    ASSERT_TRUE(input.Usable());
     input.MoveTo(ox + AxisX(1000, w), oy + h / 2);
     ASSERT_TRUE(xtest::Await([&] { return std::strlen(dialog->panel.frequencyText) > 0; }));
     int hz = 0;
@@ -106,17 +116,14 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     EXPECT_NEAR(hz, 1000, 8) << dialog->panel.frequencyText;
     EXPECT_NE(std::strstr(dialog->panel.noteText, "Nearest Note: B5 (987.8 Hz)"), nullptr)
         << dialog->panel.noteText;
-    xtest::RunFor(400);
+    ASSERT_TRUE(xtest::AwaitRedrawn(panel));
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui.png").c_str()));
 
     // A real click on "Vertical Zoom In".
     GtkWidget* zoomIn = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), kFftVZoomInId));
     ASSERT_NE(zoomIn, nullptr);
-    int bx = 0, by = 0;
-    ASSERT_TRUE(xtest::WidgetOrigin(zoomIn, &bx, &by));
-    input.Click(bx + gtk_widget_get_allocated_width(zoomIn) / 2, by + gtk_widget_get_allocated_height(zoomIn) / 2);
-    ASSERT_TRUE(xtest::Await([&] { return dialog->panel.zoomY == 1; }));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::ClickWidget(input, zoomIn, 0.5, [&] { return dialog->panel.zoomY == 1; }, "Vertical Zoom In"));
+    ASSERT_TRUE(xtest::AwaitRedrawn(panel));
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui_zoomed.png").c_str()));
 }
 
@@ -149,16 +156,21 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
     EXPECT_EQ(pane->frame->nsWindow->Title(), "Live Frequency Analysis - Null Input");
     // Only the graph: no zoom controls until asked.
     EXPECT_TRUE(LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor());
-    xtest::RunFor(1500);
 
-    GtkWidget* panel = plat::gtk::ControlWidget(pane->panel.view.get());
-    ASSERT_NE(panel, nullptr);
+    xtest::Input input;
+    ASSERT_TRUE(input.Usable());
+    GtkWidget* panel = nullptr;
+    ASSERT_TRUE(xtest::Await([&] {
+        plat::gtk::Sync();
+        return (panel = plat::gtk::ControlWidget(pane->panel.view.get())) != nullptr;
+    })) << "the graph never got its widget";
     int ox = 0, oy = 0;
+    ASSERT_TRUE(xtest::AwaitUnderPoint(input, panel, 0.5, &ox, &oy)) << "the graph never came on screen";
     ASSERT_TRUE(xtest::WidgetOrigin(panel, &ox, &oy));
     const int w = pane->panel.width, h = pane->panel.height;
     int left = -1, right = -1;
     // New input keeps arriving: the peaks show once a block of it has.
-    xtest::Await([&] {
+    xtest::AwaitPolling([&] {
         GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox, oy, w, h);
         if (!shot)
             return false;
@@ -166,27 +178,21 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
         right = PeakColumn(shot, 120, 185, 255);
         g_object_unref(shot);
         return std::abs(left - AxisX(1000, w)) <= 2 && std::abs(right - AxisX(5000, w)) <= 2;
-    });
+    }, 10000, 50);
     EXPECT_NEAR(left, AxisX(1000, w), 2);
     EXPECT_NEAR(right, AxisX(5000, w), 2);
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui.png").c_str()));
 
     // A real right click opens the menu on the graph; "Zoom", its third
     // item, chosen with the keys shows the zoom controls.
-    xtest::Input input;
-    ASSERT_TRUE(input.Usable());
-    bool shown = false, screenshot = false;
+    bool shown = false, screenshot = false, picked = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (!plat::gtk::IsPopupShowing())
-            return true;
+        if (shown || !plat::gtk::IsPopupShowing())
+            return true; // shown: a tick while the menu is being driven
         shown = true;
-        plat::gtk::Sync();
-        xtest::RunFor(200);
-        screenshot =
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_menu.png").c_str());
-        for (int i = 0; i < 3; ++i)
-            input.Tap(XK_Down);
-        input.Tap(XK_Return);
+        screenshot = xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget()) &&
+                     plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_menu.png").c_str());
+        picked = xtest::PickInPoppedMenu(input, 3, "Zoom in the graph's menu");
         return false;
     });
     input.Click(ox + w / 3, oy + h / 3, 3);
@@ -195,10 +201,13 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
         platform::RunLoop::Cancel(poll);
     ASSERT_TRUE(shown) << "the menu never showed";
     EXPECT_TRUE(screenshot);
+    EXPECT_TRUE(picked);
     xtest::Await([&] { return pane->panel.zoomX == 1; }, 3000);
     EXPECT_EQ(pane->panel.zoomX, 1);
-    xtest::RunFor(300);
-    EXPECT_FALSE(LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor());
+    EXPECT_TRUE(xtest::Await(
+        [&] { return !LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor(); }))
+        << "the zoom controls never showed";
+    ASSERT_TRUE(xtest::AwaitRedrawn(panel));
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_zoomed.png").c_str()));
 
     platform::audio::testing::SetInputScript(2, nullptr);

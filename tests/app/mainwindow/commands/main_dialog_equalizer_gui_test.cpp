@@ -19,6 +19,7 @@
 #include "tests/xtest_input.h"
 #include "toolkit/window/base/controls.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -42,7 +43,7 @@ protected:
         delegate_ = std::make_unique<LAppDelegate>();
         window_ = LaunchMainWindow(*delegate_);
         ASSERT_NE(window_, nullptr);
-        xtest::RunFor(300);
+        ASSERT_TRUE(AwaitStartupSteps());
     }
     void TearDown() override
     {
@@ -87,17 +88,28 @@ protected:
             plat::gtk::Sync();
             GtkWidget* mirror = plat::gtk::WindowWidget(d.nsWindow.get());
             ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-            xtest::RunFor(400);
-            plat::gtk::Sync();
+            ASSERT_TRUE(xtest::AwaitWindowSettled(input, d.nsWindow.get())) << "the dialog never settled on screen";
+            ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
             ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
             pointsShown = d.panel.curve.PointCount;
             for (int32_t id : clicks) {
                 GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(d.view.get(), id));
                 ASSERT_NE(widget, nullptr) << id;
-                int x = 0, y = 0;
-                ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
-                input.Click(x + 8, y + gtk_widget_get_allocated_height(widget) / 2);
-                xtest::RunFor(300);
+                ASSERT_TRUE(GTK_IS_BUTTON(widget)) << id;
+                // Done once GTK has the button clicked and what that posted has run.
+                bool clicked = false;
+                g_object_ref(widget); // OK and Cancel close the dialog
+                const gulong seen = g_signal_connect(
+                    widget, "clicked", G_CALLBACK(+[](GtkButton*, gpointer p) { *static_cast<bool*>(p) = true; }),
+                    &clicked);
+                // 8 pixels in, where the button shows.
+                const double across = 8.0 / std::max(1, gtk_widget_get_allocated_width(widget));
+                const bool done = xtest::ClickWidget(
+                    input, widget, across, [&] { return clicked && platform::RunLoop::PendingPosts() == 0; },
+                    "button " + std::to_string(id));
+                g_signal_handler_disconnect(widget, seen);
+                g_object_unref(widget);
+                ASSERT_TRUE(done);
             }
         };
     }

@@ -41,7 +41,7 @@ protected:
         window_ = LaunchMainWindow(*delegate_);
         ASSERT_NE(window_, nullptr);
         ASSERT_TRUE(input_.Usable()) << "libXtst is missing";
-        xtest::RunFor(300);
+        ASSERT_TRUE(AwaitStartupSteps());
     }
     void TearDown() override
     {
@@ -73,21 +73,22 @@ TEST_F(RecordSettingsWindowGui, FloatsBesideThePanelAndEscapeHidesIt)
         widget = plat::gtk::WindowWidget(made->nsWindow.get());
         return widget && gtk_widget_get_mapped(widget);
     }));
-    xtest::RunFor(300);
+    ASSERT_TRUE(xtest::AwaitWindowSettled(input_, made->nsWindow.get())) << "the window never settled on screen";
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(widget)), "Record Settings");
     EXPECT_EQ(made->nsWindow->Level(), plat::kLevelFloating);
     int width = 0, height = 0;
     made->GetFrameSize(&width, &height);
     EXPECT_EQ(width, int(60 * window_->charWidthPixels + 0.5f));
     EXPECT_EQ(height, int(20 * window_->charHeightPixels + 0.5f));
-    plat::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(widget));
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("record_settings_window_gui.png").c_str()));
 
     // A click into it makes it key; Escape hides it.
     int x = 0, y = 0;
     gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
     input_.Click(x + 40, y + 40);
-    xtest::RunFor(300);
+    EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(widget))) << "the click did not make it key";
+    EXPECT_TRUE(xtest::Await([&] { return made->nsWindow->IsKeyWindow(); }));
     input_.Tap(XK_Escape);
     ASSERT_TRUE(xtest::Await([&] { return !made->nsWindow->IsVisible(); }));
 

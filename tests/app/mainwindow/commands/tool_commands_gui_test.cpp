@@ -49,7 +49,19 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     int width = 0, height = 0;
     pane->frame->GetSize(&width, &height);
     EXPECT_EQ(width, 670);
-    xtest::RunFor(1500);
+    // The picture is on screen once the render thread has finished one and
+    // the graph was drawn since.
+    auto rendered = [&](LKRTFFTDlg* dialog) {
+        GtkWidget* graph = nullptr;
+        return dialog && xtest::Await([&] {
+                   plat::gtk::Sync();
+                   graph = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), kTfftPanelId));
+                   return graph && gtk_widget_get_mapped(graph) && dialog->panel.RendersDone() > 0 &&
+                          dialog->panel.IsIdle();
+               }, 20000) && xtest::AwaitRedrawn(graph);
+    };
+    ASSERT_TRUE(rendered(dynamic_cast<LKRTFFTDlg*>(window_->temporalFftWindow.get())))
+        << "the floating pane's picture never rendered";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft.png").c_str()));
 
     // Docked this time, in the main window: zoom mode by its button, then a
@@ -57,9 +69,9 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     // takes the grid off.
     host->mode = 0;
     window_->OnCommand(7005, 0);
-    xtest::RunFor(800);
     auto* tfft = dynamic_cast<LKRTFFTDlg*>(window_->temporalFftWindow.get());
     ASSERT_NE(tfft, nullptr);
+    ASSERT_TRUE(rendered(tfft)) << "the docked pane's picture never rendered";
     xtest::Input input;
     ASSERT_TRUE(input.Usable());
     // The buttons' widgets are wider than their 22-pixel slots: a person
@@ -87,7 +99,7 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     EXPECT_LT(zoomedLo, zoomedHi);
     EXPECT_TRUE(click(
         kTfftGridId, 0.2, [&] { return !tfft->panel.gridLines; }, "the grid button"));
-    xtest::RunFor(1000);
+    EXPECT_TRUE(rendered(tfft)) << "the zoomed picture never rendered";
     ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft_zoomed.png").c_str()));
 }
 

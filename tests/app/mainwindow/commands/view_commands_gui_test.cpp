@@ -33,17 +33,24 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
         const std::string path = root_ + "/tone" + std::to_string(i + 1) + ".wav";
         ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 2 " + tones[i]).c_str()), 0);
         ASSERT_TRUE(window_->OpenFile(path.c_str(), false, true));
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::Await([&] {
+            return window_->containerList.size() == size_t(i + 1) && platform::RunLoop::PendingPosts() == 0;
+        })) << "file " << i + 1 << " never got its container";
     }
     ASSERT_EQ(window_->containerList.size(), 3u);
     KRFileWindow* active = window_->GetActiveFileWindow();
     ASSERT_NE(active, nullptr);
 
-    xtest::RunFor(1000);
+    GtkWidget* mainWidget = plat::gtk::WindowWidget(window_->nsWindow.get());
+    ASSERT_TRUE(xtest::AwaitRedrawn(mainWidget));
     ASSERT_TRUE(
         plat::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_before_move.png").c_str()));
     window_->OnCommand(5023, 0);
-    xtest::RunFor(1000);
+    // The move is done once one container is left and what it posted has run.
+    ASSERT_TRUE(xtest::Await([&] {
+        return window_->containerList.size() == 1 && platform::RunLoop::PendingPosts() == 0;
+    })) << "the files never went into one container";
+    ASSERT_TRUE(xtest::AwaitRedrawn(mainWidget));
 
     ASSERT_EQ(window_->containerList.size(), 1u);
     KRTabbedFileWindow* container = window_->containerList[0];

@@ -16,6 +16,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
+#include "tests/input_handled.h"
 #include "tests/xtest_input.h"
 
 #include <gtk/gtk.h>
@@ -121,27 +122,20 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         int fx = 0, fy = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(frame, &fx, &fy));
         input.MoveTo(fx + 200, fy + 200);
-        xtest::RunFor(200);
+        ASSERT_TRUE(xtest::AwaitInputHandled()) << "the pointer's move was never handled";
 
         platform::RunLoop::Post([&] {
             GtkWidget* menu = nullptr;
             ASSERT_TRUE(xtest::Await([&] { return (menu = ShownPopupMenu()) != nullptr; }));
-            xtest::RunFor(300);
-            plat::gtk::Sync();
+            EXPECT_TRUE(xtest::AwaitRedrawn(menu)) << "the menu was never drawn";
             shotTaken = plat::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_trim_dropdown_gui.png").c_str());
             shown = RowsOf(menu);
             for (const ShownRow& row : shown) {
                 if (row.label != "Close File")
                     continue;
-                int x = 0, y = 0;
-                ASSERT_TRUE(xtest::WidgetOrigin(row.widget, &x, &y));
-                GtkAllocation a;
-                gtk_widget_get_allocation(row.widget, &a);
-                input.MoveTo(x + a.width / 2, y + a.height / 2);
-                xtest::RunFor(200);
-                input.Click(x + a.width / 2, y + a.height / 2);
-                clicked = true;
+                clicked = xtest::ClickWidget(
+                    input, row.widget, 0.5, [] { return ShownPopupMenu() == nullptr; }, "Close File in the menu");
             }
         });
         window->OnCommand(2107, 0);

@@ -45,7 +45,7 @@ protected:
         delegate_ = std::make_unique<LAppDelegate>();
         window_ = LaunchMainWindow(*delegate_);
         ASSERT_NE(window_, nullptr);
-        xtest::RunFor(300);
+        ASSERT_TRUE(AwaitStartupSteps());
     }
     void TearDown() override
     {
@@ -98,7 +98,9 @@ TEST_F(MainDialogClipboardGui, XclipPastesTheCopiedSecondAsA16BitWave)
     ASSERT_NE(w, nullptr);
     Select(w, 24000, 72000); // 1.000 s
     window_->OnCommand(2004, 0);
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::Await(
+        [] { return ClipboardHasType(kKlangorInternalFlavor) && platform::RunLoop::PendingPosts() == 0; }))
+        << "the copy never took the clipboard";
     const std::string targets = xclip::ClipboardOutput({"-t", "TARGETS"});
     for (const char* t : {"audio/x-wav", "audio/wav", "application/x-klangor-internal"})
         EXPECT_NE(targets.find(t), std::string::npos) << t << " missing from\n" << targets;
@@ -119,7 +121,7 @@ TEST_F(MainDialogClipboardGui, XclipPastesTheCopiedSecondAsA16BitWave)
     const std::string left = caches + "/0??????";
     EXPECT_NE(system(("ls " + left + " >/dev/null 2>&1").c_str()), 0) << "a temporary file was left";
     window_->UpdateControls();
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get())));
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("clipboard_copy_gui.png").c_str()));
 }
 

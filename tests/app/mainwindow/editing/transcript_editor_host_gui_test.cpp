@@ -10,6 +10,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
+#include "tests/input_handled.h"
 #include "tests/xtest_input.h"
 #include "toolkit/paint/views/view_window.h"
 
@@ -77,15 +78,21 @@ TEST_F(TranscriptEditorHostGui, TypedKeysReachTheViewInItsFloatingWindow)
         plat::gtk::Sync();
         return editor.host->IsActive();
     }));
-    xtest::RunFor(200);
+    // With no window manager the X server gives the keys to the window under
+    // the pointer: the pointer goes into the window once it is on screen.
+    GtkWidget* mirror = plat::gtk::WindowWidget(editor.host->nsWindow.get());
+    ASSERT_NE(mirror, nullptr);
+    int x = 0, y = 0;
+    ASSERT_TRUE(xtest::AwaitUnderPoint(input, mirror, 0.5, &x, &y)) << "the floating window never came on screen";
+    input.MoveTo(x, y);
+    ASSERT_TRUE(xtest::AwaitInputHandled());
 
     input.Type("ab");
     ASSERT_TRUE(xtest::Await([&] { return editor.view.chars.size() >= 2; }));
     EXPECT_EQ(editor.view.chars[0], uint32_t('a'));
     EXPECT_EQ(editor.view.chars[1], uint32_t('b'));
 
-    plat::gtk::Sync();
-    xtest::RunFor(200);
+    ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
     EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_host_gui.png").c_str()));
     editor.CloseHost();
     EXPECT_FALSE(editor.IsShown());

@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -180,10 +181,32 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     // The screen settles first: a window still drawing itself would count
     // as a change.
     xtest::Await([&] { return gtk_widget_get_mapped(cover); }, 5000);
-    for (int i = 0; i < 4; ++i) {
-        plat::gtk::Sync();
-        xtest::RunFor(500);
-    }
+    ASSERT_TRUE(xtest::AwaitRedrawn(cover));
+    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get())));
+    // Settled: two reads of the screen in a row that differ by well under
+    // what counts as a change.
+    GdkWindow* root = gdk_get_default_root_window();
+    const int rw = gdk_window_get_width(root), rh = gdk_window_get_height(root);
+    std::vector<guchar> last;
+    int still = 0;
+    ASSERT_TRUE(xtest::AwaitPolling(
+        [&] {
+            GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, rw, rh);
+            if (!shot)
+                return false;
+            const guchar* p = gdk_pixbuf_get_pixels(shot);
+            std::vector<guchar> now(p, p + size_t(gdk_pixbuf_get_rowstride(shot)) * size_t(rh));
+            g_object_unref(shot);
+            double sum = 0;
+            if (now.size() == last.size())
+                for (size_t i = 0; i < now.size(); ++i)
+                    sum += std::abs(int(now[i]) - int(last[i]));
+            still = now.size() == last.size() && sum / double(now.size()) < 0.5 ? still + 1 : 0;
+            last.swap(now);
+            return still >= 2;
+        },
+        20000, 100))
+        << "the screen never settled";
 
     window_->searchField->editing = true;
     // The first check takes the snapshot; an unchanged screen keeps the search.

@@ -243,7 +243,9 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         ASSERT_NE(window, nullptr);
         auto count = [&](const char* step) { return std::count(trace.begin(), trace.end(), step); };
         ASSERT_TRUE(xtest::Await([&] { return count("empty file") == 1; }, 15000));
-        xtest::RunFor(300);
+        // The ready steps end with the notice poller; the empty file is up by then.
+        EXPECT_TRUE(xtest::Await([&] { return count("notice poller") == 1 && window->GetActiveFileWindow(); }))
+            << "the ready steps never ended";
         EXPECT_TRUE(window->IsDocumentAreaHidden());
         EXPECT_EQ(window->GetOpenFileCount(), 1);
         KRFileWindow* empty = window->GetActiveFileWindow();
@@ -252,9 +254,12 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         EXPECT_EQ(empty->Document()->modified, 0);
 
         ASSERT_TRUE(window->OpenFile(take.c_str()));
-        // A second container of its own, then time for their ready steps.
+        // A second container of its own; their ready steps are posted, and done
+        // once nothing posted is left.
         ASSERT_TRUE(window->OpenFile(other.c_str(), false, true));
-        xtest::RunFor(500);
+        EXPECT_TRUE(xtest::Await([&] {
+            return platform::RunLoop::PendingPosts() == 0 && window->containerList.size() == 2;
+        })) << "the containers' ready steps never ran";
         EXPECT_EQ(window->GetOpenFileCount(), 2) << "the first file took the empty one's place";
         EXPECT_EQ(window->containerList.size(), 2u);
         EXPECT_FALSE(window->IsDocumentAreaHidden());
@@ -314,21 +319,19 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
             seen = true;
             GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(progress));
             overMain = parent && GTK_WIDGET(parent) == plat::gtk::WindowWidget(window->nsWindow.get());
-            xtest::RunFor(200);
-            plat::gtk::Sync();
+            EXPECT_TRUE(xtest::AwaitRedrawn(progress)) << "the progress window was never drawn";
             shotTaken = plat::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_initializing_features_gui.png").c_str());
             GtkWidget* cancel = ButtonLabelled(progress, "Cancel");
             ASSERT_NE(cancel, nullptr);
-            int x = 0, y = 0;
-            ASSERT_TRUE(xtest::WidgetOrigin(cancel, &x, &y));
-            GtkAllocation a;
-            gtk_widget_get_allocation(cancel, &a);
-            input.MoveTo(x + a.width / 2, y + a.height / 2);
-            xtest::RunFor(100);
-            input.Click(x + a.width / 2, y + a.height / 2);
-            clicked = true;
-            xtest::RunFor(300);
+            bool pressed = false;
+            g_object_ref(cancel); // the click may close the window
+            const gulong seen = g_signal_connect(cancel, "clicked",
+                                                 G_CALLBACK(+[](GtkButton*, gpointer p) { *static_cast<bool*>(p) = true; }),
+                                                 &pressed);
+            clicked = xtest::ClickWidget(input, cancel, 0.5, [&] { return pressed; }, "the progress window's Cancel");
+            g_signal_handler_disconnect(cancel, seen);
+            g_object_unref(cancel);
         });
         window->RankFeaturedItemsWithProgress();
         for (const KRFeaturedItem& item : window->featuredItems)
