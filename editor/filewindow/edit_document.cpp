@@ -200,6 +200,16 @@ bool KREditDocument::CanRedo() const
     return undoRing[Next(undoIndex, 2)].HoldsState();
 }
 
+const char* KREditDocument::UndoActionName() const
+{
+    return CanUndo() ? undoRing[undoIndex % kUndoRingSize].actionName : "";
+}
+
+const char* KREditDocument::RedoActionName() const
+{
+    return CanRedo() ? undoRing[Next(undoIndex, 1)].actionName : "";
+}
+
 void KREditDocument::CopyStateFrom(const UndoSlot& slot)
 {
     sound = slot.sound;

@@ -132,6 +132,10 @@ public:
     void PushUndoState(const char* actionName, bool markModified, const RegionList* projectRegions = nullptr);
     bool CanUndo() const;
     bool CanRedo() const;
+    // The action an Undo takes back and the one a Redo does again; empty
+    // when there is none.
+    const char* UndoActionName() const;
+    const char* RedoActionName() const;
     // Each restores a slot and answers the host event (132 or 133), or 0 when
     // there was nothing to restore.
     int Undo(const RegionList* projectRegions = nullptr);

@@ -13,7 +13,8 @@
     virtual int32_t RecorderState() { return recorder ? recorder->State() : 0; } // 1 waiting, 2 recording
     virtual void UpdatePauseScrubButton();
     virtual void ShowEffectsMenu(LMenu* menu);
-    void UpdateUndoRedoLabels() override {}
+    // The Undo and Redo rows and tool-bar tips name the step they take.
+    void UpdateUndoRedoLabels() override;
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
     // The side bar's topic (creation order); nothing before the bar is built.
     void SetSideBarTopicHidden(int topic, bool hidden);

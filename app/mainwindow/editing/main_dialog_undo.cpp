@@ -2,7 +2,13 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/dispatch/command_table.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
+#include "toolkit/window/menus/menu.h"
+
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -17,7 +23,52 @@ KRTranscriptDlg* TranscriptEditorFor(MainDialog& m)
     return t;
 }
 
+// "Undo" alone when there is nothing to name.
+std::string UndoRowTitle(const char* verb, const char* action)
+{
+    std::string title = verb;
+    if (action && *action)
+        title.append(" ").append(action);
+    return title;
+}
+
+// The tip a built-in button was made with.
+const char* BuiltInToolTip(int32_t command)
+{
+    for (const ToolBarTabDescriptor* tab = kToolBarTabTable; tab->descriptors; ++tab)
+        for (uint32_t i = 0; i < tab->count; ++i)
+            if (tab->descriptors[i].command == command)
+                return tab->descriptors[i].toolTip;
+    return "";
+}
+
 } // namespace
+
+void MainDialog::UpdateUndoRedoLabels()
+{
+    KRFileWindow* window = GetActiveFileWindow();
+    const KREditDocument* document = window ? window->Document() : nullptr;
+    if (!document)
+        return;
+    if (menuShortcutKeys.empty())
+        menuShortcutKeys = MainWindowShortcutKeys();
+    const std::pair<int32_t, const char*> rows[] = {{9401, document->UndoActionName()},
+                                                    {9402, document->RedoActionName()}};
+    for (const auto& [command, action] : rows) {
+        const std::string title = UndoRowTitle(command == 9401 ? "Undo" : "Redo", action);
+        // Runs at every refresh: a row only changes when its step does.
+        char shown[kMenuTitleSize] = {}, wanted[kMenuTitleSize] = {};
+        CleanMenuTitle(title.c_str(), wanted);
+        plat::Menu* menu = GetMainMenu();
+        if (menu && (!LCocoaMenuImpl::GetItemTitle(menu, command, shown) || std::strcmp(shown, wanted) != 0))
+            SetMenuItemTextAndShortcut(command, title.c_str(), menuShortcutKeys.data(),
+                                       int(menuShortcutKeys.size()));
+        if (toolBarModel)
+            toolBarModel->SetButtonToolTip(command, *action ? title.c_str() : BuiltInToolTip(command));
+    }
+    if (toolBarModel)
+        toolBarModel->SetButtonToolTip(2072, "Return to a previous action");
+}
 
 bool MainDialog::HandleUndoRedoCommand(int command)
 {

@@ -14,6 +14,9 @@ Cases (the argument names one):
   TemporalWindowClick      a.wav and b.wav open, the temporal analysis shown
                            for b.wav, a.wav's tab chosen: a click into the
                            analysis window makes b.wav's tab current.
+  UndoRowsNameTheStep      Edit > Delete: Edit's first row reads "Undo Delete";
+                           Ctrl+Z: "Undo" and "Redo Delete"; Edit > Redo
+                           Delete: "Undo Delete" and "Redo" again.
 
 Usage: main_window_acts_gui_test.py KLANGOR CASE
 """
@@ -316,8 +319,38 @@ def temporal_window_click(session, crawler):
     print("b.wav's tab is chosen again")
 
 
+def undo_rows(crawler):
+    """The texts of the Edit menu's Undo and Redo rows, the menu opened and
+    closed again; None when it did not open."""
+    menu = crawler.open_path(["Edit"])
+    rows = [crawl.name_of(c) for c in crawl.children(menu) if crawl.is_item(c)] if menu is not None else []
+    crawler.close_menus()
+    undo = next((r for r in rows if crawl.row_key(r) == "Undo"), None)
+    redo = next((r for r in rows if crawl.row_key(r) == "Redo"), None)
+    return (undo, redo) if undo is not None and redo is not None else None
+
+
+def await_undo_rows(crawler, wanted, what):
+    got = within(10, lambda: (lambda r: r if r == wanted else None)(undo_rows(crawler)), step=0.25)
+    assert got, "after %s the Edit menu's rows read %r, not %r" % (what, undo_rows(crawler), wanted)
+    print("after %s: %s, %s" % (what, wanted[0], wanted[1]), flush=True)
+
+
+def undo_rows_name_the_step(session, crawler):
+    await_undo_rows(crawler, ("Undo", "Redo"), "the load")
+    click_item(crawler, ["Edit", "Delete"])
+    await_undo_rows(crawler, ("Undo Delete", "Redo"), "Edit > Delete")
+    session.x.focus(session.main["id"])
+    crawler.x.key("Control_L", True)
+    crawler.x.key("z")
+    crawler.x.key("Control_L", False)
+    await_undo_rows(crawler, ("Undo", "Redo Delete"), "Ctrl+Z")
+    click_item(crawler, ["Edit", "Redo Delete"])
+    await_undo_rows(crawler, ("Undo Delete", "Redo"), "Edit > Redo Delete")
+
+
 CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region,
-         "TemporalWindowClick": temporal_window_click}
+         "TemporalWindowClick": temporal_window_click, "UndoRowsNameTheStep": undo_rows_name_the_step}
 FILES = {"TemporalWindowClick": ("a.wav", "b.wav")}
 
 

@@ -409,6 +409,16 @@ def is_item(node):
                              Atspi.Role.MENU)
 
 
+# Rows whose text names the step they take ("Undo Delete", "Redo Cut"): a
+# row is the same row whatever step it names.
+STEPPED_ROWS = ("Undo", "Redo")
+
+
+def row_key(name):
+    first = name.split(" ", 1)[0]
+    return first if first in STEPPED_ROWS else name
+
+
 def is_ticked(node):
     return has(node, Atspi.StateType.CHECKED)
 
@@ -426,7 +436,7 @@ class Crawler:
 
     def child_named(self, node, name):
         for c in children(node):
-            if is_item(c) and name_of(c) == name and has(c, Atspi.StateType.VISIBLE):
+            if is_item(c) and row_key(name_of(c)) == row_key(name) and has(c, Atspi.StateType.VISIBLE):
                 return c
         return None
 

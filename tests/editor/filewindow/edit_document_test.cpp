@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -271,6 +272,39 @@ TEST_F(EditDocument, UndoAcrossTheWrapThenRedoBack)
     EXPECT_FALSE(doc.CanRedo());
     EXPECT_FALSE(doc.Slot(doc.UndoIndex() + 1).HoldsState());
     EXPECT_FALSE(doc.Slot(doc.UndoIndex() + 2).HoldsState());
+}
+
+TEST_F(EditDocument, UndoAndRedoNameTheStepTheyTake)
+{
+    KREditDocument doc("x.wav", LCutListAudio());
+    auto names = [&doc] {
+        return std::make_pair(std::string(doc.UndoActionName()), std::string(doc.RedoActionName()));
+    };
+    using Names = std::pair<std::string, std::string>;
+    EXPECT_EQ(names(), Names("", ""));
+    doc.PushUndoState("Load File", true);
+    EXPECT_EQ(names(), Names("", "")) << "the loaded state is not a step back";
+    doc.PushUndoState("Cut", true);
+    EXPECT_EQ(names(), Names("Cut", ""));
+    doc.PushUndoState("Paste", true);
+    EXPECT_EQ(names(), Names("Paste", ""));
+    ASSERT_NE(doc.Undo(), 0);
+    EXPECT_EQ(names(), Names("Cut", "Paste"));
+    ASSERT_NE(doc.Undo(), 0);
+    EXPECT_EQ(names(), Names("", "Cut"));
+    ASSERT_NE(doc.Redo(), 0);
+    EXPECT_EQ(names(), Names("Cut", "Paste"));
+    ASSERT_NE(doc.Redo(), 0);
+    EXPECT_EQ(names(), Names("Paste", ""));
+
+    // Index 0 looks back at slot 31.
+    KREditDocument wrapped("y.wav", LCutListAudio());
+    PushNumbered(&wrapped, 1, 32);
+    ASSERT_EQ(wrapped.UndoIndex(), 0u);
+    EXPECT_STREQ(wrapped.UndoActionName(), "Act 32");
+    ASSERT_NE(wrapped.Undo(), 0);
+    EXPECT_STREQ(wrapped.UndoActionName(), "Act 31");
+    EXPECT_STREQ(wrapped.RedoActionName(), "Act 32");
 }
 
 TEST_F(EditDocument, UndoAndRedoTellWhetherTheSavedStateCameBack)
