@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int64_t kDecoderDelay = 529;
+
 std::atomic<LMpegFrameDecoderFactory> gDecoderFactory{nullptr};
 std::atomic<int> gProcessorOverride{0};
 std::atomic<uint64_t> gAllocationLimit{0};
@@ -155,6 +157,11 @@ void MP3FileSource::SetUp(uint32_t mode)
     }
     totalFrames_ = std::max<int64_t>(info_.frameCount, 0);
     decoder_->Totals(&totalFrames_, &leadingSkipped_);
+    // The encoder's padding belongs to the last frame it wrote: a cut file
+    // ends on real sound, as mpg123 gives it: the decoder's own delay alone
+    // stays trimmed there.
+    if (info_.announcedFrames > 0 && info_.frameCount < info_.announcedFrames)
+        encoderPadding_ = kDecoderDelay;
 
     if (decodeAhead_) {
         thread_.Start(GetCurrentThreadPriority());
@@ -258,8 +265,6 @@ void MP3FileSource::PositionDecoder(LSoundTime sample)
 }
 
 namespace {
-
-constexpr int64_t kDecoderDelay = 529;
 
 // Floor division for positions before the start.
 int64_t FloorDiv(int64_t a, int64_t b)

@@ -260,6 +260,10 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
         if (tagAt + fields > frameEnd) {
             tagIgnored = true;
         } else {
+            // A constant-rate "Info" header's count is not taken for the
+            // length, only to tell a cut file from a whole one.
+            if ((flags & 1) && memcmp(tag, "Info", 4) == 0)
+                info->announcedFrames = BigEndian32(tag + 8);
             if ((flags & 1) && memcmp(tag, "Xing", 4) == 0) {
                 const int64_t frames = BigEndian32(tag + 8);
                 // Believed only between what 360 kbit/s and 8 kbit/s allow for the
@@ -319,6 +323,8 @@ uint8_t ScanMpegStream(MP3FileReader& reader, LMpegStreamInfo* info)
     }
     // The count is always the frames the data holds, walked header to header;
     // a tag's count is not believed over it (a cut file holds fewer).
+    if (info->countFromHeader)
+        info->announcedFrames = info->frameCount;
     bool varies = false;
     const int64_t walked = WalkFrames(reader, info->audioStart, h, freeLength, &varies);
     if (walked > 0 || !info->countFromHeader)

@@ -32,6 +32,7 @@ struct LMpegStreamInfo
     int64_t audioStart = -1;        // the first frame that is audio (after an information frame)
     int64_t tablePosition = 0;      // where the LAME tag would begin, 0 without a VBR header
     int64_t frameCount = -1;        // audio frames, counted header to header
+    int64_t announcedFrames = -1;   // the count a Xing or VBRI header gives, when believed
     uint32_t freeFormatLength = 0;  // bytes of an unpadded free-format frame; 0 when not free format
     bool vbr = false;
     bool countFromHeader = false;

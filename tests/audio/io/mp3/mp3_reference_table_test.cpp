@@ -12,6 +12,8 @@
 
 #include <map>
 #include <mutex>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,28 @@ TEST(Mp3FfmpegStreams, DecodeLikeMpg123WithTheirGaplessTag)
         ASSERT_TRUE(RunReferenceTool(ffmpeg));
         ASSERT_FALSE(Untagged(path)) << "mpg123 finds no gapless tag";
         CheckAgainstMpg123(path);
+    }
+}
+
+// A tagged file cut short (a broken download) keeps the sound it holds to
+// its last whole frame: the encoder's padding lies past the cut, so nothing
+// is trimmed at the end, as mpg123 gives it. Cuts fall inside a frame and
+// on the bytes of whole frames alike.
+TEST(Mp3CutStreams, KeepTheirLastFramesLikeMpg123)
+{
+    const std::string folder = Mp3ScratchFolder();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"-b", "128"}, {"-V2"}}) {
+        const std::string whole = Encode("sweep", args, folder + "/whole.mp3");
+        ASSERT_FALSE(whole.empty());
+        std::ifstream in(whole, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (double share : {0.3, 0.55, 0.8}) {
+            SCOPED_TRACE(RowName({"sweep", args}) + " cut at " + std::to_string(share));
+            const std::string cut = folder + "/cut.mp3";
+            std::ofstream(cut, std::ios::binary) << bytes.substr(0, size_t(double(bytes.size()) * share));
+            ASSERT_FALSE(Untagged(cut)) << "mpg123 finds no gapless tag";
+            CheckAgainstMpg123(cut);
+        }
     }
 }
 
