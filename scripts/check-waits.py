@@ -7,9 +7,15 @@ machine a fixed time is too short, on an idle one too long. A fixed wait
 stays only where something must NOT happen in a time, or where it paces a
 feeder; such a line says so: `// fixed wait: <why>`.
 
-Checked: `sleep_for(` and `RunFor(` in tests/**/*_gui_test.cpp and the GUI
-fixtures (*_gui_helper.h, *_gui_helper.cpp). The wait functions themselves
-(tests/run_loop_wait.h, tests/xtest_input.h, ...) are not GUI tests.
+Checked: `sleep_for(`, `sleep_until(`, `RunFor(`, `usleep(`, `nanosleep(`,
+`sleep(` and `Sleep(` in every test source that drives a GUI: the
+*_gui_test.cpp files, the GUI fixtures (*_gui_helper.h, *_gui_helper.cpp) and
+any other file under tests/ that includes the wait or X input helpers
+(run_loop_wait.h, xtest_input.h, input_handled.h) or a GUI fixture; and
+`sleep(` (time.sleep) in the Python GUI tests (tests/**/*_gui_test.py and the
+scripts in tests/app/mainwindow/), whose mark is `# fixed wait: <why>`. The
+wait functions' own files (tests/run_loop_wait.h, tests/xtest_input.h,
+tests/input_handled.h) are not GUI tests.
 
 Usage: check-waits.py [ROOT] [--allow FILE]
 ROOT defaults to the checkout holding this script; FILE to
@@ -23,13 +29,22 @@ import os
 import re
 import sys
 
-FIXED = re.compile(r"\b(sleep_for|RunFor)\s*\(")
+FIXED = re.compile(r"\b(sleep_for|sleep_until|RunFor|usleep|nanosleep|sleep|Sleep)\s*\(")
 MARK = re.compile(r"//.*\bfixed wait:\s*\S")
 GUI = re.compile(r"(_gui_test\.cpp|_gui_helper\.(h|cpp))$")
+SOURCE = re.compile(r"\.(cpp|cc|h|hpp)$")
+# Including one of these is what makes a test source drive a GUI.
+DRIVES_GUI = re.compile(r'^\s*#\s*include\s*"tests/(\S*/)?(run_loop_wait\.h|xtest_input\.h|input_handled\.h|\S*_gui_helper\.h)"',
+                        re.M)
+# The wait functions themselves.
+WAIT_FILES = {"tests/run_loop_wait.h", "tests/xtest_input.h", "tests/input_handled.h"}
+PY_FIXED = re.compile(r"\bsleep\s*\(")
+PY_MARK = re.compile(r"#.*\bfixed wait:\s*\S")
+PY_FOLDERS = ("tests/app/mainwindow/",)
 HOWTO = ("make it a wait for the state it assumes (xtest::Await / xtest::AwaitPolling, the "
          "ClickWidget/ClickControl form that names the state, onscreen::Within), or, where something "
          "must not happen within a time or the wait paces a feeder, mark the line "
-         "`// fixed wait: <why>`")
+         "`// fixed wait: <why>` (`# fixed wait: <why>` in Python)")
 
 
 def code_part(line):
@@ -39,6 +54,35 @@ def code_part(line):
     return line if at < 0 else line[:at]
 
 
+def py_code_part(line):
+    """A Python line without string contents or a trailing # comment."""
+    line = re.sub(r'"(\\.|[^"\\])*"|\'(\\.|[^\'\\])*\'', "''", line)
+    at = line.find("#")
+    return line if at < 0 else line[:at]
+
+
+def is_python_gui_test(rel):
+    return rel.endswith(".py") and (rel.endswith("_gui_test.py") or
+                                    any(rel.startswith(f) and "/" not in rel[len(f):] for f in PY_FOLDERS))
+
+
+def drives_gui(path, rel, name):
+    """Whether a C++ test source drives a GUI (and is not a wait function's file)."""
+    if rel in WAIT_FILES or not SOURCE.search(name):
+        return False
+    if GUI.search(name):
+        return True
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return bool(DRIVES_GUI.search(f.read()))
+
+
+def scan_python(path, rel, found):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for number, line in enumerate(f, 1):
+            if PY_FIXED.search(py_code_part(line)) and not PY_MARK.search(line):
+                found.setdefault(rel, []).append((number, line.strip()))
+
+
 def scan(root):
     """{path: [(line number, text)]} of unmarked fixed waits."""
     found = {}
@@ -46,10 +90,13 @@ def scan(root):
     for folder, dirs, files in os.walk(tests):
         dirs.sort()
         for name in sorted(files):
-            if not GUI.search(name):
-                continue
             path = os.path.join(folder, name)
-            rel = os.path.relpath(path, root)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if is_python_gui_test(rel):
+                scan_python(path, rel, found)
+                continue
+            if not drives_gui(path, rel, name):
+                continue
             in_block = False
             with open(path, encoding="utf-8", errors="replace") as f:
                 for number, line in enumerate(f, 1):

@@ -53,7 +53,7 @@ def within(guard, condition, step=0.05):
             return got
         if time.monotonic() > end:
             return None
-        time.sleep(step)
+        time.sleep(step)  # fixed wait: poll step of this wait
 
 
 # ---------------------------------------------------------------- X server
@@ -568,7 +568,7 @@ class Crawler:
         last = self.picture()
         end = time.monotonic() + 5
         while time.monotonic() < end:
-            time.sleep(0.25)
+            time.sleep(0.25)  # fixed wait: poll step of this wait for a still window
             now = self.picture()
             if now is not None and last is not None and numpy.array_equal(now[0], last[0]):
                 return now

@@ -108,11 +108,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         EXPECT_EQ(d->selectionEnd, 16000);
 
         root->SetNeedsDisplay(true);
-        for (int i = 0; i < 20; ++i) {
-            plat::gtk::Sync();
-            platform::RunLoop::Step(false);
-            usleep(20000);
-        }
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_layout_keys_gui.png").c_str()));
         QuitDiscardingChanges(delegate);

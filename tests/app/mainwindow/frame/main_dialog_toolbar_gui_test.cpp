@@ -60,11 +60,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         EXPECT_EQ(bar->height, bar->Height());
 
         window->view->SetNeedsDisplay(true);
-        for (int i = 0; i < 30; ++i) {
-            plat::gtk::Sync();
-            platform::RunLoop::Step(false);
-            usleep(20000);
-        }
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_gui.png").c_str()));
 
@@ -105,11 +101,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         window->GetViewScreenPosition(bar->view.get(), &sx, &sy);
         input.MoveTo(sx + hovered->left + 6, sy + bar->tabRowHeight + bar->buttonRowHeight / 2);
         EXPECT_TRUE(xtest::Await([&] { return hovered->hovered; }, 5000));
-        for (int i = 0; i < 20; ++i) {
-            plat::gtk::Sync();
-            platform::RunLoop::Step(false);
-            usleep(20000);
-        }
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_narrow_gui.png").c_str()));
 

@@ -15,6 +15,7 @@
 #include "platform/ui/window.h"
 #include "tests/app/mainwindow/main_window_gui_helper.h"
 #include "tests/pinned_fonts.h"
+#include "tests/xtest_input.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/geometry.h"
 
@@ -93,11 +94,7 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
             window->LayoutFrame(W, H);
         }
         root->SetNeedsDisplay(true);
-        for (int i = 0; i < 30; ++i) {
-            plat::gtk::Sync();
-            platform::RunLoop::Step(false);
-            usleep(20000);
-        }
+        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
             plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_furniture_gui.png").c_str()));
 

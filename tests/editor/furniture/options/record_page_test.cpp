@@ -382,8 +382,7 @@ TEST_F(RecordPage, SoundSettingsLinksStartPavucontrolAndHideWithoutASettingsProg
         std::getline(in, line);
         return line;
     };
-    for (int i = 0; i < 1000 && logged().empty(); ++i)
-        usleep(5000);
+    xtest::AwaitPolling([&] { return !logged().empty(); });
     EXPECT_EQ(logged(), "run 0");
 }
 

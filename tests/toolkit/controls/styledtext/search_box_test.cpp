@@ -367,14 +367,14 @@ TEST_F(SearchBox, TheCaretBlinksEveryHalfSecondUntilTheViewIsGone)
     Set("abc", 1);
     bool phase = bar.editor.caretPhase;
     bar.editor.StartBlinking();
-    xtest::RunFor(300);
+    xtest::RunFor(300); // fixed wait: the caret must not change within it
     EXPECT_EQ(bar.editor.caretPhase, phase) << "not before half a second";
     EXPECT_TRUE(xtest::Await([&] { return messages.ids.size() >= 2; }, 3000)) << "two blinks";
     EXPECT_EQ(messages.ids[0], 1001);
     UnregisterWindowEventHandler(&owner);
     owner.DestroyWindow();
     phase = bar.editor.caretPhase;
-    xtest::RunFor(1200);
+    xtest::RunFor(1200); // fixed wait: the caret must not change within it
     EXPECT_EQ(bar.editor.caretPhase, phase) << "the timer stops once the view is gone";
 }
 
