@@ -7,6 +7,7 @@
 #include "app/mainwindow/commands/neural_separation_runner.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/shell/web_links.h"
+#include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/speech_engines.h"
 #include "audio/meta/tags/file_tag_writer.h"
 #include "audio/meta/tags/file_tags.h"
@@ -141,6 +142,17 @@ std::vector<SpeechLanguage> ListSystemSpeechLanguages()
     return languages;
 }
 
+// Whether the system engine is beside the program and loads: the speech
+// analyzer falls back on it whenever the neural one cannot be had. Looked up
+// first, so a missing one is never downloaded here.
+bool SystemRecognizerLoads()
+{
+    std::string path;
+    const LSystemRecognizerClass* cls = nullptr;
+    return FindComponent(kComponentSpeechRecognizer, path) && LoadSystemRecognizerClass(nullptr, &cls) == 0 &&
+           cls && cls->supportedLocaleCount() > 0;
+}
+
 } // namespace
 
 void InstallNeuralSeams()
@@ -148,6 +160,7 @@ void InstallNeuralSeams()
     SetSpeechLanguageLister(ListSystemSpeechLanguages);
     SetModelComponentInstaller(InstallModelComponentFile);
     SetSystemRecognizerInstaller(InstallSystemRecognizerComponent);
+    SetSpeechAnalyzerAvailable(SystemRecognizerLoads());
     InstallLocalNeuralJobRunner();
     InstallEnhancerServices();
     SetVocalSeparationStreamMaker(CreateVocalSeparationStream);

@@ -8,6 +8,7 @@
 #include "app/entry/process_entry.h"
 #include "app/shell/shell_sandbox_helper.h"
 #include "app/shell/web_links.h"
+#include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/speech_engines.h"
 #include "core/files/app_folders.h"
 #include "core/settings/diagnostic_record.h"
@@ -143,6 +144,35 @@ TEST_F(StartupSeams, TheSystemRecognizerComponentIsFoundBesideTheProgram)
     char locale[260];
     ChooseSystemLocale(cls, "English (United States)", locale);
     EXPECT_STREQ(locale, "en-US");
+    SetSystemRecognizerInstaller(nullptr);
+    SetModelComponentInstaller(nullptr);
+}
+
+// The speech analyzer is available where that engine loads: a stored
+// choice then counts, and heavy work suspends the analyzer and gives it
+// back.
+TEST_F(StartupSeams, TheSpeechAnalyzerIsAvailableWhereTheSystemEngineLoads)
+{
+    auto stored = [] {
+        char value[kSettingTextSize];
+        ReadSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "", value);
+        return std::string(value);
+    };
+    SetSpeechAnalyzerAvailable(false);
+    WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "1");
+    ASSERT_FALSE(IsSpeechAnalyzerEnabled());
+    InstallNeuralSeams();
+    EXPECT_TRUE(IsSpeechAnalyzerEnabled());
+    AnalyzerSuspendState state{};
+    SuspendAnalyzers(&state, 0);
+    EXPECT_EQ(state.on[1], 1);
+    EXPECT_EQ(stored(), "0") << "suspended while the work runs";
+    SetAnalyzerEnables(&state, 1);
+    EXPECT_EQ(stored(), "1");
+    // The Options box's choice still decides.
+    WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableSpeechAnalyzer", "0");
+    EXPECT_FALSE(IsSpeechAnalyzerEnabled());
+    SetSpeechAnalyzerAvailable(false);
     SetSystemRecognizerInstaller(nullptr);
     SetModelComponentInstaller(nullptr);
 }
