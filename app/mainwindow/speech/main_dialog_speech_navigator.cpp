@@ -33,6 +33,10 @@ public:
         SetStatusText("Please wait...", 1);
         result = DownloadSpeechComponents(this);
     }
+    // A component that cannot be had is no question for the user: the
+    // system engine stands in and the window's status line names it. No box
+    // waits over the progress window for a Continue.
+    void ShowMessage(const char*) override {}
     int result = 2;
 };
 

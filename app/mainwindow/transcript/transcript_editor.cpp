@@ -53,6 +53,10 @@ public:
         SetStatusText("Downloading Components", 0);
         result = DownloadSpeechComponents(this);
     }
+    // A component that cannot be had is no question for the user: the job
+    // runs the system engine and the editor's banner names it. No box waits
+    // over the progress window for a Continue.
+    void ShowMessage(const char*) override {}
     int result = 2;
 };
 

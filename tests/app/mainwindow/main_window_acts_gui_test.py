@@ -17,6 +17,14 @@ Cases (the argument names one):
   UndoRowsNameTheStep      Edit > Delete: Edit's first row reads "Undo Delete";
                            Ctrl+Z: "Undo" and "Redo Delete"; Edit > Redo
                            Delete: "Undo Delete" and "Redo" again.
+  NavigateSpeechFindsTheWords
+                           a 12 s espeak-ng voice file, download servers that
+                           answer 404: Tools > Navigate Speech shows at least
+                           four recognised words (the system engine).
+  TranscriptEditTranscribes
+                           the same file with the background analyzer off:
+                           Tools > Transcript Edit... draws at least four
+                           recognised words, two of them the sentence's own.
 
 Usage: main_window_acts_gui_test.py KLANGOR CASE
 """
@@ -349,17 +357,125 @@ def undo_rows_name_the_step(session, crawler):
     await_undo_rows(crawler, ("Undo Delete", "Redo"), "Edit > Redo Delete")
 
 
+SENTENCE = ("The quick brown fox jumps over the lazy dog. Speech recognition turns spoken words into written "
+            "text. This recording was made for a test of the speech commands.")
+
+
+def make_voice(path):
+    """Twelve seconds: half a second of silence, the sentence espeak-ng says,
+    silence."""
+    said = path + ".said.wav"
+    subprocess.run(["espeak-ng", "-w", said, SENTENCE], check=True)
+    subprocess.run(["sox", said, path, "pad", "0.5", "12", "trim", "0", "12"], check=True)
+    os.unlink(said)
+
+
+def serve_not_found(work):
+    """A TLS server on 127.0.0.1 that answers 404 to everything, trusted by
+    the program through SSL_CERT_FILE; answers its host:port."""
+    import http.server
+    import ssl
+    import threading
+    cert, key = work + "/server.pem", work + "/server.key"
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj",
+                    "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", key, "-out", cert],
+                   check=True, capture_output=True)
+
+    class NotFound(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            serve_not_found.asked += 1
+            self.send_response(404)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    serve_not_found.asked = 0
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), NotFound)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    server.socket = context.wrap_socket(server.socket, server_side=True)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    os.environ["SSL_CERT_FILE"] = cert
+    return "127.0.0.1:%d" % server.server_address[1]
+
+
+def spoken_words(text):
+    """The words of a recognised text, the gap fillers left out."""
+    return [w for w in re.findall(r"[A-Za-z']+", text or "")]
+
+
+def navigate_speech_finds_the_words(session, crawler):
+    # With a voice file found the item sits in a submenu of its own.
+    node = crawler.open_path(["Tools", "Navigate Speech", "Navigate speech on separate window"])
+    if node is None:
+        crawler.close_menus()
+        node = crawler.open_path(["Tools", "Navigate Speech"])
+    assert node is not None, "no Navigate Speech item in the Tools menu"
+    crawler.x.click(*crawl.centre(node))
+    title = "voice.wav - Navigate Speech"
+    assert await_window(session, title, 20), "no %s window; windows %r after %r" % (
+        title, [w["name"] for w in session.others()], crawl.name_of(node))
+    frame = within(10, lambda: frame_named(session, title))
+    assert frame is not None, "the Navigate Speech window is not on the accessibility bus"
+    # The phrases are the largest text in the window; the keyword field is small.
+    view = within(10, lambda: max(all_of(frame, crawl.Atspi.Role.TEXT),
+                                  key=lambda n: crawl.extents(n)[2] * crawl.extents(n)[3], default=None))
+    assert view is not None, "no phrase text in the Navigate Speech window"
+    words = within(90, lambda: (lambda w: w if len(w) >= 4 else None)(spoken_words(text_of(view))))
+    assert words, "the phrases read %r after 90 s" % text_of(view)
+    assert serve_not_found.asked > 0, "the neural components were never asked for"
+    print("Navigate Speech reads: %s" % " ".join(words))
+
+
+def transcript_edit_transcribes(session, crawler):
+    click_item(crawler, ["Tools", "Transcript Edit..."])
+    title = "Transcript of voice.wav"
+    editor = within(30, lambda: next((w for w in session.others() if w["name"] == title), None))
+    assert editor, "no %s window; windows %r" % (title, [w["name"] for w in session.others()])
+    raise_and_focus(session, editor)
+    distinct = {"quick", "brown", "fox", "jumps", "lazy", "dog", "recognition", "spoken", "written", "recording"}
+
+    # The job's words are drawn between the banner and the buttons.
+    def read():
+        seen = [re.sub(r"[^a-z']", "", t.lower()) for t, *_ in
+                read_words(editor["x"], editor["y"] + 40, editor["width"], editor["height"] - 90, session.work)]
+        words = [w for w in seen if w and w != "silence"]
+        return words if len(words) >= 4 and len(distinct & set(words)) >= 2 else None
+    got = within(90, read, step=1.0)
+    assert got, "the Transcript Editor shows no transcript after 90 s"
+    assert serve_not_found.asked > 0, "the neural components were never asked for"
+    print("Transcript Editor shows: %s" % " ".join(got))
+
+
 CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region,
-         "TemporalWindowClick": temporal_window_click, "UndoRowsNameTheStep": undo_rows_name_the_step}
-FILES = {"TemporalWindowClick": ("a.wav", "b.wav")}
+         "TemporalWindowClick": temporal_window_click, "UndoRowsNameTheStep": undo_rows_name_the_step,
+         "NavigateSpeechFindsTheWords": navigate_speech_finds_the_words,
+         "TranscriptEditTranscribes": transcript_edit_transcribes}
+FILES = {"TemporalWindowClick": ("a.wav", "b.wav"), "NavigateSpeechFindsTheWords": ("voice.wav",),
+         "TranscriptEditTranscribes": ("voice.wav",)}
+SPEECH = ("NavigateSpeechFindsTheWords", "TranscriptEditTranscribes")
 
 
 def main(argv):
     if len(argv) != 3 or argv[2] not in CASES:
         print(__doc__)
         return 2
-    return crawl.run_in_session(argv, lambda session, crawler: CASES[argv[2]](session, crawler),
-                                files=FILES.get(argv[2], ("song.wav",)))
+    case = argv[2]
+    settings, make = None, None
+    if case in SPEECH and os.environ.get("KLANGOR_CRAWL_WORK"):
+        # Every download ends in 404: the neural components cannot be had.
+        host = serve_not_found(os.environ["KLANGOR_CRAWL_WORK"])
+        settings = {"Servers/DownloadServer": host, "Servers/WebSite": host}
+        if case == "TranscriptEditTranscribes":
+            # The background analyzer off: the editor's job recognises the file itself.
+            settings["Analyzers/EnableSpeechAnalyzer"] = "0"
+    if case in SPEECH:
+        make = make_voice
+    return crawl.run_in_session(argv, lambda session, crawler: CASES[case](session, crawler),
+                                files=FILES.get(case, ("song.wav",)), make=make, settings=settings,
+                                select=case not in SPEECH)
 
 
 if __name__ == "__main__":

@@ -197,12 +197,15 @@ class Session:
     """The program on the song from a copy of the user folder, its main window
     found, the selection made."""
 
-    def __init__(self, work, klangor, x, files=("song.wav",)):
+    def __init__(self, work, klangor, x, files=("song.wav",), settings=None, select=True):
         self.work, self.klangor, self.x = work, klangor, x
         self.files = [work + "/" + f for f in files]
         self.process = None
         self.main = None
         self.app = None
+        # Values the store holds before the first start ("Section/Name": text),
+        # and whether the start selects a part of the song.
+        self.settings, self.select = settings or {}, select
 
     def user_env(self, root):
         env = dict(os.environ)
@@ -233,6 +236,14 @@ class Session:
         """A first start passes the first-start page and quits; its folder is the copy."""
         root = self.work + "/user.first"
         os.makedirs(root)
+        if self.settings:
+            os.makedirs(root + "/config")
+            escape = lambda t: t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
+            with open(root + "/config/com.orvosoftware.klangor.plist", "w") as fh:
+                fh.write('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n')
+                for key, value in sorted(self.settings.items()):
+                    fh.write("\t<key>%s</key>\n\t<string>%s</string>\n" % (escape(key), escape(value)))
+                fh.write("</dict>\n</plist>\n")
         process = self.launch(root, self.files)
         self.main = within(30, self.find_main)
         if not self.main:
@@ -291,7 +302,8 @@ class Session:
         if not self.bar:
             raise SystemExit("no menu bar on the accessibility bus")
         self.x.focus(self.main["id"])
-        self.select_song_part()
+        if self.select:
+            self.select_song_part()
 
     def stop(self):
         if self.process and self.process.poll() is None:
@@ -683,10 +695,11 @@ def strip_counters(data):
 
 # ---------------------------------------------------------------- main
 
-def run_in_session(argv, body, files=("song.wav",)):
+def run_in_session(argv, body, files=("song.wav",), make=None, settings=None, select=True):
     """Runs body(session, crawler) with the program started on the files, on
     a session bus, accessibility bus and X server of the run's own; answers
-    the exit status (an AssertionError from body fails it)."""
+    the exit status (an AssertionError from body fails it). make(path) makes
+    each file (a sox sweep without it); settings and select go to Session."""
     if os.environ.get("KLANGOR_CRAWL_WORK") is None:
         # A session bus of its own, and a runtime folder of its own for the
         # accessibility bus's socket, so that runs side by side stay apart.
@@ -718,10 +731,13 @@ def run_in_session(argv, body, files=("song.wav",)):
                 fh.write("#!/bin/sh\necho \"%s $*\" >> '%s/xdg.log'\n" % (tool, work))
             os.chmod(work + "/bin/" + tool, 0o755)
         for name in files:
+            if make:
+                make(work + "/" + name)
+                continue
             subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", "-b", "16", work + "/" + name, "synth", "10",
                             "sine", "200:4000", "tremolo", "5", "60", "norm", "-6"], check=True)
         x = X(display)
-        session = Session(work, os.path.abspath(argv[1]), x, files)
+        session = Session(work, os.path.abspath(argv[1]), x, files, settings, select)
         session.prepare_user_folder()
         session.start()
         return body(session, Crawler(session))
