@@ -26,9 +26,12 @@
 #include "editor/filewindow/file_window.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/dialogs/progress_window.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,10 @@ protected:
         plat::headless::SetScreens({1920, 1080}, 1.0);
         plat::SetAlertPresenter([this](plat::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
+            // A box about how a task went comes after its progress window.
+            for (plat::Window* w : plat::Application::Shared().Windows())
+                if (w->IsVisible() && dynamic_cast<LTaskWorker*>(GetBoundWindow(w->ContentView())))
+                    progressBehindAlerts_.push_back(w->Title());
             alert.Respond(alertAnswer_);
         });
         const std::string cache = folder_ + "/cache/sounds";
@@ -273,6 +280,7 @@ protected:
 
     EditorEffectsDialog window_;
     std::vector<std::string> alerts_;
+    std::vector<std::string> progressBehindAlerts_;
     int alertAnswer_ = plat::kAlertFirstButton;
 };
 
@@ -997,6 +1005,7 @@ TEST_F(EditorEffectCommands, WithoutItsModelTheAudioEnhancerSaysWhyAndRunsNothin
     alerts_.clear();
     window_.OnCommand(4610, 0);
     EXPECT_EQ(alerts_, std::vector<std::string>{std::string("Audio Enhancer|") + kVoiceCleanerMissingText});
+    EXPECT_EQ(progressBehindAlerts_, std::vector<std::string>{}) << "no progress window under the box";
     EXPECT_EQ(jobs, 0);
     EXPECT_EQ(d->UndoIndex(), undo);
     EXPECT_TRUE(d->sound == before);

@@ -11,6 +11,8 @@
 
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
+#include "platform/ui/application.h"
+#include "platform/ui/window.h"
 #include "platform/audio/audio_unit.h"
 #include "tests/editor/commands/file_window_desk.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
@@ -18,6 +20,8 @@
 #include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/dialogs/progress_window.h"
 
 #include <gtest/gtest.h>
 
@@ -221,6 +225,83 @@ TEST_F(NoisePreviewPage, FailedRunReportsAndTheNextPressTriesAgain)
     EXPECT_EQ(Usage("NWprauto"), "");
     SetEnhancerServices({});
     DeleteSetting("Settings", "SeparationHost");
+}
+
+// A fresh store holds no noise type and no separation host: the wizard
+// preselects a type that runs here, previews it and finishes with it, and
+// no progress window is left on the screen.
+TEST_F(NoisePreviewPage, AFreshStorePreviewsAndFinishesWithThePreselectedType)
+{
+    char stored[kSettingTextSize];
+    ReadSettingString(kSettingsCurrentUser, "NoiseRemoval", "NoiseType", "", stored);
+    ASSERT_STREQ(stored, "") << "not a fresh store";
+    LCutListAudio take;
+    MakeSound("-r 44100 -c 1", "synth 3 whitenoise vol 0.3", &take, "fresh");
+    KRFileWindow* w = Open(take);
+    int32_t preselected = -1;
+    bool previewed = false, played = false;
+    std::vector<std::string> alertsAtPreview;
+    ScriptedWizard wizard(w);
+    wizard.script = [&](ScriptedWizard& z) {
+        SendCommandToWindow(kCmdOK, 0, &z); // the type page's choice, on to the preview
+        preselected = z.data.noiseType;
+        z.PressPreview();
+        previewed = z.data.previewResult != nullptr;
+        played = z.Page() && z.Page()->playing;
+        alertsAtPreview = desk.alerts;
+        SendCommandToWindow(kCmdOK, 0, &z); // Finish: the removal runs and closes the wizard
+    };
+    wizard.Run(desk.host.view.get());
+    EXPECT_GE(preselected, 1);
+    EXPECT_LE(preselected, 6) << "the automatic type needs a service this store names not";
+    EXPECT_TRUE(previewed);
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(alertsAtPreview.empty()) << alertsAtPreview.front();
+    EXPECT_EQ(wizard.data.noiseType, preselected) << "finished with the type it previewed";
+    EXPECT_TRUE(wizard.data.flag) << "the removal ran to its end";
+    ASSERT_NE(wizard.data.previewResult, nullptr);
+    EXPECT_EQ(wizard.data.previewResult->GetLength(), take.GetLength());
+    EXPECT_FALSE(*wizard.data.previewResult == take) << "the sound was processed";
+    EXPECT_TRUE(desk.alerts.empty()) << desk.alerts.front();
+    for (plat::Window* window : plat::Application::Shared().Windows())
+        EXPECT_FALSE(window->IsVisible() && window != desk.host.nsWindow.get())
+            << "left on the screen: " << window->Title();
+}
+
+// The automatic type in a fresh store: chosen anyway, Next says what it
+// needs in its own box with no progress window behind it, and the wizard
+// stays on its first page without running anything.
+TEST_F(NoisePreviewPage, AFreshStoreAutomaticTypeSaysItNeedsTheServiceAndRunsNothing)
+{
+    LCutListAudio take;
+    MakeSound("-r 44100 -c 1", "synth 1 whitenoise vol 0.3", &take, "auto");
+    KRFileWindow* w = Open(take);
+    std::vector<std::string> shown;
+    std::vector<std::string> behind; // progress windows on the screen under each box
+    plat::SetAlertPresenter([&](plat::Alert& alert) {
+        shown.push_back(alert.messageText + "|" + alert.informativeText);
+        for (plat::Window* window : plat::Application::Shared().Windows())
+            if (window->IsVisible() && dynamic_cast<LTaskWorker*>(GetBoundWindow(window->ContentView())))
+                behind.push_back(window->Title());
+        alert.Respond(plat::kAlertFirstButton);
+    });
+    bool ranNothing = false;
+    ScriptedWizard wizard(w);
+    wizard.script = [&](ScriptedWizard& z) {
+        plat::View* page = z.typePage.view.get();
+        for (int i = 0; i < 7; ++i)
+            LButton::SetState(page, kNoiseTypeFirstRadioId + i, 0);
+        LButton::SetState(page, NoiseTypeRadioId(7), 1);
+        SendCommandToWindow(NoiseTypeRadioId(7), 0, &z.typePage);
+        SendCommandToWindow(kCmdOK, 0, &z);
+        ranNothing = z.data.previewResult == nullptr && !z.data.flag;
+        SendCommandToWindow(kCmdCancel, 0, &z);
+    };
+    wizard.Run(desk.host.view.get());
+    EXPECT_EQ(shown, std::vector<std::string>{std::string(kAutomaticNoiseTitle) + "|" + kOnlineSeparationMissingText});
+    EXPECT_TRUE(behind.empty()) << behind.front();
+    EXPECT_TRUE(ranNothing);
+    EXPECT_TRUE(w->Document()->sound == take);
 }
 
 } // namespace
