@@ -530,6 +530,82 @@ void EffectChainActionBar::ShowHelp()
 
 // ---- the window ----
 
+// ---- the panes
+
+void EffectChainPanes::Create()
+{
+    LSeparator::CreateAt(this, kChainSeparatorId, 0, 0, 10);
+}
+
+int EffectChainPanes::StripHeight() const
+{
+    return Round(0.59 * charHeightPixels);
+}
+
+void EffectChainPanes::OnLayout(int, int, int width, int height)
+{
+    const int side = Round(1.25 * charWidthPixels);
+    const double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
+    const int line = std::max(1, Round(s));
+    MoveControl(this, kChainSeparatorId, side, std::max(0, (height - line) / 2), std::max(0, width - 2 * side), line);
+}
+
+void EffectChainPanes::LayoutColumns(int width, int height)
+{
+    EffectChainDialog* d = chainWindow;
+    if (!d)
+        return;
+    const double C = d->charWidthPixels;
+    const int strip = StripHeight();
+    const int columnH = std::max(0, height - strip);
+    const int treeW = Round(18 * C), listW = Round(18 * C);
+    // Each column lays its own controls out at its new size.
+    auto place = [](LEmbeddedWindow& pane, int x, int y, int w, int h) {
+        pane.SetRect(x, y, w, h);
+        pane.OnLayout(0, 0, w, h);
+    };
+    place(d->effectList, 0, 0, std::min(treeW, width), columnH);
+    place(d->appliedList, treeW, 0, std::max(0, std::min(listW, width - treeW)), columnH);
+    d->PlaceSettingsPane(treeW + listW, 0, std::max(0, width - treeW - listW), columnH);
+    place(*this, 0, columnH, width, strip);
+    if (width == laidOutWidth_ && height == laidOutHeight_)
+        return;
+    laidOutWidth_ = width;
+    laidOutHeight_ = height;
+    d->OnCommand(kChainPanesRelaidOut, 0);
+}
+
+void EffectChainPanes::ShowSettingsColumn()
+{
+    if (chainWindow)
+        chainWindow->OnCommand(kChainPanesSettingsShown, 0);
+}
+
+void EffectChainPanes::OnCommand(int command, int extraDetail)
+{
+    switch (command) {
+    case kChainAddId:
+    case kChainRemoveId:
+    case kChainRefreshId:
+    case kChainSaveId:
+    case kChainLoadId:
+    case kChainListSelection:
+    case kChainTreeDoubleClick:
+    case kChainListCheck:
+    case kChainTreeSelection:
+    case 1008:
+    case kChainChanged:
+    case kChainConfigureVST:
+        if (chainWindow)
+            chainWindow->OnCommand(command, extraDetail);
+        return;
+    default:
+        LEmbeddedWindow::OnCommand(command, extraDetail);
+    }
+}
+
+// ---- the window
+
 EffectChainDialog::EffectChainDialog() = default;
 
 EffectChainDialog::~EffectChainDialog()
@@ -567,6 +643,13 @@ void EffectChainDialog::Create()
     ProgramAudioUnitList().clear();
     EnumerateAudioUnits(ProgramAudioUnitList());
 
+    if (!panes) {
+        panes = std::make_unique<EffectChainPanes>();
+        panes->chainWindow = this;
+    }
+    panes->AttachToParent(this);
+    static_cast<LEmbeddedWindow*>(panes.get())->Create();
+    panes->isOpen = true;
     effectList.AttachToParent(this);
     static_cast<LEmbeddedWindow&>(effectList).Create();
     effectList.isOpen = true;
@@ -612,6 +695,8 @@ void EffectChainDialog::OnDestroy()
         buttonBar->DestroyWindow();
     if (page && page->IsAlive())
         page->DestroyWindow();
+    if (panes && panes->IsAlive())
+        panes->DestroyWindow();
     LMDIWindow::OnDestroy();
 }
 
@@ -619,21 +704,29 @@ void EffectChainDialog::OnSize(int width, int height)
 {
     if (!view || !buttonBar)
         return;
-    const double C = charWidthPixels;
+    ScrollSettingsToTop();
     const int barH = buttonBar->BarHeight();
     const int top = std::max(0, height - barH);
-    const int treeW = Round(18 * C), listW = Round(18 * C);
-    const int paneW = std::max(Round(32 * C), width - treeW - listW);
-    // Each column lays its own controls out at its new size.
-    auto place = [](LEmbeddedWindow& pane, int x, int y, int w, int h) {
-        pane.SetRect(x, y, w, h);
-        pane.OnLayout(0, 0, w, h);
-    };
-    place(effectList, 0, 0, treeW, top);
-    place(appliedList, treeW, 0, listW, top);
+    if (panes)
+        panes->LayoutColumns(width, top);
+    buttonBar->SetRect(0, top, width, barH);
+    buttonBar->OnLayout(0, 0, width, barH);
+}
+
+void EffectChainDialog::ScrollSettingsToTop()
+{
+    if (!settingsPane || !settingsPane->scrollState.scrollView)
+        return;
+    const plat::Point at = settingsPane->scrollState.scrollView->ScrollPosition();
+    if (at.x != 0 || at.y != 0)
+        settingsPane->scrollState.ScrollToY(0);
+}
+
+void EffectChainDialog::PlaceSettingsPane(int x, int y, int width, int height)
+{
+    // The rect lays the page out within the scrollers that show.
     if (settingsPane)
-        place(*settingsPane, treeW + listW, 0, paneW, top);
-    place(*buttonBar, 0, top, width, barH);
+        settingsPane->SetRect(x, y, width, height);
 }
 
 void EffectChainDialog::ShowHelp()
@@ -804,6 +897,7 @@ bool EffectChainDialog::AddSelectedEffect()
         tip();
         return false;
     }
+    ScrollSettingsToTop();
     added->next = nullptr;
     added->bypass = 0;
     chain->Append(added);
@@ -811,6 +905,8 @@ bool EffectChainDialog::AddSelectedEffect()
     CountUse(added);
     const int32_t last = LListView::GetRowCount(appliedList.view.get(), kChainListId) - 1;
     SelectRow(last);
+    if (panes)
+        panes->ShowSettingsColumn();
     ShowSelectedEffect();
     SendNotify(kChainAdded, 0);
     return true;
@@ -1010,11 +1106,13 @@ void EffectChainDialog::OnCommand(int command, int extraDetail)
     case kChainConfigureVST:
         PostNotify(kChainConfigureVST);
         return;
-    case 10000:
+    case kChainPanesSettingsShown:
         shownEffect = nullptr;
         ShowSelectedEffect();
+        UpdateControls();
         return;
-    case 10001:
+    case kChainPanesRelaidOut:
+        UpdateControls();
         return;
     case kHelpCommand:
         ShowHelp();

@@ -170,6 +170,39 @@ protected:
     void AddExtraButtons() override;
 };
 
+class EffectChainDialog;
+
+inline constexpr int32_t kChainSeparatorId = 108;
+// The panes' two page changes, as commands to the chain window.
+inline constexpr int32_t kChainPanesSettingsShown = 10000, kChainPanesRelaidOut = 10001;
+
+// The chain window's columns: the panes lay the tree, the list and the
+// settings pane out in the chain window, and are themselves the strip under
+// them holding separator 108 over the button bar. The settings column is as
+// wide as the window leaves it; a page wider or taller than that scrolls
+// inside it. Commands that reach the panes go on to the chain window.
+class EffectChainPanes : public LEmbeddedWindow
+{
+public:
+    using LEmbeddedWindow::Create;
+    void Create() override;
+    void OnCommand(int command, int extraDetail) override;
+    void OnLayout(int x, int y, int width, int height) override;
+    // The strip's height in pixels.
+    int StripHeight() const;
+    // Lays the columns out over the chain window's width and the height
+    // above the button bar, the strip at its foot; a new size is told to
+    // the chain window (10001).
+    void LayoutColumns(int width, int height);
+    // Makes the settings column the one shown (10000 to the chain window).
+    void ShowSettingsColumn();
+
+    EffectChainDialog* chainWindow = nullptr;
+
+private:
+    int laidOutWidth_ = -1, laidOutHeight_ = -1;
+};
+
 class EffectChainDialog : public LMDIWindow, public LWindowEventHandler
 {
 public:
@@ -199,6 +232,11 @@ public:
     // Appends the effects of a chain file, as Load does with a chosen one.
     void LoadChainFile(const char* path);
     void UpdateBypass();
+    // Scrolls the settings pane back to its top when it is scrolled.
+    void ScrollSettingsToTop();
+    // The settings pane in its column: the column's size, the page inside
+    // at its preferred size when larger.
+    void PlaceSettingsPane(int x, int y, int width, int height);
     // The effect at a chain index (every effect counted); null past the end.
     LSoundProcess* EffectAt(int32_t index) const;
 
@@ -208,6 +246,7 @@ public:
     AppliedEffectsPanel appliedList;
     std::unique_ptr<EffectSettingsPane> settingsPane;
     std::unique_ptr<EffectChainButtonBar> buttonBar;
+    std::unique_ptr<EffectChainPanes> panes;
     // A page a derived window lays its own controls on; owned.
     std::unique_ptr<LEmbeddedWindow> page;
     LSoundProcess* shownEffect = nullptr;

@@ -106,6 +106,8 @@ EffectSettingsPane::EffectSettingsPane(LSoundProcess* effect) : shownEffect(effe
 {
     if (effect)
         kind = effect->GetEditorKind();
+    // A page larger than the column scrolls inside it.
+    horizontalScrolling = verticalScrolling = true;
 }
 
 EffectSettingsPane::~EffectSettingsPane()
@@ -198,6 +200,21 @@ void EffectSettingsPane::PreferredSize(int* width, int* height) const
 
 void EffectSettingsPane::OnLayout(int, int, int width, int height)
 {
+    // The page is laid out at its preferred size, or the column's when
+    // that is larger; the scroll document is as large.
+    int wantedW = 0, wantedH = 0;
+    PreferredSize(&wantedW, &wantedH);
+    // Nor narrower than the generic page's and the preset bar's rows.
+    for (LEmbeddedWindow* part : {static_cast<LEmbeddedWindow*>(genericPage.get()),
+                                  static_cast<LEmbeddedWindow*>(presetBar.get())})
+        if (part && part->rootTable.FirstRow()) {
+            part->rootTable.Measure(2.0);
+            wantedW = std::max(wantedW, part->rootTable.minWidth);
+        }
+    width = std::max(width, wantedW);
+    height = std::max(height, wantedH);
+    if (Scrolls())
+        scrollState.SetContentSize(width, height);
     const double C = charWidthPixels, L = charHeightPixels;
     const int side = Round(1.25 * C);
     const int top = Round(0.59 * L);

@@ -330,7 +330,7 @@ void EffectChainPanel::OnSize(int width, int height)
     const int top = std::max(0, height - barH);
     const int treeW = Round(18 * C), listW = Round(18 * C);
     const int sep = PresetPage()->SeparatorWidth(), row = PresetPage()->PresetRowHeight();
-    const int paneW = std::max(Round(32 * C), width - treeW - sep - listW);
+    const int paneW = std::max(0, width - treeW - sep - listW);
     auto place = [](LEmbeddedWindow& pane, int x, int y, int w, int h) {
         pane.SetRect(x, y, w, h);
         pane.OnLayout(0, 0, w, h);
@@ -340,7 +340,9 @@ void EffectChainPanel::OnSize(int width, int height)
     // pull-down below it.
     place(*page, treeW, 0, sep + listW, top);
     place(appliedList, treeW + sep, 0, listW, std::max(0, top - row));
-    if (settingsPane)
-        place(*settingsPane, treeW + sep + listW, 0, paneW, top);
+    PlaceSettingsPane(treeW + sep + listW, 0, paneW, top);
     place(*buttonBar, 0, top, width, barH);
+    // The preset page's separator stands in for the panes' strip.
+    if (panes && panes->view)
+        LWindow::Show(panes.get(), false);
 }

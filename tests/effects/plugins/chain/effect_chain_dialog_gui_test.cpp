@@ -27,6 +27,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -180,5 +182,136 @@ TEST_F(ChainWindowGui, ButtonBarHelpShowsItsPicture)
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_help.png"));
     EXPECT_GE(screenrules::PictureShare(box), 0.10) << "the bar's Help button at " << screenrules::Describe(box);
 }
+
+// At 600 and 1600 pixels wide: the columns, the panes' strip and the button
+// bar lie apart inside the window, separator 108 shows in the strip, and
+// Visual EQ's page (120 characters wide) scrolls inside its column instead
+// of running past the window's edge. Scrolled, it gives way to the next
+// effect added by a real click, shown from its top.
+class ChainWindowWidthGui : public ChainWindowGui, public testing::WithParamInterface<int>
+{
+protected:
+    // The display's own size, so a window 1600 wide is placed on it.
+    void SetUp() override
+    {
+        ChainWindowGui::SetUp();
+        plat::headless::SetScreens({1920, 1080}, 1.0);
+    }
+};
+
+TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
+{
+    {
+        const int width = GetParam();
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, width, 560, plat::kStyleTitled, false, nullptr));
+        owner.isOpen = true;
+        owner.nsWindow->SetTitle("Effect Chain");
+        dialog = std::make_unique<EffectChainDialog>();
+        dialog->chain = &chain;
+        dialog->CreateAtPlaceholder(&owner, 1);
+        dialog->SetRect(0, 0, width, 560);
+        owner.PrepareAndShow(kPositionOnScreen, true);
+        plat::gtk::Sync();
+        GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+        ASSERT_NE(mirror, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+
+        SelectTree("Visual EQ");
+        ASSERT_TRUE(ClickAdd(1));
+        ASSERT_NE(dialog->settingsPane, nullptr);
+        ASSERT_NE(dialog->panes, nullptr);
+        const std::string shot = "effect_chain_window_" + std::to_string(width) + ".png";
+        ASSERT_NO_FATAL_FAILURE(Shot(shot.c_str()));
+
+        screenrules::Box window;
+        ASSERT_TRUE(screenrules::WidgetBox(mirror, &window));
+        // The window's content on the display holds the bar's buttons; the
+        // columns are where their views' own frames put them in it.
+        GtkWidget* add = plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId));
+        ASSERT_NE(add, nullptr);
+        screenrules::Box content;
+        ASSERT_TRUE(screenrules::WidgetBox(gtk_widget_get_parent(add), &content));
+        auto viewBox = [&](plat::View* view) {
+            plat::Rect r = view->Frame();
+            for (plat::View* v = view->Superview(); v && v->Superview(); v = v->Superview()) {
+                r.x += v->Frame().x - v->Bounds().x;
+                r.y += v->Frame().y - v->Bounds().y;
+            }
+            return screenrules::Box{content.x + int(std::lround(r.x)), content.y + int(std::lround(r.y)),
+                                    int(std::lround(r.width)), int(std::lround(r.height))};
+        };
+        std::vector<screenrules::Placed> columns;
+        for (auto [name, pane] : std::initializer_list<std::pair<const char*, LEmbeddedWindow*>>{
+                 {"tree", &dialog->effectList},
+                 {"list", &dialog->appliedList},
+                 {"settings", dialog->settingsPane.get()},
+                 {"strip", dialog->panes.get()},
+                 {"bar", dialog->buttonBar.get()}}) {
+            ASSERT_NE(pane->OuterView(), nullptr) << name;
+            columns.push_back({name, viewBox(pane->OuterView())});
+        }
+        for (const std::string& fault : screenrules::LayoutFaults(columns, window))
+            ADD_FAILURE() << fault;
+
+        // The separator: mapped in the strip, across it, and drawn.
+        GtkWidget* separator =
+            plat::gtk::ControlWidget(LControl::Find(dialog->panes->view.get(), kChainSeparatorId));
+        ASSERT_NE(separator, nullptr);
+        ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(separator); }));
+        ASSERT_TRUE(xtest::AwaitRedrawn(separator));
+        screenrules::Box line;
+        ASSERT_TRUE(screenrules::WidgetBox(separator, &line));
+        const screenrules::Box strip = columns[3].box;
+        EXPECT_TRUE(line.Inside(strip)) << screenrules::Describe(line) << " in " << screenrules::Describe(strip);
+        EXPECT_GT(line.width, strip.width / 2);
+        // A separator is a faint line: most of its pixels stand apart from
+        // the strip's face (its median), if by less than a picture's 40.
+        const std::vector<unsigned char> face = screenrules::Pixels(strip), drawn = screenrules::Pixels(line);
+        ASSERT_FALSE(face.empty());
+        ASSERT_FALSE(drawn.empty());
+        int median[3];
+        for (int c = 0; c < 3; ++c) {
+            std::vector<int> channel;
+            for (size_t i = c; i < face.size(); i += 3)
+                channel.push_back(face[i]);
+            std::nth_element(channel.begin(), channel.begin() + channel.size() / 2, channel.end());
+            median[c] = channel[channel.size() / 2];
+        }
+        size_t apart = 0;
+        for (size_t i = 0; i + 2 < drawn.size(); i += 3)
+            for (int c = 0; c < 3; ++c)
+                if (std::abs(int(drawn[i + c]) - median[c]) > 12) {
+                    ++apart;
+                    break;
+                }
+        EXPECT_GT(apart, drawn.size() / 3 / 2) << "separator 108 at " << screenrules::Describe(line)
+                                               << " is not drawn";
+
+        // The page scrolls where it is wider than its column.
+        plat::ScrollView* scroller = dialog->settingsPane->scrollState.scrollView.get();
+        ASSERT_NE(scroller, nullptr);
+        int pageW = 0, pageH = 0;
+        dialog->settingsPane->GetContentSize(&pageW, &pageH);
+        const bool wider = pageW > columns[2].box.width;
+        EXPECT_EQ(wider, width == 600) << "page " << pageW << " in a column of " << columns[2].box.width;
+        EXPECT_EQ(dialog->settingsPane->scrollState.HasVisibleHorizontalScroller(), wider);
+        if (wider) {
+            scroller->ScrollPoint({200, 0});
+            ASSERT_TRUE(xtest::Await([&] { return scroller->ScrollPosition().x > 0; })) << "Visual EQ scrolled";
+        }
+        SelectTree("Phaser");
+        ASSERT_TRUE(ClickAdd(2));
+        EXPECT_EQ(dialog->shownEffect, chain.First()->next);
+        ASSERT_NE(dialog->settingsPane->scrollState.scrollView, nullptr);
+        const plat::Point at = dialog->settingsPane->scrollState.scrollView->ScrollPosition();
+        EXPECT_EQ(at.x, 0);
+        EXPECT_EQ(at.y, 0);
+        const std::string after = "effect_chain_window_" + std::to_string(width) + "_added.png";
+        ASSERT_NO_FATAL_FAILURE(Shot(after.c_str()));
+
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, ChainWindowWidthGui, testing::Values(600, 1600));
 
 } // namespace
