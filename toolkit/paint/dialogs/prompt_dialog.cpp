@@ -4,10 +4,13 @@
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+#include "toolkit/window/layout/layout_cells.h"
 #include "toolkit/window/layout/layout_table.h"
+#include "toolkit/window/layout/native_rows.h"
 
 #include <langinfo.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -98,20 +101,46 @@ void PromptDialog::Create()
     const double cw = charWidthPixels, lh = charHeightPixels;
     LGUILayoutTable* inner =
         rootTable.ResetWithMargins(Units(2, cw), Units(0.94, lh), Units(2, cw), Units(0.94, lh));
+    // The label's row is as wide as its text on one line, so the window
+    // widens for a long label instead of cutting it; each row as tall as
+    // its native control. The rows are at least as wide as the button row
+    // under them inside its margins (60 average characters less 2 x 2),
+    // which would otherwise take the window's width for its own column.
+    const int rowWidth = std::max(Units(5, cw), Units(60, cw) - 2 * Units(2, cw));
+    auto row = [&](int32_t id, double lines) {
+        inner->BeginRow();
+        inner->AddCell(new LGUILayoutControlCell(id, std::max(rowWidth, WidestNativeControl(this, id)),
+                                                 std::max(Units(lines, lh), TallestNativeControl(this, id)), 100,
+                                                 0, 0, 1));
+        inner->EndRow();
+    };
+    auto gap = [&](int height) {
+        inner->BeginRow();
+        inner->AddCell(new LGUILayoutCell(0, height, 100, 0));
+        inner->EndRow();
+    };
+    const int spacing = Units(0.59, lh);
+    row(kPromptLabelId, 1);
+    gap(spacing);
+    row(kPromptInputId, 1.23);
+    // The separator line in the middle of the gap over the buttons, across
+    // the window as wide as it is.
+    gap(spacing / 2);
     inner->BeginRow();
-    inner->AddControl(kPromptLabelId, Units(5, cw), Units(1, lh), 100, 0);
-    inner->BeginRow();
-    inner->AddSpacer(Units(0.59, lh), 0);
-    inner->BeginRow();
-    inner->AddControl(kPromptInputId, Units(5, cw), Units(1.23, lh), 100, 0);
-    inner->BeginRow();
-    inner->AddSpacer(Units(0.59, lh), 0);
-    inner->CloseRow();
+    inner->AddCell(new LGUILayoutControlCell(kDialogSeparatorId, rowWidth, 1, 100, 0, 0, 0));
+    inner->EndRow();
+    gap(spacing - spacing / 2);
     rootTable.AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
 
-    CenterOnOwner();
     int width, height;
     GetSize(&width, &height);
+    rootTable.Measure(2.0);
+    rootTable.FitToWidth(std::max(width, rootTable.minWidth));
+    if (rootTable.minWidth > width || rootTable.minHeight > height) {
+        SetClientSize(this, std::max(width, rootTable.minWidth), std::max(height, rootTable.minHeight), false);
+        GetSize(&width, &height);
+    }
+    CenterOnOwner();
     Relayout(width, height);
 }
 

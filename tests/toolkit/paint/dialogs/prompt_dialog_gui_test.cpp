@@ -1,5 +1,6 @@
 // Under X (xvfb-run): the prompt dialog as a real GTK window; its Help
-// button shows the "?" picture as every dialog's does.
+// button shows the "?" picture as every dialog's does, and the window is as
+// wide as its label's text at the theme's font and at 1.5 times it.
 
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h" // before the X headers, whose macros clash
 #include "toolkit/paint/dialogs/prompt_dialog.h"
@@ -9,6 +10,11 @@
 #include "tests/screen_rules.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,77 @@ TEST_F(PromptDialogGui, HelpButtonShowsItsPicture)
     d.shot = testfonts::SnapshotPath("prompt_dialog_gui.png");
     EXPECT_FALSE(d.RunDialog(nullptr, PromptDialogRecord()));
     EXPECT_GE(d.helpShare, 0.10) << "the Help button shows no \"?\"";
+}
+
+// Looks at the laid-out prompt once GTK has mapped it, then cancels.
+struct MeasuredPrompt : PromptDialog
+{
+    using PromptDialog::PromptDialog;
+    std::string shot;
+    std::vector<std::string> faults;
+    int labelWidth = 0, labelText = 0;
+    bool looked = false;
+    void OnReady() override
+    {
+        PromptDialog::OnReady();
+        xtest::PostUntil(
+            [this] {
+                GtkWidget* label = plat::gtk::ControlWidget(LControl::Find(view.get(), kPromptLabelId));
+                GtkWidget* window = plat::gtk::WindowWidget(nsWindow.get());
+                if (!label || !window || !gtk_widget_get_mapped(label) || !xtest::AwaitRedrawn(window))
+                    return false;
+                screenrules::Box frame, box;
+                if (!screenrules::WidgetBox(window, &frame) || !screenrules::WidgetBox(label, &box))
+                    return false;
+                faults = screenrules::LayoutFaults(screenrules::NativeControls(view.get()), frame);
+                labelWidth = box.width;
+                // The width the label's text takes on one line.
+                PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
+                pango_layout_get_pixel_size(layout, &labelText, nullptr);
+                g_object_unref(layout);
+                plat::gtk::SaveScreenshot(shot.c_str());
+                looked = true;
+                Cancel();
+                return true;
+            },
+            10000, [this] { Cancel(); });
+    }
+    void Cancel()
+    {
+        if (auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdCancel)))
+            plat::gtk::ClickButton(cancel);
+    }
+};
+
+TEST_F(PromptDialogGui, WindowIsAsWideAsItsLabelAtTwoFontSizes)
+{
+    GtkSettings* settings = gtk_settings_get_default();
+    ASSERT_NE(settings, nullptr);
+    gchar* themeFont = nullptr;
+    g_object_get(settings, "gtk-font-name", &themeFont, nullptr);
+    const std::string font = themeFont ? themeFont : "Sans 10";
+    g_free(themeFont);
+    const size_t space = font.rfind(' ');
+    const double size = space == std::string::npos ? 10 : std::atof(font.c_str() + space + 1);
+    ASSERT_GT(size, 0) << font;
+    const char* labels[] = {"Update BPM for the metadata on the file:",
+                            "Enter the name under which the chosen effect settings are kept as a user preset:"};
+    for (double scale : {1.0, 1.5})
+        for (const char* label : labels) {
+            const std::string scaled = "DejaVu Sans " + std::to_string(int(size * scale + 0.5));
+            g_object_set(settings, "gtk-font-name", scaled.c_str(), nullptr);
+            SCOPED_TRACE(std::string(label) + " at " + scaled);
+            char buffer[260] = "120";
+            MeasuredPrompt d(buffer, "Update BPM", label, "bpm", nullptr, "OK");
+            d.shot = testfonts::SnapshotPath("prompt_dialog_" + std::to_string(std::strlen(label)) + "_" +
+                                             (scale == 1 ? "1x" : "1.5x") + "_gui.png");
+            EXPECT_FALSE(d.RunDialog(nullptr, PromptDialogRecord()));
+            ASSERT_TRUE(d.looked) << "the prompt never showed";
+            for (const std::string& fault : d.faults)
+                ADD_FAILURE() << fault;
+            EXPECT_GE(d.labelWidth, d.labelText) << "the label's text is cut";
+        }
+    gtk_settings_reset_property(settings, "gtk-font-name");
 }
 
 } // namespace
