@@ -10,6 +10,13 @@
 // Bit 0 of the error flags: the sink failed and takes no more data.
 constexpr uint8_t kSinkFailed = 0x01;
 
+// Integer samples read as code / 32767 (16 bits) or code / 2^23: the most
+// negative 16-bit code reads as -32768 / 32767, and every integer writer
+// stores such samples as they came.
+constexpr float kPeakOfIntegerCodes = 32768.0f / 32767.0f;
+// The most negative 8-bit code reads as -128 / 127.
+constexpr float kPeakOf8BitCodes = 128.0f / 127.0f;
+
 class LSoundSinkBase
 {
 public:
@@ -26,6 +33,9 @@ public:
     // read from HasFailed before the last release, which runs it otherwise.
     // Nothing is written afterwards.
     virtual void Finish() {}
+    // The largest magnitude the sink stores as it came; a render limits only
+    // what lies beyond it.
+    virtual float GetPeakKept() const { return kPeakOfIntegerCodes; }
 
     LSoundTime GetFramesWritten() const { return frames_written_; }
     int32_t GetRate() const { return rate_; }

@@ -17,11 +17,6 @@ constexpr int64_t kCancelEvery = 16;
 constexpr double kCreepStep = 0.005;
 constexpr double kCreepLimit = 0.99;
 constexpr int kStableChecks = 10;
-// Integer samples read as code / 32767 (16 bits) or code / 2^23: the most
-// negative 16-bit code reads as -32768 / 32767, and every integer writer stores
-// such samples as they came. Only what lies beyond needs the limiter, which
-// otherwise rescaled every full-scale block of an unedited file.
-constexpr float kPeakOfIntegerCodes = 32768.0f / 32767.0f;
 
 enum class LengthMode
 {
@@ -59,8 +54,11 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
     if (remaining <= 0)
         return kWriteDone;
 
-    if (job->limit && stream->GetPeakBound() > kPeakOfIntegerCodes)
-        PeakLimiterProcess(kPeakOfIntegerCodes).CreateStream(stream, stream);
+    // Only what lies beyond the sink's own codes needs the limiter, which
+    // otherwise rescaled every full-scale block of an unedited file.
+    const float kept = std::max(kPeakOfIntegerCodes, sink->GetPeakKept());
+    if (job->limit && stream->GetPeakBound() > kept)
+        PeakLimiterProcess(kept).CreateStream(stream, stream);
     if (job->crossfade) {
         const int32_t rate = stream->GetRate();
         const LSoundTime length = rate < 20 ? 1 : std::min<LSoundTime>(remaining / 10, rate / 10);

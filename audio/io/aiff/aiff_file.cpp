@@ -134,7 +134,19 @@ int ReadAiffHeader(int& fd, AiffHeader& h)
             return kStreamBadFormat;
     }
     uint8_t fields[8];
-    const uint32_t ssndSize = h.ssndHeader[1];
+    uint32_t ssndSize = h.ssndHeader[1];
+    // A writer into a pipe cannot go back to fill in the sizes: the SSND
+    // chunk keeps its 0 and runs to the end of the file. A finished file,
+    // whose FORM size spans the file, holds no sound.
+    struct stat st;
+    if (ssndSize == 0 && fstat(fd, &st) == 0) {
+        const uint32_t formSize = Be32(h.file + 4);
+        const int64_t formEnd = int64_t(formSize) + 8;
+        const bool finished = formSize != 0 && formSize != 0xFFFFFFFFu && formEnd >= st.st_size - 1 &&
+                              formEnd <= st.st_size + 1;
+        if (!finished)
+            ssndSize = 0xFFFFFFFFu;
+    }
     if (ssndSize < 8 || ReadFully(fd, fields, 8) != 8) {
         // No room for the field pair: no sound data either.
         if (ssndSize >= 8)

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,6 +18,51 @@ bool IsPlatformFormat(const char* name)
         if (strcmp(name, f) == 0)
             return true;
     return false;
+}
+
+// A CAF's packet table counts every packet whole (FFmpeg's writer says so
+// in its valid frame count too), while the last Apple Lossless frame states
+// the fewer frames it holds. Its packets stand alone, so decoding the last
+// one tells where the sound ends; -1 when that cannot be learnt.
+int64_t CafDecodedEnd(const char* path, int stream, int rate)
+{
+    namespace media = platform::media;
+    media::AudioDecoder d;
+    int num = 0;
+    int den = 0;
+    if (!d.Open(path) || !d.OpenStream(stream, false) || !d.StreamTimeBase(stream, &num, &den) || num <= 0 ||
+        den <= 0)
+        return -1;
+    media::DemuxPacket last;
+    media::DemuxPacket packet;
+    bool found = false;
+    for (int again = 0;;) {
+        const media::DemuxResult r = d.ReadContainerPacket(&packet);
+        if (r == media::DemuxResult::kEnd)
+            break;
+        if (r == media::DemuxResult::kAgain) {
+            if (++again > 100)
+                return -1;
+            continue;
+        }
+        if (packet.Stream() == stream) {
+            last = packet.DeepCopy();
+            found = true;
+        }
+    }
+    if (!found || last.Pts() == media::kNoTime || last.Pts() < 0)
+        return -1;
+    std::vector<media::DecodedAudio> frames;
+    if (!d.DecodePacket(&last, &frames))
+        return -1;
+    int64_t decoded = 0;
+    for (;;) {
+        for (const media::DecodedAudio& f : frames)
+            decoded += f.frames;
+        if (!d.DecodePacket(nullptr, &frames) || frames.empty())
+            break;
+    }
+    return int64_t(__int128(last.Pts()) * num * rate / den) + decoded;
 }
 
 } // namespace
@@ -129,6 +175,11 @@ void CreateExtAudioFileSource(LSoundSource& out, const char* path)
     if (length < 0) {
         s->SetStatus(kStreamNoFormat);
         return;
+    }
+    if (format == "caf") {
+        const int64_t end = CafDecodedEnd(path, stream, s->rate_);
+        if (end >= 0 && end < length)
+            length = end;
     }
     s->length_ = length;
 }

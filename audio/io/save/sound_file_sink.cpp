@@ -296,6 +296,21 @@ void LSoundFileSink::Truncate(LSoundTime frames)
         SetFailed();
 }
 
+float LSoundFileSink::GetPeakKept() const
+{
+    // The AU writer's rounding stops at -127: its clamp there is one code,
+    // where a limiter would take a stretch one code quieter.
+    switch (encoding_) {
+    case LFileSampleEncoding::kSigned8:
+    case LFileSampleEncoding::kSigned8Dither:
+    case LFileSampleEncoding::kSigned8Rounded:
+    case LFileSampleEncoding::kUnsigned8:
+        return kPeakOf8BitCodes;
+    default:
+        return LSoundSinkBase::GetPeakKept();
+    }
+}
+
 void LSoundFileSink::PackSamples(const float* in, LSoundTime frames)
 {
     uint8_t* out = buffer_.get();

@@ -108,6 +108,7 @@ public:
 
     void Write(const float* frames, LSoundTime count) override;
     void Truncate(LSoundTime frames) override;
+    float GetPeakKept() const override;
 
     uint64_t HeaderSize() const { return headerSize_; }
     uint64_t BytesPerFrame() const { return bytesPerFrame_; }

@@ -8,6 +8,7 @@
 #include "core/files/file_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,15 +38,18 @@ uint32_t EvenSize(uint32_t size)
     return (size + 1) & ~1u;
 }
 
-// Walks top-level chunks to the RIFF/WAVE form.
-bool FindWaveForm(int fd)
+// Walks top-level chunks to the RIFF/WAVE form; riffSize receives its size.
+bool FindWaveForm(int fd, uint32_t* riffSize = nullptr)
 {
     for (;;) {
         uint8_t header[12];
         if (ReadFully(fd, header, 12) != 12)
             return false;
-        if (memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "WAVE", 4) == 0)
+        if (memcmp(header, "RIFF", 4) == 0 && memcmp(header + 8, "WAVE", 4) == 0) {
+            if (riffSize)
+                *riffSize = Get32(header + 4);
             return true;
+        }
         uint32_t size = EvenSize(Get32(header + 4));
         if (size <= 4 || !Skip(fd, int64_t(size) - 4))
             return false;
@@ -127,6 +131,24 @@ void Fail(LSoundSource& out, int fd, uint8_t status)
     out = LSoundSource(new LNullSoundSource(status));
 }
 
+// A writer into a pipe cannot go back to fill in the sizes: the data chunk
+// keeps the 0 it started with and its audio runs to the end of the file. A
+// finished file, whose RIFF size spans the file, holds an empty chunk.
+// The descriptor stands at the chunk's first byte.
+uint32_t StreamedDataSize(int fd, uint32_t riffSize)
+{
+    struct stat st;
+    const int64_t here = lseek(fd, 0, SEEK_CUR);
+    if (fstat(fd, &st) != 0 || here < 0 || st.st_size <= here)
+        return 0;
+    const int64_t fileSize = st.st_size;
+    const int64_t formEnd = int64_t(riffSize) + 8;
+    if (riffSize != 0 && riffSize != 0xFFFFFFFFu && formEnd >= fileSize - 1 && formEnd <= fileSize + 1)
+        return 0;
+    const uint64_t rest = uint64_t(fileSize - here);
+    return rest < kOpenEndedDataSize ? uint32_t(rest) : 0xFFFFFFFFu;
+}
+
 } // namespace
 
 void OpenWaveFile(LSoundSource& out, const char* path)
@@ -135,7 +157,8 @@ void OpenWaveFile(LSoundSource& out, const char* path)
     if (fd < 0)
         return Fail(out, fd, kStreamCannotOpen);
     uint32_t fmtSize = 0;
-    if (!FindWaveForm(fd) || !FindChunk(fd, "fmt ", &fmtSize))
+    uint32_t riffSize = 0;
+    if (!FindWaveForm(fd, &riffSize) || !FindChunk(fd, "fmt ", &fmtSize))
         return Fail(out, fd, kStreamBadFormat);
     if (fmtSize < 16 || fmtSize > kWaveFormatMaxBody)
         return Fail(out, fd, kStreamBadFormat);
@@ -154,6 +177,8 @@ void OpenWaveFile(LSoundSource& out, const char* path)
     uint32_t dataSize = 0;
     if (!FindChunk(fd, "data", &dataSize))
         return Fail(out, fd, kStreamBadFormat);
+    if (dataSize == 0)
+        dataSize = StreamedDataSize(fd, riffSize);
     uint16_t channels = Get16(fmt + 2);
     uint32_t rate = Get32(fmt + 4);
     uint16_t bits = Get16(fmt + 14);

@@ -62,6 +62,7 @@ class LWave8BitSink : public LWaveFileSink
 {
 public:
     LWave8BitSink(const char* path, int32_t rate, uint8_t channels, bool dither);
+    float GetPeakKept() const override { return kPeakOf8BitCodes; }
 
 private:
     void Pack(const float* frames, LSoundTime count) override;

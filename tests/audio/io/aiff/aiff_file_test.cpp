@@ -160,6 +160,45 @@ TEST(AiffSoxFixtures, SineAt11025StereoReadsAsSoxDecodesIt)
     ExpectSamplesMatch(ReadWholeStream(s), reference, kInt16Scale, 1e-6);
 }
 
+// FFmpeg writing into a pipe leaves the FORM, COMM frame and SSND sizes 0;
+// sox reads such a file to its end (FFmpeg refuses it), and so do we.
+TEST(AiffSoxFixtures, PipedFilesReadToTheEndAsSoxReadsThem)
+{
+    struct Case
+    {
+        const char* codec;
+        int channels;
+        double scale;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {"pcm_s16be", 2, kInt16Scale, 1e-6},
+        {"pcm_s8", 1, 128.0 / 127.0, 1e-6},
+        {"pcm_s24be", 2, kInt32Scale, 1.5e-7},
+    };
+    IoTestFolder dir;
+    const std::string source = dir.File("source.wav");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        ASSERT_TRUE(
+            RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", std::to_string(c.channels), "-b", "24",
+                              source, "synth", "0.4", "sine", "300", "whitenoise", "vol", "0.9"}));
+        const std::string path = dir.File("piped.aiff");
+        ASSERT_TRUE(RunReferenceTool({"sh", "-c",
+                                      "ffmpeg -nostdin -v error -i '" + source + "' -c:a " + c.codec +
+                                          " -f aiff pipe: | cat > '" + path + "'"}));
+        ASSERT_EQ(ReadAll(path).compare(4, 4, std::string(4, '\0')), 0) << "the FORM size is not 0";
+        const std::vector<float> reference = DecodeWithSox(path);
+        ASSERT_GT(reference.size(), 8000u);
+        LSoundSource s;
+        OpenAiffFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        ASSERT_EQ(s->GetChannels(), c.channels);
+        EXPECT_EQ(s->GetLength() * c.channels, LSoundTime(reference.size()));
+        ExpectSamplesMatch(ReadWholeStream(s), reference, c.scale, c.tolerance);
+    }
+}
+
 TEST(AiffSoxFixtures, CommonRatesOpenExactly)
 {
     IoTestFolder dir;

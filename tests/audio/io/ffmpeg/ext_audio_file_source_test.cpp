@@ -75,6 +75,54 @@ TEST(ExtAudioFileSource, MonoAacAndMp3At22050ReportTheirFormatAndDecodeAsFfmpeg)
     }
 }
 
+// FFmpeg's CAF writer counts every Apple Lossless packet whole, in its
+// packet table too; the last frame holds fewer. The length is what
+// `ffmpeg -i x.caf` decodes, a whole last packet included.
+TEST(ExtAudioFileSource, AppleLosslessCafEndsWhereItsLastFrameEnds)
+{
+    struct Case
+    {
+        const char* name;
+        int rate;
+        int channels;
+        int bits;
+        const char* seconds;
+        int frames;
+    };
+    const Case cases[] = {
+        {"16-bit stereo, a second", 44100, 2, 16, "1", 44100},
+        {"16-bit mono, shorter than a packet", 8000, 1, 16, "0.3", 2400},
+        {"16-bit stereo, whole packets", 48000, 2, 16, "0.256", 3 * 4096},
+        {"24-bit mono", 48000, 1, 24, "0.77", 36960},
+    };
+    IoTestFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = dir.File("src.wav");
+        const std::string path = dir.File("x.caf");
+        ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", std::to_string(c.rate), "-c",
+                                      std::to_string(c.channels), "-b", std::to_string(c.bits), wav, "synth",
+                                      c.seconds, "sine", "440", "vol", "0.7"}));
+        ASSERT_TRUE(RunReferenceTool(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", wav, "-c:a", "alac", "-f", "caf", path}));
+        // 16-bit codes read on the program's scale, x / 32767.
+        const std::vector<float> reference =
+            c.bits == 16 ? DecodeInt16WithFfmpeg(path) : DecodeWithFfmpeg(path);
+        ASSERT_EQ(reference.size(), size_t(c.frames) * size_t(c.channels));
+        LSoundSource s;
+        CreateExtAudioFileSource(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        ASSERT_EQ(s->GetChannels(), c.channels);
+        EXPECT_EQ(s->GetLength(), c.frames);
+        const std::vector<float> ours = ReadWholeStream(s);
+        ASSERT_EQ(ours.size(), reference.size());
+        size_t bad = 0;
+        for (size_t i = 0; i < ours.size(); i++)
+            bad += std::fabs(ours[i] - reference[i]) > 1e-6f;
+        EXPECT_EQ(bad, 0u);
+    }
+}
+
 TEST(ExtAudioFileSource, SeeksAreSampleExactAndClampedWhileThePositionKeepsTheRequest)
 {
     IoTestFolder dir;

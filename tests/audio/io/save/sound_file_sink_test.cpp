@@ -2,12 +2,17 @@
 
 #include "audio/io/sink_test_helper.h"
 #include "audio/io/wave/sound_file_source.h"
+#include "audio/io/wave/wave_sink.h"
 #include "audio/io/wave_test_helper.h"
+#include "audio/stream/test_sources.h"
+#include "audio/stream/write_source_to_sink.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -319,3 +324,66 @@ TEST(FileSinkTruncate, CutsAfterTheHeader)
 }
 
 } // namespace
+
+// An unedited 8-bit file read back holds -128 / 127 where it held its lowest
+// code. Rendered through the limiter (the sound comes from a float cache),
+// every 8-bit writer keeps every code; the AU writer's rounding stops at
+// -127, for that sample alone.
+TEST(FileSink8Bit, ALimitedRenderKeepsEveryCode)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(LSoundSink*, const std::string&)> make;
+        size_t header;
+        bool isSigned;
+        int lowest; // the lowest code the writer stores
+    };
+    const Case cases[] = {
+        {"wav", [](LSoundSink* s, const std::string& p) { CreateWaveSink(s, p.c_str(), 8000, 2, 8, false); },
+         44, false, -128},
+        {"aiff",
+         [](LSoundSink* s, const std::string& p) { CreateAiffSink(s, p.c_str(), 8000, 2, 8, false, false); },
+         54, true, -128},
+        {"raw unsigned",
+         [](LSoundSink* s, const std::string& p) {
+             CreateRawAudioSink(s, p.c_str(), 8000, 2, kRawCodecUnsigned8);
+         },
+         0, false, -128},
+        {"raw signed, rounded as AU",
+         [](LSoundSink* s, const std::string& p) {
+             CreateRawAudioSink(s, p.c_str(), 8000, 2, kRawCodecSigned8);
+         },
+         0, true, -127},
+    };
+    std::vector<float> samples;
+    for (int i = 0; i < 3000; i++)
+        samples.push_back(float((i * 7 % 256) - 128) / 127.0f);
+    IoTestFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("a.out");
+        {
+            LSoundSource source(new TestBufferSource(8000, 2, samples, kPeakBoundUnknown));
+            LSoundSink sink;
+            c.make(&sink, path);
+            ASSERT_FALSE(sink->HasFailed());
+            SoundWriteJob job;
+            job.source = source.Get();
+            job.sink = sink.Get();
+            job.limit = 1;
+            ASSERT_EQ(WriteSourceToSink(nullptr, &job), kWriteDone);
+        }
+        const std::string bytes = ReadFileBytes(path);
+        ASSERT_GE(bytes.size(), c.header + samples.size());
+        size_t changed = 0;
+        for (size_t i = 0; i < samples.size(); i++) {
+            const int code = std::max(c.lowest, int(i * 7 % 256) - 128);
+            const uint8_t want = uint8_t(c.isSigned ? code : code + 128);
+            if (uint8_t(bytes[c.header + i]) != want && changed++ < 5)
+                ADD_FAILURE() << "sample " << i << ": " << int(uint8_t(bytes[c.header + i])) << " for "
+                              << int(want);
+        }
+        EXPECT_EQ(changed, 0u);
+    }
+}

@@ -377,6 +377,56 @@ TEST(WaveFileBadInput, DataSizePastTheFileEndIsCappedAtTheBytesThatExist)
     EXPECT_EQ(got[0], 0.0f);
 }
 
+// A writer into a pipe leaves the data size 0: the sound runs to the end of
+// the file, as FFmpeg reads it, whatever the layout. A finished file (its
+// RIFF size spans the file) holds an empty chunk, even with a chunk after it.
+TEST(WaveFileBadInput, DataSizeZeroRunsToTheFileEndUnlessTheFileIsFinished)
+{
+    struct Case
+    {
+        const char* name;
+        std::string fmt;
+        std::string data;
+        uint32_t riffSize; // 1: the size that spans the file
+        std::string after; // bytes after the data
+        LSoundTime frames;
+    };
+    const std::string list = Chunk("LIST", "INFOISFT" + std::string("\x04\0\0\0abc\0", 8));
+    const Case cases[] = {
+        {"s16 riff 0", FmtBody(1, 1, 8000, 16), Ramp16(300, 0), 0, "", 300},
+        {"s16 riff all ones", FmtBody(1, 1, 8000, 16), Ramp16(300, 0), 0xFFFFFFFF, "", 300},
+        {"s16 riff of an empty file", FmtBody(1, 1, 8000, 16), Ramp16(300, 0), 36, "", 300},
+        {"s24 stereo, a partial frame at the end", FmtBody(1, 2, 48000, 24), std::string(6 * 9 + 5, '\1'), 0,
+         "", 9},
+        {"a-law", FmtBody(6, 1, 8000, 8), Bytes({0xAA, 0x2A, 0xD5}), 0, "", 3},
+        {"gsm", BlockFmtBody(49, 8000, 65, 0, 320), std::string(650, '\0'), 0, "", 10 * 320},
+        {"finished, empty", FmtBody(1, 1, 8000, 16), "", 1, "", 0},
+        {"finished, empty, a list after it", FmtBody(1, 1, 8000, 16), "", 1, list, 0},
+    };
+    IoTestFolder dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file = Riff(Chunk("fmt ", c.fmt) + ChunkHeader("data", 0) + c.data + c.after);
+        if (c.riffSize != 1)
+            file.replace(4, 4,
+                         std::string{char(c.riffSize), char(c.riffSize >> 8), char(c.riffSize >> 16),
+                                     char(c.riffSize >> 24)});
+        std::string path = dir.Write("a.wav", file);
+        LSoundSource s;
+        OpenWaveFile(s, path.c_str());
+        ASSERT_EQ(s->GetStatus(), kStreamOk);
+        EXPECT_EQ(s->GetLength(), c.frames);
+        EXPECT_FALSE(s->IsGrowing());
+        if (c.name == std::string("s16 riff 0")) {
+            std::vector<float> all = ReadFrames(s, 305);
+            for (int i = 0; i < 300; i++)
+                ASSERT_EQ(all[i], float(i) / 32767.0f) << i;
+            for (int i = 300; i < 305; i++)
+                EXPECT_EQ(all[i], 0.0f);
+        }
+    }
+}
+
 // A second "data" chunk cut short ends the sound where its bytes end.
 TEST(WaveFileBadInput, LaterDataChunkPastTheFileEndIsCapped)
 {
