@@ -466,12 +466,26 @@ void EffectChainButtonBar::OnLayout(int, int, int width, int height)
         order.push_back(id);
     const int rowH = Round(1.23 * charHeightPixels);
     const int y = std::max(0, (height - rowH) / 2);
-    const int cell = std::max(1, width / int(order.size()));
-    const int ideal = std::max(buttonWidth, LButton::GetIdealWidth(this, kChainLoadId));
-    for (size_t i = 0; i < order.size(); ++i) {
-        const bool help = order[i] == kHelpButtonId;
-        const int w = help ? rowH : std::min(cell - 4, std::max(ideal, cell - 4));
-        MoveControl(this, order[i], int(i) * cell + (cell - w) / 2, y, w, rowH);
+    // Each button's cell holds its title and a share of what is left, so a
+    // narrow bar does not run one title into the next; a bar narrower than
+    // the titles shares its width by them.
+    const int gap = 4;
+    std::vector<int> ideal;
+    int64_t total = 0;
+    for (int32_t id : order) {
+        ideal.push_back((id == kHelpButtonId ? rowH : LButton::GetIdealWidth(this, id)) + gap);
+        total += ideal.back();
+    }
+    const int n = int(order.size());
+    const int extra = total < width ? int((width - total) / n) : 0;
+    int x = 0;
+    for (int i = 0; i < n; ++i) {
+        const int cell = total < width ? ideal[size_t(i)] + extra
+                                       : int(int64_t(ideal[size_t(i)]) * width / std::max<int64_t>(1, total));
+        const bool help = order[size_t(i)] == kHelpButtonId;
+        const int w = help ? rowH : std::max(0, cell - gap);
+        MoveControl(this, order[size_t(i)], x + (cell - w) / 2, y, w, rowH);
+        x += cell;
     }
 }
 

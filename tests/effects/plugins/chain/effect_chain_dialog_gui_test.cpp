@@ -12,6 +12,8 @@
 #include "effects/plugins/host/vst_plugin_info.h"
 #include "effects/plugins/host/vst_search.h"
 #include "effects/processors/sound_process_multi.h"
+#include "platform/graphics/font.h"
+#include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/native_child.h"
@@ -23,6 +25,7 @@
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/tree_view.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 
 #include <gtk/gtk.h>
@@ -251,6 +254,25 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
             columns.push_back({name, viewBox(pane->OuterView())});
         }
         for (const std::string& fault : screenrules::LayoutFaults(columns, window))
+            ADD_FAILURE() << fault;
+        // The bar's buttons lie apart in the bar, each wide enough for its title.
+        std::vector<screenrules::Placed> buttons;
+        for (int32_t id : {kChainAddId, kChainRemoveId, kChainRefreshId, kChainSaveId, kChainLoadId}) {
+            GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id));
+            screenrules::Box box;
+            ASSERT_TRUE(screenrules::WidgetBox(button, &box)) << id;
+            buttons.push_back({std::to_string(id), box});
+            auto* model = dynamic_cast<plat::Button*>(LControl::Find(dialog->buttonBar->view.get(), id));
+            ASSERT_NE(model, nullptr) << id;
+            platform::TextLayout title;
+            platform::TextStyle style;
+            style.font = platform::Font::System(platform::SystemFontSize());
+            title.SetStyle(style);
+            title.SetText(model->title);
+            EXPECT_GE(box.width, int(std::ceil(title.Measure().width)))
+                << "button " << id << " is narrower than its title \"" << model->title << "\"";
+        }
+        for (const std::string& fault : screenrules::LayoutFaults(buttons, columns[4].box))
             ADD_FAILURE() << fault;
 
         // The separator: mapped in the strip, across it, and drawn.
