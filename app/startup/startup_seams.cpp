@@ -21,6 +21,7 @@
 #include "core/settings/diagnostic_record.h"
 #include "core/settings/feature_flags.h"
 #include "core/text/paths.h"
+#include "core/threads/task_context.h"
 #include "editor/files/file_loader.h"
 #include "editor/files/save_commands.h"
 #include "editor/files/split_engine.h"
@@ -105,12 +106,28 @@ void InstallFeatureVariantSeams()
     SetSpeechFeatureVariantTest(IsFeatureVariantOn);
 }
 
+namespace {
+
+// A model's download inside its caller's task: cancelled and shown with it,
+// but a model that cannot be had asks nothing there. Each caller says so in
+// its own words once the task's window is gone (the Install-on-Demand box,
+// the system engine standing in).
+class LQuietModelDownload : public LForwardingTaskContext
+{
+public:
+    explicit LQuietModelDownload(LTaskContext* task) : LForwardingTaskContext(task, 0.0, 1.0) {}
+    void ShowMessage(const char*) override {}
+};
+
+} // namespace
+
 bool InstallModelComponentFile(LTaskContext* task, const char* name, std::string& folder)
 {
     folder.clear();
     std::string path;
     const std::string file = std::string(name) + ".nn";
-    if (!InstallComponentIfMissing(task, file.c_str(), path))
+    LQuietModelDownload quiet(task);
+    if (!InstallComponentIfMissing(task ? &quiet : nullptr, file.c_str(), path))
         return false;
     folder = GetFolderOfPath(path.c_str());
     return !folder.empty();

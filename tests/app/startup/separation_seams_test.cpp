@@ -216,4 +216,28 @@ TEST_F(SeparationSeams, AModelTheHostGivesSeparatesEveryFrame)
     EXPECT_EQ(ProgressWindowsShown(), std::vector<std::string>{});
 }
 
+// The model installer start-up hands the neural runtime: a model the host
+// cannot give asks nothing inside the caller's task (the caller tells it in
+// its own box), a cancel ends it, and a model it gives is installed.
+TEST_F(SeparationSeams, TheModelInstallerAsksNothingInsideTheCallersTask)
+{
+    std::string folder;
+    Serve("");
+    nettest::TestTaskContext failing;
+    EXPECT_FALSE(InstallModelComponent(&failing, kVocalSeparationComponent, folder));
+    EXPECT_GT(server->connections(), 0);
+    EXPECT_EQ(failing.messages, std::vector<std::string>{});
+    nettest::TestTaskContext cancelled;
+    cancelled.cancel = true;
+    EXPECT_FALSE(InstallModelComponent(&cancelled, kVocalSeparationComponent, folder));
+    EXPECT_GT(cancelled.tests.load(), 0) << "the caller's cancel is asked";
+
+    Serve(MakeModelArchive());
+    nettest::TestTaskContext fetching;
+    ASSERT_TRUE(InstallModelComponent(&fetching, kVocalSeparationComponent, folder));
+    struct stat st;
+    EXPECT_EQ(stat((folder + "/" + kVocalSeparationComponent + ".nn").c_str(), &st), 0) << folder;
+    EXPECT_FALSE(fetching.progress.empty()) << "the download reports into the caller's progress";
+}
+
 } // namespace
