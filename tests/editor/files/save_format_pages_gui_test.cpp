@@ -14,6 +14,7 @@
 #include "tests/editor/files/save_format_test_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/screen_rules.h"
+#include "tests/theme_font_scale.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/window/base/command_routing.h"
@@ -44,7 +45,7 @@ protected:
     void TearDown() override
     {
         if (GtkSettings* settings = gtk_settings_get_default())
-            gtk_settings_reset_property(settings, "gtk-font-name");
+            gtk_settings_reset_property(gtk_settings_get_default(), "gtk-font-name");
         SetSaveFormatPanelMaker(nullptr);
         if (plat::gtk::IsRunning()) {
             plat::gtk::Sync();
@@ -290,18 +291,10 @@ TEST_F(SaveFormatPagesGui, AacAndM4aRowsLieApartInTheirFramesAtTwoFontSizes)
         const std::vector<Group>* groups;
     } cases[] = {{".aac", &aacGroups}, {".m4a", &m4aGroups}};
 
-    GtkSettings* settings = gtk_settings_get_default();
-    ASSERT_NE(settings, nullptr);
-    gchar* themeFont = nullptr;
-    g_object_get(settings, "gtk-font-name", &themeFont, nullptr);
-    const std::string font = themeFont ? themeFont : "Sans 10";
-    g_free(themeFont);
-    const size_t space = font.rfind(' ');
-    const double size = space == std::string::npos ? 10 : std::atof(font.c_str() + space + 1);
-    ASSERT_GT(size, 0) << font;
+    const double size = testfonts::ThemeFontSize();
+    ASSERT_GT(size, 0);
     for (double scale : {1.0, 1.5}) {
-        const std::string scaled = "DejaVu Sans " + std::to_string(int(size * scale + 0.5));
-        g_object_set(settings, "gtk-font-name", scaled.c_str(), nullptr);
+        const std::string scaled = testfonts::SetScaledThemeFont(size, scale);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.extension) + " at " + scaled);
             rawdialogs::Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {

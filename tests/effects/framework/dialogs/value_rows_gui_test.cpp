@@ -12,6 +12,7 @@
 #include "tests/effects/framework/dialogs/effect_dialog_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/screen_rules.h"
+#include "tests/theme_font_scale.h"
 
 #include <functional>
 #include <memory>
@@ -27,7 +28,7 @@ protected:
     {
         EffectDialogGui::TearDown();
         if (GtkSettings* settings = gtk_settings_get_default())
-            gtk_settings_reset_property(settings, "gtk-font-name");
+            gtk_settings_reset_property(gtk_settings_get_default(), "gtk-font-name");
     }
     // The dialog at the size its character units give, its character cell
     // `scale` times the program's own, as at a font that many times larger.
@@ -82,18 +83,10 @@ TEST_F(ValueRowsGui, NoNativeControlsMeetAtTwoFontSizes)
                                                         "");
          }},
     };
-    GtkSettings* settings = gtk_settings_get_default();
-    ASSERT_NE(settings, nullptr);
-    gchar* themeFont = nullptr;
-    g_object_get(settings, "gtk-font-name", &themeFont, nullptr);
-    const std::string font = themeFont ? themeFont : "Sans 10";
-    g_free(themeFont);
-    const size_t space = font.rfind(' ');
-    const double size = space == std::string::npos ? 10 : std::atof(font.c_str() + space + 1);
-    ASSERT_GT(size, 0) << font;
+    const double size = testfonts::ThemeFontSize();
+    ASSERT_GT(size, 0);
     for (double scale : {1.0, 1.5}) {
-        const std::string scaled = "DejaVu Sans " + std::to_string(int(size * scale + 0.5));
-        g_object_set(settings, "gtk-font-name", scaled.c_str(), nullptr);
+        const std::string scaled = testfonts::SetScaledThemeFont(size, scale);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + " at " + scaled);
             const std::string shot = std::string(c.name) + "_rows_" + (scale == 1 ? "1x" : "1.5x") + ".png";

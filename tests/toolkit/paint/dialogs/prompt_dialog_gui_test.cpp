@@ -8,6 +8,7 @@
 #include "platform/ui/controls.h"
 #include "tests/run_loop_wait.h"
 #include "tests/screen_rules.h"
+#include "tests/theme_font_scale.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 
@@ -101,21 +102,13 @@ struct MeasuredPrompt : PromptDialog
 
 TEST_F(PromptDialogGui, WindowIsAsWideAsItsLabelAtTwoFontSizes)
 {
-    GtkSettings* settings = gtk_settings_get_default();
-    ASSERT_NE(settings, nullptr);
-    gchar* themeFont = nullptr;
-    g_object_get(settings, "gtk-font-name", &themeFont, nullptr);
-    const std::string font = themeFont ? themeFont : "Sans 10";
-    g_free(themeFont);
-    const size_t space = font.rfind(' ');
-    const double size = space == std::string::npos ? 10 : std::atof(font.c_str() + space + 1);
-    ASSERT_GT(size, 0) << font;
+    const double size = testfonts::ThemeFontSize();
+    ASSERT_GT(size, 0);
     const char* labels[] = {"Update BPM for the metadata on the file:",
                             "Enter the name under which the chosen effect settings are kept as a user preset:"};
     for (double scale : {1.0, 1.5})
         for (const char* label : labels) {
-            const std::string scaled = "DejaVu Sans " + std::to_string(int(size * scale + 0.5));
-            g_object_set(settings, "gtk-font-name", scaled.c_str(), nullptr);
+            const std::string scaled = testfonts::SetScaledThemeFont(size, scale);
             SCOPED_TRACE(std::string(label) + " at " + scaled);
             char buffer[260] = "120";
             MeasuredPrompt d(buffer, "Update BPM", label, "bpm", nullptr, "OK");
@@ -127,7 +120,7 @@ TEST_F(PromptDialogGui, WindowIsAsWideAsItsLabelAtTwoFontSizes)
                 ADD_FAILURE() << fault;
             EXPECT_GE(d.labelWidth, d.labelText) << "the label's text is cut";
         }
-    gtk_settings_reset_property(settings, "gtk-font-name");
+    gtk_settings_reset_property(gtk_settings_get_default(), "gtk-font-name");
 }
 
 } // namespace
