@@ -30,32 +30,6 @@ extern char** environ;
 
 namespace {
 
-constexpr std::chrono::milliseconds kPollStep(50);
-
-// The exit status; -1 when the run had to be stopped after 60 s.
-int RunKlangor(const std::string& root, std::vector<std::string> args)
-{
-    savetable::UseNewUserFolders(root);
-    std::string binary = KlangorBinary();
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(60)) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(kPollStep); // fixed wait: poll step of the wait for the exit
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -1;
-}
-
 std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -184,7 +158,7 @@ TEST_P(ReferenceDecodersGui, SavesWhatTheReferenceDecodes)
     const std::string out = dir + "/out" + c.out;
     const std::string root = files_.File("user");
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-    ASSERT_EQ(RunKlangor(root, {in, "-saveas", out, "-exit"}), 0);
+    ASSERT_EQ(savetable::RunProgramIn(root, {in, "-saveas", out, "-exit"}, std::chrono::seconds(60)), 0);
 
     if (c.compare == Compare::kBytes) {
         std::string want;

@@ -5,12 +5,20 @@
 // rate and channels except where the format's rules change them (worked out
 // here from those rules, never from what a save wrote).
 
+#include "tests/app/klangor_binary_helper.h"
 #include "tests/app/media_tools_helper.h"
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace savetable {
@@ -119,6 +127,33 @@ inline void UseNewUserFolders(const std::string& root)
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+}
+
+// Runs the program with HOME and the XDG homes under root; its exit status,
+// or -1 when it did not start or had to be stopped after limit (a window
+// left waiting), a guard against a program stuck on a question.
+inline int RunProgramIn(const std::string& root, std::vector<std::string> args,
+                        std::chrono::seconds limit = std::chrono::seconds(120))
+{
+    UseNewUserFolders(root);
+    std::string binary = KlangorBinary();
+    std::vector<char*> argv{binary.data()};
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    const auto start = std::chrono::steady_clock::now();
+    int status = 0;
+    while (std::chrono::steady_clock::now() - start < limit) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // fixed wait: poll step of the wait for the exit
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
 }
 
 inline const std::vector<std::string>& Targets()

@@ -37,32 +37,6 @@ protected:
             ASSERT_TRUE(savetable::MakeSource(s, sources_.File(s.name))) << s.name;
     }
 
-    // Runs the program with HOME and the XDG homes under root; its exit
-    // status, or -1 when it had to be stopped (a window left waiting).
-    int RunProgram(const std::string& root, std::vector<std::string> args)
-    {
-        savetable::UseNewUserFolders(root);
-        std::string binary = KlangorBinary();
-        std::vector<char*> argv{binary.data()};
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-            return -1;
-        // A guard against a program stuck on a question, not a measure of speed.
-        int status = 0;
-        for (int waited = 0; waited < 1200; ++waited) {
-            pid_t done = waitpid(pid, &status, WNOHANG);
-            if (done == pid)
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: poll step of the wait for the exit
-        }
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-        return -1;
-    }
-
     MediaTestFolder sources_, rows_, out_;
 };
 
@@ -92,7 +66,7 @@ TEST_F(SaveAsFromTheCommandLineGui, EachSaveKeepsItsOwnSoundsFormat)
             const savetable::Source* source = savetable::FindSource(name);
             ASSERT_NE(source, nullptr);
             const std::string target = out_.File(std::to_string(n) + "-" + name + row.extension);
-            EXPECT_EQ(RunProgram(root, {sources_.File(name), "-saveas", target, "-exit"}), 0) << name;
+            EXPECT_EQ(savetable::RunProgramIn(root, {sources_.File(name), "-saveas", target, "-exit"}), 0) << name;
             EXPECT_EQ(ProbeAudioStream(target),
                       savetable::ExpectedSave(row.extension, *source).probe)
                 << name;
@@ -156,7 +130,7 @@ TEST_F(SaveAsFromTheCommandLineGui, AnUneditedSoundSavedInItsOwnFormatKeepsEvery
         const std::string root = rows_.File("same" + std::to_string(n++));
         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
         const std::string target = out_.File("same-" + name);
-        ASSERT_EQ(RunProgram(root, {source, "-saveas", target, "-exit"}), 0);
+        ASSERT_EQ(savetable::RunProgramIn(root, {source, "-saveas", target, "-exit"}), 0);
         EXPECT_EQ(ProbeAudioStream(target, "bits_per_raw_sample,bits_per_sample"),
                   ProbeAudioStream(source, "bits_per_raw_sample,bits_per_sample"));
         const std::string want = RawSamples(source), got = RawSamples(target);
