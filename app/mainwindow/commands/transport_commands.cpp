@@ -251,7 +251,7 @@ bool MainDialog::HandleTransportCommand(int command)
         CallTransport(Call::kGoToStart, 1);
         return true;
     case 3008:
-        CallTransport(Call::kGoToStart, 1);
+        CallTransport(Call::kGoToStart, 0);
         return true;
     case 3009:
         CallTransport(Call::kGoToEnd, 0);

@@ -362,6 +362,18 @@ void MainDialog::UpdateControls()
         const KRWaveformView& v = s.window->mainView;
         const float standard = v.zoomLimits.zMin >= 1.0f ? v.zoomLimits.zMin : std::min(1.0f, v.zoomLimits.zMax);
         EnableMenuItem(5011, v.zoom != standard);
+        // Zoom Out and Zoom Full while the whole file shows.
+        const bool whole =
+            v.visibleStart <= 0 && v.visibleLength > 0 && v.visibleStart + v.visibleLength >= s.length;
+        EnableMenuItem(5006, !whole);
+        EnableMenuItem(5008, !whole);
+    }
+    // A selection edge the cursor already stands on while nothing plays.
+    if (s.hasAudio && s.document) {
+        const KREditDocument& d = *s.document;
+        const bool playing = IsPlayerPlaying();
+        EnableMenuItem(3008, playing || d.cursor != (d.IsSelectionEffective() ? d.selectionStart : 0));
+        EnableMenuItem(3009, playing || d.cursor != d.GetProcessEnd());
     }
     // Hiding the automatic trim regions wants some to hide.
     EnableMenuItem(2057, s.hasAudio && SettingOn("Settings", "SilenceDetectionEnable") &&

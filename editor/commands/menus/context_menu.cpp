@@ -332,11 +332,15 @@ std::vector<KRMenuNode> BuildEditContextMenu(const KREditContextState& s)
     // 7. Clip classification: type 1 voice, 2 music, 3-5 other, 6 percussion.
     {
         const uint32_t t = s.clipType;
-        m.push_back(Submenu("Clip Classification",
-                            {Checked(2060, "Music", t == 2), Checked(2061, "Voice", t == 1),
-                             Checked(2069, "Percussion", t == 6), Checked(2062, "Other", t >= 3 && t <= 5),
-                             Separator(),
-                             Checked(2063, "Change Colors Based on Classification", s.colouringClipTypes)}));
+        std::vector<KRMenuNode> classes = {Checked(2060, "Music", t == 2), Checked(2061, "Voice", t == 1),
+                                           Checked(2069, "Percussion", t == 6),
+                                           Checked(2062, "Other", t >= 3 && t <= 5)};
+        // The class the clip has is greyed: choosing it again changes nothing.
+        for (KRMenuNode& c : classes)
+            c.enabled = !c.checked;
+        classes.push_back(Separator());
+        classes.push_back(Checked(2063, "Change Colors Based on Classification", s.colouringClipTypes));
+        m.push_back(Submenu("Clip Classification", std::move(classes)));
     }
     // 8. Beat markers.
     {

@@ -30,8 +30,8 @@ It starts its own session bus (dbus-run-session) and X server.
 """
 
 import ctypes
-import hashlib
 import os
+import plistlib
 import re
 import shutil
 import subprocess
@@ -532,7 +532,9 @@ class Crawler:
         return shot(self.s.main)
 
     def settings_digest(self):
-        h = hashlib.sha1()
+        """The settings files as {path: {key: value}} (plists) or their bytes,
+        the usage counters left out."""
+        out = {}
         config = self.s.root + "/config"
         for folder, dirs, files in sorted(os.walk(config)):
             dirs.sort()
@@ -545,9 +547,21 @@ class Crawler:
                         data = fh.read()
                 except OSError:
                     continue
-                h.update(p.encode())
-                h.update(strip_counters(data))
-        return h.hexdigest()
+                out[p] = strip_counters(data) if f.endswith(".plist") else data
+        return out
+
+    def settings_changed(self, before):
+        """The settings keys that differ from before (a file's name for a
+        whole file)."""
+        now = self.settings_digest()
+        keys = []
+        for p in sorted(set(before) | set(now)):
+            a, b = before.get(p), now.get(p)
+            if isinstance(a, dict) and isinstance(b, dict):
+                keys += [k for k in sorted(set(a) | set(b)) if a.get(k) != b.get(k)]
+            elif a != b:
+                keys.append(os.path.basename(p))
+        return keys
 
     def xdg_calls(self):
         try:
@@ -619,19 +633,22 @@ class Crawler:
                 return None  # the menu is still on its way out
             # The place the menu left is drawn again a moment later; a change
             # counts once the picture holds still, and a window of the item
-            # has had a second to come first.
+            # has had a second to come first. A picture that keeps moving
+            # (a play line, the time display) counts near the guard's end.
             now, previous = self.picture(), last[0]
             last[0] = now
             still = previous is not None and now is not None and numpy.array_equal(now[0], previous[0])
-            if still and time.monotonic() - clicked > 1.5 and self.differs(before["pixels"]):
-                return ("changed", "at %d,%d..%d,%d" % self.where)
+            after = time.monotonic() - clicked
+            if (still and after > 1.5 or after > 2.5) and self.differs(before["pixels"]):
+                return ("changed", "at %d,%d..%d,%d%s" % (self.where + ("" if still else " moving",)))
             return None
 
         got = within(OUTCOME_GUARD, seen, step=0.1)
         if got is None:
             self.close_menus()
-            if self.settings_digest() != before["settings"]:
-                return "settings", ""
+            changed = self.settings_changed(before["settings"])
+            if changed:
+                return "settings", ", ".join(changed[:3])
             again = self.open_path(path)
             now = is_ticked(again) if again is not None else ticked
             self.close_menus()
@@ -661,7 +678,7 @@ class Crawler:
                 return
         self.close_menus()
         if outcome != "window" or self.differs(self.before["pixels"]) or \
-                self.settings_digest() != self.before["settings"]:
+                self.settings_changed(self.before["settings"]):
             # What it changed is not the known state any more.
             self.s.start()
 
@@ -685,12 +702,20 @@ class Crawler:
         return self.results
 
 
-COUNTERS = re.compile(rb"<key>UsageStats[^<]*</key>\s*<string>[^<]*</string>")
+# What only counts: uses of a command or feature ("UsageStats", "Usage"), the
+# answers given to questions ("UsageStatsChoice") and the last failure noted
+# there. A row that wrote nothing else changed no setting.
+COUNTERS = re.compile(r"(UsageStats|UsageStatsChoice|Usage)/")
 
 
 def strip_counters(data):
-    """The settings without the usage counters, which count every command."""
-    return COUNTERS.sub(b"", data)
+    """A plist's keys and values without the usage counters; a file that does
+    not read as one stands as its bytes."""
+    try:
+        values = plistlib.loads(data)
+    except Exception:
+        return {"": data}
+    return {k: v for k, v in values.items() if not COUNTERS.match(k)}
 
 
 # ---------------------------------------------------------------- main

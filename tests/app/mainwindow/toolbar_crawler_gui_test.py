@@ -29,7 +29,6 @@ a tab shows twice gets " #2" on its second button.
 """
 
 import os
-import re
 import shutil
 import sys
 import time
@@ -50,9 +49,6 @@ def start_clean(session, start=crawl.Session.start):
 
 
 crawl.Session.start = start_clean
-# The usage counters go with the white space before them: a first count
-# adds a line, and a row that only counted itself did nothing.
-crawl.COUNTERS = re.compile(rb"\s*<key>UsageStats[^<]*</key>\s*<string>[^<]*</string>")
 LAYOUT = "toolbar.layout"  # in the program's working folder, the run's own
 CHECK, SPLIT, DROP_DOWN = 2, 8, 16
 MENU_MAP_GUARD = 1.0  # seconds a drop-down's menu has to map
@@ -370,19 +366,22 @@ class ToolBarCrawler(crawl.Crawler):
                 return None  # the menu is still on its way out
             # The place the menu left is drawn again a moment later; a change
             # counts once the picture holds still, and a window of the item
-            # has had a second to come first.
+            # has had a second to come first. A picture that keeps moving
+            # (a play line, the time display) counts near the guard's end.
             now, previous = self.picture(), last[0]
             last[0] = now
             still = previous is not None and now is not None and crawl.numpy.array_equal(now[0], previous[0])
-            if still and time.monotonic() - clicked > 1.5 and self.differs(before["pixels"]):
-                return ("changed", "at %d,%d..%d,%d" % self.where)
+            after = time.monotonic() - clicked
+            if (still and after > 1.5 or after > 2.5) and self.differs(before["pixels"]):
+                return ("changed", "at %d,%d..%d,%d%s" % (self.where + ("" if still else " moving",)))
             return None
 
         got = within(crawl.OUTCOME_GUARD, seen, step=0.1)
         if got is None:
             self.close_menus()
-            if self.settings_digest() != before["settings"]:
-                return "settings", ""
+            changed = self.settings_changed(before["settings"])
+            if changed:
+                return "settings", ", ".join(changed[:3])
             again = self.open_path(path)
             now = crawl.is_ticked(again) if again is not None else ticked
             self.close_menus()
@@ -410,6 +409,31 @@ class ToolBarCrawler(crawl.Crawler):
         return gone
 
 
+# Feature variants a menu draws each time it is built, chosen in the copy so
+# that what they hold is offered in every start: Home's "Open" drop-down's
+# "Recent Files" and the voice menus' "Professional Broadcast Profile".
+CHOSEN_VARIANTS = ("Gzri", "KLANGORProfbcfxon")
+SETTINGS = "/config/com.orvosoftware.klangor.plist"
+
+
+def choose_variants(root, tokens=CHOSEN_VARIANTS):
+    """Puts the tokens first in the user folder's variant list, where they
+    win over a draw of the same variant stored after them."""
+    path = root + SETTINGS
+    with open(path) as fh:
+        text = fh.read()
+    key = "<key>Software/SVar</key>"
+    chosen = "".join(tokens)
+    at = text.find(key)
+    if at < 0:
+        text = text.replace("<dict>", "<dict>\n\t%s\n\t<string>%s</string>" % (key, chosen), 1)
+    else:
+        start = text.index("<string>", at) + len("<string>")
+        text = text[:start] + chosen + text[start:]
+    with open(path, "w") as fh:
+        fh.write(text)
+
+
 def settle_variants(session, crawler):
     """Each tab once, then the user folder as they left it becomes the copy
     every start begins from: the feature variants a tab's first showing
@@ -420,6 +444,7 @@ def settle_variants(session, crawler):
             crawler.select_tab(tab["name"])
     crawler.select_tab("Home")
     session.stop()
+    choose_variants(session.root)
     shutil.rmtree(session.copy, ignore_errors=True)
     shutil.copytree(session.root, session.copy, symlinks=True)
     session.start()

@@ -280,6 +280,26 @@ TEST_F(CommandGroups, GoToStartSecondPressWithinASecondGoesToTheFileStart)
     EXPECT_EQ(dialog->calls, expected);
 }
 
+// The Control menu's go-to rows: the file's edges and the selection's.
+TEST_F(CommandGroups, GoToRowsTakeTheirEdge)
+{
+    Open(Sox("in.wav", "-c 1|synth 0.2 sine 440"));
+    const struct
+    {
+        int command;
+        Call call;
+        int mode;
+    } cases[] = {{3007, Call::kGoToStart, 1}, {3008, Call::kGoToStart, 0}, {3012, Call::kGoToEnd, 1},
+                 {3009, Call::kGoToEnd, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        dialog->calls.clear();
+        dialog->OnCommand(c.command, 0);
+        const std::vector<std::pair<Call, int>> expected = {{c.call, c.mode}};
+        EXPECT_EQ(dialog->calls, expected);
+    }
+}
+
 // Go to Start holds still only while the metronome clicks under a take.
 TEST_F(CommandGroups, GoToStartWaitsOnlyForTheMetronomeUnderATake)
 {

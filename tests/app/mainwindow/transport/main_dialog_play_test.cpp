@@ -808,17 +808,25 @@ TEST_F(MainDialogPlay, MutesAndSolosWhilePlayingAreHeardAtOnce)
 
 // Go to Start (3007) and Go to Selection Start (3008) both drop a selection
 // that starts inside the file and put the cursor at 0.
-TEST_F(MainDialogPlay, GoToStartCommandsDropASelectionAndGoToZero)
+// Go To Start drops the selection and goes to 0; Go to Selection Start
+// keeps it and goes to its start.
+TEST_F(MainDialogPlay, GoToStartRowsTakeTheFileStartOrTheSelections)
 {
     KRFileWindow* w = OpenTone(6.0);
     ASSERT_NE(w, nullptr);
     KREditDocument& d = *w->Document();
-    for (int32_t command : {3007, 3008}) {
-        SCOPED_TRACE(command);
+    const struct
+    {
+        int32_t command;
+        LSoundTime cursor;
+        bool keepsSelection;
+    } cases[] = {{3007, 0, false}, {3008, 2 * kRate, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
         window_.SetActiveSelection(w, 2 * kRate, 5 * kRate, 3 * kRate);
-        window_.OnCommand(command, 0);
-        EXPECT_EQ(d.cursor, 0);
-        EXPECT_EQ(d.selectionStart, d.selectionEnd);
+        window_.OnCommand(c.command, 0);
+        EXPECT_EQ(d.cursor, c.cursor);
+        EXPECT_EQ(d.selectionStart != d.selectionEnd, c.keepsSelection);
     }
 }
 

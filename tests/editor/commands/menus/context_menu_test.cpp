@@ -201,8 +201,10 @@ TEST(EditContextMenu, ChecksFollowSettingsAndTheSegmentUnderTheCursor)
     for (const auto& c : classes) {
         s.clipType = c.clipType;
         const std::vector<KRMenuNode> menu = BuildEditContextMenu(s);
-        for (int32_t id : {2060, 2061, 2062, 2069})
+        for (int32_t id : {2060, 2061, 2062, 2069}) {
             EXPECT_EQ(FindMenuNode(menu, id)->checked, id == c.checked) << c.clipType << " " << id;
+            EXPECT_EQ(FindMenuNode(menu, id)->enabled, id != c.checked) << "the class the clip has is greyed";
+        }
     }
     const std::vector<KRMenuNode> menu = BuildEditContextMenu(s);
     EXPECT_TRUE(FindMenuNode(menu, 3028)->checked);
