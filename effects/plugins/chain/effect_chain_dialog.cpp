@@ -1009,9 +1009,52 @@ void EffectChainDialog::RecreatePane()
     settingsPane->AttachToParent(this);
     static_cast<LEmbeddedWindow*>(settingsPane.get())->Create();
     settingsPane->isOpen = true;
+    if (shownEffect)
+        GrowToFitSettings();
     int w = 0, h = 0;
     GetSize(&w, &h);
     OnSize(w, h);
+}
+
+void EffectChainDialog::GrowToFitSettings()
+{
+    if (!settingsPane || !buttonBar || !view || (frame && !floating))
+        return;
+    LWindow* host = HostWindow();
+    if (!host || host == this || !host->isTopLevel || !host->nsWindow)
+        return;
+    int pageW = 0, pageH = 0;
+    settingsPane->PageSize(&pageW, &pageH);
+    const double C = charWidthPixels;
+    const int neededW = Round(18 * C) + Round(18 * C) + pageW;
+    const int neededH = pageH + (panes ? panes->StripHeight() : 0) + buttonBar->BarHeight();
+    int w = 0, h = 0;
+    GetSize(&w, &h);
+    const int moreW = std::max(0, neededW - w), moreH = std::max(0, neededH - h);
+    if (moreW == 0 && moreH == 0)
+        return;
+    int x = 0, y = 0, frameW = 0, frameH = 0;
+    host->GetScreenPosition(&x, &y);
+    host->GetFrameSize(&frameW, &frameH);
+    int newW = frameW + moreW, newH = frameH + moreH;
+    LRectangle area;
+    GetScreenWorkArea(view.get(), &area);
+    if (area.right > area.left && area.bottom > area.top) {
+        // No larger than the work area, and moved back into it only as far
+        // as the growth pushed it out.
+        newW = std::max(frameW, std::min(newW, area.right - area.left));
+        newH = std::max(frameH, std::min(newH, area.bottom - area.top));
+        if (newW > frameW && x + newW > area.right)
+            x = std::max(area.left, area.right - newW);
+        if (newH > frameH && y + newH > area.bottom)
+            y = std::max(area.top, area.bottom - newH);
+    }
+    if (newW == frameW && newH == frameH)
+        return;
+    host->SetRect(x, y, newW, newH, false);
+    int px = 0, py = 0;
+    GetPosition(&px, &py);
+    SetRect(px, py, w + newW - frameW, h + newH - frameH);
 }
 
 void EffectChainDialog::ShowSelectedEffect()

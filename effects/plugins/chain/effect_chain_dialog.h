@@ -237,6 +237,12 @@ public:
     // The settings pane in its column: the column's size, the page inside
     // at its preferred size when larger.
     void PlaceSettingsPane(int x, int y, int width, int height);
+    // A settings page larger than its column grows the window that holds
+    // the chain window (and the chain window with it) until the column
+    // holds the page, as far as the screen's work area allows; what still
+    // does not fit scrolls. Never shrinks; a pane docked in a frame leaves
+    // the document window as it is.
+    void GrowToFitSettings();
     // The effect at a chain index (every effect counted); null past the end.
     LSoundProcess* EffectAt(int32_t index) const;
 

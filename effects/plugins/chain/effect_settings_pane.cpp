@@ -198,19 +198,23 @@ void EffectSettingsPane::PreferredSize(int* width, int* height) const
     }
 }
 
-void EffectSettingsPane::OnLayout(int, int, int width, int height)
+void EffectSettingsPane::PageSize(int* width, int* height)
 {
-    // The page is laid out at its preferred size, or the column's when
-    // that is larger; the scroll document is as large.
-    int wantedW = 0, wantedH = 0;
-    PreferredSize(&wantedW, &wantedH);
-    // Nor narrower than the generic page's and the preset bar's rows.
+    PreferredSize(width, height);
     for (LEmbeddedWindow* part : {static_cast<LEmbeddedWindow*>(genericPage.get()),
                                   static_cast<LEmbeddedWindow*>(presetBar.get())})
         if (part && part->rootTable.FirstRow()) {
             part->rootTable.Measure(2.0);
-            wantedW = std::max(wantedW, part->rootTable.minWidth);
+            *width = std::max(*width, part->rootTable.minWidth);
         }
+}
+
+void EffectSettingsPane::OnLayout(int, int, int width, int height)
+{
+    // The page is laid out at its own size, or the column's when that is
+    // larger; the scroll document is as large.
+    int wantedW = 0, wantedH = 0;
+    PageSize(&wantedW, &wantedH);
     width = std::max(width, wantedW);
     height = std::max(height, wantedH);
     if (Scrolls())

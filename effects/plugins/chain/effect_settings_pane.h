@@ -75,6 +75,10 @@ public:
     void CloseRequest();
     // The size the pane asks for in pixels.
     void PreferredSize(int* width, int* height) const;
+    // The size the page is laid out at when the column is smaller: the
+    // preferred size, no narrower than the generic page's and the preset
+    // bar's rows.
+    void PageSize(int* width, int* height);
 
     LSoundProcess* shownEffect;
     int32_t kind = 0;

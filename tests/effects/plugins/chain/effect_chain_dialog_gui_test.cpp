@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -187,25 +188,38 @@ TEST_F(ChainWindowGui, ButtonBarHelpShowsItsPicture)
 }
 
 // At 600 and 1600 pixels wide: the columns, the panes' strip and the button
-// bar lie apart inside the window, separator 108 shows in the strip, and
-// Visual EQ's page (120 characters wide) scrolls inside its column instead
-// of running past the window's edge. Scrolled, it gives way to the next
-// effect added by a real click, shown from its top.
-class ChainWindowWidthGui : public ChainWindowGui, public testing::WithParamInterface<int>
+// bar lie apart inside the window, and separator 108 shows in the strip.
+// Visual EQ's page (120 characters wide) grows the 600-pixel window until
+// its column holds it, or to the work area's width where that is narrower,
+// the rest scrolling inside the column; at 1600 pixels nothing grows.
+// Scrolled, the page gives way to the next effect added by a real click,
+// shown from its top.
+struct WidthCase
+{
+    int width;       // the window's width when made
+    int screenWidth; // the work area's width
+};
+
+void PrintTo(const WidthCase& c, std::ostream* out)
+{
+    *out << c.width << " px on a work area " << c.screenWidth << " px wide";
+}
+
+class ChainWindowWidthGui : public ChainWindowGui, public testing::WithParamInterface<WidthCase>
 {
 protected:
-    // The display's own size, so a window 1600 wide is placed on it.
+    // The display's own size (or narrower), so a window 1600 wide is placed on it.
     void SetUp() override
     {
         ChainWindowGui::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        plat::headless::SetScreens({double(GetParam().screenWidth), 1080}, 1.0);
     }
 };
 
 TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
 {
     {
-        const int width = GetParam();
+        const int width = GetParam().width, screenWidth = GetParam().screenWidth;
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, width, 560, plat::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         owner.nsWindow->SetTitle("Effect Chain");
@@ -223,7 +237,24 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         ASSERT_TRUE(ClickAdd(1));
         ASSERT_NE(dialog->settingsPane, nullptr);
         ASSERT_NE(dialog->panes, nullptr);
-        const std::string shot = "effect_chain_window_" + std::to_string(width) + ".png";
+        // The window grows for the page, as far as the work area allows.
+        int pageW = 0, pageH = 0;
+        dialog->settingsPane->PreferredSize(&pageW, &pageH);
+        const int others = 2 * int(std::lround(18 * dialog->charWidthPixels));
+        const int wanted = std::max(width, std::min(others + pageW, screenWidth));
+        auto allocatedWidth = [&] {
+            GtkAllocation a;
+            gtk_widget_get_allocation(mirror, &a);
+            return a.width;
+        };
+        ASSERT_TRUE(xtest::Await([&] { return allocatedWidth() >= wanted; }))
+            << "the window is " << allocatedWidth() << " wide, the columns want " << others + pageW;
+        EXPECT_LE(allocatedWidth(), screenWidth);
+        if (others + pageW <= width) {
+            EXPECT_EQ(allocatedWidth(), width) << "a page the column holds grows nothing";
+        }
+        const std::string shot = "effect_chain_window_" + std::to_string(width) +
+                                 (screenWidth < 1920 ? "_on_" + std::to_string(screenWidth) : "") + ".png";
         ASSERT_NO_FATAL_FAILURE(Shot(shot.c_str()));
 
         screenrules::Box window;
@@ -312,10 +343,11 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         // The page scrolls where it is wider than its column.
         plat::ScrollView* scroller = dialog->settingsPane->scrollState.scrollView.get();
         ASSERT_NE(scroller, nullptr);
-        int pageW = 0, pageH = 0;
-        dialog->settingsPane->GetContentSize(&pageW, &pageH);
-        const bool wider = pageW > columns[2].box.width;
-        EXPECT_EQ(wider, width == 600) << "page " << pageW << " in a column of " << columns[2].box.width;
+        int contentW = 0, contentH = 0;
+        dialog->settingsPane->GetContentSize(&contentW, &contentH);
+        const bool wider = contentW > columns[2].box.width;
+        EXPECT_EQ(wider, others + pageW > screenWidth)
+            << "page " << contentW << " in a column of " << columns[2].box.width;
         EXPECT_EQ(dialog->settingsPane->scrollState.HasVisibleHorizontalScroller(), wider);
         if (wider) {
             scroller->ScrollPoint({200, 0});
@@ -328,12 +360,18 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         const plat::Point at = dialog->settingsPane->scrollState.scrollView->ScrollPosition();
         EXPECT_EQ(at.x, 0);
         EXPECT_EQ(at.y, 0);
-        const std::string after = "effect_chain_window_" + std::to_string(width) + "_added.png";
+        const std::string after = "effect_chain_window_" + std::to_string(width) +
+                                  (screenWidth < 1920 ? "_on_" + std::to_string(screenWidth) : "") + "_added.png";
         ASSERT_NO_FATAL_FAILURE(Shot(after.c_str()));
 
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, ChainWindowWidthGui, testing::Values(600, 1600));
+INSTANTIATE_TEST_SUITE_P(Widths, ChainWindowWidthGui,
+                         testing::Values(WidthCase{600, 1920}, WidthCase{1600, 1920}, WidthCase{600, 900}),
+                         [](const testing::TestParamInfo<WidthCase>& info) {
+                             return std::to_string(info.param.width) + "On" +
+                                    std::to_string(info.param.screenWidth);
+                         });
 
 } // namespace
