@@ -1472,6 +1472,7 @@ void LayronSeeds()
         uint64_t startMs;
         uint32_t cache;
         uint64_t frames;
+        uint64_t offset = 0; // frames into the cache
     };
     auto write = [](const std::string& name, uint32_t rate, std::initializer_list<uint32_t> tracks,
                     std::initializer_list<Clip> clips, bool midi) {
@@ -1504,7 +1505,7 @@ void LayronSeeds()
                 w.WriteUInt32(8193, 1);
                 w.BeginContainer(4096);
                 w.WriteUInt32(8194, c.cache);
-                w.WriteUInt64(8199, 0);
+                w.WriteUInt64(8199, c.offset);
                 w.WriteUInt64(8200, c.frames);
                 w.WriteFloat(8198, 0.5f);
                 w.EndContainer(4096);
@@ -1550,6 +1551,9 @@ void LayronSeeds()
     // The first pass's finding: a clip starting at the end of the millisecond
     // range overflowed the mix's end.
     write("far_clip.lyrp", 44100, {1, 2}, {{1, 0, 1, 8}, {2, uint64_t(INT64_MAX), 2, 4}}, false);
+    // The fifth pass's: a clip whose offset into its cache is the lowest
+    // 64-bit value, which the cache reader negated.
+    write("lowest_offset.lyrp", 44100, {1}, {{1, 0, 1, 8, uint64_t(INT64_MIN)}, {1, 0, 2, 4}}, false);
 }
 
 int main(int argc, char** argv)

@@ -97,7 +97,8 @@ void LCacheReaderSource::Read(float* buffer, LSoundTime frames)
     const int ch = GetChannels();
     while (frames > 0) {
         if (out_of_file_ < 0) {
-            LSoundTime n = std::min(frames, -out_of_file_);
+            // Compared as a sum: a stored offset of the lowest value has no negation.
+            const LSoundTime n = out_of_file_ + frames <= 0 ? frames : -out_of_file_;
             memset(buffer, 0, static_cast<size_t>(n * ch) * sizeof(float));
             out_of_file_ += n;
             buffer += n * ch;

@@ -99,6 +99,27 @@ TEST_F(CacheStreams, SegmentsSilenceGainAndNegativeOffset)
         EXPECT_EQ(out[100 + i], data[i]) << i;
 }
 
+// A stored offset far before the file (the lowest 64-bit value in a fuzzed
+// project) reads as silence, never as a negative count of frames.
+TEST_F(CacheStreams, OffsetsFarBeforeTheFileReadAsSilence)
+{
+    std::vector<float> data;
+    uint16_t id = MakeCache(100, 2, &data);
+    const LSoundTime offsets[] = {INT64_MIN, INT64_MIN + 1, INT64_MIN + 8, -8, -3};
+    for (LSoundTime offset : offsets) {
+        LCutListAudio list;
+        list.SetSingleSegment(Segment(id, offset, 8), 44100, 2);
+        LSoundSource source;
+        CreateCutListSource(source, list);
+        ASSERT_EQ(source->GetStatus(), kStreamOk) << offset;
+        std::vector<float> out = ReadAll(source, 8);
+        const LSoundTime silent = offset < -8 ? 8 : -offset;
+        for (LSoundTime i = 0; i < 16; ++i)
+            EXPECT_EQ(out[size_t(i)], i < 2 * silent ? 0.0f : data[size_t(i - 2 * silent)]) << offset << " " << i;
+    }
+    ReleaseCacheFileRef(id);
+}
+
 TEST_F(CacheStreams, UnitGainIsBitExact)
 {
     uint16_t id = AllocateCacheFileId();
