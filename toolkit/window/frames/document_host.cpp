@@ -63,6 +63,29 @@ plat::View* GetKeyWindowView()
     return key->ContentView();
 }
 
+LDocumentHost::~LDocumentHost()
+{
+    ReleaseFrames();
+}
+
+void LDocumentHost::ReleaseFrames()
+{
+    auto ownedByHost = [this](LWindow* w) {
+        return w && w->view &&
+               reinterpret_cast<LWindow*>(LAssociatedData::GetData(w->view.get(), &kOwnerWindowKey)) == hostWindow;
+    };
+    for (LMDIWindowDialog* f = mdiFrames.head; f; f = f->next) {
+        if (f->host == hostWindow)
+            f->host = nullptr;
+        // Their later end re-enables the owner: it must not be this host.
+        if (ownedByHost(f))
+            f->SetOwner(nullptr);
+        if (ownedByHost(f->child))
+            f->child->SetOwner(nullptr);
+    }
+    currentPane = nullptr;
+}
+
 int LDocumentHost::FrameCount() const
 {
     int n = 0;
@@ -247,6 +270,8 @@ void LDocumentHost::CloseMDIChild(plat::View* paneView)
         DetachMDIChildView(pane);
         pane->LEmbeddedWindow::DestroyWindow();
         frame->LWindow::DestroyWindow();
+        // Out of the list, the frame must not keep the host: it is deleted later, maybe after the host.
+        frame->host = nullptr;
         pane->frame = nullptr;
         auto* item = new LDeleteFrameItem(frame);
         item->next = pane->deleteList.head;

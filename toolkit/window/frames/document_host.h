@@ -31,7 +31,9 @@ class LDocumentHost
 public:
     // The window object this host is (the main window passes itself).
     explicit LDocumentHost(LWindow* window) : hostWindow(window) {}
-    virtual ~LDocumentHost() = default;
+    // Frames that outlive the host forget it: an activation or command that
+    // reaches one later must not follow a pointer to a freed window.
+    virtual ~LDocumentHost();
     LDocumentHost(const LDocumentHost&) = delete;
     LDocumentHost& operator=(const LDocumentHost&) = delete;
 
@@ -55,6 +57,8 @@ public:
     // Puts a docked pane's view over the document area.
     void PlaceInDocumentArea(LMDIWindow* pane) const;
     int FrameCount() const;
+    // Every frame in the list forgets this host.
+    void ReleaseFrames();
     // Files dropped on a frame; the concrete main window opens them.
     virtual void OnFilesDropped(const std::vector<std::string>&) {}
 

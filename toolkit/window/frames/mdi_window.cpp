@@ -35,11 +35,19 @@ LMDIWindowDialog::~LMDIWindowDialog()
         UnregisterWindowEventHandler(this);
         registration = nullptr;
     }
+    // A frame with a host is in its list (the host clears it on leaving
+    // either); the list must not keep a deleted frame.
+    if (LDocumentHost* h = host ? GetDocumentHost(host) : nullptr) {
+        h->mdiFrames.Remove(this);
+        if (h->currentPane == child)
+            h->currentPane = nullptr;
+    }
 }
 
 LDocumentHost* LMDIWindowDialog::Host() const
 {
-    return GetDocumentHost(host);
+    // A host whose window closes or is gone serves its frames no more.
+    return host && host->IsAlive() ? GetDocumentHost(host) : nullptr;
 }
 
 bool LMDIWindowDialog::PaneMayDock() const
@@ -127,7 +135,7 @@ bool LMDIWindowDialog::CanClose()
 
 void LMDIWindowDialog::OnCommand(int command, int extraDetail)
 {
-    if (!child || !host)
+    if (!child || !Host())
         return;
     if (command == 0 || command == kCmdWindowReady) {
         LWindow::OnCommand(command, extraDetail);
@@ -222,6 +230,12 @@ void LMDIWindowDialog::PostMessageToHost(int32_t id, int64_t value)
 LMDIWindow::LMDIWindow()
 {
     opaque = true;
+}
+
+LMDIWindow::~LMDIWindow()
+{
+    if (frame && frame->child == this)
+        frame->child = nullptr;
 }
 
 void LMDIWindow::EndDialog(int)

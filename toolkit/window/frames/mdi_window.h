@@ -68,6 +68,8 @@ class LMDIWindow : public LEmbeddedWindow
 {
 public:
     LMDIWindow();
+    // A frame left behind must not reach a deleted pane.
+    ~LMDIWindow() override;
 
     void EndDialog(int code) override;
     void OnActivate() override {}

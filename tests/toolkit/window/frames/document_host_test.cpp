@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
@@ -148,6 +149,8 @@ struct TestMainWindow : LLayoutWindow, LDocumentHost, LResizable
 struct TestPane : LMDIWindow
 {
     int closeRequests = 0;
+    int activations = 0;
+    void OnActivate() override { ++activations; }
     std::vector<std::pair<int, int>> sizes;
     void Create() override {}
     void OnSize(int w, int h) override { sizes.push_back({w, h}); }
@@ -307,6 +310,80 @@ TEST_F(DocumentHostTest, FrameCloseBoxAsksThePaneAndLeavesTheFrameOpen)
     EXPECT_TRUE(b->frame->IsAlive());
     EXPECT_TRUE(b->frame->nsWindow->IsVisible());
 }
+
+// A frame activated while its host quits (its window closed, then the host
+// deleted) reaches neither the host nor the pane, and is not shown again.
+struct HostEndCase
+{
+    const char* name;
+    bool deleted; // the host object goes too, not only its window
+};
+
+void PrintTo(const HostEndCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DocumentHostEnd : public DocumentHostTest, public testing::WithParamInterface<HostEndCase>
+{
+};
+
+TEST_P(DocumentHostEnd, FramesOfAnEndedHostAreReachedByNoActivationOrCommand)
+{
+    auto* quitting = new TestMainWindow;
+    quitting->Make();
+    std::vector<std::unique_ptr<TestPane>> own;
+    for (int i = 0; i < 2; ++i) {
+        own.push_back(std::make_unique<TestPane>());
+        ASSERT_TRUE(own.back()->CreateFrame(quitting->view.get(), 600, 400, "Pane"));
+    }
+    Drain();
+    ASSERT_EQ(quitting->mode, 1);
+    LMDIWindowDialog* frame = own[0]->frame;
+    ASSERT_EQ(frame->host, quitting);
+    const int shown = own[0]->activations;
+    frame->OnActivate();
+    ASSERT_GT(own[0]->activations, shown); // a live host passes activations on
+    const int activated = own[0]->activations;
+
+    quitting->LWindow::DestroyWindow();
+    if (GetParam().deleted) {
+        delete quitting;
+        quitting = nullptr;
+        for (auto& p : own)
+            ASSERT_EQ(p->frame->host, nullptr) << "the frame keeps a pointer to the deleted host";
+    }
+    frame->LWindow::Show(frame, false);
+    frame->OnActivate();
+    frame->OnCommand(4711, 0);
+    EXPECT_EQ(own[0]->activations, activated);
+    EXPECT_FALSE(frame->nsWindow->IsVisible());
+    EXPECT_EQ(frame->Host(), nullptr);
+    if (quitting) {
+        EXPECT_EQ(std::count(quitting->commands.begin(), quitting->commands.end(), 4711), 0);
+        // A frame deleted before its host leaves the host's list.
+        for (auto& p : own) {
+            p->frame->LWindow::DestroyWindow();
+            delete p->frame;
+            p->frame = nullptr;
+        }
+        EXPECT_EQ(quitting->mdiFrames.head, nullptr);
+        delete quitting;
+    } else {
+        for (auto& p : own) {
+            p->frame->LWindow::DestroyWindow();
+            delete p->frame;
+            p->frame = nullptr;
+        }
+    }
+    Drain();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DocumentHostEnd,
+                         testing::Values(HostEndCase{"window closed", false}, HostEndCase{"host deleted", true}),
+                         [](const testing::TestParamInfo<HostEndCase>& i) {
+                             return i.param.deleted ? std::string("HostDeleted") : std::string("WindowClosed");
+                         });
 
 struct SnapCase
 {
