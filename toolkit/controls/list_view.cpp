@@ -995,8 +995,12 @@ void LCocoaListViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
     walk(rootNode.get());
 }
 
-void LCocoaListViewManager::rowClicked(int, int clickCount)
+void LCocoaListViewManager::rowClicked(int row, int clickCount)
 {
+    // A click on no row only clears the selection: the dialog must not act
+    // on a row the user did not click.
+    if (row < 0)
+        return;
     // Posted, after the selection was updated.
     if (clickCount == 1)
         postCommand(_clickCommand);

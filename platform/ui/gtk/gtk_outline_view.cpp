@@ -7,6 +7,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/gtk/gtk_controls.h"
+#include "platform/ui/gtk/gtk_keys.h"
 #include "platform/ui/outline_view.h"
 #include "platform/ui/window.h"
 
@@ -314,8 +315,16 @@ gboolean OnPress(GtkWidget* widget, GdkEventButton* event, gpointer data)
         Press& p = PressOf(widget);
         p = {true, false, event->x_root, event->y_root};
     }
-    // After GTK has updated the selection, as the platform reports clicks.
     Ref<View> keep(view);
+    if (row < 0) {
+        // Below the rows GTK keeps its selection; the click clears it as the
+        // model's own does, and no row was clicked to act on.
+        uint32_t flags = ModelFlags(event->state);
+        platform::RunLoop::Post(
+            [keep, count, flags] { static_cast<OutlineView*>(keep.get())->UserClickRow(-1, count, flags); });
+        return FALSE;
+    }
+    // After GTK has updated the selection, as the platform reports clicks.
     platform::RunLoop::Post(
         [keep, row, count] { static_cast<OutlineView*>(keep.get())->UserRowClicked(row, count); });
     return FALSE;

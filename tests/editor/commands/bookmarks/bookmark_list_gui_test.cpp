@@ -1,7 +1,8 @@
 // Under X (xvfb-run): the bookmark list as a real GTK frame over a host window
 // with three open files in two containers. A row clicked through the X test
 // extension goes to its bookmark; a row renamed in place with typed keys
-// takes the file-name-safe name; a right click opens the pop-up whose Delete
+// takes the file-name-safe name; a click below the rows clears the choice and
+// visits nothing; a right click opens the pop-up whose Delete
 // removes the name from every open file, one undo point each. Photographs go
 // to the build folder.
 
@@ -105,6 +106,27 @@ protected:
         *y = oy + wy + cell.height / 2;
         return true;
     }
+    // A point on the tree's empty space under its last row.
+    bool BelowRowsPoint(GtkTreeView* tree, int* x, int* y)
+    {
+        const int rows = gtk_tree_model_iter_n_children(gtk_tree_view_get_model(tree), nullptr);
+        GtkTreePath* path = gtk_tree_path_new_from_indices(rows - 1, -1);
+        GdkRectangle cell;
+        gtk_tree_view_get_background_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
+        const int below = cell.y + cell.height + 20;
+        if (rows <= 0 || !bin || below >= gdk_window_get_height(bin) - 2)
+            return false;
+        int wx = 0, wy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, below, &wx, &wy);
+        int ox = 0, oy = 0;
+        if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy))
+            return false;
+        *x = ox + wx + 30;
+        *y = oy + wy;
+        return true;
+    }
     std::vector<std::string> Column(BookmarkDlg& list, int column)
     {
         std::vector<std::string> out;
@@ -195,6 +217,31 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
               host.events.end());
     EXPECT_EQ(LListView::GetFirstSelectedRow(list.view.get(), kBookmarkListId), 1)
         << "the refill keeps the row";
+
+    // A click on the empty space below the rows clears the choice and visits
+    // nothing, not the row still chosen from before.
+    ASSERT_TRUE(xtest::AwaitInputHandled());
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
+    host.goneTo.clear();
+    int ex = 0, ey = 0;
+    ASSERT_TRUE(BelowRowsPoint(tree, &ex, &ey));
+    input.Click(ex, ey);
+    EXPECT_TRUE(xtest::Await([&] {
+        return LListView::GetFirstSelectedRow(list.view.get(), kBookmarkListId) == -1 &&
+               gtk_tree_selection_count_selected_rows(gtk_tree_view_get_selection(tree)) == 0;
+    })) << "a click on no row kept the old choice";
+    ASSERT_TRUE(xtest::AwaitInputHandled());
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
+    EXPECT_TRUE(host.goneTo.empty()) << "a click on no row visited " << host.goneTo.front();
+    // The second row chosen again for the rename below (a click on GTK's
+    // cursor row would start the rename itself).
+    LListView::SelectRow(list.view.get(), kBookmarkListId, 1);
+    ASSERT_TRUE(xtest::Await([&] {
+        GtkTreePath* path = gtk_tree_path_new_from_indices(1, -1);
+        const bool shown = gtk_tree_selection_path_is_selected(gtk_tree_view_get_selection(tree), path);
+        gtk_tree_path_free(path);
+        return shown && LListView::GetFirstSelectedRow(list.view.get(), kBookmarkListId) == 1;
+    }));
 
     // Rename: the command starts the in-place edit; typed text with a slash.
     // What the click made has all come before the record of visits is cleared.
