@@ -89,6 +89,11 @@ bool MainDialog::HandleViewCommand(int command)
     case 5008:
         ZoomFull();
         return true;
+    case 2024:
+        // Sample Editing Mode: asks to zoom in first when the view is too wide.
+        if (active && HasActiveAudioFile())
+            active->ToggleSampleEditMode();
+        return true;
     case 5009:
         if (active) {
             active->SetVerticalZoom(false, 0, false, -1);

@@ -19,6 +19,7 @@ Each item, clicked from the known state, gets one outcome within 3 s:
   tick         its check mark changed when the menu was opened again
   xdg          xdg-open or xdg-email was called
   exited       the program ended with status 0
+  callout      a bubble of the program mapped by a button once the menu closed
 Anything else is "does nothing", and the run fails listing those items by
 menu path and text. After an item that changed the document or ended the
 program, the program starts again from the user folder's copy.
@@ -288,8 +289,16 @@ class Session:
     def start(self):
         self.stop()
         self.root = self.work + "/user"
-        shutil.rmtree(self.root, ignore_errors=True)
-        shutil.copytree(self.copy, self.root, symlinks=True)
+
+        def fresh_copy():
+            shutil.rmtree(self.root, ignore_errors=True)
+            try:
+                shutil.copytree(self.copy, self.root, symlinks=True)
+                return True
+            except (shutil.Error, OSError):
+                return False  # a helper of the program just ended still wrote into it
+        if not within(10, fresh_copy):
+            raise SystemExit("the user folder could not be copied afresh")
         self.process = self.launch(self.root, self.files)
         self.main = within(30, self.find_main)
         if not self.main:
@@ -629,7 +638,13 @@ class Crawler:
                     return ("window", w)
             if len(self.xdg_calls()) > before["xdg"]:
                 return ("xdg", self.xdg_calls()[-1])
-            if self.popups():
+            popups = self.popups()
+            # A bubble the program maps by a button ("No changes detected to
+            # Save") once the menu has gone is the window it is.
+            bubble = next((w for w in popups if w["id"] not in windows_before), None)
+            if bubble is not None and all(w["id"] not in windows_before for w in popups):
+                return ("callout", "at %d,%d" % (bubble["x"], bubble["y"]))
+            if popups:
                 return None  # the menu is still on its way out
             # The place the menu left is drawn again a moment later; a change
             # counts once the picture holds still, and a window of the item

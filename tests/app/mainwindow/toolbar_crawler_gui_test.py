@@ -411,8 +411,9 @@ class ToolBarCrawler(crawl.Crawler):
 
 # Feature variants a menu draws each time it is built, chosen in the copy so
 # that what they hold is offered in every start: Home's "Open" drop-down's
-# "Recent Files" and the voice menus' "Professional Broadcast Profile".
-CHOSEN_VARIANTS = ("Gzri", "KLANGORProfbcfxon")
+# "Recent Files", the Basic Effects' and the voice menus' "Professional
+# Broadcast Profile".
+CHOSEN_VARIANTS = ("Gzri", "DN3j", "KLANGORProfbcfxon")
 SETTINGS = "/config/com.orvosoftware.klangor.plist"
 
 
