@@ -97,6 +97,9 @@ struct Owner : LLayoutWindow, LWindowEventHandler
     void OnMessage(int32_t id, int64_t p1, int64_t p2) override { messages.push_back({id, p1, p2}); }
     ~Owner() override
     {
+        // A test that registered the window leaves no record naming it after
+        // the fixture is gone: later tests in the process walk that list.
+        UnregisterWindowEventHandler(this);
         if (IsAlive())
             LWindow::DestroyWindow();
     }
