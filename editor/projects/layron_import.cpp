@@ -46,6 +46,13 @@ int64_t HeldSum(int64_t a, int64_t b)
     return sum > INT64_MAX ? INT64_MAX : sum < INT64_MIN ? INT64_MIN : int64_t(sum);
 }
 
+// A stored rate as the sound's signed rate; one past its range counts as none
+// (a damaged project's would otherwise turn negative).
+int32_t UsableRate(uint32_t rate)
+{
+    return rate <= uint32_t(INT32_MAX) ? int32_t(rate) : 0;
+}
+
 int64_t ClipEndMs(const LayronClip& clip)
 {
     return HeldSum(clip.startMs, ProjectMillisecondsFromFrames(clip.sound.GetLength(), clip.sound.GetRate()));
@@ -427,7 +434,7 @@ int LayronReader::BuildDocuments()
         return kDone;
     }
     if (request_.type == 0) {
-        const int32_t rate = projectRate_ < 1 ? 44100 : int32_t(projectRate_);
+        const int32_t rate = UsableRate(projectRate_) < 1 ? 44100 : UsableRate(projectRate_);
         for (LayronTrack& track : tracks_) {
             if (track.clips.empty())
                 continue;
@@ -450,7 +457,7 @@ int LayronReader::BuildDocuments()
         return kFailed;
     // The first track of the file is the last of the list.
     const LayronTrack& first = tracks_.back();
-    int32_t rate = first.rate >= 1 ? int32_t(first.rate) : int32_t(projectRate_);
+    int32_t rate = UsableRate(first.rate) >= 1 ? UsableRate(first.rate) : UsableRate(projectRate_);
     int32_t channels = int32_t(first.channels);
     for (const LayronTrack& track : tracks_)
         for (const LayronClip& clip : track.clips) {

@@ -336,4 +336,29 @@ TEST_F(LayronImportTest, FilesThatAreNoLayronProjectFailWithTheirMessage)
     EXPECT_TRUE(project_.documents.empty());
 }
 
+// Rates past the signed range (a damaged project) count as none: the documents
+// take the fallback rate, never a negative one.
+TEST_F(LayronImportTest, RatesPastTheSignedRangeCountAsNone)
+{
+    struct Case {
+        uint32_t type, trackRate, projectRate;
+        int32_t rate;
+    };
+    const Case cases[] = {
+        {0, 1000, 3000000000u, 44100},      // the tracks' documents: the default rate
+        {0, 1000, 2147483648u, 44100},      // one past the range
+        {2, 3000000000u, 3000000000u, 1000}, // the whole project: the clip's own rate
+        {2, 3000000000u, 8000, 8000},        // the project's rate where the track's is unusable
+    };
+    Cache(1, std::vector<float>(10, 0.5f));
+    for (const Case& c : cases) {
+        WriteProject({{1, "T", c.trackRate, 1}}, {{1, 0, "C", 1, 10}}, c.projectRate);
+        project_ = KRProject();
+        ASSERT_EQ(Import(c.type), 0) << c.type << " " << c.trackRate << " " << c.projectRate;
+        ASSERT_FALSE(project_.documents.empty());
+        EXPECT_EQ(project_.documents.front()->sound.GetRate(), c.rate)
+            << c.type << " " << c.trackRate << " " << c.projectRate;
+    }
+}
+
 } // namespace
