@@ -5,6 +5,7 @@
 #include "image/processing/software_gl_fixture.h"
 #include "platform/graphics/raster.h"
 #include "platform/media/codec_component.h"
+#include "tests/pinned_fonts.h"
 
 #include <cmath>
 #include <random>
@@ -260,7 +261,7 @@ void SavePng(const LImageBuffer& image, const char* name)
 {
     auto raster = CGImageFromImageBuffer(image, false);
     ASSERT_TRUE(raster);
-    EXPECT_TRUE(platform::WritePng(*raster, name)); // into the build folder the tests run in
+    EXPECT_TRUE(platform::WritePng(*raster, testfonts::SnapshotPath(name))); // kept for a person, never read back
 }
 
 class ScalingGPU : public SoftwareGL
