@@ -13,7 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -179,6 +184,50 @@ TEST_F(CdScriptedTrackLoadTest, TheSessionGapLeavesTheLookupFiguresAndTheIdentit
     EXPECT_EQ(leadOut[1], 71400u + 150);
     EXPECT_EQ(DiscIdentity(enhanced.toc).size(), 28u);
     EXPECT_EQ(DiscIdentity(enhanced.toc), DiscIdentity(single.toc));
+}
+
+// A drive that does not open within the limit: the load fails at the limit
+// without waiting for it, and the opener, left on its own thread, goes on to
+// open the drive once it answers (the sanitizer runs see that thread end).
+TEST_F(CdScriptedTrackLoadTest, ADriveOpeningPastTheLimitFailsTheLoadWithoutWaitingForIt)
+{
+    scripted::Device device("scripted drive", disc_.cue, nullptr);
+    std::mutex mutex;
+    std::condition_variable answer;
+    bool release = false;
+    std::atomic<int> asked{0}, answered{0};
+    // Finding the drive blocks as a drive spinning up does.
+    platform::SetDiscDriveList([&] {
+        ++asked;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            // (bounded: a load that waited for the drive fails below instead of hanging)
+            answer.wait_for(lock, std::chrono::seconds(15), [&] { return release; });
+        }
+        // Nothing of the test is touched once it may have ended.
+        std::vector<std::string> drives = drives_;
+        ++answered;
+        return drives;
+    });
+
+    nettest::TestTaskContext task;
+    LCutListAudio list;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(LoadCdTrack(&task, 0, 2, disc_.starts[1], disc_.starts[1] + 112, &list, 300), 2);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "the load waited for the drive";
+    EXPECT_EQ(asked.load(), 1) << "the open never reached the drive";
+    EXPECT_EQ(answered.load(), 0);
+    EXPECT_EQ(list.GetLength(), 0);
+
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    answer.notify_all();
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (answered.load() == 0 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(answered.load(), 1) << "the abandoned opener never went on";
 }
 
 } // namespace
