@@ -312,6 +312,12 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
         matched.score = -2;
         window->featuredItems = {plain, matched};
 
+        // Work the start-up left posted runs first: the loop hands out one
+        // posted item a step, and the ranking takes only a few steps, so
+        // anything still queued would hold the step below back until it ended.
+        bool drained = false;
+        platform::RunLoop::Post([&] { drained = true; });
+        ASSERT_TRUE(xtest::Await([&] { return drained; }, 15000));
         platform::RunLoop::Post([&] {
             GtkWidget* progress = nullptr;
             ASSERT_TRUE(xtest::Await(
