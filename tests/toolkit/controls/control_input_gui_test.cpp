@@ -375,7 +375,10 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
         plat::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_is_sensitive(Widget(kName)); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(Widget(kName)));
-        const int enabled = TextContrast(Widget(kName));
+        // The X server shows a frame a little after GTK has drawn it: the
+        // screen is read until it shows the state, not once.
+        int enabled = -1;
+        xtest::AwaitPolling([&] { return (enabled = TextContrast(Widget(kName))) > 300; });
         LControl::Enable(&win, kName, false);
         plat::gtk::Sync();
         GtkWidget* w = Widget(kName);
@@ -383,7 +386,11 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
         ASSERT_TRUE(xtest::AwaitRedrawn(w));
         EXPECT_FALSE(gtk_widget_is_sensitive(w));
         // Greyed: the text stands out much less than when the field was enabled.
-        const int disabled = TextContrast(w);
+        int disabled = -1;
+        xtest::AwaitPolling([&] {
+            disabled = TextContrast(w);
+            return disabled >= 0 && disabled < enabled * 2 / 3;
+        });
         EXPECT_GT(enabled, 300);
         EXPECT_LT(disabled, enabled * 2 / 3) << "the disabled field's text looks like an enabled one's";
         if (dark) {
