@@ -297,7 +297,8 @@ TEST(InstalledSaveWriters, WmaSavesThroughTheCodecComponent)
         LSoundSink sink;
         CreateSoundFileSink(&sink, path.c_str(), 22050, 1);
         EXPECT_FALSE(sink->HasFailed());
-        std::vector<float> silence(4096, 0.0f);
+        // Frames in the sink's own layout: the WMA options' channel count, not the sound's.
+        std::vector<float> silence(size_t(4096) * sink->GetChannels(), 0.0f);
         sink->Write(silence.data(), 4096);
     }
     SetSaveWriterFactories(saved);
