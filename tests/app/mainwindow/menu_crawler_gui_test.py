@@ -10,7 +10,8 @@ read from the accessibility bus (at-spi2 under dbus-run-session: names,
 roles, sensitivity, check marks and places on the screen); every press and
 key goes in through the X test extension.
 
-Each item, clicked from the known state, gets one outcome within 3 s:
+Each item, clicked from the known state, gets one outcome within 3 s, or
+for as long as the program is still busy with it (at most 30 s):
   disabled     drawn greyed (not sensitive)
   window       a window of the program mapped (its title kept; Escape closes it)
   changed      the main window's pixels changed (document, selection, view,
@@ -43,6 +44,7 @@ import time
 OUTCOME_GUARD = 3.0  # seconds an item has to show what it did
 MENU_GUARD = 3.0     # seconds a menu of the menu bar has to map after its press
 REACH_GUARD = 6.0  # seconds for a row or submenu of an open menu to show
+BUSY_GUARD = 30.0  # seconds an item still at work past OUTCOME_GUARD may take
 
 
 def within(guard, condition, step=0.05):
@@ -55,6 +57,36 @@ def within(guard, condition, step=0.05):
         if time.monotonic() > end:
             return None
         time.sleep(step)  # fixed wait: poll step of this wait
+
+
+def cpu_seconds(process):
+    """The processor time the process has used so far, all its threads; None
+    once it has gone."""
+    try:
+        with open("/proc/%d/stat" % process.pid) as fh:
+            fields = fh.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
+        return None
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def while_busy(process, condition, guard=BUSY_GUARD):
+    """Polls condition for as long as the program is still at work on an
+    item (a slow build takes longer than the guard to show it): answers what
+    condition gave, or None once the program went quiet (under a fifth of a
+    core) with nothing to show, or the guard passed."""
+    end = time.monotonic() + guard
+    last, when = cpu_seconds(process), time.monotonic()
+    while time.monotonic() < end:
+        got = condition()
+        if got or last is None:
+            return got
+        time.sleep(0.25)  # fixed wait: poll step of this wait for a quiet program
+        now, at = cpu_seconds(process), time.monotonic()
+        if now is None or now - last < 0.2 * (at - when):
+            return condition()
+        last, when = now, at
+    return None
 
 
 # ---------------------------------------------------------------- X server
@@ -658,7 +690,7 @@ class Crawler:
                 return ("changed", "at %d,%d..%d,%d%s" % (self.where + ("" if still else " moving",)))
             return None
 
-        got = within(OUTCOME_GUARD, seen, step=0.1)
+        got = within(OUTCOME_GUARD, seen, step=0.1) or while_busy(self.s.process, seen)
         if got is None:
             self.close_menus()
             changed = self.settings_changed(before["settings"])

@@ -376,7 +376,7 @@ class ToolBarCrawler(crawl.Crawler):
                 return ("changed", "at %d,%d..%d,%d%s" % (self.where + ("" if still else " moving",)))
             return None
 
-        got = within(crawl.OUTCOME_GUARD, seen, step=0.1)
+        got = within(crawl.OUTCOME_GUARD, seen, step=0.1) or crawl.while_busy(self.s.process, seen)
         if got is None:
             self.close_menus()
             changed = self.settings_changed(before["settings"])
