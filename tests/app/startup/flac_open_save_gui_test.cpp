@@ -107,7 +107,7 @@ TEST_P(FlacOpenSaveGui, SavesWhatTheReferenceDecoderDecodes)
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
     const auto [rc, processorSeconds] = RunKlangor(root, {in, "-saveas", out, "-exit"});
     EXPECT_EQ(rc, 0);
-    EXPECT_LT(processorSeconds, 5.0);
+    EXPECT_LT(processorSeconds, SaveRunProcessorBudget());
 
     const std::vector<float> saved = DecodeToFloats(out);
     ASSERT_EQ(saved.size(), want.samples.size()) << "frames " << saved.size() / size_t(want.channels) << " of "

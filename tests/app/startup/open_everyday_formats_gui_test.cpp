@@ -312,7 +312,7 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         const RunResult run = RunProgram(root, {in, "-saveas", outPath, "-exit"});
         EXPECT_FALSE(run.killedForCache) << "the cache passed 50 MB";
         ASSERT_EQ(run.status, 0) << "after " << run.seconds << " s";
-        EXPECT_LT(run.processorSeconds, 5.0) << run.seconds << " s on the clock";
+        EXPECT_LT(run.processorSeconds, SaveRunProcessorBudget()) << run.seconds << " s on the clock";
         const uint64_t audioBytes = uint64_t(wantFrames + kBlockFrames) * uint64_t(file.channels) * 4;
         EXPECT_LE(run.largestAud, audioBytes) << "the cache outgrew the file's audio";
 
