@@ -7,10 +7,8 @@ namespace {
 // them the same road, alone or run whole; the run that refuses the software
 // renderer (KLANGOR_GL_ALLOW_SOFTWARE=0) keeps its refusal.
 const bool kOptedIn = [] {
-    if (!WithoutSoftwareOptIn()) {
-        setenv("EGL_PLATFORM", "surfaceless", 1);
-        setenv("KLANGOR_GL_ALLOW_SOFTWARE", "1", 1);
-    }
+    if (!WithoutSoftwareOptIn())
+        OptInToSoftwareRenderer();
     return true;
 }();
 } // namespace

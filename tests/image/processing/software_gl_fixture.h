@@ -14,14 +14,18 @@
 #include <fstream>
 #include <string>
 
+// Mesa's software device through EGL without a display, which the accelerator
+// search passes over unless asked.
+inline void OptInToSoftwareRenderer()
+{
+    setenv("EGL_PLATFORM", "surfaceless", 1);
+    setenv("KLANGOR_GL_ALLOW_SOFTWARE", "1", 1);
+}
+
 class SoftwareGL : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        setenv("EGL_PLATFORM", "surfaceless", 1);
-        setenv("KLANGOR_GL_ALLOW_SOFTWARE", "1", 1);
-    }
+    static void SetUpTestSuite() { OptInToSoftwareRenderer(); }
     void SetUp() override
     {
         ASSERT_TRUE(LGLContext::DetectAccelerator()) << "no EGL device, or detected before the opt-in";
@@ -49,10 +53,8 @@ class BothRoads : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        if (!WithoutSoftwareOptIn()) {
-            setenv("EGL_PLATFORM", "surfaceless", 1);
-            setenv("KLANGOR_GL_ALLOW_SOFTWARE", "1", 1);
-        }
+        if (!WithoutSoftwareOptIn())
+            OptInToSoftwareRenderer();
     }
     void SetUp() override
     {
