@@ -70,6 +70,7 @@ stop_stress
 
 build="$clone/build"
 keep=$(mktemp -d "${TMPDIR:-/tmp}/klangor-kept-XXXXXX")
+echo "== whole binaries; kept for a person to look at: $keep"
 for binary in "$build"/*_tests; do
   case $binary in *_gui_tests | *_large_tests) continue ;; esac
   [[ -x $binary ]] || continue
