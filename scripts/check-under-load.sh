@@ -61,6 +61,9 @@ run() {
 }
 
 run idle
+# Started from here, in the tests' own session: with the kernel's autogroup
+# scheduling, busy loops started from another session share only that
+# session's part of the processors and hardly slow the tests.
 stress-ng --cpu "$(nproc)" --quiet &
 stress=$!
 for i in 1 2 3; do

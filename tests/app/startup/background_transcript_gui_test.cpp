@@ -161,12 +161,16 @@ TEST(BackgroundTranscriptGui, AVoiceFileIsTranscribedByTheSystemEngineAndTheAnal
     ASSERT_GT(pid, 0);
     SetCacheFolder(GetWorkingFolder().c_str());
     std::vector<uint16_t> ids;
-    const bool transcribed = Within(60, [&] {
+    // The analyzers run at background priority (nice 10). Beside one busy
+    // process per core that is about a tenth of a core: the few seconds the
+    // transcript takes on an idle machine become nearly a minute.
+    constexpr int kTranscriptSeconds = 150;
+    const bool transcribed = Within(kTranscriptSeconds, [&] {
         ids = TranscribedIds();
         return !ids.empty();
     });
     EXPECT_EQ(End(pid), 0);
-    EXPECT_TRUE(transcribed) << "no transcript within 60 s; EnableSpeechAnalyzer \""
+    EXPECT_TRUE(transcribed) << "no transcript within " << kTranscriptSeconds << " s; EnableSpeechAnalyzer \""
                              << Setting("Analyzers", "EnableSpeechAnalyzer") << "\"";
     EXPECT_GT(server.connections(), 0) << "the neural components were never asked for";
     if (!ids.empty()) {
