@@ -477,9 +477,14 @@ TEST(TranscriptJob, TheEditorEditsWhileTenThousandWordsArrive)
                 first->end += 1;
             FindFillerWordRanges(v.Current()->words, v.Text(), &fillers);
         }
+        // Words go to the current version. Ending on the undo, the next push
+        // drops the newer version while words arrive; ending every other time
+        // on the redo keeps the newest current for most of the run, or its
+        // words could all be in versions the pushes dropped.
         v.StepVersion(false);
         v.StepVersion(true);
-        v.StepVersion(false);
+        if (edits % 2 == 0)
+            v.StepVersion(false);
         ++edits;
     }
     job.StopAndWait();
