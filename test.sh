@@ -71,7 +71,11 @@ if grep -q 'Test *#' <<<"$gui_list"; then
   # One at a time: the tests share one display and photograph the whole screen,
   # a full-HD one, the size the tests place their windows and pointer on.
   # Stacks of a hung test are printed a little before ctest stops it.
-  if suite gui env KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) xvfb-run -a -s '-screen 0 1920x1080x24' \
+  # -noreset: by default the server resets each time its last client leaves,
+  # and drops a client that connects meanwhile, so a program a test starts
+  # just after another one ended could not open the display (seen under load).
+  if suite gui env KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) \
+      xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' \
       ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -L gui -LE large "$@"; then
     gui=passed
   else
