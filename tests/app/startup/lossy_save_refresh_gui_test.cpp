@@ -120,11 +120,30 @@ protected:
         return onscreen::ReadWords(shot, x, y, width, height, folder.File(""));
     }
 
-    // Every word of the list read on one line of the part of the screen.
-    bool AwaitLine(const std::vector<std::string>& texts, const TopWindow& w, int guardMs = 30000)
+    // Where the window is now; a part of the screen (no window) as it is.
+    // A dialog can map at one place and size and be moved and resized after.
+    static TopWindow Now(const TopWindow& w)
+    {
+        if (w.id)
+            for (const TopWindow& now : onscreen::TopWindows())
+                if (now.id == w.id)
+                    return now;
+        return w;
+    }
+
+    // Every word of the list read on one line of the window (or part of the
+    // screen); `seen` gets the words of the last read.
+    bool AwaitLine(const std::vector<std::string>& texts, const TopWindow& w, int guardMs = 30000,
+                   std::string* seen = nullptr)
     {
         return onscreen::Within(guardMs, [&] {
-            const std::vector<Word> words = Read(w.x, w.y, w.width, w.height);
+            const TopWindow at = Now(w);
+            const std::vector<Word> words = Read(at.x, at.y, at.width, at.height);
+            if (seen) {
+                seen->clear();
+                for (const Word& word : words)
+                    *seen += (seen->empty() ? "" : " ") + word.text;
+            }
             for (const Word& first : words) {
                 if (first.text.find(texts[0]) == std::string::npos)
                     continue;
@@ -140,11 +159,16 @@ protected:
         });
     }
 
-    // Drawn (not one colour) and the same in two shots running.
-    bool AwaitStill(const TopWindow& w, int guardMs = 10000)
+    // Drawn (not one colour), and its place, size and pixels the same in two
+    // looks running; `w` follows the window.
+    bool AwaitStill(TopWindow& w, int guardMs = 10000)
     {
         std::string last;
         return onscreen::Within(guardMs, [&] {
+            const TopWindow before = w;
+            w = Now(w);
+            const bool placed =
+                w.x == before.x && w.y == before.y && w.width == before.width && w.height == before.height;
             Shot shot;
             std::string pixels;
             for (int y = w.y; y < w.y + w.height; y += 4)
@@ -152,7 +176,8 @@ protected:
                     const auto p = shot.At(x, y);
                     pixels.append({char(p[0]), char(p[1]), char(p[2])});
                 }
-            const bool same = pixels == last && pixels.find_first_not_of(pixels.substr(0, 3)) != std::string::npos;
+            const bool same = placed && pixels == last &&
+                              pixels.find_first_not_of(pixels.substr(0, 3)) != std::string::npos;
             last = std::move(pixels);
             return same;
         });
@@ -170,7 +195,7 @@ protected:
                     others.push_back(w);
             if (others.empty())
                 return done();
-            for (const TopWindow& w : others) {
+            for (TopWindow& w : others) {
                 if (!AwaitStill(w))
                     continue;
                 const std::vector<Word> words = Read(w.x, w.y, w.width, w.height);
@@ -367,7 +392,8 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
     std::vector<Word> words;
     const Word* type = nullptr;
     onscreen::Within(10000, [&] {
-        words = Read(panel.x, panel.y, panel.width, panel.height);
+        const TopWindow at = Now(panel);
+        words = Read(at.x, at.y, at.width, at.height);
         type = onscreen::FindWord(words, "Layer");
         if (!type)
             type = onscreen::FindWord(words, "(*.mp3)");
@@ -381,13 +407,15 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
     input.Tap(XK_Home);
     input.Tap(XK_Return);
     Snap("types");
-    const bool wave = AwaitLine({"Wave", "(*.wav)"}, panel, 20000);
+    std::string typeSeen;
+    const bool wave = AwaitLine({"Wave", "(*.wav)"}, panel, 20000, &typeSeen);
     Snap("wave");
-    ASSERT_TRUE(wave) << "the type did not become Wave";
+    ASSERT_TRUE(wave) << "the type did not become Wave; read: " << typeSeen;
     // The panel's Save button: the word "Save" not on the title's line.
     const Word* save = nullptr;
     ASSERT_TRUE(onscreen::Within(10000, [&] {
-        words = Read(panel.x, panel.y, panel.width, panel.height);
+        const TopWindow at = Now(panel);
+        words = Read(at.x, at.y, at.width, at.height);
         save = nullptr;
         for (const Word& w : words)
             if (w.text == "Save" && std::none_of(words.begin(), words.end(), [&](const Word& o) {
