@@ -144,39 +144,6 @@ protected:
         return -1;
     }
 
-    // A sample of the pixels of a part of the screen, to tell when it stopped changing.
-    static std::string Pixels(const Shot& shot, const TopWindow& w)
-    {
-        std::string sample;
-        for (int y = w.y; y < w.y + w.height; y += 3)
-            for (int x = w.x; x < w.x + w.width; x += 3) {
-                const auto p = shot.At(x, y);
-                sample.append({char(p[0]), char(p[1]), char(p[2])});
-            }
-        return sample;
-    }
-
-    // Waits until the window is drawn and stays as drawn: the same place and
-    // pixels in two shots running, not one colour.
-    bool AwaitDrawn(onscreen::Program& program, TopWindow w, int guardMs = 10000)
-    {
-        std::string last;
-        TopWindow lastPlace;
-        return onscreen::Within(guardMs, [&] {
-            for (const TopWindow& now : program.Windows())
-                if (now.id == w.id)
-                    w = now;
-            Shot shot;
-            std::string pixels = Pixels(shot, w);
-            const bool same = pixels == last && w.x == lastPlace.x && w.y == lastPlace.y &&
-                              w.width == lastPlace.width && w.height == lastPlace.height;
-            const bool drawn = pixels.find_first_not_of(pixels.substr(0, 3)) != std::string::npos;
-            last = std::move(pixels);
-            lastPlace = w;
-            return same && drawn;
-        });
-    }
-
     // The window list and the screen, for a step that did not come.
     void Record(onscreen::Program& program, const std::string& step)
     {
@@ -210,12 +177,9 @@ protected:
             if (others.empty())
                 return done();
             for (const TopWindow& w : others) {
-                if (!AwaitDrawn(program, w)) // at its final size and drawn
-                    continue;
                 TopWindow now = w;
-                for (const TopWindow& o : OtherWindows(program, main))
-                    if (o.id == w.id)
-                        now = o;
+                if (!onscreen::AwaitSettled(now)) // at its final place and size, and drawn
+                    continue;
                 const std::vector<Word> words = Read(now.x, now.y, now.width, now.height);
                 for (const std::string& answer : answers)
                     if (const Word* button = onscreen::FindWord(words, answer)) {
@@ -268,7 +232,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
             }
         return false;
     })) << "no first-start page";
-    ASSERT_TRUE(AwaitDrawn(program, page)) << "the first-start page was never drawn";
+    ASSERT_TRUE(onscreen::AwaitSettled(page)) << "the first-start page was never drawn";
     Snap("first_start_page");
     input.Click(page.x + page.width / 2, page.y + page.height / 2);
     ASSERT_TRUE(onscreen::Within(10000, [&] {
@@ -459,7 +423,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     })) << "no Normalize dialog";
     // At its final size and drawn, with both level labels on it.
     std::vector<Word> words;
-    ASSERT_TRUE(AwaitDrawn(program, dialog)) << "the Normalize dialog was never drawn";
+    ASSERT_TRUE(onscreen::AwaitSettled(dialog)) << "the Normalize dialog was never drawn";
     onscreen::Within(10000, [&] {
         if (!program.FindWindow(dialog.name, &dialog))
             return false;
@@ -514,7 +478,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     input.Click(apply->CentreX(), apply->CentreY());
     EXPECT_TRUE(onscreen::Within(20000, [&] { return !program.FindWindow(dialog.name, &dialog); }))
         << "the Normalize dialog stayed";
-    EXPECT_TRUE(AwaitDrawn(program, main)) << "the main window was not drawn again";
+    EXPECT_TRUE(onscreen::AwaitSettled(main)) << "the main window was not drawn again";
     Snap("normalized");
 
     // Ctrl+S, answering the save's windows.
@@ -530,7 +494,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
                 now.st_size != before.st_size);
     };
     EXPECT_TRUE(AnswerUntil(program, main, {"Save", "OK", "Yes"}, saved)) << "the song was not saved";
-    EXPECT_TRUE(AwaitDrawn(program, main)) << "the main window was not drawn again";
+    EXPECT_TRUE(onscreen::AwaitSettled(main)) << "the main window was not drawn again";
     Snap("saved");
 
     // What was saved: the song less the selection, to the frames the

@@ -187,6 +187,41 @@ private:
     GdkPixbuf* pixbuf_ = nullptr;
 };
 
+// Where the window is now, looked up by id; a part of the screen (no id)
+// as it is. A dialog can map at one place and size and move and shrink after.
+inline TopWindow Now(const TopWindow& w)
+{
+    if (w.id)
+        for (const TopWindow& now : TopWindows())
+            if (now.id == w.id)
+                return now;
+    return w;
+}
+
+// Until the window is drawn (not one colour) and its place, size and pixels
+// hold over two looks running; `w` follows the window.
+inline bool AwaitSettled(TopWindow& w, int guardMs = 10000)
+{
+    std::string last;
+    return Within(guardMs, [&] {
+        const TopWindow before = w;
+        w = Now(w);
+        const bool placed =
+            w.x == before.x && w.y == before.y && w.width == before.width && w.height == before.height;
+        Shot shot;
+        std::string pixels;
+        for (int y = w.y; y < w.y + w.height; y += 3)
+            for (int x = w.x; x < w.x + w.width; x += 3) {
+                const auto p = shot.At(x, y);
+                pixels.append({char(p[0]), char(p[1]), char(p[2])});
+            }
+        const bool same =
+            placed && pixels == last && pixels.find_first_not_of(pixels.substr(0, 3)) != std::string::npos;
+        last = std::move(pixels);
+        return same;
+    });
+}
+
 struct Word
 {
     std::string text;

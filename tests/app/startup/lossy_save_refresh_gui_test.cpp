@@ -120,24 +120,13 @@ protected:
         return onscreen::ReadWords(shot, x, y, width, height, folder.File(""));
     }
 
-    // Where the window is now; a part of the screen (no window) as it is.
-    // A dialog can map at one place and size and be moved and resized after.
-    static TopWindow Now(const TopWindow& w)
-    {
-        if (w.id)
-            for (const TopWindow& now : onscreen::TopWindows())
-                if (now.id == w.id)
-                    return now;
-        return w;
-    }
-
     // Every word of the list read on one line of the window (or part of the
     // screen); `seen` gets the words of the last read.
     bool AwaitLine(const std::vector<std::string>& texts, const TopWindow& w, int guardMs = 30000,
                    std::string* seen = nullptr)
     {
         return onscreen::Within(guardMs, [&] {
-            const TopWindow at = Now(w);
+            const TopWindow at = onscreen::Now(w);
             const std::vector<Word> words = Read(at.x, at.y, at.width, at.height);
             if (seen) {
                 seen->clear();
@@ -159,30 +148,6 @@ protected:
         });
     }
 
-    // Drawn (not one colour), and its place, size and pixels the same in two
-    // looks running; `w` follows the window.
-    bool AwaitStill(TopWindow& w, int guardMs = 10000)
-    {
-        std::string last;
-        return onscreen::Within(guardMs, [&] {
-            const TopWindow before = w;
-            w = Now(w);
-            const bool placed =
-                w.x == before.x && w.y == before.y && w.width == before.width && w.height == before.height;
-            Shot shot;
-            std::string pixels;
-            for (int y = w.y; y < w.y + w.height; y += 4)
-                for (int x = w.x; x < w.x + w.width; x += 4) {
-                    const auto p = shot.At(x, y);
-                    pixels.append({char(p[0]), char(p[1]), char(p[2])});
-                }
-            const bool same = placed && pixels == last &&
-                              pixels.find_first_not_of(pixels.substr(0, 3)) != std::string::npos;
-            last = std::move(pixels);
-            return same;
-        });
-    }
-
     // Until done, clicks in each window of the program named `window` the
     // first of the answers read in it, once it is drawn and holds still.
     bool AnswerUntil(onscreen::Program& program, const TopWindow& main, const std::string& window,
@@ -196,7 +161,7 @@ protected:
             if (others.empty())
                 return done();
             for (TopWindow& w : others) {
-                if (!AwaitStill(w))
+                if (!onscreen::AwaitSettled(w))
                     continue;
                 const std::vector<Word> words = Read(w.x, w.y, w.width, w.height);
                 for (const std::string& answer : answers)
@@ -255,7 +220,7 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
             }
         return false;
     })) << "no first-start page";
-    ASSERT_TRUE(AwaitStill(page)) << "the first-start page was never drawn";
+    ASSERT_TRUE(onscreen::AwaitSettled(page)) << "the first-start page was never drawn";
     input.Click(page.x + page.width / 2, page.y + page.height / 2);
     ASSERT_TRUE(onscreen::Within(10000, [&] {
         for (const TopWindow& w : OtherWindows(program, main))
@@ -383,7 +348,7 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
             }
         return false;
     })) << "no Save As panel";
-    ASSERT_TRUE(AwaitStill(panel));
+    ASSERT_TRUE(onscreen::AwaitSettled(panel));
     onscreen::Focus(panel);
     input.Tap(XK_a, true);
     input.Type("now.wav");
@@ -392,7 +357,7 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
     std::vector<Word> words;
     const Word* type = nullptr;
     onscreen::Within(10000, [&] {
-        const TopWindow at = Now(panel);
+        const TopWindow at = onscreen::Now(panel);
         words = Read(at.x, at.y, at.width, at.height);
         type = onscreen::FindWord(words, "Layer");
         if (!type)
@@ -414,7 +379,7 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
     // The panel's Save button: the word "Save" not on the title's line.
     const Word* save = nullptr;
     ASSERT_TRUE(onscreen::Within(10000, [&] {
-        const TopWindow at = Now(panel);
+        const TopWindow at = onscreen::Now(panel);
         words = Read(at.x, at.y, at.width, at.height);
         save = nullptr;
         for (const Word& w : words)
