@@ -356,7 +356,11 @@ TEST_F(CommandDescriptions, AutoTrimRowsShowTheAppliedThreshold)
     } cases[] = {{"-30", "Auto Trim Threshold: -30"},
                  {"-5", "Auto Trim Threshold: -12"},
                  {"-60", "Auto Trim Threshold: -48"},
-                 {"-128", "Auto Trim Threshold: -48"}};
+                 {"-128", "Auto Trim Threshold: -48"},
+                 {"200", "Auto Trim Threshold: -48"},
+                 {"127", "Auto Trim Threshold: -12"},
+                 {"-11", "Auto Trim Threshold: -12"},
+                 {"-49", "Auto Trim Threshold: -48"}};
     for (const auto& c : cases) {
         Set("Settings", "AutoTrimThreshold", c.stored);
         for (int32_t id : {2020, 2055, 2056})

@@ -13,6 +13,7 @@
 #include "core/text/paths.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
+#include "effects/processors/silence_tools.h"
 #include "toolkit/window/base/window_manager.h"
 #include "tools/analysis/tfft_window.h"
 
@@ -141,15 +142,8 @@ void MainDialog::SuggestSilences(KRFileWindow* window, bool withMiddle)
 
 int8_t MainDialog::AutoTrimThresholdDb()
 {
-    const int32_t stored = ReadSettingInt("Settings", "AutoTrimThreshold", -20);
-    const int32_t db = std::clamp<int32_t>(stored, -128, 127);
-    if (db == -128)
-        return -127;
-    if (db >= -11)
-        return -12;
-    if (db < -48)
-        return -48;
-    return int8_t(db);
+    // One reading for the suggestions, the trim and the batch descriptions.
+    return ReadAutoTrimThreshold();
 }
 
 bool MainDialog::ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges)

@@ -120,14 +120,16 @@ protected:
     RefreshDialog window_;
 };
 
-TEST_F(ActiveRefresh, TheTrimThresholdIsClampedBeforeTheReaderSeesIt)
+TEST_F(ActiveRefresh, TheTrimThresholdIsReadAsTheTrimReadsIt)
 {
     struct Case
     {
         const char* stored; // null: unset
         int expected;
-    } cases[] = {{nullptr, -20}, {"-5", -12},  {"-11", -12},   {"-12", -12}, {"-30", -30},
-                 {"-48", -48},   {"-60", -48}, {"-128", -127}, {"40", -12}};
+    } cases[] = {{nullptr, -20}, {"-5", -12},  {"-11", -12},  {"-12", -12}, {"-20", -20}, {"-30", -30},
+                 {"-48", -48},   {"-49", -48}, {"-60", -48},  {"-128", -48}, {"40", -12},
+                 // The stored value is a signed byte: 200 is 0xC8, -56; 127 stays 127.
+                 {"200", -48},   {"127", -12}};
     KRFileWindow* w = Open(MakeWav("threshold.wav", "2"));
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(WriteTrimRanges(CacheId(w), SilenceRangeList{{0, 4410, 0}}));
