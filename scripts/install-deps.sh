@@ -67,7 +67,7 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data iso-codes
   libpocketsphinx-dev pocketsphinx-en-us espeak-ng
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
-  webp imagemagick file gifsicle netpbm
+  webp imagemagick file gifsicle netpbm librsvg2-bin
   lsp-plugins-vst
   zynaddsubfx-vst
   dragonfly-reverb-vst

@@ -276,6 +276,7 @@ private:
     void ParseStyleSheet(const char* text);
     void ParseSvgElement(const LXmlElement* element);
     int ParseGroup(const LXmlElement* element);
+    int ParseClipPath(const LXmlElement* element);
     int ParseUse(const LXmlElement* element);
     void ParseShape(const LXmlElement* element, SvgNodeKind kind);
     void ParsePath(const LXmlElement* element);
@@ -955,6 +956,23 @@ int SvgParser::ParseGroup(const LXmlElement* element)
     return WalkChildren(element);
 }
 
+// Inside defs a clip path's children are walked so that a use can name them,
+// and draw nothing; met in the drawing itself it draws like a group.
+int SvgParser::ParseClipPath(const LXmlElement* element)
+{
+    ApplyAttributes(element);
+    SvgStyleState& s = Top();
+    if (s.units == -1)
+        s.units = 0;
+    if (s.mode == kModeDefs)
+        return WalkChildren(element);
+    if (s.mode != kModeReference && s.mode != kModeDraw)
+        return 0;
+    s.ResolvePercentages();
+    ResolvePaints();
+    return WalkChildren(element);
+}
+
 int SvgParser::ParseUse(const LXmlElement* element)
 {
     ApplyAttributes(element);
@@ -1544,7 +1562,9 @@ int SvgParser::Dispatch(const LXmlElement* child)
         ParsePoints(child, kSvgPolyline);
     else if (is("polygon"))
         ParsePoints(child, kSvgPolygon);
-    else if (is("g") || is("symbol") || is("clipPath"))
+    else if (is("clipPath"))
+        return ParseClipPath(child);
+    else if (is("g") || is("symbol"))
         return ParseGroup(child);
     return -2; // walk the children
 }
