@@ -22,6 +22,9 @@ constexpr float kSureConfidence = 0.75f;
 constexpr int kPeakNeighbourhood = 25;
 constexpr float kVoicePeriodicity = 1.04f;
 constexpr float kMusicPeriodicity = 1.21f;
+// The votes and the periodicity check were tuned on records of 256 frames at
+// this rate; other rates are read on the same time step.
+constexpr uint32_t kLevelStepRate = 22050;
 
 uint8_t LevelOf(uint16_t a, uint16_t b)
 {
@@ -78,8 +81,13 @@ LTypeVotes CountTypeVotes(const uint8_t* levels, uint64_t n, uint32_t rate)
     const uint64_t w = std::min<uint64_t>(n / 4, (uint64_t{rate / 1000} * kWindowMs) / kFramesPerLevel);
     if (w == 0)
         return votes;
-    for (uint64_t start = 0; start < n; start += w) {
-        const uint64_t count = std::min(w, n - start);
+    // The last window takes the remainder: a window of a few records would
+    // vote as much as one of 15 seconds, and the tail of a sound, its
+    // trailing silence cut, reads as continuous.
+    const uint64_t windows = n / w;
+    for (uint64_t k = 0; k < windows; ++k) {
+        const uint64_t start = k * w;
+        const uint64_t count = k + 1 == windows ? n - start : w;
         uint64_t h[256] = {};
         for (uint64_t i = 0; i < count; ++i)
             ++h[levels[start + i]];
@@ -192,8 +200,30 @@ uint32_t TypeFromPeriodicity(const uint8_t* levels, uint64_t n)
     return kAudioTypeMixed;
 }
 
+std::vector<uint8_t> LevelsOnCommonStep(const std::vector<uint8_t>& levels, uint32_t rate)
+{
+    if (rate == 0 || rate == kLevelStepRate || levels.empty())
+        return levels;
+    // Record i spans [i, i + 1) x 256 / rate seconds, step j [j, j + 1) x
+    // 256 / 22050: a step takes the loudest of the records it overlaps.
+    const uint64_t n = levels.size();
+    const uint64_t steps = (n * kLevelStepRate + rate - 1) / rate;
+    std::vector<uint8_t> out(steps);
+    for (uint64_t j = 0; j < steps; ++j) {
+        const uint64_t first = j * rate / kLevelStepRate;
+        const uint64_t end = std::min<uint64_t>(n, ((j + 1) * rate + kLevelStepRate - 1) / kLevelStepRate);
+        uint8_t loudest = 0;
+        for (uint64_t i = first; i < std::max(end, first + 1) && i < n; ++i)
+            loudest = std::max(loudest, levels[i]);
+        out[j] = loudest;
+    }
+    return out;
+}
+
 uint32_t ClassifyTypeLevels(std::vector<uint8_t> levels, uint32_t rate)
 {
+    levels = LevelsOnCommonStep(levels, rate);
+    rate = rate == 0 ? 0 : kLevelStepRate;
     if (levels.size() < 2)
         return kAudioTypeNone;
     while (!levels.empty() && levels.back() == 0)

@@ -39,5 +39,9 @@ uint32_t DecideTypeFromVotes(const LTypeVotes& votes, float* confidence);
 // for a flat envelope or when memory is refused.
 uint32_t TypeFromPeriodicity(const uint8_t* levels, uint64_t n);
 
-// The whole decision over the kept levels (leading silence already gone).
+// Levels of 256-frame records at a rate, read on the step of 256 frames at
+// 22,050 Hz: each step the loudest of the records it overlaps.
+std::vector<uint8_t> LevelsOnCommonStep(const std::vector<uint8_t>& levels, uint32_t rate);
+// The whole decision over the kept levels (leading silence already gone),
+// read on that common step.
 uint32_t ClassifyTypeLevels(std::vector<uint8_t> levels, uint32_t rate);

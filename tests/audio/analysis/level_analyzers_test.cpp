@@ -4,8 +4,11 @@
 #include "audio/analysis/type_analyzer.h"
 #include "audio/analysis/type_classifier.h"
 #include "core/settings/settings_store.h"
+#include "tests/run_tool.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -201,6 +204,79 @@ TEST_F(AnalyzerOnCaches, TypeAnalyzerClassifiesFromThePeakFileAndWakesMaskEight)
         EXPECT_EQ(ReadAudioTypeClass(id), c.expected) << c.name;
         EXPECT_TRUE(manager_.Status(id) & kAnalysisType) << c.name;
         EXPECT_TRUE(probe->IsSet()) << c.name;
+    }
+}
+
+// Interleaved float frames sox reads from a file; empty when it fails.
+std::vector<float> SoxFrames(const std::string& path, const std::string& raw)
+{
+    std::vector<float> frames;
+    if (!RunTool({"sox", path, "-t", "f32", raw}))
+        return frames;
+    std::ifstream f(raw, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    frames.resize(bytes.size() / sizeof(float));
+    memcpy(frames.data(), bytes.data(), frames.size() * sizeof(float));
+    return frames;
+}
+
+// Speech that espeak-ng says now, and music without pauses, through the real
+// cache writer's peak file: the class does not hang on the sample rate.
+TEST_F(AnalyzerOnCaches, SpeechIsVoiceAndAChordSequenceMusicAtEveryRate)
+{
+    struct Sound
+    {
+        const char* name;
+        std::vector<std::string> make; // the command that writes "said.wav" (the last word)
+        const char* sox;                // effects sox adds
+        uint32_t expected;
+    };
+    const std::string said = root_ + "/said.wav";
+    const Sound sounds[] = {
+        {"fox sentence",
+         {"espeak-ng", "-w", said,
+          "The quick brown fox jumps over the lazy dog. Speech recognition turns spoken words into written "
+          "text. This recording was made for a test of the background transcript."},
+         "pad 0.5 12 trim 0 12", kAudioTypeVoice},
+        {"second sentence",
+         {"espeak-ng", "-w", said, "Please call Stella and ask her to bring these things with her from the store."},
+         "pad 0.5 1", kAudioTypeVoice},
+        {"paragraph",
+         {"espeak-ng", "-w", said,
+          "When the sunlight strikes raindrops in the air, they act as a prism and form a rainbow. The rainbow is "
+          "a division of white light into many beautiful colours. These take the shape of a long round arch, "
+          "with its path high above."},
+         "", kAudioTypeVoice},
+        {"chord sequence",
+         {"sox", "-n", "-r", "22050", "-c", "1", said, "synth", "3", "sine", "C4", "sine", "E4", "sine", "G4",
+          "remix", "-", ":", "synth", "3", "sine", "F4", "sine", "A4", "sine", "C5", "remix", "-", ":", "synth",
+          "3", "sine", "G4", "sine", "B4", "sine", "D5", "remix", "-", ":", "synth", "3", "sine", "C4", "sine",
+          "E4", "sine", "G4", "remix", "-"},
+         "", kAudioTypeMusic},
+    };
+    LTypeAnalyzer analyzer(&manager_);
+    for (const Sound& sound : sounds) {
+        ASSERT_TRUE(RunTool(sound.make)) << sound.name;
+        for (const int rate : {22050, 44100, 48000})
+            for (const int channels : {1, 2}) {
+                SCOPED_TRACE(std::string(sound.name) + " at " + std::to_string(rate) + " Hz, " +
+                             std::to_string(channels) + " channel(s)");
+                const std::string wav = root_ + "/sound.wav";
+                std::vector<std::string> convert = {"sox", said, "-r", std::to_string(rate), "-c",
+                                                    std::to_string(channels), wav};
+                for (const char* p = sound.sox; *p;) {
+                    const char* end = strchr(p, ' ');
+                    convert.emplace_back(p, end ? end : p + strlen(p));
+                    p = end ? end + 1 : p + strlen(p);
+                }
+                ASSERT_TRUE(RunTool(convert));
+                const std::vector<float> frames = SoxFrames(wav, root_ + "/sound.f32");
+                ASSERT_GT(frames.size(), size_t(rate) * channels * 3);
+                const uint16_t id = WriteCache(frames, uint8_t(channels), rate);
+                AddSourceRecord(id, source_);
+                analyzer.Analyze(id);
+                EXPECT_EQ(ReadAudioTypeClass(id), sound.expected);
+            }
     }
 }
 

@@ -112,17 +112,17 @@ TEST(TypeVotes, WindowsVoteOnQuietFractionAndSkewness)
 
 TEST(TypeClassify, ShortOrUnsureSoundsAndFlatEnvelopes)
 {
-    // Fewer than four blocks: no windows.
-    EXPECT_EQ(ClassifyTypeLevels({100, 100, 100}, 44100), kAudioTypeNone);
-    EXPECT_EQ(ClassifyTypeLevels({100}, 44100), kAudioTypeNone);
+    // Levels on the common step (22,050 Hz records). Fewer than four blocks: no windows.
+    EXPECT_EQ(ClassifyTypeLevels({100, 100, 100}, 22050), kAudioTypeNone);
+    EXPECT_EQ(ClassifyTypeLevels({100}, 22050), kAudioTypeNone);
     // Votes say music at 0.625; the size-8 periodicity check finds no peak
     // and re-classifies it as voice.
-    EXPECT_EQ(ClassifyTypeLevels({200, 200, 0, 0, 5, 200, 200, 200}, 44100), kAudioTypeVoice);
+    EXPECT_EQ(ClassifyTypeLevels({200, 200, 0, 0, 5, 200, 200, 200}, 22050), kAudioTypeVoice);
     // The envelope differences are all 0: no verdict.
     const std::vector<uint8_t> flat = {9, 9, 0, 0, 0, 0, 0, 0, 0, 0, 9};
     EXPECT_EQ(TypeFromPeriodicity(flat.data(), flat.size()), kAudioTypeNone);
     // Trailing silence is dropped before anything is counted.
-    EXPECT_EQ(ClassifyTypeLevels({100, 100, 0, 0, 0, 0, 0, 0}, 44100), kAudioTypeNone);
+    EXPECT_EQ(ClassifyTypeLevels({100, 100, 0, 0, 0, 0, 0, 0}, 22050), kAudioTypeNone);
 }
 
 TEST(TypeClassify, RegularPulsesReadAsMusic)
@@ -138,6 +138,35 @@ TEST(TypeClassify, RegularPulsesReadAsMusic)
     for (size_t i = 500; i < 520; ++i)
         burst[i] = 220;
     EXPECT_EQ(TypeFromPeriodicity(burst.data(), burst.size()), kAudioTypeVoice);
+}
+
+// Records of other rates are read on the step of 256 frames at 22,050 Hz.
+TEST(TypeClassify, LevelsAreReadOnOneTimeStep)
+{
+    const std::vector<uint8_t> records = {10, 90, 20, 30, 200, 0, 0, 50, 60};
+    struct Case
+    {
+        uint32_t rate;
+        std::vector<uint8_t> steps;
+    };
+    const Case cases[] = {
+        {22050, records},
+        {44100, {90, 30, 200, 50, 60}},          // two records a step
+        {48000, {90, 200, 200, 60, 60}},         // 2.18 records a step: every record a step overlaps
+        {11025, {10, 10, 90, 90, 20, 20, 30, 30, 200, 200, 0, 0, 0, 0, 50, 50, 60, 60}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LevelsOnCommonStep(records, c.rate), c.steps) << c.rate;
+    // The decision follows the time, not the record count: the same envelope
+    // at twice the rate is the same class.
+    std::vector<uint8_t> speech, twice;
+    for (int i = 0; i < 2000; ++i) {
+        const uint8_t level = (i % 120) < 50 ? uint8_t(40 + (i * 37) % 150) : 0;
+        speech.push_back(level);
+        twice.push_back(level);
+        twice.push_back(level);
+    }
+    EXPECT_EQ(ClassifyTypeLevels(twice, 44100), ClassifyTypeLevels(speech, 22050));
 }
 
 } // namespace
