@@ -65,7 +65,7 @@ PACKAGES=(
   libcdio-paranoia-dev
   libcdio-utils
   libespeak-ng-dev espeak-ng-data iso-codes
-  libpocketsphinx-dev pocketsphinx-en-us espeak-ng
+  libpocketsphinx-dev pocketsphinx-en-us pocketsphinx espeak-ng
   libpng-dev libjpeg62-turbo-dev libtiff-dev libheif-dev libgif-dev libraw-dev libwebp-dev
   webp imagemagick file gifsicle netpbm librsvg2-bin
   lsp-plugins-vst

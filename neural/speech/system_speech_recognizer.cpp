@@ -1,12 +1,12 @@
 #include "neural/speech/system_speech_recognizer.h"
 
 #include "audio/io/open/open_sound_file.h"
-#include "audio/stream/channel_convert.h"
-#include "audio/stream/one_pole_filter.h"
+#include "audio/stream/resample.h"
 #include "core/text/string_functions.h"
 #include "core/threads/task_context.h"
 #include "platform/speech/system_recognizer_library.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -140,6 +140,18 @@ void LSystemSpeechRecognizer::OnMinute(const char*, int64_t, int64_t)
 {
 }
 
+LSoundSource RecognizerInput(LSoundSource source)
+{
+    // The engine's own rate, by the program's band-limited converter: the
+    // engine's plain interpolation let everything above 8 kHz fold back
+    // into the voice. Two channels stay two, which the engine averages (the
+    // converter's mono is their sum, 6 dB louder, and would clip).
+    if (source.IsEmpty())
+        return source;
+    ConvertSourceFormat(kSystemRecognizerRate, uint8_t(std::min<int>(source->GetChannels(), 2)), source);
+    return source;
+}
+
 int LSystemSpeechRecognizer::ClearState()
 {
     reportMinutes = false;
@@ -241,22 +253,12 @@ int LSystemSpeechRecognizer::Recognize(LTaskContext* task)
         source = opened;
     }
 
-    // Band-limited to the voice; more than two channels are mixed to two.
     LSoundSource audio;
     const bool haveSource = !source.IsEmpty() && source->GetStatus() == kStreamOk;
-    int32_t rate = 44100;
+    int32_t rate = kSystemRecognizerRate;
     bool stereo = false;
     if (haveSource) {
-        audio = source;
-        if (audio->GetChannels() >= 3)
-            ChannelConvertProcess(2).CreateStream(audio, audio);
-        LowPassProcess low;
-        low.frequency = 4000;
-        low.CreateStream(audio, audio);
-        HighPassProcess high;
-        high.frequency = 200;
-        high.percent = 100;
-        high.CreateStream(audio, audio);
+        audio = RecognizerInput(source);
         rate = audio->GetRate();
         stereo = audio->GetChannels() == 2;
     }

@@ -15,6 +15,12 @@
 using LSystemRecognizerInstaller = bool (*)(LTaskContext* task, std::string& path);
 void SetSystemRecognizerInstaller(LSystemRecognizerInstaller installer);
 
+// The rate the engine works at; the audio reaches it at this rate.
+inline constexpr int32_t kSystemRecognizerRate = 16000;
+// What the engine is fed of a source: at its rate, band-limited by the
+// program's resampler, in one or two channels (the engine averages two).
+LSoundSource RecognizerInput(LSoundSource source);
+
 // 0 with the class, 1 cancelled, 2 failed (reported through the task).
 int LoadSystemRecognizerClass(LTaskContext* task, const LSystemRecognizerClass** cls);
 

@@ -59,29 +59,59 @@ bool WordOf(const char* raw, std::string* word)
     return !word->empty();
 }
 
+// The words of the utterance just ended, its frames counted from `startFrame`.
+void CollectWords(ps_decoder_t* decoder, int startFrame, std::string* text,
+                  std::vector<LSystemRecognizerSegment>* segments)
+{
+    std::string word;
+    for (ps_seg_t* seg = ps_seg_iter(decoder); seg; seg = ps_seg_next(seg)) {
+        if (!WordOf(ps_seg_word(seg), &word))
+            continue;
+        int sf = 0, ef = 0;
+        ps_seg_frames(seg, &sf, &ef);
+        if (!text->empty())
+            *text += ' ';
+        // Words are ASCII: characters and bytes agree.
+        segments->push_back(
+            {uint64_t(text->size()), uint64_t(word.size()), (startFrame + sf) / 100.0, (ef - sf + 1) / 100.0});
+        *text += word;
+    }
+}
+
+// As the engine's own continuous decoder reads a file: pieces of 2,048
+// samples, a new utterance after each stretch of speech its voice detector
+// found. One utterance over a whole minute lost most words.
 void Recognise(Recognizer* r)
 {
     std::string text;
     std::vector<LSystemRecognizerSegment> segments;
+    constexpr size_t kPiece = 2048;
+    constexpr size_t kSamplesPerFrame = kRecognizerRate / 100;
     if (ps_start_utt(r->decoder) == 0) {
-        const size_t step = 16000;
-        for (size_t at = 0; at < r->samples.size(); at += step) {
+        size_t uttStart = 0;
+        bool started = false, open = true;
+        for (size_t at = 0; at < r->samples.size(); at += kPiece) {
             if (r->state.load() == kRecognizerCancelling)
                 break;
-            ps_process_raw(r->decoder, r->samples.data() + at, std::min(step, r->samples.size() - at), FALSE, FALSE);
+            const size_t n = std::min(kPiece, r->samples.size() - at);
+            ps_process_raw(r->decoder, r->samples.data() + at, n, FALSE, FALSE);
+            const bool inSpeech = ps_get_in_speech(r->decoder) != 0;
+            if (inSpeech)
+                started = true;
+            if (!inSpeech && started) {
+                ps_end_utt(r->decoder);
+                CollectWords(r->decoder, int(uttStart / kSamplesPerFrame), &text, &segments);
+                uttStart = at + n;
+                started = false;
+                open = ps_start_utt(r->decoder) == 0;
+                if (!open)
+                    break;
+            }
         }
-        ps_end_utt(r->decoder);
-        std::string word;
-        for (ps_seg_t* seg = ps_seg_iter(r->decoder); seg; seg = ps_seg_next(seg)) {
-            if (!WordOf(ps_seg_word(seg), &word))
-                continue;
-            int sf = 0, ef = 0;
-            ps_seg_frames(seg, &sf, &ef);
-            if (!text.empty())
-                text += ' ';
-            // Words are ASCII: characters and bytes agree.
-            segments.push_back({uint64_t(text.size()), uint64_t(word.size()), sf / 100.0, (ef - sf + 1) / 100.0});
-            text += word;
+        if (open) {
+            ps_end_utt(r->decoder);
+            if (started)
+                CollectWords(r->decoder, int(uttStart / kSamplesPerFrame), &text, &segments);
         }
     }
     {
@@ -185,9 +215,19 @@ bool AppendSamples(void* p, const float* samples, int64_t frames, int32_t rate, 
     if (!samples || frames < 0 || rate <= 0 || !isFloat || state > kRecognizerRunning)
         return false;
     r->state.store(kRecognizerRunning);
+    const int channels = stereo ? 2 : 1;
+    if (rate == kRecognizerRate) {
+        // The program hands its audio over at the engine's rate: taken as it is.
+        for (int64_t f = 0; f < frames; ++f) {
+            float s = samples[f * channels];
+            if (stereo)
+                s = 0.5f * (s + samples[f * channels + 1]);
+            r->samples.push_back(int16_t(std::lrint(std::fmax(-1.0f, std::fmin(1.0f, s)) * 32767.0f)));
+        }
+        return true;
+    }
     // Linear interpolation between neighbouring mono samples.
     const double step = double(rate) / double(kRecognizerRate);
-    const int channels = stereo ? 2 : 1;
     for (int64_t f = 0; f < frames; ++f) {
         float s = samples[f * channels];
         if (stereo)

@@ -152,10 +152,11 @@ TEST_F(SystemRecognizer, MinutesOfAudioAreFedOneAtATime)
     ASSERT_EQ(rec.Recognize(&task), 0);
     const ScriptedRecognizerLog* log = log_();
     ASSERT_EQ(log->completedMinutes, 3);
-    EXPECT_EQ(log->framesPerMinute[0], 480000);
-    EXPECT_EQ(log->framesPerMinute[1], 480000);
-    EXPECT_EQ(log->framesPerMinute[2], 240000);
-    EXPECT_EQ(log->rate, 8000);
+    // 8 kHz audio reaches the engine at its own 16 kHz.
+    EXPECT_EQ(log->framesPerMinute[0], 960000);
+    EXPECT_EQ(log->framesPerMinute[1], 960000);
+    EXPECT_EQ(log->framesPerMinute[2], 480000);
+    EXPECT_EQ(log->rate, 16000);
     EXPECT_TRUE(log->stereo); // three channels mixed to two
     EXPECT_STREQ(log->locale, "en-US");
     for (const char* line : {"Starting for minute 1.", "Starting for minute 2.", "Starting for minute 3."})
