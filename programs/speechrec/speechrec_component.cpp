@@ -160,8 +160,11 @@ void* InitWithLocale(const char* locale, const char*)
     const std::string hmm = std::string(kModelFolder) + "/en-us";
     const std::string lm = std::string(kModelFolder) + "/en-us.lm.bin";
     const std::string dict = std::string(kModelFolder) + "/cmudict-en-us.dict";
+    // The engine's own dither: without it digital silence and undithered
+    // samples threw its words about (a one-code change of the samples moved
+    // half of them).
     cmd_ln_t* config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.c_str(), "-lm", lm.c_str(), "-dict",
-                                   dict.c_str(), "-logfn", "/dev/null", nullptr);
+                                   dict.c_str(), "-dither", "yes", "-logfn", "/dev/null", nullptr);
     if (!config)
         return nullptr;
     ps_decoder_t* decoder = ps_init(config);

@@ -66,12 +66,23 @@ double WordErrorRate(const std::vector<std::string>& reference, const std::vecto
 
 } // namespace
 
+// The words pocketsphinx itself decodes from a 16-bit 16 kHz mono file, with
+// the engine's dither on as the component runs it.
+std::vector<std::string> ReferenceDecode(const std::string& wav, const std::string& out)
+{
+    if (!RunTool({"sh", "-c", "pocketsphinx_continuous -infile \"$0\" -dither yes -logfn /dev/null > \"$1\"",
+                  wav, out}))
+        return {};
+    return Words(ReadWhole(out));
+}
+
 // The program's words beside pocketsphinx run directly on the same 16 kHz
-// mono file: fed the samples the engine's own decoder reads, the program
-// hears the same words, in the same utterances. (At other rates the two
-// sides resample differently, and this engine's words on synthetic speech
-// move by half under a one-code change of the samples: sox's dither alone
-// moves its own decode that far, so no word count can be compared there.)
+// mono file (sox's), as the component runs it: the program hears its words
+// word for word, in the same utterances. At other rates the two sides
+// resample differently, and this engine's words on synthetic speech move by
+// a fifth to a half under a change of one code in the samples (sox's own
+// dither between two runs does that), so no word count is compared there;
+// what the program feeds at other rates is measured by the tone test below.
 TEST_F(SpeechSandbox, SystemEngineWordsAreTheEnginesOwnDecode)
 {
     if (!RunTool({"sh", "-c", "command -v pocketsphinx_continuous >/dev/null"})) {
@@ -79,15 +90,14 @@ TEST_F(SpeechSandbox, SystemEngineWordsAreTheEnginesOwnDecode)
             FAIL() << "pocketsphinx_continuous (package pocketsphinx) is missing";
         GTEST_SKIP() << "pocketsphinx_continuous (package pocketsphinx) is missing";
     }
-    const std::string said = temp_.File("said.wav");
+    const std::string said = temp_.File("said.wav"), voice = temp_.File("voice.wav");
     ASSERT_TRUE(RunTool({"espeak-ng", "-w", said,
                          "The quick brown fox jumps over the lazy dog. Speech recognition turns spoken words into "
                          "written text. This recording was made for a test of the background transcript."}));
-    const std::string voice = temp_.File("voice.wav"), decoded = temp_.File("decoded.txt");
-    ASSERT_TRUE(RunTool({"sox", said, "-r", "16000", "-c", "1", "-b", "16", voice}));
-    ASSERT_TRUE(
-        RunTool({"sh", "-c", "pocketsphinx_continuous -infile \"$0\" -logfn /dev/null > \"$1\"", voice, decoded}));
-    const std::vector<std::string> reference = Words(ReadWhole(decoded));
+    // Half a second of silence before and one after, as a recording has them.
+    ASSERT_TRUE(RunTool({"sox", said, "-r", "16000", "-c", "1", "-b", "16", voice, "pad", "0.5", "1"}));
+    const std::string decoded = temp_.File("decoded.txt");
+    const std::vector<std::string> reference = ReferenceDecode(voice, decoded);
     ASSERT_GE(reference.size(), 10u) << ReadWhole(decoded);
 
     SetSystemRecognizerInstaller(InstallPocketsphinx);
