@@ -1,6 +1,8 @@
 #include "effects/framework/base/effect_dialog.h"
 
 #include "audio/storage/range_source.h"
+#include "audio/stream/loop_source.h"
+#include "audio/stream/peak_limiter.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -361,6 +363,16 @@ void KREffectDialog::StartPreview()
     PreparePlayStream(s, GetPreviewSource(true));
     previewStale = false;
     if (s.IsEmpty() || s->GetStatus() != kStreamOk)
+        return;
+    // The preview plays the processed selection over and over until Stop.
+    // The loop goes over the limiter, not under the player's own: a limiter
+    // counts the frames it delivered, which pass the loop's end and stop the
+    // player after one round.
+    if (s->GetLength() > 0) {
+        PeakLimiterProcess(kPeakBoundPcm).CreateStream(s, s);
+        CreateLoopSource(s, s, 0, s->GetLength());
+    }
+    if (s->GetStatus() != kStreamOk)
         return;
     int64_t length = playProcessed.IsEmpty() ? 0 : playProcessed->GetLength();
     int64_t measured = previewLength.load();

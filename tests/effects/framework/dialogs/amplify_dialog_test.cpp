@@ -348,4 +348,44 @@ TEST_F(AmplifyPreview, RowsOfZeroAndMinusSixArePlayedAsTheLeftAndHalfTheRight)
     EXPECT_FALSE(player.IsPlaying());
 }
 
+// The preview loops the processed selection until Stop: two seconds into a
+// half-second selection it still plays, its position inside the selection,
+// and the device was handed the processed sound over and over.
+TEST_F(AmplifyPreview, ThePreviewLoopsTheSelectionUntilStop)
+{
+    const std::string raw = "/tmp/klangor-amplify-loop.f32";
+    ASSERT_TRUE(RunSox("-n -r 44100 -c 2 -e floating-point -b 32 -t raw " + raw + " synth 0.5 sine 440 sine 660"));
+    const std::vector<float> selection = ReadRawFloats(raw);
+    std::remove(raw.c_str());
+    ASSERT_EQ(selection.size(), 22050u * 2);
+    settings.joint.gain = LdB<signed char>(-6).Amplitude();
+    settings.separate = 0;
+    dialog = std::make_unique<AmplifyDialog>(Buffer(2, selection), Buffer(2, selection), &player, &settings);
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, plat::kStyleTitled, false, nullptr));
+    dialog->PrepareAndShow(kPositionOnScreen, false);
+    dialog->OnCommand(kEffectPlayButtonId, 0);
+    ASSERT_TRUE(player.IsPlaying());
+    constexpr int kTwoSeconds = 88200;
+    for (int done = 0; done < kTwoSeconds; done += 512) {
+        ASSERT_TRUE(WaitFor([&] { return player.output.GetBufferedFrames() >= 8192; })) << done << " buffered " << player.output.GetBufferedFrames();
+        pa::testing::Pump(512);
+    }
+    EXPECT_TRUE(player.IsPlaying());
+    const int64_t position = player.output.position.load();
+    EXPECT_GE(position, 0);
+    EXPECT_LT(position, 22050);
+    const pa::testing::Tap tap = pa::testing::GetTap(31);
+    ASSERT_EQ(tap.channels.size(), 2u);
+    ASSERT_GE(tap.channels[0].size(), size_t(kTwoSeconds));
+    const double full = 2147483647.0, gain = LdB<signed char>(-6).Amplitude();
+    double error = 0;
+    for (size_t f = 0; f < size_t(kTwoSeconds); ++f)
+        for (int c = 0; c < 2; ++c)
+            error = std::max(error, std::abs(tap.channels[c][f] / full - selection[2 * (f % 22050) + c] * gain));
+    EXPECT_LT(error, 1e-6) << "the processed selection, repeated";
+    dialog->OnCommand(kEffectPlayButtonId, 0);
+    EXPECT_FALSE(player.IsPlaying());
+    dialog->DestroyWindow();
+}
+
 } // namespace
