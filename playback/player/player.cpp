@@ -1,6 +1,7 @@
 #include "playback/player/player.h"
 
 #include "audio/stream/channel_convert.h"
+#include "audio/stream/loop_source.h"
 #include "audio/stream/peak_limiter.h"
 
 #include <poll.h>
@@ -148,7 +149,15 @@ LSoundSource LSoundPlayerTemplate<Output>::WrapForDevice(const LSoundSource& str
     if (limit && wrapped->GetPeakBound() > kPeakBoundPcm) {
         PeakLimiterProcess limiter(limitAt);
         LSoundSource limited;
-        limiter.CreateStream(limited, wrapped);
+        // A loop keeps the limiter inside it: a limiter counts the frames it
+        // delivered as its position, which over a loop run past the loop's
+        // length and end the play after one round.
+        if (auto* loop = dynamic_cast<LoopSoundSource*>(wrapped.Get()); loop && !loop->Input().IsEmpty()) {
+            limiter.CreateStream(limited, loop->Input());
+            CreateLoopSource(limited, limited, loop->LoopStart(), loop->LoopEnd());
+        } else {
+            limiter.CreateStream(limited, wrapped);
+        }
         wrapped = limited;
     }
     if (seekTo >= 0)

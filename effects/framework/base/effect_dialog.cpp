@@ -2,7 +2,6 @@
 
 #include "audio/storage/range_source.h"
 #include "audio/stream/loop_source.h"
-#include "audio/stream/peak_limiter.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -365,13 +364,8 @@ void KREffectDialog::StartPreview()
     if (s.IsEmpty() || s->GetStatus() != kStreamOk)
         return;
     // The preview plays the processed selection over and over until Stop.
-    // The loop goes over the limiter, not under the player's own: a limiter
-    // counts the frames it delivered, which pass the loop's end and stop the
-    // player after one round.
-    if (s->GetLength() > 0) {
-        PeakLimiterProcess(kPeakBoundPcm).CreateStream(s, s);
+    if (s->GetLength() > 0)
         CreateLoopSource(s, s, 0, s->GetLength());
-    }
     if (s->GetStatus() != kStreamOk)
         return;
     int64_t length = playProcessed.IsEmpty() ? 0 : playProcessed->GetLength();

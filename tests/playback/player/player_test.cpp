@@ -3,6 +3,7 @@
 // end of growing streams, and live re-rendering while the feeder runs.
 
 #include "audio/stream/audio_mixer.h"
+#include "audio/stream/loop_source.h"
 #include "audio/stream/peak_limiter.h"
 #include "core/threads/main_thread_handoff.h"
 #include "platform/audio/audio_unit.h"
@@ -406,4 +407,28 @@ TEST(PortAudioStatus, DeviceAndRateRefusalsKeepTheirReason)
     EXPECT_EQ(pa::UnitStatusForPortAudioError(-9985), pa::kUnitDeviceBusy);       // paDeviceUnavailable
     EXPECT_EQ(pa::UnitStatusForPortAudioError(-9997), pa::kUnitRateUnsupported);  // paInvalidSampleRate
     EXPECT_EQ(pa::UnitStatusForPortAudioError(-9996), pa::kUnitUnavailable);      // paInvalidDevice
+}
+
+// A looped stream plays on past its end, also when the player limits it (a
+// stream that may reach full scale): the limiter's count of the frames it
+// delivered runs past the loop's length.
+TEST_F(Player, ALoopPlaysOnThroughTheLimiter)
+{
+    pa::testing::SetClock(pa::testing::Clock::kAccelerated, 8);
+    for (const float bound : {kPeakBoundPcm, kPeakBoundUnit}) {
+        SCOPED_TRACE(bound);
+        LSoundPlayer player;
+        Attach(player);
+        LSoundSource loop;
+        CreateLoopSource(loop, LSoundSource(new TestBufferSource(44100, 2, Sine(11025, 2, 0.5), bound)), 0, 11025);
+        ASSERT_TRUE(player.Play(loop, 0));
+        // Six rounds of the quarter second.
+        ASSERT_TRUE(WaitFor([&] {
+            const pa::testing::Tap tap = pa::testing::GetTap(30);
+            return (!tap.channels.empty() && tap.channels[0].size() >= 6 * 11025) || !player.IsPlaying();
+        }));
+        EXPECT_TRUE(player.IsPlaying());
+        player.Stop();
+        pa::testing::ClearTaps();
+    }
 }
