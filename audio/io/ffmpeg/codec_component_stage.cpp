@@ -76,13 +76,9 @@ LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* c
         return nullptr;
     }
 
-    // WMA's priming is dropped by a fixed amount where the container names
-    // none. MP3's is kept, as ffmpeg keeps it: FFmpeg drops the priming a
-    // LAME tag announces itself, and a stream without one (in AVI, in
-    // Matroska) then stands where ffmpeg's decode puts it.
-    if (!file->StartTrimmedByContainer() &&
-        file->Decoder().Codec() == platform::media::AudioCodecKind::kWmaV2)
-        file->SetStartTrim(kWmaV2StartTrimSamples);
+    // No fixed trim on any codec: the decode starts where ffmpeg's starts.
+    // FFmpeg drops the priming a container announces (an MP4 edit list, a
+    // LAME tag) by itself; WMA's stays, as ffmpeg keeps it.
 
     // A video's first picture is read into a record of our own; a video
     // whose picture does not decode still gives its sound.

@@ -19,6 +19,3 @@ int OpenWithCodecComponent(LSoundSource& out, LTaskContext* ctx, const char* pat
 LFfmpegMediaFile* OpenCodecComponentStream(LSoundSource& stream, LTaskContext* ctx, const char* path,
                                            int wanted);
 
-// Encoder priming dropped at the start of WMA version 2 when the container
-// announces none, in samples.
-constexpr int64_t kWmaV2StartTrimSamples = 8200;

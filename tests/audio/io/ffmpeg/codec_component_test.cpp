@@ -113,12 +113,8 @@ TEST_P(CodecComponentOpen, DecodesAsFfmpegDoes)
     EXPECT_TRUE(inner.messages.empty());
     EXPECT_EQ(s->GetRate(), 44100);
     EXPECT_EQ(s->GetChannels(), 2);
-    if (std::string(c.name) == "wma") {
-        // FFmpeg keeps WMA's priming; the fixed trim drops it.
-        ExpectCloseTo(ReadWholeStream(s), reference, size_t(kWmaV2StartTrimSamples));
-    } else {
-        ExpectCloseTo(ReadWholeStream(s), reference);
-    }
+    // WMA's priming too stays, as ffmpeg keeps it.
+    ExpectCloseTo(ReadWholeStream(s), reference);
 
     // The decoded WAV lives exactly as long as the stream; the lock is gone already.
     EXPECT_EQ(access(dir.File("Temp1.wav").c_str(), F_OK), 0);
