@@ -1,5 +1,6 @@
 // The stream decoder program the media reader starts for AC-3, AAC and AMR-NB
-// audio, on libavcodec's own decoders through the adapter:
+// audio, AC-3 and AAC on libavcodec's own decoders through the adapter, AMR-NB
+// on Debian's opencore decoder (FFmpeg is not loaded for it):
 //   klangor-audiodec -o raw                    AC-3
 //   klangor-audiodec -s RATE -l TYPE -d -w -   AAC of that rate and object type
 //   klangor-audiodec -x - -                    AMR-NB
@@ -15,6 +16,8 @@
 
 #include "core/files/file_io.h"
 #include "platform/media/codec_component.h"
+
+#include <opencore-amrnb/interf_dec.h>
 
 #include <cmath>
 #include <cstdint>
@@ -170,44 +173,50 @@ int RunLengthPrefixed(CodecId codec, int outRate, const std::vector<uint8_t>& ex
 
 int RunAmr()
 {
+    // Bytes after the frame header by frame type, as the storage format has
+    // them; types 9 to 15 are the header alone.
     static const int kFrameBytes[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, 0, 0, 0, 0, 0, 0, 0};
     uint8_t header[6];
     if (ReadFull(header, 6) != 1 || memcmp(header, "#!AMR\n", 6) != 0) {
         fprintf(stderr, "klangor-audiodec: no AMR header\n");
         return 1;
     }
-    PacketDecoder decoder;
-    if (!decoder.Open(CodecId::kAmrNb, 8000, 1, {})) {
+    // Debian's AMR-NB decoder, not FFmpeg's: it reads the comfort-noise
+    // frames too, which FFmpeg's drops.
+    void* decoder = Decoder_Interface_init();
+    if (!decoder) {
         fprintf(stderr, "klangor-audiodec: the decoder did not open\n");
         return 2;
     }
-    std::vector<uint8_t> frame;
-    std::vector<float> samples;
+    uint8_t frame[32];
+    int16_t samples[160];
     uint8_t pcm[320];
+    int result = 0;
     for (;;) {
-        uint8_t toc;
-        const int r = ReadFull(&toc, 1);
-        if (r == 0)
-            return 0;
-        if (r < 0)
-            return 1;
-        const int size = kFrameBytes[(toc >> 3) & 15];
-        frame.assign(1, toc);
-        frame.resize(size_t(1 + size));
-        if (size > 0 && ReadFull(frame.data() + 1, size_t(size)) != 1)
-            return 1;
-        samples.clear();
-        decoder.Decode(frame.data(), int(frame.size()), &samples);
-        // Exactly one frame's samples for every frame header: silence where
-        // the decoder gave none.
+        const int r = ReadFull(frame, 1);
+        if (r <= 0) {
+            result = r == 0 ? 0 : 1;
+            break;
+        }
+        const int size = kFrameBytes[(frame[0] >> 3) & 15];
+        if (size > 0 && ReadFull(frame + 1, size_t(size)) != 1) {
+            result = 1;
+            break;
+        }
+        // Exactly one frame's samples for every frame header.
+        Decoder_Interface_Decode(decoder, frame, samples, 0);
         for (size_t i = 0; i < 160; i++) {
-            const uint16_t v = uint16_t(i < samples.size() ? ToPcm(samples[i]) : 0);
+            const uint16_t v = uint16_t(samples[i]);
             pcm[2 * i] = uint8_t(v);
             pcm[2 * i + 1] = uint8_t(v >> 8);
         }
-        if (!WriteAll(pcm, sizeof pcm))
-            return 1;
+        if (!WriteAll(pcm, sizeof pcm)) {
+            result = 1;
+            break;
+        }
     }
+    Decoder_Interface_exit(decoder);
+    return result;
 }
 
 // The file form: an AMR-NB file in, its PCM out; no half-written output stays.
@@ -244,16 +253,17 @@ int Usage()
 int main(int argc, char** argv)
 {
     std::vector<std::string> args(argv + 1, argv + argc);
+    // AMR-NB needs no FFmpeg: its forms run before the libraries load.
+    if (args == std::vector<std::string>{"-x", "-", "-"})
+        return RunAmr();
+    if (args.size() == 2 && !args[0].empty() && args[0][0] != '-' && !args[1].empty() && args[1][0] != '-')
+        return RunAmrFile(args[0], args[1]);
     if (!LoadCodecLibraries()) {
         fprintf(stderr, "klangor-audiodec: the codec libraries are not installed\n");
         return 2;
     }
     if (args == std::vector<std::string>{"-o", "raw"})
         return RunLengthPrefixed(CodecId::kAc3, 0, {});
-    if (args == std::vector<std::string>{"-x", "-", "-"})
-        return RunAmr();
-    if (args.size() == 2 && !args[0].empty() && args[0][0] != '-' && !args[1].empty() && args[1][0] != '-')
-        return RunAmrFile(args[0], args[1]);
     if (args.size() == 7 && args[0] == "-s" && args[2] == "-l" && args[4] == "-d" && args[5] == "-w" &&
         args[6] == "-") {
         char* end = nullptr;

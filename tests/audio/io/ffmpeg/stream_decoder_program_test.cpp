@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -147,7 +148,7 @@ TEST(StreamDecoderProgram, AacAtHalfRateComesBackStereoAtTheDoubledRateReported)
     }
 }
 
-TEST(StreamDecoderProgram, TwoAmrFramesOfTheEncoderProgramComeBackAs640BytesAsDecodedHere)
+TEST(StreamDecoderProgram, TwoAmrFramesOfTheEncoderProgramComeBackAs640BytesAsSoxDecodesThem)
 {
     IoTestFolder dir;
     // 40 ms of a 440 Hz tone at 8 kHz, 16-bit little-endian, for the encoder program.
@@ -172,17 +173,19 @@ TEST(StreamDecoderProgram, TwoAmrFramesOfTheEncoderProgramComeBackAs640BytesAsDe
     std::vector<uint8_t> out(192000);
     reader.WritePacket(reinterpret_cast<const uint8_t*>(frames.data()), frames.size());
     ASSERT_EQ(640u, reader.ReadDecoded(out.data(), out.size()));
-    // The same samples the in-process decoder gives for the file.
-    const Decoded here = DecodeInProcess(amr);
-    ASSERT_EQ(320u, here.samples.size());
-    double diff = 0, level = 0;
+    // The same 16-bit samples sox's decode of the file gives (Debian's AMR-NB
+    // decoder, not FFmpeg's).
+    std::string sox;
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", amr, "-t", "s16", "-L", "-"}, &sox));
+    ASSERT_EQ(640u, sox.size());
+    EXPECT_TRUE(std::equal(out.begin(), out.begin() + 640, sox.begin(),
+                           [](uint8_t a, char b) { return a == uint8_t(b); }));
+    double level = 0;
     for (size_t i = 0; i < 320; i++) {
-        const float piped = float(int16_t(uint16_t(out[2 * i] | out[2 * i + 1] << 8))) / 32768.0f;
-        diff = std::max(diff, double(std::fabs(piped - here.samples[i])));
-        level += double(here.samples[i]) * here.samples[i];
+        const double v = double(int16_t(uint16_t(out[2 * i] | out[2 * i + 1] << 8)));
+        level += v * v;
     }
     EXPECT_GT(level, 0.0);
-    EXPECT_LT(diff, 2.0 / 32768.0);
 }
 
 std::string MakeAmrFile(const IoTestFolder& dir, int frames)
@@ -236,7 +239,15 @@ TEST(StreamDecoderProgram, MediaFilesOpenThroughTheProgramWhenFfmpegRefusesTheir
     SetDecoderProgramFinder(AudiodecFinder);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const Decoded here = DecodeInProcess(c.path);
+        // AMR-NB's program decodes as sox does, through the same Debian decoder.
+        Decoded here;
+        if (c.codec == platform::media::CodecId::kAmrNb) {
+            here.rate = 8000;
+            here.channels = 1;
+            here.samples = DecodeWithSox(c.path);
+        } else {
+            here = DecodeInProcess(c.path);
+        }
         ASSERT_EQ(c.channels, here.channels);
         platform::media::RefuseDecoderForTesting(c.codec);
         LNullTaskContext ctx;
