@@ -259,8 +259,14 @@ struct AudioDecoder::State
         codec = gAv.allocContext(decoder);
         packet = gAv.packetAlloc();
         frame = gAv.frameAlloc();
-        if (!codec || !packet || !frame || gAv.parametersToContext(codec, par) < 0 ||
-            OpenCodecCounted(codec, decoder) < 0) {
+        if (!codec || !packet || !frame || gAv.parametersToContext(codec, par) < 0) {
+            CloseStream();
+            return false;
+        }
+        // With the packets' time base the decoder moves a frame's time on by
+        // the priming it drops, as ffmpeg's own decode does.
+        codec->pkt_timebase = format->streams[index]->time_base;
+        if (OpenCodecCounted(codec, decoder) < 0) {
             CloseStream();
             return false;
         }
