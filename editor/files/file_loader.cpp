@@ -3,7 +3,7 @@
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/analysis/cache_reuse.h"
-#include "editor/files/file_command_host.h"
+#include "audio/io/open/cut_file_notice.h"
 #include "audio/io/open/open_sound_file.h"
 #include "audio/storage/audinfo.h"
 #include "audio/storage/bookmark_side_file.h"
@@ -15,8 +15,10 @@
 #include "core/files/sdf_types.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "editor/files/file_command_host.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -234,6 +236,9 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
         if (!stream.IsEmpty()) {
             LRenderFailure failure = LRenderFailure::kNone;
             status = DecodeIntoNewCache(task, path, stream.Get(), request->sound, &failure);
+            // Read to its end, the stream knows whether the file was cut.
+            if (status == kLoadDone && request->notice.empty())
+                request->notice = CutFileNotice(stream);
             if (status != kLoadFailed)
                 return status;
             if (failure == LRenderFailure::kNoRoom) {
@@ -549,8 +554,12 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     }
     if (!host->ShowLoadedDocument(document, newTabContainer, readOnly))
         return false;
-    if (!request.notice.empty())
+    if (!request.notice.empty()) {
         host->ShowOpenNotice(request.notice.c_str());
+        // A run nobody watches still hears of it, and goes on.
+        if (IsUnattendedRun())
+            ReportUnattendedAnswer(request.path, request.notice);
+    }
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "PlayWhenOpen", "", value);
     if (value[0] && value[0] != '0')

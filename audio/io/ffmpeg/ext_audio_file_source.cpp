@@ -1,5 +1,7 @@
 #include "audio/io/ffmpeg/ext_audio_file_source.h"
 
+#include "audio/io/open/cut_file_notice.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -65,7 +67,34 @@ int64_t CafDecodedEnd(const char* path, int stream, int rate)
     return int64_t(__int128(last.Pts()) * num * rate / den) + decoded;
 }
 
+// The frames the stream decodes to, read through a decoder of its own; -1
+// when it does not open.
+int64_t DecodedFrames(const char* path, int stream)
+{
+    platform::media::AudioDecoder d;
+    if (!d.Open(path) || !d.OpenStream(stream))
+        return -1;
+    std::vector<float> block(size_t(kStreamBlockFrames) * size_t(std::max(d.Channels(), 1)));
+    int64_t total = 0;
+    for (;;) {
+        const int64_t n = d.Read(block.data(), kStreamBlockFrames);
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
 } // namespace
+
+bool LExtAudioFileSource::Query(uint32_t code, void* data)
+{
+    if (code != kQueryDeclaredLength || declared_ < 0 || !data)
+        return LSoundSourceBase::Query(code, data);
+    static_cast<LDeclaredLength*>(data)->frames = declared_;
+    static_cast<LDeclaredLength*>(data)->codecFrame = codecFrame_;
+    return true;
+}
 
 LExtAudioFileSource::LExtAudioFileSource() : LSoundSourceBase(kDefaultSampleRate, 2, kPeakBoundUnknown) {}
 
@@ -128,7 +157,10 @@ void CreateExtAudioFileSource(LSoundSource& out, const char* path)
         return;
     }
     const int stream = d.FindAudioStream(-1, false);
-    if (stream < 0) {
+    // An AMR-NB file goes on to its own stage, which decodes it without
+    // FFmpeg, comfort-noise frames and all.
+    if (stream < 0 ||
+        (strcmp(d.FormatName(), "amr") == 0 && d.StreamCodec(stream) == platform::media::CodecId::kAmrNb)) {
         s->SetStatus(kStreamEmpty);
         return;
     }
@@ -175,6 +207,20 @@ void CreateExtAudioFileSource(LSoundSource& out, const char* path)
     if (length < 0) {
         s->SetStatus(kStreamNoFormat);
         return;
+    }
+    if (format == "mov,mp4,m4a,3gp,3g2,mj2") {
+        // A cut file delivers less than it declares: it opens at what it
+        // holds, read whole once where its packets do not all come.
+        const int64_t declared = length;
+        const int64_t counted = d.CountFrames();
+        if (counted < declared) {
+            const int64_t decoded = DecodedFrames(path, stream);
+            if (decoded >= 0 && decoded < length)
+                length = decoded;
+        }
+        s->declared_ = declared;
+        const int64_t packets = d.StreamFrameCount(stream);
+        s->codecFrame_ = packets > 0 ? (declared + packets - 1) / packets : 1;
     }
     if (format == "caf") {
         const int64_t end = CafDecodedEnd(path, stream, s->rate_);

@@ -28,6 +28,8 @@ public:
     // The decoder goes to frame limited to 0..length (it decodes from the
     // start to get there, sample-exact); the position keeps frame.
     void Seek(LSoundTime frame) override;
+    // An MP4 or QuickTime file answers kQueryDeclaredLength.
+    bool Query(uint32_t code, void* data) override;
 
 private:
     friend void CreateExtAudioFileSource(LSoundSource& out, const char* path);
@@ -40,6 +42,8 @@ private:
     LSoundTime position_ = 0;
     LSoundTime decoderAt_ = 0;
     bool lost_ = false;
+    LSoundTime declared_ = -1; // what an MP4 or QuickTime file declares
+    LSoundTime codecFrame_ = 1;
 };
 
 // Always leaves a stream in out: status 1 (cannot open, no audio stream or a

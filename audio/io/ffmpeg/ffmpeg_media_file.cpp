@@ -2,6 +2,7 @@
 
 #include "audio/io/ffmpeg/decoder_readers.h"
 #include "audio/io/ffmpeg/swf_tags.h"
+#include "audio/io/open/cut_file_notice.h"
 
 #include "audio/stream/resample.h"
 #include "core/text/paths.h"
@@ -587,6 +588,23 @@ bool LFfmpegAudioSource::IsGrowing()
     return file_ && !NoteEnd() && !file_->AtEnd();
 }
 
+bool LFfmpegAudioSource::Query(uint32_t code, void* data)
+{
+    if (code != kQueryDeclaredLength || !data || !file_ ||
+        strcmp(file_->Decoder().FormatName(), "mov,mp4,m4a,3gp,3g2,mj2") != 0)
+        return LSoundSourceBase::Query(code, data);
+    platform::media::AudioDecoder& d = file_->Decoder();
+    const int stream = file_->SelectedStream();
+    int num = 0, den = 0;
+    const int64_t duration = d.StreamDuration(stream);
+    if (duration <= 0 || !d.StreamTimeBase(stream, &num, &den) || num <= 0 || den <= 0)
+        return false;
+    auto* declared = static_cast<LDeclaredLength*>(data);
+    declared->frames = int64_t(__int128(duration) * num * rate_ / den);
+    declared->codecFrame = std::max<int64_t>(1, file_->LargestDecodedFrame());
+    return true;
+}
+
 void CreateFfmpegAudioSource(LSoundSource& out, LFfmpegMediaFile* file, int wanted, bool needParams)
 {
     // A stream that only a decoder program could read has no decoder open here.
@@ -797,7 +815,7 @@ void LFfmpegMediaFile::AlignAudioPacket(platform::media::DemuxPacket& packet)
     packet.SetPts(pts);
 }
 
-void LFfmpegMediaFile::AlignFirstFrame()
+void LFfmpegMediaFile::AlignFirstFrame(int64_t frameTime)
 {
     using platform::media::kNoTime;
     if (audioAligned_)
@@ -808,6 +826,12 @@ void LFfmpegMediaFile::AlignFirstFrame()
     // file gets no silence for a first packet the decoder kept to itself:
     // ffmpeg's decode starts with the first output there.
     int64_t at = alignAt_;
+    // Opening, the decoded frame's own time places it, as it places ffmpeg's
+    // decode: priming the decoder drops by itself (Opus's pre-skip, which
+    // Matroska names as the track's codec delay, not on the packet) moves
+    // that time on by what was dropped.
+    if (!sought_ && frameTime != kNoTime && rate_ > 0)
+        at = Rescale(frameTime, int64_t(timeBaseNum_) * rate_, timeBaseDen_);
     if (!sought_ && firstPacketAt_ != kNoTime && firstPacketAt_ <= reference && at != kNoTime && at > reference)
         at = reference;
     // A skip the first packet names can outlast it (MP3's delay and decoder
@@ -827,7 +851,8 @@ void LFfmpegMediaFile::AlignFirstFrame()
 
 bool LFfmpegMediaFile::PushDecodedSamples(const platform::media::DecodedAudio& frame)
 {
-    AlignFirstFrame();
+    AlignFirstFrame(frame.time);
+    largestFrame_ = std::max(largestFrame_, frame.frames);
     const int64_t count = frame.frames * frame.channels;
     LSampleLayout layout;
     if (count <= 0 || channels_ <= 0 || !DecodedSampleLayout(codec_, frame.format, &layout) ||

@@ -124,6 +124,8 @@ public:
     int64_t FramesToCome();
     // The frame of the time line (after the trim) read next.
     int64_t Position() const { return position_; }
+    // The most frames one decoded frame has given so far.
+    int64_t LargestDecodedFrame() const { return largestFrame_; }
 
     int32_t Rate() const { return rate_; }
     int Channels() const { return channels_; }
@@ -178,8 +180,9 @@ private:
     // pulls back time stamps that jump.
     void AlignAudioPacket(platform::media::DemuxPacket& packet);
     // The first frame after open or seek: silence before it or a skip into
-    // it, by its packet's time against the seek target.
-    void AlignFirstFrame();
+    // it, by its own time (opening) or its packet's (after a seek) against
+    // the seek target.
+    void AlignFirstFrame(int64_t frameTime);
     // Converts a decoded frame to float in the stream's channels and rate
     // (through the resampler for a part at another rate) and appends it to
     // the ring; false (the samples dropped) when it does not fit.
@@ -223,6 +226,7 @@ private:
     // counted by the audio position.
     int64_t trimBeforeRing_ = 0;
     int64_t position_ = 0;     // frames of the time line after the trim
+    int64_t largestFrame_ = 0;
     bool pastEnd_ = false;
     // A part at another rate goes through the resampler, which writes into
     // resampled_; from there it joins the ring.
@@ -325,6 +329,8 @@ public:
     LSoundTime GetLength() override;
     void Seek(LSoundTime frame) override;
     bool IsGrowing() override;
+    // An MP4 or QuickTime file answers kQueryDeclaredLength.
+    bool Query(uint32_t code, void* data) override;
 
     // As Read, answering how many of the frames were the file's (0 at the end).
     LSoundTime ReadCounted(float* buffer, LSoundTime frames);

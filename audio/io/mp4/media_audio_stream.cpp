@@ -1,5 +1,7 @@
 #include "audio/io/mp4/media_audio_stream.h"
 
+#include "audio/io/open/cut_file_notice.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -129,4 +131,14 @@ void LMediaAudioStream::Seek(LSoundTime frame)
         reader_->SeekAudio(expected_);
     if (adaptor_)
         adaptor_->Reset();
+}
+
+bool LMediaAudioStream::Query(uint32_t code, void* data)
+{
+    if (code != kQueryDeclaredLength || declared_ < 0 || !data)
+        return LSoundSourceBase::Query(code, data);
+    // Raw samples: a shortfall of one frame is a cut already.
+    static_cast<LDeclaredLength*>(data)->frames = declared_;
+    static_cast<LDeclaredLength*>(data)->codecFrame = 1;
+    return true;
 }

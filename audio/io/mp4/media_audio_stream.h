@@ -28,6 +28,9 @@ public:
     void Seek(LSoundTime frame) override;
 
     void SetLength(LSoundTime length) { length_ = length; }
+    // What the container declares, answered to kQueryDeclaredLength.
+    void SetDeclaredLength(LSoundTime frames) { declared_ = frames; }
+    bool Query(uint32_t code, void* data) override;
 
 private:
     // Frames delivered into out (at most frames); false when the packets
@@ -43,5 +46,6 @@ private:
     int discards_ = 0;
     LSoundTime position_ = 0;
     LSoundTime length_ = 0;
+    LSoundTime declared_ = -1;
     LMediaPacket packet_;
 };

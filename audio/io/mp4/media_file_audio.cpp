@@ -11,6 +11,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -32,9 +33,12 @@ LSoundSource OpenDirectly(LTaskContext* ctx, const char* path)
                                              track.isFloat, track.sampleRate, track.channels);
     if (!adaptor)
         return LSoundSource();
-    const int64_t length = reader->GetAudioLength();
+    // A cut file opens at what it holds, never longer than it declares.
+    const int64_t declared = reader->GetAudioLength();
+    const int64_t length = std::min(declared, reader->GetDeliveredAudioLength());
     auto* stream = new LMediaAudioStream(std::move(adaptor), std::move(reader));
     stream->SetLength(length);
+    stream->SetDeclaredLength(declared);
     LSoundSource result(stream);
     return stream->GetStatus() == kStreamOk ? result : LSoundSource();
 }

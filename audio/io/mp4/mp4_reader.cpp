@@ -839,8 +839,17 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
             unit = std::max<uint64_t>(unit, frame);
             next = t->samplesBeforeChunk + chunk.samplesPerChunk;
         }
-        const unsigned __int128 end =
+        unsigned __int128 end =
             chunkOffset + (unsigned __int128)(inChunk)*unit + (unsigned __int128)(unit) * (next - c);
+        if (end > fileSize_ && raw) {
+            // A file cut inside the chunk: the whole frames it still holds.
+            const unsigned __int128 start = chunkOffset + (unsigned __int128)(inChunk)*unit;
+            const uint64_t fit = start < fileSize_ ? uint64_t((fileSize_ - start) / unit) : 0;
+            if (fit == 0)
+                return false;
+            next = c + fit;
+            end = start + (unsigned __int128)(unit)*fit;
+        }
         if (end > fileSize_)
             return false;
         offset = chunkOffset + inChunk * unit;
@@ -862,8 +871,13 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
         if (raw) {
             // Raw samples lie back to back: the rest of the chunk in one read.
             next = std::min<uint64_t>(t->samplesBeforeChunk + chunk.samplesPerChunk, t->sizes.size());
-            for (uint64_t s = c + 1; s < next && size <= fileSize_; s++)
+            for (uint64_t s = c + 1; s < next && size <= fileSize_; s++) {
+                if (offset + size + t->sizes[s] > fileSize_) {
+                    next = s; // cut inside the chunk: what the file holds
+                    break;
+                }
                 size += t->sizes[s];
+            }
         }
     }
     if (offset > fileSize_ || size > fileSize_ - offset)
@@ -992,6 +1006,59 @@ int64_t LMP4Reader::GetAudioLength()
         return 0;
     // The sound's own start delay is part of its time line.
     const uint64_t duration = t->TotalDuration() + uint64_t(std::max<int64_t>(0, SoundStartDelay(*t)));
+    const uint32_t rate = GetAudioRate();
+    if (t->timescale == 0 || rate == t->timescale)
+        return int64_t(duration);
+    return int64_t(__int128(duration) * rate / t->timescale);
+}
+
+int64_t LMP4Reader::GetDeliveredAudioLength()
+{
+    LMP4Track* t = ReadingTrack();
+    if (!t)
+        return 0;
+    const uint64_t total = t->TotalSamples();
+    const bool raw = t->codec == kMp4CodecPcm || (t->codec >= kMp4CodecFloat32 && t->codec <= kMp4CodecALaw);
+    uint64_t unit = t->constantSize;
+    if (raw && unit != 0)
+        unit = std::max<uint64_t>(unit, uint64_t(t->channels) * t->bitsPerSample / 8);
+    // The samples whose bytes lie in the file, chunk by chunk up to the
+    // first that does not.
+    uint64_t held = 0;
+    bool cut = false;
+    for (const LMP4ChunkEntry& chunk : t->chunks) {
+        if (held >= total || chunk.firstChunk == 0 || chunk.firstChunk > t->chunkOffsets.size())
+            break;
+        uint64_t at = t->chunkOffsets[chunk.firstChunk - 1];
+        uint64_t n = 0;
+        for (; n < chunk.samplesPerChunk && held + n < total; n++) {
+            uint64_t size = unit;
+            if (unit == 0) {
+                if (held + n >= t->sizes.size())
+                    break;
+                size = t->sizes[held + n];
+            }
+            if (at > fileSize_ || size > fileSize_ - at)
+                break;
+            at += size;
+        }
+        held += n;
+        if (n < chunk.samplesPerChunk && held < total) {
+            cut = true;
+            break;
+        }
+    }
+    if (!cut)
+        return GetAudioLength();
+    uint64_t duration = 0, left = held;
+    for (const LMP4TimeEntry& e : t->times) {
+        const uint64_t n = std::min<uint64_t>(left, e.count);
+        duration += n * e.delta;
+        left -= n;
+        if (left == 0)
+            break;
+    }
+    duration += uint64_t(std::max<int64_t>(0, SoundStartDelay(*t)));
     const uint32_t rate = GetAudioRate();
     if (t->timescale == 0 || rate == t->timescale)
         return int64_t(duration);

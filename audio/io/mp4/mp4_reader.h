@@ -149,6 +149,9 @@ public:
     bool ReadPacket(LMediaPacket& packet) override { return ReadSample(packet); }
     bool SeekAudio(int64_t frame) override;
     int64_t GetAudioLength() override;
+    // The length the samples held in the file make: GetAudioLength() unless
+    // the file is cut before the track's last sample.
+    int64_t GetDeliveredAudioLength();
     uint32_t GetAudioRate() override;
     uint8_t GetAudioChannels() override;
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -27,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,6 +72,7 @@ struct RunResult
     double processorSeconds = 0; // the program's and its decoders': a busy machine leaves it as it is
     uint64_t largestAud = 0; // the most the cache held at once
     bool killedForCache = false;
+    std::string errors; // what the program wrote to its standard error
 };
 
 // Starts the program with HOME and the XDG homes under root and watches
@@ -83,9 +86,15 @@ RunResult RunProgram(const std::string& root, std::vector<std::string> args)
     for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    const std::string errorsPath = root + "/stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    const int spawned = posix_spawn(&pid, binary.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
         return run;
     int status = 0;
     struct rusage usage{};
@@ -108,7 +117,35 @@ RunResult RunProgram(const std::string& root, std::vector<std::string> args)
         std::this_thread::sleep_for(std::chrono::milliseconds(10)); // fixed wait: poll step watching the exit and the cache
     }
     run.largestAud = std::max(run.largestAud, AudBytes(root));
+    std::ifstream errors(errorsPath, std::ios::binary);
+    run.errors.assign(std::istreambuf_iterator<char>(errors), std::istreambuf_iterator<char>());
     return run;
+}
+
+// The lines of text that hold what.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& what)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(at, end - at);
+        if (line.find(what) != std::string::npos)
+            lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+// "m:ss.mmm" of a time in milliseconds.
+std::string ClockText(int64_t ms)
+{
+    char text[32];
+    snprintf(text, sizeof text, "%lld:%02lld.%03lld", (long long)(ms / 60000), (long long)(ms / 1000 % 60),
+             (long long)(ms % 1000));
+    return text;
 }
 
 struct Stream
@@ -138,6 +175,24 @@ std::vector<float> ReferenceDecode(const std::string& path, bool padded)
     std::vector<float> v(raw.size() / 4);
     memcpy(v.data(), raw.data(), v.size() * 4);
     return v;
+}
+
+// sox's decode of the file as floats.
+std::vector<float> SoxDecode(const std::string& path)
+{
+    std::string raw;
+    EXPECT_TRUE(RunMediaTool({"sox", "-V1", path, "-t", "f32", "-"}, &raw)) << path;
+    std::vector<float> v(raw.size() / 4);
+    memcpy(v.data(), raw.data(), v.size() * 4);
+    return v;
+}
+
+double Rms(const std::vector<float>& v, size_t from, size_t count)
+{
+    double sum = 0;
+    for (size_t i = from; i < from + count && i < v.size(); i++)
+        sum += double(v[i]) * v[i];
+    return count ? std::sqrt(sum / double(count)) : 0.0;
 }
 
 double CorrelationAtLagZero(const std::vector<float>& a, const std::vector<float>& b)
@@ -197,6 +252,13 @@ struct Row
     // silence, and the rest against ffmpeg's padded decode.
     int64_t late;
     bool sweepOnly = false; // made from the sweep without the noise
+    // The bytes of the file an earlier row made, under this row's name; cut
+    // to their first half where cut says so.
+    const char* copyOf = nullptr;
+    bool cut = false;
+    // sox's decode is what OUT must hold, not ffmpeg's (AMR-NB, whose
+    // comfort-noise frames ffmpeg drops).
+    bool soxDecode = false;
 };
 
 const std::vector<std::string> kPicture = {"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=10"};
@@ -250,12 +312,48 @@ std::vector<Row> Rows()
         {"wmav2.wma", Ffmpeg(none, none, {"-c:a", "wmav2"}), 2048, 0},
         {"ac3.ac3", Ffmpeg(none, none, {"-c:a", "ac3"}), 1536, 0},
         {"pcm.caf", Ffmpeg(none, none, {"-c:a", "pcm_s16be"}), 0, 0},
-        // ffmpeg's AMR-NB decoder drops the comfort-noise frames the encoder
-        // makes of noise: a sweep within the band makes a file it reads whole.
-        {"nb.amr", {"sox", "-V1", "SRC", "-r", "8000", "-c", "1", "-t", "amr-nb", "OUT"}, 160, 0, true},
         {"pcm.aiff", {"sox", "-V1", "SRC", "OUT"}, 0, 0},
         {"pcm.au", {"sox", "-V1", "SRC", "OUT"}, 0, 0},
         {"sizes.mov", {}, 0, 0}, // written here: a size for every sample
+        // WMA under its other names keeps its start as ffmpeg does: the
+        // same bytes as .asf, and beside a picture as .wmv.
+        {"wmav2.asf", {}, 2048, 0, false, "wmav2.wma"},
+        {"wmv2.wmv", Ffmpeg(kPicture, none, {"-c:v", "wmv2", "-c:a", "wmav2"}), 2048, 0},
+        // Files with their index first, whole and cut at half: a cut file
+        // opens at what it holds and says so.
+        {"fast.m4a", Ffmpeg(none, none, {"-c:a", "aac", "-movflags", "+faststart"}), 1024, 0},
+        {"fast-cut.m4a", {}, 1024, 0, false, "fast.m4a", true},
+        {"fast.m4b", Ffmpeg(none, none, {"-c:a", "aac", "-movflags", "+faststart", "-f", "ipod"}), 1024, 0},
+        {"fast-cut.m4b", {}, 1024, 0, false, "fast.m4b", true},
+        {"fast.mp4", Ffmpeg(none, none, {"-c:a", "aac", "-movflags", "+faststart"}), 1024, 0},
+        {"fast-cut.mp4", {}, 1024, 0, false, "fast.mp4", true},
+        {"fast-pcm.mov", Ffmpeg(kPicture, none, with(h264, {"-c:a", "pcm_s16le", "-movflags", "+faststart"})),
+         0, 0},
+        {"fast-pcm-cut.mov", {}, 0, 0, false, "fast-pcm.mov", true},
+        // Opus 1 s after the picture's start: Matroska names its pre-skip
+        // as the track's codec delay, not on the packets. (WebM takes no
+        // H.264: VP8 there.)
+        {"opus-late.webm", Ffmpeg(kPicture, {"-itsoffset", "1"}, {"-c:v", "libvpx", "-c:a", "libopus"}), 960,
+         44100},
+        {"opus-late.mkv", Ffmpeg(kPicture, {"-itsoffset", "1"}, with(h264, {"-c:a", "libopus"})), 960, 44100},
+        // AMR-NB as sox decodes it, the comfort-noise frames the encoder
+        // makes of noise too (ffmpeg's decoder drops those).
+        {"sweep.amr",
+         {"sox", "-V1", "SRC", "-r", "8000", "-c", "1", "-t", "amr-nb", "OUT"},
+         160,
+         0,
+         true,
+         nullptr,
+         false,
+         true},
+        {"noise.amr",
+         {"sox", "-V1", "SRC", "-r", "8000", "-c", "1", "-t", "amr-nb", "OUT"},
+         160,
+         0,
+         false,
+         nullptr,
+         false,
+         true},
     };
 }
 
@@ -292,7 +390,14 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
     for (const Row& row : Rows()) {
         SCOPED_TRACE(row.name);
         const std::string in = files_.File(row.name);
-        if (row.make.empty()) {
+        if (row.copyOf) {
+            std::ifstream from(files_.File(row.copyOf), std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(from)), std::istreambuf_iterator<char>());
+            ASSERT_GT(bytes.size(), 0u) << row.copyOf;
+            if (row.cut)
+                bytes.resize(bytes.size() / 2);
+            std::ofstream(in, std::ios::binary) << bytes;
+        } else if (row.make.empty()) {
             ASSERT_TRUE(WriteSizeTableMovie(in, sourceSamples));
         } else {
             std::vector<std::string> argv = row.make;
@@ -302,7 +407,7 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         }
         const Stream file = ProbeRateAndChannels(in);
         ASSERT_GT(file.rate, 0);
-        const std::vector<float> want = ReferenceDecode(in, row.late > 0);
+        const std::vector<float> want = row.soxDecode ? SoxDecode(in) : ReferenceDecode(in, row.late > 0);
         ASSERT_GT(want.size(), 0u);
         const int64_t wantFrames = int64_t(want.size()) / file.channels;
 
@@ -331,9 +436,35 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
                     ADD_FAILURE() << "sample " << i << ": " << got[i] << " against " << want[i];
                     bad++;
                 }
+        } else if (std::string(row.name) == "noise.amr") {
+            // Comfort noise is noise: each 20 ms at sox's level, none silent.
+            ASSERT_EQ(gotFrames, wantFrames);
+            int off = 0;
+            for (size_t at = 0; at + 160 <= want.size() && off < 5; at += 160) {
+                const double ours = Rms(got, at, 160), theirs = Rms(want, at, 160);
+                if (!(ours > 1e-5 && std::fabs(20 * std::log10(ours / theirs)) <= 1.0)) {
+                    ADD_FAILURE() << "20 ms at frame " << at << ": rms " << ours << " against sox's "
+                                  << theirs;
+                    off++;
+                }
+            }
         } else {
+            if (row.soxDecode || row.cut)
+                EXPECT_EQ(gotFrames, wantFrames);
             EXPECT_NEAR(double(gotFrames), double(wantFrames), double(row.frameSlack));
             EXPECT_GE(CorrelationAtLagZero(got, want), 0.999);
+        }
+        // A cut file says so in one line naming it; a whole one says nothing of it.
+        const std::vector<std::string> cutLines = LinesWith(run.errors, "The file ends early");
+        if (row.cut) {
+            double declared = 0;
+            sscanf(ProbeAudioStream(in, "duration").c_str(), "%lf", &declared);
+            const std::string line = "klangor: " + in + ": The file ends early: only " +
+                                     ClockText(wantFrames * 1000 / file.rate) + " of its " +
+                                     ClockText(std::llround(declared * 1000)) + " could be read.";
+            EXPECT_EQ(cutLines, std::vector<std::string>{line}) << run.errors;
+        } else {
+            EXPECT_TRUE(cutLines.empty()) << run.errors;
         }
         if (row.late > 0) {
             // The late start is silence, not sound moved forward.
@@ -342,6 +473,37 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
                 peak = std::max(peak, std::fabs(got[i]));
             EXPECT_LT(peak, 3.2e-5f); // -90 dBFS
         }
+    }
+}
+
+// The ".amr" stage's decoder program on its own: AMR-NB without FFmpeg,
+// sample for sample as sox decodes it (the same Debian decoder), comfort
+// noise included; nothing of libavcodec linked, imported or loaded.
+TEST_F(OpenEverydayFormatsGui, TheAmrStageDecodesAsSoxWithoutFfmpeg)
+{
+    const std::string program = KlangorBinary() + "-audiodec";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program;
+    std::string linked, imported;
+    ASSERT_TRUE(RunMediaTool({"ldd", program}, &linked));
+    EXPECT_EQ(linked.find("libavcodec"), std::string::npos) << linked;
+    ASSERT_TRUE(RunMediaTool({"nm", "-D", "--undefined-only", program}, &imported));
+    for (const std::string& line : LinesWith(imported, " av"))
+        ADD_FAILURE() << "imports " << line;
+    for (const std::string& from : {sweep_, source_}) {
+        SCOPED_TRACE(from);
+        const std::string amr = files_.File(from == sweep_ ? "alone-sweep.amr" : "alone-noise.amr");
+        ASSERT_TRUE(RunMediaTool({"sox", "-V1", from, "-r", "8000", "-c", "1", "-t", "amr-nb", amr}));
+        const std::string pcm = amr + ".raw";
+        std::string loaded;
+        ASSERT_TRUE(RunMediaTool({"sh", "-c", "LD_DEBUG=libs \"$0\" \"$1\" \"$2\" 2>&1", program, amr, pcm},
+                                 &loaded));
+        EXPECT_TRUE(LinesWith(loaded, "libavcodec").empty()) << "the decode loaded FFmpeg";
+        std::string ours, theirs;
+        std::ifstream in(pcm, std::ios::binary);
+        ours.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ASSERT_TRUE(RunMediaTool({"sox", "-V1", amr, "-t", "s16", "-L", "-"}, &theirs));
+        ASSERT_EQ(ours.size(), theirs.size());
+        EXPECT_TRUE(ours == theirs) << "the samples differ from sox's";
     }
 }
 
