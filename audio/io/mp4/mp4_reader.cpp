@@ -833,11 +833,12 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
     if (t->constantSize != 0) {
         uint64_t unit = t->constantSize;
         if (raw) {
-            // Raw samples are read to the chunk's end in one go; QuickTime's
-            // old entries give a size per sample below the frame's.
+            // Raw samples are read on to the chunk's end, at most
+            // kRawPacketSamples at a time; QuickTime's old entries give a
+            // size per sample below the frame's.
             const uint64_t frame = uint64_t(t->channels) * t->bitsPerSample / 8;
             unit = std::max<uint64_t>(unit, frame);
-            next = t->samplesBeforeChunk + chunk.samplesPerChunk;
+            next = std::min<uint64_t>(t->samplesBeforeChunk + chunk.samplesPerChunk, c + kRawPacketSamples);
         }
         unsigned __int128 end =
             chunkOffset + (unsigned __int128)(inChunk)*unit + (unsigned __int128)(unit) * (next - c);
@@ -869,8 +870,10 @@ bool LMP4Reader::ReadSample(LMediaPacket& packet)
             return false;
         size = t->sizes[c];
         if (raw) {
-            // Raw samples lie back to back: the rest of the chunk in one read.
-            next = std::min<uint64_t>(t->samplesBeforeChunk + chunk.samplesPerChunk, t->sizes.size());
+            // Raw samples lie back to back: on to the chunk's end in one read,
+            // at most kRawPacketSamples; the running offset finds the next.
+            next = std::min<uint64_t>({t->samplesBeforeChunk + chunk.samplesPerChunk, t->sizes.size(),
+                                       c + kRawPacketSamples});
             for (uint64_t s = c + 1; s < next && size <= fileSize_; s++) {
                 if (offset + size + t->sizes[s] > fileSize_) {
                     next = s; // cut inside the chunk: what the file holds

@@ -117,6 +117,10 @@ void SetTrackCodecConfig(LMP4Track& track, const uint8_t* data, uint64_t size);
 constexpr uint32_t kMp4Sound = 0x736F756E; // "soun"
 constexpr uint32_t kMp4Video = 0x76696465; // "vide"
 
+// Samples of a raw sound track one packet holds at most: a long chunk is
+// read in pieces that stay in the processor's caches.
+constexpr uint64_t kRawPacketSamples = 65536;
+
 class LMP4Reader : public LMediaPacketReader
 {
 public:
