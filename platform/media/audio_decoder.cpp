@@ -609,6 +609,12 @@ int64_t AudioDecoder::StreamDuration(int index) const
     return st && st->duration != AV_NOPTS_VALUE ? st->duration : 0;
 }
 
+int64_t AudioDecoder::StreamStartTime(int index) const
+{
+    AVStream* st = StreamAt(s_->format, index);
+    return st && st->start_time != AV_NOPTS_VALUE ? st->start_time : kNoTime;
+}
+
 int64_t AudioDecoder::StreamFrameCount(int index) const
 {
     AVStream* st = StreamAt(s_->format, index);

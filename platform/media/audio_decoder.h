@@ -233,6 +233,8 @@ public:
     // A stream's duration (time base), frame count and index entries; 0 for
     // an index that is no stream.
     int64_t StreamDuration(int index) const;
+    // A stream's start time (time base); kNoTime when unknown.
+    int64_t StreamStartTime(int index) const;
     int64_t StreamFrameCount(int index) const;
     int StreamIndexEntries(int index) const;
     // False when the open stream's decoder hands out a sample format that is

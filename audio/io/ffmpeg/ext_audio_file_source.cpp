@@ -74,10 +74,14 @@ int64_t DecodedFrames(const char* path, int stream)
     platform::media::AudioDecoder d;
     if (!d.Open(path) || !d.OpenStream(stream))
         return -1;
-    std::vector<float> block(size_t(kStreamBlockFrames) * size_t(std::max(d.Channels(), 1)));
+    const size_t channels = size_t(std::max(d.Channels(), 1));
+    std::vector<float> block(size_t(kStreamBlockFrames) * channels);
+    std::vector<float*> planes(channels);
+    for (size_t c = 0; c < channels; c++)
+        planes[c] = block.data() + c * size_t(kStreamBlockFrames);
     int64_t total = 0;
     for (;;) {
-        const int64_t n = d.Read(block.data(), kStreamBlockFrames);
+        const int64_t n = d.ReadPlanar(planes.data(), kStreamBlockFrames);
         if (n <= 0)
             break;
         total += n;

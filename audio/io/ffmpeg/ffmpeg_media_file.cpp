@@ -313,6 +313,17 @@ bool LFfmpegMediaFile::StartSampleRing()
     codec_ = decoder_->StreamCodec(stream_);
     const int64_t start = decoder_->ContainerStartTime();
     audioStartOffset_ = start == platform::media::kNoTime ? 0 : -start;
+    // An MP4 or QuickTime track ends where its edit list (or its sample
+    // table) says, as ffprobe's duration has it; the frames an AAC encoder
+    // pads its last packet with are no part of the sound.
+    declaredEnd_ = -1;
+    const int64_t duration = decoder_->StreamDuration(stream_);
+    const int64_t first = decoder_->StreamStartTime(stream_);
+    if (strcmp(decoder_->FormatName(), "mov,mp4,m4a,3gp,3g2,mj2") == 0 && duration > 0 && rate_ > 0 &&
+        decoder_->IsStreamOpen()) {
+        const int64_t at = (first == platform::media::kNoTime ? 0 : first) + FromMicroseconds(audioStartOffset_);
+        declaredEnd_ = std::max<int64_t>(0, int64_t(__int128(at + duration) * timeBaseNum_ * rate_ / timeBaseDen_));
+    }
     ring_.reset(new MediaSampleRing(kMediaSampleRingBytes));
     return true;
 }
@@ -331,11 +342,14 @@ int64_t LFfmpegMediaFile::ReadFrames(float* out, int64_t frames)
         return 0;
     const int64_t channels = channels_;
     int64_t got = 0;
-    if (ring_ && rate_ > 0 && channels > 0) {
+    // Nothing past the track's declared end is the file's.
+    const int64_t allowed =
+        declaredEnd_ < 0 ? frames : std::clamp<int64_t>(declaredEnd_ - (position_ + trimFrames_), 0, frames);
+    if (ring_ && rate_ > 0 && channels > 0 && allowed > 0) {
         // Pieces well inside the half second FillAudio decodes ahead at most.
         const int64_t piece = std::max<int64_t>(1, rate_ / 4);
-        while (got < frames) {
-            const int64_t want = std::min(piece, frames - got);
+        while (got < allowed) {
+            const int64_t want = std::min(piece, allowed - got);
             int64_t waiting = FillAudio(want);
             // FillAudio gives up early on a demuxer that asks to be asked
             // again; asked a bounded number of times, an underrun is silence.
@@ -448,6 +462,8 @@ void LFfmpegMediaFile::ResetReading()
 
 bool LFfmpegMediaFile::AtEnd()
 {
+    if (ring_ && declaredEnd_ >= 0 && position_ + trimFrames_ >= declaredEnd_)
+        return true;
     if (!ring_ || HasMoreAudio())
         return !ring_;
     std::lock_guard<std::recursive_mutex> ring(ringLock_);

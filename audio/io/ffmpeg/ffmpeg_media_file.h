@@ -227,6 +227,9 @@ private:
     int64_t trimBeforeRing_ = 0;
     int64_t position_ = 0;     // frames of the time line after the trim
     int64_t largestFrame_ = 0;
+    // Where an MP4 or QuickTime track's declared duration ends on the time
+    // line: the decode stops there (its encoder padding goes); -1 none.
+    int64_t declaredEnd_ = -1;
     bool pastEnd_ = false;
     // A part at another rate goes through the resampler, which writes into
     // resampled_; from there it joins the ring.

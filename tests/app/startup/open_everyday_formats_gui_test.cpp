@@ -259,6 +259,11 @@ struct Row
     // sox's decode is what OUT must hold, not ffmpeg's (AMR-NB, whose
     // comfort-noise frames ffmpeg drops).
     bool soxDecode = false;
+    // The same bytes open alike under every name: OUT's length is exactly
+    // ffmpeg's decode, or (declared) ffprobe's duration of the track, the
+    // edit list's end without the encoder's padding.
+    bool exact = false;
+    bool declared = false;
 };
 
 const std::vector<std::string> kPicture = {"-f", "lavfi", "-i", "testsrc=s=64x48:r=25:d=10"};
@@ -309,7 +314,7 @@ std::vector<Row> Rows()
         {"pcm.avi", Ffmpeg(kPicture, none, {"-c:v", "mpeg4", "-c:a", "pcm_s16le"}), 0, 0},
         // No LAME tag in AVI: the encoder's delay stays, where ffmpeg keeps it.
         {"mp3.avi", Ffmpeg(kPicture, none, {"-c:v", "mpeg4", "-c:a", "libmp3lame"}), 1152, 0},
-        {"wmav2.wma", Ffmpeg(none, none, {"-c:a", "wmav2"}), 2048, 0},
+        {"wmav2.wma", Ffmpeg(none, none, {"-c:a", "wmav2"}), 2048, 0, false, nullptr, false, false, true},
         {"ac3.ac3", Ffmpeg(none, none, {"-c:a", "ac3"}), 1536, 0},
         {"pcm.caf", Ffmpeg(none, none, {"-c:a", "pcm_s16be"}), 0, 0},
         {"pcm.aiff", {"sox", "-V1", "SRC", "OUT"}, 0, 0},
@@ -317,7 +322,13 @@ std::vector<Row> Rows()
         {"sizes.mov", {}, 0, 0}, // written here: a size for every sample
         // WMA under its other names keeps its start as ffmpeg does: the
         // same bytes as .asf, and beside a picture as .wmv.
-        {"wmav2.asf", {}, 2048, 0, false, "wmav2.wma"},
+        {"wmav2.asf", {}, 2048, 0, false, "wmav2.wma", false, false, true},
+        {"wmav2.wmv", {}, 2048, 0, false, "wmav2.wma", false, false, true},
+        // One AAC file under the four names of MP4 and QuickTime.
+        {"copy.m4a", Ffmpeg(none, none, {"-c:a", "aac"}), 1024, 0, false, nullptr, false, false, false, true},
+        {"copy.mp4", {}, 1024, 0, false, "copy.m4a", false, false, false, true},
+        {"copy.m4b", {}, 1024, 0, false, "copy.m4a", false, false, false, true},
+        {"copy.mov", {}, 1024, 0, false, "copy.m4a", false, false, false, true},
         {"wmv2.wmv", Ffmpeg(kPicture, none, {"-c:v", "wmv2", "-c:a", "wmav2"}), 2048, 0},
         // Files with their index first, whole and cut at half: a cut file
         // opens at what it holds and says so.
@@ -449,8 +460,15 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
                 }
             }
         } else {
-            if (row.soxDecode || row.cut)
+            if (row.soxDecode || row.cut || row.exact)
                 EXPECT_EQ(gotFrames, wantFrames);
+            if (row.declared) {
+                int64_t ticks = 0, num = 0, den = 0;
+                sscanf(ProbeAudioStream(in, "duration_ts").c_str(), "%lld", (long long*)&ticks);
+                sscanf(ProbeAudioStream(in, "time_base").c_str(), "%lld/%lld", (long long*)&num, (long long*)&den);
+                ASSERT_GT(den, 0);
+                EXPECT_EQ(gotFrames, ticks * num * file.rate / den) << "the track's declared length";
+            }
             EXPECT_NEAR(double(gotFrames), double(wantFrames), double(row.frameSlack));
             EXPECT_GE(CorrelationAtLagZero(got, want), 0.999);
         }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -104,6 +105,18 @@ TEST_P(CodecComponentOpen, DecodesAsFfmpegDoes)
     ASSERT_FALSE(encoded.empty());
     std::vector<float> reference = c.int16 ? DecodeInt16WithFfmpeg(encoded) : DecodeWithFfmpeg(encoded);
     ASSERT_FALSE(reference.empty());
+    if (std::string(c.name) == "aac") {
+        // An MP4 track ends at its declared duration (ffprobe's, in 1/44100
+        // s): the encoder's padding after it is dropped.
+        std::string ticks;
+        ASSERT_TRUE(RunReferenceTool({"ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                      "stream=duration_ts", "-of", "csv=p=0", encoded},
+                                     &ticks));
+        const size_t frames = size_t(atoll(ticks.c_str()));
+        ASSERT_GT(frames, 0u);
+        ASSERT_LT(frames * 2, reference.size());
+        reference.resize(frames * 2);
+    }
 
     RecordingContext inner;
     LOpenTaskContext ctx(&inner);
