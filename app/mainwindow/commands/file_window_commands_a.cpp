@@ -196,6 +196,9 @@ void MainDialog::NewMediaConnected()
 
 void MainDialog::CloseFileCommand()
 {
+    // Close takes the tool window the person is in first.
+    if (CloseKeyToolWindow())
+        return;
     // A container without a view of its own is part of the document area.
     KRTabbedFileWindow* container = activeContainer;
     if (container && (!container->OuterView() || container->IsShown())) {

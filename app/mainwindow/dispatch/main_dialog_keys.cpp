@@ -21,6 +21,7 @@
 #include "toolkit/window/frames/mdi_window.h"
 #include "toolkit/paint/views/view_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
+#include "tools/history/history_manager.h"
 
 #include <algorithm>
 
@@ -247,37 +248,71 @@ MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
     return GetActiveFileWindow() ? KeyWindowKind::FileWindow : KeyWindowKind::Main;
 }
 
-bool MainDialog::IsToolWindowKey()
+std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
 {
     const std::unique_ptr<LWindow>* all[] = {&bookmarkListWindow, &regionListWindow, &historyWindow,
                                              &liveFftWindow,      &fftWindow,        &temporalFftWindow,
                                              &effectChainWindow,  &speechWindow};
     if (std::none_of(std::begin(all), std::end(all), [](const auto* w) { return *w != nullptr; }))
-        return false;
+        return nullptr;
     plat::Window* key = plat::Application::Shared().KeyWindow();
     if (!key)
-        return false;
+        return nullptr;
     // A docked bookmark list lives in the main window: that is not its key.
     plat::Window* own = view ? view->GetWindow() : nullptr;
     auto windowIsKey = [&](const std::unique_ptr<LWindow>& w) {
         return w && w->view && w->view->GetWindow() == key && key != own;
     };
-    if (windowIsKey(bookmarkListWindow) || windowIsKey(speechWindow))
-        return true;
     plat::View* keyView = GetKeyWindowView();
-    if (!keyView)
-        return false;
     // A floating pane's frame holds it: the frame's view is what is key.
     auto paneIsKey = [&](const std::unique_ptr<LWindow>& w) {
-        if (!w || !w->view)
+        if (!keyView || !w || !w->view)
             return false;
         if (w->view.get() == keyView)
             return true;
         auto* pane = dynamic_cast<LMDIWindow*>(w.get());
         return pane && pane->frame && pane->frame->child == pane && pane->frame->view.get() == keyView;
     };
-    return paneIsKey(regionListWindow) || paneIsKey(historyWindow) || paneIsKey(fftWindow) ||
-           paneIsKey(temporalFftWindow) || paneIsKey(effectChainWindow);
+    if (windowIsKey(bookmarkListWindow))
+        return &bookmarkListWindow;
+    for (std::unique_ptr<LWindow>* pane : {&regionListWindow, &historyWindow, &temporalFftWindow, &fftWindow,
+                                           &liveFftWindow, &effectChainWindow})
+        if (paneIsKey(*pane))
+            return pane;
+    if (windowIsKey(speechWindow))
+        return &speechWindow;
+    return nullptr;
+}
+
+bool MainDialog::IsToolWindowKey()
+{
+    return KeyToolWindow() != nullptr;
+}
+
+bool MainDialog::CloseKeyToolWindow()
+{
+    std::unique_ptr<LWindow>* slot = KeyToolWindow();
+    if (!slot)
+        return false;
+    // Each closes as its own close box closes it, with what that does besides.
+    if (slot == &bookmarkListWindow)
+        OnEvent(67, 0, 0);
+    else if (slot == &regionListWindow)
+        OnEvent(84, 0, 0);
+    else if (slot == &historyWindow)
+        OnHistoryEvent(kEventHistoryClosed, 0);
+    else if (slot == &temporalFftWindow)
+        OnEvent(50, 0, 0);
+    else if (slot == &fftWindow)
+        OnEvent(89, 0, 0);
+    else if (slot == &liveFftWindow)
+        OnEvent(89, 1, 0);
+    else if (slot == &effectChainWindow)
+        OnEvent(205, 0, 0);
+    else
+        OnEvent(53, 0, 0);
+    IncrementUsageCounter("ClsToolWin");
+    return true;
 }
 
 bool MainDialog::SearchBarKey(LKey key)

@@ -83,6 +83,12 @@
     // speech window as the key window itself, a pane (region list, history,
     // file and temporal analysis, effect chain) as the key window's view.
     bool IsToolWindowKey();
+    // The tool window that is the key window (or holds the key view), in the
+    // order Close looks at them; null when none is.
+    std::unique_ptr<LWindow>* KeyToolWindow();
+    // Closes the key tool window as its close box does and counts
+    // "ClsToolWin"; false when no tool window is key.
+    bool CloseKeyToolWindow();
     virtual bool RegionListHasKeyFocus() { return ActiveKeyWindowKind() == KeyWindowKind::RegionList; }
     virtual bool FocusIsTextField() { return IsEditingText(); }
     // The key targets: transport, navigation, fades and selection.

@@ -977,7 +977,7 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
 // Which tool window has the keyboard: none without tool windows, the
 // bookmark list by its own frame, a pane by its frame's view, never while
 // the main window is key.
-TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIs)
+TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirst)
 {
     plat::headless::SetScreens({1920, 1080}, 1.0);
     RefreshDialog window;
@@ -1018,8 +1018,18 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIs)
         EXPECT_EQ(window.IsToolWindowKey(), c.expected) << c.name;
     }
 
-    window.CloseToolWindow(window.bookmarkListWindow);
-    window.CloseToolWindow(window.historyWindow);
+    // Close takes the key tool window first and leaves the file open.
+    const int counted = ReadSettingInt("UsageStats", "ClsToolWin", 0);
+    list->frame->nsWindow->MakeKeyAndOrderFront();
+    window.CloseFileCommand();
+    EXPECT_EQ(window.bookmarkListWindow, nullptr) << "the key bookmark list closes";
+    EXPECT_NE(window.historyWindow, nullptr) << "the other tool window stays";
+    EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
+    history->frame->nsWindow->MakeKeyAndOrderFront();
+    window.CloseFileCommand();
+    EXPECT_EQ(window.historyWindow, nullptr) << "the key undo history closes";
+    EXPECT_EQ(window.GetActiveFileWindow(), w) << "the file stays open";
+    EXPECT_EQ(ReadSettingInt("UsageStats", "ClsToolWin", 0), counted + 2);
     EXPECT_FALSE(window.IsToolWindowKey()) << "both closed";
     window.DestroyWindow();
     while (platform::RunLoop::Step(false)) {
