@@ -17,16 +17,6 @@ namespace {
 
 constexpr mode_t kCacheFileMode = 0600;
 
-bool SyncPath(const char* path)
-{
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    bool ok = fsync(fd) == 0;
-    close(fd);
-    return ok;
-}
-
 } // namespace
 
 mode_t CurrentUmask()
@@ -124,13 +114,57 @@ std::string MakeSiblingTempFile(const char* target, int* descriptor)
 
 bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule)
 {
-    // Resolved here so that no caller can replace a link with a plain file.
+    // Opened without following, so a link put at the temporary's name is
+    // neither synced, given a mode, nor renamed over the target.
+    const int fd = open(temp, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        const int error = errno;
+        unlink(temp);
+        errno = error;
+        return false;
+    }
+    const bool ok = CommitSiblingDescriptor(fd, temp, target, rule);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    return ok;
+}
+
+bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* target, LFileModeRule rule)
+{
+    // Resolved here so that no caller can replace a link with a plain file;
+    // only the target is resolved, never the temporary.
     const std::string resolved = ResolveWriteTarget(target);
-    if (SyncPath(temp) && chmod(temp, ModeForWriting(resolved.c_str(), rule)) == 0 &&
-        rename(temp, resolved.c_str()) == 0)
+    struct stat made{}, named{};
+    bool ok = fstat(descriptor, &made) == 0 && lstat(temp, &named) == 0;
+    if (ok && (!S_ISREG(named.st_mode) || named.st_dev != made.st_dev || named.st_ino != made.st_ino)) {
+        errno = EEXIST;
+        ok = false;
+    }
+    ok = ok && fsync(descriptor) == 0 && fchmod(descriptor, ModeForWriting(resolved.c_str(), rule)) == 0 &&
+         rename(temp, resolved.c_str()) == 0;
+    if (ok)
         return true;
+    const int error = errno;
     unlink(temp);
+    errno = error;
     return false;
+}
+
+int OpenHandedTemporary(const LWriteTarget& target)
+{
+    const int fd = fcntl(target.descriptor, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // The copy shares the owner's offset: a writer taking over from one that
+    // gave up starts on an empty file.
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) {
+        const int error = errno;
+        close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
 }
 
 bool WriteFileReplacing(const char* target, const void* data, uint64_t length, LFileModeRule rule)

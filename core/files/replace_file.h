@@ -38,9 +38,34 @@ std::string MakeSiblingTempFile(const char* target);
 std::string MakeSiblingTempFile(const char* target, int* descriptor);
 
 // Syncs temp, gives it the rule's mode for the file target resolves to and
-// renames it over that file: a link stays a link. On failure temp is removed
-// and the target left as it was.
+// renames it over that file: a link stays a link. temp itself is never
+// followed: a link found at its name fails the commit. On failure temp is
+// removed and the target left as it was.
 bool CommitSiblingFile(const char* temp, const char* target, LFileModeRule rule = LFileModeRule::kUserFile);
+// The same for a temporary written through descriptor, the one
+// MakeSiblingTempFile opened it with: it goes into place only while temp
+// still names that file (device and inode), and the sync and the mode go
+// through the descriptor, never the name. On failure whatever temp names is
+// removed (a link there goes, what it points at stays). The descriptor stays
+// the caller's to close.
+bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* target,
+                             LFileModeRule rule = LFileModeRule::kUserFile);
+
+// Where a writer puts its file. A plain path: the writer makes its own
+// temporary and commits it by the rule above. With a descriptor: path is a
+// temporary its owner made (MakeSiblingTempFile) and commits itself; the
+// writer writes through a copy of the descriptor, from the start, and makes
+// and renames nothing.
+struct LWriteTarget
+{
+    LWriteTarget(const char* p) : path(p) {}
+    LWriteTarget(const char* p, int fd) : path(p), descriptor(fd) {}
+    const char* path = nullptr;
+    int descriptor = -1;
+};
+// A descriptor of its own on the owner's temporary, emptied and at offset 0;
+// -1 (errno set) when it cannot be had.
+int OpenHandedTemporary(const LWriteTarget& target);
 
 // The whole step for bytes in memory.
 bool WriteFileReplacing(const char* target, const void* data, uint64_t length,

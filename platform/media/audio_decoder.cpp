@@ -1359,12 +1359,21 @@ bool AudioEncoder::Finish()
     return ok;
 }
 
+namespace {
+std::atomic<bool> gRefusePacketEncoders{false};
+} // namespace
+
+void AudioEncoder::RefuseOpenForPacketsForTesting(bool refuse)
+{
+    gRefusePacketEncoders = refuse;
+}
+
 bool AudioEncoder::OpenForPackets(const EncoderSettings& e)
 {
     State& s = *s_;
     s.Close();
     s.ready.clear();
-    if (!LoadCodecLibraries() || e.rate <= 0 || e.channels <= 0)
+    if (gRefusePacketEncoders || !LoadCodecLibraries() || e.rate <= 0 || e.channels <= 0)
         return false;
     const AVCodecID ffmpegId = ToFfmpeg(e.codec);
     const AVCodec* encoder = ffmpegId == AV_CODEC_ID_NONE ? nullptr : gAv.findEncoder(ffmpegId);

@@ -70,6 +70,9 @@ public:
     // for ReceivePacket; the codec's global header (for AAC the
     // AudioSpecificConfig) is in GlobalHeader. The same refusals as Open.
     bool OpenForPackets(const EncoderSettings& settings);
+    // Tests only: while set, OpenForPackets refuses every encoder, as a
+    // codec that cannot start does.
+    static void RefuseOpenForPacketsForTesting(bool refuse);
     // Tells the encoder the input has ended and queues what it still holds.
     bool EndOfInput();
     struct Packet

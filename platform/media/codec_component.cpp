@@ -801,10 +801,19 @@ bool MediaWriter::Write(int stream, const MediaPacket& packet, bool interleaved)
     return (interleaved ? gAv.writeFrame(s.output, s.packet) : gAv.writeFramePlain(s.output, s.packet)) >= 0;
 }
 
+namespace {
+std::atomic<bool> gRefuseData{false};
+} // namespace
+
+void RefuseMediaWriterDataForTesting(bool refuse)
+{
+    gRefuseData = refuse;
+}
+
 bool MediaWriter::WriteData(int stream, const uint8_t* data, int size, int64_t pts, bool key, bool interleaved)
 {
     State& s = *s_;
-    if (!s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !data || size <= 0 ||
+    if (gRefuseData || !s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !data || size <= 0 ||
         gAv.newPacket(s.packet, size) < 0)
         return false;
     std::memcpy(s.packet->data, data, size_t(size));

@@ -180,6 +180,10 @@ std::vector<std::pair<int, int>> EncoderFrameRates(CodecId codec);
 // libavutil's nearest fraction of value with terms up to max.
 bool DoubleToRational(double value, int max, int* num, int* den);
 
+// Tests only: while set, every MediaWriter::WriteData (the coded sound's
+// road) is refused, as a write that lost its packet.
+void RefuseMediaWriterDataForTesting(bool refuse);
+
 class AudioEncoder;
 
 // A container file written stream by stream: each stream takes the codec

@@ -67,7 +67,7 @@ LSoundSink NullSink()
     return LSoundSink(new LNullSoundSink(44100, 1, true));
 }
 
-bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+bool CodecComponentRoadAudio(LTaskContext* task, const LWriteTarget& path, const VideoFrameFormat& format,
                              uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
                              FrameWriterHolder* result, LSoundSink* sink);
 
@@ -294,7 +294,7 @@ void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* outpu
 
 // ---- The jobs ----
 
-void CreateVideoOutput(FrameWriterHolder* result, LTaskContext* task, const char* path,
+void CreateVideoOutput(FrameWriterHolder* result, LTaskContext* task, const LWriteTarget& path,
                        const VideoFrameFormat& format, const VideoExportSettings& settings, uint64_t,
                        uint64_t)
 {
@@ -374,7 +374,7 @@ int32_t SetUpOwnAudio(LMediaMuxerOutput* output, const LJobAudioParams& a)
     return output->audioIndex;
 }
 
-bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+bool CodecComponentRoadAudio(LTaskContext* task, const LWriteTarget& path, const VideoFrameFormat& format,
                              uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
                              FrameWriterHolder* result, LSoundSink* sink)
 {
@@ -388,12 +388,11 @@ bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFr
         return false;
     }
     AddVideoStream(result, output, format);
-    if (output->AddAudioStream(rate, uint8_t(channels > 255 ? 255 : channels)))
+    // The export has sound: a file without it is not the export asked for.
+    bool ok = output->AddAudioStream(rate, uint8_t(channels > 255 ? 255 : channels));
+    if (ok)
         *sink =
             LSoundSink(new LFfmpegAudioSink(output, int32_t(output->AudioRate()), output->AudioChannels()));
-    else
-        *sink = NullSink();
-    bool ok = !(*result)->IsFailed() || !(*sink)->HasFailed();
     ok = ok && output->WriteHeader();
     ReleaseFfmpegOutput(&output);
     if (!ok) {
@@ -405,7 +404,7 @@ bool CodecComponentRoadAudio(LTaskContext* task, const char* path, const VideoFr
 
 } // namespace
 
-bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+bool CreateVideoAudioOutput(LTaskContext* task, const LWriteTarget& path, const VideoFrameFormat& format,
                             uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
                             FrameWriterHolder* result, LSoundSink* sink, uint64_t, uint64_t)
 {
@@ -424,24 +423,29 @@ bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFra
     LMediaMuxerOutput* output = new LMediaMuxerOutput(settings, path);
     CreateVideoEncodeWriter(result, output, format);
     LJobAudioParams a;
-    if (!output->muxer ||
-        !ComputeJobAudioParams(settings, rate, uint8_t(channels > 255 ? 255 : channels), &a)) {
-        *sink = NullSink();
+    bool audio = true;
+    if (!output->muxer) {
+        *sink = NullSink(); // the codec component takes the export below
     } else {
-        // A failed audio encoder leaves the export without sound, not failed.
-        output->audioIndex = SetUpOwnAudio(output, a);
-        if (output->audioIndex < 0)
-            *sink = NullSink();
-        else
+        // The export has sound: an audio encoder that cannot start fails
+        // it rather than leave a soundless file.
+        audio = ComputeJobAudioParams(settings, rate, uint8_t(channels > 255 ? 255 : channels), &a);
+        if (audio)
+            output->audioIndex = SetUpOwnAudio(output, a);
+        audio = audio && output->audioIndex >= 0;
+        if (audio)
             *sink = LSoundSink(new LMuxerAudioSink(output, int32_t(a.rate), a.channels));
     }
-    if ((*result)->IsFailed() && (*sink)->HasFailed()) {
+    if (!audio || ((*result)->IsFailed() && (*sink)->HasFailed())) {
+        output->file.Abandon();
         ReleaseMuxerOutputRef(output);
         SetResultFailed(*result);
         sink->Reset();
         return false;
     }
     const bool started = output->muxer && output->muxer->Start();
+    if (!started)
+        output->file.Abandon();
     ReleaseMuxerOutputRef(output);
     if (started)
         return true;

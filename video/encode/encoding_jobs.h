@@ -6,6 +6,7 @@
 // output (WMV and everything else).
 
 #include "audio/stream/sound_sink.h"
+#include "core/files/replace_file.h"
 #include "video/encode/video_export_settings.h"
 #include "video/pipeline/frame_pipeline.h"
 
@@ -58,14 +59,14 @@ void CreateVideoEncodeWriter(FrameWriterHolder* holder, LMediaMuxerOutput* outpu
 bool EncodeAndMuxFrame(LMediaMuxerOutput* output, const LFrameRecord& frame);
 
 // The export without sound of its own.
-void CreateVideoOutput(FrameWriterHolder* result, LTaskContext* task, const char* path,
+void CreateVideoOutput(FrameWriterHolder* result, LTaskContext* task, const LWriteTarget& path,
                        const VideoFrameFormat& format, const VideoExportSettings& settings,
                        uint64_t extra1 = 0, uint64_t extra2 = 0);
 // The export with sound at rate and channels: result receives the writer
-// node, sink the sound sink (a discarding sink with its error flag when the
-// audio encoder could not be made; the export goes on). False (a failed
-// node of status 2 and a reset sink) when the job cannot run.
-bool CreateVideoAudioOutput(LTaskContext* task, const char* path, const VideoFrameFormat& format,
+// node, sink the sound sink. False (a failed node of status 2 and a reset
+// sink, no file) when the job cannot run, an audio encoder that cannot start
+// included: an export with sound is not made without it.
+bool CreateVideoAudioOutput(LTaskContext* task, const LWriteTarget& path, const VideoFrameFormat& format,
                             uint32_t rate, uint32_t channels, const VideoExportSettings& settings,
                             FrameWriterHolder* result, LSoundSink* sink, uint64_t extra1 = 0,
                             uint64_t extra2 = 0);

@@ -223,7 +223,7 @@ LFfmpegOutput::~LFfmpegOutput()
     }
     // A flush that fails loses the encoder's last frames: the file is not kept.
     const bool drained = !(video_ && firstFrameWritten_) || DrainVideo(true);
-    const bool complete = writer_ && headerWritten_ && writer_->Finish() && drained;
+    const bool complete = writer_ && headerWritten_ && writer_->Finish() && drained && !audioLost_;
     writer_.reset(); // a file whose trailer was not written goes with it
     // Only the file written goes into place: a name that now names something
     // else (put there while the export ran) is neither followed nor moved.
@@ -232,7 +232,9 @@ LFfmpegOutput::~LFfmpegOutput()
                       S_ISREG(named.st_mode) && uint64_t(named.st_dev) == temporaryDevice_ &&
                       uint64_t(named.st_ino) == temporaryInode_;
     bool placed = false;
-    if (complete && same)
+    if (handed_)
+        placed = complete;
+    else if (complete && same)
         placed = CommitSiblingFile(temporaryPath_.c_str(), path_.c_str());
     else if (same)
         std::remove(temporaryPath_.c_str());
@@ -269,10 +271,23 @@ bool LFfmpegOutput::Interleaved() const
            params_.videoCodec == kVideoCodecWmv2 || params_.videoCodec == kVideoCodecDv;
 }
 
-bool LFfmpegOutput::OpenFormat(const char* path)
+bool LFfmpegOutput::OpenFormat(const LWriteTarget& given)
 {
+    const char* path = given.path;
     if (notConfigured_ || writer_ || !path)
         return false;
+    if (given.descriptor >= 0) {
+        const int fd = OpenHandedTemporary(given);
+        if (fd < 0)
+            return false;
+        std::unique_ptr<pm::MediaWriter> writer(new pm::MediaWriter);
+        if (!writer->Open(fd, path))
+            return false;
+        path_ = path;
+        handed_ = true;
+        writer_ = std::move(writer);
+        return true;
+    }
     // The file is written under a hidden name beside the target (same
     // extension, so the container guess is the target's) and renamed into
     // place only once it is complete. The name is made by creating the file
@@ -365,14 +380,20 @@ bool LFfmpegOutput::PacketWriteFailed()
     return false;
 }
 
-void LFfmpegOutput::DrainAudio()
+bool LFfmpegOutput::DrainAudio()
 {
     pm::AudioEncoder::Packet packet;
+    bool ok = true;
     while (audio_->ReceivePacket(&packet)) {
         if (!writer_->WriteData(audioStream_, packet.data.data(), int(packet.data.size()), packet.pts, true,
-                                Interleaved()))
-            PacketWriteFailed();
+                                Interleaved()) &&
+            PacketWriteFailed())
+            ok = false;
     }
+    // Kept, as a lost video packet fails its frame: the file lacks sound.
+    if (!ok)
+        audioLost_ = true;
+    return ok;
 }
 
 void LFfmpegOutput::EncodeAudioBlock()

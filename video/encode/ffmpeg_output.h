@@ -8,6 +8,7 @@
 // completes the file.
 
 #include "audio/io/ffmpeg/ffmpeg_audio_sink.h"
+#include "core/files/replace_file.h"
 #include "core/threads/thread.h"
 #include "video/encode/video_export_settings.h"
 #include "video/mux/media_muxer_output.h"
@@ -88,8 +89,9 @@ public:
     const LFfmpegEncodingParams& Params() const { return params_; }
 
     // Guesses the container from the file name. The file appears under its
-    // name only when it was completed.
-    bool OpenFormat(const char* path);
+    // name only when it was completed; a handed temporary (a target with a
+    // descriptor) is written through it and left to its owner to commit.
+    bool OpenFormat(const LWriteTarget& path);
     // The audio stream and its encoder, by the encoding job, before WriteHeader:
     // the source's rate and channels unless the settings force them.
     bool AddAudioStream(uint32_t sourceRate, uint8_t sourceChannels);
@@ -128,7 +130,7 @@ private:
     bool DrainVideo(bool ending);
     bool WriteVideoPacketsOut();
     void EncodeAudioBlock();
-    void DrainAudio();
+    bool DrainAudio();
     bool PacketWriteFailed();
     bool Interleaved() const;
 
@@ -139,6 +141,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     uint64_t temporaryDevice_ = 0, temporaryInode_ = 0; // the file the descriptor was made with
+    bool handed_ = false; // the owner's temporary: the owner commits it
     std::unique_ptr<platform::media::MediaWriter> writer_;
     bool headerWritten_ = false;
     VideoFrameFormat frameFormat_;
@@ -153,6 +156,7 @@ private:
     int64_t lastFrameMs_ = 0;
     int64_t lastPts_ = INT64_MIN;
     uint64_t lostPackets_ = 0;
+    bool audioLost_ = false; // a sound packet lost on a full disk: the file is not kept
 
     std::unique_ptr<platform::media::AudioEncoder> audio_;
     int audioStream_ = -1;

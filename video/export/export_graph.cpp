@@ -235,7 +235,7 @@ const char* VideoWriterFailureText(uint8_t status)
 }
 
 bool OpenVideoExportOutput(LTaskContext* task, const VideoFrameFormat& format, int32_t rate, uint8_t channels,
-                           const char* path, FrameWriterHolder& writer, LSoundSink& sink,
+                           const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
                            const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2)
 {
     VideoFrameFormat wanted = format;
@@ -280,7 +280,7 @@ bool OpenVideoExportOutput(LTaskContext* task, const VideoFrameFormat& format, i
 }
 
 bool BuildVideoExportGraph(LTaskContext* task, LFrameSourceRef& frames, int32_t rate, uint8_t channels,
-                           const char* path, FrameWriterHolder& writer, LSoundSink& sink,
+                           const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
                            const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2, uint8_t)
 {
     if (frames->IsFailed())
@@ -323,7 +323,7 @@ bool BuildVideoExportGraph(LTaskContext* task, LFrameSourceRef& frames, int32_t 
     return true;
 }
 
-bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound, const char* path,
+bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound, const LWriteTarget& path,
                        FrameWriterHolder& writer, LSoundSink& sink, const VideoExportSettings& settings,
                        uint64_t extra1, uint64_t extra2, uint8_t flag, int32_t layoutIndex,
                        LExportAudioSteps* steps)

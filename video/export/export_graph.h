@@ -7,6 +7,7 @@
 #include "audio/stream/sound_process.h"
 #include "audio/stream/sound_sink.h"
 #include "audio/stream/sound_source.h"
+#include "core/files/replace_file.h"
 #include "core/formats/fractions.h"
 #include "video/pipeline/frame_pipeline.h"
 
@@ -65,13 +66,13 @@ uint64_t ScaledRowStride(int32_t pixelFormat, int32_t width);
 void FitExportFrame(int32_t w, int32_t h, int32_t W, int32_t H, int32_t* outW, int32_t* outH);
 
 bool OpenVideoExportOutput(LTaskContext* task, const VideoFrameFormat& format, int32_t rate, uint8_t channels,
-                           const char* path, FrameWriterHolder& writer, LSoundSink& sink,
+                           const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
                            const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2);
 bool BuildVideoExportGraph(LTaskContext* task, LFrameSourceRef& frames, int32_t rate, uint8_t channels,
-                           const char* path, FrameWriterHolder& writer, LSoundSink& sink,
+                           const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
                            const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2, uint8_t flag);
 // steps may be null.
-bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound, const char* path,
+bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound, const LWriteTarget& path,
                        FrameWriterHolder& writer, LSoundSink& sink, const VideoExportSettings& settings,
                        uint64_t extra1, uint64_t extra2, uint8_t flag, int32_t layoutIndex,
                        LExportAudioSteps* steps = nullptr);

@@ -333,18 +333,27 @@ int RunVideoExport(LTaskContext* task, const ExportVideoOptions& options, LFrame
     VideoExportSettings settings;
     FillVideoExportSettings(&settings, ContainerTypeOfExtension(extension), options.resolution);
 
-    // The writers fill a temporary file of the same extension beside the target.
-    const std::string temp = MakeSiblingTempFile(options.outputPath.c_str());
+    // One temporary of the same extension beside the target: the writers
+    // write it through the descriptor it was made with, and it is committed
+    // here once, only while its name still holds that file.
+    int descriptor = -1;
+    const std::string temp = MakeSiblingTempFile(options.outputPath.c_str(), &descriptor);
     if (temp.empty())
         return kVideoExportFailed;
+    const auto discard = [&] {
+        // Whatever holds the name now goes; a link there is removed, never followed.
+        unlink(temp.c_str());
+        close(descriptor);
+    };
 
     FrameWriterHolder writer;
     MakeFailedFrameWriter(&writer, kNodeCannotWork);
     LSoundSink sink;
-    if (!LaunchVideoExport(task, frames, sound, temp.c_str(), writer, sink, settings, 0, 0, 0, -1)) {
+    if (!LaunchVideoExport(task, frames, sound, LWriteTarget(temp.c_str(), descriptor), writer, sink, settings, 0,
+                           0, 0, -1)) {
         writer = FrameWriterHolder();
         sink = LSoundSink();
-        unlink(temp.c_str());
+        discard();
         return kVideoExportFailed;
     }
     std::shared_ptr<LMuxerOutputResult> result = MuxerOutputResultOf(writer.Get());
@@ -367,10 +376,10 @@ int RunVideoExport(LTaskContext* task, const ExportVideoOptions& options, LFrame
     if (written && result)
         written = result->completed && result->writeError == 0;
     if (!written) {
-        unlink(temp.c_str());
+        discard();
         return outcome == kConversionCancelled ? kVideoExportCancelled : kVideoExportFailed;
     }
-    if (!CommitSiblingFile(temp.c_str(), options.outputPath.c_str()))
-        return kVideoExportFailed;
-    return kVideoExportDone;
+    const bool placed = CommitSiblingDescriptor(descriptor, temp.c_str(), options.outputPath.c_str());
+    close(descriptor);
+    return placed ? kVideoExportDone : kVideoExportFailed;
 }

@@ -20,14 +20,25 @@ LMediaOutputFile::~LMediaOutputFile()
     }
 }
 
-bool LMediaOutputFile::Open(const char* path)
+bool LMediaOutputFile::Open(const LWriteTarget& target)
 {
     if (fd_ != -1)
         Close();
+    const char* path = target.path;
     target_ = path;
     written_ = 0;
     error_ = 0;
     abandoned_ = false;
+    temporary_.clear();
+    if (target.descriptor >= 0) {
+        fd_ = OpenHandedTemporary(target);
+        if (fd_ == -1) {
+            error_ = errno ? errno : EIO;
+            return false;
+        }
+        flock(fd_, LOCK_SH | LOCK_NB);
+        return true;
+    }
     // The hidden sibling of the one rule: made exclusively and written
     // through the descriptor it was made with, given the target's mode when
     // it is renamed into place.
@@ -80,7 +91,7 @@ bool LMediaOutputFile::Close()
         error_ = errno;
     fd_ = -1;
     if (temporary_.empty())
-        return error_ == 0;
+        return error_ == 0 && !abandoned_;
     bool placed = error_ == 0 && !abandoned_ && CommitSiblingFile(temporary_.c_str(), target_.c_str());
     if (error_ == 0 && !abandoned_ && !placed)
         error_ = errno ? errno : EIO;

@@ -4,6 +4,7 @@
 // implements, and the output file through which they all write.
 
 #include "audio/io/mp4/media_packet.h"
+#include "core/files/replace_file.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +13,8 @@
 // The export's output file. The bytes go to a temporary file beside the
 // target, which takes the target's name only when the file is closed with
 // every write made: a full disk or a size limit leaves no half file behind.
+// Handed its owner's temporary (a target with a descriptor), it writes that
+// file instead and leaves the commit to the owner.
 class LMediaOutputFile
 {
 public:
@@ -21,7 +24,7 @@ public:
     LMediaOutputFile& operator=(const LMediaOutputFile&) = delete;
 
     // False (errno in WriteError) when the temporary cannot be made.
-    bool Open(const char* path);
+    bool Open(const LWriteTarget& target);
     // Writes all of size bytes; a failed write counts as 0 bytes and its
     // errno stays as the write error (the first one is kept).
     uint64_t Write(const void* data, uint64_t size);
@@ -29,7 +32,8 @@ public:
     int64_t Seek(int64_t offset, int whence);
     int64_t Position() { return Seek(0, SEEK_CUR); }
     // Closes the descriptor; the file gets its name when nothing failed.
-    // True when the finished file is in place.
+    // True when the finished file is in place (for a handed temporary: when
+    // it is whole, for its owner to commit).
     bool Close();
 
     int Descriptor() const { return fd_; }

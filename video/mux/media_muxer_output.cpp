@@ -6,7 +6,7 @@
 #include "video/mux/matroska_muxer.h"
 #include "video/mux/mp4_muxer.h"
 
-LMediaMuxerOutput::LMediaMuxerOutput(const VideoExportSettings& s, const char* path) : settings(s)
+LMediaMuxerOutput::LMediaMuxerOutput(const VideoExportSettings& s, const LWriteTarget& path) : settings(s)
 {
     if (!file.Open(path))
         result->writeError = file.WriteError();
@@ -28,8 +28,8 @@ LMediaMuxerOutput::LMediaMuxerOutput(const VideoExportSettings& s, const char* p
 
 LMediaMuxerOutput::~LMediaMuxerOutput()
 {
-    // The encoder's last frames show only at its Finish: a file without them
-    // is not a finished export.
+    // The encoder's last frames show only at its Finish: a file without them,
+    // or with a packet of either drain refused, is not a finished export.
     bool encoded = true;
     if (videoEncoder) {
         encoded = videoEncoder->Finish();
@@ -45,16 +45,20 @@ LMediaMuxerOutput::~LMediaMuxerOutput()
             }
             if (muxer)
                 for (LMediaPacket p; videoEncoder->GetPacket(p); p = LMediaPacket())
-                    if (!muxer->WritePacket(p, uint32_t(videoIndex)))
+                    if (!muxer->WritePacket(p, uint32_t(videoIndex))) {
+                        encoded = false; // a packet the file lacks
                         break;
+                    }
         }
         videoEncoder.reset();
     }
     if (audioEncoder) {
         if (audioEncoder->EndOfInput() && muxer) {
             for (LMediaPacket p; audioEncoder->GetPacket(p); p = LMediaPacket())
-                if (!muxer->WritePacket(p, uint32_t(audioIndex)))
+                if (!muxer->WritePacket(p, uint32_t(audioIndex))) {
+                    encoded = false;
                     break;
+                }
         }
         audioEncoder.reset();
     }

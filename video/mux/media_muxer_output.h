@@ -29,7 +29,7 @@ public:
     // with H.264, then Matroska, MP4 and QuickTime on our own writers. A file
     // that cannot be opened leaves descriptor -1 (the writers then skip
     // their writes; WriteError tells why).
-    LMediaMuxerOutput(const VideoExportSettings& settings, const char* path);
+    LMediaMuxerOutput(const VideoExportSettings& settings, const LWriteTarget& path);
     // Drains the video encoder (its configuration record to the muxer
     // first), then the audio encoder, destroys the muxer (which completes
     // the file) and closes the file. A file the muxer did not complete is

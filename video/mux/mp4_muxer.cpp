@@ -4,6 +4,7 @@
 #include "core/settings/diagnostic_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -126,7 +127,14 @@ void WriteDescriptorHeader(BoxWriter& w, uint32_t tag, uint32_t n)
     w.U8(n & 0x7F);
 }
 
+std::atomic<bool> gRefuseSampleIndex{false};
+
 } // namespace
+
+void RefuseMp4SampleIndexForTesting(bool refuse)
+{
+    gRefuseSampleIndex = refuse;
+}
 
 std::vector<uint8_t> ConvertAnnexBToLengthPrefixed(const uint8_t* data, uint64_t size)
 {
@@ -327,8 +335,10 @@ bool LMp4MuxerBase::WriteMp4Sample(int64_t presentation, int64_t decode, const u
         return false;
     LMp4Track& t = tracks_[stream];
     file_->Write(data, size);
-    if (t.samples.size() == t.samples.capacity()) {
+    if (t.samples.size() == t.samples.capacity() || gRefuseSampleIndex) {
         try {
+            if (gRefuseSampleIndex)
+                throw std::bad_alloc();
             t.samples.reserve(t.samples.capacity() + 1024);
         } catch (const std::bad_alloc&) {
             return false; // the payload stays in the file, unindexed

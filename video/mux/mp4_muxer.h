@@ -52,6 +52,10 @@ struct LMp4Track
 constexpr uint32_t kMp4MaxSampleSize = 10000000;
 constexpr uint32_t kMp4MaxChunkBytes = 0xFFFFF;
 
+// Tests only: while set, no sample's index entry can be allocated, so each
+// sample is refused as one that met a failed allocation.
+void RefuseMp4SampleIndexForTesting(bool refuse);
+
 class LMp4MuxerBase : public LMediaMuxer
 {
 public:

@@ -123,3 +123,58 @@ TEST(FileModeRule, AFailedWriteLeavesTheOldFileAndNoSibling)
     EXPECT_EQ(names, (std::vector<std::string>{"f.txt", "folder.txt"}));
     EXPECT_EQ(dir.Read("f.txt"), "old");
 }
+
+// A temporary whose name was given to something else before the commit: a
+// link to a file elsewhere (followed, it would have that file replaced and
+// its mode changed) or another file. Neither commit follows or moves it; the
+// name is cleared and the target stays.
+TEST(FileModeRule, ATemporarySwappedBeforeItsCommitIsNeverFollowed)
+{
+    const struct
+    {
+        const char* what;
+        bool byDescriptor;
+        bool link;
+    } cases[] = {
+        {"link, by descriptor", true, true},
+        {"other file, by descriptor", true, false},
+        {"link, by name", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir, outside;
+        outside.Write("victim.bin", "kept");
+        chmod(outside.File("victim.bin").c_str(), 0640);
+        dir.Write("out.bin", "old");
+        int fd = -1;
+        const std::string temp = MakeSiblingTempFile(dir.File("out.bin").c_str(), &fd);
+        ASSERT_FALSE(temp.empty());
+        ASSERT_EQ(write(fd, "new", 3), 3);
+        const std::string planted = dir.File("planted");
+        if (c.link)
+            ASSERT_EQ(symlink(outside.File("victim.bin").c_str(), planted.c_str()), 0);
+        else
+            dir.Write("planted", "someone else's");
+        ASSERT_EQ(rename(planted.c_str(), temp.c_str()), 0);
+        const bool committed = c.byDescriptor ? CommitSiblingDescriptor(fd, temp.c_str(), dir.File("out.bin").c_str())
+                                              : CommitSiblingFile(temp.c_str(), dir.File("out.bin").c_str());
+        close(fd);
+        EXPECT_FALSE(committed);
+        EXPECT_EQ(outside.Read("victim.bin"), "kept");
+        EXPECT_EQ(FileModeOf(outside.File("victim.bin")), 0640u);
+        struct stat st;
+        ASSERT_EQ(lstat(dir.File("out.bin").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(dir.Read("out.bin"), "old");
+        EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.bin"});
+    }
+    // Left alone, the same temporary goes into place through its descriptor.
+    TempFolder dir;
+    int fd = -1;
+    const std::string temp = MakeSiblingTempFile(dir.File("out.bin").c_str(), &fd);
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    EXPECT_TRUE(CommitSiblingDescriptor(fd, temp.c_str(), dir.File("out.bin").c_str()));
+    close(fd);
+    EXPECT_EQ(dir.Read("out.bin"), "new");
+    EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"out.bin"});
+}

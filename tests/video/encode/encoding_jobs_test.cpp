@@ -342,13 +342,21 @@ TEST_F(EncodingJobs, TeardownDrainsVideoThenAudioThenCompletesTheFile)
          {"video finish", "video destroyed", "audio end", "packet 1 2002", "packet 1 2001", "audio destroyed",
           "muxer destroyed"},
          false},
-        // A refused packet stops each drain at once.
+        // A refused packet stops each drain at once, and the file that
+        // lacks it is not kept.
         {"refused",
          true,
          0,
          {"video finish", "packet 0 1000", "video destroyed", "audio end", "packet 1 2002", "audio destroyed",
           "muxer destroyed"},
-         true},
+         false},
+        // The video drained whole, the sound's last packet refused.
+        {"sound refused",
+         true,
+         3,
+         {"video finish", "packet 0 1000", "packet 0 1001", "video destroyed", "audio end", "packet 1 2002",
+          "packet 1 2001", "audio destroyed", "muxer destroyed"},
+         false},
     };
     for (const Case& c : cases) {
         Journal j;
@@ -763,31 +771,34 @@ TEST_F(EncodingJobs, OddMp4PictureIsEncodedEvenAndNoSoundEncoderStillExports)
     EXPECT_EQ(Probe(path, "stream=start_time", "v"), "0.000000\n");
 }
 
-TEST_F(EncodingJobs, AnAudioEncoderThatFailsLeavesTheExportWithoutSound)
+TEST_F(EncodingJobs, AnAudioEncoderThatFailsFailsTheJob)
 {
-    // No channels: the AAC encoder cannot open; the sink discards and the
-    // pictures still make a file.
-    const std::string path = dir_ + "/silent.mp4";
+    // No channels: the AAC encoder cannot open. The job is refused, with a
+    // failed writer and a failed sink, and no file is made; with channels the same
+    // job runs.
     VideoFrameFormat format;
     format.image = LImageFormat::Make(kPixelFormatBGRA32, 64, 48);
     format.frameRate = 30.0;
-    FrameWriterHolder writer;
-    LSoundSink sink;
     LNullTaskContext task;
-    ASSERT_TRUE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 0, Mp4(), &writer, &sink));
-    ASSERT_FALSE(writer->IsFailed());
-    EXPECT_TRUE(sink->HasFailed());
-    EXPECT_EQ(sink->GetRate(), 44100);
-    EXPECT_EQ(sink->GetChannels(), 1);
-    LSolidColorFrameSource black(writer->Format().image, LSolidColor{}, 300, 1000.0 / 30.0, false, 0);
-    LFrameRecord frame;
-    while (black.ReadFrame(&task, &frame, 0))
-        ASSERT_TRUE(writer->WriteFrame(&frame));
-    const std::vector<float> tone(2048, 0.25f);
-    sink->Write(tone.data(), 2048);
-    sink = LSoundSink();
-    writer = FrameWriterHolder();
-    EXPECT_EQ(Probe(path, "stream=codec_name"), "h264\n");
+    for (const char* name : {"silent.mp4", "silent.mkv"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir_ + "/" + name;
+        const VideoExportSettings settings =
+            std::string(name).find(".mkv") != std::string::npos ? WithContainer(kContainerMatroska) : Mp4();
+        FrameWriterHolder writer;
+        LSoundSink sink;
+        EXPECT_FALSE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 0, settings, &writer, &sink));
+        EXPECT_TRUE(writer->IsFailed());
+        EXPECT_TRUE(sink->HasFailed());
+        writer = FrameWriterHolder();
+        EXPECT_TRUE(std::filesystem::is_empty(dir_)) << "a file was left";
+        ASSERT_TRUE(CreateVideoAudioOutput(&task, path.c_str(), format, 44100, 2, settings, &writer, &sink));
+        EXPECT_FALSE(writer->IsFailed());
+        EXPECT_FALSE(sink->HasFailed());
+        sink = LSoundSink();
+        writer = FrameWriterHolder();
+        std::filesystem::remove(path);
+    }
 }
 
 // A cancelled job makes nothing.

@@ -5,6 +5,7 @@
 
 #include "video/export/video_export.h"
 
+#include "audio/analysis/cache_retention.h"
 #include "audio/io/wave/wave_file.h"
 #include "audio/stream/channel_convert.h"
 #include "audio/stream/peak_limiter.h"
@@ -12,6 +13,7 @@
 #include "core/threads/task_context.h"
 #include "file_mode_cases.h"
 #include "image/codecs/codec_fixtures_helper.h"
+#include "platform/media/audio_encoder.h"
 #include "platform/media/codec_component.h"
 #include "pinned_fonts.h"
 #include "run_tool.h"
@@ -19,6 +21,7 @@
 #include "video/encode/video_export_settings.h"
 #include "video/export/export_graph.h"
 #include "video/export/timecode_overlay.h"
+#include "video/mux/mp4_muxer.h"
 #include "video/pipeline/frame_filters.h"
 #include "video/pipeline/look_ahead_frame_source.h"
 #include "video/pipeline/solid_color_frame_source.h"
@@ -32,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -454,33 +458,192 @@ TEST_F(ExportRuns, BothRoadsFollowTheFileModeRule)
     }
 }
 
-// A link planted in the folder at the name a temporary file of the WMV road
-// once had (".<name>.part<pid>.wmv") is never followed: the file it names,
-// outside the folder, stays byte for byte, and the export lands in place.
-TEST_F(ExportRuns, AWmvExportLeavesAPlantedLinksFileAlone)
+// At its first progress report the export's temporary (the folder's one
+// ".<name>." entry) is swapped for a link to a 0640 file in another folder,
+// as another user of the folder could. The writers keep writing the file
+// they made and the commit sees the name no longer holds it: the linked file
+// keeps its bytes and mode, the target is a whole video or absent, and no
+// temporary is left.
+class SwapTemporaryForLink : public LNullTaskContext
 {
-    ToolFolder outside;
-    const std::string victim = outside.File("victim.bin");
+public:
+    SwapTemporaryForLink(std::string folder, std::string prefix, std::string victim)
+        : folder_(std::move(folder)), prefix_(std::move(prefix)), victim_(std::move(victim))
     {
-        std::ofstream out(victim, std::ios::binary);
-        out << "bytes that must stay";
     }
-    const std::string target = dir_.File("planted.wmv");
-    const std::string planted = dir_.File(".planted.part" + std::to_string(getpid()) + ".wmv");
-    ASSERT_EQ(symlink(victim.c_str(), planted.c_str()), 0);
-    ExportVideoOptions options;
-    options.backgroundType = kExportBackgroundNone;
-    options.outputPath = target;
-    options.includeWatermark = options.includeTimeVisualizer = options.includeVolumeVisualizer = 0;
-    LSoundSource sound = Sine(dir_, 44100, 2, 1.0);
-    LFrameSourceRef frames = MakeStillBackground(options, 1000);
-    LNullTaskContext task;
-    ASSERT_EQ(RunVideoExport(&task, options, frames, sound, nullptr), kVideoExportDone);
-    EXPECT_EQ(ReadAll(victim), "bytes that must stay");
-    struct stat st;
-    ASSERT_EQ(lstat(planted.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the planted link was replaced";
-    EXPECT_EQ(Probe(target, "stream=codec_type", "v"), "video\n");
+    void SetProgress(double) override
+    {
+        if (calls_++ != 0)
+            return;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind(prefix_, 0) != 0)
+                continue;
+            swapped_.push_back(name);
+            const std::string link = folder_ + "/link-being-planted";
+            if (symlink(victim_.c_str(), link.c_str()) != 0 || rename(link.c_str(), entry.path().c_str()) != 0)
+                ADD_FAILURE() << "could not swap " << name;
+        }
+    }
+    int Calls() const { return calls_; }
+    const std::vector<std::string>& Swapped() const { return swapped_; }
+
+private:
+    std::string folder_, prefix_, victim_;
+    int calls_ = 0;
+    std::vector<std::string> swapped_;
+};
+
+TEST_F(ExportRuns, AnExportLeavesALinkSwappedForItsTemporaryAlone)
+{
+    for (const char* extension : {".mp4", ".wmv"}) {
+        SCOPED_TRACE(extension);
+        ToolFolder outside;
+        const std::string victim = outside.File("victim.bin");
+        {
+            std::ofstream out(victim, std::ios::binary);
+            out << "bytes that must stay";
+        }
+        ASSERT_EQ(chmod(victim.c_str(), 0640), 0);
+        const std::string target = dir_.File(std::string("swapped") + extension);
+        ExportVideoOptions options;
+        options.backgroundType = kExportBackgroundNone;
+        options.outputPath = target;
+        options.includeWatermark = options.includeTimeVisualizer = options.includeVolumeVisualizer = 0;
+        LSoundSource sound = Sine(dir_, 44100, 2, 4.0);
+        LFrameSourceRef frames = MakeStillBackground(options, 4000);
+        SwapTemporaryForLink task(dir_.Path(), ".swapped.", victim);
+        const int outcome = RunVideoExport(&task, options, frames, sound, nullptr);
+        ASSERT_GT(task.Calls(), 0);
+        ASSERT_EQ(task.Swapped().size(), 1u) << "the export's one temporary was not there to swap";
+        EXPECT_TRUE(ReadAll(victim) == "bytes that must stay") << "the linked file was written";
+        struct stat st;
+        ASSERT_EQ(stat(victim.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        if (outcome == kVideoExportDone) {
+            ASSERT_EQ(lstat(target.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << "the target became a link";
+            EXPECT_EQ(Probe(target, "stream=codec_type", "v"), "video\n");
+        } else {
+            EXPECT_EQ(outcome, kVideoExportFailed);
+            EXPECT_NE(lstat(target.c_str(), &st), 0) << "a failed export left a target";
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+    }
+}
+
+// Runs a step when the export reports its end (progress 1): what the writers
+// do after it is their final drain.
+class AtTheEnd : public LNullTaskContext
+{
+public:
+    explicit AtTheEnd(std::function<void()> step) : step_(std::move(step)) {}
+    void SetProgress(double fraction) override
+    {
+        if (fraction >= 1.0 && step_) {
+            step_();
+            step_ = nullptr;
+        }
+    }
+
+private:
+    std::function<void()> step_;
+};
+
+uint64_t NoRoom(const char*)
+{
+    return 1024;
+}
+
+// A packet of the final drain that does not reach the file fails the
+// export: the MP4 writer refusing its last samples (their index entries
+// cannot be allocated), the WMV road losing its last sound packets on a
+// disk without room. The earlier file stays and no temporary is left.
+TEST_F(ExportRuns, APacketLostInTheFinalDrainFailsTheExport)
+{
+    const struct
+    {
+        const char* extension;
+        void (*refuse)(bool);
+        bool lowDisk;
+    } cases[] = {
+        {".mp4", RefuseMp4SampleIndexForTesting, false},
+        {".wmv", platform::media::RefuseMediaWriterDataForTesting, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const std::string target = dir_.File(std::string("drained") + c.extension);
+        {
+            std::ofstream out(target, std::ios::binary);
+            out << "an earlier file";
+        }
+        ExportVideoOptions options;
+        options.backgroundType = kExportBackgroundNone;
+        options.outputPath = target;
+        options.includeWatermark = options.includeTimeVisualizer = options.includeVolumeVisualizer = 0;
+        LSoundSource sound = Sine(dir_, 44100, 2, 1.3);
+        LFrameSourceRef frames = MakeStillBackground(options, 1300);
+        bool refused = false;
+        AtTheEnd task([&] {
+            c.refuse(true);
+            if (c.lowDisk)
+                SetFreeDiskSpaceProbe(NoRoom);
+            refused = true;
+        });
+        const int outcome = RunVideoExport(&task, options, frames, sound, nullptr);
+        c.refuse(false);
+        SetFreeDiskSpaceProbe(nullptr);
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(outcome, kVideoExportFailed);
+        EXPECT_TRUE(ReadAll(target) == "an earlier file") << "the target was replaced";
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+            EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        // Without the refusal the same export replaces it.
+        frames = MakeStillBackground(options, 1300);
+        sound = Sine(dir_, 44100, 2, 1.3);
+        LNullTaskContext plain;
+        EXPECT_EQ(RunVideoExport(&plain, options, frames, sound, nullptr), kVideoExportDone);
+        EXPECT_EQ(Probe(target, "stream=codec_type"), "video\naudio\n");
+    }
+}
+
+// An export with sound whose audio encoder cannot start fails on both roads
+// and leaves no file; without a sound it is made.
+TEST_F(ExportRuns, AnAudioEncoderThatCannotStartFailsTheExport)
+{
+    for (const char* extension : {".mp4", ".mkv", ".wmv"}) {
+        SCOPED_TRACE(extension);
+        const struct
+        {
+            bool sound;
+            int outcome;
+        } rows[] = {{true, kVideoExportFailed}, {false, kVideoExportDone}};
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.sound);
+            const std::string target = dir_.File(std::string("mute") + extension);
+            std::filesystem::remove(target);
+            ExportVideoOptions options;
+            options.backgroundType = kExportBackgroundNone;
+            options.outputPath = target;
+            options.includeWatermark = options.includeTimeVisualizer = options.includeVolumeVisualizer = 0;
+            LSoundSource sound;
+            if (row.sound)
+                sound = Sine(dir_, 44100, 2, 1.0);
+            LFrameSourceRef frames = MakeStillBackground(options, 1000);
+            LNullTaskContext task;
+            platform::media::AudioEncoder::RefuseOpenForPacketsForTesting(true);
+            const int outcome = RunVideoExport(&task, options, frames, sound, nullptr);
+            platform::media::AudioEncoder::RefuseOpenForPacketsForTesting(false);
+            EXPECT_EQ(outcome, row.outcome);
+            if (row.outcome == kVideoExportDone)
+                EXPECT_EQ(Probe(target, "stream=codec_type"), "video\n");
+            else
+                EXPECT_FALSE(std::filesystem::exists(target)) << "a file was left";
+            for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+                EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();
+        }
+    }
 }
 
 class CancelAfter : public LNullTaskContext
