@@ -496,7 +496,7 @@ int ValidateVSTPlugin(LTaskContext* context, const std::string& path, const VSTV
                 dispatch(effEditClose, 0, view);
                 dispatch(effEditIdle, 0, nullptr);
             }
-            dispatch(effMainsChanged, 0, nullptr);
+            // Never switched on, so not switched off: effClose alone.
             dispatch(effClose, 0, nullptr);
             dlclose(library);
             if (Cancelled(context))

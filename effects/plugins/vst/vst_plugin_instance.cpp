@@ -205,7 +205,7 @@ bool VSTPluginInstance::Close()
 {
     if (!effect_)
         return true;
-    Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
+    Suspend();
     Dispatch(effClose, 0, 0, nullptr, 0.0f);
     effect_ = nullptr;
     return true;
@@ -492,12 +492,16 @@ bool VSTPluginInstance::CanReceiveMidi()
 
 void VSTPluginInstance::Suspend()
 {
+    if (!resumed_)
+        return;
     Dispatch(effMainsChanged, 0, 0, nullptr, 0.0f);
+    resumed_ = false;
 }
 
 void VSTPluginInstance::Resume()
 {
     Dispatch(effMainsChanged, 0, 1, nullptr, 0.0f);
+    resumed_ = effect_ != nullptr;
 }
 
 bool VSTPluginInstance::StartProcess()

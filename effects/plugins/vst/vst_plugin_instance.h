@@ -60,7 +60,7 @@ public:
     // Calls the library's entry point with the host callback and keeps the
     // descriptor when its magic is right; no dispatcher call is made before.
     virtual bool Load(void* library, const char* path);
-    // effMainsChanged 0 and effClose; forgets the descriptor. True.
+    // effMainsChanged 0 (when resumed) and effClose; forgets the descriptor. True.
     virtual bool Close();
     virtual void Open();
     virtual bool IsValid() const;
@@ -108,8 +108,12 @@ public:
     virtual bool CanProcessReplacing() const;
     // Asked once: true only when the plug-in answers exactly 1.
     virtual bool CanReceiveMidi();
+    // effMainsChanged 0, sent only to a plug-in switched on (after a
+    // Resume): plug-ins may assert that they are active when switched off.
     virtual void Suspend();
+    // effMainsChanged 1.
     virtual void Resume();
+    bool IsResumed() const { return resumed_; }
     virtual bool StartProcess();
     virtual bool StopProcess();
     virtual bool ProcessReplacing(float** inputs, float** outputs, int32_t frames);
@@ -137,6 +141,7 @@ private:
     int32_t inputs_ = 0;
     int32_t outputs_ = 0;
     char name_[kTextSize] = {};
+    bool resumed_ = false;
     bool midiAsked_ = false;
     bool midiAnswer_ = false;
     bool editorOpened_ = false;

@@ -99,6 +99,8 @@ VstIntPtr Dispatcher(AEffect* e, VstInt32 opcode, VstInt32 index, VstIntPtr valu
         gLog.sequence[gLog.sequenceLength++] = opcode;
     if (opcode >= 0 && opcode < 128)
         ++gLog.counts[opcode];
+    if (opcode == effMainsChanged && gLog.mainsLength < 64)
+        gLog.mains[gLog.mainsLength++] = int(value);
     if (gLog.hook)
         gLog.hook(opcode);
     if (opcode == gLog.sleepOpcode && gLog.sleepMs > 0)

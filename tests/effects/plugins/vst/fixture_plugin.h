@@ -12,6 +12,8 @@ struct FixtureLog
     int sequence[512] = {}; // dispatcher opcodes in order
     int sequenceLength = 0;
     int counts[128] = {};
+    int mains[64] = {}; // the values of effMainsChanged in order
+    int mainsLength = 0;
     int lastProgramNameIndex = -1;
     char lastProgramName[260] = {};
     intptr_t hostVersion = -1;   // what the host answered during the entry point

@@ -260,9 +260,10 @@ TEST_F(VSTInstance, RequestsReachThePluginWithTheirOpcodes)
     EXPECT_EQ(log->counts[effEditIdle], 1);
     instance.Close();
     EXPECT_FALSE(instance.IsLoaded());
-    ASSERT_GE(log->sequenceLength, 2);
-    EXPECT_EQ(log->sequence[log->sequenceLength - 2], effMainsChanged);
+    // Never switched on, so not switched off before effClose.
+    ASSERT_GE(log->sequenceLength, 1);
     EXPECT_EQ(log->sequence[log->sequenceLength - 1], effClose);
+    EXPECT_EQ(log->mainsLength, 0);
 }
 
 TEST_F(VSTInstance, ChunksAreAskedForOneProgramOrTheBank)
@@ -327,8 +328,10 @@ TEST_F(VSTInstance, SetUpOrderThenProcessingScalesASine)
     instance.Resume();
     EXPECT_TRUE(instance.StartProcess());
     const std::vector<int> order(log->sequence + start, log->sequence + log->sequenceLength);
-    EXPECT_EQ(order, (std::vector<int>{effStopProcess, effMainsChanged, effSetSampleRate, effSetBlockSize,
-                                       effMainsChanged, effStartProcess}));
+    // The first Suspend finds the plug-in not switched on and sends nothing.
+    EXPECT_EQ(order, (std::vector<int>{effStopProcess, effSetSampleRate, effSetBlockSize, effMainsChanged,
+                                       effStartProcess}));
+    EXPECT_EQ(std::vector<int>(log->mains, log->mains + log->mainsLength), std::vector<int>{1});
     EXPECT_EQ(log->sampleRate, 48000.0f);
     EXPECT_EQ(log->blockSize, 8192);
 
@@ -346,7 +349,11 @@ TEST_F(VSTInstance, SetUpOrderThenProcessingScalesASine)
         EXPECT_FLOAT_EQ(ol[i], 0.5f * l[i]);
         EXPECT_FLOAT_EQ(orr[i], 0.5f * r[i]);
     }
+    // Switched on, it is switched off at the close, once.
     instance.Close();
+    EXPECT_EQ(std::vector<int>(log->mains, log->mains + log->mainsLength), (std::vector<int>{1, 0}));
+    EXPECT_EQ(log->sequence[log->sequenceLength - 2], effMainsChanged);
+    EXPECT_EQ(log->sequence[log->sequenceLength - 1], effClose);
 }
 
 // The plug-in that calls the host from inside its own effOpen: the host's

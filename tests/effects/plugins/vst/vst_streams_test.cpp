@@ -4,13 +4,18 @@
 
 #include "effects/plugins/vst/vst_plugin_streams.h"
 
+#include "core/threads/task_context.h"
 #include "effects/plugins/host/plugin_preset.h"
+#include "effects/plugins/host/vst_search.h"
 #include "effects/plugins/vst/vst3_plugin_instance.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <vector>
@@ -181,8 +186,9 @@ TEST_F(VST2Streams, EffectStreamSetsUpProcessesAndFillsTheTimeRecord)
     LSoundSource out;
     p.CreateStream(out, input);
     ASSERT_EQ(out->GetStatus(), kStreamOk);
-    const std::vector<int> expected = {effStopProcess, effMainsChanged, effSetSampleRate, effSetBlockSize,
-                                       effMainsChanged, effStartProcess};
+    // A plug-in not yet switched on is not switched off first.
+    const std::vector<int> expected = {effStopProcess, effSetSampleRate, effSetBlockSize, effMainsChanged,
+                                       effStartProcess};
     std::vector<int> seen(log->sequence + before, log->sequence + log->sequenceLength);
     seen.erase(std::remove_if(seen.begin(), seen.end(),
                               [](int op) { return op == effCanDo; }),
@@ -214,6 +220,47 @@ TEST_F(VST2Streams, EffectStreamSetsUpProcessesAndFillsTheTimeRecord)
     for (LSoundTime i = 0; i < 808; i += 11)
         for (int c = 0; c < 2; ++c)
             ASSERT_FLOAT_EQ(got[size_t(2 * i + c)], FormulaSource::Value(c, 8192 + i));
+}
+
+// Plug-ins may assert that they are on when switched off: over a scan (the
+// validator's load and close), two streams and the close of the process,
+// every effMainsChanged 0 comes after a 1.
+TEST_F(VST2Streams, APluginIsSwitchedOffOnlyAfterItWasSwitchedOn)
+{
+    const std::string path = Fresh("gain");
+    // Held, so that the log outlives the validator's own unload.
+    void* held = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_TRUE(held);
+    FixtureLog* log = vstfix::LogOf(path);
+    ASSERT_TRUE(log);
+    VSTValidatorRequest request{};
+    request.repeatCount = 2;
+    LNullTaskContext task;
+    EXPECT_EQ(ValidateVSTPlugin(&task, path, request), 0);
+    EXPECT_GE(log->counts[effClose], 3) << "the scan did not reach the plug-in";
+    Validate({path});
+    {
+        VSTPluginProcess p(path);
+        ASSERT_TRUE(p.IsUsable());
+        for (int i = 0; i < 2; ++i) {
+            LSoundSource input(new FormulaSource(44100, 2, 3000));
+            LSoundSource out;
+            p.CreateStream(out, input);
+            ASSERT_EQ(out->GetStatus(), kStreamOk);
+            Pull(out, 3000);
+        }
+    }
+    const std::vector<int> mains(log->mains, log->mains + log->mainsLength);
+    bool on = false;
+    for (size_t i = 0; i < mains.size(); ++i) {
+        if (mains[i] == 0)
+            EXPECT_TRUE(on) << "switched off while off, call " << i;
+        on = mains[i] != 0;
+    }
+    EXPECT_EQ(std::count(mains.begin(), mains.end(), 1), 2) << "one switch-on a stream";
+    ASSERT_FALSE(mains.empty());
+    EXPECT_EQ(mains.back(), 0) << "left on at the close";
+    dlclose(held);
 }
 
 TEST_F(VST2Streams, ChannelCountsAreConvertedAroundThePlugin)

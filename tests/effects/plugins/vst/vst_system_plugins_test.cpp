@@ -1,28 +1,90 @@
-// Real plug-ins built by others (Debian's lsp-plugins-vst and
-// dragonfly-reverb-vst): each library is
-// accepted or rejected by the loader's rules, read here straight from the
-// published interface, and every accepted effect names itself, lists its
-// parameters and turns 10 s of a 1 kHz sine into finite output through the
-// effect stream, never writing past the block the host hands it.
+// Real plug-ins built by others (Debian's lsp-plugins-vst, zynaddsubfx-vst
+// and dragonfly-reverb-vst), as the program's default search finds them for
+// a user without folders of their own: each library passes the scan's
+// validator, is accepted or rejected by the loader's rules, read here
+// straight from the published interface, and every accepted effect names
+// itself, lists its parameters and turns 10 s of a 1 kHz sine into finite
+// output through the effect stream, never writing past the block the host
+// hands it. None of it makes a plug-in complain on standard error that it
+// was switched off while off.
 
 #include "effects/plugins/vst/vst_plugin_process.h"
 
 #include "audio/stream/sound_source.h"
+#include "core/threads/task_context.h"
+#include "effects/plugins/host/vst_search.h"
 #include "effects/plugins/vst/vst_block.h"
+#include "tests/effects/plugins/vst/vst_fixture_helper.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr const char* kFolders[] = {"/usr/lib/vst/lsp-plugins", "/usr/lib/lxvst"};
+// What standard error got while an instance lived.
+class CapturedStandardError
+{
+public:
+    explicit CapturedStandardError(const std::string& file) : file_(file)
+    {
+        fflush(stderr);
+        saved_ = dup(2);
+        const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~CapturedStandardError() { Restore(); }
+    std::string Restore()
+    {
+        if (saved_ >= 0) {
+            fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+        }
+        std::ifstream in(file_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    std::string file_;
+    int saved_ = -1;
+};
+
+// Every VST 2 library under the folders the default search goes through.
+std::vector<std::string> DefaultSearchLibraries()
+{
+    std::string folders;
+    GetVSTSearchPaths(folders);
+    std::set<std::string> seen;
+    std::vector<std::string> paths;
+    std::stringstream list(folders);
+    for (std::string folder; std::getline(list, folder, ';');) {
+        std::error_code error;
+        if (folder.empty() || !std::filesystem::is_directory(folder, error))
+            continue;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error))
+            if (entry.is_regular_file() && entry.path().extension() == ".so" &&
+                seen.insert(std::filesystem::canonical(entry.path()).string()).second)
+                paths.push_back(entry.path().string());
+    }
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 VstIntPtr OracleHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void*, float)
 {
@@ -135,12 +197,14 @@ Expected Oracle(const std::string& path)
     if (entry) {
         AEffect* e = reinterpret_cast<VstPluginMainProc>(entry)(&OracleHost);
         if (e && e->magic == kEffectMagic) {
+            // Asked once the plug-in is open, as a host asks: some answer
+            // nothing before effOpen.
+            e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
             char canDo[] = "receiveVstMidiEvent";
             const bool instrument =
                 (e->flags & effFlagsIsSynth) && e->dispatcher(e, effCanDo, 0, 0, canDo, 0.0f) == 1;
             out.accepted = e->numInputs > 0 || instrument;
             out.params = e->numParams;
-            e->dispatcher(e, effOpen, 0, 0, nullptr, 0.0f);
             e->dispatcher(e, effClose, 0, 0, nullptr, 0.0f);
         }
     }
@@ -148,27 +212,50 @@ Expected Oracle(const std::string& path)
     return out;
 }
 
-TEST(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
+class SystemVSTPlugins : public vstfix::Fixtures
 {
-    std::vector<std::string> paths;
-    for (const char* folder : kFolders) {
-        if (!std::filesystem::is_directory(folder))
-            GTEST_SKIP() << folder << " is missing (scripts/install-deps.sh installs its package)";
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".so")
-                paths.push_back(entry.path().string());
+protected:
+    void SetUp() override
+    {
+        vstfix::Fixtures::SetUp();
+        const char* home = getenv("HOME");
+        oldHome_ = home ? home : "";
+        setenv("HOME", folder_.c_str(), 1); // a user without folders of their own
     }
-    std::sort(paths.begin(), paths.end());
+    void TearDown() override
+    {
+        setenv("HOME", oldHome_.c_str(), 1);
+        vstfix::Fixtures::TearDown();
+    }
+    std::string oldHome_;
+};
+
+TEST_F(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
+{
+    const std::vector<std::string> paths = DefaultSearchLibraries();
+    for (const char* package : {"/usr/lib/vst/lsp-plugins", "/usr/lib/vst/ZynReverb.so", "/usr/lib/lxvst"})
+        if (!std::filesystem::exists(package))
+            GTEST_SKIP() << package << " is missing (scripts/install-deps.sh installs its package)";
     ASSERT_FALSE(paths.empty());
 
     int accepted = 0;
+    std::set<std::string> zyn;
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const Expected expected = Oracle(path);
+        CapturedStandardError errors(Path("stderr.txt"));
+        // What the scan's child does with the library first.
+        VSTValidatorRequest request{};
+        request.repeatCount = 1;
+        LNullTaskContext task;
+        const int validated = ValidateVSTPlugin(&task, path, request);
         VSTPluginProcess p(path);
         ASSERT_EQ(p.IsUsable(), expected.accepted);
-        if (!expected.accepted)
+        if (!expected.accepted) {
+            EXPECT_EQ(errors.Restore().find("fIsActive"), std::string::npos);
             continue;
+        }
+        EXPECT_EQ(validated, 0) << "the scan's validator refused it";
         ++accepted;
         char name[260] = {};
         p.GetName(name, sizeof name);
@@ -209,8 +296,14 @@ TEST(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
         out = LSoundSource();
         EXPECT_GT(guard.state.calls, 0);
         EXPECT_EQ(guard.state.longest, kVSTHostBlockFrames);
+        if (std::filesystem::path(path).filename().string().rfind("Zyn", 0) == 0)
+            zyn.insert(path);
+        p.Instance()->Close();
+        const std::string said = errors.Restore();
+        EXPECT_EQ(said.find("fIsActive"), std::string::npos) << said;
     }
     EXPECT_GT(accepted, 0);
+    EXPECT_GE(zyn.size(), 7u) << "the Zyn effects were not run";
 }
 
 } // namespace
