@@ -450,8 +450,8 @@ tresult ComponentHandler::endEdit(ParamID)
 
 tresult ComponentHandler::restartComponent(int32_t flags)
 {
-    // Kept for the next set-up of the processing; values the controller
-    // changed itself already came through performEdit.
+    // Kept for the next stream's set-up (VST3PluginInstance::ApplyRestart);
+    // values the controller changed itself already came through performEdit.
     restart_ |= flags;
     return kResultOk;
 }
@@ -469,6 +469,12 @@ void ComponentHandler::TakeInto(ParameterChanges& changes)
         if (IParamValueQueue* q = changes.addParameterData(e.first, index))
             q->addPoint(0, e.second, index);
     }
+}
+
+void ComponentHandler::DropEdits()
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    edits_.clear();
 }
 
 void ComponentHandler::Clear()
@@ -614,18 +620,7 @@ std::shared_ptr<AudioClient> AudioClient::Create(const char* name, IComponent* c
     client->component_ = component;
     component->addRef();
     client->processor_ = processor;
-    for (int32_t dir : {int32_t(kInput), int32_t(kOutput)})
-    {
-        auto& list = dir == kInput ? client->inputBuses_ : client->outputBuses_;
-        const int32_t n = component->getBusCount(kAudio, dir);
-        for (int32_t i = 0; i < n; ++i)
-        {
-            BusInfo info{};
-            const bool known = component->getBusInfo(kAudio, dir, i, info) == kResultOk;
-            list.push_back(known ? std::max(0, info.channelCount) : -1);
-            component->activateBus(kAudio, dir, i, 1);
-        }
-    }
+    client->QueryBuses();
     client->midiMap_.assign(size_t(kMidiBuses * kMidiChannels * kMidiControllers), -1);
     if (IMidiMapping* mapping = Query<IMidiMapping>(controller))
     {
@@ -642,6 +637,32 @@ std::shared_ptr<AudioClient> AudioClient::Create(const char* name, IComponent* c
     }
     client->Restart();
     return client;
+}
+
+void AudioClient::QueryBuses()
+{
+    for (int32_t dir : {int32_t(kInput), int32_t(kOutput)})
+    {
+        auto& list = dir == kInput ? inputBuses_ : outputBuses_;
+        list.clear();
+        const int32_t n = component_->getBusCount(kAudio, dir);
+        for (int32_t i = 0; i < n; ++i)
+        {
+            BusInfo info{};
+            const bool known = component_->getBusInfo(kAudio, dir, i, info) == kResultOk;
+            list.push_back(known ? std::max(0, info.channelCount) : -1);
+            component_->activateBus(kAudio, dir, i, 1);
+        }
+    }
+}
+
+bool AudioClient::Reconfigure()
+{
+    std::lock_guard<std::mutex> guard(processLock_);
+    // Buses are asked for again only while the component is inactive.
+    Stop();
+    QueryBuses();
+    return Restart();
 }
 
 AudioClient::~AudioClient()
@@ -720,7 +741,24 @@ int32_t AudioClient::FirstBusChannels(int32_t direction) const
     return 0;
 }
 
+bool AudioClient::FlushParameters()
+{
+    std::lock_guard<std::mutex> guard(processLock_);
+    if (!running_ && !Restart())
+        return false;
+    // Every bus is given its channels (scratch), for plug-ins that look at
+    // them before the frame count.
+    ClientBuffers none;
+    return ProcessLocked(none, 0);
+}
+
 bool AudioClient::Process(ClientBuffers& buffers, int64_t continuousFrames)
+{
+    std::lock_guard<std::mutex> guard(processLock_);
+    return ProcessLocked(buffers, continuousFrames);
+}
+
+bool AudioClient::ProcessLocked(ClientBuffers& buffers, int64_t continuousFrames)
 {
     if (!running_ || buffers.numSamples < 0 || buffers.numSamples > setup_.maxSamplesPerBlock)
         return false;

@@ -166,6 +166,8 @@ public:
     void TakeInto(ParameterChanges& changes);
     // The restart flags asked for since the last call, cleared.
     int32_t TakeRestartFlags() { return restart_.exchange(0); }
+    // Forgets the waiting edits (a state set since has replaced them).
+    void DropEdits();
     void Clear();
 
 private:
@@ -235,6 +237,13 @@ public:
     ~AudioClient();
 
     bool Process(ClientBuffers& buffers, int64_t continuousFrames);
+    // Hands the edits waiting in the parameter source to the processor by a
+    // processing call of no frames, so that its state (getState) holds
+    // them; the processing is switched on for it when it is not.
+    bool FlushParameters();
+    // Asks the component for its buses again and sets the processing up anew
+    // (a restart the plug-in asked for with kIoChanged or kReloadComponent).
+    bool Reconfigure();
     // Where the edits handed to each processing call come from (may be null).
     void SetParameterSource(ComponentHandler* source) { source_ = source; }
     bool SetSampleRate(double rate);
@@ -254,6 +263,8 @@ private:
     AudioClient() = default;
     bool Restart();
     void Stop();
+    void QueryBuses();
+    bool ProcessLocked(ClientBuffers& buffers, int64_t continuousFrames);
 
     std::string name_;
     IComponent* component_ = nullptr;
@@ -270,6 +281,9 @@ private:
     std::vector<AudioBusBuffers> busIns_, busOuts_;
     std::vector<size_t> firstIns_, firstOuts_;
     int64_t continuous_ = 0;
+    // One processing call at a time: a flush may come from the main thread
+    // while a stream processes on its own.
+    std::mutex processLock_;
     ComponentHandler* source_ = nullptr;
     ParameterChanges changes_;
 };

@@ -239,16 +239,43 @@ void VST3PluginInstance::SetSampleRate(int32_t rate)
         client_->SetSampleRate(double(rate));
 }
 
+void VST3PluginInstance::ApplyRestart()
+{
+    const int32_t flags = handler_ ? handler_->TakeRestartFlags() : 0;
+    if (client_ && (flags & (vst3::kIoChanged | vst3::kReloadComponent)))
+        client_->Reconfigure();
+}
+
 bool VST3PluginInstance::ProcessClient(vst3::ClientBuffers& buffers, int64_t continuousFrames)
 {
     return client_ && client_->Process(buffers, continuousFrames);
 }
+
+namespace {
+
+// Edits the controller made since the last processing call are in the
+// processor's state only once a call carries them.
+void HandOverWaitingEdits(VST3PluginInstance* instance)
+{
+    if (instance->Client())
+        instance->Client()->FlushParameters();
+}
+
+// Edits waiting from before a state was set would undo it at the next call.
+void DropWaitingEdits(VST3PluginInstance* instance)
+{
+    if (instance->Handler())
+        instance->Handler()->DropEdits();
+}
+
+} // namespace
 
 bool SaveVST3PresetFile(VST3PluginInstance* instance, const char* path)
 {
     if (!instance || !instance->Provider() || !path)
         return false;
     vst3::PlugProvider* provider = instance->Provider();
+    HandOverWaitingEdits(instance);
     Ref<vst3::IComponent> component(provider->GetComponent());
     Ref<vst3::IEditController> controller(provider->GetController());
     return vst3::WritePresetFile(path, provider->Entry().cid, component.p, controller.p);
@@ -261,5 +288,32 @@ bool LoadVST3PresetFile(VST3PluginInstance* instance, const char* path)
     vst3::PlugProvider* provider = instance->Provider();
     Ref<vst3::IComponent> component(provider->GetComponent());
     Ref<vst3::IEditController> controller(provider->GetController());
-    return vst3::ReadPresetFile(path, provider->Entry().cid, component.p, controller.p);
+    const bool read = vst3::ReadPresetFile(path, provider->Entry().cid, component.p, controller.p);
+    if (read)
+        DropWaitingEdits(instance);
+    return read;
+}
+
+bool GetVST3StateBytes(VST3PluginInstance* instance, std::vector<uint8_t>* out)
+{
+    if (!instance || !instance->Provider() || !out)
+        return false;
+    vst3::PlugProvider* provider = instance->Provider();
+    HandOverWaitingEdits(instance);
+    Ref<vst3::IComponent> component(provider->GetComponent());
+    Ref<vst3::IEditController> controller(provider->GetController());
+    return vst3::WritePresetBytes(out, provider->Entry().cid, component.p, controller.p);
+}
+
+bool SetVST3StateBytes(VST3PluginInstance* instance, const std::vector<uint8_t>& bytes)
+{
+    if (!instance || !instance->Provider())
+        return false;
+    vst3::PlugProvider* provider = instance->Provider();
+    Ref<vst3::IComponent> component(provider->GetComponent());
+    Ref<vst3::IEditController> controller(provider->GetController());
+    const bool read = vst3::ReadPresetBytes(bytes, provider->Entry().cid, component.p, controller.p);
+    if (read)
+        DropWaitingEdits(instance);
+    return read;
 }

@@ -2,15 +2,18 @@
 
 // The host side of one VST 3 plug-in, behind the operations of the VST 2
 // instance so the effect object holds either kind. The first class of the
-// module in the audio effect category is used; its state travels only as
-// ".vstpreset" files and its controls live in its own editor, so it offers
-// no parameters or programs here.
+// module in the audio effect category is used; its state travels as
+// ".vstpreset" bodies (files, and the entry of a saved chain) and its
+// controls live in its own editor, so it offers no parameters or programs
+// here.
 
 #include "effects/plugins/vst/vst_block.h"
 #include "effects/plugins/vst/vst_plugin_instance.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vst3 {
 class Module;
@@ -86,6 +89,10 @@ public:
     void GetPluginName(char* out) const;
     void GetVendorName(char* out) const;
 
+    // Before a stream is set up: a restart the plug-in asked for that changes
+    // its buses (kIoChanged, kReloadComponent) re-reads them and sets the
+    // processing up again; other flags are dropped.
+    void ApplyRestart();
     // One block through the audio client; false without one or on failure.
     bool ProcessClient(vst3::ClientBuffers& buffers, int64_t continuousFrames);
     int32_t SampleRate() const { return sampleRate_; }
@@ -120,5 +127,10 @@ private:
 
 // The ".vstpreset" side of a loaded instance: the provider's class, its
 // component and controller. False without a provider.
+// Saving hands the edits waiting for the next processing call to the
+// processor first; loading drops them once the states are set.
 bool SaveVST3PresetFile(VST3PluginInstance* instance, const char* path);
 bool LoadVST3PresetFile(VST3PluginInstance* instance, const char* path);
+// The same ".vstpreset" body in memory, for a chain file.
+bool GetVST3StateBytes(VST3PluginInstance* instance, std::vector<uint8_t>* out);
+bool SetVST3StateBytes(VST3PluginInstance* instance, const std::vector<uint8_t>& bytes);

@@ -174,14 +174,10 @@ bool WritePresetFile(const std::string& path, const Uid& classId, IComponent* co
     return ok;
 }
 
-bool ReadPresetFile(const std::string& path, const Uid& classId, IComponent* component,
-                    IEditController* controller)
+namespace {
+
+bool ReadBody(IBStream* s, const Uid& classId, IComponent* component, IEditController* controller)
 {
-    if (!component || path.empty())
-        return false;
-    FileStream* s = FileStream::Open(path, "rb");
-    if (!s)
-        return false;
     bool applied = false;
     char magic[4];
     int32_t version = 0;
@@ -242,6 +238,47 @@ bool ReadPresetFile(const std::string& path, const Uid& classId, IComponent* com
             }
         }
     }
+    return applied;
+}
+
+} // namespace
+
+bool ReadPresetFile(const std::string& path, const Uid& classId, IComponent* component,
+                    IEditController* controller)
+{
+    if (!component || path.empty())
+        return false;
+    FileStream* s = FileStream::Open(path, "rb");
+    if (!s)
+        return false;
+    const bool applied = ReadBody(s, classId, component, controller);
+    s->release();
+    return applied;
+}
+
+bool WritePresetBytes(std::vector<uint8_t>* out, const Uid& classId, IComponent* component,
+                      IEditController* controller)
+{
+    if (!out || !component)
+        return false;
+    auto* s = new MemoryStream;
+    const bool ok = WriteBody(s, classId, component, controller);
+    if (ok)
+        *out = s->Bytes();
+    s->release();
+    return ok;
+}
+
+bool ReadPresetBytes(const std::vector<uint8_t>& bytes, const Uid& classId, IComponent* component,
+                     IEditController* controller)
+{
+    if (!component || bytes.empty())
+        return false;
+    auto* s = new MemoryStream;
+    int32_t written = 0;
+    bool applied = s->write(const_cast<uint8_t*>(bytes.data()), int32_t(bytes.size()), &written) == kResultOk &&
+                   written == int32_t(bytes.size()) && s->seek(0, kIBSeekSet, nullptr) == kResultOk;
+    applied = applied && ReadBody(s, classId, component, controller);
     s->release();
     return applied;
 }

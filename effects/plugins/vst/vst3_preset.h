@@ -6,7 +6,9 @@
 
 #include "effects/plugins/vst/vst3_abi.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vst3 {
 
@@ -23,5 +25,11 @@ bool WritePresetFile(const std::string& path, const Uid& classId, IComponent* co
 // otherwise changes nothing. True when the component's state was set.
 bool ReadPresetFile(const std::string& path, const Uid& classId, IComponent* component,
                     IEditController* controller);
+
+// The same body in memory (a chain file carries it).
+bool WritePresetBytes(std::vector<uint8_t>* out, const Uid& classId, IComponent* component,
+                      IEditController* controller);
+bool ReadPresetBytes(const std::vector<uint8_t>& bytes, const Uid& classId, IComponent* component,
+                     IEditController* controller);
 
 } // namespace vst3

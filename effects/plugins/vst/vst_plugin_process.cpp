@@ -27,6 +27,8 @@ constexpr uint16_t kPathChunk = 8192;
 constexpr uint16_t kValueChunk = 8193;
 constexpr uint16_t kProgramNameChunk = 8194;
 constexpr uint16_t kProgramChunk = 8195;
+// A VST 3 plug-in's component and controller states, as a ".vstpreset" body.
+constexpr uint16_t kVST3StateChunk = 8196;
 constexpr int32_t kPluginCommandTarget = 1;
 
 constexpr uint32_t Magic(const char (&s)[5])
@@ -278,6 +280,8 @@ void VSTPluginProcess::CreateStream(LSoundSource& out, const LSoundSource& input
     out = input;
     if (!Loaded() || input.IsEmpty())
         return;
+    if (instance_->GetKind() == 3)
+        static_cast<VST3PluginInstance*>(instance_.Get())->ApplyRestart();
     const int32_t given = input->GetChannels();
     const int32_t wanted = instance_->GetOutputCount();
     LSoundSource in = input;
@@ -399,6 +403,11 @@ void VSTPluginProcess::WriteSettings(LSDFWriter& writer) const
         writer.WriteText(kProgramNameChunk, name);
         for (int32_t i = 0; i < instance_->GetParameterCount(); ++i)
             writer.WriteFloat(kValueChunk, instance_->GetParameter(i));
+        // A VST 3 plug-in offers no parameters here: its states travel whole.
+        std::vector<uint8_t> state;
+        if (instance_->GetKind() == 3 &&
+            GetVST3StateBytes(static_cast<VST3PluginInstance*>(instance_.Get()), &state) && !state.empty())
+            writer.WriteRaw(kVST3StateChunk, state.data(), state.size());
         return;
     }
     // As read, unless the user has since changed what the chain shows.
@@ -415,6 +424,8 @@ void VSTPluginProcess::WriteSettings(LSDFWriter& writer) const
         }
         for (float v : pending_->values)
             writer.WriteFloat(kValueChunk, v);
+        if (!pending_->vst3State.empty())
+            writer.WriteRaw(kVST3StateChunk, pending_->vst3State.data(), pending_->vst3State.size());
     }
 }
 
@@ -492,6 +503,9 @@ void VSTPluginProcess::ReadSettings(LSDFReader& reader, const LSDFChunk& level)
             case kProgramChunk:
                 if (ReadChunkValue(reader, c, &state->program))
                     state->hasProgram = true;
+                break;
+            case kVST3StateChunk:
+                reader.ReadData(c, &state->vst3State);
                 break;
             case kProcessBaseChunk:
                 ReadHeaderLevel(reader, c);
@@ -575,6 +589,9 @@ void VSTPluginProcess::ApplyPendingState()
     const int32_t count = instance_->GetParameterCount();
     for (size_t i = 0; i < pending_->values.size() && int32_t(i) < count; ++i)
         instance_->SetParameter(int32_t(i), pending_->values[i]);
+    // Set before any stream is made from the effect.
+    if (instance_->GetKind() == 3 && !pending_->vst3State.empty())
+        SetVST3StateBytes(static_cast<VST3PluginInstance*>(instance_.Get()), pending_->vst3State);
 }
 
 bool VSTPluginProcess::HasPluginEditor() const

@@ -111,6 +111,7 @@ private:
         bool hasProgram = false;
         uint32_t program = 0;
         std::string programName;
+        std::vector<uint8_t> vst3State; // a VST 3 plug-in's ".vstpreset" body
     };
     struct UnloadedTag
     {

@@ -155,4 +155,47 @@ TEST_F(VST3EditorGui, AKnobTurnedInTheEditorReachesTheSoundAndThePreset)
     EXPECT_EQ(log->knobWindow, 0u);
 }
 
+// The user's road for presets: the knob turned in the editor with nothing
+// played, then Save, or a preset chosen.
+TEST_F(VST3EditorGui, APresetAfterAKnobTurnedInTheEditorKeepsOrReplacesTheTurn)
+{
+    const std::string bundle = folder_ + "/Knob.vst3";
+    std::filesystem::copy(vst3fix::BuiltBundle("Knob"), bundle, std::filesystem::copy_options::recursive);
+
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    owner.isOpen = true;
+    owner.nsWindow->SetTitle("Plug-in");
+    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    owner.view->AddSubview(host.get());
+    owner.PlaceSubview(host.get(), 30, 40, 320, 240);
+    owner.nsWindow->MakeKeyAndOrderFront();
+    plat::gtk::Sync();
+    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    ASSERT_NE(mirror, nullptr);
+    ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    p.OpenPluginEditor(host.get());
+    ASSERT_TRUE(p.HasEditor());
+    VST3FixtureLog* log = vst3fix::LogOf(bundle);
+    ASSERT_TRUE(log);
+    ASSERT_NE(log->knobWindow, 0u);
+    GdkWindow* knob =
+        gdk_x11_window_foreign_new_for_display(gdk_display_get_default(), ::Window(log->knobWindow));
+    ASSERT_NE(knob, nullptr);
+    int kx = 0, ky = 0;
+    gdk_window_get_origin(knob, &kx, &ky);
+    const int x = kx + log->knobWidth * 3 / 4;
+    const int y = ky + log->knobHeight / 2;
+    ASSERT_TRUE(fwtest::WaitFor([&] { return input.WindowUnderPoint(x, y, ::Window(log->knobWindow)); }));
+    vst3fix::ExpectPresetsOverUnprocessedEdits(p, folder_, [&] {
+        const int before = log->controllerEdits;
+        input.Click(x, y);
+        return fwtest::WaitFor([&] { return log->controllerEdits == before + 1; }) && log->controllerValue == 0.5;
+    });
+    g_object_unref(knob);
+    p.ClosePluginEditor();
+}
+
 } // namespace

@@ -53,8 +53,10 @@ private:
     LSoundTime position_ = 0;
 };
 
-// Two reads of 8192 frames through the effect: every sample half the input's.
-void ExpectHalved(VSTPluginProcess& effect, const char* what)
+} // namespace
+
+// Two reads of 8192 frames through the effect.
+void ExpectGain(VSTPluginProcess& effect, float gain, const char* what)
 {
     constexpr LSoundTime kFrames = 16384;
     LSoundSource out;
@@ -67,13 +69,51 @@ void ExpectHalved(VSTPluginProcess& effect, const char* what)
         out->Read(got.data() + at, 8192);
     float peak = 0;
     for (LSoundTime i = 0; i < kFrames; ++i) {
-        ASSERT_NEAR(got[size_t(i)], 0.5f * Sine1k::Value(i), 1e-6) << what << " at " << i;
+        ASSERT_NEAR(got[size_t(i)], gain * Sine1k::Value(i), 1e-6) << what << " at " << i;
         peak = std::max(peak, std::fabs(got[size_t(i)]));
     }
-    EXPECT_NEAR(peak, 0.4f, 1e-3) << what;
+    EXPECT_NEAR(peak, 0.8f * gain, 1e-3) << what;
+}
+
+namespace {
+
+void ExpectHalved(VSTPluginProcess& effect, const char* what)
+{
+    ExpectGain(effect, 0.5f, what);
 }
 
 } // namespace
+
+void ExpectPresetsOverUnprocessedEdits(VSTPluginProcess& effect, const std::string& folder,
+                                       const std::function<bool()>& editToHalf)
+{
+    auto* v3 = static_cast<VST3PluginInstance*>(effect.Instance());
+    ASSERT_TRUE(v3 && v3->GetKind() == 3);
+    // The 0.25 preset, from an instance of its own that processed its edit.
+    const std::string quarter = folder + "/quarter.vstpreset";
+    {
+        VSTPluginProcess other(effect.Path());
+        ASSERT_TRUE(other.IsUsable());
+        ASSERT_TRUE(EditFromModuleThread(effect.Path(), 0.25));
+        ExpectGain(other, 0.25f, "the instance the 0.25 preset comes from");
+        ASSERT_TRUE(SaveVST3PresetFile(static_cast<VST3PluginInstance*>(other.Instance()), quarter.c_str()));
+    }
+
+    ASSERT_TRUE(editToHalf());
+    const std::string half = folder + "/half.vstpreset";
+    ASSERT_TRUE(SaveVST3PresetFile(v3, half.c_str()));
+    {
+        // Its processor starts at unity and learns 0.5 only from the preset.
+        VSTPluginProcess fresh(effect.Path());
+        ASSERT_TRUE(fresh.IsUsable());
+        ASSERT_TRUE(LoadVST3PresetFile(static_cast<VST3PluginInstance*>(fresh.Instance()), half.c_str()));
+        ExpectGain(fresh, 0.5f, "a fresh instance from the preset saved after the edit");
+    }
+
+    ASSERT_TRUE(editToHalf());
+    ASSERT_TRUE(LoadVST3PresetFile(v3, quarter.c_str()));
+    ExpectGain(effect, 0.25f, "the 0.25 preset loaded after an edit to 0.5");
+}
 
 bool EditFromModuleThread(const std::string& bundle, double value)
 {
@@ -99,6 +139,16 @@ void ExpectHalvedThroughStreamAndPreset(VSTPluginProcess& effect, const std::str
     ASSERT_TRUE(f3 && f3->GetKind() == 3);
     ASSERT_TRUE(LoadVST3PresetFile(f3, presetPath.c_str()));
     ExpectHalved(fresh, "a fresh instance from the preset");
+}
+
+bool RestartFromController(const std::string& bundle, int32_t flags)
+{
+    void* h = dlopen(vst3::ModuleBinaryPath(bundle).c_str(), RTLD_LAZY | RTLD_NOLOAD);
+    if (!h)
+        return false;
+    auto restart = reinterpret_cast<bool (*)(int32_t)>(dlsym(h, "vst3_fixture_restart"));
+    dlclose(h);
+    return restart && restart(flags);
 }
 
 std::string Fixtures::FreshBundle(const std::string& name)

@@ -14,9 +14,11 @@
 
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 using namespace vst3;
 
@@ -147,7 +149,9 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
         bus.mediaType = type;
         bus.direction = dir;
         // Kind 1: inputs of 1 and 2 channels, one output of 1.
-        bus.channelCount = FIXTURE_KIND == 1 ? (dir == kInput ? index + 1 : 1) : kKnob ? 1 : 2;
+        bus.channelCount = FIXTURE_KIND == 1 ? (dir == kInput ? index + 1 : 1)
+                           : kKnob            ? (dir == kOutput ? gLog.knobOutputChannels : 1)
+                                              : 2;
         return kResultOk;
     }
     tresult getRoutingInfo(RoutingInfo&, RoutingInfo&) override { return kNotImplemented; }
@@ -228,6 +232,7 @@ struct Component : Counted<IComponent>, IAudioProcessor, IConnectionPoint
         }
         const AudioBusBuffers& in = data.inputs[0];
         const AudioBusBuffers& out = data.outputs[0];
+        gLog.lastOutputChannels = out.numChannels;
         for (int32_t c = 0; c < out.numChannels; ++c)
         {
             const float* src = in.channelBuffers32[c < in.numChannels ? c : 0];
@@ -442,7 +447,9 @@ struct View : Counted<IPlugView>
 };
 
 struct Controller;
-Controller* gLiveController = nullptr;
+// Every living controller, the newest last: the edits of the module's thread
+// go to the newest, and to the one before it once that one is gone.
+std::vector<Controller*> gLiveControllers;
 
 struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
 {
@@ -456,12 +463,12 @@ struct Controller : Counted<IEditController>, IConnectionPoint, IMidiMapping
     {
         ++gLog.controllersMade;
         ++gLog.controllersAlive;
-        gLiveController = this;
+        gLiveControllers.push_back(this);
     }
     ~Controller() override
     {
-        if (gLiveController == this)
-            gLiveController = nullptr;
+        gLiveControllers.erase(std::remove(gLiveControllers.begin(), gLiveControllers.end(), this),
+                               gLiveControllers.end());
         if (handler)
             handler->release();
         if (host)
@@ -698,11 +705,20 @@ __attribute__((visibility("default"))) VST3FixtureLog* vst3_fixture_log()
 // module's own; false without a live controller.
 __attribute__((visibility("default"))) bool vst3_fixture_edit_from_thread(double value)
 {
-    Controller* c = gLiveController;
+    Controller* c = gLiveControllers.empty() ? nullptr : gLiveControllers.back();
     if (!c)
         return false;
     std::thread editor([c, value] { c->Edit(value); });
     editor.join();
     return true;
+}
+// Kind 4: the controller asks the host for a restart; false without a live
+// controller holding a handler.
+__attribute__((visibility("default"))) bool vst3_fixture_restart(int32_t flags)
+{
+    Controller* c = gLiveControllers.empty() ? nullptr : gLiveControllers.back();
+    if (!c || !c->handler)
+        return false;
+    return c->handler->restartComponent(flags) == kResultOk;
 }
 }

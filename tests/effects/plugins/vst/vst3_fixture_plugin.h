@@ -45,6 +45,8 @@ struct VST3FixtureLog
     double processorGain = -1;      // the processor's gain after its last call or setState
     int messagesReceived = 0;       // messages the component got through its connection
     double messageGain = -1;        // the "gain" attribute of the last one
+    int32_t knobOutputChannels = 1; // the channels of the Knob's output bus
+    int32_t lastOutputChannels = 0; // of the output bus in the last process call
     uintptr_t knobWindow = 0;       // the editor's own window inside the host's
     int knobWidth = 0;
     int knobHeight = 0;

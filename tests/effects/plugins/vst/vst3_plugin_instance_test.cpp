@@ -5,6 +5,7 @@
 #include "effects/plugins/vst/vst3_plugin_instance.h"
 
 #include "effects/plugins/vst/vst3_host.h"
+#include "audio/stream/silence_source.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
@@ -253,6 +254,62 @@ TEST_F(VST3Instance, SeparatedControllerEditsReachTheProcessorThroughTheHandler)
     }
     VST3FixtureLog* log = LogOf(bundle);
     EXPECT_FALSE(log->handlerSet) << "the handler is taken back when the instance closes";
+}
+
+// A plug-in that changes its buses asks for a restart: the next stream is set
+// up on the buses it has then, and not before it asks.
+TEST_F(VST3Instance, ARestartForChangedBusesSetsUpTheNextStreamOnThem)
+{
+    const std::string bundle = FreshBundle("Knob");
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    VST3FixtureLog* log = LogOf(bundle);
+    ASSERT_TRUE(log);
+    auto streamChannels = [&] {
+        LSoundSource out;
+        p.CreateStream(out, LSoundSource(new LSilenceSource(44100, 2, 8192)));
+        std::vector<float> block(size_t(4096) * 2);
+        out->Read(block.data(), 4096);
+        EXPECT_EQ(out->GetStatus(), kStreamOk);
+        return log->lastOutputChannels;
+    };
+    const struct
+    {
+        int32_t busChannels;
+        int32_t flags; // 0: no restart asked for
+        int32_t stream;
+    } steps[] = {
+        {1, 0, 1},
+        {2, 0, 1}, // changed without a word: nothing re-read
+        {2, vst3::kIoChanged, 2},
+        {1, vst3::kIoChanged, 1},
+        {2, vst3::kLatencyChanged, 1}, // not a change of the buses
+        {2, vst3::kReloadComponent, 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.busChannels * 100 + s.flags);
+        log->knobOutputChannels = s.busChannels;
+        if (s.flags)
+            ASSERT_TRUE(vst3fix::RestartFromController(bundle, s.flags));
+        EXPECT_EQ(streamChannels(), s.stream);
+        EXPECT_EQ(p.Instance()->GetOutputCount(), s.stream);
+    }
+}
+
+// Edits the processor has not yet seen (nothing played since): a preset saved
+// then carries them, and a preset loaded then is not undone by them.
+TEST_F(VST3Instance, PresetsTakeEditsTheProcessorHasNotSeen)
+{
+    const std::string bundle = FreshBundle("Knob");
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    VST3FixtureLog* log = LogOf(bundle);
+    ASSERT_TRUE(log);
+    vst3fix::ExpectPresetsOverUnprocessedEdits(p, folder_, [&] {
+        const int before = log->controllerEdits;
+        return vst3fix::EditFromModuleThread(bundle, 0.5) && log->controllerEdits == before + 1 &&
+               log->controllerValue == 0.5;
+    });
 }
 
 // The host's own objects a plug-in uses: the parameter changes of a block,

@@ -6,6 +6,8 @@
 #include "effects/plugins/vst/vst3_streams.h"
 #include "effects/plugins/host/plugin_preset.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
+#include "effects/plugins/chain/effect_chain_file.h"
+#include "effects/processors/sound_process_multi.h"
 
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
 
@@ -379,6 +381,40 @@ TEST_F(VST3UserPresets, SavedUnderVendorAndPluginListedAppliedAndDeleted)
     EXPECT_FALSE(std::filesystem::exists(file));
     LSoundPluginPreset none;
     EXPECT_FALSE(p.IsOwnPreset(none));
+}
+
+// A VST 3 effect in a saved chain keeps its setting: the chain's entry
+// carries the component's and the controller's states, set again when the
+// chain is read, before any sound goes through it.
+class VST3ChainState : public vst3fix::Fixtures
+{
+};
+
+TEST_F(VST3ChainState, AKnobInASavedChainComesBackAtItsSetting)
+{
+    const std::string bundle = FreshBundle("Knob");
+    Validate({bundle});
+    {
+        KRSoundProcessMulti chain;
+        auto* knob = new VSTPluginProcess(bundle);
+        chain.Append(knob);
+        ASSERT_TRUE(knob->IsUsable());
+        ASSERT_TRUE(vst3fix::EditFromModuleThread(bundle, 0.5));
+        vst3fix::ExpectGain(*knob, 0.5f, "the chain's knob");
+        ASSERT_TRUE(WriteEffectChainFile(Path("knob.ecf").c_str(), chain));
+    }
+    KRSoundProcessMulti again;
+    ASSERT_EQ(ReadEffectChainFile(Path("knob.ecf").c_str(), again), LChainFileRead::kRead);
+    ASSERT_EQ(again.Count(), 1u);
+    auto* read = dynamic_cast<VSTPluginProcess*>(again.First());
+    ASSERT_TRUE(read && read->IsUsable());
+    vst3fix::ExpectGain(*read, 0.5f, "the knob read back from the chain");
+    // Written again, it still carries the setting.
+    ASSERT_TRUE(WriteEffectChainFile(Path("again.ecf").c_str(), again));
+    KRSoundProcessMulti third;
+    ASSERT_EQ(ReadEffectChainFile(Path("again.ecf").c_str(), third), LChainFileRead::kRead);
+    ASSERT_EQ(third.Count(), 1u);
+    vst3fix::ExpectGain(*dynamic_cast<VSTPluginProcess*>(third.First()), 0.5f, "the chain written again");
 }
 
 } // namespace
