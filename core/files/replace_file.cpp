@@ -135,7 +135,8 @@ bool CommitSiblingDescriptor(int descriptor, const char* temp, const char* targe
     // Resolved here so that no caller can replace a link with a plain file;
     // only the target is resolved, never the temporary.
     const std::string resolved = ResolveWriteTarget(target);
-    struct stat made{}, named{};
+    struct stat made = {};
+    struct stat named = {};
     bool ok = fstat(descriptor, &made) == 0 && lstat(temp, &named) == 0;
     if (ok && (!S_ISREG(named.st_mode) || named.st_dev != made.st_dev || named.st_ino != made.st_ino)) {
         errno = EEXIST;

@@ -813,8 +813,8 @@ void RefuseMediaWriterDataForTesting(bool refuse)
 bool MediaWriter::WriteData(int stream, const uint8_t* data, int size, int64_t pts, bool key, bool interleaved)
 {
     State& s = *s_;
-    if (gRefuseData || !s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !data || size <= 0 ||
-        gAv.newPacket(s.packet, size) < 0)
+    if (gRefuseData || !s.fileOpen || stream < 0 || size_t(stream) >= s.codecTimeBases.size() || !data ||
+        size <= 0 || gAv.newPacket(s.packet, size) < 0)
         return false;
     std::memcpy(s.packet->data, data, size_t(size));
     s.packet->pts = pts;

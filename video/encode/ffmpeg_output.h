@@ -141,7 +141,7 @@ private:
     std::string path_;
     std::string temporaryPath_;
     uint64_t temporaryDevice_ = 0, temporaryInode_ = 0; // the file the descriptor was made with
-    bool handed_ = false; // the owner's temporary: the owner commits it
+    bool handed_ = false;                               // the owner's temporary: the owner commits it
     std::unique_ptr<platform::media::MediaWriter> writer_;
     bool headerWritten_ = false;
     VideoFrameFormat frameFormat_;

@@ -323,10 +323,10 @@ bool BuildVideoExportGraph(LTaskContext* task, LFrameSourceRef& frames, int32_t 
     return true;
 }
 
-bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound, const LWriteTarget& path,
-                       FrameWriterHolder& writer, LSoundSink& sink, const VideoExportSettings& settings,
-                       uint64_t extra1, uint64_t extra2, uint8_t flag, int32_t layoutIndex,
-                       LExportAudioSteps* steps)
+bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound,
+                       const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
+                       const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2, uint8_t flag,
+                       int32_t layoutIndex, LExportAudioSteps* steps)
 {
     LExportAudioSteps local;
     LExportAudioSteps& done = steps ? *steps : local;

@@ -70,12 +70,13 @@ bool OpenVideoExportOutput(LTaskContext* task, const VideoFrameFormat& format, i
                            const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2);
 bool BuildVideoExportGraph(LTaskContext* task, LFrameSourceRef& frames, int32_t rate, uint8_t channels,
                            const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
-                           const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2, uint8_t flag);
+                           const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2,
+                           uint8_t flag);
 // steps may be null.
-bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound, const LWriteTarget& path,
-                       FrameWriterHolder& writer, LSoundSink& sink, const VideoExportSettings& settings,
-                       uint64_t extra1, uint64_t extra2, uint8_t flag, int32_t layoutIndex,
-                       LExportAudioSteps* steps = nullptr);
+bool LaunchVideoExport(LTaskContext* task, LFrameSourceRef& frames, LSoundSource& sound,
+                       const LWriteTarget& path, FrameWriterHolder& writer, LSoundSink& sink,
+                       const VideoExportSettings& settings, uint64_t extra1, uint64_t extra2, uint8_t flag,
+                       int32_t layoutIndex, LExportAudioSteps* steps = nullptr);
 
 // The writer status texts shown before the launch fails.
 const char* VideoWriterFailureText(uint8_t status);

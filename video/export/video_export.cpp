@@ -349,8 +349,8 @@ int RunVideoExport(LTaskContext* task, const ExportVideoOptions& options, LFrame
     FrameWriterHolder writer;
     MakeFailedFrameWriter(&writer, kNodeCannotWork);
     LSoundSink sink;
-    if (!LaunchVideoExport(task, frames, sound, LWriteTarget(temp.c_str(), descriptor), writer, sink, settings, 0,
-                           0, 0, -1)) {
+    if (!LaunchVideoExport(task, frames, sound, LWriteTarget(temp.c_str(), descriptor), writer, sink,
+                           settings, 0, 0, 0, -1)) {
         writer = FrameWriterHolder();
         sink = LSoundSink();
         discard();

@@ -156,8 +156,9 @@ TEST(FileModeRule, ATemporarySwappedBeforeItsCommitIsNeverFollowed)
         else
             dir.Write("planted", "someone else's");
         ASSERT_EQ(rename(planted.c_str(), temp.c_str()), 0);
-        const bool committed = c.byDescriptor ? CommitSiblingDescriptor(fd, temp.c_str(), dir.File("out.bin").c_str())
-                                              : CommitSiblingFile(temp.c_str(), dir.File("out.bin").c_str());
+        const bool committed = c.byDescriptor
+                                   ? CommitSiblingDescriptor(fd, temp.c_str(), dir.File("out.bin").c_str())
+                                   : CommitSiblingFile(temp.c_str(), dir.File("out.bin").c_str());
         close(fd);
         EXPECT_FALSE(committed);
         EXPECT_EQ(outside.Read("victim.bin"), "kept");

@@ -13,9 +13,9 @@
 #include "core/threads/task_context.h"
 #include "file_mode_cases.h"
 #include "image/codecs/codec_fixtures_helper.h"
+#include "pinned_fonts.h"
 #include "platform/media/audio_encoder.h"
 #include "platform/media/codec_component.h"
-#include "pinned_fonts.h"
 #include "run_tool.h"
 #include "video/encode/channel_remix_source.h"
 #include "video/encode/video_export_settings.h"
@@ -481,7 +481,8 @@ public:
                 continue;
             swapped_.push_back(name);
             const std::string link = folder_ + "/link-being-planted";
-            if (symlink(victim_.c_str(), link.c_str()) != 0 || rename(link.c_str(), entry.path().c_str()) != 0)
+            if (symlink(victim_.c_str(), link.c_str()) != 0 ||
+                rename(link.c_str(), entry.path().c_str()) != 0)
                 ADD_FAILURE() << "could not swap " << name;
         }
     }

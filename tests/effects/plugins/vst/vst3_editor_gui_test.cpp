@@ -192,7 +192,8 @@ TEST_F(VST3EditorGui, APresetAfterAKnobTurnedInTheEditorKeepsOrReplacesTheTurn)
     vst3fix::ExpectPresetsOverUnprocessedEdits(p, folder_, [&] {
         const int before = log->controllerEdits;
         input.Click(x, y);
-        return fwtest::WaitFor([&] { return log->controllerEdits == before + 1; }) && log->controllerValue == 0.5;
+        return fwtest::WaitFor([&] { return log->controllerEdits == before + 1; }) &&
+               log->controllerValue == 0.5;
     });
     g_object_unref(knob);
     p.ClosePluginEditor();

@@ -4,8 +4,8 @@
 
 #include "effects/plugins/vst/vst3_plugin_instance.h"
 
-#include "effects/plugins/vst/vst3_host.h"
 #include "audio/stream/silence_source.h"
+#include "effects/plugins/vst/vst3_host.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 #include "platform/runloop/run_loop.h"
 #include "tests/effects/plugins/vst/vst3_fixture_helper.h"
