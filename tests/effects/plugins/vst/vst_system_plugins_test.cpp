@@ -307,3 +307,40 @@ TEST_F(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
 }
 
 } // namespace
+
+namespace {
+
+// The user's scan of the default folders, with its validator children:
+// every Debian plug-in is probed in a child of its own and then loaded
+// here, and none complains on standard error (the children's is ours) that
+// it was switched off while off.
+TEST_F(SystemVSTPlugins, ADefaultFolderScanMakesNoPluginComplain)
+{
+    if (!std::filesystem::exists("/usr/lib/vst/ZynReverb.so") || !std::filesystem::exists("/usr/lib/lxvst"))
+        GTEST_SKIP() << "Debian's plug-ins are missing (scripts/install-deps.sh installs them)";
+    std::string folders;
+    GetVSTSearchPaths(folders);
+    std::vector<LSoundPluginInfo> plugins;
+    std::vector<std::string> unsupported;
+    CapturedStandardError errors(Path("scan-stderr.txt"));
+    std::stringstream list(folders);
+    for (std::string folder; std::getline(list, folder, ';');) {
+        if (folder.empty() || !std::filesystem::is_directory(folder))
+            continue;
+        VSTSearchRequest request;
+        request.path = folder;
+        request.recurse = true;
+        request.plugins = &plugins;
+        request.unsupported = &unsupported;
+        LNullTaskContext task;
+        EXPECT_EQ(SearchVSTFolder(&task, request), 0u) << folder;
+    }
+    const std::string said = errors.Restore();
+    EXPECT_EQ(said.find("fIsActive"), std::string::npos) << said;
+    int zyn = 0;
+    for (const LSoundPluginInfo& p : plugins)
+        zyn += std::string(p.Get()->GetName()).rfind("Zyn", 0) == 0;
+    EXPECT_GE(zyn, 7) << "the Zyn effects were not found";
+}
+
+} // namespace
