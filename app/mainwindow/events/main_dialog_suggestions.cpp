@@ -474,9 +474,9 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
         // A heap copy of the chosen entry, freed here whatever happens to it.
         std::unique_ptr<AppSearchItem> item(reinterpret_cast<AppSearchItem*>(intptr_t(p1)));
         if (!item) {
-            // The rows that stand for the full search.
+            // The search was dismissed: the box rests again.
             if (searchField)
-                searchField->RunSearch();
+                searchField->EndSearch();
             break;
         }
         // A command may pump the event loop: a second result waits for none.

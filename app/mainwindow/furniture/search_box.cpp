@@ -133,6 +133,14 @@ std::vector<SearchDropDownRow> KRSearchBox::DropDownRows() const
     return rows;
 }
 
+bool KRSearchBox::RowRunsFullSearch(int row) const
+{
+    // The last row: "See more results..." under results, the online-help
+    // row under "No results found".
+    const std::vector<SearchDropDownRow> rows = DropDownRows();
+    return row >= 0 && size_t(row) + 1 == rows.size() && rows.back().result < 0;
+}
+
 AppSearchItem* KRSearchBox::TakeRowResult(int row) const
 {
     const std::vector<SearchDropDownRow> rows = DropDownRows();

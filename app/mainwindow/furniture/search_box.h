@@ -62,6 +62,8 @@ public:
     std::vector<SearchDropDownRow> DropDownRows() const;
     // The row's result as a heap copy for message 902 (null for the other rows).
     AppSearchItem* TakeRowResult(int row) const;
+    // Whether a row of the drop-down stands for the full search.
+    bool RowRunsFullSearch(int row) const;
 
     // The box's text as typed.
     std::string Text() const { return layout.text.Text(); }

@@ -83,6 +83,13 @@ void KRSearchPopup::Choose(int row)
         return;
     // A copy: the next quick search replaces the list the row came from.
     AppSearchItem* item = box->TakeRowResult(row);
+    if (!item) {
+        // "See more results..." and the online-help row are the full search;
+        // "No results found" only tells.
+        if (box->RowRunsFullSearch(row))
+            box->RunSearch();
+        return;
+    }
     SendInterWinMessage(target, messageId, int64_t(reinterpret_cast<intptr_t>(item)), 0);
 }
 

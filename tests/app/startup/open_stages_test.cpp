@@ -676,8 +676,8 @@ TEST_F(InstalledOpenStages, AmrFilesDecodeThroughOurProgramsFileForm)
                          "200-3000", "vol", "0.5"}));
     ASSERT_TRUE(RunTool({"sox", "-V1", wav, "-r", "8000", "-c", "1", "-t", "amr-nb", amr}));
     const std::string raw = folder_ + "/a.raw", reference = folder_ + "/ref.raw";
-    ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", amr, "-f", "s16le", "-ac", "1", "-ar",
-                         "8000", reference}));
+    // The stage decodes through the AMR-NB library sox reads with too.
+    ASSERT_TRUE(RunTool({"sox", "-V1", amr, "-t", "s16", "-r", "8000", "-c", "1", reference}));
     LNullTaskContext none;
     ASSERT_EQ(GetOpenStages().amr(&none, amr.c_str(), raw.c_str()), 0);
     const std::vector<int16_t> got = ReadPcm16(raw), want = ReadPcm16(reference);

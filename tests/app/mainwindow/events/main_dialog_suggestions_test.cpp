@@ -462,6 +462,22 @@ TEST_F(MainDialogSuggestions, AToolbarResultShowsItsTabAndRunsOnceWhileASecondAr
     EXPECT_EQ(runs(), 3);
 }
 
+// A 902 without a result is a dismissed search: the box rests, showing
+// "Search", and no dialog opens.
+TEST_F(MainDialogSuggestions, ADismissedSearchResetsTheBox)
+{
+    if (!window_->searchField)
+        window_->searchField = std::make_unique<KRSearchBox>();
+    auto* box = static_cast<KRSearchBox*>(window_->searchField.get());
+    box->window = window_.get();
+    box->editing = true;
+    box->SetText("reverb");
+    window_->OnEvent(902, 0, 0);
+    EXPECT_FALSE(box->editing);
+    EXPECT_EQ(box->Text(), "Search");
+    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+}
+
 TEST_F(MainDialogSuggestions, WithoutAReadableScreenTheCheckOnlyRedraws)
 {
     // Headless: no screen to capture, so no snapshot and the search goes on.

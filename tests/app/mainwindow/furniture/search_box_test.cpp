@@ -271,8 +271,19 @@ TEST_F(SearchDropDown, AChosenRowReachesTheHostAsACopy)
     Type("zzz");
     EXPECT_EQ(results.received[0]->command, 4005);
     EXPECT_STREQ(results.received[0]->name, "Treble EQ");
-    // Rows that run the full search carry no entry.
+    // "No results found" only tells: nothing is sent and the list stays.
+    Type("zzzqqq");
+    ASSERT_TRUE(box.IsResultListShown());
+    box.popup->Choose(0);
+    EXPECT_EQ(results.messages, 1);
+    EXPECT_TRUE(box.IsResultListShown());
+    // "See more results..." runs the full search in the box itself (without
+    // a window to search over it ends at closing the list), not a 902 the
+    // host would take for a dismissed search.
+    Type("treble");
+    ASSERT_TRUE(box.IsResultListShown());
+    box.window = nullptr;
     box.popup->Choose(1);
-    ASSERT_EQ(results.messages, 2);
-    EXPECT_EQ(results.received[1], nullptr);
+    EXPECT_EQ(results.messages, 1);
+    EXPECT_FALSE(box.IsResultListShown());
 }
