@@ -36,7 +36,8 @@ PY
 # Depths other than 8/16/24 (WAVE_FORMAT_EXTENSIBLE inputs), high partition
 # orders, and streams altered as found in the wild: STREAMINFO's total 0, no
 # STREAMINFO, metadata before it, a bare frame start, variable-size frames
-# numbered past 2^32 (7-byte numbers), and a change of format part way.
+# numbered past 2^32 (7-byte numbers), a change of format part way (and
+# back), unequal STREAMINFO block sizes, and header bytes inside a frame.
 python3 - "$dir" <<'PY'
 import math, struct, sys
 d = sys.argv[1]
@@ -144,6 +145,23 @@ mixed = bytearray(src)
 for k, f in enumerate(frames(other, audio2)):
     mixed += renumber(other, f, len(fr) + k, False)
 open(c + '/format_change.flac', 'wb').write(mixed)
+# The first format back after the change, numbers continued.
+n = len(fr) + len(frames(other, audio2))
+for k, f in enumerate(fr):
+    mixed += renumber(src, f, n + k, False)
+open(c + '/format_change_back.flac', 'wb').write(mixed)
+# STREAMINFO's block sizes unequal over fixed-size frames.
+for name, at, v in (('max_block_larger', 10, 4608), ('min_block_smaller', 8, 16)):
+    m = bytearray(src); m[at:at + 2] = v.to_bytes(2, 'big')
+    open(c + '/' + name + '.flac', 'wb').write(m)
+# Valid header bytes (44.1 kHz and 48 kHz mono, numbered 2000) inside the
+# last frame, its CRC-16 made to hold again.
+for name, code in (('header_in_last_frame', 0xC9), ('other_rate_header_in_last_frame', 0xCA)):
+    at, end = fr[-1]
+    fake = bytearray([0xFF, 0xF8, code, 0x08, 0xDF, 0x90]); fake.append(crc8(fake))
+    mid = at + (end - at) // 2
+    body = bytearray(src[at:mid]) + fake + src[mid + len(fake):end - 2]
+    open(c + '/' + name + '.flac', 'wb').write(src[:at] + body + crc16(body).to_bytes(2, 'big'))
 PY
 
 # KLANGOR_LIBFUZZER_ARGS: further libFuzzer flags (scripts/fuzz_depth.sh passes its own).

@@ -242,7 +242,6 @@ void InitFlacCodecState(FlacCodecState* state, const FlacStreamInfo& info, uint8
     state->sampleRate = info.sampleRate;
     state->channels = info.channels;
     state->bitsPerSample = info.bitsPerSample;
-    state->variableBlockSize = info.minBlockSize != info.maxBlockSize;
     state->ring.Clear();
     state->frame = FlacFrameHeader();
     state->resync = 0;
@@ -716,8 +715,10 @@ void FlacSource::Read(float* out, LSoundTime frames)
         // Every later read is silence too, until a seek.
         silentFromHere_ = true;
     };
-    // Without its channel state nothing can be decoded.
-    if (!state_.channelStates)
+    // Without its channel state nothing can be decoded; after a frame of
+    // another format nothing more belongs to the stream, even where the
+    // first format comes back.
+    if (!state_.channelStates || otherFormatMet_)
         return silenceRest();
     FlacFrameHeader& f = state_.frame;
     while (done < frames) {
@@ -748,6 +749,7 @@ void FlacSource::Read(float* out, LSoundTime frames)
                 if (f.channels != state_.channels || f.bitsPerSample != state_.bitsPerSample ||
                     f.sampleRate != state_.sampleRate) {
                     f.valid = 0;
+                    otherFormatMet_ = true;
                     return silenceRest();
                 }
                 f.valid = 1;
@@ -795,6 +797,7 @@ void FlacSource::Seek(LSoundTime target)
     frameOffset_ = 0;
     position_ = 0;
     silentFromHere_ = false;
+    otherFormatMet_ = false;
     failedHeaderAt_ = -1;
     if (target < 1) {
         position_ = target;

@@ -99,7 +99,6 @@ struct FlacCodecState
     uint32_t sampleRate = 0;
     uint8_t channels = 0;
     uint8_t bitsPerSample = 0;
-    uint8_t variableBlockSize = 0;
     FlacFrameHeader frame;
     uint8_t resync = 0;
     uint8_t outOfMemory = 0;
@@ -184,6 +183,7 @@ private:
     int64_t filePos_ = 0;
     int64_t fileSize_ = 0;
     bool silentFromHere_ = false;
+    bool otherFormatMet_ = false; // until a seek
     int64_t failedHeaderAt_ = -1; // file offset of the last header refused
     LSoundTime length_ = 0;
     FormatChange change_;

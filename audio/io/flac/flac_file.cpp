@@ -1,5 +1,6 @@
 #include "audio/io/flac/flac_file.h"
 
+#include "audio/io/flac/flac_encoder.h"
 #include "audio/storage/cache_streams.h"
 #include "core/files/file_io.h"
 
@@ -100,6 +101,17 @@ struct FrameScanner
         return -1;
     }
 
+    // Whether [from, to) is one whole frame: the CRC-16 that closes it holds.
+    bool WholeFrame(int64_t from, int64_t to) const
+    {
+        constexpr int64_t kLargestFrame = int64_t(1) << 24;
+        if (to - from < 8 || to - from > kLargestFrame)
+            return false;
+        std::vector<uint8_t> bytes(size_t(to - from));
+        return pread(fd, bytes.data(), bytes.size(), from) == ssize_t(bytes.size()) &&
+               FlacCrc16(bytes.data(), bytes.size()) == 0;
+    }
+
     // The first header starting in [lo, hi), or -1.
     int64_t Forward(int64_t lo, int64_t hi, FlacFrameHeader* f) const
     {
@@ -144,6 +156,27 @@ std::string MinutesText(int64_t ms)
         snprintf(text, sizeof text, "%lld:%02lld.%03lld", (long long)minutes, (long long)(ms / 1000 % 60),
                  (long long)(ms % 1000));
     return text;
+}
+
+// Frame numbers or sample numbers in a stream whose headers say fixed
+// blocks: a second header numbered one on, or one block size on, tells
+// them apart; STREAMINFO's block sizes decide only when neither shows.
+bool NumberedBySample(const FrameScanner& scan, int64_t firstFrame, const FlacFrameHeader& first,
+                      const FlacStreamInfo* info)
+{
+    if (first.variableBlocks)
+        return true;
+    constexpr int64_t kLook = int64_t(1) << 22;
+    FlacFrameHeader h;
+    if (first.blockSize > 1)
+        for (int64_t at = firstFrame + 1; (at = scan.Forward(at, std::min(scan.size, firstFrame + kLook), &h)) >= 0;
+             ++at) {
+            if (h.firstSample == first.firstSample + 1)
+                return false;
+            if (h.firstSample == first.firstSample + first.blockSize)
+                return true;
+        }
+    return info && info->minBlockSize != info->maxBlockSize;
 }
 
 } // namespace
@@ -239,43 +272,61 @@ void OpenFlacFile(LSoundSource& out, const char* path)
     LSoundTime length = haveInfo ? LSoundTime(info.totalSamples) : 0;
     FlacSource::FormatChange change;
     if (haveFirst && status == kStreamOk) {
-        const bool bySample = first.variableBlocks || (haveInfo && info.minBlockSize != info.maxBlockSize);
+        const bool bySample = NumberedBySample(scan, firstFrame, first, haveInfo ? &info : nullptr);
         auto startOf = [&](const FlacFrameHeader& h) {
             return bySample ? h.firstSample : h.firstSample * first.blockSize;
         };
+        // The number a frame after `h` carries.
+        auto follows = [&](const FlacFrameHeader& before, const FlacFrameHeader& h) {
+            return h.firstSample == before.firstSample + (bySample ? before.blockSize : 1);
+        };
+        // A byte run inside the last frame can pass for a header: the last
+        // header counts only when its frame's CRC-16 holds to the end of
+        // the file or its number follows the header before it.
         FlacFrameHeader last;
-        int64_t lastAt = scan.Backward(firstFrame, size, &last);
-        if (lastAt >= 0 && !SameRun(last, first)) {
-            // A change: narrow down to the first frame of another run.
-            int64_t lo = firstFrame;
-            int64_t hi = lastAt;
-            FlacFrameHeader h;
-            while (hi - lo > (1 << 18)) {
-                const int64_t at = scan.Forward(lo + (hi - lo) / 2, hi, &h);
-                if (at < 0)
-                    break;
-                if (SameRun(h, first))
-                    lo = at;
-                else
-                    hi = at, last = h;
+        int64_t lastAt = -1;
+        for (int64_t hi = size, tries = 0; tries < 64; ++tries) {
+            const int64_t at = scan.Backward(firstFrame, hi, &last);
+            if (at < 0)
+                break;
+            FlacFrameHeader before;
+            int64_t beforeAt = -1;
+            if (at == firstFrame || scan.WholeFrame(at, size) ||
+                ((beforeAt = scan.Backward(firstFrame, at, &before)) >= 0 && follows(before, last))) {
+                lastAt = at;
+                break;
             }
-            for (int64_t at = lo + 1; (at = scan.Forward(at, hi, &h)) >= 0; ++at)
+            hi = at;
+        }
+        const bool totalKnown = haveInfo && info.totalSamples != 0;
+        if (lastAt >= 0 && (!SameRun(last, first) || !totalKnown ||
+                            startOf(last) + last.blockSize - startOf(first) != LSoundTime(info.totalSamples))) {
+            // Walk the headers from the first, to the first frame of another
+            // run wherever it lies (a run can come back after a change). A
+            // header counts when its number follows the one before it (or the
+            // header just before, when a header in between was lost), or
+            // when the frame before ends at it by its CRC-16.
+            FlacFrameHeader kept = first;
+            int64_t keptAt = firstFrame;
+            FlacFrameHeader seen = first;
+            FlacFrameHeader h;
+            for (int64_t at = firstFrame + 1; (at = scan.Forward(at, size, &h)) >= 0; ++at) {
+                const bool counts = follows(kept, h) || follows(seen, h) || scan.WholeFrame(keptAt, at);
+                seen = h;
+                if (!counts)
+                    continue;
                 if (!SameRun(h, first)) {
-                    hi = at;
-                    last = h;
+                    const LSoundTime end = startOf(kept) + kept.blockSize - startOf(first);
+                    change = {Describe(first), Describe(h),
+                              MinutesText(int64_t(double(end) * 1000.0 / first.sampleRate + 0.5))};
                     break;
                 }
-            FlacFrameHeader before;
-            const FlacFrameHeader after = last;
-            const int64_t beforeAt = scan.Backward(firstFrame, hi, &before);
-            if (beforeAt >= 0) {
-                lastAt = beforeAt;
-                last = before;
-                const LSoundTime end = startOf(before) + before.blockSize - startOf(first);
-                change = {Describe(first), Describe(after),
-                          MinutesText(int64_t(double(end) * 1000.0 / first.sampleRate + 0.5))};
-            } else {
-                lastAt = -1;
+                kept = h;
+                keptAt = at;
+            }
+            if (!change.at.empty() || !SameRun(last, first)) {
+                last = kept;
+                lastAt = keptAt;
             }
         }
         if (lastAt >= 0) {

@@ -119,12 +119,20 @@ TEST_P(FlacOpenSaveGui, SavesWhatTheReferenceDecoderDecodes)
     const double rms = Rms(reference);
     ASSERT_GT(rms, 0.01);
     EXPECT_NEAR(Rms(saved), rms, rms * 0.01);
+    // Sample for sample, within what the saved file's depth can hold.
+    double worst = 0;
+    size_t worstAt = 0;
+    for (size_t i = 0; i < saved.size(); ++i)
+        if (std::fabs(double(saved[i]) - reference[i]) > worst)
+            worst = std::fabs(double(saved[i]) - reference[i]), worstAt = i;
+    EXPECT_LT(worst, 3.0 / 32768) << "at sample " << worstAt;
 }
 
 INSTANTIATE_TEST_SUITE_P(Flac, FlacOpenSaveGui,
                          testing::Values("level 8", "depth 20", "depth 32", "total 0", "no STREAMINFO",
                                          "metadata before STREAMINFO", "starts at a frame header",
-                                         "rate channels change"),
+                                         "rate channels change", "rate channels change and back",
+                                         "STREAMINFO maximum block 4608"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string n = info.param;
                              for (char& ch : n)

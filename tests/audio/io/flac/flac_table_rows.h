@@ -297,6 +297,9 @@ enum class FlacRowAlter
     kVariableOld,
     kVariableFar, // new style, sample numbers from past 2^32
     kChange,
+    kChangeBack, // the first format again after the change
+    kMaxBlockLarger, // STREAMINFO's maximum block size 4608, the minimum kept
+    kMinBlockSmaller, // STREAMINFO's minimum block size 16
 };
 
 struct FlacTableRow
@@ -387,6 +390,9 @@ inline std::vector<FlacTableRow> FlacTableRows()
         {"variable blocks old style", 44100, 2, 16, 3.0, {}, false, A::kVariableOld},
         {"variable blocks numbered past 2^32", 44100, 2, 16, 3.0, {}, false, A::kVariableFar},
         {"rate channels change", 44100, 2, 16, 6.0, {"-5"}, false, A::kChange},
+        {"rate channels change and back", 44100, 2, 16, 6.0, {"-5"}, false, A::kChangeBack},
+        {"STREAMINFO maximum block 4608", 44100, 2, 16, 6.0, {"-5"}, false, A::kMaxBlockLarger},
+        {"STREAMINFO minimum block 16", 44100, 2, 16, 6.0, {"-5"}, false, A::kMinBlockSmaller},
     };
     rows.insert(rows.end(), more.begin(), more.end());
     return rows;
@@ -600,7 +606,16 @@ inline FlacTableFiles MakeFlacTableFiles(const std::string& dir, const FlacTable
     case A::kFrameHeaderStart:
         altered = b.substr(audio);
         break;
-    case A::kChange: {
+    case A::kMaxBlockLarger:
+        altered[8 + 2] = char(4608 >> 8);
+        altered[8 + 3] = char(4608 & 0xFF);
+        break;
+    case A::kMinBlockSmaller:
+        altered[8 + 0] = char(0);
+        altered[8 + 1] = char(16);
+        break;
+    case A::kChange:
+    case A::kChangeBack: {
         // A second stream of another rate and channel count joined on, its
         // frame numbers continuing the first's.
         const std::vector<int32_t> second = FlacRowSignal(dir, 48000, 1, 16, 1.0, "second");
@@ -616,6 +631,9 @@ inline FlacTableFiles MakeFlacTableFiles(const std::string& dir, const FlacTable
         uint64_t number = mine.size();
         for (const FlacRowFrame& fr : SplitFlacFrames(b2, audio2))
             altered += FlacRowRenumber(b2, fr, number++, false);
+        if (row.alter == A::kChangeBack)
+            for (const FlacRowFrame& fr : mine)
+                altered += FlacRowRenumber(b, fr, number++, false);
         f.notice = "The file changes from 44100 Hz, 2 channels, 16 bits to 48000 Hz, 1 channel, 16 bits at 0:06.000. "
                    "Only the part before it was opened.";
         break;

@@ -198,6 +198,52 @@ TEST(FlacHandMade, PartitionOrdersNineTwelveAndFifteen)
     ExpectDecodesAsMade(m);
 }
 
+// 33 mono frames of 4,096; the last verbatim, with the bytes of a valid
+// frame header (mono, 16 bits, numbered 2000, at `rateCode`) among its
+// samples. STREAMINFO gives `total`.
+MadeStream LastFrameHoldingAHeader(uint32_t rateCode, uint64_t total)
+{
+    MadeStream m;
+    m.info = {44100, 1, 16, total, 4096};
+    FlacBitWriter w;
+    w.Bytes(FlacFileHead(m.info));
+    for (uint32_t k = 0; k < 32; ++k)
+        PutFixedOrderOneFrame(w, k, 4096, 4, int32_t(k * 100), k + 1, false, m.expected);
+    std::string fake = {char(0xFF), char(0xF8), char(0xC0 | rateCode), char(0x08), char(0xDF), char(0x90)};
+    fake.push_back(char(TestCrc8(fake, 0, fake.size())));
+    fake.push_back(char(0x12));
+    PutFlacFrameHeader(w, 4096, 0, 32);
+    w.Put(0, 1);
+    w.Put(1, 6); // verbatim
+    w.Put(0, 1);
+    for (int i = 0; i < 4096; ++i) {
+        int32_t v = int32_t(std::lround(8000.0 * std::sin(i * 0.05)));
+        if (i >= 1000 && i < 1004)
+            v = int16_t(uint16_t(uint8_t(fake[size_t(2 * (i - 1000))])) << 8 | uint8_t(fake[size_t(2 * (i - 1000) + 1)]));
+        w.PutSigned(v, 16);
+        m.expected.push_back(v);
+    }
+    PutFlacFrameFooter(w);
+    m.bytes = w.Data();
+    return m;
+}
+
+TEST(FlacHandMade, AHeaderAmongTheLastFramesSamplesMovesNeitherLengthNorFormat)
+{
+    for (const auto& [rateCode, total] : {std::pair<uint32_t, uint64_t>{9, 135168}, {10, 0}, {9, 0}, {10, 135168}}) {
+        SCOPED_TRACE("rate code " + std::to_string(rateCode) + ", total " + std::to_string(total));
+        const MadeStream m = LastFrameHoldingAHeader(rateCode, total);
+        ExpectDecodesAsMade(m);
+        IoTestFolder dir;
+        const std::string path = dir.Write("made.flac", m.bytes);
+        LSoundSource s;
+        OpenFlacFile(s, path.c_str());
+        EXPECT_EQ(s->GetLength(), 135168);
+        EXPECT_EQ(FormatChangeNotice(s), "");
+        EXPECT_EQ(PartOpenedMessage(s), "");
+    }
+}
+
 TEST(FlacHandMade, APredictorSumPast32BitsAt16Bits)
 {
     // Order 32, 15-bit coefficients of 16,383 and a shift of 15: the sum
