@@ -391,9 +391,11 @@ bool Saver::PatchInformationFrame(const char* temp, uint64_t frames)
     uint16_t musicCrc = 0;
     ok = ok && WalkWrittenFrames(pf, scan, dataEnd, &weights, &framesEnd, &musicCrc);
     if (ok) {
-        const uint32_t size = uint32_t(st.st_size);
-        // From the information frame to the last frame's end.
+        // From the information frame to the last frame's end: the byte
+        // count is the stream's, without the tags around it, as the
+        // encoder writes it.
         const int64_t musicLength = framesEnd - scan.firstFrameOffset;
+        const uint32_t size = uint32_t(musicLength);
         auto put = [&](size_t at, uint32_t v) {
             if (at + 4 <= info.size()) {
                 info[at] = uint8_t(v >> 24);

@@ -218,22 +218,34 @@ TEST_F(LosslessMP3Save, VbrCutOnFrameBoundariesReencodesOnlyBesideTheJoin)
     EXPECT_EQ(CacheFolderEntries(), std::vector<std::string>{});
 }
 
-// Saving a -V2 file untouched rebuilds its information frame as the encoder
-// wrote it: the seek table, the music length and both CRCs come out equal.
+// Saving a file untouched rebuilds its information frame as the encoder
+// wrote it: the counts, the seek table, the music length and both CRCs
+// come out equal, byte for byte, also where tags surround the stream (the
+// byte count is the stream's, not the file's).
 TEST_F(LosslessMP3Save, AnUntouchedFileGetsTheEncodersOwnInformationFrameBack)
 {
-    Prepare(44100, 2, {"-V2"});
-    const LSoundTime n = 1152;
-    const int64_t frames = int64_t(packets_.size());
-    const std::string out = root_ + "/whole.mp3";
-    ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{0, frames * n}}), out.c_str()), kLosslessSaveDone);
-    const std::string before = ReadFileBytes(source_), after = ReadFileBytes(out);
-    const size_t xing = before.find("Xing");
-    ASSERT_NE(xing, std::string::npos);
-    ASSERT_EQ(after.find("Xing"), xing);
-    // From the seek table to the tag's CRC field.
-    EXPECT_EQ(after.substr(xing + 16, 100), before.substr(xing + 16, 100));
-    EXPECT_EQ(after.substr(xing + 120, 36), before.substr(xing + 120, 36));
+    const std::vector<std::vector<std::string>> cases = {
+        {"-V2"}, {"-V2", "--add-id3v2", "--tt", "x"}, {"-b", "128", "--add-id3v2", "--tt", "x"}};
+    for (const auto& switches : cases) {
+        std::string name;
+        for (const std::string& w : switches)
+            name += w + " ";
+        SCOPED_TRACE(name);
+        Prepare(44100, 2, switches);
+        const LSoundTime n = 1152;
+        const int64_t frames = int64_t(packets_.size());
+        const std::string out = root_ + "/whole.mp3";
+        ASSERT_EQ(SaveLosslessMP3(&task_, Sound({{0, frames * n}}), out.c_str()), kLosslessSaveDone);
+        const std::string before = ReadFileBytes(source_), after = ReadFileBytes(out);
+        const char* mark = switches[0] == "-V2" ? "Xing" : "Info";
+        const size_t xing = before.find(mark), xingAfter = after.find(mark);
+        ASSERT_NE(xing, std::string::npos);
+        ASSERT_NE(xingAfter, std::string::npos);
+        ASSERT_GE(xing, 36u);
+        ASSERT_GE(xingAfter, 36u);
+        // The frame from its header to the end of the encoder's tag.
+        EXPECT_EQ(after.substr(xingAfter - 36, 36 + 156), before.substr(xing - 36, 36 + 156));
+    }
 }
 
 // A 30 % cut out of a -V2 file: the information frame is rebuilt from the
