@@ -6,6 +6,7 @@
 // input, valid bits 20) a depth left-justified into 24 bits.
 
 #include "audio/io/flac/flac_file.h"
+#include "bench/bench_temp_folder.h"
 #include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@ constexpr int64_t kFrames = 44100LL * 600;
 
 struct Files
 {
+    BenchTempFolder removal; // last to go
     std::string folder;
     std::string flac16;
     std::string flac24;
@@ -81,11 +83,9 @@ const Files& BenchFiles()
 {
     static Files files = [] {
         Files f;
-        char tmpl[] = "/tmp/klangor-flac-bench-XXXXXX";
-        f.folder = mkdtemp(tmpl) ? tmpl : "";
+        f.folder = f.removal.Make("klangor-flac-bench");
         if (f.folder.empty())
             return f;
-        std::atexit([] { RunTool({"rm", "-rf", BenchFiles().folder}); });
         const std::string w16 = f.folder + "/in16.wav", w24 = f.folder + "/in24.wav";
         f.flac16 = f.folder + "/in16.flac";
         f.flac24 = f.folder + "/in24.flac";

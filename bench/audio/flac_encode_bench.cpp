@@ -3,6 +3,7 @@
 // samples at the same level (`flac -N` from a WAV), in the same run.
 
 #include "audio/io/flac/flac_sink.h"
+#include "bench/bench_temp_folder.h"
 #include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +22,7 @@ constexpr int64_t kFrames = 44100LL * 600;
 
 struct Input
 {
+    BenchTempFolder removal; // last to go
     std::string folder;
     std::string wav;
     std::vector<float> samples; // interleaved stereo
@@ -31,11 +33,9 @@ const Input& BenchInput()
 {
     static Input in = [] {
         Input f;
-        char tmpl[] = "/tmp/klangor-flac-encode-bench-XXXXXX";
-        f.folder = mkdtemp(tmpl) ? tmpl : "";
+        f.folder = f.removal.Make("klangor-flac-encode-bench");
         if (f.folder.empty())
             return f;
-        std::atexit([] { RunTool({"rm", "-rf", BenchInput().folder}); });
         f.wav = f.folder + "/in.wav";
         const std::string raw = f.folder + "/in.f32";
         // Music-like material: tones over noise.

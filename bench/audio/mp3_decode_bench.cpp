@@ -11,6 +11,7 @@
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/mp3/mp3_layer3.h"
 #include "audio/io/mp3/mp3_layer3_decoder.h"
+#include "bench/bench_temp_folder.h"
 #include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
@@ -38,6 +39,7 @@ double Now()
 
 struct File
 {
+    BenchTempFolder removal; // last to go
     std::string folder;
     std::string mp3;
     bool ok = false;
@@ -47,11 +49,9 @@ const File& BenchFile()
 {
     static File file = [] {
         File f;
-        char tmpl[] = "/tmp/klangor-mp3-bench-XXXXXX";
-        f.folder = mkdtemp(tmpl) ? tmpl : "";
+        f.folder = f.removal.Make("klangor-mp3-bench");
         if (f.folder.empty())
             return f;
-        std::atexit([] { RunTool({"rm", "-rf", BenchFile().folder}); });
         const std::string wav = f.folder + "/in.wav";
         f.mp3 = f.folder + "/in.mp3";
         // Music-like material: a sweep over noise.

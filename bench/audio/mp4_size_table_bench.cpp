@@ -9,6 +9,7 @@
 #include "audio/io/mp4/media_file_audio.h"
 #include "core/threads/task_context.h"
 #include "tests/audio/io/mp4/mp4_box_builder.h"
+#include "bench/bench_temp_folder.h"
 #include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
@@ -36,16 +37,14 @@ struct Files
     bool ok = false;
 };
 
-std::string& BenchFolder()
+const std::string& BenchFolder()
 {
-    static std::string folder = [] {
-        char tmpl[] = "/tmp/klangor-mp4-sizes-bench-XXXXXX";
-        std::string made = mkdtemp(tmpl) ? tmpl : "";
-        if (!made.empty())
-            std::atexit([] { RunTool({"rm", "-rf", BenchFolder()}); });
+    static BenchTempFolder folder = [] {
+        BenchTempFolder made;
+        made.Make("klangor-mp4-sizes-bench");
         return made;
     }();
-    return folder;
+    return folder.Path();
 }
 
 const Files& BenchFiles(uint32_t frames)

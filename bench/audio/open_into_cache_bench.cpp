@@ -6,6 +6,7 @@
 #include "audio/io/open/open_sound_file.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
+#include "bench/bench_temp_folder.h"
 #include "tests/run_tool.h"
 
 #include <benchmark/benchmark.h>
@@ -25,6 +26,7 @@ constexpr int64_t kFloatBytes = kFrames * 2 * 4;
 
 struct Files
 {
+    BenchTempFolder removal; // last to go
     std::string folder;
     std::string wave;   // the 16-bit source
     std::string floats; // the same audio as raw floats, for cp
@@ -36,12 +38,10 @@ const Files& BenchFiles()
 {
     static Files files = [] {
         Files f;
-        char tmpl[] = "/tmp/klangor-open-bench-XXXXXX";
-        f.folder = mkdtemp(tmpl) ? tmpl : "";
+        f.folder = f.removal.Make("klangor-open-bench");
         if (f.folder.empty())
             return f;
         SetCacheFolder((f.folder + "/cache").c_str());
-        std::atexit([] { RunTool({"rm", "-rf", BenchFiles().folder}); });
         f.wave = f.folder + "/in.wav";
         f.floats = f.folder + "/in.f32";
         f.ok =
