@@ -347,7 +347,6 @@ void MP3FileSource::Read(float* buffer, LSoundTime frames)
             }
             if (slot->frameIndex < currentFrame_)
                 continue;
-            // Frames without their reservoir are dropped, not silenced.
             currentFrame_ = slot->frameIndex;
             buffered_ = slot;
             continue;

@@ -52,6 +52,7 @@ struct MP3FrameRecord
     LMpegSideInfo side;
     LMpegFrameHeader header;
     uint32_t framesRead = 0;
+    bool silent = false; // undecodable: a frame of silence in its place
     int64_t headerOffset = 0;
     int64_t frameEnd = 0;
     float spectrum[2][2][576] = {};
@@ -63,6 +64,7 @@ struct LMpegParsedFrame
 {
     LMpegFrameHeader header;
     LMpegSideInfo side;
+    bool silent = false;
     float lines[2][2][576] = {};
 };
 

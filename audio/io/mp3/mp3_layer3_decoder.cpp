@@ -7,7 +7,6 @@
 namespace {
 
 constexpr uint64_t kEmptySeekPoint = ~uint64_t(0);
-constexpr int64_t kDecoderDelay = 529;
 constexpr int64_t kSeekWarmUpFrames = 23;
 constexpr int kMaxLostSync = 65535;
 constexpr int kMatchingTries = 11;
@@ -28,16 +27,13 @@ LMpegLayer3Decoder::LMpegLayer3Decoder(MP3FileReader& reader, const LMpegStreamI
     totalFrames_ = std::max<int64_t>(info.frameCount, 0);
     useSeekTable_ = info.vbr;
     // Opening walked every header: the count is the data's, never estimated.
-    frameCountExact_ = true;
     freeFormatLength_ = info.freeFormatLength;
     const double coefficient = info.first.version == kMpegVersion1 ? 144.0 : 72.0;
     const int64_t dataBytes = std::max<int64_t>(dataEnd_ - dataStart_, 0);
     if (useSeekTable_) {
         bytesPerFrame_ = totalFrames_ > 0 ? double(dataBytes) / double(totalFrames_) : 0;
-        nextEstimateFrame_ = totalFrames_ / 50;
-        // One point per frame, two while the count is an estimate; beyond the
-        // cap several frames share a point.
-        uint64_t points = uint64_t(totalFrames_) * (frameCountExact_ ? 1 : 2) + 1;
+        // One point per frame; beyond the cap several frames share a point.
+        uint64_t points = uint64_t(totalFrames_) + 1;
         while (points / framesPerSeekPoint_ > kMaxSeekPoints)
             framesPerSeekPoint_++;
         ResizeSeekTable(points / framesPerSeekPoint_ + 1);
@@ -80,6 +76,9 @@ bool LMpegLayer3Decoder::FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* h
     if (!ReadBytes(pos_, b, 4))
         return false;
     int lost = 0;
+    // Where the search began, or where a tag stepped over ends: a header
+    // there is in step; one found further on must be confirmed.
+    int64_t inStep = pos_;
     for (;;) {
         if (b[0] == 'I' && b[1] == 'D' && b[2] == '3') {
             if (!ReadBytes(pos_, b, 10))
@@ -87,12 +86,13 @@ bool LMpegLayer3Decoder::FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* h
             if (b[3] != 255 && b[4] != 255 && b[6] < 128 && b[7] < 128 && b[8] < 128 && b[9] < 128) {
                 const int64_t size = int64_t(b[6]) << 21 | int64_t(b[7]) << 14 | int64_t(b[8]) << 7 | b[9];
                 pos_ += 10 + size;
+                inStep = pos_;
                 if (!ReadBytes(pos_, b, 4))
                     return false;
                 continue;
             }
         }
-        if (ParseMpegFrameHeader(b, header, freeFormatLength_)) {
+        if (ParseMpegFrameHeader(b, header, freeFormatLength_) && (pos_ == inStep || Confirmed(*header, pos_))) {
             *headerOffset = pos_;
             pos_ += 4 + (header->protection ? 0 : 2);
             return true;
@@ -102,9 +102,28 @@ bool LMpegLayer3Decoder::FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* h
                 return false;
         }
         pos_++;
+        skipped_ = true;
         if (!ReadBytes(pos_, b, 4))
             return false;
     }
+}
+
+// The length walk's terms for a header found by searching: of the stream's
+// version and rate, its frame ending at the data end or where a second
+// such header starts.
+bool LMpegLayer3Decoder::Confirmed(const LMpegFrameHeader& h, int64_t at)
+{
+    if (h.version != streamHeader_.version || h.sampleRateIndex != streamHeader_.sampleRateIndex ||
+        h.frameLength == 0)
+        return false;
+    const int64_t end = at + int64_t(h.frameLength);
+    if (end == dataEnd_)
+        return true;
+    uint8_t next[4];
+    LMpegFrameHeader second;
+    return end + 4 <= dataEnd_ && ReadBytes(end, next, 4) &&
+                    ParseMpegFrameHeader(next, &second, freeFormatLength_) &&
+                    second.version == streamHeader_.version && second.sampleRateIndex == streamHeader_.sampleRateIndex;
 }
 
 bool LMpegLayer3Decoder::FindMatchingHeader(MP3FrameRecord& record)
@@ -124,6 +143,7 @@ bool LMpegLayer3Decoder::FindMatchingHeader(MP3FrameRecord& record)
         }
         // Not this stream's: its bytes are searched again.
         pos_ = at + 1;
+        skipped_ = true;
     }
     return false;
 }
@@ -131,41 +151,61 @@ bool LMpegLayer3Decoder::FindMatchingHeader(MP3FrameRecord& record)
 bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record, float (*lines)[2][576])
 {
     record.framesRead = 0;
-    for (;;) {
-        if (!FindMatchingHeader(record))
-            return false;
-        record.framesRead++;
-        const LMpegFrameHeader& h = record.header;
-        uint8_t side[32];
-        if (!ReadBytes(pos_, side, h.sideInfoSize))
-            return false;
-        pos_ += h.sideInfoSize;
-        const bool sideValid = DecodeMpegSideInfo(side, h, &record.side);
-        const int32_t mainBytes = MpegMainDataBytes(h);
-        if (mainBytes < 0 || mainBytes >= kMaxMainData)
-            continue;
-        // The reservoir: the last main_data_begin bytes of the frames before.
-        const uint32_t previous = record.mainDataBytes;
-        const uint32_t keep = std::min(previous, record.side.mainDataBegin);
-        memmove(record.mainData, record.mainData + previous - keep, keep);
-        int64_t got = 0;
-        while (got < mainBytes) {
-            const int64_t piece = std::min<int64_t>(mainBytes - got, 4096);
-            if (!ReadBytes(pos_ + got, record.mainData + keep + got, piece))
-                break;
-            got += piece;
-        }
-        if (got < mainBytes) {
-            // The last frame is cut short.
-            record.mainDataBytes = 0;
-            return false;
-        }
-        pos_ += mainBytes;
-        record.mainDataBytes = uint16_t(keep + uint32_t(mainBytes));
-        if (pos_ > record.frameEnd)
-            record.frameEnd = pos_;
-        if (previous >= record.side.mainDataBegin && sideValid)
+    record.silent = false;
+    skipped_ = false;
+    if (!FindMatchingHeader(record))
+        return false;
+    record.framesRead = 1;
+    // Bytes passed over to find this frame may have held main data: the
+    // reservoir before it is not whole, so it starts empty (as mpg123 has it).
+    if (skipped_)
+        record.mainDataBytes = 0;
+    const LMpegFrameHeader& h = record.header;
+    uint8_t side[32];
+    if (!ReadBytes(pos_, side, h.sideInfoSize))
+        return false;
+    pos_ += h.sideInfoSize;
+    const bool sideValid = DecodeMpegSideInfo(side, h, &record.side);
+    const int32_t mainBytes = MpegMainDataBytes(h);
+    // A frame that cannot be decoded keeps its place in time as a frame of
+    // silence, as the reference decoder gives it.
+    if (mainBytes < 0 || mainBytes >= kMaxMainData) {
+        record.silent = true;
+        record.mainDataBytes = 0;
+        pos_ = std::max(pos_, record.frameEnd);
+        return true;
+    }
+    // The reservoir: the last main_data_begin bytes of the frames before.
+    const uint32_t previous = record.mainDataBytes;
+    const uint32_t keep = std::min(previous, record.side.mainDataBegin);
+    memmove(record.mainData, record.mainData + previous - keep, keep);
+    int64_t got = 0;
+    while (got < mainBytes) {
+        const int64_t piece = std::min<int64_t>(mainBytes - got, 4096);
+        if (!ReadBytes(pos_ + got, record.mainData + keep + got, piece))
             break;
+        got += piece;
+    }
+    if (got < mainBytes) {
+        // The last frame is cut short.
+        record.mainDataBytes = 0;
+        return false;
+    }
+    pos_ += mainBytes;
+    record.mainDataBytes = uint16_t(keep + uint32_t(mainBytes));
+    if (pos_ > record.frameEnd)
+        record.frameEnd = pos_;
+    // Its main data still feeds the reservoir of the frames after it.
+    if (!sideValid) {
+        record.silent = true;
+        return true;
+    }
+    if (previous < record.side.mainDataBegin) {
+        // Without its reservoir: no lines, but the synthesis runs on, so
+        // the frames before ring out through it (as mpg123 gives it).
+        std::fill(&(lines ? lines : record.spectrum)[0][0][0], &(lines ? lines : record.spectrum)[0][0][0] + 2 * 2 * 576,
+                  0.0f);
+        return true;
     }
     DecodeMpegSpectrum(record, lines);
     return true;
@@ -177,7 +217,7 @@ bool LMpegLayer3Decoder::SkipFrame()
         totalFrames_ = leadingSkipped_ + currentFrame_;
         return false;
     }
-    RecordSeekPoint(uint64_t(std::max<int64_t>(currentFrame_, 0)), record_->headerOffset, record_->frameEnd);
+    RecordSeekPoint(uint64_t(std::max<int64_t>(currentFrame_, 0)), record_->headerOffset);
     pos_ = record_->frameEnd;
     currentFrame_++;
     return true;
@@ -209,7 +249,7 @@ bool LMpegLayer3Decoder::ResizeSeekTable(uint64_t count)
     return true;
 }
 
-void LMpegLayer3Decoder::RecordSeekPoint(uint64_t frame, int64_t headerOffset, int64_t frameEnd)
+void LMpegLayer3Decoder::RecordSeekPoint(uint64_t frame, int64_t headerOffset)
 {
     if (!useSeekTable_)
         return;
@@ -224,16 +264,6 @@ void LMpegLayer3Decoder::RecordSeekPoint(uint64_t frame, int64_t headerOffset, i
     point.frame = frame;
     point.offset = uint64_t(headerOffset);
     highestSeekPoint_ = std::max(highestSeekPoint_, index);
-    // The running estimate of the frame count, refined every fiftieth of the rest.
-    if (!frameCountExact_ && int64_t(frame) >= nextEstimateFrame_ && frameEnd != dataStart_) {
-        bytesPerFrame_ = double(frameEnd - dataStart_) / double(int64_t(frame) + leadingSkipped_ + 1);
-        int64_t left = int64_t(double(dataEnd_ - frameEnd) / bytesPerFrame_);
-        if (left < 1 && dataEnd_ > frameEnd)
-            left = 1;
-        left = std::max<int64_t>(left, 0);
-        totalFrames_ = leadingSkipped_ + int64_t(frame) + left + 1;
-        nextEstimateFrame_ = int64_t(frame) + left / 50;
-    }
 }
 
 bool LMpegLayer3Decoder::ParseNextFrame(int64_t* index, float (*lines)[2][576])
@@ -242,16 +272,8 @@ bool LMpegLayer3Decoder::ParseNextFrame(int64_t* index, float (*lines)[2][576])
         totalFrames_ = leadingSkipped_ + currentFrame_;
         return false;
     }
-    const int64_t n = record_->framesRead;
-    if (n >= 2) {
-        // Frames without their reservoir: dropped later on, counted at the start.
-        if (samplesPerFrame_ * currentFrame_ > kDecoderDelay)
-            currentFrame_ += n - 1;
-        else
-            leadingSkipped_ = n - 1;
-    }
     if (currentFrame_ >= 0)
-        RecordSeekPoint(uint64_t(currentFrame_), record_->headerOffset, record_->frameEnd);
+        RecordSeekPoint(uint64_t(currentFrame_), record_->headerOffset);
     *index = currentFrame_++;
     return true;
 }
@@ -260,6 +282,11 @@ bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
 {
     if (!ParseNextFrame(index))
         return false;
+    // A silent frame leaves the synthesis as it was.
+    if (record_->silent) {
+        std::fill(pcm, pcm + samplesPerFrame_ * streamHeader_.Channels(), 0);
+        return true;
+    }
     synth_.DecodeFrame(record_->header, record_->side, record_->spectrum, pcm, streamHeader_.Channels());
     return true;
 }
@@ -276,6 +303,7 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
     }
     slot->parsed.header = record_->header;
     slot->parsed.side = record_->side;
+    slot->parsed.silent = record_->silent;
     // The whole synthesis is the reader's: the thread's part, the parsing
     // (its spectrum straight into the slot), is then the smaller one and the
     // reader seldom waits for it.
@@ -286,6 +314,10 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
 
 void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
 {
+    if (slot->parsed.silent) {
+        std::fill(slot->samples, slot->samples + samplesPerFrame_ * streamHeader_.Channels(), 0.0f);
+        return;
+    }
     float subbands[2][2][576];
     synth_.Hybrid(slot->parsed.header, slot->parsed.side, slot->parsed.lines, subbands);
     synth_.Polyphase(slot->parsed.header, subbands, pcm_, streamHeader_.Channels());
@@ -352,7 +384,6 @@ void LMpegLayer3Decoder::CompleteFrameIndex()
     currentFrame_ = 0;
     while (SkipFrame()) {
     }
-    frameCountExact_ = true;
     pos_ = dataStart_;
     currentFrame_ = 0;
 }

@@ -33,16 +33,19 @@ public:
 
     // The next Layer III header from the file position; the position is left
     // after the header and its CRC. headerOffset is where the header starts.
+    // A header found past bytes that are not one is taken on the length
+    // walk's terms (see Confirmed).
     bool FindMP3FrameHeader(LMpegFrameHeader* header, int64_t* headerOffset);
     // The next header of this stream's version, rate and channel layout.
     bool FindMatchingHeader(MP3FrameRecord& record);
-    // The next decodable frame into record: side information, main data with
-    // the reservoir, spectrum.
+    // The next frame into record: side information, main data with the
+    // reservoir, spectrum; one that cannot be decoded (no reservoir, side
+    // information out of the rules) comes back marked silent.
     // lines, when given, takes the spectrum in place of record.spectrum.
     bool ParseFrame(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
     // Steps over one frame, recording its seek point.
     bool SkipFrame();
-    void RecordSeekPoint(uint64_t frame, int64_t headerOffset, int64_t frameEnd);
+    void RecordSeekPoint(uint64_t frame, int64_t headerOffset);
     bool ResizeSeekTable(uint64_t count);
 
     void SetFilePosition(int64_t offset) { pos_ = offset; }
@@ -55,8 +58,8 @@ public:
 
 private:
     bool ReadBytes(int64_t offset, uint8_t* out, int64_t n);
-    // The next decodable frame parsed, with the skipped-frame accounting and
-    // its seek point; index is its frame index.
+    bool Confirmed(const LMpegFrameHeader& h, int64_t at);
+    // The next frame parsed, with its seek point; index is its frame index.
     bool ParseNextFrame(int64_t* index, float (*lines)[2][576] = nullptr);
     // ParseNextFrame and the synthesis into pcm.
     bool DecodeFrame(int32_t* pcm, int64_t* index);
@@ -68,6 +71,7 @@ private:
     int64_t dataStart_ = 0;
     int64_t dataEnd_ = 0;
     int64_t pos_ = 0;
+    bool skipped_ = false; // the last search passed over bytes
     uint8_t cache_[8192];
     int64_t cacheStart_ = 0;
     int64_t cacheLength_ = 0;
@@ -82,8 +86,6 @@ private:
     int64_t currentFrame_ = 0;
     double bytesPerFrame_ = 0;
     bool useSeekTable_ = false;
-    bool frameCountExact_ = false;
-    int64_t nextEstimateFrame_ = 0;
     MP3SeekPoint* seekTable_ = nullptr;
     uint64_t seekPointCount_ = 0;
     uint64_t seekPointCapacity_ = 0;

@@ -63,9 +63,8 @@ uint32_t FindFreeFormatLength(MP3FileReader& reader, int64_t pos, const LMpegFra
     return 0;
 }
 
-// The sync search: a candidate is taken when it ends exactly at the data end,
-// or starts the data and fits in it, or is followed by a header of the same
-// version and sample rate. A free-format candidate's length comes from the
+// The sync search: a candidate is taken when it ends exactly at the data end
+// or is followed by a header of the same version and sample rate. A free-format candidate's length comes from the
 // header that follows it.
 bool FindFirstFrame(MP3FileReader& reader, int64_t* at, LMpegFrameHeader* header, uint32_t* freeLength)
 {
@@ -84,8 +83,10 @@ bool FindFirstFrame(MP3FileReader& reader, int64_t* at, LMpegFrameHeader* header
                 continue;
             }
         }
+        // A header at the data start is confirmed like any other: half a
+        // frame before a stream would otherwise hide its information frame.
         const int64_t end = pos + h.frameLength;
-        bool accepted = end == reader.DataEnd() || (pos == reader.DataStart() && end <= reader.DataEnd());
+        bool accepted = end == reader.DataEnd();
         uint8_t next[4];
         LMpegFrameHeader second;
         if (!accepted && end + 4 <= reader.DataEnd() && ReadExactly(reader, end, next, 4) &&
@@ -127,20 +128,40 @@ private:
     int64_t length_ = 0;
 };
 
+// Whether a header found by a search, not reached header to header, starts
+// a frame of the stream: it is of the stream's version and rate, and its
+// frame ends at the data end or where a second such header starts.
+bool ConfirmedHeader(HeaderWindow& window, int64_t at, const uint8_t* b, const LMpegFrameHeader& first,
+                     uint32_t freeLength, int64_t dataEnd, LMpegFrameHeader* h)
+{
+    if (!ParseMpegFrameHeader(b, h, freeLength) || !SameStream(*h, first) || h->frameLength == 0)
+        return false;
+    const int64_t end = at + int64_t(h->frameLength);
+    if (end == dataEnd)
+        return true;
+    uint8_t next[4];
+    LMpegFrameHeader second;
+    return end + 4 <= dataEnd && window.Get(end, next) && ParseMpegFrameHeader(next, &second, freeLength) &&
+           SameStream(second, first);
+}
+
 // The audio frames counted header to header from the first audio frame: each
-// header's length gives the next, until the data end or the first place where
-// no header of the stream's version and rate follows. A last frame that does
-// not fit the data is not counted. varies is set when the bit rate changes.
+// header's length gives the next, until the data end. Where no header of the
+// stream's version and rate follows (junk, another tag, a damaged header)
+// the walk goes on at the next header that a second one confirms, as the
+// decoder's search does. A last frame that does not fit the data is not
+// counted. varies is set when the bit rate changes.
 int64_t WalkFrames(MP3FileReader& reader, int64_t from, const LMpegFrameHeader& first, uint32_t freeLength,
                    bool* varies)
 {
     HeaderWindow window(reader);
+    const int64_t dataEnd = reader.DataEnd();
     int64_t at = from, count = 0;
     int32_t rate = -1;
     uint8_t b[4];
     LMpegFrameHeader h;
     for (;;) {
-        if (at + 4 > reader.DataEnd() || !window.Get(at, b))
+        if (at + 4 > dataEnd || !window.Get(at, b))
             break;
         // An ID3v2 tag between frames is stepped over, as the decoder's
         // frame search steps over it.
@@ -151,8 +172,19 @@ int64_t WalkFrames(MP3FileReader& reader, int64_t from, const LMpegFrameHeader& 
             continue;
         }
         if (!ParseMpegFrameHeader(b, &h, freeLength) || !SameStream(h, first) || h.frameLength == 0 ||
-            at + int64_t(h.frameLength) > reader.DataEnd())
-            break;
+            at + int64_t(h.frameLength) > dataEnd) {
+            // Lost: the next confirmed header, if any.
+            bool found = false;
+            for (int64_t p = at + 1; p + 4 <= dataEnd && window.Get(p, b); p++)
+                if (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 &&
+                    ConfirmedHeader(window, p, b, first, freeLength, dataEnd, &h)) {
+                    at = p;
+                    found = true;
+                    break;
+                }
+            if (!found || at + int64_t(h.frameLength) > dataEnd)
+                break;
+        }
         if (rate >= 0 && h.bitrate != rate)
             *varies = true;
         rate = h.bitrate;

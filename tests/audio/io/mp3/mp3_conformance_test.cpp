@@ -113,6 +113,45 @@ std::vector<float> To16Bit(const std::vector<float>& in, int channels, const std
     return out;
 }
 
+// The leading frames whose main_data_begin reaches before the first byte of
+// main data in the stream: where ffprobe finds each frame, the header's
+// fields, the main data the frames before hold. The reference outputs leave
+// these out; mpg123 (and we) give each as a frame of silence.
+int64_t LeadingFramesWithoutReservoir(const std::string& path)
+{
+    std::string out;
+    if (!RunReferenceTool({"ffprobe", "-v", "error", "-show_entries", "packet=pos,size", "-of", "csv=p=0", path}, &out))
+        return -1;
+    std::ifstream in(path, std::ios::binary);
+    const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int64_t held = 0, leading = 0;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? out.size() : end + 1;
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        const size_t size = std::stoul(line.substr(0, comma));
+        const size_t pos = std::stoul(line.substr(comma + 1));
+        if (pos + 6 > b.size())
+            break;
+        const uint8_t* h = reinterpret_cast<const uint8_t*>(b.data() + pos);
+        const bool mpeg1 = (h[1] >> 3 & 3) == 3;
+        const bool crc = (h[1] & 1) == 0;
+        const bool mono = (h[3] >> 6) == 3;
+        const size_t side = mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17);
+        const uint8_t* si = h + 4 + (crc ? 2 : 0);
+        const int64_t begin = mpeg1 ? (int64_t(si[0]) << 1 | si[1] >> 7) : si[0];
+        if (begin <= held)
+            break;
+        leading++;
+        held += int64_t(size) - 4 - (crc ? 2 : 0) - int64_t(side);
+    }
+    return leading;
+}
+
 TEST(Mp3Conformance, EveryStreamMeetsFullAccuracy)
 {
     // shared/ sits beside the checkout, or beside the folder of a worktree
@@ -151,9 +190,21 @@ TEST(Mp3Conformance, EveryStreamMeetsFullAccuracy)
         const int64_t ffmpegFrames = int64_t(DecodeWithFfmpeg(folder + "/" + name + ".bit").size()) / ch;
         if (mpg123Frames == expected + 529 + spf && ffmpegFrames == mpg123Frames)
             expected = mpg123Frames - 529;
+        // Frames the reference leaves out at the start are silent frames in
+        // ours: compared past them, never matched by dropping them.
+        const int64_t leading = LeadingFramesWithoutReservoir(folder + "/" + name + ".bit");
+        ASSERT_GE(leading, 0);
+        expected += leading * spf;
         EXPECT_EQ(ours.lengthAtOpen, expected);
         EXPECT_EQ(ours.lengthAtEnd, expected);
-        const Mp3Accuracy a = CompareSamples(To16Bit(ours.samples, ch, mapped, 529), ref, size_t(529) * ch, ch);
+        const int64_t skip = std::max<int64_t>(leading * spf - 529, 0);
+        for (int64_t i = 0; i < std::min<int64_t>(skip * ch, int64_t(ours.samples.size())); i++)
+            ASSERT_EQ(ours.samples[size_t(i)], 0.0f) << "sample " << i << " of the leading silent frames";
+        const std::vector<float> past(ours.samples.begin() + std::min<ptrdiff_t>(skip * ch, ours.samples.size()),
+                                      ours.samples.end());
+        const size_t refOffset = size_t(std::max<int64_t>(529 - leading * spf, 0));
+        const Mp3Accuracy a =
+            CompareSamples(To16Bit(past, ch, mapped, refOffset), ref, refOffset * size_t(ch), ch);
         EXPECT_TRUE(a.Meets()) << a;
         if (!a.Meets() || ours.lengthAtOpen != expected)
             failed++;

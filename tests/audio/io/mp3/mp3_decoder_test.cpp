@@ -7,6 +7,7 @@
 #include "audio/io/mp3/mp3_layer3_decoder.h"
 
 #include "audio/io/mp3/mp3_fixtures_helper.h"
+#include "audio/io/mp3/mp3_reference_helper.h"
 #include "audio/io/reference_tools_helper.h"
 
 #include <gtest/gtest.h>
@@ -297,9 +298,10 @@ TEST_F(Mp3Decoder, PositionsTrimTheDelayAndPadding)
 }
 
 // A CBR file cut at a frame boundary: its first frames point into a
-// reservoir that is gone, so the length shrinks by them, and from the second
-// decodable frame on the samples are those of the uncut file.
-TEST_F(Mp3Decoder, CutFileLosesItsUndecodableLeadingFrames)
+// reservoir that is gone. Each is a frame of silence in its place, as mpg123
+// gives it, so the length is every frame's; from the second decodable frame
+// on the samples are those of the uncut file.
+TEST_F(Mp3Decoder, CutFileKeepsItsUndecodableLeadingFramesAsSilence)
 {
     const std::string path = Mp3FixturePath("cbr128_notag");
     const std::vector<int64_t> offsets = PacketOffsets(path);
@@ -308,20 +310,26 @@ TEST_F(Mp3Decoder, CutFileLosesItsUndecodableLeadingFrames)
     const std::string cut = Mp3ScratchFolder() + "/cut.mp3";
     ASSERT_TRUE(RunReferenceTool({"dd", "if=" + path, "of=" + cut, "bs=1", "skip=" + std::to_string(offsets[cutFrames]),
                                   "status=none"}));
-    const int64_t frames = int64_t(offsets.size());
+    // mpg123: every frame, the leading undecodable ones silent.
+    const std::vector<float> ref = DecodeWithMpg123(cut);
+    ASSERT_FALSE(ref.empty());
+    int64_t silent = 0;
+    while (std::all_of(ref.begin() + silent * 2304, ref.begin() + (silent + 1) * 2304, [](float v) { return v == 0; }))
+        silent++;
+    ASSERT_GE(silent, 1);
+    ASSERT_LE(silent, 3);
     const std::vector<float> whole = ReadAll(path, false);
     MP3FileSource s(cut.c_str(), 0, false);
     ASSERT_EQ(s.GetStatus(), kStreamOk);
+    EXPECT_EQ(s.GetLength(), int64_t(ref.size()) / 2);
     std::vector<float> part(size_t(s.GetLength()) * 2);
     s.Read(part.data(), s.GetLength());
-    const int64_t leading = frames - int64_t(cutFrames) - s.GetLength() / 1152;
-    EXPECT_EQ(s.GetLength() % 1152, 0);
-    EXPECT_GE(leading, 1);
-    EXPECT_LE(leading, 3);
     // Position p of the cut file is decoded sample p + 529 of its frames,
-    // which start at frame cutFrames + leading of the whole file.
-    const int64_t shift = (int64_t(cutFrames) + leading) * 1152;
-    const int64_t from = 2 * 1152 - 529;
+    // which start at frame cutFrames of the whole file.
+    for (int64_t p = 0; p < silent * 1152 - 529; p++)
+        ASSERT_EQ(part[size_t(p) * 2], 0.0f) << p;
+    const int64_t shift = int64_t(cutFrames) * 1152;
+    const int64_t from = (silent + 2) * 1152 - 529;
     ASSERT_GT(int64_t(part.size()) / 2, from + 1152);
     for (int64_t p = from; p < int64_t(part.size()) / 2; p++)
         for (int c = 0; c < 2; c++)

@@ -92,8 +92,9 @@ std::string RowName(const Row& row)
     return name;
 }
 
-// Opens, reads and compares one file with mpg123's decode of it.
-void CheckAgainstMpg123(const std::string& path)
+// Opens, reads and compares one file with mpg123's decode of it, leaving
+// out our sample frames [skipFrom, skipTo).
+void CheckAgainstMpg123(const std::string& path, int64_t skipFrom = 0, int64_t skipTo = 0)
 {
     const bool untagged = Untagged(path);
     const std::vector<float> ref = DecodeWithMpg123(path);
@@ -104,7 +105,7 @@ void CheckAgainstMpg123(const std::string& path)
     const int64_t expected = int64_t(ref.size() / ours.channels) - (untagged ? kDecoderDelay : 0);
     EXPECT_EQ(ours.lengthAtOpen, expected);
     EXPECT_EQ(ours.lengthAtEnd, expected);
-    const Mp3Accuracy a = CompareSamples(ours.samples, ref, offset, ours.channels);
+    const Mp3Accuracy a = CompareSamples(ours.samples, ref, offset, ours.channels, skipFrom, skipTo);
     EXPECT_TRUE(a.Meets()) << a;
 }
 
@@ -203,6 +204,181 @@ TEST(Mp3CutStreams, KeepTheirLastFramesLikeMpg123)
             ASSERT_FALSE(Untagged(cut)) << "mpg123 finds no gapless tag";
             CheckAgainstMpg123(cut);
         }
+    }
+}
+
+// Where ffprobe finds each audio frame of the file.
+std::vector<int64_t> FramePositions(const std::string& path)
+{
+    std::string out;
+    if (!RunReferenceTool({"ffprobe", "-v", "error", "-show_entries", "packet=pos", "-of", "csv=p=0", path}, &out))
+        return {};
+    std::vector<int64_t> positions;
+    size_t at = 0;
+    while (at < out.size()) {
+        const size_t end = out.find('\n', at);
+        const std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!line.empty() && isdigit(static_cast<unsigned char>(line[0])))
+            positions.push_back(std::stoll(line));
+        at = end == std::string::npos ? out.size() : end + 1;
+    }
+    return positions;
+}
+
+std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed)
+{
+    std::vector<uint8_t> out(n);
+    for (uint8_t& b : out) {
+        seed = seed * 1664525u + 1013904223u;
+        b = uint8_t(seed >> 24);
+    }
+    return out;
+}
+
+// An APEv2 tag (header, one item, footer) as taggers put after the audio.
+std::vector<uint8_t> ApeTag()
+{
+    auto le32 = [](std::vector<uint8_t>& v, uint32_t x) {
+        for (int i = 0; i < 4; i++)
+            v.push_back(uint8_t(x >> (8 * i)));
+    };
+    std::vector<uint8_t> item;
+    le32(item, 1);
+    le32(item, 0);
+    for (char c : std::string("Title"))
+        item.push_back(uint8_t(c));
+    item.push_back(0);
+    item.push_back('x');
+    auto frame = [&](bool header) {
+        std::vector<uint8_t> f;
+        for (char c : std::string("APETAGEX"))
+            f.push_back(uint8_t(c));
+        le32(f, 2000);
+        le32(f, uint32_t(item.size() + 32));
+        le32(f, 1);
+        le32(f, 0x80000000u | (header ? 0x20000000u : 0));
+        f.resize(32, 0);
+        return f;
+    };
+    std::vector<uint8_t> tag = frame(true);
+    tag.insert(tag.end(), item.begin(), item.end());
+    const std::vector<uint8_t> footer = frame(false);
+    tag.insert(tag.end(), footer.begin(), footer.end());
+    return tag;
+}
+
+// Streams damaged, joined over junk or cut at the start as they are met in
+// the wild: the length walk and the decoder's search step over what is not
+// a frame to the next header a second one confirms, and a frame that cannot
+// be decoded is a frame of silence in its place, as mpg123 gives them.
+TEST(Mp3DamagedStreams, DecodeLikeMpg123)
+{
+    const std::string folder = Mp3ScratchFolder();
+    auto encode = [&](const std::string& source, const std::vector<std::string>& args, const std::string& name) {
+        const std::string path = Encode(source, args, folder + "/" + name);
+        EXPECT_FALSE(path.empty()) << name;
+        return path.empty() ? std::vector<uint8_t>() : ReadMp3Bytes(path);
+    };
+    auto append = [](std::vector<uint8_t>& to, const std::vector<uint8_t>& more) {
+        to.insert(to.end(), more.begin(), more.end());
+    };
+    struct Case
+    {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        int64_t skipFrom = 0; // sample frames of ours left out of the comparison
+        int64_t skipTo = 0;
+    };
+    std::vector<Case> cases;
+    {
+        // Bit-rate index 15 (not allowed) in frame 100's header.
+        const std::string path = folder + "/v2.mp3";
+        ASSERT_FALSE(Encode("sweep", {"-V2", "-t"}, path).empty());
+        const std::vector<int64_t> at = FramePositions(path);
+        ASSERT_GT(at.size(), 101u);
+        std::vector<uint8_t> b = ReadMp3Bytes(path);
+        // A frame from 100 on (else before) with no sync pattern inside: in
+        // one that has one, mpg123's search may take a header of another
+        // layer and decode it as such.
+        auto syncInside = [&](size_t frame) {
+            for (int64_t i = at[frame] + 1; i + 1 < at[frame + 1]; i++)
+                if (b[size_t(i)] == 0xFF && b[size_t(i) + 1] >= 0xE0)
+                    return true;
+            return false;
+        };
+        size_t k = 100;
+        while (k + 2 < at.size() && syncInside(k))
+            k++;
+        if (k + 2 >= at.size())
+            for (k = 99; k > 10 && syncInside(k);)
+                k--;
+        ASSERT_FALSE(syncInside(k));
+        b[size_t(at[k]) + 2] |= 0xF0;
+        // mpg123 drops the frame. The frame after it lacks its reservoir:
+        // mpg123 decodes it from the bytes it holds, ours has no lines and
+        // rings out: the frames around it are left out.
+        const int64_t n = int64_t(k);
+        cases.push_back({"bit-rate index 15 in frame " + std::to_string(k), b, (n - 1) * 1152 - 529,
+                         (n + 2) * 1152 - 529});
+    }
+    {
+        const std::vector<uint8_t> a = encode("sweep", {"-b", "128", "-t", "--id3v1-only", "--tt", "x"}, "a.mp3");
+        ASSERT_EQ(std::string(a.end() - 128, a.end() - 125), "TAG");
+        std::vector<uint8_t> joined = a;
+        append(joined, a);
+        cases.push_back({"two files with ID3v1 tags joined", joined});
+    }
+    {
+        const std::vector<uint8_t> a = encode("sweep", {"-b", "128", "-t"}, "plain.mp3");
+        const std::vector<uint8_t> b = encode("stereo", {"-b", "160", "-t"}, "plain2.mp3");
+        std::vector<uint8_t> joined = a;
+        append(joined, ApeTag());
+        append(joined, RandomBytes(500, 7));
+        append(joined, b);
+        cases.push_back({"an APE tag and 500 random bytes between joined files", joined});
+    }
+    {
+        // Window switching with block type 0 in frame 100 (granule 0, first
+        // channel): its side information breaks the rules.
+        const std::string path = folder + "/nores.mp3";
+        ASSERT_FALSE(Encode("sweep", {"-b", "128", "-t", "--nores"}, path).empty());
+        const std::vector<int64_t> at = FramePositions(path);
+        ASSERT_GT(at.size(), 101u);
+        std::vector<uint8_t> b = ReadMp3Bytes(path);
+        auto setBit = [&](size_t bit, bool on) {
+            uint8_t& byte = b[size_t(at[100]) + 4 + bit / 8];
+            const uint8_t mask = uint8_t(0x80 >> (bit % 8));
+            byte = on ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+        };
+        // main_data_begin 9, private 3, scfsi 8, then part2_3_length 12,
+        // big_values 9, global_gain 8, scalefac_compress 4.
+        const size_t flag = 9 + 3 + 8 + 12 + 9 + 8 + 4;
+        setBit(flag, true);
+        setBit(flag + 1, false);
+        setBit(flag + 2, false);
+        cases.push_back({"window switching with block type 0 in frame 100", b});
+    }
+    {
+        const std::string path = folder + "/whole.mp3";
+        ASSERT_FALSE(Encode("sweep", {"-V2"}, path).empty());
+        const std::vector<int64_t> at = FramePositions(path);
+        ASSERT_GT(at.size(), 60u);
+        const std::vector<uint8_t> whole = ReadMp3Bytes(path);
+        const size_t inside = size_t(at[50] + (at[51] - at[50]) / 2);
+        const std::vector<uint8_t> cut(whole.begin() + ptrdiff_t(inside), whole.end());
+        cases.push_back({"a -V2 file cut inside a frame", cut});
+        std::vector<uint8_t> junk = RandomBytes(300, 11);
+        append(junk, cut);
+        cases.push_back({"300 random bytes before a file cut inside a frame", junk});
+        std::vector<uint8_t> half(whole.begin() + ptrdiff_t(at[50]), whole.begin() + ptrdiff_t(at[50] + (at[51] - at[50]) / 2));
+        append(half, whole);
+        cases.push_back({"the first half of a frame before a whole stream", half});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/damaged.mp3";
+        WriteMp3Bytes(path, c.bytes);
+        CheckAgainstMpg123(path, c.skipFrom, c.skipTo);
     }
 }
 
