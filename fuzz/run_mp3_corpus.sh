@@ -42,6 +42,50 @@ lame --quiet -b 256 -t "$dir/s44.wav" "$dir/j256.mp3"
 lame --quiet -b 96 -m m -t "$dir/s44.wav" "$dir/jmono.mp3"
 cat "$dir/j64.mp3" "$dir/j256.mp3" >"$c/joined_rates.mp3"
 cat "$dir/jmono.mp3" "$dir/j256.mp3" "$dir/jmono.mp3" >"$c/joined_modes.mp3"
+# Damaged, joined over junk and cut at the start: a header with bit-rate
+# index 15, ID3v1 and APE tags and random bytes between joined files, side
+# information with window switching and block type 0, a cut inside a frame
+# (with junk before it), and half a frame before a whole stream.
+lame --quiet -b 128 -t --id3v1-only --tt x "$dir/s44.wav" "$dir/v1.mp3"
+lame --quiet -b 128 -t --nores "$dir/s44.wav" "$dir/nores.mp3"
+python3 - "$c" "$dir" <<'PY'
+import random, struct, sys
+c, d = sys.argv[1], sys.argv[2]
+rates = [0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320]
+def frames(b):
+    out, at = [], 0
+    while at + 4 <= len(b):
+        if b[at] == 0xFF and b[at + 1] & 0xE0 == 0xE0 and 0 < b[at + 2] >> 4 < 15 and (b[at + 2] >> 2 & 3) == 0:
+            n = 144000 * rates[b[at + 2] >> 4] // 44100 + (b[at + 2] >> 1 & 1)
+            out.append(at)
+            at += n
+        else:
+            at += 1
+    return out
+rnd = random.Random(5)
+junk = lambda n: bytes(rnd.randrange(256) for _ in range(n))
+plain = open(c + '/cbr_notag.mp3', 'rb').read()
+f = frames(plain)
+bad = bytearray(plain); bad[f[3] + 2] |= 0xF0
+open(c + '/bitrate15.mp3', 'wb').write(bad)
+v1 = open(d + '/v1.mp3', 'rb').read()
+open(c + '/id3v1_join.mp3', 'wb').write(v1 + v1)
+item = struct.pack('<II', 1, 0) + b'Title\0x'
+ape = lambda h: b'APETAGEX' + struct.pack('<IIII', 2000, len(item) + 32, 1, 0x80000000 | (0x20000000 if h else 0)) + bytes(8)
+open(c + '/ape_junk_join.mp3', 'wb').write(plain + ape(True) + item + ape(False) + junk(500) + plain)
+nores = bytearray(open(d + '/nores.mp3', 'rb').read())
+g = frames(nores)
+bit = 9 + 3 + 8 + 12 + 9 + 8 + 4
+at = g[2] + 4 + bit // 8
+nores[at] |= 0x80 >> (bit % 8)
+for k in (bit + 1, bit + 2):
+    nores[g[2] + 4 + k // 8] &= ~(0x80 >> (k % 8)) & 0xFF
+open(c + '/block_type_0.mp3', 'wb').write(nores)
+cut = plain[f[2] + (f[3] - f[2]) // 2:]
+open(c + '/cut_start.mp3', 'wb').write(cut)
+open(c + '/junk_cut_start.mp3', 'wb').write(junk(300) + cut)
+open(c + '/half_frame_first.mp3', 'wb').write(plain[f[2]:f[2] + (f[3] - f[2]) // 2] + plain)
+PY
 # The outside compliance streams, when the shared folder sits beside the checkout (or
 # beside the folder of a worktree one level deeper).
 conformance=${KLANGOR_CONFORMANCE_DIR:-$(dirname "$0")/../../shared/conformance}/mp3
