@@ -37,6 +37,9 @@ head -c 300 "$c/cbr.mp3" >"$c/truncated.mp3"
 # Free format, and untagged files joined across bit rates and channel modes.
 lame --quiet --freeformat -b 400 "$dir/s44.wav" "$c/free400.mp3"
 lame --quiet --freeformat -b 40 "$dir/m22.wav" "$c/free40.mp3"
+# Free-format frames past 1,440 bytes of main data, the longest at 32 kHz.
+lame --quiet --freeformat -b 450 "$dir/s44.wav" "$c/free450.mp3"
+lame --quiet --freeformat -b 640 --resample 32 "$dir/s44.wav" "$c/free640_32k.mp3"
 lame --quiet -b 64 --resample 44.1 -t "$dir/s44.wav" "$dir/j64.mp3"
 lame --quiet -b 256 -t "$dir/s44.wav" "$dir/j256.mp3"
 lame --quiet -b 96 -m m -t "$dir/s44.wav" "$dir/jmono.mp3"

@@ -48,7 +48,8 @@ bool DecodeMpegSideInfo(const uint8_t* bytes, const LMpegFrameHeader& h, LMpegSi
 struct MP3FrameRecord
 {
     uint16_t mainDataBytes = 0;
-    uint8_t mainData[2048] = {};
+    // The longest frame's main data and a whole reservoir (511 bytes).
+    uint8_t mainData[4096] = {};
     LMpegSideInfo side;
     LMpegFrameHeader header;
     uint32_t framesRead = 0;

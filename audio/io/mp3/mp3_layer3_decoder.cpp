@@ -10,7 +10,9 @@ constexpr uint64_t kEmptySeekPoint = ~uint64_t(0);
 constexpr int64_t kSeekWarmUpFrames = 23;
 constexpr int kMaxLostSync = 65535;
 constexpr int kMatchingTries = 11;
-constexpr int32_t kMaxMainData = 1440;
+// The main data of the longest frame taken (free format, 640 kbit/s at
+// 32 kHz, padded, the smallest side information).
+constexpr int32_t kMaxMainData = int32_t(kMpegLargestFreeFormatFrame) + 1 - 4 - 9;
 constexpr uint64_t kMaxSeekPoints = 7456540;
 
 } // namespace
@@ -25,7 +27,9 @@ LMpegLayer3Decoder::LMpegLayer3Decoder(MP3FileReader& reader, const LMpegStreamI
     samplesPerFrame_ = info.samplesPerFrame;
     record_ = new MP3FrameRecord;
     totalFrames_ = std::max<int64_t>(info.frameCount, 0);
-    useSeekTable_ = info.vbr;
+    // Free format too: its frames' lengths are exact, a byte estimate from
+    // its bit rate is not.
+    useSeekTable_ = info.vbr || info.first.FreeFormat();
     // Opening walked every header: the count is the data's, never estimated.
     freeFormatLength_ = info.freeFormatLength;
     const double coefficient = info.first.version == kMpegVersion1 ? 144.0 : 72.0;
@@ -169,7 +173,7 @@ bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record, float (*lines)[2][57
     const int32_t mainBytes = MpegMainDataBytes(h);
     // A frame that cannot be decoded keeps its place in time as a frame of
     // silence, as the reference decoder gives it.
-    if (mainBytes < 0 || mainBytes >= kMaxMainData) {
+    if (mainBytes < 0 || mainBytes > kMaxMainData) {
         record.silent = true;
         record.mainDataBytes = 0;
         pos_ = std::max(pos_, record.frameEnd);

@@ -49,7 +49,8 @@ bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out, uint32_t fr
             h.bitrate = 0;
         } else {
             h.frameLength = freeFormatLength + h.padding;
-            h.bitrate = int32_t(int64_t(freeFormatLength) * h.sampleRate / coefficient / 1000);
+            // Rounded: 1,306 bytes at 44.1 kHz are 400 kbit/s, not 399.
+            h.bitrate = int32_t((int64_t(freeFormatLength) * h.sampleRate + coefficient * 500) / (coefficient * 1000));
         }
     } else {
         h.bitrate = h.version == kMpegVersion1 ? kBitratesMpeg1[h.bitrateIndex] : kBitratesMpeg2[h.bitrateIndex];

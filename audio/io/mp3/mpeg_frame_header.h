@@ -51,9 +51,9 @@ inline bool IsMpegSync(const uint8_t* b)
 constexpr uint32_t kMpegFreeFormatProbe = ~uint32_t(0);
 bool ParseMpegFrameHeader(const uint8_t b[4], LMpegFrameHeader* out, uint32_t freeFormatLength = 0);
 
-// The longest free-format frame taken: its main data stays under the 1440
-// bytes a frame may carry with the smallest side information (9 bytes).
-constexpr uint32_t kMpegLargestFreeFormatFrame = 1452;
+// The longest free-format frame taken, without its padding slot: 640 kbit/s
+// at 32 kHz, the most lame writes (2,880 bytes).
+constexpr uint32_t kMpegLargestFreeFormatFrame = 2880;
 
 // Bytes of a frame: (144 for MPEG-1, 72 otherwise) x bitrate / rate + padding.
 uint32_t MpegFrameLength(uint8_t version, int32_t bitrateKbps, int32_t sampleRate, uint8_t padding);

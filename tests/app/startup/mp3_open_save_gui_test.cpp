@@ -184,7 +184,8 @@ TEST_P(Mp3OpenSaveGui, SavesWhatMpg123Decodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3, Mp3OpenSaveGui,
-                         testing::Values("damaged header", "ID3v1 join", "cut start", "junk start"),
+                         testing::Values("damaged header", "ID3v1 join", "cut start", "junk start",
+                                         "free format 640"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string n = info.param;
                              for (char& ch : n)

@@ -4,7 +4,9 @@
 // unchanged by reading. Joined untagged files across bit rates and channel
 // modes, and free format, are rows like any other.
 
+#include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/mp3/mp3_fixtures_helper.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "audio/io/mp3/mp3_reference_helper.h"
 #include "audio/io/reference_tools_helper.h"
 
@@ -149,6 +151,11 @@ std::vector<Row> Rows()
     rows.push_back({"sweep", {"--freeformat", "-b", "400"}});
     rows.push_back({"sweep", {"--freeformat", "-b", "40"}});
     rows.push_back({"mono", {"--freeformat", "-b", "40"}});
+    // Frames past 1,440 bytes of main data, up to 640 kbit/s at 32 kHz.
+    rows.push_back({"sweep", {"--freeformat", "-b", "450"}});
+    rows.push_back({"sweep", {"--freeformat", "-b", "640"}});
+    rows.push_back({"sweep", {"--freeformat", "-b", "360", "--resample", "32"}});
+    rows.push_back({"sweep", {"--freeformat", "-b", "640", "--resample", "32"}});
     return rows;
 }
 
@@ -380,6 +387,34 @@ TEST(Mp3DamagedStreams, DecodeLikeMpg123)
         WriteMp3Bytes(path, c.bytes);
         CheckAgainstMpg123(path, c.skipFrom, c.skipTo);
     }
+}
+
+// A seek far into a 4-minute free-format file lands where mpg123's decode
+// of the whole file has that sample, as in CBR and VBR files.
+TEST(Mp3FreeFormatSeek, LandsWhereMpg123HasTheSample)
+{
+    const std::string folder = Mp3ScratchFolder();
+    const std::string wav = folder + "/long.wav";
+    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "240", "sine",
+                                  "100-8000", "synth", "240", "pinknoise", "mix", "vol", "0.5"}));
+    const std::string path = folder + "/long.mp3";
+    ASSERT_TRUE(RunReferenceTool({"lame", "--quiet", "--freeformat", "-b", "400", "-t", wav, path}));
+    const std::vector<float> ref = DecodeWithMpg123(path);
+    ASSERT_GT(ref.size(), size_t(2 * 8100000));
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    LSoundSource s;
+    OpenMP3File(s, path.c_str());
+    SetMpegFrameDecoderFactory(nullptr);
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    EXPECT_EQ(s->GetLength(), int64_t(ref.size()) / 2 - kDecoderDelay);
+    constexpr int64_t kAt = 8000000;
+    constexpr int64_t kFrames = 44100;
+    s->Seek(kAt);
+    std::vector<float> got(2 * kFrames);
+    s->Read(got.data(), kFrames);
+    const Mp3Accuracy a = CompareSamples(got, ref, size_t(kAt + kDecoderDelay) * 2, 2);
+    EXPECT_EQ(a.compared, got.size());
+    EXPECT_TRUE(a.Meets()) << a;
 }
 
 // Untagged files joined byte by byte. Across bit rates mpg123 decodes the
