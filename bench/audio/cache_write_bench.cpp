@@ -2,6 +2,7 @@
 // cache writer, beside a plain `cp` of the same bytes in the same run, so the
 // writer's cost over the disk's own speed shows as the gap between the two.
 
+#include "bench/bench_temp_folder.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
 #include "audio/storage/peak_file.h"
@@ -53,20 +54,17 @@ private:
     LSoundTime position_ = 0;
 };
 
-// One temporary cache folder for the run, removed at exit.
+// One temporary cache folder for the run, removed when the run ends.
 const std::string& BenchFolder()
 {
-    static std::string folder = [] {
-        char tmpl[] = "/tmp/klangor-cache-bench-XXXXXX";
-        std::string made = mkdtemp(tmpl) ? tmpl : "/tmp";
-        SetCacheFolder((made + "/cache").c_str());
-        std::atexit([] {
-            std::string command = "rm -rf '" + BenchFolder() + "'";
-            (void)!system(command.c_str());
-        });
+    static BenchTempFolder folder = [] {
+        BenchTempFolder made;
+        made.Make("klangor-cache-bench");
+        SetCacheFolder(((made.Path().empty() ? std::string("/tmp") : made.Path()) + "/cache").c_str());
         return made;
     }();
-    return folder;
+    static const std::string fallback = "/tmp";
+    return folder.Path().empty() ? fallback : folder.Path();
 }
 
 void BM_CacheWrite(benchmark::State& state)
