@@ -61,6 +61,19 @@ KLANGOR_AVX2_CLONES void QuantiseBlock(const float* in, int32_t* out, int64_t co
                                                                    double full, int shift)
 {
     const double lo = -full - 1.0;
+    if (shift == 0) {
+        // The same steps without the 64-bit rounding to kept bits, which
+        // kept the loop out of vector lanes.
+        for (int64_t i = 0; i < count; ++i) {
+            double v = double(in[i]) * full;
+            v = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
+            v = v == v ? v : 0.0;
+            v = v < lo ? lo : v;
+            v = v > full ? full : v;
+            out[i] = int32_t(v);
+        }
+        return;
+    }
     for (int64_t i = 0; i < count; ++i) {
         double v = double(in[i]) * full;
         v = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
