@@ -332,6 +332,47 @@ TEST(FlacFormatChange, TheOpenSaysSoAndOpensThePartBefore)
     SetOpenStages(saved);
 }
 
+// A, B, A with STREAMINFO's total made the frames' whole count: the open has
+// no doubt to walk the headers for, so the decode meets B itself. From
+// there the stream is silence to its length, A never coming back.
+TEST(FlacFormatChange, TheDecodeStopsAtTheOtherFormatEvenWhereTheFirstComesBack)
+{
+    IoTestFolder dir;
+    FlacTableRow row;
+    for (const FlacTableRow& r : FlacTableRows())
+        if (r.alter == FlacRowAlter::kChangeBack)
+            row = r;
+    const FlacTableFiles files = MakeFlacTableFiles(dir.Path(), row);
+    ASSERT_TRUE(files.ok) << files.error;
+    std::string b = FlacRowRead(files.test);
+    size_t audio = 0;
+    FlacRowBlocks(b, &audio);
+    const std::vector<FlacRowFrame> frames = SplitFlacFrames(b, audio);
+    ASSERT_GT(frames.size(), 2u);
+    // Frame numbers of 4,096-sample blocks; the last block's size from its
+    // 16-bit field (code 7), else the code's own size.
+    const FlacRowFrame& last = frames.back();
+    const int code = uint8_t(b[last.start + 2]) >> 4;
+    ASSERT_EQ(code, 7);
+    const size_t field = last.start + size_t(last.headerLength) - 3;
+    const uint64_t lastBlock = (uint64_t(uint8_t(b[field])) << 8 | uint8_t(b[field + 1])) + 1;
+    const uint64_t total = uint64_t(frames.size() - 1) * 4096 + lastBlock;
+    FlacRowSetTotal(b, total);
+    const std::string path = dir.Path() + "/whole_total.flac";
+    ASSERT_TRUE(FlacRowWrite(path, b));
+    const FlacReference a = FlacReferenceOf({files.reference}, 16);
+    ASSERT_FALSE(a.samples.empty());
+
+    LSoundSource s;
+    OpenFlacFile(s, path.c_str());
+    ASSERT_EQ(s->GetLength(), LSoundTime(total));
+    std::vector<float> want = a.samples;
+    want.resize(size_t(total) * 2, 0.0f);
+    const std::vector<float> got = ReadWholeStream(s);
+    const long at = FirstFlacDifference(got, want);
+    EXPECT_EQ(at, -1) << "sample " << at << " of " << want.size();
+}
+
 } // namespace
 
 namespace {
