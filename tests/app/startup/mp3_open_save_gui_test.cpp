@@ -76,7 +76,7 @@ Made MakeRow(const std::string& dir, const std::string& row)
 {
     Made m;
     const std::string wav = dir + "/in.wav";
-    if (!RunMediaTool({"sox", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "5", "sine", "100-9000",
+    if (!RunMediaTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "2", wav, "synth", "5", "sine", "100-9000",
                        "synth", "5", "pinknoise", "mix", "vol", "0.5"}))
         return m;
     auto lame = [&](std::vector<std::string> args, const std::string& out) {
@@ -101,9 +101,14 @@ Made MakeRow(const std::string& dir, const std::string& row)
                     return true;
             return false;
         };
+        if (at.size() < 103)
+            return {};
         while (k + 2 < at.size() && syncInside(k))
             k++;
         if (k + 2 >= at.size())
+            for (k = 99; k > 10 && syncInside(k);)
+                k--;
+        if (syncInside(k))
             return {};
         b[size_t(at[k]) + 2] = char(uint8_t(b[size_t(at[k]) + 2]) | 0xF0);
         WriteBytes(m.path, b);
