@@ -779,8 +779,9 @@ void ApplyMpegStereo(const MP3FrameRecord& record, float (*lines)[2][576], int g
     }
 }
 
-void DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
+int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
 {
+    int overran = -1;
     if (!lines)
         lines = record.spectrum;
     BuildMP3DecoderTables();
@@ -800,12 +801,15 @@ void DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
             const int longBands = ReadScalefactors(bits, h, g, gr, previous, sf[ch], slen[ch]);
             float* xr = lines[gr][ch];
             const int lines = ReadHuffman(bits, h, g, end, xr);
+            if (bits.Position() > end && overran < 0)
+                overran = gr;
             Requantise(h, g, sf[ch], longBands, xr, lines);
             start += g.part23Length;
         }
         if (channels == 2)
             ApplyMpegStereo(record, lines, gr, sf[1], slen[1]);
     }
+    return overran;
 }
 
 // Hybrid synthesis -----------------------------------------------------------

@@ -79,7 +79,9 @@ int MpegBandRow(const LMpegFrameHeader& h);
 // factors, Huffman lines, requantisation and stereo processing. Reads never
 // pass record.mainDataBytes.
 // lines, when given, takes the spectrum in place of record.spectrum.
-void DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
+// Returns the first granule whose scale factors and big values read past
+// its part2_3_length, -1 when none did.
+int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
 
 // Stereo processing of one granule (already inside DecodeMpegSpectrum).
 // rightScalefactors are the right channel's values in reading order and

@@ -211,7 +211,10 @@ bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record, float (*lines)[2][57
                   0.0f);
         return true;
     }
-    DecodeMpegSpectrum(record, lines);
+    // Big values past the granule's bits: mpg123 gives up the frame, and
+    // from the first granule on that is a frame of zeros.
+    if (DecodeMpegSpectrum(record, lines) == 0)
+        record.silent = true;
     return true;
 }
 

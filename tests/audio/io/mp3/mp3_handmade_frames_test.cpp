@@ -13,6 +13,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -439,6 +440,50 @@ TEST(Mp3HandmadeTag, XingFieldsPastTheFrameAreAudio)
     ASSERT_TRUE(ours.opened);
     EXPECT_EQ(ours.lengthAtOpen, 11 * 1152 - 529);
     EXPECT_EQ(ours.lengthAtEnd, 11 * 1152 - 529);
+    const Mp3Accuracy a = CompareSamples(ours.samples, ref, 529, 1);
+    EXPECT_TRUE(a.Meets()) << a;
+}
+
+} // namespace
+
+namespace {
+
+// Side information out of range, mpg123 alone the oracle (ffmpeg drops such
+// frames). big_values 300 over 300 pairs of data decodes as any frame;
+// big_values 300 over 200 pairs reads past the granule's part2_3_length,
+// and mpg123 gives that frame up: a frame of zeros in its place, among
+// frames that sound.
+TEST(Mp3HandmadeSideInfo, BigValuesPastTheGranulesBitsGiveASilentFrameAsMpg123Does)
+{
+    std::mt19937 random(77);
+    std::vector<uint8_t> bytes;
+    for (int i = 0; i < 30; i++) {
+        Frame f;
+        for (int gr = 0; gr < 2; gr++) {
+            const bool over = i % 3 == 1 && gr == 0;
+            f.gr[gr][0] = Window(random, 0, false, i % 3 == 2 ? 600 : 400, 3);
+            if (over)
+                f.gr[gr][0].bigValuesField = 300;
+        }
+        const std::vector<uint8_t> frame = Assemble(f);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    const std::string path = Mp3ScratchFolder() + "/side_info.mp3";
+    WriteMp3Bytes(path, bytes);
+    const std::vector<float> ref = DecodeWithMpg123(path);
+    ASSERT_EQ(ref.size(), 30u * 1152);
+    // mpg123 gives frames 1, 4, 7 ... as zeros, the others sound.
+    for (int i = 0; i < 30; i++) {
+        double energy = 0;
+        for (int k = 0; k < 1152; k++)
+            energy += double(ref[size_t(i * 1152 + k)]) * ref[size_t(i * 1152 + k)];
+        if (i % 3 == 1)
+            ASSERT_EQ(energy, 0.0) << "frame " << i;
+    }
+    const Mp3Read ours = ReadThroughOpenMP3File(path);
+    ASSERT_TRUE(ours.opened);
+    EXPECT_EQ(ours.lengthAtOpen, 30 * 1152 - 529);
+    EXPECT_EQ(ours.lengthAtEnd, 30 * 1152 - 529);
     const Mp3Accuracy a = CompareSamples(ours.samples, ref, 529, 1);
     EXPECT_TRUE(a.Meets()) << a;
 }
