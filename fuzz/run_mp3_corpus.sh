@@ -88,6 +88,19 @@ cut = plain[f[2] + (f[3] - f[2]) // 2:]
 open(c + '/cut_start.mp3', 'wb').write(cut)
 open(c + '/junk_cut_start.mp3', 'wb').write(junk(300) + cut)
 open(c + '/half_frame_first.mp3', 'wb').write(plain[f[2]:f[2] + (f[3] - f[2]) // 2] + plain)
+# Side information out of range in frame 2 (granule 0, first channel):
+# big_values 300, and part2_3_length 120 bits past its data.
+def field(b, at, bit, width, value):
+    for k in range(width):
+        pos = at + 4 + (bit + k) // 8
+        mask = 0x80 >> ((bit + k) % 8)
+        b[pos] = (b[pos] | mask) if value >> (width - 1 - k) & 1 else (b[pos] & ~mask & 0xFF)
+def get(b, at, bit, width):
+    return sum(((b[at + 4 + (bit + k) // 8] >> (7 - (bit + k) % 8)) & 1) << (width - 1 - k) for k in range(width))
+big = bytearray(plain); field(big, f[2], 9 + 3 + 8 + 12, 9, 300)
+open(c + '/big_values_300.mp3', 'wb').write(big)
+longer = bytearray(plain); field(longer, f[2], 9 + 3 + 8, 12, min(4095, get(plain, f[2], 9 + 3 + 8, 12) + 120))
+open(c + '/part2_3_length_past_data.mp3', 'wb').write(longer)
 PY
 # The outside compliance streams, when the shared folder sits beside the checkout (or
 # beside the folder of a worktree one level deeper).
