@@ -20,6 +20,7 @@
 #include "image/processing/image_buffer.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
+#include "platform/ui/application.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/menu.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
