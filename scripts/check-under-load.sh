@@ -5,11 +5,15 @@
 # beside `stress-ng --cpu $(nproc)` (one busy process per core), stops
 # stress-ng, and runs every headless test binary once whole (tests that pass
 # only in a fresh process show there). Prints each run's GUI and headless
-# suite times with their ratio to the idle run.
+# suite times with their ratio to the idle run, and the load average the run
+# saw (the one-minute figure sampled every 10 s, averaged from its first
+# minute on, when the figure has caught up with the load).
 # Fails on a failed run, a failed whole binary, or a loaded GUI suite time
 # above twice the idle one: with one busy process per core a test still gets
 # half a core, and a wait for a state does not grow past that where a sleep
-# would not grow at all.
+# would not grow at all. A loaded run also fails when stress-ng is gone at
+# its end or its load average stayed below the core count: then the run
+# was not loaded and its time proves nothing.
 # Run by hand (four suite runs do not fit CI's time); README says when.
 #   scripts/check-under-load.sh [FOLDER]   FOLDER: where to clone (default: a new one under /tmp)
 set -euo pipefail
@@ -47,15 +51,48 @@ suite_time() {
   sed -n "/$section/,/^== /p" "$1" | sed -n 's/^Total Test time (real) = *\([0-9.]*\) sec.*/\1/p' | head -n 1
 }
 
+cores=$(nproc)
+# Writes the one-minute load average to $1 every 10 s until killed.
+sample_load() {
+  while :; do
+    cut -d ' ' -f 1 /proc/loadavg >>"$1"
+    sleep 10
+  done
+}
+# The mean of a run's samples from the seventh on (its first minute is the
+# one-minute figure still catching up), of all of them in a shorter run.
+mean_load() {
+  awk 'NR > 6 { late += $1; n_late++ } { all += $1; n++ }
+       END { if (n_late) printf "%.1f", late / n_late; else if (n) printf "%.1f", all / n }' "$1"
+}
+
 status=0
 run() {
   local name=$1
   echo "== check-under-load: ./test.sh, $name"
+  : >"$logs/$name.load"
+  sample_load "$logs/$name.load" &
+  local sampler=$!
   if (cd "$clone" && ./test.sh) >"$logs/$name" 2>&1; then
     echo "   passed"
   else
     echo "   FAILED (see $logs/$name)"
     status=1
+  fi
+  kill "$sampler" 2>/dev/null || true
+  wait "$sampler" 2>/dev/null || true
+  local load
+  load=$(mean_load "$logs/$name.load")
+  echo "   load average ${load:--} on $cores cores"
+  if [[ $name == loaded-* ]]; then
+    if ! kill -0 "$stress" 2>/dev/null; then
+      echo "   $name: stress-ng was no longer running at the end of the run"
+      status=1
+    fi
+    if [[ -z $load ]] || awk -v a="$load" -v c="$cores" 'BEGIN { exit !(a < c) }'; then
+      echo "   $name: the load average stayed below the $cores cores: the run was not loaded"
+      status=1
+    fi
   fi
   tail -n 30 "$logs/$name" | sed -n '/^== GUI suite/,$p'
 }
@@ -92,13 +129,14 @@ echo
 echo "== suite times (s), and their ratio to the idle run"
 idle_gui=$(suite_time "$logs/idle" gui)
 idle_headless=$(suite_time "$logs/idle" headless)
-printf '%-10s %10s %8s %10s %8s\n' run GUI ratio headless ratio
+printf '%-10s %10s %8s %10s %8s %8s\n' run GUI ratio headless ratio load
 for name in idle loaded-1 loaded-2 loaded-3; do
   gui=$(suite_time "$logs/$name" gui)
   headless=$(suite_time "$logs/$name" headless)
   ratio() { [[ -n $1 && -n $2 ]] && awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }' || echo -; }
-  printf '%-10s %10s %8s %10s %8s\n' "$name" "${gui:--}" "$(ratio "$gui" "$idle_gui")" \
-    "${headless:--}" "$(ratio "$headless" "$idle_headless")"
+  load=$(mean_load "$logs/$name.load")
+  printf '%-10s %10s %8s %10s %8s %8s\n' "$name" "${gui:--}" "$(ratio "$gui" "$idle_gui")" \
+    "${headless:--}" "$(ratio "$headless" "$idle_headless")" "${load:--}"
   if [[ $name != idle ]]; then
     if [[ -z $gui || -z $idle_gui ]]; then
       echo "   $name: no GUI suite time"
