@@ -41,7 +41,12 @@ fi
 # Both suites run every time, also when the first one fails; the script fails
 # at the end and repeats each suite's closing summary there.
 logs=$(mktemp -d)
-trap 'rm -rf "$logs"' EXIT
+# Tests write only into their own temporary folders: both suites run with HOME
+# at a fresh folder (and the XDG folders left to their defaults inside it),
+# which must still be empty when they end.
+test_home=$(mktemp -d "${TMPDIR:-/tmp}/klangor-test-home-XXXXXX")
+trap 'rm -rf "$logs" "$test_home"' EXIT
+in_test_home=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_CONFIG_HOME -u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$test_home")
 # What the tests keep for a person (screenshots, exported movies) goes into a
 # folder of this run's own, outside the checkout and the build folder; it is
 # left in place and named with the summary.
@@ -68,27 +73,30 @@ summary() {
 # could make the check fail and silently skip the GUI tests.)
 gui_list=$(ctest --test-dir "$build" -N -L gui)
 if grep -q 'Test *#' <<<"$gui_list"; then
-  # One at a time: the tests share one display and photograph the whole screen,
-  # a full-HD one, the size the tests place their windows and pointer on.
+  # Side by side: each test photographs its whole screen, so each runs on an X
+  # server of its own (tests/sandboxed.sh starts a full-HD one per test).
   # Stacks of a hung test are printed a little before ctest stops it.
-  # -noreset: by default the server resets each time its last client leaves,
-  # and drops a client that connects meanwhile, so a program a test starts
-  # just after another one ended could not open the display (seen under load).
-  if suite gui env KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) \
-      xvfb-run -a -s '-screen 0 1920x1080x24 -noreset' \
-      ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -L gui -LE large "$@"; then
+  gui_jobs=${KLANGOR_GUI_JOBS:-$jobs}
+  if suite gui "${in_test_home[@]}" KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) \
+      ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -j "$gui_jobs" -L gui -LE large "$@"; then
     gui=passed
   else
     gui=FAILED
     status=1
   fi
 fi
-if suite headless env -u DISPLAY -u WAYLAND_DISPLAY KLANGOR_TEST_WATCHDOG=$((headless_timeout - 60)) \
+if suite headless "${in_test_home[@]}" KLANGOR_TEST_WATCHDOG=$((headless_timeout - 60)) \
     ctest --test-dir "$build" --output-on-failure --timeout "$headless_timeout" \
       -j "$jobs" -LE 'gui|large' "$@"; then
   headless=passed
 else
   headless=FAILED
+  status=1
+fi
+
+# Whatever a test (or a library or program it ran) left in HOME.
+left=$(cd "$test_home" && find . -mindepth 1 -maxdepth 4 | sort | head -n 40)
+if [[ -n $left ]]; then
   status=1
 fi
 
@@ -99,5 +107,9 @@ if [[ -f "$logs/gui" ]]; then
 fi
 echo "== headless suite: $headless"
 summary headless
+if [[ -n $left ]]; then
+  echo "== FAILED: the tests left files in the fresh HOME $test_home:"
+  sed 's/^/   /' <<<"$left"
+fi
 echo "== kept for a person to look at: $KLANGOR_TEST_KEEP"
 exit "$status"

@@ -119,6 +119,13 @@ function(klangor_tests name)
       add_executable(${target} ${${kind}_tests} ${helpers} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
       target_link_libraries(${target} PRIVATE ${name} GTest::gtest GTest::gmock)
       target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      # ctest starts each test through the sandbox (a fresh HOME and XDG
+      # folders), a GUI test with an X server of its own besides.
+      if(kind STREQUAL "gui")
+        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KLANGOR_SANDBOXED};--display")
+      else()
+        set_target_properties(${target} PROPERTIES CROSSCOMPILING_EMULATOR "${KLANGOR_SANDBOXED}")
+      endif()
       klangor_discover(${target} "${${kind}_tests}" "${labels}")
     endif()
   endforeach()

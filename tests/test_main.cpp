@@ -20,9 +20,12 @@
 
 namespace {
 
-// Every test process gets private XDG folders, so no test reads or writes the
-// user's real settings, caches or data. Child processes that tests start
-// inherit the same folders; only the process that made them removes them.
+// Every test process gets a private HOME and private XDG folders, so no test
+// reads or writes the user's real settings, caches, data or state, nor what
+// libraries keep in HOME itself (plug-ins write their caches there). Child
+// processes that tests start inherit the same folders; only the process that
+// made them removes them. tests/sandboxed.sh makes the same folders for a
+// test run by ctest, before this process starts.
 std::string gSandbox;
 
 void RemoveSandbox()
@@ -39,7 +42,7 @@ void MakeSandbox()
     if (!mkdtemp(pattern))
         return;
     gSandbox = pattern;
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"}) {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
         std::string folder = gSandbox + "/" + name;
         std::filesystem::create_directories(folder);
         setenv(name, folder.c_str(), 1);
