@@ -11,7 +11,7 @@ PACKAGES=(
   libglib2.0-dev libgtk-3-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev
   adwaita-icon-theme
   libssl-dev zlib1g-dev
-  xvfb xauth fonts-dejavu-core fonts-liberation2 locales tzdata
+  xvfb xauth fonts-dejavu-core fonts-liberation2 fontconfig locales tzdata
   libxkbcommon-dev
   xkb-data
   x11-xkb-utils
@@ -45,6 +45,7 @@ PACKAGES=(
   libavcodec-dev
   libavutil-dev
   libswresample-dev
+  libswscale6
   xdg-utils
   xclip
   libfluidsynth-dev

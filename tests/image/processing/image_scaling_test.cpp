@@ -5,6 +5,7 @@
 #include "image/processing/software_gl_fixture.h"
 #include "platform/graphics/raster.h"
 #include "platform/media/codec_component.h"
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 
 #include <cmath>
@@ -137,8 +138,7 @@ TEST(ScalingProcessor, FastScaleNeedsEqualFormatsAndScalesPlanarInMemory)
 
 TEST(ScalingProcessor, LibswscaleScalesTheThreePlanesOfI420AndRefusesNV12)
 {
-    if (!platform::media::GetCodecComponentState().swscale)
-        GTEST_SKIP() << "libswscale is not installed";
+    KLANGOR_NEED_PACKAGE(platform::media::GetCodecComponentState().swscale, "libswscale6");
     LImageBuffer source;
     FillPlanes(source, kPixelFormatI420, 32, 32, [](int k, int x, int) { return uint8_t(k == 0 ? 40 + x : k == 1 ? 90 : 170); });
     for (uint32_t flags : {2u, 4u}) {

@@ -12,6 +12,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "tests/input_handled.h"
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/dark/scaled_gtk_fixture.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
@@ -75,8 +76,7 @@ class TextEditControlGui : public GtkDisplayGui
 protected:
     void SetUp() override
     {
-        if (system("command -v xclip >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "xclip is not installed (scripts/install-deps.sh installs it)";
+        KLANGOR_NEED_PACKAGE(system("command -v xclip >/dev/null 2>&1") == 0, "xclip");
         testfonts::PinDejaVu();
         GtkDisplayGui::SetUp();
     }

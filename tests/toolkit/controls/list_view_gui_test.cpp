@@ -8,6 +8,7 @@
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
 #include "platform/ui/gtk/gtk_backend.h"
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/controls/list_fixtures.h"
 #include "tests/xtest_input.h"
@@ -260,8 +261,7 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
 
 TEST_F(ListViewGui, ARowDraggedBelowTheLastRowDropsAtTheRowCount)
 {
-    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "xdotool is missing (scripts/install-deps.sh)";
+    KLANGOR_NEED_PACKAGE(std::system("command -v xdotool >/dev/null 2>&1") == 0, "xdotool");
     Build();
     ASSERT_FALSE(HasFatalFailure());
     GtkTreeView* files = TreeOf(kFiles);

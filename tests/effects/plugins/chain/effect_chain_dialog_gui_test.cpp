@@ -19,6 +19,7 @@
 #include "platform/ui/native_child.h"
 #include "tests/effects/framework/framework_gui_helper.h"
 #include "tests/effects/framework/framework_test_helper.h"
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "tests/screen_rules.h"
 #include "tests/xtest_input.h"
@@ -118,8 +119,7 @@ protected:
 
 TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
 {
-    if (!std::filesystem::exists(kLSPPlugin))
-        GTEST_SKIP() << "lsp-plugins-vst is not installed (scripts/install-deps.sh installs it)";
+    KLANGOR_NEED_PACKAGE(std::filesystem::exists(kLSPPlugin), "lsp-plugins-vst");
     // The user's search found the plug-in: it is listed and may be loaded.
     ProgramVSTList().clear();
     ProgramVSTList().emplace_back(new VSTPluginInfo(kLSPPlugin, "LSP Compressor Mono"));

@@ -13,6 +13,7 @@
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/native_child.h"
 #include "tests/effects/framework/framework_gui_helper.h"
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -98,8 +99,7 @@ protected:
 
 TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
 {
-    if (!std::filesystem::exists(kLSPPlugin))
-        GTEST_SKIP() << "lsp-plugins-vst is not installed (scripts/install-deps.sh installs it)";
+    KLANGOR_NEED_PACKAGE(std::filesystem::exists(kLSPPlugin), "lsp-plugins-vst");
     // The user's search found the plug-in, and it was the last one chosen.
     ProgramVSTList().clear();
     ProgramVSTList().emplace_back(new VSTPluginInfo(kLSPPlugin, "LSP Compressor Mono"));

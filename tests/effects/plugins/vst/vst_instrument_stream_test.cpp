@@ -7,6 +7,7 @@
 #include "audio/io/midi/midi_sequence.h"
 #include "effects/plugins/vst/vst_plugin_process.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "tests/installed_package.h"
 
 #include <gtest/gtest.h>
 
@@ -244,8 +245,7 @@ TEST_F(VSTInstrument, WithoutAnInstanceOrLibraryThereIsNoAudio)
 TEST(SystemVSTInstrument, ZynRendersAOneNoteSequenceOfItsLength)
 {
     const std::string path = "/usr/lib/vst/ZynAddSubFX.so";
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << "zynaddsubfx-vst is not installed (scripts/install-deps.sh installs it)";
+    KLANGOR_NEED_PACKAGE(std::filesystem::exists(path), "zynaddsubfx-vst");
     VSTPluginProcess synth(path);
     ASSERT_TRUE(synth.IsUsable());
     ASSERT_TRUE(synth.IsInstrument());

@@ -15,6 +15,7 @@
 #include "effects/plugins/host/vst_search.h"
 #include "effects/plugins/vst/vst_block.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "tests/installed_package.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -212,6 +213,11 @@ Expected Oracle(const std::string& path)
     return out;
 }
 
+// Debian's plug-ins the tests load, each with the package that installs it.
+constexpr const char* kInstalled[][2] = {{"/usr/lib/vst/lsp-plugins", "lsp-plugins-vst"},
+                                         {"/usr/lib/vst/ZynReverb.so", "zynaddsubfx-vst"},
+                                         {"/usr/lib/lxvst", "dragonfly-reverb-vst"}};
+
 class SystemVSTPlugins : public vstfix::Fixtures
 {
 protected:
@@ -233,9 +239,8 @@ protected:
 TEST_F(SystemVSTPlugins, EachIsAcceptedOrRejectedAndAcceptedOnesProcess)
 {
     const std::vector<std::string> paths = DefaultSearchLibraries();
-    for (const char* package : {"/usr/lib/vst/lsp-plugins", "/usr/lib/vst/ZynReverb.so", "/usr/lib/lxvst"})
-        if (!std::filesystem::exists(package))
-            GTEST_SKIP() << package << " is missing (scripts/install-deps.sh installs its package)";
+    for (const auto& [path, package] : kInstalled)
+        KLANGOR_NEED_PACKAGE(std::filesystem::exists(path), package);
     ASSERT_FALSE(paths.empty());
 
     int accepted = 0;
@@ -316,8 +321,8 @@ namespace {
 // it was switched off while off.
 TEST_F(SystemVSTPlugins, ADefaultFolderScanMakesNoPluginComplain)
 {
-    if (!std::filesystem::exists("/usr/lib/vst/ZynReverb.so") || !std::filesystem::exists("/usr/lib/lxvst"))
-        GTEST_SKIP() << "Debian's plug-ins are missing (scripts/install-deps.sh installs them)";
+    for (const auto& [path, package] : kInstalled)
+        KLANGOR_NEED_PACKAGE(std::filesystem::exists(path), package);
     std::string folders;
     GetVSTSearchPaths(folders);
     std::vector<LSoundPluginInfo> plugins;

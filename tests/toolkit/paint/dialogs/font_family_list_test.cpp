@@ -1,6 +1,7 @@
 // The font family list against fontconfig's own listing (fc-list), the byte
 // sort of string lists, and vector paths handed over as cairo paths.
 
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "toolkit/paint/dialogs/font_family_list.h"
 #include "toolkit/window/paint/vector_path.h"
@@ -58,8 +59,7 @@ TEST(FontFamilyList, SortedByBytesWithoutDuplicatesHoldingEveryFamilyOfFcList)
     EXPECT_EQ(list.cursor, list.first);
     bool ran = false;
     std::set<std::string> oracle = FcListFirstFamilies(&ran);
-    if (!ran)
-        GTEST_SKIP() << "fc-list is not installed";
+    KLANGOR_NEED_PACKAGE(ran, "fontconfig");
     std::set<std::string> ours(names.begin(), names.end());
     for (const std::string& family : oracle)
         EXPECT_TRUE(ours.count(family)) << family << " is missing";

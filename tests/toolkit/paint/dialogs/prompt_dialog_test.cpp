@@ -2,6 +2,7 @@
 
 #include "platform/ui/controls.h"
 #include "platform/ui/text_field.h"
+#include "tests/installed_package.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/controls/tooltip.h"
@@ -41,8 +42,7 @@ TEST(DecimalText, DigitsWithOneSignAndOneSeparator)
 TEST(DecimalText, SeparatorFollowsTheLocale)
 {
     locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-    if (!german)
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed";
+    KLANGOR_NEED_PACKAGE(german, "the de_DE.UTF-8 locale");
     locale_t before = uselocale(german);
     EXPECT_EQ(LocaleDecimalSeparator(), ',');
     EXPECT_TRUE(IsDecimalText("1,5", LocaleDecimalSeparator()));

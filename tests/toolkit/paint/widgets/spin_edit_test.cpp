@@ -4,6 +4,7 @@
 // out whatever is no number (under the user's locale's decimal separator),
 // and a disabled spin edit passing its children's commands on unchanged.
 
+#include "tests/installed_package.h"
 #include "tests/pinned_fonts.h"
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "toolkit/paint/widgets/spin_edit.h"
@@ -271,8 +272,7 @@ TEST_F(SpinEdit, UnderACommaLocaleNoFractionCanBeTyped)
 {
     // Made on the spot where the system allows; the image ships de_DE.utf8.
     ScopedLocale german("de_DE.UTF-8");
-    if (!german.Ok())
-        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (locale-gen de_DE.UTF-8 makes it)";
+    KLANGOR_NEED_PACKAGE(german.Ok(), "the de_DE.UTF-8 locale");
     Send(spin, kSetText, Address("12"));
     EXPECT_EQ(Type(','), kHandled);
     EXPECT_EQ(FieldText(), "12") << "',' is dropped";
