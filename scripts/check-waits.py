@@ -17,7 +17,17 @@ scripts in tests/app/mainwindow/), whose mark is `# fixed wait: <why>`. The
 wait functions' own files (tests/run_loop_wait.h, tests/xtest_input.h,
 tests/input_handled.h) are not GUI tests.
 
-Usage: check-waits.py [ROOT] [--allow FILE]
+Input given again is refused as a fixed wait is: a loop counting attempts
+(`for (int attempt ...)`, tries, retries, resends, again) that sends XTest
+input (`.Click(`, `.Tap(`, `.Type(`, `.Button(`, `.KeycodeEvent(`,
+`XTestFake...(`), and a flag of input sent set back to false
+(`answered = false;`) so the input goes once more. Input that got lost is a
+fault to find, not to paper over: wait until the window is mapped, under the
+pointer and has the focus, send once, and wait for the state. There is no
+mark for it; scripts/resends-allowed.txt holds, as "path: count", the
+resends files still had when the check came in (--allow-resends FILE).
+
+Usage: check-waits.py [ROOT] [--allow FILE] [--allow-resends FILE]
 ROOT defaults to the checkout holding this script; FILE to
 scripts/waits-allowed.txt below ROOT: "path: count" lines, the unmarked
 fixed waits a file still has from before the check, to be turned into waits.
@@ -118,6 +128,85 @@ def scan(root):
     return found
 
 
+SEND = re.compile(r"\.\s*(Click|Tap|TapKeycode|Type|Button|KeycodeEvent)\s*\(|\bXTestFake\w+\s*\(")
+RETRY_WORD = re.compile(r"\b(attempts?\w*|tries|retry|retries|resends?|again)\b", re.I)
+LOOP = re.compile(r"\b(for|while)\s*\(")
+RESET = re.compile(r"^[ \t]*\w*(answered|sent|clicked|pressed|typed|tapped|given)\w*\s*=\s*false\s*;",
+                   re.I | re.M)
+RESEND_HOWTO = ("send the input once: wait until the window is mapped, under the pointer and has the focus "
+                "(onscreen::AwaitReadyForInput in tests/app/ready_for_input_helper.h), send, wait for the "
+                "state, and on the guard save the screen and the window list (onscreen::SaveGuardEvidence)")
+
+
+def stripped(text):
+    """C++ text without comments and string contents, lines kept in place."""
+    text = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
+    text = re.sub(r'"(\\.|[^"\\\n])*"', '""', text)
+    return re.sub(r"//[^\n]*", "", text)
+
+
+def closing(text, at, opening, closer):
+    """The index just past the bracket that closes the one at `at`."""
+    depth = 0
+    for k in range(at, len(text)):
+        if text[k] == opening:
+            depth += 1
+        elif text[k] == closer:
+            depth -= 1
+            if depth == 0:
+                return k + 1
+    return len(text)
+
+
+def loop_body(text, at):
+    """The body of the loop whose header ends at `at`: a block or one statement."""
+    k = at
+    while k < len(text) and text[k].isspace():
+        k += 1
+    if k < len(text) and text[k] == "{":
+        return text[k:closing(text, k, "{", "}")]
+    end = k
+    depth = 0
+    while end < len(text):
+        c = text[end]
+        if c in "({":
+            depth += 1
+        elif c in ")}":
+            depth -= 1
+        elif c == ";" and depth <= 0:
+            break
+        end += 1
+    return text[k:end + 1]
+
+
+def scan_resends(root):
+    """{path: [(line number, what)]} of input given again in C++ GUI tests."""
+    found = {}
+    for folder, dirs, files in os.walk(os.path.join(root, "tests")):
+        dirs.sort()
+        for name in sorted(files):
+            path = os.path.join(folder, name)
+            rel = os.path.relpath(path, root).replace(os.sep, "/")
+            if not drives_gui(path, rel, name):
+                continue
+            with open(path, encoding="utf-8", errors="replace") as f:
+                raw = f.read()
+            text = stripped(raw)
+            lines = raw.split("\n")
+            for m in LOOP.finditer(text):
+                header_end = closing(text, m.end() - 1, "(", ")")
+                header = text[m.end():header_end - 1]
+                if RETRY_WORD.search(header) and SEND.search(loop_body(text, header_end)):
+                    number = text.count("\n", 0, m.start()) + 1
+                    found.setdefault(rel, []).append((number, "a loop that sends input again: " +
+                                                      lines[number - 1].strip()))
+            for m in RESET.finditer(text):
+                number = text.count("\n", 0, m.start()) + 1
+                found.setdefault(rel, []).append((number, "input marked unsent to send it again: " +
+                                                  lines[number - 1].strip()))
+    return found
+
+
 def read_allowed(path):
     allowed = {}
     if not os.path.exists(path):
@@ -138,15 +227,20 @@ def read_allowed(path):
 def main(argv):
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     allow = None
+    allow_resends = None
     args = list(argv)
     while args:
         a = args.pop(0)
         if a == "--allow":
             allow = args.pop(0)
+        elif a == "--allow-resends":
+            allow_resends = args.pop(0)
         else:
             root = a
     if allow is None:
         allow = os.path.join(root, "scripts", "waits-allowed.txt")
+    if allow_resends is None:
+        allow_resends = os.path.join(root, "scripts", "resends-allowed.txt")
     found = scan(root)
     allowed = read_allowed(allow)
     bad = 0
@@ -163,6 +257,23 @@ def main(argv):
         if have < limit:
             print(f"{os.path.relpath(allow, root)}: {rel}: {limit} allowed but {have} left: lower it to {have}"
                   + (" (remove the line)" if have == 0 else ""))
+            bad += 1
+    resends = scan_resends(root)
+    resends_allowed = read_allowed(allow_resends)
+    for rel, lines in sorted(resends.items()):
+        limit = resends_allowed.get(rel, 0)
+        if len(lines) <= limit:
+            continue
+        for number, text in lines:
+            print(f"{rel}:{number}: {text}")
+            bad += 1
+        print(f"  {rel} has {len(lines)}, the allowance in {os.path.relpath(allow_resends, root)} is {limit}: "
+              f"{RESEND_HOWTO}")
+    for rel, limit in sorted(resends_allowed.items()):
+        have = len(resends.get(rel, []))
+        if have < limit:
+            print(f"{os.path.relpath(allow_resends, root)}: {rel}: {limit} allowed but {have} left: lower it to "
+                  f"{have}" + (" (remove the line)" if have == 0 else ""))
             bad += 1
     return 1 if bad else 0
 

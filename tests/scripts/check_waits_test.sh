@@ -81,4 +81,53 @@ out=$(check) || fail "the marked tree failed" "$out"
 # A mark without a reason is no mark.
 sed -i 's|// fixed wait: paces the feeder|// fixed wait:|' "$work/tests/app/pause_gui_helper.h"
 out=$(check) && fail "a mark without a reason passed" "$out"
+
+# Input given again is refused as a fixed wait is, with no mark to let it
+# through: a loop counting attempts that sends keys or clicks, and an
+# answered flag set back so the click goes once more. A loop over items that
+# sends once each is no resend.
+resends=$(mktemp -d)
+trap 'rm -rf "$work" "$resends"' EXIT
+mkdir -p "$resends/tests/app" "$resends/scripts"
+cat >"$resends/tests/app/retry_gui_test.cpp" <<'CPP'
+void T()
+{
+    for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
+        input.Tap(XK_o, true); // fixed wait: a mark does not let it through
+        panel = onscreen::Within(5000, shown);
+    }
+    for (const Word& w : words)
+        input.Click(w.x, w.y);
+    while (!done)
+        done = onscreen::Within(100, ready);
+}
+CPP
+cat >"$resends/tests/app/again_gui_test.cpp" <<'CPP'
+void T()
+{
+    bool answered = false;
+    onscreen::Within(60000, [&] {
+        if (answered && late)
+            answered = false;
+        input.Click(x, y);
+        answered = true;
+        return false;
+    });
+}
+CPP
+resend_check() { python3 "$checkout/scripts/check-waits.py" "$resends" --allow "$resends/none.txt" \
+                   --allow-resends "$resends/scripts/resends-allowed.txt"; }
+out=$(resend_check) && fail "the check passed input given again" "$out"
+grep -q '^tests/app/retry_gui_test.cpp:3: a loop that sends input again' <<<"$out" ||
+  fail "the attempts loop not named" "$out"
+grep -q '^tests/app/again_gui_test.cpp:6: input marked unsent to send it again' <<<"$out" ||
+  fail "the answered flag set back not named" "$out"
+[[ $(grep -c '^tests/app/.*: \(a loop that sends\|input marked unsent\)' <<<"$out") -eq 2 ]] ||
+  fail "expected exactly two resends" "$out"
+grep -q 'AwaitReadyForInput' <<<"$out" || fail "the message does not say how to send once" "$out"
+printf 'tests/app/retry_gui_test.cpp: 1\ntests/app/again_gui_test.cpp: 1\n' >"$resends/scripts/resends-allowed.txt"
+out=$(resend_check) || fail "the resend allowance was not honoured" "$out"
+printf 'tests/app/retry_gui_test.cpp: 2\ntests/app/again_gui_test.cpp: 1\n' >"$resends/scripts/resends-allowed.txt"
+out=$(resend_check) && fail "a resend allowance above the file's count passed" "$out"
+grep -q 'lower it to 1' <<<"$out" || fail "the stale resend allowance is not named" "$out"
 exit 0

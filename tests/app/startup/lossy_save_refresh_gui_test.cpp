@@ -8,6 +8,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "tests/app/program_on_display_helper.h"
+#include "tests/app/ready_for_input_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -365,10 +366,31 @@ TEST_F(LossySaveRefreshGui, CtrlSOfAnMp3ShowsTheNoticeAndLeavesTheDocumentAsTheF
         return type != nullptr;
     });
     ASSERT_NE(type, nullptr) << "no file type pop-up";
-    // A click gives the pop-up the keyboard (and may open its list); the
-    // first type is "Wave".
-    input.Click(type->CentreX(), type->CentreY());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // fixed wait: a hand's pace
+    // A click on the pop-up opens its list, a window of its own over the
+    // panel that takes the keys; the first type is "Wave".
+    const int typeX = type->CentreX(), typeY = type->CentreY();
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(input, panel, typeX, typeY))
+        << "the Save As panel is not under the pointer with the focus; "
+        << onscreen::SaveGuardEvidence("lossy_save_panel_not_ready");
+    std::vector<unsigned long> shown;
+    for (const TopWindow& w : onscreen::TopWindows())
+        shown.push_back(w.id);
+    input.Click(typeX, typeY);
+    // The largest new window on the screen (GTK also maps a small one off it).
+    TopWindow list;
+    ASSERT_TRUE(onscreen::Within(10000, [&] {
+        bool found = false;
+        for (const TopWindow& w : onscreen::TopWindows())
+            if (w.x >= 0 && w.y >= 0 && w.width > 1 && w.height > 1 &&
+                std::find(shown.begin(), shown.end(), w.id) == shown.end() &&
+                (!found || w.width * w.height > list.width * list.height)) {
+                list = w;
+                found = true;
+            }
+        return found;
+    })) << "the file type list did not open; " << onscreen::SaveGuardEvidence("lossy_save_no_type_list");
+    ASSERT_TRUE(onscreen::AwaitSettled(list))
+        << "the file type list did not settle; " << onscreen::SaveGuardEvidence("lossy_save_type_list_unsettled");
     input.Tap(XK_Home);
     input.Tap(XK_Return);
     Snap("types");
