@@ -76,7 +76,9 @@ if grep -q 'Test *#' <<<"$gui_list"; then
   # Side by side: each test photographs its whole screen, so each runs on an X
   # server of its own (tests/sandboxed.sh starts a full-HD one per test).
   # Stacks of a hung test are printed a little before ctest stops it.
-  gui_jobs=${KLANGOR_GUI_JOBS:-$jobs}
+  # Half as many as there are cores: a GUI test keeps its program, its X
+  # server and the reading of its screen busy at once.
+  gui_jobs=${KLANGOR_GUI_JOBS:-$(((jobs + 1) / 2))}
   if suite gui "${in_test_home[@]}" KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) \
       ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -j "$gui_jobs" -L gui -LE large "$@"; then
     gui=passed

@@ -5,6 +5,7 @@
 // the tests that press the main window's buttons and menus.
 
 #include "tests/app/program_on_display_helper.h"
+#include "tests/app/ready_for_input_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
@@ -59,6 +60,12 @@ public:
             return false;
         });
         if (paged) {
+            // One click, once the page has settled in front with the keyboard.
+            if (!AwaitSettled(page, 20000) ||
+                !AwaitReadyForInput(input, page, page.x + page.width / 2, page.y + page.height / 2))
+                return *why = "the first-start page is not ready for a click; " +
+                              SaveGuardEvidence("first_start_page_not_ready"),
+                       false;
             input.Click(page.x + page.width / 2, page.y + page.height / 2);
             if (!Within(10000, [&] {
                     for (const TopWindow& w : Others())
