@@ -34,7 +34,7 @@ cases=(
   "effects_gui_tests|PluginWindowGui.TheStoredPluginsEditorOpensInTheHostPanel|lsp-plugins-vst|mount"
   "effects_tests|SystemVSTInstrument.ZynRendersAOneNoteSequenceOfItsLength|zynaddsubfx-vst|mount"
   "effects_tests|SystemVSTPlugins.EachIsAcceptedOrRejectedAndAcceptedOnesProcess|lsp-plugins-vst|mount"
-  "effects_tests|SystemVSTPlugins.ADefaultFolderScanMakesNoPluginComplain|zynaddsubfx-vst|mount"
+  "effects_tests|SystemVSTPlugins.ADefaultFolderScanMakesNoPluginComplain|lsp-plugins-vst|mount"
   "image_tests|ScalingProcessor.LibswscaleScalesTheThreePlanesOfI420AndRefusesNV12|libswscale6|mount"
 )
 # What the mount hides: the plug-in folders and the scaler library.
