@@ -291,7 +291,7 @@ void CreateAudioCacheSink(LSoundSink& out, LCutListAudio* target, int32_t rate, 
 }
 
 int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const LCutListSegment& segment,
-                            LSoundTime* framesOut, const char* /*sourcePath*/, LRenderFailure* failure)
+                            LSoundTime* framesOut, const char* sourcePath, LRenderFailure* failure)
 {
     if (framesOut)
         *framesOut = 0;
@@ -321,7 +321,7 @@ int RenderStreamIntoCacheId(LTaskContext* task, LSoundSourceBase* source, const 
     job.title = "Process Audio";
     job.source = source;
     job.sink = sink;
-    job.limit = 1;
+    job.limit = sourcePath ? 0 : 1;
     job.bounded = 1;
     job.freeSpace = GetFreeDiskSpace;
     job.roomFolder = folder.c_str();

@@ -124,7 +124,8 @@ enum class LRenderFailure
 
 // Renders source into the cache files of segment.id ("Process Audio", peaks
 // limited below full scale); sourcePath names the file it was decoded from and
-// may be null. 2 before any file is touched when the cache volume
+// may be null. A file's decode goes in as decoded, values past full scale
+// too: the cache holds floats, and only an integer target limits. 2 before any file is touched when the cache volume
 // (GetFreeDiskSpace) lacks length x channels x 4 bytes + 100 MiB; 2 when the
 // sink failed; otherwise the render status. The render is bounded: a stream
 // not growing that runs more than one block past its declared length stops

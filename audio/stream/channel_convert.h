@@ -74,6 +74,7 @@ public:
     ~LChannelAdapterSink() override;
     void Write(const float* buffer, LSoundTime frames) override;
     void Truncate(LSoundTime frames) override;
+    float GetPeakKept() const override { return inner_->GetPeakKept(); }
 
 protected:
     virtual void Convert(const float* in, float* out, LSoundTime frames) = 0;

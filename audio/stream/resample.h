@@ -67,6 +67,7 @@ public:
 
     void Write(const float* buffer, LSoundTime frames) override;
     void Truncate(LSoundTime frames) override;
+    float GetPeakKept() const override { return inner_->GetPeakKept(); }
 
 private:
     void AppendSilence(LSoundTime frames);

@@ -16,6 +16,8 @@ constexpr uint8_t kSinkFailed = 0x01;
 constexpr float kPeakOfIntegerCodes = 32768.0f / 32767.0f;
 // The most negative 8-bit code reads as -128 / 127.
 constexpr float kPeakOf8BitCodes = 128.0f / 127.0f;
+// Float samples hold values past full scale: nothing needs limiting.
+constexpr float kPeakOfFloatSamples = __builtin_huge_valf();
 
 class LSoundSinkBase
 {

@@ -306,6 +306,10 @@ float LSoundFileSink::GetPeakKept() const
     case LFileSampleEncoding::kSigned8Rounded:
     case LFileSampleEncoding::kUnsigned8:
         return kPeakOf8BitCodes;
+    case LFileSampleEncoding::kFloat32BE:
+    case LFileSampleEncoding::kFloat32LE:
+    case LFileSampleEncoding::kFloat64BE:
+        return kPeakOfFloatSamples;
     default:
         return LSoundSinkBase::GetPeakKept();
     }

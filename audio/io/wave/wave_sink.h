@@ -102,6 +102,7 @@ class LWaveFloatSink : public LWaveFileSink
 {
 public:
     LWaveFloatSink(const char* path, int32_t rate, uint8_t channels);
+    float GetPeakKept() const override { return kPeakOfFloatSamples; }
 
 private:
     void Pack(const float* frames, LSoundTime count) override;
