@@ -309,6 +309,85 @@ std::string VendorOf(const std::string& body)
     return n <= body.size() - 4 ? body.substr(4, n) : std::string();
 }
 
+uint32_t Be16At(const std::string& b, size_t at)
+{
+    return at + 2 <= b.size() ? uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]) : 0;
+}
+
+uint32_t Be32At(const std::string& b, size_t at)
+{
+    return at + 4 <= b.size() ? Be16At(b, at) << 16 | Be16At(b, at + 2) : 0;
+}
+
+// Bits per pixel and palette size as a picture's own header states them
+// (0 colours for pictures without a palette); false for a picture whose
+// header is not read here, whose figures then all stay 0.
+bool PictureColourFigures(const std::string& b, uint32_t* depth, uint32_t* colours)
+{
+    *depth = *colours = 0;
+    if (b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.size() >= 29 && b.compare(12, 4, "IHDR") == 0) {
+        const uint32_t bits = uint8_t(b[24]), type = uint8_t(b[25]);
+        if (type == 3) {
+            // Palette entries are 8-bit red, green and blue whatever the index's width.
+            *depth = 24;
+            for (size_t at = 8; at + 8 <= b.size();) {
+                const uint32_t n = Be32At(b, at);
+                if (b.compare(at + 4, 4, "PLTE") == 0) {
+                    *colours = n / 3;
+                    return true;
+                }
+                if (b.compare(at + 4, 4, "IDAT") == 0 || n > b.size())
+                    break;
+                at += 12 + size_t(n);
+            }
+            return false;
+        }
+        const uint32_t samples = type == 2 ? 3 : type == 4 ? 2 : type == 6 ? 4 : 1;
+        *depth = bits * samples;
+        return true;
+    }
+    if (b.compare(0, 2, "\xFF\xD8") == 0) {
+        for (size_t at = 2; at + 4 <= b.size();) {
+            if (uint8_t(b[at]) != 0xFF)
+                return false;
+            const uint8_t marker = uint8_t(b[at + 1]);
+            if (marker == 0xFF) {
+                ++at;
+                continue;
+            }
+            if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+                at += 2;
+                continue;
+            }
+            // Any start of frame but DHT, JPG and DAC.
+            if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+                if (at + 10 > b.size())
+                    return false;
+                *depth = uint32_t(uint8_t(b[at + 4])) * uint8_t(b[at + 9]);
+                return true;
+            }
+            if (marker == 0xD9 || marker == 0xDA)
+                return false;
+            at += 2 + Be16At(b, at + 2);
+        }
+        return false;
+    }
+    if ((b.compare(0, 6, "GIF87a") == 0 || b.compare(0, 6, "GIF89a") == 0) && b.size() >= 13) {
+        const uint32_t size = (uint8_t(b[10]) & 0x07u) + 1;
+        *depth = size * 3;
+        *colours = 1u << size;
+        return true;
+    }
+    if (b.compare(0, 2, "BM") == 0 && b.size() >= 54) {
+        auto le = [&](size_t at) { return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8; };
+        *depth = le(28);
+        const uint32_t used = le(46) | le(48) << 16;
+        *colours = *depth <= 8 ? (used ? used : 1u << *depth) : 0;
+        return *depth != 0;
+    }
+    return false;
+}
+
 std::string FlacPictureBody(const TagSet& tags, uint32_t k)
 {
     const char* path = tags.Get(PictureKey("data", k).c_str());
@@ -328,13 +407,17 @@ std::string FlacPictureBody(const TagSet& tags, uint32_t k)
         if (fd >= 0)
             close(fd);
     }
-    uint32_t width = 0, height = 0;
-    if (!data.empty())
+    // Width, height, depth and colours are all the picture's or all 0: a
+    // reader refuses a picture with some of them only.
+    uint32_t width = 0, height = 0, depth = 0, colours = 0;
+    if (!data.empty() && PictureColourFigures(data, &depth, &colours))
         LoadPictureSize(file.c_str(), &width, &height);
+    if (width == 0 || height == 0)
+        width = height = depth = colours = 0;
     const std::string mime = MimeOf(file);
     const std::string description = desc ? desc : "";
     return Be32Bytes(uint32_t(type ? strtoul(type, nullptr, 10) : 0)) + Be32Bytes(uint32_t(mime.size())) + mime +
-           Be32Bytes(uint32_t(description.size())) + description + Be32Bytes(width) + Be32Bytes(height) + Be32Bytes(0) + Be32Bytes(0) +
+           Be32Bytes(uint32_t(description.size())) + description + Be32Bytes(width) + Be32Bytes(height) + Be32Bytes(depth) + Be32Bytes(colours) +
            Be32Bytes(uint32_t(data.size())) + data;
 }
 
@@ -722,6 +805,9 @@ std::vector<std::string> VorbisCommentsForTags(const TagSet& tags, bool withPict
         // another format's group key is one only where it has a name here.
         if (key == "IMAGE" || key.compare(0, 6, "image_") == 0 || key.compare(0, 7, "marker_") == 0)
             continue;
+        // A length tag states a length the saved sound need not have.
+        if (key == "LENGTH")
+            continue;
         std::string name = key;
         if (key == "M4A/TOTALTRACKS")
             name = "TRACKTOTAL";
@@ -733,7 +819,10 @@ std::vector<std::string> VorbisCommentsForTags(const TagSet& tags, bool withPict
             name = "DISCNUMBER";
         else if (key == "PRODUCER")
             name = "PUBLISHER";
-        out.push_back(FormatVorbisComment(name.c_str(), node->value->c_str()));
+        // A key held more than once is one comment per value, in order.
+        for (const std::string& value : tags.Values(key.c_str()))
+            if (!value.empty())
+                out.push_back(FormatVorbisComment(name.c_str(), value.c_str()));
     }
     if (withPictures) {
         const int64_t count = GetTagNumber(tags, "image_count");

@@ -10,6 +10,7 @@
 #include "audio/meta/tags/tag_set.h"
 #include "audio/meta/tags/wav_chunk_tags.h"
 #include "core/files/file_io.h"
+#include "core/settings/base64.h"
 #include "core/text/formatter.h"
 
 #include <fcntl.h>
@@ -22,6 +23,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -202,6 +205,8 @@ void ReadCommentList(TagSet* tags, int fd, CommentRule rule, bool vendorAsCommen
     uint32_t count = 0;
     if (!ReadU32LE(fd, &count))
         return;
+    // A name given again keeps every value, in the list's order.
+    std::set<std::string> seen;
     for (uint32_t i = 0; i < count; ++i) {
         const uint64_t length = ReadLE32Length(fd);
         if (length <= 1)
@@ -218,52 +223,11 @@ void ReadCommentList(TagSet* tags, int fd, CommentRule rule, bool vendorAsCommen
         if (flacNames)
             name = FlacName(name);
         const std::string value = equals == std::string::npos ? "" : comment.substr(equals + 1);
-        tags->Set(name.c_str(), value.c_str());
+        if (seen.insert(name).second)
+            tags->Set(name.c_str(), value.c_str());
+        else
+            tags->Add(name.c_str(), value.c_str());
     }
-}
-
-void SetNumberText(TagSet* tags, const char* key, int64_t value)
-{
-    char text[32];
-    FormatToBuffer(text, sizeof text, "%lld", (long long)value);
-    tags->Set(key, text);
-}
-
-uint32_t VorbisRate(int fd)
-{
-    // The identification header: 1 "vorbis", u32 version, u8 channels, u32 rate.
-    const int64_t at = FindBytes(fd, 0, "\x01vorbis", 7, 100);
-    if (at < 0)
-        return 0;
-    uint8_t b[4];
-    if (pread(fd, b, 4, off_t(at + 1 + 11)) != 4)
-        return 0;
-    return LoadLE32(b);
-}
-
-// The low 32 bits of the granule position of the file's last page; false without a page.
-bool LastGranule(int fd, uint32_t* granule)
-{
-    const uint64_t size = FileSize(fd);
-    constexpr uint64_t kBlock = 5000;
-    std::vector<uint8_t> buffer(kBlock + 3);
-    for (uint64_t end = size; end > 0;) {
-        const uint64_t start = end > kBlock ? end - kBlock : 0;
-        const uint64_t want = std::min<uint64_t>(end - start + 3, size - start);
-        if (pread(fd, buffer.data(), want, off_t(start)) != ssize_t(want))
-            return false;
-        for (int64_t i = int64_t(want) - 4; i >= 0; --i) {
-            if (memcmp(buffer.data() + i, "OggS", 4) == 0) {
-                uint8_t b[4];
-                if (pread(fd, b, 4, off_t(start + uint64_t(i) + 6)) != 4)
-                    return false;
-                *granule = LoadLE32(b);
-                return true;
-            }
-        }
-        end = start;
-    }
-    return false;
 }
 
 std::string Extension(const char* path)
@@ -339,6 +303,23 @@ void ReadFlacPicture(TagSet* tags, int fd, uint64_t blockLength)
     AddPictureData(tags, data.data(), data.size(), extension, description, uint8_t(type & 0xFF));
 }
 
+// An Ogg stream's covers are METADATA_BLOCK_PICTURE comments, each a FLAC
+// PICTURE body in base64: they go into the picture list, not the comments.
+void TakeCommentPictures(TagSet* tags)
+{
+    const std::vector<std::string> values = tags->Values("METADATA_BLOCK_PICTURE");
+    tags->Remove("METADATA_BLOCK_PICTURE");
+    for (const std::string& text : values) {
+        LVector<uint8_t> body;
+        Base64Decode(text.data(), text.size(), &body);
+        Fd picture(memfd_create("ogg-picture", MFD_CLOEXEC));
+        if (body.Count() == 0 || picture.Get() < 0 || !WriteFully(picture.Get(), body.Data(), body.Count()) ||
+            lseek(picture.Get(), 0, SEEK_SET) != 0)
+            continue;
+        ReadFlacPicture(tags, picture.Get(), body.Count());
+    }
+}
+
 } // namespace
 
 uint64_t ReadLE32Length(int fd)
@@ -397,12 +378,7 @@ bool ReadOggVorbisTags(TagSet* tags, const char* path)
     lseek(packet.Get(), 7, SEEK_SET);
     // The vendor string names the encoder: it is no comment of the user's.
     ReadCommentList(tags, packet.Get(), CommentRule::kIgnoreWithoutEquals, false, false);
-    const uint32_t rate = VorbisRate(file.Get());
-    uint32_t granule = 0;
-    int64_t length = 0;
-    if (rate != 0 && LastGranule(file.Get(), &granule))
-        length = int64_t(uint64_t(granule) * 1000 / rate);
-    SetNumberText(tags, "LENGTH", length);
+    TakeCommentPictures(tags);
     return true;
 }
 
@@ -416,6 +392,7 @@ bool ReadOpusTags(TagSet* tags, const char* path)
         return false;
     lseek(packet.Get(), 8, SEEK_SET);
     ReadCommentList(tags, packet.Get(), CommentRule::kEmptyWithoutEquals, false, false);
+    TakeCommentPictures(tags);
     return true;
 }
 
@@ -437,14 +414,9 @@ bool ReadFlacTags(TagSet* tags, const char* path)
         const uint64_t length = uint64_t(header[1]) << 16 | uint64_t(header[2]) << 8 | header[3];
         if (lseek(fd, off_t(at + 4), SEEK_SET) < 0)
             break;
-        if (type == 0 && at == 4) {
-            uint8_t body[18];
-            if (length >= 18 && ReadFully(fd, body, 18) == 18) {
-                const uint32_t rate = uint32_t(body[10]) << 12 | uint32_t(body[11]) << 4 | body[12] >> 4;
-                const uint64_t samples = uint64_t(body[13] & 0x0F) << 32 | LoadBE32(body + 14);
-                SetNumberText(tags, "LENGTH", rate ? int64_t(samples / rate) * 1000 : 0);
-            }
-        } else if (type == 4 && !commentsRead) {
+        // The sound's length is the sound's, no tag: a LENGTH made here
+        // went out rounded down to whole seconds with every save.
+        if (type == 4 && !commentsRead) {
             commentsRead = true;
             ReadCommentList(tags, fd, CommentRule::kEmptyWithoutEquals, false, true);
         } else if (type == 6) {

@@ -31,7 +31,7 @@ struct KeyFrame
 // "DATE" and "COMMENT" have passes of their own; "IMAGE" and "LYRICS" come later.
 constexpr KeyFrame kKeyFrames[] = {
     {"TITLE", "TIT2"},     {"ARTIST", "TPE1"},     {"ALBUMARTIST", "TPE2"}, {"ALBUM", "TALB"},
-    {"TRACKNUMBER", "TRCK"}, {"DISKNUMBER", "TPOS"}, {"GENRE", "TCON"},    {"LENGTH", "TLEN"},
+    {"TRACKNUMBER", "TRCK"}, {"DISKNUMBER", "TPOS"}, {"GENRE", "TCON"},
     {"BPM", "TBPM"},       {"PLAYCOUNT", "PCNT"},  {"COMPOSER", "TCOM"},    {"CATEGORY", "TIT1"},
     {"DATE", "TYER"},      {"TIME", "TIME"},       {"RATING", "POPM"},      {"COMMENT", ""},
     {"PRODUCER", "TPUB"},  {"COPYRIGHT", "TCOP"},  {"ENCODER", "TSSE"},     {"ENCODEDBY", "TENC"},
@@ -162,8 +162,8 @@ bool WriteComments(TagWriter* w, const TagSet& tags)
 {
     // "COMMENT" is the comment without a description; the listed ones with
     // a description follow it.
-    const char* comment = tags.Get("COMMENT");
-    if (comment && *comment) {
+    const std::string comment = tags.Joined("COMMENT", "/");
+    if (!comment.empty()) {
         Bytes body("\1eng", 4);
         PutUnits(&body, {0xFEFF, 0});
         PutMarkedText(&body, comment);
@@ -214,7 +214,8 @@ bool WriteLyrics(TagWriter* w, const TagSet& tags)
         return true;
     Bytes body("\1eng", 4);
     PutUnits(&body, {0xFEFF, 0});
-    PutUnits(&body, Units(lyrics));
+    // Every UTF-16 string of the frame carries its mark, the text too.
+    PutMarkedText(&body, lyrics);
     return w->Frame("USLT", body);
 }
 
@@ -289,20 +290,23 @@ bool WriteID3v2Tag(int fd, ID3v2HeaderInfo* info, const TagSet& tags)
     TagWriter w(fd, info);
     bool ok = true;
     for (LStringMapNode* n = tags.Map().First(); n && ok; n = LStringMap::Next(n)) {
-        if (!n->value || n->value->empty())
+        // A source's length frame names the source, not what is saved.
+        if (!n->value || n->value->empty() || n->key == "LENGTH" || n->key == "ID3/TLEN")
             continue;
         const char* id = nullptr;
         for (const KeyFrame& k : kKeyFrames)
             if (n->key == k.key)
                 id = k.id;
         if (id) {
-            ok = WriteKeyFrame(&w, n->key, id, WithTotal(tags, n->key, *n->value));
+            // ID3v2.3 has one text per frame: a key held more than once is
+            // its values joined by "/", as other ID3v2.3 writers join them.
+            ok = WriteKeyFrame(&w, n->key, id, WithTotal(tags, n->key, tags.Joined(n->key.c_str(), "/")));
             continue;
         }
         const std::string frameId = n->key.compare(0, 4, "ID3/") == 0 ? n->key.substr(4) : n->key;
         // Only well-formed frame ids: anything else would end a reader's frame loop.
         if (IsFrameId(frameId) && frameId != "UMID")
-            ok = w.Text(frameId.c_str(), *n->value);
+            ok = w.Text(frameId.c_str(), tags.Joined(n->key.c_str(), "/"));
     }
     ok = ok && WriteComments(&w, tags) && WriteMarkers(&w, tags) && WriteLyrics(&w, tags) && WritePictures(&w, tags);
     // The size field holds 28 bits.

@@ -436,11 +436,25 @@ Mp4ItemAtom::Mp4ItemAtom(uint32_t name, uint32_t typeCode)
     data.typeCode = typeCode;
 }
 
+uint32_t Mp4ItemAtom::Size() const
+{
+    uint32_t size = 8 + data.Size();
+    for (const std::string& t : moreTexts)
+        size += uint32_t(16 + t.size());
+    return size;
+}
+
 uint8_t* Mp4ItemAtom::Write(uint8_t* out) const
 {
     out = PutBE(out, Size(), 4);
     out = PutBE(out, Type(), 4);
-    return data.Write(out);
+    out = data.Write(out);
+    for (const std::string& t : moreTexts) {
+        Mp4DataAtom more = data;
+        more.text = t;
+        out = more.Write(out);
+    }
+    return out;
 }
 
 Mp4IlstAtom::Mp4IlstAtom()
@@ -560,6 +574,28 @@ uint8_t* Mp4UdtaAtom::Write(uint8_t* out) const
     return xtra.Write(out);
 }
 
+namespace {
+
+// A track's (or disc's) count wherever the source kept it: our M4A group,
+// a Vorbis TRACKTOTAL or TOTALTRACKS (DISCTOTAL, TOTALDISCS), or the
+// "3/12" of an ID3 number; 0 when none holds one.
+uint32_t TotalOf(const TagSet& tags, bool track, const std::string& number)
+{
+    const char* const keys[] = {track ? "M4A/TOTALTRACKS" : "M4A/TOTALDISCS", track ? "TRACKTOTAL" : "DISCTOTAL",
+                                track ? "TOTALTRACKS" : "TOTALDISCS"};
+    for (const char* key : keys) {
+        const char* total = tags.Get(key);
+        const long n = total ? strtol(total, nullptr, 10) : 0;
+        if (n > 0)
+            return uint32_t(n);
+    }
+    const size_t slash = number.find('/');
+    const long n = slash == std::string::npos ? 0 : strtol(number.c_str() + slash + 1, nullptr, 10);
+    return n > 0 ? uint32_t(n) : 0;
+}
+
+} // namespace
+
 void FillIlstFromTags(Mp4IlstAtom* ilst, const TagSet& tags)
 {
     for (int i = 0; i < kIlstSlotCount; ++i) {
@@ -574,13 +610,15 @@ void FillIlstFromTags(Mp4IlstAtom* ilst, const TagSet& tags)
         const uint32_t number = uint32_t(std::max(0L, strtol(text.c_str(), nullptr, 10)));
         if (strcmp(slot.key, "TRACKNUMBER") == 0 || strcmp(slot.key, "DISKNUMBER") == 0) {
             item.data.number = number;
-            const char* total = tags.GetGroupValue(
-                "M4A", strcmp(slot.key, "TRACKNUMBER") == 0 ? "TOTALTRACKS" : "TOTALDISCS");
-            item.data.secondNumber = total ? uint32_t(std::max(0L, strtol(total, nullptr, 10))) : 0;
+            item.data.secondNumber = TotalOf(tags, strcmp(slot.key, "TRACKNUMBER") == 0, text);
         } else if (slot.typeCode == 21) {
             item.data.number = number;
         } else {
             item.data.text = text;
+            const std::vector<std::string> values = tags.Values(slot.key);
+            for (size_t v = 1; v < values.size(); ++v)
+                if (!values[v].empty())
+                    item.moreTexts.push_back(values[v].substr(0, 259));
         }
         item.present = true;
     }

@@ -99,11 +99,13 @@ class Mp4ItemAtom : public Mp4Atom
 {
 public:
     explicit Mp4ItemAtom(uint32_t name = 0, uint32_t typeCode = 1);
-    uint32_t Size() const override { return 8 + data.Size(); }
+    uint32_t Size() const override;
     uint32_t Type() const override { return data.itemName; }
     uint8_t* Write(uint8_t* out) const override;
 
     Mp4DataAtom data;
+    // The further values of a text item, a data atom each after data's.
+    std::vector<std::string> moreTexts;
     bool present = false;
 };
 

@@ -32,6 +32,38 @@ bool TagSet::SplitGroupKey(const char* key, std::string* group, std::string* nam
     return true;
 }
 
+void TagSet::Add(const char* key, const char* value)
+{
+    if (!key || !value)
+        return;
+    if (!map_.Get(key))
+        map_.Set(key, value);
+    else
+        more_[key].push_back(value);
+}
+
+std::vector<std::string> TagSet::Values(const char* key) const
+{
+    std::vector<std::string> out;
+    const char* first = map_.Get(key);
+    if (!first)
+        return out;
+    out.push_back(first);
+    const auto it = more_.find(key);
+    if (it != more_.end())
+        out.insert(out.end(), it->second.begin(), it->second.end());
+    return out;
+}
+
+std::string TagSet::Joined(const char* key, const char* sep) const
+{
+    const std::vector<std::string> values = Values(key);
+    std::string out;
+    for (size_t i = 0; i < values.size(); ++i)
+        out += (i ? sep : "") + values[i];
+    return out;
+}
+
 bool TagSet::AddFileCopy(const char* key, const char* sourcePath)
 {
     if (!key || !*key)
@@ -59,6 +91,7 @@ void TagSet::CopyFrom(const TagSet& source)
         return;
     Clear();
     map_.CopyFrom(source.map_);
+    more_ = source.more_;
     const std::string oldFolder = source.PictureFolder();
     if (oldFolder.empty())
         return;
@@ -81,4 +114,5 @@ void TagSet::Clear()
     // The temporary set deletes its own folder (plain unlink of each entry).
     pictures_.reset();
     map_.Clear();
+    more_.clear();
 }

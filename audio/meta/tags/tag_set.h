@@ -10,8 +10,10 @@
 #include "core/files/temp_file_set.h"
 #include "core/formats/string_map.h"
 
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TagSet
 {
@@ -21,11 +23,29 @@ public:
     TagSet& operator=(const TagSet&) = delete;
     virtual ~TagSet();
 
-    void Set(const char* key, const char* value) { map_.Set(key, value); }
-    // The value's text, or null (absent or held without a value).
+    // Replaces every value of the key by this one.
+    void Set(const char* key, const char* value)
+    {
+        map_.Set(key, value);
+        if (!more_.empty())
+            more_.erase(key);
+    }
+    // The (first) value's text, or null (absent or held without a value).
     const char* Get(const char* key) const { return map_.Get(key); }
     // False when the key was absent.
-    bool Remove(const char* key) { return map_.Remove(key); }
+    bool Remove(const char* key)
+    {
+        if (!more_.empty())
+            more_.erase(key);
+        return map_.Remove(key);
+    }
+    // A further value of a key a file holds more than once (a Vorbis comment
+    // list may name ARTIST twice); the first value of a key is Set's.
+    void Add(const char* key, const char* value);
+    // Every value of the key in order, the first one Get's; empty when absent.
+    std::vector<std::string> Values(const char* key) const;
+    // The values joined by sep (a format with one text per key).
+    std::string Joined(const char* key, const char* sep) const;
     bool Empty() const { return map_.Empty(); }
     const LStringMap& Map() const { return map_; }
 
@@ -54,5 +74,6 @@ public:
 
 private:
     LStringMap map_;
+    std::map<std::string, std::vector<std::string>> more_; // the values after the first
     std::unique_ptr<LTempFileSet> pictures_;
 };

@@ -189,10 +189,9 @@ TEST_F(FileTags, OggVorbisVendorLengthAndCommentsWithoutEquals)
     // The vendor string names the encoder; it is no comment.
     ASSERT_NE(Mutagen("import mutagen.oggvorbis as o", "o.OggVorbis(f).tags.vendor", path), "");
     EXPECT_EQ(Value(tags, "COMMENT"), "<absent>");
-    const std::string length =
-        Mutagen("import mutagen.oggvorbis as o", "int(o.OggVorbis(f).info.length * 1000)", path);
-    EXPECT_EQ(Value(tags, "LENGTH"), length);
-    EXPECT_EQ(length, "2500");
+    // The length is the sound's, no tag of the file's.
+    EXPECT_EQ(Mutagen("import mutagen.oggvorbis as o", "int(o.OggVorbis(f).info.length * 1000)", path), "2500");
+    EXPECT_EQ(Value(tags, "LENGTH"), "<absent>");
 
     // A comment without "=" is ignored; an explicit COMMENT replaces the vendor.
     ASSERT_TRUE(
@@ -251,8 +250,7 @@ TEST_F(FileTags, FlacAssembledBlocks)
     EXPECT_EQ(Value(tags, "TITLE"), "Live Set") << "later comment blocks are ignored";
     EXPECT_EQ(Value(tags, "DISKNUMBER"), "2");
     EXPECT_EQ(Value(tags, "COMMENT"), "<absent>") << "the vendor is not a comment";
-    // 4000000 / 44100 = 90.70 s: whole seconds.
-    EXPECT_EQ(Value(tags, "LENGTH"), "90000");
+    EXPECT_EQ(Value(tags, "LENGTH"), "<absent>") << "the stream info's length is no tag";
     // Only the PNG: GIF is not taken, an empty MIME type is skipped.
     EXPECT_EQ(GetImageCount(tags), 1);
     std::string picture, description;
@@ -263,7 +261,7 @@ TEST_F(FileTags, FlacAssembledBlocks)
     EXPECT_EQ(type, 4) << "the low byte of the picture type";
 }
 
-TEST_F(FileTags, FlacLengthFromToolsInWholeSeconds)
+TEST_F(FileTags, FlacStreamLengthMakesNoLengthTag)
 {
     struct Case
     {
@@ -274,12 +272,10 @@ TEST_F(FileTags, FlacLengthFromToolsInWholeSeconds)
         const std::string path = Path(std::string(c.seconds) + ".flac");
         ASSERT_TRUE(Shell("ffmpeg -v error -f lavfi -i anullsrc=r=" + std::to_string(c.rate) +
                           ":cl=mono -t " + c.seconds + " -c:a flac -y '" + path + "'"));
-        const std::string info = Capture("metaflac --show-total-samples --show-sample-rate '" + path + "'");
-        const uint64_t samples = std::stoull(info);
-        const uint64_t rate = std::stoull(info.substr(info.find('\n') + 1));
+        ASSERT_NE(Capture("metaflac --show-total-samples '" + path + "'"), "0\n") << c.seconds;
         TagSet tags;
         ReadFileTags(&tags, path.c_str());
-        EXPECT_EQ(Value(tags, "LENGTH"), std::to_string(samples / rate * 1000)) << c.seconds;
+        EXPECT_EQ(Value(tags, "LENGTH"), "<absent>") << c.seconds;
     }
 }
 

@@ -172,8 +172,9 @@ TEST_F(ID3v2Write, CommentsMarkersLyricsAndPictures)
     EXPECT_EQ(frames[1].body, "\1eng" + mark + Le(u"x") + zero + mark + Le(u"yz"));
     EXPECT_EQ(frames[2].body, "\1" + mark + Le(u"one") + zero + mark + Le(u"1000") + zero + mark + Le(u"ms") + zero +
                                   mark + Le(u"250") + zero);
-    EXPECT_EQ(frames[3].body, "\1eng" + mark + zero + Le(u"la"));
-    EXPECT_EQ(frames[3].body.size(), 8u + 2 * 2);
+    // The lyrics' text carries its own mark, as the descriptor does.
+    EXPECT_EQ(frames[3].body, "\1eng" + mark + zero + mark + Le(u"la"));
+    EXPECT_EQ(frames[3].body.size(), 10u + 2 * 2);
     EXPECT_EQ(frames[4].body, Z("\1image/png\0\3", 12) + mark + Le(u"Fr") + zero + "PNG DATA");
     EXPECT_EQ(frames[4].body.size(), 9u + 8 + 2 * 2 + 7);
     EXPECT_EQ(frames[5].body, Z("\0image/jpeg\0\4\0", 14) + "JPEG");
@@ -270,7 +271,6 @@ print('\n'.join(sorted(lines)))
                                  "TIME|1230\n"
                                  "TIT1|Group\n"
                                  "TIT2|Tit\u00e9 \u263a\n"
-                                 "TLEN|1234\n"
                                  "TOWN|Owner\n"
                                  "TPE1|Someone\n"
                                  "TPE2|Band\n"
@@ -306,6 +306,8 @@ print('\n'.join(sorted(lines)))
     for (const auto& [key, value] : keys) {
         if (std::string(key) == "GENRE")
             EXPECT_STREQ(back.Get(key), "Rock");
+        else if (std::string(key) == "LENGTH")
+            EXPECT_EQ(back.Get(key), nullptr) << "a length tag names the source: no TLEN of it";
         else
             EXPECT_STREQ(back.Get(key), value) << key;
     }
