@@ -403,6 +403,52 @@ Check PictureOut(std::string picture, std::string scratch)
 }
 
 const std::vector<std::string> kFlacTags = {"metaflac", "--export-tags-to=-"};
+
+// The lines of a tool's listing that start with prefix are these, in order.
+Check InOrder(std::vector<std::string> tool, std::string prefix, std::vector<std::string> want)
+{
+    return [=](const std::string& out) {
+        std::vector<std::string> argv = tool;
+        argv.push_back(out);
+        std::istringstream listing(Output(argv));
+        std::vector<std::string> got;
+        for (std::string line; std::getline(listing, line);)
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                got.push_back(line.substr(prefix.size()));
+        if (got == want)
+            return std::string();
+        std::string text = prefix + " lines:";
+        for (const std::string& g : got)
+            text += " \"" + g + "\"";
+        return text;
+    };
+}
+
+// What mutagen (Debian's python3-mutagen) prints for the file by the script.
+std::string Mutagen(const std::string& script, const std::string& path)
+{
+    return Trim(Output({"/usr/bin/python3", "-c", "import sys, base64, mutagen\n" + script, path}));
+}
+
+// Width, height, depth and colours of the file's first picture: a FLAC
+// PICTURE block or a METADATA_BLOCK_PICTURE comment.
+std::string PictureFigures(const std::string& path)
+{
+    return Mutagen("from mutagen.flac import FLAC, Picture\n"
+                   "p = sys.argv[1]\n"
+                   "pic = FLAC(p).pictures[0] if p.endswith('.flac') else "
+                   "Picture(base64.b64decode(mutagen.File(p).tags['metadata_block_picture'][0]))\n"
+                   "print(pic.width, pic.height, pic.depth, pic.colors)",
+                   path);
+}
+
+// The text of the file's USLT frame (an MP3's tag or an AIFF's "ID3 " chunk).
+std::string LyricsText(const std::string& path)
+{
+    return Mutagen("t = mutagen.File(sys.argv[1]).tags\n"
+                   "print(t.getall('USLT')[0].text if t and t.getall('USLT') else '<none>')",
+                   path);
+}
 const std::vector<std::string> kMp3Frames = {"mid3v2", "-l"};
 const std::vector<std::string> kFormatTags = {"ffprobe", "-v", "error", "-show_entries", "format_tags",
                                               "-of", "default=nw=1"};
@@ -489,6 +535,60 @@ protected:
         const std::string lyrics = sources_.File("lyrics.mp3");
         ASSERT_TRUE(RunMediaTool({"lame", "--quiet", plain, lyrics}));
         ASSERT_TRUE(RunMediaTool({"mid3v2", "-t", "Lyrics Title", "--USLT", std::string(81920, 'l'), lyrics}));
+        // Float samples past full scale: one channel a sine of peak 1.49, the other -0.25.
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                  "aevalsrc=exprs=1.49*sin(2*PI*750*t)|-0.25:s=48000:n=64", "-af",
+                                  "atrim=end_sample=64", "-c:a", "pcm_f32le", "-y", sources_.File("over.wav")}));
+        // 3.7 s without a length tag; lyrics of nine characters; a palette PNG cover.
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", sources_.File("long.flac"),
+                                  "synth", "3.7", "sine", "440", "gain", "-6"}));
+        ASSERT_TRUE(RunMediaTool({"lame", "--quiet", plain, sources_.File("nine.mp3")}));
+        ASSERT_TRUE(RunMediaTool({"mid3v2", "-t", "Nine Title", "--USLT", "Nine char", sources_.File("nine.mp3")}));
+        const std::string palette = sources_.File("palette.png");
+        ASSERT_TRUE(RunMediaTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=40x30", "-frames:v", "1",
+                                  "-pix_fmt", "pal8", "-y", palette}));
+        ASSERT_TRUE(RunMediaTool({"lame", "--quiet", "--tt", "Palette Title", plain, sources_.File("palette.mp3")}));
+        ASSERT_TRUE(RunMediaTool({"mid3v2", "--picture=" + palette + "::3:image/png", sources_.File("palette.mp3")}));
+        // The figures metaflac takes from each picture.
+        for (const std::string& picture : {cover, palette}) {
+            const std::string reference = picture + ".flac";
+            ASSERT_TRUE(RunMediaTool({"flac", "-s", "-f", "-o", reference, plain}));
+            ASSERT_TRUE(RunMediaTool({"metaflac", "--import-picture-from=" + picture, reference}));
+        }
+        // Repeated keys: sox's own comment and a second one, two artists, two genres.
+        const std::string multi = sources_.File("multi.flac");
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", multi, "synth", "1.5", "sine",
+                                  "440", "gain", "-6"}));
+        ASSERT_TRUE(RunMediaTool({"metaflac", "--set-tag=ARTIST=First Artist", "--set-tag=ARTIST=Second Artist",
+                                  "--set-tag=GENRE=Jazz", "--set-tag=GENRE=Blues", "--set-tag=COMMENT=Second comment",
+                                  multi}));
+        // Covers of Ogg Vorbis (a FLAC PICTURE body of the JPEG, in base64,
+        // added by vorbiscomment) and of Opus (opusenc's own).
+        const auto be32 = [](uint32_t v) {
+            return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)};
+        };
+        const std::string jpeg = Slurp(cover);
+        Spit(scratch_.File("picture.body"), be32(3) + be32(10) + "image/jpeg" + be32(5) + "Front" + be32(32) +
+                                                be32(32) + be32(24) + be32(0) + be32(uint32_t(jpeg.size())) + jpeg);
+        std::string body;
+        ASSERT_TRUE(RunMediaTool({"base64", "-w0", scratch_.File("picture.body")}, &body));
+        ASSERT_FALSE(body.empty());
+        const std::string coverOgg = sources_.File("cover.ogg");
+        ASSERT_TRUE(RunMediaTool({"oggenc", "-Q", "-t", "Ogg Cover", "-o", coverOgg, plain}));
+        ASSERT_TRUE(RunMediaTool({"vorbiscomment", "-a", "-t", "METADATA_BLOCK_PICTURE=" + body, coverOgg}));
+        ASSERT_TRUE(RunMediaTool({"opusenc", "--quiet", "--title", "Opus Cover", "--picture", "3||Front||" + cover,
+                                  plain, sources_.File("cover.opus")}));
+        // Track and disc counts as each format keeps them.
+        const std::string counted = sources_.File("counted.flac");
+        ASSERT_TRUE(RunMediaTool({"flac", "-s", "-f", "-o", counted, plain}));
+        ASSERT_TRUE(RunMediaTool({"metaflac", "--set-tag=TITLE=Counted", "--set-tag=TRACKNUMBER=3",
+                                  "--set-tag=TRACKTOTAL=12", "--set-tag=DISCNUMBER=1", "--set-tag=DISCTOTAL=2",
+                                  counted}));
+        ASSERT_TRUE(RunMediaTool({"lame", "--quiet", plain, sources_.File("counted.mp3")}));
+        ASSERT_TRUE(RunMediaTool({"mid3v2", "-t", "Counted", "-T", "3/12", "--TPOS", "1/2",
+                                  sources_.File("counted.mp3")}));
+        ASSERT_TRUE(RunMediaTool({"oggenc", "-Q", "-t", "Counted", "-N", "3", "-c", "tracktotal=12", "-o",
+                                  sources_.File("counted.ogg"), plain}));
         const std::string flac = sources_.File("hires.flac");
         ASSERT_TRUE(RunMediaTool(
             {"sox", "-n", "-r", "96000", "-c", "2", "-b", "24", flac, "synth", "1.5", "sine", "440", "gain", "-6"}));
@@ -581,6 +681,45 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(50)); // fixed wait: poll step of the wait for the exits
         }
         return status;
+    }
+
+    // Runs the rows and reads every output back with each row's checks.
+    void Judge(const std::vector<Row>& rows)
+    {
+        std::vector<std::string> outs;
+        const std::vector<int> status = RunAll(rows, &outs);
+        for (size_t n = 0; n < rows.size(); ++n) {
+            const Row& row = rows[n];
+            const char* how =
+                row.how == How::kSaveAs ? "-saveas" : row.how == How::kBatchKeep ? "-batch keep" : "-batch to";
+            SCOPED_TRACE(std::to_string(n) + ": " + row.source + " " + how + " " + row.target +
+                         (row.note[0] ? std::string(" (") + row.note + ")" : ""));
+            EXPECT_EQ(status[n], 0);
+            if (access(outs[n].c_str(), R_OK) != 0) {
+                ADD_FAILURE() << "no " << outs[n];
+                continue;
+            }
+            for (const Check& check : row.checks)
+                EXPECT_EQ(check(outs[n]), "");
+            EXPECT_EQ(NothingPrivate(rows_.File(""))(outs[n]), "");
+        }
+    }
+
+    // Every sample of the output's decode is the source's (ffmpeg's float
+    // decode of both, which keeps values past full scale).
+    Check SamplesOf(const std::string& source)
+    {
+        const std::string path = sources_.File(source);
+        return [path](const std::string& out) {
+            const std::vector<float> want = DecodeToFloats(path), got = DecodeToFloats(out);
+            if (want.empty() || got.size() != want.size())
+                return "decoded " + std::to_string(got.size()) + " samples, want " + std::to_string(want.size());
+            for (size_t i = 0; i < want.size(); ++i)
+                if (got[i] != want[i])
+                    return "sample " + std::to_string(i) + " is " + std::to_string(got[i]) + ", want " +
+                           std::to_string(want[i]);
+            return std::string();
+        };
     }
 
     MediaTestFolder sources_, scratch_, rows_, out_;
@@ -895,20 +1034,185 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
          {bits24, Listed(kFormatTags, "TAG:title=Flac Title"),
           PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
     };
-    std::vector<std::string> outs;
-    const std::vector<int> status = RunAll(rows, &outs);
-    for (size_t n = 0; n < rows.size(); ++n) {
-        const Row& row = rows[n];
-        const char* how = row.how == How::kSaveAs ? "-saveas" : row.how == How::kBatchKeep ? "-batch keep" : "-batch to";
-        SCOPED_TRACE(std::to_string(n) + ": " + row.source + " " + how + " " + row.target +
-                     (row.note[0] ? std::string(" (") + row.note + ")" : ""));
-        EXPECT_EQ(status[n], 0);
-        if (access(outs[n].c_str(), R_OK) != 0) {
-            ADD_FAILURE() << "no " << outs[n];
-            continue;
-        }
-        for (const Check& check : row.checks)
-            EXPECT_EQ(check(outs[n]), "");
-        EXPECT_EQ(NothingPrivate(rows_.File(""))(outs[n]), "");
+    Judge(rows);
+}
+
+TEST_F(SavesKeepDataGui, AFloatTargetKeepsSamplesPastFullScale)
+{
+    const Check isFloat = Soxi("-e", "Floating Point PCM");
+    // sox reads floats through its integer samples, clipped at full scale:
+    // ffmpeg's float decode is the judge of the values.
+    Judge({
+        {"over.wav", ".wav", How::kSaveAs, {isFloat, Soxi("-b", "32"), SamplesOf("over.wav")}},
+        {"over.wav", ".wav", How::kBatchKeep, {isFloat, SamplesOf("over.wav")}},
+        {"over.wav", ".aifc", How::kSaveAs, {isFloat, SamplesOf("over.wav")}},
+        {"over.wav", ".au", How::kSaveAs, {isFloat, SamplesOf("over.wav")}},
+        {"over.wav", ".aiff", How::kSaveAs,
+         {Soxi("-b", "24"),
+          [](const std::string& out) {
+              const std::vector<float> got = DecodeToFloats(out);
+              float peak = 0;
+              for (float v : got)
+                  peak = std::max(peak, std::fabs(v));
+              return !got.empty() && peak <= 1.0f ? "" : "peak " + std::to_string(peak);
+          }},
+         "an integer target is limited under full scale"},
+    });
+}
+
+TEST_F(SavesKeepDataGui, NoLengthTagIsInvented)
+{
+    // sox writes no length tag; the sound is 3.7 s.
+    ASSERT_EQ(Output({"metaflac", "--export-tags-to=-", sources_.File("long.flac")}).find("LENGTH"), std::string::npos);
+    const Check noTlenOrItsOwn = [](const std::string& out) {
+        const std::string listing = "\n" + Output({"mid3v2", "-l", out});
+        const size_t at = listing.find("\nTLEN=");
+        if (at == std::string::npos)
+            return std::string();
+        const std::string tlen = listing.substr(at + 6, listing.find('\n', at + 1) - at - 6);
+        return tlen == "3700" ? "" : "TLEN=" + tlen;
+    };
+    Judge({
+        {"long.flac", ".mp3", How::kSaveAs, {noTlenOrItsOwn}},
+        {"long.flac", ".flac", How::kSaveAs, {NoLine(kFlacTags, "LENGTH=")}},
+        {"long.flac", ".ogg", How::kSaveAs, {NoLine(kOggTags, "LENGTH=")}},
+        {"long.flac", ".opus", How::kSaveAs, {NoLine(kOggTags, "LENGTH=")}},
+        {"long.flac", ".flac", How::kBatchKeep, {NoLine(kFlacTags, "LENGTH=")}},
+    });
+}
+
+TEST_F(SavesKeepDataGui, LyricsCarryTheirByteOrderMark)
+{
+    const Check noBomError = [](const std::string& out) {
+        std::string report;
+        RunMediaTool({"sh", "-c", "ffprobe -v warning -i \"$0\" 2>&1", out}, &report);
+        return report.find("BOM") == std::string::npos && report.find("lyrics") == std::string::npos
+                   ? ""
+                   : "ffprobe: " + report.substr(0, 500);
+    };
+    const auto sameText = [](const std::string& source) {
+        return [source](const std::string& out) {
+            const std::string want = LyricsText(source), got = LyricsText(out);
+            return got == want ? "" : "lyrics " + got.substr(0, 40) + ", want " + want.substr(0, 40);
+        };
+    };
+    const std::string nine = sources_.File("nine.mp3"), long80k = sources_.File("lyrics.mp3");
+    ASSERT_EQ(LyricsText(nine), "Nine char");
+    Judge({
+        {"nine.mp3", ".mp3", How::kSaveAs, {noBomError, sameText(nine)}},
+        {"nine.mp3", ".aiff", How::kSaveAs, {noBomError, sameText(nine)}},
+        {"lyrics.mp3", ".mp3", How::kSaveAs, {noBomError, sameText(long80k)}},
+        {"lyrics.mp3", ".aiff", How::kSaveAs, {noBomError, sameText(long80k)}},
+    });
+}
+
+TEST_F(SavesKeepDataGui, PicturesStateTheirOwnDepthAndColours)
+{
+    const auto figuresOf = [](const std::string& picture) {
+        const std::string want = PictureFigures(picture + ".flac");
+        return [want](const std::string& out) {
+            const std::string got = PictureFigures(out);
+            return got == want ? "" : "picture figures " + got + ", metaflac's " + want;
+        };
+    };
+    const std::string jpeg = sources_.File("cover.jpg"), png = sources_.File("palette.png");
+    // The references: a JPEG of three 8-bit samples, a PNG of a palette.
+    ASSERT_EQ(PictureFigures(jpeg + ".flac"), "32 32 24 0");
+    ASSERT_EQ(PictureFigures(png + ".flac").substr(0, 9), "40 30 24 ");
+    Judge({
+        {"year.mp3", ".opus", How::kSaveAs, {Clean("opusinfo"), figuresOf(jpeg)}},
+        {"year.mp3", ".flac", How::kSaveAs, {figuresOf(jpeg)}},
+        {"year.mp3", ".ogg", How::kSaveAs, {figuresOf(jpeg)}},
+        {"palette.mp3", ".opus", How::kSaveAs, {Clean("opusinfo"), figuresOf(png)}},
+        {"palette.mp3", ".flac", How::kSaveAs, {figuresOf(png)}},
+    });
+}
+
+TEST_F(SavesKeepDataGui, RepeatedKeysKeepEveryValueInOrder)
+{
+    const std::vector<std::string> artists = {"First Artist", "Second Artist"}, genres = {"Jazz", "Blues"};
+    // sox's comment first, then the one added after it.
+    const std::vector<std::string> comments = {"Processed by SoX", "Second comment"};
+    const auto vorbis = [&](const std::vector<std::string>& tool, const std::string& indent) {
+        return std::vector<Check>{InOrder(tool, indent + "ARTIST=", artists), InOrder(tool, indent + "GENRE=", genres),
+                                  InOrder(tool, indent + "COMMENT=", comments)};
+    };
+    // mutagen reads an ID3v2.3 text as it is stored; an M4A item's values one per data atom.
+    const auto mutagenSays = [](const std::string& expression, const std::string& want) {
+        return [=](const std::string& out) {
+            const std::string got = Mutagen("t = mutagen.File(sys.argv[1]).tags\nprint(" + expression + ")", out);
+            return got == want ? "" : "mutagen " + expression + ": " + got + ", want " + want;
+        };
+    };
+    Judge({
+        {"multi.flac", ".flac", How::kSaveAs, vorbis(kFlacTags, "")},
+        {"multi.flac", ".ogg", How::kSaveAs, vorbis(kOggTags, "")},
+        {"multi.flac", ".opus", How::kSaveAs, vorbis(kOpusInfo, "\t")},
+        {"multi.flac", ".flac", How::kBatchKeep, vorbis(kFlacTags, "")},
+        {"multi.flac",
+         ".mp3",
+         How::kSaveAs,
+         {mutagenSays("t.version", "(2, 3, 0)"), mutagenSays("t['TPE1'].text", "['First Artist/Second Artist']"),
+          mutagenSays("t['TCON'].text", "['Jazz/Blues']"),
+          mutagenSays("t.getall('COMM')[0].text", "['Processed by SoX/Second comment']")}},
+        {"multi.flac",
+         ".m4a",
+         How::kSaveAs,
+         {mutagenSays("t['\\xa9ART']", "['First Artist', 'Second Artist']"),
+          mutagenSays("t['\\xa9gen']", "['Jazz', 'Blues']"),
+          mutagenSays("t['\\xa9cmt']", "['Processed by SoX', 'Second comment']")}},
+    });
+}
+
+TEST_F(SavesKeepDataGui, OggAndOpusCoversReachEveryTarget)
+{
+    const std::string jpeg = Slurp(sources_.File("cover.jpg"));
+    // mutagen's bytes of the output's first picture, whatever holds it.
+    const Check mutagenPicture = [jpeg](const std::string& out) {
+        const std::string bytes = Output(
+            {"/usr/bin/python3", "-c",
+             "import sys, mutagen\n"
+             "f = mutagen.File(sys.argv[1])\n"
+             "t = f.tags\n"
+             "d = None\n"
+             "if hasattr(f, 'pictures') and f.pictures: d = f.pictures[0].data\n"
+             "elif t is not None and hasattr(t, 'getall') and t.getall('APIC'): d = t.getall('APIC')[0].data\n"
+             "elif t is not None and 'covr' in t: d = bytes(t['covr'][0])\n"
+             "sys.stdout.buffer.write(d or b'')",
+             out});
+        return bytes == jpeg ? "" : "mutagen's picture: " + std::to_string(bytes.size()) + " bytes, want the JPEG";
+    };
+    const std::string scratch = scratch_.File("");
+    std::vector<Row> rows;
+    for (const char* source : {"cover.ogg", "cover.opus"}) {
+        for (const char* target : {".mp3", ".m4a", ".wav", ".aiff"})
+            rows.push_back({source, target, How::kSaveAs, {mutagenPicture, PictureOut(jpeg, scratch)}});
+        rows.push_back({source,
+                        ".flac",
+                        How::kSaveAs,
+                        {mutagenPicture, PictureOut(jpeg, scratch), NoLine(kFlacTags, "METADATA_BLOCK_PICTURE=")}});
     }
+    // The cover once: as the picture it became, not also as a comment kept.
+    const Check oneCover = [](const std::string& out) {
+        const std::string listing = "\n" + Output({"vorbiscomment", "-l", out});
+        size_t n = 0;
+        for (size_t at = listing.find("\nMETADATA_BLOCK_PICTURE="); at != std::string::npos;
+             at = listing.find("\nMETADATA_BLOCK_PICTURE=", at + 1))
+            ++n;
+        return n == 1 ? "" : std::to_string(n) + " picture comments";
+    };
+    rows.push_back({"cover.ogg", ".ogg", How::kSaveAs, {PictureComment(kOggTags, jpeg), oneCover}});
+    rows.push_back({"cover.opus", ".ogg", How::kSaveAs, {PictureComment(kOggTags, jpeg), oneCover}});
+    Judge(rows);
+}
+
+TEST_F(SavesKeepDataGui, TrackAndDiscCountsReachM4a)
+{
+    const Check track = Listed(kFormatTags, "TAG:track=3/12"), disc = Listed(kFormatTags, "TAG:disc=1/2");
+    Judge({
+        {"counted.flac", ".m4a", How::kSaveAs, {track, disc}},
+        {"counted.mp3", ".m4a", How::kSaveAs, {track, disc}},
+        {"counted.ogg", ".m4a", How::kSaveAs, {track}},
+        {"counted.flac", ".m4a", How::kBatchConvert, {track, disc}},
+    });
 }
