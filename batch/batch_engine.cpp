@@ -1226,6 +1226,7 @@ int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* rep
             save.sound = &document->Sound();
             save.path = output;
             save.sourcePath = source;
+            save.sourceFormat = request.format;
             save.owner = state->ownerView;
             const int saved = SaveSoundAsFile(task, &save);
             if (saved == kSaveSoundCancelled)

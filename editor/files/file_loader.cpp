@@ -1,5 +1,7 @@
 #include "editor/files/file_loader.h"
 
+#include "audio/io/ffmpeg/decoded_sample_format.h"
+
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/analysis/cache_retention.h"
 #include "audio/analysis/cache_reuse.h"
@@ -178,7 +180,9 @@ int DecodeIntoNewCache(LTaskContext* task, const char* path, LSoundSourceBase* s
     return status;
 }
 
-int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
+namespace {
+
+int LoadIntoCutList(LTaskContext* task, FileLoadRequest* request)
 {
     const char* path = request->path.c_str();
     task->SetStatusText(FileNamePart(path), 0);
@@ -254,6 +258,19 @@ int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
     }
     CheckDecodeRoom(*request, stream.Get());
     return kLoadFailed;
+}
+
+} // namespace
+
+int LoadAudioFileIntoCutList(LTaskContext* task, FileLoadRequest* request)
+{
+    request->format = LSampleFormat();
+    const int status = LoadIntoCutList(task, request);
+    // Every road (a cache kept from before, a decode) records the file's own
+    // format: the document keeps it across saves.
+    if (status == kLoadDone)
+        request->format = OpenedFileSampleFormat(request->path.c_str());
+    return status;
 }
 
 bool FindMP4FileTypeBox(const char* path, std::string* brand)
@@ -521,6 +538,7 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
     }
 
     document->path = path;
+    document->sampleFormat = request.format;
     document->RecordFileModTime();
     if (gTagReader)
         gTagReader(path, document.Get());

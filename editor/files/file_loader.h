@@ -1,5 +1,7 @@
 #pragma once
 
+#include "audio/io/save/source_format.h"
+
 // One audio file on disk into an open, shown document. An unchanged file
 // reopens from the cache it was decoded into before; any other is opened
 // through the open dispatch and decoded once into a new cache that records
@@ -52,6 +54,9 @@ struct FileLoadRequest
     // What the window's message bar says once the document shows (only the
     // part of a FLAC file before a change of format was opened).
     std::string notice;
+    // The sample format the file opened as (its header's or its decoder's),
+    // set by a load that succeeded; unknown for a lossy file.
+    LSampleFormat format;
 };
 
 // 0 loaded, 1 cancelled, 2 failed.

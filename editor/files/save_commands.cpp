@@ -657,6 +657,9 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     request.sound = &document->sound;
     request.path = writePath;
     request.sourcePath = previousPath;
+    // The document's own format, not its path's: the file before this save
+    // may be gone, or be a copy saved in a lossy format.
+    request.sourceFormat = document->sampleFormat;
     request.showFormatOptions = showSettings ? 1 : 0;
     request.owner = owner;
     request.lowDiskDialog = host->LowDiskDialogMaker();
@@ -705,6 +708,8 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
         refresh.RunWithProgress(owner);
         if (refresh.result == kLoadDone) {
             if (samePath) {
+                // The document is now the lossy file's decode.
+                document->sampleFormat = LSampleFormat();
                 const LSoundTime length = document->sound.GetLength();
                 document->selectionStart = std::clamp<LSoundTime>(document->selectionStart, 0, length);
                 document->selectionEnd = std::clamp<LSoundTime>(document->selectionEnd, 0, length);

@@ -109,7 +109,8 @@ struct SplitRun
         SaveRequest save;
         save.sound = &part;
         save.path = path;
-        save.sourcePath = document->path; // each part keeps the document's sample format
+        save.sourcePath = document->path;
+        save.sourceFormat = document->sampleFormat; // each part keeps the document's sample format
         save.owner = request->owner;
         const int status = SaveSoundAsFile(task, &save);
         if (status == 0)

@@ -5,6 +5,7 @@
 // the file it belongs to. Four classes: the state an undo slot restores is the
 // part shared by KREditState and KREditSnapshot.
 
+#include "audio/io/save/source_format.h"
 #include "audio/meta/tags/tag_set.h"
 #include "audio/storage/bookmark_node.h"
 #include "audio/storage/cut_list.h"
@@ -193,6 +194,10 @@ public:
     uint8_t openFailed = 0;
     uint8_t readOnly = 0;
     std::string path; // whole; the project writer cuts it to its own field
+    // The sample format of the file the sound came from, kept across saves
+    // (a save under another name keeps a 24-bit sound 24 bits); unknown for
+    // a lossy decode or a sound no file gave.
+    LSampleFormat sampleFormat;
     char keyText[kUndoTextSize] = {};
     int32_t channelEditMode = 0;
     LSoundTime firstMark = 0;

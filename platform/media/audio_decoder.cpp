@@ -997,6 +997,31 @@ SampleFormat AudioDecoder::DecoderFormat() const
     return s_->codec ? PackedFormatOf(s_->codec->sample_fmt) : SampleFormat::kNone;
 }
 
+bool AudioDecoder::LosslessSampleDepth(int* bits, bool* isFloat) const
+{
+    *bits = 0;
+    *isFloat = false;
+    const AVCodecContext* c = s_->codec;
+    if (!c)
+        return false;
+    const AVCodecID id = c->codec_id;
+    // Companded and ADPCM codes are no depth a writer could keep.
+    const bool pcm = id >= AV_CODEC_ID_PCM_S16LE && id < AV_CODEC_ID_ADPCM_IMA_QT && id != AV_CODEC_ID_PCM_ALAW &&
+                     id != AV_CODEC_ID_PCM_MULAW && id != AV_CODEC_ID_PCM_VIDC;
+    const bool lossless = pcm || id == AV_CODEC_ID_FLAC || id == AV_CODEC_ID_ALAC || id == AV_CODEC_ID_WAVPACK ||
+                          id == AV_CODEC_ID_TTA || id == AV_CODEC_ID_APE || id == AV_CODEC_ID_TAK ||
+                          id == AV_CODEC_ID_MLP || id == AV_CODEC_ID_TRUEHD || id == AV_CODEC_ID_SHORTEN;
+    if (!lossless)
+        return false;
+    const SampleFormat packed = PackedFormatOf(c->sample_fmt);
+    *isFloat = packed == SampleFormat::kFloat || packed == SampleFormat::kDouble;
+    int depth = c->bits_per_raw_sample;
+    if (depth <= 0 || *isFloat)
+        depth = BytesPerSample(packed) * 8;
+    *bits = depth > 0 && depth <= 64 ? depth : 0;
+    return *bits != 0;
+}
+
 bool AudioDecoder::StreamTimeBase(int index, int* num, int* den) const
 {
     AVStream* st = StreamAt(s_->format, index);

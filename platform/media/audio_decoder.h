@@ -216,6 +216,10 @@ public:
     bool SeekStream(int index, int64_t target);
     // The open decoder's sample format (packed form), rate and channels.
     SampleFormat DecoderFormat() const;
+    // The depth the open decoder reports for a lossless or PCM stream (its
+    // bits per raw sample, else its sample format's width) and whether its
+    // samples are float; false for a lossy codec, which has no depth to keep.
+    bool LosslessSampleDepth(int* bits, bool* isFloat) const;
     // A stream's time base; false for an index that is no stream.
     bool StreamTimeBase(int index, int* num, int* den) const;
     // The container's start time in microseconds; kNoTime when unknown.

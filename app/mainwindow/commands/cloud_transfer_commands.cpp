@@ -591,6 +591,7 @@ int MainDialog::SaveActiveSoundCopy(const char* title, const std::string& local)
     request.sound = &sound;
     request.path = local;
     request.sourcePath = window->Document()->Path();
+    request.sourceFormat = window->Document()->sampleFormat;
     const int prompt = ReadSaveFormatPromptSetting();
     request.showFormatOptions = prompt == 0 ? 1 : prompt == 2 ? 0 : !saveState.WasSaved(window);
     request.owner = CommandView();

@@ -458,6 +458,7 @@ bool MainDialog::SaveSelectedRegionAs()
     request.sound = &region;
     request.path = path;
     request.sourcePath = window->Document()->path;
+    request.sourceFormat = window->Document()->sampleFormat;
     request.owner = CommandView();
     request.lowDiskDialog = MakeLowDiskSpacePromptMaker(this);
     if (SaveSoundAsFile(nullptr, &request) != kSaveSoundDone)

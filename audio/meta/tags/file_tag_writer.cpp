@@ -604,9 +604,9 @@ bool AiffPatcher::Run(const TagSet& tags)
     std::vector<std::pair<const char*, std::string>> chunks;
     for (const auto& [key, id] : {std::pair{"TITLE", "NAME"}, std::pair{"ARTIST", "AUTH"},
                                   std::pair{"COPYRIGHT", "(c) "}, std::pair{"COMMENT", "ANNO"}}) {
-        const char* v = tags.Get(key);
-        if (v && *v)
-            chunks.emplace_back(id, std::string(v, strnlen(v, 259)));
+        const std::string v = tags.Joined(key, "/");
+        if (!v.empty())
+            chunks.emplace_back(id, std::string(v.c_str(), strnlen(v.c_str(), 259)));
     }
     std::string caches;
     if (GetCachesFolder(caches)) {

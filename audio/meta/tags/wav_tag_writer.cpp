@@ -218,9 +218,10 @@ NewChunks BuildChunks(const TagSet& tags)
         if (!IsIn(key, kAcceptedKeys, std::size(kAcceptedKeys)))
             continue;
         const char* value = node->value->c_str();
+        // An INFO text is one per key: a key held more than once joins its values.
         for (const KeyId& k : kInfoIds)
             if (strcmp(k.key, key) == 0) // newest first: the list ends up in descending key order
-                info.insert(0, Chunk(k.id, std::string(value) + '\0'));
+                info.insert(0, Chunk(k.id, tags.Joined(key, "/") + '\0'));
         if (strcmp(key, "TITLE") == 0)
             title = value;
         if (IsIn(key, kCartOnlyKeys, std::size(kCartOnlyKeys)) || IsPostTimerKey(key))

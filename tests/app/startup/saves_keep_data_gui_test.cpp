@@ -589,6 +589,16 @@ protected:
                                   sources_.File("counted.mp3")}));
         ASSERT_TRUE(RunMediaTool({"oggenc", "-Q", "-t", "Counted", "-N", "3", "-c", "tracktotal=12", "-o",
                                   sources_.File("counted.ogg"), plain}));
+        // 24-bit sound in containers whose headers only the decoder reads.
+        const std::string plain24 = scratch_.File("plain24.wav");
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", plain24, "synth", "1.5", "sine",
+                                  "440", "gain", "-6"}));
+        ASSERT_TRUE(RunMediaTool(
+            {"ffmpeg", "-v", "error", "-i", plain24, "-c:a", "alac", "-y", sources_.File("alac24.m4a")}));
+        ASSERT_TRUE(RunMediaTool(
+            {"ffmpeg", "-v", "error", "-i", plain24, "-c:a", "flac", "-y", sources_.File("flac24.mkv")}));
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "48000", "-c", "2", "-b", "24", sources_.File("deep24.w64"),
+                                  "synth", "1.5", "sine", "440", "gain", "-6"}));
         const std::string flac = sources_.File("hires.flac");
         ASSERT_TRUE(RunMediaTool(
             {"sox", "-n", "-r", "96000", "-c", "2", "-b", "24", flac, "synth", "1.5", "sine", "440", "gain", "-6"}));
@@ -932,8 +942,9 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
           PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
         {"year.mp3", ".wav", How::kBatchConvert,
          {WavInfo("TAG:artist=Mp3 Artist"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
+        // sox's own comment comes first, the one metaflac added after it.
         {"hires.flac", ".mp3", How::kSaveAs,
-         {Listed(kMp3Frames, "TIT2=Flac Title"), Listed(kMp3Frames, "COMM==eng=flac comment"),
+         {Listed(kMp3Frames, "TIT2=Flac Title"), Listed(kMp3Frames, "COMM==eng=Processed by SoX/flac comment"),
           PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
         {"hires.flac", ".ogg", How::kSaveAs,
          {Listed(kOggTags, "TITLE=Flac Title"), Listed(kOggTags, "COMMENT=flac comment"),
@@ -941,7 +952,7 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
         {"hires.flac", ".flac", How::kBatchKeep,
          {Listed(kFlacTags, "TITLE=Flac Title"), PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
         {"hires.flac", ".wav", How::kSaveAs,
-         {bits24, WavInfo("TAG:title=Flac Title"), WavInfo("TAG:comment=flac comment")}},
+         {bits24, WavInfo("TAG:title=Flac Title"), WavInfo("TAG:comment=Processed by SoX/flac comment")}},
         {"dated.m4a", ".ogg", How::kSaveAs, {Listed(kOggTags, "DATE=1999-05-06"), Listed(kOggTags, "TRACKTOTAL=12")}},
         {"dated.m4a", ".m4a", How::kSaveAs,
          {Listed(kFormatTags, "TAG:date=1999-05-06"), Listed(kFormatTags, "TAG:track=3/12")}},
@@ -1028,7 +1039,12 @@ TEST_F(SavesKeepDataGui, EverySourceKeepsWhatTheTargetCanHold)
          {Listed(kOpusInfo, "\tTITLE=Flac Title"), Listed(kOpusInfo, "\tCOMMENT=flac comment"),
           PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
         {"hires.flac", ".m4a", How::kSaveAs,
-         {Listed(kFormatTags, "TAG:title=Flac Title"), Listed(kFormatTags, "TAG:comment=flac comment"),
+         {Listed(kFormatTags, "TAG:title=Flac Title"),
+          [](const std::string& out) {
+              // One data atom per comment: ffprobe shows the first only, mutagen both.
+              const std::string got = Mutagen("print(mutagen.File(sys.argv[1]).tags['\\xa9cmt'])", out);
+              return got == "['Processed by SoX', 'flac comment']" ? "" : "mutagen \u00a9cmt " + got;
+          },
           PictureOut(Slurp(sources_.File("cover.jpg")), scratch_.File(""))}},
         {"hires.flac", ".aiff", How::kSaveAs,
          {bits24, Listed(kFormatTags, "TAG:title=Flac Title"),
@@ -1215,4 +1231,19 @@ TEST_F(SavesKeepDataGui, TrackAndDiscCountsReachM4a)
         {"counted.ogg", ".m4a", How::kSaveAs, {track}},
         {"counted.flac", ".m4a", How::kBatchConvert, {track, disc}},
     });
+}
+
+TEST_F(SavesKeepDataGui, DepthFromTheDecoderWhereNoHeaderProbeReadsIt)
+{
+    // What Debian's tools say the sources hold.
+    ASSERT_EQ(ProbeAudioStream(sources_.File("alac24.m4a"), "codec_name,bits_per_raw_sample"), "alac,24");
+    ASSERT_EQ(ProbeAudioStream(sources_.File("flac24.mkv"), "codec_name,bits_per_raw_sample"), "flac,24");
+    ASSERT_EQ(Trim(Output({"soxi", "-b", sources_.File("deep24.w64")})), "24");
+    std::vector<Row> rows;
+    for (const char* source : {"alac24.m4a", "deep24.w64", "flac24.mkv"})
+        for (const char* target : {".wav", ".flac"})
+            rows.push_back({source, target, How::kSaveAs, {Soxi("-b", "24"), SamplesOf(source)}});
+    rows.push_back({"alac24.m4a", ".aiff", How::kSaveAs, {Soxi("-b", "24"), SamplesOf("alac24.m4a")}});
+    rows.push_back({"flac24.mkv", ".wav", How::kBatchConvert, {Soxi("-b", "24"), SamplesOf("flac24.mkv")}});
+    Judge(rows);
 }
