@@ -67,14 +67,15 @@ bool IsInComponentsFolder(const char* path)
     return n && strncmp(path, folder.c_str(), n) == 0 && path[n] == '/';
 }
 
-void RecordComponentVersion(const char* host, const char* name)
+// Runs under the download lock: the download's task, so that a cancel ends
+// the wait rather than another process's queue for the lock.
+void RecordComponentVersion(LTaskContext* task, const char* host, const char* name)
 {
     char url[1024];
     FormatToBuffer(url, sizeof url, "https://%s/versions/components/%s_mac.txt", host, name);
-    LNullTaskContext quiet;
     // A short text, framed as its headers say; a 2xx answer only.
     LStringLongTemplate<char> text;
-    if (HttpGet(&quiet, url, &text, kVersionFileBodyLimit, kVersionFileTimeoutMs) != 0 || !text.Text())
+    if (HttpGet(task, url, &text, kVersionFileBodyLimit, kVersionFileTimeoutMs) != 0 || !text.Text())
         return;
     const char* at = strstr(text.Text(), "version=");
     if (!at)
@@ -197,7 +198,7 @@ int DownloadComponent(LTaskContext* task, ComponentRequest* request)
                 return 1;
         } else {
             GetMakerHost(MakerHost::kDownloadServer, host);
-            RecordComponentVersion(host, request->name);
+            RecordComponentVersion(task, host, request->name);
         }
     }
     return FindComponent(request->name, *request->path) ? 0 : 2;

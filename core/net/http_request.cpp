@@ -60,18 +60,59 @@ std::string WithLineBreak(const char* text)
     return text && *text ? std::string(text) + "\r\n" : std::string();
 }
 
+// How long bytes of a body may take beyond its first wait: a body must keep
+// up at least this pace, so a server trickling it cannot hold the call.
+constexpr uint64_t kBodyMinBytesPerSecond = 1024;
+
+uint64_t BodyAllowanceMs(uint64_t bytes)
+{
+    return bytes / kBodyMinBytesPerSecond * 1000 + bytes % kBodyMinBytesPerSecond * 1000 / kBodyMinBytesPerSecond;
+}
+
+// Receives exactly n bytes by the deadline.
+int ReceiveExactBy(LTaskContext* ctx, LSocketConnection* c, char* buffer, size_t n, size_t* total,
+                   const LNetDeadline& deadline)
+{
+    *total = 0;
+    while (*total < n) {
+        uint32_t left = deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        size_t count = 0;
+        int result = c->Receive(ctx, buffer + *total, n - *total, &count, left);
+        if (result != kNetDone)
+            return result;
+        *total += count;
+    }
+    return kNetDone;
+}
+
+int ReadLineBy(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* line,
+               const LNetDeadline& deadline, uint64_t maxLength = kMaxLineLength)
+{
+    uint32_t left = deadline.LeftMs();
+    if (left == 0) {
+        line->Clear();
+        return kNetFailed;
+    }
+    return c->ReadLine(ctx, line, left, maxLength);
+}
+
 // Body framed by Content-Length, received in pieces so that a hostile length
-// costs memory only for the bytes that really arrive.
+// costs memory only for the bytes that really arrive. The whole body is due
+// within firstMs and the time its length allows.
 int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
-                      LStringLongTemplate<char>* response, uint64_t cap, uint32_t pieceMs)
+                      LStringLongTemplate<char>* response, uint64_t cap, uint32_t firstMs)
 {
     if (length > cap)
         return kNetFailed;
+    LNetDeadline deadline = LNetDeadline::In(firstMs);
+    deadline.Extend(BodyAllowanceMs(length));
     char piece[kBodyPiece];
     while (length) {
         size_t want = length < kBodyPiece ? size_t(length) : kBodyPiece;
         size_t got = 0;
-        int result = c->ReceiveExact(ctx, piece, want, &got, pieceMs);
+        int result = ReceiveExactBy(ctx, c, piece, want, &got, deadline);
         if (result != kNetDone)
             return result;
         if (!AppendHttpBody(response, piece, got, cap))
@@ -81,13 +122,15 @@ int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
     return kNetDone;
 }
 
+// Each chunk's size adds the time its bytes may take.
 int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* response,
-                       uint64_t cap, uint32_t pieceMs)
+                       uint64_t cap, uint32_t firstMs)
 {
+    LNetDeadline deadline = LNetDeadline::In(firstMs);
     LStringLongTemplate<char> line;
     char piece[kChunkPiece];
     for (;;) {
-        int result = c->ReadLine(ctx, &line, pieceMs);
+        int result = ReadLineBy(ctx, c, &line, deadline);
         if (result != kNetDone)
             return result;
         uint64_t size = 0;
@@ -95,10 +138,11 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
             return kNetFailed;
         if (size == 0)
             break;
+        deadline.Extend(BodyAllowanceMs(size));
         while (size) {
             size_t want = size < kChunkPiece ? size_t(size) : kChunkPiece;
             size_t got = 0;
-            result = c->ReceiveExact(ctx, piece, want, &got, pieceMs);
+            result = ReceiveExactBy(ctx, c, piece, want, &got, deadline);
             if (result != kNetDone)
                 return result;
             if (!AppendHttpBody(response, piece, got, cap))
@@ -107,13 +151,13 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
         }
         char crlf[2];
         size_t got = 0;
-        result = c->ReceiveExact(ctx, crlf, 2, &got, pieceMs);
+        result = ReceiveExactBy(ctx, c, crlf, 2, &got, deadline);
         if (result != kNetDone)
             return result;
     }
     // Trailer headers, dropped.
     for (;;) {
-        int result = c->ReadLine(ctx, &line, pieceMs);
+        int result = ReadLineBy(ctx, c, &line, deadline);
         if (result != kNetDone)
             return result;
         if (line.IsEmpty())
@@ -283,12 +327,15 @@ bool IsCompression(const std::string& coding)
 
 bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out)
 {
+    // A line without a name and a colon is no header: most likely a line
+    // cut short, whose rest would be read as the next one.
+    const char* colon = std::strchr(line, ':');
+    if (!colon || colon == line)
+        return false;
     // "Name : value" is framed by some readers and not by others.
-    if (const char* colon = std::strchr(line, ':')) {
-        for (const char* p = line; p < colon; ++p) {
-            if (*p == ' ' || *p == '\t')
-                return false;
-        }
+    for (const char* p = line; p < colon; ++p) {
+        if (*p == ' ' || *p == '\t')
+            return false;
     }
     if (const char* value = HeaderValue(line, "Content-Length")) {
         uint64_t length = 0;
@@ -318,7 +365,12 @@ bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out)
     return true;
 }
 
-int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out)
+int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t headMs, LHttpHeaders* out)
+{
+    return ReadHttpHeaders(ctx, c, LNetDeadline::In(headMs), out);
+}
+
+int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, const LNetDeadline& deadline, LHttpHeaders* out)
 {
     *out = LHttpHeaders();
     LStringLongTemplate<char> line;
@@ -327,7 +379,7 @@ int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LH
     bool hasPending = false;
     size_t lines = 0, bytes = 0;
     for (;;) {
-        int result = c->ReadLine(ctx, &line, lineMs);
+        int result = ReadLineBy(ctx, c, &line, deadline);
         if (result != kNetDone)
             return result;
         bytes += line.Length() + 2;
@@ -363,10 +415,15 @@ int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& he
         return ReceiveChunkedBody(ctx, c, body, cap, pieceMs);
     if (headers.hasLength)
         return ReceiveLengthBody(ctx, c, headers.contentLength, body, cap, pieceMs);
+    // To the end of the connection: what arrived buys the time for more.
+    LNetDeadline deadline = LNetDeadline::In(pieceMs);
     char piece[kBodyPiece];
     for (;;) {
         size_t got = 0;
-        int result = c->Receive(ctx, piece, sizeof piece, &got, pieceMs);
+        uint32_t left = deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        int result = c->Receive(ctx, piece, sizeof piece, &got, left);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
@@ -375,6 +432,7 @@ int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& he
             return kNetDone;
         if (!AppendHttpBody(body, piece, got, cap))
             return kNetFailed;
+        deadline.Extend(BodyAllowanceMs(got));
     }
 }
 
@@ -516,9 +574,10 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLo
         // No framing: lines up to an empty one or the end of the connection.
         // A line may be as long as the rest of the cap allows, plus one byte
         // so that one past it holds something and is not taken for the end.
+        LNetDeadline deadline = LNetDeadline::In(kHeadLineMs);
         for (;;) {
             uint64_t room = maxResponseBytes - response->Length();
-            result = c.ReadLine(ctx, &line, kHeadLineMs, room == UINT64_MAX ? room : room + 1);
+            result = ReadLineBy(ctx, &c, &line, deadline, room == UINT64_MAX ? room : room + 1);
             if (result == kNetFailed && line.IsEmpty() && c.PeerHasClosed()) {
                 result = kNetDone;
                 break;
@@ -529,6 +588,7 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLo
                 result = kNetFailed;
                 break;
             }
+            deadline.Extend(BodyAllowanceMs(line.Length() + 2));
         }
     }
     if (result != kNetDone) {
@@ -712,13 +772,15 @@ int HttpGet(LTaskContext* ctx, const char* url, LStringLongTemplate<char>* body,
     result = c.SendAll(ctx, head.data(), head.size(), waitMs);
     if (result != kNetDone)
         return result;
+    // The whole head, status line and all, within the one wait.
+    const LNetDeadline headDeadline = LNetDeadline::In(waitMs);
     LStringLongTemplate<char> line;
-    result = c.ReadLine(ctx, &line, waitMs);
+    result = ReadLineBy(ctx, &c, &line, headDeadline);
     if (result != kNetDone)
         return result;
     const int status = ParseHttpStatusCode(line.Text());
     LHttpHeaders headers;
-    result = ReadHttpHeaders(ctx, &c, waitMs, &headers);
+    result = ReadHttpHeaders(ctx, &c, headDeadline, &headers);
     if (result == kNetDone)
         result = ReadHttpBody(ctx, &c, headers, body, cap, waitMs);
     if (result == kNetDone && (status < 200 || status > 299))

@@ -52,18 +52,22 @@ struct LHttpHeaders
 // and for a blank between a name and its colon, which readers split on
 // differently.
 bool TakeHttpHeaderLine(const char* line, LHttpHeaders* out);
-// Reads the header lines of a response up to the empty one (each within
-// lineMs); a line that starts with a blank continues the one before (the old
-// folding), joined by one blank. 0 done, 1 cancelled, 2 failed, a bad header
-// or a head cut short. Every reader of response headers goes through here.
-// A head of more than kMaxHttpHeadLines lines or kMaxHttpHeadBytes bytes
-// fails: a server cannot hold the call line by line.
+// Reads the header lines of a response up to the empty one, all of them
+// within headMs (or by the deadline, which may include the status line); a
+// line that starts with a blank continues the one before (the old folding),
+// joined by one blank. 0 done, 1 cancelled, 2 failed, a bad header (a line
+// without "Name:" among them) or a head cut short. Every reader of response
+// headers goes through here. A head of more than kMaxHttpHeadLines lines or
+// kMaxHttpHeadBytes bytes fails: a server cannot hold the call line by line.
 constexpr size_t kMaxHttpHeadLines = 128;
 constexpr size_t kMaxHttpHeadBytes = 4 * kMaxLineLength; // a longest line and some
-int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t lineMs, LHttpHeaders* out);
+int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, uint32_t headMs, LHttpHeaders* out);
+int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, const LNetDeadline& deadline, LHttpHeaders* out);
 // The body the headers frame: chunks, a Content-Length, or bytes to the
 // orderly end of the connection. More than cap bytes, a body that ends early
-// or a refused growth fails it (2); each read waits at most pieceMs.
+// or a refused growth fails it (2). The body is due within pieceMs and the
+// time its length allows at a slow link's pace (for chunks, each chunk's
+// size; to the end, the bytes already come): a trickle past that fails.
 int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& headers,
                  LStringLongTemplate<char>* body, uint64_t cap, uint32_t pieceMs);
 // A method, target or host: printable, no blanks, CR or LF.
@@ -110,8 +114,9 @@ int HttpRequestSimple(LTaskContext* ctx, const char* method, const char* url, co
                       uint32_t sendTimeoutMs, uint32_t receiveTimeoutMs);
 
 // HTTP/1.1 GET of a short text: the status line, ReadHttpHeaders and
-// ReadHttpBody (chunks, a length or to the end; at most cap bytes), each
-// wait within waitMs. TLS with a verified certificate for "https". 0 for a
+// ReadHttpBody (chunks, a length or to the end; at most cap bytes). The
+// connect, the send and the whole head (from the send) each within waitMs,
+// the body by ReadHttpBody's rule; ctx's cancel ends any of the waits. TLS with a verified certificate for "https". 0 for a
 // 2xx status with the body in body; 2 for another status (body empty) or a
 // bad answer; 1 cancelled.
 int HttpGet(LTaskContext* ctx, const char* url, LStringLongTemplate<char>* body, uint64_t cap, uint32_t waitMs);

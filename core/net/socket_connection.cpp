@@ -198,8 +198,12 @@ int LSocketConnection::Receive(LTaskContext* ctx, void* buffer, size_t n, size_t
         return kNetDone;
     if (!tls)
         return ReceivePlain(ctx, fd, buffer, n, count, timeoutMs);
-    for (;;) {
-        int result = WaitReadable(ctx, timeoutMs);
+    // A record sent a byte at a time shares the one wait.
+    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
+    for (uint32_t left = timeoutMs, round = 0;; left = deadline.LeftMs(), ++round) {
+        if (left == 0 && round)
+            return kNetFailed;
+        int result = WaitReadable(ctx, left);
         if (result != kNetDone)
             return result;
         platform::TlsStatus status;
@@ -212,7 +216,7 @@ int LSocketConnection::Receive(LTaskContext* ctx, void* buffer, size_t n, size_t
         if (status == platform::TlsStatus::WantRead)
             continue;
         if (status == platform::TlsStatus::WantWrite) {
-            int w = WaitWritablePlain(ctx, fd, timeoutMs);
+            int w = WaitWritablePlain(ctx, fd, left);
             if (w != kNetDone)
                 return w;
             continue;
@@ -276,8 +280,11 @@ int LSocketConnection::ReadLinePiece(LTaskContext* ctx, char buffer[kLinePieceSi
     *count = 0;
     if (!tls)
         return ReadLinePiecePlain(ctx, fd, buffer, count, timeoutMs);
-    for (;;) {
-        int result = WaitReadable(ctx, timeoutMs);
+    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
+    for (uint32_t left = timeoutMs, round = 0;; left = deadline.LeftMs(), ++round) {
+        if (left == 0 && round)
+            return kNetFailed;
+        int result = WaitReadable(ctx, left);
         if (result != kNetDone)
             return result;
         platform::TlsStatus status;
@@ -286,7 +293,7 @@ int LSocketConnection::ReadLinePiece(LTaskContext* ctx, char buffer[kLinePieceSi
             if (status == platform::TlsStatus::WantRead)
                 continue;
             if (status == platform::TlsStatus::WantWrite) {
-                int w = WaitWritablePlain(ctx, fd, timeoutMs);
+                int w = WaitWritablePlain(ctx, fd, left);
                 if (w != kNetDone)
                     return w;
                 continue;
@@ -309,14 +316,18 @@ int LSocketConnection::ReadLineBounded(LTaskContext* ctx, char* data, size_t cap
     *length = 0;
     bool first = true;
     uint64_t seen = 0;
+    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
     for (;;) {
         char piece[kLinePieceSize];
         size_t count = 0;
-        int result = ReadLinePiece(ctx, piece, &count, timeoutMs);
+        uint32_t left = first ? timeoutMs : deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        int result = ReadLinePiece(ctx, piece, &count, left);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
-            return first ? result : kNetDone;
+            return !first && PeerHasClosed() ? kNetDone : kNetFailed;
         first = false;
         bool ended;
         TrimPiece(piece, &count, &ended);
@@ -337,14 +348,18 @@ int LSocketConnection::ReadLine(LTaskContext* ctx, LStringLongTemplate<char>* li
 {
     line->Clear();
     bool first = true;
+    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
     for (;;) {
         char piece[kLinePieceSize];
         size_t count = 0;
-        int result = ReadLinePiece(ctx, piece, &count, timeoutMs);
+        uint32_t left = first ? timeoutMs : deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        int result = ReadLinePiece(ctx, piece, &count, left);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
-            return first ? result : kNetDone;
+            return !first && PeerHasClosed() ? kNetDone : kNetFailed;
         first = false;
         bool ended;
         TrimPiece(piece, &count, &ended);

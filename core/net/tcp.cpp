@@ -69,7 +69,37 @@ void CopyCut(char out[260], const char* from, size_t length)
     out[length] = 0;
 }
 
+uint64_t SteadyNowMs()
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 } // namespace
+
+LNetDeadline LNetDeadline::In(uint32_t ms)
+{
+    LNetDeadline deadline;
+    if (ms != kWaitForever)
+        deadline.atMs = SteadyNowMs() + ms;
+    return deadline;
+}
+
+uint32_t LNetDeadline::LeftMs() const
+{
+    if (atMs == UINT64_MAX)
+        return kWaitForever;
+    uint64_t now = SteadyNowMs();
+    if (now >= atMs)
+        return 0;
+    return uint32_t(std::min<uint64_t>(atMs - now, kWaitForever - 1));
+}
+
+void LNetDeadline::Extend(uint64_t ms)
+{
+    if (atMs != UINT64_MAX)
+        atMs = ms >= UINT64_MAX - atMs ? UINT64_MAX - 1 : atMs + ms;
+}
 
 void CloseSocket(int* fd)
 {
@@ -465,14 +495,18 @@ int ReadLineIntoBuffer(LTaskContext* ctx, int fd, char* data, size_t capacity, s
     *length = 0;
     bool first = true;
     uint64_t seen = 0;
+    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
     for (;;) {
         char piece[kLinePieceSize];
         size_t count = 0;
-        int result = ReadLinePiecePlain(ctx, fd, piece, &count, timeoutMs);
+        uint32_t left = first ? timeoutMs : deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        int result = ReadLinePiecePlain(ctx, fd, piece, &count, left);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
-            return first ? result : kNetDone;
+            return !first && IsPeerClosed(fd) ? kNetDone : kNetFailed;
         first = false;
         bool ended = TrimPiece(piece, &count);
         seen += count;
@@ -492,14 +526,18 @@ int ReadLineIntoString(LTaskContext* ctx, int fd, LStringLongTemplate<char>* lin
 {
     line->Clear();
     bool first = true;
+    const LNetDeadline deadline = LNetDeadline::In(timeoutMs);
     for (;;) {
         char piece[kLinePieceSize];
         size_t count = 0;
-        int result = ReadLinePiecePlain(ctx, fd, piece, &count, timeoutMs);
+        uint32_t left = first ? timeoutMs : deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        int result = ReadLinePiecePlain(ctx, fd, piece, &count, left);
         if (result == kNetCancelled)
             return result;
         if (result != kNetDone)
-            return first ? result : kNetDone;
+            return !first && IsPeerClosed(fd) ? kNetDone : kNetFailed;
         first = false;
         bool ended = TrimPiece(piece, &count);
         // Past the limit the line keeps its first maxLength bytes, so a caller

@@ -24,6 +24,19 @@ enum : int
 
 constexpr uint32_t kNetSliceMs = 200;
 
+// A moment a whole exchange (a line, a head, a body) must be over by, on the
+// steady clock. Each wait inside it gets what is left, so a peer that sends a
+// byte now and then cannot start the clock afresh. One made from kWaitForever
+// never passes.
+struct LNetDeadline
+{
+    uint64_t atMs = UINT64_MAX;
+    static LNetDeadline In(uint32_t ms);
+    // The wait left for the next step: kWaitForever without a limit, 0 once passed.
+    uint32_t LeftMs() const;
+    void Extend(uint64_t ms);
+};
+
 struct LHostAddressList
 {
     static constexpr uint64_t kMaxAddresses = 6;
@@ -63,7 +76,9 @@ int ReceiveExactPlain(LTaskContext* ctx, int fd, void* buffer, size_t n, size_t*
 
 // Line reading peeks at most 48 bytes and consumes only up to the LF, so the
 // body behind a header block stays in the socket for bulk reads. Lines come
-// back without LF and without a CR before it.
+// back without LF and without a CR before it. The time-out bounds the whole
+// line. A line the peer's close cuts short is a line (0); one the clock cuts
+// short is not (2), as its rest may still come.
 constexpr size_t kLinePieceSize = 48;
 // A line longer than this fails the read (2): a server that never ends its
 // status or header line must not hold the caller or its memory for ever.

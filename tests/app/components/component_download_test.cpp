@@ -15,11 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <thread>
 #include <sys/sem.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -305,6 +307,45 @@ TEST_F(ComponentDownload, ACancelledDownloadReturnsOneWithoutRetrying)
     ASSERT_EQ(task.messages.size(), 1u);
     EXPECT_EQ(task.messages[0], "Error downloading component qcpenc");
     EXPECT_FALSE(nettest::FileExists(Installed()));
+}
+
+// The version file is fetched under the download lock: a cancel of the
+// download's task ends that wait too, not only the archive's.
+TEST_F(ComponentDownload, ACancelEndsTheVersionFetchWithinASecond)
+{
+    TestTaskContext task;
+    primary_ = Server(FileBytes(zip_), &primaryHits_, nullptr, "", true); // never answers
+    secondary_ = Server(FileBytes(zip_), &secondaryHits_);
+    PointHosts();
+    std::atomic<bool> done{false};
+    bool sawRequest = false;
+    std::chrono::steady_clock::time_point cancelledAt;
+    std::thread canceller([&] {
+        const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        auto asked = [&] {
+            for (const TestRequest& r : primary_->Requests())
+                if (r.target == "/versions/components/qcpenc_mac.txt")
+                    return true;
+            return false;
+        };
+        while (!done && !(sawRequest = asked()) && std::chrono::steady_clock::now() < guard)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        cancelledAt = std::chrono::steady_clock::now();
+        task.cancel = true;
+    });
+    std::string path;
+    ComponentRequest request{"qcpenc", &path};
+    const int result = DownloadComponent(&task, &request);
+    const auto returnedAt = std::chrono::steady_clock::now();
+    done = true;
+    canceller.join();
+    ASSERT_TRUE(sawRequest);
+    EXPECT_EQ(result, 0); // the archive itself was installed
+    EXPECT_TRUE(nettest::FileExists(Installed()));
+    EXPECT_LT(returnedAt - cancelledAt, std::chrono::seconds(1));
+    char version[260];
+    ReadSharedSetting("ComponentVersions", "qcpenc", "", version);
+    EXPECT_STREQ(version, "");
 }
 
 TEST_F(ComponentDownload, SharedComponentsUnpackIntoTheirFolder)

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include <string>
 
@@ -124,7 +125,9 @@ TEST(HttpHeaderLine, CodingListsAndBlanksBeforeTheColon)
         {"Content-Length : 5", false, false, false},
         {"Transfer-Encoding\t: chunked", false, false, false},
         {"X Y: z", false, false, false},
-        {"no colon at all", true, false, false},
+        // Without a name and its colon a line is no header (a line cut short, most likely).
+        {"no colon at all", false, false, false},
+        {": no name", false, false, false},
     };
     for (const Case& c : cases) {
         LHttpHeaders headers;
@@ -171,6 +174,7 @@ TEST(HttpHeaders, WholeHeadsReadUpToTheEmptyLine)
         {"blank before the colon", "Content-Length : 5\r\n\r\n", kNetFailed},
         {"no empty line", "Content-Length: 5\r\nServer: x\r\n", kNetFailed},
         {"cut inside a line", "Content-Length: 5\r\nSer", kNetFailed},
+        {"a line without a colon", "Content-Length: 1\r\n0\r\n\r\n", kNetFailed},
         {"nothing at all", "", kNetFailed},
         {"empty head", "\r\nrest", kNetDone, false, 0, false, "", "rest"},
     };
@@ -297,6 +301,89 @@ TEST(HttpGetText, FramingsAndAnEndlessHead)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(HttpGet(&ctx, endless.Url("/v.txt").c_str(), &body, 32, 3000), 2);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2500));
+}
+
+// A server that holds the answer back, sending just often enough to keep a
+// wait that starts afresh for every piece alive: the head is due within the
+// one wait from the request's send, status line included, and a body within
+// the wait and the time its length allows. Each case would hold the call for
+// many seconds (a whole head of lines, ten bytes a second apart) if the wait
+// started again per line or piece.
+TEST(HttpGetText, SlowServersFailAtTheirDeadline)
+{
+    constexpr uint32_t kWaitMs = 2000;
+    const int lineEveryMs = int(kWaitMs) * 9 / 10;
+    const struct
+    {
+        const char* name;
+        std::function<void(TestPeer&)> send;
+    } cases[] = {
+        {"a header line every 0.9 of the wait",
+         [&](TestPeer& peer) {
+             if (!peer.Write("HTTP/1.1 200 OK\r\n"))
+                 return;
+             for (int i = 0; i < 100 && peer.Pause(lineEveryMs); ++i) {
+                 if (!peer.Write("X-Slow-" + std::to_string(i) + ": x\r\n"))
+                     return;
+             }
+         }},
+        {"the status line a byte a second",
+         [](TestPeer& peer) { peer.Trickle("HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", 1000); }},
+        {"a length body a byte a second",
+         [](TestPeer& peer) {
+             if (peer.Write("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n"))
+                 peer.Trickle("0123456789", 1000);
+         }},
+        {"a chunked body a byte a second",
+         [](TestPeer& peer) {
+             if (peer.Write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"))
+                 peer.Trickle("a\r\n0123456789\r\n0\r\n\r\n", 1000);
+         }},
+        {"a body to the close a byte a second",
+         [](TestPeer& peer) {
+             if (peer.Write("HTTP/1.0 200 OK\r\n\r\n"))
+                 peer.Trickle("0123456789", 1000);
+         }},
+    };
+    for (const auto& c : cases) {
+        TestServer server([&](TestPeer& peer, const TestRequest&) { c.send(peer); });
+        TestTaskContext ctx;
+        LStringLongTemplate<char> body;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(HttpGet(&ctx, server.Url("/v.txt").c_str(), &body, 4096, kWaitMs), kNetFailed) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kWaitMs)) << c.name;
+        EXPECT_EQ(Str(body), "") << c.name;
+    }
+}
+
+// A header line cut by a pause is not a whole line: "Content-Length: 1",
+// then, past the wait, the rest of it and a ten-byte body. Sent at once the
+// same bytes frame ten bytes.
+TEST(HttpGetText, AHeaderLineCutByAPauseFails)
+{
+    const std::string first = "HTTP/1.1 200 OK\r\nContent-Length: 1";
+    const std::string rest = "0\r\nX-After: 1\r\n\r\n0123456789";
+    const struct
+    {
+        const char* name;
+        int pauseMs;
+        int result;
+        const char* body;
+    } cases[] = {
+        {"cut by a pause past the wait", 3000, kNetFailed, ""},
+        {"sent at once", 0, kNetDone, "0123456789"},
+    };
+    for (const auto& c : cases) {
+        TestServer server([&](TestPeer& peer, const TestRequest&) {
+            if (peer.Write(first) && peer.Pause(c.pauseMs))
+                peer.Write(rest);
+            peer.WaitForClientOrStop();
+        });
+        TestTaskContext ctx;
+        LStringLongTemplate<char> body;
+        EXPECT_EQ(HttpGet(&ctx, server.Url("/v.txt").c_str(), &body, 4096, 2000), c.result) << c.name;
+        EXPECT_EQ(Str(body), c.body) << c.name;
+    }
 }
 
 TEST(HttpRequestSafety, TokensAndHeaderTexts)

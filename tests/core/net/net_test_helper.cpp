@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -150,6 +151,23 @@ bool TestPeer::Write(const std::string& bytes)
         if (n <= 0)
             return false;
         at += size_t(n);
+    }
+    return true;
+}
+
+bool TestPeer::Pause(int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!Stopping() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return !Stopping();
+}
+
+bool TestPeer::Trickle(const std::string& bytes, int everyMs)
+{
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if ((i && !Pause(everyMs)) || !Write(bytes.substr(i, 1)))
+            return false;
     }
     return true;
 }

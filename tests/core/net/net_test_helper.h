@@ -76,6 +76,11 @@ public:
     // Blocks until the client closes or the server stops.
     void WaitForClientOrStop();
     bool Stopping() const;
+    // Waits ms by the clock; false when the server stops meanwhile.
+    bool Pause(int ms);
+    // Writes the bytes one at a time, everyMs apart (a slow or hostile peer);
+    // false when the client is gone or the server stops.
+    bool Trickle(const std::string& bytes, int everyMs);
 
     int fd = -1;
     SSL* ssl = nullptr;

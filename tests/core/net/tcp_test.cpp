@@ -1,6 +1,7 @@
 #include "core/net/tcp.h"
 
 #include "core/net/net_test_helper.h"
+#include "core/net/socket_connection.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,85 @@ TEST(NetTcpLines, PeerClosingMidLineGivesThePartialLine)
     EXPECT_EQ(ReadLineIntoString(&ctx, fd, &got, 2000), kNetDone);
     EXPECT_STREQ(got.Text(), "partial");
     CloseSocket(&fd);
+}
+
+// The wait of a line reader is the whole line's: a line cut by a pause, or
+// trickled a byte at a time, fails at the wait (its rest may still come and
+// would be taken for the next line); one cut by the peer's close is a line.
+// All four readers, over real loopback connections.
+TEST(NetTcpLines, TheWaitBoundsTheWholeLineAndAPauseFailsIt)
+{
+    enum Reader
+    {
+        kPlainString,
+        kPlainBuffer,
+        kConnectionString,
+        kConnectionBuffer,
+    };
+    enum Peer
+    {
+        kPauseMidLine, // "Content-Length: 1", 3 s, "0\r\n"
+        kTrickle,      // a byte every 300 ms
+        kCloseMidLine, // "Content-Length: 1", then the close
+    };
+    struct Case
+    {
+        Reader reader;
+        Peer peer;
+        int result;
+    };
+    std::vector<Case> cases;
+    for (Reader reader : {kPlainString, kPlainBuffer, kConnectionString, kConnectionBuffer}) {
+        cases.push_back({reader, kPauseMidLine, kNetFailed});
+        cases.push_back({reader, kTrickle, kNetFailed});
+        cases.push_back({reader, kCloseMidLine, kNetDone});
+    }
+    constexpr uint32_t kWaitMs = 2000;
+    for (const Case& c : cases) {
+        const std::string name = "reader " + std::to_string(c.reader) + ", peer " + std::to_string(c.peer);
+        TestServer server([&](TestPeer& peer, const TestRequest&) {
+            if (c.peer == kTrickle) {
+                peer.Trickle("Content-Length: 10\r\n", 300);
+                return;
+            }
+            peer.Write("Content-Length: 1");
+            if (c.peer == kPauseMidLine && peer.Pause(3000))
+                peer.Write("0\r\n\r\n");
+        });
+        TestTaskContext ctx;
+        LSocketConnection connection;
+        ASSERT_EQ(ConnectTcp(&ctx, &connection.fd, server.HostPort().c_str(), 2000), kNetDone);
+        const char request[] = "GET / HTTP/1.0\r\n\r\n";
+        ASSERT_EQ(SendAllPlain(&ctx, connection.fd, request, sizeof(request) - 1, 2000), kNetDone);
+        const auto start = std::chrono::steady_clock::now();
+        LStringLongTemplate<char> line;
+        char bounded[64];
+        size_t length = 0;
+        int result = kNetCancelled;
+        switch (c.reader) {
+        case kPlainString:
+            result = ReadLineIntoString(&ctx, connection.fd, &line, kWaitMs);
+            break;
+        case kPlainBuffer:
+            result = ReadLineIntoBuffer(&ctx, connection.fd, bounded, sizeof bounded, &length, kWaitMs);
+            break;
+        case kConnectionString:
+            result = connection.ReadLine(&ctx, &line, kWaitMs);
+            break;
+        case kConnectionBuffer:
+            result = connection.ReadLineBounded(&ctx, bounded, sizeof bounded, &length, kWaitMs);
+            break;
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(result, c.result) << name;
+        EXPECT_LT(elapsed, std::chrono::milliseconds(2 * kWaitMs)) << name;
+        if (c.result == kNetDone) {
+            const std::string got =
+                c.reader == kPlainString || c.reader == kConnectionString ? nettest::Str(line)
+                                                                           : std::string(bounded, length);
+            EXPECT_EQ(got, "Content-Length: 1") << name;
+        }
+    }
 }
 
 TEST(NetTcpPeerClosed, OpenConnectionWithoutDataIsNotClosed)
