@@ -11,7 +11,11 @@ Rules (RULES below):
   them, and are listed with their reason.
 - ms-to-frames: milliseconds turned into frames by hand. MillisecondsToFrames
   (audio/stream/sound_source.h) is the one form: whole seconds first, 128
-  bits, held at the bounds.
+  bits, held at the bounds; MillisecondsToFramesAtMiddle beside it rounds to
+  the frame in the middle of the millisecond. Caught: a product divided by
+  1000 whose factors (either order, casts, members and calls included) name
+  a rate or milliseconds, with or without a rounding term, and the whole
+  seconds form "% 1000) * rate ... / 1000".
 
 Sources are the libraries' .cpp, .h and .inc files; tests/, fuzz/ and bench/
 are not checked. Comments and strings are left out.
@@ -31,11 +35,23 @@ import sys
 LIBRARIES = ["platform", "core", "audio", "image", "toolkit", "playback", "effects", "editor", "batch", "tools",
              "neural", "net", "video", "promo", "app"]
 SOURCE = re.compile(r"\.(cpp|h|inc)$")
+
+# An operand of the hand-written forms: a name, a member (a.b, a->b), a call
+# without arguments, or a cast of one (int64_t(x), static_cast<T>(x)).
+_NAME = r"[A-Za-z_][\w]*(?:(?:\.|->)[A-Za-z_]\w*)*(?:\(\))?"
+_OPERAND = r"(?:(?:static_cast\s*<[\w:\s]+>|[A-Za-z_][\w:]*)\s*\(\s*" + _NAME + r"\s*\)|" + _NAME + r"|\d+)"
+# One of the two factors names a rate or a count of milliseconds.
+_TIMED = r"(?=[\w.>()<:\s*-]*?(?:[rR]ate|ms\b|Ms\b|[mM]illisecond))"
+MS_TO_FRAMES = re.compile(
+    # a * b / 1000, either order, casts and members; a rounding term may follow the product
+    r"(?<![\w.>])" + _TIMED + _OPERAND + r"\s*\*\s*" + _OPERAND + r"(?:\s*\+\s*" + _OPERAND +
+    r"\s*/\s*2)?\s*\)?\s*/\s*1000(?![\d.])"
+    # whole seconds first: ... % 1000) * rate ... / 1000
+    r"|%\s*1000\)?\s*\*\s*" + _OPERAND + r"\)?(?:\s*\+\s*" + _OPERAND + r"\s*/\s*2)?\s*\)?\s*/\s*1000")
 RULES = {
     "thread": ("platform/", re.compile(r"\bstd::j?thread\b(?!::(?:id|hardware_concurrency)\b)")),
     "rename": ("core/files/", re.compile(r"(?<![\w.>])(?:std::|::)?\brename\s*\(")),
-    "ms-to-frames": ("audio/stream/sound_source.cpp",
-                     re.compile(r"%\s*1000\)?\s*\*\s*\w+\)?\s*\)?\s*/\s*1000|\b\w*(?:ms|Ms|milliseconds)\s*\*\s*\w*[rR]ate\s*/\s*1000")),
+    "ms-to-frames": ("audio/stream/sound_source.cpp", MS_TO_FRAMES),
 }
 
 

@@ -226,18 +226,32 @@ void LSoundFilterSource::WaitForData(uint32_t ms)
         input_->WaitForData(ms);
 }
 
-LSoundTime MillisecondsToFrames(int64_t ms, int32_t rate)
+namespace {
+
+// Whole seconds first keeps the product small; 128 bits and a bound keep
+// a hand-edited or damaged value from wrapping.
+LSoundTime MillisecondsToFramesPlus(int64_t ms, int32_t rate, int32_t thousandths)
 {
     if (rate <= 0)
         return 0;
-    // Whole seconds first keeps the product small; 128 bits and a bound keep
-    // a hand-edited or damaged value from wrapping.
-    const __int128 frames = __int128(ms / 1000) * rate + (__int128(ms % 1000) * rate) / 1000;
+    const __int128 frames = __int128(ms / 1000) * rate + (__int128(ms % 1000) * rate + thousandths) / 1000;
     if (frames > std::numeric_limits<LSoundTime>::max())
         return std::numeric_limits<LSoundTime>::max();
     if (frames < std::numeric_limits<LSoundTime>::min())
         return std::numeric_limits<LSoundTime>::min();
     return LSoundTime(frames);
+}
+
+} // namespace
+
+LSoundTime MillisecondsToFrames(int64_t ms, int32_t rate)
+{
+    return MillisecondsToFramesPlus(ms, rate, 0);
+}
+
+LSoundTime MillisecondsToFramesAtMiddle(int64_t ms, int32_t rate)
+{
+    return MillisecondsToFramesPlus(ms, rate, rate / 2);
 }
 
 int64_t FramesToMilliseconds(LSoundTime frames, int32_t rate)

@@ -170,3 +170,6 @@ protected:
 
 // Milliseconds to frames in integer arithmetic; 0 for a rate of 0 or less.
 LSoundTime MillisecondsToFrames(int64_t ms, int32_t rate);
+// The same for the frame in the middle of the millisecond: half a
+// millisecond on (counted as rate / 2 thousandths of a frame), then down.
+LSoundTime MillisecondsToFramesAtMiddle(int64_t ms, int32_t rate);

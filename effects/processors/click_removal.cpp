@@ -1,6 +1,7 @@
 #include "effects/processors/click_removal.h"
 
 #include "audio/stream/sample_array.h"
+#include "audio/stream/sound_source.h"
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_writer.h"
 
@@ -82,7 +83,7 @@ ClickRemovalStream::ClickRemovalStream(const LSoundSource& input, uint32_t sensi
     capacity_ = rate;
     window_ = rate / 100;
     refine_ = rate / 1000;
-    max_click_ = std::min<LSoundTime>(rate * LSoundTime(max_length_ms) / 1000, rate / 4);
+    max_click_ = std::min<LSoundTime>(MillisecondsToFrames(max_length_ms, int32_t(rate)), rate / 4);
     // Past its 0..99 range (a damaged file) the thresholds turn negative and
     // every window reads as a click, each one a full linear-prediction repair.
     const double s = double(std::min(sensitivity, kMaxSensitivity));

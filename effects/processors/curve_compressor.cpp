@@ -1,6 +1,7 @@
 #include "effects/processors/curve_compressor.h"
 
 #include "audio/stream/sample_array.h"
+#include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
 #include "effects/processors/frequency_response.h"
 
@@ -192,7 +193,7 @@ void CurveCompressorStream::Init(const CurveCompressorSettings& s)
     channel_gains_.assign(channels_, 0.0f);
 
     // A window of 0 ms still moves on one frame at a time.
-    const int64_t frames = static_cast<int64_t>(window_) * rate_ / 1000;
+    const int64_t frames = MillisecondsToFrames(window_, rate_);
     block_ = std::clamp<LSoundTime>(frames, 1, kMaxBlockFrames);
     position_ = block_;
     const size_t samples = static_cast<size_t>(block_ * channels_);
@@ -219,7 +220,7 @@ void CurveCompressorStream::Init(const CurveCompressorSettings& s)
         response.CreateStream(side_, input_);
         has_side_ = side_->GetStatus() == kStreamOk;
     }
-    lookahead_ = static_cast<LSoundTime>(s.lookahead) * rate_ / 1000;
+    lookahead_ = MillisecondsToFrames(s.lookahead, rate_);
 }
 
 float CurveCompressorStream::BlockLevel(const float* block) const

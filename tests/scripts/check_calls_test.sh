@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The call check fails on a std::thread started outside platform/ and on a
-# rename outside core/files/, lets through what its list allows, ignores
+# The call check fails on a std::thread started outside platform/, on a
+# rename outside core/files/ and on milliseconds turned into frames by hand
+# in any of the forms such code takes, lets through what its list allows, ignores
 # comments and strings, and fails on a stale list entry: run over a tiny
 # stand-in checkout.
 set -euo pipefail
@@ -39,3 +40,36 @@ if check >/dev/null; then
   echo "a stale allow-list entry passed" >&2
   exit 1
 fi
+
+# Milliseconds into frames by hand, each form on its own: every one fails.
+: >"$work/allowed.txt"
+rm -f "$work/tools/cd/load.cpp"
+mkdir -p "$work/audio/stream"
+printf 'LSoundTime F(int64_t ms, int32_t rate) { return ms * rate / 1000; }\n' >"$work/audio/stream/sound_source.cpp"
+printf 'int64_t a = MillisecondsToFrames(ms, rate);\nint64_t b = frames * 1000 / rate;\nint64_t c = ms / 1000;\nint64_t d = MillisecondsToFramesAtMiddle(lead, rate_) * channels;\n' \
+  >"$work/tools/cd/fine.cpp"
+check >/dev/null || { echo "the check failed the one form at home or a frames-to-ms formula" >&2; check >&2; exit 1; }
+forms=(
+  'ms * rate / 1000'
+  'rate * ms / 1000'
+  'int64_t(rate_) * lead / 1000 * channels'
+  'static_cast<int64_t>(window_) * rate_ / 1000'
+  'static_cast<LSoundTime>(s.lookahead) * rate_ / 1000'
+  'rate * LSoundTime(max_length_ms) / 1000'
+  'request->intervalMs * sound.GetRate() / 1000'
+  'LSoundTime(tickInterval) * trackRate / 1000'
+  'LSoundTime(rate_) * 60 / 1000'
+  '(ms * rate + rate / 2) / 1000'
+  'ms / 1000 * rate + ((ms % 1000) * rate + rate / 2) / 1000'
+  'LSoundTime(rate) * seconds + LSoundTime(rate) * rest / 1000'
+  'ms / 1000 * r + (ms % 1000) * r / 1000'
+)
+for form in "${forms[@]}"; do
+  printf 'int64_t F()\n{\n    return %s;\n}\n' "$form" >"$work/tools/cd/frames.cpp"
+  if out=$(check); then
+    echo "the check passed a hand-written ms-to-frames form: $form" >&2
+    exit 1
+  fi
+  grep -q '^tools/cd/frames.cpp:3: ms-to-frames:' <<<"$out" ||
+    { printf 'no ms-to-frames offence for %s in:\n%s\n' "$form" "$out" >&2; exit 1; }
+done

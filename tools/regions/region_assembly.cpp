@@ -1,5 +1,6 @@
 #include "tools/regions/region_assembly.h"
 
+#include "audio/stream/sound_source.h"
 #include "core/settings/settings_store.h"
 #include "editor/commands/edits/insert_repeat_trim_edit.h"
 
@@ -26,9 +27,7 @@ LSoundTime RegionGapFrames(int32_t rate, int32_t milliseconds)
 {
     if (rate < 1 || milliseconds <= 0)
         return 0;
-    const LSoundTime seconds = milliseconds / 1000;
-    const LSoundTime rest = milliseconds % 1000;
-    return LSoundTime(rate) * seconds + LSoundTime(rate) * rest / 1000;
+    return MillisecondsToFrames(milliseconds, rate);
 }
 
 RegionAssemblyOutcome AssembleRegionOrder(const std::vector<uint32_t>& order, const RegionAssemblyGap& gap,

@@ -286,11 +286,11 @@ void MainDialog::SplitAutomatically(KRFileWindow* window, KRSplitRequest* reques
 {
     KREditDocument* d = window->Document();
     const int64_t rate = d->sound.GetRate();
-    if (rate * request->intervalMs <= 999) {
+    const LSoundTime partLength = MillisecondsToFrames(request->intervalMs, int32_t(rate));
+    if (partLength < 1) {
         ShowCritical(view.get(), "The audio interval is too short to be splitted.", kAutosplitTitle);
         return;
     }
-    const LSoundTime partLength = rate * request->intervalMs / 1000;
     const LSoundTime length = d->sound.GetLength();
     const LSoundTime expected = (length + partLength - 1) / partLength;
     KRSplitPointSearch search(d, request->intervalMs);

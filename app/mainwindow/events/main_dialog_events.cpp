@@ -11,6 +11,7 @@
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/furniture/feature_search_dialog.h"
+#include "audio/stream/sound_source.h"
 #include "audio/stream/stream_time.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -42,9 +43,7 @@ using Handler = void (*)(MainDialog& w, int64_t p1, int64_t p2);
 // The frame in the middle of the millisecond.
 LSoundTime MsToFrame(int64_t ms, int32_t rate)
 {
-    if (rate < 1)
-        return 0;
-    return ms / 1000 * rate + ((ms % 1000) * rate + rate / 2) / 1000;
+    return MillisecondsToFramesAtMiddle(ms, rate);
 }
 
 std::string TimeText(int64_t ms)

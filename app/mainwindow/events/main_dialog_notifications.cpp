@@ -228,7 +228,7 @@ void MainDialog::OnPlaybackStarted()
             trackStart = d.cursor;
             trackRate = d.sound.GetRate();
             trackTotal = d.sound.GetLength();
-            trackStep = LSoundTime(tickInterval) * trackRate / 1000;
+            trackStep = MillisecondsToFrames(tickInterval, trackRate);
             accumulated = 0;
             accumulationStart = -1;
             jumpSeen = false;

@@ -5,6 +5,7 @@
 #include "audio/io/open/cut_file_notice.h"
 
 #include "audio/stream/resample.h"
+#include "audio/stream/sound_source.h"
 #include "core/text/paths.h"
 #include "platform/media/audio_decoder.h"
 
@@ -1085,7 +1086,7 @@ void LFfmpegMediaFile::ReadAudio(float* out, int64_t frames)
         // The decoder fell behind the packet clock: the gap becomes silence.
         // Whole frames, so the channels keep their places.
         if (lead >= 62)
-            silenceToInsert_ += int64_t(rate_) * lead / 1000 * channels;
+            silenceToInsert_ += MillisecondsToFrames(lead, rate_) * channels;
     }
     audioPosition_ += frames;
     int64_t total = frames * channels;
@@ -1134,7 +1135,7 @@ bool LFfmpegMediaFile::Seek(int64_t ms)
     audioClock_ = ms * 1000;
     nextAudioTime_ = platform::media::kNoTime;
     containerAtEnd_ = audioAtEnd_ = false;
-    audioPosition_ = int64_t(rate_) * ms / 1000;
+    audioPosition_ = MillisecondsToFrames(ms, rate_);
     audioTimeCorrection_ = silenceToInsert_ = samplesToSkip_ = 0;
     trimBeforeRing_ = 0; // the target counts the trim
     return true;

@@ -1,6 +1,7 @@
 #include "audio/io/mp4/media_audio_stream.h"
 
 #include "audio/io/open/cut_file_notice.h"
+#include "audio/stream/sound_source.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +61,7 @@ void LMediaAudioStream::Read(float* out, LSoundTime frames)
         memset(out, 0, size_t(n) * ch * sizeof(float));
         done = n;
     }
-    const int64_t tolerance = int64_t(rate_) * kMediaGapToleranceMs / 1000;
+    const int64_t tolerance = MillisecondsToFrames(kMediaGapToleranceMs, rate_);
     while (done < frames) {
         const LSoundTime remaining = frames - done;
         float* at = out + size_t(done) * ch;

@@ -3,6 +3,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/decibel.h"
 #include "audio/stream/sample_array.h"
+#include "audio/stream/sound_source.h"
 #include "audio/stream/stream_time.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/split/split_request.h"
@@ -79,7 +80,7 @@ void FindAutoSplitPoints(LTaskContext* task, KRSplitPointSearch* search)
     const int64_t length = sound.GetLength();
     if (length == 0)
         return;
-    const int64_t I = search->intervalMs * r / 1000;
+    const int64_t I = MillisecondsToFrames(search->intervalMs, int32_t(r));
     const int64_t N = (length + I - 1) / I;
     const int64_t B = std::min<int64_t>(r / 20, 8192);
     if (B <= 0)

@@ -383,6 +383,28 @@ TEST(StreamTime, MillisecondsToFramesAgreesWith128BitArithmetic)
     EXPECT_EQ(MillisecondsToFrames(kMax, 1), kMax / 1000);
 }
 
+// The frame in the middle of the millisecond: half a millisecond on (rate / 2
+// thousandths of a frame), then down, against the product in 128 bits.
+TEST(StreamTime, MillisecondsToFramesAtMiddleAgreesWith128BitArithmetic)
+{
+    const int32_t rates[] = {1, 7, 8000, 11025, 22050, 44100, 48000, 96000, 192000};
+    std::vector<int64_t> lengths = {0, 1, 2, 999, 1000, 1001, 59999, 86399999};
+    for (int bit = 10; bit <= 53; ++bit) {
+        lengths.push_back(int64_t(1) << bit);
+        lengths.push_back((int64_t(1) << bit) + 999);
+    }
+    for (const int32_t rate : rates)
+        for (const int64_t ms : lengths) {
+            const __int128 exact = (__int128(ms) * rate + rate / 2) / 1000;
+            EXPECT_EQ(MillisecondsToFramesAtMiddle(ms, rate), int64_t(exact)) << ms << " ms at " << rate;
+        }
+    EXPECT_EQ(MillisecondsToFramesAtMiddle(1, 44100), 66);
+    EXPECT_EQ(MillisecondsToFramesAtMiddle(0, 44100), 22);
+    EXPECT_EQ(MillisecondsToFramesAtMiddle(5, 0), 0);
+    EXPECT_EQ(MillisecondsToFramesAtMiddle(std::numeric_limits<int64_t>::max(), 192000),
+              std::numeric_limits<int64_t>::max());
+}
+
 TEST(StreamTime, MillisecondsToFrames)
 {
     EXPECT_EQ(MillisecondsToFrames(1500, 44100), 66150);

@@ -1,6 +1,7 @@
 #include "toolkit/paint/meters/band_levels.h"
 
 #include "audio/stream/channel_convert.h"
+#include "audio/stream/sound_source.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,7 +102,7 @@ LSndSpectrumSourceBase::LSndSpectrumSourceBase(const LSoundSource& input, uint64
     : LSoundFilterSource(input)
 {
     if (rate_ >= 1) {
-        windowLength_ = LSoundTime(rate_) * 60 / 1000;
+        windowLength_ = MillisecondsToFrames(60, rate_);
         const LSoundTime divisor = LSoundTime(rate_) * 60 < 2000 ? 1 : windowLength_;
         ringSize_ = uint64_t(LSoundTime(rate_) * 10 / divisor + 1);
     }
