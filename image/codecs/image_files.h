@@ -10,10 +10,10 @@
 class LImageBuffer;
 
 // Writes the picture to a file whose type follows from its extension,
-// through a temporary file in the caches folder that is renamed (or, across
-// volumes, copied) onto the target; the target is never opened for writing,
-// so a failed save leaves it as it was. 0 saved, 2 failed (also for an
-// unknown extension, which creates nothing).
+// through a hidden temporary beside the file the path resolves to (so on its
+// own volume) that is renamed over it (core/files/replace_file.h); the target
+// is never opened for writing, so a failed save leaves it as it was. 0 saved,
+// 2 failed (also for an unknown extension, which creates nothing).
 int SaveImageFile(const LImageBuffer* image, const char* path);
 // The source bits per pixel, 0 when the file cannot be loaded.
 uint32_t LoadImageFile(LImageBuffer* target, const char* path);

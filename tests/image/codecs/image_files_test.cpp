@@ -10,12 +10,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace {
 
@@ -148,21 +151,59 @@ TEST_F(ImageFilesTest, SavingReplacesAnExistingFileAndIgnoresCase)
     EXPECT_NE(FileType(Out("OLD.PNG")).find("PNG image data, 64 x 48"), std::string::npos);
 }
 
-TEST_F(ImageFilesTest, AnotherVolumeIsReachedByCopying)
+// On another volume than the caches folder the picture is written to a
+// hidden sibling in the target's own folder and renamed over it, as the
+// folder's change notices show: no copy across volumes, nothing in the caches.
+TEST_F(ImageFilesTest, AnotherVolumeIsWrittenThroughASiblingThere)
 {
     char pattern[] = "/dev/shm/klangor-images-XXXXXX";
     struct stat shm, caches;
     if (!mkdtemp(pattern))
         GTEST_SKIP() << "no /dev/shm";
-    const std::string target = std::string(pattern) + "/other.png";
+    const std::string folder = pattern;
+    const std::string target = folder + "/other.png";
     if (stat(pattern, &shm) != 0 || stat(dir_.c_str(), &caches) != 0 || shm.st_dev == caches.st_dev) {
         std::filesystem::remove_all(pattern);
         GTEST_SKIP() << "/dev/shm is on the caches' volume";
     }
     WriteAll(target, "old contents");
+    struct stat before;
+    ASSERT_EQ(stat(target.c_str(), &before), 0);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, pattern, IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_OPEN), 0);
     EXPECT_EQ(SaveImageFile(&image, target.c_str()), 0);
+    // The notices of the save, in order: "+name" made, "<name" moved away, ">name" moved in.
+    std::vector<std::string> notices;
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(at);
+            const std::string name = e->len ? e->name : "";
+            if (e->mask & IN_CREATE)
+                notices.push_back("+" + name);
+            if (e->mask & IN_MOVED_FROM)
+                notices.push_back("<" + name);
+            if (e->mask & IN_MOVED_TO)
+                notices.push_back(">" + name);
+            if ((e->mask & IN_OPEN) && name == "other.png")
+                notices.push_back("opened other.png");
+            at += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(watch);
+    ASSERT_EQ(notices.size(), 3u) << ::testing::PrintToString(notices);
+    EXPECT_EQ(notices[0][0], '+');
+    EXPECT_EQ(notices[0].rfind("+.other.", 0), 0u) << notices[0];
+    EXPECT_EQ(notices[1], "<" + notices[0].substr(1));
+    EXPECT_EQ(notices[2], ">other.png");
+    struct stat after;
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino); // renamed over, not written into
     EXPECT_NE(FileType(target).find("PNG image data, 64 x 48"), std::string::npos);
     EXPECT_EQ(CacheEntries(), 0u);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+              1);
     std::filesystem::remove_all(pattern);
 }
 
