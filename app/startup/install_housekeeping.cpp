@@ -8,8 +8,6 @@
 #include "core/files/folders.h"
 #include "core/files/shell_command.h"
 #include "core/net/http_request.h"
-#include "core/net/socket_connection.h"
-#include "core/net/tcp.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -85,6 +83,11 @@ namespace {
 
 // xdg-mime runs at most this long (a stop no longer cuts it short).
 constexpr uint32_t kToolTimeLimitMs = 30000;
+
+// The referrer answer is a short query text; the connect, the send and the
+// head are each due within the wait.
+constexpr uint64_t kReferrerAnswerLimit = 4095;
+constexpr uint32_t kReferrerWaitMs = 22000;
 
 constexpr const char* kArchiveNames =
     "klangormacu.zip,klangorfreemacu.zip,klangormaci.zip,klangorfreemaci.zip";
@@ -321,30 +324,11 @@ void KRInstallHousekeepingThread::RequestReferrerData()
         url, sizeof url,
         "https://%s/cgi-bin/getrefdata.exe?software=Klangor&lang=EN&platform=Mac&download=%s&iid=%s%s", host,
         encoded, id, agePart);
-    char urlHost[260], path[1024];
-    SplitHostAndPath(url, urlHost, path, sizeof path);
-    LSocketConnection connection;
-    if (connection.Connect(this, urlHost, 22000) != 0)
+    // The fields are the body's: a header (a cookie, say) never stands for them.
+    LStringLongTemplate<char> body;
+    if (HttpGet(this, url, &body, kReferrerAnswerLimit, kReferrerWaitMs) != 0 || !body.Text())
         return;
-    char request[1400];
-    FormatToBuffer(request, sizeof request, "GET %s HTTP/1.0\r\nHost: %s\r\n\r\n", path, urlHost);
-    if (connection.SendAll(this, request, strlen(request), 35025) != 0)
-        return;
-    char answer[4096];
-    size_t length = 0;
-    while (length < sizeof answer - 1) {
-        size_t count = 0;
-        int result = connection.Receive(this, answer + length, sizeof answer - 1 - length, &count, 20000);
-        if (result == 1)
-            return;
-        if (result != 0)
-            break;
-        length += count;
-    }
-    answer[length] = 0;
-    connection.Close();
-    if (ParseHttpStatusCode(answer) != 200)
-        return;
+    const char* answer = body.Text();
     std::string value;
     if (FindParameter(answer, "refdata=", &value)) {
         LStringLongTemplate<char> decoded;

@@ -139,6 +139,19 @@ TEST_F(InstallHousekeeping, AFirstRunWritesTheSettings)
         << mime;
 }
 
+// The answer's fields are read from its body only: a cookie in the head
+// that looks like them is not the answer.
+TEST_F(InstallHousekeeping, TheReferrerFieldsComeFromTheBodyNotTheHead)
+{
+    const std::string body = "refdata=from%20body&country=NL";
+    Serve("HTTP/1.1 200 OK\r\nSet-Cookie: refdata=from-cookie&country=XX\r\nContent-Length: " +
+          std::to_string(body.size()) + "\r\n\r\n" + body);
+    RunOnce();
+    ASSERT_EQ(targets_.size(), 1u);
+    EXPECT_EQ(Setting("Software", "RefData"), "from body");
+    EXPECT_EQ(Setting("Software", "InstCountry"), "NL");
+}
+
 TEST_F(InstallHousekeeping, AnUpdateKeepsThePreviousVersionAndClearsTheChecks)
 {
     Serve("HTTP/1.0 200 OK\r\n\r\nrefdata=x");
