@@ -11,6 +11,7 @@
 #include "core/files/folders.h"
 #include "core/files/low_disk_space.h"
 #include "core/files/process.h"
+#include "core/files/replace_file.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
@@ -91,17 +92,6 @@ void SetBackEnabled(LWizard* wizard, bool enable)
         return;
     LControl::Enable(wizard, kCmdWizardBack, enable);
     LControl::Enable(wizard, kCmdOK, true);
-}
-
-// rename, or across volumes a copy and the source's removal.
-bool MoveFile(const std::string& from, const std::string& to)
-{
-    if (rename(from.c_str(), to.c_str()) == 0)
-        return true;
-    if (errno != EXDEV || !CopyFileReplacing(from.c_str(), to.c_str()))
-        return false;
-    unlink(from.c_str());
-    return true;
 }
 
 void RemoveRingtoneFolder(RingtoneWizardState* state)
@@ -431,7 +421,7 @@ uint32_t RingtoneExportPage::Export()
         const size_t dot = path.rfind('.');
         std::string renamed = path.substr(0, dot) + ".m4r";
         struct stat st;
-        if (lstat(renamed.c_str(), &st) != 0 && MoveFile(path, renamed))
+        if (lstat(renamed.c_str(), &st) != 0 && MoveFileReplacing(path.c_str(), renamed.c_str()))
             path = renamed;
     }
     state->filePath = path;
@@ -513,7 +503,8 @@ uint32_t RingtoneExportPage::MoveToFolder()
         }
     }
     const std::string destination = JoinPath(folder.c_str(), name.c_str(), "");
-    if (folder.empty() || !MoveFile(state->filePath, destination)) {
+    // By the one rule: a ringtone of the same name there keeps its mode, a link stays a link.
+    if (folder.empty() || !MoveFileReplacing(state->filePath.c_str(), destination.c_str())) {
         ShowMessage(kRingtoneMoveFailedMessage);
         RecordFailure("MoveToHD");
         return 2;

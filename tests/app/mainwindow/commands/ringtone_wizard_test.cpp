@@ -387,6 +387,49 @@ TEST_F(RingtoneWizardRun, SavedRingtonesArriveInTheChosenFolder)
     EXPECT_EQ(panelStarts.size(), 2u);
 }
 
+// A ringtone of the same name already in the folder is replaced by the file
+// rule: a plain file keeps its mode (0640 here), and a link stays a link,
+// the file it names getting the new ringtone and keeping its mode.
+TEST_F(RingtoneWizardRun, ASameNamedRingtoneKeepsItsModeAndALinkStaysALink)
+{
+    for (const bool link : {false, true}) {
+        SCOPED_TRACE(link ? "a link" : "a plain file");
+        const std::string chosen = folder_ + (link ? "/linked" : "/plain");
+        const std::string elsewhere = folder_ + (link ? "/elsewhere" : "/unused");
+        std::filesystem::create_directories(chosen);
+        std::filesystem::create_directories(elsewhere);
+        const std::string target = chosen + "/a-b_c.mp3";
+        const std::string real = link ? elsewhere + "/old ringtone.mp3" : target;
+        std::ofstream(real) << "old bytes";
+        ASSERT_EQ(chmod(real.c_str(), 0640), 0);
+        if (link)
+            ASSERT_EQ(symlink(real.c_str(), target.c_str()), 0);
+        ChooseFolder(chosen);
+        RingtoneWizardState state;
+        state.sound = &sound_;
+        state.title = RingtoneTitle("a@b:c");
+        ScriptedRingtoneWizard wizard(&state);
+        bool exported = false;
+        wizard.script = [&](ScriptedRingtoneWizard& w) {
+            PassStep1(w, kRingtonePhoneAndroidId);
+            w.Click(w.actionPage, kRingtoneActionSaveId);
+            w.Press(kCmdOK);
+            exported = w.AwaitExport();
+            w.Press(kCmdWizardFinish);
+        };
+        EXPECT_TRUE(wizard.Run(nullptr, kRingtoneWizardTitle));
+        ASSERT_TRUE(exported);
+        EXPECT_EQ(state.result, 0u);
+        struct stat st;
+        ASSERT_EQ(lstat(target.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), link);
+        ASSERT_EQ(stat(real.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0640u);
+        EXPECT_EQ(ProbeAudioStream(real, "codec_name"), "mp3");
+        EXPECT_EQ(Entries(chosen), std::vector<std::string>{"a-b_c.mp3"});
+    }
+}
+
 // Set on an iPhone: the ".m4r" stays in the private folder (0700, in the
 // caches folder) for the user to copy, and nothing is delivered.
 TEST_F(RingtoneWizardRun, SetOnIphoneLeavesTheFileInItsPrivateFolder)
