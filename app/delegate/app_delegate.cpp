@@ -24,6 +24,7 @@
 #include "platform/ui/screen.h"
 #include "platform/ui/window.h"
 #include "promo/pages.h"
+#include "promo/survey/comment_report.h"
 #include "promo/survey/like_survey.h"
 #include "toolkit/paint/host/launch_application.h"
 #include "toolkit/window/base/command_routing.h"
@@ -304,6 +305,8 @@ void LAppDelegate::WillTerminate()
     pMainDialog = nullptr;
     // An unfinished referrer request is cancelled; the next first run asks again.
     FinishBackgroundHousekeeping();
+    // A comment sent from the survey just before quitting still goes out.
+    EndCommentReports();
     // A refused or used entry goes; the refusal stays, so the question is
     // not asked again.
     if (IsSetFlag("Settings", "DisableLaunchAtLogin"))

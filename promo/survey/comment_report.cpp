@@ -8,6 +8,7 @@
 #include "platform/system/signal_stack.h"
 #include "promo/promo_services.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -61,6 +62,14 @@ namespace {
 std::mutex gRunningLock;
 std::condition_variable gRunningChanged;
 int gRunning = 0;
+std::atomic<bool> gEndReports{false};
+
+// Quiet, and told to stop when the program ends the reports still running.
+class LReportTask : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return gEndReports.load(); }
+};
 
 uint32_t MsLeft(std::chrono::steady_clock::time_point deadline)
 {
@@ -75,7 +84,7 @@ bool PostReport(const std::string& url, const std::string& header, const std::st
     LHttpUrl address;
     if (!ParseHttpUrl(url.c_str(), &address) || !address.tls)
         return false;
-    LNullTaskContext none;
+    LReportTask none;
     LSocketConnection c;
     if (ConnectHttpUrl(&none, &c, address, MsLeft(deadline), MsLeft(deadline)) != kNetDone)
         return false;
@@ -136,4 +145,15 @@ bool WaitForCommentReports(uint32_t ms)
 {
     std::unique_lock<std::mutex> lock(gRunningLock);
     return gRunningChanged.wait_for(lock, std::chrono::milliseconds(ms), [] { return gRunning == 0; });
+}
+
+bool EndCommentReports(uint32_t ms)
+{
+    if (WaitForCommentReports(ms))
+        return true;
+    // Past their own bound: told to stop, they end within a wait slice.
+    gEndReports = true;
+    const bool ended = WaitForCommentReports(kEndReportsMs);
+    gEndReports = false;
+    return ended;
 }

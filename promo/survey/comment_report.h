@@ -24,3 +24,8 @@ bool SendCommentReport(const char* comment);
 bool StartCommentReport(const char* comment);
 // Waits up to ms for the started reports to end; true when none is left.
 bool WaitForCommentReports(uint32_t ms);
+// On the way out: waits up to ms for the reports in flight (a report sent
+// just before quitting still arrives), then tells those left to stop and
+// waits up to kEndReportsMs for them; true when none is left.
+inline constexpr uint32_t kEndReportsMs = 1000;
+bool EndCommentReports(uint32_t ms = kCommentReportTimeoutMs);

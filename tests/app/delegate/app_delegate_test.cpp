@@ -5,13 +5,18 @@
 #include "core/net/net_test_helper.h"
 #include "core/settings/settings_store.h"
 #include "platform/net/tls_client.h"
+#include "promo/survey/comment_report.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -157,6 +162,57 @@ TEST_F(DelegateFirstRunSteps, TheReferrerRequestFinishesInTheBackground)
     setenv("PATH", path.c_str(), 1);
     platform::SetTlsExtraTrustFile(nullptr);
     unsetenv("XDG_DATA_HOME");
+}
+
+} // namespace
+
+namespace {
+
+// Submit, then Quit: a comment report started just before the program ends
+// still reaches its host, which answers only a second later, and the process
+// that quits exits cleanly. The quitting process is a child of the test, so
+// its end is a real exit.
+TEST_F(DelegateFirstRunSteps, AReportSentJustBeforeQuittingArrives)
+{
+    nettest::TestAuthority authority("Report CA");
+    platform::SetTlsExtraTrustFile(authority.WritePem(folder_, "ca.pem").c_str());
+    nettest::TestServer server(
+        [](nettest::TestPeer& peer, const nettest::TestRequest&) {
+            if (peer.Pause(1000))
+                peer.Write("HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n");
+        },
+        authority.MakeServerContext("IP:127.0.0.1"));
+    WriteSettingString(kSettingsCurrentUser, "Servers", "ReportHost", server.HostPort().c_str());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool started = StartCommentReport("sent just before quitting");
+        {
+            LAppDelegate delegate;
+            delegate.WillTerminate();
+        }
+        _exit(started ? 0 : 3);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < guard)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (ended == 0) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        FAIL() << "the quitting process did not end";
+    }
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::vector<nettest::TestRequest> requests;
+    for (int i = 0; i < 200 && (requests = server.Requests()).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].target, "/cgi-bin/report.exe");
+    EXPECT_NE(requests[0].body.find("&text=COMMENT-sent%20just%20before%20quitting&"), std::string::npos)
+        << requests[0].body;
+    platform::SetTlsExtraTrustFile(nullptr);
 }
 
 } // namespace
