@@ -37,21 +37,32 @@ LIBRARIES = ["platform", "core", "audio", "image", "toolkit", "playback", "effec
 SOURCE = re.compile(r"\.(cpp|h|inc)$")
 
 # An operand of the hand-written forms: a name, a member (a.b, a->b), a call
-# without arguments, or a cast of one (int64_t(x), static_cast<T>(x)).
+# without arguments, a cast of one (int64_t(x), static_cast<T>(x)), a number,
+# or a bracketed expression (calls inside without arguments).
 _NAME = r"[A-Za-z_][\w]*(?:(?:\.|->)[A-Za-z_]\w*)*(?:\(\))?"
-_OPERAND = r"(?:(?:static_cast\s*<[\w:\s]+>|[A-Za-z_][\w:]*)\s*\(\s*" + _NAME + r"\s*\)|" + _NAME + r"|\d+)"
+_OPERAND = (r"(?:(?:static_cast\s*<[\w:\s]+>|[A-Za-z_][\w:]*)\s*\(\s*" + _NAME + r"\s*\)|" + _NAME +
+            r"|\d+|\((?:[^()]|\(\))*\))")
+# a * b / 1000, either order; a rounding term may follow the product.
+_PRODUCT = re.compile(r"(?<![\w.>])(" + _OPERAND + r")\s*\*\s*(" + _OPERAND + r")(?:\s*\+\s*" + _OPERAND +
+                      r"\s*/\s*2)?\s*\)?\s*/\s*1000(?![\d.])")
 # One of the two factors names a rate or a count of milliseconds.
-_TIMED = r"(?=[\w.>()<:\s*-]*?(?:[rR]ate|ms\b|Ms\b|[mM]illisecond))"
-MS_TO_FRAMES = re.compile(
-    # a * b / 1000, either order, casts and members; a rounding term may follow the product
-    r"(?<![\w.>])" + _TIMED + _OPERAND + r"\s*\*\s*" + _OPERAND + r"(?:\s*\+\s*" + _OPERAND +
-    r"\s*/\s*2)?\s*\)?\s*/\s*1000(?![\d.])"
-    # whole seconds first: ... % 1000) * rate ... / 1000
-    r"|%\s*1000\)?\s*\*\s*" + _OPERAND + r"\)?(?:\s*\+\s*" + _OPERAND + r"\s*/\s*2)?\s*\)?\s*/\s*1000")
+_TIMED = re.compile(r"[rR]ate|ms\b|Ms\b|[mM]illisecond")
+# Whole seconds first: ... % 1000) * rate ... / 1000.
+_WHOLE_SECONDS = re.compile(r"%\s*1000\)?\s*\*\s*" + _OPERAND + r"\)?(?:\s*\+\s*" + _OPERAND +
+                            r"\s*/\s*2)?\s*\)?\s*/\s*1000")
+
+
+def ms_to_frames(line):
+    for m in _PRODUCT.finditer(line):
+        if _TIMED.search(m.group(1)) or _TIMED.search(m.group(2)):
+            return True
+    return bool(_WHOLE_SECONDS.search(line))
+
+
 RULES = {
     "thread": ("platform/", re.compile(r"\bstd::j?thread\b(?!::(?:id|hardware_concurrency)\b)")),
     "rename": ("core/files/", re.compile(r"(?<![\w.>])(?:std::|::)?\brename\s*\(")),
-    "ms-to-frames": ("audio/stream/sound_source.cpp", MS_TO_FRAMES),
+    "ms-to-frames": ("audio/stream/sound_source.cpp", ms_to_frames),
 }
 
 
@@ -100,7 +111,7 @@ def offences(root):
                     if rel.startswith(home):
                         continue
                     for number, line in enumerate(lines, 1):
-                        if pattern.search(line):
+                        if pattern(line) if callable(pattern) else pattern.search(line):
                             found.append((rule, rel, number, shown[number - 1].strip()))
     return found
 

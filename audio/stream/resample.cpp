@@ -247,7 +247,7 @@ LResampleSink::LResampleSink(int32_t accepted_rate, LSoundSinkBase* inner)
         SetFailed();
     const int32_t inner_rate = inner_->GetRate();
     if (inner_rate > 0)
-        frames_written_ = (inner_->GetFramesWritten() * 1000 / inner_rate) * rate_ / 1000;
+        frames_written_ = MillisecondsToFrames(inner_->GetFramesWritten() * 1000 / inner_rate, rate_);
 }
 
 LResampleSink::~LResampleSink()

@@ -63,6 +63,7 @@ forms=(
   'ms / 1000 * rate + ((ms % 1000) * rate + rate / 2) / 1000'
   'LSoundTime(rate) * seconds + LSoundTime(rate) * rest / 1000'
   'ms / 1000 * r + (ms % 1000) * r / 1000'
+  '(inner->GetFramesWritten() * 1000 / inner_rate) * rate_ / 1000'
 )
 for form in "${forms[@]}"; do
   printf 'int64_t F()\n{\n    return %s;\n}\n' "$form" >"$work/tools/cd/frames.cpp"
