@@ -12,6 +12,9 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <memory>
 #include <set>
 #include <string>
@@ -34,6 +37,16 @@ public:
         if (mkdir(root.c_str(), 0700) != 0)
             return *why = "no user folder", false;
         savetable::UseNewUserFolders(root);
+        // A stand-in browser first on PATH: it notes what it was asked to
+        // open, one line each, and opens nothing.
+        const std::string bin = folder.File("bin");
+        opened = folder.File("xdg-open.log");
+        const std::string script = "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '" + opened + "'\n";
+        if (mkdir(bin.c_str(), 0700) != 0 || !WriteText(bin + "/xdg-open", script) ||
+            chmod((bin + "/xdg-open").c_str(), 0755) != 0)
+            return *why = "no stand-in xdg-open", false;
+        const char* path = getenv("PATH");
+        setenv("PATH", (bin + ":" + (path && *path ? path : "/usr/bin:/bin")).c_str(), 1);
         song = folder.File("song.wav");
         if (!RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", song, "synth", "10", "sine", "200:4000",
                            "tremolo", "5", "60", "norm", "-6"}))
@@ -160,9 +173,31 @@ public:
         shot.Save(testfonts::SnapshotPath(name + ".png"));
     }
 
+    // What the stand-in xdg-open was asked to open, a line each.
+    std::string Opened() const
+    {
+        std::string text;
+        if (FILE* f = fopen(opened.c_str(), "r")) {
+            char buffer[4096];
+            for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+                text.append(buffer, n);
+            fclose(f);
+        }
+        return text;
+    }
+
+    static bool WriteText(const std::string& path, const std::string& text)
+    {
+        FILE* f = fopen(path.c_str(), "w");
+        if (!f)
+            return false;
+        const bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
+        return fclose(f) == 0 && ok;
+    }
+
     xtest::Input input;
     MediaTestFolder folder;
-    std::string root, song;
+    std::string root, song, opened;
     std::unique_ptr<Program> program;
     TopWindow main;
 };

@@ -442,6 +442,9 @@ bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
         }
         // The bubbles show only over a visible window: placed again now that it is.
         helpOverlay->PlaceHints();
+        // Drawn now that it is mapped with its picture: a mapped overlay that
+        // shows nothing would take the next press unseen.
+        helpOverlay->control.InvalidateRect(0, 0, width, height);
     });
     return helpOverlay != nullptr;
 }

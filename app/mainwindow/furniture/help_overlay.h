@@ -26,6 +26,8 @@ class MainDialog;
 
 inline constexpr int32_t kHelpOverlayPictureId = 2106;
 inline constexpr int32_t kHelpOverlayClosedMessage = 825;
+// The overlay shows on the first three runs of an installation.
+inline constexpr int32_t kHelpOverlayRuns = 3;
 inline constexpr int32_t kGetStartedClickMessage = 3000;
 
 struct HelpOverlayHint

@@ -142,16 +142,21 @@ void MainDialog::OnReady()
     const bool restored = workRestored;
     Note("crash recovery");
 
-    // 2. The help overlay on the first runs of an installation that has not
-    // been used for real yet; tried once per process.
+    // 2. The help overlay on the first three runs of an installation that
+    // has not been used for real yet; tried once per process. "Runs" counts
+    // the runs that ended by a quit (the quit's counters write it), so this
+    // run is number Runs + 1.
     const int32_t runs = ReadSettingInt("Settings", "Runs", 0);
     if (!IsSet("HelpOverlay", "IsClipAddedSinceInstall") &&
-        !IsSet("HelpOverlay", "IsProjectOpenedSinceInstall") && runs <= 3) {
+        !IsSet("HelpOverlay", "IsProjectOpenedSinceInstall") && runs + 1 <= kHelpOverlayRuns) {
         if (!helpOverlayTried) {
             helpOverlayTried = true;
+            // Over the window's content only: here the window's title and
+            // menu bars are inside it, and a press on a menu must reach the
+            // menu, as it would with the menu bar outside the window.
             int width = 0, height = 0, x = 0, y = 0;
-            GetFrameSize(&width, &height);
-            GetScreenPosition(&x, &y);
+            GetSize(&width, &height);
+            ClientToScreen(0, 0, &x, &y);
             helpOverlayHeld = ShowHelpOverlay(width, height, x, y);
             Note("help overlay");
         }

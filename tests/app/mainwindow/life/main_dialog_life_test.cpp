@@ -305,8 +305,8 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
     } cases[] = {
         {"first run", nullptr, nullptr, false, false, true, true, true},
         {"first run, overlay shown", "0", nullptr, false, true, true, false, true},
-        {"third run", "3", nullptr, false, false, true, true, false},
-        {"fourth run", "4", nullptr, false, false, false, true, false},
+        {"third run (two quits counted)", "2", nullptr, false, false, true, true, false},
+        {"fourth run (three quits counted)", "3", nullptr, false, false, false, true, false},
         {"a clip was added", "1", "1", false, false, false, true, false},
         {"a clip flag of 0", "1", "0", false, false, true, true, false},
         {"work restored", "5", nullptr, true, false, false, false, false},
