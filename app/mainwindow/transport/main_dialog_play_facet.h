@@ -49,8 +49,9 @@
     bool PlayThroughEffectChain(const KRSoundProcessMulti& chain, const LSoundSource& selection);
     // The "Record"/"ShowMenu" answer shown on the waveform at position.
     void ShowRecordMenu(KRFileWindow* window, bool show, LSoundTime position, uint32_t keep);
-    // Whether the snap flag of the main window is on.
-    virtual bool SnapFlag() { return snapToPoints; }
+    // The snap flag the cursor steps pass on. Nothing in the program turns
+    // it on (no command, setting or key writes it), so it is off for good.
+    static constexpr bool SnapFlag() { return false; }
     // Whether Shift is held with the main window key (the selection grows).
     virtual bool ShiftHeldInMainWindow();
 
@@ -87,7 +88,6 @@
     bool wasPlaying = false, wasScrubbing = false;
     bool rewinding = false, forwarding = false;
     bool scrubRewindKey = false, scrubForwardKey = false;
-    bool snapToPoints = false;
     int32_t effectPlayMode = 0;
     const KRSoundProcessMulti* effectChain = nullptr; // the chain window's, while it is open
     LCutListAudio effectRendered;                     // what an offline effect rendered for playing
