@@ -235,6 +235,18 @@ void Menu::PopUp(Window* window, Point screenPoint)
     }
 }
 
+void Menu::PopUpUnder(Window* window, Rect anchor)
+{
+    Ref<Menu> keep(this);
+    const bool had = hasAnchor_;
+    const Rect before = anchor_;
+    anchor_ = anchor;
+    hasAnchor_ = true;
+    PopUp(window, {anchor.x, anchor.y});
+    anchor_ = before;
+    hasAnchor_ = had;
+}
+
 namespace {
 
 MenuSizeMeasurer& Measurer()

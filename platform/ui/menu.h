@@ -184,6 +184,13 @@ public:
     // and returns once it has closed, after the chosen item's action ran.
     // Null window: no window owns it.
     void PopUp(Window* window, Point screenPoint);
+    // Shows it under a screen rectangle (y up, as window frames): its top
+    // left at the rectangle's bottom left, or its bottom left at the top
+    // left where it does not fit below. The presenter is handed the bottom
+    // left corner and may read the rectangle from PopupAnchor meanwhile.
+    void PopUpUnder(Window* window, Rect anchor);
+    // The rectangle of the running PopUpUnder; null for a pop-up at a point.
+    const Rect* PopupAnchor() const { return hasAnchor_ ? &anchor_ : nullptr; }
     // The size the menu takes when it pops up (points): measured by the
     // backend, else estimated from its visible items.
     Size PopupSize();
@@ -196,6 +203,8 @@ private:
     MenuDelegate* delegate_ = nullptr;
     std::vector<Ref<MenuItem>> items_;
     MenuItem* parent_ = nullptr;
+    Rect anchor_{};
+    bool hasAnchor_ = false;
 };
 
 // What shows pop-up menus: the GTK backend, or for headless runs a script.

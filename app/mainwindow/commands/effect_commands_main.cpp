@@ -798,7 +798,7 @@ void MainDialog::ShowEffectPopupMenu(int command)
     }
     if (!view || lastEffectMenu.empty())
         return;
-    LMenu::TrackPopupAtMouse(&holder, this);
+    PopUpUnderBarButton(&holder, {command});
 }
 
 bool MainDialog::HandleEffectCommand(int command)

@@ -198,5 +198,5 @@ void MainDialog::ShowQuickStartWizardMenu()
     }
     if (!view)
         return;
-    LMenu::TrackPopupAtMouse(&holder, this);
+    PopUpUnderBarButton(&holder, {kWizardMenu});
 }

@@ -614,5 +614,5 @@ void MainDialog::AiToolsMenuCommand(int command)
         LMenu::AddCommand(&holder, item.id, item.title);
         LCocoaMenuImpl::EnableItem(menu.get(), item.id, item.enabled);
     }
-    LMenu::TrackPopupAtMouse(&holder, this);
+    PopUpUnderBarButton(&holder, {command});
 }

@@ -183,9 +183,26 @@ void MainDialog::ShowDropDownMenu(int command)
     if (!BuildDropDownMenu(command, &holder))
         return;
     Snapshot(menu.get(), "", &lastDropDownRows);
-    if (!view || menu->ItemCount() == 0)
+    if (!view || menu->ItemCount() == 0) {
+        LRectangle unused;
+        if (toolBarModel)
+            toolBarModel->TakeMenuButton(command, &unused);
         return;
-    LMenu::TrackPopupAtMouse(&holder, this);
+    }
+    PopUpUnderBarButton(&holder, {command});
+}
+
+void MainDialog::PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands)
+{
+    // A press on the bar: under the button, as menus drop from their button,
+    // so the button and its label stay in sight.
+    LRectangle button;
+    for (int command : commands)
+        if (toolBarModel && toolBarModel->TakeMenuButton(command, &button) && toolBarModel->view) {
+            LMenu::TrackPopupUnder(holder, this, toolBarModel->view.get(), button);
+            return;
+        }
+    LMenu::TrackPopupAtMouse(holder, this);
 }
 
 bool MainDialog::BuildDropDownMenu(int command, LMenu* m)

@@ -53,5 +53,5 @@ void MainDialog::ShowAutoNormalizeMenu(bool fromSuggestion)
     }
     if (!view)
         return;
-    LMenu::TrackPopupAtMouse(&holder, this);
+    PopUpUnderBarButton(&holder, {4442});
 }

@@ -351,5 +351,5 @@ void MainDialog::ShowSplitMenuAtMouse()
         lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
     if (!view || menu->ItemCount() == 0)
         return;
-    LMenu::TrackPopupAtMouse(&holder, this);
+    PopUpUnderBarButton(&holder, {2108, 2151});
 }

@@ -243,6 +243,10 @@ public:
     // The overflow menu of the current tab: the buttons that did not fit.
     void BuildOverflowMenu(plat::Menu* menu);
     static void DropDownTimerFired(LTabbedToolBarModel* bar);
+    // The button whose press posted a menu command, in the bar's pixels: the
+    // window that answers the command pops its menu under it. Taken once;
+    // false when the command did not come from a press on the bar.
+    bool TakeMenuButton(int command, LRectangle* out);
 
     // "Customize Toolbar" (customize_toolbar_dialog.cpp).
     void Customize() override;
@@ -264,6 +268,8 @@ public:
     int shareHovered = -1, sharePrevious = -1, sharePressed = -1;
     double shareScale = 0; // the scale the items were laid out for
     LTimerCallBack<LTabbedToolBarModel> dropDownTimer{this, &LTabbedToolBarModel::DropDownTimerFired};
+    int32_t menuButtonCommand = 0;
+    LRectangle menuButton{};
 
 private:
     void RequestRepaint();

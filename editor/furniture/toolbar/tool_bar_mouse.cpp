@@ -328,6 +328,9 @@ void LTabbedToolBarModel::OnLButtonDown(int x, int y)
             // Armed (or re-armed) under the timer's own lock.
             dropDownTimer.Start(0.3);
             b.menuShowing = false;
+            menuButtonCommand = command;
+            // The button as drawn: its frame's outline, inside the cell.
+            menuButton = LRectangle{b.left + 1, b.top + 3, b.left + b.width, b.top + b.height - 3};
             if (command > 0 && view)
                 PostCommandToView(window->view.get(), command);
             mouseHeld = false;
@@ -500,6 +503,15 @@ void LTabbedToolBarModel::OnCaptureCancelled()
 {
     for (LTabbedToolBarTab& tab : tabs)
         tab.flags &= uint8_t(~LTabbedToolBarTab::kPressed);
+}
+
+bool LTabbedToolBarModel::TakeMenuButton(int command, LRectangle* out)
+{
+    if (command <= 0 || command != menuButtonCommand)
+        return false;
+    menuButtonCommand = 0;
+    *out = menuButton;
+    return true;
 }
 
 void LTabbedToolBarModel::DropDownTimerFired(LTabbedToolBarModel* bar)

@@ -487,9 +487,8 @@ void StylePopupPanel(GtkWidget* window)
 // content; the window manager's differs (none at all without one), so the
 // parent's content shows elsewhere than the model has it. The tip moves by
 // as much, so it stays where it points.
-Point TipShift(Window* tip)
+Point ContentShift(Window* parent)
 {
-    Window* parent = tip->Parent();
     Mirror* pm = parent ? MirrorOf(parent) : nullptr;
     GtkWidget* fixed = pm ? pm->fixed : nullptr;
     GdkWindow* gdk = fixed && gtk_widget_get_realized(fixed) ? gtk_widget_get_window(fixed) : nullptr;
@@ -507,6 +506,11 @@ Point TipShift(Window* tip)
     Rect model =
         ScreenRectToRoot(parent->ConvertRectToScreen(content->ConvertRectToWindow(content->Bounds())));
     return {x - model.x, y - model.y};
+}
+
+Point TipShift(Window* tip)
+{
+    return ContentShift(tip->Parent());
 }
 
 bool IsModal(Window* window)
@@ -1295,6 +1299,11 @@ Rect PrimaryRoot()
 }
 
 } // namespace
+
+Point ContentRootShift(Window* window)
+{
+    return window ? ContentShift(window) : Point{};
+}
 
 Rect ScreenRectToRoot(const Rect& r)
 {

@@ -43,6 +43,10 @@ void SetPrimaryRootRect(const Rect& root);
 // A screen rectangle as the root rectangle with its top-left corner, and back.
 Rect ScreenRectToRoot(const Rect& screen);
 Rect RootRectToScreen(const Rect& root);
+// How far the window's content shows from where the model has it on the
+// root (the window's own title bar differs from the model's): add it to a
+// root point the model worked out from the window's views.
+Point ContentRootShift(Window* window);
 
 // The GTK widget mirroring a control, and the GTK window mirroring a model
 // window (GUI tests aim real X input with them); null when none.

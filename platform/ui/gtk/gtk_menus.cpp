@@ -7,6 +7,7 @@
 #include "platform/ui/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -349,8 +350,20 @@ MenuItem* PresentPopup(Menu& menu, Window* window, Point screen)
     SyncMenu(run.mirror);
     g_signal_connect(run.mirror.shell, "deactivate", G_CALLBACK(OnPopupDeactivate), &run);
 
-    Rect root = ScreenRectToRoot({screen.x, screen.y, 0, 0});
-    GdkRectangle at{int(root.x), int(root.y), 1, 1};
+    // Under a rectangle (a button's): the rectangle itself goes to GTK, which
+    // flips the menu above it where it does not fit below. At a point: a
+    // rectangle of one pixel.
+    const Rect* under = menu.PopupAnchor();
+    Rect root = ScreenRectToRoot(under ? *under : Rect{screen.x, screen.y, 0, 0});
+    GdkRectangle at{int(std::lround(root.x)), int(std::lround(root.y)), 1, 1};
+    if (under) {
+        at.width = std::max(1, int(std::lround(root.width)));
+        at.height = std::max(1, int(std::lround(root.height)));
+        // The rectangle came from the window's views: where they show.
+        const Point shift = ContentRootShift(window);
+        at.x += int(std::lround(shift.x));
+        at.y += int(std::lround(shift.y));
+    }
     GdkWindow* anchor = nullptr;
     if (GtkWidget* w = window ? MirrorWidget(window) : nullptr; w && gtk_widget_get_window(w)) {
         anchor = gtk_widget_get_window(w);
@@ -367,8 +380,11 @@ MenuItem* PresentPopup(Menu& menu, Window* window, Point screen)
     GdkEvent* trigger = gtk_get_current_event();
     if (!trigger && LastPointerPress())
         trigger = gdk_event_copy(LastPointerPress());
-    gtk_menu_popup_at_rect(GTK_MENU(run.mirror.shell), anchor, &at, GDK_GRAVITY_NORTH_WEST,
-                           GDK_GRAVITY_NORTH_WEST, trigger);
+    if (under)
+        g_object_set(run.mirror.shell, "anchor-hints",
+                     GdkAnchorHints(GDK_ANCHOR_FLIP_Y | GDK_ANCHOR_SLIDE_X | GDK_ANCHOR_RESIZE), nullptr);
+    gtk_menu_popup_at_rect(GTK_MENU(run.mirror.shell), anchor, &at,
+                           under ? GDK_GRAVITY_SOUTH_WEST : GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
     if (trigger)
         gdk_event_free(trigger);
     if (gtk_widget_get_visible(run.mirror.shell) && !run.done) {

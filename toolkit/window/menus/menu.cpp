@@ -12,6 +12,7 @@
 #include "toolkit/window/base/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cwctype>
 #include <string>
@@ -800,6 +801,28 @@ void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool po
     }
     at = KeepMenuOnScreen(*holder->menu, native, at);
     PopUpFor(holder, window, native, at);
+}
+
+void LMenu::TrackPopupUnder(LMenu* holder, LWindow* window, plat::View* view, const LRectangle& pixels)
+{
+    if (!holder || !holder->menu || !view || !view->GetWindow())
+        return;
+    plat::Window* native = view->GetWindow();
+    const double scale = GetBackingScaleFactor(view);
+    const double bar = GetToolbarHeight(view);
+    auto screen = [&](int x, int y) {
+        return native->ConvertPointToScreen(view->ConvertPointToWindow({x / scale, (y - bar) / scale}));
+    };
+    const plat::Point topLeft = screen(pixels.left, pixels.top);
+    const plat::Point bottomRight = screen(pixels.right, pixels.bottom);
+    const plat::Rect under{std::min(topLeft.x, bottomRight.x), std::min(topLeft.y, bottomRight.y),
+                           std::fabs(bottomRight.x - topLeft.x), std::fabs(topLeft.y - bottomRight.y)};
+    LWindow* before = gPopupWindow;
+    if (!gPopupPaintControl)
+        gPopupWindow = window;
+    plat::Ref<plat::Menu> keep(holder->menu);
+    holder->menu->PopUpUnder(native, under);
+    gPopupWindow = before;
 }
 
 void LMenu::TrackPopupAtMouse(LMenu* holder, LWindow* window)

@@ -7,6 +7,7 @@
 
 #include "platform/ui/menu.h"
 #include "toolkit/window/base/keys.h"
+#include "toolkit/window/paint/paint_types.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -163,6 +164,10 @@ struct LMenu
     // Shows it with its corner at the pointer (the press that asked for the
     // menu), or flipped by the window system where it does not fit.
     static void TrackPopupAtMouse(LMenu* holder, LWindow* window);
+    // Shows it under a rectangle in pixels of the view (a button's), its
+    // top left at the rectangle's bottom left, or above the rectangle where
+    // it does not fit below.
+    static void TrackPopupUnder(LMenu* holder, LWindow* window, plat::View* view, const LRectangle& pixels);
 };
 
 // The application's menu bar. Setting it makes its top-level items follow
