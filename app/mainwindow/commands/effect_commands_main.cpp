@@ -27,7 +27,10 @@
 #include "editor/commands/effects/stream_operations.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
+#include "editor/commands/effects/operation_undo_step.h"
+#include "editor/commands/effects/sound_operations.h"
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
+#include "effects/framework/dialogs/auto_gain_dialog.h"
 #include "effects/framework/dialogs/compressor_dialog.h"
 #include "effects/framework/dialogs/deesser_dialog.h"
 #include "effects/framework/dialogs/one_click_master_dialog.h"
@@ -103,6 +106,12 @@ private:
 struct ProfileOperationKeepingPoints : PitchSpeedProfileOperation
 {
     std::shared_ptr<LRatePointList> held;
+};
+
+// The advanced gain run keeps the record its dialog confirmed.
+struct AGCOperationKeepingSettings : AGCOperation
+{
+    AgcSettings kept;
 };
 
 // One Click Master: the first run with the stored settings before the
@@ -229,6 +238,19 @@ bool MainDialog::RunEffectDialog(KRFileWindow*, EffectDialogRequest* request)
         if (!LauncherAccepted(RunMultibandCompressorDialog(view.get(), play, waveform, &PreviewPlayer(),
                                                            &operation->settings, true)))
             return false;
+        request->launched = operation;
+        return true;
+    }
+    if (request && request->dialog == EffectDialog::kAutoGain) {
+        LSoundSource play, waveform;
+        CreateCutListSource(play, request->preview);
+        CreateCutListSource(waveform, request->preview);
+        auto operation = std::make_shared<AGCOperationKeepingSettings>();
+        operation->kept.Read(nullptr);
+        AutoGainControlDialog dialog(play, waveform, &PreviewPlayer(), &operation->kept);
+        if (!CreateInDialogUnits(&dialog, view.get(), kAutoGainDialogWidthUnits, kAutoGainDialogHeightUnits))
+            return false;
+        operation->settings = &operation->kept;
         request->launched = operation;
         return true;
     }
@@ -645,17 +667,33 @@ void MainDialog::AgcAdvancedCommand()
     KRFileWindow* window = GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
+    const KREditDocument& d = *window->Document();
     EffectDialogRequest request;
     request.command = 4060;
     request.dialog = EffectDialog::kAutoGain;
-    if (!RunEffectDialog(window, &request)) {
+    d.sound.CopyRangeTo(std::min(d.selectionStart, d.selectionEnd), std::max(d.selectionStart, d.selectionEnd),
+                        &request.input);
+    request.preview = request.input;
+    if (!RunEffectDialog(window, &request) || !request.launched) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "Cancelled");
         return;
     }
-    // The advanced automatic gain run comes with its processing: a failed run.
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
-    WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "Not available");
+    // The selection levelled by the confirmed record, one undo step.
+    int status = kEffectFailed;
+    const bool done = ApplyOperationAsTransaction(this, window, *request.launched, "Automatic Gain Control",
+                                                  [this, &status](const std::function<int(LTaskContext*)>& step) {
+                                                      status = RunEffectTask("Automatic Gain Control", step);
+                                                      return status;
+                                                  });
+    if (!done) {
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "AGCParam");
+        WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason",
+                           status == kEffectCancelled ? "Cancelled" : "Failed");
+        return;
+    }
+    IncrementUsageCounter("AGCParam");
+    RecordRecentEffect(4060);
 }
 
 bool MainDialog::PrepareVoiceChange()

@@ -321,7 +321,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
             Row(sub, 7010, "Parametric...", audioFile);
         });
         Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
-        Row(m, 4060, "Automatic Gain Control (Advanced)...", false); // its processing is not built
+        Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
         if (!filtersFirst) {
             Row(m, 4011, "High-Pass Filter...", audioFile);
             Row(m, 4045, "Low-Pass Filter...", audioFile);
@@ -480,7 +480,7 @@ bool MainDialog::BuildDropDownMenu(int command, LMenu* m)
         if (!RequireOpenFile(true, 2143))
             return false;
         Row(m, 4009, "Automatic Gain Control (Quick)", audioFile);
-        Row(m, 4060, "Automatic Gain Control (Advanced)...", false); // its processing is not built
+        Row(m, 4060, "Automatic Gain Control (Advanced)...", audioFile);
         return true;
     case 2145: {
         if (!IsSpeechAnalyzerFeatureOn())

@@ -379,10 +379,8 @@ void MainDialog::UpdateControls()
     EnableMenuItem(2057, s.hasAudio && SettingOn("Settings", "SilenceDetectionEnable") &&
                              std::any_of(project.regions.begin(), project.regions.end(),
                                          [](const RegionNode& r) { return IsSilenceSuggestion(r); }));
-    // No Audio Unit host on this system; the advanced gain run's
-    // processing is not built (its dialog would lead nowhere).
+    // No Audio Unit host on this system.
     EnableMenuItem(4020, false);
-    EnableMenuItem(4060, false);
     for (auto [id, channels] : {std::pair{1016, 1}, {1017, 2}, {1028, 4}, {1022, 6}, {1024, 8}})
         EnableMenuItem(id, s.hasAudio && s.channels != channels);
 

@@ -103,8 +103,6 @@ bool Enabled(int32_t id, bool enabled, const KREditContextState& s)
         return s.validSelection;
     case 4020:
         return false; // no Audio Unit host on this system
-    case 4060:
-        return false; // the advanced gain run's processing is not built
     default:
         return enabled;
     }

@@ -207,7 +207,7 @@ TEST_F(MainDialogDropDowns, MenusOfTheTableWithTheirOrderAndStates)
         {2131, {"Amplify...@4001", "Normalize...@4002", "Fade in...@4006", "Fade out...@4007"}},
         {2132, {"Open the FFT Window@7001", "Save FFT as Image File@2134-", "Live FFT Display@7021"}},
         {2133, {"Open the TFFT Window@7005", "Save TFFT as Image File@2135-"}},
-        {2143, {"Automatic Gain Control (Quick)@4009", "Automatic Gain Control (Advanced)...@4060-"}},
+        {2143, {"Automatic Gain Control (Quick)@4009", "Automatic Gain Control (Advanced)...@4060"}},
         {2146, {"Toggle metronome on or off@3028*", "Change metronome settings@3030"}},
         {2147, {"Punch@3055", "Punch and Roll Settings...@3048"}},
         {2067, {"Mix File Direct@2044", "Mix File as Background Music Bed@2068"}},
