@@ -18,6 +18,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/menus/menu.h"
 
 #include <dirent.h>
@@ -44,6 +45,16 @@ const char* const kBatchWritableExtensions[kBatchWritableExtensionCount] = {
     ".gsm",  ".raw", ".rss",  ".vox",  ".m3u", ".pls", ".wpl",  ".dct"};
 
 namespace {
+
+// The main window's help, which picks the batch page while the wizard runs
+// (and sees to anything else that runs); the page itself without one.
+void ShowBatchHelp()
+{
+    if (LMainWindow* main = GetMainWindow())
+        main->ShowHelp();
+    else
+        OpenHelpTopic("batch");
+}
 
 std::string Setting(const char* section, const char* name)
 {
@@ -363,7 +374,7 @@ void BatchFilesPage::OnDestroy()
 
 void BatchFilesPage::ShowHelp()
 {
-    OpenHelpTopic("batch");
+    ShowBatchHelp();
 }
 
 // ---- page 3: output ----
@@ -611,7 +622,7 @@ void BatchOutputPage::OnDestroy()
 
 void BatchOutputPage::ShowHelp()
 {
-    OpenHelpTopic("batch");
+    ShowBatchHelp();
 }
 
 // A command-line run whose page cannot go on by itself ends there, in a
@@ -698,7 +709,7 @@ void BatchProcessPage::RunTask()
 
 void BatchProcessPage::ShowHelp()
 {
-    OpenHelpTopic("batch");
+    ShowBatchHelp();
 }
 
 // ---- the wizard ----

@@ -376,11 +376,32 @@ bool Window::MakeFirstResponder(View* view)
     return true;
 }
 
+namespace {
+
+// A bare F1 that no responder took (none may have the focus): the content
+// view has it once, so a window whose content answers help shows it. The
+// content view hands keys it leaves back here, hence the guard.
+void OfferHelpKeyToContent(Window* window, const Event& e)
+{
+    static bool offering = false;
+    View* content = window->ContentView();
+    if (offering || !content)
+        return;
+    offering = true;
+    Ref<View> keep(content);
+    content->KeyDown(e);
+    offering = false;
+}
+
+} // namespace
+
 void Window::KeyDown(const Event& e)
 {
     // Nobody took the key.
     if (e.keyCode == kKeyEscape && delegate_)
         delegate_->Cancel(this);
+    else if (e.keyCode == kKeyF1 && !(e.modifierFlags & (kFlagCommand | kFlagControl | kFlagOption | kFlagShift)))
+        OfferHelpKeyToContent(this, e);
     else if (e.keyCode == kKeyTab && !(e.modifierFlags & (kFlagCommand | kFlagControl | kFlagOption)))
         (e.modifierFlags & kFlagShift) ? SelectPreviousKeyView() : SelectNextKeyView();
 }

@@ -6,6 +6,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
+#include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
@@ -438,8 +439,18 @@ bool LCocoaViewBase::HandleKeyUp(const plat::Event& e)
 void LCocoaViewBase::KeyDown(const plat::Event& e)
 {
     plat::Ref<plat::View> keep(this);
-    if (!HandleKeyDown(e))
-        plat::View::KeyDown(e);
+    if (HandleKeyDown(e))
+        return;
+    // A bare F1 nobody took, the menus' own included (they are off while a
+    // modal window runs): the help of the window whose content this is.
+    const bool bare = !(e.modifierFlags & (plat::kFlagCommand | plat::kFlagControl | plat::kFlagOption |
+                                           plat::kFlagShift));
+    if (e.keyCode == plat::kKeyF1 && bare && GetWindow() && GetWindow()->ContentView() == this)
+        if (LWindow* window = GetBoundWindow(this); window && window->IsAlive()) {
+            SendCommandToView(this, kCmdHelp);
+            return;
+        }
+    plat::View::KeyDown(e);
 }
 
 void LCocoaViewBase::KeyUp(const plat::Event& e)
