@@ -11,10 +11,14 @@
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/layout/native_rows.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,53 @@ void KRGeneralOptionsPage::BuildControls(int x, int y)
     LSeparator::CreateAt(this, kGeneralOtherRuleId, x + 146, y + 415, 424);
     LHyperLink::CreateAt(this, kGeneralEmailLinkId, "Configure Email Settings...", nullptr, 0, x + 18,
                          y + 436, 552, int(1.23 * platform::SystemFontSize() + 0.5));
+    FollowNativeRowHeights();
+}
+
+void KRGeneralOptionsPage::FollowNativeRowHeights()
+{
+    // The rows top to bottom as placed above. A row is as tall as its
+    // tallest native control in the current font: where one is taller than
+    // the place it was given, it and the rows under it move down.
+    static const std::vector<std::vector<int32_t>> kRows = {
+        {kGeneralNewFileTitleId, kGeneralNewFileRuleId},
+        {kGeneralPromptId},
+        {kGeneralUseDefaultsId},
+        {kGeneralRateLabelId, kGeneralRateId},
+        {kGeneralChannelsLabelId, kGeneralChannelsId},
+        {kGeneralFormatTitleId, kGeneralFormatRuleId},
+        {kGeneralSaveLabelId, kGeneralSaveId},
+        {kGeneralSaveAsLabelId, kGeneralSaveAsId},
+        {kGeneralNameTitleId, kGeneralNameRuleId},
+        {kGeneralPatternLabelId, kGeneralPatternId},
+        {kGeneralExampleId, kGeneralResetFormatId},
+        {kGeneralAutoNumberId, kGeneralResetNumberId},
+        {kGeneralOtherTitleId, kGeneralOtherRuleId},
+        {kGeneralEmailLinkId},
+    };
+    constexpr int kGap = 2;
+    int shift = 0, lastBottom = INT32_MIN;
+    for (const std::vector<int32_t>& row : kRows) {
+        int top = INT32_MAX, bottom = INT32_MIN;
+        for (int32_t id : row) {
+            int cx = 0, cy = 0, cw = 0, ch = 0;
+            GetControlRect(this, id, &cx, &cy, &cw, &ch);
+            top = std::min(top, cy);
+            bottom = std::max(bottom, cy + std::max(ch, int(TallestNativeControl(this, id))));
+        }
+        if (top == INT32_MAX)
+            continue;
+        if (lastBottom != INT32_MIN && top + shift < lastBottom + kGap)
+            shift = lastBottom + kGap - top;
+        for (int32_t id : row) {
+            int cx = 0, cy = 0, cw = 0, ch = 0;
+            GetControlRect(this, id, &cx, &cy, &cw, &ch);
+            const int tall = std::max(ch, int(TallestNativeControl(this, id)));
+            if (shift != 0 || tall != ch)
+                MoveControl(this, id, cx, cy + shift, cw, tall);
+        }
+        lastBottom = bottom + shift;
+    }
 }
 
 void KRGeneralOptionsPage::Create()

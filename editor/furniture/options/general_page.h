@@ -59,6 +59,8 @@ public:
     KRGeneralOptionsPage(const std::string& pattern, uint32_t autoNumber);
 
     void BuildControls(int x, int y) override;
+    // Moves rows down where a native control is taller than its row.
+    void FollowNativeRowHeights();
     void Create() override;
     bool OnOK() override;
     void UpdateControls() override;

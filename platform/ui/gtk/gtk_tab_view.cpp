@@ -50,9 +50,23 @@ void InstallTabCss()
     gtk_css_provider_load_from_data(
         css,
         "notebook.klangor-tabs > header > tabs > tab { min-height: 0; padding: 3px 10px; }"
+        // Every state's face and label are ours, so none is left to a theme
+        // that may draw light words on a light face; each pair keeps at
+        // least 4.5:1 contrast.
+        "notebook.klangor-tabs > header > tabs > tab { background-color: rgb(226,226,226);"
+        " background-image: none; }"
+        "notebook.klangor-tabs > header > tabs > tab label { color: rgb(32,32,32); }"
+        "notebook.klangor-tabs > header > tabs > tab:hover { background-color: rgb(204,212,226); }"
+        "notebook.klangor-tabs > header > tabs > tab:hover label { color: rgb(16,16,16); }"
+        "notebook.klangor-tabs > header > tabs > tab:checked { background-color: rgb(250,250,250); }"
+        "notebook.klangor-tabs > header > tabs > tab:checked label { color: rgb(0,0,0); }"
         "notebook.klangor-dark, notebook.klangor-dark > header, notebook.klangor-dark > stack"
         " { background-color: rgb(55,56,64); }"
+        "notebook.klangor-dark > header > tabs > tab { background-color: rgb(55,56,64); }"
         "notebook.klangor-dark > header > tabs > tab label { color: rgb(200,200,204); }"
+        "notebook.klangor-dark > header > tabs > tab:hover { background-color: rgb(80,82,94); }"
+        "notebook.klangor-dark > header > tabs > tab:hover label { color: rgb(240,240,240); }"
+        "notebook.klangor-dark > header > tabs > tab:checked { background-color: rgb(36,37,44); }"
         "notebook.klangor-dark > header > tabs > tab:checked label { color: rgb(240,240,240); }",
         -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(css),
