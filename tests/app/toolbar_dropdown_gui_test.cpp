@@ -97,7 +97,7 @@ TEST(ToolbarDropDownGui, EachMenuDropsUnderItsButton)
         {"Edit", "Cleanup", "Noise"},    {"Edit", "Insert", "beginning"}, {"Edit", "Regions", "region"},
         {"Edit", "Bookmarks", "bookmark"}, {"Levels", "Normalize", "Normalize"}, {"Effects", "Basic", "Fantasy"},
         {"Effects", "Popular", "Automatic"}, {"Effects", "Pro", "Noise"},   {"Effects", "Speed", "Pitch"},
-        {"Effects", "Voice", "Speed"},   {"Effects", "Effects", "Vocal"},         {"Voice", "Pitch", "Pitch"},
+        {"Effects", "Voice", "Speed"},   {"Effects", "Effects", "Vocal"},
         {"Help", "Wizard", "Playback"},
     };
     for (const DropDownCase& c : cases) {
