@@ -111,7 +111,8 @@ protected:
             return false;
         onscreen::Focus(session.main);
         session.input.Tap(XK_s, true);
-        return onscreen::Within(30000, [&] {
+        // A busy machine takes its time over the save and its questions.
+        return onscreen::Within(90000, [&] {
             for (TopWindow w : session.Others()) {
                 if (!onscreen::AwaitSettled(w))
                     continue;

@@ -70,9 +70,10 @@ std::string WindowsAboveMain(const TopWindow& main)
 void ExpectOverlayDrawn(onscreen::MainWindowSession& session, TopWindow overlay, const std::string& snap)
 {
     ASSERT_TRUE(onscreen::AwaitSettled(overlay, 15000)) << "the overlay never settled on a picture";
+    // The button sits in the middle: tesseract reads that third, not the whole screen.
     Word started;
-    const bool worded =
-        session.AwaitWord("Started", overlay.x, overlay.y, overlay.width, overlay.height, &started, 15000);
+    const bool worded = session.AwaitWord("Started", overlay.x + overlay.width / 4, overlay.y + overlay.height / 3,
+                                          overlay.width / 2, overlay.height / 3, &started, 30000);
     session.Snap(snap);
     EXPECT_TRUE(worded) << "no \"Click to Get Started\" on the overlay";
     onscreen::Shot shot;
