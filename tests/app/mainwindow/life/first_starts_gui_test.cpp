@@ -10,6 +10,7 @@
 
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <set>
@@ -70,10 +71,22 @@ std::string WindowsAboveMain(const TopWindow& main)
 void ExpectOverlayDrawn(onscreen::MainWindowSession& session, TopWindow overlay, const std::string& snap)
 {
     ASSERT_TRUE(onscreen::AwaitSettled(overlay, 15000)) << "the overlay never settled on a picture";
-    // The button sits in the middle: tesseract reads that third, not the whole screen.
+    // The words are read on the button's red face alone (found by its colour
+    // in the middle third), where the wave behind it cannot confuse tesseract.
+    int left = overlay.x + overlay.width, top = overlay.y + overlay.height, right = overlay.x, bottom = overlay.y;
+    {
+        onscreen::Shot face;
+        for (int y = overlay.y + overlay.height / 3; y < overlay.y + overlay.height * 2 / 3; y += 2)
+            for (int x = overlay.x + overlay.width / 4; x < overlay.x + overlay.width * 3 / 4; x += 2) {
+                const auto p = face.At(x, y);
+                if (std::abs(p[0] - 197) + std::abs(p[1] - 41) + std::abs(p[2] - 46) < 30)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
+                    bottom = std::max(bottom, y);
+            }
+    }
     Word started;
-    const bool worded = session.AwaitWord("Started", overlay.x + overlay.width / 4, overlay.y + overlay.height / 3,
-                                          overlay.width / 2, overlay.height / 3, &started, 30000);
+    const bool worded = right > left && bottom > top &&
+                        session.AwaitWord("Started", left, top, right - left + 1, bottom - top + 1, &started, 30000);
     session.Snap(snap);
     EXPECT_TRUE(worded) << "no \"Click to Get Started\" on the overlay";
     onscreen::Shot shot;
