@@ -178,15 +178,21 @@ void LAppDelegate::DidFinishLaunching()
 bool LAppDelegate::FinishLaunching(MainDialog* window)
 {
     // 1. Another instance takes the command line and this one ends. Its
-    // working folder is not ours: file arguments go as absolute paths.
+    // working folder is not ours: file arguments go as absolute paths. A
+    // run that works through its command line by itself works alone: its
+    // outputs, its status and its standard error are its own, and a
+    // person's instance must not open, save or close anything for it.
+    const bool alone = IsUnattendedRun();
     ResolveProgramArguments();
-    if (HandToRunningInstance(gProgramArgCount, gProgramArgs))
+    if (!alone && HandToRunningInstance(gProgramArgCount, gProgramArgs))
         return false;
     // 2.
     if (gProgramArgCount >= 2 && strcmp(gProgramArgs[1], "-scheduled_launch") == 0)
         gScheduledLaunch = true;
     // 3. The listener takes over a socket file left by a crashed instance.
-    window->StartSocketListener();
+    // A run alone takes no later start's words: they go to a person's window.
+    if (!alone)
+        window->StartSocketListener();
     // 4. Minimum system (the behaves-as version always passes).
     uint8_t major = 0, minor = 0, patch = 0;
     GetSystemVersion(&major, &minor, &patch);
