@@ -184,8 +184,16 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     // person's instance must not open, save or close anything for it.
     const bool alone = IsUnattendedRun();
     ResolveProgramArguments();
-    if (!alone && HandToRunningInstance(gProgramArgCount, gProgramArgs))
+    if (alone) {
+        // The whole command line is judged before the first file opens.
+        const std::string refused = RefusedUnattendedCommandLine(gProgramArgCount, gProgramArgs);
+        if (!refused.empty()) {
+            ReportCommandLineRefused(refused);
+            return false;
+        }
+    } else if (HandToRunningInstance(gProgramArgCount, gProgramArgs)) {
         return false;
+    }
     // 2.
     if (gProgramArgCount >= 2 && strcmp(gProgramArgs[1], "-scheduled_launch") == 0)
         gScheduledLaunch = true;

@@ -43,6 +43,70 @@ bool IsUnattendedCommandLine(int count, const char* const* words)
     return false;
 }
 
+namespace {
+
+// Every word the command line walk takes as an option.
+const char* const kCommandLineOptions[] = {
+    "-block", "-minimize", "-maximize", "-restore", "-runedit", "-save",   "-saveas", "-close",
+    "-exit",  "-play",     "-record",   "-stop",    "-restart", "-window", "-batch",  "-list",
+    "-inpdir", "-destdir", "-output",   "-run",     "-quit",    "-scheduled_launch", "-surveysched",
+};
+
+bool IsCommandLineOption(const char* word)
+{
+    for (const char* option : kCommandLineOptions)
+        if (strcasecmp(word, option) == 0)
+            return true;
+    return false;
+}
+
+// The values of `option` at words[at + 1 ..], `values` of them: empty when
+// they are there, else the complaint.
+std::string MissingValues(int count, const char* const* words, int at, int values)
+{
+    const std::string option = words[at];
+    for (int k = 1; k <= values; ++k) {
+        if (at + k >= count || !words[at + k])
+            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") + "; the command line ends";
+        if (IsCommandLineOption(words[at + k]))
+            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") + ", not the option \"" +
+                   words[at + k] + "\"";
+    }
+    return {};
+}
+
+} // namespace
+
+std::string RefusedUnattendedCommandLine(int count, const char* const* words)
+{
+    for (int i = 1; i < count && words && words[i]; ++i) {
+        const char* word = words[i];
+        if (strcasecmp(word, "-saveas") == 0 || strcasecmp(word, "-window") == 0 || strcasecmp(word, "-list") == 0) {
+            const int values = strcasecmp(word, "-window") == 0 ? 2 : 1;
+            const std::string missing = MissingValues(count, words, i, values);
+            if (!missing.empty())
+                return missing;
+            // The walk reads no further than a list.
+            if (strcasecmp(word, "-list") == 0)
+                return {};
+            i += values;
+        } else if (strcasecmp(word, "-batch") == 0) {
+            // The rest of the command line is the batch's.
+            for (int j = i + 1; j < count && words[j]; ++j) {
+                if (strcasecmp(words[j], "-inpdir") != 0 && strcasecmp(words[j], "-destdir") != 0 &&
+                    strcasecmp(words[j], "-output") != 0)
+                    continue;
+                const std::string missing = MissingValues(count, words, j, 1);
+                if (!missing.empty())
+                    return missing;
+                ++j;
+            }
+            return {};
+        }
+    }
+    return {};
+}
+
 void MarkUnattendedRun(bool unattended)
 {
     bool expected = false;

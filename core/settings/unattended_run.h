@@ -21,6 +21,13 @@ constexpr int kExitCommandLineRefused = 3;
 // case-insensitive like the option walk. Element 0 is the program.
 bool IsUnattendedCommandLine(int count, const char* const* words);
 
+// The command line of an unattended run, judged whole before anything runs:
+// an option that takes a value (-saveas, -window's two numbers, -list, and
+// after -batch: -inpdir, -destdir, -output) whose value is missing or is
+// itself one of the options refuses it. Empty when it can be carried out;
+// otherwise what to say, naming the option.
+std::string RefusedUnattendedCommandLine(int count, const char* const* words);
+
 // Only the first call counts: the mark cannot change once files are open.
 void MarkUnattendedRun(bool unattended);
 bool IsUnattendedRun();

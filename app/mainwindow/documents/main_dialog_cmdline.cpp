@@ -146,6 +146,7 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
 {
     // Unattended, the work of a killed run stays for a start with a person.
     OfferCrashRecovery();
+    bool exitReached = false;
     for (int i = 1; i < count; ++i) {
         const char* word = words[i];
         if (IsOption(word, "-block") || IsOption(word, "-minimize") || IsOption(word, "-maximize") ||
@@ -170,6 +171,7 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
         } else if (IsOption(word, "-close")) {
             LWindow::Show(this, false);
         } else if (IsOption(word, "-exit")) {
+            exitReached = true;
             if (!LWindow::TryClose(this) && IsUnattendedRun()) {
                 // Something kept the window open; the run must still end.
                 ReportUnattendedFailure("", "the main window refused to close; ending anyway");
@@ -249,7 +251,8 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
                 }
             }
             OpenBatchConverter(0);
-            break;
+            // The converter ends an unattended run when it is done.
+            return;
         } else if (IsOption(word, "-list")) {
             BringForward();
             if (i + 1 >= count)
@@ -306,6 +309,12 @@ void MainDialog::ProcessCommandLine(const char* const* words, int count)
     }
     // The sibling multitrack program's offer (IsMultitrackOfferRun) is not
     // shown: related programs have no Linux form.
+    // A run with nobody at the screen ends once its words are worked
+    // through, whether or not one of them was "-exit".
+    if (IsUnattendedRun() && !exitReached && !LWindow::TryClose(this)) {
+        ReportUnattendedFailure("", "the main window refused to close; ending anyway");
+        platform::RunLoop::QuitAll();
+    }
 }
 
 bool MainDialog::IsMultitrackOfferRun(int32_t runs)

@@ -36,6 +36,44 @@ TEST(UnattendedCommandLine, ExitOrBatchWithQuit)
     EXPECT_FALSE(IsUnattendedCommandLine(0, nullptr));
 }
 
+// An option's value may not be missing nor another option, wherever it
+// stands; the refusal names the option.
+TEST(UnattendedCommandLine, OptionValuesAreCheckedWhole)
+{
+    const struct
+    {
+        std::vector<const char*> words;
+        const char* named; // null: accepted
+    } cases[] = {
+        {{"klangor", "a.wav", "-saveas", "b.wav", "-exit"}, nullptr},
+        {{"klangor", "a.wav", "-saveas", "-exit"}, "\"-saveas\""},
+        {{"klangor", "a.wav", "-exit", "-saveas"}, "\"-saveas\""},
+        {{"klangor", "a.wav", "-SaveAs", "-EXIT"}, "\"-SaveAs\""},
+        {{"klangor", "-window", "800", "600", "a.wav", "-exit"}, nullptr},
+        {{"klangor", "-window", "800", "-exit"}, "\"-window\""},
+        {{"klangor", "-exit", "-window"}, "\"-window\""},
+        {{"klangor", "-list", "files.txt", "-exit"}, nullptr},
+        {{"klangor", "-list", "-exit"}, "\"-list\""},
+        {{"klangor", "-batch", "-inpdir", "in", "-destdir", "out", "-output", ".wav", "-quit"}, nullptr},
+        {{"klangor", "-batch", "-inpdir", "-quit"}, "\"-inpdir\""},
+        {{"klangor", "-batch", "-quit", "-inpdir"}, "\"-inpdir\""},
+        {{"klangor", "-batch", "-inpdir", "in", "-destdir", "-output", ".wav", "-quit"}, "\"-destdir\""},
+        {{"klangor", "-batch", "-inpdir", "in", "-output", "-run", "-quit"}, "\"-output\""},
+        // After -batch the words are the batch's: "-saveas" is a file name there.
+        {{"klangor", "-batch", "a.wav", "-quit"}, nullptr},
+    };
+    for (const auto& c : cases) {
+        std::string line;
+        for (const char* w : c.words)
+            line += std::string(w) + " ";
+        const std::string refused = RefusedUnattendedCommandLine(int(c.words.size()), c.words.data());
+        if (!c.named)
+            EXPECT_EQ(refused, "") << line;
+        else
+            EXPECT_NE(refused.find(c.named), std::string::npos) << line << "-> " << refused;
+    }
+}
+
 // One line each, whatever line ends the box's text held.
 TEST(UnattendedCommandLine, ReportLinesAreSingleLines)
 {
