@@ -140,6 +140,10 @@ bool OpenShellPipe(int* pid, int* readEnd, int* writeEnd, const char* const argv
         posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     if (wantWrite)
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    // An unattended run's standard error holds only its own lines; what a
+    // helper tool complains of is dropped (its status still counts).
+    if (IsUnattendedRun())
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child;
     int rc = posix_spawnp(&child, argv[0], &actions, nullptr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);

@@ -141,12 +141,67 @@ std::string CurrentUnattendedSubject()
     return gSubject;
 }
 
+namespace {
+
+// The text without terminal escape sequences: CSI ("ESC [" parameters, a
+// final byte), OSC ("ESC ]" up to BEL or "ESC \\") and two-byte escapes.
+std::string WithoutEscapes(const std::string& in)
+{
+    std::string out;
+    for (size_t i = 0; i < in.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == 0x1B && i + 1 < in.size() && in[i + 1] == '[') {
+            i += 2;
+            while (i < in.size() && !(in[i] >= 0x40 && in[i] <= 0x7E))
+                ++i;
+        } else if (c == 0x1B && i + 1 < in.size() && in[i + 1] == ']') {
+            for (i += 2; i < in.size(); ++i) {
+                if (in[i] == '\a')
+                    break;
+                if (in[i] == 0x1B && i + 1 < in.size() && in[i + 1] == '\\') {
+                    ++i;
+                    break;
+                }
+            }
+        } else if (c == 0x1B) {
+            ++i; // the escape and the byte after it
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::string LastOutsideProgramLine(const std::string& bytes)
+{
+    const std::string text = WithoutEscapes(bytes);
+    std::string last, line;
+    auto take = [&] {
+        size_t first = line.find_first_not_of(" \t");
+        if (first != std::string::npos)
+            last = line;
+        line.clear();
+    };
+    for (char c : text) {
+        if (c == '\n' || c == '\r')
+            take();
+        else
+            line += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    }
+    take();
+    const size_t first = last.find_first_not_of(" \t");
+    const size_t end = last.find_last_not_of(" \t");
+    return first == std::string::npos ? std::string() : last.substr(first, end - first + 1);
+}
+
 std::string UnattendedLine(const std::string& file, const std::string& what)
 {
     std::string text = "klangor: ";
     if (!file.empty())
         text += file + ": ";
-    text += what;
+    text += WithoutEscapes(what);
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';

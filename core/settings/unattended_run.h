@@ -67,5 +67,9 @@ int UnattendedExitStatus();
 // One line of standard error text, control characters (line ends of a box's
 // text) turned into blanks.
 std::string UnattendedLine(const std::string& file, const std::string& what);
+// The last line an outside program wrote (its standard error as read),
+// terminal escape sequences removed and other control characters blanked;
+// carriage returns end a line as line feeds do.
+std::string LastOutsideProgramLine(const std::string& bytes);
 // The usage line a refused command line prints.
 extern const char* const kCommandLineUsage;

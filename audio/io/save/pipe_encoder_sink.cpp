@@ -1,6 +1,7 @@
 #include "audio/io/save/pipe_encoder_sink.h"
 
 #include "audio/io/save/sample_pack.h"
+#include "core/settings/unattended_run.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,6 +15,8 @@ extern char** environ;
 namespace {
 
 constexpr LSoundTime kBlockFrames = 8192;
+// Enough for a last line; a chatty program's earlier output is dropped.
+constexpr size_t kErrorTailBytes = 4096;
 
 } // namespace
 
@@ -29,6 +32,14 @@ LPipeEncoderSink::LPipeEncoderSink(const std::vector<std::string>& argv, uint32_
         SetFailed();
         return;
     }
+    int errorFds[2];
+    if (pipe2(errorFds, O_CLOEXEC) != 0) {
+        close(fds[0]);
+        close(fds[1]);
+        SetFailed();
+        return;
+    }
+    program_ = argv[0];
     std::vector<char*> args;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -37,6 +48,7 @@ LPipeEncoderSink::LPipeEncoderSink(const std::vector<std::string>& argv, uint32_
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, errorFds[1], 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     sigset_t defaults;
@@ -49,11 +61,30 @@ LPipeEncoderSink::LPipeEncoderSink(const std::vector<std::string>& argv, uint32_
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
+    close(errorFds[1]);
     if (rc != 0) {
         close(fds[1]);
+        close(errorFds[0]);
         SetFailed();
         return;
     }
+    // Drained all along: a program blocked on a full error pipe would stop
+    // reading its input, and our writes with it.
+    errorReader_ = std::thread([this, errorFd = errorFds[0]] {
+        char chunk[1024];
+        for (;;) {
+            const ssize_t n = read(errorFd, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            std::lock_guard<std::mutex> lock(errorMutex_);
+            errorTail_.append(chunk, size_t(n));
+            if (errorTail_.size() > kErrorTailBytes)
+                errorTail_.erase(0, errorTail_.size() - kErrorTailBytes);
+        }
+        close(errorFd);
+    });
     pid_ = pid;
     fd_ = fds[1];
     if (!preamble.empty() && !WriteAll(preamble.data(), preamble.size()))
@@ -63,6 +94,7 @@ LPipeEncoderSink::LPipeEncoderSink(const std::vector<std::string>& argv, uint32_
 LPipeEncoderSink::~LPipeEncoderSink()
 {
     Finish();
+    EndErrorReader();
 }
 
 bool LPipeEncoderSink::WriteAll(const void* data, size_t size)
@@ -115,9 +147,29 @@ void LPipeEncoderSink::Finish()
         r = waitpid(pid_, &status, 0);
     while (r < 0 && errno == EINTR);
     pid_ = -1;
+    EndErrorReader();
     // Only a program that ran to its end and said so has finished the file.
-    if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (r < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         SetFailed();
+        if (IsUnattendedRun()) {
+            std::string said;
+            {
+                std::lock_guard<std::mutex> lock(errorMutex_);
+                said = LastOutsideProgramLine(errorTail_);
+            }
+            std::string what = "not written: the encoder \"" + program_ + "\" failed";
+            if (!said.empty())
+                what += ": " + said;
+            ReportUnattendedFailure(CurrentUnattendedSubject(), what);
+        }
+    }
+}
+
+void LPipeEncoderSink::EndErrorReader()
+{
+    // Called once the program has ended, which closes the pipe's far end.
+    if (errorReader_.joinable())
+        errorReader_.join();
 }
 
 void CreatePipeEncoderSink(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate,

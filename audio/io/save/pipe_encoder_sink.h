@@ -4,12 +4,17 @@
 // started from an argument vector (never through a shell, so no file name
 // can change what runs) and reads interleaved 16-bit little-endian PCM on
 // its standard input. Closing the pipe ends its input; the save succeeds
-// only when the program then exits with status 0.
+// only when the program then exits with status 0. The program's standard
+// error goes to a pipe read here, never to ours: its last line joins the
+// failure line of an unattended run when the program fails, and is dropped
+// otherwise.
 
 #include "audio/stream/sound_sink.h"
 
+#include <mutex>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 #include <vector>
 
 class LPipeEncoderSink : public LSoundSinkBase
@@ -26,8 +31,13 @@ public:
 
 private:
     bool WriteAll(const void* data, size_t size);
+    void EndErrorReader();
 
     int fd_ = -1;
+    std::string program_;
+    std::thread errorReader_;
+    std::mutex errorMutex_;
+    std::string errorTail_; // the last bytes the program wrote on its standard error
     pid_t pid_ = -1;
     std::vector<uint8_t> buffer_;
 };

@@ -13,6 +13,7 @@
 #include "audio/stream/test_sources.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "file_mode_cases.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +129,47 @@ TEST_F(EncoderWriters, AFailingProgramFailsTheSaveAndKeepsTheOldFile)
         EXPECT_NE(SaveSourceToFile(&task_, source.Get(), path.c_str(), options), kSaveDone);
         EXPECT_EQ(ReadFileBytes(path), "old contents\n");
         EXPECT_EQ(FolderEntries(dir_.Path()), std::vector<std::string>{"old.ogg"});
+    }
+}
+
+// In a child process marked unattended: a save of 40,000 frames through the
+// script; the status says whether the sink failed.
+[[noreturn]] void EncodeUnattended(const char* script)
+{
+    MarkUnattendedRun(true);
+    LUnattendedSubject subject("/out/x.mpc");
+    LPipeEncoderSink sink({"/bin/sh", "-c", script}, 8000, 1);
+    std::vector<float> frames(40000, 0.25f);
+    sink.Write(frames.data(), LSoundTime(frames.size()));
+    sink.Finish();
+    _exit(sink.HasFailed() ? 1 : 0);
+}
+
+// What the program writes on its standard error is not ours: dropped when it
+// succeeds; when it fails, an unattended run's one failure line carries its
+// last line without the terminal's escapes. Each case runs in a child
+// process, which marks itself unattended; its standard error is what is judged.
+TEST(PipeEncoderErrors, TheProgramsStandardErrorStaysOffOursButForItsLastLineOnFailure)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct
+    {
+        const char* what;
+        const char* script;
+        const char* stderrPattern; // whole standard error of the run
+    } cases[] = {
+        {"a banner, then success", "printf '\\r\\033[1m\\rEncoder 1.0 (C) them\\n\\033[0m\\r     \\r' >&2; cat >/dev/null",
+         "^$"},
+        {"a complaint, then failure",
+         "cat >/dev/null; printf 'reading\\n\\033[31mdisk full\\033[0m\\r\\n' >&2; exit 2",
+         "^klangor: /out/x\\.mpc: not written: the encoder \"/bin/sh\" failed: disk full\n$"},
+        {"silent failure", "cat >/dev/null; exit 1",
+         "^klangor: /out/x\\.mpc: not written: the encoder \"/bin/sh\" failed\n$"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(EncodeUnattended(c.script), testing::ExitedWithCode(std::string(c.stderrPattern) == "^$" ? 0 : 1),
+                    c.stderrPattern);
     }
 }
 
