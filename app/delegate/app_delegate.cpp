@@ -102,6 +102,10 @@ void DetectUncleanShutdown()
         // start with a person, and this run makes none in its place.
         std::string marker;
         GetRunMarkerPath(marker);
+        // A marker a running instance holds is that run's, not a left-over:
+        // nothing to tell, and it stays theirs.
+        if (IsRunMarkerHeld())
+            return;
         if (access(marker.c_str(), F_OK) == 0) {
             ReportUnattendedAnswer(marker, "a run that did not end properly left this; kept for the next start "
                                            "with a person (\"Abnormal Termination Detected\" not asked)");

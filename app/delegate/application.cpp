@@ -2,6 +2,7 @@
 
 #include "app/delegate/app_delegate.h"
 #include "app/mainwindow/main_dialog.h"
+#include "audio/storage/cache_ids.h"
 #include "core/settings/unattended_run.h"
 #include "platform/prefs/preferences.h"
 #include "platform/runloop/run_loop.h"
@@ -122,6 +123,8 @@ int RunApplication()
         platform::prefs::EndWriteBatch();
     }
     delegate.WillTerminate();
+    // The documents are gone: an unattended run's own caches go with them.
+    RemoveRunCacheFolder();
 
     g_source_remove(sigint);
     g_source_remove(sigterm);

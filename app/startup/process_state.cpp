@@ -241,6 +241,23 @@ RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord*
     return RunMarkerOutcome::kLeftBehind;
 }
 
+bool IsRunMarkerHeld()
+{
+    {
+        std::lock_guard<std::mutex> lock(gRunMarkerMutex);
+        if (gRunMarkerFd >= 0 && gRunMarkerCreator == getpid())
+            return false; // our own
+    }
+    std::string path;
+    GetRunMarkerPath(path);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool held = flock(fd, LOCK_SH | LOCK_NB) != 0;
+    close(fd);
+    return held;
+}
+
 bool IsPlausibleRunMarker(const RunMarkerRecord& previous, const RunMarkerRecord& now)
 {
     // Computed in unsigned arithmetic: the record comes from a file.

@@ -62,6 +62,8 @@ RunMarkerOutcome CreateRunMarker(const RunMarkerRecord& record, RunMarkerRecord*
 // agree with its seconds within two seconds): a marker of ours, not noise.
 bool IsPlausibleRunMarker(const RunMarkerRecord& previous, const RunMarkerRecord& now);
 void RemoveRunMarkerIfCreator();
+// True when a marker is there and another running instance holds it (its lock).
+bool IsRunMarkerHeld();
 
 // Plug-in libraries opened with dlopen; each is closed at exit.
 void AddLoadedPluginLibrary(const char* path, void* handle);

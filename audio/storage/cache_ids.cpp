@@ -2,6 +2,8 @@
 
 #include "audio/storage/audinfo.h"
 #include "core/files/app_folders.h"
+#include "core/files/folders.h"
+#include "core/settings/unattended_run.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
 #include "core/text/formatter.h"
@@ -140,11 +142,27 @@ void SetUseDefaultWorkingDir(bool useDefault)
         WriteSettingString(kSettingsCurrentUser, kSettingsSection, "WorkingFolder", DefaultWorkingFolder().c_str());
 }
 
+namespace {
+
+// The unattended run's own cache folder; empty otherwise.
+std::string gRunCacheFolder;
+
+} // namespace
+
 void InitCacheFolder()
 {
     CacheIdTable& t = Table();
     const std::string working = GetWorkingFolder();
-    SetCacheFolder(working.c_str());
+    std::string folder = working;
+    if (IsUnattendedRun() && gRunCacheFolder.empty()) {
+        mkdir(working.c_str(), kCacheFolderMode);
+        std::string pattern = working + "/run-" + std::to_string(getpid()) + "-XXXXXX";
+        if (mkdtemp(pattern.data()))
+            gRunCacheFolder = pattern;
+    }
+    if (!gRunCacheFolder.empty())
+        folder = gRunCacheFolder;
+    SetCacheFolder(folder.c_str());
     const std::string def = DefaultWorkingFolder();
     const bool chosen = working != def;
     // Our own folder is made private even when an older version left it
@@ -153,6 +171,24 @@ void InitCacheFolder()
         chmod(def.c_str(), kCacheFolderMode);
     std::lock_guard<std::recursive_mutex> lock(t.mutex);
     t.userChosen = chosen;
+}
+
+void RemoveRunCacheFolder()
+{
+    if (gRunCacheFolder.empty())
+        return;
+    CacheIdTable& t = Table();
+    {
+        std::lock_guard<std::recursive_mutex> lock(t.mutex);
+        if (t.folder == gRunCacheFolder) {
+            t.folder.clear();
+            memset(t.useCount, 0, sizeof t.useCount);
+            memset(t.present, 0, sizeof t.present);
+            t.scanPending = true;
+        }
+    }
+    DeleteDirectoryTree(gRunCacheFolder.c_str());
+    gRunCacheFolder.clear();
 }
 
 void SetCacheFolder(const char* folder)

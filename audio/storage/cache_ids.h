@@ -27,7 +27,11 @@ void SetUseDefaultWorkingDir(bool useDefault);
 // The launch step that fixes the cache folder for the run: the working
 // folder itself (the caches are referenced by open documents and reused, so
 // they live beside the user's other work files, not in a throw-away folder).
+// An unattended run shares the working folder with a person's instance and
+// other runs, whose caches it cannot judge: its own go into a folder of its
+// own made inside it, which RemoveRunCacheFolder deletes at the run's end.
 void InitCacheFolder();
+void RemoveRunCacheFolder();
 // Makes folder the cache folder (creating it); when it differs from the
 // current one every use count is cleared and the next allocation rescans.
 void SetCacheFolder(const char* folder);

@@ -10,6 +10,7 @@
 #include "audio/analysis/speech_engines.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "core/text/string_long.h"
@@ -166,6 +167,9 @@ void MainDialog::StepCommandTable()
 
 void MainDialog::StepRunCounter()
 {
+    // It paces what a person is offered; a script's runs are not theirs.
+    if (IsUnattendedRun())
+        return;
     const int32_t runs = ReadSettingInt("Settings", "KlangorRuns", 0);
     char text[16];
     FormatToBuffer(text, sizeof text, "%d", runs + 1);

@@ -2,8 +2,10 @@
 // auto-save project and its backup, and opening a whole folder.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/startup/process_state.h"
 
 #include "audio/storage/cache_ids.h"
+#include "core/settings/unattended_run.h"
 #include "editor/files/crash_recovery.h"
 #include "editor/files/folder_loading.h"
 #include "editor/filewindow/file_window.h"
@@ -58,6 +60,10 @@ private:
 
 void MainDialog::OfferCrashRecovery()
 {
+    // Beside a running instance its auto-save files are its work in hand,
+    // not a left-over: an unattended run says nothing of them.
+    if (IsUnattendedRun() && IsRunMarkerHeld())
+        return;
     if (autoSave.autoSavePath.empty()) {
         std::string folder = GetWorkingFolder();
         autoSave.autoSavePath = AutoSavePathIn(folder);
