@@ -11,8 +11,10 @@
 #include "platform/prefs/preferences.h"
 #include "tests/app/program_on_display_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
+#include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -22,12 +24,17 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -112,6 +119,137 @@ std::string ZeroChannelVoc()
     b += std::string(10, '\x80');
     b += std::string(1, '\0');
     return b;
+}
+
+// The files under a folder, by path below it, with their sizes; folders end in "/".
+std::map<std::string, long long> FilesUnder(const std::string& folder, const std::string& below = "")
+{
+    std::map<std::string, long long> out;
+    DIR* dir = opendir((folder + below).c_str());
+    if (!dir)
+        return out;
+    while (dirent* e = readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        const std::string rel = below + "/" + name;
+        if (lstat((folder + rel).c_str(), &st) != 0)
+            continue;
+        if (S_ISDIR(st.st_mode)) {
+            out[rel + "/"] = 0;
+            for (const auto& [path, size] : FilesUnder(folder, rel))
+                out[path] = size;
+        } else {
+            out[rel] = st.st_size;
+        }
+    }
+    closedir(dir);
+    return out;
+}
+
+std::string Listing(const std::map<std::string, long long>& files)
+{
+    std::string text;
+    for (const auto& [path, size] : files)
+        text += path + " " + std::to_string(size) + "\n";
+    return text;
+}
+
+// The window that has the keyboard now, as X says.
+unsigned long FocusedWindow()
+{
+    Display* display = onscreen::XDisplay();
+    auto getFocus = onscreen::X11<int (*)(Display*, ::Window*, int*)>("XGetInputFocus");
+    if (!display || !getFocus)
+        return 0;
+    ::Window focus = 0;
+    int revert = 0;
+    getFocus(display, &focus, &revert);
+    return focus;
+}
+
+// The screen and the window list kept for a guard that ran out.
+std::string KeepScene(const std::string& name)
+{
+    onscreen::Shot shot;
+    const std::string picture = testfonts::SnapshotPath("unattended_" + name + ".png");
+    shot.Save(picture);
+    std::string list;
+    for (const onscreen::TopWindow& w : onscreen::TopWindows())
+        list += "\"" + w.name + "\" pid " + std::to_string(w.pid) + " " + std::to_string(w.width) + "x" +
+                std::to_string(w.height) + "+" + std::to_string(w.x) + "+" + std::to_string(w.y) + "\n";
+    WriteWhole(testfonts::SnapshotPath("unattended_" + name + ".txt"), list);
+    return "screen kept in " + picture + "; windows, bottom first:\n" + list;
+}
+
+// Until the window is mapped, under the pointer at its centre and has the
+// keyboard, so one key goes where a person's would.
+bool AwaitReadyForKeys(xtest::Input& input, onscreen::TopWindow& window, int guardMs = 10000)
+{
+    return onscreen::Within(guardMs, [&] {
+        bool mapped = false;
+        for (const onscreen::TopWindow& w : onscreen::TopWindows())
+            if (w.id == window.id) {
+                window = w;
+                mapped = true;
+            }
+        if (!mapped)
+            return false;
+        const int cx = window.x + window.width / 2, cy = window.y + window.height / 2;
+        input.MoveTo(cx, cy);
+        if (!input.WindowUnderPoint(cx, cy, window.id))
+            return false;
+        if (FocusedWindow() != window.id)
+            onscreen::Focus(window);
+        return FocusedWindow() == window.id;
+    });
+}
+
+// The first-start page that covers the main window of a new user, when it
+// comes within the guard: a click passes it, as a person's does.
+bool PassFirstStartPage(xtest::Input& input, const std::function<std::vector<onscreen::TopWindow>()>& windows,
+                        const onscreen::TopWindow& main, int guardMs = 10000)
+{
+    onscreen::TopWindow page;
+    const bool paged = onscreen::Within(guardMs, [&] {
+        for (const onscreen::TopWindow& w : windows())
+            if (w.id != main.id && w.width >= main.width / 2 && w.height >= main.height / 2) {
+                page = w;
+                return true;
+            }
+        return false;
+    });
+    if (!paged)
+        return true;
+    if (!onscreen::AwaitSettled(page))
+        return false;
+    input.Click(page.x + page.width / 2, page.y + page.height / 2);
+    return onscreen::Within(10000, [&] {
+        for (const onscreen::TopWindow& w : windows())
+            if (w.id == page.id)
+                return false;
+        return true;
+    });
+}
+
+// The tab strip at the top of the main window shows a tab named text.
+bool TabReads(const onscreen::TopWindow& main, const std::string& text, const std::string& scratch)
+{
+    onscreen::Shot shot;
+    const onscreen::TopWindow at = onscreen::Now(main);
+    for (const onscreen::Word& w : onscreen::ReadWords(shot, at.x, at.y, at.width, 250, scratch))
+        if (w.text == text)
+            return true;
+    return false;
+}
+
+// Every line of an unattended run's standard error is the program's own.
+void ExpectOwnLines(const std::string& text)
+{
+    for (const std::string& line : Lines(text))
+        EXPECT_TRUE(line.rfind("klangor: ", 0) == 0 || line.rfind("usage: klangor", 0) == 0)
+            << "a line that is not the program's: \"" << line << "\"";
 }
 
 // The program as a child with its standard error in a file, its windows
@@ -208,7 +346,8 @@ protected:
     {
         if (!onscreen::XDisplay())
             GTEST_SKIP() << "no X display";
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH"})
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH", "DBUS_SESSION_BUS_ADDRESS"})
             saved_.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
         root_ = folder_.File("user");
         ASSERT_EQ(mkdir(root_.c_str(), 0700), 0);
@@ -231,6 +370,16 @@ protected:
     }
 
     std::string File(const std::string& name) const { return folder_.File(name); }
+    // Where the program keeps its caches: its working folder.
+    std::string CacheFolder() const { return root_ + "/data/klangor"; }
+    // A stereo sweep of the given length, made by sox.
+    std::string Tone(const std::string& name, int seconds) const
+    {
+        const std::string path = File(name);
+        EXPECT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "2", "-b", "16", path, "synth",
+                                  std::to_string(seconds), "sine", "200-2000", "gain", "-6"}));
+        return path;
+    }
     // A setting written where the program reads it, before it starts.
     void Preset(const std::string& key, const std::string& value)
     {
@@ -272,6 +421,44 @@ protected:
         std::string out;
         RunMediaTool({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path}, &out);
         return out.empty() ? -1 : atof(out.c_str());
+    }
+
+    // Six conversions to MP3 started half a second apart; each must have
+    // written its file when it ends, and say nothing.
+    void RunSixConversions()
+    {
+        std::vector<std::string> inputs, outputs;
+        std::vector<std::unique_ptr<ChildRun>> runs;
+        for (int i = 1; i <= 6; ++i) {
+            inputs.push_back(Tone("in" + std::to_string(i) + ".wav", i + 1));
+            outputs.push_back(File("out" + std::to_string(i) + ".mp3"));
+        }
+        for (int i = 0; i < 6; ++i) {
+            runs.push_back(std::make_unique<ChildRun>(
+                std::vector<std::string>{inputs[i], "-saveas", outputs[i], "-exit"},
+                File("stderr" + std::to_string(i + 1) + ".txt")));
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // fixed wait: the starts' pace
+        }
+        std::vector<int> writtenAtEnd(6, -1);
+        const bool all = onscreen::Within(kRunGuardMs, [&] {
+            bool done = true;
+            for (int i = 0; i < 6; ++i) {
+                if (writtenAtEnd[i] < 0 && runs[i]->Exited())
+                    writtenAtEnd[i] = Exists(outputs[i]);
+                done = done && writtenAtEnd[i] >= 0;
+            }
+            return done;
+        });
+        EXPECT_TRUE(all) << "not every run ended within 30 s";
+        for (int i = 0; i < 6; ++i) {
+            SCOPED_TRACE("run " + std::to_string(i + 1));
+            if (writtenAtEnd[i] < 0)
+                continue;
+            EXPECT_EQ(runs[i]->Code(), 0) << runs[i]->Stderr();
+            EXPECT_EQ(writtenAtEnd[i], 1) << "ended before its file existed";
+            EXPECT_NEAR(FormatDuration(outputs[i]), i + 2, 0.05);
+            EXPECT_EQ(runs[i]->Stderr(), "");
+        }
     }
 
     MediaTestFolder folder_;
@@ -582,25 +769,330 @@ TEST_F(UnattendedRuns, InteractiveFailedOpenBoxComesOnTopAndAnswers)
             last = box.id;
         }
         EXPECT_GE(answered, 1);
-        // The program takes the next command: Ctrl+O maps the Open panel. A
-        // key that came while the window still settled is given again.
+        // The program takes the next command: Ctrl+O, given once to the main
+        // window when it is mapped, under the pointer and has the keyboard,
+        // maps the Open panel.
         auto panelShown = [&] {
             for (const onscreen::TopWindow& w : run.Windows())
                 if (w.name.find("Open") != std::string::npos)
                     return true;
             return false;
         };
-        bool panel = false;
-        for (int attempt = 0; attempt < 3 && !panel; ++attempt) {
-            std::vector<onscreen::TopWindow> now = run.Windows();
-            for (const onscreen::TopWindow& w : now)
-                if (w.name == "Klangor")
-                    onscreen::Focus(w);
-            input.Tap(XK_o, true);
-            panel = onscreen::Within(5000, panelShown);
-        }
-        EXPECT_TRUE(panel) << "Ctrl+O mapped no Open panel";
+        onscreen::TopWindow main;
+        for (const onscreen::TopWindow& w : run.Windows())
+            if (w.name == "Klangor" && w.width * w.height > main.width * main.height)
+                main = w;
+        ASSERT_NE(main.id, 0u) << "no main window; " << KeepScene(std::string("no_main_") + bad.name);
+        ASSERT_TRUE(PassFirstStartPage(input, [&] { return run.Windows(); }, main, 3000))
+            << "the first-start page stayed; " << KeepScene(std::string("page_") + bad.name);
+        ASSERT_TRUE(AwaitReadyForKeys(input, main))
+            << "the main window never had the pointer and the keyboard; " << KeepScene(std::string("no_focus_") + bad.name);
+        input.Tap(XK_o, true);
+        EXPECT_TRUE(onscreen::Within(10000, panelShown))
+            << "Ctrl+O mapped no Open panel; " << KeepScene(std::string("no_open_panel_") + bad.name);
     }
+}
+
+// A person's Klangor in the same settings folder: other.wav open with a
+// second cut out through XTest, so an unsaved edit is at stake. What it
+// holds is noted before the unattended runs and looked at after them.
+class WithAPerson : public UnattendedRuns
+{
+protected:
+    void SetUp() override
+    {
+        UnattendedRuns::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_TRUE(input_.Usable()) << "libXtst is missing";
+        other_ = Tone("other.wav", 6);
+    }
+
+    // The cache files in the working folder, by name, with their sizes.
+    std::map<std::string, long long> CacheFiles() const
+    {
+        std::map<std::string, long long> out;
+        for (const auto& [path, size] : FilesUnder(CacheFolder())) {
+            const std::string name = path.substr(1);
+            const size_t dot = name.find('.');
+            if (name.find('/') == std::string::npos && dot != std::string::npos && dot > 0 &&
+                name.find_first_not_of("0123456789") == dot)
+                out[name] = size;
+        }
+        return out;
+    }
+
+    bool TabReads(const onscreen::TopWindow& main, const std::string& text)
+    {
+        return ::TabReads(main, text, folder_.File(""));
+    }
+
+    // Starts the person's program on other.wav and makes the cut.
+    void StartPerson()
+    {
+        person_ = std::make_unique<ChildRun>(std::vector<std::string>{other_}, File("person-stderr.txt"));
+        auto mainWindow = [&] {
+            bool found = false;
+            for (const onscreen::TopWindow& w : person_->Windows())
+                if (w.name == "Klangor" && (!found || w.width * w.height > main_.width * main_.height)) {
+                    main_ = w;
+                    found = true;
+                }
+            return found;
+        };
+        ASSERT_TRUE(onscreen::Within(30000, mainWindow)) << "no main window; " << KeepScene("person_no_main");
+        ASSERT_TRUE(PassFirstStartPage(input_, [&] { return person_->Windows(); }, main_))
+            << "the first-start page stayed; " << KeepScene("person_page");
+        ASSERT_TRUE(onscreen::Within(30000, [&] { return TabReads(main_, "other.wav"); }))
+            << "no tab \"other.wav\"; " << KeepScene("person_no_tab");
+        // The cut: a drag over the waveform's middle, then Delete, until the
+        // tab tells of the unsaved change.
+        const bool cut = onscreen::Within(60000, [&] {
+            if (!AwaitReadyForKeys(input_, main_))
+                return false;
+            const int y = main_.y + main_.height / 2;
+            const int from = main_.x + main_.width * 3 / 10, to = main_.x + main_.width * 9 / 20;
+            input_.MoveTo(from, y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
+            input_.Button(1, true);
+            for (int x = from; x < to; x += 20) {
+                input_.MoveTo(x, y);
+                std::this_thread::sleep_for(std::chrono::milliseconds(15)); // fixed wait: paces the drag
+            }
+            input_.MoveTo(to, y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
+            input_.Button(1, false);
+            input_.Tap(XK_Delete);
+            return onscreen::Within(5000, [&] { return TabReads(main_, "*other.wav"); });
+        });
+        ASSERT_TRUE(cut) << "the tab never read \"*other.wav\"; " << KeepScene("person_no_cut");
+        for (const onscreen::TopWindow& w : person_->Windows())
+            personWindows_.insert(w.id);
+        // Its cache files as they stand once the program has settled on them.
+        std::map<std::string, long long> last;
+        ASSERT_TRUE(onscreen::Within(20000, [&] {
+            const std::map<std::string, long long> now = CacheFiles();
+            const bool same = !now.empty() && now == last;
+            last = now;
+            if (!same)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // fixed wait: a look a second apart
+            return same;
+        })) << "no cache files, or they kept changing:\n" << Listing(last);
+        caches_ = last;
+        // The program may have written to other.wav as it opened it; what it holds now is theirs.
+        otherBytes_ = ReadWhole(other_);
+        ASSERT_TRUE(Exists(RunMarker())) << "the person's program holds no run marker";
+        marker_ = ReadWhole(RunMarker());
+        runsBefore_ = Setting("Settings/KlangorRuns");
+    }
+
+    // Nothing of the person's was touched.
+    void ExpectPersonUntouched()
+    {
+        ASSERT_TRUE(person_);
+        EXPECT_FALSE(person_->Exited()) << "the person's program ended";
+        std::set<unsigned long> now;
+        for (const onscreen::TopWindow& w : person_->Windows())
+            now.insert(w.id);
+        EXPECT_EQ(now, personWindows_) << "the person's windows changed; " << KeepScene("person_windows");
+        EXPECT_TRUE(TabReads(main_, "*other.wav")) << "the tab no longer reads \"*other.wav\"; "
+                                                   << KeepScene("person_tab");
+        EXPECT_TRUE(ReadWhole(other_) == otherBytes_) << "other.wav changed";
+        EXPECT_EQ(Listing(CacheFiles()), Listing(caches_)) << "the person's cache files changed";
+        EXPECT_EQ(ReadWhole(RunMarker()), marker_) << "the person's run marker changed or went";
+    }
+
+    xtest::Input input_;
+    std::unique_ptr<ChildRun> person_;
+    onscreen::TopWindow main_;
+    std::set<unsigned long> personWindows_;
+    std::string other_, otherBytes_, marker_, runsBefore_;
+    std::map<std::string, long long> caches_;
+};
+
+TEST_F(WithAPerson, AFileThatFailsBesideAPersonsProgramFailsOnlyItsOwnRun)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPerson());
+    const std::string junk = File("junk.wav"), out = File("out.wav");
+    WriteWhole(junk, NoiseBytes(2000, 7));
+    ChildRun run({junk, "-saveas", out, "-exit"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 1) << run.Stderr();
+    EXPECT_FALSE(Exists(out));
+    int naming = 0;
+    for (const std::string& line : Lines(run.Stderr()))
+        naming += line.find(junk) != std::string::npos;
+    EXPECT_EQ(naming, 1) << run.Stderr();
+    ExpectOwnLines(run.Stderr());
+    ExpectPersonUntouched();
+}
+
+TEST_F(WithAPerson, SixConversionsBesideAPersonsProgramEachWriteTheirOwnFile)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPerson());
+    RunSixConversions();
+    ExpectPersonUntouched();
+    EXPECT_EQ(Setting("Settings/KlangorRuns"), runsBefore_) << "the unattended runs were counted";
+}
+
+TEST_F(UnattendedRuns, SixConversionsAtOnceEachWriteTheirOwnFileAndLeaveNoCache)
+{
+    const std::string runsBefore = Setting("Settings/KlangorRuns");
+    RunSixConversions();
+    // No cache file ("<number>.<extension>") anywhere under the working
+    // folder, nor a folder a run kept its caches in.
+    std::string left;
+    for (const auto& [path, size] : FilesUnder(CacheFolder())) {
+        const std::string name = path.substr(path.rfind('/', path.size() - 2) + 1);
+        const size_t dot = name.find('.');
+        const bool cacheName = dot != std::string::npos && dot > 0 && name.find_first_not_of("0123456789") == dot;
+        const bool runFolder = path.back() == '/' && path.rfind("/run-", 0) == 0;
+        if (cacheName || runFolder)
+            left += path + " " + std::to_string(size) + "\n";
+    }
+    EXPECT_EQ(left, "") << "files of the runs left in the cache folder";
+    EXPECT_EQ(Setting("Settings/KlangorRuns"), runsBefore) << "the unattended runs were counted";
+}
+
+// A person's start while a long unattended run works gets a window of its
+// own: the run took nobody's words and the person's file stays theirs.
+TEST_F(UnattendedRuns, APersonsStartDuringALongRunGetsItsOwnWindow)
+{
+    const std::string longWav = Tone("long.wav", 180), other = Tone("other.wav", 6);
+    const std::string longMp3 = File("long.mp3");
+    ChildRun run({longWav, "-saveas", longMp3, "-exit"}, File("stderr.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // fixed wait: the second start comes a second later
+    ChildRun second({other}, File("second-stderr.txt"));
+    bool mapped = onscreen::Within(10000, [&] {
+        for (const onscreen::TopWindow& w : second.Windows())
+            if (w.name == "Klangor" && w.width >= 400 && w.height >= 300)
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(mapped) << "the second start mapped no window of its own (exited: " << second.Exited() << "); "
+                        << KeepScene("second_start");
+    // Holding other.wav: its tab reads the name.
+    if (mapped) {
+        xtest::Input input;
+        ASSERT_TRUE(input.Usable()) << "libXtst is missing";
+        onscreen::TopWindow main;
+        for (const onscreen::TopWindow& w : second.Windows())
+            if (w.name == "Klangor" && w.width * w.height > main.width * main.height)
+                main = w;
+        EXPECT_TRUE(PassFirstStartPage(input, [&] { return second.Windows(); }, main))
+            << "the first-start page stayed; " << KeepScene("second_page");
+        EXPECT_TRUE(onscreen::Within(20000, [&] { return TabReads(main, "other.wav", folder_.File("")); }))
+            << "its window shows no tab \"other.wav\"; " << KeepScene("second_tab");
+    }
+    second.Kill();
+    ASSERT_TRUE(run.Ends(120000)) << "still running; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 0) << run.Stderr();
+    EXPECT_NEAR(FormatDuration(longMp3), 180.0, 0.05);
+    EXPECT_EQ(run.Stderr(), "");
+}
+
+// An option whose value is missing or is another option refuses the whole
+// command line before anything opens: one line naming it, the usage line,
+// status 3, no window, nothing written.
+TEST_F(UnattendedRuns, AnOptionTakingAnOptionAsItsValueRefusesTheCommandLine)
+{
+    const std::string in = File("in");
+    ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
+    ASSERT_TRUE(RunMediaTool(
+        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", in + "/tone.wav", "synth", "2", "sine", "440"}));
+    const struct
+    {
+        std::vector<std::string> args;
+        const char* option;
+    } rows[] = {
+        {{song_, "-saveas", "-exit"}, "-saveas"},
+        {{"-batch", "-inpdir", "-quit"}, "-inpdir"},
+        {{"-batch", "-inpdir", in, "-destdir", "-output", ".wav", "-quit"}, "-destdir"},
+    };
+    char* cwd = getcwd(nullptr, 0);
+    const std::string here = cwd ? cwd : ".";
+    free(cwd);
+    for (const auto& row : rows) {
+        std::string line;
+        for (const std::string& a : row.args)
+            line += a + " ";
+        SCOPED_TRACE(line);
+        const std::map<std::string, long long> before = FilesUnder(File("")), beforeHere = FilesUnder(here);
+        ChildRun run(row.args, File("refused-stderr.txt"));
+        if (!run.Ends()) {
+            ADD_FAILURE() << "still running after 30 s; stderr: " << run.Stderr() << KeepScene("refused");
+            continue;
+        }
+        EXPECT_EQ(run.Code(), 3) << run.Stderr();
+        const std::vector<std::string> lines = Lines(run.Stderr());
+        ASSERT_EQ(lines.size(), 2u) << run.Stderr();
+        EXPECT_EQ(lines[0].rfind("klangor: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(std::string("\"") + row.option + "\""), std::string::npos) << lines[0];
+        EXPECT_EQ(lines[1].rfind("usage: klangor ", 0), 0u) << lines[1];
+        EXPECT_TRUE(run.Seen().empty()) << "a window was mapped: " << *run.Seen().begin();
+        // Nothing written: beside the test's files only the settings folder and the run's stderr moved.
+        std::string written;
+        for (const auto& [path, size] : FilesUnder(File("")))
+            if (!before.count(path) && path.rfind("/user/", 0) != 0 && path != "/refused-stderr.txt")
+                written += path + "\n";
+        for (const auto& [path, size] : FilesUnder(here))
+            if (!beforeHere.count(path))
+                written += here + path + "\n";
+        EXPECT_EQ(written, "");
+    }
+}
+
+// A run whose words are worked through ends even when "-exit" was not
+// reached: the words after a list are not read.
+TEST_F(UnattendedRuns, ARunEndsOnceItsCommandLineIsWorkedThrough)
+{
+    const std::string list = File("files.txt");
+    WriteWhole(list, song_ + "\n");
+    ChildRun run({"-list", list, "-exit"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr() << KeepScene("list_run");
+    EXPECT_EQ(run.Code(), 0) << run.Stderr();
+    ExpectNoQuestionWindow(run);
+    ExpectOwnLines(run.Stderr());
+}
+
+// An outside encoder's banner stays off the run's standard error.
+TEST_F(UnattendedRuns, AnEncodersOwnOutputStaysOffTheRunsStandardError)
+{
+    const std::string out = File("out.mpc");
+    ChildRun run({song_, "-saveas", out, "-exit"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 0) << run.Stderr();
+    EXPECT_EQ(ReadWhole(out).substr(0, 4), "MPCK");
+    const std::string text = run.Stderr();
+    for (size_t i = 0; i < text.size(); ++i)
+        EXPECT_FALSE(static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
+            << "control byte " << int(static_cast<unsigned char>(text[i])) << " at " << i << " in: " << text;
+    ExpectOwnLines(text);
+}
+
+// With no session bus to reach, a batch run that needs none says nothing of it.
+TEST_F(UnattendedRuns, ABatchRunWithoutASessionBusSaysNothingOfIt)
+{
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // PATH without any folder that holds dbus-launch.
+    std::string path, kept = getenv("PATH") ? getenv("PATH") : "";
+    std::istringstream parts(kept);
+    for (std::string dir; std::getline(parts, dir, ':');)
+        if (!dir.empty() && !Exists(dir + "/dbus-launch"))
+            path += (path.empty() ? "" : ":") + dir;
+    setenv("PATH", path.c_str(), 1);
+    const std::string in = File("in"), out = File("out");
+    ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
+    ASSERT_TRUE(RunMediaTool(
+        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", in + "/tone.wav", "synth", "6", "sine", "440"}));
+    ChildRun run({"-batch", "-inpdir", in, "-destdir", out, "-output", ".wav", "-quit"}, File("stderr.txt"));
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
+    EXPECT_EQ(run.Code(), 0) << run.Stderr();
+    std::string duration;
+    EXPECT_TRUE(RunMediaTool({"soxi", "-D", out + "/tone.wav"}, &duration));
+    EXPECT_EQ(duration, "6.000000\n");
+    ExpectOwnLines(run.Stderr());
 }
 
 } // namespace
