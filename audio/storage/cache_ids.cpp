@@ -11,6 +11,7 @@
 #include "core/threads/task_context.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -147,6 +148,25 @@ namespace {
 // The unattended run's own cache folder; empty otherwise.
 std::string gRunCacheFolder;
 
+// The folders of unattended runs that were killed before their end:
+// "run-<pid>-" and six characters, whose process is gone.
+void RemoveDeadRunFolders(const std::string& working)
+{
+    for (const std::string& name : ListFolder(working, "run-*-??????")) {
+        char* end = nullptr;
+        errno = 0;
+        const long pid = strtol(name.c_str() + 4, &end, 10);
+        if (errno != 0 || pid <= 0 || end == name.c_str() + 4 || *end != '-' || strlen(end) != 7)
+            continue;
+        if (kill(pid_t(pid), 0) == 0 || errno != ESRCH)
+            continue;
+        const std::string path = working + "/" + name;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            DeleteDirectoryTree(path.c_str());
+    }
+}
+
 } // namespace
 
 void InitCacheFolder()
@@ -162,6 +182,8 @@ void InitCacheFolder()
     }
     if (!gRunCacheFolder.empty())
         folder = gRunCacheFolder;
+    else if (!IsUnattendedRun())
+        RemoveDeadRunFolders(working);
     SetCacheFolder(folder.c_str());
     const std::string def = DefaultWorkingFolder();
     const bool chosen = working != def;

@@ -30,6 +30,7 @@ void SetUseDefaultWorkingDir(bool useDefault);
 // An unattended run shares the working folder with a person's instance and
 // other runs, whose caches it cannot judge: its own go into a folder of its
 // own made inside it, which RemoveRunCacheFolder deletes at the run's end.
+// Any other run removes the folders of unattended runs whose process is gone.
 void InitCacheFolder();
 void RemoveRunCacheFolder();
 // Makes folder the cache folder (creating it); when it differs from the

@@ -1,9 +1,17 @@
 #include "audio/storage/cache_writer.h"
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
+#include "core/settings/unattended_run.h"
 #include "storage_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 
 #include <algorithm>
 #include <cstdlib>
@@ -188,6 +196,71 @@ TEST_F(CacheIds, UserChosenFolderKeepsStrangersFiles)
     EXPECT_TRUE(Exists(chosen + "/5.aud"));
     EXPECT_FALSE(Exists(chosen + "/6.aud"));
     EXPECT_FALSE(Exists(chosen + "/6.audinfo"));
+}
+
+// In a child process marked unattended: the caches go to a folder of the
+// run's own inside the working folder, gone with everything in it at the end.
+[[noreturn]] void UnattendedRunCacheFolder()
+{
+    auto Exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+    auto WriteBytesOrDie = [](const std::string& path, const char* text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    MarkUnattendedRun(true);
+    std::string def;
+    GetAppSupportFolder(def);
+    mkdir(def.substr(0, def.rfind('/')).c_str(), 0700);
+    mkdir(def.c_str(), 0700);
+    WriteBytesOrDie(def + "/0.aud", "someone else's");
+    InitCacheFolder();
+    const std::string folder = GetCacheFolder();
+    if (folder.rfind(def + "/run-" + std::to_string(getpid()) + "-", 0) != 0 || !Exists(folder)) {
+        fprintf(stderr, "cache folder %s\n", folder.c_str());
+        _exit(2);
+    }
+    LCutListAudio list;
+    uint16_t id = AllocateCacheFileId();
+    WriteBytesOrDie(GetCacheFilePath(id, ".aud"), "ours");
+    if (id != 0) { // the folder is its own: the id of the file beside it is free here
+        fprintf(stderr, "id %u\n", unsigned(id));
+        _exit(3);
+    }
+    RemoveRunCacheFolder();
+    if (Exists(folder) || !Exists(def + "/0.aud")) {
+        fprintf(stderr, "left %d, other file %d\n", int(Exists(folder)), int(Exists(def + "/0.aud")));
+        _exit(4);
+    }
+    _exit(0);
+}
+
+TEST_F(CacheIds, AnUnattendedRunKeepsItsCachesInAFolderOfItsOwn)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(UnattendedRunCacheFolder(), testing::ExitedWithCode(0), "");
+}
+
+// A killed run's folder goes at the next start with a person; a living one's stays.
+TEST_F(CacheIds, FoldersOfRunsThatAreGoneAreRemoved)
+{
+    std::string def;
+    GetAppSupportFolder(def);
+    mkdir(def.c_str(), 0700);
+    // A child that has ended and been reaped: its pid names no process.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string dead = def + "/run-" + std::to_string(gone) + "-abcdef";
+    const std::string living = def + "/run-" + std::to_string(getpid()) + "-ghijkl";
+    const std::string stranger = def + "/run-notes";
+    for (const std::string& f : {dead, living, stranger})
+        ASSERT_EQ(mkdir(f.c_str(), 0700), 0) << f;
+    WriteBytes(dead + "/0.aud", {1, 2});
+    InitCacheFolder();
+    EXPECT_FALSE(Exists(dead));
+    EXPECT_TRUE(Exists(living));
+    EXPECT_TRUE(Exists(stranger));
 }
 
 mode_t ModeOf(const std::string& path)
