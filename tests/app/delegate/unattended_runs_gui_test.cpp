@@ -510,6 +510,7 @@ TEST_F(UnattendedRuns, ConversionsEndByThemselvesWithTheirOutputWritten)
         }
         EXPECT_EQ(run.Code(), 0) << run.Stderr();
         ExpectNoQuestionWindow(run);
+        ExpectOwnLines(run.Stderr());
         EXPECT_EQ(Opened(), "") << "a page was opened";
         const std::string bytes = ReadWhole(out);
         const std::string extension = std::string(row.output).substr(std::string(row.output).rfind('.'));
@@ -568,6 +569,7 @@ TEST_F(UnattendedRuns, AFileThatDoesNotOpenFailsTheRunWithOneLineNamingIt)
                 EXPECT_EQ(line.rfind("klangor: " + in + ": ", 0), 0u) << line;
             }
         EXPECT_EQ(naming, 1) << run.Stderr();
+        ExpectOwnLines(run.Stderr());
     }
 }
 
@@ -590,6 +592,7 @@ TEST_F(UnattendedRuns, ABatchRunSkipsTheFileItCannotOpenAndSaysSo)
     for (const std::string& line : Lines(run.Stderr()))
         naming += line.find("bad.wav") != std::string::npos;
     EXPECT_EQ(naming, 1) << run.Stderr();
+    ExpectOwnLines(run.Stderr());
     EXPECT_EQ(Opened(), "") << "a page was opened";
 }
 
@@ -625,6 +628,7 @@ TEST_F(UnattendedRuns, ABatchOfNamedFilesConvertsThemAndEndsWithoutAFolder)
             continue;
         }
         EXPECT_EQ(run.Code(), row.code) << run.Stderr();
+        ExpectOwnLines(run.Stderr());
         // A wizard going through its pages by itself shows them; one left
         // for a person must not come up.
         if (!row.written)
