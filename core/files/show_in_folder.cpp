@@ -1,7 +1,6 @@
 #include "core/files/show_in_folder.h"
 
 #include "core/files/process.h"
-#include "core/settings/unattended_run.h"
 #include "core/text/paths.h"
 
 #include <cerrno>
@@ -64,10 +63,6 @@ std::string FirstFileOfFolder(const char* path)
 bool ShowFileInFolder(const char* path)
 {
     if (!path || path[0] != '/')
-        return false;
-    // Nobody would see the file manager, and with no session bus to reach
-    // the call's own complaint would land on the run's standard error.
-    if (IsUnattendedRun())
         return false;
     // A folder is shown by selecting its first file in it.
     const std::string shown = FirstFileOfFolder(path);
