@@ -194,8 +194,9 @@ TEST_F(DelegateGui, ASecondStartHandsItsFileToTheFirstAndEndsWithoutAWindow)
 }
 
 // Real processes: the first start opens its file, a second start hands its
-// file over and ends, a third asks the first to close, and the first ends.
-TEST_F(DelegateGui, LaterStartsHandTheirFileAndTheExitToTheFirst)
+// file over and ends; a third, "-exit", is a run of its own that ends by
+// itself and leaves the first open, which a termination signal then ends.
+TEST_F(DelegateGui, LaterStartsHandTheirFileToTheFirstButAnExitRunWorksAlone)
 {
     std::string a = folder_ + "/a.wav", b = folder_ + "/b.wav";
     for (const std::string& f : {a, b})
@@ -216,6 +217,10 @@ TEST_F(DelegateGui, LaterStartsHandTheirFileAndTheExitToTheFirst)
         << place("File0") << " " << place("File1");
     pid_t third = Start({"-exit"});
     EXPECT_EQ(WaitOrKill(third, 30), 0);
+    EXPECT_TRUE(Listening()) << "the -exit run closed the first instance or took its socket";
+    int status = 0;
+    EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first instance ended";
+    kill(first, SIGTERM);
     EXPECT_EQ(WaitOrKill(first, 30), 0);
     EXPECT_NE(access(socket_.c_str(), F_OK), 0);
     // Both files were loaded: each left its sound cache behind.
@@ -232,7 +237,8 @@ TEST_F(DelegateGui, LaterStartsHandTheirFileAndTheExitToTheFirst)
 
 // The same as one shell line under xvfb-run's own small 8-bit screen, where
 // "-exit" may come while b.wav's load still shows its progress window: the
-// line returns and b.wav reached the first instance.
+// "-exit" run ends by itself, the line returns once the first instance is
+// told to end, and b.wav reached the first instance.
 TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
 {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
@@ -241,8 +247,11 @@ TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
     for (const std::string& f : {a, b})
         ASSERT_EQ(system(("sox -n -r 44100 -c 1 '" + f + "' synth 0.5 sine 440").c_str()), 0);
     const std::string k = KlangorBinary();
-    const std::string line = "timeout 60 xvfb-run -a sh -c '" + k + " " + a + " & sleep 2; timeout 5 " + k +
-                             " " + b + "; timeout 5 " + k + " -exit; wait' >/dev/null 2>&1";
+    // The first instance is ended once its settings name b.wav (its recent files).
+    const std::string settings = folder_ + "/com.orvosoftware.klangor.plist";
+    const std::string line = "timeout 60 xvfb-run -a sh -c '" + k + " " + a + " & first=$!; sleep 2; timeout 5 " + k +
+                             " " + b + "; timeout 5 " + k + " -exit || exit 9; until grep -qF " + b + " " +
+                             settings + "; do sleep 0.2; done; kill $first; wait' >/dev/null 2>&1";
     auto before = std::chrono::steady_clock::now();
     int status = system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
