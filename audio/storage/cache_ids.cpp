@@ -3,11 +3,11 @@
 #include "audio/storage/audinfo.h"
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
-#include "core/settings/unattended_run.h"
 #include "core/settings/settings_store.h"
-#include "core/text/string_long.h"
+#include "core/settings/unattended_run.h"
 #include "core/text/formatter.h"
 #include "core/text/paths.h"
+#include "core/text/string_long.h"
 #include "core/threads/task_context.h"
 
 #include <cerrno>

@@ -47,9 +47,18 @@ namespace {
 
 // Every word the command line walk takes as an option.
 const char* const kCommandLineOptions[] = {
-    "-block", "-minimize", "-maximize", "-restore", "-runedit", "-save",   "-saveas", "-close",
-    "-exit",  "-play",     "-record",   "-stop",    "-restart", "-window", "-batch",  "-list",
-    "-inpdir", "-destdir", "-output",   "-run",     "-quit",    "-scheduled_launch", "-surveysched",
+    "-block",       "-minimize",
+    "-maximize",    "-restore",
+    "-runedit",     "-save",
+    "-saveas",      "-close",
+    "-exit",        "-play",
+    "-record",      "-stop",
+    "-restart",     "-window",
+    "-batch",       "-list",
+    "-inpdir",      "-destdir",
+    "-output",      "-run",
+    "-quit",        "-scheduled_launch",
+    "-surveysched",
 };
 
 bool IsCommandLineOption(const char* word)
@@ -67,10 +76,11 @@ std::string MissingValues(int count, const char* const* words, int at, int value
     const std::string option = words[at];
     for (int k = 1; k <= values; ++k) {
         if (at + k >= count || !words[at + k])
-            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") + "; the command line ends";
+            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") +
+                   "; the command line ends";
         if (IsCommandLineOption(words[at + k]))
-            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") + ", not the option \"" +
-                   words[at + k] + "\"";
+            return "\"" + option + "\" needs " + (values > 1 ? "two values" : "a value") +
+                   ", not the option \"" + words[at + k] + "\"";
     }
     return {};
 }
@@ -81,7 +91,8 @@ std::string RefusedUnattendedCommandLine(int count, const char* const* words)
 {
     for (int i = 1; i < count && words && words[i]; ++i) {
         const char* word = words[i];
-        if (strcasecmp(word, "-saveas") == 0 || strcasecmp(word, "-window") == 0 || strcasecmp(word, "-list") == 0) {
+        if (strcasecmp(word, "-saveas") == 0 || strcasecmp(word, "-window") == 0 ||
+            strcasecmp(word, "-list") == 0) {
             const int values = strcasecmp(word, "-window") == 0 ? 2 : 1;
             const std::string missing = MissingValues(count, words, i, values);
             if (!missing.empty())

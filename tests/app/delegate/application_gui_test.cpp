@@ -249,9 +249,10 @@ TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
     const std::string k = KlangorBinary();
     // The first instance is ended once its settings name b.wav (its recent files).
     const std::string settings = folder_ + "/com.orvosoftware.klangor.plist";
-    const std::string line = "timeout 60 xvfb-run -a sh -c '" + k + " " + a + " & first=$!; sleep 2; timeout 5 " + k +
-                             " " + b + "; timeout 5 " + k + " -exit || exit 9; until grep -qF " + b + " " +
-                             settings + "; do sleep 0.2; done; kill $first; wait' >/dev/null 2>&1";
+    const std::string line = "timeout 60 xvfb-run -a sh -c '" + k + " " + a +
+                             " & first=$!; sleep 2; timeout 5 " + k + " " + b + "; timeout 5 " + k +
+                             " -exit || exit 9; until grep -qF " + b + " " + settings +
+                             "; do sleep 0.2; done; kill $first; wait' >/dev/null 2>&1";
     auto before = std::chrono::steady_clock::now();
     int status = system(line.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;

@@ -346,8 +346,8 @@ protected:
     {
         if (!onscreen::XDisplay())
             GTEST_SKIP() << "no X display";
-        for (const char* name :
-             {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH", "DBUS_SESSION_BUS_ADDRESS"})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH",
+                                 "DBUS_SESSION_BUS_ADDRESS"})
             saved_.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
         root_ = folder_.File("user");
         ASSERT_EQ(mkdir(root_.c_str(), 0700), 0);
@@ -787,10 +787,12 @@ TEST_F(UnattendedRuns, InteractiveFailedOpenBoxComesOnTopAndAnswers)
             if (w.name == "Klangor" && w.width * w.height > main.width * main.height)
                 main = w;
         ASSERT_NE(main.id, 0u) << "no main window; " << KeepScene(std::string("no_main_") + bad.name);
-        ASSERT_TRUE(PassFirstStartPage(input, [&] { return run.Windows(); }, main, 3000))
+        ASSERT_TRUE(PassFirstStartPage(
+            input, [&] { return run.Windows(); }, main, 3000))
             << "the first-start page stayed; " << KeepScene(std::string("page_") + bad.name);
         ASSERT_TRUE(AwaitReadyForKeys(input, main))
-            << "the main window never had the pointer and the keyboard; " << KeepScene(std::string("no_focus_") + bad.name);
+            << "the main window never had the pointer and the keyboard; "
+            << KeepScene(std::string("no_focus_") + bad.name);
         input.Tap(XK_o, true);
         EXPECT_TRUE(onscreen::Within(10000, panelShown))
             << "Ctrl+O mapped no Open panel; " << KeepScene(std::string("no_open_panel_") + bad.name);
@@ -845,7 +847,8 @@ protected:
             return found;
         };
         ASSERT_TRUE(onscreen::Within(30000, mainWindow)) << "no main window; " << KeepScene("person_no_main");
-        ASSERT_TRUE(PassFirstStartPage(input_, [&] { return person_->Windows(); }, main_))
+        ASSERT_TRUE(PassFirstStartPage(
+            input_, [&] { return person_->Windows(); }, main_))
             << "the first-start page stayed; " << KeepScene("person_page");
         ASSERT_TRUE(onscreen::Within(30000, [&] { return TabReads(main_, "other.wav"); }))
             << "no tab \"other.wav\"; " << KeepScene("person_no_tab");
@@ -874,14 +877,18 @@ protected:
             personWindows_.insert(w.id);
         // Its cache files as they stand once the program has settled on them.
         std::map<std::string, long long> last;
-        ASSERT_TRUE(onscreen::Within(20000, [&] {
-            const std::map<std::string, long long> now = CacheFiles();
-            const bool same = !now.empty() && now == last;
-            last = now;
-            if (!same)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // fixed wait: a look a second apart
-            return same;
-        })) << "no cache files, or they kept changing:\n" << Listing(last);
+        ASSERT_TRUE(onscreen::Within(20000,
+                                     [&] {
+                                         const std::map<std::string, long long> now = CacheFiles();
+                                         const bool same = !now.empty() && now == last;
+                                         last = now;
+                                         if (!same)
+                                             std::this_thread::sleep_for(std::chrono::milliseconds(
+                                                 1000)); // fixed wait: a look a second apart
+                                         return same;
+                                     }))
+            << "no cache files, or they kept changing:\n"
+            << Listing(last);
         caches_ = last;
         // The program may have written to other.wav as it opened it; what it holds now is theirs.
         otherBytes_ = ReadWhole(other_);
@@ -899,8 +906,8 @@ protected:
         for (const onscreen::TopWindow& w : person_->Windows())
             now.insert(w.id);
         EXPECT_EQ(now, personWindows_) << "the person's windows changed; " << KeepScene("person_windows");
-        EXPECT_TRUE(TabReads(main_, "*other.wav")) << "the tab no longer reads \"*other.wav\"; "
-                                                   << KeepScene("person_tab");
+        EXPECT_TRUE(TabReads(main_, "*other.wav"))
+            << "the tab no longer reads \"*other.wav\"; " << KeepScene("person_tab");
         EXPECT_TRUE(ReadWhole(other_) == otherBytes_) << "other.wav changed";
         EXPECT_EQ(Listing(CacheFiles()), Listing(caches_)) << "the person's cache files changed";
         EXPECT_EQ(ReadWhole(RunMarker()), marker_) << "the person's run marker changed or went";
@@ -949,7 +956,8 @@ TEST_F(UnattendedRuns, SixConversionsAtOnceEachWriteTheirOwnFileAndLeaveNoCache)
     for (const auto& [path, size] : FilesUnder(CacheFolder())) {
         const std::string name = path.substr(path.rfind('/', path.size() - 2) + 1);
         const size_t dot = name.find('.');
-        const bool cacheName = dot != std::string::npos && dot > 0 && name.find_first_not_of("0123456789") == dot;
+        const bool cacheName =
+            dot != std::string::npos && dot > 0 && name.find_first_not_of("0123456789") == dot;
         const bool runFolder = path.back() == '/' && path.rfind("/run-", 0) == 0;
         if (cacheName || runFolder)
             left += path + " " + std::to_string(size) + "\n";
@@ -965,7 +973,8 @@ TEST_F(UnattendedRuns, APersonsStartDuringALongRunGetsItsOwnWindow)
     const std::string longWav = Tone("long.wav", 180), other = Tone("other.wav", 6);
     const std::string longMp3 = File("long.mp3");
     ChildRun run({longWav, "-saveas", longMp3, "-exit"}, File("stderr.txt"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000)); // fixed wait: the second start comes a second later
+    std::this_thread::sleep_for(
+        std::chrono::milliseconds(1000)); // fixed wait: the second start comes a second later
     ChildRun second({other}, File("second-stderr.txt"));
     bool mapped = onscreen::Within(10000, [&] {
         for (const onscreen::TopWindow& w : second.Windows())
@@ -973,8 +982,8 @@ TEST_F(UnattendedRuns, APersonsStartDuringALongRunGetsItsOwnWindow)
                 return true;
         return false;
     });
-    EXPECT_TRUE(mapped) << "the second start mapped no window of its own (exited: " << second.Exited() << "); "
-                        << KeepScene("second_start");
+    EXPECT_TRUE(mapped) << "the second start mapped no window of its own (exited: " << second.Exited()
+                        << "); " << KeepScene("second_start");
     // Holding other.wav: its tab reads the name.
     if (mapped) {
         xtest::Input input;
@@ -983,7 +992,8 @@ TEST_F(UnattendedRuns, APersonsStartDuringALongRunGetsItsOwnWindow)
         for (const onscreen::TopWindow& w : second.Windows())
             if (w.name == "Klangor" && w.width * w.height > main.width * main.height)
                 main = w;
-        EXPECT_TRUE(PassFirstStartPage(input, [&] { return second.Windows(); }, main))
+        EXPECT_TRUE(PassFirstStartPage(
+            input, [&] { return second.Windows(); }, main))
             << "the first-start page stayed; " << KeepScene("second_page");
         EXPECT_TRUE(onscreen::Within(20000, [&] { return TabReads(main, "other.wav", folder_.File("")); }))
             << "its window shows no tab \"other.wav\"; " << KeepScene("second_tab");

@@ -83,7 +83,8 @@ TEST(UnattendedCommandLine, AnOutsideProgramsLastLineIsPlainText)
         std::string bytes;
         const char* line;
     } cases[] = {
-        {"\r\x1b[1m\rMPC Encoder 1.30.1 --stable-- (C) 1999-2009\n\x1b[0m\r     \r", "MPC Encoder 1.30.1 --stable-- (C) 1999-2009"},
+        {"\r\x1b[1m\rMPC Encoder 1.30.1 --stable-- (C) 1999-2009\n\x1b[0m\r     \r",
+         "MPC Encoder 1.30.1 --stable-- (C) 1999-2009"},
         {"starting\nerror: cannot write \x1b[31mout.mpc\x1b[0m\n", "error: cannot write out.mpc"},
         {"\x1b]0;title\aprogress 10%\rprogress 100%\r\nfailed\tbadly\x07\n", "failed badly"},
         {"", ""},
@@ -91,7 +92,8 @@ TEST(UnattendedCommandLine, AnOutsideProgramsLastLineIsPlainText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(LastOutsideProgramLine(c.bytes), c.line);
-    EXPECT_EQ(UnattendedLine("x.mpc", "not written: \x1b[1mbanner\x1b[0m"), "klangor: x.mpc: not written: banner");
+    EXPECT_EQ(UnattendedLine("x.mpc", "not written: \x1b[1mbanner\x1b[0m"),
+              "klangor: x.mpc: not written: banner");
 }
 
 // One line each, whatever line ends the box's text held.

@@ -158,8 +158,8 @@ TEST(PipeEncoderErrors, TheProgramsStandardErrorStaysOffOursButForItsLastLineOnF
         const char* script;
         const char* stderrPattern; // whole standard error of the run
     } cases[] = {
-        {"a banner, then success", "printf '\\r\\033[1m\\rEncoder 1.0 (C) them\\n\\033[0m\\r     \\r' >&2; cat >/dev/null",
-         "^$"},
+        {"a banner, then success",
+         "printf '\\r\\033[1m\\rEncoder 1.0 (C) them\\n\\033[0m\\r     \\r' >&2; cat >/dev/null", "^$"},
         {"a complaint, then failure",
          "cat >/dev/null; printf 'reading\\n\\033[31mdisk full\\033[0m\\r\\n' >&2; exit 2",
          "^klangor: /out/x\\.mpc: not written: the encoder \"/bin/sh\" failed: disk full\n$"},
@@ -168,8 +168,8 @@ TEST(PipeEncoderErrors, TheProgramsStandardErrorStaysOffOursButForItsLastLineOnF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(EncodeUnattended(c.script), testing::ExitedWithCode(std::string(c.stderrPattern) == "^$" ? 0 : 1),
-                    c.stderrPattern);
+        EXPECT_EXIT(EncodeUnattended(c.script),
+                    testing::ExitedWithCode(std::string(c.stderrPattern) == "^$" ? 0 : 1), c.stderrPattern);
     }
 }
 
