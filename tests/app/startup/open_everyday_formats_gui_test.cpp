@@ -532,10 +532,33 @@ TEST_F(OpenEverydayFormatsGui, ACacheFileTheProgramWroteOpensAgainAsItsSource)
     const std::string wav = files_.File("clip.wav");
     ASSERT_TRUE(RunMediaTool({"sox", "-V1", "-n", "-r", "32000", "-c", "2", "-b", "16", wav, "synth", "3",
                               "pinknoise", "vol", "0.3"}));
+    // An interactive run keeps its caches in the working folder (an unattended
+    // run's go with it): the file opened, then a termination signal once the
+    // pair it wrote holds still.
     const std::string first = users_.File("first");
     ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
-    ASSERT_EQ(RunProgram(first, {wav, "-saveas", out_.File("first.wav"), "-exit"}).status, 0);
-    std::string aud;
+    savetable::UseNewUserFolders(first);
+    std::string binary = KlangorBinary(), file = wav;
+    char* argv[] = {binary.data(), file.data(), nullptr};
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::string aud, last;
+    bool written = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!written && std::chrono::steady_clock::now() < end) {
+        std::string found;
+        RunMediaTool({"find", first, "-name", "*.aud*", "-printf", "%p %s\n"}, &found);
+        written = found.find(".aud ") != std::string::npos && found.find(".audinfo ") != std::string::npos &&
+                  found == last;
+        last = found;
+        if (!written)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500)); // fixed wait: two looks apart
+    }
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(written) << "the program wrote no cache pair: " << last;
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     ASSERT_TRUE(RunMediaTool({"find", first, "-name", "*.aud"}, &aud));
     aud = aud.substr(0, aud.find('\n'));
     ASSERT_FALSE(aud.empty()) << "the program kept no cache file";
