@@ -883,8 +883,7 @@ protected:
                                          const bool same = !now.empty() && now == last;
                                          last = now;
                                          if (!same)
-                                             std::this_thread::sleep_for(std::chrono::milliseconds(
-                                                 1000)); // fixed wait: a look a second apart
+                                             std::this_thread::sleep_for(std::chrono::seconds(1)); // fixed wait: a look a second apart
                                          return same;
                                      }))
             << "no cache files, or they kept changing:\n"
@@ -973,8 +972,7 @@ TEST_F(UnattendedRuns, APersonsStartDuringALongRunGetsItsOwnWindow)
     const std::string longWav = Tone("long.wav", 180), other = Tone("other.wav", 6);
     const std::string longMp3 = File("long.mp3");
     ChildRun run({longWav, "-saveas", longMp3, "-exit"}, File("stderr.txt"));
-    std::this_thread::sleep_for(
-        std::chrono::milliseconds(1000)); // fixed wait: the second start comes a second later
+    std::this_thread::sleep_for(std::chrono::seconds(1)); // fixed wait: the second start comes a second later
     ChildRun second({other}, File("second-stderr.txt"));
     bool mapped = onscreen::Within(10000, [&] {
         for (const onscreen::TopWindow& w : second.Windows())
