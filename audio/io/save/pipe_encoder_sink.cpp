@@ -2,6 +2,7 @@
 
 #include "audio/io/save/sample_pack.h"
 #include "core/settings/unattended_run.h"
+#include "core/threads/thread.h"
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +18,39 @@ namespace {
 constexpr LSoundTime kBlockFrames = 8192;
 // Enough for a last line; a chatty program's earlier output is dropped.
 constexpr size_t kErrorTailBytes = 4096;
+
+// Reads the program's standard error to its end, keeping the last bytes.
+// Drained all along: a program blocked on a full error pipe would stop
+// reading its input, and our writes with it.
+class LPipeErrorReader : public LThread
+{
+public:
+    LPipeErrorReader(int fd, std::mutex& lock, std::string& tail) : fd_(fd), lock_(lock), tail_(tail) {}
+    ~LPipeErrorReader() override { StopAndWait(); }
+
+protected:
+    void Run() override
+    {
+        char chunk[1024];
+        for (;;) {
+            const ssize_t n = read(fd_, chunk, sizeof chunk);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            std::lock_guard<std::mutex> guard(lock_);
+            tail_.append(chunk, size_t(n));
+            if (tail_.size() > kErrorTailBytes)
+                tail_.erase(0, tail_.size() - kErrorTailBytes);
+        }
+        close(fd_);
+    }
+
+private:
+    int fd_;
+    std::mutex& lock_;
+    std::string& tail_;
+};
 
 } // namespace
 
@@ -68,23 +102,8 @@ LPipeEncoderSink::LPipeEncoderSink(const std::vector<std::string>& argv, uint32_
         SetFailed();
         return;
     }
-    // Drained all along: a program blocked on a full error pipe would stop
-    // reading its input, and our writes with it.
-    errorReader_ = std::thread([this, errorFd = errorFds[0]] {
-        char chunk[1024];
-        for (;;) {
-            const ssize_t n = read(errorFd, chunk, sizeof chunk);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            std::lock_guard<std::mutex> lock(errorMutex_);
-            errorTail_.append(chunk, size_t(n));
-            if (errorTail_.size() > kErrorTailBytes)
-                errorTail_.erase(0, errorTail_.size() - kErrorTailBytes);
-        }
-        close(errorFd);
-    });
+    errorReader_ = std::make_unique<LPipeErrorReader>(errorFds[0], errorMutex_, errorTail_);
+    errorReader_->Start(kThreadPriorityNormal);
     pid_ = pid;
     fd_ = fds[1];
     if (!preamble.empty() && !WriteAll(preamble.data(), preamble.size()))
@@ -168,8 +187,7 @@ void LPipeEncoderSink::Finish()
 void LPipeEncoderSink::EndErrorReader()
 {
     // Called once the program has ended, which closes the pipe's far end.
-    if (errorReader_.joinable())
-        errorReader_.join();
+    errorReader_.reset();
 }
 
 void CreatePipeEncoderSink(LSoundSink* out, const std::vector<std::string>& argv, uint32_t rate,

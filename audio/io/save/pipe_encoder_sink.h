@@ -11,11 +11,13 @@
 
 #include "audio/stream/sound_sink.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <sys/types.h>
-#include <thread>
 #include <vector>
+
+class LThread;
 
 class LPipeEncoderSink : public LSoundSinkBase
 {
@@ -35,7 +37,7 @@ private:
 
     int fd_ = -1;
     std::string program_;
-    std::thread errorReader_;
+    std::unique_ptr<LThread> errorReader_; // drains the program's standard error
     std::mutex errorMutex_;
     std::string errorTail_; // the last bytes the program wrote on its standard error
     pid_t pid_ = -1;
