@@ -282,15 +282,19 @@ class Session:
         if not self.main:
             raise SystemExit("no main window at the first start")
         self.pass_first_page()
-        # The running instance is told to quit, as a second start with -exit does.
-        subprocess.run([self.klangor, "-exit"], env=self.user_env(root), timeout=30,
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The person quits, Ctrl+Q on the main window: a later start with
+        # -exit works alone and leaves a running program be.
+        self.main = within(10, self.find_main) or self.main
+        self.x.focus(self.main["id"])
+        self.x.key("Control_L", True)
+        self.x.key("q")
+        self.x.key("Control_L", False)
         try:
             process.wait(30)
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait()
-            raise SystemExit("the first start did not quit on -exit")
+            raise SystemExit("the first start did not quit on Ctrl+Q")
         self.pin_variants(root)
         self.copy = self.work + "/user.copy"
         shutil.copytree(root, self.copy, symlinks=True)
