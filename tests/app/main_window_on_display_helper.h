@@ -134,6 +134,25 @@ public:
         });
     }
 
+    // Picks the Home tab, then presses its tool-bar button whose label reads
+    // label (the picture above the words); false with the reason when either
+    // is not read on screen.
+    bool PressHomeButton(const std::string& label, std::string* why)
+    {
+        Word home, button;
+        if (!AwaitWord("Home", main.x, main.y, main.width / 2, 120, &home)) {
+            *why = "no tab row";
+            return false;
+        }
+        input.Click(home.CentreX(), home.CentreY());
+        if (!AwaitWord(label, main.x, home.y + home.height, main.width, 160, &button)) {
+            *why = "no \"" + label + "\" button";
+            return false;
+        }
+        input.Click(button.CentreX(), button.y - 14);
+        return true;
+    }
+
     // The ids of the mapped top-level windows now (menus carry no pid).
     static std::set<unsigned long> WindowIds()
     {

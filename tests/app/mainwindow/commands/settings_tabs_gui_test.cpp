@@ -62,14 +62,8 @@ TEST(SettingsTabsGui, EveryTabKeepsItsContrastPlainAndHovered)
         GTEST_SKIP() << "no X display";
     ASSERT_TRUE(session.Prepare(&why)) << why;
     ASSERT_TRUE(session.Start(&why)) << why;
-    const TopWindow& main = session.main;
 
-    Word home, settings;
-    ASSERT_TRUE(session.AwaitWord("Home", main.x, main.y, main.width / 2, 120, &home)) << "no tab row";
-    session.input.Click(home.CentreX(), home.CentreY());
-    ASSERT_TRUE(session.AwaitWord("Settings", main.x, home.y + home.height, main.width, 160, &settings))
-        << "no \"Settings\" button";
-    session.input.Click(settings.CentreX(), settings.y - 14);
+    ASSERT_TRUE(session.PressHomeButton("Settings", &why)) << why;
     TopWindow window;
     ASSERT_TRUE(onscreen::Within(20000, [&] {
         for (const TopWindow& w : session.Others())

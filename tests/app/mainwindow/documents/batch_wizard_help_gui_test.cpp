@@ -34,14 +34,8 @@ TEST(BatchWizardHelpGui, F1InTheWizardOpensTheBatchPage)
         GTEST_SKIP() << "no X display";
     ASSERT_TRUE(session.Prepare(&why)) << why;
     ASSERT_TRUE(session.Start(&why)) << why;
-    const TopWindow& main = session.main;
 
-    Word home, batch;
-    ASSERT_TRUE(session.AwaitWord("Home", main.x, main.y, main.width / 2, 120, &home)) << "no tab row";
-    session.input.Click(home.CentreX(), home.CentreY());
-    ASSERT_TRUE(session.AwaitWord("Batch", main.x, home.y + home.height, main.width, 160, &batch))
-        << "no \"Batch\" button";
-    session.input.Click(batch.CentreX(), batch.y - 14);
+    ASSERT_TRUE(session.PressHomeButton("Batch", &why)) << why;
     TopWindow wizard;
     ASSERT_TRUE(onscreen::Within(20000, [&] { return session.program->FindWindow("Batch Converter", &wizard); }))
         << "no \"Batch Converter\" window";
