@@ -52,16 +52,6 @@ int64_t FramesToMs(int64_t frames)
     return frames * 1000 / kRate;
 }
 
-std::vector<int16_t> ReadSamples(const std::string& path)
-{
-    std::string raw;
-    if (!RunMediaTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, &raw))
-        return {};
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    return samples;
-}
-
 class MainJobGui : public testing::Test
 {
 protected:
@@ -213,7 +203,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
     ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", std::to_string(kRate), "-c", "2", "-b", "16", source, "synth", "10",
                               "sine", "200:4000", "tremolo", "5", "60", "norm", "-6.0206"}));
     ASSERT_TRUE(RunMediaTool({"cp", source, song}));
-    const std::vector<int16_t> original = ReadSamples(source);
+    const std::vector<int16_t> original = SoxSamples16(source);
     ASSERT_EQ(int64_t(original.size()), kFrames * 2);
 
     SystemAudioPath sound; // a private server with a null sink, where one is installed
@@ -499,7 +489,7 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
 
     // What was saved: the song less the selection, to the frames the
     // status bar showed, the peak at half scale, the rest as it was.
-    const std::vector<int16_t> kept = ReadSamples(song);
+    const std::vector<int16_t> kept = SoxSamples16(song);
     const int64_t frames = int64_t(kept.size()) / 2;
     ASSERT_GT(frames, 0);
     ASSERT_LT(frames, kFrames);

@@ -60,6 +60,16 @@ std::vector<float> DecodeToFloats(const std::string& path, int rate)
     return v;
 }
 
+std::vector<int16_t> SoxSamples16(const std::string& path)
+{
+    std::string raw;
+    if (!RunMediaTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, &raw))
+        return {};
+    std::vector<int16_t> samples(raw.size() / 2);
+    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
+    return samples;
+}
+
 MediaTestFolder::MediaTestFolder()
 {
     char pattern[] = "/tmp/klangor-media-XXXXXX";

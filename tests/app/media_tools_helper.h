@@ -3,6 +3,7 @@
 // The outside tools (sox, ffmpeg, ffprobe, opusinfo) that make fixtures and
 // check what our writers wrote, plus a scratch folder for their files.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@ std::string ProbeAudioStream(const std::string& path,
                              const std::string& entries = "codec_name,sample_rate,channels");
 // Interleaved floats as ffmpeg decodes the file, optionally resampled.
 std::vector<float> DecodeToFloats(const std::string& path, int rate = 0);
+// Interleaved 16-bit samples as sox reads the file; empty when sox fails.
+std::vector<int16_t> SoxSamples16(const std::string& path);
 
 class MediaTestFolder
 {

@@ -25,13 +25,6 @@
 
 namespace {
 
-class NoWindowHost : public LSaveCommandHost
-{
-public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-};
-
 std::string Soxi(const char* option, const std::string& path)
 {
     std::string out;
@@ -76,7 +69,7 @@ protected:
     }
 
     StandInFileHost files_;
-    NoWindowHost host_;
+    NoWindowSaveHost host_;
     KRSaveState state_;
     MediaTestFolder folders_, out_;
     LSaveWriterFactories saved_;

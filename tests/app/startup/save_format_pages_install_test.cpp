@@ -22,6 +22,8 @@
 #include "tests/editor/files/save_format_test_helper.h"
 #include "toolkit/window/base/command_routing.h"
 
+#include "tests/editor/files/file_command_host_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -38,13 +40,6 @@ bool RecordLink(const char* url)
     gLinks.push_back(url);
     return true;
 }
-
-class NoWindowHost : public LSaveCommandHost
-{
-public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-};
 
 class InstalledSaveFormatPages : public testing::Test
 {
@@ -151,7 +146,7 @@ TEST_F(InstalledSaveFormatPages, SaveAsThroughTheTelephonePresetWritesWhatSoxiRe
             savepages::PickText(*page, kWavePresetListId, "Low Quality (Telephone Quality)");
         rawdialogs::Press(d, kCmdOK);
     });
-    NoWindowHost host;
+    NoWindowSaveHost host;
     KRSaveState state;
     const std::string target = folder_.File("telephone.wav");
     ASSERT_TRUE(SaveFileToPath(&host, &state, true, &window, target.c_str()));

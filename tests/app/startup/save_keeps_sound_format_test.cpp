@@ -16,6 +16,8 @@
 #include "platform/ui/headless/inject.h"
 #include "tests/app/startup/save_format_table_helper.h"
 
+#include "tests/editor/files/file_command_host_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,13 +26,6 @@
 #include <vector>
 
 namespace {
-
-class NoWindowHost : public LSaveCommandHost
-{
-public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-};
 
 class SaveKeepsSoundFormat : public testing::Test
 {
@@ -79,7 +74,7 @@ protected:
         KRFileWindow window(nullptr, source.c_str(), &sound);
         window.Document()->path = source;
         window.Document()->modified = 1;
-        NoWindowHost host;
+        NoWindowSaveHost host;
         KRSaveState state;
         return SaveFileToPath(&host, &state, false, &window, target.c_str());
     }

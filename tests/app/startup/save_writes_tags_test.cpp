@@ -22,6 +22,8 @@
 #include "tests/app/startup/save_format_table_helper.h"
 #include "tests/audio/meta/tags/tag_carrier_helper.h"
 
+#include "tests/editor/files/file_command_host_helper.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -35,13 +37,6 @@ namespace {
 using carrier::Capture;
 using carrier::Mutagen;
 using carrier::Trimmed;
-
-class NoWindowHost : public LSaveCommandHost
-{
-public:
-    plat::View* CommandView() override { return nullptr; }
-    LWindow* CommandWindow() override { return nullptr; }
-};
 
 class SaveWritesTags : public testing::Test
 {
@@ -100,7 +95,7 @@ protected:
         document->tags.Set("PRODUCER", "Label");
         if (withPicture && !AddPicture(&document->tags, picture_.c_str(), "front", 3))
             return false;
-        NoWindowHost host;
+        NoWindowSaveHost host;
         KRSaveState state;
         const bool ok = SaveFileToPath(&host, &state, false, &window, target.c_str());
         if (documentTags)

@@ -4,6 +4,7 @@
 // file windows, and what the commands asked of it, recorded.
 
 #include "editor/files/file_command_host.h"
+#include "editor/files/save_commands.h"
 #include "editor/filewindow/file_window.h"
 
 #include <strings.h>
@@ -12,6 +13,14 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// A save host with no window to own its panels and questions.
+class NoWindowSaveHost : public LSaveCommandHost
+{
+public:
+    plat::View* CommandView() override { return nullptr; }
+    LWindow* CommandWindow() override { return nullptr; }
+};
 
 class StandInFileHost : public LFileCommandHost
 {

@@ -26,16 +26,6 @@ namespace {
 using onscreen::TopWindow;
 using onscreen::Word;
 
-std::vector<int16_t> ReadSamples(const std::string& path)
-{
-    std::string raw;
-    if (!RunMediaTool({"sox", path, "-t", "raw", "-e", "signed-integer", "-b", "16", "-L", "-"}, &raw))
-        return {};
-    std::vector<int16_t> samples(raw.size() / 2);
-    std::memcpy(samples.data(), raw.data(), samples.size() * 2);
-    return samples;
-}
-
 class AutoGainAdvancedGui : public testing::Test
 {
 protected:
@@ -52,7 +42,7 @@ protected:
         ASSERT_TRUE(RunMediaTool(
             {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", loud, "synth", "3", "sine", "1000", "gain", "-10"}));
         ASSERT_TRUE(RunMediaTool({"sox", quiet, loud, session.song}));
-        original = ReadSamples(session.song);
+        original = SoxSamples16(session.song);
         ASSERT_EQ(original.size(), size_t(6 * 44100));
         ASSERT_TRUE(session.Start(&why)) << why;
     }
@@ -159,7 +149,7 @@ TEST_F(AutoGainAdvancedGui, OkLevelsTheSelectionAsOneUndoStepAndCancelRecordsThe
     ASSERT_TRUE(PressButton(dialog, "OK")) << "OK left the dialog";
     ASSERT_TRUE(onscreen::Within(60000, [&] { return session.Others().empty(); })) << "the run did not end";
     ASSERT_TRUE(Save()) << "the levelled file was not saved";
-    const std::vector<int16_t> levelled = ReadSamples(session.song);
+    const std::vector<int16_t> levelled = SoxSamples16(session.song);
     ASSERT_EQ(levelled.size(), original.size());
     double sum = 0;
     for (size_t i = 0; i < levelled.size(); ++i) {
@@ -171,7 +161,7 @@ TEST_F(AutoGainAdvancedGui, OkLevelsTheSelectionAsOneUndoStepAndCancelRecordsThe
     onscreen::Focus(session.main);
     session.input.Tap(XK_z, true);
     ASSERT_TRUE(Save()) << "the undone file was not saved";
-    const std::vector<int16_t> undone = ReadSamples(session.song);
+    const std::vector<int16_t> undone = SoxSamples16(session.song);
     ASSERT_EQ(undone.size(), original.size());
     size_t differing = 0;
     for (size_t i = 0; i < undone.size(); ++i)
