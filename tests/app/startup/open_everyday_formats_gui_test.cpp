@@ -532,9 +532,11 @@ TEST_F(OpenEverydayFormatsGui, ACacheFileTheProgramWroteOpensAgainAsItsSource)
     const std::string wav = files_.File("clip.wav");
     ASSERT_TRUE(RunMediaTool({"sox", "-V1", "-n", "-r", "32000", "-c", "2", "-b", "16", wav, "synth", "3",
                               "pinknoise", "vol", "0.3"}));
-    // An interactive run keeps its caches in the working folder (an unattended
-    // run's go with it): the file opened, then a termination signal once the
-    // pair it wrote holds still.
+    // An interactive run keeps its caches in the working folder: the file
+    // opened, the set it wrote (sound, side file, waveform) is copied once it
+    // holds still, while the program runs. (On the way out the program may
+    // drop the set: it writes the tempo it found into the source's tags, so
+    // the source no longer matches the set's record.)
     const std::string first = users_.File("first");
     ASSERT_EQ(mkdir(first.c_str(), 0700), 0);
     savetable::UseNewUserFolders(first);
@@ -542,29 +544,31 @@ TEST_F(OpenEverydayFormatsGui, ACacheFileTheProgramWroteOpensAgainAsItsSource)
     char* argv[] = {binary.data(), file.data(), nullptr};
     pid_t pid = -1;
     ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv, environ), 0);
-    std::string aud, last;
+    std::string last;
     bool written = false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!written && std::chrono::steady_clock::now() < end) {
         std::string found;
-        RunMediaTool({"find", first, "-name", "*.aud*", "-printf", "%p %s\n"}, &found);
+        RunMediaTool({"find", first, "(", "-name", "*.aud*", "-o", "-name", "*.grf", ")", "-printf", "%p %s\n"},
+                     &found);
         written = found.find(".aud ") != std::string::npos && found.find(".audinfo ") != std::string::npos &&
-                  found == last;
+                  found.find(".grf ") != std::string::npos && found == last;
         last = found;
         if (!written)
             std::this_thread::sleep_for(std::chrono::milliseconds(500)); // fixed wait: two looks apart
     }
+    std::string aud;
+    const std::string copy = files_.File("copied.aud");
+    if (written && RunMediaTool({"find", first, "-name", "*.aud"}, &aud)) {
+        aud = aud.substr(0, aud.find('\n'));
+        // The side file is appended under a lock; a copy holds what it committed.
+        written = !aud.empty() && RunMediaTool({"cp", aud, copy}) && RunMediaTool({"cp", aud + "info", copy + "info"});
+    }
     kill(pid, SIGTERM);
     int status = 0;
     waitpid(pid, &status, 0);
-    ASSERT_TRUE(written) << "the program wrote no cache pair: " << last;
+    ASSERT_TRUE(written) << "the program wrote no cache set: " << last;
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    ASSERT_TRUE(RunMediaTool({"find", first, "-name", "*.aud"}, &aud));
-    aud = aud.substr(0, aud.find('\n'));
-    ASSERT_FALSE(aud.empty()) << "the program kept no cache file";
-    const std::string copy = files_.File("copied.aud");
-    ASSERT_TRUE(RunMediaTool({"cp", aud, copy}));
-    ASSERT_TRUE(RunMediaTool({"cp", aud + "info", copy + "info"}));
 
     const std::string second = users_.File("second");
     ASSERT_EQ(mkdir(second.c_str(), 0700), 0);
