@@ -46,9 +46,30 @@ bool SameStream(const LMpegFrameHeader& a, const LMpegFrameHeader& b)
     return a.version == b.version && a.sampleRateIndex == b.sampleRateIndex;
 }
 
+// Whether free-format frames of the given length (without padding) follow
+// one another from at for a few frames, or up to the data's end.
+bool FreeFormatChainHolds(MP3FileReader& reader, int64_t at, uint32_t length, const LMpegFrameHeader& first)
+{
+    constexpr int kFramesConfirmed = 3;
+    for (int i = 0; i < kFramesConfirmed; i++) {
+        uint8_t b[4];
+        // A stream that ends (or is cut) here cannot say otherwise.
+        if (at + 4 > reader.DataEnd())
+            return true;
+        LMpegFrameHeader next;
+        if (!ReadExactly(reader, at, b, 4) || !ParseMpegFrameHeader(b, &next, length) || !next.FreeFormat() ||
+            !SameStream(next, first) || next.frameLength == 0)
+            return false;
+        at += next.frameLength;
+    }
+    return true;
+}
+
 // A free-format frame's length without its padding slot: the distance to the
 // next free-format header of the same version and rate, less the first one's
-// padding; 0 when none follows within the longest frame taken.
+// padding, where frames of that length go on after it (a header-like run in
+// the main data is not the next frame); 0 when none follows within the
+// longest frame taken.
 uint32_t FindFreeFormatLength(MP3FileReader& reader, int64_t pos, const LMpegFrameHeader& h)
 {
     const int64_t shortest = 4 + (h.protection ? 0 : 2) + h.sideInfoSize;
@@ -56,8 +77,11 @@ uint32_t FindFreeFormatLength(MP3FileReader& reader, int64_t pos, const LMpegFra
     const int64_t got = reader.ReadAt(pos, bytes, sizeof bytes);
     for (int64_t d = shortest + 1; d + 4 <= got; d++) {
         LMpegFrameHeader next;
+        // The channel mode must match too, as mpg123 requires of the next
+        // free-format header.
         if (ParseMpegFrameHeader(bytes + d, &next, kMpegFreeFormatProbe) && next.FreeFormat() &&
-            SameStream(next, h) && d - h.padding <= kMpegLargestFreeFormatFrame)
+            SameStream(next, h) && next.channelMode == h.channelMode && d - h.padding <= kMpegLargestFreeFormatFrame &&
+            FreeFormatChainHolds(reader, pos + d, uint32_t(d - h.padding), h))
             return uint32_t(d - h.padding);
     }
     return 0;

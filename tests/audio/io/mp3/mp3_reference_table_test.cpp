@@ -381,6 +381,18 @@ TEST(Mp3DamagedStreams, DecodeLikeMpg123)
         append(half, whole);
         cases.push_back({"the first half of a frame before a whole stream", half});
     }
+    {
+        // A header-like run inside the first free-format frame, of another
+        // channel mode: random sound holds such runs now and then. The
+        // bytes it replaced are main data of the first two frames (the
+        // second may begin in the first): their sound is left out.
+        std::vector<uint8_t> b = encode("sweep", {"--freeformat", "-b", "400", "-t"}, "free.mp3");
+        ASSERT_GT(b.size(), 1400u);
+        std::vector<uint8_t> fake(b.begin(), b.begin() + 4);
+        fake[3] = uint8_t((fake[3] & 0x3F) | ((fake[3] >> 6) == 3 ? 0x00 : 0xC0));
+        std::copy(fake.begin(), fake.end(), b.begin() + 600);
+        cases.push_back({"a header of another channel mode inside a free-format frame", b, 0, 3 * 1152});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder + "/damaged.mp3";
