@@ -434,15 +434,51 @@ uint32_t SignedWidth(const uint32_t* folded, int64_t first, int64_t end)
     return width;
 }
 
+// The partition order (0 to 4) whose Rice codes, each partition at its best
+// parameter by the shifted-sum estimate plus its 4-bit parameter, total
+// least: a steady residual takes one partition, one whose level jumps takes
+// many. A short block keeps only the orders that divide it with every
+// partition longer than the warm-up.
+uint32_t ChoosePartitionOrder(const uint32_t* folded, int64_t n, int p)
+{
+    uint32_t top = kPartitionOrder;
+    while (top > 0 && (n % (int64_t(1) << top) != 0 || (n >> top) <= p))
+        --top;
+    if (top == 0)
+        return 0;
+    uint64_t sums[1 << kPartitionOrder];
+    const int64_t part = n >> top;
+    for (int64_t k = 0; k < (int64_t(1) << top); ++k) {
+        uint64_t t = 0;
+        for (int64_t i = k == 0 ? p : k * part; i < (k + 1) * part; ++i)
+            t += folded[i];
+        sums[k] = t;
+    }
+    uint32_t best = top;
+    uint64_t bestBits = UINT64_MAX;
+    for (uint32_t order = top;; --order) {
+        const int64_t count = int64_t(1) << order;
+        const int64_t length = n >> order;
+        uint64_t bits = 0;
+        for (int64_t k = 0; k < count; ++k)
+            bits += RiceBitsEstimate(sums[k], length - (k == 0 ? p : 0)) + 4;
+        if (bits < bestBits)
+            bestBits = bits, best = order;
+        if (order == 0)
+            break;
+        for (int64_t k = 0; k < count / 2; ++k)
+            sums[k] = sums[2 * k] + sums[2 * k + 1];
+    }
+    return best;
+}
+
 // The residual of a subframe of predictor order p: method 0, the partition
 // order, and each partition's Rice parameter and codes (or its escape).
 void WriteResidual(FlacEncoderState* s, const uint32_t* folded, int64_t n, int p, uint32_t bits,
                    FlacSubframeChoice* c)
 {
     FlacBitWriter32& w = s->writer;
-    uint32_t order = kPartitionOrder;
-    while (order > 0 && (n % (int64_t(1) << order) != 0 || (n >> order) <= p))
-        --order;
+    const uint32_t order = ChoosePartitionOrder(folded, n, p);
     c->partitionOrder = uint8_t(order);
     FlacPutBits(w, 0, 2);
     FlacPutBits(w, order, 4);
@@ -473,9 +509,9 @@ void WriteResidual(FlacEncoderState* s, const uint32_t* folded, int64_t n, int p
 bool WriteLpcUnlessFixedWins(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, FlacSubframeChoice* c,
                              uint64_t fixedBits)
 {
-    int top = kBaseOrder;
-    if (search)
-        top = s->level == 3 ? 8 : s->level == 4 ? 16 : 8;
+    // Levels 3 and 4 look as far as the reference encoder's do (orders up
+    // to 6 and 8).
+    int top = s->level == 3 ? 6 : kBaseOrder;
     top = int(std::min<int64_t>(top, n - 1));
     const int32_t* x = s->channel.data();
     FlacBitWriter32& w = s->writer;
@@ -490,7 +526,19 @@ bool WriteLpcUnlessFixedWins(FlacEncoderState* s, int64_t n, uint32_t bits, bool
     uint32_t shift = 0;
     uint64_t magnitude = 0;
     bool fits = true;
-    if (search) {
+    if (s->level <= 4) {
+        // The one order the recursion's error rates best is coded, as the
+        // reference encoder does at these levels.
+        p = 1;
+        double pBits = EstimatedBits(s, n, 1, bits);
+        for (int order = 2; order <= top; ++order) {
+            const double b = EstimatedBits(s, n, order, bits);
+            if (b < pBits)
+                p = order, pBits = b;
+        }
+        shift = Quantise(s, p);
+        fits = Residual(s, n, p, shift, folded, &magnitude);
+    } else if (search) {
         // The two orders the recursion's error rates best are coded in full;
         // the smaller residual wins.
         int first = 4, second = -1;
@@ -577,7 +625,10 @@ void EncodeChannel(FlacEncoderState* s, int64_t n, uint32_t bits, bool search, F
         if (fixedTotal[o] < fixedTotal[fixedOrder])
             fixedOrder = o;
     uint32_t* folded = s->folded.data();
-    if (WriteLpcUnlessFixedWins(s, n, bits, search, c,
+    // Levels 0 to 2 code the fixed predictors only, as the reference
+    // encoder's do: the LPC analysis costs more than its few bytes there.
+    if (s->level >= 3 &&
+        WriteLpcUnlessFixedWins(s, n, bits, search, c,
                                 RiceBitsEstimate(2 * fixedTotal[fixedOrder], n - 4) + uint64_t(fixedOrder) * bits))
         return;
     FixedResidual(x, n, fixedOrder, folded);
@@ -719,22 +770,9 @@ uint8_t FlacChooseRiceParameter(uint8_t level, const uint32_t* folded, int64_t f
         }
         return uint8_t(k);
     }
-    if (level <= 1) {
-        if (k0 > 14)
-            return uint8_t(std::min<uint32_t>(k0, 255));
-        const uint32_t mean = total / uint32_t(n);
-        uint32_t bestCost = 15;
-        uint32_t bestK = k0;
-        for (uint32_t k = k0; k <= 14; ++k) {
-            uint32_t cost = (mean >> k) + k + 1;
-            if (cost < bestCost) {
-                bestCost = cost;
-                bestK = k;
-            }
-        }
-        return uint8_t(bestK);
-    }
-    // Estimate rule (level 2 and 5 or above).
+    // Estimate rule (levels 0 to 2 and 5 or above). It replaced a rule
+    // from the mean alone at 0 and 1, whose files were 2-3 % larger than
+    // the reference encoder's at the same level.
     if (k0 > 14)
         return uint8_t(std::min<uint32_t>(k0, 255));
     const int32_t mean = int32_t(int64_t(int32_t(total)) / n);
@@ -782,7 +820,8 @@ void EncodeFlacFrameBytes(FlacEncoderState* s, int32_t* block, int64_t firstSamp
     s->firstSample = firstSample;
 
     bool midSide = false;
-    if (channels == 2 && s->level >= 1) {
+    // Level 3 codes the channels as they are, as the reference encoder's does.
+    if (channels == 2 && s->level >= 1 && s->level != 3) {
         const int64_t limit = int64_t(1) << bits;
         bool fits = true;
         uint32_t er = 0, es = 0;
@@ -820,7 +859,7 @@ void EncodeFlacFrameBytes(FlacEncoderState* s, int32_t* block, int64_t firstSamp
     w.Flush();
     FlacPutBits(w, FlacCrc8(w.bytes.data(), w.used), 8);
 
-    const bool search = s->level >= 3 && !midSide;
+    const bool search = s->level >= 5 && !midSide;
     for (int c = 0; c < channels; ++c) {
         for (int64_t i = 0; i < frames; ++i)
             s->channel[size_t(i)] = block[i * channels + c];

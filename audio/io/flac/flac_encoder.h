@@ -2,9 +2,11 @@
 
 // The FLAC frame encoder: one block of integer samples to one frame. Narrow
 // by design: fixed 4,096-frame blocks, constant subframes for a channel of
-// one value and otherwise LPC subframes with 14-bit
-// coefficients, the residual in 16 Rice partitions. The compression level
-// picks the stereo decision, the LPC order and the Rice parameter rule.
+// one value and otherwise fixed-predictor or LPC subframes (14-bit
+// coefficients), the residual in 1 to 16 Rice partitions. The compression
+// level does the reference encoder's search at that level: 0 to 2 the fixed
+// predictors only, 3 LPC up to order 6, 4 up to order 8; the stereo decision
+// at 1, 2 and 4 and up; and it picks the Rice parameter rule.
 // A short last block keeps its true length (block-size code 7), so no
 // decoder plays padding.
 

@@ -161,26 +161,30 @@ struct EncoderCase
     int level;
     const char* signal; // "silence", "identical", "nearly" (one step apart), "noise"
     int expectAssignment; // the header's channel code
-    int expectOrder;      // of every subframe
-    int expectShift;      // -1: any
+    int expectType;       // of every other subframe: 2 fixed, 3 LPC
+    int maxOrder;         // of those subframes
     int expectSideBits;   // subframe bits of channel 1
-    int expectRice;       // of every partition, -1: any
     int constantChannels = 0; // bit per channel coded as one value
     int fixedChannels = 0;    // bit per channel coded by the fixed predictor of order 0
 };
 
+// What each level searches follows the reference encoder's levels: 0 to 2
+// the fixed predictors only, 3 LPC up to order 6 on independent channels, 4
+// LPC up to order 8 with the stereo decision.
 const EncoderCase kEncoderCases[] = {
-    {"silence level 0 is constant", 2, 0, "silence", 1, 0, -1, 16, -1, 3},
-    {"silence level 2 is constant", 1, 2, "silence", 0, 0, -1, 16, -1, 1},
-    {"silence level 4 is constant", 1, 4, "silence", 0, 0, -1, 16, -1, 1},
-    {"identical channels level 2 give mid/side, the side constant", 2, 2, "identical", 10, 8, -1, 17, -1, 2},
-    {"identical channels level 1 give mid/side", 2, 1, "identical", 10, 8, -1, 17, -1, 2},
-    {"identical channels level 0 stay independent", 2, 0, "identical", 1, 8, -1, 16, -1},
-    {"noise level 1 stays independent, fixed order 0", 2, 1, "noise", 1, 8, -1, 16, -1, 0, 3},
-    {"identical channels level 4 mid/side keeps order 8", 2, 4, "identical", 10, 8, -1, 17, -1, 2},
+    {"silence level 0 is constant", 2, 0, "silence", 1, 0, 0, 16, 3},
+    {"silence level 2 is constant", 1, 2, "silence", 0, 0, 0, 16, 1},
+    {"silence level 4 is constant", 1, 4, "silence", 0, 0, 0, 16, 1},
+    {"identical channels level 2 give mid/side, the mid fixed, the side constant", 2, 2, "identical", 10, 2, 4, 17,
+     2},
+    {"identical channels level 1 give mid/side, the mid fixed", 2, 1, "identical", 10, 2, 4, 17, 2},
+    {"identical channels level 0 stay independent and fixed", 2, 0, "identical", 1, 2, 4, 16},
+    {"noise level 1 stays independent, fixed order 0", 2, 1, "noise", 1, 2, 4, 16, 0, 3},
+    {"identical channels level 3 stay independent, LPC up to order 6", 2, 3, "identical", 1, 3, 6, 16},
+    {"identical channels level 4 give mid/side, the mid LPC up to order 8", 2, 4, "identical", 10, 3, 8, 17, 2},
     // The side of channels one step apart: no LPC set beats the fixed order 0.
-    {"nearly identical channels level 4 code the side fixed", 2, 4, "nearly", 10, 8, -1, 17, -1, 0, 2},
-    {"nearly identical channels level 0 stay independent", 2, 0, "nearly", 1, 8, -1, 16, -1},
+    {"nearly identical channels level 4 code the side fixed", 2, 4, "nearly", 10, 3, 8, 17, 0, 2},
+    {"nearly identical channels level 0 stay independent and fixed", 2, 0, "nearly", 1, 2, 4, 16},
 };
 
 class FlacEncoderCases : public testing::TestWithParam<EncoderCase>
@@ -224,16 +228,9 @@ TEST_P(FlacEncoderCases, FrameFieldsAndTheReferenceDecode)
             EXPECT_EQ(sub.order, 0) << ch;
             continue;
         }
-        EXPECT_EQ(sub.type, 3) << ch;
-        EXPECT_EQ(sub.order, c.expectOrder) << ch;
-        EXPECT_EQ(sub.partitionOrder, 4) << ch;
-        if (c.expectShift >= 0) {
-            EXPECT_EQ(sub.shift, c.expectShift) << ch;
-        }
-        if (c.expectRice >= 0) {
-            for (int p = 0; p < 16; ++p)
-                EXPECT_EQ(sub.rice[p], c.expectRice) << ch << " partition " << p;
-        }
+        EXPECT_EQ(sub.type, c.expectType) << ch;
+        EXPECT_GE(sub.order, 1) << ch;
+        EXPECT_LE(sub.order, c.maxOrder) << ch;
     }
     if (c.channels == 2) {
         EXPECT_EQ(s.choice[1].bits, c.expectSideBits);
@@ -276,26 +273,57 @@ TEST(FlacEncoder, FrameNumberCodeAndHeaderCrcs)
 
 TEST(FlacEncoder, RiceParameterRules)
 {
-    // Figures worked by hand from the three rules.
+    // Figures worked by hand from the two rules: the estimate at levels 0
+    // to 2 and 5 up, the exact least total at 3 and 4.
     struct Case
     {
         std::vector<uint32_t> folded;
-        uint8_t mean, estimate, exact;
+        uint8_t estimate, exact;
     } cases[] = {
-        {{0, 0, 0, 0}, 0, 0, 0},
-        {{100, 100, 100, 100}, 6, 6, 6},
-        {{0, 0, 0, 1000}, 7, 8, 7},
-        // Beyond every 32-bit code: escaped (k0 = 29 for the first two rules).
-        {{1u << 30, 0}, 29, 29, 15},
+        {{0, 0, 0, 0}, 0, 0},
+        {{100, 100, 100, 100}, 6, 6},
+        {{0, 0, 0, 1000}, 8, 7},
+        // Beyond every 32-bit code: escaped (k0 = 29 for the estimate).
+        {{1u << 30, 0}, 29, 15},
     };
     for (const Case& c : cases) {
         const int64_t n = int64_t(c.folded.size());
-        EXPECT_EQ(FlacChooseRiceParameter(0, c.folded.data(), 0, n), c.mean) << c.folded[3 % n];
-        EXPECT_EQ(FlacChooseRiceParameter(1, c.folded.data(), 0, n), c.mean);
-        EXPECT_EQ(FlacChooseRiceParameter(2, c.folded.data(), 0, n), c.estimate);
-        EXPECT_EQ(FlacChooseRiceParameter(5, c.folded.data(), 0, n), c.estimate);
-        EXPECT_EQ(FlacChooseRiceParameter(3, c.folded.data(), 0, n), c.exact);
-        EXPECT_EQ(FlacChooseRiceParameter(4, c.folded.data(), 0, n), c.exact);
+        for (uint8_t level : {0, 1, 2, 5})
+            EXPECT_EQ(FlacChooseRiceParameter(level, c.folded.data(), 0, n), c.estimate)
+                << "level " << int(level) << ", " << c.folded[3 % n];
+        for (uint8_t level : {3, 4})
+            EXPECT_EQ(FlacChooseRiceParameter(level, c.folded.data(), 0, n), c.exact)
+                << "level " << int(level) << ", " << c.folded[3 % n];
+    }
+}
+
+// The partition order follows the residual: one partition where its level
+// holds, as many as match where it jumps; `flac -d` gives every block back.
+TEST(FlacEncoder, PartitionOrderFollowsTheResidualLevel)
+{
+    struct Case
+    {
+        const char* name;
+        int64_t run; // samples between level jumps (0: none)
+        int expectOrder;
+    } cases[] = {{"steady", 0, 0}, {"jump at the middle", 2048, 1}, {"jump every 256", 256, 4}};
+    const int64_t n = kFlacEncodeBlock;
+    const std::vector<int32_t> loud = Noise(n, 20000, 11), quiet = Noise(n, 40, 12);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int32_t> block(static_cast<size_t>(n));
+        for (int64_t i = 0; i < n; ++i)
+            block[size_t(i)] = c.run > 0 && (i / c.run) % 2 == 0 ? quiet[size_t(i)] : loud[size_t(i)];
+        const std::vector<int32_t> original = block;
+        FlacEncoderState s;
+        InitFlacEncoderState(&s, 1, 16, 0);
+        EncodeFlacFrameBytes(&s, block.data(), 0, n);
+        EXPECT_EQ(s.choice[0].type, 2);
+        EXPECT_EQ(s.choice[0].partitionOrder, c.expectOrder);
+        IoTestFolder dir;
+        const std::string path = dir.Write("one.flac", OneFrameFile(s, 1, 16, uint64_t(n)));
+        EXPECT_TRUE(FlacTestPasses(path));
+        EXPECT_EQ(DecodeWithFlacTool(path, 16), original);
     }
 }
 
@@ -323,7 +351,7 @@ TEST(FlacEncoder, ShortBlocksKeepTheirLengthAndWideSideResidualsSurvive)
         // White noise: no predictor helps, and the fixed one of order 0 costs no coefficients.
         {1808, 2, 16, 2}, {1000, 4, 16, 2}, {20, 4, 16, 2}, {8, 2, 16, 1}, {1, 0, 16, 1},
         // Full-scale 24-bit noise: the side channel needs 25 bits and escapes.
-        {4096, 2, 24, 3}, {333, 5, 24, 3},
+        {4096, 2, 24, 2}, {333, 5, 24, 3},
     };
     for (const Case& c : cases) {
         const int32_t full = c.bits == 24 ? 8388607 : 32767;
@@ -634,8 +662,8 @@ TEST_F(FlacWriterSettings, RegistryFactoryReadsTheEncoderSettings)
 } // namespace
 
 // A sweep over pink noise made by sox, written at every level: `flac -d`
-// gives back exactly the WAV's integers, and the file is no more than 1 %
-// larger than the reference encoder's at the same level.
+// gives back exactly the WAV's integers, and the file is within 1 % of the
+// reference encoder's at the same level.
 TEST_F(FlacWriterSettings, SweepOverPinkNoiseDecodesExactlyAndKeepsTheReferenceSizeAtEachLevel)
 {
     const std::string wav = dir_.File("sweep.wav");
@@ -666,5 +694,9 @@ TEST_F(FlacWriterSettings, SweepOverPinkNoiseDecodesExactlyAndKeepsTheReferenceS
         const double ourBytes = double(std::filesystem::file_size(ours));
         const double toolBytes = double(std::filesystem::file_size(tool));
         EXPECT_LE(ourBytes, toolBytes * 1.01) << ourBytes << " bytes against flac's " << toolBytes;
+        // Nor much smaller: a level that searches further than the reference
+        // encoder's pays for it in time, and the bench's speed comparison
+        // holds only at the same work.
+        EXPECT_GE(ourBytes, toolBytes * 0.99) << ourBytes << " bytes against flac's " << toolBytes;
     }
 }
