@@ -2,7 +2,8 @@
 // to FLAC through our writer, beside the reference tool's encode of the same
 // samples at the same level (`flac -N` from a WAV), the two alternating
 // round by round in the same run: medians by wall clock and by processor
-// time (ours from the thread's clock, flac's from wait4).
+// time (ours from the thread's clock, flac's from wait4), the size ratio,
+// and whether `flac -t` passes ours and `flac -d` gives flac's samples.
 
 #include "audio/io/flac/flac_sink.h"
 #include "bench/bench_temp_folder.h"
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -43,16 +45,21 @@ const Input& BenchInput()
         if (f.folder.empty())
             return f;
         f.wav = f.folder + "/in.wav";
-        const std::string raw = f.folder + "/in.f32";
+        const std::string raw = f.folder + "/in.s16";
         // Music-like material: tones over noise.
         if (!RunTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", f.wav, "synth", "600", "sine",
                       "220-880", "pinknoise", "vol", "0.7"}) ||
-            !RunTool({"sox", "-V1", f.wav, "-t", "f32", raw}))
+            !RunTool({"sox", "-V1", f.wav, "-t", "s16", "-L", raw}))
             return f;
         std::ifstream r(raw, std::ios::binary);
-        f.samples.resize(size_t(kFrames) * 2);
-        r.read(reinterpret_cast<char*>(f.samples.data()), std::streamsize(f.samples.size() * sizeof(float)));
-        f.ok = r.gcount() == std::streamsize(f.samples.size() * sizeof(float));
+        std::vector<int16_t> ints(size_t(kFrames) * 2);
+        r.read(reinterpret_cast<char*>(ints.data()), std::streamsize(ints.size() * sizeof(int16_t)));
+        f.ok = r.gcount() == std::streamsize(ints.size() * sizeof(int16_t));
+        // v / 32767 is written back as v (the writer scales by 32767), so our
+        // file holds the WAV's integers and both decodes can be compared.
+        f.samples.resize(ints.size());
+        for (size_t i = 0; i < ints.size(); ++i)
+            f.samples[i] = float(ints[i]) / 32767.0f;
         remove(raw.c_str());
         return f;
     }();
@@ -83,6 +90,25 @@ double Median(std::vector<double> v)
     std::sort(v.begin(), v.end());
     const size_t n = v.size();
     return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Both files decoded by `flac -d` to raw integers, and our file through
+// `flac -t` (its MD5): true when ours passes and gives flac's samples.
+bool DecodesAlike(const std::string& ours, const std::string& tool)
+{
+    auto decode = [](const std::string& in) {
+        const std::string out = in + ".raw";
+        std::string bytes;
+        if (RunTool({"flac", "-s", "-d", "-f", "--force-raw-format", "--endian=little", "--sign=signed", "-o", out,
+                     in})) {
+            std::ifstream r(out, std::ios::binary);
+            bytes.assign(std::istreambuf_iterator<char>(r), std::istreambuf_iterator<char>());
+        }
+        remove(out.c_str());
+        return bytes;
+    };
+    const std::string a = decode(ours);
+    return RunTool({"flac", "-s", "-t", ours}) && !a.empty() && a == decode(tool);
 }
 
 // One encode through our writer: wall and this thread's processor seconds.
@@ -170,6 +196,8 @@ void BM_FlacEncodeBesideTool(benchmark::State& state)
     state.counters["x_flac_cpu"] = Median(ratioCpu);
     state.counters["bytes"] = double(FileBytes(ours));
     state.counters["flac_bytes"] = double(FileBytes(tool));
+    state.counters["x_flac_bytes"] = double(FileBytes(ours)) / double(FileBytes(tool));
+    state.counters["decodes_alike"] = DecodesAlike(ours, tool) ? 1 : 0;
 }
 
 // Every level the writer offers (the settings page's 0 to 4), five rounds each.
