@@ -412,9 +412,12 @@ int ReadScalefactors(BitReader& bits, const LMpegFrameHeader& h, const LMpegGran
 }
 
 // Huffman lines of one granule and channel into xr (already reordered),
-// as signed x^(4/3). Answers the count of lines that may be non-zero.
+// as signed x^(4/3). Answers the count of lines that may be non-zero;
+// overran tells whether the scale factors and big values together read past
+// end (a count1 quadruple across end is only dropped).
 template <bool kReorder>
-int ReadHuffmanLines(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr)
+int ReadHuffmanLines(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr,
+                     bool* bigValuesOverran)
 {
     const Tables& t = T();
     const int row = MpegBandRow(h);
@@ -514,43 +517,55 @@ int ReadHuffmanLines(BitReader& bits, const LMpegFrameHeader& h, const LMpegGran
         }
     }
     i = bigEnd;
+    *bigValuesOverran = bits.Position() > end;
     const int16_t* quad = g.count1Table ? kCount1TreeB : kCount1TreeA;
     const TreeLookup* quadLookup = LookupFor(quad);
+    // A code that leaves no bit of the channel's data is dropped; a value
+    // whose sign bit lies past the data ends the quadruple there, the values
+    // before it kept (as mpg123 reads count1 values up to the end).
     uint64_t w;
-    bool overran = false;
+    bool ended = false;
     while (i <= 572 && bits.Position() < end && bits.Window(&w)) {
         // Codes of at most six bits: always a leaf of the eight-bit lookup.
         const TreeStep& step = quadLookup->steps[w >> 56];
         if (!step.leaf)
             break;
+        const uint32_t left = end - bits.Position();
         uint32_t used = step.bits;
-        float v[4];
-        for (int k = 0; k < 4; k++) {
-            v[k] = 0;
+        if (used >= left) {
+            ended = true;
+            break;
+        }
+        float v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4 && !ended; k++) {
             if (step.value & (8 >> k)) {
+                if (used >= left) {
+                    ended = true;
+                    break;
+                }
                 v[k] = (w << used) >> 63 ? -1.0f : 1.0f;
                 used++;
             }
         }
         bits.Skip(used);
-        if (bits.Position() > end) {
-            overran = true; // the quadruple ran past this channel's data
-            break;
-        }
         for (int k = 0; k < 4; k++)
             put(i + k, v[k]);
         i += 4;
     }
-    while (!overran && i <= 572 && bits.Position() < end) {
+    while (!ended && i <= 572 && bits.Position() < end) {
         const int leaf = DecodeTree(bits, quad, quadLookup);
-        float v[4];
-        for (int k = 0; k < 4; k++) {
-            v[k] = 0;
-            if (leaf & (8 >> k))
+        if (bits.Position() >= end)
+            break;
+        float v[4] = {0, 0, 0, 0};
+        for (int k = 0; k < 4 && !ended; k++) {
+            if (leaf & (8 >> k)) {
+                if (bits.Position() >= end) {
+                    ended = true;
+                    break;
+                }
                 v[k] = bits.Bit() ? -1.0f : 1.0f;
+            }
         }
-        if (bits.Position() > end)
-            break; // the quadruple ran past this channel's data
         for (int k = 0; k < 4; k++)
             put(i + k, v[k]);
         i += 4;
@@ -558,9 +573,11 @@ int ReadHuffmanLines(BitReader& bits, const LMpegFrameHeader& h, const LMpegGran
     return i;
 }
 
-int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr)
+int ReadHuffman(BitReader& bits, const LMpegFrameHeader& h, const LMpegGranuleInfo& g, uint32_t end, float* xr,
+                bool* bigValuesOverran)
 {
-    return g.blockType == 2 ? ReadHuffmanLines<true>(bits, h, g, end, xr) : ReadHuffmanLines<false>(bits, h, g, end, xr);
+    return g.blockType == 2 ? ReadHuffmanLines<true>(bits, h, g, end, xr, bigValuesOverran)
+                            : ReadHuffmanLines<false>(bits, h, g, end, xr, bigValuesOverran);
 }
 
 // lines: how many lines (in natural order for long blocks) may be non-zero;
@@ -800,8 +817,9 @@ int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
             memcpy(previous, sf[ch], 40);
             const int longBands = ReadScalefactors(bits, h, g, gr, previous, sf[ch], slen[ch]);
             float* xr = lines[gr][ch];
-            const int lines = ReadHuffman(bits, h, g, end, xr);
-            if (bits.Position() > end && overran < 0)
+            bool bigValuesOverran = false;
+            const int lines = ReadHuffman(bits, h, g, end, xr, &bigValuesOverran);
+            if (bigValuesOverran && overran < 0)
                 overran = gr;
             Requantise(h, g, sf[ch], longBands, xr, lines);
             start += g.part23Length;
@@ -1236,18 +1254,18 @@ int32_t ToInt(float v)
 } // namespace
 
 void LMpegSynthesis::DecodeFrame(const LMpegFrameHeader& h, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                                 int32_t* out, int outChannels)
+                                 int32_t* out, int outChannels, int granules)
 {
     float subbands[2][2][576];
-    Hybrid(h, side, spectrum, subbands);
-    Polyphase(h, subbands, out, outChannels);
+    Hybrid(h, side, spectrum, subbands, granules);
+    Polyphase(h, subbands, out, outChannels, granules);
 }
 
 void LMpegSynthesis::Hybrid(const LMpegFrameHeader& h, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                            float (*subbands)[2][576])
+                            float (*subbands)[2][576], int kept)
 {
     BuildMP3DecoderTables();
-    const int granules = IsLsf(h) ? 1 : 2;
+    const int granules = std::min(IsLsf(h) ? 1 : 2, kept);
     // The long part of a mixed block takes the long window over two
     // subbands at every rate, 8000 Hz too, as both outside decoders do.
     const int mixedSubbands = 2;
@@ -1260,15 +1278,19 @@ void LMpegSynthesis::Hybrid(const LMpegFrameHeader& h, const LMpegSideInfo& side
     }
 }
 
-void LMpegSynthesis::Polyphase(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out, int outChannels)
+void LMpegSynthesis::Polyphase(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out, int outChannels,
+                               int kept)
 {
     const int channels = h.Channels();
+    const int granules = std::min(IsLsf(h) ? 1 : 2, kept);
+    const int n = granules * 576;
     if (outChannels == 0 || outChannels == channels) {
-        PolyphaseOwnChannels(h, subbands, out);
+        PolyphaseOwnChannels(h, subbands, out, granules);
+        std::fill(out + n * channels, out + (IsLsf(h) ? 576 : 1152) * channels, 0);
     } else {
         int32_t own[2 * 1152];
-        PolyphaseOwnChannels(h, subbands, own);
-        const int n = IsLsf(h) ? 576 : 1152;
+        PolyphaseOwnChannels(h, subbands, own, granules);
+        std::fill(out + n * outChannels, out + (IsLsf(h) ? 576 : 1152) * outChannels, 0);
         if (channels == 1) {
             for (int i = 0; i < n; i++)
                 out[2 * i] = out[2 * i + 1] = own[i];
@@ -1313,12 +1335,12 @@ void WindowVector(const float* v, const float* window, __m128i* out)
 
 } // namespace
 
-void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out)
+void LMpegSynthesis::PolyphaseOwnChannels(const LMpegFrameHeader& h, float (*subbands)[2][576], int32_t* out,
+                                          int granules)
 {
     BuildMP3DecoderTables();
     const Tables& t = T();
     const int channels = h.Channels();
-    const int granules = IsLsf(h) ? 1 : 2;
     for (int gr = 0; gr < granules; gr++) {
         float (*samples)[576] = subbands[gr];
         alignas(16) float rows[2][18][32];

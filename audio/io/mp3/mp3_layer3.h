@@ -54,6 +54,9 @@ struct MP3FrameRecord
     LMpegFrameHeader header;
     uint32_t framesRead = 0;
     bool silent = false; // undecodable: a frame of silence in its place
+    // Granules decoded before the decode gave the frame up (the rest are
+    // zeros); silent is the case of none.
+    int keptGranules = 2;
     int64_t headerOffset = 0;
     int64_t frameEnd = 0;
     float spectrum[2][2][576] = {};
@@ -66,6 +69,7 @@ struct LMpegParsedFrame
     LMpegFrameHeader header;
     LMpegSideInfo side;
     bool silent = false;
+    int keptGranules = 2;
     float lines[2][2][576] = {};
 };
 
@@ -80,7 +84,8 @@ int MpegBandRow(const LMpegFrameHeader& h);
 // pass record.mainDataBytes.
 // lines, when given, takes the spectrum in place of record.spectrum.
 // Returns the first granule whose scale factors and big values read past
-// its part2_3_length, -1 when none did.
+// its part2_3_length, -1 when none did (a count1 quadruple across the end is
+// dropped, no overrun).
 int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
 
 // Stereo processing of one granule (already inside DecodeMpegSpectrum).
@@ -101,15 +106,18 @@ public:
     // sample frames, outChannels interleaved, in units of 2^-19. A frame of
     // another channel count is mapped: mono to both channels alike, stereo
     // to mono as (L + R) / 2. outChannels 0 takes the frame's own count.
+    // Only the first granules granules run; the samples of the others are
+    // zeros and the state stays as the last one run left it.
     void DecodeFrame(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                     int32_t* out, int outChannels = 0);
+                     int32_t* out, int outChannels = 0, int granules = 2);
     // DecodeFrame in its two halves, so that two threads can share a frame's
     // work: the alias reduction, IMDCT and overlap into per granule and
     // channel 18 slots of 32 subband samples (only the overlap is touched),
     // then the polyphase filter bank into out (only the window history).
     void Hybrid(const LMpegFrameHeader& header, const LMpegSideInfo& side, float (*spectrum)[2][576],
-                float (*subbands)[2][576]);
-    void Polyphase(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out, int outChannels = 0);
+                float (*subbands)[2][576], int granules = 2);
+    void Polyphase(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out, int outChannels = 0,
+                   int granules = 2);
     // The vector path is used where the processor has it (eight lanes with
     // AVX, else four with SSE2); tests force the scalar one, or four lanes.
     static void ForceScalar(bool scalar);
@@ -120,7 +128,7 @@ public:
     int offset = 1088;
 
 private:
-    void PolyphaseOwnChannels(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out);
+    void PolyphaseOwnChannels(const LMpegFrameHeader& header, float (*subbands)[2][576], int32_t* out, int granules);
 };
 
 // One granule and channel through alias reduction, IMDCT, overlap and

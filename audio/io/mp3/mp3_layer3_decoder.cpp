@@ -156,6 +156,7 @@ bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record, float (*lines)[2][57
 {
     record.framesRead = 0;
     record.silent = false;
+    record.keptGranules = 2;
     skipped_ = false;
     if (!FindMatchingHeader(record))
         return false;
@@ -211,10 +212,14 @@ bool LMpegLayer3Decoder::ParseFrame(MP3FrameRecord& record, float (*lines)[2][57
                   0.0f);
         return true;
     }
-    // Big values past the granule's bits: mpg123 gives up the frame, and
-    // from the first granule on that is a frame of zeros.
-    if (DecodeMpegSpectrum(record, lines) == 0)
+    // Big values past the granule's bits: mpg123 gives up the frame there.
+    // The granule before it sounds; from the first granule on that is a
+    // frame of zeros.
+    const int overran = DecodeMpegSpectrum(record, lines);
+    if (overran == 0)
         record.silent = true;
+    else if (overran > 0)
+        record.keptGranules = overran;
     return true;
 }
 
@@ -294,7 +299,8 @@ bool LMpegLayer3Decoder::DecodeFrame(int32_t* pcm, int64_t* index)
         std::fill(pcm, pcm + samplesPerFrame_ * streamHeader_.Channels(), 0);
         return true;
     }
-    synth_.DecodeFrame(record_->header, record_->side, record_->spectrum, pcm, streamHeader_.Channels());
+    synth_.DecodeFrame(record_->header, record_->side, record_->spectrum, pcm, streamHeader_.Channels(),
+                       record_->keptGranules);
     return true;
 }
 
@@ -311,6 +317,7 @@ uint8_t LMpegLayer3Decoder::DecodeNextFrame(LMpegFrameSlot* slot)
     slot->parsed.header = record_->header;
     slot->parsed.side = record_->side;
     slot->parsed.silent = record_->silent;
+    slot->parsed.keptGranules = record_->keptGranules;
     // The whole synthesis is the reader's: the thread's part, the parsing
     // (its spectrum straight into the slot), is then the smaller one and the
     // reader seldom waits for it.
@@ -326,8 +333,8 @@ void LMpegLayer3Decoder::Synthesize(LMpegFrameSlot* slot)
         return;
     }
     float subbands[2][2][576];
-    synth_.Hybrid(slot->parsed.header, slot->parsed.side, slot->parsed.lines, subbands);
-    synth_.Polyphase(slot->parsed.header, subbands, pcm_, streamHeader_.Channels());
+    synth_.Hybrid(slot->parsed.header, slot->parsed.side, slot->parsed.lines, subbands, slot->parsed.keptGranules);
+    synth_.Polyphase(slot->parsed.header, subbands, pcm_, streamHeader_.Channels(), slot->parsed.keptGranules);
     const int n = int(samplesPerFrame_) * streamHeader_.Channels();
     constexpr float kScale = 1.0f / 524288.0f;
     for (int i = 0; i < n; i++)

@@ -2,20 +2,23 @@
 // OpenMP3File and held to mpg123's decode by the full-accuracy rule: its
 // length (less the 529-sample decoder delay when untagged) known at open and
 // unchanged by reading. Joined untagged files across bit rates and channel
-// modes, and free format, are rows like any other.
+// modes, and free format, are rows like any other; side information out of
+// range, which no encoder writes, comes in frames assembled bit by bit.
 
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/io/mp3/mp3_fixtures_helper.h"
+#include "audio/io/mp3/mp3_frame_assembler_helper.h"
 #include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "audio/io/mp3/mp3_reference_helper.h"
 #include "audio/io/reference_tools_helper.h"
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -273,6 +276,161 @@ std::vector<uint8_t> ApeTag()
     tag.insert(tag.end(), footer.begin(), footer.end());
     return tag;
 }
+
+// Side information out of range in every third frame of 30 assembled ones,
+// mpg123 alone the oracle (ffmpeg drops such frames). Where the scale
+// factors and big values of a granule read past its part2_3_length mpg123
+// gives up the frame there: the granules before sound, the rest are zeros.
+// A part2_3_length longer than its granule's data reads count1 values on
+// into the next granule's bits, which is then read from where that length
+// ends.
+struct SideInfoRow
+{
+    const char* name;
+    bool stereo = false;
+    int channel = 0;           // the channel whose granule is out of range
+    int granule = 0;           // the granule out of range
+    int bigValues = -1;        // the field, when out of range
+    int extraBits = 0;         // part2_3_length past the granule's data
+    int lines[2] = {400, 400}; // lines written in granules 0 and 1 (over the channels)
+    int count1Table = 0;
+    uint8_t stuffing = 0;
+    int silentGranules = 0; // the granules mpg123 gives up at a damaged frame's end
+};
+
+void PrintTo(const SideInfoRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+class Mp3SideInfoOutOfRange : public testing::TestWithParam<SideInfoRow>
+{
+};
+
+TEST_P(Mp3SideInfoOutOfRange, DecodesLikeMpg123)
+{
+    using namespace mp3frames;
+    const SideInfoRow& row = GetParam();
+    std::mt19937 random(77);
+    std::vector<uint8_t> bytes;
+    const int channels = row.stereo ? 2 : 1;
+    for (int i = 0; i < 30; i++) {
+        Frame f;
+        f.stuffing = row.stuffing;
+        if (row.stereo)
+            f.mode = 1, f.modeExtension = 2; // mid/side
+        for (int gr = 0; gr < 2; gr++) {
+            for (int ch = 0; ch < channels; ch++) {
+                Granule& g = f.gr[gr][ch];
+                // Each third frame from frame 2 on of a mono row: big_values
+                // 300 over 300 pairs of data, held to 288 (the rest count1)
+                // as any frame.
+                g = Window(random, 0, false, i % 3 == 2 ? 600 / channels : row.lines[gr] / channels, 3);
+                g.count1Table = row.count1Table;
+                if (i % 3 != 1 || gr != row.granule || ch != row.channel)
+                    continue;
+                if (row.bigValues >= 0)
+                    g.bigValuesField = row.bigValues;
+                g.part23Extra = row.extraBits;
+            }
+        }
+        const std::vector<uint8_t> frame = Assemble(f);
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+    }
+    const std::string path = Mp3ScratchFolder() + "/side_info.mp3";
+    WriteMp3Bytes(path, bytes);
+    const std::vector<float> ref = DecodeWithMpg123(path);
+    ASSERT_EQ(ref.size(), 30u * 1152 * channels);
+    // The row is what it says: mpg123 gives up a damaged frame where the
+    // row expects it (in one frame at least: what the data read from the
+    // wrong place gives varies), and a row without it has every frame sound.
+    auto granuleSounds = [&](int frame, int gr) {
+        double energy = 0;
+        for (int k = 0; k < 576 * channels; k++) {
+            const float v = ref[size_t((frame * 2 + gr) * 576 * channels + k)];
+            energy += double(v) * v;
+        }
+        return energy > 0;
+    };
+    int givenUp = 0;
+    for (int i = 1; i < 30; i += 3) {
+        if (row.silentGranules == 0) {
+            EXPECT_TRUE(granuleSounds(i, 0) && granuleSounds(i, 1)) << "frame " << i;
+            continue;
+        }
+        bool asRow = true;
+        for (int gr = 0; gr < 2; gr++)
+            asRow = asRow && granuleSounds(i, gr) == (gr < 2 - row.silentGranules);
+        givenUp += asRow;
+    }
+    if (row.silentGranules > 0) {
+        EXPECT_GT(givenUp, 0) << "mpg123 gives up no frame as the row expects";
+    }
+    CheckAgainstMpg123(path);
+}
+
+std::vector<SideInfoRow> SideInfoRows()
+{
+    std::vector<SideInfoRow> rows;
+    auto add = [&](SideInfoRow r) { rows.push_back(r); };
+    {
+        SideInfoRow r{"big_values 300 over 200 pairs in granule 0"};
+        r.bigValues = 300, r.silentGranules = 2;
+        add(r);
+    }
+    {
+        SideInfoRow r{"big_values 300 over 200 pairs in granule 1"};
+        r.granule = 1, r.bigValues = 300, r.silentGranules = 1;
+        add(r);
+    }
+    {
+        // Granule 1, read from 120 bits into its data, runs past its end.
+        SideInfoRow r{"part2_3_length 120 bits past granule 0's data"};
+        r.extraBits = 120, r.silentGranules = 1;
+        add(r);
+    }
+    {
+        // Here granule 1, read from 37 bits into its data, stays inside its
+        // bits: the frame sounds whole.
+        SideInfoRow r{"part2_3_length 37 bits past granule 0's data, count1 table B, stuffing 0xFF"};
+        r.extraBits = 37, r.count1Table = 1, r.stuffing = 0xFF;
+        add(r);
+    }
+    {
+        // Granule 0's big values fill all 576 lines: nothing more is read
+        // from it; granule 1 starts 120 bits late.
+        SideInfoRow r{"part2_3_length 120 bits past a granule 0 of 576 big-value lines"};
+        r.extraBits = 120, r.lines[0] = 576, r.silentGranules = 1;
+        add(r);
+    }
+    {
+        // Granule 1 has no bits at all: the frame sounds whole.
+        SideInfoRow r{"part2_3_length 120 bits past granule 0's data, granule 1 empty"};
+        r.extraBits = 120, r.lines[1] = 0;
+        add(r);
+    }
+    {
+        SideInfoRow r{"mid/side, big_values 300 in the right channel's granule 1"};
+        r.stereo = true, r.channel = 1, r.granule = 1, r.bigValues = 300, r.silentGranules = 1;
+        add(r);
+    }
+    {
+        // Every granule after it is read 77 bits late: some frames are given
+        // up from the right channel's granule 0, others from granule 1.
+        SideInfoRow r{"mid/side, part2_3_length 77 bits past the left channel's granule 0"};
+        r.stereo = true, r.extraBits = 77, r.count1Table = 1, r.silentGranules = 1;
+        add(r);
+    }
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Assembled, Mp3SideInfoOutOfRange, testing::ValuesIn(SideInfoRows()),
+                         [](const testing::TestParamInfo<SideInfoRow>& info) {
+                             std::string name = std::to_string(info.index) + "_";
+                             for (const char* c = info.param.name; *c; c++)
+                                 name += isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // Streams damaged, joined over junk or cut at the start as they are met in
 // the wild: the length walk and the decoder's search step over what is not
