@@ -102,6 +102,52 @@ open(c + '/big_values_300.mp3', 'wb').write(big)
 longer = bytearray(plain); field(longer, f[2], 9 + 3 + 8, 12, min(4095, get(plain, f[2], 9 + 3 + 8, 12) + 120))
 open(c + '/part2_3_length_past_data.mp3', 'wb').write(longer)
 PY
+# Frames assembled bit by bit (mono, 44.1 kHz, 128 kbit/s, big values with
+# table 1) with side information out of range: big_values 300 over 100
+# pairs of data in granule 0 of frame 1 and granule 1 of frame 4; and
+# part2_3_length 120 and 37 bits past granule 0's data (frames 1 and 4),
+# 3000 bits past the main data in granule 1 of frame 7.
+python3 - "$c" <<'PY'
+import random, sys
+c = sys.argv[1]
+rnd = random.Random(9)
+pair = {(0, 0): '1', (1, 0): '01', (1, 1): '000', (0, 1): '001'}
+class Bits:
+    def __init__(self):
+        self.s = ''
+    def put(self, value, width):
+        self.s += format(value, '0%db' % width) if width else ''
+def granule_data(pairs):
+    w = Bits()
+    for _ in range(pairs):
+        x, y = rnd.randrange(-1, 2), rnd.randrange(-1, 2)
+        w.s += pair[(abs(x), abs(y))]
+        for v in (x, y):
+            if v:
+                w.put(v < 0, 1)
+    return w.s
+def frame(big=(None, None), extra=(0, 0), count1=(0, 0)):
+    data = [granule_data(100), granule_data(100)]
+    side = Bits()
+    side.put(0, 9); side.put(0, 5); side.put(0, 4)
+    for gr in range(2):
+        side.put(min(4095, len(data[gr]) + extra[gr]), 12)
+        side.put(big[gr] if big[gr] is not None else 100, 9)
+        side.put(178, 8); side.put(0, 4); side.put(0, 1)
+        for _ in range(3):
+            side.put(1, 5)
+        side.put(7, 4); side.put(7, 3); side.put(0, 1); side.put(0, 1); side.put(count1[gr], 1)
+    bits = side.s + data[0] + data[1]
+    bits += '0' * (-len(bits) % 8)
+    body = bytes(int(bits[i:i + 8], 2) for i in range(0, len(bits), 8))
+    out = bytes([0xFF, 0xFB, 0x90, 0xC0]) + body
+    return out + bytes(417 - len(out))
+big = b''.join(frame(big=(300, None)) if i == 1 else frame(big=(None, 300)) if i == 4 else frame() for i in range(12))
+open(c + '/handmade_big_values_300.mp3', 'wb').write(big)
+past = b''.join(frame(extra=(120, 0)) if i == 1 else frame(extra=(37, 0), count1=(1, 1)) if i == 4 else
+                frame(extra=(0, 3000)) if i == 7 else frame() for i in range(12))
+open(c + '/handmade_part2_3_length_past_granule.mp3', 'wb').write(past)
+PY
 # The outside compliance streams, when the shared folder sits beside the checkout (or
 # beside the folder of a worktree one level deeper).
 conformance=${KLANGOR_CONFORMANCE_DIR:-$(dirname "$0")/../../shared/conformance}/mp3
