@@ -798,7 +798,6 @@ void ApplyMpegStereo(const MP3FrameRecord& record, float (*lines)[2][576], int g
 
 int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
 {
-    int overran = -1;
     if (!lines)
         lines = record.spectrum;
     BuildMP3DecoderTables();
@@ -811,7 +810,11 @@ int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
     for (int gr = 0; gr < granules; gr++) {
         for (int ch = 0; ch < channels; ch++) {
             const LMpegGranuleInfo& g = record.side.gr[gr][ch];
-            const uint32_t end = std::min<uint32_t>(start + g.part23Length, record.mainDataBytes * 8u);
+            // A length past the main data held gives the frame up here, as
+            // mpg123 does, before anything of the granule is read.
+            if (start + g.part23Length > record.mainDataBytes * 8u)
+                return gr;
+            const uint32_t end = start + g.part23Length;
             bits.SetPosition(start);
             uint8_t previous[40];
             memcpy(previous, sf[ch], 40);
@@ -819,15 +822,15 @@ int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576])
             float* xr = lines[gr][ch];
             bool bigValuesOverran = false;
             const int lines = ReadHuffman(bits, h, g, end, xr, &bigValuesOverran);
-            if (bigValuesOverran && overran < 0)
-                overran = gr;
+            if (bigValuesOverran)
+                return gr;
             Requantise(h, g, sf[ch], longBands, xr, lines);
             start += g.part23Length;
         }
         if (channels == 2)
             ApplyMpegStereo(record, lines, gr, sf[1], slen[1]);
     }
-    return overran;
+    return -1;
 }
 
 // Hybrid synthesis -----------------------------------------------------------

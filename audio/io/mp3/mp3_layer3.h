@@ -83,9 +83,10 @@ int MpegBandRow(const LMpegFrameHeader& h);
 // factors, Huffman lines, requantisation and stereo processing. Reads never
 // pass record.mainDataBytes.
 // lines, when given, takes the spectrum in place of record.spectrum.
-// Returns the first granule whose scale factors and big values read past
-// its part2_3_length, -1 when none did (a count1 quadruple across the end is
-// dropped, no overrun).
+// Returns the first granule whose part2_3_length reaches past the main data
+// or whose scale factors and big values read past that length, -1 when none
+// did (a count1 quadruple across the end is dropped, no overrun). Granules
+// from that one on are left undecoded.
 int DecodeMpegSpectrum(MP3FrameRecord& record, float (*lines)[2][576] = nullptr);
 
 // Stereo processing of one granule (already inside DecodeMpegSpectrum).

@@ -295,6 +295,7 @@ struct SideInfoRow
     int lines[2] = {400, 400}; // lines written in granules 0 and 1 (over the channels)
     int count1Table = 0;
     uint8_t stuffing = 0;
+    int bitrateIndex = 14;  // 320 kbit/s; 9 (128) leaves part2_3_length room to pass the main data
     int silentGranules = 0; // the granules mpg123 gives up at a damaged frame's end
 };
 
@@ -317,6 +318,7 @@ TEST_P(Mp3SideInfoOutOfRange, DecodesLikeMpg123)
     for (int i = 0; i < 30; i++) {
         Frame f;
         f.stuffing = row.stuffing;
+        f.bitrateIndex = row.bitrateIndex;
         if (row.stereo)
             f.mode = 1, f.modeExtension = 2; // mid/side
         for (int gr = 0; gr < 2; gr++) {
@@ -407,6 +409,14 @@ std::vector<SideInfoRow> SideInfoRows()
         // Granule 1 has no bits at all: the frame sounds whole.
         SideInfoRow r{"part2_3_length 120 bits past granule 0's data, granule 1 empty"};
         r.extraBits = 120, r.lines[1] = 0;
+        add(r);
+    }
+    for (int gr = 0; gr < 2; gr++) {
+        // A granule whose length reaches past the frame's main data is given
+        // up before it is read.
+        SideInfoRow r{gr == 0 ? "part2_3_length 3000 bits past granule 0's data, past the main data"
+                              : "part2_3_length 3000 bits past granule 1's data, past the main data"};
+        r.granule = gr, r.extraBits = 3000, r.bitrateIndex = 9, r.silentGranules = 2 - gr;
         add(r);
     }
     {
