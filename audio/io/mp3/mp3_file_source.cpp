@@ -274,11 +274,26 @@ int64_t FloorDiv(int64_t a, int64_t b)
 
 } // namespace
 
+LSoundTime MP3FileSource::HoleLength() const
+{
+    // More frames than the tag counts: files joined after the tagged one.
+    if (!flag_ || !info_.lame.present || info_.announcedFrames <= 0 || totalFrames_ <= info_.announcedFrames)
+        return 0;
+    return std::max<LSoundTime>(encoderPadding_ - kDecoderDelay, 0);
+}
+
+LSoundTime MP3FileSource::HoleEnd() const
+{
+    return (info_.announcedFrames - leadingSkipped_) * samplesPerFrame_;
+}
+
 LSoundTime MP3FileSource::GetPosition()
 {
     if (!decoder_)
         return position_;
-    return samplesPerFrame_ * currentFrame_ + offsetInFrame_ - kDecoderDelay - (flag_ ? encoderDelay_ : 0);
+    const LSoundTime decoded = samplesPerFrame_ * currentFrame_ + offsetInFrame_;
+    const LSoundTime hole = HoleLength();
+    return decoded - kDecoderDelay - (flag_ ? encoderDelay_ : 0) - (hole > 0 && decoded >= HoleEnd() ? hole : 0);
 }
 
 LSoundTime MP3FileSource::GetLength()
@@ -351,7 +366,17 @@ void MP3FileSource::Read(float* buffer, LSoundTime frames)
             buffered_ = slot;
             continue;
         }
-        const LSoundTime n = std::min({frames, left, samplesPerFrame_ - offsetInFrame_});
+        LSoundTime n = std::min({frames, left, samplesPerFrame_ - offsetInFrame_});
+        if (const LSoundTime hole = HoleLength()) {
+            const LSoundTime decoded = samplesPerFrame_ * currentFrame_ + offsetInFrame_;
+            const LSoundTime holeStart = HoleEnd() - hole;
+            if (decoded >= holeStart && decoded < HoleEnd()) {
+                Advance(HoleEnd() - decoded);
+                continue;
+            }
+            if (decoded < holeStart)
+                n = std::min(n, holeStart - decoded);
+        }
         memcpy(buffer, buffered_->samples + offsetInFrame_ * ch, size_t(n) * ch * sizeof(float));
         Advance(n);
         buffer += n * ch;
@@ -371,7 +396,9 @@ void MP3FileSource::Seek(LSoundTime frame)
         return;
     }
     buffered_ = nullptr;
-    const int64_t target = frame + kDecoderDelay + (flag_ ? encoderDelay_ : 0);
+    int64_t target = frame + kDecoderDelay + (flag_ ? encoderDelay_ : 0);
+    if (const LSoundTime hole = HoleLength(); hole > 0 && target >= HoleEnd() - hole)
+        target += hole;
     const int64_t index = FloorDiv(target, samplesPerFrame_);
     if (target >= (totalFrames_ - leadingSkipped_) * samplesPerFrame_) {
         // Past the end: nothing to decode, reads give zeros.

@@ -144,6 +144,12 @@ private:
     void SetUp(uint32_t mode);
     void Advance(LSoundTime frames);
     LSoundTime SamplesLeft();
+    // Tagged files joined: the first file's padding is cut where its tag's
+    // count of frames ends, and the frames after it sound on (as mpg123
+    // gives them). The cut in decoded samples from the first frame: it ends
+    // at HoleEnd() and is HoleLength() long (0 without a join).
+    LSoundTime HoleLength() const;
+    LSoundTime HoleEnd() const;
     void Request(LMpegFrameBatch* batch);
     void AwaitDone(LMpegFrameBatch* batch);
 

@@ -504,6 +504,15 @@ TEST(Mp3DamagedStreams, DecodeLikeMpg123)
         cases.push_back({"two files with ID3v1 tags joined", joined});
     }
     {
+        // With their ID3v2 and gapless tags: mpg123 cuts the first file's
+        // padding where its tag's frame count ends, decodes the second
+        // file's information frame as a frame of silence and trims nothing
+        // of the second file.
+        std::vector<uint8_t> joined = encode("sweep", {"--add-id3v2", "--tt", "x"}, "tagged1.mp3");
+        append(joined, encode("stereo", {"-V2", "--add-id3v2", "--tt", "x"}, "tagged2.mp3"));
+        cases.push_back({"two files with ID3v2 and gapless tags joined", joined});
+    }
+    {
         const std::vector<uint8_t> a = encode("sweep", {"-b", "128", "-t"}, "plain.mp3");
         const std::vector<uint8_t> b = encode("stereo", {"-b", "160", "-t"}, "plain2.mp3");
         std::vector<uint8_t> joined = a;
@@ -595,6 +604,44 @@ TEST(Mp3FreeFormatSeek, LandsWhereMpg123HasTheSample)
     const Mp3Accuracy a = CompareSamples(got, ref, size_t(kAt + kDecoderDelay) * 2, 2);
     EXPECT_EQ(a.compared, got.size());
     EXPECT_TRUE(a.Meets()) << a;
+}
+
+// Seeks around the cut in two tagged files joined land where mpg123's
+// decode of the whole file has the sample: before the first file's padding,
+// inside the second file's information frame and past it.
+TEST(Mp3TaggedJoin, SeeksLandWhereMpg123HasTheSample)
+{
+    const std::string folder = Mp3ScratchFolder();
+    std::vector<uint8_t> joined;
+    for (const char* name : {"sweep", "stereo"}) {
+        const std::string part = Encode(name, {"-b", "160", "--add-id3v2", "--tt", "x"}, folder + "/" + name + ".mp3");
+        ASSERT_FALSE(part.empty());
+        const std::vector<uint8_t> bytes = ReadMp3Bytes(part);
+        joined.insert(joined.end(), bytes.begin(), bytes.end());
+    }
+    const std::string path = folder + "/tagged_join.mp3";
+    WriteMp3Bytes(path, joined);
+    ASSERT_FALSE(Untagged(path));
+    const std::vector<float> ref = DecodeWithMpg123(path);
+    const int64_t first = int64_t(DecodeWithMpg123(folder + "/sweep.mp3").size()) / 2;
+    ASSERT_GT(first, 10000);
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    LSoundSource s;
+    OpenMP3File(s, path.c_str());
+    SetMpegFrameDecoderFactory(nullptr);
+    ASSERT_EQ(s->GetStatus(), kStreamOk);
+    ASSERT_EQ(s->GetLength(), int64_t(ref.size()) / 2);
+    for (const int64_t at : {first - 3000, first - 1, first, first + 500, first + 1152, first + 5000}) {
+        SCOPED_TRACE(at - first);
+        constexpr int64_t kFrames = 4096;
+        s->Seek(at);
+        EXPECT_EQ(s->GetPosition(), at);
+        std::vector<float> got(2 * kFrames);
+        s->Read(got.data(), kFrames);
+        const Mp3Accuracy a = CompareSamples(got, ref, size_t(at) * 2, 2);
+        EXPECT_EQ(a.compared, got.size());
+        EXPECT_TRUE(a.Meets()) << a;
+    }
 }
 
 // Untagged files joined byte by byte. Across bit rates mpg123 decodes the
