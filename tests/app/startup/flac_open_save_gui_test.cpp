@@ -1,68 +1,27 @@
 // FLAC files of the kinds a new user meets, opened by the real program:
 // `klangor x.flac -saveas o.wav -exit` in a fresh settings folder. The
-// saved WAV must hold what `flac -d` decodes (its length, its loudness)
-// and the run must end by itself, quickly.
+// saved WAV must hold what `flac -d` decodes (its length, its loudness),
+// the run must end by itself, quickly, and the sound cache it writes must
+// never hold more than the file's audio.
 
 #include "tests/app/klangor_binary_helper.h"
 #include "tests/app/media_tools_helper.h"
+#include "tests/app/startup/cache_watch_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
 #include "tests/audio/io/flac/flac_table_rows.h"
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-double ProcessorSeconds(const struct rusage& usage)
-{
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-// The exit status and the processor seconds the run used (its own and its
-// helpers'); -1 when it had to be stopped after 30 s (a window left waiting).
-// Processor time, not the wall clock: a busy machine stretches the latter.
-std::pair<int, double> RunKlangor(const std::string& root, std::vector<std::string> args)
-{
-    savetable::UseNewUserFolders(root);
-    std::string binary = KlangorBinary();
-    std::vector<char*> argv{binary.data()};
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const auto start = std::chrono::steady_clock::now();
-    auto seconds = [&] {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    pid_t pid = -1;
-    if (posix_spawn(&pid, binary.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return {-1, 0.0};
-    int status = 0;
-    struct rusage usage{};
-    while (seconds() < 30.0) {
-        if (wait4(pid, &status, WNOHANG, &usage) == pid)
-            return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ProcessorSeconds(usage)};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // fixed wait: poll step of the wait for the exit
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return {-1, seconds()};
-}
 
 double Rms(const std::vector<float>& v)
 {
@@ -105,9 +64,16 @@ TEST_P(FlacOpenSaveGui, SavesWhatTheReferenceDecoderDecodes)
     const std::string out = dir + "/o.wav";
     const std::string root = files_.File("user");
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-    const auto [rc, processorSeconds] = RunKlangor(root, {in, "-saveas", out, "-exit"});
-    EXPECT_EQ(rc, 0);
-    EXPECT_LT(processorSeconds, SaveRunProcessorBudget());
+    // Judged by the processor time the run and its helpers used, not the
+    // wall clock, which a busy machine stretches; 30 s guard against a
+    // window left waiting.
+    const cachewatch::WatchedRun run =
+        cachewatch::RunWatchingCache(root, {in, "-saveas", out, "-exit"}, std::chrono::seconds(30));
+    EXPECT_EQ(run.rc, 0);
+    EXPECT_LT(run.processorSeconds, SaveRunProcessorBudget());
+    // The cache is float: frames x channels x 4 bytes at most.
+    ASSERT_GT(run.looksWithAud, 0) << "no sound cache seen while the program ran";
+    EXPECT_LE(run.largestAudBytes, int64_t(want.samples.size()) * 4);
 
     const std::vector<float> saved = DecodeToFloats(out);
     ASSERT_EQ(saved.size(), want.samples.size()) << "frames " << saved.size() / size_t(want.channels) << " of "

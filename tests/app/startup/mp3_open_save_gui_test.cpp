@@ -1,11 +1,13 @@
 // MP3 files damaged, joined over tags or cut at the start as a new user
 // meets them, opened by the real program: `klangor x.mp3 -saveas o.wav
 // -exit` in a fresh settings folder. The saved WAV must hold what mpg123
-// decodes (its length less the 529-sample decoder delay, its samples) and
-// the run must end by itself.
+// decodes (its length, less the 529-sample decoder delay where no gapless
+// tag trims it, and its samples), the run must end by itself, and the sound
+// cache it writes must never hold more than the file's audio.
 
 #include "tests/app/klangor_binary_helper.h"
 #include "tests/app/media_tools_helper.h"
+#include "tests/app/startup/cache_watch_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
 
 #include <gtest/gtest.h>
@@ -128,6 +130,19 @@ Made MakeRow(const std::string& dir, const std::string& row)
             return {};
         const std::string cut = b.substr(size_t(at[50] + (at[51] - at[50]) / 2));
         WriteBytes(m.path, row == "junk start" ? RandomBytes(300, 11) + cut : cut);
+    } else if (row == "tagged join") {
+        // Two files with ID3v2 tags and gapless tags joined with cat; a
+        // second source so that the parts sound apart.
+        const std::string wav2 = dir + "/in2.wav";
+        const std::string enc2 = dir + "/enc2.mp3";
+        if (!RunMediaTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-b", "16", "-c", "2", wav2, "synth", "3", "sine",
+                           "220", "sine", "2750", "vol", "0.6"}) ||
+            !lame({"--add-id3v2", "--tt", "x"}, enc))
+            return {};
+        std::vector<std::string> a = {"lame", "--quiet", "--add-id3v2", "--tt", "x", wav2, enc2};
+        if (!RunMediaTool(a))
+            return {};
+        WriteBytes(m.path, ReadBytes(enc) + ReadBytes(enc2));
     } else if (row == "free format 640") {
         if (!lame({"--freeformat", "-b", "640", "-t"}, enc))
             return {};
@@ -156,28 +171,35 @@ TEST_P(Mp3OpenSaveGui, SavesWhatMpg123Decodes)
     ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
     const Made made = MakeRow(dir, GetParam());
     ASSERT_FALSE(made.path.empty()) << "sox, lame or ffprobe failed";
-    std::string raw;
+    std::string raw, plain;
     ASSERT_TRUE(RunMediaTool({"mpg123", "-q", "-e", "f32", "-s", made.path}, &raw));
+    ASSERT_TRUE(RunMediaTool({"mpg123", "-q", "--no-gapless", "-e", "f32", "-s", made.path}, &plain));
     std::vector<float> ref(raw.size() / sizeof(float));
     std::memcpy(ref.data(), raw.data(), ref.size() * sizeof(float));
     ASSERT_GT(ref.size(), size_t(2 * kDecoderDelay));
+    // Without a gapless tag mpg123 trims nothing, and ours starts 529 sample
+    // frames into its output.
+    const int64_t offset = plain.size() == raw.size() ? kDecoderDelay : 0;
+    const int64_t frames = int64_t(ref.size()) / 2 - offset;
 
     const std::string out = dir + "/o.wav";
     const std::string root = files_.File("user");
     ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
-    EXPECT_EQ(savetable::RunProgramIn(root, {made.path, "-saveas", out, "-exit"}, std::chrono::seconds(60)), 0);
+    const cachewatch::WatchedRun run = cachewatch::RunWatchingCache(root, {made.path, "-saveas", out, "-exit"});
+    EXPECT_EQ(run.rc, 0);
+    // The cache is float: frames x channels x 4 bytes at most.
+    ASSERT_GT(run.looksWithAud, 0) << "no sound cache seen while the program ran";
+    EXPECT_LE(run.largestAudBytes, frames * 2 * 4);
 
-    // None of these files carries a gapless tag: ours starts 529 sample
-    // frames into mpg123's output.
     const std::vector<float> saved = DecodeToFloats(out);
-    ASSERT_EQ(int64_t(saved.size()) / 2, int64_t(ref.size()) / 2 - kDecoderDelay);
+    ASSERT_EQ(int64_t(saved.size()) / 2, frames);
     double worst = 0, sum = 0;
     size_t worstAt = 0, compared = 0;
     for (size_t i = 0; i < saved.size(); i++) {
         const int64_t frame = int64_t(i) / 2;
         if (frame >= made.skipFrom && frame < made.skipTo)
             continue;
-        const double d = std::fabs(double(saved[i]) - ref[i + 2 * kDecoderDelay]);
+        const double d = std::fabs(double(saved[i]) - ref[i + size_t(2 * offset)]);
         sum += d * d;
         compared++;
         if (d > worst)
@@ -189,7 +211,7 @@ TEST_P(Mp3OpenSaveGui, SavesWhatMpg123Decodes)
 }
 
 INSTANTIATE_TEST_SUITE_P(Mp3, Mp3OpenSaveGui,
-                         testing::Values("damaged header", "ID3v1 join", "cut start", "junk start",
+                         testing::Values("damaged header", "ID3v1 join", "tagged join", "cut start", "junk start",
                                          "free format 640"),
                          [](const testing::TestParamInfo<std::string>& info) {
                              std::string n = info.param;
