@@ -23,8 +23,10 @@ lame --quiet -b 64 "$dir/m22.wav" "$c/mpeg2_mono.mp3"
 lame --quiet -b 16 "$dir/m8.wav" "$c/mpeg25.mp3"
 lame --quiet -b 96 --tt title --ta artist --add-id3v2 --id3v1-only "$dir/s44.wav" "$c/id3v1.mp3"
 lame --quiet -b 96 --tt title --ta artist --id3v2-only "$dir/s44.wav" "$c/id3v2.mp3"
-# Two ID3v2 tags in a row, and a frame count far beyond the file.
+# Two ID3v2 tags in a row, two tagged files joined, and a frame count far
+# beyond the file.
 { printf 'ID3\x03\x00\x00\x00\x00\x00\x05hello'; cat "$c/id3v2.mp3"; } >"$c/two_id3.mp3"
+cat "$c/id3v2.mp3" "$c/id3v2.mp3" >"$c/tagged_join.mp3"
 python3 - "$c/vbr.mp3" "$c/xing_huge.mp3" <<'PY'
 import sys
 b = bytearray(open(sys.argv[1], 'rb').read())
