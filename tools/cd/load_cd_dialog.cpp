@@ -323,13 +323,15 @@ bool LoadCDDialog::OnOK()
         if (result != 0) {
             // A track cut short is not handed on as if it were whole.
             tracks->resize(k);
-            if (result == 2) {
-                char text[96];
-                std::snprintf(text, sizeof text, "Track %lu could not be read from the CD",
-                              std::strtoul(number, nullptr, 10));
-                ShowErrorBox(view.get(), text, kProductName);
-            }
-            return false;
+            if (result != 2)
+                return false; // cancelled: the user chooses again
+            char text[96];
+            std::snprintf(text, sizeof text, "Track %lu could not be read from the CD",
+                          std::strtoul(number, nullptr, 10));
+            ShowErrorBox(view.get(), text, kProductName);
+            // Loading again would fail at the same track: what was read goes
+            // to the caller now. With nothing read the list stays for another choice.
+            return k > 0;
         }
         LStringLongTemplate<char> title;
         LListView::GetItemLongText(view.get(), kCdTrackListId, rows[k], 1, &title);

@@ -21,6 +21,7 @@
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/platform/system/cd_image_helper.h"
 #include "tests/platform/system/scripted_drive_helper.h"
+#include "tests/tools/cd/cd_track_samples.h"
 #include "toolkit/controls/disc_media_observer.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -159,26 +160,6 @@ protected:
         drives_ = std::move(drives);
     }
 
-    // The edit list's frames next to the track's 16-bit samples.
-    static size_t DifferingSamples(const LCutListAudio& list, const std::string& raw)
-    {
-        LSoundSource source;
-        CreateCutListSource(source, list);
-        const size_t frames = raw.size() / 4;
-        if (source->GetLength() != LSoundTime(frames))
-            return SIZE_MAX;
-        std::vector<float> got(frames * 2);
-        for (size_t at = 0; at < frames; at += kStreamBlockFrames)
-            source->Read(got.data() + at * 2, std::min<LSoundTime>(kStreamBlockFrames, LSoundTime(frames - at)));
-        size_t differ = 0;
-        for (size_t i = 0; i < frames * 2; ++i) {
-            int16_t s;
-            std::memcpy(&s, raw.data() + i * 2, 2);
-            differ += got[i] != s / 32768.0f;
-        }
-        return differ;
-    }
-
     cdimage::Folder images_;
     cdimage::Image enhanced_, other_;
     std::mutex mutex_;
@@ -217,7 +198,7 @@ TEST_F(LoadCdDialogTest, AudioTracksAreListedByTheirNumbersAndLoadWhole)
         EXPECT_EQ(tracks[k].sound.GetRate(), 44100);
         EXPECT_EQ(tracks[k].sound.GetChannels(), 2);
         EXPECT_EQ(tracks[k].sound.GetFlag(), k + 2);
-        EXPECT_EQ(DifferingSamples(tracks[k].sound, enhanced_.samples[k + 1]), 0u);
+        EXPECT_EQ(cdimage::DifferingSamples(tracks[k].sound, enhanced_.samples[k + 1]), 0u);
     }
     EXPECT_TRUE(alerts.empty());
     EXPECT_EQ(Setting("bUseCDDB"), "0");
@@ -318,7 +299,7 @@ TEST_F(LoadCdDialogTest, StoredDriveAndLookupChoiceAndTheSelectedRowsOnly)
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0].name, "Track 02");
     EXPECT_EQ(tracks[0].sound.GetFlag(), 2);
-    EXPECT_EQ(DifferingSamples(tracks[0].sound, other_.samples[1]), 0u);
+    EXPECT_EQ(cdimage::DifferingSamples(tracks[0].sound, other_.samples[1]), 0u);
     EXPECT_EQ(Setting("bUseCDDB"), "0");
     EXPECT_EQ(Setting("Drive"), "1");
     int boxNextTime = -1;
@@ -357,8 +338,8 @@ TEST_F(LoadCdDialogTest, LoadingAllFollowsTheListsSortedOrder)
         std::snprintf(title, sizeof title, "Track %.2d", int(10 - k));
         EXPECT_EQ(tracks[k].name, title);
     }
-    EXPECT_EQ(DifferingSamples(tracks[0].sound, disc.samples[9]), 0u);
-    EXPECT_EQ(DifferingSamples(tracks[9].sound, disc.samples[0]), 0u);
+    EXPECT_EQ(cdimage::DifferingSamples(tracks[0].sound, disc.samples[9]), 0u);
+    EXPECT_EQ(cdimage::DifferingSamples(tracks[9].sound, disc.samples[0]), 0u);
 }
 
 TEST_F(LoadCdDialogTest, ADiscGoneInMidLoadEndsItKeepingTheTracksBefore)
@@ -372,23 +353,22 @@ TEST_F(LoadCdDialogTest, ADiscGoneInMidLoadEndsItKeepingTheTracksBefore)
             return std::vector<std::string>{images_.File("gone.cue")};
         return drives_;
     });
-    Shown after;
     bool open = false;
     rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
         rawdialogs::Press(d, kCmdOK);
-        open = d.IsShown();
-        after = Look(d);
-        rawdialogs::Press(d, kCmdCancel);
+        open = !d.closing;
+        if (open)
+            rawdialogs::Press(d, kCmdCancel);
     });
     std::vector<KRCdTrack> tracks;
-    EXPECT_FALSE(RunLoadCdDialog(nullptr, 1, &tracks));
-    EXPECT_TRUE(open);
+    EXPECT_TRUE(RunLoadCdDialog(nullptr, 1, &tracks)) << "the track read is handed on";
+    EXPECT_FALSE(open);
     EXPECT_EQ(*openers, 2);
-    EXPECT_EQ(after.rows.size(), 2u) << "the list stays for another try";
+    EXPECT_EQ(alerts, std::vector<std::string>{"Track 3 could not be read from the CD"});
     ASSERT_EQ(tracks.size(), 1u) << "the track that failed is not handed on";
     EXPECT_EQ(tracks[0].name, "Track 02");
     EXPECT_EQ(tracks[0].sound.GetFlag(), 2);
-    EXPECT_EQ(DifferingSamples(tracks[0].sound, enhanced_.samples[1]), 0u);
+    EXPECT_EQ(cdimage::DifferingSamples(tracks[0].sound, enhanced_.samples[1]), 0u);
 }
 
 TEST_F(LoadCdDialogTest, ScansThatFindNothingOrFailAndTheHelpArticle)
@@ -522,7 +502,7 @@ TEST_F(LoadCdLookupTest, RowsCarryTheNamesTheServiceGives)
     ASSERT_EQ(tracks.size(), 1u);
     EXPECT_EQ(tracks[0].name, "Moon");
     EXPECT_EQ(server_->Requests().size(), 1u) << "one lookup for one listing";
-    EXPECT_EQ(DifferingSamples(tracks[0].sound, disc_.samples[1]), 0u);
+    EXPECT_EQ(cdimage::DifferingSamples(tracks[0].sound, disc_.samples[1]), 0u);
     EXPECT_EQ(Setting("bUseCDDB"), "1");
 }
 
@@ -595,7 +575,7 @@ TEST_F(LoadCdScriptedTest, AnEnhancedCdsLastAudioTrackIsListedAndLoadedWithoutTh
         ASSERT_EQ(tracks.size(), 1u);
         EXPECT_EQ(tracks[0].sound.GetFlag(), 3);
         EXPECT_EQ(tracks[0].sound.GetLength(), LSoundTime(20000) * 588) << "exactly sectors 40,000 to 59,999";
-        EXPECT_EQ(DifferingSamples(tracks[0].sound, disc.samples[2]), 0u);
+        EXPECT_EQ(cdimage::DifferingSamples(tracks[0].sound, disc.samples[2]), 0u);
         EXPECT_LE(damage->highest, 59999) << "the drive was asked for the gap";
         EXPECT_EQ(damage->failures, 0);
     }
@@ -653,7 +633,7 @@ TEST_F(LoadCdScriptedTest, ADriveStillSpinningUpLoadsAtTheFirstLoadAndASwapIsSti
             EXPECT_TRUE(alerts.empty());
             ASSERT_EQ(tracks.size(), 2u);
             for (size_t k = 0; k < 2; ++k)
-                EXPECT_EQ(DifferingSamples(tracks[k].sound, disc.samples[k]), 0u) << k;
+                EXPECT_EQ(cdimage::DifferingSamples(tracks[k].sound, disc.samples[k]), 0u) << k;
         }
         // Every READ TOC went out inside a progress window, none from the dialog itself.
         const std::vector<scripted::Mmc::Command> commands = mmc.Commands();
@@ -670,25 +650,29 @@ TEST_F(LoadCdScriptedTest, ADriveStillSpinningUpLoadsAtTheFirstLoadAndASwapIsSti
     }
 }
 
-TEST_F(LoadCdScriptedTest, ATrackWithAnUnreadableSectorEndsTheLoadKeepingTheTracksBefore)
+TEST_F(LoadCdScriptedTest, ATrackWithAnUnreadableSectorEndsTheLoadHandingOnTheTracksBefore)
 {
     cdimage::Image disc;
     ASSERT_TRUE(cdimage::Make(images_.Path(), "three", {{75, true, 440}, {100, true, 1000}, {75, true, 660}}, &disc));
     const struct
     {
         const char* name;
-        int32_t bad; // a sector of track 2, or none
+        int track;   // the track with the bad sector, 0 for none
+        int32_t bad; // the sector within it
+        bool ends;   // the dialog closes with OK
         size_t loaded;
         std::vector<std::string> alerts;
     } cases[] = {
-        {"sector 50 of track 2 unreadable", 50, 1, {"Track 2 could not be read from the CD"}},
-        {"every sector readable", -1, 3, {}},
+        {"sector 50 of track 2 unreadable", 2, 50, true, 1, {"Track 2 could not be read from the CD"}},
+        {"every sector readable", 0, 0, true, 3, {}},
+        // Nothing read: the list stays for another choice.
+        {"sector 10 of track 1 unreadable", 1, 10, false, 0, {"Track 1 could not be read from the CD"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         alerts.clear();
         auto damage = std::make_shared<scripted::DamagedRead>();
-        damage->badFirst = c.bad < 0 ? -1 : int32_t(disc.starts[1]) + c.bad;
+        damage->badFirst = c.track == 0 ? -1 : int32_t(disc.starts[size_t(c.track - 1)]) + c.bad;
         damage->badEnd = damage->badFirst + 1;
         scripted::Device device("scripted drive", disc.cue, nullptr, damage);
         Shown after;
@@ -702,13 +686,14 @@ TEST_F(LoadCdScriptedTest, ATrackWithAnUnreadableSectorEndsTheLoadKeepingTheTrac
             }
         });
         std::vector<KRCdTrack> tracks;
-        EXPECT_EQ(RunLoadCdDialog(nullptr, 1, &tracks), c.loaded == 3);
-        EXPECT_EQ(open, c.loaded < 3);
+        EXPECT_EQ(RunLoadCdDialog(nullptr, 1, &tracks), c.ends);
+        EXPECT_EQ(open, !c.ends);
         EXPECT_EQ(alerts, c.alerts);
         ASSERT_EQ(tracks.size(), c.loaded) << "the failed track is not handed on";
         for (size_t k = 0; k < c.loaded; ++k) {
             EXPECT_EQ(tracks[k].sound.GetFlag(), k + 1);
-            EXPECT_EQ(DifferingSamples(tracks[k].sound, disc.samples[k]), 0u) << k;
+            EXPECT_EQ(tracks[k].name, "Track 0" + std::to_string(k + 1));
+            EXPECT_EQ(cdimage::DifferingSamples(tracks[k].sound, disc.samples[k]), 0u) << k;
         }
         if (open) {
             EXPECT_EQ(after.rows.size(), 3u) << "the list stays for another try";

@@ -19,6 +19,8 @@
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "tests/editor/filewindow/document_fixture.h"
 #include "tests/platform/system/cd_image_helper.h"
+#include "tests/platform/system/scripted_drive_helper.h"
+#include "tests/tools/cd/cd_track_samples.h"
 #include "tools/cd/load_cd_dialog.h"
 #include "platform/system/cd_drive.h"
 #include "toolkit/window/base/command_routing.h"
@@ -516,6 +518,71 @@ TEST_F(FileLevelCommands, LoadAudioCdTracksOpensTheTracksOfTheDiscInTheDrive)
     EXPECT_EQ(last->Document()->sound.GetChannels(), 2);
     EXPECT_EQ(last->Document()->sound.GetRate(), 44100);
     EXPECT_EQ(Setting("UsageStats", "LdCDTrack"), "1");
+}
+
+TEST_F(FileLevelCommands, CdTracksReadBeforeAnUnreadableOneOpenAsWindows)
+{
+    cdimage::Folder images;
+    cdimage::Image disc;
+    ASSERT_TRUE(cdimage::Make(images.Path(), "three", {{75, true, 440}, {100, true, 1000}, {75, true, 660}}, &disc));
+    platform::SetDiscDriveList([] { return std::vector<std::string>{"scripted drive"}; });
+    WriteSettingString(kSettingsCurrentUser, "Settings", "bUseCDDB", "0");
+    const struct
+    {
+        const char* name;
+        int32_t bad; // a sector of track 2, or none
+        size_t windows;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"sector 50 of track 2 unreadable", 50, 1, {"Track 2 could not be read from the CD"}},
+        {"every sector readable", -1, 3, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog = std::make_unique<FileLevelDialog>();
+        dialog->realCdDialog = true;
+        std::vector<std::string> boxes;
+        plat::SetAlertPresenter([&boxes](plat::Alert& alert) {
+            boxes.push_back(alert.informativeText);
+            alert.Respond(plat::kAlertFirstButton);
+        });
+        auto damage = std::make_shared<scripted::DamagedRead>();
+        damage->badFirst = c.bad < 0 ? -1 : int32_t(disc.starts[1]) + c.bad;
+        damage->badEnd = damage->badFirst + 1;
+        scripted::Device device("scripted drive", disc.cue, nullptr, damage);
+        int dialogs = 0;
+        bool leftOpen = false;
+        rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
+            ++dialogs;
+            rawdialogs::Press(d, kCmdOK);
+            leftOpen = !d.closing;
+            if (leftOpen)
+                rawdialogs::Press(d, kCmdCancel);
+        });
+        EXPECT_TRUE(dialog->LoadCdTracks());
+        plat::SetAlertPresenter(nullptr);
+        EXPECT_EQ(dialogs, 1);
+        EXPECT_FALSE(leftOpen) << "the dialog ends after the box";
+        EXPECT_EQ(boxes, c.boxes);
+        std::vector<KRFileWindow*> opened;
+        for (const std::vector<KRFileWindow*>& group : dialog->OpenFileWindows())
+            opened.insert(opened.end(), group.begin(), group.end());
+        ASSERT_EQ(opened.size(), c.windows);
+        for (size_t k = 0; k < opened.size(); ++k) {
+            // Each window is the track its name says, sample for sample.
+            const std::string path = opened[k]->Document()->Path();
+            const size_t at = path.find("Track 0");
+            ASSERT_NE(at, std::string::npos) << path;
+            const size_t track = size_t(path[at + 7] - '1');
+            ASSERT_LT(track, size_t(3)) << path;
+            if (c.windows == 1) {
+                EXPECT_EQ(track, 0u);
+                EXPECT_EQ(opened[k]->Document()->sound.GetLength(), LSoundTime(44100));
+            }
+            EXPECT_EQ(cdimage::DifferingSamples(opened[k]->Document()->sound, disc.samples[track]), 0u) << path;
+        }
+    }
+    platform::SetDiscDriveList(nullptr);
 }
 
 TEST_F(FileLevelCommands, ACancelledSurroundConversionPutsEverySurroundKeyBack)
