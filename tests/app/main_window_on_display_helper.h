@@ -10,14 +10,21 @@
 #include "tests/pinned_fonts.h"
 #include "tests/xtest_input.h"
 
+#include <X11/keysym.h>
+
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-
+#include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace onscreen {
@@ -56,9 +63,12 @@ public:
 
     // Starts the program on the song and passes the first-start page; false
     // with the reason.
-    bool Start(std::string* why)
+    bool Start(std::string* why) { return StartOn(song, why); }
+
+    // The same on another file, whose name the tab then shows.
+    bool StartOn(const std::string& file, std::string* why)
     {
-        program = std::make_unique<Program>(std::vector<std::string>{song});
+        program = std::make_unique<Program>(std::vector<std::string>{file});
         if (program->Pid() <= 0)
             return *why = "no program", false;
         if (!Within(30000, [&] { return FindMain(); }))
@@ -90,8 +100,9 @@ public:
         }
         FindMain();
         Word tab;
-        if (!AwaitWord("song.wav", main.x, main.y, main.width, 250, &tab))
-            return *why = "no tab \"song.wav\"", false;
+        const std::string name = file.substr(file.find_last_of('/') + 1);
+        if (!AwaitWord(name, main.x, main.y, main.width, 250, &tab))
+            return *why = "no tab \"" + name + "\"", false;
         Focus(main);
         return true;
     }
@@ -150,6 +161,227 @@ public:
             return false;
         }
         input.Click(button.CentreX(), button.y - 14);
+        return true;
+    }
+
+    // Every word of the list read on one line of the window (or part of the
+    // screen); `seen` gets the words of the last read.
+    bool AwaitLine(const std::vector<std::string>& texts, const TopWindow& w, int guardMs = 30000,
+                   std::string* seen = nullptr)
+    {
+        return Within(guardMs, [&] {
+            const TopWindow at = Now(w);
+            const std::vector<Word> words = Read(at.x, at.y, at.width, at.height);
+            if (seen) {
+                seen->clear();
+                for (const Word& word : words)
+                    *seen += (seen->empty() ? "" : " ") + word.text;
+            }
+            for (const Word& first : words) {
+                if (first.text.find(texts[0]) == std::string::npos)
+                    continue;
+                bool all = true;
+                for (const std::string& t : texts)
+                    all = all && std::any_of(words.begin(), words.end(), [&](const Word& o) {
+                              return o.line == first.line && o.text.find(t) != std::string::npos;
+                          });
+                if (all)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    // Until done, clicks in each window of the program named `window` the
+    // first of the answers read in it, once it is drawn and holds still;
+    // `look`, when given, sees each such window first (once it holds still).
+    bool AnswerUntil(const std::string& window, const std::vector<std::string>& answers,
+                     const std::function<bool()>& done, const std::function<void(const TopWindow&)>& look = nullptr)
+    {
+        return Within(60000, [&] {
+            std::vector<TopWindow> others;
+            for (const TopWindow& w : Others())
+                if (w.name == window)
+                    others.push_back(w);
+            if (others.empty())
+                return done();
+            for (TopWindow& w : others) {
+                if (!AwaitSettled(w))
+                    continue;
+                if (look)
+                    look(w);
+                const std::vector<Word> words = Read(w.x, w.y, w.width, w.height);
+                for (const std::string& answer : answers)
+                    if (const Word* button = FindWord(words, answer)) {
+                        Snap(snapPrefix + "answer_" + answer);
+                        input.Click(button->CentreX(), button->CentreY());
+                        AwaitGone(w.id, 10000);
+                        return false;
+                    }
+            }
+            return false;
+        });
+    }
+
+    // "h:mm:ss.mmm" as milliseconds; -1 when the text is no such time.
+    static int64_t ParseTime(const std::string& text)
+    {
+        std::smatch m;
+        static const std::regex time(R"((\d+):(\d\d):(\d\d)\.(\d\d\d))");
+        if (!std::regex_search(text, m, time))
+            return -1;
+        return ((std::stoll(m[1]) * 60 + std::stoll(m[2])) * 60 + std::stoll(m[3])) * 1000 + std::stoll(m[4]);
+    }
+
+    // The time printed right of a label on its row ("Length" after "Sel");
+    // -1 when none is read there.
+    static int64_t TimeAfter(const std::vector<Word>& words, const std::string& before, const std::string& label)
+    {
+        auto sameRow = [](const Word& a, const Word& b) { return std::abs(a.CentreY() - b.CentreY()) <= a.height; };
+        for (const Word& l : words) {
+            if (l.text.find(label) == std::string::npos)
+                continue;
+            if (std::none_of(words.begin(), words.end(), [&](const Word& b) {
+                    return b.text.find(before) != std::string::npos && sameRow(l, b) && b.x < l.x &&
+                           l.x - (b.x + b.width) < 3 * l.height;
+                }))
+                continue;
+            const Word* value = nullptr;
+            for (const Word& v : words)
+                if (v.x > l.x + l.width - 2 && sameRow(l, v) && ParseTime(v.text) >= 0 && (!value || v.x < value->x))
+                    value = &v;
+            if (value)
+                return ParseTime(value->text);
+        }
+        return -1;
+    }
+
+    // The status bar's time after `before` ("Sel", "File") and "Length".
+    int64_t StatusTime(const char* before)
+    {
+        return TimeAfter(Read(main.x, main.y + main.height - 120, main.width / 2, 100), before, "Length");
+    }
+
+    // A stretch of the middle dragged over and deleted, so the document is
+    // no longer what its file holds; false with the reason when the status
+    // bar shows no selection or no shorter length (of a file shorter than
+    // lengthBeforeMs).
+    bool DeleteAStretch(int64_t lengthBeforeMs, std::string* why)
+    {
+        Focus(main);
+        const int y = main.y + main.height / 2;
+        input.MoveTo(main.x + main.width * 3 / 10, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
+        input.Button(1, true);
+        for (int x = main.x + main.width * 3 / 10; x < main.x + main.width / 2; x += 20) {
+            input.MoveTo(x, y);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15)); // fixed wait: paces the drag's motion
+        }
+        input.MoveTo(main.x + main.width / 2, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
+        input.Button(1, false);
+        const bool selected = Within(10000, [&] { return StatusTime("Sel") > 0; });
+        Snap(snapPrefix + "selected");
+        if (!selected)
+            return *why = "no selection", false;
+        input.Tap(XK_Delete);
+        const bool deleted = Within(10000, [&] {
+            const int64_t ms = StatusTime("File");
+            return ms > 0 && ms < lengthBeforeMs;
+        });
+        Snap(snapPrefix + "edited");
+        if (!deleted)
+            return *why = "the length did not follow the delete", false;
+        return true;
+    }
+
+    // Save As (Ctrl+Shift+S) under `name` with the type switched to Wave:
+    // the panel's type pop-up is found by one of typeWords (the document's
+    // type), its list opened with a click and its first type, "Wave", taken;
+    // then the panel's Save. False with the reason at the first step that
+    // is not seen.
+    bool SaveAsWave(const std::string& name, const std::vector<std::string>& typeWords, std::string* why)
+    {
+        Focus(main);
+        input.Tap(XK_s, true, true);
+        TopWindow panel;
+        if (!Within(20000, [&] {
+                for (const TopWindow& w : Others())
+                    if (w.name == "Save Audio File As") {
+                        panel = w;
+                        return true;
+                    }
+                return false;
+            }))
+            return *why = "no Save As panel", false;
+        if (!AwaitSettled(panel))
+            return *why = "the Save As panel did not settle", false;
+        Focus(panel);
+        input.Tap(XK_a, true);
+        input.Type(name);
+        // A type's own extension would be added to the name, so the type
+        // becomes "Wave".
+        std::vector<Word> words;
+        const Word* type = nullptr;
+        Within(10000, [&] {
+            const TopWindow at = Now(panel);
+            words = Read(at.x, at.y, at.width, at.height);
+            type = nullptr;
+            for (const std::string& t : typeWords)
+                if (!type)
+                    type = FindWord(words, t);
+            return type != nullptr;
+        });
+        if (!type)
+            return *why = "no file type pop-up", false;
+        // A click on the pop-up opens its list, a window of its own over the
+        // panel that takes the keys; the first type is "Wave".
+        const int typeX = type->CentreX(), typeY = type->CentreY();
+        if (!AwaitReadyForInput(input, panel, typeX, typeY))
+            return *why = "the Save As panel is not under the pointer with the focus; " +
+                          SaveGuardEvidence(snapPrefix + "panel_not_ready"),
+                   false;
+        const std::set<unsigned long> shown = WindowIds();
+        input.Click(typeX, typeY);
+        // The largest new window on the screen (GTK also maps a small one off it).
+        TopWindow list;
+        if (!Within(10000, [&] {
+                bool found = false;
+                for (const TopWindow& w : TopWindows())
+                    if (w.x >= 0 && w.y >= 0 && w.width > 1 && w.height > 1 && !shown.count(w.id) &&
+                        (!found || w.width * w.height > list.width * list.height)) {
+                        list = w;
+                        found = true;
+                    }
+                return found;
+            }))
+            return *why = "the file type list did not open; " + SaveGuardEvidence(snapPrefix + "no_type_list"), false;
+        if (!AwaitSettled(list))
+            return *why = "the file type list did not settle; " + SaveGuardEvidence(snapPrefix + "type_list_unsettled"),
+                   false;
+        input.Tap(XK_Home);
+        input.Tap(XK_Return);
+        Snap(snapPrefix + "types");
+        std::string typeSeen;
+        const bool wave = AwaitLine({"Wave", "(*.wav)"}, panel, 20000, &typeSeen);
+        Snap(snapPrefix + "wave");
+        if (!wave)
+            return *why = "the type did not become Wave; read: " + typeSeen, false;
+        // The panel's Save button: the word "Save" not on the title's line.
+        const Word* save = nullptr;
+        if (!Within(10000, [&] {
+                const TopWindow at = Now(panel);
+                words = Read(at.x, at.y, at.width, at.height);
+                save = nullptr;
+                for (const Word& w : words)
+                    if (w.text == "Save" && std::none_of(words.begin(), words.end(), [&](const Word& o) {
+                            return o.line == w.line && o.text == "Audio";
+                        }))
+                        save = &w;
+                return save != nullptr;
+            }))
+            return *why = "no Save button in the panel", false;
+        input.Click(save->CentreX(), save->CentreY());
         return true;
     }
 
@@ -217,6 +449,7 @@ public:
     xtest::Input input;
     MediaTestFolder folder;
     std::string root, song, opened;
+    std::string snapPrefix; // before the names of the snapshots the steps take
     std::unique_ptr<Program> program;
     TopWindow main;
 };
