@@ -617,6 +617,7 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
     MP3EncoderSettings mp3;
     SaveFormatOptionsRequest options;
     options.okLabel = "Save";
+    options.sourceFormat = document->sampleFormat;
     // Set by the MP3 options when the chosen rate is at least the hint: the
     // file then sounds as the document does and is not decoded again.
     uint8_t meetsHint = 0;

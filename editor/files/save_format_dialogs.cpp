@@ -654,11 +654,14 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     if (Is(key, ".mp3") || Is(key, ".rss"))
         LoadMP3EncoderSettings(mp3, Is(key, ".mp3") ? source : "");
 
-    WaveSaveFormat wave;
+    WaveSaveFormat wave, waveAuto;
     std::string wavePath;
     if (Is(key, ".wav")) {
         wave = LoadWaveSaveFormatForDialog(source, rate, channels);
         GetWaveSaveFormatPath(wavePath);
+        // The writer's rule for a save under Auto, from the same format.
+        waveAuto = WaveSaveFormatForSource(
+            rate, channels, request.sourceFormat.Known() ? request.sourceFormat : ProbeFileSampleFormat(source));
     }
 
     // Only a confirmed WAV dialog stores its record: storing the record of a
@@ -719,7 +722,7 @@ bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSour
     OpusEncoderSettings opus;
     if (Is(key, ".opus"))
         LoadOpusEncoderSettings(&opus);
-    SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex, &flac, &opus};
+    SaveFormatPanelContext context{key, rate, channels, mp3, &wave, &ogg, &speex, &flac, &opus, &waveAuto};
     std::unique_ptr<LSaveFormatPanel> panel = gPanelMaker ? gPanelMaker(context) : nullptr;
     // A window without the WAV panel chose nothing: its OK keeps what is stored.
     const bool choosesWave = Is(key, ".wav") && panel;

@@ -8,6 +8,7 @@
 
 #include "editor/files/raw_settings_dialogs.h"
 #include "audio/io/save/encoder_settings.h"
+#include "audio/io/save/source_format.h"
 #include "audio/io/wave/wave_sink.h"
 #include "audio/stream/sound_source.h"
 #include "toolkit/window/dialogs/dialog.h"
@@ -57,6 +58,10 @@ struct SaveFormatOptionsRequest
     uint8_t warnLowQuality = 0;
     uint16_t minimumKbps = 0;
     uint8_t* meetsMinimum = nullptr;
+    // The sample format of the sound being saved, as the save hands it to
+    // the writer; when not known, the settings source file's. The WAV window
+    // shows under Auto the depth a save with it writes.
+    LSampleFormat sourceFormat;
 };
 
 // The test that lets a save skip its dialog when the show flag is off: true
@@ -103,6 +108,8 @@ struct SaveFormatPanelContext
     SpeexEncoderSettings* speex; // ".spx", read through its loader
     FlacEncoderSettings* flac;   // ".flac"
     OpusEncoderSettings* opus;   // ".opus"
+    // ".wav": what a save under Auto writes (the sound's own encoding and depth).
+    const WaveSaveFormat* waveAuto = nullptr;
 };
 
 // Makes the panel of a format, or null while that format has none.

@@ -2,6 +2,7 @@
 
 #include "editor/files/lossy_save_pages.h"
 
+#include "audio/io/wave/wave_file.h"
 #include "core/settings/maker_hosts.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/combo_box.h"
@@ -345,6 +346,12 @@ void BuildWavePage(LWindow* page, int x, int y, bool)
 
 } // namespace
 
+WaveSaveSettingsPage::WaveSaveSettingsPage(WaveSaveFormat* record, const WaveSaveFormat* automatic) : record(record)
+{
+    if (automatic)
+        autoSize = automatic->formatTag == kWaveTagFloat ? kWaveFloatSizeData : automatic->bitsPerSample;
+}
+
 void WaveSaveSettingsPage::GetPanelSize(int32_t* width, int32_t* height) const
 {
     *width = 560;
@@ -385,19 +392,32 @@ void WaveSaveSettingsPage::FillStandardLists()
         snprintf(text, sizeof text, "%d%s", bits, " bits Integer");
         LPullDownList::AddItemWithData(v, kWaveSizeListId, text, uint64_t(bits));
     }
+    // A float sound keeps float under Auto, so the list can say so.
+    if (autoSize == kWaveFloatSizeData)
+        LPullDownList::AddItemWithData(v, kWaveSizeListId, "32 bits Float", kWaveFloatSizeData);
     LPullDownList::SetSelectedIndex(v, kWaveSizeListId, 0);
 
-    if (LPullDownList::GetSelectedIndex(v, kWavePresetListId) == kWavePresetAuto)
+    if (LPullDownList::GetSelectedIndex(v, kWavePresetListId) == kWavePresetAuto) {
+        SelectAutoSize();
         return;
+    }
     if (ReadSettingInt(kWaveSection, "SampleRateAuto", 0) != 1)
         LPullDownList::SetSelectedIndex(v, kWaveRateListId,
                                         LPullDownList::FindItemWithData(v, kWaveRateListId, record->sampleRate));
     if (ReadSettingInt(kWaveSection, "BPSAuto", 0) != 1) {
-        int item = LPullDownList::FindItemWithData(v, kWaveSizeListId, record->bitsPerSample);
+        const uint64_t size = record->formatTag == kWaveTagFloat ? kWaveFloatSizeData : record->bitsPerSample;
+        int item = LPullDownList::FindItemWithData(v, kWaveSizeListId, size);
         if (item >= 0)
             LPullDownList::SetSelectedIndex(v, kWaveSizeListId, item);
     }
     LPullDownList::SelectItemWithText(v, kWaveChannelListId, ChannelName(record->channels));
+}
+
+void WaveSaveSettingsPage::SelectAutoSize()
+{
+    plat::View* v = ViewOf(this);
+    const int item = LPullDownList::FindItemWithData(v, kWaveSizeListId, autoSize);
+    LPullDownList::SetSelectedIndex(v, kWaveSizeListId, item < 0 ? 0 : item);
 }
 
 void WaveSaveSettingsPage::ChangeEncoding(int32_t chosen)
@@ -434,7 +454,8 @@ void WaveSaveSettingsPage::ApplyPreset(int32_t chosen, bool loading)
         if (autoSelectsFirst) {
             LPullDownList::SetSelectedIndex(v, kWaveChannelListId, 0);
             LPullDownList::SetSelectedIndex(v, kWaveRateListId, 0);
-            LPullDownList::SetSelectedIndex(v, kWaveSizeListId, 0);
+            // The size a save under Auto writes, not the list's first.
+            SelectAutoSize();
         }
     } else if (chosen == kWavePresetCustom) {
         if (loading) {
@@ -472,7 +493,7 @@ void WaveSaveSettingsPage::DetectPreset()
         const int rateItem = LPullDownList::GetSelectedIndex(v, kWaveRateListId);
         const uint64_t bits = SelectedData(kWaveSizeListId);
         if (channelItem == 0 && rateItem == 0) {
-            found = bits == 16 ? kWavePresetAuto : kWavePresetCustom;
+            found = bits == autoSize ? kWavePresetAuto : kWavePresetCustom;
         } else if (channelItem != 0 && rateItem != 0) {
             const uint64_t channels = SelectedData(kWaveChannelListId), rate = SelectedData(kWaveRateListId);
             for (int i = 0; i < 3; ++i)
@@ -553,11 +574,10 @@ bool WaveSaveSettingsPage::Save()
     WriteSettingFlag(kWaveSection, "FormatAuto", automatic);
     WriteSettingFlag(kWaveSection, "SampleRateAuto", automatic);
     WriteSettingFlag(kWaveSection, "ChansAuto", automatic);
-    if (automatic) {
-        record->formatTag = 1;
-        record->bitsPerSample = 16;
+    // Auto stores no format: each save takes its sound's (the writer reads
+    // "FormatAuto").
+    if (automatic)
         return true;
-    }
     const int channelItem = LPullDownList::GetSelectedIndex(v, kWaveChannelListId);
     const int rateItem = LPullDownList::GetSelectedIndex(v, kWaveRateListId);
     if (chosen == kWavePresetCustom && encoding == 0) {
@@ -567,12 +587,13 @@ bool WaveSaveSettingsPage::Save()
             WriteSettingFlag(kWaveSection, "SampleRateAuto", true);
     }
     const int32_t codec = encoding < 0 || encoding > 3 ? 0 : encoding;
-    record->formatTag = kWaveFormatTags[codec];
+    const uint64_t size = codec == 1 ? 0 : SelectedData(kWaveSizeListId);
+    record->formatTag = size == kWaveFloatSizeData ? kWaveTagFloat : kWaveFormatTags[codec];
     if (rateItem >= 0)
         record->sampleRate = uint32_t(SelectedData(kWaveRateListId));
     if (channelItem >= 0)
         record->channels = uint16_t(SelectedData(kWaveChannelListId));
-    record->bitsPerSample = codec == 1 ? 0 : uint16_t(SelectedData(kWaveSizeListId));
+    record->bitsPerSample = size == kWaveFloatSizeData ? 32 : uint16_t(size);
     WriteSettingNumber(kWaveSection, "CodecIndex", codec);
     return true;
 }
@@ -2046,7 +2067,7 @@ std::unique_ptr<LSaveFormatPanel> MakeSaveFormatPanel(const SaveFormatPanelConte
     if (Is(e, {".amr"}))
         return std::make_unique<AmrSaveSettingsPage>();
     if (strcasecmp(e, ".wav") == 0 && context.waveFormat)
-        return std::make_unique<WaveSaveSettingsPage>(context.waveFormat);
+        return std::make_unique<WaveSaveSettingsPage>(context.waveFormat, context.waveAuto);
     if (strcasecmp(e, ".flac") == 0 && context.flac)
         return std::make_unique<FlacSaveSettingsPage>(context.flac);
     if (strcasecmp(e, ".opus") == 0 && context.opus)

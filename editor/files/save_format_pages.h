@@ -67,11 +67,14 @@ enum WavePreset : int32_t
     kWavePresetLow,
 };
 extern const char* const kWavePresetNames[5];
+// The data of the "32 bits Float" size entry, listed while Auto writes float.
+inline constexpr uint64_t kWaveFloatSizeData = 0x100 | 32;
 
 class WaveSaveSettingsPage : public LSaveFormatPanel
 {
 public:
-    explicit WaveSaveSettingsPage(WaveSaveFormat* record) : record(record) {}
+    // automatic: what a save under Auto writes (null: 16-bit PCM).
+    explicit WaveSaveSettingsPage(WaveSaveFormat* record, const WaveSaveFormat* automatic = nullptr);
 
     void Create() override;
     using LSaveFormatPanel::Create;
@@ -87,11 +90,15 @@ public:
     int32_t encoding = -1;
     int32_t preset = -1;
     bool autoSelectsFirst = true;
+    // The size entry's data of what Auto writes: the bits, or
+    // kWaveFloatSizeData for 32-bit float.
+    uint64_t autoSize = 16;
 
 private:
     void ApplyPreset(int32_t chosen, bool loading);
     void ChangeEncoding(int32_t chosen);
     void FillStandardLists();
+    void SelectAutoSize();
     void DetectPreset();
     uint64_t SelectedData(int32_t id) const;
 };

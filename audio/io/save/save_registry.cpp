@@ -88,11 +88,17 @@ bool FindProgram(const char* component, std::string& out)
 void CreateWaveRow(LSoundSink* out, const char* path, uint32_t rate, uint8_t channels,
                    const LSampleFormat& source)
 {
-    WaveSaveFormat format = WaveSaveFormatForSource(rate, channels, source);
+    const WaveSaveFormat own = WaveSaveFormatForSource(rate, channels, source);
+    WaveSaveFormat format = own;
     std::string folder;
     GetAppSupportFolder(folder);
     ReadWaveSaveFormat(&format, (folder + "/WavCodec.wff").c_str());
-    // Only rate and channels follow the sound; the other fields stay as stored.
+    // Auto keeps the sound's own encoding and depth whatever the record holds.
+    if (ReadSettingFlag("WavSettings", "FormatAuto")) {
+        format.formatTag = own.formatTag;
+        format.bitsPerSample = own.bitsPerSample;
+        format.extraSize = 0;
+    }
     if (ReadSettingFlag("WavSettings", "SampleRateAuto"))
         format.sampleRate = rate;
     if (ReadSettingFlag("WavSettings", "ChansAuto"))

@@ -86,7 +86,8 @@ protected:
     // Runs the format's window; the script works its page and ends it.
     template <class Page>
     bool Run(const char* extension, std::function<void(SaveFormatOptionsDialog&, Page&)> script,
-             const char* okLabel = nullptr, uint32_t rate = 44100, uint8_t channels = 2)
+             const char* okLabel = nullptr, uint32_t rate = 44100, uint8_t channels = 2,
+             LSampleFormat source = LSampleFormat())
     {
         bool ran = false;
         Respond<SaveFormatOptionsDialog>([&](SaveFormatOptionsDialog& d) {
@@ -99,6 +100,7 @@ protected:
         });
         SaveFormatOptionsRequest request;
         request.okLabel = okLabel;
+        request.sourceFormat = source;
         bool result = ShowSaveFormatOptionsDialog(extension, "", nullptr, rate, channels, true, request);
         EXPECT_TRUE(ran) << extension << ": the page was not there";
         return result;
@@ -443,7 +445,8 @@ TEST_F(SaveFormatPagesTest, WavePresetsApplyTheirValues)
         {kWavePresetHigh, "Stereo", "44100 Hz", "16 bits Integer"},
         {kWavePresetMedium, "Stereo", "22050 Hz", "16 bits Integer"},
         {kWavePresetLow, "Mono", "8000 Hz", "8 bits Integer"},
-        {kWavePresetAuto, "Match Source", "Match Source", "8 bits Integer"},
+        // Auto shows what it writes: 16 bits for a sound of no known depth.
+        {kWavePresetAuto, "Match Source", "Match Source", "16 bits Integer"},
     };
     Put("WavSettings", "Preset", "1");
     Put("WavSettings", "CodecIndex", "2"); // A-law: applying a preset goes back to PCM
@@ -460,6 +463,46 @@ TEST_F(SaveFormatPagesTest, WavePresetsApplyTheirValues)
         EXPECT_EQ(rate, c.rate) << c.preset;
         EXPECT_EQ(size, c.size) << c.preset;
         EXPECT_EQ(encoding, "PCM") << c.preset;
+    }
+}
+
+TEST_F(SaveFormatPagesTest, WaveAutoShowsTheDepthTheSoundIsSavedWith)
+{
+    struct Case
+    {
+        LSampleFormat source;
+        const char* size;       // selected under Auto
+        const char* otherSize;  // picked by hand: Custom
+        bool floatEntry;        // "32 bits Float" listed
+    } cases[] = {
+        {{24, 0}, "24 bits Integer", "16 bits Integer", false},
+        {{16, 0}, "16 bits Integer", "24 bits Integer", false},
+        {{8, 0}, "8 bits Integer", "16 bits Integer", false},
+        {{32, 1}, "32 bits Float", "32 bits Integer", true},
+        {{64, 1}, "32 bits Float", "24 bits Integer", true},
+        {{}, "16 bits Integer", "8 bits Integer", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.source.bits) + (c.source.isFloat ? " float" : " integer"));
+        for (const char* stored : {"0", "2"}) { // opened on Auto, or chosen from High
+            Put("WavSettings", "Preset", stored);
+            std::string shown, preset, byHand, back;
+            std::vector<std::string> sizes;
+            Run<WaveSaveSettingsPage>(".wav", [&](SaveFormatOptionsDialog&, WaveSaveSettingsPage& p) {
+                if (*stored != '0')
+                    PickText(p, kWavePresetListId, "Auto (Preserves Original Format)");
+                shown = SelectedText(p, kWaveSizeListId);
+                sizes = Items(p, kWaveSizeListId);
+                PickText(p, kWaveSizeListId, c.otherSize);
+                byHand = SelectedText(p, kWavePresetListId);
+                PickText(p, kWaveSizeListId, c.size);
+                back = SelectedText(p, kWavePresetListId);
+            }, nullptr, 48000, 2, c.source);
+            EXPECT_EQ(shown, c.size) << stored;
+            EXPECT_EQ(std::find(sizes.begin(), sizes.end(), "32 bits Float") != sizes.end(), c.floatEntry);
+            EXPECT_EQ(byHand, "Custom") << stored;
+            EXPECT_EQ(back, "Auto (Preserves Original Format)") << "the depth Auto writes counts as Auto";
+        }
     }
 }
 
@@ -543,15 +586,21 @@ TEST_F(SaveFormatPagesTest, WaveLowQualityStoresTheTelephoneRecord)
 
 TEST_F(SaveFormatPagesTest, WaveAutoAndCustomMatchSourceFlags)
 {
-    // Auto: tag 1, 16 bits, every flag set.
+    // Auto stores no depth: a stored 24-bit mu-law record keeps its
+    // encoding and depth (each save takes its sound's); every flag set.
+    WaveSaveFormat before = DefaultWaveSaveFormat(22050, 1);
+    before.formatTag = 7;
+    before.bitsPerSample = 24;
+    ASSERT_EQ(system(("mkdir -p '" + folder_ + "/klangor'").c_str()), 0);
+    ASSERT_TRUE(StoreWaveSaveFormat(before, WavePath().c_str()));
     Put("WavSettings", "Preset", "4");
     EXPECT_TRUE(Run<WaveSaveSettingsPage>(".wav", [&](SaveFormatOptionsDialog& d, WaveSaveSettingsPage& p) {
         Pick(p, kWavePresetListId, kWavePresetAuto);
         Press(d, kCmdOK);
-    }, nullptr, 22050, 1));
+    }, nullptr, 22050, 1, LSampleFormat{16, 0}));
     WaveSaveFormat stored = StoredWave();
-    EXPECT_EQ(stored.formatTag, 1);
-    EXPECT_EQ(stored.bitsPerSample, 16);
+    EXPECT_EQ(stored.formatTag, 7);
+    EXPECT_EQ(stored.bitsPerSample, 24);
     EXPECT_EQ(stored.sampleRate, 22050u) << "the source's, as the factory set it";
     EXPECT_EQ(stored.channels, 1);
     for (const char* flag : {"FormatAuto", "SampleRateAuto", "ChansAuto"})

@@ -8,6 +8,7 @@
 #include "audio/io/save/channel_order_sink.h"
 #include "audio/io/save/pipe_encoder_sink.h"
 #include "audio/io/save/save_registry.h"
+#include "audio/io/wave/wave_sink.h"
 #include "audio/io/sink_test_helper.h"
 #include "audio/io/wave_test_helper.h"
 #include "core/files/app_folders.h"
@@ -192,6 +193,45 @@ TEST_F(SourceFormat, AStoredChoiceStillDecides)
             WriteFramesInBlocks(sink, signal);
         }
         EXPECT_EQ(RunTool({"soxi", "-b", path}), "16\n") << name;
+    }
+}
+
+// A stored 16-bit record decides a WAV save until Auto was confirmed; then
+// each save keeps its sound's own depth and float, as soxi reads them.
+TEST_F(SourceFormat, WavUnderAutoTakesTheSoundsFormatOverTheStoredRecord)
+{
+    WaveSaveFormat record = DefaultWaveSaveFormat(44100, 2);
+    ASSERT_TRUE(WriteWaveSaveFormat(record, wff_.c_str()));
+    const LSampleFormat int24{24, 0}, float32{32, 1}, int8{8, 0}, none{};
+    const struct
+    {
+        const char* formatAuto;
+        LSampleFormat source;
+        const char* bits;     // soxi -b
+        const char* encoding; // soxi -e
+    } cases[] = {
+        {"1", int24, "24", "Signed Integer PCM"},  {"1", float32, "32", "Floating Point PCM"},
+        {"1", int8, "8", "Unsigned Integer PCM"},  {"1", none, "16", "Signed Integer PCM"},
+        {"0", int24, "16", "Signed Integer PCM"},  {"0", float32, "16", "Signed Integer PCM"},
+    };
+    const std::vector<float> signal = TestSignal(1000, 2, 48000, 0.5f);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("FormatAuto ") + c.formatAuto + ", " + std::to_string(c.source.bits) + " bits");
+        WriteSettingString(kSettingsCurrentUser, "WavSettings", "FormatAuto", c.formatAuto);
+        WriteSettingString(kSettingsCurrentUser, "WavSettings", "SampleRateAuto", c.formatAuto);
+        WriteSettingString(kSettingsCurrentUser, "WavSettings", "ChansAuto", c.formatAuto);
+        const std::string path = dir_.File("auto" + std::to_string(n++) + ".wav");
+        {
+            LSoundSink sink;
+            CreateSoundFileSink(&sink, path.c_str(), 48000, 2, c.source);
+            ASSERT_FALSE(sink->HasFailed());
+            WriteFramesInBlocks(sink, signal);
+        }
+        EXPECT_EQ(RunTool({"soxi", "-b", path}), std::string(c.bits) + "\n");
+        EXPECT_EQ(RunTool({"soxi", "-e", path}), std::string(c.encoding) + "\n");
+        // Rate and channels follow the sound only under Auto.
+        EXPECT_EQ(RunTool({"soxi", "-r", path}), *c.formatAuto == '1' ? "48000\n" : "44100\n");
     }
 }
 
