@@ -7,7 +7,6 @@
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
-#include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/flac/flac_file.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_file.h"
@@ -74,7 +73,6 @@ LOpenStages BuildOpenStages()
     stages.aud = OpenCacheAudioFile;
     stages.au = OpenAuFile;
     stages.aup = OpenAupAsSound;
-    stages.extAudio = CreateExtAudioFileSource;
     stages.flac = OpenFlacFile;
     stages.gsm = OpenGsmFile;
     stages.dct = OpenDctFile;

@@ -94,14 +94,9 @@ struct AudioDecoder::State
     bool trimmedByContainer = false;
     bool demuxEnd = false;
     bool decodeEnd = false;
-    bool drainSent = false;     // the packet road's empty packet went to the decoder
-    std::vector<float> pending; // decoded frames not handed out yet
-    size_t pendingAt = 0;       // in samples
-    // Runs of pending frames by their sample rate, oldest first: {rate, frames}.
-    std::deque<std::pair<int, int64_t>> runs;
-    int64_t position = 0;
-    // While the stream opens, decoded frames wait here in their own layout
-    // until the widest layout of the first seconds is known.
+    bool drainSent = false; // the packet road's empty packet went to the decoder
+    // While the stream opens with the probe, decoded frames wait here in
+    // their own layout until the widest layout of the first seconds is known.
     struct HeldFrames
     {
         int channels = 0;
@@ -112,7 +107,6 @@ struct AudioDecoder::State
     bool probing = false;
     bool rateChanged = false; // the first seconds changed their rate
     std::vector<HeldFrames> held;
-    HeldFrames converted;
     double heldSeconds = 0;
 
     ~State() { Close(); }
@@ -127,10 +121,6 @@ struct AudioDecoder::State
         codecOpen = false;
         stream = -1;
         firstPacketSeen = trimmedByContainer = demuxEnd = decodeEnd = drainSent = false;
-        pending.clear();
-        pendingAt = 0;
-        runs.clear();
-        position = 0;
         probing = false;
         held.clear();
         heldSeconds = 0;
@@ -149,8 +139,7 @@ struct AudioDecoder::State
         int n = f->nb_samples;
         if (n <= 0 || frameChannels <= 0 || !f->extended_data)
             return;
-        // Past the opening one buffer is reused for every frame.
-        HeldFrames& h = probing ? held.emplace_back() : converted;
+        HeldFrames& h = held.emplace_back();
         h.channels = frameChannels;
         h.rate = f->sample_rate > 0 ? f->sample_rate : rate;
         h.frames = n;
@@ -159,52 +148,10 @@ struct AudioDecoder::State
             for (int c = 0; c < frameChannels; c++)
                 h.samples[size_t(i) * size_t(frameChannels) + size_t(c)] =
                     SampleAt(f, f->format, c, i, frameChannels);
-        if (probing)
-            heldSeconds += double(n) / (h.rate > 0 ? h.rate : 8000);
-        else
-            Place(h);
+        heldSeconds += double(n) / (h.rate > 0 ? h.rate : 8000);
     }
 
-    // Adds decoded frames to pending in the opened layout. A stream whose
-    // layout changes (chained Ogg links, joined MP3s) opens at the widest
-    // layout of its first seconds; a narrower part reaches every channel
-    // (channel c takes the part's channel c mod its count) and a wider later
-    // part is mixed down, channel j into channel j mod the opened count, so
-    // no channel is lost.
-    void Place(const HeldFrames& h)
-    {
-        if (channels <= 0 || rate <= 0) {
-            // Decoders that learn the format from the stream tell it with the first frame.
-            channels = h.channels;
-            rate = h.rate;
-        }
-        const size_t base = pending.size();
-        const size_t n = size_t(h.frames), in = size_t(h.channels), to = size_t(channels);
-        pending.resize(base + n * to, 0.0f);
-        float* out = pending.data() + base;
-        if (in <= to) {
-            for (size_t i = 0; i < n; i++)
-                for (size_t c = 0; c < to; c++)
-                    out[i * to + c] = h.samples[i * in + c % in];
-        } else {
-            for (size_t i = 0; i < n; i++)
-                for (size_t c = 0; c < to; c++) {
-                    float sum = 0;
-                    size_t count = 0;
-                    for (size_t j = c; j < in; j += to, count++)
-                        sum += h.samples[i * in + j];
-                    out[i * to + c] = sum / float(count);
-                }
-        }
-        // A rate change is told with the frames; the caller resamples them.
-        const int frameRate = h.rate > 0 ? h.rate : rate;
-        if (!runs.empty() && runs.back().first == frameRate)
-            runs.back().second += h.frames;
-        else
-            runs.emplace_back(frameRate, h.frames);
-    }
-
-    // Decodes the next frame into pending; false at the end of the stream.
+    // Decodes the next frame into held; false at the end of the stream.
     bool DecodeMore()
     {
         while (!decodeEnd) {
@@ -294,50 +241,12 @@ struct AudioDecoder::State
             if (rate <= 0)
                 rate = h.rate;
         }
-        for (const HeldFrames& h : held)
-            Place(h);
         held.clear();
         if (rate <= 0 || channels <= 0) {
             CloseStream();
             return false;
         }
         return true;
-    }
-
-    // Hands up to frames pending frames of the first run's rate to put(from, n).
-    template <typename Put> int64_t Take(int64_t frames, Put put)
-    {
-        if (!codec || frames <= 0)
-            return 0;
-        size_t want = size_t(frames) * size_t(channels);
-        // Decode until enough is pending or a run of another rate follows the first.
-        while (pending.size() - pendingAt < want && runs.size() < 2 && DecodeMore()) {
-        }
-        if (runs.empty())
-            return 0;
-        int64_t give = std::min(frames, runs.front().second);
-        put(pending.data() + pendingAt, give);
-        pendingAt += size_t(give) * size_t(channels);
-        if ((runs.front().second -= give) == 0)
-            runs.pop_front();
-        if (pendingAt * 2 > pending.size()) {
-            pending.erase(pending.begin(), pending.begin() + ptrdiff_t(pendingAt));
-            pendingAt = 0;
-        }
-        position += give;
-        return give;
-    }
-
-    // Starts again from the beginning of the file with the stream's known format.
-    bool Reopen(int index)
-    {
-        int keepRate = rate, keepChannels = channels;
-        Close();
-        if (!OpenFile())
-            return false;
-        if (!OpenStream(index))
-            return false;
-        return rate == keepRate && channels == keepChannels;
     }
 
     bool OpenFile()
@@ -438,13 +347,6 @@ int AudioDecoder::StreamSampleRate(int index) const
     return std::max(0, s_->format->streams[index]->codecpar->sample_rate);
 }
 
-int AudioDecoder::StreamChannels(int index) const
-{
-    if (!s_->format || index < 0 || unsigned(index) >= s_->format->nb_streams)
-        return 0;
-    return std::max(0, s_->format->streams[index]->codecpar->ch_layout.nb_channels);
-}
-
 std::vector<uint8_t> AudioDecoder::StreamExtraData(int index) const
 {
     if (!s_->format || index < 0 || unsigned(index) >= s_->format->nb_streams)
@@ -453,37 +355,6 @@ std::vector<uint8_t> AudioDecoder::StreamExtraData(int index) const
     if (!par->extradata || par->extradata_size <= 0)
         return {};
     return std::vector<uint8_t>(par->extradata, par->extradata + par->extradata_size);
-}
-
-bool AudioDecoder::ReadPacket(int index, std::vector<uint8_t>* out)
-{
-    State& s = *s_;
-    if (!s.format || !out || index < 0 || unsigned(index) >= s.format->nb_streams)
-        return false;
-    AVPacket* packet = gAv.packetAlloc();
-    if (!packet)
-        return false;
-    bool got = false;
-    while (gAv.readFrame(s.format, packet) >= 0) {
-        if (packet->stream_index == index) {
-            out->assign(packet->data, packet->data + packet->size);
-            got = true;
-        }
-        gAv.packetUnref(packet);
-        if (got)
-            break;
-    }
-    gAv.packetFree(&packet);
-    return got;
-}
-
-bool AudioDecoder::RewindPackets()
-{
-    State& s = *s_;
-    if (s.path.empty())
-        return false;
-    s.Close();
-    return s.OpenFile();
 }
 
 int AudioDecoder::SampleRate() const
@@ -523,40 +394,6 @@ bool AudioDecoder::StartTrimmedByContainer() const
 bool AudioDecoder::RateChangedWhileOpening() const
 {
     return s_->rateChanged;
-}
-
-int64_t AudioDecoder::CountFrames() const
-{
-    const State& s = *s_;
-    if (!s.format || s.stream < 0 || s.rate <= 0)
-        return -1;
-    State counter;
-    counter.path = s.path;
-    if (!counter.OpenFile() || unsigned(s.stream) >= counter.format->nb_streams)
-        return -1;
-    AVPacket* packet = gAv.packetAlloc();
-    if (!packet)
-        return -1;
-    const AVRational tb = counter.format->streams[s.stream]->time_base;
-    __int128 ticks = 0;
-    int64_t dropped = 0;
-    bool known = tb.den > 0;
-    while (known && gAv.readFrame(counter.format, packet) >= 0) {
-        if (packet->stream_index == s.stream) {
-            known = packet->duration > 0;
-            ticks += packet->duration;
-            size_t size = 0;
-            const uint8_t* skip = gAv.packetSideData(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
-            if (skip && size >= 8)
-                dropped += int64_t(AV_RL32(skip)) + int64_t(AV_RL32(skip + 4));
-        }
-        gAv.packetUnref(packet);
-    }
-    gAv.packetFree(&packet);
-    if (!known)
-        return -1;
-    const int64_t frames = int64_t(ticks * tb.num * s.rate / tb.den);
-    return std::max<int64_t>(0, frames - dropped);
 }
 
 const char* AudioDecoder::FormatName() const
@@ -627,29 +464,6 @@ int AudioDecoder::StreamIndexEntries(int index) const
     return st ? gAv.indexEntriesCount(st) : 0;
 }
 
-bool AudioDecoder::ConvertsToFloat() const
-{
-    if (!s_->codec)
-        return false;
-    switch (s_->codec->sample_fmt) {
-    case AV_SAMPLE_FMT_U8:
-    case AV_SAMPLE_FMT_U8P:
-    case AV_SAMPLE_FMT_S16:
-    case AV_SAMPLE_FMT_S16P:
-    case AV_SAMPLE_FMT_S32:
-    case AV_SAMPLE_FMT_S32P:
-    case AV_SAMPLE_FMT_FLT:
-    case AV_SAMPLE_FMT_FLTP:
-    case AV_SAMPLE_FMT_DBL:
-    case AV_SAMPLE_FMT_DBLP:
-    case AV_SAMPLE_FMT_S64:
-    case AV_SAMPLE_FMT_S64P:
-        return true;
-    default:
-        return false;
-    }
-}
-
 int64_t AudioDecoder::AnnouncedFrames() const
 {
     if (!s_->format || s_->stream < 0 || s_->rate <= 0)
@@ -660,59 +474,6 @@ int64_t AudioDecoder::AnnouncedFrames() const
     if (s_->format->duration != AV_NOPTS_VALUE && s_->format->duration > 0)
         return int64_t(double(s_->format->duration) * s_->rate / AV_TIME_BASE + 0.5);
     return -1;
-}
-
-int64_t AudioDecoder::Read(float* out, int64_t frames)
-{
-    const size_t channels = size_t(s_->channels);
-    return s_->Take(frames,
-                    [&](const float* from, int64_t n) { std::copy_n(from, size_t(n) * channels, out); });
-}
-
-int64_t AudioDecoder::ReadPlanar(float* const* planes, int64_t frames)
-{
-    const size_t channels = size_t(s_->channels);
-    return s_->Take(frames, [&](const float* from, int64_t n) {
-        for (size_t i = 0; i < size_t(n); i++)
-            for (size_t c = 0; c < channels; c++)
-                planes[c][i] = from[i * channels + c];
-    });
-}
-
-int AudioDecoder::NextRate()
-{
-    State& s = *s_;
-    if (!s.codec)
-        return 0;
-    while (s.runs.empty() && s.DecodeMore()) {
-    }
-    return s.runs.empty() ? 0 : s.runs.front().first;
-}
-
-bool AudioDecoder::AtEnd() const
-{
-    return !s_->codec || (s_->decodeEnd && s_->pendingAt == s_->pending.size());
-}
-
-int64_t AudioDecoder::Position() const
-{
-    return s_->position;
-}
-
-bool AudioDecoder::Seek(int64_t frame)
-{
-    State& s = *s_;
-    if (s.stream < 0)
-        return false;
-    if (frame < s.position && !s.Reopen(s.stream))
-        return false;
-    std::vector<float> scratch(size_t(4096) * size_t(s.channels));
-    while (s.position < frame) {
-        int64_t n = std::min<int64_t>(4096, frame - s.position);
-        if (Read(scratch.data(), n) == 0)
-            break;
-    }
-    return true;
 }
 
 int BytesPerSample(SampleFormat format)

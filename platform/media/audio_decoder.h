@@ -166,7 +166,8 @@ public:
     // bit rate, sample rate and channels count. -1 when there is none.
     int FindAudioStream(int wanted, bool needParams) const;
     // Opens the decoder of a stream FindAudioStream named. With probe it
-    // decodes the first seconds to learn the widest layout (for Read); the
+    // decodes the first seconds to learn the widest layout and a change of
+    // rate (SampleRate, Channels, RateChangedWhileOpening); the
     // packet road (ReadContainerPacket, DecodePacket) opens without.
     bool OpenStream(int index, bool probe = true);
     // The codec of a stream (kNone for an index that is no stream, kOther
@@ -175,15 +176,10 @@ public:
     // True while a decoder is open.
     bool IsStreamOpen() const;
 
-    // A stream read as its packets, for a decoder outside this process: the
-    // container's rate, channels and codec extra data of the stream (0 and
-    // empty when it states none), and its next packet as stored (false at
-    // the end). Needs no decoder; RewindPackets goes back to the start.
+    // A stream's rate and codec extra data as the container states them (0
+    // and empty when it states none), for a decoder outside this process.
     int StreamSampleRate(int index) const;
-    int StreamChannels(int index) const;
     std::vector<uint8_t> StreamExtraData(int index) const;
-    bool ReadPacket(int index, std::vector<uint8_t>* out);
-    bool RewindPackets();
 
     int SampleRate() const;
     int Channels() const;
@@ -197,10 +193,6 @@ public:
     bool RateChangedWhileOpening() const;
     // Frames the container announces for the stream; -1 when unknown.
     int64_t AnnouncedFrames() const;
-    // Frames the open stream decodes to, counted from the durations of all
-    // its packets (read again, not decoded) less the start and end the
-    // container marks for dropping; -1 when a packet has no duration.
-    int64_t CountFrames() const;
     // FFmpeg's short name of the container format ("aiff", "mp3", "mov,mp4,m4a,3gp,3g2,mj2"); empty
     // before Open.
     const char* FormatName() const;
@@ -241,24 +233,6 @@ public:
     int64_t StreamStartTime(int index) const;
     int64_t StreamFrameCount(int index) const;
     int StreamIndexEntries(int index) const;
-    // False when the open stream's decoder hands out a sample format that is
-    // not converted to float here.
-    bool ConvertsToFloat() const;
-
-    // Fills up to frames interleaved float frames of one sample rate (the
-    // first run's, see NextRate); fewer only where the rate changes and at
-    // the end. Frames always come in the stream's channel layout.
-    int64_t Read(float* out, int64_t frames);
-    // As Read, but channel c goes to planes[c].
-    int64_t ReadPlanar(float* const* planes, int64_t frames);
-    // The sample rate of the frames Read hands out next: SampleRate() unless
-    // the stream changed its rate; 0 at the end.
-    int NextRate();
-    bool AtEnd() const;
-    // Frames handed out since the stream was opened or last sought.
-    int64_t Position() const;
-    // Decodes from the start again up to frame (sample-exact).
-    bool Seek(int64_t frame);
 
 private:
     struct State;

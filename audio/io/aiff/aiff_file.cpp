@@ -1,6 +1,5 @@
 #include "audio/io/aiff/aiff_file.h"
 
-#include "audio/io/ffmpeg/ext_audio_file_source.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/io/wave/sound_file_source.h"
 #include "core/files/file_io.h"
@@ -173,9 +172,11 @@ void OpenAiffFile(LSoundSource& out, const char* path)
         out = LSoundSource(new LNullSoundSource(uint8_t(status)));
         return;
     }
+    // IMA 4:1 is not ours to decode: the dispatch goes on to the codec
+    // component.
     if (h.IsAifc() && h.Compression() == IffId("ima4")) {
         close(fd);
-        CreateExtAudioFileSource(out, path);
+        out = LSoundSource(new LNullSoundSource(kStreamUnsupported));
         return;
     }
     LSampleLayout layout;

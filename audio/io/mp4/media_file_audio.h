@@ -1,8 +1,7 @@
 #pragma once
 
-// The sound of a video or media file: uncompressed MP4 and QuickTime tracks
-// through our own box reader and adaptors, everything else through the
-// codec component.
+// The sound of a video or media file, through the codec component's sample
+// ring: one road for every container FFmpeg reads, whatever the file's name.
 
 #include "audio/stream/sound_source.h"
 
@@ -13,6 +12,5 @@ class LTaskContext;
 // or empty file never load the codec component.
 void OpenMediaFileAudio(LSoundSource& out, LTaskContext* ctx, const char* path);
 
-// Extensions never opened as media, and those our box reader reads first.
+// Extensions never opened as media.
 bool IsRefusedMediaExtension(const char* extension);
-bool IsDirectMediaExtension(const char* extension);

@@ -35,6 +35,22 @@ const char* const kVideoExtensions[] = {
     ".prores", ".rm",    ".rmvb",  ".rv",   ".swf",    ".thp",  ".tod", ".ts",   ".ts4",  ".vob",
     ".vro",    ".webm",  ".wmv",   ".wtv",  ".xmv",    ".xvid", ".y4m"};
 
+// Names our own readers and decoders take before the codec component; every
+// other name goes to the component's sample ring first, so the same bytes open
+// alike whatever they are called.
+const char* const kOwnReaderExtensions[] = {
+    ".aif",  ".aifc", ".aiff", ".amr", ".au",  ".aud", ".aup", ".cvnp", ".dart", ".dct", ".ds2", ".flac",
+    ".gsm",  ".mid",  ".midi", ".moh", ".mp3", ".mpc", ".opus", ".qcp", ".raw",  ".rcd", ".rec", ".sd2",
+    ".smf",  ".snd",  ".spx",  ".voc", ".vox", ".wav"};
+
+bool TakesTheSampleRingFirst(const char* key)
+{
+    for (const char* k : kOwnReaderExtensions)
+        if (strcmp(key, k) == 0)
+            return false;
+    return true;
+}
+
 bool Is(const char* key, std::initializer_list<const char*> keys)
 {
     for (const char* k : keys)
@@ -134,14 +150,17 @@ int ThirdStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         int r = gStages.dart ? gStages.dart(ctx, path, temp) : kOpenFailed;
         if (r != kOpenDone)
             return r;
-        // The rewrap is TrueSpeech, which only the platform decoder reads;
-        // the stream still deletes the WAV when it goes away.
-        LSoundSource inner;
-        CallOpener(gStages.extAudio, inner, temp);
-        if (inner.IsEmpty())
-            inner = LSoundSource(new LNullSoundSource(kStreamUnsupported));
-        out = LSoundSource(new LTempWaveFileSource(inner, temp));
-        return out->GetStatus() == kStreamOk ? kOpenDone : -1;
+        // The rewrap is TrueSpeech, which only the codec component reads: it
+        // decodes the rewrap into a second temporary WAV, which the stream
+        // deletes when it goes away; the rewrap goes now.
+        LLockFile lock;
+        std::string decoded;
+        ReserveTempWave(lock, decoded, temp);
+        r = gStages.component ? gStages.component(out, ctx, temp, decoded.c_str()) : kOpenFailed;
+        unlink(temp);
+        if (r == kOpenCancelled)
+            return DropTempWave(decoded);
+        return r == kOpenDone && out->GetStatus() == kStreamOk ? kOpenDone : -1;
     }
     if (strcmp(key, ".spx") == 0) {
         // Without the Speex library the decoder program is the one way left;
@@ -161,7 +180,8 @@ int ThirdStage(LSoundSource& out, LOpenTaskContext* ctx, const char* key, const 
         OpenTempWave(out, temp);
         return out->GetStatus() == kStreamOk ? kOpenDone : -1;
     }
-    if (Is(key, {".oga", ".ogg", ".wma", ".wmv", ".rec", ".rcd", ".mpc", ".sd2"}))
+    // The containers FFmpeg reads (Ogg, ASF) go on to the codec component.
+    if (Is(key, {".rec", ".rcd", ".mpc", ".sd2"}))
         return DecodeThenOpen(out, ctx, gStages.codecProgram, path, temp);
     if (strcmp(key, ".opus") == 0) {
         int r = gStages.opus ? gStages.opus(ctx, path, temp) : kOpenFailed;
@@ -455,10 +475,6 @@ int OpenSoundFile(LSoundSource& out, const char* path, LOpenTaskContext* ctx, bo
     if (r == kOpenDone || r == kOpenCancelled)
         return r;
 
-    CallOpener(gStages.extAudio, out, path);
-    if (out->GetStatus() == kStreamOk)
-        return kOpenDone;
-
     // The ".lck" lives only as long as this call; LLockFile removes it on every return.
     LLockFile lock;
     std::string temp;
@@ -496,7 +512,7 @@ int OpenSoundFileForEffect(LTaskContext* ctx, LSoundSource& out, const char* pat
     char key[260];
     GetOpenExtensionKey(key, path);
     if (!skipVideo) {
-        if (IsOpenableVideoExtension(key) && gStages.video) {
+        if (TakesTheSampleRingFirst(key) && gStages.video) {
             gStages.video(out, ctx, path);
             if (ctx->IsCancelled())
                 return kOpenCancelled;

@@ -104,7 +104,7 @@ struct LOpenStages
                                     const char* tempPath);
 
     Opener mp3 = nullptr, aiff = nullptr, au = nullptr, gsm = nullptr, flac = nullptr, voc = nullptr,
-           moh = nullptr, aud = nullptr, extAudio = nullptr;
+           moh = nullptr, aud = nullptr;
     ContextOpener aup = nullptr, midi = nullptr, dct = nullptr, video = nullptr;
     RawOpener raw = nullptr;
     RawDialog rawDialog = nullptr;

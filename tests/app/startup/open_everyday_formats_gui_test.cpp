@@ -252,8 +252,9 @@ struct Row
     // silence, and the rest against ffmpeg's padded decode.
     int64_t late;
     bool sweepOnly = false; // made from the sweep without the noise
-    // The bytes of the file an earlier row made, under this row's name; cut
-    // to their first half where cut says so.
+    // The bytes of the file an earlier row made, under this row's name, which
+    // then saves the samples that row saved; or cut to their first half
+    // where cut says so.
     const char* copyOf = nullptr;
     bool cut = false;
     // sox's decode is what OUT must hold, not ffmpeg's (AMR-NB, whose
@@ -471,6 +472,12 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
             }
             EXPECT_NEAR(double(gotFrames), double(wantFrames), double(row.frameSlack));
             EXPECT_GE(CorrelationAtLagZero(got, want), 0.999);
+        }
+        // The same bytes under another name open alike, sample for sample:
+        // one road, whatever the name.
+        if (row.copyOf && !row.cut) {
+            const std::vector<float> first = ReferenceDecode(out_.File(std::string(row.copyOf) + ".wav"), false);
+            EXPECT_TRUE(got == first) << "saved otherwise than as " << row.copyOf;
         }
         // A cut file says so in one line naming it; a whole one says nothing of it.
         const std::vector<std::string> cutLines = LinesWith(run.errors, "The file ends early");

@@ -1,5 +1,6 @@
 // The start-up step that installs the open dispatch's stages: each file kind
-// reaches the reader built for it, not the FFmpeg fallback.
+// reaches the reader built for it; what none of ours reads goes to the codec
+// component (FFmpeg through a temporary WAV), counted here.
 
 #include "app/startup/open_stages.h"
 
@@ -10,7 +11,7 @@
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/dictation/dss_file.h"
 #include "audio/io/ffmpeg/decoder_programs.h"
-#include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/ffmpeg/codec_component_stage.h"
 #include "audio/io/flac/flac_file.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_render_source.h"
@@ -66,14 +67,15 @@ protected:
         folder_ = tmpl;
         saved_ = GetOpenStages();
         InstallOpenStages();
-        // The codec component (FFmpeg through a temporary WAV) must not be what opens them.
+        // The codec component (FFmpeg through a temporary WAV) opens what
+        // none of our readers does; each call is counted.
         LOpenStages stages = GetOpenStages();
         gComponentCalls = 0;
         gComponentPath.clear();
-        stages.component = [](LSoundSource&, LTaskContext*, const char* path, const char*) {
+        stages.component = [](LSoundSource& out, LTaskContext* ctx, const char* path, const char* temp) {
             gComponentCalls++;
             gComponentPath = path;
-            return int(kOpenFailed);
+            return OpenWithCodecComponent(out, ctx, path, temp);
         };
         SetOpenStages(stages);
     }
@@ -124,7 +126,6 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.aiff, &OpenAiffFile);
     EXPECT_EQ(stages.aud, &OpenCacheAudioFile);
     EXPECT_EQ(stages.flac, &OpenFlacFile);
-    EXPECT_EQ(stages.extAudio, &CreateExtAudioFileSource);
     EXPECT_NE(stages.midi, nullptr);
     EXPECT_EQ(stages.opus, &DecodeOpusFile);
     EXPECT_EQ(stages.codecProgram, &DecodeWithCodecComponent);
@@ -143,18 +144,30 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
     EXPECT_EQ(stages.component, defaults.component);
 }
 
-TEST_F(InstalledOpenStages, ForeignFormatsOpenThroughDebiansDecoderPrograms)
+// The frames ffmpeg decodes the file's sound to.
+size_t DecodedFrames(const std::string& path)
+{
+    const std::string raw = path + ".raw";
+    EXPECT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-f", "s16le", "-ac", "1", raw}));
+    struct stat st;
+    return stat(raw.c_str(), &st) == 0 ? size_t(st.st_size) / 2 : 0;
+}
+
+// Musepack and Speex go to Debian's decoder programs; Ogg Vorbis and WMA,
+// which FFmpeg reads, to the codec component, whose length is ffmpeg's.
+TEST_F(InstalledOpenStages, ForeignFormatsOpenThroughDebiansDecoderProgramsOrTheComponent)
 {
     struct
     {
         const char* name;
         int rate;
         std::vector<std::string> encoder; // the source and the file follow
+        bool component;
     } cases[] = {
-        {"t.ogg", 44100, {"oggenc", "-Q", "-o"}},
-        {"t.mpc", 44100, {"mpcenc", "--silent"}},
-        {"t.spx", 16000, {"speexenc", "--quiet"}},
-        {"t.wma", 22050, {"ffmpeg", "-nostdin", "-v", "error", "-c:a", "wmav2"}},
+        {"t.ogg", 44100, {"oggenc", "-Q", "-o"}, true},
+        {"t.mpc", 44100, {"mpcenc", "--silent"}, false},
+        {"t.spx", 16000, {"speexenc", "--quiet"}, false},
+        {"t.wma", 22050, {"ffmpeg", "-nostdin", "-v", "error", "-c:a", "wmav2"}, true},
     };
     for (const auto& c : cases) {
         const std::string wav = folder_ + "/" + c.name + ".wav", file = folder_ + "/" + c.name;
@@ -172,16 +185,15 @@ TEST_F(InstalledOpenStages, ForeignFormatsOpenThroughDebiansDecoderPrograms)
             argv.push_back(file);
         }
         ASSERT_TRUE(RunTool(argv)) << c.name;
+        gComponentCalls = 0;
         LSoundSource s;
         ASSERT_EQ(Open(s, file), kOpenDone) << c.name;
         EXPECT_EQ(s->GetRate(), c.rate) << c.name;
         EXPECT_EQ(s->GetChannels(), 1) << c.name;
-        EXPECT_EQ(gComponentCalls, 0) << c.name;
+        EXPECT_EQ(gComponentCalls, c.component ? 1 : 0) << c.name;
+        if (c.component)
+            EXPECT_EQ(s->GetLength(), LSoundTime(DecodedFrames(file))) << c.name;
     }
-    // oggdec keeps the whole second, to the frame.
-    LSoundSource ogg;
-    ASSERT_EQ(Open(ogg, folder_ + "/t.ogg"), kOpenDone);
-    EXPECT_EQ(ogg->GetLength(), 44100);
 }
 
 std::string ProgramFolder()
@@ -378,11 +390,12 @@ TEST_F(InstalledOpenStages, FlacOpensThroughOurReader)
     EXPECT_NE(dynamic_cast<FlacSource*>(s.Get()), nullptr);
     EXPECT_EQ(s->GetRate(), 32000);
     EXPECT_EQ(s->GetLength(), 32000);
+    EXPECT_EQ(gComponentCalls, 0);
+    // A WAV under the name goes on to the codec component.
     LSoundSource w;
     ASSERT_EQ(Open(w, renamed), kOpenDone);
-    EXPECT_NE(dynamic_cast<LExtAudioFileSource*>(w.Get()), nullptr);
     EXPECT_EQ(w->GetLength(), 32000);
-    EXPECT_EQ(gComponentCalls, 0);
+    EXPECT_EQ(gComponentCalls, 1);
 }
 
 TEST_F(InstalledOpenStages, GsmOpensThroughOurDecoder)
@@ -397,7 +410,9 @@ TEST_F(InstalledOpenStages, GsmOpensThroughOurDecoder)
     EXPECT_EQ(gComponentCalls, 0);
 }
 
-TEST_F(InstalledOpenStages, UnknownExtensionsGoToThePlatformDecoder)
+// AAC in MP4 ends at the track's declared duration, without the encoder's
+// padding: one second.
+TEST_F(InstalledOpenStages, NamesNoneOfOurReadersTakesGoToTheCodecComponent)
 {
     const std::string wav = folder_ + "/in.wav", m4a = folder_ + "/tone.m4a";
     ASSERT_TRUE(RunTool(
@@ -405,10 +420,10 @@ TEST_F(InstalledOpenStages, UnknownExtensionsGoToThePlatformDecoder)
     ASSERT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-i", wav, "-c:a", "aac", m4a}));
     LSoundSource s;
     ASSERT_EQ(Open(s, m4a), kOpenDone);
-    EXPECT_NE(dynamic_cast<LExtAudioFileSource*>(s.Get()), nullptr);
+    EXPECT_EQ(gComponentCalls, 1);
     EXPECT_EQ(s->GetRate(), 22050);
     EXPECT_EQ(s->GetChannels(), 1);
-    EXPECT_EQ(gComponentCalls, 0);
+    EXPECT_EQ(s->GetLength(), 22050);
 }
 
 TEST_F(InstalledOpenStages, OpusencFileOpensThroughOurDecoder)
@@ -419,9 +434,8 @@ TEST_F(InstalledOpenStages, OpusencFileOpensThroughOurDecoder)
     ASSERT_TRUE(RunTool({"opusenc", "--quiet", wav, opus}));
     LSoundSource s;
     ASSERT_EQ(Open(s, opus), kOpenDone);
+    // Our decoder's temporary WAV, not the codec component.
     EXPECT_EQ(gComponentCalls, 0);
-    // Our decoder's temporary WAV, not the platform decoder.
-    EXPECT_EQ(dynamic_cast<LExtAudioFileSource*>(s.Get()), nullptr);
     EXPECT_EQ(s->GetRate(), 48000);
     EXPECT_EQ(s->GetLength(), 48000);
     EXPECT_EQ(access((folder_ + "/Temp1.wav").c_str(), F_OK), 0);
@@ -502,7 +516,9 @@ TEST_F(InstalledOpenStages, Mp3AndMpegInWaveOpenThroughOurDecoder)
 // encodes TrueSpeech, but every 32-byte block is a frame its decoder reads,
 // so the recording is made of fixed pseudo-random blocks; the oracle is
 // ffmpeg decoding the same blocks in a TrueSpeech WAV laid out by hand.
-TEST_F(InstalledOpenStages, DartFilesOpenThroughThePlatformDecoder)
+// The rewrapped TrueSpeech WAV is decoded by the codec component into a
+// temporary WAV of its own; the rewrap goes at once.
+TEST_F(InstalledOpenStages, DartFilesOpenThroughTheCodecComponent)
 {
     constexpr int kBlocks = 50;
     std::string body;
@@ -540,7 +556,7 @@ TEST_F(InstalledOpenStages, DartFilesOpenThroughThePlatformDecoder)
 
     LSoundSource s;
     ASSERT_EQ(Open(s, dart), kOpenDone);
-    EXPECT_EQ(gComponentCalls, 0);
+    EXPECT_EQ(gComponentCalls, 1);
     EXPECT_EQ(s->GetRate(), 8000);
     EXPECT_EQ(s->GetChannels(), 1);
     ASSERT_EQ(s->GetLength(), LSoundTime(want.size()));
@@ -553,11 +569,12 @@ TEST_F(InstalledOpenStages, DartFilesOpenThroughThePlatformDecoder)
     }
     EXPECT_GT(energy, 1.0); // the blocks decode to sound, not silence
     EXPECT_LT(worst, 1e-6);
-    // The rewrapped WAV lives as long as the stream.
-    const std::string temp = folder_ + "/Temp1.wav";
-    EXPECT_EQ(access(temp.c_str(), F_OK), 0);
+    // The decoded WAV lives as long as the stream; the rewrap is gone.
+    const std::string rewrap = folder_ + "/Temp1.wav", decodedWave = folder_ + "/Temp2.wav";
+    EXPECT_NE(access(rewrap.c_str(), F_OK), 0);
+    EXPECT_EQ(access(decodedWave.c_str(), F_OK), 0);
     s.Release();
-    EXPECT_NE(access(temp.c_str(), F_OK), 0);
+    EXPECT_NE(access(decodedWave.c_str(), F_OK), 0);
 }
 
 // The start-up step makes the MP3 set-up the lossless side files' reader: a

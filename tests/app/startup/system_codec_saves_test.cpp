@@ -5,7 +5,7 @@
 #include "app/startup/save_writers.h"
 
 #include "app/media_tools_helper.h"
-#include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/wave/wave_file.h"
 #include "audio/io/save/save_to_file.h"
 #include "audio/io/wave/wave_sink.h"
 #include "core/settings/settings_store.h"
@@ -86,7 +86,7 @@ protected:
     LSaveResult Save(const std::string& path)
     {
         LSoundSource source;
-        CreateExtAudioFileSource(source, source_.c_str());
+        OpenWaveFile(source, source_.c_str());
         EXPECT_EQ(source->GetStatus(), 0);
         LNullTaskContext task;
         return SaveSourceToFile(&task, source.Get(), path.c_str());

@@ -4,7 +4,7 @@
 
 #include "audio/io/aiff/aiff_file.h"
 
-#include "audio/io/ffmpeg/ext_audio_file_source.h"
+#include "audio/io/open/open_sound_file.h"
 #include "audio/io/reference_tools_helper.h"
 #include "audio/io/save/sound_file_sink.h"
 #include "audio/io/wave/sound_file_source.h"
@@ -279,13 +279,24 @@ TEST_P(AiffLayouts, SamplesMatchTheReferenceDecode)
     ASSERT_FALSE(reference.empty());
     LSoundSource s;
     OpenAiffFile(s, path.c_str());
+    if (std::string(c.name) == "aifc_ima4") {
+        // ima4 is not ours to decode: the reader refuses it and the open
+        // dispatch's codec component takes it.
+        EXPECT_EQ(s->GetStatus(), kStreamUnsupported);
+        const LOpenStages saved = GetOpenStages();
+        LOpenStages stages = DefaultOpenStages();
+        stages.aiff = OpenAiffFile;
+        SetOpenStages(stages);
+        LNullTaskContext none;
+        LOpenTaskContext ctx(&none);
+        const int opened = OpenSoundFile(s, path.c_str(), &ctx, true, dir.File("hint").c_str());
+        SetOpenStages(saved);
+        ASSERT_EQ(opened, kOpenDone);
+    }
     ASSERT_EQ(s->GetStatus(), kStreamOk);
     EXPECT_EQ(s->GetRate(), 22050);
     ASSERT_EQ(s->GetChannels(), 2);
     EXPECT_EQ(s->GetLength() * 2, LSoundTime(reference.size()));
-    // ima4 is not ours to decode: the platform decoder takes it.
-    const bool platform = dynamic_cast<LExtAudioFileSource*>(s.Get()) != nullptr;
-    EXPECT_EQ(platform, std::string(c.name) == "aifc_ima4");
     ExpectSamplesMatch(ReadWholeStream(s), reference, c.scale, c.tolerance);
 }
 

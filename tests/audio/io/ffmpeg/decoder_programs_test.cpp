@@ -37,8 +37,9 @@ public:
 // Where the test finder sends the AAC decoder (no Debian program has its
 // command line): a script that records what it was given.
 std::string gAacStandIn;
-// A stand-in for the Ogg Vorbis decoder, when set.
+// Stand-ins for the Ogg Vorbis and Musepack decoders, when set.
 std::string gOggStandIn;
+std::string gMpcStandIn;
 
 bool TestFinder(LTaskContext*, const char* component, std::string& out)
 {
@@ -47,7 +48,7 @@ bool TestFinder(LTaskContext*, const char* component, std::string& out)
     if (name == kComponentOggVorbisDecoder)
         path = gOggStandIn.empty() ? "/usr/bin/oggdec" : gOggStandIn;
     else if (name == kComponentMusepackDecoder)
-        path = "/usr/bin/mpcdec";
+        path = gMpcStandIn.empty() ? "/usr/bin/mpcdec" : gMpcStandIn;
     else if (name == kComponentSpeexDecoder)
         path = "/usr/bin/speexdec";
     else if (name == kComponentWmaDecoder)
@@ -118,6 +119,7 @@ protected:
         SetOpenStages(saved_);
         gAacStandIn.clear();
         gOggStandIn.clear();
+        gMpcStandIn.clear();
     }
     // Opens reach the decoder programs through the open's third stage.
     static void OpenThroughDecoderPrograms()
@@ -328,10 +330,10 @@ TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMe
 {
     IoTestFolder dir;
     OpenThroughDecoderPrograms();
-    std::string ogg = dir.Write("noise.ogg", std::string(2000, '\x33'));
+    std::string mpc = dir.Write("noise.mpc", std::string(2000, '\x33'));
     struct
     {
-        const char* script; // run as: program -o output input
+        const char* script; // run as: program input output
         bool kept;          // the runner leaves the output for the open to judge
     } cases[] = {
         {": > \"$2\"; exit 0", true},                       // an empty WAV
@@ -340,12 +342,12 @@ TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMe
     };
     int n = 0;
     for (const auto& c : cases) {
-        gOggStandIn = dir.File("standin" + std::to_string(n++) + ".sh");
-        std::ofstream(gOggStandIn) << "#!/bin/sh\n" << c.script << "\n";
-        chmod(gOggStandIn.c_str(), 0755);
+        gMpcStandIn = dir.File("standin" + std::to_string(n++) + ".sh");
+        std::ofstream(gMpcStandIn) << "#!/bin/sh\n" << c.script << "\n";
+        chmod(gMpcStandIn.c_str(), 0755);
         RecordingContext direct;
         // The program ran: 0 whatever its exit status.
-        EXPECT_EQ(DecodeWithCodecComponent(&direct, ogg.c_str(), dir.File("direct.wav").c_str()), 0)
+        EXPECT_EQ(DecodeWithCodecComponent(&direct, mpc.c_str(), dir.File("direct.wav").c_str()), 0)
             << c.script;
         EXPECT_EQ(access(dir.File("direct.wav").c_str(), F_OK) == 0, c.kept) << c.script;
         unlink(dir.File("direct.wav").c_str());
@@ -353,13 +355,13 @@ TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMe
         RecordingContext inner;
         LOpenTaskContext ctx(&inner);
         LSoundSource s;
-        EXPECT_EQ(OpenSoundFile(s, ogg.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenFailed)
+        EXPECT_EQ(OpenSoundFile(s, mpc.c_str(), &ctx, false, dir.File("hint").c_str()), kOpenFailed)
             << c.script;
         ASSERT_EQ(inner.messages.size(), 2u) << c.script;
         EXPECT_EQ(
-            inner.messages[0].rfind("The decoder process failed when decompressing the file \"" + ogg, 0), 0u)
+            inner.messages[0].rfind("The decoder process failed when decompressing the file \"" + mpc, 0), 0u)
             << inner.messages[0];
-        EXPECT_EQ(inner.messages[1], "Unable to open file of type '.ogg'.");
+        EXPECT_EQ(inner.messages[1], "Unable to open file of type '.mpc'.");
     }
 }
 
@@ -369,23 +371,23 @@ TEST_F(DecoderProgramsTest, CancelledOpenStopsTheDecoderAndDeletesItsPartialOutp
 {
     IoTestFolder dir;
     OpenThroughDecoderPrograms();
-    std::string ogg = dir.Write("long.ogg", std::string(2000, '\x33'));
+    std::string mpc = dir.Write("long.mpc", std::string(2000, '\x33'));
     mkdir(dir.File("caches").c_str(), 0700);
-    gOggStandIn = dir.File("slow.sh");
-    // Run as: program -o output input. Half a header, its pid, then five
+    gMpcStandIn = dir.File("slow.sh");
+    // Run as: program input output. Half a header, its pid, then five
     // seconds; the cancel comes 100 ms after the pid is there.
-    std::ofstream(gOggStandIn) << "#!/bin/sh\n"
+    std::ofstream(gMpcStandIn) << "#!/bin/sh\n"
                                << "printf 'RIFF\\377\\377' > \"$2\"\n"
                                << "echo $$ > '" << dir.File("pid.new") << "'\n"
                                << "mv '" << dir.File("pid.new") << "' '" << dir.File("pid") << "'\n"
                                << "sleep 5\n"
                                << "printf 'WAVEfmt ' >> \"$2\"\n";
-    chmod(gOggStandIn.c_str(), 0755);
+    chmod(gMpcStandIn.c_str(), 0755);
 
     CancelAfterContext inner(100, dir.File("pid"));
     LOpenTaskContext ctx(&inner);
     LSoundSource s;
-    EXPECT_EQ(OpenSoundFile(s, ogg.c_str(), &ctx, true, dir.File("caches/hint").c_str()), kOpenCancelled);
+    EXPECT_EQ(OpenSoundFile(s, mpc.c_str(), &ctx, true, dir.File("caches/hint").c_str()), kOpenCancelled);
     const pid_t pid = ReadPidFile(dir.File("pid"));
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(ProcessEndsWithin(pid, 1000));

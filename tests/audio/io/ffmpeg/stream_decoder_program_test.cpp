@@ -25,6 +25,8 @@
 #include <vector>
 
 using platform::media::AudioDecoder;
+using platform::media::DemuxPacket;
+using platform::media::DemuxResult;
 
 namespace {
 
@@ -36,7 +38,8 @@ std::string BesideTests(const char* name)
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-// The stream as this process decodes it: interleaved floats, its rate and channels.
+// The stream as ffmpeg decodes it (interleaved floats), with the rate and
+// channels this process's decoder reports.
 struct Decoded
 {
     std::vector<float> samples;
@@ -52,9 +55,7 @@ Decoded DecodeInProcess(const std::string& path)
         return d;
     d.rate = decoder.SampleRate();
     d.channels = decoder.Channels();
-    std::vector<float> block(4096 * size_t(d.channels));
-    for (int64_t n; (n = decoder.Read(block.data(), 4096)) > 0;)
-        d.samples.insert(d.samples.end(), block.begin(), block.begin() + n * d.channels);
+    d.samples = DecodeWithFfmpeg(path);
     return d;
 }
 
@@ -69,9 +70,14 @@ std::vector<float> DecodeThroughProgram(const std::string& path, LExternalDecode
     const int stream = file.FindAudioStream(-1, false);
     constexpr size_t kCapacity = 192000;
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCapacity]);
-    std::vector<uint8_t> packet;
-    while (file.ReadPacket(stream, &packet)) {
-        reader.WritePacket(packet.data(), packet.size());
+    DemuxPacket packet;
+    for (;;) {
+        const DemuxResult r = file.ReadContainerPacket(&packet);
+        if (r == DemuxResult::kEnd)
+            break;
+        if (r != DemuxResult::kPacket || packet.Stream() != stream)
+            continue;
+        reader.WritePacket(packet.Data(), size_t(packet.Size()));
         const uint64_t n = reader.ReadDecoded(buffer.get(), kCapacity);
         for (uint64_t i = 0; i + 1 < n; i += 2)
             out.push_back(float(int16_t(uint16_t(buffer[i] | buffer[i + 1] << 8))) / 32768.0f);

@@ -1,13 +1,11 @@
-// OpenMediaFileAudio on files made by ffmpeg at test time: uncompressed
-// tracks read directly (the codec component never loaded) equal ffmpeg's
-// own integer decode divided by our scales; compressed, fragmented and
-// AC-3 movies open through the codec component; refused, missing and empty
-// files give the null stream without loading it.
+// OpenMediaFileAudio on files made by ffmpeg at test time: every track,
+// uncompressed or not, opens through the codec component's sample ring and
+// equals ffmpeg's own integer decode divided by the ring's scales;
+// refused, missing and empty files give the null stream without loading it.
 
 #include "audio/io/mp4/media_file_audio.h"
 
 #include "audio/io/ffmpeg/ffmpeg_media_file.h"
-#include "audio/io/mp4/media_audio_stream.h"
 #include "audio/io/mp4/mp4_box_builder.h"
 #include "audio/io/open/open_sound_file.h"
 #include "audio/io/reference_tools_helper.h"
@@ -161,14 +159,14 @@ void ExpectWithin(const std::vector<float>& got, const std::vector<double>& want
             ADD_FAILURE() << "sample " << i << ": " << got[i] << " against " << want[i];
 }
 
-struct DirectCase
+struct RawCase
 {
     const char* codec;
     const char* oracleFormat;
     double scale;
 };
 
-const DirectCase kDirectCases[] = {
+const RawCase kRawCases[] = {
     {"pcm_s16be", "s16le", 32767.0},
     {"pcm_s16le", "s16le", 32767.0},
     {"pcm_s24be", "s32le", 2147483647.0},
@@ -179,20 +177,20 @@ const DirectCase kDirectCases[] = {
     {"pcm_f32le", "f32le", 1.0},
     {"pcm_f64be", "f64le", 1.0},
     {"pcm_f64le", "f64le", 1.0},
-    {"pcm_alaw", "s16le", 32256.0},
-    {"pcm_mulaw", "s16le", 32256.0},
+    {"pcm_alaw", "s16le", 32767.0},
+    {"pcm_mulaw", "s16le", 32767.0},
     {"pcm_u8", "u8", 127.0},
 };
 
 // Opens each codec's movie (and, for some, the same with "moov" first) and
-// compares it with ffmpeg's integer decode.
-void CheckDirectCases(size_t first, size_t last)
+// compares it with ffmpeg's integer decode: G.711 too is what ffmpeg's
+// decoder gives, on the 16-bit scale.
+void CheckRawCases(size_t first, size_t last)
 {
     IoTestFolder dir;
     LNullTaskContext ctx;
-    std::vector<std::string> paths;
     for (size_t i = first; i < last; i++) {
-        const DirectCase& c = kDirectCases[i];
+        const RawCase& c = kRawCases[i];
         for (bool faststart : {false, true}) {
             if (faststart && i % 4 != 0)
                 continue; // the box order is the same for every format
@@ -206,25 +204,23 @@ void CheckDirectCases(size_t first, size_t last)
             LSoundSource s;
             OpenMediaFileAudio(s, &ctx, path.c_str());
             ASSERT_EQ(s->GetStatus(), kStreamOk);
-            ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+            ASSERT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
             EXPECT_EQ(s->GetRate(), 22050);
             EXPECT_EQ(s->GetChannels(), 2);
-            EXPECT_EQ(s->GetLength(), 22050);
             ExpectWithin(ReadWholeStream(s), want, 1e-6);
-            paths.push_back(path);
+            EXPECT_EQ(s->GetLength(), 22050);
         }
     }
-    EXPECT_TRUE(OpeningLoadsNoComponent("direct", paths));
 }
 
-TEST(MediaFileAudio, IntegerTracksOpenDirectlyAndMatchFfmpeg)
+TEST(MediaFileAudio, IntegerTracksOpenThroughTheRingAndMatchFfmpeg)
 {
-    CheckDirectCases(0, 6);
+    CheckRawCases(0, 6);
 }
 
-TEST(MediaFileAudio, FloatG711AndByteTracksOpenDirectlyAndMatchFfmpeg)
+TEST(MediaFileAudio, FloatG711AndByteTracksOpenThroughTheRingAndMatchFfmpeg)
 {
-    CheckDirectCases(6, std::size(kDirectCases));
+    CheckRawCases(6, std::size(kRawCases));
 }
 
 TEST(MediaFileAudio, SeekDeliversTheSoughtFrameFirst)
@@ -243,7 +239,6 @@ TEST(MediaFileAudio, SeekDeliversTheSoughtFrameFirst)
         for (size_t i = 0; i < block.size(); i++)
             ASSERT_NEAR(block[i], want[size_t(target) * 2 + i], 1e-6) << target << " + " << i;
     }
-    EXPECT_TRUE(OpeningLoadsNoComponent("direct", {path}));
 }
 
 TEST(MediaFileAudio, CompressedFragmentedAndAc3GoThroughTheCodecComponent)
@@ -269,7 +264,6 @@ TEST(MediaFileAudio, CompressedFragmentedAndAc3GoThroughTheCodecComponent)
         LSoundSource s;
         OpenMediaFileAudio(s, &ctx, path.c_str());
         ASSERT_EQ(s->GetStatus(), kStreamOk);
-        EXPECT_EQ(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
         EXPECT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
         EXPECT_EQ(s->GetRate(), c.rate);
         EXPECT_EQ(s->GetChannels(), 2);
@@ -316,11 +310,6 @@ TEST(MediaFileAudio, RefusedMissingAndEmptyFilesGiveTheNullStreamWithoutTheCompo
         EXPECT_EQ(s->GetStatus(), kStreamEmpty);
     }
     EXPECT_TRUE(OpeningLoadsNoComponent("direct", paths));
-    // Extensions read directly: whole and in any case.
-    EXPECT_TRUE(IsDirectMediaExtension(".MP4"));
-    EXPECT_TRUE(IsDirectMediaExtension(".ProRes"));
-    EXPECT_FALSE(IsDirectMediaExtension(".mp4x"));
-    EXPECT_FALSE(IsDirectMediaExtension(".mp"));
 }
 
 TEST(MediaFileAudio, OpensThroughTheVideoStageOfTheOpenDispatch)
@@ -336,9 +325,8 @@ TEST(MediaFileAudio, OpensThroughTheVideoStageOfTheOpenDispatch)
     const int r = OpenSoundFileForEffect(&ctx, s, path.c_str(), false);
     SetOpenStages(saved);
     ASSERT_EQ(r, kOpenDone);
-    ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
+    ASSERT_NE(dynamic_cast<LFfmpegAudioSource*>(s.Get()), nullptr);
     ExpectWithin(ReadWholeStream(s), IntegerDecode(path, "s32le", 2147483647.0), 1e-6);
-    EXPECT_TRUE(OpeningLoadsNoComponent("dispatch", {path}));
 }
 
 } // namespace
@@ -421,11 +409,10 @@ TEST(MediaFileAudio, ASizePerSampleInOneLongChunkIsWalkedOnce)
     const std::clock_t start = std::clock();
     OpenMediaFileAudio(s, &ctx, path.c_str());
     ASSERT_EQ(s->GetStatus(), kStreamOk);
-    ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
-    EXPECT_EQ(s->GetLength(), LSoundTime(samples));
     const std::vector<float> got = ReadWholeStream(s);
     const double seconds = double(std::clock() - start) / CLOCKS_PER_SEC;
     ExpectWithin(got, want, 1e-6);
+    EXPECT_EQ(s->GetLength(), LSoundTime(samples));
     // Linear, this is a few tens of milliseconds; the quadratic walk took over a minute.
     EXPECT_LT(seconds, 5.0);
 }
@@ -469,10 +456,9 @@ TEST(MediaFileAudio, MovieSoundStandsOnItsOwnEditListNotThePicturesDelay)
         LSoundSource s;
         OpenMediaFileAudio(s, &ctx, path.c_str());
         ASSERT_EQ(s->GetStatus(), kStreamOk);
-        ASSERT_NE(dynamic_cast<LMediaAudioStream*>(s.Get()), nullptr);
-        EXPECT_EQ(s->GetLength(), LSoundTime(want.size() / 2));
         const std::vector<float> got = ReadWholeStream(s);
         ExpectWithin(got, want, 1e-6);
+        EXPECT_EQ(s->GetLength(), LSoundTime(want.size() / 2));
         // A seek lands on the same time line.
         const LSoundTime at = c.lead + 100000;
         s->Seek(at);

@@ -220,14 +220,19 @@ TEST(OpenSoundFileDispatch, WaveWithoutDecoderNamesItsCodec)
     RecordingContext inner;
     LOpenTaskContext ctx(&inner);
     LSoundSource s;
-    // With no later stage able to open it, the WAV reader's status is the last word.
+    // The last stage that looked at it (the codec component) found a codec it
+    // has no decoder for: its status is the last word.
     LOpenStages stages;
-    stages.extAudio = [](LSoundSource& out, const char*) { out = LSoundSource(new LNullSoundSource(5)); };
+    stages.component = [](LSoundSource& out, LTaskContext*, const char*, const char*) {
+        out = LSoundSource(new LNullSoundSource(kStreamWrongSignature));
+        return int(kOpenFailed);
+    };
     StagesScope scope(stages);
     EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
     ASSERT_EQ(inner.messages.size(), 2u);
     EXPECT_NE(inner.messages[0].find("the required codec (\"Microsoft GSM 6.10\") is not installed"),
-              std::string::npos);
+              std::string::npos)
+        << inner.messages[0];
 }
 
 // A ".flac" file the reader refuses names the missing codec only when the
@@ -239,19 +244,22 @@ TEST(OpenSoundFileDispatch, FlacNamesACodecOnlyForAWrongSignature)
     const struct
     {
         const char* name;
-        LOpenStages::Opener extAudio;
+        LOpenStages::ComponentOpener component;
         const char* text;
     } cases[] = {
         {"the reader's verdict", nullptr, "The decoder process failed when decompressing the file \""},
         {"a wrong signature after it",
-         [](LSoundSource& out, const char*) { out = LSoundSource(new LNullSoundSource(kStreamWrongSignature)); },
+         [](LSoundSource& out, LTaskContext*, const char*, const char*) {
+             out = LSoundSource(new LNullSoundSource(kStreamWrongSignature));
+             return int(kOpenFailed);
+         },
          "because the required codec ("},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         LOpenStages stages;
         stages.flac = OpenFlacFile;
-        stages.extAudio = c.extAudio;
+        stages.component = c.component;
         StagesScope scope(stages);
         RecordingContext inner;
         LOpenTaskContext ctx(&inner);
@@ -259,7 +267,7 @@ TEST(OpenSoundFileDispatch, FlacNamesACodecOnlyForAWrongSignature)
         EXPECT_EQ(OpenSoundFile(s, path.c_str(), &ctx, false, (dir.Path() + "/x").c_str()), kOpenFailed);
         ASSERT_EQ(inner.messages.size(), 2u);
         EXPECT_NE(inner.messages[0].find(c.text), std::string::npos) << inner.messages[0];
-        EXPECT_EQ(s->GetStatus(), c.extAudio ? kStreamWrongSignature : kStreamBadFormat);
+        EXPECT_EQ(s->GetStatus(), c.component ? kStreamWrongSignature : kStreamBadFormat);
     }
 }
 
@@ -336,3 +344,49 @@ TEST(OpenSoundFileDispatch, DecoderOutputsLeaveRawSettingsAlone)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<std::string> gRingPaths;
+
+void RecordRing(LSoundSource& out, LTaskContext*, const char* path)
+{
+    gRingPaths.push_back(path);
+    out.Reset();
+}
+
+} // namespace
+
+// The loaders' open sends every name but those of our own readers and
+// decoders to the sample ring first: AAC, WMA, CAF and Ogg bytes open alike
+// under every name, as .mp4, .asf and .ogg always did.
+TEST(OpenSoundFileDispatch, EveryNameButOurOwnReadersGoesToTheSampleRingFirst)
+{
+    IoTestFolder dir;
+    LOpenStages stages;
+    stages.video = RecordRing;
+    StagesScope scope(stages);
+    const struct
+    {
+        const char* name;
+        bool ring;
+    } cases[] = {
+        {"a.m4a", true},  {"a.M4B", true},   {"a.wma", true},  {"a.asf", true},  {"a.caf", true},
+        {"a.oga", true},  {"a.aac", true},   {"a.mka", true},  {"a.mp4", true},  {"a.mkv", true},
+        {"a.wav", false}, {"a.mp3", false},  {"a.flac", false}, {"a.aiff", false}, {"a.amr", false},
+        {"a.opus", false}, {"a.spx", false}, {"a.aud", false}, {"a.mid", false},  {"a.ds2", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.Write(c.name, "not audio");
+        gRingPaths.clear();
+        RecordingContext ctx;
+        LSoundSource s;
+        OpenSoundFileForEffect(&ctx, s, path.c_str(), false);
+        EXPECT_EQ(gRingPaths, c.ring ? std::vector<std::string>{path} : std::vector<std::string>{});
+        // A caller that asks for no video stage goes through the dispatch alone.
+        gRingPaths.clear();
+        OpenSoundFileForEffect(&ctx, s, path.c_str(), true);
+        EXPECT_TRUE(gRingPaths.empty());
+    }
+}
