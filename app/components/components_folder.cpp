@@ -45,16 +45,15 @@ const SystemComponent kSystemComponents[] = {
     {kComponentMp3Encoder, {"libmp3lame.so.0", nullptr}},
 };
 
-// Debian's programs in place of the maker's decoder program components. The
-// WMA decoder's row is the media tool's command-line shape.
+// Debian's programs in place of the maker's decoder program components.
 struct SystemProgram
 {
     const char* name;
     const char* path;
 };
 const SystemProgram kSystemPrograms[] = {
-    {kComponentOggVorbisDecoder, "/usr/bin/oggdec"}, {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
-    {kComponentSpeexDecoder, "/usr/bin/speexdec"},   {kComponentWmaDecoder, "/usr/bin/ffmpeg"},
+    {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
+    {kComponentSpeexDecoder, "/usr/bin/speexdec"},
     {kComponentOggVorbisEncoder, "/usr/bin/oggenc"}, {kComponentMusepackEncoder, "/usr/bin/mpcenc"},
     {kComponentWebpConverter, "/usr/bin/cwebp"},
 };

@@ -1,21 +1,14 @@
 #include "audio/io/ffmpeg/decoder_programs.h"
 
-#include "core/files/app_folders.h"
-#include "core/files/file_io.h"
-#include "core/files/replace_file.h"
 #include "core/files/shell_command.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,38 +17,18 @@ std::atomic<LDecoderProgramFinder> gFinder{nullptr};
 
 constexpr const char* kComponentsPage = "https://www.klangor.example/components";
 
-// Where the paths go on each row's command line.
-enum class Shape
-{
-    kOutputFirst, // -o output input
-    kFlac,        // -d -o output -F input
-    kAac,         // -d -o output input
-    kInputOutput, // input output
-    kMediaTool,   // -i input -vn -f wav output
-};
-
 struct Row
 {
     const char* extension;
-    Shape shape;
     const char* component;
 };
 
+// The formats no reader of ours and not FFmpeg read (the codec component
+// reads the rest); each program takes its input, then its output.
 const Row kRows[] = {
-    {".oga", Shape::kOutputFirst, kComponentOggVorbisDecoder},
-    {".ogg", Shape::kOutputFirst, kComponentOggVorbisDecoder},
-    {".flac", Shape::kFlac, ""},
-    {".aac", Shape::kAac, kComponentAacDecoder},
-    {".m4a", Shape::kAac, kComponentAacDecoder},
-    {".m4r", Shape::kAac, kComponentAacDecoder},
-    {".mp4", Shape::kAac, kComponentAacDecoder},
-    {".caf", Shape::kInputOutput, ""},
-    {".sd2", Shape::kInputOutput, kComponentSd2Decoder},
-    {".spx", Shape::kInputOutput, kComponentSpeexDecoder},
-    {".opus", Shape::kInputOutput, ""},
-    {".wma", Shape::kMediaTool, kComponentWmaDecoder},
-    {".wmv", Shape::kMediaTool, kComponentWmaDecoder},
-    {".mpc", Shape::kInputOutput, kComponentMusepackDecoder},
+    {".sd2", kComponentSd2Decoder},
+    {".spx", kComponentSpeexDecoder},
+    {".mpc", kComponentMusepackDecoder},
 };
 
 const Row* FindRow(const char* extension)
@@ -71,13 +44,6 @@ const Row* FindRow(const char* extension)
 std::string AsOperand(const std::string& path)
 {
     return !path.empty() && path[0] == '-' ? "./" + path : path;
-}
-
-// The media tool takes "proto:" prefixes ("concat:", "http:") in its paths;
-// "file:" keeps every name a local file.
-std::string AsMediaToolPath(const std::string& path)
-{
-    return "file:" + path;
 }
 
 void ShowCut(LTaskContext* ctx, const std::string& text)
@@ -102,48 +68,6 @@ void ShowInstall(LTaskContext* ctx, const char* extension)
                 extension + "\".\r\n\r\nPlease download and install the plugin from " + kComponentsPage +
                 ".");
 }
-
-bool IsShortCopyExtension(const char* extension)
-{
-    for (const char* e : {".aac", ".m4a", ".m4b", ".m4r", ".mp4"})
-        if (strcasecmp(extension, e) == 0)
-            return true;
-    return false;
-}
-
-// Copies path to a short unique name in the Caches folder with the same
-// extension; empty when that fails.
-std::string ShortCopy(const char* path, const char* extension)
-{
-    std::string caches;
-    GetCachesFolder(caches);
-    std::string name = caches + "/0XXXXXX" + extension;
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back(0);
-    int fd = mkstemps(buffer.data(), int(strlen(extension)));
-    if (fd < 0)
-        return std::string();
-    close(fd);
-    std::string copy(buffer.data());
-    // The copy is the user's audio in the caches: this user's alone.
-    if (!CopyFileReplacing(path, copy.c_str()) ||
-        chmod(copy.c_str(), ModeForWriting(copy.c_str(), LFileModeRule::kCacheFile)) != 0) {
-        unlink(copy.c_str());
-        return std::string();
-    }
-    return copy;
-}
-
-// Deletes the temporary copy however the runner returns.
-struct CopyGuard
-{
-    std::string path;
-    ~CopyGuard()
-    {
-        if (!path.empty())
-            unlink(path.c_str());
-    }
-};
 
 // Runs argv to its end inside the context's indeterminate progress. 0 ran,
 // 1 cancelled, 2 not started; the exit status goes to status. A cancel ends
@@ -193,24 +117,9 @@ bool GetDecoderProgramComponent(const char* extension, std::string* component)
 std::vector<std::string> BuildDecoderProgramArguments(const char* extension, const std::string& program,
                                                       const std::string& input, const std::string& output)
 {
-    const Row* row = FindRow(extension);
-    if (!row)
+    if (!FindRow(extension))
         return {};
-    const std::string in = AsOperand(input), out = AsOperand(output);
-    switch (row->shape) {
-    case Shape::kOutputFirst:
-        return {program, "-o", out, in};
-    case Shape::kFlac:
-        return {program, "-d", "-o", out, "-F", in};
-    case Shape::kAac:
-        return {program, "-d", "-o", out, in};
-    case Shape::kInputOutput:
-        return {program, in, out};
-    case Shape::kMediaTool:
-        return {program, "-nostdin", "-i",  AsMediaToolPath(input),
-                "-vn",   "-f",       "wav", AsMediaToolPath(output)};
-    }
-    return {};
+    return {program, AsOperand(input), AsOperand(output)};
 }
 
 int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* output)
@@ -221,17 +130,6 @@ int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* ou
     if (ctx->IsCancelled())
         return 1;
 
-    std::string input = path;
-    CopyGuard copy;
-    if (IsShortCopyExtension(extension) && input.size() >= kDecoderShortCopyLength) {
-        copy.path = ShortCopy(path, extension);
-        if (copy.path.empty())
-            return 2;
-        input = copy.path;
-    }
-    if (ctx->IsCancelled())
-        return 1;
-
     std::string component;
     if (!GetDecoderProgramComponent(extension, &component)) {
         ShowNoPlugin(ctx, extension);
@@ -239,13 +137,10 @@ int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* ou
     }
     std::string program;
     if (!LookUpDecoderProgram(ctx, component.c_str(), program)) {
-        if (component.empty())
-            ShowNoPlugin(ctx, extension);
-        else
-            ShowInstall(ctx, extension);
+        ShowInstall(ctx, extension);
         return 2;
     }
-    std::vector<std::string> argv = BuildDecoderProgramArguments(extension, program, input, output);
+    std::vector<std::string> argv = BuildDecoderProgramArguments(extension, program, path, output);
     if (ctx->IsCancelled())
         return 1;
     int32_t status = -1;

@@ -19,26 +19,19 @@ void SetDecoderProgramFinder(LDecoderProgramFinder finder);
 bool LookUpDecoderProgram(LTaskContext* ctx, const char* component, std::string& out);
 
 // Decoder program component names.
-constexpr const char* kComponentOggVorbisDecoder = "oggdec";
-constexpr const char* kComponentAacDecoder = "faad";
 constexpr const char* kComponentSpeexDecoder = "speexdec";
 constexpr const char* kComponentSd2Decoder = "sd2dec";
-constexpr const char* kComponentWmaDecoder = "wmadec";
 constexpr const char* kComponentMusepackDecoder = "mpcdec";
 constexpr const char* kComponentAmrDecoder = "amrdec";
 
-// The component that decodes files with this extension ("" for the rows that
-// name none); false when the extension has no row.
+// The component that decodes files with this extension (Sound Designer II,
+// Speex, Musepack); false when the extension has no row.
 bool GetDecoderProgramComponent(const char* extension, std::string* component);
 
-// The argument vector of the extension's row: program first, then the input
-// and output paths in the row's order. Empty when the extension has no row.
+// The argument vector of the extension's row: program, input, output. Empty
+// when the extension has no row.
 std::vector<std::string> BuildDecoderProgramArguments(const char* extension, const std::string& program,
                                                       const std::string& input, const std::string& output);
-
-// Inputs of this many characters or more (AAC family) are copied to a short
-// temporary name before the program sees them.
-constexpr size_t kDecoderShortCopyLength = 185;
 
 // Decodes path into the WAV at output through the extension's program.
 // 0 the program ran and exited with 0, 1 cancelled, 2 failed or no program

@@ -66,11 +66,11 @@ TEST_F(ComponentsFolderTest, ResolverMapsSystemLibrariesAndFiles)
     EXPECT_EQ(path, "libz.so.1");
     EXPECT_TRUE(FindComponent(kComponentOggOpus, path));
     EXPECT_EQ(path, "libogg.so.0");
-    // Decoder programs are Debian's, the WMA decoder being the media tool.
-    EXPECT_TRUE(FindComponent("oggdec", path));
-    EXPECT_EQ(path, "/usr/bin/oggdec");
-    EXPECT_TRUE(FindComponent("wmadec", path));
-    EXPECT_EQ(path, "/usr/bin/ffmpeg");
+    // Decoder programs are Debian's; FFmpeg's formats need none.
+    EXPECT_TRUE(FindComponent("mpcdec", path));
+    EXPECT_EQ(path, "/usr/bin/mpcdec");
+    EXPECT_FALSE(FindComponent("oggdec", path));
+    EXPECT_FALSE(FindComponent("wmadec", path));
 
     // Encoder programs: Debian's, and our AMR encoder beside the program.
     EXPECT_TRUE(FindComponent("oggenc", path));

@@ -191,8 +191,9 @@ TEST_F(InstalledOpenStages, ForeignFormatsOpenThroughDebiansDecoderProgramsOrThe
         EXPECT_EQ(s->GetRate(), c.rate) << c.name;
         EXPECT_EQ(s->GetChannels(), 1) << c.name;
         EXPECT_EQ(gComponentCalls, c.component ? 1 : 0) << c.name;
-        if (c.component)
+        if (c.component) {
             EXPECT_EQ(s->GetLength(), LSoundTime(DecodedFrames(file))) << c.name;
+        }
     }
 }
 

@@ -1,6 +1,6 @@
 // Decoder programs: the real Debian programs decode files made at test time by
-// their encoders; a small recording script stands in where no Linux program
-// exists, to show what a program is given.
+// their encoders; small scripts stand in for them to show what a program is
+// given and what becomes of what it leaves.
 
 #include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/open/open_sound_file.h"
@@ -34,27 +34,17 @@ public:
     std::vector<std::string> messages;
 };
 
-// Where the test finder sends the AAC decoder (no Debian program has its
-// command line): a script that records what it was given.
-std::string gAacStandIn;
-// Stand-ins for the Ogg Vorbis and Musepack decoders, when set.
-std::string gOggStandIn;
+// A stand-in for the Musepack decoder, when set.
 std::string gMpcStandIn;
 
 bool TestFinder(LTaskContext*, const char* component, std::string& out)
 {
     const std::string name = component;
     std::string path;
-    if (name == kComponentOggVorbisDecoder)
-        path = gOggStandIn.empty() ? "/usr/bin/oggdec" : gOggStandIn;
-    else if (name == kComponentMusepackDecoder)
+    if (name == kComponentMusepackDecoder)
         path = gMpcStandIn.empty() ? "/usr/bin/mpcdec" : gMpcStandIn;
     else if (name == kComponentSpeexDecoder)
         path = "/usr/bin/speexdec";
-    else if (name == kComponentWmaDecoder)
-        path = "/usr/bin/ffmpeg";
-    else if (name == kComponentAacDecoder && !gAacStandIn.empty())
-        path = gAacStandIn;
     if (path.empty())
         return false;
     out = path;
@@ -74,35 +64,12 @@ std::vector<std::string> ListFolder(const std::string& path)
     return names;
 }
 
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 double Rms(const std::vector<float>& v, size_t from = 0)
 {
     double sum = 0;
     for (size_t i = from; i < v.size(); i++)
         sum += double(v[i]) * v[i];
     return v.size() > from ? std::sqrt(sum / double(v.size() - from)) : 0.0;
-}
-
-// A script that writes its arguments, one a line, and what its last argument
-// (the input) holds into log, the input's mode into log + ".mode", then makes
-// the output named by its third argument (the AAC row: -d -o output input).
-std::string WriteRecordingProgram(const IoTestFolder& dir, const std::string& log)
-{
-    std::string path = dir.File("recorder.sh");
-    std::ofstream(path) << "#!/bin/sh\n"
-                        << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << log << "'\n"
-                        << "eval last=\\${$#}\n"
-                        << "cat \"$last\" >> '" << log << "'\n"
-                        << "stat -c %a \"$last\" > '" << log << ".mode'\n"
-                        << "printf 'RIFF' > \"$3\"\n"
-                        << "exit 0\n";
-    chmod(path.c_str(), 0755);
-    return path;
 }
 
 class DecoderProgramsTest : public ::testing::Test
@@ -117,8 +84,6 @@ protected:
     {
         SetDecoderProgramFinder(nullptr);
         SetOpenStages(saved_);
-        gAacStandIn.clear();
-        gOggStandIn.clear();
         gMpcStandIn.clear();
     }
     // Opens reach the decoder programs through the open's third stage.
@@ -131,37 +96,23 @@ protected:
     LOpenStages saved_;
 };
 
-TEST(DecoderProgramArguments, EachRowPlacesInputAndOutputInItsOrder)
+// The rows left are the formats neither our readers nor FFmpeg read; what
+// FFmpeg reads (Ogg, WMA, AAC, CAF, FLAC) has no program.
+TEST(DecoderProgramArguments, EachRowGivesItsProgramTheInputThenTheOutput)
 {
     const std::string in = "/m/in", out = "/t/Temp1.wav";
-    struct
-    {
-        const char* extension;
-        std::vector<std::string> argv;
-    } cases[] = {
-        {".ogg", {"p", "-o", out, in}},
-        {".OGA", {"p", "-o", out, in}},
-        {".flac", {"p", "-d", "-o", out, "-F", in}},
-        {".m4a", {"p", "-d", "-o", out, in}},
-        {".mp4", {"p", "-d", "-o", out, in}},
-        {".spx", {"p", in, out}},
-        {".mpc", {"p", in, out}},
-        {".caf", {"p", in, out}},
-        // The media tool: "file:" keeps every name a local file, never a protocol.
-        {".wma", {"p", "-nostdin", "-i", "file:" + in, "-vn", "-f", "wav", "file:" + out}},
-        {".wmv", {"p", "-nostdin", "-i", "file:" + in, "-vn", "-f", "wav", "file:" + out}},
-        {".m4b", {}},
-        {".mp3", {}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(BuildDecoderProgramArguments(c.extension, "p", in, out), c.argv) << c.extension;
+    for (const char* extension : {".spx", ".mpc", ".SD2"})
+        EXPECT_EQ(BuildDecoderProgramArguments(extension, "p", in, out), (std::vector<std::string>{"p", in, out}))
+            << extension;
+    for (const char* extension : {".ogg", ".oga", ".wma", ".wmv", ".m4a", ".mp4", ".aac", ".flac", ".caf", ".mp3"})
+        EXPECT_TRUE(BuildDecoderProgramArguments(extension, "p", in, out).empty()) << extension;
 
     // A relative name that starts with '-' is never taken for an option.
-    EXPECT_EQ(BuildDecoderProgramArguments(".ogg", "p", "-x.ogg", "-o.wav"),
-              (std::vector<std::string>{"p", "-o", "./-o.wav", "./-x.ogg"}));
+    EXPECT_EQ(BuildDecoderProgramArguments(".mpc", "p", "-x.mpc", "-o.wav"),
+              (std::vector<std::string>{"p", "./-x.mpc", "./-o.wav"}));
 }
 
-TEST_F(DecoderProgramsTest, OggNamedWithShellCharactersDecodesThroughItsProgramAlone)
+TEST_F(DecoderProgramsTest, MusepackNamedWithShellCharactersDecodesThroughItsProgramAlone)
 {
     IoTestFolder dir;
     std::string source = dir.File("source.wav");
@@ -169,15 +120,15 @@ TEST_F(DecoderProgramsTest, OggNamedWithShellCharactersDecodesThroughItsProgramA
                                   "1", "sine", "440", "sine", "660", "vol", "0.5"}));
     mkdir(dir.File("media").c_str(), 0755);
     mkdir(dir.File("cwd").c_str(), 0755);
-    std::string ogg = dir.File("media/a\"b$(touch x)`touch y`;c.ogg");
-    ASSERT_TRUE(RunReferenceTool({"oggenc", "-Q", "-o", ogg, source}));
+    std::string mpc = dir.File("media/a\"b$(touch x)`touch y`;c.mpc");
+    ASSERT_TRUE(RunReferenceTool({"mpcenc", "--silent", source, mpc}));
     std::string output = dir.File("media/Temp1.wav");
 
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(chdir(dir.File("cwd").c_str()), 0);
     RecordingContext ctx;
-    int r = DecodeWithCodecComponent(&ctx, ogg.c_str(), output.c_str());
+    int r = DecodeWithCodecComponent(&ctx, mpc.c_str(), output.c_str());
     ASSERT_EQ(chdir(cwd), 0);
 
     EXPECT_EQ(r, 0);
@@ -185,17 +136,11 @@ TEST_F(DecoderProgramsTest, OggNamedWithShellCharactersDecodesThroughItsProgramA
     // Nothing ran but the decoder: no "x" or "y" anywhere, only the two files.
     EXPECT_TRUE(ListFolder(dir.File("cwd")).empty());
     EXPECT_EQ(ListFolder(dir.File("media")),
-              (std::vector<std::string>{"Temp1.wav", "a\"b$(touch x)`touch y`;c.ogg"}));
-    // What the program wrote is the whole second of the Vorbis stream, as
-    // ffmpeg decodes it to 16 bits (ffmpeg stops 128 frames short of the end).
-    std::vector<float> ours = DecodeWithSox(output);
-    std::vector<float> reference = DecodeWithFfmpeg(ogg);
-    ASSERT_EQ(ours.size(), 2u * 44100u);
-    ASSERT_EQ(ours.size() - reference.size(), 2u * 128u);
-    size_t bad = 0;
-    for (size_t i = 0; i < reference.size(); i++)
-        bad += std::fabs(ours[i] - reference[i]) > 2.0f / 32768.0f ? 1 : 0;
-    EXPECT_EQ(bad, 0u);
+              (std::vector<std::string>{"Temp1.wav", "a\"b$(touch x)`touch y`;c.mpc"}));
+    // What the program wrote is the second of sound, at the source's level.
+    const std::vector<float> ours = DecodeWithSox(output), theirs = DecodeWithSox(source);
+    EXPECT_NEAR(double(ours.size()), double(theirs.size()), 2.0 * 1152 * 2);
+    EXPECT_NEAR(Rms(ours, 4410), Rms(theirs, 4410), 0.01);
 }
 
 TEST_F(DecoderProgramsTest, MusepackAndSpeexOpenThroughTheirPrograms)
@@ -248,10 +193,9 @@ TEST_F(DecoderProgramsTest, MissingProgramsNameThePluginEvenOnQuietOpens)
         const char* extension;
         const std::string& text;
     } cases[] = {
-        {".m4b", noPlugin},                     // no row at all
-        {".flac", noPlugin},                    // a row that names no program
-        {".opus", noPlugin}, {".sd2", install}, // a named program that is not there
-        {".m4a", install},
+        {".m4b", noPlugin}, // no row at all
+        {".wma", noPlugin},
+        {".sd2", install}, // a named program that is not there
     };
     for (const auto& c : cases) {
         std::string path = dir.Write(std::string("in") + c.extension, "data");
@@ -273,57 +217,6 @@ TEST_F(DecoderProgramsTest, MissingProgramsNameThePluginEvenOnQuietOpens)
     EXPECT_EQ(OpenSoundFile(s, sd2.c_str(), &ctx, true, dir.File("hint").c_str()), kOpenFailed);
     ASSERT_EQ(inner.messages.size(), 1u);
     EXPECT_NE(inner.messages[0].find("extension \".sd2\".\r\n\r\n"), std::string::npos);
-}
-
-TEST_F(DecoderProgramsTest, LongAacPathsAreDecodedFromAShortCopyThatIsDeleted)
-{
-    IoTestFolder dir;
-    std::string log = dir.File("args.log");
-    gAacStandIn = WriteRecordingProgram(dir, log);
-    std::string caches;
-    GetCachesFolder(caches);
-    std::vector<std::string> cachesBefore = ListFolder(caches);
-
-    std::string deep = dir.File(std::string(200, 'd'));
-    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
-    struct
-    {
-        std::string input;
-        bool copied;
-    } cases[] = {
-        {dir.Write("short.m4a", "short file"), false},
-        {deep + "/long.m4a", true},
-        {deep + "/long.MP4", true},
-    };
-    for (const auto& c : cases) {
-        std::ofstream(c.input) << "contents of " << c.input.size();
-        // The user's file is readable by all; its copy in the caches is not.
-        chmod(c.input.c_str(), 0644);
-        std::string output = dir.File("Temp1.wav");
-        RecordingContext ctx;
-        ASSERT_EQ(DecodeWithCodecComponent(&ctx, c.input.c_str(), output.c_str()), 0) << c.input;
-        std::ifstream in(log);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
-            lines.push_back(line);
-        ASSERT_EQ(lines.size(), 5u) << c.input; // -d -o output input, then the input's text
-        EXPECT_EQ(lines[0], "-d");
-        EXPECT_EQ(lines[2], output);
-        EXPECT_EQ(lines[4], "contents of " + std::to_string(c.input.size()));
-        if (c.copied) {
-            const std::string copy = lines[3];
-            EXPECT_EQ(copy.rfind(std::string(caches) + "/0", 0), 0u) << copy;
-            EXPECT_EQ(copy.size(), caches.size() + 8 + 4) << copy; // "/0XXXXXX" and the extension
-            EXPECT_EQ(copy.substr(copy.size() - 4), c.input.substr(c.input.size() - 4));
-            EXPECT_NE(access(copy.c_str(), F_OK), 0) << "the copy stays behind";
-            EXPECT_EQ(ReadBytes(log + ".mode"), "600\n") << "the copy is this user's alone";
-        } else {
-            EXPECT_EQ(lines[3], c.input);
-        }
-        EXPECT_EQ(ReadBytes(output), "RIFF");
-        unlink(output.c_str());
-    }
-    EXPECT_EQ(ListFolder(caches), cachesBefore);
 }
 
 TEST_F(DecoderProgramsTest, OutputAProgramLeftEmptyOrBrokenFailsTheOpenWithItsMessage)
@@ -392,31 +285,6 @@ TEST_F(DecoderProgramsTest, CancelledOpenStopsTheDecoderAndDeletesItsPartialOutp
     ASSERT_GT(pid, 0);
     EXPECT_TRUE(ProcessEndsWithin(pid, 1000));
     EXPECT_EQ(ListFolder(dir.File("caches")), std::vector<std::string>{});
-}
-
-TEST_F(DecoderProgramsTest, WmaDecodesThroughTheMediaToolWhateverItsNameLooksLike)
-{
-    IoTestFolder dir;
-    std::string source = dir.File("source.wav");
-    ASSERT_TRUE(RunReferenceTool({"sox", "-V1", "-n", "-r", "22050", "-c", "1", "-b", "16", source, "synth",
-                                  "0.5", "sine", "300", "vol", "0.5"}));
-    // Relative names that the media tool would otherwise read as a protocol
-    // (joining "x" and "y.wma") and as standard output.
-    std::string wma = dir.File("concat:x|y.wma");
-    ASSERT_TRUE(RunReferenceTool(
-        {"ffmpeg", "-nostdin", "-v", "error", "-i", source, "-c:a", "wmav2", "file:" + wma}));
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-    RecordingContext ctx;
-    int r = DecodeWithCodecComponent(&ctx, "concat:x|y.wma", "-");
-    ASSERT_EQ(chdir(cwd), 0);
-    ASSERT_EQ(r, 0);
-    std::vector<float> ours = DecodeWithSox(dir.File("-"));
-    std::vector<float> reference = DecodeWithFfmpeg("file:" + wma);
-    ASSERT_FALSE(reference.empty());
-    ASSERT_EQ(ours.size(), reference.size());
-    EXPECT_NEAR(Rms(ours), Rms(reference), 1e-3);
 }
 
 } // namespace
