@@ -52,8 +52,7 @@ struct SystemProgram
     const char* path;
 };
 const SystemProgram kSystemPrograms[] = {
-    {kComponentMusepackDecoder, "/usr/bin/mpcdec"},
-    {kComponentSpeexDecoder, "/usr/bin/speexdec"},
+    {kComponentMusepackDecoder, "/usr/bin/mpcdec"},  {kComponentSpeexDecoder, "/usr/bin/speexdec"},
     {kComponentOggVorbisEncoder, "/usr/bin/oggenc"}, {kComponentMusepackEncoder, "/usr/bin/mpcenc"},
     {kComponentWebpConverter, "/usr/bin/cwebp"},
 };

@@ -8,7 +8,6 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-
 namespace {
 
 const char* const kRefusedExtensions[] = {".com", ".dll", ".exe", ".pdf", ".spj", ".txt", ".vpj"};

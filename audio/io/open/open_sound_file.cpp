@@ -39,9 +39,9 @@ const char* const kVideoExtensions[] = {
 // other name goes to the component's sample ring first, so the same bytes open
 // alike whatever they are called.
 const char* const kOwnReaderExtensions[] = {
-    ".aif",  ".aifc", ".aiff", ".amr", ".au",  ".aud", ".aup", ".cvnp", ".dart", ".dct", ".ds2", ".flac",
-    ".gsm",  ".mid",  ".midi", ".moh", ".mp3", ".mpc", ".opus", ".qcp", ".raw",  ".rcd", ".rec", ".sd2",
-    ".smf",  ".snd",  ".spx",  ".voc", ".vox", ".wav"};
+    ".aif", ".aifc", ".aiff", ".amr", ".au",   ".aud", ".aup", ".cvnp", ".dart", ".dct",
+    ".ds2", ".flac", ".gsm",  ".mid", ".midi", ".moh", ".mp3", ".mpc",  ".opus", ".qcp",
+    ".raw", ".rcd",  ".rec",  ".sd2", ".smf",  ".snd", ".spx", ".voc",  ".vox",  ".wav"};
 
 bool TakesTheSampleRingFirst(const char* key)
 {

@@ -476,7 +476,8 @@ TEST_F(OpenEverydayFormatsGui, EachFileOpensOnItsOwnTimeLineAndNoneFillsTheCache
         // The same bytes under another name open alike, sample for sample:
         // one road, whatever the name.
         if (row.copyOf && !row.cut) {
-            const std::vector<float> first = ReferenceDecode(out_.File(std::string(row.copyOf) + ".wav"), false);
+            const std::vector<float> first =
+                ReferenceDecode(out_.File(std::string(row.copyOf) + ".wav"), false);
             EXPECT_TRUE(got == first) << "saved otherwise than as " << row.copyOf;
         }
         // A cut file says so in one line naming it; a whole one says nothing of it.

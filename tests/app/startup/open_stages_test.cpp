@@ -7,11 +7,10 @@
 #include "app/codecs/ogg_opus_decoder.h"
 #include "app/startup/save_writers.h"
 #include "audio/io/aiff/aiff_file.h"
-#include "editor/files/raw_settings_dialogs.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/dictation/dss_file.h"
-#include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/ffmpeg/codec_component_stage.h"
+#include "audio/io/ffmpeg/decoder_programs.h"
 #include "audio/io/flac/flac_file.h"
 #include "audio/io/gsm/gsm_file.h"
 #include "audio/io/midi/midi_render_source.h"
@@ -29,6 +28,7 @@
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
 #include "audio/storage/lossless_mp3.h"
+#include "editor/files/raw_settings_dialogs.h"
 #include "platform/ui/alert.h"
 
 #include "tests/run_tool.h"
@@ -148,7 +148,8 @@ TEST_F(InstalledOpenStages, TheStepFillsEveryBuiltStage)
 size_t DecodedFrames(const std::string& path)
 {
     const std::string raw = path + ".raw";
-    EXPECT_TRUE(RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-f", "s16le", "-ac", "1", raw}));
+    EXPECT_TRUE(
+        RunTool({"ffmpeg", "-nostdin", "-v", "error", "-y", "-i", path, "-f", "s16le", "-ac", "1", raw}));
     struct stat st;
     return stat(raw.c_str(), &st) == 0 ? size_t(st.st_size) / 2 : 0;
 }

@@ -5,8 +5,8 @@
 #include "app/startup/save_writers.h"
 
 #include "app/media_tools_helper.h"
-#include "audio/io/wave/wave_file.h"
 #include "audio/io/save/save_to_file.h"
+#include "audio/io/wave/wave_file.h"
 #include "audio/io/wave/wave_sink.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"

@@ -102,9 +102,11 @@ TEST(DecoderProgramArguments, EachRowGivesItsProgramTheInputThenTheOutput)
 {
     const std::string in = "/m/in", out = "/t/Temp1.wav";
     for (const char* extension : {".spx", ".mpc", ".SD2"})
-        EXPECT_EQ(BuildDecoderProgramArguments(extension, "p", in, out), (std::vector<std::string>{"p", in, out}))
+        EXPECT_EQ(BuildDecoderProgramArguments(extension, "p", in, out),
+                  (std::vector<std::string>{"p", in, out}))
             << extension;
-    for (const char* extension : {".ogg", ".oga", ".wma", ".wmv", ".m4a", ".mp4", ".aac", ".flac", ".caf", ".mp3"})
+    for (const char* extension :
+         {".ogg", ".oga", ".wma", ".wmv", ".m4a", ".mp4", ".aac", ".flac", ".caf", ".mp3"})
         EXPECT_TRUE(BuildDecoderProgramArguments(extension, "p", in, out).empty()) << extension;
 
     // A relative name that starts with '-' is never taken for an option.

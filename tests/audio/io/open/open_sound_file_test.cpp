@@ -371,10 +371,10 @@ TEST(OpenSoundFileDispatch, EveryNameButOurOwnReadersGoesToTheSampleRingFirst)
         const char* name;
         bool ring;
     } cases[] = {
-        {"a.m4a", true},  {"a.M4B", true},   {"a.wma", true},  {"a.asf", true},  {"a.caf", true},
-        {"a.oga", true},  {"a.aac", true},   {"a.mka", true},  {"a.mp4", true},  {"a.mkv", true},
-        {"a.wav", false}, {"a.mp3", false},  {"a.flac", false}, {"a.aiff", false}, {"a.amr", false},
-        {"a.opus", false}, {"a.spx", false}, {"a.aud", false}, {"a.mid", false},  {"a.ds2", false},
+        {"a.m4a", true},   {"a.M4B", true},  {"a.wma", true},   {"a.asf", true},   {"a.caf", true},
+        {"a.oga", true},   {"a.aac", true},  {"a.mka", true},   {"a.mp4", true},   {"a.mkv", true},
+        {"a.wav", false},  {"a.mp3", false}, {"a.flac", false}, {"a.aiff", false}, {"a.amr", false},
+        {"a.opus", false}, {"a.spx", false}, {"a.aud", false},  {"a.mid", false},  {"a.ds2", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
