@@ -3,6 +3,9 @@
 
 #include "audio/io/open/file_duration.h"
 
+#include "audio/io/mp4/media_file_audio.h"
+#include "audio/io/open/open_sound_file.h"
+#include "audio/io/reference_tools_helper.h"
 #include "audio/io/wave_test_helper.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +40,36 @@ TEST(FileDuration, WholeSecondsTruncated)
         GetFileDurationSeconds(nullptr, &seconds, path.c_str());
         EXPECT_EQ(seconds, c.seconds) << c.rate << " " << c.length;
     }
+}
+
+// Files the codec component reads come as their decoding stream, whose
+// length is known once it is read to the end: a short file is not taken for
+// the blocks a stream keeps ahead of its position while it decodes.
+TEST(FileDuration, DecodingStreamsAreReadToTheirEnd)
+{
+    IoTestFolder dir;
+    const LOpenStages saved = GetOpenStages();
+    LOpenStages stages = saved;
+    stages.video = OpenMediaFileAudio;
+    SetOpenStages(stages);
+    const struct
+    {
+        const char* name;
+        const char* seconds; // the source's length
+        uint32_t whole;
+    } cases[] = {{"short.m4a", "0.9", 0}, {"tone.m4a", "3.5", 3}, {"tone.oga", "2.5", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File(c.name);
+        ASSERT_TRUE(RunReferenceTool(
+            {"ffmpeg", "-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i",
+             std::string("sine=f=440:r=22050:d=") + c.seconds, "-c:a",
+             std::string(c.name).find(".oga") != std::string::npos ? "libvorbis" : "aac", path}));
+        uint32_t seconds = 12345;
+        GetFileDurationSeconds(nullptr, &seconds, path.c_str());
+        EXPECT_EQ(seconds, c.whole);
+    }
+    SetOpenStages(saved);
 }
 
 TEST(FileDuration, FilesThatDoNotOpenLastNothing)
