@@ -76,6 +76,9 @@ std::unique_ptr<LWindow> MakeEffectChainWindow(MainDialog& w)
     if (!w.view)
         return nullptr;
     auto panel = std::make_unique<MainEffectChainPanel>(&w.effectChain);
+    // A tool window over the file, never a second document: docked, it
+    // would float the file window out of the document area with it.
+    panel->neverDocks = true;
     // The panel's own default size; it restores its placement when made.
     const int width = int(std::lround(137 * w.charWidthPixels));
     const int height = int(std::lround(24 * w.charHeightPixels));

@@ -14,6 +14,7 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/frames/document_host.h"
+#include "toolkit/window/frames/mdi_window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,6 +118,10 @@ std::vector<int32_t> MainDialog::OpenToolWindowTabs()
     std::vector<int32_t> open;
     for (int32_t id : kToolTabOrder) {
         std::unique_ptr<LWindow>* slot = ToolWindowSlot(id);
+        // A tool window that only ever floats over the file area (the effect
+        // chain) is no tab: its tab would shorten the docked file window.
+        if (auto* pane = slot ? dynamic_cast<LMDIWindow*>(slot->get()) : nullptr; pane && pane->neverDocks)
+            continue;
         if (slot && *slot)
             open.push_back(id);
     }

@@ -453,39 +453,64 @@ void EffectChainButtonBar::OnDestroy()
     LEmbeddedWindow::OnDestroy();
 }
 
-int EffectChainButtonBar::BarHeight() const
-{
-    return Round((1.23 + 2 * 0.59) * charHeightPixels);
-}
-
-void EffectChainButtonBar::OnLayout(int, int, int width, int height)
+std::vector<int32_t> EffectChainButtonBar::Order() const
 {
     std::vector<int32_t> order(extraIds);
     for (int32_t id : {int32_t(kChainAddId), int32_t(kChainRemoveId), int32_t(kChainRefreshId),
                        int32_t(kChainSaveId), int32_t(kChainLoadId), kHelpButtonId})
         order.push_back(id);
+    return order;
+}
+
+std::vector<std::vector<std::pair<int32_t, int>>> EffectChainButtonBar::Rows(int width) const
+{
+    // Each button as wide as its title wants; a row takes buttons while
+    // they fit and the next one starts a new row, so no title is cut.
     const int rowH = Round(1.23 * charHeightPixels);
-    const int y = std::max(0, (height - rowH) / 2);
-    // Each button's cell holds its title and a share of what is left, so a
-    // narrow bar does not run one title into the next; a bar narrower than
-    // the titles shares its width by them.
-    const int gap = 4;
-    std::vector<int> ideal;
-    int64_t total = 0;
-    for (int32_t id : order) {
-        ideal.push_back((id == kHelpButtonId ? rowH : LButton::GetIdealWidth(this, id)) + gap);
-        total += ideal.back();
+    std::vector<std::vector<std::pair<int32_t, int>>> rows(1);
+    int used = 0;
+    for (int32_t id : Order()) {
+        const int w =
+            id == kHelpButtonId ? rowH : LButton::GetIdealWidth(const_cast<EffectChainButtonBar*>(this), id);
+        const int cell = w + kButtonGap;
+        if (!rows.back().empty() && used + cell > width) {
+            rows.emplace_back();
+            used = 0;
+        }
+        rows.back().push_back({id, w});
+        used += cell;
     }
-    const int n = int(order.size());
-    const int extra = total < width ? int((width - total) / n) : 0;
-    int x = 0;
-    for (int i = 0; i < n; ++i) {
-        const int cell = total < width ? ideal[size_t(i)] + extra
-                                       : int(int64_t(ideal[size_t(i)]) * width / std::max<int64_t>(1, total));
-        const bool help = order[size_t(i)] == kHelpButtonId;
-        const int w = help ? rowH : std::max(0, cell - gap);
-        MoveControl(this, order[size_t(i)], x + (cell - w) / 2, y, w, rowH);
-        x += cell;
+    return rows;
+}
+
+int EffectChainButtonBar::BarHeight(int width) const
+{
+    const int rows = int(Rows(width).size());
+    const int rowH = Round(1.23 * charHeightPixels);
+    return Round(2 * 0.59 * charHeightPixels) + rows * rowH + (rows - 1) * Round(0.3 * charHeightPixels);
+}
+
+void EffectChainButtonBar::OnLayout(int, int, int width, int height)
+{
+    const std::vector<std::vector<std::pair<int32_t, int>>> rows = Rows(width);
+    const int rowH = Round(1.23 * charHeightPixels);
+    const int rowGap = Round(0.3 * charHeightPixels);
+    const int n = int(rows.size());
+    int y = std::max(0, (height - (n * rowH + (n - 1) * rowGap)) / 2);
+    for (const auto& row : rows) {
+        // The room a row leaves is shared out among its cells.
+        int64_t total = 0;
+        for (const auto& [id, w] : row)
+            total += w + kButtonGap;
+        const int extra = total < width ? int((width - total) / int64_t(row.size())) : 0;
+        int x = 0;
+        for (const auto& [id, w] : row) {
+            const int cell = w + kButtonGap + extra;
+            const int shown = std::min(w + (id == kHelpButtonId ? 0 : extra), std::max(0, width - x));
+            MoveControl(this, id, x + (cell - shown) / 2, y, shown, rowH);
+            x += cell;
+        }
+        y += rowH + rowGap;
     }
 }
 
@@ -719,7 +744,7 @@ void EffectChainDialog::OnSize(int width, int height)
     if (!view || !buttonBar)
         return;
     ScrollSettingsToTop();
-    const int barH = buttonBar->BarHeight();
+    const int barH = buttonBar->BarHeight(width);
     const int top = std::max(0, height - barH);
     if (panes)
         panes->LayoutColumns(width, top);
@@ -1027,9 +1052,10 @@ void EffectChainDialog::GrowToFitSettings()
     settingsPane->PageSize(&pageW, &pageH);
     const double C = charWidthPixels;
     const int neededW = Round(18 * C) + Round(18 * C) + pageW;
-    const int neededH = pageH + (panes ? panes->StripHeight() : 0) + buttonBar->BarHeight();
     int w = 0, h = 0;
     GetSize(&w, &h);
+    const int neededH =
+        pageH + (panes ? panes->StripHeight() : 0) + buttonBar->BarHeight(std::max(w, neededW));
     const int moreW = std::max(0, neededW - w), moreH = std::max(0, neededH - h);
     if (moreW == 0 && moreH == 0)
         return;

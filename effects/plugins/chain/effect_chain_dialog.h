@@ -147,8 +147,9 @@ public:
     void OnCommand(int command, int extraDetail) override;
     void ShowHelp() override;
     void OnLayout(int x, int y, int width, int height) override;
-    // The bar's height in pixels: 1.23 plus 2 x 0.59 line heights.
-    int BarHeight() const;
+    // The bar's height in pixels at a width: 1.23 line heights a row of
+    // buttons, plus 2 x 0.59; a second row where one does not hold them.
+    int BarHeight(int width) const;
 
     LWindow* controlOwner = nullptr;
     int buttonWidth = 0;
@@ -156,6 +157,13 @@ public:
 
 protected:
     virtual void AddExtraButtons() {}
+
+private:
+    static constexpr int kButtonGap = 4;
+    // The buttons left to right, then the help button.
+    std::vector<int32_t> Order() const;
+    // The rows of (button, width) at a bar width.
+    std::vector<std::vector<std::pair<int32_t, int>>> Rows(int width) const;
 };
 
 // The bar of the main window's chain window: "Play With Effects..." (121)

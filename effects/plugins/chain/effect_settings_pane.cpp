@@ -196,13 +196,32 @@ void EffectSettingsPane::PreferredSize(int* width, int* height) const
     } else if (kind == kEditorPlugin && editorHost) {
         editorHost->EditorSize(width, height);
     }
+    // An equaliser's page is as large as its table: the header above it and
+    // the preset bar below come on top, so its last row clears the scroll bar.
+    if (eqPage && eqPage->rootTable.FirstRow()) {
+        eqPage->rootTable.Measure(2.0);
+        *width = eqPage->rootTable.minWidth;
+        *height = HeaderBlockHeight() + eqPage->rootTable.minHeight + PresetBarHeight();
+    }
+}
+
+int EffectSettingsPane::HeaderBlockHeight() const
+{
+    const double L = charHeightPixels;
+    return 2 * Round(0.59 * L) + Round(1.4 * L * 1.3);
+}
+
+int EffectSettingsPane::PresetBarHeight() const
+{
+    const double L = charHeightPixels;
+    return presetBar ? Round(1.23 * L + 0.6 * L) : 0;
 }
 
 void EffectSettingsPane::PageSize(int* width, int* height)
 {
     PreferredSize(width, height);
-    for (LEmbeddedWindow* part : {static_cast<LEmbeddedWindow*>(genericPage.get()),
-                                  static_cast<LEmbeddedWindow*>(presetBar.get())})
+    for (LEmbeddedWindow* part :
+         {static_cast<LEmbeddedWindow*>(genericPage.get()), static_cast<LEmbeddedWindow*>(presetBar.get())})
         if (part && part->rootTable.FirstRow()) {
             part->rootTable.Measure(2.0);
             *width = std::max(*width, part->rootTable.minWidth);
@@ -224,10 +243,8 @@ void EffectSettingsPane::OnLayout(int, int, int width, int height)
     const int top = Round(0.59 * L);
     const int headerH = Round(1.4 * L * 1.3);
     MoveControl(this, kSettingsHeaderId, side, top, std::max(0, width - 2 * side), headerH);
-    int y = top + headerH + top;
-    int presetH = 0;
-    if (presetBar)
-        presetH = Round(1.23 * L + 0.6 * L);
+    int y = HeaderBlockHeight();
+    const int presetH = PresetBarHeight();
     const int pageH = std::max(0, height - y - presetH);
     if (ShowsNoParametersText(kind)) {
         const int h = std::max(Round(L), MeasureTextHeight(this, kNoParametersTextId, kNoParametersText,

@@ -73,8 +73,12 @@ public:
     void RefreshValues();
     // Closes an open plug-in editor first, then the pane's view.
     void CloseRequest();
-    // The size the pane asks for in pixels.
+    // The size the pane asks for in pixels; an equaliser's page, its
+    // table's.
     void PreferredSize(int* width, int* height) const;
+    // The header's rows above the page and the preset bar's below it.
+    int HeaderBlockHeight() const;
+    int PresetBarHeight() const;
     // The size the page is laid out at when the column is smaller: the
     // preferred size, no narrower than the generic page's and the preset
     // bar's rows.

@@ -233,10 +233,10 @@ void EffectChainPanel::GrowToFitChain()
     int paneW = 0, paneH = Round(10 * charHeightPixels);
     if (settingsPane)
         settingsPane->PreferredSize(&paneW, &paneH);
-    const int needed =
-        paneH + (buttonBar ? buttonBar->BarHeight() : Round((1.23 + 2 * 0.59) * charHeightPixels));
     int w = 0, h = 0;
     GetSize(&w, &h);
+    const int needed =
+        paneH + (buttonBar ? buttonBar->BarHeight(w) : Round((1.23 + 2 * 0.59) * charHeightPixels));
     if (h < needed) {
         int x = 0, y = 0;
         GetPosition(&x, &y);
@@ -326,7 +326,7 @@ void EffectChainPanel::OnSize(int width, int height)
     if (!view || !buttonBar)
         return;
     const double C = charWidthPixels;
-    const int barH = buttonBar->BarHeight();
+    const int barH = buttonBar->BarHeight(width);
     const int top = std::max(0, height - barH);
     const int treeW = Round(18 * C), listW = Round(18 * C);
     const int sep = PresetPage()->SeparatorWidth(), row = PresetPage()->PresetRowHeight();

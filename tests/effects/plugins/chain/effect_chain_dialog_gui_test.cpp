@@ -12,8 +12,6 @@
 #include "effects/plugins/host/vst_plugin_info.h"
 #include "effects/plugins/host/vst_search.h"
 #include "effects/processors/sound_process_multi.h"
-#include "platform/graphics/font.h"
-#include "platform/graphics/text_layout.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
 #include "platform/ui/native_child.h"
@@ -176,18 +174,19 @@ TEST_F(ChainWindowGui, ButtonBarHelpShowsItsPicture)
     dialog->SetRect(0, 0, 1000, 560);
     owner.PrepareAndShow(kPositionOnScreen, true);
     plat::gtk::Sync();
-    GtkWidget* help =
-        plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), int32_t(FourCharCode("plha"))));
+    GtkWidget* help = plat::gtk::ControlWidget(
+        LControl::Find(dialog->buttonBar->view.get(), int32_t(FourCharCode("plha"))));
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(help); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(help));
     screenrules::Box box;
     ASSERT_TRUE(screenrules::WidgetBox(help, &box));
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_help.png"));
-    EXPECT_GE(screenrules::PictureShare(box), 0.10) << "the bar's Help button at " << screenrules::Describe(box);
+    EXPECT_GE(screenrules::PictureShare(box), 0.10)
+        << "the bar's Help button at " << screenrules::Describe(box);
 }
 
-// At 600 and 1600 pixels wide: the columns, the panes' strip and the button
+// At 440, 600 and 1600 pixels wide: the columns, the panes' strip and the button
 // bar lie apart inside the window, and separator 108 shows in the strip.
 // Visual EQ's page (120 characters wide) grows the 600-pixel window until
 // its column holds it, or to the work area's width where that is narrower,
@@ -232,6 +231,36 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
+
+        // At the width it was made, before any page grows it: the bar's
+        // buttons lie apart in the bar, each title within its button's
+        // inside (the face less the theme's border and padding).
+        std::vector<screenrules::Placed> buttons;
+        for (int32_t id : {int32_t(kChainAddId), int32_t(kChainRemoveId), int32_t(kChainRefreshId),
+                           int32_t(kChainSaveId), int32_t(kChainLoadId), int32_t(FourCharCode("plha"))}) {
+            GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id));
+            ASSERT_NE(button, nullptr) << id;
+            ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(button); })) << id;
+            screenrules::Box box;
+            ASSERT_TRUE(screenrules::WidgetBox(button, &box)) << id;
+            buttons.push_back({std::to_string(id), box});
+            auto* model = dynamic_cast<plat::Button*>(LControl::Find(dialog->buttonBar->view.get(), id));
+            ASSERT_NE(model, nullptr) << id;
+            if (model->title.empty())
+                continue;
+            GtkStyleContext* style = gtk_widget_get_style_context(button);
+            GtkBorder padding{}, border{};
+            gtk_style_context_get_padding(style, gtk_widget_get_state_flags(button), &padding);
+            gtk_style_context_get_border(style, gtk_widget_get_state_flags(button), &border);
+            PangoLayout* title = gtk_widget_create_pango_layout(button, model->title.c_str());
+            int titleW = 0, titleH = 0;
+            pango_layout_get_pixel_size(title, &titleW, &titleH);
+            g_object_unref(title);
+            const int inside = box.width - padding.left - padding.right - border.left - border.right;
+            EXPECT_GE(inside, titleW)
+                << "button " << id << " holds " << inside << " px inside for its title \"" << model->title
+                << "\" of " << titleW << " px";
+        }
 
         SelectTree("Visual EQ");
         ASSERT_TRUE(ClickAdd(1));
@@ -286,22 +315,15 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         }
         for (const std::string& fault : screenrules::LayoutFaults(columns, window))
             ADD_FAILURE() << fault;
-        // The bar's buttons lie apart in the bar, each wide enough for its title.
-        std::vector<screenrules::Placed> buttons;
-        for (int32_t id : {kChainAddId, kChainRemoveId, kChainRefreshId, kChainSaveId, kChainLoadId}) {
-            GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id));
+        // Grown or not, the buttons lie apart inside the bar.
+        buttons.clear();
+        for (int32_t id : {int32_t(kChainAddId), int32_t(kChainRemoveId), int32_t(kChainRefreshId),
+                           int32_t(kChainSaveId), int32_t(kChainLoadId), int32_t(FourCharCode("plha"))}) {
             screenrules::Box box;
-            ASSERT_TRUE(screenrules::WidgetBox(button, &box)) << id;
+            ASSERT_TRUE(screenrules::WidgetBox(
+                plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id)), &box))
+                << id;
             buttons.push_back({std::to_string(id), box});
-            auto* model = dynamic_cast<plat::Button*>(LControl::Find(dialog->buttonBar->view.get(), id));
-            ASSERT_NE(model, nullptr) << id;
-            platform::TextLayout title;
-            platform::TextStyle style;
-            style.font = platform::Font::System(platform::SystemFontSize());
-            title.SetStyle(style);
-            title.SetText(model->title);
-            EXPECT_GE(box.width, int(std::ceil(title.Measure().width)))
-                << "button " << id << " is narrower than its title \"" << model->title << "\"";
         }
         for (const std::string& fault : screenrules::LayoutFaults(buttons, columns[4].box))
             ADD_FAILURE() << fault;
@@ -361,14 +383,15 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         EXPECT_EQ(at.x, 0);
         EXPECT_EQ(at.y, 0);
         const std::string after = "effect_chain_window_" + std::to_string(width) +
-                                  (screenWidth < 1920 ? "_on_" + std::to_string(screenWidth) : "") + "_added.png";
+                                  (screenWidth < 1920 ? "_on_" + std::to_string(screenWidth) : "") +
+                                  "_added.png";
         ASSERT_NO_FATAL_FAILURE(Shot(after.c_str()));
-
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, ChainWindowWidthGui,
-                         testing::Values(WidthCase{600, 1920}, WidthCase{1600, 1920}, WidthCase{600, 900}),
+                         testing::Values(WidthCase{600, 1920}, WidthCase{1600, 1920}, WidthCase{600, 900},
+                                         WidthCase{440, 1920}),
                          [](const testing::TestParamInfo<WidthCase>& info) {
                              return std::to_string(info.param.width) + "On" +
                                     std::to_string(info.param.screenWidth);
