@@ -1,6 +1,6 @@
 // Writes the start screen's pictures into the resources folder given as the
 // only argument ("png/<id>.png"): the action tiles' pictures (plain and
-// hovered), the decorative pictures beside the tiles, the video tutorials'
+// hovered; the featured tiles' too), the decorative pictures beside the tiles, the video tutorials'
 // thumbnails and the product logo. Run at build time.
 
 #include "devtools/drawn_png.h"
@@ -24,6 +24,10 @@ const Colour kOrange{1.0, 0.6, 0.2, 1};
 const Colour kGrey{0.35, 0.35, 0.38, 1};
 const Colour kWhite{1, 1, 1, 1};
 const Colour kDarkScreen{0.12, 0.14, 0.20, 1};
+// The pale square behind a tile's picture, so the picture stands out of the
+// tile's white face and of its grey hovered face alike.
+const Colour kBadge{0.80, 0.87, 0.97, 1};
+const Colour kBadgeHover{0.87, 0.93, 1.0, 1};
 
 void Circle(Canvas& c, double cx, double cy, double r)
 {
@@ -51,6 +55,21 @@ void Bars(Canvas& c, double x0, double w, double cy, double h, int bars, double 
         const double v = h * (0.2 + 0.8 * std::fabs(std::sin(i * 0.8 + phase)) * envelope);
         c.FillRect({x0 + i * step + step * 0.2, cy - v / 2, step * 0.6, v});
     }
+}
+
+void Badge(Canvas& c, int s, const Colour& tint)
+{
+    // A square with rounded corners.
+    const double r = s * 0.12;
+    c.SetFillColour(tint);
+    c.BeginPath();
+    c.MoveTo(r, 0);
+    c.Arc(s - r, r, r, -M_PI / 2, 0, false);
+    c.Arc(s - r, s - r, r, 0, M_PI / 2, false);
+    c.Arc(r, s - r, r, M_PI / 2, M_PI, false);
+    c.Arc(r, r, r, M_PI, M_PI * 1.5, false);
+    c.ClosePath();
+    c.Fill();
 }
 
 // Open: a folder with an arrow rising out of it.
@@ -103,6 +122,74 @@ void RemoveNoisePicture(Canvas& c, int s, const Colour& ink)
     c.MoveTo(s * 0.58, s * 0.84);
     c.LineTo(s * 0.94, s * 0.20);
     c.Stroke();
+}
+
+// Remove vocals: a singer's microphone struck out over a sound.
+void RemoveVocalsPicture(Canvas& c, int s, const Colour& ink)
+{
+    c.SetFillColour(ink);
+    Bars(c, s * 0.04, s * 0.92, s * 0.80, s * 0.30, 8, 1.1);
+    c.SetFillColour(kGrey);
+    c.BeginPath();
+    c.AddEllipse({s * 0.34, s * 0.06, s * 0.32, s * 0.46});
+    c.Fill();
+    c.FillRect({s * 0.46, s * 0.48, s * 0.08, s * 0.18});
+    c.SetStrokeColour(kRed);
+    c.SetLineWidth(s * 0.09);
+    c.BeginPath();
+    c.MoveTo(s * 0.18, s * 0.10);
+    c.LineTo(s * 0.82, s * 0.62);
+    c.Stroke();
+}
+
+// A page with a folded corner and lines of a sound on it.
+void PagePicture(Canvas& c, double x, double y, double w, double h, const Colour& ink)
+{
+    c.SetFillColour(ink);
+    c.BeginPath();
+    c.MoveTo(x, y);
+    c.LineTo(x + w * 0.7, y);
+    c.LineTo(x + w, y + h * 0.25);
+    c.LineTo(x + w, y + h);
+    c.LineTo(x, y + h);
+    c.ClosePath();
+    c.Fill();
+    c.SetFillColour(kWhite);
+    Bars(c, x + w * 0.12, w * 0.76, y + h * 0.62, h * 0.45, 5, 0.7);
+}
+
+// Convert files: one page turning into another, an arrow between them.
+void ConvertFilesPicture(Canvas& c, int s, const Colour& ink, const Colour& second)
+{
+    PagePicture(c, s * 0.02, s * 0.06, s * 0.40, s * 0.56, ink);
+    PagePicture(c, s * 0.56, s * 0.38, s * 0.40, s * 0.56, second);
+    c.SetFillColour(kOrange);
+    c.BeginPath();
+    c.MoveTo(s * 0.30, s * 0.70);
+    c.LineTo(s * 0.44, s * 0.70);
+    c.LineTo(s * 0.44, s * 0.60);
+    c.LineTo(s * 0.58, s * 0.78);
+    c.LineTo(s * 0.44, s * 0.96);
+    c.LineTo(s * 0.44, s * 0.86);
+    c.LineTo(s * 0.30, s * 0.86);
+    c.ClosePath();
+    c.Fill();
+}
+
+// Load CD: a disc with its hole and a shine, an arrow into a tray below.
+void LoadCDPicture(Canvas& c, int s, const Colour& disc)
+{
+    c.SetFillColour(disc);
+    Circle(c, s / 2.0, s * 0.42, s * 0.40);
+    c.SetFillColour(kWhite);
+    Circle(c, s / 2.0, s * 0.42, s * 0.08);
+    c.SetStrokeColour(kWhite);
+    c.SetLineWidth(s * 0.04);
+    c.BeginPath();
+    c.Arc(s / 2.0, s * 0.42, s * 0.26, M_PI * 1.1, M_PI * 1.45, false);
+    c.Stroke();
+    c.SetFillColour(kGrey);
+    c.FillRect({s * 0.10, s * 0.86, s * 0.80, s * 0.10});
 }
 
 // Beside the tiles: headphones over a sound, and a microphone.
@@ -204,12 +291,54 @@ int main(int argc, char** argv)
         ok = devtools::WriteDrawnPng("make_start_images", folder, id, w, h, draw) && ok;
     };
     const int tile = 64, picture = 96, tw = 256, th = 144;
-    write(2044, tile, tile, [](Canvas& c) { OpenPicture(c, 64, kBlue); });
-    write(2045, tile, tile, [](Canvas& c) { OpenPicture(c, 64, kBlueLight); });
-    write(2046, tile, tile, [](Canvas& c) { RecordPicture(c, 64, kRed); });
-    write(2047, tile, tile, [](Canvas& c) { RecordPicture(c, 64, kRedLight); });
-    write(2063, tile, tile, [](Canvas& c) { RemoveNoisePicture(c, 64, kBlue); });
-    write(2062, tile, tile, [](Canvas& c) { RemoveNoisePicture(c, 64, kBlueLight); });
+    write(2044, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadge);
+        OpenPicture(c, 64, kBlue);
+    });
+    write(2045, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadgeHover);
+        OpenPicture(c, 64, kBlueLight);
+    });
+    write(2046, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadge);
+        RecordPicture(c, 64, kRed);
+    });
+    write(2047, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadgeHover);
+        RecordPicture(c, 64, kRedLight);
+    });
+    write(2063, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadge);
+        RemoveNoisePicture(c, 64, kBlue);
+    });
+    write(2062, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadgeHover);
+        RemoveNoisePicture(c, 64, kBlueLight);
+    });
+    write(2065, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadge);
+        RemoveVocalsPicture(c, 64, kBlue);
+    });
+    write(2066, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadgeHover);
+        RemoveVocalsPicture(c, 64, kBlueLight);
+    });
+    write(2067, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadge);
+        ConvertFilesPicture(c, 64, kGrey, kBlue);
+    });
+    write(2068, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadgeHover);
+        ConvertFilesPicture(c, 64, kGrey, kBlueLight);
+    });
+    write(2069, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadge);
+        LoadCDPicture(c, 64, kBlue);
+    });
+    write(2070, tile, tile, [](Canvas& c) {
+        Badge(c, 64, kBadgeHover);
+        LoadCDPicture(c, 64, kBlueLight);
+    });
     write(360, picture, picture, [](Canvas& c) { HeadphonesPicture(c, 96); });
     write(362, picture, picture, [](Canvas& c) { MicrophonePicture(c, 96); });
     write(361, picture, picture, [](Canvas& c) { FilmPicture(c, 96); });

@@ -24,6 +24,8 @@ struct KRFeaturedItem
     const char* description = "";
     const char* keywords = ""; // comma-separated
     int8_t score = 0;
+    // The tile's pictures, plain and hovered (0: none).
+    int16_t image = 0, hoverImage = 0;
 };
 
 // The featured items' order: a before b when a scores higher. Equal scores

@@ -62,6 +62,8 @@ void KRStartScreenWindow::Create()
         copy.title = item.title ? item.title : "";
         copy.description = item.description ? item.description : "";
         copy.relevance = item.score;
+        copy.image = item.image;
+        copy.hoverImage = item.hoverImage;
         content.featured.push_back(copy);
     }
     FillStartScreenItems(content, theme, flags);

@@ -17,6 +17,7 @@
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cstring>
@@ -56,13 +57,16 @@ std::list<KRFeaturedItem> MainDialog::DefaultFeaturedItems()
         const char* description;
         const char* keywords;
         int8_t score;
+        int16_t image, hoverImage;
     };
     // Negative scores keep this order among items no keyword lifts.
     static const Row kRows[] = {
-        {4066, "Remove Vocals", "Use Vocal Reducer to reduce vocals in your audio.", "removevocals", -1},
-        {7003, "Convert Files", "Batch Process Multiple Files", "", -2},
-        {1007, "Load CD", "Load an Audio File From CD", "", -3},
-        {1001, "Create File", "Create a Blank File", "", -4},
+        {4066, "Remove Vocals", "Use Vocal Reducer to reduce vocals in your audio.", "removevocals", -1,
+         pictures::kRemoveVocalsTile, pictures::kRemoveVocalsTileHover},
+        {7003, "Convert Files", "Batch Process Multiple Files", "", -2, pictures::kConvertFilesTile,
+         pictures::kConvertFilesTileHover},
+        {1007, "Load CD", "Load an Audio File From CD", "", -3, pictures::kLoadCDTile, pictures::kLoadCDTileHover},
+        {1001, "Create File", "Create a Blank File", "", -4, 0, 0},
     };
     std::list<KRFeaturedItem> items;
     for (const Row& row : kRows) {
@@ -72,6 +76,8 @@ std::list<KRFeaturedItem> MainDialog::DefaultFeaturedItems()
         item.description = row.description;
         item.keywords = row.keywords;
         item.score = row.score;
+        item.image = row.image;
+        item.hoverImage = row.hoverImage;
         items.push_back(item);
     }
     return items;

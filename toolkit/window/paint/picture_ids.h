@@ -126,6 +126,15 @@ KLANGOR_PICTURE_ID(kFollowPage, 371);
 KLANGOR_PICTURE_ID(kToolBarHelp, 366);
 KLANGOR_PICTURE_ID(kToolBarJoin, 881);
 
+// The featured start-screen tiles' pictures, plain and hovered: "Remove
+// Vocals", "Convert Files" and "Load CD".
+KLANGOR_PICTURE_ID(kRemoveVocalsTile, 2065);
+KLANGOR_PICTURE_ID(kRemoveVocalsTileHover, 2066);
+KLANGOR_PICTURE_ID(kConvertFilesTile, 2067);
+KLANGOR_PICTURE_ID(kConvertFilesTileHover, 2068);
+KLANGOR_PICTURE_ID(kLoadCDTile, 2069);
+KLANGOR_PICTURE_ID(kLoadCDTileHover, 2070);
+
 // The start screen's pictures beside the action tiles, upper and lower.
 KLANGOR_PICTURE_ID(kStartUpperPicture, 360);
 KLANGOR_PICTURE_ID(kStartLowerPicture, 362);
