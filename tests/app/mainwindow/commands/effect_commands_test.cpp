@@ -1093,9 +1093,9 @@ TEST_F(EffectChainHosting, WhatThePanelTellsItsFrameReachesTheMainWindow)
     } table[] = {
         {"activated", [&] { panel->OnActivate(); }, {}},
         {"deactivated", [&] { panel->OnDeactivate(); }, {}},
-        // The docked panel is lower than the settings pane: it grows, and
-        // its relayout at the new size is told before the addition.
-        {"effect added", [&] { panel->OnCommand(kChainAddId, 0); }, {226, 217}},
+        // The panel floats over the file at its own size, which holds the
+        // settings pane: nothing grows, only the addition is told.
+        {"effect added", [&] { panel->OnCommand(kChainAddId, 0); }, {217}},
         {"Play With Effects", [&] { SendCommandToWindow(kChainPlayId, 0, panel->buttonBar.get()); }, {206}},
         {"Apply Effects", [&] { SendCommandToWindow(kChainApplyId, 0, panel->buttonBar.get()); }, {207}},
         {"check box", [&] { panel->OnCommand(kChainListCheck, 0); }, {208}},
