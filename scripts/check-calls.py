@@ -2,6 +2,9 @@
 """Fails on a call that has one home and is made outside it.
 
 Rules (RULES below):
+- copy: a definition of a small function that has its one home in core
+  (COPIED below: the rounding rules of core/formats/rounding.h) made outside
+  core/. Callers include core's header instead of keeping a copy.
 - thread: a std::thread (or std::jthread) outside platform/. Threads start
   through platform::StartThread, which gives them the signal stack a crash
   report needs.
@@ -59,7 +62,21 @@ def ms_to_frames(line):
     return bool(_WHOLE_SECONDS.search(line))
 
 
+# Small functions kept once in core: a definition (or declaration) of one of
+# these names outside core is a copy. A member (Class::Name) is another thing.
+COPIED = ["Round", "RoundAddHalfTruncate", "RoundHalfAwayFromZero"]
+_NOT_A_TYPE = r"(?!(?:return|else|case|throw|new|delete|co_return|goto)\b)"
+_COPY = re.compile(r"^\s*(?:(?:static|inline|constexpr|extern)\s+)*" + _NOT_A_TYPE +
+                   r"(?:const\s+)?[A-Za-z_][\w:]*(?:\s*<[^;(){}]*>)?(?:\s*[*&]+\s*|\s+)[*&]?(?:" +
+                   "|".join(COPIED) + r")\s*\(")
+
+
+def copy_definition(line):
+    return bool(_COPY.search(line))
+
+
 RULES = {
+    "copy": ("core/", copy_definition),
     "thread": ("platform/", re.compile(r"\bstd::j?thread\b(?!::(?:id|hardware_concurrency)\b)")),
     "rename": ("core/files/", re.compile(r"(?<![\w.>])(?:std::|::)?\brename\s*\(")),
     "ms-to-frames": ("audio/stream/sound_source.cpp", ms_to_frames),

@@ -1,5 +1,6 @@
 #include "editor/files/raw_settings_dialogs.h"
 
+#include "core/formats/rounding.h"
 #include "editor/files/save_format_pages.h"
 
 #include "toolkit/controls/combo_box.h"
@@ -36,11 +37,6 @@ constexpr int32_t kPanelWidth = 560, kPanelHeight = 106;
 constexpr int32_t kEncoderFormHeight = 171, kOpenFormHeight = 203;
 constexpr const char* kRawHelpTopic = "rawaudio";
 
-int Round(double v)
-{
-    return int(v + 0.5);
-}
-
 // The rate a record keeps while it follows the source: its own when usable,
 // else the variant's default, so an open never gets a rate of 0.
 int32_t FallbackRate(int32_t stored, bool vox)
@@ -75,9 +71,9 @@ void LayoutFormButtons(LWindow* window, int x, int y, bool buttons, bool openFor
         return;
     double s = GetBackingScaleFactor(window->view.get());
     const double lh = window->charHeightPoints;
-    int height = row + Round(1.23 * lh) + Round(0.94 * lh);
+    int height = row + RoundAddHalfTruncate(1.23 * lh) + RoundAddHalfTruncate(0.94 * lh);
     LWindow::LayoutDialogButtonsWithExtra(window, openForm ? kRawRememberId : kRawRestoreDefaultsId, 0, 0,
-                                          Round(560 * s), Round(height * s));
+                                          RoundAddHalfTruncate(560 * s), RoundAddHalfTruncate(height * s));
 }
 
 LDialogGenData FormRecord(const char* title, bool openForm)
@@ -245,7 +241,8 @@ void RawAudioSettingsDialog::BuildLayout()
     rootTable.Reset(this);
     rootTable.BeginRow();
     // The panel's size, or more when its rows need it.
-    auto* cell = new LGUILayoutWindowCell(&panel, Round(kPanelWidth * s), Round(kPanelHeight * s), 100, 0);
+    auto* cell = new LGUILayoutWindowCell(&panel, RoundAddHalfTruncate(kPanelWidth * s),
+                                          RoundAddHalfTruncate(kPanelHeight * s), 100, 0);
     cell->sizeFromChild = true;
     rootTable.AddCell(cell);
     rootTable.EndRow();
@@ -294,10 +291,11 @@ void RawAudioSettingsDialog::OnLayout(int x, int y, int width, int height)
     int32_t extra = ExtraButtonId();
     if (extra == kRawRememberId) {
         const double cw = charWidthPixels, lh = charHeightPixels;
-        int bh = Round(1.23 * lh);
-        int top = height - bh - Round(0.94 * lh);
-        int w = std::max(LButton::GetIdealWidth(this, kRawRestoreDefaultsId), Round(20 * cw));
-        MoveControl(this, kRawRestoreDefaultsId, Round(2 * cw), top - Round(lh) - Round(0.94 * lh) - bh, w, bh);
+        int bh = RoundAddHalfTruncate(1.23 * lh);
+        int top = height - bh - RoundAddHalfTruncate(0.94 * lh);
+        int w = std::max(LButton::GetIdealWidth(this, kRawRestoreDefaultsId), RoundAddHalfTruncate(20 * cw));
+        MoveControl(this, kRawRestoreDefaultsId, RoundAddHalfTruncate(2 * cw),
+                    top - RoundAddHalfTruncate(lh) - RoundAddHalfTruncate(0.94 * lh) - bh, w, bh);
     }
     LayoutDialogButtonsWithExtra(this, extra == 0 ? kRawRestoreDefaultsId : extra, 0, 0, width, height);
 }

@@ -1,5 +1,6 @@
 #include "editor/files/save_format_dialogs.h"
 
+#include "core/formats/rounding.h"
 #include "editor/files/save_format_pages.h"
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
@@ -60,11 +61,6 @@ const SaveFormatDialogInfo kDialogs[] = {
 };
 
 LSaveFormatPanelMaker gPanelMaker = nullptr;
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 bool Is(const char* extension, const char* key)
 {
@@ -184,8 +180,11 @@ void PlaceBottomRow(LWindow* window, int x, int y, int width, const BottomRow& b
         return;
     const double s = GetBackingScaleFactor(window->view.get());
     const double lh = window->charHeightPoints;
-    const int height = Round(s * (b.offset + 16)) + Round(1.23 * lh) + Round(0.94 * lh);
-    LWindow::LayoutDialogButtonsWithExtra(window, restoreId, Round(x * s), Round(y * s), Round(width * s), height);
+    const int height = RoundAddHalfTruncate(s * (b.offset + 16)) + RoundAddHalfTruncate(1.23 * lh) +
+                       RoundAddHalfTruncate(0.94 * lh);
+    LWindow::LayoutDialogButtonsWithExtra(window, restoreId, RoundAddHalfTruncate(x * s),
+                                          RoundAddHalfTruncate(y * s), RoundAddHalfTruncate(width * s),
+                                          height);
 }
 
 } // namespace
@@ -452,8 +451,8 @@ void SaveFormatOptionsDialog::Create()
         LDialogGenData record;
         SetDialogGenData(&record, w, h, "", false, panel->BuildFunction());
         panel->Create(this, record);
-        w = Round(w * s);
-        h = Round(h * s);
+        w = RoundAddHalfTruncate(w * s);
+        h = RoundAddHalfTruncate(h * s);
         panel->SetRect(0, 0, w, h);
     }
     LControl::SetFocus(this, kCmdOK);
@@ -481,18 +480,20 @@ void SaveFormatOptionsDialog::Create()
     }
     rootTable.BeginRow();
     LGUILayoutTable* row = rootTable.AddNestedTable(this);
-    const int32_t margin = Round(2 * cw);
+    const int32_t margin = RoundAddHalfTruncate(2 * cw);
     row->AddCell(new LGUILayoutCell(margin, 0, 0, 0));
-    row->AddCell(new LGUILayoutControlCell(info->restoreId,
-                                           std::max(Round(5 * cw), LButton::GetIdealWidth(this, info->restoreId)),
-                                           Round(1.23 * line), 0, 0, 0, 1));
+    row->AddCell(new LGUILayoutControlCell(
+        info->restoreId,
+        std::max(RoundAddHalfTruncate(5 * cw), LButton::GetIdealWidth(this, info->restoreId)),
+        RoundAddHalfTruncate(1.23 * line), 0, 0, 0, 1));
     row->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     rootTable.EndRow();
     rootTable.BeginRow();
     if (separator && panel)
-        rootTable.AddCell(new LGUILayoutControlCell(kDialogSeparatorId, 0, Round(0.59 * line), 100, 0, 0, 2));
+        rootTable.AddCell(new LGUILayoutControlCell(kDialogSeparatorId, 0, RoundAddHalfTruncate(0.59 * line),
+                                                    100, 0, 0, 2));
     else
-        rootTable.AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        rootTable.AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     rootTable.EndRow();
     rootTable.AddDialogButtonRow(true, true, true, 0, -1, -1, -1);
     // The window grows to what the rows need (the record's size is a floor).

@@ -1,5 +1,6 @@
 #include "editor/files/save_format_pages.h"
 
+#include "core/formats/rounding.h"
 #include "editor/files/lossy_save_pages.h"
 
 #include "audio/io/wave/wave_file.h"
@@ -30,11 +31,6 @@
 namespace {
 
 bool (*gLinkOpener)(const char* url) = nullptr;
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 plat::View* ViewOf(const LWindow* page)
 {
@@ -208,13 +204,14 @@ void LayoutSaveFormatRows(LLayoutWindow* page, const int32_t (*rows)[2], int32_t
     if (!page || !page->view)
         return;
     const double cw = page->charWidthPixels, line = page->charHeightPixels;
-    const int32_t lineHeight = Round(1.23 * line), gap = Round(0.59 * line);
+    const int32_t lineHeight = RoundAddHalfTruncate(1.23 * line), gap = RoundAddHalfTruncate(0.59 * line);
     page->rootTable.DeleteRows();
     page->rootTable.Reset(page);
-    LGUILayoutTable* table = page->rootTable.AddMarginTable(Round(2 * cw), Round(0.94 * line), Round(2 * cw),
-                                                            Round(0.94 * line));
+    LGUILayoutTable* table =
+        page->rootTable.AddMarginTable(RoundAddHalfTruncate(2 * cw), RoundAddHalfTruncate(0.94 * line),
+                                       RoundAddHalfTruncate(2 * cw), RoundAddHalfTruncate(0.94 * line));
     LGUILayoutCellSizes label;
-    label.minWidth = Round(labelColumns * cw);
+    label.minWidth = RoundAddHalfTruncate(labelColumns * cw);
     label.minHeight = lineHeight;
     LGUILayoutCellSizes value;
     value.minHeight = lineHeight;
@@ -254,11 +251,11 @@ LGroupBoxTable* AddGroupRows(LLayoutWindow* page, LGUILayoutTable* table, int32_
                              const int32_t (*rows)[2], int32_t count, double labelColumns)
 {
     const double cw = page->charWidthPixels, line = page->charHeightPixels;
-    const int32_t lineHeight = Round(1.23 * line), gap = Round(0.59 * line);
+    const int32_t lineHeight = RoundAddHalfTruncate(1.23 * line), gap = RoundAddHalfTruncate(0.59 * line);
     LGroupBoxTable* group = AddSubTableRow(table, groupId);
     group->Begin(page);
     LGUILayoutCellSizes label;
-    label.minWidth = Round(labelColumns * cw);
+    label.minWidth = RoundAddHalfTruncate(labelColumns * cw);
     label.minHeight = lineHeight;
     label.verticalAlignment = 1;
     for (int32_t i = 0; i < count; ++i) {
@@ -1437,22 +1434,23 @@ void LayoutAacPage(LLayoutWindow* page)
     const double labelColumns = 26;
     page->rootTable.DeleteRows();
     page->rootTable.Reset(page);
-    LGUILayoutTable* table = page->rootTable.AddMarginTable(Round(2 * cw), Round(0.94 * line), Round(2 * cw),
-                                                            Round(0.94 * line));
+    LGUILayoutTable* table =
+        page->rootTable.AddMarginTable(RoundAddHalfTruncate(2 * cw), RoundAddHalfTruncate(0.94 * line),
+                                       RoundAddHalfTruncate(2 * cw), RoundAddHalfTruncate(0.94 * line));
     const int32_t rows[4][2] = {{kAacProfileLabelId, kAacProfileListId},
                                 {kAacModeLabelId, kAacModeListId},
                                 {kAacBitrateLabelId, kAacBitrateListId},
                                 {kAacQualityLabelId, kAacQualityListId}};
     LGroupBoxTable* group = AddGroupRows(page, table, kAacGroupId, rows, 4, labelColumns);
     group->BeginRow();
-    group->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    group->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     group->EndRow();
     group->BeginRow();
     LGUILayoutTable* note = AddWeightedNestedTable(group, page, 0.3);
-    note->AddCell(new LGUILayoutCell(Round(labelColumns * cw), 0, 0, 0));
-    note->AddCell(new LGUILayoutCell(Round(1.25 * cw), 0, 0, 0));
-    note->AddCell(new LGUILayoutControlCell(kAacNoteId, WidestNativeControl(page, kAacNoteId), Round(1.23 * line),
-                                            100, 0, 0, 1));
+    note->AddCell(new LGUILayoutCell(RoundAddHalfTruncate(labelColumns * cw), 0, 0, 0));
+    note->AddCell(new LGUILayoutCell(RoundAddHalfTruncate(1.25 * cw), 0, 0, 0));
+    note->AddCell(new LGUILayoutControlCell(kAacNoteId, WidestNativeControl(page, kAacNoteId),
+                                            RoundAddHalfTruncate(1.23 * line), 100, 0, 0, 1));
     group->End();
     page->rootTable.AddFillerRow();
 }
@@ -1487,7 +1485,8 @@ void CreateInside(LSaveFormatPanel& inner, LWindow* outer, int x, int y)
     SetDialogGenData(&record, w, h, "", false, inner.BuildFunction());
     static_cast<LEmbeddedWindow&>(inner).Create(outer, record);
     const double s = outer->view ? GetBackingScaleFactor(outer->view.get()) : 1.0;
-    inner.SetRect(Round(x * s), Round(y * s), Round(w * s), Round(h * s));
+    inner.SetRect(RoundAddHalfTruncate(x * s), RoundAddHalfTruncate(y * s), RoundAddHalfTruncate(w * s),
+                  RoundAddHalfTruncate(h * s));
 }
 
 void WriteQuickTimeRecord(const char* section, const QuickTimeSaveSettings& s)
@@ -1837,17 +1836,18 @@ void LayoutM4aPage(LLayoutWindow* page, LEmbeddedWindow* aac)
     if (!page->view)
         return;
     const double cw = page->charWidthPixels, line = page->charHeightPixels;
-    const int32_t lineHeight = Round(1.23 * line);
+    const int32_t lineHeight = RoundAddHalfTruncate(1.23 * line);
     page->rootTable.DeleteRows();
     page->rootTable.Reset(page);
-    LGUILayoutTable* table = page->rootTable.AddMarginTable(Round(2 * cw), Round(0.94 * line), Round(2 * cw), 0);
+    LGUILayoutTable* table = page->rootTable.AddMarginTable(
+        RoundAddHalfTruncate(2 * cw), RoundAddHalfTruncate(0.94 * line), RoundAddHalfTruncate(2 * cw), 0);
     LGroupBoxTable* codec = AddSubTableRow(table, kM4aCodecGroupId);
     codec->Begin(page);
     codec->BeginRow();
     LGUILayoutTable* radios = AddWeightedNestedTable(codec, page, 0.3);
     for (int32_t id : {kM4aAacRadioId, kM4aAlacRadioId}) {
         if (id != kM4aAacRadioId)
-            radios->AddCell(new LGUILayoutCell(Round(1.25 * cw), 0, 0, 0));
+            radios->AddCell(new LGUILayoutCell(RoundAddHalfTruncate(1.25 * cw), 0, 0, 0));
         radios->AddCell(new LGUILayoutControlCell(id,
                                                   std::max(LButton::GetCheckBoxIdealWidth(page, id),
                                                            WidestNativeControl(page, id)),
@@ -1856,7 +1856,7 @@ void LayoutM4aPage(LLayoutWindow* page, LEmbeddedWindow* aac)
     }
     codec->End();
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     const int32_t rows[3][2] = {{kM4aRateLabelId, kM4aRateComboId},
                                 {kM4aSizeLabelId, kM4aSizeListId},

@@ -1,5 +1,6 @@
 #include "editor/filewindow/time_axis_control.h"
 
+#include "core/formats/rounding.h"
 #include "editor/filewindow/round_div.h"
 #include "editor/filewindow/time_format.h"
 #include "platform/ui/cursor.h"
@@ -13,16 +14,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-
-namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
-
-
-} // namespace
 
 bool AxisArea::Contains(float x, float y) const
 {
@@ -53,7 +44,7 @@ float LTimeAxisControl::Duy() const
 
 int32_t LTimeAxisControl::MarkerWidth() const
 {
-    int32_t mw = Round(1.35 * Dux());
+    int32_t mw = RoundAddHalfTruncate(1.35 * Dux());
     return mw % 2 == 0 ? mw + 1 : mw;
 }
 
@@ -65,7 +56,7 @@ void LTimeAxisControl::Attach(LWindow* owner, int32_t id)
     controlId = id;
     LGuiFont::CreateVariant(&font, view.get(), nullptr, 0, 0, 0, 0, float(0.8 * backingScale));
     cursorArea = {0, 0, MarkerWidth(), height};
-    handleWidth = Round(2 * Dux());
+    handleWidth = RoundAddHalfTruncate(2 * Dux());
 }
 
 int64_t LTimeAxisControl::PixelToSample(int32_t x) const
@@ -458,7 +449,7 @@ void LTimeAxisControl::OnMouseWheel(int x, int, int delta)
     wheelStart = range->start;
     wheelEnd = range->end;
 
-    int32_t edge = Round(5 * Dux());
+    int32_t edge = RoundAddHalfTruncate(5 * Dux());
     int64_t a;
     if (zoomAtMouse) {
         a = x < edge ? range->start : x > width - edge ? range->end : PixelToSample(x);
@@ -679,17 +670,17 @@ void LTimeAxisControl::PaintContent(LPaintContext& c)
             return;
         if (m >= 1) {
             const int64_t first = m * int64_t(double(start) / double(m) + 1.0);
-            const int32_t s = Round(double(m) / (double(end - start) / double(W)));
-            const int32_t g = Round(0.63 * dux);
+            const int32_t s = RoundAddHalfTruncate(double(m) / (double(end - start) / double(W)));
+            const int32_t g = RoundAddHalfTruncate(0.63 * dux);
             bool labelled = false;
             int32_t lastRight = 0;
-            const int32_t labelGap = Round(1.25 * dux);
+            const int32_t labelGap = RoundAddHalfTruncate(1.25 * dux);
             for (int64_t t = first; t >= 0 && t <= end; t += m) {
                 const int32_t x = SampleToPixel(t);
                 const bool major = t % M == 0;
                 if (!major && g >= s)
                     continue;
-                const int32_t k = Round((major ? 0.65 : 0.35) * duy);
+                const int32_t k = RoundAddHalfTruncate((major ? 0.65 : 0.35) * duy);
                 line(penB, x, y65, x, y65 - k);
                 line(penA, x, y65, x, y65 + k * 65 / 100);
                 if (!major)
@@ -716,7 +707,7 @@ void LTimeAxisControl::PaintContent(LPaintContext& c)
     border.colour = WaveColour(64, 64, 64);
     line(border, 0, 0, W, 0);
     const int32_t cx = SampleToPixel(range->cursor);
-    int32_t mw = Round(1.35 * dux);
+    int32_t mw = RoundAddHalfTruncate(1.35 * dux);
     if (mw % 2 == 0)
         ++mw;
     const int32_t half = (mw - 1) / 2;

@@ -1,5 +1,6 @@
 #include "editor/filewindow/time_entry_popup.h"
 
+#include "core/formats/rounding.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/event_keys.h"
@@ -21,11 +22,6 @@ constexpr int32_t kCaptionIds[4] = {1201, 1202, 1203, 1204};
 constexpr const char* kCaptions[4] = {" hr:", " min:", " sec:", " ms:"};
 constexpr int32_t kSeparatorIds[3] = {1101, 1102, 1103};
 constexpr const char* kSeparators[3] = {":", ":", "."};
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // Leading decimal digits; anything else reads as 0.
 uint32_t ReadNumber(const char* text)
@@ -101,19 +97,19 @@ void TimeEntryPopup::Create()
 {
     const double dux = charWidthPixels, duy = charHeightPixels;
     const double scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    SetClientSize(this, Round(25.4 * dux), Round(4 * duy), false);
+    SetClientSize(this, RoundAddHalfTruncate(25.4 * dux), RoundAddHalfTruncate(4 * duy), false);
 
-    const int x0 = Round(2 * dux);
-    const int fw = Round(3.7 * dux);
+    const int x0 = RoundAddHalfTruncate(2 * dux);
+    const int fw = RoundAddHalfTruncate(3.7 * dux);
     const int fieldPitch = int(1.2 * fw);
-    const int sw = Round(0.3 * dux);
+    const int sw = RoundAddHalfTruncate(0.3 * dux);
     const int separatorPitch = int(2.8 * sw);
-    const int captionWidth = Round(5 * dux);
-    const int captionHeight = Round(duy);
-    const int co = Round(0.8 * dux);
-    const int cy = Round(0.94 * duy) - Round(0.3 * duy);
-    const int fy = cy + Round(1.3 * duy);
-    const int fh = Round(1.5 * duy);
+    const int captionWidth = RoundAddHalfTruncate(5 * dux);
+    const int captionHeight = RoundAddHalfTruncate(duy);
+    const int co = RoundAddHalfTruncate(0.8 * dux);
+    const int cy = RoundAddHalfTruncate(0.94 * duy) - RoundAddHalfTruncate(0.3 * duy);
+    const int fy = cy + RoundAddHalfTruncate(1.3 * duy);
+    const int fh = RoundAddHalfTruncate(1.5 * duy);
 
     const uint32_t hourLength = maximumParts[0] < 10 ? 1 : maximumParts[0] < 100 ? 2 : 3;
     const uint32_t lengths[4] = {hourLength, 2, 2, 3};

@@ -4,6 +4,7 @@
 
 #include "editor/filewindow/waveform_gestures.h"
 
+#include "core/formats/rounding.h"
 #include "core/text/time_text.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/base/view_base.h"
@@ -16,11 +17,6 @@
 namespace {
 
 using Kind = plat::Cursor::Kind;
-
-int32_t Round(double v)
-{
-    return int32_t(std::lround(v));
-}
 
 // F: lossless MP3 editing on and not editing samples.
 bool FrameSnap(const KRWaveformView& v)
@@ -115,7 +111,7 @@ void BookmarkDragGesture::OnMouseMove(int32_t x, int32_t)
     const double dux = v.DialogUnitX(), duy = v.DialogUnitY();
     const int32_t W = v.width, H = v.height;
     const int32_t n = v.SampleToColumn(q), o = v.SampleToColumn(mark.position);
-    const int32_t fw = Round(2.13 * dux), fh = Round(0.82 * duy);
+    const int32_t fw = RoundHalfAwayFromZero(2.13 * dux), fh = RoundHalfAwayFromZero(0.82 * duy);
     v.InvalidatePixels(n - 10, 0, 20, 10);
     v.InvalidatePixels(std::min(n, W - fw - 1), H - fh - 1, fw, fh + 2);
     v.InvalidatePixels(n - 1, fh, 2, H - fh);

@@ -2,6 +2,7 @@
 // which order, which gesture a press starts and what the release does itself.
 
 #include "audio/stream/stream_time.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "editor/filewindow/file_window.h"
@@ -31,11 +32,6 @@ bool IsShiftDown()
 bool IsCapsLockDown()
 {
     return plat::Application::Shared().CurrentModifierFlags() & plat::kFlagCapsLock;
-}
-
-int32_t Round(double v)
-{
-    return int32_t(std::lround(v));
 }
 
 } // namespace
@@ -124,7 +120,7 @@ void KRWaveformView::OnMouseLeave()
     for (WaveformSuggestion& s : suggestions)
         s.labelHovered = s.labelPartHovered = s.closeHovered = s.cornerHovered = s.nearStart = s.nearEnd = 0;
     if (!playing)
-        Invalidate(0, 0, width, Round(2.7 * DialogUnitX()));
+        Invalidate(0, 0, width, RoundHalfAwayFromZero(2.7 * DialogUnitX()));
     if (focusMode) {
         focusPointerX = focusPointerY = -1;
         Redraw();
@@ -206,7 +202,7 @@ void KRWaveformView::OnMouseMove(int x, int y)
         regionHit = hovered != nullptr;
     }
     if (!drawing && !owner->playing)
-        Invalidate(0, 0, width, Round(2.7 * DialogUnitX()));
+        Invalidate(0, 0, width, RoundHalfAwayFromZero(2.7 * DialogUnitX()));
     InsertionDragState& insertion = SharedInsertionDrag();
     const int32_t kind = Gesture().kind;
     if (insertion.active && kind != 7 && kind != 14) {
@@ -366,7 +362,7 @@ void KRWaveformView::OnLButtonDown(int x, int y)
     } else {
         LSoundTime p = -1;
         if (!overview) {
-            const int32_t reach = Round(0.3 * DialogUnitX());
+            const int32_t reach = RoundHalfAwayFromZero(0.3 * DialogUnitX());
             if (const BookmarkList* list = Bookmarks())
                 for (const BookmarkNode& b : *list)
                     if (std::abs(SampleToColumn(b.position) - x) <= reach) {

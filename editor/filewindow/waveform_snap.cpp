@@ -3,6 +3,7 @@
 
 #include "audio/storage/cut_point.h"
 #include "audio/storage/peak_file.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/text/time_text.h"
 #include "editor/filewindow/file_window.h"
@@ -14,15 +15,6 @@
 
 #include <cmath>
 #include <cstdlib>
-
-namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(std::lround(v));
-}
-
-} // namespace
 
 bool IsOverviewPointerVariantOn()
 {
@@ -159,7 +151,8 @@ int32_t KRWaveformView::HitBookmark(int32_t x, int32_t y) const
     const BookmarkList* list = Bookmarks();
     if (!list)
         return -1;
-    const int32_t w = Round(0.5 * DialogUnitX()), h = Round(0.35 * DialogUnitY());
+    const int32_t w = RoundHalfAwayFromZero(0.5 * DialogUnitX()),
+                  h = RoundHalfAwayFromZero(0.35 * DialogUnitY());
     const int32_t W = width, H = height;
     int32_t index = 0;
     for (const BookmarkNode& b : *list) {
@@ -174,8 +167,8 @@ int32_t KRWaveformView::HitBookmark(int32_t x, int32_t y) const
 LSoundTime KRWaveformView::HitBeatMark(int32_t x, int32_t y) const
 {
     const double dux = DialogUnitX(), duy = DialogUnitY();
-    const int32_t w = std::max(Round(2.13 * dux), Round(0.5 * dux));
-    const int32_t h = std::max(Round(0.82 * duy), Round(0.35 * duy));
+    const int32_t w = std::max(RoundHalfAwayFromZero(2.13 * dux), RoundHalfAwayFromZero(0.5 * dux));
+    const int32_t h = std::max(RoundHalfAwayFromZero(0.82 * duy), RoundHalfAwayFromZero(0.35 * duy));
     for (LSoundTime beat : beatMarks) {
         const int32_t c = std::min(SampleToColumn(beat), width - w - 1);
         if (c <= x && x <= c + w && 0 <= y && y <= h)
@@ -189,7 +182,7 @@ namespace {
 // The centres of the overview window's handles.
 void HandleCentres(const KRWaveformView& v, int32_t* start, int32_t* end, int32_t* t)
 {
-    *t = v.window || v.hostDux > 0 ? Round(1.85 * v.DialogUnitX()) / 2 : 0;
+    *t = v.window || v.hostDux > 0 ? RoundHalfAwayFromZero(1.85 * v.DialogUnitX()) / 2 : 0;
     const bool whole = v.mouseInside && v.overviewStart == 0 && v.overviewEnd == v.SoundLength();
     const int32_t a = v.SampleToColumn(v.overviewStart), b = v.SampleToColumn(v.overviewEnd);
     *start = whole ? a + *t : a - *t;

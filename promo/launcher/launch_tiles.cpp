@@ -1,14 +1,11 @@
 #include "promo/launcher/launch_tiles.h"
 
+#include "core/formats/rounding.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 int Clamp(int v)
 {
@@ -17,7 +14,8 @@ int Clamp(int v)
 
 TileRGB Scale(const TileRGB& c, double f)
 {
-    return {Clamp(Round(c.r * f)), Clamp(Round(c.g * f)), Clamp(Round(c.b * f))};
+    return {Clamp(RoundHalfAwayFromZero(c.r * f)), Clamp(RoundHalfAwayFromZero(c.g * f)),
+            Clamp(RoundHalfAwayFromZero(c.b * f))};
 }
 
 bool Contains(const SuiteRect& r, int x, int y)
@@ -44,11 +42,11 @@ const char* TileButtonTitle(bool installed)
 
 int LayoutTiles(SuiteTaskList* list, const TileMetrics& m, const TileMeasure& measure)
 {
-    const int spacing = Round(0.7 * m.charHeight);
-    const int column = m.gridWidth - Round(19 * m.charWidth);
-    const int buttonLeft = m.gridWidth - Round(16 * m.charWidth);
-    const int buttonWidth = Round(14 * m.charWidth);
-    const int buttonHeight = Round(1.8 * m.charHeight);
+    const int spacing = RoundHalfAwayFromZero(0.7 * m.charHeight);
+    const int column = m.gridWidth - RoundHalfAwayFromZero(19 * m.charWidth);
+    const int buttonLeft = m.gridWidth - RoundHalfAwayFromZero(16 * m.charWidth);
+    const int buttonWidth = RoundHalfAwayFromZero(14 * m.charWidth);
+    const int buttonHeight = RoundHalfAwayFromZero(1.8 * m.charHeight);
     int y = spacing / 2;
     for (auto& node : list->programs) {
         const TileTextHeights h = measure(*node, column);

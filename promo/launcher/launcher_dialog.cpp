@@ -1,5 +1,6 @@
 #include "promo/launcher/launcher_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "promo/launcher/launcher_controls.h"
 
 #include "core/files/process.h"
@@ -31,11 +32,6 @@ namespace {
 
 constexpr const char* kLauncherTitle = "Software from Orvo Software";
 constexpr TileRGB kLinkColour{178, 204, 255};
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 } // namespace
 
@@ -96,47 +92,49 @@ void SuiteLauncherDialog::Create()
     SetTitle(kLauncherTitle);
 
     const double cw = charWidthPixels, ch = charHeightPixels;
-    const int W = Round(85 * cw);
-    const int mx = Round(1.25 * cw);
+    const int W = RoundHalfAwayFromZero(85 * cw);
+    const int mx = RoundHalfAwayFromZero(1.25 * cw);
     const double gy = 0.59 * ch;
-    const int lh = Round(1.23 * ch);
-    const int icon = std::min(Round(4 * cw), lh);
+    const int lh = RoundHalfAwayFromZero(1.23 * ch);
+    const int icon = std::min(RoundHalfAwayFromZero(4 * cw), lh);
 
     LTabView::Create(this, kLauncherTabsId);
-    MoveControl(this, kLauncherTabsId, mx, Round(gy), W - 2 * mx, lh);
+    MoveControl(this, kLauncherTabsId, mx, RoundHalfAwayFromZero(gy), W - 2 * mx, lh);
 
-    const int gridX = 2 * mx, gridY = Round(lh + 3 * gy), gridW = W - 4 * mx, gridH = Round(16 * ch);
+    const int gridX = 2 * mx, gridY = RoundHalfAwayFromZero(lh + 3 * gy), gridW = W - 4 * mx,
+              gridH = RoundHalfAwayFromZero(16 * ch);
     const int scrollerW = int(plat::ScrollView::kScrollerWidth);
     AddPaintControlHost(this, kLauncherGridId);
     MoveControl(this, kLauncherGridId, gridX, gridY, gridW - scrollerW, gridH);
     LScrollBar::CreateVertical(this, kLauncherGridScrollerId);
     MoveControl(this, kLauncherGridScrollerId, gridX + gridW - scrollerW, gridY, scrollerW, gridH);
 
-    const int featuredY = gridY + gridH + Round(3 * gy), featuredH = Round(5 * ch);
+    const int featuredY = gridY + gridH + RoundHalfAwayFromZero(3 * gy),
+              featuredH = RoundHalfAwayFromZero(5 * ch);
     AddPaintControlHost(this, kLauncherFeaturedId);
     MoveControl(this, kLauncherFeaturedId, mx, featuredY, W - 2 * mx, featuredH);
 
-    const int rowY = featuredY + featuredH + Round(2 * gy);
+    const int rowY = featuredY + featuredH + RoundHalfAwayFromZero(2 * gy);
     LImageControl::CreateAt(this, kLauncherLogoId, mx, rowY, icon, icon);
-    const int searchW = Round(12.5 * cw);
+    const int searchW = RoundHalfAwayFromZero(12.5 * cw);
     const int fieldY = rowY + (icon - lh) / 2;
-    const int fieldX = mx + icon + Round(cw);
+    const int fieldX = mx + icon + RoundHalfAwayFromZero(cw);
     LTextInput::CreateAt(this, kLauncherSearchTextId, 0, fieldX, fieldY,
-                         W - mx - searchW - Round(cw) - fieldX, lh);
+                         W - mx - searchW - RoundHalfAwayFromZero(cw) - fieldX, lh);
     LTextInput::SetPrompt(this, kLauncherSearchTextId, "Search for more software");
     LButton::CreatePushButtonAt(this, kLauncherSearchId, "Search", W - mx - searchW, fieldY, searchW, lh);
     // Return searches: the window has no button that closes it.
     LButton::SetDefaultKey(view.get(), kLauncherSearchId);
 
-    const int linksY = rowY + std::max(icon, lh) + Round(2 * gy);
-    const int imageW = Round(12 * cw), imageH = 3 * lh;
+    const int linksY = rowY + std::max(icon, lh) + RoundHalfAwayFromZero(2 * gy);
+    const int imageW = RoundHalfAwayFromZero(12 * cw), imageH = 3 * lh;
     AddPaintControlHost(this, kLauncherWebsiteImageId);
     MoveControl(this, kLauncherWebsiteImageId, W - mx - imageW, linksY, imageW, imageH);
     const int linkW = W - 3 * mx - imageW;
     LHyperLink::CreateAt(this, kLauncherMoreSoftwareId, "See more of our software", nullptr, 0, mx, linksY,
                          linkW, lh);
     LHyperLink::CreateAt(this, kLauncherNewsletterId, "Sign up for our newsletter", nullptr, 0, mx,
-                         linksY + lh + Round(gy), linkW, lh);
+                         linksY + lh + RoundHalfAwayFromZero(gy), linkW, lh);
     for (int32_t id : {kLauncherMoreSoftwareId, kLauncherNewsletterId})
         LHyperLink::SetColor(view.get(), id,
                              LGuiColor{LRGBColor::FromBytes(uint8_t(kLinkColour.r), uint8_t(kLinkColour.g),
@@ -168,7 +166,7 @@ void SuiteLauncherDialog::Create()
 
     RebuildTaskLists();
     clientWidth_ = W;
-    clientHeight_ = linksY + imageH + Round(2 * gy);
+    clientHeight_ = linksY + imageH + RoundHalfAwayFromZero(2 * gy);
     SetClientSize(this, clientWidth_, clientHeight_, false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/stream/sound_source.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/application.h"
 #include "platform/ui/event_keys.h"
@@ -37,11 +38,6 @@ const LVColDynamicGlobal kColumns[] = {
     {"Composer", 12, 0, true},   {"Publisher", 12, 0, true},  {"Downloaded", 12, 0, false},
     {nullptr, 0, 0, false},
 };
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 LTreeNode* AsItem(uint64_t handle)
 {
@@ -152,36 +148,36 @@ void KRSoundLibraryWindow::RelayoutToSize(int width, int height)
 {
     const int top = view && isTopLevel ? GetToolbarHeight(view.get()) : 0;
     const double cw = charWidthPixels, ch = charHeightPixels;
-    const int m = Round(1.25 * cw);
-    const int gap = Round(0.59 * ch);
-    const int lh = Round(1.23 * ch);
-    const int button = lh + Round(0.4 * ch);
+    const int m = RoundHalfAwayFromZero(1.25 * cw);
+    const int gap = RoundHalfAwayFromZero(0.59 * ch);
+    const int lh = RoundHalfAwayFromZero(1.23 * ch);
+    const int button = lh + RoundHalfAwayFromZero(0.4 * ch);
 
-    const int treeW = std::max(Round(22 * cw), width * 28 / 100);
+    const int treeW = std::max(RoundHalfAwayFromZero(22 * cw), width * 28 / 100);
     MoveControl(this, kStockTreeId, m, top + m, treeW, std::max(0, height - top - 2 * m));
 
     const int x = m + treeW + m;
     const int w = std::max(0, width - x - m);
     const int bottomRow = height - m - button;
-    const int groupH = Round(1.0 * ch) + lh + gap + button + gap;
+    const int groupH = RoundHalfAwayFromZero(1.0 * ch) + lh + gap + button + gap;
     const int groupY = bottomRow - gap - groupH;
     MoveControl(this, kStockListId, x, top + m, w, std::max(0, groupY - gap - top - m));
 
     MoveControl(this, kStockPreviewGroupId, x, groupY, w, groupH);
     const int inner = x + m;
     const int innerW = std::max(0, w - 2 * m);
-    const int statusY = groupY + Round(1.0 * ch);
+    const int statusY = groupY + RoundHalfAwayFromZero(1.0 * ch);
     MoveControl(this, kStockStatusId, inner, statusY, innerW, lh);
     const int rowY = statusY + lh + gap;
     MoveControl(this, kStockPlayId, inner, rowY, button, button);
-    MoveControl(this, kStockStopId, inner + button + Round(0.5 * cw), rowY, button, button);
-    const int posX = inner + 2 * button + Round(1.5 * cw);
-    const int posW = Round(10 * cw);
+    MoveControl(this, kStockStopId, inner + button + RoundHalfAwayFromZero(0.5 * cw), rowY, button, button);
+    const int posX = inner + 2 * button + RoundHalfAwayFromZero(1.5 * cw);
+    const int posW = RoundHalfAwayFromZero(10 * cw);
     MoveControl(this, kStockPositionId, posX, rowY + (button - lh) / 2, posW, lh);
     const int meterX = posX + posW + cw;
     MoveControl(this, kStockMeterId, meterX, rowY, std::max(0, inner + innerW - meterX), button);
 
-    const int downloadW = Round(14 * cw);
+    const int downloadW = RoundHalfAwayFromZero(14 * cw);
     for (int32_t id : {kStockDownloadId, kStockPartnerDownloadId})
         MoveControl(this, id, x + w - downloadW, bottomRow, downloadW, button);
     MoveControl(this, kStockPartnerLabelId, x, bottomRow + (button - lh) / 2, std::max(0, w - downloadW - m), lh);

@@ -74,3 +74,30 @@ for form in "${forms[@]}"; do
   grep -q '^tools/cd/frames.cpp:3: ms-to-frames:' <<<"$out" ||
     { printf 'no ms-to-frames offence for %s in:\n%s\n' "$form" "$out" >&2; exit 1; }
 done
+
+# A copy of a function whose one home is core: core's own, calls and members
+# pass; a definition outside core, in any of the forms copies take, fails.
+: >"$work/allowed.txt"
+rm -f "$work/tools/cd/frames.cpp" "$work/audio/stream/sound_source.cpp"
+mkdir -p "$work/core/formats"
+printf 'inline int32_t RoundAddHalfTruncate(double v)\n{\n    return int32_t(std::trunc(v + 0.5));\n}\n' \
+  >"$work/core/formats/rounding.h"
+printf 'int a = RoundAddHalfTruncate(x);\nint F(double v) { return Round(v); }\nint32_t KRView::Round(double v) const\n{\n    return 0;\n}\n' \
+  >"$work/tools/cd/fine.cpp"
+check >/dev/null || { echo "the check failed core's own function, a call or a member" >&2; check >&2; exit 1; }
+copies=(
+  'int Round(double v)'
+  'static int32_t Round(double v)'
+  'inline int RoundHalfAwayFromZero(double v) { return int(std::lround(v)); }'
+  'int32_t RoundAddHalfTruncate(double);'
+)
+for copy in "${copies[@]}"; do
+  printf 'namespace {\n\n%s\n\n} // namespace\n' "$copy" >"$work/tools/cd/copy.cpp"
+  if out=$(check); then
+    echo "the check passed a copy outside core: $copy" >&2
+    exit 1
+  fi
+  grep -q '^tools/cd/copy.cpp:3: copy:' <<<"$out" ||
+    { printf 'no copy offence for %s in:\n%s\n' "$copy" "$out" >&2; exit 1; }
+done
+rm "$work/tools/cd/copy.cpp"

@@ -1,5 +1,6 @@
 #include "tools/analysis/fft_live_window.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "playback/devices/audio_devices.h"
 #include "playback/devices/record_device_setting.h"
@@ -17,11 +18,6 @@ namespace {
 // Shown only while the graph is zoomed.
 constexpr int32_t kZoomControls[] = {kFftHScrollId,     kFftHZoomInId, kFftHZoomOutId, kFftZoomDefaultId,
                                      kFftVScrollId,     kFftVZoomInId, kFftVZoomOutId, kFftHelpId};
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 struct InputDevice
 {
@@ -102,7 +98,7 @@ void KRLiveFFTDlg::OnSize(int W, int H)
         MoveControl(this, kFftPanelId, 0, 0, W, H);
     } else {
         const double cw = charWidthPixels, ch = charHeightPixels;
-        const int a = Round(3.25 * cw), b = Round(1.5 * ch);
+        const int a = RoundHalfAwayFromZero(3.25 * cw), b = RoundHalfAwayFromZero(1.5 * ch);
         MoveControl(this, kFftHScrollId, 0, H - a, W - 3 * a, a);
         MoveControl(this, kFftHZoomInId, W - 3 * a, H - a, a, a);
         MoveControl(this, kFftHZoomOutId, W - 2 * a, H - a, a, a);

@@ -1,5 +1,6 @@
 #include "tools/analysis/fft_window.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -26,11 +27,6 @@ constexpr int32_t kHelpImage = 327;
 static_assert(IsListedPicture(kVZoomInImage) && IsListedPicture(kVZoomOutImage) && IsListedPicture(kHZoomOutImage) &&
               IsListedPicture(kHZoomInImage) && IsListedPicture(kZoomDefaultImage) && IsListedPicture(kExportImage) &&
               IsListedPicture(kHelpImage));
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 LCocoaButtonImpl* ButtonOf(LWindow* w, int32_t id)
 {
@@ -128,17 +124,19 @@ void KRFFTDlg::RestorePlacement()
 {
     if (!frame)
         return;
-    frame->SetMinimumSize(Round(120 * charWidthPixels), Round(25 * charHeightPixels));
-    RestoreFramePlacement(WindowId(), Round(150 * charWidthPixels), Round(50 * charHeightPixels));
+    frame->SetMinimumSize(RoundHalfAwayFromZero(120 * charWidthPixels),
+                          RoundHalfAwayFromZero(25 * charHeightPixels));
+    RestoreFramePlacement(WindowId(), RoundHalfAwayFromZero(150 * charWidthPixels),
+                          RoundHalfAwayFromZero(50 * charHeightPixels));
 }
 
 void KRFFTDlg::OnSize(int W, int H)
 {
     const double cw = charWidthPixels, ch = charHeightPixels;
-    const int a = Round(3.25 * cw), b = Round(1.5 * ch);
+    const int a = RoundHalfAwayFromZero(3.25 * cw), b = RoundHalfAwayFromZero(1.5 * ch);
     const int tw = LControl::MeasureTextWidth(this, kFftWindowTypeLabelId, kWindowTypeLabel);
-    const int lw = Round(20 * cw), lh = Round(1.23 * ch);
-    const int g1 = Round(2 * cw), g2 = Round(1.25 * cw);
+    const int lw = RoundHalfAwayFromZero(20 * cw), lh = RoundHalfAwayFromZero(1.23 * ch);
+    const int g1 = RoundHalfAwayFromZero(2 * cw), g2 = RoundHalfAwayFromZero(1.25 * cw);
     const int y0 = H - a;
     MoveControl(this, kFftExportId, 0, y0, a, a);
     const int x160 = a + g1;

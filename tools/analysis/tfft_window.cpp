@@ -1,5 +1,6 @@
 #include "tools/analysis/tfft_window.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "image/processing/image_buffer.h"
 #include "toolkit/controls/button.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr const char* kSection = "Settings";
 constexpr const char* kPlacementKey = "TFFTDlg";
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 bool SettingOn(const char* name, bool emptyIsOn)
 {
@@ -253,18 +249,18 @@ void TfftPanel::DrawGridLabels(LPaintContext& context, int w, int h)
     const LGuiFont savedFont = context.font;
     const LGuiColorAlpha savedColour = context.textColour;
     LGuiFont font;
-    font.SetSystemFont(Round(0.5 * ch), 400);
+    font.SetSystemFont(RoundHalfAwayFromZero(0.5 * ch), 400);
     context.font = font;
     context.textColour = LGuiColorAlpha{LRGBColor::FromBytes(255, 255, 255), 255};
     const LGuiSolidBrush timeLine(LGuiColorAlpha{LRGBColor::FromBytes(105, 105, 105), 255});
-    const int labelWidth = Round(20 * cw), labelHeight = Round(ch);
+    const int labelWidth = RoundHalfAwayFromZero(20 * cw), labelHeight = RoundHalfAwayFromZero(ch);
     for (const GridMark& m : TimeMarks(w, cw)) {
         context.DrawLineWithBrush(timeLine, float(m.position), 0, float(m.position), float(h), 1);
         context.DrawText(m.label.c_str(), 0, 0, 0, 0, true, float(m.position), 0, float(labelWidth),
                          float(labelHeight));
     }
     const LGuiSolidBrush frequencyLine(LGuiColorAlpha{LRGBColor::FromBytes(144, 128, 112), 255});
-    const int above = Round(0.5 * ch);
+    const int above = RoundHalfAwayFromZero(0.5 * ch);
     for (const GridMark& m : FrequencyMarks(h, ch)) {
         context.DrawLineWithBrush(frequencyLine, 0, float(m.position), float(w), float(m.position), 1);
         if (!m.label.empty())
@@ -281,7 +277,7 @@ std::vector<TfftPanel::GridMark> TfftPanel::TimeMarks(int w, double cw) const
     if (rate <= 0)
         return marks;
     // Nothing within the first gap, and a gap after every label.
-    const int gap = Round(20 * cw);
+    const int gap = RoundHalfAwayFromZero(20 * cw);
     int lastX = 0;
     const int64_t first = regionStart / rate, last = (regionStart + regionLength) / rate;
     for (int64_t t = first; t <= last; ++t) {
@@ -306,7 +302,7 @@ std::vector<TfftPanel::GridMark> TfftPanel::FrequencyMarks(int h, double ch)
     uint64_t lo, hi;
     bool log;
     GetBand(&lo, &hi, &log);
-    const int top = Round(ch), step = Round(1.3 * ch);
+    const int top = RoundHalfAwayFromZero(ch), step = RoundHalfAwayFromZero(1.3 * ch);
     if (step <= 0)
         return marks;
     auto hzText = [](int64_t hz) {
@@ -438,8 +434,10 @@ void LKRTFFTDlg::Create()
     panel.gridLines = SettingOn("GridToggle", true);
     LButton::SetToggled(this, kTfftGridId, panel.gridLines);
     if (frame) {
-        frame->SetMinimumSize(Round(120 * charWidthPixels), Round(25 * charHeightPixels));
-        RestoreFramePlacement(kPlacementKey, Round(150 * charWidthPixels), Round(50 * charHeightPixels));
+        frame->SetMinimumSize(RoundHalfAwayFromZero(120 * charWidthPixels),
+                              RoundHalfAwayFromZero(25 * charHeightPixels));
+        RestoreFramePlacement(kPlacementKey, RoundHalfAwayFromZero(150 * charWidthPixels),
+                              RoundHalfAwayFromZero(50 * charHeightPixels));
         frame->CenterOnOwner();
     }
     panel.SetRegion(sound_, start_, end_);
@@ -469,7 +467,7 @@ void LKRTFFTDlg::OnSize(int W, int H)
     if (!view)
         return;
     LStatusBar::PositionInWindow(view.get(), &W, &H);
-    const int u = Round(1.29 * charHeightPixels);
+    const int u = RoundHalfAwayFromZero(1.29 * charHeightPixels);
     const int x = W - u;
     MoveControl(this, kTfftPanelId, 0, 0, std::max(0, W - u), std::max(0, H));
     MoveControl(this, kTfftHelpId, x, 0, u, u);

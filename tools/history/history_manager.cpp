@@ -1,5 +1,6 @@
 #include "tools/history/history_manager.h"
 
+#include "core/formats/rounding.h"
 #include "core/text/date_time.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -23,11 +24,6 @@ const LVColDynamicGlobal kColumns[] = {
 };
 
 constexpr int kHandCursor = 2104;
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 } // namespace
 
@@ -115,18 +111,18 @@ void KRHistoryManagerDlg::OnDestroy()
 void KRHistoryManagerDlg::OnSize(int width, int height)
 {
     const double uw = charWidthPixels, uh = charHeightPixels;
-    const int left = Round(1.5 * uw);
-    const int rowHeight = Round(1.23 * uh);
-    const int labelWidth = Round(20 * uw);
+    const int left = RoundHalfAwayFromZero(1.5 * uw);
+    const int rowHeight = RoundHalfAwayFromZero(1.23 * uh);
+    const int labelWidth = RoundHalfAwayFromZero(20 * uw);
     LWindow::MoveControl(this, kHistoryLabelId, left, 2, labelWidth, rowHeight);
     const int chooserLeft = left + labelWidth;
     LWindow::MoveControl(this, kHistoryFileChooserId, chooserLeft, 2,
-                         std::max(0, width - Round(uw) - chooserLeft), rowHeight);
+                         std::max(0, width - RoundHalfAwayFromZero(uw) - chooserLeft), rowHeight);
     const int top = rowHeight + 6;
-    const int listWidth = std::max(0, width - Round(uw) - left);
+    const int listWidth = std::max(0, width - RoundHalfAwayFromZero(uw) - left);
     LListView::SetRect(this, kHistoryListId, left, top, listWidth, std::max(0, height - top));
     if (LCocoaListViewManager* m = LListView::Manager(view.get(), kHistoryListId)) {
-        const int column = std::max(0, (listWidth - Round(0.25 * uh)) / 3);
+        const int column = std::max(0, (listWidth - RoundHalfAwayFromZero(0.25 * uh)) / 3);
         for (int c = 0; c < 3; ++c)
             m->setColumnWidth(column, c);
         m->setColumnWidth(0, 3);

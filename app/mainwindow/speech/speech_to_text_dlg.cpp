@@ -2,6 +2,7 @@
 
 #include "audio/analysis/analyzer_registry.h"
 #include "audio/stream/sound_source.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/time_text.h"
@@ -19,8 +20,8 @@
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
-#include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/top_level_window.h"
+#include "toolkit/window/base/view_base.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/frames/scroll_view.h"
 #include "toolkit/window/menus/menu.h"
@@ -34,11 +35,6 @@ namespace {
 
 constexpr const char* kRunningText = "Speech to Text Conversion Continuing...";
 constexpr const char* kRunningSystemText = "Speech to Text Conversion Continuing... (system engine)";
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 // The UTF-8 length of the character at s[i]; *units: the UTF-16 units it
 // takes (a surrogate pair counts as one character of four bytes).
@@ -173,7 +169,8 @@ void KRSpeechToTextDlg::Create()
         LButton::CreateCoolButton(this, kSttInWave, "Speech to Text in Wave Window");
 
     if (frame) {
-        const int w = Round(150 * charWidthPixels), h = Round(15 * charHeightPixels);
+        const int w = RoundHalfAwayFromZero(150 * charWidthPixels),
+                  h = RoundHalfAwayFromZero(15 * charHeightPixels);
         if (frame->nsWindow)
             frame->SetMinimumSize(w, h);
         RestoreFramePlacement(kSttPlacementKey, w, h);
@@ -218,16 +215,16 @@ void KRSpeechToTextDlg::OnSize(int W, int H)
     if (!view || !statusBar.Exists())
         return;
     const double cwf = charWidthPixels, chf = charHeightPixels;
-    const int cw = Round(cwf);
-    const int rowH = Round(2 * chf);
+    const int cw = RoundHalfAwayFromZero(cwf);
+    const int rowH = RoundHalfAwayFromZero(2 * chf);
     const int w = W;
     const int edges[5] = {std::max(LControl::MeasureTextWidth(this, 0, kRunningText) + cw, w / 3),
-                          3 * w / 4 - Round(8 * cwf), 3 * w / 4, w, -1};
+                          3 * w / 4 - RoundHalfAwayFromZero(8 * cwf), 3 * w / 4, w, -1};
     statusBar.SetParts(5, edges);
     int h = H;
     LStatusBar::PositionInWindow(view.get(), &W, &h);
 
-    const int listH = h - 3 * rowH - 2 * Round(chf);
+    const int listH = h - 3 * rowH - 2 * RoundHalfAwayFromZero(chf);
     MoveControl(this, kSttText, 0, 0, w, std::max(0, listH));
     // The editor fills its scroller's content area; it does not follow the
     // scroller by itself.
@@ -242,7 +239,8 @@ void KRSpeechToTextDlg::OnSize(int W, int H)
 
     const int L = LControl::MeasureTextWidth(this, 0, "Replace selection with:") + cw;
     const int y1 = listH + 2 * cw;
-    const int c10 = Round(10 * cwf), c13 = Round(13 * cwf), c20 = Round(20 * cwf);
+    const int c10 = RoundHalfAwayFromZero(10 * cwf), c13 = RoundHalfAwayFromZero(13 * cwf),
+              c20 = RoundHalfAwayFromZero(20 * cwf);
     const int E = w - 6 * cw - L - c20 - 2 * (c13 + c10);
     int x = 0;
     MoveControl(this, kSttReplaceLabel, x, y1, L, rowH);

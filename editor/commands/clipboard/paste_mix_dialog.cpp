@@ -2,6 +2,7 @@
 
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/decibel.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/time_text.h"
@@ -69,11 +70,6 @@ void SetDbRange(plat::View* v, int32_t id, int low, int high)
 {
     const LdB<signed char> lo(static_cast<signed char>(low)), hi(static_cast<signed char>(high));
     LDBEdit::SetRange(v, id, &lo, &hi, nullptr);
-}
-
-int Round(double v)
-{
-    return int(std::floor(v + 0.5));
 }
 
 // Every kind of control of the panels: labels change colour, sliders and
@@ -665,7 +661,8 @@ void PasteBackgroundPanel::Preview(uint32_t kind)
         CreateCutListSource(unprocessed, voice);
         lastPreview = result;
         BackgroundPreviewDialog dialog(unprocessed, result, player, kPreviewTitles[kind]);
-        const int w = Round(60 * charWidthPixels), h = Round(12 * charHeightPixels);
+        const int w = RoundAddHalfTruncate(60 * charWidthPixels),
+                  h = RoundAddHalfTruncate(12 * charHeightPixels);
         // Over the mode dialog, which gets the focus back afterwards.
         LWindow* host = HostWindow() ? HostWindow() : this;
         if (LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, host->view.get()))
@@ -721,7 +718,7 @@ void BackgroundPreviewDialog::LayoutBelowControls(LGUILayoutTable* table, int)
 {
     for (int i = 0; i < 2; ++i) {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * charHeightPixels), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * charHeightPixels), 100, 0));
         table->EndRow();
     }
 }
@@ -730,7 +727,7 @@ void BackgroundPreviewDialog::LayoutBelowControls(LGUILayoutTable* table, int)
 
 int PasteMixModeDialog::Units(double n) const
 {
-    return Round(n * charHeightPixels);
+    return RoundAddHalfTruncate(n * charHeightPixels);
 }
 
 void PasteMixModeDialog::BuildControls(LWindow* window, int x, int y, bool)

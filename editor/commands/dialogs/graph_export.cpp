@@ -1,8 +1,10 @@
 #include "editor/commands/dialogs/graph_export.h"
 
 #include "core/files/app_folders.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "image/codecs/image_files.h"
+#include "image/processing/image_buffer.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
@@ -10,7 +12,6 @@
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
 #include "toolkit/window/paint/brush.h"
-#include "image/processing/image_buffer.h"
 #include "toolkit/window/paint/paint_surfaces.h"
 
 #include <cmath>
@@ -24,11 +25,6 @@ constexpr const char* kSection = "ExportTFFTGraph";
 bool StoredOn(const char* name)
 {
     return GraphExportOptionOn(kSection, name);
-}
-
-int Round(double v)
-{
-    return int(std::lround(v));
 }
 
 } // namespace
@@ -59,19 +55,20 @@ size_t Utf8CharacterCount(const char* text)
 int TfftCaptionFontSize(int imageWidth, size_t captionLength, double cw, double lh)
 {
     if (captionLength == 0)
-        return Round(2 * lh);
-    if (int64_t(Round(2 * cw)) * int64_t(captionLength) > imageWidth) {
-        const int rcw = Round(cw);
+        return RoundHalfAwayFromZero(2 * lh);
+    if (int64_t(RoundHalfAwayFromZero(2 * cw)) * int64_t(captionLength) > imageWidth) {
+        const int rcw = RoundHalfAwayFromZero(cw);
         if (rcw <= 0)
             return 0;
-        return int(double(imageWidth) / double(captionLength) * (double(Round(lh)) / double(rcw)));
+        return int(double(imageWidth) / double(captionLength) *
+                   (double(RoundHalfAwayFromZero(lh)) / double(rcw)));
     }
-    return Round(2 * lh);
+    return RoundHalfAwayFromZero(2 * lh);
 }
 
 int TfftCaptionTop(int imageHeight, int captionHeight, double cw)
 {
-    return imageHeight - captionHeight - Round(3 * cw);
+    return imageHeight - captionHeight - RoundHalfAwayFromZero(3 * cw);
 }
 
 void BuildGraphExportControls(LWindow* window, int x, int y, const char* const* titles, int count, bool buttons,

@@ -1,5 +1,6 @@
 #include "editor/furniture/assistant/assistant_bar.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/scroll_view.h"
@@ -25,11 +26,6 @@ std::atomic<int> gTipFeature{-1}; // -1: not asked yet
 int Trunc(double v)
 {
     return int(std::trunc(v));
-}
-
-int Round(double v)
-{
-    return int(std::trunc(v + 0.5));
 }
 
 double ScaleOf(const LWindow* window)
@@ -357,7 +353,7 @@ int LAssistantBarItem::BandHeight() const
 int LAssistantBarItem::RowHeight() const
 {
     const LAssistantStep* step = Step();
-    return step && step->HasButtonRow() ? Round(1.23 * charHeightPixels) : 0;
+    return step && step->HasButtonRow() ? RoundAddHalfTruncate(1.23 * charHeightPixels) : 0;
 }
 
 int LAssistantBarItem::DescriptionHeight(int width) const
@@ -385,13 +381,13 @@ void LAssistantBarItem::LayoutItem(int width)
     MoveControl(this, kTitleId, m, m, inner, band);
     MoveControl(this, int32_t(stepId), m, 2 * m + band, inner, std::max(1, d));
     const int rowY = 4 * m + band + d;
-    const int rowH = std::max(1, Round(1.23 * charHeightPixels));
+    const int rowH = std::max(1, RoundAddHalfTruncate(1.23 * charHeightPixels));
     int right = width - m;
     if (LControl::Find(view.get(), kLinkId)) {
         const LAssistantStep* step = Step();
         int w = LButton::GetIdealWidth(this, kLinkId);
         if (step && step->HasLink())
-            w += m + Round(1.8 * charWidthPixels);
+            w += m + RoundAddHalfTruncate(1.8 * charWidthPixels);
         MoveControl(this, kLinkId, right - w, rowY, w, rowH);
         right -= w + m;
     }
@@ -436,7 +432,7 @@ void LAssistantBarItem::PaintButton(LPaintContext& pc, int id)
     const std::string& caption = id == kActionId ? step->actionCaption : step->showMeCaption;
     const LRGBColor fill = IsButtonHovered(id) ? colours.buttonFillHover : colours.buttonFill;
     DrawFlatButton(pc, fill, colours.buttonBorder, colours.activeText, &paint->buttonImage, caption,
-                   1 + Round(1.8 * charWidthPixels) + 5, false, paint->regular);
+                   1 + RoundAddHalfTruncate(1.8 * charWidthPixels) + 5, false, paint->regular);
 }
 
 void LAssistantBarItem::OnCommand(int command, int extra)
@@ -538,7 +534,7 @@ int LAssistantBar::VisibleTop() const
 {
     if (!scrollState.scrollView)
         return 0;
-    return Round(scrollState.scrollView->ScrollPosition().y * ScaleOf(this));
+    return RoundAddHalfTruncate(scrollState.scrollView->ScrollPosition().y * ScaleOf(this));
 }
 
 bool LAssistantBar::ScrollToActiveItems()
@@ -576,8 +572,8 @@ void LAssistantBar::OnLayout(int x, int y, int width, int height)
 {
     LEmbeddedWindow::OnLayout(x, y, width, height);
     const double sc = ScaleOf(this);
-    const int s = Trunc(6 * sc), m = Trunc(10 * sc), c = Round(4 * charWidthPixels);
-    const int rowH = std::max(1, Round(1.23 * charHeightPixels));
+    const int s = Trunc(6 * sc), m = Trunc(10 * sc), c = RoundAddHalfTruncate(4 * charWidthPixels);
+    const int rowH = std::max(1, RoundAddHalfTruncate(1.23 * charHeightPixels));
     const int titleWidth = std::max(1, width - c - 3 * s);
     const int H =
         view ? MeasureWrappedTextHeight(this, LabelPointSize(this, kHeadingId), heading.c_str(), titleWidth)

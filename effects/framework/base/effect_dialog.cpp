@@ -2,6 +2,7 @@
 
 #include "audio/storage/range_source.h"
 #include "audio/stream/loop_source.h"
+#include "core/formats/rounding.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_theme.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -25,11 +26,6 @@ static_assert(Listed(kEffectPlayImage) && Listed(kEffectStopImage) && Listed(kEf
 
 // Status of a stream whose result would pass the longest sound.
 constexpr uint8_t kStatusTooLong = 8;
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 LCocoaButtonImpl* ButtonOf(LWindow* w, int32_t id)
 {
@@ -156,7 +152,7 @@ void KREffectDialog::BuildLayout()
     double line = charHeightPixels;
     if (topSpacing) {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     }
     LayoutBelowControls(table, 0);
@@ -164,7 +160,8 @@ void KREffectDialog::BuildLayout()
     // The extra button is as wide as its text needs, at least as the others.
     int32_t extraWidth = -1;
     if (extraButtonId > 0)
-        extraWidth = std::max(Round(12 * charWidthPixels), LButton::GetIdealWidth(this, extraButtonId));
+        extraWidth =
+            std::max(RoundAddHalfTruncate(12 * charWidthPixels), LButton::GetIdealWidth(this, extraButtonId));
     table->AddDialogButtonRow(true, true, true, extraButtonId, -1, -1, extraWidth);
     rootTable.CloseRow();
 
@@ -195,8 +192,8 @@ void KREffectDialog::LayoutPreviewRow(LGUILayoutTable* table)
     };
     auto spacing = [&] {
         table->BeginRow();
-        auto* cell =
-            metrics ? new LGUILayoutCell(0, Round(0.59 * line), 100, 0) : new LGUILayoutCell(0, 0, 100, 100);
+        auto* cell = metrics ? new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0)
+                             : new LGUILayoutCell(0, 0, 100, 100);
         cell->columnSpan = span;
         table->AddCell(cell);
         table->EndRow();
@@ -210,7 +207,8 @@ void KREffectDialog::LayoutPreviewRow(LGUILayoutTable* table)
     row->columnSpan = span;
     table->AddCell(row);
     table->EndRow();
-    int32_t side = Round(2 * a), gap = Round(1.25 * a), button = Round(6.75 * a);
+    int32_t side = RoundAddHalfTruncate(2 * a), gap = RoundAddHalfTruncate(1.25 * a),
+            button = RoundAddHalfTruncate(6.75 * a);
     auto space = [&](int32_t w) { row->AddCell(new LGUILayoutCell(w, 0, 0, 0)); };
     row->BeginRow();
     space(side);

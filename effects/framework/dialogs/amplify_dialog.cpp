@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/amplify_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/control_enable.h"
 #include "platform/ui/controls.h"
@@ -23,11 +24,6 @@ constexpr const char* kFactoryNames[AmplifyDialog::kFactoryPresets] = {
 };
 // The percentages of the factory rows 1 to 4.
 constexpr int32_t kFactoryPercents[] = {25, 50, 200, 300};
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 const LdB<signed char> kRowMinimum(-40), kRowMaximum(12);
 
@@ -84,7 +80,7 @@ void ChannelGainsPanel::Create()
         LDBEdit::SetValue(v, id, &level);
     }
     const LWindow* owner = parent ? parent : this;
-    SetSize(Round(60 * owner->charWidthPixels), 0);
+    SetSize(RoundAddHalfTruncate(60 * owner->charWidthPixels), 0);
 }
 
 void ChannelGainsPanel::OnCommand(int command, int extra)
@@ -111,11 +107,12 @@ void ChannelGainsPanel::OnLayout(int, int, int width, int)
     const double m = 2 * a;
     double y = 0.94 * line;
     for (int i = 0; i < rows_; ++i) {
-        const int labelH = Round(1.23 * line), editH = Round(1.29 * line);
-        PlaceSubview(LControl::Find(view.get(), kAmplifyChannelLabelFirst + i), Round(m), Round(y),
-                     Round(20 * a), labelH);
-        PlaceSubview(LControl::Find(view.get(), kAmplifyChannelEditFirst + i), Round(20 * a + 2 * m),
-                     Round(y), std::max(1, Round(width - 20 * a - 3 * m)), editH);
+        const int labelH = RoundAddHalfTruncate(1.23 * line), editH = RoundAddHalfTruncate(1.29 * line);
+        PlaceSubview(LControl::Find(view.get(), kAmplifyChannelLabelFirst + i), RoundAddHalfTruncate(m),
+                     RoundAddHalfTruncate(y), RoundAddHalfTruncate(20 * a), labelH);
+        PlaceSubview(LControl::Find(view.get(), kAmplifyChannelEditFirst + i),
+                     RoundAddHalfTruncate(20 * a + 2 * m), RoundAddHalfTruncate(y),
+                     std::max(1, RoundAddHalfTruncate(width - 20 * a - 3 * m)), editH);
         if (LDBEdit* edit = LDBEdit::Get(view.get(), kAmplifyChannelEditFirst + i))
             edit->UpdateSizeFromView();
         y += std::max(labelH, editH) + 0.94 * line;
@@ -198,31 +195,33 @@ void AmplifyDialog::BuildControls()
 void AmplifyDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(17 * a);
+    const int32_t label = RoundAddHalfTruncate(17 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     // Native inputs stand taller than a line: a gap keeps the rows apart.
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kAmplifyPercentLabelId, label, &percentWindow, Round(1.29 * line),
-                              100);
+    AddLabelWindowRowWeighted(table, this, kAmplifyPercentLabelId, label, &percentWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kAmplifyDbLabelId, label, kAmplifyDbEditId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kAmplifyPresetLabelId, label, kAmplifyPresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
     for (int32_t id : {kAmplifyJointRadioId, kAmplifySeparateRadioId}) {
         table->BeginRow();
-        table->AddCell(new LGUILayoutControlCell(id, 0, Round(1.23 * line), 100, 0));
+        table->AddCell(new LGUILayoutControlCell(id, 0, RoundAddHalfTruncate(1.23 * line), 100, 0));
         table->EndRow();
     }
     table->BeginRow();
-    table->AddCell(new LGUILayoutWindowCell(&channelPanel, Round(60 * a), Round(8 * line), 100, 0));
+    table->AddCell(new LGUILayoutWindowCell(&channelPanel, RoundAddHalfTruncate(60 * a),
+                                            RoundAddHalfTruncate(8 * line), 100, 0));
     table->EndRow();
 }
 

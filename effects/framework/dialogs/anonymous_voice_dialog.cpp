@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
 
 #include "audio/stream/voice_pitch_shift.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "core/text/number_text.h"
 #include "effects/framework/dialogs/speed_pitch_dialogs.h"
@@ -18,11 +19,6 @@
 namespace {
 
 constexpr const char* kSection = "VoiceChange";
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 } // namespace
 
@@ -192,23 +188,26 @@ void AnonymousVoiceDialog::BuildControls()
 void AnonymousVoiceDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(22 * a);
+    const int32_t label = RoundAddHalfTruncate(22 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.3 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.3 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kAnonymousPitchLabelId, label, &pitchWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kAnonymousPitchLabelId, label, &pitchWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kAnonymousSpeedLabelId, label, &speedWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kAnonymousSpeedLabelId, label, &speedWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     AddLabelWindowRowWeighted(table, this, kAnonymousDistortionLabelId, label, &distortionWindow,
-                              Round(1.29 * line), 100);
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kAnonymousPresetLabelId, label, kAnonymousPresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
 }
 
 void AnonymousVoiceDialog::OnCommand(int command, int extra)

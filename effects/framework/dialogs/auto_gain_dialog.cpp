@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/auto_gain_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "effects/framework/base/control_enable.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/paint/host/paint_control.h"
@@ -18,11 +19,6 @@ constexpr const char* kRatioRows[] = {"1:1", "2:1", "3:1", "3:2", "4:1", "5:1"};
 // The compression rows, enabled only while compression is ticked.
 constexpr int32_t kCompressionRowIds[] = {kAgcThresholdLabelId, kAgcThresholdId,  kAgcLimitLabelId,
                                           kAgcLimitId,          kAgcRatioLabelId, kAgcRatioId};
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 struct DbControl
 {
@@ -250,18 +246,20 @@ void AutoGainControlDialog::MakePreviewStream(LSoundSource& out, const LSoundSou
 
 int32_t AutoGainControlDialog::LabelWidth() const
 {
-    return Round(25 * charWidthPixels);
+    return RoundAddHalfTruncate(25 * charWidthPixels);
 }
 
 void AutoGainControlDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = LabelWidth(), indent = Round(2 * a), high = Round(1.23 * line);
+    const int32_t label = LabelWidth(), indent = RoundAddHalfTruncate(2 * a),
+                  high = RoundAddHalfTruncate(1.23 * line);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
     auto dbRow = [&](int32_t labelId, int32_t id, int32_t left) {
@@ -281,9 +279,11 @@ void AutoGainControlDialog::LayoutControls()
     };
     dbRow(kAgcMaxGainLabelId, kAgcMaxGainId, 0);
     dbRow(kAgcMaxAttenuationLabelId, kAgcMaxAttenuationId, 0);
-    AddLabelWindowRowWeighted(table, this, kAgcLowCutLabelId, label, &lowCutWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kAgcLowCutLabelId, label, &lowCutWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kAgcDeEssLabelId, label, &deEssWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kAgcDeEssLabelId, label, &deEssWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     checkRow(kAgcCompressionId);
     dbRow(kAgcThresholdLabelId, kAgcThresholdId, indent);
@@ -296,7 +296,8 @@ void AutoGainControlDialog::GetPresetColumns(int32_t* labelX, int32_t* labelWidt
                                              int32_t* controlWidth)
 {
     // The columns of "Max Gain:" and its control.
-    const int32_t margin = Round(2 * charWidthPixels), spacing = Round(1.25 * charWidthPixels);
+    const int32_t margin = RoundAddHalfTruncate(2 * charWidthPixels),
+                  spacing = RoundAddHalfTruncate(1.25 * charWidthPixels);
     int w = 0, h = 0;
     GetSize(&w, &h);
     *labelX = margin;

@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/echo_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/command_routing.h"
@@ -19,11 +20,6 @@ const EchoPreset kEchoPresets[kEchoFactoryRows] = {
 };
 
 namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 int64_t ObjectTime(int64_t ms)
 {
@@ -104,20 +100,23 @@ void EchoDialog::BuildControls()
 void EchoDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(17 * a);
+    const int32_t label = RoundAddHalfTruncate(17 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kEchoTimeLabelId, label, &timeWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kEchoTimeLabelId, label, &timeWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kEchoGainLabelId, label, &gainWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kEchoGainLabelId, label, &gainWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kEchoPresetLabelId, label, kEchoPresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     table->BeginRow();
     table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
     table->EndRow();

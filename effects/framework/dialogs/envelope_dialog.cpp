@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/envelope_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
@@ -22,11 +23,6 @@ namespace {
 constexpr const char* kFixedRowNames[] = {"Select Preset", "Fade In", "Fade Out", "Fade In / Fade Out"};
 constexpr int32_t kShapeIds[] = {kEnvelopeLinearId, kEnvelopeLogarithmicId, kEnvelopeExponentialId,
                                  kEnvelopeSinusoidalId};
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 } // namespace
 
@@ -109,8 +105,8 @@ void EnvelopeDialog::BuildControls()
     int32_t fw = 0, fh = 0;
     if (nsWindow) {
         const plat::Rect frame = nsWindow->Frame();
-        fw = Round(frame.width * scale);
-        fh = Round(frame.height * scale);
+        fw = RoundAddHalfTruncate(frame.width * scale);
+        fh = RoundAddHalfTruncate(frame.height * scale);
     }
     referenceWidth = uint16_t(std::clamp(fw, 0, 0xffff));
     referenceHeight = uint16_t(std::clamp(fh, 0, 0xffff));
@@ -145,27 +141,30 @@ void EnvelopeDialog::BuildControls()
 void EnvelopeDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t rowHeight = Round(1.23 * line), label = Round(14 * a);
+    const int32_t rowHeight = RoundAddHalfTruncate(1.23 * line), label = RoundAddHalfTruncate(14 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     table->BeginRow();
-    table->AddCell(new LGUILayoutControlCell(kEnvelopeEditorId, 0, Round(7 * line), 100, 100));
+    table->AddCell(new LGUILayoutControlCell(kEnvelopeEditorId, 0, RoundAddHalfTruncate(7 * line), 100, 100));
     table->EndRow();
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     LGUILayoutTable* shapes = table->AddNestedTable(this);
     shapes->AddCell(new LGUILayoutControlCell(kEnvelopeShapeLabelId, label, rowHeight, 0, 0));
     for (int32_t id : kShapeIds)
-        shapes->AddCell(new LGUILayoutControlCell(id, Round(13 * a), rowHeight, 25, 0));
+        shapes->AddCell(new LGUILayoutControlCell(id, RoundAddHalfTruncate(13 * a), rowHeight, 25, 0));
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     LGUILayoutTable* presets = table->AddNestedTable(this);
     presets->AddCell(new LGUILayoutControlCell(kEnvelopePresetLabelId, label, rowHeight, 0, 0));
-    presets->AddCell(new LGUILayoutControlCell(kEnvelopePresetComboId, Round(30 * a), rowHeight, 100, 0));
+    presets->AddCell(
+        new LGUILayoutControlCell(kEnvelopePresetComboId, RoundAddHalfTruncate(30 * a), rowHeight, 100, 0));
     presets->AddStandardSpacing();
-    presets->AddCell(new LGUILayoutControlCell(kEnvelopeFlatButtonId, Round(14 * a), rowHeight, 0, 0));
+    presets->AddCell(
+        new LGUILayoutControlCell(kEnvelopeFlatButtonId, RoundAddHalfTruncate(14 * a), rowHeight, 0, 0));
 }
 
 bool EnvelopeDialog::FitToEditor()

@@ -2,6 +2,7 @@
 
 #include "audio/stream/band_pass.h"
 #include "audio/stream/biquad.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/window/base/controls.h"
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr const char* kSelectRow = "Select Preset";
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // The factory presets an effect object knows, with the frequency each sets.
 template <class Process> std::vector<FrequencyFilterDialog::Factory> FactoryOf()
@@ -62,20 +58,21 @@ LGUILayoutTable* FilterRows(LWindow* w, LGUILayoutTable& root,
 {
     const double a = w->charWidthPixels, line = w->charHeightPixels;
     LGUILayoutTable* table =
-        root.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        root.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                            RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     // The number field stands taller than its row: the gap keeps them apart.
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.94 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.94 * line), 100, 0));
         table->EndRow();
     };
     for (const auto& row : rows) {
         AddLabelWindowRowWeighted(table, w, row.first, TextWidth(w, row.first), row.second,
-                                  Round(1.29 * line), 100);
+                                  RoundAddHalfTruncate(1.29 * line), 100);
         gap();
     }
     AddLabelLineControlRowWeighted(table, w, kFilterPresetLabelId, TextWidth(w, kFilterPresetLabelId), combo,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     return table;
 }
 

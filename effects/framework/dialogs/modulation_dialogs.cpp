@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/modulation_dialogs.h"
 
 #include "audio/stream/decibel.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/dialogs/speed_pitch_dialogs.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -92,11 +93,6 @@ const ModulationFamilyRow kDistortionFamily = {
     true, 67.5f, 20.0f};
 
 namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // Halves away from zero, held to 32 bits.
 int32_t Nearest(double v)
@@ -262,30 +258,34 @@ void ModulationDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
     // Distortion's labels are longer.
-    const int32_t label = Round((family.builtInCount == 5 ? 25 : 20) * a);
+    const int32_t label = RoundAddHalfTruncate((family.builtInCount == 5 ? 25 : 20) * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
     for (int i = 0; i < family.paramCount; ++i) {
         const ModulationParam& p = family.params[i];
         if (p.kind == MC::kCheck) {
             table->BeginRow();
-            table->AddCell(new LGUILayoutControlCell(p.id, 0, Round(1.23 * line), 100, 0));
+            table->AddCell(new LGUILayoutControlCell(p.id, 0, RoundAddHalfTruncate(1.23 * line), 100, 0));
             table->EndRow();
         } else if (p.kind == MC::kDecibel) {
-            AddLabelLineControlRowWeighted(table, this, kModulationLabelFirstId + i, label, p.id, Round(1.29 * line), 100);
+            AddLabelLineControlRowWeighted(table, this, kModulationLabelFirstId + i, label, p.id,
+                                           RoundAddHalfTruncate(1.29 * line), 100);
         } else {
             LEmbeddedWindow* control =
                 integers[i] ? static_cast<LEmbeddedWindow*>(integers[i].get()) : decimals[i].get();
-            AddLabelWindowRowWeighted(table, this, kModulationLabelFirstId + i, label, control, Round(1.29 * line), 100);
+            AddLabelWindowRowWeighted(table, this, kModulationLabelFirstId + i, label, control,
+                                      RoundAddHalfTruncate(1.29 * line), 100);
         }
         gap();
     }
-    AddLabelLineControlRowWeighted(table, this, 1005, label, family.presetComboId, Round(1.23 * line), 100);
+    AddLabelLineControlRowWeighted(table, this, 1005, label, family.presetComboId,
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     table->BeginRow();
     table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
     table->EndRow();

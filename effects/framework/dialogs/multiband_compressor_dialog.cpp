@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/multiband_compressor_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/paint/host/paint_control.h"
@@ -47,11 +48,6 @@ MultibandCompressorSettings FromTable(bool absolute, const FactoryBand (&bands)[
         s.bands[b].slope = kSlopes[bands[b].ratio];
     }
     return s;
-}
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
 }
 
 } // namespace
@@ -136,18 +132,19 @@ void MultibandCompressorDialog::BuildControls()
 void MultibandCompressorDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t high = Round(1.23 * line);
+    const int32_t high = RoundAddHalfTruncate(1.23 * line);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&](double lines) {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(lines * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(lines * line), 100, 0));
         table->EndRow();
     };
     LGUILayoutTable* type = table->AddNestedTable(this);
-    type->AddCell(new LGUILayoutControlCell(kMbcTypeLabelId, Round(18 * a), high, 0, 0));
-    type->AddCell(new LGUILayoutControlCell(kMbcAbsoluteId, Round(14 * a), high, 50, 0));
-    type->AddCell(new LGUILayoutControlCell(kMbcRelativeId, Round(14 * a), high, 50, 0));
+    type->AddCell(new LGUILayoutControlCell(kMbcTypeLabelId, RoundAddHalfTruncate(18 * a), high, 0, 0));
+    type->AddCell(new LGUILayoutControlCell(kMbcAbsoluteId, RoundAddHalfTruncate(14 * a), high, 50, 0));
+    type->AddCell(new LGUILayoutControlCell(kMbcRelativeId, RoundAddHalfTruncate(14 * a), high, 50, 0));
     for (const MbcBandIds& b : kMbcBands) {
         gap(0.94);
         table->BeginRow();
@@ -155,17 +152,18 @@ void MultibandCompressorDialog::LayoutControls()
         table->EndRow();
         gap(0.4);
         LGUILayoutTable* threshold = table->AddNestedTable(this);
-        threshold->AddCell(new LGUILayoutControlCell(b.thresholdLabel, Round(14 * a), high, 0, 0));
+        threshold->AddCell(
+            new LGUILayoutControlCell(b.thresholdLabel, RoundAddHalfTruncate(14 * a), high, 0, 0));
         threshold->AddStandardSpacing();
         threshold->AddCell(new LGUILayoutControlCell(b.threshold, 0, high, 100, 0));
         gap(0.4);
         LGUILayoutTable* row = table->AddNestedTable(this);
-        row->AddCell(new LGUILayoutControlCell(b.gainLabel, Round(14 * a), high, 0, 0));
+        row->AddCell(new LGUILayoutControlCell(b.gainLabel, RoundAddHalfTruncate(14 * a), high, 0, 0));
         row->AddStandardSpacing();
-        row->AddCell(new LGUILayoutControlCell(b.gain, Round(16 * a), high, 50, 0));
+        row->AddCell(new LGUILayoutControlCell(b.gain, RoundAddHalfTruncate(16 * a), high, 50, 0));
         row->AddStandardSpacing();
-        row->AddCell(new LGUILayoutControlCell(b.ratioLabel, Round(7 * a), high, 0, 0));
-        row->AddCell(new LGUILayoutControlCell(b.ratio, Round(12 * a), high, 50, 0));
+        row->AddCell(new LGUILayoutControlCell(b.ratioLabel, RoundAddHalfTruncate(7 * a), high, 0, 0));
+        row->AddCell(new LGUILayoutControlCell(b.ratio, RoundAddHalfTruncate(12 * a), high, 50, 0));
     }
     gap(0.59);
 }

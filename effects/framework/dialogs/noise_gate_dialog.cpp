@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/noise_gate_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/processors/noise_gate.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -14,11 +15,6 @@
 namespace {
 
 const LdB<signed char> kOff(LdB<signed char>::kSilence), kThresholdMax(12), kAttenuationMax(0);
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // A stored whole-dB value as the dB edit takes it.
 LdB<signed char> StoredDb(int32_t v)
@@ -111,16 +107,17 @@ void NoiseGateDialog::BuildControls()
 void NoiseGateDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(15 * a);
+    const int32_t label = RoundAddHalfTruncate(15 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
     AddLabelLineControlRowWeighted(table, this, kGateThresholdLabelId, label, kGateThresholdId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
     const struct
     {
@@ -130,14 +127,15 @@ void NoiseGateDialog::LayoutControls()
                  {kGateReleaseLabelId, &releaseWindow},
                  {kGateAttackLabelId, &attackWindow}};
     for (const auto& t : times) {
-        AddLabelWindowRowWeighted(table, this, t.label, label, t.window, Round(1.29 * line), 100);
+        AddLabelWindowRowWeighted(table, this, t.label, label, t.window, RoundAddHalfTruncate(1.29 * line),
+                                  100);
         gap();
     }
     AddLabelLineControlRowWeighted(table, this, kGateAttenuationLabelId, label, kGateAttenuationId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kGatePresetLabelId, label, kGatePresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     // The filler row takes what height is left.
     table->BeginRow();
     table->AddCell(new LGUILayoutCell(0, 0, 100, 100));

@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/normalize_dialog.h"
 
 #include "audio/stream/decibel.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "core/text/number_text.h"
 #include "effects/processors/amplify.h"
@@ -39,11 +40,6 @@ constexpr BuiltInPreset kPresets[] = {
 };
 constexpr float kEpsilon = 1.1920929e-7f;
 const LdB<signed char> kDbMinimum(-40), kDbMaximum(0);
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // The measurement inside its progress window.
 class MeasureTask : public LTaskWorker
@@ -177,24 +173,26 @@ void NormalizeDialog::BuildControls()
 void NormalizeDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(22 * a);
+    const int32_t label = RoundAddHalfTruncate(22 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kNormalizePercentLabelId, label, &level, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kNormalizePercentLabelId, label, &level,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kNormalizeDbLabelId, label, kNormalizeDbEditId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kNormalizeMethodLabelId, label, kNormalizeMethodComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
     AddLabelLineControlRowWeighted(table, this, kNormalizePresetLabelId, label, kNormalizePresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
 }
 
 void NormalizeDialog::ShowSettings()

@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/one_click_master_dialog.h"
 
 #include "audio/storage/cache_streams.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/processors/one_click_master.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -15,11 +16,6 @@
 namespace {
 
 const char* const kStyles[] = {"Music", "Voice", "Podcast"};
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 } // namespace
 
@@ -173,22 +169,23 @@ void OneClickMasterDialog::BuildControls()
 void OneClickMasterDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(17 * a);
+    const int32_t label = RoundAddHalfTruncate(17 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
     AddLabelLineControlRowWeighted(table, this, kOneClickStyleLabelId, label, kOneClickStyleListId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kOneClickIntensityLabelId, label, &intensityWindow, Round(1.29 * line),
-                              100);
+    AddLabelWindowRowWeighted(table, this, kOneClickIntensityLabelId, label, &intensityWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     table->BeginRow();
-    auto* hint = new LGUILayoutControlCell(kOneClickHintId, 0, Round(3 * line), 100, 0);
+    auto* hint = new LGUILayoutControlCell(kOneClickHintId, 0, RoundAddHalfTruncate(3 * line), 100, 0);
     hint->columnSpan = 2;
     table->AddCell(hint);
     table->EndRow();

@@ -1,21 +1,13 @@
 #include "effects/framework/dialogs/peak_limiter_dialog.h"
 
 #include "audio/stream/peak_limiter.h"
+#include "core/formats/rounding.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/paint/meters/db_edit.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/layout/layout_cells.h"
 
 #include <algorithm>
-
-namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
-
-} // namespace
 
 PeakLimiterDialog::PeakLimiterDialog(const LSoundSource& play, const LSoundSource& waveform,
                                      LSoundPlayer* player, float* percent)
@@ -129,10 +121,11 @@ void PeakLimiterDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     AddLabelControlRow(this, table, kPeakPercentLabelId, kPeakPercentEditId);
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     AddLabelControlRow(this, table, kPeakDbLabelId, kPeakDbEditId);
 }

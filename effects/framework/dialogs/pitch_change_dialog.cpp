@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/pitch_change_dialog.h"
 
 #include "audio/stream/rate_relabel.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/control_enable.h"
 #include "effects/processors/pitch_processes.h"
@@ -20,11 +21,6 @@ const SpeedPitchPreset kPitchChangePresets[kSpeedPitchBuiltInPresets] = {
     {"Select Preset", 0}, {"Original", 100}, {"Rough", 60}, {"Sharp", 200}};
 
 namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 const char* KeyMode(const char* keyText)
 {
@@ -131,16 +127,16 @@ void PitchChangeDialog::BuildControls()
 void PitchChangeDialog::LayoutControls()
 {
     const double line = charHeightPixels;
-    const int32_t label = Round(17 * charWidthPixels);
+    const int32_t label = RoundAddHalfTruncate(17 * charWidthPixels);
     LGUILayoutTable* table = BeginRows();
     auto radio = [&](int32_t id) {
         table->BeginRow();
-        table->AddCell(new LGUILayoutControlCell(id, 0, Round(1.23 * line), 100, 0));
+        table->AddCell(new LGUILayoutControlCell(id, 0, RoundAddHalfTruncate(1.23 * line), 100, 0));
         table->EndRow();
     };
     auto gap = [&](double lines) {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(lines * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(lines * line), 100, 0));
         table->EndRow();
     };
     // Native inputs and pull-downs stand taller than a line: gaps keep the
@@ -153,11 +149,11 @@ void PitchChangeDialog::LayoutControls()
     AddValueRow(table, kPitchChangePercentLabelId, label, &percentWindow);
     radio(kPitchChangeKeyRadioId);
     gap(0.3);
-    AddLabelLineControlRowWeighted(table, this, kPitchChangeDetectedLabelId, label, kPitchChangeDetectedListId,
-                                   Round(1.23 * line), 100);
+    AddLabelLineControlRowWeighted(table, this, kPitchChangeDetectedLabelId, label,
+                                   kPitchChangeDetectedListId, RoundAddHalfTruncate(1.23 * line), 100);
     gap(0.59);
     AddLabelLineControlRowWeighted(table, this, kPitchChangeTargetLabelId, label, kPitchChangeTargetListId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     gap(2);
     EndRows(table, label, kPitchChangePresetComboId);
 }

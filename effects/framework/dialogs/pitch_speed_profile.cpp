@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/pitch_speed_profile.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
 #include "toolkit/controls/pull_down_list.h"
@@ -22,11 +23,6 @@ const char* const kNames[kPitchSpeedBuiltInPresets] = {
 };
 
 constexpr int32_t kModeIds[] = {kProfilePitchAndSpeedId, kProfilePitchId, kProfileSpeedId};
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 } // namespace
 
@@ -197,30 +193,33 @@ void PitchSpeedProfileDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
     const double scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    const int32_t rowHeight = Round(1.23 * line), label = Round(8 * a);
+    const int32_t rowHeight = RoundAddHalfTruncate(1.23 * line), label = RoundAddHalfTruncate(8 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     // 4. The editor fills the top at its height for the screen.
     table->BeginRow();
-    table->AddCell(
-        new LGUILayoutControlCell(kProfileEditorId, 0, Round(EditorHeightPoints() * scale), 100, 0));
+    table->AddCell(new LGUILayoutControlCell(kProfileEditorId, 0,
+                                             RoundAddHalfTruncate(EditorHeightPoints() * scale), 100, 0));
     table->EndRow();
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     LGUILayoutTable* presets = table->AddNestedTable(this);
     presets->AddCell(new LGUILayoutControlCell(kProfilePresetLabelId, label, rowHeight, 0, 0));
-    presets->AddCell(new LGUILayoutControlCell(kProfilePresetComboId, Round(30 * a), rowHeight, 100, 0));
+    presets->AddCell(
+        new LGUILayoutControlCell(kProfilePresetComboId, RoundAddHalfTruncate(30 * a), rowHeight, 100, 0));
     presets->AddStandardSpacing();
-    presets->AddCell(new LGUILayoutControlCell(kProfileFlatButtonId, Round(14 * a), rowHeight, 0, 0));
+    presets->AddCell(
+        new LGUILayoutControlCell(kProfileFlatButtonId, RoundAddHalfTruncate(14 * a), rowHeight, 0, 0));
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     LGroupBoxTable* group = AddSubTableRow(table, kProfileModeGroupId);
     group->Begin(this);
     group->BeginRow();
     for (int32_t id : kModeIds)
-        group->AddCell(new LGUILayoutControlCell(id, Round(16 * a), rowHeight, 33, 0));
+        group->AddCell(new LGUILayoutControlCell(id, RoundAddHalfTruncate(16 * a), rowHeight, 33, 0));
     group->EndRow();
     group->End();
 }

@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/preset_effect_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -18,11 +19,6 @@ namespace {
 
 constexpr const char* kProduct = "Klangor";
 constexpr size_t kBuiltInRowRoom = 255;
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 } // namespace
 
@@ -270,7 +266,7 @@ void KRPresetEffectDialog::GetPresetColumns(int32_t* labelX, int32_t* labelWidth
     const double a = charWidthPixels;
     int w = 0, h = 0;
     GetSize(&w, &h);
-    const int32_t margin = Round(2 * a), gap = Round(1.25 * a);
+    const int32_t margin = RoundAddHalfTruncate(2 * a), gap = RoundAddHalfTruncate(1.25 * a);
     const int32_t half = std::max(0, (w - 2 * margin - gap) / 2);
     *labelX = margin;
     *labelWidth = half;
@@ -285,7 +281,7 @@ void KRPresetEffectDialog::LayoutBelowControls(LGUILayoutTable* table, int)
     int32_t labelX = 0, labelWidth = 0, controlX = 0, controlWidth = 0;
     GetPresetColumns(&labelX, &labelWidth, &controlX, &controlWidth);
     const double line = charHeightPixels;
-    const int32_t high = Round(1.23 * line);
+    const int32_t high = RoundAddHalfTruncate(1.23 * line);
     table->BeginRow();
     auto* row = new LGUILayoutNestedTable(this);
     row->horizontalWeight = 100;
@@ -300,6 +296,6 @@ void KRPresetEffectDialog::LayoutBelowControls(LGUILayoutTable* table, int)
     row->AddCell(new LGUILayoutCell(0, 0, 100, 0));
     row->EndRow();
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
 }

@@ -3,6 +3,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/decibel.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/processors/spectral_dereverb.h"
 #include "toolkit/controls/control_support.h"
@@ -17,11 +18,6 @@
 #include <cstdio>
 
 namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // The shown value of a level: at most 127, below -126 silence.
 signed char DbByte(int32_t level)
@@ -123,16 +119,17 @@ void ReduceReverbDialog::BuildControls()
 void ReduceReverbDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(16 * a);
+    const int32_t label = RoundAddHalfTruncate(16 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     AddLabelLineControlRowWeighted(table, this, kReduceReverbLevelLabelId, label, kReduceReverbLevelId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     AddLabelLineControlRowWeighted(table, this, kReduceReverbPresetLabelId, label, kReduceReverbPresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
 }
 
 void ReduceReverbDialog::OnCommand(int command, int extra)

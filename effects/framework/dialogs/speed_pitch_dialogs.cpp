@@ -2,6 +2,7 @@
 
 #include "audio/stream/rate_relabel.h"
 #include "audio/stream/time_stretch.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/control_support.h"
 #include "toolkit/controls/number_input.h"
@@ -27,11 +28,6 @@ namespace {
 
 constexpr double kTwoTo63 = 9.223372036854775808e18;
 
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
-
 int DigitCount(double v)
 {
     char text[64];
@@ -48,7 +44,7 @@ void DurationRange(int64_t frames, int32_t rate, double& low, double& high)
 void AddGap(LGUILayoutTable* table, double line)
 {
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
 }
 
@@ -226,20 +222,22 @@ int SpeedPitchDialogBase::ChosenPresetRow(int32_t listId)
 LGUILayoutTable* SpeedPitchDialogBase::BeginRows()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    return rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+    return rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                    RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
 }
 
 void SpeedPitchDialogBase::AddValueRow(LGUILayoutTable* table, int32_t labelId, int32_t labelWidth,
                                        LEmbeddedWindow* control)
 {
-    AddLabelWindowRowWeighted(table, this, labelId, labelWidth, control, Round(1.29 * charHeightPixels), 100);
+    AddLabelWindowRowWeighted(table, this, labelId, labelWidth, control,
+                              RoundAddHalfTruncate(1.29 * charHeightPixels), 100);
     AddGap(table, charHeightPixels);
 }
 
 void SpeedPitchDialogBase::EndRows(LGUILayoutTable* table, int32_t labelWidth, int32_t listId)
 {
     AddLabelLineControlRowWeighted(table, this, kSpeedPitchPresetLabelId, labelWidth, listId,
-                                   Round(1.23 * charHeightPixels), 100);
+                                   RoundAddHalfTruncate(1.23 * charHeightPixels), 100);
     table->BeginRow();
     table->AddCell(new LGUILayoutCell(0, 0, 100, 100));
     table->EndRow();
@@ -314,7 +312,7 @@ void SpeedChangeDialog::BuildControls()
 
 void SpeedChangeDialog::LayoutControls()
 {
-    const int32_t label = Round(24 * charWidthPixels);
+    const int32_t label = RoundAddHalfTruncate(24 * charWidthPixels);
     LGUILayoutTable* table = BeginRows();
     if (showDuration)
         AddValueRow(table, kSpeedChangeDurationLabelId, label, &durationWindow);
@@ -445,7 +443,7 @@ void SpeedAndPitchDialog::BuildControls()
 
 void SpeedAndPitchDialog::LayoutControls()
 {
-    const int32_t label = Round(24 * charWidthPixels);
+    const int32_t label = RoundAddHalfTruncate(24 * charWidthPixels);
     LGUILayoutTable* table = BeginRows();
     if (showDuration)
         AddValueRow(table, kSpeedPitchDurationLabelId, label, &durationWindow);

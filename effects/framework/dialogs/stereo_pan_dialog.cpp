@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/stereo_pan_dialog.h"
 
 #include "audio/stream/stream_time.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
@@ -27,11 +28,6 @@ constexpr const char* kFixedRowNames[] = {
 };
 // The user preset arrays are read into this many values at most.
 constexpr uint64_t kArrayCapacity = 1000;
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 } // namespace
 
@@ -182,8 +178,8 @@ void StereoPanDialog::BuildControls()
         int32_t fw = 0, fh = 0;
         if (nsWindow) {
             const plat::Rect frame = nsWindow->Frame();
-            fw = Round(frame.width * scale);
-            fh = Round(frame.height * scale);
+            fw = RoundAddHalfTruncate(frame.width * scale);
+            fh = RoundAddHalfTruncate(frame.height * scale);
         }
         referenceWidth = uint16_t(std::clamp(fw, 0, 0xffff));
         referenceHeight = uint16_t(std::clamp(fh, 0, 0xffff));
@@ -204,20 +200,22 @@ void StereoPanDialog::BuildControls()
 void StereoPanDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t high = Round(1.23 * line);
+    const int32_t high = RoundAddHalfTruncate(1.23 * line);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     table->BeginRow();
-    table->AddCell(new LGUILayoutControlCell(kPanEditorId, 0, Round(7 * line), 100, 100));
+    table->AddCell(new LGUILayoutControlCell(kPanEditorId, 0, RoundAddHalfTruncate(7 * line), 100, 100));
     table->EndRow();
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
     table->EndRow();
     LGUILayoutTable* presets = table->AddNestedTable(this);
-    presets->AddCell(new LGUILayoutControlCell(kPanPresetLabelId, Round(10 * a), high, 0, 0));
-    presets->AddCell(new LGUILayoutControlCell(kPanPresetComboId, Round(34 * a), high, 100, 0));
+    presets->AddCell(new LGUILayoutControlCell(kPanPresetLabelId, RoundAddHalfTruncate(10 * a), high, 0, 0));
+    presets->AddCell(
+        new LGUILayoutControlCell(kPanPresetComboId, RoundAddHalfTruncate(34 * a), high, 100, 0));
     presets->AddStandardSpacing();
-    presets->AddCell(new LGUILayoutControlCell(kPanFlatButtonId, Round(14 * a), high, 0, 0));
+    presets->AddCell(new LGUILayoutControlCell(kPanFlatButtonId, RoundAddHalfTruncate(14 * a), high, 0, 0));
 }
 
 void StereoPanDialog::OnReady()

@@ -8,6 +8,7 @@
 #include "audio/stream/mix_source.h"
 #include "audio/stream/resample.h"
 #include "audio/stream/write_source_to_sink.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/control_enable.h"
 #include "effects/processors/amplify.h"
@@ -35,11 +36,6 @@ VocalSeparationStreamMaker& Maker()
 {
     static VocalSeparationStreamMaker maker;
     return maker;
-}
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
 }
 
 const char* ProgressTitle(uint32_t output, bool reduce)
@@ -131,14 +127,14 @@ private:
 void AddRow(LGUILayoutTable* table, int32_t id, double height)
 {
     table->BeginRow();
-    table->AddCell(new LGUILayoutControlCell(id, 0, Round(height), 100, 0));
+    table->AddCell(new LGUILayoutControlCell(id, 0, RoundAddHalfTruncate(height), 100, 0));
     table->EndRow();
 }
 
 void AddGap(LGUILayoutTable* table, double height)
 {
     table->BeginRow();
-    table->AddCell(new LGUILayoutCell(0, Round(height), 100, 0));
+    table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(height), 100, 0));
     table->EndRow();
 }
 
@@ -414,31 +410,33 @@ void ReduceVocalsDialog::BuildControls()
 void ReduceVocalsDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(20 * a);
+    const int32_t label = RoundAddHalfTruncate(20 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     AddRow(table, kReduceVocalsAiRadioId, 1.23 * line);
     AddGap(table, 0.3 * line);
-    AddLabelLineControlRowWeighted(table, this, kReduceVocalsQualityLabelId, label, kReduceVocalsQualityListId,
-                                   Round(1.23 * line), 100);
+    AddLabelLineControlRowWeighted(table, this, kReduceVocalsQualityLabelId, label,
+                                   kReduceVocalsQualityListId, RoundAddHalfTruncate(1.23 * line), 100);
     AddGap(table, 0.59 * line);
     AddRow(table, kReduceVocalsParametricRadioId, 1.23 * line);
     AddGap(table, 0.3 * line);
-    AddLabelWindowRowWeighted(table, this, kReduceVocalsPanPosLabelId, label, &panPosWindow, Round(1.29 * line),
-                              100);
+    AddLabelWindowRowWeighted(table, this, kReduceVocalsPanPosLabelId, label, &panPosWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     AddGap(table, 0.3 * line);
     AddLabelWindowRowWeighted(table, this, kReduceVocalsPanWidthLabelId, label, &panWidthWindow,
-                              Round(1.29 * line), 100);
+                              RoundAddHalfTruncate(1.29 * line), 100);
     AddGap(table, 0.3 * line);
     AddLabelLineControlRowWeighted(table, this, kReduceVocalsLevelLabelId, label, kReduceVocalsLevelId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     AddGap(table, 0.3 * line);
-    AddLabelWindowRowWeighted(table, this, kReduceVocalsBassLabelId, label, &bassWindow, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kReduceVocalsBassLabelId, label, &bassWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     AddGap(table, 0.59 * line);
     AddRow(table, kReduceVocalsSimpleRadioId, 1.23 * line);
     AddGap(table, 0.59 * line);
     AddLabelLineControlRowWeighted(table, this, kReduceVocalsPresetLabelId, label, kReduceVocalsPresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
 }
 
 void ReduceVocalsDialog::EnableControlsForMode(int32_t mode)
@@ -628,9 +626,10 @@ void IsolateVocalsDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
-    AddLabelLineControlRowWeighted(table, this, kIsolateVocalsLabelId, Round(12 * a), kIsolateVocalsQualityListId,
-                                   Round(1.23 * line), 100);
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
+    AddLabelLineControlRowWeighted(table, this, kIsolateVocalsLabelId, RoundAddHalfTruncate(12 * a),
+                                   kIsolateVocalsQualityListId, RoundAddHalfTruncate(1.23 * line), 100);
 }
 
 void IsolateVocalsDialog::OnCommand(int command, int extra)
@@ -733,17 +732,18 @@ void AmplifyVocalsDialog::BuildControls()
 void AmplifyVocalsDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(14 * a);
+    const int32_t label = RoundAddHalfTruncate(14 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     AddLabelLineControlRowWeighted(table, this, kAmplifyVocalsLabelId, label, kAmplifyVocalsQualityListId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
     AddGap(table, 0.59 * line);
-    AddLabelWindowRowWeighted(table, this, kAmplifyVocalsVoiceLabelId, label, &voiceWindow, Round(1.29 * line),
-                              100);
+    AddLabelWindowRowWeighted(table, this, kAmplifyVocalsVoiceLabelId, label, &voiceWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     AddGap(table, 0.3 * line);
-    AddLabelWindowRowWeighted(table, this, kAmplifyVocalsMusicLabelId, label, &musicWindow, Round(1.29 * line),
-                              100);
+    AddLabelWindowRowWeighted(table, this, kAmplifyVocalsMusicLabelId, label, &musicWindow,
+                              RoundAddHalfTruncate(1.29 * line), 100);
 }
 
 void AmplifyVocalsDialog::OnCommand(int command, int extra)

@@ -1,6 +1,7 @@
 #include "effects/framework/dialogs/voice_change_dialogs.h"
 
 #include "audio/stream/voice_pitch_shift.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "effects/framework/base/control_enable.h"
@@ -21,11 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 // The value controls re-send their command when set by code only where the
 // dialog asks for it: as the user's edit would.
@@ -187,28 +183,30 @@ void VoiceChangeDialog::BuildControls()
 void VoiceChangeDialog::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t label = Round(20 * a);
+    const int32_t label = RoundAddHalfTruncate(20 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.3 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.3 * line), 100, 0));
         table->EndRow();
     };
-    AddLabelWindowRowWeighted(table, this, kVoicePercentLabelId, label, &pitch.percent, Round(1.29 * line),
-                              100);
+    AddLabelWindowRowWeighted(table, this, kVoicePercentLabelId, label, &pitch.percent,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     AddLabelWindowRowWeighted(table, this, kVoiceSemitonesLabelId, label, &pitch.semitones,
-                              Round(1.29 * line), 100);
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
-    AddLabelWindowRowWeighted(table, this, kVoiceCentsLabelId, label, &pitch.cents, Round(1.29 * line), 100);
+    AddLabelWindowRowWeighted(table, this, kVoiceCentsLabelId, label, &pitch.cents,
+                              RoundAddHalfTruncate(1.29 * line), 100);
     gap();
     table->BeginRow();
-    table->AddCell(new LGUILayoutControlCell(kVoiceFormantsId, 0, Round(1.23 * line), 100, 0));
+    table->AddCell(new LGUILayoutControlCell(kVoiceFormantsId, 0, RoundAddHalfTruncate(1.23 * line), 100, 0));
     table->EndRow();
     gap();
     AddLabelLineControlRowWeighted(table, this, kVoicePresetLabelId, label, kVoicePresetComboId,
-                                   Round(1.23 * line), 100);
+                                   RoundAddHalfTruncate(1.23 * line), 100);
 }
 
 void VoiceChangeDialog::OnPresetOpening()

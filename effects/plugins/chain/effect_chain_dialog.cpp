@@ -1,6 +1,7 @@
 #include "effects/plugins/chain/effect_chain_dialog.h"
 
 #include "audio/stream/sound_process.h"
+#include "core/formats/rounding.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/usage_counter.h"
 #include "core/threads/task_context.h"
@@ -36,11 +37,6 @@ constexpr int32_t kVSTTypeId = 32767;
 constexpr size_t kFolderNameLimit = 259;
 constexpr const char* kAddTip = "Please select an effect to add";
 
-int Round(double v)
-{
-    return int(std::lround(v));
-}
-
 std::string NameOf(const LSoundProcess* effect)
 {
     char name[260] = {};
@@ -74,7 +70,8 @@ struct PrototypeRow
 };
 
 // The tree's order of the program's own effects.
-constexpr int32_t kPrototypeTypes[] = {28, 1, 14, 4, 2, 5, 3, 27, 8, 7, 29, 19, 20, 21, 22, 6, 15, 10, 11, 12};
+constexpr int32_t kPrototypeTypes[] = {28, 1,  14, 4,  2,  5, 3,  27, 8,  7,
+                                       29, 19, 20, 21, 22, 6, 15, 10, 11, 12};
 
 struct UsageRow
 {
@@ -84,18 +81,39 @@ struct UsageRow
 };
 
 constexpr UsageRow kUsage[] = {
-    {1, "MEWAmp", 7900},       {2, "MEWComp", 7901},      {3, "MEWEcho", 7902},
-    {4, "MEWChrus", 7903},     {5, "MEWDstr", 7904},      {6, "MEWHpass", 7905},
-    {7, "MEWFlangr", 7906},    {8, "MEWRevrb", 7907},     {9, "MEWPtLstEQ", 7908},
-    {10, "MEWParEQ", 7909},    {11, "MEWGrphEQ", 7910},   {12, "MEWPtLnEQ", 7911},
-    {13, "MEWPtchSpd", 7915},  {14, "MEWPtch", 7914},     {15, "MEWLPass", 7916},
-    {16, "MEWEQSmpl", 7917},   {17, "MEWEQSmpl3Bnd", 7918}, {19, "MEWTrem", 7919},
-    {20, "MEWVib", 7920},      {21, "MEWDpler", 7921},    {22, "MEWWahWah", 7922},
-    {23, "MEWPtLnComp", 7912}, {24, "MEWVoicPtch", 7913}, {27, "MEWPhasr", 7923},
-    {28, "MEWAMRad", 7924},    {29, "MEWTel", 7925},      {30, "MEWNoisGat", 7926},
-    {31, "MEWMNoisGt", 7927},  {32, "MEWClckPp", 7928},   {33, "MEWDeesr", 7929},
+    {1, "MEWAmp", 7900},
+    {2, "MEWComp", 7901},
+    {3, "MEWEcho", 7902},
+    {4, "MEWChrus", 7903},
+    {5, "MEWDstr", 7904},
+    {6, "MEWHpass", 7905},
+    {7, "MEWFlangr", 7906},
+    {8, "MEWRevrb", 7907},
+    {9, "MEWPtLstEQ", 7908},
+    {10, "MEWParEQ", 7909},
+    {11, "MEWGrphEQ", 7910},
+    {12, "MEWPtLnEQ", 7911},
+    {13, "MEWPtchSpd", 7915},
+    {14, "MEWPtch", 7914},
+    {15, "MEWLPass", 7916},
+    {16, "MEWEQSmpl", 7917},
+    {17, "MEWEQSmpl3Bnd", 7918},
+    {19, "MEWTrem", 7919},
+    {20, "MEWVib", 7920},
+    {21, "MEWDpler", 7921},
+    {22, "MEWWahWah", 7922},
+    {23, "MEWPtLnComp", 7912},
+    {24, "MEWVoicPtch", 7913},
+    {27, "MEWPhasr", 7923},
+    {28, "MEWAMRad", 7924},
+    {29, "MEWTel", 7925},
+    {30, "MEWNoisGat", 7926},
+    {31, "MEWMNoisGt", 7927},
+    {32, "MEWClckPp", 7928},
+    {33, "MEWDeesr", 7929},
     // The separate-channel amplify reports with the de-esser's message.
-    {39, "MEWAmpmul", 7929},   {40, "MEWDelay", 7932},
+    {39, "MEWAmpmul", 7929},
+    {40, "MEWDelay", 7932},
 };
 
 // One folder of the scan: its progress runs from start up to 0.75.
@@ -426,8 +444,8 @@ void EffectChainButtonBar::Create()
         int32_t image;
     };
     static const Button kButtons[] = {
-        {kChainRefreshId, "Refresh", 453},       {kChainAddId, "Add Effect", 451},
-        {kChainRemoveId, "Remove Effect", 452},  {kChainSaveId, "Save Effect Chain", 454},
+        {kChainRefreshId, "Refresh", 453},        {kChainAddId, "Add Effect", 451},
+        {kChainRemoveId, "Remove Effect", 452},   {kChainSaveId, "Save Effect Chain", 454},
         {kChainLoadId, "Load Effect Chain", 455},
     };
     const bool images = IsFeatureVariantOn("Ju6f");
@@ -466,7 +484,7 @@ std::vector<std::vector<std::pair<int32_t, int>>> EffectChainButtonBar::Rows(int
 {
     // Each button as wide as its title wants; a row takes buttons while
     // they fit and the next one starts a new row, so no title is cut.
-    const int rowH = Round(1.23 * charHeightPixels);
+    const int rowH = RoundHalfAwayFromZero(1.23 * charHeightPixels);
     std::vector<std::vector<std::pair<int32_t, int>>> rows(1);
     int used = 0;
     for (int32_t id : Order()) {
@@ -486,15 +504,16 @@ std::vector<std::vector<std::pair<int32_t, int>>> EffectChainButtonBar::Rows(int
 int EffectChainButtonBar::BarHeight(int width) const
 {
     const int rows = int(Rows(width).size());
-    const int rowH = Round(1.23 * charHeightPixels);
-    return Round(2 * 0.59 * charHeightPixels) + rows * rowH + (rows - 1) * Round(0.3 * charHeightPixels);
+    const int rowH = RoundHalfAwayFromZero(1.23 * charHeightPixels);
+    return RoundHalfAwayFromZero(2 * 0.59 * charHeightPixels) + rows * rowH +
+           (rows - 1) * RoundHalfAwayFromZero(0.3 * charHeightPixels);
 }
 
 void EffectChainButtonBar::OnLayout(int, int, int width, int height)
 {
     const std::vector<std::vector<std::pair<int32_t, int>>> rows = Rows(width);
-    const int rowH = Round(1.23 * charHeightPixels);
-    const int rowGap = Round(0.3 * charHeightPixels);
+    const int rowH = RoundHalfAwayFromZero(1.23 * charHeightPixels);
+    const int rowGap = RoundHalfAwayFromZero(0.3 * charHeightPixels);
     const int n = int(rows.size());
     int y = std::max(0, (height - (n * rowH + (n - 1) * rowGap)) / 2);
     for (const auto& row : rows) {
@@ -578,15 +597,16 @@ void EffectChainPanes::Create()
 
 int EffectChainPanes::StripHeight() const
 {
-    return Round(0.59 * charHeightPixels);
+    return RoundHalfAwayFromZero(0.59 * charHeightPixels);
 }
 
 void EffectChainPanes::OnLayout(int, int, int width, int height)
 {
-    const int side = Round(1.25 * charWidthPixels);
+    const int side = RoundHalfAwayFromZero(1.25 * charWidthPixels);
     const double s = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    const int line = std::max(1, Round(s));
-    MoveControl(this, kChainSeparatorId, side, std::max(0, (height - line) / 2), std::max(0, width - 2 * side), line);
+    const int line = std::max(1, RoundHalfAwayFromZero(s));
+    MoveControl(this, kChainSeparatorId, side, std::max(0, (height - line) / 2),
+                std::max(0, width - 2 * side), line);
 }
 
 void EffectChainPanes::LayoutColumns(int width, int height)
@@ -597,7 +617,7 @@ void EffectChainPanes::LayoutColumns(int width, int height)
     const double C = d->charWidthPixels;
     const int strip = StripHeight();
     const int columnH = std::max(0, height - strip);
-    const int treeW = Round(18 * C), listW = Round(18 * C);
+    const int treeW = RoundHalfAwayFromZero(18 * C), listW = RoundHalfAwayFromZero(18 * C);
     // Each column lays its own controls out at its new size.
     auto place = [](LEmbeddedWindow& pane, int x, int y, int w, int h) {
         pane.SetRect(x, y, w, h);
@@ -907,7 +927,8 @@ bool EffectChainDialog::AddSelectedEffect()
         }
         if (!process->IsUsable() || process->GetMaxInputChannels() < 1) {
             char message[1024];
-            snprintf(message, sizeof message, "The VST \"%s\" under the path \"%s\" may contain some potential errors.",
+            snprintf(message, sizeof message,
+                     "The VST \"%s\" under the path \"%s\" may contain some potential errors.",
                      NameOf(process).c_str(), effectList.vstFolders.c_str());
             LMessageBox box(view.get(), message, "VST Plugin Error");
             box.style = 2;
@@ -1051,7 +1072,7 @@ void EffectChainDialog::GrowToFitSettings()
     int pageW = 0, pageH = 0;
     settingsPane->PageSize(&pageW, &pageH);
     const double C = charWidthPixels;
-    const int neededW = Round(18 * C) + Round(18 * C) + pageW;
+    const int neededW = RoundHalfAwayFromZero(18 * C) + RoundHalfAwayFromZero(18 * C) + pageW;
     int w = 0, h = 0;
     GetSize(&w, &h);
     const int neededH =
@@ -1114,7 +1135,8 @@ void EffectChainDialog::RefreshPluginList()
 
 void EffectChainDialog::OfferVSTFolderSetup()
 {
-    LMessageBox box(view.get(), "There were no VST plugins found, do you wish to configure the VST plugin folder?",
+    LMessageBox box(view.get(),
+                    "There were no VST plugins found, do you wish to configure the VST plugin folder?",
                     "VST Plugin Folder");
     box.style = 1;
     strcpy(box.button1, "Configure Now");

@@ -1,6 +1,7 @@
 #include "effects/plugins/chain/effect_settings_pane.h"
 
 #include "audio/stream/sound_process.h"
+#include "core/formats/rounding.h"
 #include "effects/framework/dialogs/compressor_curve_panel.h"
 #include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/plugins/chain/generic_param_editor.h"
@@ -26,11 +27,6 @@ constexpr uint32_t kEditorIdleTimer = 1000;
 constexpr uint32_t kEditorIdleMs = 20;
 constexpr int32_t kFirstPluginTypeId = 16384;
 constexpr int32_t kVSTTypeId = 32767;
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 } // namespace
 
@@ -118,7 +114,8 @@ EffectSettingsPane::~EffectSettingsPane()
 
 bool EffectSettingsPane::ShowsPresetBar(int32_t k)
 {
-    return k == kEditorParameterList || k == kEditorEqualizer || k == kEditorPlugin || (k >= 7 && k != kEditorPlugin);
+    return k == kEditorParameterList || k == kEditorEqualizer || k == kEditorPlugin ||
+           (k >= 7 && k != kEditorPlugin);
 }
 
 bool EffectSettingsPane::ShowsNoParametersText(int32_t k)
@@ -185,14 +182,14 @@ void EffectSettingsPane::MakeEQPage()
 void EffectSettingsPane::PreferredSize(int* width, int* height) const
 {
     const double C = charWidthPixels, L = charHeightPixels;
-    *width = Round(32 * C);
-    *height = Round(10 * L);
+    *width = RoundHalfAwayFromZero(32 * C);
+    *height = RoundHalfAwayFromZero(10 * L);
     if (kind == kEditorEqualizer) {
-        *width = Round(83 * C);
-        *height = Round(20 * L);
+        *width = RoundHalfAwayFromZero(83 * C);
+        *height = RoundHalfAwayFromZero(20 * L);
     } else if (kind == kEditorVisualEqualizer) {
-        *width = Round(120 * C);
-        *height = Round(20 * L);
+        *width = RoundHalfAwayFromZero(120 * C);
+        *height = RoundHalfAwayFromZero(20 * L);
     } else if (kind == kEditorPlugin && editorHost) {
         editorHost->EditorSize(width, height);
     }
@@ -208,13 +205,13 @@ void EffectSettingsPane::PreferredSize(int* width, int* height) const
 int EffectSettingsPane::HeaderBlockHeight() const
 {
     const double L = charHeightPixels;
-    return 2 * Round(0.59 * L) + Round(1.4 * L * 1.3);
+    return 2 * RoundHalfAwayFromZero(0.59 * L) + RoundHalfAwayFromZero(1.4 * L * 1.3);
 }
 
 int EffectSettingsPane::PresetBarHeight() const
 {
     const double L = charHeightPixels;
-    return presetBar ? Round(1.23 * L + 0.6 * L) : 0;
+    return presetBar ? RoundHalfAwayFromZero(1.23 * L + 0.6 * L) : 0;
 }
 
 void EffectSettingsPane::PageSize(int* width, int* height)
@@ -239,16 +236,17 @@ void EffectSettingsPane::OnLayout(int, int, int width, int height)
     if (Scrolls())
         scrollState.SetContentSize(width, height);
     const double C = charWidthPixels, L = charHeightPixels;
-    const int side = Round(1.25 * C);
-    const int top = Round(0.59 * L);
-    const int headerH = Round(1.4 * L * 1.3);
+    const int side = RoundHalfAwayFromZero(1.25 * C);
+    const int top = RoundHalfAwayFromZero(0.59 * L);
+    const int headerH = RoundHalfAwayFromZero(1.4 * L * 1.3);
     MoveControl(this, kSettingsHeaderId, side, top, std::max(0, width - 2 * side), headerH);
     int y = HeaderBlockHeight();
     const int presetH = PresetBarHeight();
     const int pageH = std::max(0, height - y - presetH);
     if (ShowsNoParametersText(kind)) {
-        const int h = std::max(Round(L), MeasureTextHeight(this, kNoParametersTextId, kNoParametersText,
-                                                           std::max(1, width - 2 * side)));
+        const int h =
+            std::max(RoundHalfAwayFromZero(L), MeasureTextHeight(this, kNoParametersTextId, kNoParametersText,
+                                                                 std::max(1, width - 2 * side)));
         MoveControl(this, kNoParametersTextId, side, y, std::max(0, width - 2 * side), h);
     }
     if (genericPage)

@@ -3,6 +3,7 @@
 #include "audio/stream/sound_process.h"
 #include "core/files/app_folders.h"
 #include "core/files/file_io.h"
+#include "core/formats/rounding.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
 #include "effects/plugins/chain/effect_chain_dialog.h"
@@ -51,11 +52,6 @@ constexpr const char* kLoadErrorTitle = "Load Presets Error";
 // Program and bank images: the plug-in's unique id and version, host order.
 constexpr size_t kImageIdOffset = 16;
 constexpr size_t kImageVersionOffset = 20;
-
-int Round(double v)
-{
-    return int(std::lround(v));
-}
 
 std::string FileTitle(const std::string& path)
 {
@@ -150,8 +146,9 @@ void PluginHostPanel::OnMessage(int32_t id, int64_t p1, int64_t p2)
 
 void PluginHostPanel::OnLayout(int, int, int width, int height)
 {
-    MoveControl(this, kPluginWindowPlaceholderId, 0, std::max(0, height / 2 - Round(charHeightPixels)), width,
-                Round(2 * charHeightPixels));
+    MoveControl(this, kPluginWindowPlaceholderId, 0,
+                std::max(0, height / 2 - RoundHalfAwayFromZero(charHeightPixels)), width,
+                RoundHalfAwayFromZero(2 * charHeightPixels));
 }
 
 void PluginHostPanel::ShowPlaceholder(bool show, const char* text)
@@ -374,7 +371,8 @@ void PluginEffectWindow::ShowHelp()
 
 int PluginEffectWindow::BarHeight() const
 {
-    return 2 * Round(1.23 * charHeightPixels) + 4 * Round(0.94 * charHeightPixels) + 2;
+    return 2 * RoundHalfAwayFromZero(1.23 * charHeightPixels) +
+           4 * RoundHalfAwayFromZero(0.94 * charHeightPixels) + 2;
 }
 
 void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
@@ -382,7 +380,8 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
     if (!view || !hostPanel_.view)
         return;
     const double C = charWidthPixels, L = charHeightPixels;
-    const int rowH = Round(1.23 * L), gap = Round(0.94 * L), margin = Round(C);
+    const int rowH = RoundHalfAwayFromZero(1.23 * L), gap = RoundHalfAwayFromZero(0.94 * L),
+              margin = RoundHalfAwayFromZero(C);
     const int bar = BarHeight();
     const int panelH = std::max(0, height - bar);
     hostPanel_.SetRect(x, y, width, panelH);
@@ -390,28 +389,32 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
     // The plug-in row: labels as wide as the wider of "Effect:" and "Presets:".
     const int labelW =
         std::max(LControl::MeasureLabelTextWidth("Effect:"), LControl::MeasureLabelTextWidth("Presets:")) +
-        Round(0.5 * C);
-    auto buttonW = [&](int32_t id) { return std::max(LButton::GetIdealWidth(this, id), Round(10 * C)); };
+        RoundHalfAwayFromZero(0.5 * C);
+    auto buttonW = [&](int32_t id) {
+        return std::max(LButton::GetIdealWidth(this, id), RoundHalfAwayFromZero(10 * C));
+    };
     const int row1 = y + panelH + gap;
     int left = x + margin;
     int right = x + width - margin;
     const int saveW = buttonW(kPluginWindowSavePresetId), loadW = buttonW(kPluginWindowLoadPresetId);
     right -= saveW;
     MoveControl(this, kPluginWindowSavePresetId, right, row1, saveW, rowH);
-    right -= loadW + Round(0.5 * C);
+    right -= loadW + RoundHalfAwayFromZero(0.5 * C);
     MoveControl(this, kPluginWindowLoadPresetId, right, row1, loadW, rowH);
     const int refreshW = buttonW(kPluginWindowRefreshId);
-    const int lists = std::max(0, right - Round(C) - left - 2 * labelW - refreshW - Round(2 * C));
+    const int lists = std::max(0, right - RoundHalfAwayFromZero(C) - left - 2 * labelW - refreshW -
+                                      RoundHalfAwayFromZero(2 * C));
     const int listW = lists / 2;
     MoveControl(this, kPluginWindowEffectLabelId, left, row1, labelW, rowH);
     left += labelW;
     MoveControl(this, kPluginWindowPluginListId, left, row1, listW, rowH);
-    left += listW + Round(0.5 * C);
+    left += listW + RoundHalfAwayFromZero(0.5 * C);
     MoveControl(this, kPluginWindowRefreshId, left, row1, refreshW, rowH);
-    left += refreshW + Round(1.5 * C);
+    left += refreshW + RoundHalfAwayFromZero(1.5 * C);
     MoveControl(this, kPluginWindowPresetLabelId, left, row1, labelW, rowH);
     left += labelW;
-    MoveControl(this, kPluginWindowPresetListId, left, row1, std::max(0, right - Round(C) - left), rowH);
+    MoveControl(this, kPluginWindowPresetListId, left, row1,
+                std::max(0, right - RoundHalfAwayFromZero(C) - left), rowH);
 
     const int sepY = row1 + rowH + gap;
     MoveControl(this, kPluginWindowSeparatorId, x, sepY, width, 2);
@@ -421,7 +424,7 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
     left = x + margin;
     if (mainWindowMode) {
         MoveControl(this, kPluginWindowLiveId, left, row2, rowH, rowH);
-        left += rowH + Round(C);
+        left += rowH + RoundHalfAwayFromZero(C);
         MoveControl(this, kPluginWindowBypassId, left, row2,
                     LButton::GetCheckBoxIdealWidth(this, kPluginWindowBypassId), rowH);
     }
@@ -430,7 +433,7 @@ void PluginEffectWindow::OnLayout(int x, int y, int width, int height)
         const int w = buttonW(id);
         right -= w;
         MoveControl(this, id, right, row2, w, rowH);
-        right -= Round(0.5 * C);
+        right -= RoundHalfAwayFromZero(0.5 * C);
     }
 }
 
@@ -626,7 +629,7 @@ void PluginEffectWindow::FitToEditor()
     if (!view)
         return;
     const double C = charWidthPixels, L = charHeightPixels;
-    int width = Round(120 * C), height = Round(30 * L);
+    int width = RoundHalfAwayFromZero(120 * C), height = RoundHalfAwayFromZero(30 * L);
     const int bar = BarHeight();
     if (current_ && current_->IsUsable()) {
         uint32_t ew = 0, eh = 0;
@@ -636,8 +639,8 @@ void PluginEffectWindow::FitToEditor()
             screenW = int(screen->VisibleFrame().width);
             screenH = int(screen->VisibleFrame().height);
         }
-        width = std::max(std::min(int(ew), screenW), Round(120 * C));
-        height = std::max(std::min(screenH, int(eh) + bar), Round(12 * L));
+        width = std::max(std::min(int(ew), screenW), RoundHalfAwayFromZero(120 * C));
+        height = std::max(std::min(screenH, int(eh) + bar), RoundHalfAwayFromZero(12 * L));
     }
     plat::Window* native = view->GetWindow();
     const int top = isTopLevel ? GetToolbarHeight(view.get()) : 0;

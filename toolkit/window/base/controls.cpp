@@ -1,5 +1,6 @@
 #include "toolkit/window/base/controls.h"
 
+#include "core/formats/rounding.h"
 #include "platform/graphics/font.h"
 #include "platform/graphics/text_layout.h"
 #include "platform/ui/controls.h"
@@ -20,11 +21,6 @@
 namespace {
 
 constexpr double kPlaceholderY = -300;
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 template <class T> T* FindControl(LWindow* window, int32_t id)
 {
@@ -48,7 +44,7 @@ void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, co
         return;
     double scale = GetBackingScaleFactor(window->view.get());
     auto label = plat::MakeRef<LCocoaTextStaticImpl>(
-        plat::Rect{0, kPlaceholderY, 8, Round(1.23 * window->charHeightPixels) / scale});
+        plat::Rect{0, kPlaceholderY, 8, RoundAddHalfTruncate(1.23 * window->charHeightPixels) / scale});
     label->text = text ? text : "";
     label->truncation = style.truncation;
     label->alignment = style.alignment;
@@ -224,8 +220,8 @@ void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int
         return;
     double s = GetBackingScaleFactor(window->view.get());
     plat::Rect f = control->Frame();
-    *x = Round(f.x * s);
-    *y = Round(f.y * s) + (window->isTopLevel ? GetToolbarHeight(window->view.get()) : 0);
-    *width = Round(f.width * s);
-    *height = Round(f.height * s);
+    *x = RoundAddHalfTruncate(f.x * s);
+    *y = RoundAddHalfTruncate(f.y * s) + (window->isTopLevel ? GetToolbarHeight(window->view.get()) : 0);
+    *width = RoundAddHalfTruncate(f.width * s);
+    *height = RoundAddHalfTruncate(f.height * s);
 }

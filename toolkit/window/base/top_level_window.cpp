@@ -1,5 +1,6 @@
 #include "toolkit/window/base/top_level_window.h"
 
+#include "core/formats/rounding.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
@@ -18,11 +19,6 @@ namespace {
 
 const char kVisibleOnceKey = 0;
 TerminateRequestHandler gTerminate = nullptr;
-
-int Round(double v)
-{
-    return int(std::floor(v + 0.5));
-}
 
 } // namespace
 
@@ -96,7 +92,8 @@ uint32_t LWindow::GetTitleBarHeight(plat::View* view)
     // The titled frame's title bar, also while full screen hides it.
     plat::Rect frame = native->Frame();
     double title = (native->Style() & plat::kStyleTitled) ? native->TitleBarHeight() : 0;
-    return uint32_t(Round(s * frame.height) - Round(s * (frame.height - title)));
+    return uint32_t(RoundHalfAwayFromZero(s * frame.height) -
+                    RoundHalfAwayFromZero(s * (frame.height - title)));
 }
 
 void LWindow::SetClientSize(LWindow* window, int width, int height, bool animate)
@@ -112,7 +109,7 @@ void LWindow::SetClientSize(LWindow* window, int width, int height, bool animate
     int b = int(GetTitleBarHeight(window->view.get()));
     plat::Rect f = native->Frame();
     // The top-left corner stays, rounded to whole pixels.
-    double left = Round(f.x * s) / s, top = Round(f.MaxY() * s) / s;
+    double left = RoundHalfAwayFromZero(f.x * s) / s, top = RoundHalfAwayFromZero(f.MaxY() * s) / s;
     double w = (width ? width : 1) / s, h = (b + (height ? height : 1)) / s;
     plat::Rect frame{left, top - h, w, h};
     if (manager && manager->IsWindowTogglingFullScreen()) {

@@ -1,5 +1,6 @@
 #include "toolkit/window/dialogs/progress_window.h"
 
+#include "core/formats/rounding.h"
 #include "platform/ui/application.h"
 #include "platform/ui/screen.h"
 #include "toolkit/window/base/cocoa_window.h"
@@ -12,11 +13,6 @@
 #include <cstring>
 
 namespace {
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 // Centres the window over the rectangle (screen points).
 void CentreOver(plat::Window* window, const plat::Rect& area)
@@ -67,14 +63,15 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
 
     double cw = charWidthPixels, ch = charHeightPixels;
     double scale = GetBackingScaleFactor(this->view.get());
-    int W = Round(55 * cw), H = Round(7.5 * ch);
+    int W = RoundAddHalfTruncate(55 * cw), H = RoundAddHalfTruncate(7.5 * ch);
     SetClientSize(this, W, H, false);
     native->SetStyle(native->Style() & ~uint32_t(plat::kStyleClosable));
     native->SetTitle(title);
     LWindow::title = title;
 
     int S = int(scale * 64);
-    int margin = Round(2 * cw), gap = Round(1.25 * cw), top = Round(0.94 * ch), line = Round(1.23 * ch);
+    int margin = RoundAddHalfTruncate(2 * cw), gap = RoundAddHalfTruncate(1.25 * cw),
+        top = RoundAddHalfTruncate(0.94 * ch), line = RoundAddHalfTruncate(1.23 * ch);
     AddImageControl(this, kProgressIcon, iconId, margin, top, S, S);
     int X = S + gap + margin;
     int TW = W - gap - S - 2 * margin;
@@ -84,7 +81,8 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
     LTextStatic::CreateStyled(this, kProgressStatusLine2, "", tail);
     LWindow::MoveControl(this, kProgressStatusLine2, X, top + line, TW, line);
     LProgressBar::Create(this, kProgressBar);
-    LWindow::MoveControl(this, kProgressBar, X, top + 2 * line + Round(0.59 * ch), TW, Round(0.35 * ch));
+    LWindow::MoveControl(this, kProgressBar, X, top + 2 * line + RoundAddHalfTruncate(0.59 * ch), TW,
+                         RoundAddHalfTruncate(0.35 * ch));
 
     LButton::Create(this, kCmdCancel, "Cancel", LButtonStyle{});
     LButton::SetCancelKey(this->view.get());

@@ -1,19 +1,15 @@
 #include "toolkit/window/frames/document_host.h"
 
+#include "core/formats/rounding.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/window_manager.h"
 #include "toolkit/window/frames/mdi_window.h"
 #include "toolkit/window/frames/pane_frame.h"
-#include "toolkit/window/base/window_manager.h"
 
 #include <algorithm>
 
 namespace {
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 void FitHost(LWindow* window)
 {
@@ -108,8 +104,9 @@ void LDocumentHost::PlaceInDocumentArea(LMDIWindow* pane) const
         return;
     double s = GetBackingScaleFactor(hostWindow->view.get());
     int toolbar = hostWindow->isTopLevel ? GetToolbarHeight(hostWindow->view.get()) : 0;
-    pane->SetRect(Round(documentArea.x * s), Round(documentArea.y * s) + toolbar,
-                  Round(documentArea.width * s), Round(documentArea.height * s));
+    pane->SetRect(
+        RoundAddHalfTruncate(documentArea.x * s), RoundAddHalfTruncate(documentArea.y * s) + toolbar,
+        RoundAddHalfTruncate(documentArea.width * s), RoundAddHalfTruncate(documentArea.height * s));
 }
 
 void LDocumentHost::DockPaneInPlace(LMDIWindowDialog* frame)
@@ -175,7 +172,7 @@ bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* f, plat::View* hostView
     while (front && front->next)
         front = front->next;
     if (front && front->nsWindow && f->nsWindow && front->nsWindow->Frame() == f->nsWindow->Frame()) {
-        double d = Round(3 * hostObject->charWidthPixels);
+        double d = RoundAddHalfTruncate(3 * hostObject->charWidthPixels);
         plat::Rect r = f->nsWindow->Frame();
         f->nsWindow->SetFrame({r.x + d, r.y - d, r.width, r.height}, false);
     }
@@ -332,10 +329,10 @@ void LDocumentHost::CascadeMDIChildren()
         return;
     plat::Rect area = DocumentAreaOnScreen();
     double s = GetBackingScaleFactor(hostWindow->view.get());
-    double contentW = Round(128 * hostWindow->charWidthPixels) / s;
-    double contentH = Round(17.6 * hostWindow->charHeightPixels) / s;
-    double step = Round(3 * hostWindow->charWidthPixels);
-    double columnStart = Round(6 * hostWindow->charWidthPixels);
+    double contentW = RoundAddHalfTruncate(128 * hostWindow->charWidthPixels) / s;
+    double contentH = RoundAddHalfTruncate(17.6 * hostWindow->charHeightPixels) / s;
+    double step = RoundAddHalfTruncate(3 * hostWindow->charWidthPixels);
+    double columnStart = RoundAddHalfTruncate(6 * hostWindow->charWidthPixels);
     std::vector<plat::Point> corners = CascadeTopLefts(area, int(frames.size()), contentH, step, columnStart);
     for (size_t i = 0; i < frames.size(); ++i) {
         plat::Window* native = frames[i]->nsWindow.get();
@@ -430,8 +427,9 @@ void RestoreResizablePlacementInCharacters(LWindow* dialog, LResizable* handler,
     if (!dialog)
         return;
     double cw = dialog->charWidthPixels, ch = dialog->charHeightPixels;
-    RestoreResizablePlacement(dialog, handler, section, Round(defaultWidth * cw), Round(defaultHeight * ch),
-                              Round(minWidth * cw), Round(minHeight * ch));
+    RestoreResizablePlacement(dialog, handler, section, RoundAddHalfTruncate(defaultWidth * cw),
+                              RoundAddHalfTruncate(defaultHeight * ch), RoundAddHalfTruncate(minWidth * cw),
+                              RoundAddHalfTruncate(minHeight * ch));
 }
 
 // ---- arrangement geometry ----

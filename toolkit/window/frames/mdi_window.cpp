@@ -1,20 +1,16 @@
 #include "toolkit/window/frames/mdi_window.h"
 
+#include "core/formats/rounding.h"
 #include "platform/ui/application.h"
 #include "toolkit/window/base/cocoa_window.h"
-#include "toolkit/window/frames/document_host.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/frames/document_host.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 constexpr uint32_t kFrameStyle =
     plat::kStyleTitled | plat::kStyleClosable | plat::kStyleMiniaturizable | plat::kStyleResizable;
@@ -82,14 +78,14 @@ void LMDIWindowDialog::Create()
     LMacWindowManager* manager = GetWindowManager(this);
     if (view && GetBoundWindow(view.get()) == this) {
         LResizable::window = this;
-        minClientWidth = Round(25 * charWidthPixels);
-        minClientHeight = Round(5 * charHeightPixels);
+        minClientWidth = RoundAddHalfTruncate(25 * charWidthPixels);
+        minClientHeight = RoundAddHalfTruncate(5 * charHeightPixels);
         if (manager)
             manager->SetResizableHandler(this);
         SetMinimumSize(minClientWidth, minClientHeight);
     }
-    RestorePlacement(kMDIFrameSection, Round(128 * charWidthPixels), Round(17 * charHeightPixels),
-                     minClientWidth, minClientHeight);
+    RestorePlacement(kMDIFrameSection, RoundAddHalfTruncate(128 * charWidthPixels),
+                     RoundAddHalfTruncate(17 * charHeightPixels), minClientWidth, minClientHeight);
     if (!child->detached) {
         child->AttachToParent(this);
         child->Create();
@@ -212,7 +208,7 @@ void LMDIWindowDialog::OnFrameMoved(int32_t id, int32_t, LRectangle* rect)
     plat::Rect d = h->DocumentAreaOnScreen();
     double s = screen->BackingScale();
     double dTop = screen->Frame().MaxY() - d.MaxY();
-    int snap = Round(6 * charWidthPixels);
+    int snap = RoundAddHalfTruncate(6 * charWidthPixels);
     if (std::abs(rect->Width() - int(d.width * s)) < snap &&
         std::abs(rect->Height() - int(d.height * s)) < snap && std::abs(rect->top - int(dTop * s)) < snap &&
         std::abs(rect->left - int(d.x * s)) < snap)
@@ -274,8 +270,8 @@ void LMDIWindow::RestoreFramePlacement(const char* section, int defaultWidth, in
     if (frame->nsWindow->Style() & plat::kStyleResizable) {
         double s = frame->view ? GetBackingScaleFactor(frame->view.get()) : 1.0;
         plat::Size m = frame->nsWindow->MinSize();
-        minW = Round(m.width * s);
-        minH = Round(m.height * s);
+        minW = RoundAddHalfTruncate(m.width * s);
+        minH = RoundAddHalfTruncate(m.height * s);
     }
     frame->RestorePlacement(section, defaultWidth, defaultHeight, minW, minH);
 }

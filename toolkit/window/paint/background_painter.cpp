@@ -1,5 +1,6 @@
 #include "toolkit/window/paint/background_painter.h"
 
+#include "core/formats/rounding.h"
 #include "platform/graphics/colour.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/paint_surfaces.h"
@@ -14,11 +15,6 @@ LRGBColor WindowColour()
     return LRGBColor::FromComponents(c.r, c.g, c.b);
 }
 
-int Round(double v)
-{
-    return int(std::trunc(v + 0.5));
-}
-
 } // namespace
 
 void LBackgroundPainter::SetWindowFrame(double w, double h, double factor)
@@ -30,7 +26,8 @@ void LBackgroundPainter::SetWindowFrame(double w, double h, double factor)
 
 void LBackgroundPainter::UpdateSize()
 {
-    int w = Round(frameWidth_ * pixelFactor_), h = Round(frameHeight_ * pixelFactor_);
+    int w = RoundAddHalfTruncate(frameWidth_ * pixelFactor_),
+        h = RoundAddHalfTruncate(frameHeight_ * pixelFactor_);
     if (rerender || w != width || h != height) {
         width = w;
         height = h;

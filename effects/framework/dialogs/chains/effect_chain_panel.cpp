@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/chains/effect_chain_panel.h"
 
+#include "core/formats/rounding.h"
 #include "core/text/paths.h"
 #include "effects/framework/dialogs/voice_change_values.h"
 #include "effects/plugins/chain/effect_settings_pane.h"
@@ -17,11 +18,6 @@
 #include <cstring>
 
 namespace {
-
-int Round(double v)
-{
-    return int(v + 0.5);
-}
 
 constexpr const char* kExtension = ".ecf";
 
@@ -94,12 +90,12 @@ void EffectChainPresetPage::OnCommand(int command, int extraDetail)
 
 int EffectChainPresetPage::PresetRowHeight() const
 {
-    return Round(1.23 * charHeightPixels);
+    return RoundAddHalfTruncate(1.23 * charHeightPixels);
 }
 
 int EffectChainPresetPage::SeparatorWidth() const
 {
-    return std::max(2, Round(0.5 * charWidthPixels));
+    return std::max(2, RoundAddHalfTruncate(0.5 * charWidthPixels));
 }
 
 void EffectChainPresetPage::OnLayout(int, int, int width, int height)
@@ -162,8 +158,8 @@ void EffectChainPanel::Create()
         buttonBar->UpdateControls();
     // 5.
     if (frame && frame->view && frame->nsWindow) {
-        const int w = Round(kPanelColumns * frame->charWidthPixels);
-        const int h = Round(kPanelLines * frame->charHeightPixels);
+        const int w = RoundAddHalfTruncate(kPanelColumns * frame->charWidthPixels);
+        const int h = RoundAddHalfTruncate(kPanelLines * frame->charHeightPixels);
         frame->SetMinimumSize(w, h);
         frame->RestorePlacement(kChainPanelPlacement, w, h, w, h);
     }
@@ -230,13 +226,13 @@ void EffectChainPanel::LoadChosenPreset()
 
 void EffectChainPanel::GrowToFitChain()
 {
-    int paneW = 0, paneH = Round(10 * charHeightPixels);
+    int paneW = 0, paneH = RoundAddHalfTruncate(10 * charHeightPixels);
     if (settingsPane)
         settingsPane->PreferredSize(&paneW, &paneH);
     int w = 0, h = 0;
     GetSize(&w, &h);
-    const int needed =
-        paneH + (buttonBar ? buttonBar->BarHeight(w) : Round((1.23 + 2 * 0.59) * charHeightPixels));
+    const int needed = paneH + (buttonBar ? buttonBar->BarHeight(w)
+                                          : RoundAddHalfTruncate((1.23 + 2 * 0.59) * charHeightPixels));
     if (h < needed) {
         int x = 0, y = 0;
         GetPosition(&x, &y);
@@ -328,7 +324,7 @@ void EffectChainPanel::OnSize(int width, int height)
     const double C = charWidthPixels;
     const int barH = buttonBar->BarHeight(width);
     const int top = std::max(0, height - barH);
-    const int treeW = Round(18 * C), listW = Round(18 * C);
+    const int treeW = RoundAddHalfTruncate(18 * C), listW = RoundAddHalfTruncate(18 * C);
     const int sep = PresetPage()->SeparatorWidth(), row = PresetPage()->PresetRowHeight();
     const int paneW = std::max(0, width - treeW - sep - listW);
     auto place = [](LEmbeddedWindow& pane, int x, int y, int w, int h) {

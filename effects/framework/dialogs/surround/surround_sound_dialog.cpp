@@ -1,5 +1,6 @@
 #include "effects/framework/dialogs/surround/surround_sound_dialog.h"
 
+#include "core/formats/rounding.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/text_static.h"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr int32_t kFileColumnWidth = 20;
 constexpr const char* kLayoutItems[] = {"Custom", "Surround 5.1", "Surround 7.1"};
-
-int32_t Round(double v)
-{
-    return int32_t(std::trunc(v + 0.5));
-}
 
 std::string RowName(int i, const KRSurroundSource& s)
 {
@@ -117,7 +113,7 @@ void KRSurroundSoundDlg::BuildControls()
 {
     plat::View* v = view.get();
     const LTextStaticStyle plain{};
-    const int32_t margin = Round(2 * charWidthPixels);
+    const int32_t margin = RoundAddHalfTruncate(2 * charWidthPixels);
     // 1, 2.
     LTextStatic::CreateStyled(this, kSurroundPannerLabelId, "Surround Panner:", plain);
     AddPaintControlHost(this, kSurroundPannerId);
@@ -125,8 +121,9 @@ void KRSurroundSoundDlg::BuildControls()
     AddPaintControlHost(this, kSurroundEnvelopeId);
     editor.Create(this, kSurroundEnvelopeId);
     // 3.
-    LButton::CreateCheckBox(this, kSurroundPanEnvelopesId, "Pan Envelopes", 0, 0, Round(20 * charWidthPixels),
-                            Round(1.23 * charHeightPixels));
+    LButton::CreateCheckBox(this, kSurroundPanEnvelopesId, "Pan Envelopes", 0, 0,
+                            RoundAddHalfTruncate(20 * charWidthPixels),
+                            RoundAddHalfTruncate(1.23 * charHeightPixels));
     LButton::SetState(v, kSurroundPanEnvelopesId, 0);
     LTextStatic::CreateStyled(this, kSurroundListLabelId, "File List:", plain);
     size_t longest = 0;
@@ -173,7 +170,7 @@ void KRSurroundSoundDlg::BuildControls()
     int w = 0, h = 0;
     GetSize(&w, &h);
     envelopeWidth_ = std::max(1, w - 2 * margin);
-    envelopeHeight_ = Round(6.15 * charHeightPixels);
+    envelopeHeight_ = RoundAddHalfTruncate(6.15 * charHeightPixels);
     editor.ResizeCurves(envelopeWidth_, envelopeHeight_);
     horizontal.SetFlat();
     vertical.SetFlat();
@@ -202,13 +199,14 @@ void KRSurroundSoundDlg::BuildControls()
 void KRSurroundSoundDlg::LayoutControls()
 {
     const double a = charWidthPixels, line = charHeightPixels;
-    const int32_t high = Round(1.23 * line), sliderHigh = Round(1.29 * line);
-    const int32_t label = Round(17 * a), button = Round(12 * a);
+    const int32_t high = RoundAddHalfTruncate(1.23 * line), sliderHigh = RoundAddHalfTruncate(1.29 * line);
+    const int32_t label = RoundAddHalfTruncate(17 * a), button = RoundAddHalfTruncate(12 * a);
     LGUILayoutTable* table =
-        rootTable.AddMarginTable(Round(2 * a), Round(0.94 * line), Round(2 * a), Round(0.94 * line));
+        rootTable.AddMarginTable(RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line),
+                                 RoundAddHalfTruncate(2 * a), RoundAddHalfTruncate(0.94 * line));
     auto gap = [&] {
         table->BeginRow();
-        table->AddCell(new LGUILayoutCell(0, Round(0.59 * line), 100, 0));
+        table->AddCell(new LGUILayoutCell(0, RoundAddHalfTruncate(0.59 * line), 100, 0));
         table->EndRow();
     };
     AddLabelLineControlRowWeighted(table, this, kSurroundPannerLabelId, label, kSurroundLayoutId, high, 100);
@@ -221,7 +219,7 @@ void KRSurroundSoundDlg::LayoutControls()
     table->AddCell(new LGUILayoutControlCell(kSurroundListLabelId, label, high, 100, 0));
     table->EndRow();
     table->BeginRow();
-    table->AddCell(new LGUILayoutControlCell(kSurroundListId, 0, Round(5 * line), 100, 100));
+    table->AddCell(new LGUILayoutControlCell(kSurroundListId, 0, RoundAddHalfTruncate(5 * line), 100, 100));
     table->EndRow();
     gap();
     LGUILayoutTable* buttons = table->AddNestedTable(this);

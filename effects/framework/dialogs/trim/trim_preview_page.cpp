@@ -3,6 +3,7 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cut_list.h"
 #include "audio/stream/stream_time.h"
+#include "core/formats/rounding.h"
 #include "effects/framework/dialogs/trim/trim_silences_dialog.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/dark/dark_theme.h"
@@ -27,11 +28,6 @@ static_assert(kTrimPlayDarkImage - kTrimPlayImage == kTrimDarkImageOffset &&
               "the dark pictures follow the light ones");
 
 namespace {
-
-int32_t Round(double v)
-{
-    return int32_t(v + 0.5);
-}
 
 LCocoaButtonImpl* ButtonOf(const LWindow* w, int32_t id)
 {
@@ -161,9 +157,9 @@ void KRTrimPreviewPage::PlaceStrip()
     GetSize(&pageWidth, &pageHeight);
     if (c <= 0 || h <= 0 || gw <= 0 || pageWidth <= 0)
         return;
-    const int32_t s = Round(6.75 * c), gap = Round(1.25 * c);
-    const int32_t x0 = gx + Round(2 * c);
-    const int32_t top = gy + 2 * Round(0.94 * h);
+    const int32_t s = RoundAddHalfTruncate(6.75 * c), gap = RoundAddHalfTruncate(1.25 * c);
+    const int32_t x0 = gx + RoundAddHalfTruncate(2 * c);
+    const int32_t top = gy + 2 * RoundAddHalfTruncate(0.94 * h);
     // As wide as leaves the strip centred on the page.
     const int32_t waveWidth = std::max(1, pageWidth - 2 * (x0 + s) - 2 * gap);
     LWindow::MoveControl(this, kTrimPlayButtonId, x0, top, s, s);
