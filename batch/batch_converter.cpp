@@ -6,6 +6,7 @@
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/unattended_run.h"
+#include "core/text/paths.h"
 #include "editor/files/open_dialog.h"
 #include "editor/files/save_format_dialogs.h"
 #include "platform/ui/application.h"
@@ -56,31 +57,9 @@ void ShowBatchHelp()
         OpenHelpTopic("batch");
 }
 
-std::string Setting(const char* section, const char* name)
-{
-    char text[kSettingTextSize] = {};
-    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
-    return text;
-}
-
 void Store(const char* section, const char* name, const std::string& value)
 {
     WriteSettingString(kSettingsCurrentUser, section, name, value.c_str());
-}
-
-std::string ExtensionOfPath(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    return path.substr(dot);
-}
-
-std::string NameOfPath(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool InTable(const char* extension, const char* const* table, size_t count)
@@ -182,13 +161,13 @@ bool BatchFilesPage::AddFileToList(const std::string& path, bool interactive)
 {
     if (!state)
         return false;
-    const std::string name = NameOfPath(path);
+    const std::string name = FileName(path);
     if (name.compare(0, 2, "._") == 0) {
         if (interactive)
             ShowCritical(view.get(), Format1("Invalid file path: %s", path));
         return false;
     }
-    const std::string extension = ExtensionOfPath(path);
+    const std::string extension = FileExtension(path);
     if (!IsBatchInputExtension(extension.c_str())) {
         if (interactive)
             ShowCritical(view.get(), Format1("Unsupported File Format: %s", path));
@@ -247,7 +226,7 @@ void BatchFilesPage::AddFolderToList(const std::string& path)
         const size_t slash = path.find_last_of('/');
         const std::string folder =
             slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
-        AddFolderEntries(folder, NameOfPath(path), &entered);
+        AddFolderEntries(folder, FileName(path), &entered);
         return;
     }
     AddFolderEntries(path, "*", &entered);
@@ -385,16 +364,16 @@ void BatchOutputPage::Create()
     if (!v || !state)
         return;
     ClearDarkTheme();
-    const std::string same = Setting("BatchConverter", "SaveSameFileFormat");
+    const std::string same = SettingText("BatchConverter", "SaveSameFileFormat");
     SelectRadio(v, {kBatchKeepFormat, kBatchConvertFormat},
                 same == "0" ? kBatchConvertFormat : kBatchKeepFormat);
     LPullDownList::DeleteAllItems(v, kBatchFormatList);
     for (const char* extension : kBatchOutputFormats)
         LPullDownList::AddItem(v, kBatchFormatList, extension);
-    const int index = atoi(Setting("BatchConverter", "SaveFileFormat").c_str());
+    const int index = atoi(SettingText("BatchConverter", "SaveFileFormat").c_str());
     LPullDownList::SetSelectedIndex(v, kBatchFormatList,
                                     index >= 0 && size_t(index) < kBatchOutputFormatCount ? index : 0);
-    const std::string sameFolder = Setting("BatchConverter", "SameOutputFolder");
+    const std::string sameFolder = SettingText("BatchConverter", "SameOutputFolder");
     SelectRadio(v, {kBatchSameFolder, kBatchUseFolder},
                 !sameFolder.empty() && sameFolder != "0" ? kBatchSameFolder : kBatchUseFolder);
     LTextField::SetText(this, kBatchFolderInput, GetBatchOutputFolder().c_str());
@@ -430,7 +409,7 @@ void BatchOutputPage::Create()
         LTextField::SetText(this, kBatchFolderInput, state->outputFolder.c_str());
     }
     if (OverwriteOptionsOn()) {
-        const int option = atoi(Setting("BatchConverter", "OverwriteOption").c_str());
+        const int option = atoi(SettingText("BatchConverter", "OverwriteOption").c_str());
         SelectRadio(v, {kBatchAppendNumber, kBatchPrompt, kBatchOverwrite},
                     option == 2   ? kBatchOverwrite
                     : option == 1 ? kBatchPrompt
@@ -503,7 +482,7 @@ bool BatchOutputPage::OnOK()
     if (keep) {
         bool removeWithoutAsking = false;
         for (size_t i = 0; i < state->files.size();) {
-            const std::string extension = ExtensionOfPath(state->files[i]);
+            const std::string extension = FileExtension(state->files[i]);
             if (IsBatchWritableExtension(extension.c_str())) {
                 ++i;
                 continue;
@@ -511,7 +490,7 @@ bool BatchOutputPage::OnOK()
             if (!removeWithoutAsking) {
                 std::string text =
                     "The output file format you have selected \"" + extension + "\" for the file \"" +
-                    NameOfPath(state->files[i]) +
+                    FileName(state->files[i]) +
                     "\" is not supported by Klangor. Please choose a format from the pull down list "
                     "or remove the file from your list of files to be converted.";
                 LMessageBox box(v, text.c_str(), "Warning");

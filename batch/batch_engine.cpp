@@ -71,26 +71,19 @@ std::map<uint64_t, PluginEntry>& Plugins()
     return table;
 }
 
-std::string Setting(const char* section, const char* name, const char* def = "")
-{
-    char text[kSettingTextSize] = {};
-    ReadSettingString(kSettingsCurrentUser, section, name, def, text);
-    return text;
-}
-
 // On unless the value starts with "0"; empty counts as on.
 bool SettingOn(const char* section, const char* name)
 {
-    return Setting(section, name)[0] != '0';
+    return SettingText(section, name)[0] != '0';
 }
 
 } // namespace
 
 std::string GetBatchOutputFolder()
 {
-    std::string folder = Setting("BatchConverter", "OutputFolder");
+    std::string folder = SettingText("BatchConverter", "OutputFolder");
     if (folder.empty())
-        folder = Setting("Settings", "OpenFileDir");
+        folder = SettingText("Settings", "OpenFileDir");
     if (folder.empty())
         GetUserFolder(folder, LUserFolderKind::Music, "Music");
     return folder;
@@ -965,7 +958,7 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
     LTranscriptWordSink sink(0, 1000, 0); // frames at 1000 Hz are milliseconds
     sink.CollectInto(&batches);
     int status;
-    const bool system = Setting("SpeechCommand", "EngineML") == "0";
+    const bool system = SettingText("SpeechCommand", "EngineML") == "0";
     LStringLongTemplate<char> systemText;
     if (system) {
         if (task)
@@ -973,7 +966,7 @@ int Transcribe(LTaskContext* task, RunValues& run, const LCutListAudio& sound, s
         LSystemTranscriptionJob job(stream, &sink);
         job.textOutput = &systemText;
         job.engine = ReadSettingInt("SpeechCommand", "Engine", 0);
-        const std::string speaker = Setting("SpeechCommand", "Speaker");
+        const std::string speaker = SettingText("SpeechCommand", "Speaker");
         snprintf(job.speaker, sizeof job.speaker, "%s", speaker.c_str());
         snprintf(job.language, sizeof job.language, "%s", "en-US");
         status = RunSystemSpeechRecognizer(task, &job);
@@ -1240,7 +1233,7 @@ int BatchEngine(LTaskContext* task, KRBatchStateData* state, BatchRunReport* rep
             report->written.push_back(output);
     }
 
-    const bool sameFolderOff = Setting("BatchConverter", "SameOutputFolder") == "0";
+    const bool sameFolderOff = SettingText("BatchConverter", "SameOutputFolder") == "0";
     if (sameFolderOff && !state->previewOnly)
         ShowFileInFolder(run.defaultFolder.c_str());
     if (state->previewOnly)

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string Setting(const char* section, const char* name)
-{
-    char text[kSettingTextSize] = {};
-    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
-    return text;
-}
-
 // Reads up to size bytes; the count read (short only at the end of the file).
 uint32_t GetLE32(const uint8_t* p)
 {
@@ -128,7 +121,7 @@ BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner,
         WriteSettingString(kSettingsCurrentUser, "BatchConverter", "LoadedFile",
                            state->loadedScript.path.c_str());
     else
-        state->loadedScript.path = Setting("BatchConverter", "LoadedFile");
+        state->loadedScript.path = SettingText("BatchConverter", "LoadedFile");
     state->commands.clear();
     state->loadedScript.modified = false;
     if (state->loadedScript.path.empty())
@@ -159,9 +152,9 @@ BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner,
 
 std::string GetBatchScriptFolder()
 {
-    std::string folder = Setting("Settings", "OpenBatchFileDir");
+    std::string folder = SettingText("Settings", "OpenBatchFileDir");
     if (folder.empty())
-        folder = Setting("Settings", "OpenFileDir");
+        folder = SettingText("Settings", "OpenFileDir");
     if (folder.empty())
         GetUserFolder(folder, LUserFolderKind::Music, "Music");
     return folder;

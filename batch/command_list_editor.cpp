@@ -9,6 +9,7 @@
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
 #include "editor/files/file_loader.h"
 #include "platform/ui/application.h"
 #include "toolkit/controls/button.h"
@@ -36,16 +37,6 @@ constexpr const char* kScriptFilter = "Batch Script File\0*.krb\0";
 std::string ScriptFilter()
 {
     return std::string(kScriptFilter, kScriptFilter + sizeof("Batch Script File\0*.krb\0") - 1);
-}
-
-std::string FileTitle(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    return name;
 }
 
 const LVColDynamicGlobal kColumns[] = {

@@ -6,13 +6,6 @@
 
 namespace {
 
-// The part after the last '/' or '\'.
-const char* FileNameOf(const std::string& path)
-{
-    const size_t cut = path.find_last_of("/\\");
-    return path.c_str() + (cut == std::string::npos ? 0 : cut + 1);
-}
-
 bool HasAudio(const LCutListAudio* sound)
 {
     return sound && sound->SegmentCount() > 0 && sound->GetLength() > 0;
@@ -39,7 +32,7 @@ void GatherBatchJoinCandidates(const std::vector<BatchJoinDocument>& documents, 
             item.name = document.path + "*";
         }
         out->push_back(std::move(item));
-        const char* fileName = FileNameOf(document.path);
+        const char* fileName = GetFileNamePart(document.path.c_str());
         for (const RegionNode& region : regions) {
             if (region.fileName != fileName)
                 continue;

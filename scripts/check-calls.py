@@ -3,8 +3,9 @@
 
 Rules (RULES below):
 - copy: a definition of a small function that has its one home in core
-  (COPIED below: the rounding rules of core/formats/rounding.h) made outside
-  core/. Callers include core's header instead of keeping a copy.
+  (COPIED below: the rounding rules of core/formats/rounding.h, the path
+  names of core/text/paths.h, the reads of core/files/file_io.h, the setting
+  text of core/settings/settings_store.h) made outside core/. Callers include core's header instead of keeping a copy.
 - thread: a std::thread (or std::jthread) outside platform/. Threads start
   through platform::StartThread, which gives them the signal stack a crash
   report needs.
@@ -63,10 +64,13 @@ def ms_to_frames(line):
 
 
 # Small functions kept once in core: a definition (or declaration) of one of
-# these names outside core is a copy. A member (Class::Name) is another thing.
-COPIED = ["Round", "RoundAddHalfTruncate", "RoundHalfAwayFromZero"]
+# these names at namespace level (the line's start) outside core is a copy. A
+# member (Class::Name, or indented inside its class) is another thing.
+COPIED = ["Round", "RoundAddHalfTruncate", "RoundHalfAwayFromZero", "FileTitle", "FileName", "FileExtension",
+          "ExtensionOfPath", "NameOfPath", "FileNameOf", "FileTitleOf", "ReadSome", "ReadFully", "ReadWholeFile",
+          "Setting", "SettingText"]
 _NOT_A_TYPE = r"(?!(?:return|else|case|throw|new|delete|co_return|goto)\b)"
-_COPY = re.compile(r"^\s*(?:(?:static|inline|constexpr|extern)\s+)*" + _NOT_A_TYPE +
+_COPY = re.compile(r"^(?:(?:static|inline|constexpr|extern)\s+)*" + _NOT_A_TYPE +
                    r"(?:const\s+)?[A-Za-z_][\w:]*(?:\s*<[^;(){}]*>)?(?:\s*[*&]+\s*|\s+)[*&]?(?:" +
                    "|".join(COPIED) + r")\s*\(")
 

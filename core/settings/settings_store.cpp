@@ -120,6 +120,14 @@ void ReadSettingLongString(LSettingsUser, const char* section, const char* name,
     out->AppendBytes(value->data(), value->size());
 }
 
+std::string SettingText(const char* section, const char* name, const char* def)
+{
+    auto value = platform::prefs::CopyValue(kSettingsDomain, Key(section, name));
+    if (!value)
+        return def ? def : "";
+    return std::string(value->c_str(), SettingsTextLength(value->c_str()));
+}
+
 bool WriteSettingString(LSettingsUser, const char* section, const char* name, const char* value)
 {
     return platform::prefs::SetValue(kSettingsDomain, Key(section, name), StoreText(value ? value : ""));

@@ -7,6 +7,7 @@
 // writer, or could not be written) returns false and leaves a log line.
 
 #include <cstdint>
+#include <string>
 
 template <class T> class LStringLongTemplate;
 
@@ -33,6 +34,8 @@ void ReadSettingString(LSettingsUser user, const char* section, const char* name
 // The same without the 259-byte limit.
 void ReadSettingLongString(LSettingsUser user, const char* section, const char* name, const char* def,
                            LStringLongTemplate<char>* out);
+// The current user's value whole, or the default when there is none.
+std::string SettingText(const char* section, const char* name, const char* def = "");
 bool WriteSettingString(LSettingsUser user, const char* section, const char* name, const char* value);
 bool RemoveSettingValue(LSettingsUser user, const char* section, const char* name);
 // key is a full key as MakeSettingKey forms it.

@@ -115,6 +115,27 @@ void GetFileExtension(char* out, const char* path)
     out[n] = 0;
 }
 
+std::string FileName(const std::string& path)
+{
+    return GetFileNamePart(path.c_str());
+}
+
+std::string FileTitle(const std::string& path)
+{
+    std::string name = FileName(path);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0)
+        name.resize(dot);
+    return name;
+}
+
+std::string FileExtension(const std::string& path)
+{
+    const std::string name = FileName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
 std::string GetFolderOfPath(const char* path)
 {
     if (!path)

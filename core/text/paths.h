@@ -16,6 +16,11 @@ const char* GetFileNamePart(const char* path);
 uint64_t GetFileTitle(char* out, const char* path);
 // ".ext" of the last component, empty when there is none.
 void GetFileExtension(char* out, const char* path);
+// The same three rules whole however long: the last component, it without its
+// extension, and its ".ext".
+std::string FileName(const std::string& path);
+std::string FileTitle(const std::string& path);
+std::string FileExtension(const std::string& path);
 // The whole folder part: the text before the last separator, "/" when the
 // only one leads, empty when there is none.
 std::string GetFolderOfPath(const char* path);

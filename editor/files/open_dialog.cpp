@@ -44,12 +44,6 @@ std::string TitleOf(const std::string& path)
     return title;
 }
 
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 void RecordFailure(const char* command, const char* reason)
 {
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", command);
@@ -64,7 +58,7 @@ int AskAupChoice(plat::View* view, const std::string& path, bool* repeat)
         text, sizeof text,
         "%s may contain more than 1 track. Please select one of the following:\n\"%s\" - to load each "
         "track as separate files\n\"%s\" - to mix tracks and load as a single file",
-        FileNameOf(path).c_str(), "Load separate tracks", "Load as mixed file");
+        FileName(path).c_str(), "Load separate tracks", "Load as mixed file");
     LMessageBox box(view, text, "Load .aup file");
     strcpy(box.button1, "Load separate tracks");
     strcpy(box.button2, "Load as mixed file");

@@ -94,13 +94,6 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-std::string Setting(const char* section, const char* name, const char* def)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, def, value);
-    return value;
-}
-
 void RecordFailure(const char* what, const char* reason)
 {
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", what);
@@ -206,7 +199,7 @@ const char* SaveResultReason(int32_t code)
 
 int ReadSaveFormatPromptSetting()
 {
-    const std::string old = Setting("Settings", "SuppressSaveFormatPrompt", "");
+    const std::string old = SettingText("Settings", "SuppressSaveFormatPrompt", "");
     if (!old.empty() && old != "0") {
         RemoveSettingValue(kSettingsCurrentUser, "Settings", "SuppressSaveFormatPrompt");
         WriteSaveFormatPromptSetting(1);
@@ -233,7 +226,7 @@ void WriteSaveAsFormatSetting(const char* path)
 
 bool IsSaveAsFormatPromptSuppressed()
 {
-    const std::string value = Setting("Settings", "uppressSaveAsFormatPrompt", "");
+    const std::string value = SettingText("Settings", "uppressSaveAsFormatPrompt", "");
     return !value.empty() && value != "0";
 }
 
@@ -376,7 +369,7 @@ void WriteEncodedByTag(const char* path, TagSet* tags)
     copy.CopyFrom(*tags);
     const char* encodedBy = copy.Get("ENCODEDBY");
     if (!encodedBy || !*encodedBy) {
-        const std::string vanity = Setting("Settings", "VanityTag", kDefaultVanityTag);
+        const std::string vanity = SettingText("Settings", "VanityTag", kDefaultVanityTag);
         if (!vanity.empty())
             copy.Set("ENCODEDBY", vanity.c_str());
     }
@@ -446,7 +439,7 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
         if (!defaultExtension.empty())
             defaultExtension.erase(0, 1);
     } else {
-        defaultExtension = Setting("Settings", "SaveAsFormat", "wav");
+        defaultExtension = SettingText("Settings", "SaveAsFormat", "wav");
     }
     const std::string title = TitleOf(SanitizeFileName(FileNamePart(oldPath)));
     const int defaultType = DefaultSaveAsType(defaultExtension.c_str());
@@ -457,7 +450,7 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
         path = title;
     std::string music;
     GetUserFolder(music, LUserFolderKind::Music, "Music");
-    std::string startFolder = Setting("Settings", "SaveAsDir", music.c_str());
+    std::string startFolder = SettingText("Settings", "SaveAsDir", music.c_str());
     if (folder && *folder)
         startFolder = folder;
     int32_t group = 0;

@@ -27,17 +27,10 @@ int64_t RoundHalfAway(double v)
     return v >= 0 ? int64_t(std::floor(v + 0.5)) : int64_t(std::ceil(v - 0.5));
 }
 
-std::string SettingText(const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Settings", name, "", value);
-    return value;
-}
-
 // On: present and not starting with '0'.
 bool SettingPresentOn(const char* name)
 {
-    const std::string v = SettingText(name);
+    const std::string v = SettingText("Settings", name);
     return !v.empty() && v[0] != '0';
 }
 
@@ -447,7 +440,7 @@ void TimeRuler::OnCommand(int command, int extra)
 
 bool IsShowBeatMarksEnabled()
 {
-    const std::string v = SettingText("ShowBeatMarks");
+    const std::string v = SettingText("Settings", "ShowBeatMarks");
     if (!v.empty())
         return v[0] != '0';
     return SettingStored("ShowBeatMarks");
@@ -542,8 +535,8 @@ ViewButtonState BeatMarkerRuler::DeriveState() const
     ViewButtonState s;
     s.dbLines = SettingPresentOn("ShowDBLines");
     s.multicolour = SettingPresentOn("MulticolorMode");
-    s.clipTypes = SettingText("ColoringClipTypes").c_str()[0] != '0';
-    s.editMarkers = SettingText("ShowEditMarkers").c_str()[0] != '0';
+    s.clipTypes = SettingText("Settings", "ColoringClipTypes").c_str()[0] != '0';
+    s.editMarkers = SettingText("Settings", "ShowEditMarkers").c_str()[0] != '0';
     s.beatMarks = IsShowBeatMarksEnabled();
     if (!owner || !owner->Document())
         return s;
@@ -644,7 +637,7 @@ void BeatMarkerRuler::OnCommand(int command, int extra)
         return;
     }
     auto toggle = [](const char* name) {
-        const std::string v = SettingText(name);
+        const std::string v = SettingText("Settings", name);
         Store(name, v.empty() || v[0] == '0' ? "1" : "0");
     };
     switch (command) {
@@ -670,7 +663,7 @@ void BeatMarkerRuler::OnCommand(int command, int extra)
     case kViewMulticolour: {
         const bool wasOn = SettingPresentOn("MulticolorMode");
         toggle("MulticolorMode");
-        if (!wasOn && SettingText("ColoringClipTypes").c_str()[0] != '0') {
+        if (!wasOn && SettingText("Settings", "ColoringClipTypes").c_str()[0] != '0') {
             Store("ColoringClipTypes", "0");
             PostToHost(136);
         }
@@ -704,7 +697,7 @@ void BeatMarkerRuler::OnCommand(int command, int extra)
             Store("MulticolorMode", "0");
             PostToHost(110);
         }
-        if (SettingText("ColoringClipTypes") == "0") {
+        if (SettingText("Settings", "ColoringClipTypes") == "0") {
             Store("ColoringClipTypes", "1");
             PostToHost(136);
         }
@@ -714,11 +707,11 @@ void BeatMarkerRuler::OnCommand(int command, int extra)
         SetChannelEditMode(0);
         break;
     case kViewEditMarkers:
-        Store("ShowEditMarkers", SettingText("ShowEditMarkers").c_str()[0] == '0' ? "1" : "0");
+        Store("ShowEditMarkers", SettingText("Settings", "ShowEditMarkers").c_str()[0] == '0' ? "1" : "0");
         PostToHost(135);
         break;
     case kViewClipTypes: {
-        const bool wasOff = SettingText("ColoringClipTypes").c_str()[0] == '0';
+        const bool wasOff = SettingText("Settings", "ColoringClipTypes").c_str()[0] == '0';
         Store("ColoringClipTypes", wasOff ? "1" : "0");
         if (wasOff && SettingPresentOn("MulticolorMode")) {
             Store("MulticolorMode", "0");

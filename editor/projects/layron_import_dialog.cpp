@@ -42,24 +42,17 @@ void LayoutLayronImport(LWindow* window, int x, int y, bool buttons)
     LWindow::LayoutDialogButtons(window, int(kWidth * s + 0.5), int(kHeight * s + 0.5));
 }
 
-std::string Setting(const char* name)
-{
-    char text[kSettingTextSize] = {};
-    ReadSettingString(kSettingsCurrentUser, "Settings", name, "", text);
-    return text;
-}
-
 } // namespace
 
 uint32_t StoredLayronImportType()
 {
-    const long type = strtol(Setting("LayronImportType").c_str(), nullptr, 10);
+    const long type = strtol(SettingText("Settings", "LayronImportType").c_str(), nullptr, 10);
     return type == 0 || type == 1 ? uint32_t(type) : 2;
 }
 
 bool StoredLayronRenderMidi()
 {
-    const std::string midi = Setting("LayronImportMidi");
+    const std::string midi = SettingText("Settings", "LayronImportMidi");
     return !midi.empty() && midi != "0";
 }
 

@@ -63,13 +63,6 @@ namespace {
 constexpr LSoundTime kBlockFrames = 8192;
 constexpr auto kProgressInterval = std::chrono::milliseconds(200);
 
-std::string FileTitleOf(const std::string& path)
-{
-    std::vector<char> title(path.size() + 1);
-    GetFileTitle(title.data(), path.c_str());
-    return title.data();
-}
-
 // A tag file's extension: a dot and 1 to 8 ASCII letters or digits, so the
 // stored text can only ever end a file name.
 bool IsPlainExtension(const std::string& extension)
@@ -298,7 +291,7 @@ int ChunkProjectReader::ReadDocument(const LSDFChunkIterator& record, LTaskConte
             case kProjectFilePath:
                 ReadText(chunk, &document->path);
                 document->chunkOrder[kProjectOrderPath] = order;
-                Status(sub, "Loading file: '" + FileTitleOf(document->path) + "'", 0);
+                Status(sub, "Loading file: '" + FileTitle(document->path) + "'", 0);
                 break;
             case kProjectFileCursor:
                 document->cursor = LSoundTime(ReadNumber(chunk));

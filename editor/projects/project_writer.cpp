@@ -47,13 +47,6 @@ struct Outcome
     bool Ended() const { return result != kProjectWritten; }
 };
 
-std::string FileTitleOf(const std::string& path)
-{
-    std::vector<char> title(path.size() + 1);
-    GetFileTitle(title.data(), path.c_str());
-    return title.data();
-}
-
 // The file a tag value names when it is a file of the set's own folder: the
 // folder, a '/' and a plain name. Anything else (deeper paths, "..") is text.
 bool IsTagFolderFile(const char* value, const char* folder)
@@ -211,7 +204,7 @@ void ProjectWriter::WriteDocument(KREditDocument* document, int32_t group, LTask
     if (!request_.autoSave)
         document->projectModified = 0;
     document->projectIndex = group;
-    Status(sub, "Saving file: '" + FileTitleOf(document->path) + "'", 0);
+    Status(sub, "Saving file: '" + FileTitle(document->path) + "'", 0);
 
     const uint32_t* order = document->chunkOrder;
     bool ok = sdf_.BeginContainer(kProjectFileRecord, &document->keptProjectChunks,

@@ -72,13 +72,6 @@ void HelpPage()
     OpenHelpTopic(topic);
 }
 
-std::string Setting(const char* section, const char* name, const char* def)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, def, value);
-    return value;
-}
-
 std::string FieldText(LWindow* window, int32_t id)
 {
     std::string text;
@@ -249,7 +242,7 @@ void KRTagPicturePage::ClearPicture()
 
 void KRTagPicturePage::Browse()
 {
-    std::string folder = Setting("Settings", "ImageSearchPath", "");
+    std::string folder = SettingText("Settings", "ImageSearchPath", "");
     if (folder.empty())
         GetUserFolder(folder, LUserFolderKind::Pictures, "Pictures");
     // Pairs of a description and its patterns, ended by an empty text.
@@ -385,7 +378,8 @@ void KRTagsPage::Create()
     for (const std::string& entry : TagCategoryEntries())
         LComboBox::AddItem(v, kTagCategoryId, entry.c_str());
     // 3.
-    LTextField::SetText(this, kTagEncodedById, Setting("Settings", "VanityTag", kDefaultVanityTag).c_str());
+    LTextField::SetText(this, kTagEncodedById,
+                        SettingText("Settings", "VanityTag", kDefaultVanityTag).c_str());
     // 4.
     if (!tags->Empty()) {
         for (const TagEditorField& f : kTagEditorFields) {
@@ -417,7 +411,7 @@ void KRTagsPage::Create()
     // 6.
     SetStars(uint8_t(StarsFromRating(tags->Get("RATING"))));
     // 7.
-    const std::string highlight = Setting("EditTags", "bHighlightBPM", "");
+    const std::string highlight = SettingText("EditTags", "bHighlightBPM", "");
     focusBpm = !highlight.empty() && highlight != "0";
     // 8.
     LControl::Enable(this, kTagRemoveId, GetImageCount(*tags) != 0);

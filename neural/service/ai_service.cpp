@@ -313,18 +313,6 @@ int64_t FileSize(const char* path)
     return int64_t(st.st_size);
 }
 
-// The whole file into bytes; false on any short read.
-bool ReadWholeFile(const char* path, uint8_t* bytes, uint64_t size)
-{
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    flock(fd, LOCK_SH);
-    const uint64_t got = ReadFully(fd, bytes, size);
-    close(fd);
-    return got == size;
-}
-
 } // namespace
 
 bool CanSendForStemSeparation(const char* path)
@@ -353,7 +341,13 @@ int RequestStemSeparation(LTaskContext* task, const char* path, int stemOperatio
         ~Free() { std::free(p); }
     } free{bytes};
     // A file that shrank under us is not sent with bytes it no longer holds.
-    if (!ReadWholeFile(path, bytes, uint64_t(size))) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd >= 0)
+        flock(fd, LOCK_SH);
+    const bool whole = fd >= 0 && ReadFully(fd, bytes, uint64_t(size)) == uint64_t(size);
+    if (fd >= 0)
+        close(fd);
+    if (!whole) {
         *detail = kStemDetailNoData;
         return 2;
     }

@@ -38,17 +38,6 @@ std::string Under(const std::string& folder, const std::string& name)
     return name.empty() ? folder : folder + "/" + name;
 }
 
-// The text after the last "/" or "\" without its extension.
-std::string FileTitle(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    return name;
-}
-
 // The next comma-separated field, cut to 259 bytes; the cursor moves past
 // the comma (to the end without one).
 std::string TakeField(const char*& cursor)

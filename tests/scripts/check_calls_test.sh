@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The call check fails on a std::thread started outside platform/, on a
-# rename outside core/files/ and on milliseconds turned into frames by hand
-# in any of the forms such code takes, lets through what its list allows, ignores
+# rename outside core/files/, on milliseconds turned into frames by hand
+# in any of the forms such code takes and on a copy of a function whose home is core, lets through what its list allows, ignores
 # comments and strings, and fails on a stale list entry: run over a tiny
 # stand-in checkout.
 set -euo pipefail
@@ -75,8 +75,8 @@ for form in "${forms[@]}"; do
     { printf 'no ms-to-frames offence for %s in:\n%s\n' "$form" "$out" >&2; exit 1; }
 done
 
-# A copy of a function whose one home is core: core's own, calls and members
-# pass; a definition outside core, in any of the forms copies take, fails.
+# A copy of a function whose one home is core (the rounding rules, path names,
+# whole reads, a setting's text): core's own, calls and members pass; a definition outside core, in any of the forms copies take, fails.
 : >"$work/allowed.txt"
 rm -f "$work/tools/cd/frames.cpp" "$work/audio/stream/sound_source.cpp"
 mkdir -p "$work/core/formats"
@@ -84,12 +84,26 @@ printf 'inline int32_t RoundAddHalfTruncate(double v)\n{\n    return int32_t(std
   >"$work/core/formats/rounding.h"
 printf 'int a = RoundAddHalfTruncate(x);\nint F(double v) { return Round(v); }\nint32_t KRView::Round(double v) const\n{\n    return 0;\n}\n' \
   >"$work/tools/cd/fine.cpp"
+printf 'class KRDlg\n{\n    std::string FileTitle() const override;\n};\nstd::string KRDlg::FileTitle() const { return FileTitle(path_); }\n' \
+  >"$work/tools/cd/member.h"
+printf 'std::string t = FileTitle(p), s = SettingText("a", "b");\nif (ReadFully(fd, b, n) != n)\n    return ReadWholeFile(p, &text);\n' \
+  >"$work/tools/cd/calls.cpp"
 check >/dev/null || { echo "the check failed core's own function, a call or a member" >&2; check >&2; exit 1; }
 copies=(
   'int Round(double v)'
   'static int32_t Round(double v)'
   'inline int RoundHalfAwayFromZero(double v) { return int(std::lround(v)); }'
   'int32_t RoundAddHalfTruncate(double);'
+  'std::string FileTitle(const std::string& path)'
+  'std::string FileName(const std::string& path)'
+  'std::string ExtensionOfPath(const std::string& path)'
+  'std::string NameOfPath(const std::string& path)'
+  'const char* FileNameOf(const std::string& path)'
+  'std::string FileTitleOf(const std::string& path)'
+  'static size_t ReadSome(int fd, void* out, size_t n)'
+  'bool ReadWholeFile(const char* path, uint8_t* bytes, uint64_t size)'
+  'std::string Setting(const char* section, const char* name)'
+  'std::string SettingText(const char* section, const char* name, const char* def = "")'
 )
 for copy in "${copies[@]}"; do
   printf 'namespace {\n\n%s\n\n} // namespace\n' "$copy" >"$work/tools/cd/copy.cpp"

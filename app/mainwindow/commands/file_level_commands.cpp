@@ -41,16 +41,9 @@ void RecordFailure(const char* code, const char* reason)
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
 }
 
-std::string Setting(const char* section, const char* name)
-{
-    char value[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "", value);
-    return value;
-}
-
 bool SettingOn(const char* section, const char* name)
 {
-    const std::string value = Setting(section, name);
+    const std::string value = SettingText(section, name);
     return !value.empty() && value != "0";
 }
 
@@ -73,9 +66,9 @@ std::vector<KRFileWindow*> MainDialog::ChangedFileWindows()
 
 bool MainDialog::SaveAllAutomatically(const std::vector<KRFileWindow*>& windows)
 {
-    const std::string folder = Setting("Settings", "SaveAllFolder");
-    const std::string name = Setting("Settings", "SaveAllName");
-    const std::string format = Setting("Settings", "SaveAllFormat");
+    const std::string folder = SettingText("Settings", "SaveAllFolder");
+    const std::string name = SettingText("Settings", "SaveAllName");
+    const std::string format = SettingText("Settings", "SaveAllFormat");
     bool ask = !IsSaveAsFormatPromptSuppressed();
     bool any = false;
     int counter = 0;
@@ -197,7 +190,7 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
     }
     // Sound form: nothing is downloaded; only a burner the user named runs,
     // with an argument vector.
-    const std::string program = Setting("Settings", "DiscBurner");
+    const std::string program = SettingText("Settings", "DiscBurner");
     if (program.empty()) {
         RecordFailure("CpyFile2CD", "NoDiscBurner");
         ShowErrorBox(view.get(),
@@ -279,7 +272,7 @@ bool MainDialog::ExportTemporalGraph()
 
 void MainDialog::CheckPlaybackDevice()
 {
-    std::string device = Setting("Player", "Device");
+    std::string device = SettingText("Player", "Device");
     if (device == "[Default Sound Out]")
         device = kDefaultPlaybackDevice;
     // Index 0 is the default output: a named device that is gone lands there too.

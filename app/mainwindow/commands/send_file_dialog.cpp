@@ -2,9 +2,12 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "core/files/app_folders.h"
+#include "core/files/file_io.h"
 #include "core/files/folders.h"
 #include "core/settings/enciphered_setting.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
+#include "core/text/string_long.h"
 #include "editor/files/save_sound.h"
 #include "net/mail/email_settings.h"
 #include "net/mail/email_settings_dialog.h"
@@ -87,36 +90,6 @@ bool IsRegularFile(const std::string& path, uint64_t* size = nullptr)
     if (size)
         *size = uint64_t(st.st_size);
     return true;
-}
-
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The name without its last extension.
-std::string FileTitleOf(const std::string& path)
-{
-    std::string name = FileNameOf(path);
-    const size_t dot = name.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    return name;
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f)
-        return text;
-    char block[4096];
-    size_t n;
-    while ((n = fread(block, 1, sizeof block, f)) > 0)
-        text.append(block, n);
-    fclose(f);
-    return text;
 }
 
 // The message text in a new private file of the caches folder; its path, or
@@ -300,8 +273,11 @@ void SendFileDialog::Create()
     LTextField::SetText(this, kSendSubjectId, ReadText(kSendEmailSection, kSendEmailSubject).c_str());
     const std::string contents = ReadText(kSendEmailSection, kSendEmailContentsFile);
     if (IsRegularFile(contents))
-        if (LCocoaEditViewImpl* message = LEditView::Find(v, kSendMessageId))
-            message->setText(ReadWholeFile(contents).c_str());
+        if (LCocoaEditViewImpl* message = LEditView::Find(v, kSendMessageId)) {
+            LStringLongTemplate<char> text;
+            ReadWholeFile(contents.c_str(), &text);
+            message->setText(text.Text());
+        }
 
     LTextField::SetText(this, kSendServerId, ReadText(kSendFtpSection, kSendFtpServer).c_str());
     LTextField::SetText(this, kSendUserId, ReadText(kSendFtpSection, kSendFtpUserName).c_str());
@@ -340,7 +316,7 @@ void SendFileDialog::EstimateSizes()
     if (IsRegularFile(documentPath, &originalSize)) {
         estimates[0] = double(originalSize);
     } else {
-        const std::string path = tempFolder + "/" + FileNameOf(documentPath);
+        const std::string path = tempFolder + "/" + FileName(documentPath);
         measure(0, SaveSoundForSending(this, sample, path, kEstimateTitle), path, true);
         unlink(path.c_str());
     }
@@ -436,13 +412,13 @@ bool SendFileDialog::OnOK()
             chosen = i;
     std::string path;
     int made = 0;
-    const std::string title = FileTitleOf(documentPath);
+    const std::string title = FileTitle(documentPath);
     switch (chosen) {
     case 0:
         if (IsRegularFile(documentPath)) {
             path = documentPath;
         } else {
-            path = tempFolder + "/" + FileNameOf(documentPath);
+            path = tempFolder + "/" + FileName(documentPath);
             made = SaveSoundForSending(this, document, path, kSavingTitle);
         }
         break;

@@ -6,6 +6,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 #include "core/settings/usage_counter.h"
+#include "core/text/paths.h"
 #include "core/text/string_functions.h"
 #include "editor/filewindow/file_window.h"
 #include "platform/ui/application.h"
@@ -32,14 +33,12 @@ int Scaled(double points, double scale)
     return int(std::trunc(points * scale));
 }
 
-std::string FileTitle(const KRTabbedFileWindow* container)
+std::string TabFileName(const KRTabbedFileWindow* container)
 {
     const KRFileWindow* window = container ? container->current : nullptr;
     if (!window || !window->Document())
         return "";
-    const std::string& path = window->Document()->path;
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return FileName(window->Document()->path);
 }
 
 } // namespace
@@ -181,7 +180,7 @@ bool MainDialog::UpdateWindowTabs()
         if (!needLayout && (!button || !button->Superview() || button->IsHiddenOrHasHiddenAncestor()))
             needLayout = true;
         char title[260];
-        EllipsizeMiddle(title, FileTitle(container).c_str(), kTabTitleChars);
+        EllipsizeMiddle(title, TabFileName(container).c_str(), kTabTitleChars);
         windowTabTitles[id] = title;
         if (view)
             LButton::SetText(view.get(), id, title);

@@ -21,12 +21,6 @@ namespace {
 constexpr uint32_t kCommandKey = 1u << 16;
 LRevealFunction gReveal = ShowFileInFolder;
 
-std::string FileNameOf(const std::string& path)
-{
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 } // namespace
 
 void SetRevealFunction(LRevealFunction reveal)
@@ -153,7 +147,7 @@ void KRTabbedFileWindow::Append(std::unique_ptr<KRFileWindow> window)
     KRFileWindow* w = window.get();
     TabRecord tab;
     const std::string path = w->Document() ? w->Document()->path : std::string();
-    tab.fileName = FileNameOf(path);
+    tab.fileName = FileName(path);
     tab.toolTip = path;
     tab.window = w;
     auto* stripTab = new DocumentTab;
@@ -194,7 +188,7 @@ bool KRTabbedFileWindow::SetTabTitle(KRFileWindow* window, bool modified)
     if (index < 0 || !window->Document())
         return false;
     TabRecord& tab = tabs[size_t(index)];
-    const std::string name = FileNameOf(window->Document()->path);
+    const std::string name = FileName(window->Document()->path);
     tab.fileName = modified ? "*" + name : name;
     tab.toolTip = window->Document()->path;
     tabStrip.SetTabTitle(KeyOf(window), tab.fileName.c_str());
@@ -207,7 +201,7 @@ void KRTabbedFileWindow::RefreshTitle()
     if (!current || !current->Document())
         return;
     if (frame)
-        frame->SetTitle(FileNameOf(current->Document()->path).c_str());
+        frame->SetTitle(FileName(current->Document()->path).c_str());
     if (stripAttached)
         tabStrip.Redraw();
     Report(kContainerTitleEvent, nullptr);

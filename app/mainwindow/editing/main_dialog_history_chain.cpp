@@ -26,24 +26,17 @@ constexpr int kCursorSourceChain = 4;
 constexpr int kFirstChainTarget = 501;
 constexpr int kChainTargetCount = 45;
 
-std::string Setting(const char* section, const char* name)
-{
-    char text[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, section, name, "", text);
-    return text;
-}
-
 // Unset counts as on.
 bool SettingOn(const char* section, const char* name)
 {
-    const std::string v = Setting(section, name);
+    const std::string v = SettingText(section, name);
     return v.empty() || v[0] != '0';
 }
 
 // Only a set value that is not "0".
 bool SettingSet(const char* section, const char* name)
 {
-    const std::string v = Setting(section, name);
+    const std::string v = SettingText(section, name);
     return !v.empty() && v[0] != '0';
 }
 

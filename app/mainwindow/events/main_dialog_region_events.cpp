@@ -35,7 +35,7 @@ namespace {
 
 constexpr size_t kRegionNameLimit = 259;
 
-const char* FileNameOf(const KRFileWindow* window)
+const char* DocumentFileName(const KRFileWindow* window)
 {
     return window && window->Document() ? GetFileNamePart(window->Document()->Path()) : "";
 }
@@ -110,7 +110,7 @@ void RegionChanged(MainDialog& w, const WaveformRegion* record)
     if (!record || !window || !window->Document())
         return;
     RegionNode* region = w.FindUserRegion(record->id);
-    if (!region || region->fileName != FileNameOf(window))
+    if (!region || region->fileName != DocumentFileName(window))
         return;
     KREditDocument& d = *window->Document();
     if (record->recordUndo) {
@@ -146,7 +146,7 @@ void PlayRegion(MainDialog& w, uint32_t id)
     for (KRTabbedFileWindow* container : w.LockFileWindowList())
         for (auto& f : container->windows)
             if (!f->closing && f->Document() &&
-                strcasecmp(FileNameOf(f.get()), region->fileName.c_str()) == 0)
+                strcasecmp(DocumentFileName(f.get()), region->fileName.c_str()) == 0)
                 matched = f.get();
     w.UnlockFileWindowList();
     if (!matched)
@@ -185,7 +185,7 @@ void TrimRegionMoved(MainDialog& w, const WaveformSuggestion* record)
     if (!record || !window || !window->Document())
         return;
     RegionNode* region = w.FindTrimRegion(uint32_t(record->id));
-    if (!region || region->fileName != FileNameOf(window))
+    if (!region || region->fileName != DocumentFileName(window))
         return;
     region->name.clear();
     if (region->start != record->start) {
@@ -452,7 +452,7 @@ void MainDialog::ApplyRegionsToOtherFiles(const std::vector<int32_t>& indexes)
             const int32_t rate = d.sound.GetRate();
             const LSoundTime length = d.sound.GetLength();
             const int64_t lengthMs = FramesToMilliseconds(length, int32_t(rate));
-            const std::string fileName = FileNameOf(target);
+            const std::string fileName = DocumentFileName(target);
             LockFileWindowList();
             for (int32_t index : indexes) {
                 const RegionNode* region = UserRegionAt(index);
@@ -514,7 +514,7 @@ void MainDialog::RemoveSilences(bool deleteAudio)
     KRFileWindow* window = ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
-    const std::string fileName = FileNameOf(window);
+    const std::string fileName = DocumentFileName(window);
     std::vector<uint32_t> ids;
     for (const RegionNode& r : project.regions)
         if (IsSilenceSuggestion(r) && strcasecmp(r.fileName.c_str(), fileName.c_str()) == 0)
@@ -620,7 +620,7 @@ void BookmarkDragged(MainDialog& w, int64_t index, const char* fileName)
             if (f->closing || !f->Document())
                 continue;
             KREditDocument& d = *f->Document();
-            if (strcasecmp(FileNameOf(f.get()), fileName) == 0) {
+            if (strcasecmp(DocumentFileName(f.get()), fileName) == 0) {
                 if (const BookmarkNode* b = BookmarkAt(d, index))
                     w.FillBookmarkRow(int32_t(before + index), *b);
             } else {

@@ -84,14 +84,6 @@ int RunDecoder(LTaskContext* ctx, const std::vector<std::string>& args, int32_t*
     return r;
 }
 
-std::string FileNameOf(const char* path)
-{
-    const char* slash = strrchr(path, '/');
-    const char* back = strrchr(path, '\\');
-    const char* from = slash && back ? std::max(slash, back) + 1 : slash ? slash + 1 : back ? back + 1 : path;
-    return std::string(from).substr(0, 259);
-}
-
 } // namespace
 
 void SetDecoderProgramFinder(LDecoderProgramFinder finder)
@@ -155,7 +147,7 @@ int DecodeWithCodecComponent(LTaskContext* ctx, const char* path, const char* ou
 int DecodeAmrFile(LTaskContext* ctx, const char* path, const char* output)
 {
     ctx->SetStatusText("Decoding AMR file", 0);
-    ctx->SetStatusText(FileNameOf(path).c_str(), 1);
+    ctx->SetStatusText(FileName(path).c_str(), 1);
     std::string program;
     if (!LookUpDecoderProgram(ctx, kComponentAmrDecoder, program))
         return 2;

@@ -1,5 +1,7 @@
 #include "audio/io/ffmpeg/swf_tags.h"
 
+#include "core/files/file_io.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,21 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// Reads up to n bytes; answers how many came (0 on an invalid descriptor).
-size_t ReadSome(int fd, void* out, size_t n)
-{
-    size_t got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, static_cast<uint8_t*>(out) + got, n - got);
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += size_t(r);
-    }
-    return got;
-}
 
 // Fields that do not read whole read as 0.
 struct FieldReader
@@ -33,7 +20,7 @@ struct FieldReader
     uint64_t Take(size_t n)
     {
         uint8_t b[4] = {0, 0, 0, 0};
-        if (ReadSome(fd, b, n) != n) {
+        if (ReadFully(fd, b, n) != n) {
             ok = false;
             return 0;
         }
@@ -72,7 +59,7 @@ bool ReadBody(int fd, uint64_t length, std::vector<uint8_t>* out)
         const size_t base = out->size();
         const size_t n = size_t(std::min<uint64_t>(kStep, length - base));
         out->resize(base + n);
-        const size_t got = ReadSome(fd, out->data() + base, n);
+        const size_t got = ReadFully(fd, out->data() + base, n);
         if (got != n) {
             out->resize(base + got);
             return false;
@@ -298,7 +285,7 @@ bool SwfStartSoundTag::Read(int fd)
 
 bool SwfSoundStreamHeadTag::Read(int fd)
 {
-    if (ReadSome(fd, flags, 2) != 2)
+    if (ReadFully(fd, flags, 2) != 2)
         return false;
     playbackRate = flags[0] >> 2;
     playback16Bit = (flags[0] >> 1) & 1;
@@ -358,7 +345,7 @@ bool ReadSwfFileTags(int fd, SwfTagList& list)
 bool ReadSwfFileHeader(int fd, SwfFileHeader* out)
 {
     char magic[3];
-    if (ReadSome(fd, magic, 3) != 3 || memcmp(magic, "FWS", 3) != 0)
+    if (ReadFully(fd, magic, 3) != 3 || memcmp(magic, "FWS", 3) != 0)
         return false;
     FieldReader r{fd};
     out->version = r.U8();
@@ -368,7 +355,7 @@ bool ReadSwfFileHeader(int fd, SwfFileHeader* out)
     const int n = first >> 3;
     const size_t more = n > 0 ? size_t((4 * n - 3 + 7) / 8) : 0;
     uint8_t rest[16]; // n < 32: at most 16 bytes
-    if (!r.ok || ReadSome(fd, rest, more) != more)
+    if (!r.ok || ReadFully(fd, rest, more) != more)
         return false;
     out->frameRate = r.U16();
     out->frameCount = r.U16();

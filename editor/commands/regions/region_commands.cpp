@@ -24,17 +24,10 @@
 
 namespace {
 
-std::string Setting(const char* name, const char* def = "")
-{
-    char text[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, "Settings", name, def, text);
-    return text;
-}
-
 // "set and not '0'".
 bool SettingOn(const char* name)
 {
-    const std::string v = Setting(name);
+    const std::string v = SettingText("Settings", name);
     return !v.empty() && v != "0";
 }
 
@@ -173,7 +166,7 @@ std::string RegionSaveFileName(const char* regionName)
 
 std::string RegionSaveFolder(const char* documentPath)
 {
-    const std::string stored = Setting("SaveRegionDir");
+    const std::string stored = SettingText("Settings", "SaveRegionDir");
     if (!stored.empty() && IsDirectory(stored.c_str()))
         return stored;
     const std::string own = documentPath ? GetFolderOfPath(documentPath) : std::string();
@@ -181,7 +174,7 @@ std::string RegionSaveFolder(const char* documentPath)
         return own;
     std::string music;
     GetUserFolder(music, LUserFolderKind::Music, "Music");
-    return Setting("SaveAsDir", music.c_str());
+    return SettingText("Settings", "SaveAsDir", music.c_str());
 }
 
 // ---- commands ----

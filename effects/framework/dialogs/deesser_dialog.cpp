@@ -13,13 +13,6 @@ namespace {
 
 constexpr const char* kSection = "Settings";
 
-std::string Setting(const char* name, const char* def)
-{
-    char text[kSettingTextSize];
-    ReadSettingString(kSettingsCurrentUser, kSection, name, def, text);
-    return text;
-}
-
 } // namespace
 
 int32_t DeesserPercentOfFactor(const char* text)
@@ -42,10 +35,11 @@ std::string DeesserFactorText(int32_t percent)
 DeesserSettings ReadDeesserSettings()
 {
     DeesserSettings s;
-    s.automatic = Setting("DeesserAuto", "")[0] != '0';
-    s.sensitivity = DeesserPercentOfFactor(Setting("DeesserDetectionThreshold", "0.95").c_str());
+    s.automatic = SettingText(kSection, "DeesserAuto", "")[0] != '0';
+    s.sensitivity =
+        DeesserPercentOfFactor(SettingText(kSection, "DeesserDetectionThreshold", "0.95").c_str());
     s.frequency = ReadSettingInt(kSection, "DeesserAnalysisFrequency", 2700);
-    s.strength = DeesserPercentOfFactor(Setting("DeesserCompressionRate", "0.33").c_str());
+    s.strength = DeesserPercentOfFactor(SettingText(kSection, "DeesserCompressionRate", "0.33").c_str());
     return s;
 }
 

@@ -24,13 +24,6 @@ namespace {
 
 constexpr const char* kSection = "Settings";
 
-std::string Setting(const char* name, const char* def)
-{
-    LStringLongTemplate<char> value;
-    ReadSettingLongString(kSettingsCurrentUser, kSection, name, def, &value);
-    return value.IsEmpty() ? std::string() : std::string(value.Text());
-}
-
 bool FolderIsUsable(const std::string& folder)
 {
     // A file URL names the same place as its path.
@@ -78,15 +71,17 @@ void KRSaveAllDlg::Create()
     plat::View* v = view.get();
     if (!v)
         return;
-    const std::string automatic = Setting("bSaveAllAuto", "");
+    const std::string automatic = SettingText(kSection, "bSaveAllAuto", "");
     const bool on = !automatic.empty() && automatic != "0";
     LButton::SetState(v, kSaveAllAutoId, on ? 1 : 0);
     LButton::SetState(v, kSaveAllManualId, on ? 0 : 1);
-    LTextField::SetText(this, kSaveAllFolderId, Setting("SaveAllFolder", defaultFolder_.c_str()).c_str());
-    LTextField::SetText(this, kSaveAllNameId, Setting("SaveAllName", defaultName_.c_str()).c_str());
+    LTextField::SetText(this, kSaveAllFolderId,
+                        SettingText(kSection, "SaveAllFolder", defaultFolder_.c_str()).c_str());
+    LTextField::SetText(this, kSaveAllNameId,
+                        SettingText(kSection, "SaveAllName", defaultName_.c_str()).c_str());
     for (const char* format : kSaveAllFormats)
         LPullDownList::AddItem(v, kSaveAllFormatId, format);
-    const std::string format = Setting("SaveAllFormat", ".wav");
+    const std::string format = SettingText(kSection, "SaveAllFormat", ".wav");
     const int index = LPullDownList::FindItem(v, kSaveAllFormatId, format.c_str());
     if (index >= 0)
         LPullDownList::SetSelectedIndex(v, kSaveAllFormatId, index);

@@ -6,6 +6,7 @@
 #include "core/formats/rounding.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "effects/plugins/chain/effect_chain_dialog.h"
 #include "effects/plugins/chain/plugin_lists.h"
 #include "effects/plugins/host/plugin_preset.h"
@@ -52,22 +53,6 @@ constexpr const char* kLoadErrorTitle = "Load Presets Error";
 // Program and bank images: the plug-in's unique id and version, host order.
 constexpr size_t kImageIdOffset = 16;
 constexpr size_t kImageVersionOffset = 20;
-
-std::string FileTitle(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
-    const size_t dot = title.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        title.erase(dot);
-    return title;
-}
-
-std::string FileName(const std::string& path)
-{
-    const size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 std::string FolderOf(const std::string& path)
 {

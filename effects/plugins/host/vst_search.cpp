@@ -3,6 +3,7 @@
 #include "core/files/app_folders.h"
 #include "core/files/folders.h"
 #include "core/settings/settings_store.h"
+#include "core/text/paths.h"
 #include "core/text/string_functions.h"
 #include "core/text/string_long.h"
 #include "core/threads/helper_process_channel.h"
@@ -55,21 +56,6 @@ bool IsRegularFile(const std::string& path)
 {
     struct stat st;
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The name without folder and extension.
-std::string FileTitle(const std::string& path)
-{
-    std::string name = path;
-    while (name.size() > 1 && name.back() == '/')
-        name.pop_back();
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos)
-        name = name.substr(slash + 1);
-    const size_t dot = name.rfind('.');
-    if (dot != std::string::npos && dot > 0)
-        name.resize(dot);
-    return name;
 }
 
 // The entries of a folder sorted by name ("." and ".." left out); a

@@ -352,6 +352,29 @@ TEST(Paths, TitleAndExtension)
     EXPECT_EQ(GetFileTitle(title, "/x/.hidden"), 0u);
 }
 
+// The std::string forms answer as the buffer forms do, and whole.
+TEST(Paths, StringFormsOfNameTitleAndExtension)
+{
+    const std::string longName(400, 'n');
+    const struct
+    {
+        std::string path, name, title, extension;
+    } cases[] = {
+        {"a/b.c.wav", "b.c.wav", "b.c", ".wav"},
+        {"/x/.hidden", ".hidden", ".hidden", ".hidden"},
+        {"dir/", "", "", ""},
+        {"v1.2\\take", "take", "take", ""},
+        {"a\\b/c\\d.mp3", "d.mp3", "d", ".mp3"},
+        {"plain", "plain", "plain", ""},
+        {"/x/" + longName + ".flac", longName + ".flac", longName, ".flac"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FileName(c.path), c.name) << c.path;
+        EXPECT_EQ(FileTitle(c.path), c.title) << c.path;
+        EXPECT_EQ(FileExtension(c.path), c.extension) << c.path;
+    }
+}
+
 TEST(Paths, FolderOfPath)
 {
     struct Case

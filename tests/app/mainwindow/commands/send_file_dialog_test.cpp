@@ -634,6 +634,46 @@ TEST_F(SendFileDialogTest, EmailSendsArriveDecodableInEachCompression)
     }
 }
 
+// An encoded attachment is named after the document's title by the path rule
+// of the whole program: the last component after '/' or '\\', then its last
+// extension dropped (a leading dot stays).
+TEST_F(SendFileDialogTest, AnEncodedAttachmentTakesTheDocumentsTitle)
+{
+    const struct
+    {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"/a/b.c.wav", "b.c.flac"},
+        {"/x/.hidden", ".hidden.flac"},
+        {"/dir/", ".flac"},
+        {"/v1.2\\take", "take.flac"},
+    };
+    for (const auto& c : cases) {
+        alerts.clear();
+        unlink((root_ + "/sendmail.stdin").c_str());
+        bool sent = false;
+        {
+            ScriptedSendFileDialog d(Request(root_ + c.path));
+            d.onReady = [&](ScriptedSendFileDialog& s) {
+                s.Press(kSendByEmailId);
+                s.Press(kSendFlacId);
+                s.Type(kSendToId, "ann@example.com");
+                s.Type(kSendSubjectId, "The take");
+                s.Press(kCmdOK);
+                if (s.Open())
+                    s.Press(kCmdCancel);
+            };
+            sent = Run(d);
+        }
+        ASSERT_TRUE(sent) << c.path << " " << (alerts.empty() ? "" : alerts[0]);
+        std::string name;
+        const std::string received = Attachment(&name);
+        EXPECT_EQ(name, c.name) << c.path;
+        EXPECT_EQ(ProbeFile(received).codec, "flac") << c.path;
+    }
+}
+
 TEST_F(SendFileDialogTest, AFailedEncodeFallsBackToTheDocumentAndAFailedSendKeepsTheDialog)
 {
     KRSendFileRequest request = Request(docPath);
