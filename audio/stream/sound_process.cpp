@@ -13,6 +13,22 @@ void LSoundProcess::GetName(char* text, size_t size) const
         std::snprintf(text, size, "%s", "Unnamed Effect");
 }
 
+std::string SoundProcessName(const LSoundProcess* process)
+{
+    if (!process)
+        return std::string();
+    constexpr size_t kLongest = size_t(1) << 20;
+    std::vector<char> name(260);
+    for (;;) {
+        std::fill(name.begin(), name.end(), 0);
+        process->GetName(name.data(), name.size());
+        const size_t n = strnlen(name.data(), name.size());
+        if (n + 4 < name.size() || name.size() >= kLongest)
+            return std::string(name.data(), std::min(n, name.size() - 1));
+        name.resize(name.size() * 4);
+    }
+}
+
 bool LSoundProcessParamInfo::Fill(int32_t k, uint32_t bytes, const char* n, const char* u)
 {
     if (k == kUntouched)

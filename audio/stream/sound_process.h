@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <string>
 
 class LSDFReader;
 class LSDFWriter;
@@ -174,3 +175,8 @@ bool ReadChunkValue(LSDFReader& reader, const LSDFChunk& chunk, float* out);
 // Copies min(chunk length, size) leading bytes of the chunk's data into out and
 // answers how many; 0 when the reader failed. The rest of the chunk is read past.
 uint64_t ReadChunkPrefix(LSDFReader& reader, const LSDFChunk& chunk, void* out, uint64_t size);
+
+// The effect's name whole: GetName into a buffer that grows until the name
+// ends well inside it (a name cut on a character boundary ends up to three
+// bytes short of the end). Empty for null.
+std::string SoundProcessName(const LSoundProcess* process);

@@ -639,7 +639,7 @@ void KRCloudUploadDlg::OnCommand(int command, int extra)
         CloudFileEntry* item = GetSelectedItem();
         if (item && !item->isFolder) {
             char title[260];
-            GetFileTitle(title, item->path);
+            GetFileTitle(title, item->path.c_str());
             LTextField::SetText(this, kCloudNameFieldId, title);
         }
         UpdateControls();

@@ -66,7 +66,7 @@ void InsertCloudFileEntry(CloudFileEntry** head, CloudFileEntry* entry)
             at = &(*at)->next;
             continue;
         }
-        if (std::strcmp(e->path, entry->path) > 0)
+        if (e->path.compare(entry->path) > 0)
             break;
         at = &(*at)->next;
     }

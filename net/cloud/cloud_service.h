@@ -37,7 +37,7 @@ struct CloudFileEntry
 {
     CloudFileEntry* next = nullptr;
     char name[260] = {};
-    char path[260] = {};
+    std::string path; // whole: a cut path names another item
     uint8_t isFolder = 0;
     int64_t size = 0;
     char id[260] = {};

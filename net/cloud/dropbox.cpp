@@ -647,7 +647,7 @@ int DropboxService::ListFolder(LTaskContext* ctx, const char* folderPath, CloudF
             }
             CloudFileEntry* entry = CloudFileEntry::Create();
             CopyText259(entry->name, name->text);
-            CopyText259(entry->path, display->text);
+            entry->path = display->text.Text();
             entry->isFolder = folder ? 1 : 0;
             entry->size = size;
             *tail = entry;

@@ -557,8 +557,9 @@ int GoogleDriveService::ListFolderQuery(LTaskContext* ctx, const char* folderPat
                 isFolder = std::string(JsonStringText(details, "targetMimeType")) == kFolderType;
             }
             CloudFileEntry* entry = CloudFileEntry::Create();
-            Copy259(entry->name, WithoutSlashes(std::string(JsonStringText(&item, "title"))));
-            Copy259(entry->path, base + "/" + entry->name);
+            const std::string name = WithoutSlashes(std::string(JsonStringText(&item, "title")));
+            Copy259(entry->name, name);
+            entry->path = base + "/" + name;
             Copy259(entry->id, std::string(JsonStringText(&item, "id")));
             entry->isFolder = isFolder;
             entry->size = std::strtoll(std::string(JsonStringText(&item, "fileSize")).c_str(), nullptr, 10);

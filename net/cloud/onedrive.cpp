@@ -431,15 +431,10 @@ int OneDriveService::FetchListPage(LTaskContext* ctx, const char* folderPath, co
                 if (!name || name->IsEmpty() || (!folder && !size))
                     continue;
                 std::string path = root ? "/" : std::string(folderPath) + "/";
-                path.append(name->Text(), size_t(std::min<uint64_t>(name->Length(), 259)));
-                // An entry's path is a fixed field: an item whose path does not
-                // fit is left out rather than listed under a cut path that
-                // names something else.
-                if (path.size() > 259)
-                    continue;
+                path.append(name->Text(), size_t(name->Length()));
                 CloudFileEntry* entry = CloudFileEntry::Create();
                 Copy259(entry->name, name->Text(), size_t(name->Length()));
-                std::memcpy(entry->path, path.c_str(), path.size() + 1);
+                entry->path = path;
                 entry->isFolder = folder ? 1 : 0;
                 if (size && size->type == kJsonNumber)
                     entry->size = size->numberKind == kJsonInteger ? size->scalar.integer

@@ -631,7 +631,7 @@ int SoundCloudService::ListFolder(LTaskContext* ctx, const char*, CloudFileEntry
             duration = 0;
         CloudFileEntry* entry = CloudFileEntry::Create();
         Copy259(entry->name, title->text.Text());
-        Copy259(entry->path, title->text.Text());
+        entry->path = title->text.Text();
         entry->isFolder = 0;
         entry->size = int64_t(int32_t(duration));
         // Tracks are named by their id, which the browser hands back as the serial.

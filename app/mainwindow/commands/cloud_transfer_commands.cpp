@@ -237,7 +237,7 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
             entry = entry->next;
         if (!entry)
             break;
-        const std::string extension = RemoteExtension(entry->path);
+        const std::string extension = RemoteExtension(entry->path.c_str());
         const bool audio = IsOpenableAudioExtension(extension);
         if (!audio && extension != ".krp") {
             unsupported = true;
@@ -262,7 +262,7 @@ bool MainDialog::OpenFromCloud(KRCloudService* client, const char* name, uint32_
                 task->SetStatusText("Waiting for file selection...", 0);
                 task->SetStatusText("Connected successfully.", 1);
                 task->SetStatusText(downloading.c_str(), 0);
-                return client->DownloadFile(task, entry->path, local.c_str(), entry->serial, nullptr);
+                return client->DownloadFile(task, entry->path.c_str(), local.c_str(), entry->serial, nullptr);
             },
             kCloudFailed);
         if (result == kCloudCancelled) {

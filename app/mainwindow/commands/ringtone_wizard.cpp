@@ -49,8 +49,8 @@ bool AskRingtoneEmail(LWindow* owner, RingtoneWizardState* state)
     RingtoneEmailFields fields;
     RingtoneEmailDialog dialog(&fields);
     const std::string name = RingtoneFileTitle(state->title) + ".mp3";
-    std::snprintf(dialog.subject, sizeof dialog.subject, "%s", name.c_str());
-    std::snprintf(dialog.attachment, sizeof dialog.attachment, "%s", name.c_str());
+    dialog.subject = name;
+    dialog.attachment = name;
     dialog.attachmentEditable = false;
     dialog.body.Assign(kEmailInstructions);
     if (!RunSendEmailDialog(&dialog, owner))

@@ -158,7 +158,7 @@ void SendEmailDialog::BuildLayout()
     }
 
     AddLabelAndTextEdit(this, kSendEmailSubjectId, kSendEmailSubjectLabelId, "Subject:");
-    SendViewText(layoutOwner.FindChild(kSendEmailSubjectId), kSetText, subject);
+    SendViewText(layoutOwner.FindChild(kSendEmailSubjectId), kSetText, subject.c_str());
     TextEditControl* bodyField = AddMultiLineTextEdit(this, kSendEmailBodyId, none);
     SendTo(bodyField, kSetLongText, Address(body.Text()));
     AddFieldLabel(this, kSendEmailFooterLabelId, "Footer:");
@@ -166,7 +166,7 @@ void SendEmailDialog::BuildLayout()
     RefreshFooter();
     AddLabelAndTextEdit(this, kSendEmailAttachmentId, kSendEmailAttachmentLabelId, "Attachment:");
     LView* attachmentField = layoutOwner.FindChild(kSendEmailAttachmentId);
-    SendViewText(attachmentField, kSetText, attachment);
+    SendViewText(attachmentField, kSetText, attachment.c_str());
     SendTo(attachmentField, kSetEnabled, attachmentEditable ? 1 : 0);
     LViewSeparator* rule = AddSeparatorView(kSendEmailSeparatorId, none);
     uint16_t grey[3] = {0x3000, 0x3000, 0x3000};

@@ -86,8 +86,8 @@ public:
     void ReadLongText(int32_t id, LStringLongTemplate<char>* out);
 
     LStringListTemplate<char> recipients;
-    char subject[260] = {};
-    char attachment[260] = {};
+    std::string subject;
+    std::string attachment;
     LStringLongTemplate<char> body;
     bool attachmentEditable = true;
     RingtoneEmailFields* target = nullptr;

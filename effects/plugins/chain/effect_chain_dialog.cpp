@@ -39,10 +39,7 @@ constexpr const char* kAddTip = "Please select an effect to add";
 
 std::string NameOf(const LSoundProcess* effect)
 {
-    char name[260] = {};
-    if (effect)
-        effect->GetName(name, sizeof name);
-    return name;
+    return SoundProcessName(effect);
 }
 
 bool IsPluginEntry(const LSoundProcess* effect)

@@ -128,10 +128,8 @@ void EffectSettingsPane::Create()
     RegisterWindowEventHandler(this, this);
     LTextStaticStyle centred;
     centred.alignment = 1;
-    char name[260] = {};
-    if (shownEffect)
-        shownEffect->GetName(name, sizeof name);
-    LTextStatic::CreateStyled(this, kSettingsHeaderId, shownEffect ? name : kNoEffectSelected, centred);
+    const std::string name = SoundProcessName(shownEffect);
+    LTextStatic::CreateStyled(this, kSettingsHeaderId, shownEffect ? name.c_str() : kNoEffectSelected, centred);
     if (auto* header = dynamic_cast<plat::TextLabel*>(LControl::Find(view.get(), kSettingsHeaderId))) {
         header->bold = true;
         header->pointSize = 1.4 * platform::SystemFontSize();

@@ -95,7 +95,7 @@ TEST_F(CloudBrowserOverOneDrive, TheWalkListsEachFolderOfThePathAndTheChoiceName
         if (e->serial == dialog.selectedSerials[0])
             chosen = e;
     ASSERT_NE(chosen, nullptr);
-    EXPECT_STREQ(chosen->path, "/Music/Live/set.wav");
+    EXPECT_EQ(chosen->path, "/Music/Live/set.wav");
 }
 
 } // namespace

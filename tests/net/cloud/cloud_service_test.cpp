@@ -84,7 +84,7 @@ TEST(CloudService, EntrySerialsComeFromOneCounterAcrossClients)
     std::vector<uint32_t> serials;
     for (int i = 0; i < 5; ++i) {
         CloudFileEntry* e = CloudFileEntry::Create();
-        std::snprintf(e->path, sizeof e->path, "/f%d", i);
+        e->path = "/f" + std::to_string(i);
         serials.push_back(e->serial);
         InsertCloudFileEntry(&list, e);
     }
@@ -140,7 +140,7 @@ TEST(CloudService, ListingsPutFoldersFirstEachGroupByPath)
     std::vector<uint32_t> aWavSerials;
     for (const auto& a : arrivals) {
         CloudFileEntry* e = CloudFileEntry::Create();
-        std::strcpy(e->path, a.path);
+        e->path = a.path;
         e->isFolder = a.folder;
         if (std::strcmp(a.path, "/a.wav") == 0)
             aWavSerials.push_back(e->serial);
@@ -150,7 +150,7 @@ TEST(CloudService, ListingsPutFoldersFirstEachGroupByPath)
     std::vector<uint32_t> equalPaths;
     for (auto* e = list; e; e = e->next) {
         order.push_back(std::string(e->isFolder ? "D" : "F") + e->path);
-        if (std::strcmp(e->path, "/a.wav") == 0)
+        if (e->path == "/a.wav")
             equalPaths.push_back(e->serial);
     }
     // Byte order: upper case before lower case.

@@ -166,6 +166,27 @@ TEST_F(GoogleDriveFiles, ListingsSortFoldersFirstAndFollowEveryPage)
     FreeCloudFileList(&list);
 }
 
+// A file deep in long folders is listed under its whole path: 1,000 bytes,
+// four folders of 200 bytes (two-byte characters) and a title of 195.
+TEST_F(GoogleDriveFiles, AFileOfALongPathIsListedUnderItWhole)
+{
+    std::string folder, parent = "root";
+    for (int i = 0; i < 4; ++i) {
+        std::string component;
+        for (int k = 0; k < 100; ++k)
+            component += i % 2 ? "\xC3\xA9" : "\xC3\xB6";
+        folder += "/" + component;
+        parent = drive->AddFolder(component, parent);
+    }
+    const std::string title = std::string(191, 't') + ".wav";
+    ASSERT_EQ(folder.size() + 1 + title.size(), 1000u);
+    drive->AddFile(title, parent, "12345");
+    CloudFileEntry* list = nullptr;
+    ASSERT_EQ(service.ListFolder(&ctx, folder.c_str(), &list), 0);
+    EXPECT_EQ(Listing(list), (std::vector<std::string>{"F" + folder + "/" + title + ":5"}));
+    FreeCloudFileList(&list);
+}
+
 TEST_F(GoogleDriveFiles, PropertiesAreAttachedAndQueried)
 {
     std::string folder = drive->AddFolder("f");

@@ -373,8 +373,34 @@ TEST_F(OneDriveFiles, ListingFollowsLowerCaseSkipTokensInTheServiceOrder)
     // The root has its own address and its entries "/" + name.
     ASSERT_EQ(drive.ListFolder(&ctx, "/", &list), 0);
     EXPECT_EQ(Names(list), std::vector<std::string>{"Music"});
-    EXPECT_STREQ(list->path, "/Music");
+    EXPECT_EQ(list->path, "/Music");
     EXPECT_EQ(service->RequestsTo("GET", "/v1.0/me/drive/root/children").size(), 1u);
+    FreeCloudFileList(&list);
+}
+
+// An item deep in long folders is listed under its whole path: 1,000 bytes,
+// four folders of 200 bytes (two-byte characters) and a name of 195.
+TEST_F(OneDriveFiles, AnItemOfALongPathIsListedUnderItWhole)
+{
+    std::string folder;
+    for (int i = 0; i < 4; ++i) {
+        std::string component;
+        for (int k = 0; k < 100; ++k)
+            component += i % 2 ? "\xC3\xA9" : "\xC3\xB6";
+        folder += "/" + component;
+        service->AddFolder(folder);
+    }
+    const std::string name = std::string(191, 'n') + ".wav";
+    const std::string path = folder + "/" + name;
+    ASSERT_EQ(path.size(), 1000u);
+    service->AddFile(path, "take");
+    CloudFileEntry* list = nullptr;
+    ASSERT_EQ(drive.ListFolder(&ctx, folder.c_str(), &list), 0);
+    ASSERT_NE(list, nullptr) << "the item was left out";
+    EXPECT_EQ(list->path, path);
+    EXPECT_EQ(std::string(list->name), name);
+    EXPECT_EQ(list->size, 4);
+    EXPECT_EQ(list->next, nullptr);
     FreeCloudFileList(&list);
 }
 

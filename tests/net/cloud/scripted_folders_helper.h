@@ -52,8 +52,7 @@ public:
         for (const Item& item : it->second) {
             CloudFileEntry* e = CloudFileEntry::Create();
             snprintf(e->name, sizeof e->name, "%s", item.name.c_str());
-            snprintf(e->path, sizeof e->path, "%s%s%s", path.c_str(), path == "/" ? "" : "/",
-                     item.name.c_str());
+            e->path = path + (path == "/" ? "" : "/") + item.name;
             e->isFolder = item.folder;
             e->size = item.size;
             InsertCloudFileEntry(list, e);

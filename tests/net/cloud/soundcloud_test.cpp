@@ -566,7 +566,7 @@ TEST_F(SoundCloudTest, ListingsComeInReverseAnswerOrder)
             EXPECT_EQ(list->next->size, -5);
             EXPECT_EQ(list->next->next->size, 205000);
             EXPECT_EQ(list->next->next->serial, 11u);
-            EXPECT_STREQ(list->next->next->path, "first");
+            EXPECT_EQ(list->next->next->path, "first");
             EXPECT_FALSE(list->isFolder);
         }
         FreeCloudFileList(&list);

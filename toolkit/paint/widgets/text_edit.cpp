@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 using namespace viewmsg;
@@ -536,15 +537,14 @@ uint32_t LViewTextEdit::HandleEvent(LTypedValue& m)
         if (!m.value || m.size == 0)
             return kPayloadError;
         static const uint16_t empty[1] = {0};
-        // Whole characters only, at most 259 bytes and the NUL.
-        UTF16ToUTF8(static_cast<char*>(m.Pointer()), text.Data() ? text.Data() : empty,
-                    std::min<uint64_t>(m.size, 260));
+        // Whole characters only, as many as the caller's buffer holds with the NUL.
+        UTF16ToUTF8(static_cast<char*>(m.Pointer()), text.Data() ? text.Data() : empty, m.size);
         return kHandled;
     }
     case kSetText: {
-        char utf8[260];
-        LTypedValue::GetString(m, utf8);
-        std::vector<uint16_t> units = Utf16Of(utf8, std::strlen(utf8));
+        std::string utf8;
+        LTypedValue::GetString(m, &utf8);
+        std::vector<uint16_t> units = Utf16Of(utf8.c_str(), utf8.size());
         uint32_t n = uint32_t(units.size());
         if (n == Length() && (n == 0 || std::memcmp(units.data(), text.Data(), n * 2) == 0))
             return kHandled;

@@ -168,8 +168,7 @@ public:
         for (const std::string& name : names->second) {
             CloudFileEntry* e = CloudFileEntry::Create();
             snprintf(e->name, sizeof e->name, "%s", name.c_str());
-            snprintf(e->path, sizeof e->path, "%s%s%s", folder, std::string(folder) == "/" ? "" : "/",
-                     name.c_str());
+            e->path = std::string(folder) + (std::string(folder) == "/" ? "" : "/") + name;
             e->size = 2048;
             InsertCloudFileEntry(list, e);
         }
@@ -214,8 +213,7 @@ public:
         for (size_t i = 0; i < listing.size(); ++i) {
             CloudFileEntry* e = CloudFileEntry::Create();
             snprintf(e->name, sizeof e->name, "%s", listing[i].c_str());
-            snprintf(e->path, sizeof e->path, "%s",
-                     i < paths.size() ? paths[i].c_str() : ("/" + listing[i]).c_str());
+            e->path = i < paths.size() ? paths[i] : "/" + listing[i];
             e->next = *listed;
             *listed = e;
             entries.push_back(e);

@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -155,8 +156,8 @@ TEST_F(SendEmailDialogTest, FieldsCarryTheirIdsLabelsAndRowsAtTheDialogsSize)
 {
     Store(kEmailSection, kEmailFooterAddressName, "https://example.org/klangor");
     SendEmailDialog d;
-    std::snprintf(d.subject, sizeof d.subject, "%s", "Take 3");
-    std::snprintf(d.attachment, sizeof d.attachment, "%s", "take3.wav");
+    d.subject = "Take 3";
+    d.attachment = "take3.wav";
     d.body.Assign("Here it is.");
     d.attachmentEditable = false;
     std::string title;
@@ -360,6 +361,46 @@ TEST_F(SendEmailDialogTest, ASendCarriesTheTrimmedBodyAndFooterAndRemembersTheRe
     EXPECT_EQ(Setting(kEmailRecipientsSection, "Count"), "2");
     EXPECT_EQ(Setting(kEmailRecipientsSection, "Item 1"), "a@x.org, b@y.org");
     EXPECT_EQ(Setting(kEmailRecipientsSection, "Item 2"), "c@z.org");
+}
+
+// A subject and an attachment path the caller gives past 259 bytes go into
+// their fields, and out with the message, whole.
+TEST_F(SendEmailDialogTest, ALongSubjectAndAttachmentPathGoWhole)
+{
+    std::string subject;
+    for (int i = 0; i < 150; ++i)
+        subject += "\xC3\xA9"; // 300 bytes of two-byte characters
+    std::string folder = root_;
+    for (int i = 0; i < 3; ++i) {
+        folder += "/" + std::string(120, char('a' + i));
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    }
+    const std::string attachment = folder + "/take.wav";
+    ASSERT_GT(attachment.size(), 259u);
+    FILE* f = std::fopen(attachment.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("RIFF", f);
+    std::fclose(f);
+    SendEmailDialog d;
+    d.subject = subject;
+    d.attachment = attachment;
+    d.attachmentEditable = false;
+    std::string shownSubject, shownAttachment;
+    EXPECT_TRUE(Run(d, [&](SendEmailDialog& s) {
+        LStringLongTemplate<char> text;
+        s.ReadLongText(kSendEmailSubjectId, &text);
+        shownSubject = text.Text();
+        s.ReadLongText(kSendEmailAttachmentId, &text);
+        shownAttachment = text.Text();
+        Type(s, kSendEmailToId, "ann@example.com");
+        Type(s, kSendEmailBodyId, "B");
+        PressSend(s);
+    }));
+    EXPECT_EQ(shownSubject, subject);
+    EXPECT_EQ(shownAttachment, attachment);
+    EXPECT_EQ(alerts, (std::vector<std::string>{"Email Sent|Email sent successfully."}));
+    const std::string message = ReadFile(root_ + "/sendmail.stdin");
+    EXPECT_NE(message.find("filename=\"take.wav\""), std::string::npos) << message.substr(0, 400);
 }
 
 TEST_F(SendEmailDialogTest, NeverSeenSettingsComeFirstAndTheirCancelSendsNothing)

@@ -8,6 +8,7 @@
 
 #include "audio/stream/sound_process.h"
 #include "core/settings/settings_store.h"
+#include "core/text/string_long.h"
 #include "core/threads/task_context.h"
 #include "effects/framework/equaliser/eq_dialog_base.h"
 #include "effects/framework/equaliser/eq_panel_makers.h"
@@ -267,6 +268,37 @@ TEST_F(ChainWindow, TwoEchoCopiesAreIndependentAndEachAddIsCountedAndTold)
     EXPECT_EQ(ReadSettingInt("UsageStats", "MEWEcho", 0), 2);
     Drain();
     EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"sent", kChainAdded, 0}, {"sent", kChainAdded, 0}}));
+}
+
+// An effect whose name runs past 259 bytes: its row and the pane's header
+// show it whole.
+TEST_F(ChainWindow, ALongEffectNameShowsWholeInItsRowAndTheHeader)
+{
+    struct NamedEffect : LSoundProcess
+    {
+        std::string name;
+        void CreateStream(LSoundSource& out, const LSoundSource& input) override { out = input; }
+        void GetName(char* text, size_t size) const override
+        {
+            if (text && size > 0)
+                std::snprintf(text, size, "%s", name.c_str());
+        }
+    };
+    auto* effect = new NamedEffect;
+    for (int i = 0; i < 150; ++i)
+        effect->name += "\xC3\xA9"; // 300 bytes of two-byte characters
+    const std::string name = effect->name;
+    chain.Append(effect);
+    StoreOneVST();
+    Open();
+    ASSERT_EQ(Rows(), 1);
+    LCocoaListViewImpl* list = LListView::Find(List(), kChainListId);
+    ASSERT_NE(list, nullptr);
+    LStringLongTemplate<char> row;
+    list->listManager()->getItemLongText(&row, 0, 0);
+    EXPECT_EQ(std::string(row.Text()), name);
+    EXPECT_EQ(dialog->shownEffect, effect);
+    EXPECT_EQ(Header(), name);
 }
 
 TEST_F(ChainWindow, UncheckingARowBypassesItTellsTheTargetAndSavesBypassOne)

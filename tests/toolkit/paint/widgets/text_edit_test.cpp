@@ -294,7 +294,7 @@ TEST_F(TextEdit, TextSetByMessage)
         {"an encoded surrogate ends it", kSetText, "ok\xED\xA0\x80" "x", "ok"},
         {"a sequence cut at the end is dropped", kSetLongText, "abc\xE2\x82", "abc"},
         {"an overlong form ends it", kSetLongText, "a\xC0\xAF" "b", "a"},
-        {"the short form keeps 259 bytes", kSetText, std::string(300, 'q'), std::string(259, 'q')},
+        {"the short form keeps everything too", kSetText, std::string(300, 'q'), std::string(300, 'q')},
         {"the long form keeps everything", kSetLongText, std::string(5000, 'w'), std::string(5000, 'w')},
     };
     for (const Row& r : rows) {
@@ -331,12 +331,12 @@ TEST_F(TextEdit, TextReadBackInUnitsAndUtf8)
     EXPECT_EQ(kHandled, edit->HandleEvent(longText));
     EXPECT_EQ(e1000 + "\xF0\x9F\x8E\xB5", std::string(whole.Text()));
 
-    // The short form: whole characters within 259 bytes.
+    // The short form: whole characters within the caller's buffer.
     char out[300];
     std::memset(out, 'z', sizeof out);
     LTypedValue shortText(kGetText, uint64_t(reinterpret_cast<uintptr_t>(out)), sizeof out);
     EXPECT_EQ(kHandled, edit->HandleEvent(shortText));
-    EXPECT_EQ(e1000.substr(0, 258), std::string(out));
+    EXPECT_EQ(e1000.substr(0, 298), std::string(out));
 
     // The getter refuses another value type and stores nothing.
     LStringLongTemplate<char> untouched("before");
@@ -345,6 +345,20 @@ TEST_F(TextEdit, TextReadBackInUnitsAndUtf8)
     LTypedValue::GetLongText(wrong, units);
     EXPECT_EQ(kErrorWrongType, wrong.error);
     EXPECT_STREQ("before", untouched.Text());
+}
+
+// A text past 259 bytes set by the short message comes back whole by it.
+TEST_F(TextEdit, ALongTextSetAndReadByTheShortMessagesStaysWhole)
+{
+    std::string e150;
+    for (int i = 0; i < 150; ++i)
+        e150 += "\xC3\xA9"; // 300 bytes of two-byte characters
+    Send(edit, kSetText, e150.c_str());
+    std::vector<char> out(1024, 'z');
+    LTypedValue read(kGetText, uint64_t(reinterpret_cast<uintptr_t>(out.data())), out.size());
+    EXPECT_EQ(kHandled, edit->HandleEvent(read));
+    EXPECT_EQ(e150, std::string(out.data()));
+    EXPECT_EQ(150u, edit->Length());
 }
 
 TEST_F(TextEdit, FocusByKeyboardSelectsAllAndAClickOnlyPlacesTheCaret)
