@@ -8,6 +8,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "tests/app/main_window_on_display_helper.h"
+#include "tests/app/ready_for_input_helper.h"
 
 #include <X11/keysym.h>
 
@@ -99,7 +100,14 @@ protected:
         struct stat before{};
         if (stat(session.song.c_str(), &before) != 0)
             return false;
-        onscreen::Focus(session.main);
+        // Ctrl+S once, when the edit shows as made (the tab's modified mark)
+        // and the main window has the pointer (on its status bar, away from
+        // the waveform's suggestions) and the keyboard.
+        Word tab;
+        if (!session.AwaitWord("*song", session.main.x, session.main.y, session.main.width, 250, &tab, 30000) ||
+            !onscreen::AwaitReadyForInput(session.input, session.main, session.main.x + session.main.width / 2,
+                                          session.main.y + session.main.height - 8))
+            return false;
         session.input.Tap(XK_s, true);
         // A busy machine takes its time over the save and its questions.
         return onscreen::Within(90000, [&] {
@@ -148,7 +156,9 @@ TEST_F(AutoGainAdvancedGui, OkLevelsTheSelectionAsOneUndoStepAndCancelRecordsThe
     ASSERT_TRUE(opened) << "no \"Auto Gain Control\" window";
     ASSERT_TRUE(PressButton(dialog, "OK")) << "OK left the dialog";
     ASSERT_TRUE(onscreen::Within(60000, [&] { return session.Others().empty(); })) << "the run did not end";
-    ASSERT_TRUE(Save()) << "the levelled file was not saved";
+    ASSERT_TRUE(Save()) << "the levelled file was not saved; " << onscreen::SaveGuardEvidence("levelled_not_saved")
+                        << "; last failure " << StoredSetting("UsageStats/LastFailed") << " "
+                        << StoredSetting("UsageStats/LastFailedReason");
     const std::vector<int16_t> levelled = SoxSamples16(session.song);
     ASSERT_EQ(levelled.size(), original.size());
     double sum = 0;
@@ -160,7 +170,7 @@ TEST_F(AutoGainAdvancedGui, OkLevelsTheSelectionAsOneUndoStepAndCancelRecordsThe
 
     onscreen::Focus(session.main);
     session.input.Tap(XK_z, true);
-    ASSERT_TRUE(Save()) << "the undone file was not saved";
+    ASSERT_TRUE(Save()) << "the undone file was not saved; " << onscreen::SaveGuardEvidence("undone_not_saved");
     const std::vector<int16_t> undone = SoxSamples16(session.song);
     ASSERT_EQ(undone.size(), original.size());
     size_t differing = 0;
