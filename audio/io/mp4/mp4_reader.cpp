@@ -122,6 +122,56 @@ bool NextMp4Box(const uint8_t* data, uint64_t size, LMP4Box* box)
     return true;
 }
 
+bool IsWellFormedMp4Fragment(const uint8_t* data, uint64_t size)
+{
+    bool header = false;
+    LMP4Box box;
+    const uint8_t* p = data;
+    for (; NextMp4Box(p, size - uint64_t(p - data), &box); p += box.boxSize) {
+        if (box.type == Tag("mfhd")) {
+            if (box.payloadSize < 8)
+                return false;
+            header = true;
+        } else if (box.type == Tag("traf")) {
+            bool trackHeader = false;
+            LMP4Box t;
+            const uint8_t* q = box.payload;
+            for (; NextMp4Box(q, box.payloadSize - uint64_t(q - box.payload), &t); q += t.boxSize) {
+                if (t.payloadSize < 8 && (t.type == Tag("tfhd") || t.type == Tag("trun")))
+                    return false;
+                const uint32_t flags = Be32(t.payload) & 0xFFFFFF;
+                if (t.type == Tag("tfhd")) {
+                    // Base data offset, description index, default duration, size, flags.
+                    const uint64_t need = 8 + (flags & 0x1 ? 8 : 0) + (flags & 0x2 ? 4 : 0) + (flags & 0x8 ? 4 : 0) +
+                                          (flags & 0x10 ? 4 : 0) + (flags & 0x20 ? 4 : 0);
+                    if (t.payloadSize < need)
+                        return false;
+                    trackHeader = true;
+                } else if (t.type == Tag("trun")) {
+                    const uint64_t count = Be32(t.payload + 4);
+                    const uint64_t head = 8 + (flags & 0x1 ? 4 : 0) + (flags & 0x4 ? 4 : 0);
+                    // Duration, size, flags and composition offset per sample.
+                    const uint64_t entry = 4 * uint64_t((flags & 0x100 ? 1 : 0) + (flags & 0x200 ? 1 : 0) +
+                                                        (flags & 0x400 ? 1 : 0) + (flags & 0x800 ? 1 : 0));
+                    if (t.payloadSize < head || (entry && !TableFits(t.payloadSize, head, count, entry)))
+                        return false;
+                }
+            }
+            if (q != box.payload + box.payloadSize || !trackHeader)
+                return false;
+        }
+    }
+    return header && p == data + size;
+}
+
+uint64_t LMP4SegmentIndex::Duration() const
+{
+    uint64_t d = 0;
+    for (const LMP4SegmentReference& r : references)
+        d += r.duration;
+    return d;
+}
+
 uint64_t LMP4Track::TotalSamples() const
 {
     uint64_t n = 0;
@@ -197,7 +247,10 @@ void LMP4Track::SeekToTime(int64_t t)
     current = samples;
 }
 
-LMP4Reader::LMP4Reader(uint32_t wantedKind) : wantedKind_(wantedKind) {}
+LMP4Reader::LMP4Reader(uint32_t wantedKind, uint32_t wantedTrackId)
+    : wantedKind_(wantedKind), wantedTrackId_(wantedTrackId)
+{
+}
 
 LMP4Reader::~LMP4Reader()
 {
@@ -260,6 +313,17 @@ bool LMP4Reader::ReadBoxes(LTaskContext* ctx)
             if (!ReadAt(pos + header, body.data(), payload))
                 break;
             ParseMovie(body.data(), payload);
+        } else if (type == Tag("sidx") && !sidxSeen_) {
+            if (payload < 12)
+                break;
+            std::vector<uint8_t> body(payload);
+            if (!ReadAt(pos + header, body.data(), payload) || !ParseSegmentIndex(body.data(), payload))
+                break;
+        } else if (type == Tag("moof") && soundFound_) {
+            std::vector<uint8_t> body(payload);
+            if (!ReadAt(pos + header, body.data(), payload) || !IsWellFormedMp4Fragment(body.data(), payload))
+                break;
+            validFragments_++;
         }
         pos += size;
     }
@@ -303,20 +367,81 @@ void LMP4Reader::ParseMovie(const uint8_t* data, uint64_t size)
     }
 }
 
+bool LMP4Reader::ParseSegmentIndex(const uint8_t* data, uint64_t size)
+{
+    LMP4SegmentIndex index;
+    index.version = data[0];
+    index.referenceId = Be32(data + 4);
+    index.timescale = Be32(data + 8);
+    if (index.timescale == 0)
+        return false;
+    const uint64_t times = index.version == 0 ? 8 : 16;
+    if (size < 12 + times + 4)
+        return false;
+    const uint8_t* p = data + 12;
+    if (index.version == 0) {
+        index.earliestTime = Be32(p);
+        index.firstOffset = Be32(p + 4);
+    } else {
+        index.earliestTime = Be64(p);
+        index.firstOffset = Be64(p + 8);
+    }
+    p += times;
+    const uint16_t count = Be16(p + 2); // after 16 reserved bits
+    p += 4;
+    const uint64_t head = uint64_t(p - data);
+    if (!TableFits(size, head, count, 12))
+        return false;
+    for (uint16_t i = 0; i < count; i++, p += 12) {
+        LMP4SegmentReference r;
+        r.toIndex = p[0] & 0x80;
+        r.size = Be32(p) & 0x7FFFFFFF;
+        r.duration = Be32(p + 4);
+        r.sapWord = Be32(p + 8);
+        index.references.push_back(r);
+    }
+    segmentIndex_ = std::move(index);
+    sidxSeen_ = true;
+    // The movie's own duration is cleared by "mvex"; the index gives it
+    // back, kept in movie units like the header's.
+    const uint64_t d = segmentIndex_.Duration();
+    movieDuration_ = movieTimescale_ ? uint64_t(RescaleRounded(int64_t(d), movieTimescale_, segmentIndex_.timescale,
+                                                               kRoundNearest))
+                                     : d;
+    return true;
+}
+
 bool LMP4Reader::AddTrack(const uint8_t* data, uint64_t size)
 {
     LMP4Track track;
     ParseTrackBox(track, data, size);
     if (track.handler == kMp4Sound && track.codec == kMp4CodecAc3) {
         tracks_.clear();
+        soundSummaries_.clear();
+        videoSummaries_.clear();
         reading_ = -1;
         return false;
     }
     uint64_t start = track.mediaStartMs;
     startOffsetMs_ = std::max(startOffsetMs_, start);
+    if (track.handler == kMp4Sound)
+        soundFound_ = true;
     if (reading_ >= 0)
         return true; // every track after the selection is dropped
-    if (track.handler == wantedKind_ && (track.handler == kMp4Sound || track.handler == kMp4Video)) {
+    bool select = false;
+    if (track.handler == kMp4Video) {
+        videoSummaries_.push_back({track.width, track.height});
+        select = wantedKind_ == kMp4Video;
+    } else if (track.handler == kMp4Sound) {
+        LMP4SoundSummary summary;
+        summary.channels = track.channels;
+        summary.sampleRate = track.sampleRate;
+        summary.trackId = track.id;
+        memcpy(summary.language, track.language, sizeof summary.language);
+        soundSummaries_.push_back(summary);
+        select = (wantedTrackId_ != 0 && track.id == wantedTrackId_) || wantedKind_ == kMp4Sound;
+    }
+    if (select) {
         tracks_.push_back(std::move(track));
         reading_ = int(tracks_.size()) - 1;
     }
@@ -507,7 +632,8 @@ void LMP4Reader::ParseSampleDescriptions(LMP4Track& track, const uint8_t* data, 
     uint64_t left = size - 8;
     LMP4Box entry;
     LMP4Track* selected = ReadingTrack();
-    const bool take = wantedKind_ == 0 || (track.handler == wantedKind_ && !selected);
+    const bool take = (wantedTrackId_ != 0 && track.id == wantedTrackId_) || wantedKind_ == 0 ||
+                      (track.handler == wantedKind_ && !selected);
     for (; NextMp4Box(p, left, &entry); p += entry.boxSize, left -= entry.boxSize) {
         const uint32_t format = entry.type;
         const uint8_t* e = entry.payload;
@@ -746,7 +872,9 @@ void LMP4Reader::ParseEsds(LMP4Track& track, const uint8_t* data, uint64_t size)
         return;
     if (track.sampleRate == 0)
         track.sampleRate = rate;
-    if (track.channels == 0 && layout >= 1 && layout <= 7)
+    // MP4 writers put 2 in an AAC entry whatever it holds; the decoder's
+    // configuration is what the decoder plays.
+    if (layout >= 1 && layout <= 7)
         track.channels = uint8_t(layout == 7 ? 8 : layout);
 }
 

@@ -113,6 +113,42 @@ struct LMP4Track
 // nothing for null data or 0 bytes.
 void SetTrackCodecConfig(LMP4Track& track, const uint8_t* data, uint64_t size);
 
+// What the walk lists of each sound track up to the selected one.
+struct LMP4SoundSummary
+{
+    uint8_t channels = 0;
+    uint32_t sampleRate = 0;
+    uint32_t trackId = 0;
+    char language[4] = {0, 0, 0, 0};
+};
+
+struct LMP4VideoSummary
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+struct LMP4SegmentReference
+{
+    bool toIndex = false; // refers to another "sidx", not to media
+    uint32_t size = 0;
+    uint32_t duration = 0; // index timescale
+    uint32_t sapWord = 0;
+};
+
+// The first "sidx" of the file.
+struct LMP4SegmentIndex
+{
+    uint8_t version = 0;
+    uint32_t referenceId = 0;
+    uint32_t timescale = 0;
+    uint64_t earliestTime = 0;
+    uint64_t firstOffset = 0;
+    std::vector<LMP4SegmentReference> references;
+    // Sum of the reference durations, index timescale.
+    uint64_t Duration() const;
+};
+
 // Track kinds.
 constexpr uint32_t kMp4Sound = 0x736F756E; // "soun"
 constexpr uint32_t kMp4Video = 0x76696465; // "vide"
@@ -124,8 +160,9 @@ constexpr uint64_t kRawPacketSamples = 65536;
 class LMP4Reader : public LMediaPacketReader
 {
 public:
-    // wantedKind selects the first track of that kind.
-    explicit LMP4Reader(uint32_t wantedKind = kMp4Sound);
+    // wantedKind selects the first track of that kind; a sound track whose
+    // id is wantedTrackId (0: none) is selected where it stands.
+    explicit LMP4Reader(uint32_t wantedKind = kMp4Sound, uint32_t wantedTrackId = 0);
     ~LMP4Reader() override;
     LMP4Reader(const LMP4Reader&) = delete;
     LMP4Reader& operator=(const LMP4Reader&) = delete;
@@ -137,6 +174,13 @@ public:
     uint32_t MovieTimescale() const { return movieTimescale_; }
     uint64_t MovieDuration() const { return movieDuration_; }
     bool IsFragmented() const { return fragmented_; }
+    bool HasSegmentIndex() const { return sidxSeen_; }
+    const LMP4SegmentIndex& SegmentIndex() const { return segmentIndex_; }
+    // Fragments met after the sound track and found whole.
+    uint32_t ValidFragments() const { return validFragments_; }
+    // Tracks as the walk met them until one was selected.
+    const std::vector<LMP4SoundSummary>& SoundSummaries() const { return soundSummaries_; }
+    const std::vector<LMP4VideoSummary>& VideoSummaries() const { return videoSummaries_; }
     uint64_t StartOffsetMs() const { return startOffsetMs_; }
     // The movie header's matrix: a, b, c, d, x, y in 16.16, u, v, w in 2.30.
     const int32_t* MovieMatrix() const { return movieMatrix_; }
@@ -165,6 +209,8 @@ public:
 private:
     bool ReadAt(uint64_t offset, void* out, uint64_t size);
     void ParseMovie(const uint8_t* data, uint64_t size);
+    // False ends the walk (a timescale of 0, references that do not fit).
+    bool ParseSegmentIndex(const uint8_t* data, uint64_t size);
     // False ends the walk of the whole file (an AC-3 family sound track).
     bool AddTrack(const uint8_t* data, uint64_t size);
     void ParseMedia(LMP4Track& track, const uint8_t* data, uint64_t size);
@@ -177,12 +223,19 @@ private:
     int fd_ = -1;
     uint64_t fileSize_ = 0;
     uint32_t wantedKind_;
+    uint32_t wantedTrackId_;
     uint32_t movieTimescale_ = 0;
     uint64_t movieDuration_ = 0;
     int32_t movieMatrix_[9] = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
     bool fragmented_ = false;
     bool moovSeen_ = false;
     bool stopWalk_ = false;
+    bool sidxSeen_ = false;
+    bool soundFound_ = false;
+    LMP4SegmentIndex segmentIndex_;
+    uint32_t validFragments_ = 0;
+    std::vector<LMP4SoundSummary> soundSummaries_;
+    std::vector<LMP4VideoSummary> videoSummaries_;
     uint64_t startOffsetMs_ = 0;
     // The start of all tracks a track's packets are shifted by: none for sound.
     uint64_t SharedStartMs(const LMP4Track& t) const;
@@ -205,3 +258,7 @@ struct LMP4Box
 // does not read, its size is below its header, is 0 (stop inside a box) or
 // does not fit the parent.
 bool NextMp4Box(const uint8_t* data, uint64_t size, LMP4Box* box);
+
+// A "moof" payload box by box: "mfhd", and each "traf" with its "tfhd" and
+// "trun" whose optional fields (by their flags) and samples fit their box.
+bool IsWellFormedMp4Fragment(const uint8_t* data, uint64_t size);

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 using namespace mp4test;
@@ -522,6 +524,185 @@ TEST(Mp4BoxReader, SamplesOfFfmpegMoviesMatchFfprobe)
         EXPECT_EQ(ours, theirs);
         EXPECT_EQ(pts.front(), wantPts.front());
     }
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+uint32_t PeekBe32(const std::string& s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
+           uint32_t(uint8_t(s[at + 3]));
+}
+
+// Offsets of the boxes of one type among the children of [begin, end).
+std::vector<size_t> BoxesOf(const std::string& s, size_t begin, size_t end, const char* type)
+{
+    std::vector<size_t> found;
+    for (size_t at = begin; at + 8 <= end;) {
+        const uint32_t size = PeekBe32(s, at);
+        if (size < 8)
+            break;
+        if (s.compare(at + 4, 4, type) == 0)
+            found.push_back(at);
+        at += size;
+    }
+    return found;
+}
+
+// ffprobe's lines of "-show_entries ... -of csv=p=0", split at commas.
+std::vector<std::vector<std::string>> ProbeCsv(const std::string& path, const std::string& entries,
+                                               const char* select = nullptr)
+{
+    std::vector<std::string> argv{"ffprobe", "-v", "error"};
+    if (select) {
+        argv.push_back("-select_streams");
+        argv.push_back(select);
+    }
+    argv.insert(argv.end(), {"-show_entries", entries, "-of", "csv=p=0", path});
+    std::string out;
+    EXPECT_TRUE(RunReferenceTool(argv, &out));
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        std::string cell;
+        while (std::getline(cells, cell, ','))
+            fields.push_back(cell);
+        rows.push_back(fields);
+    }
+    return rows;
+}
+
+// A fragmented movie ffmpeg writes with one index at the front: the first
+// "sidx" gives the duration ffprobe reports, every fragment after the sound
+// track is found whole, and a "trun" whose size is damaged ends the walk at
+// its fragment.
+TEST(Mp4BoxReader, FragmentedMovieIndexAndFragmentsOfFfmpeg)
+{
+    IoTestFolder dir;
+    const std::string path = dir.File("frag.mp4");
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
+                                  "-c:a", "aac", "-b:a", "64k", "-frag_duration", "500000", "-movflags",
+                                  "+frag_keyframe+empty_moov+global_sidx", path}));
+    const auto probe = ProbeCsv(path, "stream=sample_rate,duration", "a:0");
+    ASSERT_EQ(probe.size(), 1u);
+    ASSERT_EQ(probe[0].size(), 2u);
+    const double rate = std::stod(probe[0][0]);
+    const double seconds = std::stod(probe[0][1]);
+
+    LMP4Reader reader;
+    ASSERT_NE(Walk(reader, path), nullptr);
+    EXPECT_TRUE(reader.IsFragmented());
+    ASSERT_TRUE(reader.HasSegmentIndex());
+    const LMP4SegmentIndex& index = reader.SegmentIndex();
+    ASSERT_GT(index.timescale, 0u);
+    EXPECT_EQ(index.referenceId, reader.ReadingTrack()->id);
+    EXPECT_GT(index.references.size(), 2u);
+    EXPECT_NEAR(double(index.Duration()) / index.timescale, seconds, 1.0 / rate);
+    ASSERT_GT(reader.MovieTimescale(), 0u);
+    EXPECT_NEAR(double(reader.MovieDuration()) / reader.MovieTimescale(), seconds,
+                1.0 / rate + 1.0 / reader.MovieTimescale());
+
+    const std::string bytes = ReadBytes(path);
+    const std::vector<size_t> moofs = BoxesOf(bytes, 0, bytes.size(), "moof");
+    ASSERT_GT(moofs.size(), 3u);
+    EXPECT_EQ(reader.ValidFragments(), moofs.size());
+
+    // The third fragment's "trun" with its size bent three ways.
+    const size_t moof = moofs[2];
+    const std::vector<size_t> trafs = BoxesOf(bytes, moof + 8, moof + PeekBe32(bytes, moof), "traf");
+    ASSERT_EQ(trafs.size(), 1u);
+    const size_t trafEnd = trafs[0] + PeekBe32(bytes, trafs[0]);
+    const std::vector<size_t> truns = BoxesOf(bytes, trafs[0] + 8, trafEnd, "trun");
+    ASSERT_EQ(truns.size(), 1u);
+    const uint32_t trunSize = PeekBe32(bytes, truns[0]);
+    ASSERT_GT(trunSize, 20u);
+    struct Damage
+    {
+        const char* name;
+        uint32_t size;
+    };
+    const Damage damages[] = {
+        {"past its fragment", uint32_t(trafEnd - truns[0] + 4)},
+        {"shorter than its samples", trunSize - 4},
+        {"no room for its count", 12},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        std::string bent = bytes;
+        for (int i = 0; i < 4; i++)
+            bent[truns[0] + size_t(i)] = char(d.size >> (24 - 8 * i));
+        LMP4Reader damaged;
+        ASSERT_NE(Walk(damaged, dir.Write("bent.mp4", bent)), nullptr);
+        EXPECT_EQ(damaged.ValidFragments(), 2u);
+        EXPECT_TRUE(damaged.HasSegmentIndex());
+    }
+}
+
+// Two sound tracks in two languages: the lists hold what ffprobe shows of
+// each stream; wanted id 2 selects the second track, the opener's kind the
+// first (and lists no further).
+TEST(Mp4BoxReader, TrackSummariesAndTheWantedTrackIdAgainstFfprobe)
+{
+    IoTestFolder dir;
+    const std::string path = dir.File("two.mp4");
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
+                                  "-f", "lavfi", "-i", "sine=frequency=660:duration=1:sample_rate=22050", "-map", "0",
+                                  "-map", "1", "-ac:a:1", "2", "-c:a", "aac", "-metadata:s:a:0", "language=eng",
+                                  "-metadata:s:a:1", "language=deu", path}));
+    const auto streams = ProbeCsv(path, "stream=id,channels,sample_rate:stream_tags=language");
+    ASSERT_EQ(streams.size(), 2u);
+    auto expectSummary = [&](const LMP4SoundSummary& got, const std::vector<std::string>& want) {
+        ASSERT_EQ(want.size(), 4u);
+        EXPECT_EQ(got.sampleRate, std::stoul(want[0]));
+        EXPECT_EQ(got.channels, std::stoul(want[1]));
+        EXPECT_EQ(got.trackId, std::stoul(want[2], nullptr, 16));
+        EXPECT_EQ(std::string(got.language), want[3]);
+    };
+
+    LMP4Reader none(0, 0);
+    ASSERT_TRUE(none.Open(path.c_str()));
+    none.ReadBoxes();
+    EXPECT_TRUE(none.HasNoReadingTrack());
+    ASSERT_EQ(none.SoundSummaries().size(), 2u);
+    EXPECT_TRUE(none.VideoSummaries().empty());
+    for (size_t i = 0; i < 2; i++) {
+        SCOPED_TRACE(i);
+        expectSummary(none.SoundSummaries()[i], streams[i]);
+    }
+
+    LMP4Reader second(0, 2);
+    const LMP4Track* track = Walk(second, path);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->id, 2u);
+    EXPECT_EQ(track->sampleRate, std::stoul(streams[1][0]));
+    EXPECT_EQ(track->channels, std::stoul(streams[1][1]));
+    EXPECT_EQ(std::string(track->language), streams[1][3]);
+    EXPECT_EQ(second.SoundSummaries().size(), 2u);
+    // Its packets are the second stream's.
+    const auto packets = ProbeCsv(path, "packet=size", "a:1");
+    std::vector<uint64_t> sizes, wantSizes;
+    LMediaPacket p;
+    while (sizes.size() < 10000 && second.ReadSample(p))
+        sizes.push_back(p.data.size());
+    for (const auto& row : packets)
+        wantSizes.push_back(std::stoull(row.at(0)));
+    EXPECT_EQ(sizes, wantSizes);
+
+    LMP4Reader first;
+    track = Walk(first, path);
+    ASSERT_NE(track, nullptr);
+    EXPECT_EQ(track->id, std::stoul(streams[0][2], nullptr, 16));
+    ASSERT_EQ(first.SoundSummaries().size(), 1u);
+    expectSummary(first.SoundSummaries()[0], streams[0]);
 }
 
 // A seek into the middle of a PCM chunk reads the rest of that chunk and
