@@ -417,6 +417,16 @@ std::vector<double> KRSurroundModel::DisplayGains() const
 
 void KRSurroundModel::CreateMix(LSoundSource& out) const
 {
+    CreateMixOver(out, false);
+}
+
+void KRSurroundModel::CreateWaveformMix(LSoundSource& out) const
+{
+    CreateMixOver(out, true);
+}
+
+void KRSurroundModel::CreateMixOver(LSoundSource& out, bool waveform) const
+{
     out.Reset();
     const std::vector<SpeakerPosition> positions = SpeakerPositions();
     if (positions.empty() || sources.empty())
@@ -424,13 +434,14 @@ void KRSurroundModel::CreateMix(LSoundSource& out) const
     std::vector<LSoundSource> streams;
     for (int i = 0; i < SourceCount(); ++i) {
         const KRSurroundSource& s = sources[size_t(i)];
-        if (!s.selected || s.stream.IsEmpty())
+        const LSoundSource& input = waveform ? SurroundWaveformStream(s) : s.stream;
+        if (!s.selected || input.IsEmpty())
             continue;
         LSoundSource one;
         const int channel = AssignedChannel(i);
         if (channel >= 0) {
             ChannelPlaceProcess place(uint8_t(channel), uint8_t(positions.size()));
-            place.CreateStream(one, s.stream);
+            place.CreateStream(one, input);
         } else {
             SurroundPannerProcess pan;
             pan.x = s.x;
@@ -440,7 +451,7 @@ void KRSurroundModel::CreateMix(LSoundSource& out) const
             pan.speakers = positions.data();
             pan.speaker_count = int8_t(positions.size());
             pan.height = Blur();
-            pan.CreateStream(one, s.stream);
+            pan.CreateStream(one, input);
         }
         streams.push_back(std::move(one));
     }

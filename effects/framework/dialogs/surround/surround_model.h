@@ -21,6 +21,10 @@ struct KRSurroundSource
 {
     double x = 0.0, y = 0.0;
     LSoundSource stream;
+    // The same sound on a stream of its own for the waveform worker, which
+    // runs while the player reads the mix over `stream`; empty where nothing
+    // plays beside the worker (the worker then reads `stream`).
+    LSoundSource waveform;
     std::string path;
     std::string name;
     KRCurvePoints vertical;   // drives y
@@ -31,6 +35,13 @@ struct KRSurroundSource
     bool selected = true;
     int32_t assignedChannel = -1;
 };
+
+// The stream the waveform worker reads of a source.
+inline const LSoundSource& SurroundWaveformStream(const KRSurroundSource& s)
+{
+    // A source made without one holds the null stream there.
+    return s.waveform.IsEmpty() || s.waveform->GetStatus() != kStreamOk ? s.stream : s.waveform;
+}
 
 struct KRSurroundSpeaker
 {
@@ -143,6 +154,8 @@ public:
     // theirs are on), the LFE fed nothing. Empty with no speaker or nothing
     // ticked. Call after SyncRecords.
     void CreateMix(LSoundSource& out) const;
+    // The same mix over the sources' waveform streams.
+    void CreateWaveformMix(LSoundSource& out) const;
 
     // The editor's answer as a model again, for the mix: the sources at their
     // room positions with their routing by channel, the speakers by channel.
@@ -168,6 +181,8 @@ public:
     double Blur() const { return blurSlider / 100.0; }
 
 private:
+    void CreateMixOver(LSoundSource& out, bool waveform) const;
+
     int panSize_ = 0;
     std::vector<Point> points_;
     std::vector<int> channels_; // per speaker in panner order

@@ -39,10 +39,13 @@ std::string RowPosition(double x, double y)
 
 } // namespace
 
-KRSurroundSource MakeSurroundSource(const LSoundSource& stream, const char* path, const char* name)
+KRSurroundSource MakeSurroundSource(const LSoundSource& stream, const char* path, const char* name,
+                                    const LSoundSource* waveform)
 {
     KRSurroundSource s;
     s.stream = stream;
+    if (waveform)
+        s.waveform = *waveform;
     s.path = path ? path : "";
     s.name = name ? name : "";
     for (KRCurvePoints* curve : {&s.horizontal, &s.vertical}) {
@@ -453,7 +456,11 @@ void KRSurroundSoundDlg::MakePreviewStream(LSoundSource& out, const LSoundSource
         out = input ? *input : LSoundSource();
         return;
     }
-    model.CreateMix(out);
+    // The waveform is drawn on the worker while the player reads the other.
+    if (input == &waveformInput)
+        model.CreateWaveformMix(out);
+    else
+        model.CreateMix(out);
 }
 
 void KRSurroundSoundDlg::RefreshSourceWaveform()
@@ -463,7 +470,7 @@ void KRSurroundSoundDlg::RefreshSourceWaveform()
     const int i = model.selectedSource;
     LSoundSource sound;
     if (i >= 0 && i < model.SourceCount() && model.SpeakerCount() > 0 && model.panEnvelopes)
-        sound = model.sources[size_t(i)].stream;
+        sound = SurroundWaveformStream(model.sources[size_t(i)]);
     if (sound.IsEmpty() || sound->GetStatus() != kStreamOk) {
         waveformInput.Reset();
         editor.SetSound(LSoundSource());

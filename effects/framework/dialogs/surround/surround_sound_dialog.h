@@ -52,8 +52,10 @@ struct SurroundEditorResult
 };
 
 // A source as the surround command makes it: at the centre, ticked, panned,
-// both envelopes flat in a 255 x 255 box.
-KRSurroundSource MakeSurroundSource(const LSoundSource& stream, const char* path, const char* name);
+// both envelopes flat in a 255 x 255 box. waveform is the same sound on a
+// stream of its own; a dialog whose preview plays needs it.
+KRSurroundSource MakeSurroundSource(const LSoundSource& stream, const char* path, const char* name,
+                                    const LSoundSource* waveform = nullptr);
 
 class KRSurroundSoundDlg : public KREffectDialog
 {

@@ -9,6 +9,8 @@
 #include "effects/framework/dialogs/surround/surround_sound_dialog.h"
 
 #include "core/settings/settings_store.h"
+#include "platform/audio/audio_unit.h"
+#include "platform/audio/device_table.h"
 #include "tests/effects/framework/dialogs/effect_dialog_fixture_helper.h"
 #include "tests/effects/processors/sox_reference_helper.h"
 #include "toolkit/controls/list_view.h"
@@ -24,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,8 @@ protected:
         m.RoomOf(m.PointOfSpeaker(m.SpeakerOfChannel(channel)), x, y);
     }
 
+    // Outlives the dialog, whose end stops it.
+    std::unique_ptr<LSoundPlayer> player;
     std::unique_ptr<KRSurroundSoundDlg> dialog;
     SurroundEditorResult result;
 };
@@ -428,6 +433,117 @@ TEST_F(SurroundDialogTest, ThePreviewWorkerDrawsTheSelectedSourceOnlyWithPanEnve
     d->OnCommand(kSurroundPanEnvelopesId, 0);
     EXPECT_FALSE(d->model.sources[1].panEnvelope);
     EXPECT_TRUE(d->editor.Sound().IsEmpty() || d->editor.Sound()->GetStatus() != kStreamOk);
+}
+
+// The preview shown and playing on the null device while the selected source
+// changes 20 times: the waveform worker reads each source's stream of its
+// own, never the one the playing mix wraps, so the device gets exactly the
+// mix rendered alone (and the thread sanitizer sees no race).
+TEST_F(SurroundDialogTest, TheWaveformWorkerReadsItsOwnStreamWhileThePreviewPlays)
+{
+    namespace pa = platform::audio;
+    constexpr int kSpeakers = 6;
+    constexpr int64_t kFrames = 8 * kRate;
+    table[0].outputChannels = kSpeakers;
+    pa::testing::SetDeviceTable(&table);
+    pa::testing::SetClock(pa::testing::Clock::kManual);
+    std::vector<std::vector<float>> tones;
+    for (double hz : {330.0, 550.0}) {
+        std::vector<float> t(static_cast<size_t>(kFrames));
+        for (int64_t i = 0; i < kFrames; ++i)
+            t[size_t(i)] = 0.4f * float(std::sin(2 * std::numbers::pi * hz * double(i) / kRate));
+        tones.push_back(std::move(t));
+    }
+    auto streamOf = [&](size_t i) { return LSoundSource(new TestBufferSource(kRate, 1, tones[i], kPeakBoundPcm)); };
+    std::vector<KRSurroundSource> sources;
+    for (size_t i = 0; i < tones.size(); ++i) {
+        const LSoundSource own = streamOf(i);
+        const std::string name = "voice" + std::to_string(i) + ".wav";
+        sources.push_back(MakeSurroundSource(streamOf(i), ("/tmp/" + name).c_str(), name.c_str(), &own));
+    }
+    player = std::make_unique<LSoundPlayer>();
+    dialog = std::make_unique<KRSurroundSoundDlg>(std::move(sources), player.get(), &result);
+    KRSurroundSoundDlg* d = dialog.get();
+    Show(d, kSurroundDialogWidthUnits, kSurroundDialogHeightUnits);
+    Choose(kSurroundLayoutId, 1, kSurroundLayoutCommand);
+    ASSERT_EQ(d->model.SpeakerCount(), kSpeakers);
+    Tick(0, true);
+    Tick(1, true);
+    LButton::SetState(V(), kSurroundPanEnvelopesId, 1);
+    d->OnCommand(kSurroundPanEnvelopesId, 0);
+    // Both selected once, so each keeps the pan-envelope state it plays with.
+    for (int i : {0, 1}) {
+        Click(i);
+        ASSERT_EQ(d->model.selectedSource, i);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !d->IsWorkerRunning(); }));
+    // The model the preview starts from, over streams nobody else reads.
+    KRSurroundModel alone = d->model;
+    for (size_t i = 0; i < alone.sources.size(); ++i) {
+        alone.sources[i].stream = streamOf(i);
+        alone.sources[i].waveform.Reset();
+    }
+
+    d->OnCommand(kEffectPlayButtonId, 0);
+    ASSERT_TRUE(player->IsPlaying());
+    auto play = [&](int64_t frames) {
+        for (int64_t done = 0; done < frames; done += 512) {
+            ASSERT_TRUE(WaitFor([&] { return player->output.GetBufferedFrames() >= 16384; }));
+            pa::testing::Pump(512);
+        }
+    };
+    for (int change = 0; change < 20; ++change) {
+        const int to = change % 2;
+        Click(to);
+        ASSERT_EQ(d->model.selectedSource, to) << change;
+        ASSERT_EQ(d->editor.Sound().Get(), d->model.sources[size_t(to)].waveform.Get()) << change;
+        ASSERT_NE(d->editor.Sound().Get(), d->model.sources[size_t(to)].stream.Get()) << change;
+        play(4096);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !d->IsWorkerRunning() && !d->IsPreviewSoundPending(); }));
+    EXPECT_GT(d->editor.ColumnsDone(), 0);
+    play(4096);
+    EXPECT_TRUE(player->IsPlaying());
+    player->Stop();
+    const pa::testing::Tap tap = pa::testing::GetTap(kDevice);
+    EXPECT_EQ(tap.underruns, 0u);
+    ASSERT_EQ(tap.channels.size(), size_t(kSpeakers));
+    const size_t played = tap.channels[0].size();
+    ASSERT_GE(played, size_t(20 * 4096));
+
+    // The same mix alone, through a player of its own to the same device.
+    pa::testing::ClearTaps();
+    LSoundSource mix;
+    alone.CreateMix(mix);
+    ASSERT_EQ(mix->GetStatus(), kStreamOk);
+    ASSERT_EQ(mix->GetChannels(), kSpeakers);
+    mix->Seek(0);
+    LSoundPlayer reference;
+    reference.Play(mix, LSoundPlayer::kPlayNow);
+    ASSERT_TRUE(reference.IsPlaying());
+    for (int64_t done = 0; done < int64_t(played); done += 512) {
+        ASSERT_TRUE(WaitFor([&] { return reference.output.GetBufferedFrames() >= 16384; }));
+        pa::testing::Pump(512);
+    }
+    reference.Stop();
+    const pa::testing::Tap expected = pa::testing::GetTap(kDevice);
+    ASSERT_EQ(expected.channels.size(), size_t(kSpeakers));
+    ASSERT_GE(expected.channels[0].size(), played);
+
+    double energy = 0;
+    size_t wrong = 0, firstWrong = played;
+    for (size_t c = 0; c < size_t(kSpeakers); ++c)
+        for (size_t f = 0; f < played; ++f) {
+            const double want = double(expected.channels[c][f]) / 2147483647.0;
+            const double got = double(tap.channels[c][f]) / 2147483647.0;
+            energy += want * want;
+            if (std::fabs(got - want) > 1e-6) {
+                ++wrong;
+                firstWrong = std::min(firstWrong, f);
+            }
+        }
+    EXPECT_GT(energy, 1.0) << "the mix is heard";
+    EXPECT_EQ(wrong, 0u) << "first at frame " << firstWrong;
 }
 
 TEST_F(SurroundDialogTest, CancelWritesNothing)
