@@ -142,8 +142,9 @@ bool IsWellFormedMp4Fragment(const uint8_t* data, uint64_t size)
                 const uint32_t flags = Be32(t.payload) & 0xFFFFFF;
                 if (t.type == Tag("tfhd")) {
                     // Base data offset, description index, default duration, size, flags.
-                    const uint64_t need = 8 + (flags & 0x1 ? 8 : 0) + (flags & 0x2 ? 4 : 0) + (flags & 0x8 ? 4 : 0) +
-                                          (flags & 0x10 ? 4 : 0) + (flags & 0x20 ? 4 : 0);
+                    const uint64_t need = 8 + (flags & 0x1 ? 8 : 0) + (flags & 0x2 ? 4 : 0) +
+                                          (flags & 0x8 ? 4 : 0) + (flags & 0x10 ? 4 : 0) +
+                                          (flags & 0x20 ? 4 : 0);
                     if (t.payloadSize < need)
                         return false;
                     trackHeader = true;
@@ -405,9 +406,10 @@ bool LMP4Reader::ParseSegmentIndex(const uint8_t* data, uint64_t size)
     // The movie's own duration is cleared by "mvex"; the index gives it
     // back, kept in movie units like the header's.
     const uint64_t d = segmentIndex_.Duration();
-    movieDuration_ = movieTimescale_ ? uint64_t(RescaleRounded(int64_t(d), movieTimescale_, segmentIndex_.timescale,
-                                                               kRoundNearest))
-                                     : d;
+    movieDuration_ =
+        movieTimescale_
+            ? uint64_t(RescaleRounded(int64_t(d), movieTimescale_, segmentIndex_.timescale, kRoundNearest))
+            : d;
     return true;
 }
 

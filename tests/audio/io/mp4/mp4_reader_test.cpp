@@ -534,8 +534,8 @@ std::string ReadBytes(const std::string& path)
 
 uint32_t PeekBe32(const std::string& s, size_t at)
 {
-    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
-           uint32_t(uint8_t(s[at + 3]));
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+           uint32_t(uint8_t(s[at + 2])) << 8 | uint32_t(uint8_t(s[at + 3]));
 }
 
 // Offsets of the boxes of one type among the children of [begin, end).
@@ -589,9 +589,10 @@ TEST(Mp4BoxReader, FragmentedMovieIndexAndFragmentsOfFfmpeg)
 {
     IoTestFolder dir;
     const std::string path = dir.File("frag.mp4");
-    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
-                                  "-c:a", "aac", "-b:a", "64k", "-frag_duration", "500000", "-movflags",
-                                  "+frag_keyframe+empty_moov+global_sidx", path}));
+    ASSERT_TRUE(
+        RunReferenceTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=3",
+                          "-c:a", "aac", "-b:a", "64k", "-frag_duration", "500000", "-movflags",
+                          "+frag_keyframe+empty_moov+global_sidx", path}));
     const auto probe = ProbeCsv(path, "stream=sample_rate,duration", "a:0");
     ASSERT_EQ(probe.size(), 1u);
     ASSERT_EQ(probe[0].size(), 2u);
@@ -654,10 +655,31 @@ TEST(Mp4BoxReader, TrackSummariesAndTheWantedTrackIdAgainstFfprobe)
 {
     IoTestFolder dir;
     const std::string path = dir.File("two.mp4");
-    ASSERT_TRUE(RunReferenceTool({"ffmpeg", "-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=2",
-                                  "-f", "lavfi", "-i", "sine=frequency=660:duration=1:sample_rate=22050", "-map", "0",
-                                  "-map", "1", "-ac:a:1", "2", "-c:a", "aac", "-metadata:s:a:0", "language=eng",
-                                  "-metadata:s:a:1", "language=deu", path}));
+    ASSERT_TRUE(RunReferenceTool({"ffmpeg",
+                                  "-v",
+                                  "error",
+                                  "-y",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=440:duration=2",
+                                  "-f",
+                                  "lavfi",
+                                  "-i",
+                                  "sine=frequency=660:duration=1:sample_rate=22050",
+                                  "-map",
+                                  "0",
+                                  "-map",
+                                  "1",
+                                  "-ac:a:1",
+                                  "2",
+                                  "-c:a",
+                                  "aac",
+                                  "-metadata:s:a:0",
+                                  "language=eng",
+                                  "-metadata:s:a:1",
+                                  "language=deu",
+                                  path}));
     const auto streams = ProbeCsv(path, "stream=id,channels,sample_rate:stream_tags=language");
     ASSERT_EQ(streams.size(), 2u);
     auto expectSummary = [&](const LMP4SoundSummary& got, const std::vector<std::string>& want) {

@@ -454,7 +454,9 @@ TEST_F(SurroundDialogTest, TheWaveformWorkerReadsItsOwnStreamWhileThePreviewPlay
             t[size_t(i)] = 0.4f * float(std::sin(2 * std::numbers::pi * hz * double(i) / kRate));
         tones.push_back(std::move(t));
     }
-    auto streamOf = [&](size_t i) { return LSoundSource(new TestBufferSource(kRate, 1, tones[i], kPeakBoundPcm)); };
+    auto streamOf = [&](size_t i) {
+        return LSoundSource(new TestBufferSource(kRate, 1, tones[i], kPeakBoundPcm));
+    };
     std::vector<KRSurroundSource> sources;
     for (size_t i = 0; i < tones.size(); ++i) {
         const LSoundSource own = streamOf(i);
