@@ -5,6 +5,7 @@
 
 #include "toolkit/paint/meters/explorer_bar_items.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include "core/settings/settings_store.h"
 #include "core/text/formatter.h"
@@ -22,6 +23,7 @@ constexpr int32_t kFirstItemViewId = 200;
 constexpr size_t kItemTextRoom = 259;
 constexpr int32_t kCollapsedPicture = 658;
 constexpr int32_t kExpandedPicture = 659;
+static_assert(IsListedPicture(kCollapsedPicture) && IsListedPicture(kExpandedPicture));
 
 int Nearest(double v)
 {

@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t kCommandBarId = 11001;
-
 bool OnUnlessZero(const char* section, const char* name)
 {
     char value[kSettingTextSize];
@@ -106,16 +104,18 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
         if (plat::View* bar = statusBar.BarView())
             bar->SetHidden(!r.statusShown);
 
-    // The command bar beside the file area, and its stored state.
-    if (!IsAssistantBarShown() && IsCommandBarAlive()) {
-        if (view)
-            if (plat::View* bar = LControl::Find(view.get(), kCommandBarId)) {
-                bar->SetHidden(!r.commandBarDocked);
-                if (r.commandBarDocked)
-                    PlaceSubview(bar, r.sideX, r.areaY, r.commandBarWidth, r.areaHeight);
-            }
-        WriteSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar",
-                           r.commandBarDocked ? "1" : "0");
+    // The command bar beside the file area, and its stored state; the
+    // assistant bar takes the side strip instead.
+    if (IsAssistantBarShown())
+        PlaceSideBar(false, 0, 0, 0, 0);
+    else if (IsCommandBarAlive()) {
+        // The whole height beside the file area, the document tab strip's too.
+        PlaceSideBar(r.commandBarDocked, r.sideX, r.areaY, r.commandBarWidth, r.bandTop - r.areaY);
+        // While the start screen alone shows the bar is not wanted whatever
+        // the setting says; storing "0" then would keep it hidden for good.
+        if (!IsStartScreenOnly())
+            WriteSettingString(kSettingsCurrentUser, "Settings", "ShowCommandBar",
+                               r.commandBarDocked ? "1" : "0");
         LayoutCommandBar();
     }
     // The window tab bar follows the file area it sits on.

@@ -31,7 +31,8 @@
     // command bar's view and topics.
     virtual bool IsStartScreenOnly();
     virtual bool IsAssistantBarShown() { return assistantBar && assistantBar->shown; }
-    virtual bool IsCommandBarAlive() { return commandBarAlive; }
+    // The command bar's view exists (made with the window's view).
+    bool IsCommandBarAlive();
     // The side bar's topic (creation order) is shown unfolded.
     bool IsCommandBarTopicExpanded(int topic);
     // The key window is zoomed: the arrangement leaves its size alone.
@@ -44,7 +45,6 @@
     void FinishLayout(const MainLayoutResult& layout, int width, int height);
     MainLayoutResult lastLayout;
     int32_t arrangedContainers = -1;
-    bool commandBarAlive = false;
     bool commandBarDocked = false;
     bool arrangePending = false;
     int32_t commandBarWidth = 0;

@@ -13,6 +13,7 @@
 #include "core/text/formatter.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/window/transfer/clipboard.h"
+#include "toolkit/controls/explorer_bar.h"
 
 #include <sys/stat.h>
 
@@ -238,6 +239,8 @@ void MainDialog::SetCommandBarItemHidden(int command, bool hide)
         return;
     commandBarItemsHidden[command] = hide;
     commandBarLayoutRequested = true;
+    if (sideBar)
+        sideBar->SetItemHidden(command, hide);
 }
 
 void MainDialog::SuspendCommandBarLayout(bool suspend)

@@ -6,6 +6,13 @@
     // commands/guide_commands.cpp, furniture/help_overlay.cpp) -------------------
     // Creation's side-bar step: topics, items and the adaptation rules.
     void BuildSideBarContent();
+    // The bar's view (control 11001, a scroll view holding the bar) in this
+    // window's view, hidden until the layout docks it.
+    void MakeSideBarView();
+    // Shows the docked bar at the strip (pixels) and lays its topics out
+    // over that width; hides it otherwise.
+    void PlaceSideBar(bool docked, int x, int y, int width, int height);
+    void DestroySideBarView();
     // The tool bar's tab order, once (the side bar's rules run it).
     void ApplyToolBarTabOrderOnce();
     // Guides 12100-12275, tutorials 13000-13022, 13018, 13019 and 'pref'; false: not ours.

@@ -4,6 +4,7 @@
 
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
+#include "toolkit/window/paint/picture_ids.h"
 
 #include <mutex>
 
@@ -43,18 +44,18 @@ enum Topic : int32_t
 };
 
 // Icons: related rows share one.
-enum Image : int32_t
-{
-    kImgTutorial = 2201,
-    kImgWizard = 2202,
-    kImgFile = 2203,
-    kImgEdit = 2204,
-    kImgEffect = 2205,
-    kImgEqualizer = 2206,
-    kImgEnhancer = 2207,
-    kImgTool = 2208,
-    kImgMaster = 2209,
-};
+constexpr int32_t kImgTutorial = 2201;
+constexpr int32_t kImgWizard = 2202;
+constexpr int32_t kImgFile = 2203;
+constexpr int32_t kImgEdit = 2204;
+constexpr int32_t kImgEffect = 2205;
+constexpr int32_t kImgEqualizer = 2206;
+constexpr int32_t kImgEnhancer = 2207;
+constexpr int32_t kImgTool = 2208;
+constexpr int32_t kImgMaster = 2209;
+static_assert(IsListedPicture(kImgTutorial) && IsListedPicture(kImgWizard) && IsListedPicture(kImgFile) &&
+              IsListedPicture(kImgEdit) && IsListedPicture(kImgEffect) && IsListedPicture(kImgEqualizer) &&
+              IsListedPicture(kImgEnhancer) && IsListedPicture(kImgTool) && IsListedPicture(kImgMaster));
 
 constexpr int32_t kCut = 0x63757420; // 'cut '
 
@@ -314,6 +315,12 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 
 #include "app/mainwindow/main_dialog.h"
 #include "editor/furniture/toolbar/tool_bar_setup.h"
+#include "toolkit/window/base/geometry.h"
+#include "toolkit/window/base/top_level_window.h"
+#include "toolkit/window/base/view_base.h"
+#include "toolkit/window/frames/scroll_view.h"
+
+#include <algorithm>
 
 void MainDialog::ApplyToolBarTabOrderOnce()
 {
@@ -324,14 +331,105 @@ void MainDialog::ApplyToolBarTabOrderOnce()
     ApplyToolBarTabOrder(*toolBarModel);
 }
 
+namespace {
+
+// The close button shows the assistant bar's close picture.
+constexpr int kSideBarClosePicture = 2026;
+static_assert(IsListedPicture(kSideBarClosePicture));
+
+LGuiColor BarColour(int r, int g, int b)
+{
+    return LGuiColor{LRGBColor::FromBytes(uint8_t(r), uint8_t(g), uint8_t(b))};
+}
+
+} // namespace
+
+void MainDialog::MakeSideBarView()
+{
+    LExplorerBar& bar = *sideBar;
+    // A scroll view tagged with the bar's id holds the bar's own view: the
+    // layout places the scroll view, the bar scrolls inside it when its
+    // topics are taller than the window.
+    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{}, kSideBarControlId);
+    scroller->SetHasScrollers(false, true);
+    scroller->EnableDarkTheme(true);
+    plat::Size size = scroller->ContentSize();
+    auto content = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, size.width, size.height}, &bar);
+    content->SetIsParentEmbeddedWindow(true);
+    content->SetHasDarkBackground(true);
+    scroller->SetSubView(content.get());
+    // Hidden until the layout docks it.
+    scroller->SetHidden(true);
+    view->AddSubview(scroller.get());
+    bar.view = content;
+    bar.darkTheme = true;
+    bar.isOpen = true;
+    BindWindow(content.get(), &bar);
+    bar.SetOwner(this);
+    bar.charWidthPixels = charWidthPixels;
+    bar.charHeightPixels = charHeightPixels;
+    bar.charWidthPoints = charWidthPoints;
+    bar.charHeightPoints = charHeightPoints;
+    bar.scroll.owner = this;
+    bar.scroll.scrollView = scroller;
+    bar.scroll.documentView = content;
+    scroller->SetScrollState(&bar.scroll);
+    bar.fixedWidth = bar.fixedHeight = true;
+    bar.gradientLeft = BarColour(44, 45, 51);
+    bar.gradientRight = BarColour(36, 37, 42);
+    AttachBackgroundPainter(&bar.painter, &bar);
+    bar.closeButton.background = LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(44, 45, 51), 255});
+    const int side = int(1.5 * charWidthPixels + 0.5);
+    bar.closeButton.normalPicture.LoadResourceById(kSideBarClosePicture, side, side);
+    bar.closeButton.hoverPicture.LoadResourceById(kSideBarClosePicture, side, side);
+    bar.Create();
+}
+
 void MainDialog::BuildSideBarContent()
 {
     if (!sideBar)
         sideBar = std::make_unique<LExplorerBar>();
     sideBar->panelId = kSideBarControlId;
     explorerBar = sideBar.get();
+    // With a window the topics and items get their painted views.
+    if (view && !sideBar->view)
+        MakeSideBarView();
     BuildSideBar(*sideBar, this, HasManyRunsSinceInstall(), SideBarItems(),
                  ProcessSideBarConditions([this] { ApplyToolBarTabOrderOnce(); }));
+}
+
+bool MainDialog::IsCommandBarAlive()
+{
+    return sideBar && sideBar->view && sideBar->scroll.scrollView;
+}
+
+void MainDialog::PlaceSideBar(bool docked, int x, int y, int width, int height)
+{
+    if (!IsCommandBarAlive())
+        return;
+    LExplorerBar& bar = *sideBar;
+    plat::View* outer = bar.scroll.scrollView.get();
+    outer->SetHidden(!docked);
+    if (!docked)
+        return;
+    PlaceSubview(outer, x, y, width, height);
+    // The bar lays its topics out over the width the scroll view shows.
+    const plat::Size clip = bar.scroll.scrollView->ContentSize();
+    plat::Rect frame = bar.view->Frame();
+    bar.view->SetFrame({frame.x, frame.y, clip.width, std::max(frame.height, clip.height)});
+    bar.UpdateLayout();
+}
+
+void MainDialog::DestroySideBarView()
+{
+    if (!sideBar || !sideBar->view)
+        return;
+    plat::Ref<LCustomCocoaScrollView> outer = sideBar->scroll.scrollView;
+    AttachBackgroundPainter(nullptr, sideBar.get());
+    sideBar->DestroyWindow();
+    sideBar->scroll.Unbind();
+    if (outer)
+        outer->RemoveFromSuperview();
 }
 
 void MainDialog::SetSideBarTopicHidden(int topic, bool hidden)

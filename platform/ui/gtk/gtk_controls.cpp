@@ -14,6 +14,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/list_controls.h"
+#include "platform/ui/scroll_view.h"
 #include "platform/ui/text_field.h"
 #include "platform/ui/window.h"
 
@@ -445,10 +446,32 @@ gboolean PaintViewOnWidget(View* view, GtkWidget* w, cairo_t* cr)
 
 namespace {
 
-// A view that draws itself.
+// A view's frame in the space of its outermost ancestor (flipped).
+Rect FrameInRoot(View* view)
+{
+    Rect f = view->Frame();
+    for (View* v = view->Superview(); v; v = v->Superview()) {
+        f.x += v->Frame().x - v->Bounds().x;
+        f.y += v->Frame().y - v->Bounds().y;
+    }
+    return f;
+}
+
+// A view that draws itself. The mirror's widgets lie side by side in the
+// window, so one that a scroll view shows only in part would draw past the
+// scroll view's edge: its painting is clipped to the visible part.
 gboolean DrawSelfDrawnView(GtkWidget* w, cairo_t* cr, gpointer data)
 {
     Ref<View> view(static_cast<View*>(data));
+    const Rect r = FrameInRoot(view.get());
+    Rect shown = r;
+    for (View* v = view->Superview(); v; v = v->Superview())
+        if (dynamic_cast<ClipView*>(v))
+            shown = shown.Intersection(FrameInRoot(v));
+    if (shown.width != r.width || shown.height != r.height) {
+        cairo_rectangle(cr, shown.x - r.x, shown.y - r.y, std::max(0.0, shown.width), std::max(0.0, shown.height));
+        cairo_clip(cr);
+    }
     return PaintViewOnWidget(view.get(), w, cr);
 }
 

@@ -25,6 +25,11 @@ Cases (the argument names one):
                            the same file with the background analyzer off:
                            Tools > Transcript Edit... draws at least four
                            recognised words, two of them the sentence's own.
+  CommandBarShowsAndMoves  the command bar's topics read at the left of the
+                           file area; View > Command Bar > Show Command Bar
+                           takes them away, a second one gives the same strip
+                           back; On the Right moves them right, On the Left
+                           back left.
 
 Usage: main_window_acts_gui_test.py KLANGOR CASE
 """
@@ -449,10 +454,91 @@ def transcript_edit_transcribes(session, crawler):
     print("Transcript Editor shows: %s" % " ".join(got))
 
 
+# The bar's topic titles; the tool bar's tabs share none of these words.
+BAR_TOPICS = {"recent", "files", "mastering", "tutorials", "wizards", "related", "tasks"}
+
+
+def strip_of(session, side):
+    """The strip of the main window beside its file area on one side, from
+    under the tool bar to above the transport row: (x, y, width, height)."""
+    m = session.main
+    width = 420
+    x = m["x"] if side == "left" else m["x"] + m["width"] - width
+    return x, m["y"] + 160, width, m["height"] - 160 - 110
+
+
+def topics_in(session, side):
+    """The bar topics tesseract reads in that strip."""
+    seen = [re.sub(r"[^a-z]", "", t.lower()) for t, *_ in read_words(*strip_of(session, side), session.work)]
+    return sorted({w for w in seen if w in BAR_TOPICS})
+
+
+def strip_pixels(session, side):
+    x, y, w, h = strip_of(session, side)
+    pixels, stride = crawl.shot({"x": x, "y": y, "width": w, "height": h})
+    return pixels.reshape(h, stride)[:, :w * 3]
+
+
+def snap(session, name):
+    """The screen kept in the run's folder (KLANGOR_TEST_KEEP keeps it)."""
+    pb = crawl.Gdk.pixbuf_get_from_window(crawl.Gdk.get_default_root_window(), 0, 0, 1920, 1080)
+    if pb is not None:
+        pb.savev(session.work + "/" + name + ".png", "png", [], [])
+
+
+def command_bar_shows_and_moves(session, crawler):
+    numpy = crawl.numpy
+    # Two looks: the bar beside the file area and nothing of it on the other side.
+    def docked(side):
+        other = "right" if side == "left" else "left"
+        here = topics_in(session, side)
+        return here if len(here) >= 2 and not topics_in(session, other) else None
+
+    first = within(30, lambda: docked("left"), step=0.5)
+    if not first:
+        snap(session, "start")
+    assert first, "no command bar at the left at the start: left %r, right %r" % (
+        topics_in(session, "left"), topics_in(session, "right"))
+    crawler.park()
+    still = within(10, lambda: (lambda a, b: [a] if numpy.array_equal(a, b) else None)(
+        strip_pixels(session, "left"), strip_pixels(session, "left")), step=0.25)
+    assert still is not None, "the left strip does not hold still"
+    shown = still[0]
+    print("at the start the left strip reads %s" % " ".join(first))
+
+    click_item(crawler, ["View", "Command Bar", "Show Command Bar"])
+    crawler.park()
+    gone = within(30, lambda: not topics_in(session, "left") and not topics_in(session, "right")
+                  and not numpy.array_equal(strip_pixels(session, "left"), shown), step=0.5)
+    assert gone, "Show Command Bar left the bar: left %r" % topics_in(session, "left")
+
+    click_item(crawler, ["View", "Command Bar", "Show Command Bar"])
+    crawler.park()
+    back = within(30, lambda: docked("left"), step=0.5)
+    assert back, "a second Show Command Bar shows no bar at the left"
+    # The same strip as before, but for a few pixels (a hover mark going).
+    same = within(10, lambda: (numpy.count_nonzero(strip_pixels(session, "left") != shown) < shown.size // 200)
+                  or None, step=0.25)
+    assert same, "the second Show Command Bar did not restore the strip"
+
+    click_item(crawler, ["View", "Command Bar", "On the Right"])
+    crawler.park()
+    right = within(30, lambda: docked("right"), step=0.5)
+    assert right, "On the Right: left %r, right %r" % (topics_in(session, "left"), topics_in(session, "right"))
+    print("after On the Right the right strip reads %s" % " ".join(right))
+
+    click_item(crawler, ["View", "Command Bar", "On the Left"])
+    crawler.park()
+    left = within(30, lambda: docked("left"), step=0.5)
+    assert left, "On the Left: left %r, right %r" % (topics_in(session, "left"), topics_in(session, "right"))
+    print("after On the Left the left strip reads %s" % " ".join(left))
+
+
 CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region,
          "TemporalWindowClick": temporal_window_click, "UndoRowsNameTheStep": undo_rows_name_the_step,
          "NavigateSpeechFindsTheWords": navigate_speech_finds_the_words,
-         "TranscriptEditTranscribes": transcript_edit_transcribes}
+         "TranscriptEditTranscribes": transcript_edit_transcribes,
+         "CommandBarShowsAndMoves": command_bar_shows_and_moves}
 FILES = {"TemporalWindowClick": ("a.wav", "b.wav"), "NavigateSpeechFindsTheWords": ("voice.wav",),
          "TranscriptEditTranscribes": ("voice.wav",)}
 SPEECH = ("NavigateSpeechFindsTheWords", "TranscriptEditTranscribes")
@@ -473,9 +559,11 @@ def main(argv):
             settings["Analyzers/EnableSpeechAnalyzer"] = "0"
     if case in SPEECH:
         make = make_voice
+    if case == "CommandBarShowsAndMoves":
+        settings = {"Settings/ShowCommandBar": None}  # the program's default
     return crawl.run_in_session(argv, lambda session, crawler: CASES[case](session, crawler),
                                 files=FILES.get(case, ("song.wav",)), make=make, settings=settings,
-                                select=case not in SPEECH)
+                                select=case not in SPEECH + ("CommandBarShowsAndMoves",))
 
 
 if __name__ == "__main__":

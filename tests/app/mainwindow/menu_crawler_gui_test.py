@@ -226,6 +226,9 @@ def shot(w):
     return numpy.frombuffer(pb.get_pixels(), dtype=numpy.uint8).copy(), pb.get_rowstride()
 
 
+COMMAND_BAR_OFF = {"Settings/ShowCommandBar": "0"}
+
+
 class Session:
     """The program on the song from a copy of the user folder, its main window
     found, the selection made."""
@@ -237,8 +240,11 @@ class Session:
         self.main = None
         self.app = None
         # Values the store holds before the first start ("Section/Name": text),
-        # and whether the start selects a part of the song.
-        self.settings, self.select = settings or {}, select
+        # and whether the start selects a part of the song. The command bar
+        # is off unless asked for (None: the key is left unwritten): the file
+        # area then spans the window, as the selection drag and the
+        # waveform's time-to-x rule take it.
+        self.settings, self.select = dict(COMMAND_BAR_OFF, **(settings or {})), select
 
     def user_env(self, root):
         env = dict(os.environ)
@@ -274,7 +280,7 @@ class Session:
             escape = lambda t: t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             with open(root + "/config/com.orvosoftware.klangor.plist", "w") as fh:
                 fh.write('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n')
-                for key, value in sorted(self.settings.items()):
+                for key, value in sorted((k, v) for k, v in self.settings.items() if v is not None):
                     fh.write("\t<key>%s</key>\n\t<string>%s</string>\n" % (escape(key), escape(value)))
                 fh.write("</dict>\n</plist>\n")
         process = self.launch(root, self.files)

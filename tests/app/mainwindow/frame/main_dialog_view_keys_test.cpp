@@ -57,7 +57,6 @@ public:
     }
     void UpdateFileWindowLayout() override { log.push_back("layout"); }
     void TileHorizontally() override { log.push_back("tile"); }
-    bool IsCommandBarAlive() override { return barAlive; }
     bool HasStartScreenWindow() override { return startScreen; }
     int32_t RecorderState() override { return recorder; }
     bool IsPlayerPlaying() override { return playing; }
@@ -144,7 +143,6 @@ public:
     Strings log;
     std::map<int, bool> checks;
     std::vector<int> radio;
-    bool barAlive = false;
     bool startScreen = false;
     int32_t recorder = 0;
     bool playing = false;
@@ -404,17 +402,36 @@ TEST_F(MainDialogViewKeys, ChangedAndSavedEventsMarkTheTab)
 
 TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnChange)
 {
-    window_->barAlive = true;
+    if (!window_->IsCommandBarAlive())
+        window_->BuildSideBarContent();
+    ASSERT_TRUE(window_->IsCommandBarAlive());
+    plat::View* bar = LControl::Find(window_->view.get(), 11001);
+    ASSERT_NE(bar, nullptr);
+    // Neither the recent files nor a new user's wizards shown: the narrow bar.
+    window_->SetSideBarTopicHidden(0, true);
+    window_->SetSideBarTopicHidden(2, true);
     Store("ShowCommandBar", "1");
     window_->LayoutFrame(599, 700);
     EXPECT_EQ(Setting("ShowCommandBar"), "0");
     EXPECT_FALSE(window_->commandBarDocked);
+    EXPECT_TRUE(bar->IsHidden());
     window_->LayoutFrame(1400, 700); // stays hidden until turned on again
     EXPECT_EQ(Setting("ShowCommandBar"), "0");
+    EXPECT_TRUE(bar->IsHidden());
     Store("ShowCommandBar", "1");
     window_->LayoutFrame(1400, 700);
     EXPECT_TRUE(window_->commandBarDocked);
     EXPECT_EQ(Setting("ShowCommandBar"), "1");
+    EXPECT_FALSE(bar->IsHidden());
+    EXPECT_EQ(bar->Frame().x, 0);
+    EXPECT_EQ(bar->Frame().width, 220);
+    window_->SetSideBarTopicHidden(2, false); // the wizards open: the wide bar
+    window_->LayoutFrame(1400, 700);
+    EXPECT_EQ(bar->Frame().width, 320);
+    Store("ShowCommandBarLeft", "0");
+    window_->LayoutFrame(1400, 700);
+    EXPECT_EQ(bar->Frame().x, 1400 - 320);
+    Store("ShowCommandBarLeft", nullptr);
 
     // Auto-arrange off: never tiled; on: a new size or a new container tiles.
     auto tiles = [&] {
