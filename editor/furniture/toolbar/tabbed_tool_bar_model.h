@@ -221,13 +221,6 @@ public:
     void InvalidateShareStrip();
     int HelpIconHit(int x, int y) const;
     bool TabHit(int tab, int x, int y, int tolerance) const;
-    // With KLANGOR_TOOLBAR_LAYOUT naming a file, each paint writes there
-    // the bar's geometry: "bar" width, tab row and button row heights,
-    // current tab; a "tab" line per tab (index, left, width, hidden, name);
-    // a "button" line per button shown on the current tab (index, command,
-    // menu command, flags, left, top, width, height, enabled, checked,
-    // overflow, label), tab-separated, in the bar's pixels.
-    void WriteLayoutDump() const;
     // The icon set of an image, loaded on first use; null when it has none.
     LGuiImageStates* IconSet(int image);
     static bool OpenChevronArrows(); // "Uyza"

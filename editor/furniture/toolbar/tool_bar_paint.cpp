@@ -3,7 +3,6 @@
 // bar's own dark colours. Lines are filled pixel by pixel so that every
 // stroke lands on whole pixels whatever the backend's antialiasing.
 
-#include "core/files/replace_file.h"
 #include "core/settings/feature_flags.h"
 #include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/graphics/canvas.h"
@@ -621,7 +620,6 @@ void LTabbedToolBarModel::Paint(LPaintContext& pc)
             PaintButton(pc, b);
         }
     }
-    WriteLayoutDump();
     // 10
     if (shareVisible)
         for (const LToolBarShareIcon& item : shareIcons)
@@ -631,37 +629,4 @@ void LTabbedToolBarModel::Paint(LPaintContext& pc)
                          : item.highlighted ? icons->pressedImage
                                             : icons->image,
                          shareRight + item.x, shareTop + item.y, helpIconSize);
-}
-
-void LTabbedToolBarModel::WriteLayoutDump() const
-{
-    // Whoever drives the program from outside (the GUI tests) finds the
-    // custom-drawn tabs and buttons here: nothing of the bar is on the
-    // accessibility bus.
-    static const char* const target = std::getenv("KLANGOR_TOOLBAR_LAYOUT");
-    if (!target || !*target)
-        return;
-    std::string out;
-    char line[512];
-    std::snprintf(line, sizeof line, "bar\t%d\t%d\t%d\t%d\n", width, tabRowHeight, buttonRowHeight, currentTab);
-    out += line;
-    for (int t = 0; t < TabCount(); ++t) {
-        const LTabbedToolBarTab& tab = tabs[size_t(t)];
-        std::snprintf(line, sizeof line, "tab\t%d\t%d\t%d\t%d\t%s\n", t, tab.left, tab.width, tab.IsHidden() ? 1 : 0,
-                      tab.name.c_str());
-        out += line;
-    }
-    if (currentTab >= 0 && currentTab < TabCount()) {
-        const auto& bs = tabs[size_t(currentTab)].buttons;
-        for (size_t i = 0; i < bs.size(); ++i) {
-            const LTabbedToolBarButton& b = bs[i];
-            if (!b.laidOut || b.hidden || (b.flags & kSeparatorOrSpacer))
-                continue;
-            std::snprintf(line, sizeof line, "button\t%zu\t%d\t%u\t%u\t%d\t%d\t%d\t%d\t%d\t%d\t%d\t%s\n", i,
-                          b.command, b.menuCommand, b.flags, b.left, b.top, b.width, b.height,
-                          b.disabledByWindow ? 0 : 1, b.checked ? 1 : 0, b.overflow ? 1 : 0, b.label);
-            out += line;
-        }
-    }
-    WriteFileReplacing(target, out.data(), out.size());
 }

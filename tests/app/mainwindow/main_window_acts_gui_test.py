@@ -57,6 +57,8 @@ def read_words(x, y, width, height, scratch):
     big = pb.scale_simple(width * 3, height * 3, GdkPixbuf.InterpType.BILINEAR)
     n, stride = big.get_n_channels(), big.get_rowstride()
     pixels = numpy.frombuffer(big.get_pixels(), dtype=numpy.uint8)
+    # The last row may stop short of the stride.
+    pixels = numpy.concatenate([pixels, numpy.zeros(max(0, stride * big.get_height() - len(pixels)), numpy.uint8)])
     rows = pixels[:stride * big.get_height()].reshape(big.get_height(), stride)[:, :big.get_width() * n]
     rgb = rows.reshape(big.get_height(), big.get_width(), n)[:, :, :3].astype(numpy.int32)
     grey = ((rgb[:, :, 0] * 30 + rgb[:, :, 1] * 59 + rgb[:, :, 2] * 11) // 100).astype(numpy.uint8)

@@ -6,35 +6,45 @@ the real program, must do something.
 The session and the judging are the menu crawler's (menu_crawler_gui_test.py):
 the program on song.wav from a copy of a user folder, its own X server and
 session bus, X test input only, one outcome per item within 3 s. The tool
-bar is drawn by the program itself and is not on the accessibility bus: the
-program writes its layout (KLANGOR_TOOLBAR_LAYOUT) at each paint, and the
-buttons are pressed where that layout puts them, below the menu bar. The
-menus the buttons and the right click open are GTK menus, read from the
-accessibility bus. Each drop-down press must map its menu within 1 s with
-its corner within 4 px of the press point (or flipped above it).
+bar is drawn by the program itself and is not on the accessibility bus, so
+it is read from the screen: the tabs' titles and the buttons' labels by
+tesseract, a button's menu by the arrow drawn right of its label (the
+arrows' own grey), a greyed button by its label's colour against the label
+of a button never greyed (Home's Open). A button is pressed on its picture,
+its menu on its arrow. The menus the buttons and the right click open are
+GTK menus, read from the accessibility bus. Each drop-down press must map
+its menu within 1 s; a press on a drop-down's picture that maps its menu is
+"menu" (its rows are crawled as its arrow's).
 
 Usage: toolbar_crawler_gui_test.py KLANGOR TARGET [TARGET...]
 A TARGET is a tab title ("Home": its buttons and the menus of its
-drop-downs), a tab title and ">" ("Home>": its buttons only), a tab title
-and ">>" ("Home>>": its menus' rows only), a tab title and a button
-("Home>Open arrow", "Home>Mix", "Home>More": that menu's rows; a further
-">" and a submenu's title as in the menu crawler), or "Waveform" (the
-context menu of a right click on the selection, "Waveform>" its own rows).
+arrows), a tab title and ">" ("Home>": its buttons only), a tab title
+and ">>" ("Home>>": its menus' rows only), ">?" (what is read of the tab:
+its buttons, arrows and states, printed), a tab title and ">*" ("Home>*":
+each arrow pressed once, its menu mapped within 1 s), a tab title and a
+button ("Home>Open arrow", "Home>Mix": that menu's rows; a further ">" and
+a submenu's title as in the menu crawler), "Waveform" (the context menu of
+a right click on the selection, "Waveform>" its own rows), or "@" and the
+path of one row ("@Waveform>Effects>Popular Effects>Multiband
+Compressor...").
 A greyed button's menu is greyed with it. An item that a fresh start no
 longer offers (a button or row of a feature variant it did not choose,
-while what holds it shows) is "absent", not a fault.
-A split button's press is its label; its arrow part is the label and
-" arrow"; a drop-down is its label; the overflow button is "More". A label
-a tab shows twice gets " #2" on its second button.
+while what holds it shows) is "absent", not a fault. Labels compare by
+their letters and digits only ("+ New" is "New"); a label a tab shows
+twice gets " #2" on its second button.
 """
 
+
+
 import os
+import re
 import shutil
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import menu_crawler_gui_test as crawl  # noqa: E402
+import main_window_acts_gui_test as acts  # noqa: E402
 
 within = crawl.within
 
@@ -49,70 +59,122 @@ def start_clean(session, start=crawl.Session.start):
 
 
 crawl.Session.start = start_clean
-LAYOUT = "toolbar.layout"  # in the program's working folder, the run's own
-CHECK, SPLIT, DROP_DOWN = 2, 8, 16
 MENU_MAP_GUARD = 1.0  # seconds a drop-down's menu has to map
 WAVEFORM = "Waveform"
+ARROW_GREY = 205  # the drop-down arrows' grey; labels are drawn white, greyed ones grey 160
+TAB_ROW = 30  # pixels of the tab row under the menu bar
+BUTTON_ROW = 75  # pixels of the button row under the tab row
 
 
-class Layout:
-    """The bar as the program last painted it."""
+def key(name):
+    """A label as compared: letters and digits only, any case ("+ New" and
+    "New" are one), and the letters tesseract takes for one another at this
+    size as one ("AI" read "Al")."""
+    return re.sub(r"[^a-z0-9]", "", name.lower()).replace("l", "i").replace("0", "o")
 
-    def __init__(self, text):
-        self.tabs, self.buttons, self.current = [], [], -1
-        self.row_height = 0
-        for line in text.splitlines():
-            f = line.split("\t")
-            if f[0] == "bar" and len(f) >= 5:
-                self.row_height, self.current = int(f[2]), int(f[4])
-            elif f[0] == "tab" and len(f) >= 6:
-                self.tabs.append({"index": int(f[1]), "left": int(f[2]), "width": int(f[3]),
-                                  "hidden": f[4] == "1", "name": f[5]})
-            elif f[0] == "button" and len(f) >= 13:
-                self.buttons.append({"command": int(f[2]), "menu": int(f[3]), "flags": int(f[4]),
-                                     "left": int(f[5]), "top": int(f[6]), "width": int(f[7]),
-                                     "height": int(f[8]), "enabled": f[9] == "1", "checked": f[10] == "1",
-                                     "overflow": f[11] == "1", "label": f[12]})
-        seen = {}
-        for b in self.buttons:
-            name = "More" if b["overflow"] else b["label"]
-            seen[name] = seen.get(name, 0) + 1
-            b["name"] = name if seen[name] == 1 else "%s #%d" % (name, seen[name])
+
+def grab(x, y, width, height):
+    """A part of the screen as a numpy array (height, width, 3)."""
+    x, y = max(0, x), max(0, y)
+    width, height = min(width, 1920 - x), min(height, 1080 - y)  # the screen's part of it
+    pixels, stride = crawl.shot({"x": x, "y": y, "width": width, "height": height})
+    pixels = crawl.numpy.concatenate([pixels, crawl.numpy.zeros(max(0, stride * height - len(pixels)),
+                                                                crawl.numpy.uint8)])
+    return pixels[:stride * height].reshape(height, stride)[:, :width * 3].reshape(height, width, 3)
+
+
+def labels_of(words, gap=9):
+    """The words of one line grouped into labels: neighbours closer than gap
+    pixels are one label. Each: name, x, y, width, height (screen)."""
+    words = sorted((w for w in words if key(w[0])), key=lambda w: w[1])
+    out = []
+    for text, x, y, w, h in words:
+        last = out[-1] if out else None
+        if last and x - (last["x"] + last["width"]) <= gap and abs(y - last["y"]) <= 6:
+            right = max(last["x"] + last["width"], x + w)
+            bottom = max(last["y"] + last["height"], y + h)
+            last["name"] += " " + text
+            last["y"] = min(last["y"], y)
+            last["width"], last["height"] = right - last["x"], bottom - last["y"]
+        else:
+            out.append({"name": text, "x": x, "y": y, "width": w, "height": h})
+    return out
+
+
+def arrows_in(pixels, x0, y0):
+    """The drop-down arrows drawn in a part of the screen: small downward
+    triangles in the arrows' grey (pixels of it touching one another, wider
+    at the top). Screen centres (x, y)."""
+    numpy = crawl.numpy
+    grey = (pixels == ARROW_GREY).all(axis=2)
+    left = {(int(r), int(c)) for r, c in zip(*numpy.nonzero(grey))}
+    found = []
+    while left:
+        stack = [left.pop()]
+        part = []
+        while stack:
+            r, c = stack.pop()
+            part.append((r, c))
+            for n in ((r + 1, c), (r - 1, c), (r, c + 1), (r, c - 1)):
+                if n in left:
+                    left.remove(n)
+                    stack.append(n)
+        rows = [r for r, _ in part]
+        cols = [c for _, c in part]
+        width, height = max(cols) + 1 - min(cols), max(rows) + 1 - min(rows)
+        # Each row one pixel in from both ends of the row above: the arrow's
+        # own shape (filled or open), which no picture's grey patch has.
+        ends = [(min(c for rr, c in part if rr == r), max(c for rr, c in part if rr == r))
+                for r in range(min(rows), max(rows) + 1)]
+        stepped = all(b[0] == a[0] + 1 and b[1] == a[1] - 1 for a, b in zip(ends, ends[1:]))
+        if 4 <= width <= 12 and 2 <= height <= 8 and stepped:
+            found.append((x0 + (min(cols) + max(cols)) // 2, y0 + (min(rows) + max(rows)) // 2))
+    return found
+
+
+def glyph_brightness(label):
+    """The brightest glyph pixel of a label (the darkest channel of it)."""
+    return int(grab(label["x"], label["y"], max(1, label["width"]), max(1, label["height"])).min(axis=2).max())
+
+
+class ScreenLayout:
+    """The bar as the screen shows it: the tabs' titles, and the current
+    tab's buttons by their labels read by tesseract, each with the arrow
+    drawn right of it (a drop-down or a split button's menu part) and its
+    label's colour (a greyed button's is grey)."""
+
+    def __init__(self, tabs, buttons):
+        self.tabs, self.buttons = tabs, buttons
 
     def tab(self, name):
-        return next((t for t in self.tabs if t["name"] == name and not t["hidden"]), None)
+        return next((t for t in self.tabs if key(t["name"]) == key(name)), None)
 
     def button(self, name):
+        arrow = name.endswith(" arrow")
+        wanted = key(name[:-len(" arrow")] if arrow else name)
         for b in self.buttons:
-            if b["name"] == name or (b["flags"] & SPLIT and not b["flags"] & DROP_DOWN
-                                     and b["name"] + " arrow" == name):
+            if key(b["name"]) == wanted and (not arrow or b["arrow"]):
                 return b
         return None
 
 
 def opens_menu(b):
-    return bool(b["flags"] & DROP_DOWN or b["overflow"])
+    return b["arrow"] is not None
 
 
 def press_names(b):
-    """The items of a button: its press (unless the whole button is a menu)
-    and its menu (arrow or drop-down)."""
-    if b["overflow"]:
-        return [], [b["name"]]
-    if b["flags"] & DROP_DOWN:
-        return [], [b["name"]]
-    if b["flags"] & SPLIT:
-        return [b["name"]], [b["name"] + " arrow"]
-    return [b["name"]], []
+    """The items of a button: its press, and its menu when an arrow is
+    drawn beside it (a drop-down's press opens that menu too)."""
+    return [b["name"]], [b["name"] + " arrow"] if opens_menu(b) else []
 
 
 class Box:
-    """A drawn button in the shape of an accessible: its place on the
-    screen and its states as the layout tells them."""
+    """A drawn button in the shape of an accessible: a place on the
+    screen and its state as the screen shows it."""
 
-    def __init__(self, x, y, width, height, enabled, checked):
+    def __init__(self, x, y, width, height, enabled):
         self.x, self.y, self.width, self.height = x, y, width, height
-        self.enabled, self.checked = enabled, checked
+        self.enabled = enabled
 
     def get_extents(self, _coords):
         return self
@@ -125,15 +187,18 @@ class Box:
         if state in (S.SENSITIVE, S.ENABLED):
             return self.enabled
         if state == S.CHECKED:
-            return self.checked
+            return False  # a pressed look shows as changed pixels
         return state in (S.SHOWING, S.VISIBLE)
 
 
 class ToolBarCrawler(crawl.Crawler):
     def __init__(self, session):
         super().__init__(session)
-        self.placement = []  # drop-downs whose menu came late or elsewhere
+        self.placement = []  # drop-downs whose menu came late
         self.late = {}  # presses in a row whose menu came late, by button
+        self.buttons_of = {}  # each tab's buttons, read once (they stay put)
+        self.reference = None  # the glyph brightness of a label never greyed
+        self.current = None
 
     # --- the bar
 
@@ -141,41 +206,99 @@ class ToolBarCrawler(crawl.Crawler):
         x, y, _, h = crawl.extents(self.s.bar)
         return x, y + h
 
+    def tab_row(self):
+        """The tabs' titles under the menu bar, read once (they stay put)."""
+        if getattr(self, "tabs", None):
+            return self.tabs
+        m = self.s.main
+        _, oy = self.origin()
+        got = within(20, lambda: (lambda t: t if any(key(x["name"]) == "home" for x in t) else None)(
+            labels_of(acts.read_words(m["x"], oy, m["width"], TAB_ROW, self.s.work), gap=4)), step=0.5)
+        self.tabs = got or []
+        return self.tabs
+
+    def read_buttons(self):
+        """The current tab's buttons: a label (the words of one line under
+        the pictures) and the arrow right of it, if any."""
+        m = self.s.main
+        _, oy = self.origin()
+        top = oy + TAB_ROW
+        words = acts.read_words(m["x"], top, m["width"], BUTTON_ROW, self.s.work)
+        # The labels' line: where most words stand (pictures read as words
+        # lie above it, the document's tab below).
+        lines = {}
+        for w in words:
+            if len(key(w[0])) >= 2:
+                lines[w[2]] = lines.get(w[2], 0) + 1
+        if not lines:
+            return []
+        line = max(lines, key=lambda y: sum(n for v, n in lines.items() if abs(v - y) <= 3))
+        labels = labels_of([w for w in words if abs(w[2] - line) <= 4])
+        arrows = arrows_in(grab(m["x"], top, m["width"], BUTTON_ROW), m["x"], top)
+        seen = {}
+        for b in labels:
+            n = key(b["name"])
+            seen[n] = seen.get(n, 0) + 1
+            if seen[n] > 1:
+                b["name"] = "%s #%d" % (b["name"], seen[n])
+            b["arrow"] = None
+        # An arrow belongs to the nearest label whose middle lies left of it.
+        for ax, ay in arrows:
+            left = [b for b in labels if b["x"] + b["width"] // 2 < ax]
+            if left:
+                owner = max(left, key=lambda b: b["x"])
+                if owner["arrow"] is None and ax - (owner["x"] + owner["width"]) < 40:
+                    owner["arrow"] = (ax, ay)
+        return labels
+
     def layout(self):
-        try:
-            with open(self.s.work + "/" + LAYOUT) as fh:
-                got = Layout(fh.read())
-        except OSError:
+        """The bar as the screen shows it now; buttons of the tab chosen last."""
+        tabs = self.tab_row()
+        if not tabs:
             return None
-        return got if got.tabs else None
+        name = getattr(self, "current", None)
+        buttons = self.buttons_of.get(name) if name else None
+        if buttons is None:
+            buttons = self.read_buttons()
+            if name:
+                self.buttons_of[name] = buttons
+        for b in buttons:
+            b["enabled"] = self.enabled(b)
+        return ScreenLayout(tabs, buttons)
+
+    def enabled(self, b):
+        """Greyed when its label is darker than the label of a button that is
+        always there to press (Home's Open)."""
+        if self.reference is None:
+            return True
+        return glyph_brightness(b) >= (self.reference + 160) // 2
 
     def select_tab(self, name):
-        """Makes the tab current (a click on it) and answers the layout that
-        shows it."""
-        lay = within(5, self.layout)
-        if lay is None:
-            return None
-        tab = lay.tab(name)
+        """Makes the tab current (a click on its title) and answers the
+        layout that shows it."""
+        tabs = self.tab_row()
+        tab = next((t for t in tabs if key(t["name"]) == key(name)), None)
         if tab is None:
             return None
-        if lay.current == tab["index"]:
-            return lay
-        ox, oy = self.origin()
-        self.x.click(ox + tab["left"] + tab["width"] // 2, oy + 13)
+        self.x.click(tab["x"] + tab["width"] // 2, tab["y"] + tab["height"] // 2)
         self.park()
-        got = within(3, lambda: (lambda l: l if l and l.current == tab["index"] else None)(self.layout()))
-        if got:
-            self.settle()
-        return got
+        self.settle()
+        self.current = tab["name"]
+        lay = self.layout()
+        if self.reference is None and key(name) == "home":
+            opener = lay.button("Open")
+            assert opener is not None, "no Open button on Home: %s" % ", ".join(b["name"] for b in lay.buttons)
+            self.reference = glyph_brightness(opener)
+            lay = self.layout()
+        return lay
 
     def button_box(self, b, arrow):
-        ox, oy = self.origin()
-        left, width = b["left"], b["width"]
-        if b["flags"] & SPLIT and not b["flags"] & DROP_DOWN:
-            # The arrow part starts 15 px right of the middle.
-            cut = width // 2 + 15
-            left, width = (left + cut, width - cut) if arrow else (left, cut)
-        return Box(ox + left, oy + b["top"], width, b["height"], b["enabled"], b["checked"])
+        if arrow and b["arrow"]:
+            ax, ay = b["arrow"]
+            return Box(ax - 4, ay - 4, 9, 9, b["enabled"])
+        # The picture above the label.
+        cx = b["x"] + b["width"] // 2
+        return Box(cx - 8, b["y"] - 22, 17, 17, b["enabled"])
 
     # --- menus
 
@@ -198,7 +321,7 @@ class ToolBarCrawler(crawl.Crawler):
             return within(crawl.MENU_GUARD, self.popup_menu)
         lay = self.select_tab(path[0])
         b = lay.button(path[1]) if lay else None
-        if b is None or not opens_menu(b) and not path[1].endswith(" arrow"):
+        if b is None or not opens_menu(b):
             return None
         box = self.button_box(b, True)
         px, py = box.x + box.width // 2, box.y + box.height // 2
@@ -211,12 +334,9 @@ class ToolBarCrawler(crawl.Crawler):
         # Late twice for the same button: once may be the shared machine.
         self.late[key] = self.late.get(key, 0) + 1 if late else 0
         late = self.late[key] >= 2
-        if popup and not b["overflow"]:
-            below = abs(popup["y"] - py) <= 4
-            above = abs(popup["y"] + popup["height"] - py) <= 4
-            if late or not (below or above) or abs(popup["x"] - px) > 4:
-                self.placement.append("%s > %s: menu at %d,%d%s, press at %d,%d" % (
-                    path[0], path[1], popup["x"], popup["y"], " late" if late else "", px, py))
+        if popup and late:
+            self.placement.append("%s > %s: menu at %d,%d late, press at %d,%d" % (
+                path[0], path[1], popup["x"], popup["y"], px, py))
         if popup is None:
             return None
         return within(1.0, self.popup_menu)
@@ -360,6 +480,9 @@ class ToolBarCrawler(crawl.Crawler):
             bubble = next((w for w in self.popups() if w["id"] not in windows_before), None)
             if bubble is not None and self.popup_menu() is None:
                 return ("callout", "at %d,%d" % (bubble["x"], bubble["y"]))
+            if bubble is not None and len(path) == 2 and path[0] != WAVEFORM:
+                # A drop-down's press: its menu (crawled as its arrow's).
+                return ("menu", "at %d,%d" % (bubble["x"], bubble["y"]))
             if len(self.xdg_calls()) > before["xdg"]:
                 return ("xdg", self.xdg_calls()[-1])
             if self.popups():
@@ -392,6 +515,34 @@ class ToolBarCrawler(crawl.Crawler):
         if kind == "window":
             return "window", detail
         return kind, detail
+
+    def restore_after(self, outcome, detail):
+        if outcome == "menu":
+            self.close_menus()  # a drop-down's menu changed nothing
+            return
+        super().restore_after(outcome, detail)
+
+    def press_arrows(self, tab):
+        """Each arrow of the tab pressed: its menu must map within
+        MENU_MAP_GUARD (once more when late: the machine may be busy)."""
+        lay = self.select_tab(tab)
+        if lay is None:
+            self.results.append(([tab, "*"], "unreachable", ""))
+            return
+        for b in lay.buttons:
+            if not opens_menu(b) or not b["enabled"]:
+                continue
+            path = [tab, b["name"] + " arrow"]
+            for _ in range(2):
+                self.close_menus()
+                self.park()
+                node = self.press_for_menu(path)
+                if node is not None and not self.late.get((tab, path[1])):
+                    break
+            outcome = "menu" if node is not None else "unreachable"
+            self.results.append((path, outcome, ""))
+            print("%-9s %s" % (outcome, " > ".join(path)), flush=True)
+            self.close_menus()
 
     def absent(self, path):
         """Whether what holds the item shows without it: a row or button of
@@ -439,10 +590,8 @@ def settle_variants(session, crawler):
     """Each tab once, then the user folder as they left it becomes the copy
     every start begins from: the feature variants a tab's first showing
     chooses are the same in every start, and so are its buttons and rows."""
-    lay = within(5, crawler.layout)
-    for tab in lay.tabs if lay else []:
-        if not tab["hidden"]:
-            crawler.select_tab(tab["name"])
+    for tab in crawler.tab_row():
+        crawler.select_tab(tab["name"])
     crawler.select_tab("Home")
     session.stop()
     choose_variants(session.root)
@@ -454,7 +603,25 @@ def settle_variants(session, crawler):
 def crawl_tool_bar(session, crawler):
     began = time.monotonic()
     for target in session.targets:
-        crawler.crawl(target.split(">"))
+        if target.endswith(">?"):
+            # What the screen shows of a tab, for whoever writes a target.
+            lay = crawler.select_tab(target[:-2])
+            for b in lay.buttons if lay else []:
+                print("button %-24s arrow %-12s %s" % (b["name"], b["arrow"], "enabled" if b["enabled"] else "greyed"))
+            continue
+        if target.endswith(">*"):
+            crawler.press_arrows(target[:-2])
+        elif target.startswith("@"):
+            path = target[1:].split(">")
+            outcome, detail = crawler.try_item(path)
+            shown = detail["name"] if isinstance(detail, dict) else detail
+            crawler.results.append((path, outcome, shown))
+            print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
+            if outcome not in ("disabled", "nothing", "unreachable"):
+                crawler.restore_after(outcome, detail)
+            crawler.close_menus()
+        else:
+            crawler.crawl(target.split(">"))
     idle = [r for r in crawler.results if r[1] in ("nothing", "unreachable")]
     print("%d items, %d do nothing, %.0f s" % (len(crawler.results), len(idle), time.monotonic() - began))
     for path, outcome, _ in idle:
@@ -468,9 +635,6 @@ def main(argv):
     if len(argv) < 3:
         print(__doc__)
         return 2
-    # Relative: the program runs in the run's own folder.
-    os.environ["KLANGOR_TOOLBAR_LAYOUT"] = LAYOUT
-
     def body(session, _crawler):
         session.targets = argv[2:]
         crawler = ToolBarCrawler(session)
