@@ -21,6 +21,8 @@ for as long as the program is still busy with it (at most 30 s):
   xdg          xdg-open or xdg-email was called
   exited       the program ended with status 0
   callout      a bubble of the program mapped by a button once the menu closed
+  current      a ticked row that stays ticked (its choice is in force), or a
+               row of IN_FORCE_ROWS (the start state is what it makes)
 Anything else is "does nothing", and the run fails listing those items by
 menu path and text. After an item that changed the document or ended the
 program, the program starts again from the user folder's copy.
@@ -711,6 +713,10 @@ class Crawler:
             self.close_menus()
             if again is not None and now != ticked:
                 return "tick", ""
+            if ticked and now and again is not None:
+                return "current", "its choice is the one in force"
+            if row_key(path[-1]) in IN_FORCE_ROWS:
+                return "current", IN_FORCE_ROWS[row_key(path[-1])]
             return "nothing", ""
         kind, detail = got
         if kind == "window":
@@ -757,6 +763,13 @@ class Crawler:
             else:
                 self.close_menus()
         return self.results
+
+
+# Rows whose effect the start state already shows, and why (the crawl starts
+# from one state; a row that restores it changes nothing there).
+IN_FORCE_ROWS = {
+    "Restore Default View": "the start state shows the default view it restores",
+}
 
 
 # What only counts: uses of a command or feature ("UsageStats", "Usage"), the
