@@ -69,25 +69,25 @@ protected:
 
 TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
 {
+    // "Duplicate" greyed by the program itself: the start-up's empty file
+    // holds no audio. The place is shown, no copy is made.
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
+    const int empty = window_->GetOpenFileCount();
+    Post(2008, "Duplicate", "Menu - Edit");
+    EXPECT_EQ(window_->lastMessageBarText, "\"Duplicate\" is in Menu > Edit");
+    ASSERT_TRUE(window_->messageBar.IsShown());
+    ASSERT_NE(window_->messageBar.BarView(), nullptr);
+    EXPECT_FALSE(window_->messageBar.BarView()->IsHiddenOrHasHiddenAncestor());
+    EXPECT_EQ(window_->GetOpenFileCount(), empty);
+    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_menu_gui.png").c_str()));
+
+    // A file of sound active: the same result makes the copy.
     const std::string path = root_ + "/tone.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the opened file was never drawn";
     const int open = window_->GetOpenFileCount();
     ASSERT_GE(open, 1);
-
-    // "Duplicate" disabled: the place is shown, no copy is made.
-    LCocoaMenuImpl::EnableItem(GetMainMenu(), 2008, false);
-    Post(2008, "Duplicate", "Menu - Edit");
-    EXPECT_EQ(window_->lastMessageBarText, "\"Duplicate\" is in Menu > Edit");
-    ASSERT_TRUE(window_->messageBar.IsShown());
-    ASSERT_NE(window_->messageBar.BarView(), nullptr);
-    EXPECT_FALSE(window_->messageBar.BarView()->IsHiddenOrHasHiddenAncestor());
-    EXPECT_EQ(window_->GetOpenFileCount(), open);
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_menu_gui.png").c_str()));
-
-    // Enabled: the same result makes the copy.
-    LCocoaMenuImpl::EnableItem(GetMainMenu(), 2008, true);
     Post(2008, "Duplicate", "Menu - Edit");
     EXPECT_EQ(window_->GetOpenFileCount(), open + 1);
 }
