@@ -19,7 +19,7 @@
 #include "editor/commands/edits/insert_repeat_trim_edit.h"
 #include "editor/commands/effects/noise_reduction.h"
 #include "editor/commands/effects/sound_operations.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/commands/fades/crossfade_dialog.h"
 #include "editor/commands/lists/batch_state.h"
 #include "editor/commands/split/split_points.h"

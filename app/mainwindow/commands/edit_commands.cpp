@@ -19,7 +19,7 @@
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/dialogs/jump_dialog.h"
 #include "editor/commands/edits/separate_channel.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"

@@ -11,7 +11,7 @@
 #include "core/settings/settings_store.h"
 #include "editor/commands/effects/noise_reduction.h"
 #include "editor/commands/effects/sound_operations.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "effects/processors/de_esser.h"
 #include "effects/processors/delay_echo.h"
 #include "effects/processors/distortion.h"

@@ -24,7 +24,7 @@
 #include "editor/commands/effects/effect_chain_presets.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/effect_operation_task.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/commands/effects/operation_undo_step.h"

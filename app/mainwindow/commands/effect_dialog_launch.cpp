@@ -9,7 +9,7 @@
 #include "audio/stream/fade.h"
 #include "audio/stream/one_pole_filter.h"
 #include "audio/stream/stereo_pan.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "effects/framework/curve_points.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
 #include "effects/processors/delay_echo.h"

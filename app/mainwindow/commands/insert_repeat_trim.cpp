@@ -20,7 +20,7 @@
 #include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/marker_shift.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"

@@ -6,7 +6,7 @@
 // MP3 editing), the clipping repair, the speed profile, the mastering result
 // put in place, and the walk that repeats Amplify on the other open files.
 
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "toolkit/window/dialogs/progress_window.h"
 
 #include <cstdint>

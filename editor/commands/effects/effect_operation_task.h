@@ -4,7 +4,7 @@
 // selection of the active file, one takes the noise sample from it.
 
 #include "editor/commands/effects/noise_reduction.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/filewindow/edit_document.h"
 #include "toolkit/window/dialogs/progress_window.h"
 

@@ -12,7 +12,7 @@
 
 #include "audio/storage/cut_list.h"
 #include "audio/stream/sound_source.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 
 #include <cstdint>
 #include <functional>

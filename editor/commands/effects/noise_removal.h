@@ -6,7 +6,7 @@
 // and the copy becomes the wizard's processed sound. Each step is an effect
 // operation applied to the range, whose end follows the step's new length.
 
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/filewindow/edit_document.h"
 
 #include <cstdint>

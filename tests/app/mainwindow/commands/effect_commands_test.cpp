@@ -12,7 +12,7 @@
 #include "batch/batch_engine.h"
 #include "editor/commands/lists/batch_state.h"
 #include "editor/commands/effects/effect_chain_presets.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "editor/commands/fades/crossfade_loop.h"
 #include "effects/framework/dialogs/voice_change_values.h"
 

@@ -4,7 +4,7 @@
 // the copy themselves (DC offset, gain control, reverse).
 
 #include "editor/commands/effects/sound_operations.h"
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 
 #include "core/threads/task_context.h"
 #include "effects/processors/amplify.h"

@@ -1,4 +1,4 @@
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/band_pass.h"

@@ -2,7 +2,7 @@
 // the high-pass against sox's own high-pass, the gate and the click repair
 // against what they must leave of a generated signal.
 
-#include "editor/commands/effects/stream_operations.h"
+#include "editor/commands/effects/stream/stream_effect_operation.h"
 
 #include "audio/stream/silence_source.h"
 #include "audio/stream/variable_resample.h"
