@@ -7,7 +7,6 @@
 #include "app/mainwindow/commands/command_groups.h"
 
 #include "app/shell/low_disk_space_prompt.h"
-#include "editor/files/save_sound.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/peak_file.h"
 #include "audio/stream/peak_limiter.h"
@@ -19,8 +18,9 @@
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/dialogs/jump_dialog.h"
 #include "editor/commands/edits/separate_channel.h"
-#include "editor/commands/effects/stream/stream_effect_operation.h"
+#include "editor/commands/effects/stream/peak_limiter_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
+#include "editor/files/save_sound.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
 #include "effects/framework/dialogs/peak_limiter_dialog.h"

@@ -12,7 +12,7 @@
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/background_clip.h"
 #include "editor/commands/effects/normalize_command.h"
-#include "editor/commands/effects/stream/stream_effect_operation.h"
+#include "editor/commands/effects/stream/envelope_operation.h"
 #include "editor/commands/fades/crossfade_loop.h"
 #include "editor/commands/fades/fade_dialogs.h"
 #include "editor/commands/undo/undo_transaction.h"

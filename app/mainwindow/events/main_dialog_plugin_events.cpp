@@ -9,7 +9,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
-#include "editor/commands/effects/stream/stream_effect_operation.h"
+#include "editor/commands/effects/stream/plugin_operation.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/plugins/plugin_window.h"
 #include "toolkit/window/dialogs/message_box.h"

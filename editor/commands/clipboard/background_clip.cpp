@@ -4,6 +4,8 @@
 #include "audio/storage/cache_writer.h"
 #include "audio/storage/cut_point.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/effects/stream/envelope_operation.h"
+#include "editor/commands/effects/stream/normalize_operation.h"
 #include "editor/filewindow/edit_document.h"
 
 #include <algorithm>

@@ -7,7 +7,6 @@
 
 #include "audio/stream/fade.h"
 #include "editor/commands/clipboard/paste_mix.h"
-#include "editor/commands/effects/stream/stream_effect_operation.h"
 #include "effects/framework/effect_operation.h"
 #include "effects/processors/normalize.h"
 #include "toolkit/window/dialogs/progress_window.h"

@@ -7,7 +7,7 @@
 #include "core/settings/settings_store.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/background_clip.h"
-#include "editor/commands/effects/stream/stream_effect_operation.h"
+#include "editor/commands/effects/stream/normalize_operation.h"
 #include "editor/filewindow/edit_document.h"
 #include "effects/processors/level_measure.h"
 #include "platform/ui/controls.h"

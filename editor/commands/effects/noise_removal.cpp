@@ -6,6 +6,9 @@
 #include "editor/commands/effects/noise_preview_page.h"
 #include "editor/commands/effects/noise_reduction.h"
 #include "editor/commands/effects/sound_operations.h"
+#include "editor/commands/effects/stream/click_repair_operation.h"
+#include "editor/commands/effects/stream/high_pass_operation.h"
+#include "editor/commands/effects/stream/noise_gate_operation.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/noise_wizard_pages.h"
 

@@ -8,7 +8,7 @@
 #include "editor/commands/clipboard/background_clip.h"
 #include "editor/commands/editor_frame.h"
 #include "editor/commands/effects/effect_commands_editor_open_files.h"
-#include "editor/commands/effects/stream/stream_effect_operation.h"
+#include "editor/commands/effects/stream/normalize_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/spectrogram_band_copy.h"

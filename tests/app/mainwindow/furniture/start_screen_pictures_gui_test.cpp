@@ -16,6 +16,7 @@
 
 #include <gtk/gtk.h>
 
+#include <cmath>
 #include <fcntl.h>
 #include <fstream>
 #include <set>

@@ -3,6 +3,7 @@
 // sample task filling the captured profile from the document's selection.
 
 #include "editor/commands/effects/effect_operation_task.h"
+#include "editor/commands/effects/stream/speed_pitch_operation.h"
 
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "platform/ui/headless/inject.h"
