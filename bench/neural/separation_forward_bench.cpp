@@ -2,6 +2,7 @@
 // the scalar loops that every separation effect runs once per patch. The
 // weights are random; the figures do not depend on their values.
 
+#include "neural/runtime/neural_weighted_unit.h"
 #include "neural/runtime/separation_network.h"
 
 #include <benchmark/benchmark.h>

@@ -5,6 +5,9 @@
 #include "core/text/paths.h"
 #include "core/threads/task_context.h"
 #include "neural/runtime/model_component.h"
+#include "neural/runtime/neural_dense_gelu_layer.h"
+#include "neural/runtime/neural_dense_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
 
 #include <algorithm>
 #include <cmath>

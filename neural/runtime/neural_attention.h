@@ -5,6 +5,9 @@
 // width 384, 6 heads of 64, 4 blocks, feed-forward width 1536, 51865 tokens,
 // 448 positions.
 
+#include "neural/runtime/neural_dense_gelu_layer.h"
+#include "neural/runtime/neural_dense_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
 #include "neural/runtime/neural_network.h"
 
 #include <cstdint>

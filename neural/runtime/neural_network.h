@@ -6,6 +6,7 @@
 // 0 done, 1 cancelled, 2 failed.
 
 #include "neural/runtime/neural_layer.h"
+#include "neural/runtime/neural_math.h"
 
 #include <cstdint>
 #include <functional>

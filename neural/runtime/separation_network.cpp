@@ -1,6 +1,11 @@
 #include "neural/runtime/separation_network.h"
 
 #include "core/files/sdf_reader.h"
+#include "neural/runtime/neural_concat_layer.h"
+#include "neural/runtime/neural_conv2d_kind_layer.h"
+#include "neural/runtime/neural_conv2d_layer.h"
+#include "neural/runtime/neural_pool_layer.h"
+#include "neural/runtime/neural_resize_layer.h"
 
 #include <cstring>
 

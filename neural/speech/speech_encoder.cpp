@@ -3,6 +3,8 @@
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_writer.h"
 #include "core/threads/task_context.h"
+#include "neural/runtime/neural_conv1d_gelu_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
 
 #include <algorithm>
 #include <cstring>

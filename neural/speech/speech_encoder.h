@@ -8,6 +8,8 @@
 // 1500 × 384 positional table), matched by position.
 
 #include "neural/runtime/neural_attention.h"
+#include "neural/runtime/neural_conv1d_gelu_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
 
 #include <cstdint>
 #include <memory>

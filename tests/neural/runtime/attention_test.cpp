@@ -1,4 +1,6 @@
 #include "neural/runtime/neural_attention.h"
+#include "neural/runtime/neural_dense_layer.h"
+#include "neural/runtime/neural_dense_unit.h"
 
 #include "core/files/sdf_reader.h"
 #include "core/files/sdf_writer.h"

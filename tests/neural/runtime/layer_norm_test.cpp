@@ -1,4 +1,5 @@
-#include "neural/runtime/neural_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
+#include "neural/runtime/neural_unit.h"
 
 #include "core/files/buffered_file.h"
 #include "core/files/file_handle.h"

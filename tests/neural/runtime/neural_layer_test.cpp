@@ -1,4 +1,15 @@
+#include "neural/runtime/neural_concat_layer.h"
+#include "neural/runtime/neural_conv1d_gelu_layer.h"
+#include "neural/runtime/neural_conv2d_kind_layer.h"
+#include "neural/runtime/neural_conv2d_layer.h"
+#include "neural/runtime/neural_conv2d_unit.h"
+#include "neural/runtime/neural_dense_layer.h"
+#include "neural/runtime/neural_dense_unit.h"
 #include "neural/runtime/neural_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
+#include "neural/runtime/neural_pool_layer.h"
+#include "neural/runtime/neural_resize_layer.h"
+#include "neural/runtime/neural_weighted_unit.h"
 
 #include "neural_test_helper.h"
 

@@ -1,3 +1,7 @@
+#include "neural/runtime/neural_conv2d_layer.h"
+#include "neural/runtime/neural_conv2d_unit.h"
+#include "neural/runtime/neural_dense_layer.h"
+#include "neural/runtime/neural_dense_unit.h"
 #include "neural/runtime/neural_network.h"
 
 #include "core/files/file_handle.h"

@@ -6,6 +6,8 @@
 
 #include "core/threads/task_context.h"
 #include "neural/runtime/neural_layer.h"
+#include "neural/runtime/neural_layer_norm.h"
+#include "neural/runtime/neural_weighted_unit.h"
 #include "run_tool.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+#include "neural/runtime/neural_concat_layer.h"
+#include "neural/runtime/neural_connected_unit.h"
+#include "neural/runtime/neural_conv2d_unit.h"
 #include "neural/runtime/separation_network.h"
 
 #include "core/files/sdf_writer.h"

@@ -9,9 +9,10 @@
 // exactly sigmoid(0) = 0.5; a head bias of +20 makes them 1 within 1e-8.
 
 #include "neural/runtime/model_component.h"
+#include "neural/runtime/neural_conv2d_kind_layer.h"
+#include "neural/runtime/neural_test_helper.h"
 #include "neural/runtime/separation_network.h"
 #include "neural/separation/separation_model.h"
-#include "neural/runtime/neural_test_helper.h"
 
 #include <gtest/gtest.h>
 
