@@ -98,5 +98,5 @@ bool RegisterUrlSchemeHandler(LTaskContext* task)
 {
     const char* argv[] = {"xdg-mime", "default", kDesktopEntryName, kUrlSchemeMimeType, nullptr};
     int32_t status = -1;
-    return RunProgramAndWait(task, argv, 30000, &status) == 0 && status == 0;
+    return RunProgramAndWait(task, argv, 30000, &status, true) == 0 && status == 0;
 }

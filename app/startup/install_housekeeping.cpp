@@ -123,7 +123,9 @@ void WriteNow(const char* name, int64_t now)
 int RunTool(LTaskContext* task, const char* const argv[])
 {
     int32_t status = -1;
-    int result = RunProgramAndWait(task, argv, kToolTimeLimitMs, &status);
+    // Several runs at once race in xdg-mime's own rewrite of mimeapps.list;
+    // what it says of that is not the user's.
+    int result = RunProgramAndWait(task, argv, kToolTimeLimitMs, &status, true);
     return result == 0 ? status : -1;
 }
 

@@ -210,9 +210,10 @@ int StartProgram(LTaskContext* task, const char* const argv[], uint32_t ms, int3
 
 } // namespace
 
-int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus)
+int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus,
+                      bool quietOutput)
 {
-    return StartProgram(task, argv, ms, exitStatus, false);
+    return StartProgram(task, argv, ms, exitStatus, false, quietOutput);
 }
 
 int RunProgramOrStop(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus,

@@ -16,8 +16,11 @@ class LTaskContext;
 // With ms 0 it does not wait and returns 0. exitStatus is -1 until known.
 int RunCommandAndWait(LTaskContext* task, const char* command, uint32_t ms, int32_t* exitStatus);
 // The same for an argument vector (argv[0] searched on PATH), no shell. On a
-// cancel or time-out the program goes on (the user's own programs).
-int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus);
+// cancel or time-out the program goes on (the user's own programs). With
+// quietOutput its standard output and error go to /dev/null (a desktop
+// tool's complaint about our own housekeeping is not the user's).
+int RunProgramAndWait(LTaskContext* task, const char* const argv[], uint32_t ms, int32_t* exitStatus,
+                      bool quietOutput = false);
 // The same for a program whose work is ours alone (a decoder writing into
 // the caches): a cancel or time-out ends it and what it started, SIGTERM
 // first, SIGKILL after a short grace, and returns once it is reaped. With
