@@ -8,6 +8,7 @@
 #include "tests/audio/storage/storage_fixture.h"
 #include "tests/platform/system/cd_image_helper.h"
 #include "tests/platform/system/scripted_drive_helper.h"
+#include "tests/tools/cd/cd_track_samples.h"
 #include "platform/system/cd_drive.h"
 #include "tools/cd/cd_disc.h"
 
@@ -46,19 +47,8 @@ protected:
     // The edit list's frames next to the track's 16-bit samples.
     static void ExpectSamples(const LCutListAudio& list, const std::string& raw)
     {
-        LSoundSource source;
-        CreateCutListSource(source, list);
-        const size_t frames = raw.size() / 4;
-        ASSERT_EQ(source->GetLength(), LSoundTime(frames));
-        std::vector<float> got(frames * 2);
-        for (size_t at = 0; at < frames; at += kStreamBlockFrames)
-            source->Read(got.data() + at * 2, std::min<LSoundTime>(kStreamBlockFrames, LSoundTime(frames - at)));
-        size_t differ = 0;
-        for (size_t i = 0; i < frames * 2; ++i) {
-            int16_t s;
-            std::memcpy(&s, raw.data() + i * 2, 2);
-            differ += got[i] != s / 32768.0f;
-        }
+        const size_t differ = cdimage::DifferingSamples(list, raw);
+        ASSERT_NE(differ, SIZE_MAX) << "the lengths differ";
         EXPECT_EQ(differ, 0u);
     }
 
