@@ -560,10 +560,12 @@ TEST(Mp3DamagedStreams, DecodeLikeMpg123)
     }
     {
         // A header-like run inside the first free-format frame, of another
-        // channel mode: random sound holds such runs now and then. The
+        // channel mode: random sound holds such runs now and then. Over
+        // steady tones (noise would make each run's bytes, and what the
+        // damaged main data decodes to, differ). The
         // bytes it replaced are main data of the first two frames (the
         // second may begin in the first): their sound is left out.
-        std::vector<uint8_t> b = encode("sweep", {"--freeformat", "-b", "400", "-t"}, "free.mp3");
+        std::vector<uint8_t> b = encode("tones", {"--freeformat", "-b", "400", "-t"}, "free.mp3");
         ASSERT_GT(b.size(), 1400u);
         std::vector<uint8_t> fake(b.begin(), b.begin() + 4);
         fake[3] = uint8_t((fake[3] & 0x3F) | ((fake[3] >> 6) == 3 ? 0x00 : 0xC0));
