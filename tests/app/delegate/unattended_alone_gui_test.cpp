@@ -164,7 +164,8 @@ protected:
         for (const onscreen::TopWindow& w : person_->Windows())
             now.insert(w.id);
         EXPECT_EQ(now, personWindows_) << "the person's windows changed; " << KeepScene("person_windows");
-        EXPECT_TRUE(TabReads(main_, "*other.wav"))
+        // Read until the words come out whole: a repaint under way can blur them.
+        EXPECT_TRUE(onscreen::Within(20000, [&] { return TabReads(main_, "*other.wav"); }))
             << "the tab no longer reads \"*other.wav\"; " << KeepScene("person_tab");
         EXPECT_TRUE(ReadWhole(other_) == otherBytes_) << "other.wav changed";
         EXPECT_EQ(Listing(CacheFiles()), Listing(caches_)) << "the person's cache files changed";
@@ -258,7 +259,7 @@ TEST_F(UnattendedAlone, APersonsStartDuringALongRunGetsItsOwnWindow)
             << "its window shows no tab \"other.wav\"; " << KeepScene("second_tab");
     }
     second.Kill();
-    ASSERT_TRUE(run.Ends(120000)) << "still running; stderr: " << run.Stderr();
+    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
     EXPECT_EQ(run.Code(), 0) << run.Stderr();
     EXPECT_NEAR(FormatDuration(longMp3), 180.0, 0.05);
     EXPECT_EQ(run.Stderr(), "");
