@@ -282,7 +282,7 @@ protected:
         if (!onscreen::XDisplay())
             GTEST_SKIP() << "no X display";
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "PATH",
-                                 "DBUS_SESSION_BUS_ADDRESS"})
+                                 "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR"})
             saved_.emplace_back(name, getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt);
         root_ = folder_.File("user");
         ASSERT_EQ(mkdir(root_.c_str(), 0700), 0);
