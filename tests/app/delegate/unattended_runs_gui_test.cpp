@@ -407,6 +407,8 @@ TEST_F(UnattendedRuns, AnOptionTakingAnOptionAsItsValueRefusesTheCommandLine)
         {{song_, "-saveas", "-exit"}, "-saveas"},
         {{"-batch", "-inpdir", "-quit"}, "-inpdir"},
         {{"-batch", "-inpdir", in, "-destdir", "-output", ".wav", "-quit"}, "-destdir"},
+        {{song_, "-window", "800", "-exit"}, "-window"},
+        {{"-list", "-exit"}, "-list"},
     };
     char* cwd = getcwd(nullptr, 0);
     const std::string here = cwd ? cwd : ".";
@@ -454,44 +456,97 @@ TEST_F(UnattendedRuns, ARunEndsOnceItsCommandLineIsWorkedThrough)
     ExpectOwnLines(run.Stderr());
 }
 
-// An outside encoder's banner stays off the run's standard error.
-TEST_F(UnattendedRuns, AnEncodersOwnOutputStaysOffTheRunsStandardError)
+// A folder of links to every program on PATH but the ones named: the
+// programs stay where they are, those few are gone.
+std::string PathWithout(const std::string& folder, const std::set<std::string>& left_out)
 {
-    const std::string out = File("out.mpc");
-    ChildRun run({song_, "-saveas", out, "-exit"}, File("stderr.txt"));
-    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
-    EXPECT_EQ(run.Code(), 0) << run.Stderr();
-    EXPECT_EQ(ReadWhole(out).substr(0, 4), "MPCK");
-    const std::string text = run.Stderr();
-    for (size_t i = 0; i < text.size(); ++i)
-        EXPECT_FALSE(static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
-            << "control byte " << int(static_cast<unsigned char>(text[i])) << " at " << i << " in: " << text;
-    ExpectOwnLines(text);
+    EXPECT_EQ(mkdir(folder.c_str(), 0700), 0);
+    std::set<std::string> linked;
+    std::istringstream parts(getenv("PATH") ? getenv("PATH") : "");
+    for (std::string dir; std::getline(parts, dir, ':');) {
+        DIR* d = dir.empty() ? nullptr : opendir(dir.c_str());
+        if (!d)
+            continue;
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            // The first on PATH wins, as it would for a search.
+            if (name == "." || name == ".." || left_out.count(name) || !linked.insert(name).second)
+                continue;
+            symlink((dir + "/" + name).c_str(), (folder + "/" + name).c_str());
+        }
+        closedir(d);
+    }
+    return folder;
 }
 
-// With no session bus to reach, a batch run that needs none says nothing of it.
-TEST_F(UnattendedRuns, ABatchRunWithoutASessionBusSaysNothingOfIt)
+// What outside programs say stays off an unattended run's standard error:
+// the encoder's banner with its terminal escapes, and, with no session bus
+// to reach, GLib's complaint about the bus launcher. The output is judged by
+// another tool; the standard error holds nothing below 0x20 but line ends,
+// and only the program's own lines.
+TEST_F(UnattendedRuns, OutsideProgramsStayOffTheRunsStandardError)
 {
-    unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    // PATH without any folder that holds dbus-launch.
-    std::string path, kept = getenv("PATH") ? getenv("PATH") : "";
-    std::istringstream parts(kept);
-    for (std::string dir; std::getline(parts, dir, ':');)
-        if (!dir.empty() && !Exists(dir + "/dbus-launch"))
-            path += (path.empty() ? "" : ":") + dir;
-    setenv("PATH", path.c_str(), 1);
-    const std::string in = File("in"), out = File("out");
+    const std::string in = File("in"), out = File("out"), mpc = File("out.mpc");
     ASSERT_EQ(mkdir(in.c_str(), 0700), 0);
     ASSERT_EQ(mkdir(out.c_str(), 0700), 0);
     ASSERT_TRUE(RunMediaTool(
         {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", in + "/tone.wav", "synth", "6", "sine", "440"}));
-    ChildRun run({"-batch", "-inpdir", in, "-destdir", out, "-output", ".wav", "-quit"}, File("stderr.txt"));
-    ASSERT_TRUE(run.Ends()) << "still running after 30 s; stderr: " << run.Stderr();
-    EXPECT_EQ(run.Code(), 0) << run.Stderr();
-    std::string duration;
-    EXPECT_TRUE(RunMediaTool({"soxi", "-D", out + "/tone.wav"}, &duration));
-    EXPECT_EQ(duration, "6.000000\n");
-    ExpectOwnLines(run.Stderr());
+    const struct
+    {
+        const char* what;
+        std::vector<std::string> args;
+        bool noBus;
+        std::function<void()> checkOutput;
+    } rows[] = {
+        {"the Musepack encoder's banner",
+         {song_, "-saveas", mpc, "-exit"},
+         false,
+         [&] { EXPECT_EQ(ReadWhole(mpc).substr(0, 4), "MPCK"); }},
+        {"a batch run without a session bus",
+         {"-batch", "-inpdir", in, "-destdir", out, "-output", ".wav", "-quit"},
+         true,
+         [&] {
+             std::string duration;
+             EXPECT_TRUE(RunMediaTool({"soxi", "-D", out + "/tone.wav"}, &duration));
+             EXPECT_EQ(duration, "6.000000\n");
+         }},
+    };
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+    // The stand-in xdg-open's folder stays first.
+    const std::string standIns = path.substr(0, path.find(':'));
+    const std::string noLauncher = PathWithout(File("path-without-dbus-launch"), {"dbus-launch"});
+    const std::string runtime = File("runtime");
+    auto value = [](const char* name) {
+        return getenv(name) ? std::optional<std::string>(getenv(name)) : std::nullopt;
+    };
+    const std::optional<std::string> bus = value("DBUS_SESSION_BUS_ADDRESS"), runtimeWas = value("XDG_RUNTIME_DIR");
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.noBus) {
+            // No address, no bus socket in the runtime folder, and no
+            // launcher to start one.
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            setenv("PATH", (standIns + ":" + noLauncher).c_str(), 1);
+        }
+        ChildRun run(row.args, File("stderr.txt"));
+        // The next row starts from the test's own environment.
+        setenv("PATH", path.c_str(), 1);
+        bus ? setenv("DBUS_SESSION_BUS_ADDRESS", bus->c_str(), 1) : unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        runtimeWas ? setenv("XDG_RUNTIME_DIR", runtimeWas->c_str(), 1) : unsetenv("XDG_RUNTIME_DIR");
+        if (!run.Ends()) {
+            ADD_FAILURE() << "still running after 30 s; stderr: " << run.Stderr() << KeepScene("outside");
+            continue;
+        }
+        EXPECT_EQ(run.Code(), 0) << run.Stderr();
+        row.checkOutput();
+        const std::string text = run.Stderr();
+        for (size_t i = 0; i < text.size(); ++i)
+            EXPECT_FALSE(static_cast<unsigned char>(text[i]) < 0x20 && text[i] != '\n')
+                << "control byte " << int(static_cast<unsigned char>(text[i])) << " at " << i << " in: " << text;
+        ExpectOwnLines(text);
+    }
 }
 
 } // namespace
