@@ -97,9 +97,8 @@ std::string RefusedUnattendedCommandLine(int count, const char* const* words)
             const std::string missing = MissingValues(count, words, i, values);
             if (!missing.empty())
                 return missing;
-            // The walk reads no further than a list.
-            if (strcasecmp(word, "-list") == 0)
-                return {};
+            // The words after a list are judged too: the walk goes on past a
+            // list it cannot open.
             i += values;
         } else if (strcasecmp(word, "-batch") == 0) {
             // The rest of the command line is the batch's.

@@ -409,6 +409,8 @@ TEST_F(UnattendedRuns, AnOptionTakingAnOptionAsItsValueRefusesTheCommandLine)
         {{"-batch", "-inpdir", in, "-destdir", "-output", ".wav", "-quit"}, "-destdir"},
         {{song_, "-window", "800", "-exit"}, "-window"},
         {{"-list", "-exit"}, "-list"},
+        // The walk goes on past a list it cannot open.
+        {{"-list", File("missing.txt"), "-saveas", "-exit"}, "-saveas"},
     };
     char* cwd = getcwd(nullptr, 0);
     const std::string here = cwd ? cwd : ".";

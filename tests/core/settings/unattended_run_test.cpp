@@ -54,6 +54,7 @@ TEST(UnattendedCommandLine, OptionValuesAreCheckedWhole)
         {{"klangor", "-exit", "-window"}, "\"-window\""},
         {{"klangor", "-list", "files.txt", "-exit"}, nullptr},
         {{"klangor", "-list", "-exit"}, "\"-list\""},
+        {{"klangor", "-list", "missing.txt", "-saveas", "-exit"}, "\"-saveas\""},
         {{"klangor", "-batch", "-inpdir", "in", "-destdir", "out", "-output", ".wav", "-quit"}, nullptr},
         {{"klangor", "-batch", "-inpdir", "-quit"}, "\"-inpdir\""},
         {{"klangor", "-batch", "-quit", "-inpdir"}, "\"-inpdir\""},
