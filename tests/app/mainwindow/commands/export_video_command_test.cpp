@@ -1,7 +1,7 @@
 // Export to Video (1030) through the main window: a sox-made tone opened
 // through the open dispatch, the real wizard answered from inside its loop,
 // the real writers, and the file checked with ffprobe; a cancelled wizard
-// leaves nothing to open.
+// leaves nothing to open, nor does an export whose sound cannot be encoded.
 
 #include "app/mainwindow/main_dialog.h"
 
@@ -11,6 +11,7 @@
 #include "image/codecs/codec_fixtures_helper.h"
 #include "pinned_fonts.h"
 #include "run_tool.h"
+#include "platform/media/audio_encoder.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
@@ -283,6 +284,30 @@ TEST_F(ExportVideoCommand, CancelledWizardLeavesNothingToOpen)
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/Videos/tone.mp4"));
     EXPECT_FALSE(window_.messageBar.IsShown());
     EXPECT_TRUE(alerts_.empty());
+}
+
+// The tone's sound encoder cannot start (refused below the encoder, as a
+// codec that cannot open): the launcher's message for a writer that could
+// not be made, then the command's failure box, and no file is left; not a
+// soundless video and the success bar.
+TEST_F(ExportVideoCommand, ASoundEncoderThatCannotStartFailsTheExport)
+{
+    OpenTone("tone.wav");
+    answers_ = WizardAnswers{{kCmdOK, kCmdOK}};
+    AnswerExportWizard(window_, answers_);
+    platform::media::AudioEncoder::RefuseOpenForPacketsForTesting(true);
+    const bool handled = window_.HandleFileWindowCommandB(1030);
+    platform::media::AudioEncoder::RefuseOpenForPacketsForTesting(false);
+    ASSERT_TRUE(handled);
+    EXPECT_TRUE(answers_.answered);
+    EXPECT_EQ(alerts_, (std::vector<std::string>{"Exporting video from the audio|Unknown error.",
+                                                 "Export to Video|Failed to convert audio to video"}));
+    EXPECT_TRUE(window_.exportedVideoPath.empty());
+    EXPECT_FALSE(window_.messageBar.IsShown());
+    const std::string videos = folder_ + "/Videos";
+    if (std::filesystem::exists(videos))
+        for (const auto& entry : std::filesystem::directory_iterator(videos))
+            ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 } // namespace
