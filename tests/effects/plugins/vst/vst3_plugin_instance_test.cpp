@@ -12,12 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -289,8 +291,9 @@ TEST_F(VST3Instance, ARestartForChangedBusesSetsUpTheNextStreamOnThem)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.busChannels * 100 + s.flags);
         log->knobOutputChannels = s.busChannels;
-        if (s.flags)
+        if (s.flags) {
             ASSERT_TRUE(vst3fix::RestartFromController(bundle, s.flags));
+        }
         EXPECT_EQ(streamChannels(), s.stream);
         EXPECT_EQ(p.Instance()->GetOutputCount(), s.stream);
     }
@@ -310,6 +313,59 @@ TEST_F(VST3Instance, PresetsTakeEditsTheProcessorHasNotSeen)
         return vst3fix::EditFromModuleThread(bundle, 0.5) && log->controllerEdits == before + 1 &&
                log->controllerValue == 0.5;
     });
+}
+
+// Presets saved while a stream plays on a thread of its own, each right after
+// an edit from the module's thread: the processing call that hands the edit
+// over and the stream's blocks take turns, and every preset gives a fresh
+// instance the value of its own edit. The stream is pulled at a player's
+// pace, so an edit most often waits for the save's own hand-over.
+TEST_F(VST3Instance, PresetsSavedWhileAStreamPlaysTakeEachEdit)
+{
+    const std::string bundle = FreshBundle("Knob");
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    auto* v3 = static_cast<VST3PluginInstance*>(p.Instance());
+    LSoundSource out;
+    p.CreateStream(out, LSoundSource(new LSilenceSource(44100, 1, LSoundTime(44100) * 3600)));
+    ASSERT_FALSE(out.IsEmpty());
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::thread player([&] {
+        std::vector<float> block(size_t(1024) * size_t(out->GetChannels()));
+        while (!stop) {
+            out->Read(block.data(), 1024);
+            ++blocks;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    auto waitForBlocks = [&](int atLeast) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (blocks < atLeast && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return blocks >= atLeast;
+    };
+    constexpr int kRounds = 12;
+    auto valueOf = [](int round) { return 0.1 + 0.05 * round; };
+    bool played = waitForBlocks(1);
+    for (int round = 0; round < kRounds && played; ++round) {
+        if (!vst3fix::EditFromModuleThread(bundle, valueOf(round)) ||
+            !SaveVST3PresetFile(v3, Path("round" + std::to_string(round) + ".vstpreset").c_str()))
+            break;
+        played = waitForBlocks(blocks + 2);
+    }
+    stop = true;
+    player.join();
+    ASSERT_TRUE(played) << "the stream stopped playing";
+    out = LSoundSource();
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        VSTPluginProcess fresh(bundle);
+        ASSERT_TRUE(fresh.IsUsable());
+        ASSERT_TRUE(LoadVST3PresetFile(static_cast<VST3PluginInstance*>(fresh.Instance()),
+                                       Path("round" + std::to_string(round) + ".vstpreset").c_str()));
+        vst3fix::ExpectGain(fresh, float(valueOf(round)), "a fresh instance from the preset of this round");
+    }
 }
 
 // The host's own objects a plug-in uses: the parameter changes of a block,
