@@ -709,10 +709,14 @@ bool AudioClient::Restart()
     return true;
 }
 
+// A new stream's set-up may come while another stream of the same plug-in
+// plays on its own thread: the restart waits for that stream's call and
+// comes between two of its blocks.
 bool AudioClient::SetSampleRate(double rate)
 {
     if (rate <= 0)
         return false;
+    std::lock_guard<std::mutex> guard(processLock_);
     setup_.sampleRate = rate;
     return Restart();
 }
@@ -721,6 +725,7 @@ bool AudioClient::SetBlockSize(int32_t frames)
 {
     if (frames <= 0)
         return false;
+    std::lock_guard<std::mutex> guard(processLock_);
     setup_.maxSamplesPerBlock = frames;
     return Restart();
 }

@@ -281,8 +281,9 @@ private:
     std::vector<AudioBusBuffers> busIns_, busOuts_;
     std::vector<size_t> firstIns_, firstOuts_;
     int64_t continuous_ = 0;
-    // One processing call at a time: a flush may come from the main thread
-    // while a stream processes on its own.
+    // One processing call or set-up at a time: a flush or a new stream's
+    // set-up may come from the main thread while a stream processes on its
+    // own.
     std::mutex processLock_;
     ComponentHandler* source_ = nullptr;
     ParameterChanges changes_;

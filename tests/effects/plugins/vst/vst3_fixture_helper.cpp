@@ -55,6 +55,16 @@ private:
 
 } // namespace
 
+LSoundSource Sine1kSource(LSoundTime length)
+{
+    return LSoundSource(new Sine1k(length));
+}
+
+float Sine1kValue(LSoundTime frame)
+{
+    return Sine1k::Value(frame);
+}
+
 // Two reads of 8192 frames through the effect.
 void ExpectGain(VSTPluginProcess& effect, float gain, const char* what)
 {

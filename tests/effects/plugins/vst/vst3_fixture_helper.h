@@ -3,6 +3,7 @@
 // The VST 3 fixture modules: fresh copies of a built bundle (a library never
 // mapped before in this process, so with fresh state) and their logs.
 
+#include "audio/stream/sound_source.h"
 #include "tests/effects/plugins/vst/vst3_fixture_plugin.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
 
@@ -29,6 +30,9 @@ bool RestartFromController(const std::string& bundle, int32_t flags);
 // sample for sample from the first block; a ".vstpreset" saved to presetPath
 // then restores 0.5 into a fresh instance, checked the same way.
 void ExpectHalvedThroughStreamAndPreset(VSTPluginProcess& effect, const std::string& presetPath);
+// A 1 kHz sine at 0.8, mono at 44100 Hz, and its sample at a frame.
+LSoundSource Sine1kSource(LSoundTime length);
+float Sine1kValue(LSoundTime frame);
 // A 1 kHz sine at 0.8 through the effect's stream comes out at gain times
 // the input, sample for sample from the first block.
 void ExpectGain(VSTPluginProcess& effect, float gain, const char* what);

@@ -368,6 +368,56 @@ TEST_F(VST3Instance, PresetsSavedWhileAStreamPlaysTakeEachEdit)
     }
 }
 
+// A stream set up while another of the same effect plays on a thread of its
+// own (a second rendering, a preview restarted): the set-up's sample rate and
+// block size restart the processing the playing stream is in, so they wait
+// for its call, and every block it plays stays the input at the gain.
+TEST_F(VST3Instance, AStreamSetUpWhileAnotherPlaysLeavesItsBlocksWhole)
+{
+    const std::string bundle = FreshBundle("Knob");
+    VSTPluginProcess p(bundle);
+    ASSERT_TRUE(p.IsUsable());
+    ASSERT_TRUE(vst3fix::EditFromModuleThread(bundle, 0.5));
+    constexpr LSoundTime kLength = LSoundTime(44100) * 3600;
+    LSoundSource playing;
+    p.CreateStream(playing, vst3fix::Sine1kSource(kLength));
+    ASSERT_FALSE(playing.IsEmpty());
+    ASSERT_EQ(playing->GetChannels(), 1);
+    std::atomic<bool> stop{false};
+    std::atomic<int> blocks{0};
+    std::atomic<int> wrong{0};
+    std::atomic<LSoundTime> firstWrong{-1};
+    std::thread player([&] {
+        std::vector<float> block(1024);
+        for (LSoundTime at = 0; !stop && at + 1024 <= kLength; at += 1024) {
+            playing->Read(block.data(), 1024);
+            for (LSoundTime i = 0; i < 1024; ++i)
+                if (std::fabs(block[size_t(i)] - 0.5f * vst3fix::Sine1kValue(at + i)) > 1e-6f) {
+                    LSoundTime none = -1;
+                    firstWrong.compare_exchange_strong(none, at + i);
+                    ++wrong;
+                }
+            ++blocks;
+        }
+    });
+    auto waitForBlocks = [&](int atLeast) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (blocks < atLeast && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        return blocks >= atLeast;
+    };
+    bool played = waitForBlocks(1);
+    for (int round = 0; round < 200 && played; ++round) {
+        LSoundSource other;
+        p.CreateStream(other, vst3fix::Sine1kSource(4096));
+        played = !other.IsEmpty() && waitForBlocks(blocks + 1);
+    }
+    stop = true;
+    player.join();
+    EXPECT_TRUE(played) << "the playing stream stopped";
+    EXPECT_EQ(wrong, 0) << "first at frame " << firstWrong;
+}
+
 // The host's own objects a plug-in uses: the parameter changes of a block,
 // messages and their attribute lists made by createInstance.
 TEST(VST3HostObjects, ParameterChangesMessagesAndAttributes)
