@@ -8,6 +8,7 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "tests/app/program_on_display_helper.h"
+#include "tests/app/ready_for_input_helper.h"
 #include "tests/app/startup/save_format_table_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/platform/audio/sound_server_helper.h"
@@ -440,27 +441,16 @@ TEST_F(MainJobGui, OpenSelectDeletePlayNormalizeAndSaveThroughTheRealProgram)
         }
     }
     ASSERT_GE(fieldX, 0) << "no dB level bar right of its label";
-    // A click that lands while the dialog still settles can miss the field:
-    // type again until the dialog shows the 50 or its -6 dB (the saved
-    // file's peak below is what checks it took).
-    auto shows50 = [&] {
-        return onscreen::FindWord(words, "50") || onscreen::FindWord(words, "-6dB") ||
-               onscreen::FindWord(words, "-6 dB");
-    };
-    for (int attempt = 0; attempt < 3 && !shows50(); ++attempt) {
+    // The click goes in once, when the dialog is mapped, under the point and
+    // holds the focus; the saved file's peak below is what checks it took.
+    {
         const int fx = fieldX + 2 * percent.height, fy = percent.CentreY();
-        // The click goes in once the dialog is what X has under the point.
-        EXPECT_TRUE(onscreen::Within(10000, [&] { return input.WindowUnderPoint(fx, fy, dialog.id); }))
-            << "the Normalize dialog is not under the percent field's place";
-        input.MoveTo(fx, fy);
+        ASSERT_TRUE(onscreen::AwaitReadyForInput(input, dialog, fx, fy))
+            << "the Normalize dialog is not ready for a click; " << onscreen::SaveGuardEvidence("normalize_ready");
         input.Button(1, true);
         input.Button(1, false);
         input.Tap(XK_a, true);
         input.Type("50");
-        onscreen::Within(5000, [&] {
-            words = Read(dialog.x, dialog.y, dialog.width, dialog.height);
-            return shows50();
-        });
     }
     Snap("normalize_50");
     const Word* apply = onscreen::FindWord(words, "Apply");
