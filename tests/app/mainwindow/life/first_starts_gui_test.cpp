@@ -73,8 +73,10 @@ void ExpectOverlayDrawn(onscreen::MainWindowSession& session, TopWindow overlay,
     ASSERT_TRUE(onscreen::AwaitSettled(overlay, 15000)) << "the overlay never settled on a picture";
     // The words are read on the button's red face alone (found by its colour
     // in the middle third), where the wave behind it cannot confuse tesseract.
-    int left = overlay.x + overlay.width, top = overlay.y + overlay.height, right = overlay.x, bottom = overlay.y;
-    {
+    // The button may be drawn after the softened picture: looked for until it is there.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    onscreen::Within(30000, [&] {
+        left = overlay.x + overlay.width, top = overlay.y + overlay.height, right = overlay.x, bottom = overlay.y;
         onscreen::Shot face;
         for (int y = overlay.y + overlay.height / 3; y < overlay.y + overlay.height * 2 / 3; y += 2)
             for (int x = overlay.x + overlay.width / 4; x < overlay.x + overlay.width * 3 / 4; x += 2) {
@@ -83,12 +85,14 @@ void ExpectOverlayDrawn(onscreen::MainWindowSession& session, TopWindow overlay,
                     left = std::min(left, x), right = std::max(right, x), top = std::min(top, y),
                     bottom = std::max(bottom, y);
             }
-    }
+        return right > left && bottom > top;
+    });
     Word started;
     const bool worded = right > left && bottom > top &&
                         session.AwaitWord("Started", left, top, right - left + 1, bottom - top + 1, &started, 30000);
     session.Snap(snap);
-    EXPECT_TRUE(worded) << "no \"Click to Get Started\" on the overlay";
+    EXPECT_TRUE(worded) << "no \"Click to Get Started\" on the overlay"
+                        << (right > left && bottom > top ? "" : " (no red button face found)");
     onscreen::Shot shot;
     // The button's face, RGB(197, 41, 46), around the words; and a picture,
     // not one colour, in the overlay's upper quarter, away from the button.
