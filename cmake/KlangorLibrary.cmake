@@ -82,6 +82,83 @@ function(klangor_discover target sources labels)
   endforeach()
 endfunction()
 
+# How a test program is compiled. The test code itself at KLANGOR_TEST_OPTIMIZE
+# (-Og: a third of the compile time -O2 takes for gtest's macros, and still
+# fast enough for the loops a test runs; the libraries under test keep the
+# build type's flags), and every test file with tests/precompiled.h read once
+# for all test programs instead of once per file. The one precompiled header
+# is made by the first test program and used by the rest, whose flags are the
+# same (GCC says so with -Winvalid-pch when they are not).
+function(klangor_test_build target sources)
+  target_compile_options(${target} PRIVATE ${KLANGOR_TEST_OPTIMIZE})
+  get_property(pch_home GLOBAL PROPERTY KLANGOR_TEST_PCH_HOME)
+  if(pch_home)
+    target_precompile_headers(${target} REUSE_FROM ${pch_home})
+  else()
+    target_precompile_headers(${target} PRIVATE [["precompiled.h"]])
+    set_property(GLOBAL PROPERTY KLANGOR_TEST_PCH_HOME ${target})
+  endif()
+  klangor_pch_exceptions(${target})
+  klangor_pch_launcher(${target})
+endfunction()
+
+# ccache for a target with a precompiled header (cmake/ccache-pch.sh).
+function(klangor_pch_launcher target)
+  if(CCACHE_PROGRAM)
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+    set_target_properties(${target} PROPERTIES
+      CXX_COMPILER_LAUNCHER "sh;${CMAKE_SOURCE_DIR}/cmake/ccache-pch.sh;${CCACHE_PROGRAM}")
+  endif()
+endfunction()
+
+# Files built without their target's precompiled header: one with options of
+# its own (-O3, -mavx2: the header was made with the target's), and one that
+# reads the compiler's date or time, as ccache takes a compile with the header
+# as ignoring those macros (cmake/ccache-pch.sh) and would hand back a stale
+# date. Called once every source's options are set.
+function(klangor_pch_exceptions target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(src IN LISTS sources)
+    get_source_file_property(own ${src} COMPILE_OPTIONS)
+    file(STRINGS ${src} stamps REGEX "__DATE__|__TIME__|__TIMESTAMP__")
+    if(own OR stamps)
+      set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
+  endforeach()
+endfunction()
+
+# The libraries' precompiled headers, once all of them and their sources'
+# options are set: the standard headers most of their files include
+# (cmake/library_precompiled.h), made once and used by every library, whose
+# flags are the same; the app library's own adds the main window's header,
+# and its files that do not include that header go without.
+function(klangor_precompile_libraries)
+  cmake_parse_arguments(ARG "" "" "LIBRARIES;MAIN_WINDOW" ${ARGN})
+  set(home "")
+  foreach(lib IN LISTS ARG_LIBRARIES)
+    if(home)
+      target_precompile_headers(${lib} REUSE_FROM ${home})
+    else()
+      target_precompile_headers(${lib} PRIVATE [["cmake/library_precompiled.h"]])
+      set(home ${lib})
+    endif()
+    klangor_pch_exceptions(${lib})
+    klangor_pch_launcher(${lib})
+  endforeach()
+  foreach(lib IN LISTS ARG_MAIN_WINDOW)
+    target_precompile_headers(${lib} PRIVATE [["cmake/app_precompiled.h"]])
+    klangor_pch_exceptions(${lib})
+    klangor_pch_launcher(${lib})
+    get_target_property(sources ${lib} SOURCES)
+    foreach(src IN LISTS sources)
+      file(STRINGS ${src} includes REGEX "^#include \"app/mainwindow/main_dialog\.h\"")
+      if(NOT includes)
+        set_source_files_properties(${src} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # tests/<lib>/**/*_test.cpp -> <lib>_tests; *_gui_test.cpp -> <lib>_gui_tests,
 # labelled "gui" so ./test.sh runs them under a virtual X display;
 # *_large_test.cpp -> <lib>_large_tests, labelled "large": tests that need
@@ -119,6 +196,7 @@ function(klangor_tests name)
       add_executable(${target} ${${kind}_tests} ${helpers} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
       target_link_libraries(${target} PRIVATE ${name} GTest::gtest GTest::gmock)
       target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+      klangor_test_build(${target} "${${kind}_tests}")
       # ctest starts each test through the sandbox (a fresh HOME and XDG
       # folders), a GUI test with an X server of its own besides.
       if(kind STREQUAL "gui")
