@@ -83,20 +83,28 @@ function(klangor_discover target sources labels)
 endfunction()
 
 # How a test program is compiled. The test code itself at KLANGOR_TEST_OPTIMIZE
-# (-Og: a third of the compile time -O2 takes for gtest's macros, and still
-# fast enough for the loops a test runs; the libraries under test keep the
-# build type's flags), and every test file with tests/precompiled.h read once
-# for all test programs instead of once per file. The one precompiled header
-# is made by the first test program and used by the rest, whose flags are the
-# same (GCC says so with -Winvalid-pch when they are not).
-function(klangor_test_build target sources)
+# (-Og: well under half the compile time -O2 takes for gtest's macros, and
+# still fast enough for the loops a test runs; the libraries under test keep
+# the build type's flags), and every test file with tests/precompiled.h read
+# once for all test programs instead of once per file. The one precompiled
+# header is made by the first test program and used by the rest, whose flags
+# are the same (GCC says so with -Winvalid-pch when they are not). The app's
+# test programs, most of whose files build on the main window, share one
+# that adds its header (tests/app/app_precompiled.h).
+function(klangor_test_build target lib)
   target_compile_options(${target} PRIVATE ${KLANGOR_TEST_OPTIMIZE})
-  get_property(pch_home GLOBAL PROPERTY KLANGOR_TEST_PCH_HOME)
+  set(header [["precompiled.h"]])
+  set(key KLANGOR_TEST_PCH_HOME)
+  if(lib STREQUAL "app")
+    set(header [["tests/app/app_precompiled.h"]])
+    set(key KLANGOR_APP_TEST_PCH_HOME)
+  endif()
+  get_property(pch_home GLOBAL PROPERTY ${key})
   if(pch_home)
     target_precompile_headers(${target} REUSE_FROM ${pch_home})
   else()
-    target_precompile_headers(${target} PRIVATE [["precompiled.h"]])
-    set_property(GLOBAL PROPERTY KLANGOR_TEST_PCH_HOME ${target})
+    target_precompile_headers(${target} PRIVATE ${header})
+    set_property(GLOBAL PROPERTY ${key} ${target})
   endif()
   klangor_pch_exceptions(${target})
   klangor_pch_launcher(${target})
@@ -196,7 +204,7 @@ function(klangor_tests name)
       add_executable(${target} ${${kind}_tests} ${helpers} ${CMAKE_SOURCE_DIR}/tests/test_main.cpp)
       target_link_libraries(${target} PRIVATE ${name} GTest::gtest GTest::gmock)
       target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
-      klangor_test_build(${target} "${${kind}_tests}")
+      klangor_test_build(${target} ${name})
       # ctest starts each test through the sandbox (a fresh HOME and XDG
       # folders), a GUI test with an X server of its own besides.
       if(kind STREQUAL "gui")
