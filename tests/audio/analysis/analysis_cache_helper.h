@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class AnalysisCacheFixture : public StorageFixture
+class RawCacheFixture : public StorageFixture
 {
 protected:
     // extra chunks follow the format and the source record.

@@ -56,7 +56,7 @@ int Drain(const LSignalObject& pipe)
 
 } // namespace
 
-class PlainCacheSourceTest : public AnalysisCacheFixture
+class PlainCacheSourceTest : public RawCacheFixture
 {
 };
 
@@ -148,12 +148,12 @@ TEST(NoteNames, LettersFromTheTable)
     EXPECT_STREQ(out, "Z4");
 }
 
-class KeyAnalyzerTest : public AnalysisCacheFixture
+class KeyAnalyzerTest : public RawCacheFixture
 {
 protected:
     void SetUp() override
     {
-        AnalysisCacheFixture::SetUp();
+        RawCacheFixture::SetUp();
         events_.Drain();
         manager_.RegisterWake(&events_, kAnalysisKey);
         for (uint16_t id = 0; id < 16; ++id)
@@ -162,7 +162,7 @@ protected:
     void TearDown() override
     {
         manager_.UnregisterWake(&events_);
-        AnalysisCacheFixture::TearDown();
+        RawCacheFixture::TearDown();
     }
 
     LAnalyzerManager manager_;

@@ -100,12 +100,12 @@ std::vector<float> Ramp(int64_t frames, int channels)
 
 } // namespace
 
-class SpeechAnalyzerTest : public AnalysisCacheFixture
+class SpeechAnalyzerTest : public RawCacheFixture
 {
 protected:
     void SetUp() override
     {
-        AnalysisCacheFixture::SetUp();
+        RawCacheFixture::SetUp();
         gScript = EngineScript();
         LSpeechEngines engines;
         engines.downloadComponents = ScriptedDownload;
@@ -126,7 +126,7 @@ protected:
         manager_.UnregisterWake(&events_);
         SetSpeechEngines(LSpeechEngines());
         SetSpeechFeatureVariantTest(nullptr);
-        AnalysisCacheFixture::TearDown();
+        RawCacheFixture::TearDown();
     }
 
     // A voice recording of `seconds` at 44.1 kHz (channels as given).

@@ -260,18 +260,18 @@ TEST(TranscriptJob, FailureAndCancelKeepTakenWordsButAddNoSilence)
 
 namespace {
 
-class StoredTranscript : public AnalysisCacheFixture
+class StoredTranscript : public RawCacheFixture
 {
 protected:
     void SetUp() override
     {
-        AnalysisCacheFixture::SetUp();
+        RawCacheFixture::SetUp();
         manager_.RegisterWake(&events_, kAnalysisTranscript);
     }
     void TearDown() override
     {
         manager_.UnregisterWake(&events_);
-        AnalysisCacheFixture::TearDown();
+        RawCacheFixture::TearDown();
     }
     std::vector<std::tuple<std::string, int64_t, int64_t>> Stored(uint16_t id)
     {
