@@ -10,7 +10,9 @@ check covers the numbers written out in the libraries' sources:
 - the picture of each image message, LTypedValue(kSet...ImageResource, N, ...)
   or Send(view, kSet...ImageResource, N), and the pictures of the start
   screen's Item(title, description, command, image, hover image) rows;
-- a number given to a field named like ...ImageId.
+- a number given to a field named like ...ImageId;
+- the ids of an image list (an unsigned array ending in 0) handed by name to
+  SetImages.
 A picture argument that is neither a number nor a name is not followed.
 A table id that nothing loads is reported too (the table lists what the code
 loads, nothing else), unless it is one the check cannot see: ids named in
@@ -73,6 +75,9 @@ STRUCT = re.compile(r"\bstruct\s*(\w*)\s*(?::[^{;]*)?\{")
 
 NUMBER = re.compile(r'^(?:u?int\d*_t\()?"?(\d+)"?\)?$')
 CHOICE = re.compile(r'^[^?]+\?\s*(\d+)\s*:\s*(\d+)$')
+# An image list: an array of ids ending in 0; and a SetImages call's last argument.
+IMAGE_LIST = re.compile(r"\bunsigned\s+(\w+)\s*\[\s*\w*\s*\]\s*=\s*\{([\d,\s]*)\}")
+SET_IMAGES = re.compile(r"\bSetImages\s*\(([^;]*?)\)\s*;")
 CALL = re.compile(r"\b(" + "|".join(LOAD_CALLS) + r")\s*\(")
 
 
@@ -211,6 +216,13 @@ def loaded_numbers(text, fields):
     for m in FIELD_ASSIGNMENT.finditer(text):
         if int(m.group(2)) > 0:
             yield m.start(), int(m.group(2))
+    lists = {m.group(1): m for m in IMAGE_LIST.finditer(text)}
+    for call in SET_IMAGES.finditer(text):
+        named = lists.get(call.group(1).split(",")[-1].strip())
+        if named:
+            for number in re.findall(r"\d+", named.group(2)):
+                if int(number) > 0:
+                    yield named.start(), int(number)
     # Arrays of a named row type, and of a row type declared in place.
     if fields:
         named = re.compile(r"\b(" + "|".join(fields) + r")\s+\w+\s*\[\s*\w*\s*\]\s*=\s*\{")

@@ -29,6 +29,12 @@ namespace {
 
 constexpr const char kRetrieving[] = "Retrieving file information...";
 
+// The file list's and the folder tree's image lists (ids ending in 0); every
+// row shows its list's first picture beside its name.
+constexpr unsigned kFileImages[] = {385, 0};
+constexpr unsigned kFolderImages[] = {386, 0};
+constexpr int kRowPicture = 0;
+
 const LVColDynamicGlobal kColumns[] = {
     {"File Name", 50, 0, true},
     {"Size", 20, 0, false},
@@ -141,6 +147,7 @@ void KRCloudBrowserDlg::Create()
     LTreeView::Create(this, kCloudFolderTreeId, &treeFlags);
     LTreeView::InitManager(this, kCloudFolderTreeId);
     LTreeView::SetSelectionChangeCommand(view.get(), kCloudFolderTreeId, kCloudFolderSelected);
+    LTreeView::SetImages(view.get(), kCloudFolderTreeId, kFolderImages);
 
     const LListFlags flags = GetListFlags();
     LListView::Create(this, kCloudFileListId, &flags);
@@ -151,6 +158,7 @@ void KRCloudBrowserDlg::Create()
             list->setColumnHeaderTitle("Duration", 1);
         list->setLvSorter(this);
     }
+    LListView::SetImages(view.get(), kCloudFileListId, kFileImages);
     LControl::SetToolTip(this, kCloudFileListId, "Files already on Cloud", nullptr, 0);
     LListView::SetDoubleClickCommand(this, kCloudFileListId, kCloudListDoubleClick);
     LListView::SetSelectionChangeCommand(this, kCloudFileListId, kCloudListSelectionChanged);
@@ -204,7 +212,7 @@ void KRCloudBrowserDlg::OnReady()
     LCocoaTreeViewManager* tree = Tree();
     if (tree) {
         tree->deleteAllRows();
-        tree->addItemFirst("/", nullptr, -1, 0);
+        tree->addItemFirst("/", nullptr, kRowPicture, 0);
         tree->reloadAndRestoreSelections();
     }
     if (LCocoaListViewManager* list = view ? LListView::Manager(view.get(), kCloudFileListId) : nullptr)
@@ -403,7 +411,7 @@ void KRCloudBrowserDlg::RefreshFolder()
     currentFolder = path;
     LListView::DeleteAllRows(view.get(), kCloudFileListId);
     if (!tree->getRoot())
-        tree->addItemFirst("/", nullptr, -1, 0);
+        tree->addItemFirst("/", nullptr, kRowPicture, 0);
     LTreeNode* parent = selected ? selected : tree->getRoot();
 
     // Folders gone from the service leave the tree; a listing that failed
@@ -431,8 +439,11 @@ void KRCloudBrowserDlg::RefreshFolder()
                 continue;
             const std::string size = CloudFileSizeText(service->kind, e->size);
             const int32_t row = LListView::AddRow(this, kCloudFileListId, e->name, size.c_str(), nullptr);
-            if (row >= 0)
+            if (row >= 0) {
                 LListView::SetItemData(view.get(), kCloudFileListId, row, e->serial);
+                if (LCocoaListViewManager* list = LListView::Manager(view.get(), kCloudFileListId))
+                    list->setItemImage(kRowPicture, row, 0, false);
+            }
             continue;
         }
         LTreeNode* match = nullptr;
@@ -446,7 +457,7 @@ void KRCloudBrowserDlg::RefreshFolder()
         if (match) {
             tree->setData(e->serial, match);
         } else {
-            tree->addItemLast(e->name, parent, -1, e->serial);
+            tree->addItemLast(e->name, parent, kRowPicture, e->serial);
             added = true;
         }
     }

@@ -53,14 +53,16 @@ void B()
     } kWindows[] = {{1, "a", "b", 100}, {2, "c", "d", 666}};
     item.icon = 555;
 }
+constexpr unsigned kRowImages[] = {100, 888, 0};
+void C() { LListView::SetImages(view.get(), kListId, kRowImages); }
 CODE
 # The row type of kButtons, declared elsewhere: its picture is the third field.
 printf 'struct ViewButton\n{\n    int32_t id;\n    const char* tip;\n    int32_t image;\n};\n' >"$work/editor/a.h"
-expect_fail "four unknown numbers" "editor/a.cpp:6: picture 444 is not in the picture table" \
+expect_fail "five unknown numbers" "editor/a.cpp:6: picture 444 is not in the picture table" \
   "editor/a.cpp:11: picture 777 is not in the picture table" "editor/a.cpp:20: picture 666 is not in the picture table" \
-  "editor/a.cpp:21: picture 555 is not in the picture table"
+  "editor/a.cpp:21: picture 555 is not in the picture table" "editor/a.cpp:23: picture 888 is not in the picture table"
 
-sed -i 's/"444"/"200"/; s/777/pictures::kNamed/; s/666/200/; s/555/100/' "$work/editor/a.cpp"
+sed -i 's/"444"/"200"/; s/777/pictures::kNamed/; s/666/200/; s/555/100/; s/888/300/' "$work/editor/a.cpp"
 check >/dev/null || { echo "the corrected tree failed" >&2; check >&2; exit 1; }
 
 printf 'PICTURE(400, "drawn:make_things")\n' >>"$work/toolkit/window/paint/picture_table.inc"

@@ -3,11 +3,18 @@
 // dialog names the upload, a click on "Public" clears it and a click on
 // Upload ends the dialog with the path; in the download dialog a real click
 // on a folder of the tree lists it and Ctrl+A on the keyboard selects every
-// file. Photographs go to the build folder.
+// file; over a drive served on 127.0.0.1 every row of the tree and the list
+// shows its picture left of its name. Photographs go to the build folder.
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "net/cloud/cloud_browser_dialog.h"
+
+#include "core/settings/enciphered_setting.h"
+#include "core/settings/settings_store.h"
+#include "net/cloud/google_auth.h"
+#include "net/cloud/google_drive.h"
+#include "tests/net/cloud/drive_server_helper.h"
 
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/gtk/gtk_backend.h"
@@ -23,7 +30,13 @@
 
 #include <X11/keysym.h>
 
+// Last: its X headers define names the headers above use.
+#include "tests/screen_rules.h"
+
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -211,6 +224,154 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
     EXPECT_EQ(selected, 3);
     EXPECT_TRUE(okEnabled);
     EXPECT_EQ(dialog.selectedCount, 3u);
+}
+
+// The ink of a row's first cell, as the screen shows it, in runs of columns
+// apart by background: {left, width, height} of each run.
+struct InkRun
+{
+    int left, width, height;
+};
+std::vector<InkRun> InkRuns(const screenrules::Box& cell)
+{
+    const std::vector<unsigned char> px = screenrules::Pixels(cell);
+    std::vector<InkRun> runs;
+    if (px.size() != size_t(cell.width * cell.height * 3))
+        return runs;
+    // The face: the cell's top-left pixel (rows have a plain background there).
+    auto ink = [&](int x, int y) {
+        const unsigned char* p = &px[size_t((y * cell.width + x) * 3)];
+        for (int c = 0; c < 3; ++c)
+            if (std::abs(int(p[c]) - int(px[size_t(c)])) > 40)
+                return true;
+        return false;
+    };
+    bool inRun = false;
+    for (int x = 0; x < cell.width; ++x) {
+        int top = cell.height, bottom = -1;
+        for (int y = 0; y < cell.height; ++y)
+            if (ink(x, y)) {
+                top = std::min(top, y);
+                bottom = y;
+            }
+        if (bottom < 0) {
+            inRun = false;
+            continue;
+        }
+        if (!inRun)
+            runs.push_back({x, 0, 0});
+        inRun = true;
+        InkRun& r = runs.back();
+        r.width = x - r.left + 1;
+        r.height = std::max(r.height, bottom - top + 1);
+    }
+    return runs;
+}
+
+// A picture (a run at least 11 pixels wide and tall) comes first in the
+// cell, and more ink, the name, follows it.
+bool PictureLeftOfText(const screenrules::Box& cell, std::string* seen)
+{
+    const std::vector<InkRun> runs = InkRuns(cell);
+    *seen = screenrules::Describe(cell) + ":";
+    for (const InkRun& r : runs)
+        *seen += " " + std::to_string(r.left) + "/" + std::to_string(r.width) + "x" + std::to_string(r.height);
+    return runs.size() >= 2 && runs[0].width >= 11 && runs[0].height >= 11;
+}
+
+class CloudBrowserOverADrive : public CloudBrowserDialogGui
+{
+protected:
+    void SetUp() override
+    {
+        CloudBrowserDialogGui::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        drive = std::make_unique<drivetest::FakeDrive>();
+        for (const char* name : {"GoogleAccounts", "GoogleToken", "GoogleApi"})
+            WriteSettingString(kSettingsCurrentUser, "Servers", name, drive->hostPort().c_str());
+        WriteEncipheredSetting(kGoogleDriveAuthSection, "AccessToken", "access-0");
+        WriteEncipheredSetting(kGoogleDriveAuthSection, "RefreshToken", drive->refreshToken.c_str());
+        WriteSettingString(kSettingsCurrentUser, kGoogleDriveAuthSection, "Scopes", GoogleScopeText(0).c_str());
+        SetAccessTokenExpiry(kGoogleDriveAuthSection, GoogleAuthNow() + 3600);
+    }
+    void TearDown() override
+    {
+        drive.reset();
+        CloudBrowserDialogGui::TearDown();
+    }
+    // Column 0's cell of the row, on the screen.
+    bool RowCell(KRCloudBrowserDlg& d, int32_t id, std::vector<int> indices, screenrules::Box* box)
+    {
+        GtkTreeView* tree = TreeViewOf(d, id);
+        if (!tree)
+            return false;
+        GtkTreePath* path = gtk_tree_path_new();
+        for (int i : indices)
+            gtk_tree_path_append_index(path, i);
+        GdkRectangle cell;
+        gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &cell);
+        gtk_tree_path_free(path);
+        int wx = 0, wy = 0, ox = 0, oy = 0;
+        gtk_tree_view_convert_bin_window_to_widget_coords(tree, cell.x, cell.y, &wx, &wy);
+        if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy) || cell.width <= 0 || cell.height <= 0)
+            return false;
+        *box = {ox + wx, oy + wy, cell.width, cell.height};
+        return true;
+    }
+
+    std::unique_ptr<drivetest::FakeDrive> drive;
+};
+
+TEST_F(CloudBrowserOverADrive, EveryRowOfTheTreeAndTheListShowsItsPictureLeftOfItsName)
+{
+    drive->AddFolder("Music");
+    drive->AddFolder("Takes");
+    drive->AddFile("readme.txt", "root", "hello");
+    drive->AddFile("song.wav", "root", "RIFF");
+    GoogleDriveService service;
+    KRCloudDownloadDlg dialog;
+    dialog.service = &service;
+    dialog.caption = "Google Drive: Select File to Open";
+    struct Row
+    {
+        int32_t id;
+        std::vector<int> path;
+        const char* name;
+    };
+    const Row rows[] = {{kCloudFolderTreeId, {0}, "/"},
+                        {kCloudFolderTreeId, {0, 0}, "Music"},
+                        {kCloudFolderTreeId, {0, 1}, "Takes"},
+                        {kCloudFileListId, {0}, "readme.txt"},
+                        {kCloudFileListId, {1}, "song.wav"}};
+    std::vector<std::string> faults;
+    RunScript(dialog, [&] {
+        ASSERT_TRUE(AwaitListed(dialog, 2)) << "the drive's root was never listed";
+        ASSERT_TRUE(xtest::Await([&] {
+            plat::gtk::Sync();
+            LCocoaTreeViewManager* tree = LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId);
+            LTreeNode* root = LTreeView::GetRoot(dialog.view.get(), kCloudFolderTreeId);
+            return tree && root && tree->firstChildOfItem(root) &&
+                   tree->nextSiblingOfItem(tree->firstChildOfItem(root));
+        })) << "the tree never showed the two folders";
+        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get())));
+        for (const Row& r : rows) {
+            std::string seen;
+            const bool shown = xtest::Await(
+                [&] {
+                    plat::gtk::Sync();
+                    screenrules::Box cell;
+                    return RowCell(dialog, r.id, r.path, &cell) && PictureLeftOfText(cell, &seen);
+                },
+                10000);
+            if (!shown)
+                faults.push_back(std::string(r.name) + " shows no picture left of its name (" + seen + ")");
+        }
+        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_pictures_gui.png").c_str()));
+    });
+    dialog.DoModal(nullptr, "Settings");
+    EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);
+    EXPECT_FALSE(drive->RequestsTo("GET", "/drive/v2/files").empty()) << "the drive was never asked";
 }
 
 } // namespace
