@@ -20,9 +20,11 @@
 #include "toolkit/window/dialogs/progress_window.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
 #include "toolkit/window/menus/menu.h"
+#include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -203,9 +205,36 @@ bool KRTranscriptEditor::Running() const
 void KRTranscriptEditor::SetCaption(const char* text)
 {
     std::snprintf(caption, sizeof caption, "%s", text);
-    if (view_)
-        if (LView* label = FindChild(view_.get(), kTranscriptCaption))
-            SendText(label, kSetCaption, caption);
+    if (!view_)
+        return;
+    LView* label = FindChild(view_.get(), kTranscriptCaption);
+    if (!label)
+        return;
+    SendText(label, kSetCaption, caption);
+    // A text that needs another line than the last one moves everything below the banner.
+    if (BannerHeight(captionWidth_) != bannerHeight_)
+        OnLayout(int(view_->bounds.Width()), int(view_->bounds.Height()));
+}
+
+float KRTranscriptEditor::BannerHeight(float width)
+{
+    LViewWindow* v = view_.get();
+    if (!v)
+        return 0;
+    const float least = float(v->UnitsToPixelsY(2.0f));
+    LView* label = FindChild(v, kTranscriptCaption);
+    if (!label || !caption[0] || !(width > 0))
+        return least;
+    LFontSpec font;
+    LTypedValue get = LTypedValue::Record(kGetFont, &font, sizeof font);
+    if (label->HandleEvent(get) != kHandled)
+        return least;
+    LPaintContext measure;
+    measure.SelectFont(font);
+    float w = 0, h = 0;
+    const float box[4] = {0, 0, width, 1e7f};
+    measure.MeasureText(&w, &h, caption, box, LDrawTextFormat{0, 0, 1, 2, 0, true, 0.0f});
+    return std::max(least, std::ceil(h) + float(v->UnitsToPixelsY(0.5f)));
 }
 
 void KRTranscriptEditor::SetEnabled(int32_t viewId, bool on)
@@ -265,8 +294,10 @@ void KRTranscriptEditor::OnCreate()
     }
 
     LView* label = v->AddLabelView(kTranscriptCaption, {});
-    Send(label, kSetWrapMode, 0);
-    Send(label, kSetLineBreakMode, 3);
+    // The banner wraps at words and its band grows to hold it: cut at the
+    // tail it lost the engine's name at the default width.
+    Send(label, kSetWrapMode, 1);
+    Send(label, kSetLineBreakMode, 2);
     Send(label, kSetHorizontalAlign, 0);
     Send(label, kSetVerticalAlign, 1);
     LFontSpec font;
@@ -558,16 +589,25 @@ void KRTranscriptEditor::OnLayout(int width, int height)
         return;
     auto h = [v](float u) { return float(v->UnitsToPixelsX(u)); };
     auto vu = [v](float u) { return float(v->UnitsToPixelsY(u)); };
-    const float H = vu(2.0f), B = vu(1.5f), g = h(0.5f);
+    const float band = vu(2.0f), B = vu(1.5f), g = h(0.5f);
     const float W = float(width), Ht = float(height);
+    // The buttons keep the first line's band; the caption's cell runs from
+    // the left margin to them and the banner is as tall as its text there.
+    float x = W - h(2.0f);
+    x -= 3 * (B + g);
+    if (ToolsOffered())
+        x -= h(16.0f) + g;
+    captionWidth_ = x - h(2.0f);
+    bannerHeight_ = BannerHeight(captionWidth_);
+    const float H = bannerHeight_;
     SendColour(v, kSetBackground, kWindowColour);
 
     int place = 1;
     for (int32_t id : {kCmdHelp, kCmdCancel, kCmdOK})
         if (FindChild(v, id)) {
-            int32_t x = 0, y = 0;
-            GetBottomRightButtonPosition(&x, &y, v, place++);
-            PlaceChildAtPoint(v, id, x, y);
+            int32_t bx = 0, by = 0;
+            GetBottomRightButtonPosition(&bx, &by, v, place++);
+            PlaceChildAtPoint(v, id, bx, by);
         }
     float barTop = Ht;
     if (LView* close = FindChild(v, kCmdCancel)) {
@@ -581,8 +621,8 @@ void KRTranscriptEditor::OnLayout(int width, int height)
     PlaceChild(v, kTranscriptContainerId, 0, H, W, barTop);
     PlaceChild(v, kTranscriptHeaderPanel, 0, 0, W, H);
 
-    float x = W - h(2.0f);
-    const float top = (H - B) / 2;
+    x = W - h(2.0f);
+    const float top = (band - B) / 2;
     for (int32_t id : {kTranscriptHelpButton, kTranscriptRedoButton, kTranscriptUndoButton}) {
         PlaceChild(v, id, x - B, top, x, top + B);
         x -= B + g;

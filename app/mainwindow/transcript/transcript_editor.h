@@ -115,10 +115,14 @@ private:
     void OnPageNotification(int32_t code);
     void ShowBlocked();
     void SetCaption(const char* text);
+    // The banner's height for the caption wrapped at that width; at least the buttons' band.
+    float BannerHeight(float width);
     void SetEnabled(int32_t viewId, bool on);
     bool ToolsOffered() const;
     bool Running() const;
 
     std::unique_ptr<LSndTranscriptDlgView> view_;
     char caption[260] = {};
+    float captionWidth_ = 0;
+    float bannerHeight_ = 0;
 };

@@ -25,6 +25,12 @@ Cases (the argument names one):
                            the same file with the background analyzer off:
                            Tools > Transcript Edit... draws at least four
                            recognised words, two of them the sentence's own.
+  TranscriptBannerNamesTheEngine
+                           the same, the editor at its default size: the
+                           banner reads whole inside its band, left of More
+                           Tools, down to "system engine".
+  TranscriptBannerNamesTheEngineLarge
+                           the same with the theme's text 1.5 times as large.
   CommandBarShowsAndMoves  the command bar's topics read at the left of the
                            file area; View > Command Bar > Show Command Bar
                            takes them away, a second one gives the same strip
@@ -456,6 +462,61 @@ def transcript_edit_transcribes(session, crawler):
     print("Transcript Editor shows: %s" % " ".join(got))
 
 
+BANNER = ("cut and edit your track from the transcript below transcribed by the system engine").split()
+
+
+def banner_band(session, editor):
+    """The banner's rows: from the window's top down the left margin while
+    the colour stays the top row's. Answers (top, height) on the screen."""
+    numpy = crawl.numpy
+    pb = crawl.Gdk.pixbuf_get_from_window(crawl.Gdk.get_default_root_window(), editor["x"] + 2, editor["y"], 1,
+                                          editor["height"] // 2)
+    if pb is None:
+        return None
+    n, stride = pb.get_n_channels(), pb.get_rowstride()
+    data = numpy.frombuffer(pb.get_pixels(), dtype=numpy.uint8)
+    column = numpy.array([data[r * stride:r * stride + 3] for r in range(pb.get_height())], numpy.int32)
+    differs = numpy.nonzero(numpy.abs(column - column[0]).max(axis=1) > 6)[0]
+    return editor["y"], int(differs[0]) if len(differs) else pb.get_height()
+
+
+def transcript_banner_names_the_engine(session, crawler):
+    click_item(crawler, ["Tools", "Transcript Edit..."])
+    title = "Transcript of voice.wav"
+    editor = within(30, lambda: next((w for w in session.others() if w["name"] == title), None))
+    assert editor, "no %s window; windows %r" % (title, [w["name"] for w in session.others()])
+    raise_and_focus(session, editor)
+    print("the editor opens %d x %d" % (editor["width"], editor["height"]))
+    seen = {}
+
+    # The banner's ready text, once the job has its words (the progress
+    # text names the engine too).
+    def read():
+        top, band = banner_band(session, editor)
+        words = [(re.sub(r"[^a-z]", "", t.lower()), x, y, w, h) for t, x, y, w, h in
+                 read_words(editor["x"], top, editor["width"], band, session.work)]
+        seen.update(band=band, words=words)
+        names = [w[0] for w in words]
+        return (top, band, words) if "cut" in names and "generating" not in names else None
+    got = within(120, read, step=1.0)
+    snap(session, "transcript_banner")
+    assert got, "the banner never showed the ready text: band %r, words %r" % (
+        seen.get("band"), [w[0] for w in seen.get("words", [])])
+    top, band, words = got
+    names = [w[0] for w in words]
+    missing = [w for w in set(BANNER) if names.count(w) < BANNER.count(w)]
+    assert not missing, "the banner lacks %r; it reads %r" % (missing, names)
+    text = [w for w in words if w[0] in BANNER]
+    # Inside the band, and left of the tools button where there is one.
+    outside = [w for w in text if w[2] < top or w[2] + w[4] > top + band]
+    assert not outside, "banner words outside its %d-pixel band: %r" % (band, outside)
+    more = [w for w in words if w[0] == "more"]
+    if more:
+        right = max(w[1] + w[3] for w in text)
+        assert right < more[0][1], "the banner runs to x %d, past More Tools at %d" % (right, more[0][1])
+    print("the banner, %d pixels tall, reads: %s" % (band, " ".join(names)))
+
+
 # The bar's topic titles; the tool bar's tabs share none of these words.
 BAR_TOPICS = {"recent", "files", "mastering", "tutorials", "wizards", "related", "tasks"}
 
@@ -540,10 +601,12 @@ CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegio
          "TemporalWindowClick": temporal_window_click, "UndoRowsNameTheStep": undo_rows_name_the_step,
          "NavigateSpeechFindsTheWords": navigate_speech_finds_the_words,
          "TranscriptEditTranscribes": transcript_edit_transcribes,
+         "TranscriptBannerNamesTheEngine": transcript_banner_names_the_engine,
+         "TranscriptBannerNamesTheEngineLarge": transcript_banner_names_the_engine,
          "CommandBarShowsAndMoves": command_bar_shows_and_moves}
-FILES = {"TemporalWindowClick": ("a.wav", "b.wav"), "NavigateSpeechFindsTheWords": ("voice.wav",),
-         "TranscriptEditTranscribes": ("voice.wav",)}
-SPEECH = ("NavigateSpeechFindsTheWords", "TranscriptEditTranscribes")
+SPEECH = ("NavigateSpeechFindsTheWords", "TranscriptEditTranscribes", "TranscriptBannerNamesTheEngine",
+          "TranscriptBannerNamesTheEngineLarge")
+FILES = dict({"TemporalWindowClick": ("a.wav", "b.wav")}, **{case: ("voice.wav",) for case in SPEECH})
 
 
 def main(argv):
@@ -556,7 +619,7 @@ def main(argv):
         # Every download ends in 404: the neural components cannot be had.
         host = serve_not_found(os.environ["KLANGOR_CRAWL_WORK"])
         settings = {"Servers/DownloadServer": host, "Servers/WebSite": host}
-        if case == "TranscriptEditTranscribes":
+        if case.startswith("Transcript"):
             # The background analyzer off: the editor's job recognises the file itself.
             settings["Analyzers/EnableSpeechAnalyzer"] = "0"
     if case in SPEECH:
@@ -565,7 +628,8 @@ def main(argv):
         settings = {"Settings/ShowCommandBar": None}  # the program's default
     return crawl.run_in_session(argv, lambda session, crawler: CASES[case](session, crawler),
                                 files=FILES.get(case, ("song.wav",)), make=make, settings=settings,
-                                select=case not in SPEECH + ("CommandBarShowsAndMoves",))
+                                select=case not in SPEECH + ("CommandBarShowsAndMoves",),
+                                font_scale=1.5 if case.endswith("Large") else None)
 
 
 if __name__ == "__main__":

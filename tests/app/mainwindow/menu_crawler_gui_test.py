@@ -247,6 +247,8 @@ class Session:
         # area then spans the window, as the selection drag and the
         # waveform's time-to-x rule take it.
         self.settings, self.select = dict(COMMAND_BAR_OFF, **(settings or {})), select
+        # A multiple of the theme's text size the program is started with (None: the theme's own).
+        self.font_scale = None
 
     def user_env(self, root):
         env = dict(os.environ)
@@ -277,8 +279,10 @@ class Session:
         """A first start passes the first-start page and quits; its folder is the copy."""
         root = self.work + "/user.first"
         os.makedirs(root)
+        if self.font_scale:
+            self.write_font(root)
         if self.settings:
-            os.makedirs(root + "/config")
+            os.makedirs(root + "/config", exist_ok=True)
             escape = lambda t: t.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;")
             with open(root + "/config/com.orvosoftware.klangor.plist", "w") as fh:
                 fh.write('<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0">\n<dict>\n')
@@ -306,6 +310,17 @@ class Session:
         self.pin_variants(root)
         self.copy = self.work + "/user.copy"
         shutil.copytree(root, self.copy, symlinks=True)
+
+    def write_font(self, root):
+        """The theme's font scaled, DejaVu Sans, in the GTK settings file the
+        program reads (as a person sets a larger text size)."""
+        gi.require_version("Gtk", "3.0")
+        from gi.repository import Gtk
+        name = Gtk.Settings.get_default().props.gtk_font_name or "Sans 10"
+        size = float(name.rsplit(" ", 1)[-1]) if name.rsplit(" ", 1)[-1].replace(".", "").isdigit() else 10.0
+        os.makedirs(root + "/config/gtk-3.0", exist_ok=True)
+        with open(root + "/config/gtk-3.0/settings.ini", "w") as fh:
+            fh.write("[Settings]\ngtk-font-name=DejaVu Sans %d\n" % int(size * self.font_scale + 0.5))
 
     def pin_variants(self, root):
         """The first start draws the menu variants at random; the cases name
@@ -790,7 +805,7 @@ def strip_counters(data):
 
 # ---------------------------------------------------------------- main
 
-def run_in_session(argv, body, files=("song.wav",), make=None, settings=None, select=True):
+def run_in_session(argv, body, files=("song.wav",), make=None, settings=None, select=True, font_scale=None):
     """Runs body(session, crawler) with the program started on the files, on
     a session bus, accessibility bus and X server of the run's own; answers
     the exit status (an AssertionError from body fails it). make(path) makes
@@ -810,7 +825,7 @@ def run_in_session(argv, body, files=("song.wav",), make=None, settings=None, se
     server, display = start_x_server()
     os.environ["DISPLAY"] = display
     os.environ.pop("WAYLAND_DISPLAY", None)
-    global Atspi, Gdk, GdkPixbuf, numpy
+    global Atspi, Gdk, GdkPixbuf, numpy, gi
     import gi
     gi.require_version("Atspi", "2.0")
     gi.require_version("Gdk", "3.0")
@@ -833,6 +848,7 @@ def run_in_session(argv, body, files=("song.wav",), make=None, settings=None, se
                             "sine", "200:4000", "tremolo", "5", "60", "norm", "-6"], check=True)
         x = X(display)
         session = Session(work, os.path.abspath(argv[1]), x, files, settings, select)
+        session.font_scale = font_scale
         session.prepare_user_folder()
         session.start()
         return body(session, Crawler(session))
