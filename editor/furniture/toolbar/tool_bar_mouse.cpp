@@ -10,6 +10,7 @@
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/menus/menu.h"
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -40,9 +41,16 @@ bool Under(const LTabbedToolBarButton& b, int x)
     return x >= b.left && x < b.left + b.width;
 }
 
-bool InSplitArrow(const LTabbedToolBarButton& b, int x)
+// The arrow part runs from 15 pixels right of the centre; on a narrow button
+// that would leave the arrow's left columns to the main part, so the part
+// also covers the face the pressed arrow look paints (right of its divider).
+bool InSplitArrow(const LTabbedToolBarButton& b, int x, float ux)
 {
-    return (b.flags & kToolBarSplit) && x >= b.left + b.width / 2 + 15;
+    if (!(b.flags & kToolBarSplit))
+        return false;
+    const auto r = [](double v) { return int(v + 0.5); };
+    const int divider = b.left + b.width - 1 - r(1.375 * ux) - r(0.5 * ux);
+    return x >= std::min(b.left + b.width / 2 + 15, divider + 1);
 }
 
 } // namespace
@@ -290,7 +298,7 @@ void LTabbedToolBarModel::OnLButtonDown(int x, int y)
                 continue;
             }
             const bool dropDown = (b.flags & kToolBarDropDown) != 0;
-            const bool arrow = InSplitArrow(b, x);
+            const bool arrow = InSplitArrow(b, x, ux);
             if (!dropDown && !arrow && !b.overflow)
                 continue;
             if (dropDown && (b.flags & kToolBarSplit))
@@ -338,7 +346,7 @@ void LTabbedToolBarModel::OnLButtonDown(int x, int y)
         }
         // 5: the press pass.
         for (LTabbedToolBarButton& b : buttons) {
-            if (TakesPart(b) && Under(b, x) && !(b.flags & kToolBarDropDown) && !InSplitArrow(b, x) &&
+            if (TakesPart(b) && Under(b, x) && !(b.flags & kToolBarDropDown) && !InSplitArrow(b, x, ux) &&
                 !b.overflow) {
                 SetCapture();
                 capturedButton = &b;
@@ -417,7 +425,7 @@ void LTabbedToolBarModel::OnLButtonUp(int x, int y)
         for (LTabbedToolBarButton& b : buttons) {
             if (!b.laidOut || b.hidden || (b.flags & (kSeparatorOrSpacer | kToolBarDropDown)) || !b.pressed)
                 continue;
-            if (InSplitArrow(b, x) && Under(b, x))
+            if (InSplitArrow(b, x, ux) && Under(b, x))
                 continue;
             if (!Under(b, x)) {
                 if (!((b.flags & kToolBarCheck) && b.checked)) {

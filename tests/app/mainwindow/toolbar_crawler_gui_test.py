@@ -234,7 +234,10 @@ class ToolBarCrawler(crawl.Crawler):
             return []
         line = max(lines, key=lambda y: sum(n for v, n in lines.items() if abs(v - y) <= 3))
         labels = labels_of([w for w in words if abs(w[2] - line) <= 4])
-        arrows = arrows_in(grab(m["x"], top, m["width"], BUTTON_ROW), m["x"], top)
+        # The grab starts at the screen's edge when the window's inside lies
+        # left of it (a maximised window's border), and so do its columns.
+        left = max(0, m["x"])
+        arrows = arrows_in(grab(left, top, m["width"], BUTTON_ROW), left, top)
         seen = {}
         for b in labels:
             n = key(b["name"])
