@@ -1,0 +1,362 @@
+// The effect rows the menus and the tool bar offer, in the real program as a
+// person reaches them (menu rows and buttons found by tesseract, XTest
+// clicks and keys): Band-Pass typed 900 to 1100 Hz with two sections filters
+// a sox-made pair of tones as the Butterworth band gives it (Goertzel on
+// the saved file as sox decodes it); Multiband Compressor (the Effects tab's
+// "Popular" drop-down) and Automatic Spectral Subtraction (the menu bar)
+// change the saved audio and one Undo gives it back sample for sample.
+
+#include <gtest/gtest.h> // before the X headers, whose macros clash with it
+
+#include "tests/app/main_window_on_display_helper.h"
+#include "tests/app/ready_for_input_helper.h"
+
+#include <X11/keysym.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using onscreen::TopWindow;
+using onscreen::Word;
+
+constexpr double kRate = 44100;
+
+// The tone's amplitude over [from, to) by the Goertzel recurrence.
+double GoertzelAmplitude(const std::vector<float>& s, size_t from, size_t to, double hz)
+{
+    const double w = 2 * M_PI * hz / kRate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) {
+        const double s0 = s[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+    return 2 * std::sqrt(std::max(power, 0.0)) / double(to - from);
+}
+
+// A Butterworth high-pass and low-pass of 2N poles each by the bilinear
+// transform with prewarped corners, in dB.
+double ButterworthBandDb(double f, double low, double high, int n)
+{
+    auto t = [](double hz) { return std::tan(M_PI * hz / kRate); };
+    const double lp = 1 / std::sqrt(1 + std::pow(t(f) / t(high), 4 * n));
+    const double hp = 1 / std::sqrt(1 + std::pow(t(low) / t(f), 4 * n));
+    return 20 * std::log10(lp * hp);
+}
+
+class OfferedEffectRowsOnScreen : public testing::Test
+{
+public:
+    void SetUp() override
+    {
+        if (!onscreen::XDisplay())
+            GTEST_SKIP() << "no X display";
+        std::string why;
+        ASSERT_TRUE(session.Prepare(&why)) << why;
+    }
+
+    // The program on `file` with all of it selected.
+    void StartOn(const std::string& file)
+    {
+        std::string why;
+        ASSERT_TRUE(session.StartOn(file, &why)) << why;
+        name = file.substr(file.find_last_of('/') + 1);
+        path = file;
+        onscreen::Focus(session.main);
+        session.input.Tap(XK_a, true);
+        ASSERT_TRUE(onscreen::Within(10000, [&] { return session.StatusTime("Sel") > 0; })) << "no selection";
+    }
+
+    // A press on the row of the open menu whose words hold text; the window
+    // it opens (a submenu or a dialog) in *opened when one maps.
+    bool PressRow(const TopWindow& menu, const std::string& text, TopWindow* opened, int guardMs)
+    {
+        Word row;
+        if (!session.AwaitWord(text, menu.x, menu.y, menu.width, menu.height, &row, 5000))
+            return false;
+        const std::set<unsigned long> before = onscreen::MainWindowSession::WindowIds();
+        session.input.Click(row.CentreX(), row.CentreY());
+        return onscreen::MainWindowSession::AwaitNewWindow(before, guardMs, opened);
+    }
+
+    // The menu bar's menu `title` (on the line of "File", above the tab row).
+    bool MenuBarMenu(const std::string& title, TopWindow* menu)
+    {
+        const TopWindow& main = session.main;
+        Word file, word;
+        if (!session.AwaitWord("File", main.x, main.y, std::min(main.width, 600), 110, &file) ||
+            !session.AwaitWord(title, file.x - 100, file.y - 4, 600, file.height + 8, &word))
+            return false;
+        const std::set<unsigned long> before = onscreen::MainWindowSession::WindowIds();
+        session.input.Click(word.CentreX(), word.CentreY());
+        return onscreen::MainWindowSession::AwaitNewWindow(before, 2000, menu);
+    }
+
+    // The program's window other than the main window, drawn and still.
+    bool AwaitDialog(TopWindow* dialog)
+    {
+        return onscreen::Within(20000, [&] {
+            const std::vector<TopWindow> others = session.Others();
+            if (others.empty())
+                return false;
+            *dialog = others.back();
+            return onscreen::AwaitSettled(*dialog);
+        });
+    }
+
+    // The last word of each label (`labels`: its first word and its last),
+    // read on the dialog before anything is typed: each in the band under
+    // the one before (the whole dialog at once reads small words worse).
+    bool ReadLabels(const TopWindow& dialog, const std::vector<std::pair<std::string, std::string>>& labels,
+                    std::vector<Word>* out)
+    {
+        out->clear();
+        int top = dialog.y;
+        for (const auto& [firstWord, lastWord] : labels) {
+            std::vector<Word> words;
+            const Word* last = nullptr;
+            // Narrower bands in turn: a field beside a short label can
+            // spoil the reading of its words.
+            int tries = 0;
+            onscreen::Within(15000, [&] {
+                const int width = dialog.width / (2 + 2 * (tries++ % 3));
+                words = session.Read(dialog.x, top, width, std::min(90, dialog.y + dialog.height - top));
+                const Word* first = onscreen::FindWord(words, firstWord);
+                last = nullptr;
+                for (const Word& w : words)
+                    if (first && w.line == first->line && w.text.find(lastWord) != std::string::npos)
+                        last = &w;
+                return last != nullptr;
+            });
+            if (!last) {
+                std::string seen;
+                for (const Word& w : words)
+                    seen += w.text + " ";
+                ADD_FAILURE() << "no label \"" << firstWord << "\" under y " << top << "; read: " << seen;
+                return false;
+            }
+            out->push_back(*last);
+            top = last->y + last->height + 4;
+        }
+        return true;
+    }
+
+    // The field right of a label takes `value`: a click in it once the
+    // dialog has the pointer and the keyboard, then (its focus look drawn)
+    // all of it selected, the value typed and Tab; true once its slider moved.
+    bool TypeInto(TopWindow dialog, const Word& label, const std::string& value)
+    {
+        // The field starts a little right of the label's words.
+        const int x = label.x + label.width + 50, y = label.CentreY();
+        const int x0 = label.x + label.width, y0 = label.y - 8, width = 120, height = label.height + 16;
+        if (!onscreen::AwaitReadyForInput(session.input, dialog, x, y))
+            return ADD_FAILURE() << onscreen::SaveGuardEvidence("field_not_ready_" + value), false;
+        auto pixels = [&](int left, int right) {
+            onscreen::Shot shot;
+            std::string p;
+            for (int row = y0; row < y0 + height; ++row)
+                for (int col = left; col < right; ++col) {
+                    const auto c = shot.At(col, row);
+                    p.append({char(c[0]), char(c[1]), char(c[2])});
+                }
+            return p;
+        };
+        const int fieldEnd = x0 + width, dialogEnd = dialog.x + dialog.width;
+        const std::string unfocused = pixels(x0, fieldEnd), slider = pixels(fieldEnd, dialogEnd);
+        session.input.Click(x, y);
+        if (!onscreen::Within(10000, [&] { return pixels(x0, fieldEnd) != unfocused; }))
+            return ADD_FAILURE() << "the field took no focus look", false;
+        session.input.Tap(XK_a, true);
+        session.input.Type(value);
+        session.input.Tap(XK_Tab);
+        // The value taken: the field's slider beside it moves (a lone digit
+        // in the box is more than tesseract reads).
+        if (onscreen::Within(10000, [&] { return pixels(fieldEnd, dialogEnd) != slider; }))
+            return true;
+        session.Snap("field_not_" + value);
+        ADD_FAILURE() << "the slider beside the field did not move for " << value;
+        return false;
+    }
+
+    // A press on the dialog's first button read among `buttons`; true once
+    // the dialog and what its run shows (a progress window) went.
+    bool PressButton(TopWindow dialog, const std::vector<std::string>& buttons)
+    {
+        if (!onscreen::AwaitSettled(dialog))
+            return false;
+        Word b;
+        if (!onscreen::Within(10000, [&] {
+                const std::vector<Word> words = session.Read(dialog.x, dialog.y, dialog.width, dialog.height);
+                for (const std::string& name : buttons)
+                    if (const Word* w = onscreen::FindWord(words, name)) {
+                        b = *w;
+                        return true;
+                    }
+                return false;
+            }))
+            return false;
+        session.input.Click(b.CentreX(), b.CentreY());
+        return onscreen::MainWindowSession::AwaitGone(dialog.id, 60000) &&
+               onscreen::Within(60000, [&] { return session.Others().empty(); });
+    }
+
+    // Ctrl+S, answering the save's windows, until the file on disk changed.
+    bool Save()
+    {
+        struct stat before{};
+        if (stat(path.c_str(), &before) != 0)
+            return false;
+        Word tab;
+        if (!session.AwaitWord("*" + name.substr(0, name.find('.')), session.main.x, session.main.y,
+                               session.main.width, 250, &tab, 30000) ||
+            !onscreen::AwaitReadyForInput(session.input, session.main, session.main.x + session.main.width / 2,
+                                          session.main.y + session.main.height - 8))
+            return false;
+        session.input.Tap(XK_s, true);
+        return onscreen::Within(90000, [&] {
+            for (TopWindow w : session.Others()) {
+                if (!onscreen::AwaitSettled(w))
+                    continue;
+                const std::vector<Word> words = session.Read(w.x, w.y, w.width, w.height);
+                for (const char* answer : {"Save", "OK", "Yes"})
+                    if (const Word* button = onscreen::FindWord(words, answer)) {
+                        session.input.Click(button->CentreX(), button->CentreY());
+                        onscreen::MainWindowSession::AwaitGone(w.id, 10000);
+                        return false;
+                    }
+            }
+            struct stat now{};
+            return session.Others().empty() && stat(path.c_str(), &now) == 0 &&
+                   (now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+                    now.st_size != before.st_size);
+        });
+    }
+
+    onscreen::MainWindowSession session;
+    std::string name, path;
+};
+
+TEST_F(OfferedEffectRowsOnScreen, BandPassTypedInItsDialogFollowsTheButterworthBand)
+{
+    // The formula's own figures for 900 to 1100 Hz, two sections.
+    EXPECT_NEAR(ButterworthBandDb(1000, 900, 1100, 2), -3.2, 0.05);
+    EXPECT_NEAR(ButterworthBandDb(5000, 900, 1100, 2), -54.0, 0.05);
+    // 1 kHz and 5 kHz, each at -12 dBFS, 24-bit mono.
+    const std::string a = session.folder.File("a.wav"), b = session.folder.File("b.wav"),
+                      tones = session.folder.File("tones.wav");
+    ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "24", a, "synth", "2", "sine", "1000", "vol",
+                              "0.2512"}));
+    ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "24", b, "synth", "2", "sine", "5000", "vol",
+                              "0.2512"}));
+    ASSERT_TRUE(RunMediaTool({"sox", "-m", a, b, "-b", "24", tones}));
+    const std::vector<float> before = DecodeToFloats(tones);
+    ASSERT_FALSE(before.empty());
+    StartOn(tones);
+    if (HasFatalFailure())
+        return;
+
+    TopWindow effects, professional, dialog;
+    ASSERT_TRUE(MenuBarMenu("Effects", &effects)) << "no Effects menu";
+    ASSERT_TRUE(PressRow(effects, "Professional", &professional, 3000)) << "no Professional Effects submenu";
+    PressRow(professional, "Band-Pass", &dialog, 10000);
+    ASSERT_TRUE(AwaitDialog(&dialog)) << "no Band-Pass dialog";
+    session.Snap("band_pass_dialog");
+    std::vector<Word> labels;
+    ASSERT_TRUE(ReadLabels(dialog, {{"Bottom", "(Hz)"}, {"Top", "(Hz)"}, {"Sections", "Sections"}}, &labels));
+    ASSERT_TRUE(TypeInto(dialog, labels[0], "900")) << "the bottom frequency was not typed";
+    ASSERT_TRUE(TypeInto(dialog, labels[1], "1100")) << "the top frequency was not typed";
+    ASSERT_TRUE(TypeInto(dialog, labels[2], "2")) << "the sections were not typed";
+    session.Snap("band_pass_typed");
+    ASSERT_TRUE(PressButton(dialog, {"Apply"})) << "Apply left the dialog";
+    ASSERT_TRUE(Save()) << "the filtered file was not saved; " << onscreen::SaveGuardEvidence("band_pass_not_saved");
+
+    const std::vector<float> after = DecodeToFloats(tones);
+    ASSERT_EQ(after.size(), before.size());
+    // The second half: the filter has settled.
+    const size_t from = before.size() / 2, to = before.size();
+    for (double hz : {1000.0, 5000.0}) {
+        const double change =
+            20 * std::log10(GoertzelAmplitude(after, from, to, hz) / GoertzelAmplitude(before, from, to, hz));
+        EXPECT_NEAR(change, ButterworthBandDb(hz, 900, 1100, 2), 0.5) << hz << " Hz";
+    }
+}
+
+TEST_F(OfferedEffectRowsOnScreen, MultibandAndSpectralSubtractionChangeTheAudioAndUndoRestoresIt)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool(OfferedEffectRowsOnScreen&, TopWindow*)> open;
+    } cases[] = {
+        // The Effects tab's "Popular" drop-down, the one place the row is.
+        {"Multiband Compressor",
+         [](OfferedEffectRowsOnScreen& t, TopWindow* dialog) {
+             onscreen::MainWindowSession& s = t.session;
+             Word home, tab, popular;
+             if (!s.AwaitWord("Home", s.main.x, s.main.y, s.main.width / 2, 120, &home) ||
+                 !s.AwaitWord("Effects", s.main.x, home.y - 4, s.main.width, home.height + 8, &tab))
+                 return false;
+             s.input.Click(tab.CentreX(), tab.CentreY());
+             if (!s.AwaitWord("Popular", s.main.x, tab.y + tab.height, s.main.width, 160, &popular))
+                 return false;
+             const std::set<unsigned long> before = onscreen::MainWindowSession::WindowIds();
+             s.input.Click(popular.CentreX(), popular.y - 14);
+             TopWindow menu;
+             if (!onscreen::MainWindowSession::AwaitNewWindow(before, 2000, &menu))
+                 return false;
+             t.PressRow(menu, "Multiband", dialog, 10000);
+             return t.AwaitDialog(dialog);
+         }},
+        // Effects > Professional Effects > Noise Reduction.
+        {"Automatic Spectral Subtraction",
+         [](OfferedEffectRowsOnScreen& t, TopWindow* dialog) {
+             TopWindow effects, professional, noise;
+             if (!t.MenuBarMenu("Effects", &effects) || !t.PressRow(effects, "Professional", &professional, 3000) ||
+                 !t.PressRow(professional, "Noise", &noise, 3000))
+                 return false;
+             t.PressRow(noise, "Spectral", dialog, 10000);
+             return t.AwaitDialog(dialog);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // 300 Hz in white noise, its level swinging, a file of its own each.
+        const std::string file = session.folder.File(std::string(c.name[0] == 'M' ? "multiband" : "spectral") + ".wav");
+        ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", file, "synth", "3", "sine", "300",
+                                  "synth", "3", "whitenoise", "mix", "vol", "0.5", "tremolo", "3", "90"}));
+        const std::vector<int16_t> original = SoxSamples16(file);
+        ASSERT_FALSE(original.empty());
+        session.program.reset();
+        StartOn(file);
+        if (HasFatalFailure())
+            return;
+        TopWindow dialog;
+        const bool opened = c.open(*this, &dialog);
+        session.Snap(std::string("offered_row_") + (c.name[0] == 'M' ? "multiband" : "spectral"));
+        ASSERT_TRUE(opened) << "no dialog";
+        ASSERT_TRUE(PressButton(dialog, {"OK", "Apply", "Reduce"})) << "OK left the dialog";
+        ASSERT_TRUE(Save()) << "the changed file was not saved; " << onscreen::SaveGuardEvidence("offered_row_not_saved");
+        const std::vector<int16_t> changed = SoxSamples16(file);
+        ASSERT_EQ(changed.size(), original.size());
+        double sum = 0;
+        for (size_t i = 0; i < changed.size(); ++i) {
+            const double d = (double(changed[i]) - original[i]) / 32768.0;
+            sum += d * d;
+        }
+        EXPECT_GT(std::sqrt(sum / double(changed.size())), 0.001) << "the saved audio did not change";
+        onscreen::Focus(session.main);
+        session.input.Tap(XK_z, true);
+        ASSERT_TRUE(Save()) << "the undone file was not saved; " << onscreen::SaveGuardEvidence("offered_row_undone");
+        EXPECT_TRUE(SoxSamples16(file) == original) << "one Undo did not give the source back";
+    }
+}
+
+} // namespace
