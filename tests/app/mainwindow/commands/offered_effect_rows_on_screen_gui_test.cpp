@@ -4,7 +4,8 @@
 // a sox-made pair of tones as the Butterworth band gives it (Goertzel on
 // the saved file as sox decodes it); Multiband Compressor (the Effects tab's
 // "Popular" drop-down) and Automatic Spectral Subtraction (the menu bar)
-// change the saved audio and one Undo gives it back sample for sample.
+// change the saved audio and one Undo gives it back sample for sample; Trim
+// Silences (Edit > Silence) over a dragged selection trims only inside it.
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
@@ -15,10 +16,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -195,11 +198,18 @@ public:
         Word b;
         if (!onscreen::Within(10000, [&] {
                 const std::vector<Word> words = session.Read(dialog.x, dialog.y, dialog.width, dialog.height);
-                for (const std::string& name : buttons)
-                    if (const Word* w = onscreen::FindWord(words, name)) {
-                        b = *w;
+                // The word itself, the lowest one: the buttons' row is at
+                // the bottom (a tab or an option may start with the word).
+                for (const std::string& name : buttons) {
+                    const Word* found = nullptr;
+                    for (const Word& w : words)
+                        if (w.text == name && (!found || w.y > found->y))
+                            found = &w;
+                    if (found) {
+                        b = *found;
                         return true;
                     }
+                }
                 return false;
             }))
             return false;
@@ -357,6 +367,83 @@ TEST_F(OfferedEffectRowsOnScreen, MultibandAndSpectralSubtractionChangeTheAudioA
         ASSERT_TRUE(Save()) << "the undone file was not saved; " << onscreen::SaveGuardEvidence("offered_row_undone");
         EXPECT_TRUE(SoxSamples16(file) == original) << "one Undo did not give the source back";
     }
+}
+
+// The time right of `label` ("Start:", "End:") on the status bar, in ms; -1
+// when none is read.
+int64_t StatusField(onscreen::MainWindowSession& s, const std::string& label)
+{
+    const TopWindow& m = s.main;
+    const std::vector<Word> words = s.Read(m.x, m.y + m.height - 120, m.width / 2, 100);
+    for (const Word& l : words) {
+        if (l.text != label)
+            continue;
+        const Word* value = nullptr;
+        for (const Word& v : words)
+            if (v.x > l.x && std::abs(v.CentreY() - l.CentreY()) <= l.height &&
+                onscreen::MainWindowSession::ParseTime(v.text) >= 0 && (!value || v.x < value->x))
+                value = &v;
+        if (value)
+            return onscreen::MainWindowSession::ParseTime(value->text);
+    }
+    return -1;
+}
+
+TEST_F(OfferedEffectRowsOnScreen, TrimSilencesTrimsOnlyTheDraggedSelection)
+{
+    // 1 s of tone, 2 s of silence, 1 s of tone, 2 s of silence.
+    const std::string gaps = session.folder.File("gaps.wav");
+    ASSERT_TRUE(RunMediaTool({"sox", "-V1", "-n", "-r", "44100", "-c", "1", "-b", "16", gaps, "synth", "1", "sine", "440",
+                              "vol", "0.5", "pad", "0", "2", "repeat", "1"}));
+    const std::vector<int16_t> original = SoxSamples16(gaps);
+    ASSERT_EQ(original.size(), size_t(6 * 44100));
+    std::string why;
+    ASSERT_TRUE(session.StartOn(gaps, &why)) << why;
+    name = "gaps.wav";
+    path = gaps;
+    onscreen::Focus(session.main);
+
+    // A drag over the waveform from inside the first tone into the second
+    // (the file fills the view: about 0.5 s to 3.5 s).
+    const TopWindow& m = session.main;
+    const int y = m.y + m.height / 2, x0 = m.x + m.width * 236 / 1000, x1 = m.x + m.width * 645 / 1000;
+    session.input.MoveTo(x0, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
+    session.input.Button(1, true);
+    for (int x = x0; x < x1; x += 20) {
+        session.input.MoveTo(x, y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15)); // fixed wait: paces the drag's motion
+    }
+    session.input.MoveTo(x1, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // fixed wait: a hand's pace
+    session.input.Button(1, false);
+    int64_t start = -1, end = -1;
+    const bool selected = onscreen::Within(10000, [&] {
+        start = StatusField(session, "Start:");
+        end = StatusField(session, "End:");
+        return start > 100 && start < 900 && end > 3100 && end < 3900;
+    });
+    session.Snap("trim_silences_selected");
+    ASSERT_TRUE(selected) << "the selection reads " << start << " to " << end << " ms";
+
+    TopWindow edit, silence, dialog;
+    ASSERT_TRUE(MenuBarMenu("Edit", &edit)) << "no Edit menu";
+    ASSERT_TRUE(PressRow(edit, "Silence", &silence, 3000)) << "no Silence submenu";
+    PressRow(silence, "Trim", &dialog, 10000);
+    ASSERT_TRUE(AwaitDialog(&dialog)) << "no Trim Silences dialog";
+    session.Snap("trim_silences_dialog");
+    ASSERT_TRUE(PressButton(dialog, {"Trim"})) << "Trim left the dialog";
+    ASSERT_TRUE(Save()) << "the trimmed file was not saved; " << onscreen::SaveGuardEvidence("trim_silences_not_saved");
+
+    const std::vector<int16_t> trimmed = SoxSamples16(gaps);
+    ASSERT_LT(trimmed.size(), original.size()) << "the first gap was not trimmed";
+    ASSERT_GT(trimmed.size(), size_t(4 * 44100)) << "more than the first gap went";
+    // After the selection (a little inside its end as read): the rest of the
+    // second tone and the second gap as they were.
+    const size_t tail = size_t((6000 - end - 20) * 44100 / 1000);
+    const std::vector<int16_t> kept(trimmed.end() - long(tail), trimmed.end()),
+        before(original.end() - long(tail), original.end());
+    EXPECT_TRUE(kept == before) << "the " << tail << " frames after the selection changed";
 }
 
 } // namespace
