@@ -333,9 +333,18 @@ void* LDetachedThread::DetachedEntry(void* self)
         }
     }
     if (listed) {
+        {
+            std::lock_guard<std::mutex> leaving(owner->leftLock_);
+            ++owner->leaving_;
+        }
         owner->lock_.Unlock();
         thread->finished_.Signal();
         delete thread;
+        // The owner's StopAll waits for this; notified under the lock so the
+        // list outlives the call.
+        std::lock_guard<std::mutex> leaving(owner->leftLock_);
+        --owner->leaving_;
+        owner->left_.notify_all();
         return nullptr;
     }
     // StopAll has taken it and deletes it once finished is set; signalling
@@ -360,10 +369,15 @@ void LDetachedThreadList::StopAll()
         {
             LLockGuard guard(lock_);
             thread = head_;
-            if (!thread)
-                return;
-            head_ = thread->next_;
-            thread->next_ = nullptr;
+            if (thread) {
+                head_ = thread->next_;
+                thread->next_ = nullptr;
+            }
+        }
+        if (!thread) {
+            std::unique_lock<std::mutex> leaving(leftLock_);
+            left_.wait(leaving, [this] { return leaving_ == 0; });
+            return;
         }
         // Subclass members stay alive until the thread has finished.
         thread->StopAndWait();

@@ -12,7 +12,9 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 // A recursive mutex.
 class LLockObject
@@ -143,7 +145,8 @@ public:
     LDetachedThreadList() = default;
     ~LDetachedThreadList() { StopAll(); }
     void SignalAll();
-    // Stops, waits for and deletes every listed thread.
+    // Stops, waits for and deletes every listed thread, and waits for those
+    // that left the list by themselves until they are deleted too.
     void StopAll();
     bool IsEmpty();
 
@@ -151,6 +154,11 @@ private:
     friend class LDetachedThread;
     LDetachedThread* head_ = nullptr;
     LLockObject lock_;
+    // Threads that took themselves off the list and are still deleting
+    // themselves; guarded by leftLock_.
+    int leaving_ = 0;
+    std::mutex leftLock_;
+    std::condition_variable left_;
 };
 
 // One System V semaphore shared between processes; its owner creates and

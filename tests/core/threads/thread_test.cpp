@@ -384,6 +384,11 @@ struct DeleteCounter
         ++deleted;
         changed.notify_all();
     }
+    int Now()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return deleted;
+    }
     bool WaitFor(int count)
     {
         std::unique_lock<std::mutex> guard(lock);
@@ -435,21 +440,22 @@ TEST(DetachedThreads, StopAllStopsWaitsAndDeletesBlockedThreads)
         EXPECT_FALSE(list.IsEmpty());
         list.StopAll();
         EXPECT_TRUE(list.IsEmpty());
-        // A thread that saw its stop first may still be deleting itself.
-        EXPECT_TRUE(counter.WaitFor(8));
+        // Also a thread that saw its stop first and deleted itself is gone.
+        EXPECT_EQ(counter.Now(), 8);
     }
 }
 
 TEST(DetachedThreads, StopAllRacesWithThreadsEndingOnTheirOwn)
 {
-    for (int trial = 0; trial < 20; ++trial) {
+    for (int trial = 0; trial < 200; ++trial) {
         DeleteCounter counter;
         {
             LDetachedThreadList list;
             for (int i = 0; i < 6; ++i)
                 (new CountedDetached(counter, i % 2 == 0))->StartDetached(&list, kThreadPriorityNormal);
         } // the destructor runs StopAll while the others delete themselves
-        ASSERT_TRUE(counter.WaitFor(6));
+        // and returns once every one of them is deleted
+        ASSERT_EQ(counter.Now(), 6) << "trial " << trial;
     }
 }
 
