@@ -153,7 +153,8 @@ TEST_F(ImageFilesTest, SavingReplacesAnExistingFileAndIgnoresCase)
 
 // On another volume than the caches folder the picture is written to a
 // hidden sibling in the target's own folder and renamed over it, as the
-// folder's change notices show: no copy across volumes, nothing in the caches.
+// change notices of both folders show: no copy across volumes, nothing made
+// in the caches.
 TEST_F(ImageFilesTest, AnotherVolumeIsWrittenThroughASiblingThere)
 {
     char pattern[] = "/dev/shm/klangor-images-XXXXXX";
@@ -169,17 +170,32 @@ TEST_F(ImageFilesTest, AnotherVolumeIsWrittenThroughASiblingThere)
     WriteAll(target, "old contents");
     struct stat before;
     ASSERT_EQ(stat(target.c_str(), &before), 0);
+    // The caches folder is watched too: a temporary made there and copied
+    // over would leave the same notices in the target's folder.
+    const std::filesystem::path cacheFolder = dir_ + "/cache/klangor";
+    std::filesystem::create_directories(cacheFolder);
+    for (const auto& made : {cacheFolder.parent_path(), cacheFolder})
+        std::filesystem::permissions(made, std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::replace);
     const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0);
     ASSERT_GE(inotify_add_watch(watch, pattern, IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_OPEN), 0);
+    const int cacheWatch = inotify_add_watch(watch, cacheFolder.c_str(), IN_CREATE | IN_MOVED_TO);
+    ASSERT_GE(cacheWatch, 0);
     EXPECT_EQ(SaveImageFile(&image, target.c_str()), 0);
     // The notices of the save, in order: "+name" made, "<name" moved away, ">name" moved in.
     std::vector<std::string> notices;
+    std::vector<std::string> inCaches;
     alignas(inotify_event) char buffer[8192];
     for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;) {
         for (char* at = buffer; at < buffer + n;) {
             const auto* e = reinterpret_cast<const inotify_event*>(at);
             const std::string name = e->len ? e->name : "";
+            if (e->wd == cacheWatch) {
+                inCaches.push_back(name);
+                at += sizeof(inotify_event) + e->len;
+                continue;
+            }
             if (e->mask & IN_CREATE)
                 notices.push_back("+" + name);
             if (e->mask & IN_MOVED_FROM)
@@ -192,6 +208,7 @@ TEST_F(ImageFilesTest, AnotherVolumeIsWrittenThroughASiblingThere)
         }
     }
     close(watch);
+    EXPECT_TRUE(inCaches.empty()) << ::testing::PrintToString(inCaches);
     ASSERT_EQ(notices.size(), 3u) << ::testing::PrintToString(notices);
     EXPECT_EQ(notices[0][0], '+');
     EXPECT_EQ(notices[0].rfind("+.other.", 0), 0u) << notices[0];
