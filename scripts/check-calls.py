@@ -17,9 +17,11 @@ Rules (RULES below):
   (audio/stream/sound_source.h) is the one form: whole seconds first, 128
   bits, held at the bounds; MillisecondsToFramesAtMiddle beside it rounds to
   the frame in the middle of the millisecond. Caught: a product divided by
-  1000 whose factors (either order, casts, members and calls included) name
-  a rate or milliseconds, with or without a rounding term, and the whole
-  seconds form "% 1000) * rate ... / 1000".
+  a thousand (1000, 1000.0, 1e3, 1'000) whose factors (either order, casts
+  of every spelling, members and calls included) name a rate or
+  milliseconds, with or without a rounding term, a quotient by a thousand
+  times such a factor, a product with 0.001, and the whole seconds form
+  "% 1000) * rate ... / 1000"; a formula broken over lines is caught too.
 
 Sources are the libraries' .cpp, .h and .inc files; tests/, fuzz/ and bench/
 are not checked. Comments and strings are left out.
@@ -40,27 +42,78 @@ LIBRARIES = ["platform", "core", "audio", "image", "toolkit", "playback", "effec
              "neural", "net", "video", "promo", "app"]
 SOURCE = re.compile(r"\.(cpp|h|inc)$")
 
-# An operand of the hand-written forms: a name, a member (a.b, a->b), a call
-# without arguments, a cast of one (int64_t(x), static_cast<T>(x)), a number,
-# or a bracketed expression (calls inside without arguments).
-_NAME = r"[A-Za-z_][\w]*(?:(?:\.|->)[A-Za-z_]\w*)*(?:\(\))?"
-_OPERAND = (r"(?:(?:static_cast\s*<[\w:\s]+>|[A-Za-z_][\w:]*)\s*\(\s*" + _NAME + r"\s*\)|" + _NAME +
-            r"|\d+|\((?:[^()]|\(\))*\))")
-# a * b / 1000, either order; a rounding term may follow the product.
-_PRODUCT = re.compile(r"(?<![\w.>])(" + _OPERAND + r")\s*\*\s*(" + _OPERAND + r")(?:\s*\+\s*" + _OPERAND +
-                      r"\s*/\s*2)?\s*\)?\s*/\s*1000(?![\d.])")
+# An operand of the hand-written forms: a name, a member or a call without
+# arguments (a.b, a->b(), a::b, a[i]), a cast of one (int64_t(x),
+# static_cast<T>(x), (int64_t)x, int64_t{x}), a call or cast of an expression
+# (int64_t(a + b), T{rate / 1000}), a number (suffixes, digit separators and
+# decimals included) or a bracketed expression (calls inside without
+# arguments).
+_NAME = (r"[A-Za-z_]\w*(?:\(\))?(?:\[[^\[\]]*\])?(?:(?:\.|->|::)[A-Za-z_]\w*(?:\(\))?(?:\[[^\[\]]*\])?)*")
+_TYPE = r"(?:(?:const|unsigned|signed|long|short)\s+)*[A-Za-z_][\w:]*(?:\s*<[\w:\s]+>)?"
+_NUMBER = r"\d[\d']*(?:\.\d*)?(?:[eE][+-]?\d+)?[uUlLfF]*"
+_OPERAND = (r"(?:(?:static_cast\s*<[\w:\s]+>|[A-Za-z_][\w:]*)\s*\(\s*" + _NAME + r"\s*\)"
+            r"|[A-Za-z_][\w:]*\s*\{\s*" + _NAME + r"\s*\}"
+            r"|\(\s*" + _TYPE + r"\s*\)\s*" + _NAME +
+            r"|[A-Za-z_][\w:]*\s*(?:\((?:[^(){}]|\(\))*\)|\{(?:[^(){}]|\(\))*\})"
+            r"|" + _NAME + r"|" + _NUMBER + r"|\((?:[^()]|\(\))*\))")
+# A thousand (integer or floating, 1e3, a named milliseconds-per-second) and
+# a thousandth.
+_THOUSAND = (r"(?:1'?000(?:\.0*)?[uUlLfF]*|1(?:\.0*)?[eE]\+?3[fFlL]?|k?\w*(?:Ms|Millis(?:econds)?)PerSec(?:ond)?)"
+             r"(?![\w.'])")
+_THOUSANDTH = r"(?:0?\.0010*|1(?:\.0*)?[eE]-3)[fFlL]?(?![\w.'])"
+# A rounding term added to the product: "+ x / 2" as it stands, or any term
+# inside the bracket the division closes ("(ms * rate + 500) / 1000").
+_TERM = r"(?:\s*\+\s*" + _OPERAND + r"\s*/\s*2\s*\)?|\s*\+\s*" + _OPERAND + r"\s*\)|\s*\))?"
+_START = r"(?<![\w.>'])"
+# The forms, each with its two factors as groups 1 and 2: a product over a
+# thousand (a * b / 1000, a rounding term allowed), a quotient times a factor
+# (a / 1000.0 * b, b * (a / 1000)), and a product with a thousandth (a * b *
+# 0.001 in any order).
+_FORMS = [
+    re.compile(_START + r"(" + _OPERAND + r")\s*\*\s*(" + _OPERAND + r")" + _TERM + r"\s*/\s*" + _THOUSAND),
+    re.compile(_START + r"(" + _OPERAND + r")\s*/\s*" + _THOUSAND + r"\s*[)}]?\s*\*\s*(" + _OPERAND + r")"),
+    re.compile(_START + r"(" + _OPERAND + r")\s*\*\s*\(\s*(" + _OPERAND + r")\s*/\s*" + _THOUSAND + r"\s*\)"),
+    re.compile(_START + r"(" + _OPERAND + r")\s*\*\s*(" + _OPERAND + r")\s*\)?\s*\*\s*" + _THOUSANDTH),
+    re.compile(_START + r"(" + _OPERAND + r")\s*\*\s*" + _THOUSANDTH + r"\s*\*\s*(" + _OPERAND + r")"),
+    re.compile(_START + _THOUSANDTH + r"\s*\*\s*(" + _OPERAND + r")\s*\*\s*(" + _OPERAND + r")"),
+]
 # One of the two factors names a rate or a count of milliseconds.
 _TIMED = re.compile(r"[rR]ate|ms\b|Ms\b|[mM]illisecond")
 # Whole seconds first: ... % 1000) * rate ... / 1000.
-_WHOLE_SECONDS = re.compile(r"%\s*1000\)?\s*\*\s*" + _OPERAND + r"\)?(?:\s*\+\s*" + _OPERAND +
-                            r"\s*/\s*2)?\s*\)?\s*/\s*1000")
+_WHOLE_SECONDS = re.compile(r"%\s*" + _THOUSAND + r"\s*\)?\s*\*\s*" + _OPERAND + r"\)?(?:\s*\+\s*" + _OPERAND +
+                            r"\s*/\s*2)?\s*\)?\s*/\s*" + _THOUSAND)
 
 
-def ms_to_frames(line):
-    for m in _PRODUCT.finditer(line):
-        if _TIMED.search(m.group(1)) or _TIMED.search(m.group(2)):
-            return True
-    return bool(_WHOLE_SECONDS.search(line))
+_ANCHOR = re.compile(_THOUSAND + "|" + _THOUSANDTH)
+
+
+def ms_to_frames(text):
+    """The offsets in text where milliseconds are turned into frames by hand.
+    Each thousand or thousandth is looked at with three lines either side, so
+    a formula broken over lines is found, and each form is tried at every
+    place (an early match of untimed factors hides no later one)."""
+    found = set()
+    for anchor in _ANCHOR.finditer(text):
+        begin = anchor.start()
+        for _ in range(4):
+            begin = max(text.rfind("\n", 0, begin), 0)
+        end = anchor.end()
+        for _ in range(4):
+            end = text.find("\n", end + 1)
+            if end < 0:
+                end = len(text)
+                break
+        for form in _FORMS:
+            at = begin
+            while True:
+                m = form.search(text, at, end)
+                if not m:
+                    break
+                if m.start() <= anchor.start() < m.end() and (_TIMED.search(m.group(1)) or _TIMED.search(m.group(2))):
+                    found.add(m.start())
+                at = m.start() + 1
+        found.update(m.start() for m in _WHOLE_SECONDS.finditer(text, begin, end))
+    return sorted(found)
 
 
 # Small functions kept once in core: a definition (or declaration) of one of
@@ -83,8 +136,20 @@ RULES = {
     "copy": ("core/", copy_definition),
     "thread": ("platform/", re.compile(r"\bstd::j?thread\b(?!::(?:id|hardware_concurrency)\b)")),
     "rename": ("core/files/", re.compile(r"(?<![\w.>])(?:std::|::)?\brename\s*\(")),
+}
+# Rules that search the whole text (a match may span lines): the function
+# gives the offsets of the offences.
+TEXT_RULES = {
     "ms-to-frames": ("audio/stream/sound_source.cpp", ms_to_frames),
 }
+
+
+def _in_number(out):
+    """Whether the text kept so far ends inside a number literal."""
+    k = len(out)
+    while k > 0 and (out[k - 1].isalnum() or out[k - 1] in "'_."):
+        k -= 1
+    return k < len(out) and out[k].isdigit()
 
 
 def strip(text):
@@ -103,6 +168,10 @@ def strip(text):
             j = n if j < 0 else j + 2
             out.append("\n" * text.count("\n", i, j))
             i = j
+        elif c == "'" and _in_number(out) and i + 1 < n and text[i + 1].isalnum():
+            # A digit separator (1'000), not a character literal.
+            out.append(c)
+            i += 1
         elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
@@ -134,6 +203,13 @@ def offences(root):
                     for number, line in enumerate(lines, 1):
                         if pattern(line) if callable(pattern) else pattern.search(line):
                             found.append((rule, rel, number, shown[number - 1].strip()))
+                text = "\n".join(lines)
+                for rule, (home, search) in TEXT_RULES.items():
+                    if rel.startswith(home):
+                        continue
+                    numbers = sorted({text.count("\n", 0, at) + 1 for at in search(text)})
+                    for number in numbers:
+                        found.append((rule, rel, number, shown[number - 1].strip()))
     return found
 
 

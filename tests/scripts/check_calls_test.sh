@@ -48,6 +48,10 @@ mkdir -p "$work/audio/stream"
 printf 'LSoundTime F(int64_t ms, int32_t rate) { return ms * rate / 1000; }\n' >"$work/audio/stream/sound_source.cpp"
 printf 'int64_t a = MillisecondsToFrames(ms, rate);\nint64_t b = frames * 1000 / rate;\nint64_t c = ms / 1000;\nint64_t d = MillisecondsToFramesAtMiddle(lead, rate_) * channels;\n' \
   >"$work/tools/cd/fine.cpp"
+# Not milliseconds into frames: seconds from milliseconds, a bit rate, a
+# hundredth, a digit separator and a character literal beside a product.
+printf 'double e = double(ms) / 1000.0;\nint64_t f = kbps * 1000 / 8;\nint64_t g = ms * rate * 0.01 + ms * rate / 100;\nint64_t h = 1'"'"'000'"'"'000 + ms;\nbool i = c == '"'"'1'"'"' && ms * 2 > 0;\n' \
+  >"$work/tools/cd/fine2.cpp"
 check >/dev/null || { echo "the check failed the one form at home or a frames-to-ms formula" >&2; check >&2; exit 1; }
 forms=(
   'ms * rate / 1000'
@@ -64,6 +68,26 @@ forms=(
   'LSoundTime(rate) * seconds + LSoundTime(rate) * rest / 1000'
   'ms / 1000 * r + (ms % 1000) * r / 1000'
   '(inner->GetFramesWritten() * 1000 / inner_rate) * rate_ / 1000'
+  '(ms * rate + 500) / 1000'
+  '(int64_t(ms) * rate + 999) / 1000'
+  'ms * (int64_t)rate / 1000'
+  'ms * (unsigned long)d.rate / 1000'
+  'int64_t{rate} * ms / 1000'
+  'int64_t(a + b) * rate / 1000'
+  'uint64_t{rate / 1000} * kWindowMs'
+  'ms * 1LL * rate / 1000'
+  'ms * d->sound().GetRate() / 1000'
+  'ms * rates[i] / 1000'
+  'ms * rate / 1000LL'
+  "ms * rate / 1'000"
+  'ms * rate / 1000.0'
+  'std::lround(double(ms) * rate / 1e3)'
+  'double(ms) / 1000.0 * rate'
+  'rate * (ms / 1000.0)'
+  'ms * rate * 0.001'
+  'ms * 0.001 * rate'
+  '0.001 * ms * rate'
+  'rate * ms / kMsPerSecond'
 )
 for form in "${forms[@]}"; do
   printf 'int64_t F()\n{\n    return %s;\n}\n' "$form" >"$work/tools/cd/frames.cpp"
@@ -74,11 +98,16 @@ for form in "${forms[@]}"; do
   grep -q '^tools/cd/frames.cpp:3: ms-to-frames:' <<<"$out" ||
     { printf 'no ms-to-frames offence for %s in:\n%s\n' "$form" "$out" >&2; exit 1; }
 done
+# A formula broken over lines is found, at the line it starts on.
+printf 'int64_t F()\n{\n    return static_cast<int64_t>(intervalMs) *\n               rate /\n           1000;\n}\n' >"$work/tools/cd/frames.cpp"
+out=$(check) && { echo "the check passed a formula broken over lines" >&2; exit 1; }
+grep -q '^tools/cd/frames.cpp:3: ms-to-frames:' <<<"$out" ||
+  { printf 'no ms-to-frames offence for the broken formula in:\n%s\n' "$out" >&2; exit 1; }
 
 # A copy of a function whose one home is core (the rounding rules, path names,
 # whole reads, a setting's text): core's own, calls and members pass; a definition outside core, in any of the forms copies take, fails.
 : >"$work/allowed.txt"
-rm -f "$work/tools/cd/frames.cpp" "$work/audio/stream/sound_source.cpp"
+rm -f "$work/tools/cd/frames.cpp" "$work/tools/cd/fine2.cpp" "$work/audio/stream/sound_source.cpp"
 mkdir -p "$work/core/formats"
 printf 'inline int32_t RoundAddHalfTruncate(double v)\n{\n    return int32_t(std::trunc(v + 0.5));\n}\n' \
   >"$work/core/formats/rounding.h"
