@@ -77,8 +77,10 @@ _FORMS = [
     re.compile(_START + r"(" + _OPERAND + r")\s*\*\s*" + _THOUSANDTH + r"\s*\*\s*(" + _OPERAND + r")"),
     re.compile(_START + _THOUSANDTH + r"\s*\*\s*(" + _OPERAND + r")\s*\*\s*(" + _OPERAND + r")"),
 ]
-# One of the two factors names a rate or a count of milliseconds.
-_TIMED = re.compile(r"[rR]ate|ms\b|Ms\b|[mM]illisecond")
+# One of the two factors names a rate or a count of milliseconds: "ms" as a
+# word or after an underscore (lead_ms), "Ms" at a name's end (maxMs), not
+# the end of "items" or "params".
+_TIMED = re.compile(r"[rR]ate|(?<![a-z])ms\b|Ms\b|[mM]illisecond")
 # Whole seconds first: ... % 1000) * rate ... / 1000.
 _WHOLE_SECONDS = re.compile(r"%\s*" + _THOUSAND + r"\s*\)?\s*\*\s*" + _OPERAND + r"\)?(?:\s*\+\s*" + _OPERAND +
                             r"\s*/\s*2)?\s*\)?\s*/\s*" + _THOUSAND)

@@ -49,8 +49,9 @@ printf 'LSoundTime F(int64_t ms, int32_t rate) { return ms * rate / 1000; }\n' >
 printf 'int64_t a = MillisecondsToFrames(ms, rate);\nint64_t b = frames * 1000 / rate;\nint64_t c = ms / 1000;\nint64_t d = MillisecondsToFramesAtMiddle(lead, rate_) * channels;\n' \
   >"$work/tools/cd/fine.cpp"
 # Not milliseconds into frames: seconds from milliseconds, a bit rate, a
-# hundredth, a digit separator and a character literal beside a product.
-printf 'double e = double(ms) / 1000.0;\nint64_t f = kbps * 1000 / 8;\nint64_t g = ms * rate * 0.01 + ms * rate / 100;\nint64_t h = 1'"'"'000'"'"'000 + ms;\nbool i = c == '"'"'1'"'"' && ms * 2 > 0;\n' \
+# hundredth, a digit separator, a character literal beside a product and a
+# count of items.
+printf 'double e = double(ms) / 1000.0;\nint64_t f = kbps * 1000 / 8 + items * 3 / 1000;\nint64_t g = ms * rate * 0.01 + ms * rate / 100;\nint64_t h = 1'"'"'000'"'"'000 + ms;\nbool i = c == '"'"'1'"'"' && ms * 2 > 0;\n' \
   >"$work/tools/cd/fine2.cpp"
 check >/dev/null || { echo "the check failed the one form at home or a frames-to-ms formula" >&2; check >&2; exit 1; }
 forms=(
