@@ -29,7 +29,6 @@
 #include "editor/commands/effects/stream/distortion_operation.h"
 #include "editor/commands/effects/stream/doppler_operation.h"
 #include "editor/commands/effects/stream/echo_operation.h"
-#include "editor/commands/effects/stream/embedded_process_operation.h"
 #include "editor/commands/effects/stream/envelope_operation.h"
 #include "editor/commands/effects/stream/equalize_operation.h"
 #include "editor/commands/effects/stream/flanger_operation.h"
@@ -40,6 +39,7 @@
 #include "editor/commands/effects/stream/phase_inversion_operation.h"
 #include "editor/commands/effects/stream/phaser_operation.h"
 #include "editor/commands/effects/stream/plugin_operation.h"
+#include "editor/commands/effects/stream/reduce_vocals_operation.h"
 #include "editor/commands/effects/stream/reverb_operation.h"
 #include "editor/commands/effects/stream/speed_pitch_operation.h"
 #include "editor/commands/effects/stream/stereo_pan_operation.h"
@@ -49,6 +49,7 @@
 #include "editor/commands/effects/stream/trim_silences_operation.h"
 #include "editor/commands/effects/stream/vibrato_operation.h"
 #include "editor/commands/effects/stream/vocal_removal_operation.h"
+#include "editor/commands/effects/stream/voice_change_operation.h"
 #include "editor/commands/effects/stream/wah_wah_operation.h"
 #include "editor/commands/fades/crossfade_dialog.h"
 #include "editor/commands/lists/batch_state.h"
@@ -360,17 +361,6 @@ int RunTrim(LTaskContext* task, BatchDocument& d, AutoTrimSettings* settings, bo
     op.autoTrim = automatic ? 1 : 0;
     return RunOperation(task, op, d);
 }
-
-// An effect object held by the operation under the command's own name.
-template <class P> class NamedProcessOperation : public EmbeddedProcessOperation<P>
-{
-public:
-    explicit NamedProcessOperation(const char* name) : name_(name) {}
-    const char* GetName() const override { return name_; }
-
-private:
-    const char* name_;
-};
 
 // The split commands write their parts themselves from a copy of the sound;
 // the file's own sound stays as it is.
@@ -904,7 +894,7 @@ int RunCommand(LTaskContext* task, BatchDocument& d, const CommandDataItem& item
             VocalRemovalOperation op;
             return RunOperation(task, op, d);
         }
-        NamedProcessOperation<ReduceVocalsProcess> op("Reduce Vocals");
+        ReduceVocalsOperation op;
         op.process.settings.pan = int8_t(v.panPosition);
         op.process.settings.width = v.panWidth;
         op.process.settings.level = v.vocalLevelDb;
@@ -961,9 +951,9 @@ int RunCommand(LTaskContext* task, BatchDocument& d, const CommandDataItem& item
             v.pitchFactor = BlockValue<double>(b, 0);
             v.pitchMethod = b[8] != 0;
         }
-        NamedProcessOperation<VoicePitchShifterProcess> op("Voice Change");
-        op.process.ratio = std::isfinite(v.pitchFactor) ? std::clamp(v.pitchFactor, 0.25, 4.0) : 1.0;
-        op.process.preserve_formants = v.pitchMethod ? 1 : 0;
+        VoiceChangeOperation op;
+        op.shifter.ratio = std::isfinite(v.pitchFactor) ? std::clamp(v.pitchFactor, 0.25, 4.0) : 1.0;
+        op.shifter.preserve_formants = v.pitchMethod ? 1 : 0;
         return RunOperation(task, op, d);
     }
     default:

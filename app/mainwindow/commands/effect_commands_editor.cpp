@@ -11,9 +11,7 @@
 
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/cache_streams.h"
-#include "audio/stream/channel_difference.h"
 #include "audio/stream/decibel.h"
-#include "audio/stream/resample.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -22,6 +20,8 @@
 #include "editor/commands/effects/enhancer_operations.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/effects/operation_undo_step.h"
+#include "editor/commands/effects/stream/reduce_vocals_operation.h"
+#include "editor/commands/effects/stream/vocal_removal_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/launchers/effect_launchers.h"
@@ -455,19 +455,12 @@ void MainDialog::ReduceVocalsCommand(int command)
         }
         bool ok;
         if (method == 0) {
-            ok = ApplyStreamToSelection(window, "Reduce Vocals", false, "Reduce Vocals",
-                                        [](LSoundSource& out, const LSoundSource& in) {
-                                            ReduceVocalsProcess process;
-                                            LoadReduceVocalsSettings(process);
-                                            process.CreateStream(out, in);
-                                        });
+            ReduceVocalsOperation operation;
+            LoadReduceVocalsSettings(operation.process);
+            ok = ApplyOperationAsUndoStep(window, operation, "Reduce Vocals", false, "Reduce Vocals");
         } else {
-            ok = ApplyStreamToSelection(window, "Reduce Vocals", false, "Reduce Vocals",
-                                        [](LSoundSource& out, const LSoundSource& in) {
-                                            CreateChannelDifferenceSource(out, in);
-                                            if (!out.IsEmpty())
-                                                ConvertSourceFormat(out->GetRate(), 2, out);
-                                        });
+            VocalRemovalOperation operation;
+            ok = ApplyOperationAsUndoStep(window, operation, "Reduce Vocals", false, "Reduce Vocals");
         }
         if (!ok)
             return;

@@ -13,7 +13,6 @@
 #include "audio/storage/cache_streams.h"
 #include "audio/storage/cache_writer.h"
 #include "audio/stream/channel_pair.h"
-#include "audio/stream/voice_pitch_shift.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
@@ -29,6 +28,7 @@
 #include "editor/commands/effects/stream/band_pass_operation.h"
 #include "editor/commands/effects/stream/compressor_operation.h"
 #include "editor/commands/effects/stream/multiband_compressor_operation.h"
+#include "editor/commands/effects/stream/voice_change_operation.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/framework/dialogs/anonymous_voice_dialog.h"
@@ -776,7 +776,7 @@ void MainDialog::VoiceChangeCommand()
     request.preview = request.input;
     if (!RunEffectDialog(window, &request))
         return;
-    bool ok = false;
+    VoiceChangeOperation operation;
     const char* name =
         people ? PeoplePresetName(ReadSettingInt("VoiceChange", "VoiceChangeIndex", -1)) : nullptr;
     if (name) {
@@ -784,20 +784,14 @@ void MainDialog::VoiceChangeCommand()
         auto chain = std::make_shared<KRSoundProcessMulti>();
         if (file.empty() || !ReadEffectChainFile(file.c_str(), chain.get()))
             return;
-        ok = ApplyStreamToSelection(
-            window, "Voice Change", false, "Applying Effect",
-            [chain](LSoundSource& out, const LSoundSource& in) { chain->CreateStream(out, in); });
+        operation.voicePreset = chain;
     } else {
         // No voice preset: the stored pitch values.
         const VoiceChangeValues values = VoiceChangeValues::Read();
-        auto shifter = std::make_shared<VoicePitchShifterProcess>();
-        shifter->ratio = std::clamp(values.percent / 100.0, 0.25, 4.0);
-        shifter->preserve_formants = values.preserveFormants ? 1 : 0;
-        ok = ApplyStreamToSelection(
-            window, "Voice Change", false, "Applying Effect",
-            [shifter](LSoundSource& out, const LSoundSource& in) { shifter->CreateStream(out, in); });
+        operation.shifter.ratio = std::clamp(values.percent / 100.0, 0.25, 4.0);
+        operation.shifter.preserve_formants = values.preserveFormants ? 1 : 0;
     }
-    if (!ok)
+    if (!ApplyOperationAsUndoStep(window, operation, "Voice Change", false, "Applying Effect"))
         return;
     WriteSettingInt("Usage", "CmVoiceChange", ReadSettingInt("Usage", "CmVoiceChange", 0) + 1);
     IncrementUsageCounter("VoiceChang");

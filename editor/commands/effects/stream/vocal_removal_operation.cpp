@@ -7,6 +7,7 @@ void VocalRemovalOperation::CreateStream(LSoundSource& out, const LSoundSource& 
 {
     LSoundSource difference;
     CreateChannelDifferenceSource(difference, input);
-    ConvertSourceFormat(difference->GetRate(), 2, difference);
+    if (!difference.IsEmpty())
+        ConvertSourceFormat(difference->GetRate(), 2, difference);
     out = difference;
 }

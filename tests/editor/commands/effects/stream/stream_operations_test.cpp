@@ -20,6 +20,7 @@
 #include "editor/commands/effects/stream/phase_inversion_operation.h"
 #include "editor/commands/effects/stream/phaser_operation.h"
 #include "editor/commands/effects/stream/plugin_operation.h"
+#include "editor/commands/effects/stream/reduce_vocals_operation.h"
 #include "editor/commands/effects/stream/reverb_operation.h"
 #include "editor/commands/effects/stream/speed_pitch_operation.h"
 #include "editor/commands/effects/stream/stereo_pan_operation.h"
@@ -29,15 +30,20 @@
 #include "editor/commands/effects/stream/trim_silences_operation.h"
 #include "editor/commands/effects/stream/vibrato_operation.h"
 #include "editor/commands/effects/stream/vocal_removal_operation.h"
+#include "editor/commands/effects/stream/voice_change_operation.h"
 #include "editor/commands/effects/stream/wah_wah_operation.h"
 
+#include "audio/stream/channel_difference.h"
+#include "audio/stream/resample.h"
 #include "audio/stream/silence_source.h"
 #include "audio/stream/variable_resample.h"
+#include "audio/stream/voice_pitch_shift.h"
 #include "core/threads/task_context.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/sound_operations.h"
 #include "effects/processors/amplify.h"
 #include "effects/processors/de_esser.h"
+#include "effects/processors/sound_process_multi.h"
 #include "tests/editor/commands/effects/operation_test_helper.h"
 #include "tests/editor/commands/sox_sound_fixture.h"
 
@@ -550,6 +556,126 @@ TEST_F(StreamOperations, OneClickMasterPutsThePreparedResultInPlace)
     LCutListAudio kept = original;
     EXPECT_NE(Apply(empty, &kept, 0, 22050), kEffectDone);
     EXPECT_TRUE(kept == original);
+}
+
+// Voice Change (pitch shifter and voice preset chain) and the two Reduce
+// Vocals operations: the selection becomes what their effect object renders
+// over a copy of it, sample for sample, and the rest stays as it was.
+TEST_F(StreamOperations, VoiceAndVocalOperationsRenderTheirEffectOverTheSelection)
+{
+    using Build = std::function<void(LSoundSource&, const LSoundSource&)>;
+    struct Case
+    {
+        const char* what;
+        const char* undo;
+        std::function<std::unique_ptr<KRStreamEffectOperation>()> make;
+        Build direct; // the effect object run by itself
+    };
+    auto shifter = [](double ratio, uint8_t formants) {
+        auto p = std::make_shared<VoicePitchShifterProcess>();
+        p->ratio = ratio;
+        p->preserve_formants = formants;
+        return p;
+    };
+    auto chain = [&shifter] {
+        auto c = std::make_shared<KRSoundProcessMulti>();
+        c->Append(shifter(0.8, 1)->Clone());
+        auto* half = new AmplifyProcess;
+        half->gain = 0.5f;
+        c->Append(half);
+        return c;
+    };
+    const VocalReductionSettings reduction{20, 150, -30, 150};
+    const std::vector<Case> cases = {
+        {"pitch up, formants kept", "Voice Change",
+         [] {
+             auto op = std::make_unique<VoiceChangeOperation>();
+             op->shifter.ratio = 1.5;
+             op->shifter.preserve_formants = 1;
+             return op;
+         },
+         [&](LSoundSource& out, const LSoundSource& in) { shifter(1.5, 1)->CreateStream(out, in); }},
+        {"pitch down", "Voice Change",
+         [] {
+             auto op = std::make_unique<VoiceChangeOperation>();
+             op->shifter.ratio = 0.6;
+             op->shifter.preserve_formants = 0;
+             return op;
+         },
+         [&](LSoundSource& out, const LSoundSource& in) { shifter(0.6, 0)->CreateStream(out, in); }},
+        {"voice preset chain", "Voice Change",
+         [&] {
+             auto op = std::make_unique<VoiceChangeOperation>();
+             op->shifter.ratio = 3.0; // unused: the preset's chain wins
+             op->voicePreset = chain();
+             return op;
+         },
+         [&](LSoundSource& out, const LSoundSource& in) { chain()->CreateStream(out, in); }},
+        {"spectral reduction", "Reduce Vocals",
+         [&] {
+             auto op = std::make_unique<ReduceVocalsOperation>();
+             op->process.settings = reduction;
+             return op;
+         },
+         [&](LSoundSource& out, const LSoundSource& in) {
+             ReduceVocalsProcess p;
+             p.settings = reduction;
+             p.CreateStream(out, in);
+         }},
+        {"channel difference", "Reduce Vocals", [] { return std::make_unique<VocalRemovalOperation>(); },
+         [](LSoundSource& out, const LSoundSource& in) {
+             CreateChannelDifferenceSource(out, in);
+             ConvertSourceFormat(out->GetRate(), 2, out);
+         }},
+    };
+    auto samples = [](const LCutListAudio& sound) {
+        LSoundSource source;
+        CreateCutListSource(source, sound);
+        std::vector<float> v(size_t(sound.GetLength()) * sound.GetChannels());
+        for (LSoundTime done = 0; done < sound.GetLength();) {
+            const LSoundTime n = std::min(sound.GetLength() - done, kStreamBlockFrames);
+            source->Read(v.data() + size_t(done) * sound.GetChannels(), n);
+            done += n;
+        }
+        return v;
+    };
+    // A centred voice-like tone over a left-leaning and a right-leaning one.
+    LCutListAudio original;
+    MakeSound("-r 44100 -c 2",
+              "synth 1.5 sine 300 sine 300 remix 1v0.3,2v0.3 1v0.3,2v0.3 synth 1.5 sine mix 700 sine mix "
+              "1900 vol 0.8",
+              &original, "voices");
+    const LSoundTime from = 11025, to = 55125;
+    for (const Case& c : cases) {
+        std::unique_ptr<KRStreamEffectOperation> op = c.make();
+        EXPECT_STREQ(op->GetName(), c.undo) << c.what;
+        LCutListAudio sound = original;
+        ASSERT_EQ(Apply(*op, &sound, from, to), kEffectDone) << c.what;
+
+        LCutListAudio copy, processed;
+        original.CopyRangeTo(from, to, &copy);
+        LSoundSource input, output;
+        CreateCutListSource(input, copy);
+        c.direct(output, input);
+        ASSERT_FALSE(output.IsEmpty()) << c.what;
+        ASSERT_EQ(RenderStreamToNewCache(nullptr, output.Get(), &processed), 0) << c.what;
+
+        LCutListAudio head, tail, expected;
+        original.CopyRangeTo(0, from, &head);
+        original.CopyRangeTo(to, original.GetLength(), &tail);
+        std::vector<float> want = samples(head), middle = samples(processed), rest = samples(tail);
+        want.insert(want.end(), middle.begin(), middle.end());
+        want.insert(want.end(), rest.begin(), rest.end());
+        const std::vector<float> got = samples(sound);
+        ASSERT_EQ(got.size(), want.size()) << c.what;
+        ASSERT_EQ(sound.GetChannels(), 2) << c.what;
+        size_t differing = 0;
+        for (size_t i = 0; i < got.size(); ++i)
+            differing += std::fabs(got[i] - want[i]) > 1e-6f;
+        EXPECT_EQ(differing, 0u) << c.what;
+        // The effect did change the selection.
+        EXPECT_FALSE(sound == original) << c.what;
+    }
 }
 
 } // namespace
