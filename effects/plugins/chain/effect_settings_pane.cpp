@@ -126,15 +126,7 @@ bool EffectSettingsPane::ShowsNoParametersText(int32_t k)
 void EffectSettingsPane::Create()
 {
     RegisterWindowEventHandler(this, this);
-    LTextStaticStyle centred;
-    centred.alignment = 1;
-    const std::string name = SoundProcessName(shownEffect);
-    LTextStatic::CreateStyled(this, kSettingsHeaderId, shownEffect ? name.c_str() : kNoEffectSelected, centred);
-    if (auto* header = dynamic_cast<plat::TextLabel*>(LControl::Find(view.get(), kSettingsHeaderId))) {
-        header->bold = true;
-        header->pointSize = 1.4 * platform::SystemFontSize();
-        plat::ControlChanged(header);
-    }
+    header.Create(this, shownEffect);
     LTextStatic::CreateStyled(this, kNoParametersTextId, kNoParametersText, LTextStaticStyle{});
     if (plat::View* text = LControl::Find(view.get(), kNoParametersTextId))
         LControl::ShowView(text, shownEffect && ShowsNoParametersText(kind));
@@ -202,8 +194,7 @@ void EffectSettingsPane::PreferredSize(int* width, int* height) const
 
 int EffectSettingsPane::HeaderBlockHeight() const
 {
-    const double L = charHeightPixels;
-    return 2 * RoundHalfAwayFromZero(0.59 * L) + RoundHalfAwayFromZero(1.4 * L * 1.3);
+    return EffectSettingsHeader::BlockHeight(charHeightPixels);
 }
 
 int EffectSettingsPane::PresetBarHeight() const
@@ -234,10 +225,8 @@ void EffectSettingsPane::OnLayout(int, int, int width, int height)
     if (Scrolls())
         scrollState.SetContentSize(width, height);
     const double C = charWidthPixels, L = charHeightPixels;
-    const int side = RoundHalfAwayFromZero(1.25 * C);
-    const int top = RoundHalfAwayFromZero(0.59 * L);
-    const int headerH = RoundHalfAwayFromZero(1.4 * L * 1.3);
-    MoveControl(this, kSettingsHeaderId, side, top, std::max(0, width - 2 * side), headerH);
+    header.Layout(this, width, C, L);
+    const int side = RoundHalfAwayFromZero(1.25 * C); // the text 6000 keeps the header's sides
     int y = HeaderBlockHeight();
     const int presetH = PresetBarHeight();
     const int pageH = std::max(0, height - y - presetH);

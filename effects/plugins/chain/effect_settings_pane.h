@@ -6,6 +6,7 @@
 // chain window as command 2000. The pane is made anew for every effect the
 // chain window shows.
 
+#include "effects/plugins/chain/effect_settings_header.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/event_timer_owner.h"
 #include "toolkit/window/frames/embedded_window.h"
@@ -86,6 +87,7 @@ public:
 
     LSoundProcess* shownEffect;
     int32_t kind = 0;
+    EffectSettingsHeader header;
     std::unique_ptr<GenericParamEditor> genericPage;
     std::unique_ptr<PluginPresetPanel> presetBar;
     std::unique_ptr<PluginEditorHost> editorHost;

@@ -19,14 +19,16 @@
 #include "effects/plugins/chain/plugin_preset_panel.h"
 #include "effects/plugins/host/vst_search.h"
 #include "effects/processors/sound_process_multi.h"
+#include "platform/graphics/font.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/file_panel.h"
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/outline_view.h"
-#include "tests/effects/processors/effect_files_helper.h"
 #include "tests/effects/plugins/vst/vst_fixture_helper.h"
+#include "tests/effects/processors/effect_files_helper.h"
 #include "toolkit/controls/text_static.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/controls/tree_view.h"
@@ -37,6 +39,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -583,6 +587,44 @@ TEST_F(ChainWindow, TheSettingsPaneShowsThePageOfTheEffectsKind)
     SendInterWinMessage(dialog->settingsPane->view.get(), 10, 0, 0);
     Drain();
     EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
+}
+
+// The pane's header, with no effect and for each kind of page: the effect's
+// name centred in the system font made bold at 1.4 times its size, 1.25
+// average character widths in from either side and 0.59 line heights below
+// the top, its own height 1.4 x 1.3 lines; the page starts below that band.
+TEST_F(ChainWindow, TheHeaderNamesTheEffectBoldAcrossThePaneAboveThePage)
+{
+    StoreOneVST();
+    Open();
+    for (const char* name : {"", "Telephone", "Phaser", "Graphic EQ"}) {
+        const std::string shown = name[0] ? name : "No Effect Selected";
+        SCOPED_TRACE(shown);
+        if (name[0])
+            Add(name);
+        EffectSettingsPane* pane = dialog->settingsPane.get();
+        ASSERT_NE(pane, nullptr);
+        pane->OnLayout(0, 0, 400, 500);
+        EXPECT_EQ(Header(), shown);
+        auto* text = dynamic_cast<plat::TextLabel*>(LControl::Find(pane->view.get(), kSettingsHeaderId));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->bold);
+        EXPECT_EQ(text->alignment, 1);
+        EXPECT_DOUBLE_EQ(text->pointSize, 1.4 * platform::SystemFontSize());
+        const double C = pane->charWidthPixels, L = pane->charHeightPixels;
+        int wantedW = 0, wantedH = 0;
+        pane->PageSize(&wantedW, &wantedH);
+        const int width = std::max(400, wantedW);
+        const int side = int(std::lround(1.25 * C)), top = int(std::lround(0.59 * L));
+        const plat::Rect frame = text->Frame();
+        EXPECT_EQ(frame.x, side);
+        EXPECT_EQ(frame.y, top);
+        EXPECT_EQ(frame.width, width - 2 * side);
+        EXPECT_EQ(frame.height, int(std::lround(1.4 * L * 1.3)));
+        EXPECT_EQ(pane->HeaderBlockHeight(), 2 * top + frame.height);
+        if (pane->genericPage)
+            EXPECT_EQ(pane->genericPage->view->Frame().y, 2 * top + frame.height);
+    }
 }
 
 TEST_F(ChainWindow, SaveAndLoadGoThroughTheChainFileAndLoadingTellsTheTarget)
