@@ -287,12 +287,13 @@ std::vector<std::string> SaveAsTypeExtensions(int type)
     return out;
 }
 
+// Letter case does not count, as in the panel's own reading of a filter.
 int DefaultSaveAsType(const char* extension)
 {
     const std::string wanted = std::string(".") + (extension ? extension : "");
     for (int type = 1; type <= kSaveAsFileTypeCount; ++type)
         for (const std::string& e : SaveAsTypeExtensions(type))
-            if (e == wanted)
+            if (strcasecmp(e.c_str(), wanted.c_str()) == 0)
                 return type;
     return 0;
 }
@@ -443,7 +444,6 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
     }
     const std::string title = TitleOf(SanitizeFileName(FileNamePart(oldPath)));
     const int defaultType = DefaultSaveAsType(defaultExtension.c_str());
-    (void)defaultType; // the panel selects the group of the default extension
 
     std::string path = folder && *folder ? std::string(folder) + "/" + title : oldPath;
     if (!hadFolder && !(folder && *folder))
@@ -456,7 +456,7 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
     int32_t group = 0;
     const std::string filter = SaveAsFilter(true);
     if (!ShowSaveFileDialog(owner, &path, "Save Audio File As", &startFolder, filter.c_str(),
-                            defaultExtension.c_str(), &group)) {
+                            defaultExtension.c_str(), &group, defaultType)) {
         state->resultCode = kSaveCodeCancelled;
         return false;
     }

@@ -198,6 +198,9 @@ TEST(SaveCommandTables, TypesExtensionsNamesAndReasons)
     EXPECT_EQ(DefaultSaveAsType("wav"), 1);
     EXPECT_EQ(DefaultSaveAsType("krp"), 20);
     EXPECT_EQ(DefaultSaveAsType("xyz"), 0);
+    // As the panel reads an extension: letter case does not count.
+    EXPECT_EQ(DefaultSaveAsType("AIF"), 8);
+    EXPECT_EQ(DefaultSaveAsType("Flac"), 11);
     struct Case
     {
         const char* typed;

@@ -174,11 +174,15 @@ bool FolderExists(const std::string* folder)
     return folder && !folder->empty() && access(folder->c_str(), F_OK) == 0;
 }
 
-void SetFileTypes(PanelRun& run, const char* filter, const char* defaultExtension, bool savePanel)
+// givenGroup -1: the group of the default extension; else the caller's.
+void SetFileTypes(PanelRun& run, const char* filter, const char* defaultExtension, bool savePanel,
+                  int32_t givenGroup = -1)
 {
     int32_t defaultGroup = 0;
     float widest = 0;
     ParseFileFilter(&run.extensions, &run.indices, &run.groups, defaultExtension, &defaultGroup, &widest, filter);
+    if (givenGroup >= 0)
+        defaultGroup = givenGroup;
     run.panel->allowedExtensions.clear();
     if (!run.groups.Count() || !run.extensions.Count())
         return;
@@ -284,7 +288,8 @@ bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const ch
 }
 
 bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* title, std::string* startFolder,
-                        const char* filter, const char* defaultExtension, int32_t* selectedGroup)
+                        const char* filter, const char* defaultExtension, int32_t* selectedGroup,
+                        int32_t defaultGroup)
 {
     const char* extension = defaultExtension ? defaultExtension : "";
     const char* given = path ? path->c_str() : "";
@@ -307,7 +312,7 @@ bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* ti
         run.panel->canCreateDirectories = true;
         if (FolderExists(startFolder))
             run.panel->directory = *startFolder;
-        SetFileTypes(run, filter, defaultExtension, true);
+        SetFileTypes(run, filter, defaultExtension, true, defaultGroup);
         bool confirmed = RunPanel(run, ownerView);
         if (selectedGroup)
             *selectedGroup = run.control ? run.control->GetSelectedGroup() : 0;
@@ -340,7 +345,8 @@ bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* ti
         if (answer == 2)
             return false;
         if (answer == 1)
-            return ShowSaveFileDialog(ownerView, path, title, startFolder, filter, defaultExtension, selectedGroup);
+            return ShowSaveFileDialog(ownerView, path, title, startFolder, filter, defaultExtension,
+                                      selectedGroup, defaultGroup);
     }
     if (path)
         *path = chosen;

@@ -83,8 +83,11 @@ bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const ch
 // Saving: the name offered is path's title (else "Untitled") with the default
 // extension. path receives the chosen path and startFolder its folder;
 // selectedGroup receives the 1-based group of the pop-up (0 without one) also
-// on a cancel. A chosen name without an extension, or (with at most one
+// on a cancel. The pop-up starts on defaultGroup (1-based; 0 the first)
+// when the caller knows the type, else (-1) on the first group holding the
+// default extension. A chosen name without an extension, or (with at most one
 // extension in the filter) with another one than the default, is questioned:
 // repeat the selection, cancel, or go on.
 bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* title, std::string* startFolder,
-                        const char* filter, const char* defaultExtension, int32_t* selectedGroup);
+                        const char* filter, const char* defaultExtension, int32_t* selectedGroup,
+                        int32_t defaultGroup = -1);

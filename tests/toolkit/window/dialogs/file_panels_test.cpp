@@ -224,6 +224,7 @@ struct SeenPanel
     std::string title, directory, name, prompt, label;
     std::vector<std::string> allowed;
     std::vector<std::string> groups;
+    int selectedGroup = -1; // 0-based, as the panel came up
     bool multiple = false, files = true, folders = false;
     plat::Window* parent = nullptr;
     plat::Rect frame;
@@ -267,6 +268,7 @@ struct Script
             s.allowed = panel.allowedExtensions;
             for (auto& g : panel.groups)
                 s.groups.push_back(g.name);
+            s.selectedGroup = panel.selectedGroup;
             s.multiple = panel.allowsMultipleSelection;
             s.files = panel.canChooseFiles;
             s.folders = panel.canChooseDirectories;
@@ -483,6 +485,32 @@ TEST_F(FilePanels, SaveStartsInThePathsFolderWhichAlsoStaysOnACancel)
     EXPECT_EQ(folder, root_ + "/out");
     EXPECT_EQ(group, 2);
     EXPECT_TRUE(script_.seenAlerts.empty());
+}
+
+// The pop-up starts on the type the caller hands over; without one, on the
+// group of the default extension (any case), else on the first.
+TEST_F(FilePanels, SaveStartsOnTheGivenTypeElseOnTheExtensionsGroup)
+{
+    const struct
+    {
+        const char* extension;
+        int32_t given;
+        int shown;           // 0-based group as the panel came up
+        const char* allowed; // the extension the panel then allows
+    } cases[] = {
+        {"wav", -1, 0, "wav"}, {"mp3", -1, 1, "mp3"}, {"M4A", -1, 3, "m4a"}, {"xyz", -1, 0, "wav"},
+        {"wav", 3, 2, "aac"},  {"mp3", 0, 0, "wav"},  {"mp3", 2, 1, "mp3"},  {"xyz", 4, 3, "m4a"},
+    };
+    for (const auto& c : cases) {
+        std::string path = root_ + "/take.wav", folder;
+        int32_t group = -5;
+        EXPECT_FALSE(ShowSaveFileDialog(Owner(), &path, "Save As", &folder, kAudioSave.c_str(), c.extension,
+                                        &group, c.given));
+        const std::string what = std::string(c.extension) + " given " + std::to_string(c.given);
+        EXPECT_EQ(script_.seen.back().selectedGroup, c.shown) << what;
+        EXPECT_EQ(script_.seen.back().allowed, std::vector<std::string>{c.allowed}) << what;
+        EXPECT_EQ(group, c.shown + 1) << what << ": the group as the cancel found it";
+    }
 }
 
 TEST_F(FilePanels, SaveQuestionsTheirAnswersAndTheRepeat)
