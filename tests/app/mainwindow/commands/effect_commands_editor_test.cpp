@@ -20,15 +20,16 @@
 #include "audio/storage/mp3_lossless_context.h"
 #include "core/settings/settings_store.h"
 #include "core/threads/task_context.h"
+#include "editor/commands/edits/surround_sources.h"
 #include "editor/commands/effects/effect_commands_editor_operations.h"
 #include "editor/commands/effects/enhancer_operations.h"
-#include "editor/commands/edits/surround_sources.h"
 #include "editor/filewindow/file_window.h"
+#include "effects/processors/pitch_processes.h"
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/application.h"
-#include "platform/ui/window.h"
 #include "platform/ui/headless/inject.h"
+#include "platform/ui/window.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/progress_window.h"
@@ -569,6 +570,83 @@ TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
     EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Reduce Vocals");
     // Both channels were the same: their difference is silence.
     EXPECT_LT(PeakOf(d->sound), 1e-3f);
+}
+
+// The two stereo methods on a stereo file with different channels: the
+// channel subtraction is sox's difference of the channels on both, the
+// spectral method is its reducer run by itself over the file with the stored
+// settings. One undo step each, named "Reduce Vocals".
+TEST_F(EditorEffectCommands, ReduceVocalsStereoMethodsGiveTheDifferenceAndTheReducersOwnOutput)
+{
+    const std::string source =
+        Sox("duo.wav", "-r 44100 -c 2", "synth 2 sine 440 sine 700 remix 1v0.5,2v0.1 1v0.2,2v0.3");
+    Put("RemVocal", "PanPos", "10");
+    Put("RemVocal", "PanWidth", "40");
+    Put("RemVocal", "VocalLevel", "-25");
+    Put("RemVocal", "BassLimit", "150");
+    window_.answer = true;
+
+    // Channel subtraction against sox.
+    const std::string reference = folder_ + "/difference.wav";
+    ASSERT_EQ(system(("sox -D '" + source + "' -b 16 '" + reference + "' remix 1,2i 1,2i").c_str()), 0);
+    KRFileWindow* w = Open(source);
+    KREditDocument* d = w->Document();
+    uint32_t undo = d->UndoIndex();
+    window_.vocalMethod = 2;
+    window_.OnCommand(4029, 0);
+    ASSERT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Reduce Vocals");
+    const std::string made = Save(d->sound, "subtracted.wav");
+    const std::string residue = folder_ + "/residue.wav";
+    ASSERT_EQ(system(("sox -D -m -v 1 '" + made + "' -v -1 '" + reference + "' '" + residue + "'").c_str()),
+              0);
+    EXPECT_GT(Stat(reference, "Maximum amplitude"), 0.2) << "the channels do differ";
+    EXPECT_LE(Stat(residue, "Maximum amplitude"), 2.0 / 32768);
+
+    // The spectral method against its reducer run by itself, on a second
+    // copy of the file.
+    const std::string copy = folder_ + "/duo2.wav";
+    ASSERT_EQ(system(("cp '" + source + "' '" + copy + "'").c_str()), 0);
+    w = Open(copy);
+    d = w->Document();
+    undo = d->UndoIndex();
+    LCutListAudio before = d->sound, expected;
+    ReduceVocalsProcess reducer;
+    LoadReduceVocalsSettings(reducer);
+    EXPECT_EQ(reducer.settings.level, -25);
+    LSoundSource input, output;
+    CreateCutListSource(input, before);
+    reducer.CreateStream(output, input);
+    ASSERT_FALSE(output.IsEmpty());
+    ASSERT_EQ(RenderStreamToNewCache(nullptr, output.Get(), &expected), 0);
+    window_.vocalMethod = 0;
+    window_.OnCommand(4029, 0);
+    ASSERT_EQ(d->UndoIndex(), undo + 1);
+    EXPECT_STREQ(d->Slot(d->UndoIndex()).actionName, "Reduce Vocals");
+    ASSERT_EQ(d->sound.GetLength(), expected.GetLength());
+    ASSERT_EQ(d->sound.GetChannels(), 2);
+    LSoundSource got, want;
+    CreateCutListSource(got, d->sound);
+    CreateCutListSource(want, expected);
+    std::vector<float> a(4096 * 2), b(4096 * 2);
+    size_t differing = 0;
+    float changed = 0;
+    LSoundSource original;
+    CreateCutListSource(original, before);
+    std::vector<float> o(4096 * 2);
+    for (LSoundTime left = expected.GetLength(); left > 0;) {
+        const LSoundTime n = std::min<LSoundTime>(left, 4096);
+        got->Read(a.data(), n);
+        want->Read(b.data(), n);
+        original->Read(o.data(), n);
+        for (size_t i = 0; i < size_t(n) * 2; ++i) {
+            differing += std::fabs(a[i] - b[i]) > 1e-6f;
+            changed = std::max(changed, std::fabs(a[i] - o[i]));
+        }
+        left -= n;
+    }
+    EXPECT_EQ(differing, 0u);
+    EXPECT_GT(changed, 0.01f) << "the reducer changed the file";
 }
 
 TEST_F(EditorEffectCommands, ReduceVocalsPreviewsTheLoudFifteenSecondsOfALongSelection)
