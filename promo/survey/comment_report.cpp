@@ -13,6 +13,8 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -63,6 +65,37 @@ std::mutex gRunningLock;
 std::condition_variable gRunningChanged;
 int gRunning = 0;
 std::atomic<bool> gEndReports{false};
+
+// The report threads, joined once they have ended; none is left to run on
+// while the process takes itself apart. Declared after the lock they use, so
+// destroyed before it: a report still running at exit is told to stop and
+// joined.
+struct ReportThreads
+{
+    std::vector<std::thread> threads; // under gRunningLock
+    ~ReportThreads()
+    {
+        gEndReports = true;
+        for (std::thread& t : threads)
+            if (t.joinable())
+                t.join();
+    }
+} gThreads;
+
+// Joins the threads when every report has ended (each ends right after its
+// count goes down). Called without the lock held.
+void JoinEndedReports()
+{
+    std::vector<std::thread> ended;
+    {
+        std::lock_guard<std::mutex> lock(gRunningLock);
+        if (gRunning != 0)
+            return;
+        ended.swap(gThreads.threads);
+    }
+    for (std::thread& t : ended)
+        t.join();
+}
 
 // Quiet, and told to stop when the program ends the reports still running.
 class LReportTask : public LNullTaskContext
@@ -128,23 +161,27 @@ bool StartCommentReport(const char* comment)
     Report report;
     if (!PrepareReport(comment, &report))
         return false;
-    {
-        std::lock_guard<std::mutex> lock(gRunningLock);
-        ++gRunning;
-    }
-    platform::StartThread([report = std::move(report)] {
+    JoinEndedReports();
+    std::lock_guard<std::mutex> lock(gRunningLock);
+    ++gRunning;
+    gThreads.threads.push_back(platform::StartThread([report = std::move(report)] {
         PostReport(report.url, report.header, report.body);
         std::lock_guard<std::mutex> lock(gRunningLock);
         --gRunning;
         gRunningChanged.notify_all();
-    }).detach();
+    }));
     return true;
 }
 
 bool WaitForCommentReports(uint32_t ms)
 {
-    std::unique_lock<std::mutex> lock(gRunningLock);
-    return gRunningChanged.wait_for(lock, std::chrono::milliseconds(ms), [] { return gRunning == 0; });
+    {
+        std::unique_lock<std::mutex> lock(gRunningLock);
+        if (!gRunningChanged.wait_for(lock, std::chrono::milliseconds(ms), [] { return gRunning == 0; }))
+            return false;
+    }
+    JoinEndedReports();
+    return true;
 }
 
 bool EndCommentReports(uint32_t ms)
@@ -154,6 +191,8 @@ bool EndCommentReports(uint32_t ms)
     // Past their own bound: told to stop, they end within a wait slice.
     gEndReports = true;
     const bool ended = WaitForCommentReports(kEndReportsMs);
-    gEndReports = false;
+    // One that still runs stays told to stop; the threads' owner joins it at exit.
+    if (ended)
+        gEndReports = false;
     return ended;
 }
