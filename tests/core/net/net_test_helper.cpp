@@ -315,8 +315,8 @@ void TestServer::Serve(int fd)
     if (mode_ == kStallBeforeHandshake) {
         peer.WaitForClientOrStop();
     } else {
-        bool ok = true;
-        if (tls_) {
+        bool ok = mode_ != kHandshakeAfterASecond || peer.Pause(1000);
+        if (ok && tls_) {
             peer.ssl = SSL_new(tls_);
             SSL_set_fd(peer.ssl, fd);
             ok = SSL_accept(peer.ssl) == 1;

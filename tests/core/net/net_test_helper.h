@@ -99,6 +99,7 @@ public:
         kNormal,
         kStallBeforeHandshake, // accepts and never answers
         kHeadOnly,             // the handler reads the body itself ("Expect: 100-continue")
+        kHandshakeAfterASecond, // accepts, and answers the TLS handshake only a second later
     };
 
     // tls null: plain HTTP. The server owns the context.
