@@ -210,13 +210,20 @@ int FetchToFile(LTaskContext* ctx, const char* url, const char* filePath, bool f
         hasLength ? 1.0 / double((contentLength >> 13) + 1) : 1.0 / double((0xFFFFFFFFull >> 13) + 1);
     double progress = 0;
     uint64_t remaining = contentLength;
+    // The whole body by one deadline: a wait, and the time its length (or,
+    // to the close, what came) allows at the slowest pace a body may keep.
+    LNetDeadline deadline = LNetDeadline::In(kDownloadMs);
+    if (hasLength)
+        deadline.Extend(HttpBodyAllowanceMs(contentLength));
     char piece[kPiece];
     while (!hasLength || remaining) {
         if (Cancelled(ctx))
             return kNetCancelled;
         size_t want = hasLength ? size_t(std::min<uint64_t>(remaining, kPiece)) : kPiece;
         size_t got = 0;
-        result = c.ReceiveExact(ctx, piece, want, &got, kDownloadMs);
+        result = ReceiveExactBy(ctx, &c, piece, want, &got, deadline);
+        if (!hasLength)
+            deadline.Extend(HttpBodyAllowanceMs(got));
         if (result == kNetCancelled)
             return result;
         bool ended = false;
@@ -332,6 +339,8 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
     if (result != kNetDone)
         return result;
 
+    // The head, status line and all, within one wait from the send.
+    const LNetDeadline headDeadline = LNetDeadline::In(kGetLineMs);
     LStringLongTemplate<char> line;
     result = c.ReadLine(ctx, &line, kGetLineMs);
     if (result != kNetDone)
@@ -351,7 +360,7 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
     }
 
     LHttpHeaders headers;
-    result = ReadHttpHeaders(ctx, &c, kGetLineMs, &headers);
+    result = ReadHttpHeaders(ctx, &c, headDeadline, &headers);
     if (result != kNetDone)
         return result;
     bool hasLength = headers.hasLength;
@@ -366,11 +375,16 @@ int HttpGet(LTaskContext* ctx, const char* url, const char* query, const char* e
     double step = hasLength ? 0.7999999999999999 / double(contentLength / 8193 + 1) : 6.250274577144521e-05;
     double progress = 0.15;
     uint64_t remaining = contentLength;
+    LNetDeadline deadline = LNetDeadline::In(kGetBodyMs);
+    if (hasLength)
+        deadline.Extend(HttpBodyAllowanceMs(contentLength));
     char piece[kPiece];
     while (!hasLength || remaining) {
         size_t want = hasLength ? size_t(std::min<uint64_t>(remaining, kPiece)) : kPiece;
         size_t got = 0;
-        result = c.ReceiveExact(ctx, piece, want, &got, kGetBodyMs);
+        result = ReceiveExactBy(ctx, &c, piece, want, &got, deadline);
+        if (!hasLength)
+            deadline.Extend(HttpBodyAllowanceMs(got));
         bool ended = false;
         if (result == kNetCancelled)
             return result;

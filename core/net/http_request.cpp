@@ -16,6 +16,30 @@
 #include <cstring>
 #include <vector>
 
+uint64_t HttpBodyAllowanceMs(uint64_t bytes)
+{
+    return bytes / kHttpBodyMinBytesPerSecond * 1000 +
+           bytes % kHttpBodyMinBytesPerSecond * 1000 / kHttpBodyMinBytesPerSecond;
+}
+
+int ReceiveExactBy(LTaskContext* ctx, LSocketConnection* c, void* buffer, size_t n, size_t* total,
+                   const LNetDeadline& deadline)
+{
+    *total = 0;
+    char* at = static_cast<char*>(buffer);
+    while (*total < n) {
+        uint32_t left = deadline.LeftMs();
+        if (left == 0)
+            return kNetFailed;
+        size_t count = 0;
+        int result = c->Receive(ctx, at + *total, n - *total, &count, left);
+        if (result != kNetDone)
+            return result;
+        *total += count;
+    }
+    return kNetDone;
+}
+
 namespace {
 
 constexpr uint32_t kConnectMs = 40000;
@@ -60,33 +84,6 @@ std::string WithLineBreak(const char* text)
     return text && *text ? std::string(text) + "\r\n" : std::string();
 }
 
-// How long bytes of a body may take beyond its first wait: a body must keep
-// up at least this pace, so a server trickling it cannot hold the call.
-constexpr uint64_t kBodyMinBytesPerSecond = 1024;
-
-uint64_t BodyAllowanceMs(uint64_t bytes)
-{
-    return bytes / kBodyMinBytesPerSecond * 1000 + bytes % kBodyMinBytesPerSecond * 1000 / kBodyMinBytesPerSecond;
-}
-
-// Receives exactly n bytes by the deadline.
-int ReceiveExactBy(LTaskContext* ctx, LSocketConnection* c, char* buffer, size_t n, size_t* total,
-                   const LNetDeadline& deadline)
-{
-    *total = 0;
-    while (*total < n) {
-        uint32_t left = deadline.LeftMs();
-        if (left == 0)
-            return kNetFailed;
-        size_t count = 0;
-        int result = c->Receive(ctx, buffer + *total, n - *total, &count, left);
-        if (result != kNetDone)
-            return result;
-        *total += count;
-    }
-    return kNetDone;
-}
-
 int ReadLineBy(LTaskContext* ctx, LSocketConnection* c, LStringLongTemplate<char>* line,
                const LNetDeadline& deadline, uint64_t maxLength = kMaxLineLength)
 {
@@ -107,7 +104,7 @@ int ReceiveLengthBody(LTaskContext* ctx, LSocketConnection* c, uint64_t length,
     if (length > cap)
         return kNetFailed;
     LNetDeadline deadline = LNetDeadline::In(firstMs);
-    deadline.Extend(BodyAllowanceMs(length));
+    deadline.Extend(HttpBodyAllowanceMs(length));
     char piece[kBodyPiece];
     while (length) {
         size_t want = length < kBodyPiece ? size_t(length) : kBodyPiece;
@@ -138,7 +135,7 @@ int ReceiveChunkedBody(LTaskContext* ctx, LSocketConnection* c, LStringLongTempl
             return kNetFailed;
         if (size == 0)
             break;
-        deadline.Extend(BodyAllowanceMs(size));
+        deadline.Extend(HttpBodyAllowanceMs(size));
         while (size) {
             size_t want = size < kChunkPiece ? size_t(size) : kChunkPiece;
             size_t got = 0;
@@ -432,7 +429,7 @@ int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& he
             return kNetDone;
         if (!AppendHttpBody(body, piece, got, cap))
             return kNetFailed;
-        deadline.Extend(BodyAllowanceMs(got));
+        deadline.Extend(HttpBodyAllowanceMs(got));
     }
 }
 
@@ -588,7 +585,7 @@ int ReadHttpResponse(LTaskContext* ctx, LSocketConnection* connection, LStringLo
                 result = kNetFailed;
                 break;
             }
-            deadline.Extend(BodyAllowanceMs(line.Length() + 2));
+            deadline.Extend(HttpBodyAllowanceMs(line.Length() + 2));
         }
     }
     if (result != kNetDone) {

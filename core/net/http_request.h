@@ -70,6 +70,14 @@ int ReadHttpHeaders(LTaskContext* ctx, LSocketConnection* c, const LNetDeadline&
 // size; to the end, the bytes already come): a trickle past that fails.
 int ReadHttpBody(LTaskContext* ctx, LSocketConnection* c, const LHttpHeaders& headers,
                  LStringLongTemplate<char>* body, uint64_t cap, uint32_t pieceMs);
+// The pace a body must keep: past its first wait, each byte may take
+// 1/kHttpBodyMinBytesPerSecond s, so a server trickling it cannot hold the call.
+constexpr uint64_t kHttpBodyMinBytesPerSecond = 1024;
+uint64_t HttpBodyAllowanceMs(uint64_t bytes);
+// Receives exactly n bytes by the deadline, however they are cut; total
+// counts what came.
+int ReceiveExactBy(LTaskContext* ctx, LSocketConnection* c, void* buffer, size_t n, size_t* total,
+                   const LNetDeadline& deadline);
 // A method, target or host: printable, no blanks, CR or LF.
 bool IsSafeRequestToken(const char* text);
 // Extra header lines joined by CR LF, each "Name: value", no trailing line break.

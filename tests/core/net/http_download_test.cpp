@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 using namespace std::string_literals;
 
@@ -205,6 +209,67 @@ TEST(HttpGetFile, CancelledDownloadLeavesNoFile)
                                nullptr, false);
         EXPECT_EQ(result, kNetCancelled) << download;
         EXPECT_TRUE(FolderEntries(folder.path()).empty()) << download;
+    }
+}
+
+// A server that trickles the body a byte a second cannot hold a download:
+// the body is due within the body wait (40 s for HttpGet, 60 s for
+// HttpGetDownload) and what its length allows at 1 KiB/s, not within a
+// wait that starts again with every piece. Each body here would take 100 s
+// and still arrive whole if it could. The four run side by side.
+TEST(HttpGetFile, ABodyTrickledPastItsDeadlineFailsAndLeavesNoFile)
+{
+    struct Case
+    {
+        const char* name;
+        bool download;
+        bool withLength;
+        int waitMs;
+    };
+    const Case cases[] = {
+        {"HttpGet, a length", false, true, 40000},
+        {"HttpGet, to the close", false, false, 40000},
+        {"HttpGetDownload, a length", true, true, 60000},
+        {"HttpGetDownload, to the close", true, false, 60000},
+    };
+    const std::string body = Payload(100);
+    struct Outcome
+    {
+        int result = -1;
+        std::chrono::milliseconds took{0};
+        bool fileLeft = true;
+    };
+    std::vector<Outcome> outcomes(std::size(cases));
+    std::vector<std::thread> runs;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        runs.emplace_back([&, i] {
+            const Case& c = cases[i];
+            TestServer server([&](TestPeer& peer, const TestRequest&) {
+                const std::string head = c.withLength ? "HTTP/1.0 200 OK\r\nContent-Length: 100\r\n\r\n"
+                                                      : "HTTP/1.0 200 OK\r\n\r\n";
+                if (peer.Write(head))
+                    peer.Trickle(body, 1000);
+            });
+            TempFolder folder;
+            TestTaskContext ctx;
+            const std::string file = folder.File("t.bin");
+            const auto start = std::chrono::steady_clock::now();
+            outcomes[i].result = c.download ? HttpGetDownload(&ctx, server.Url("/f").c_str(), file.c_str(), false)
+                                            : HttpGet(&ctx, server.Url("/f").c_str(), "", "", file.c_str(),
+                                                      nullptr, nullptr, false);
+            outcomes[i].took = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start);
+            outcomes[i].fileLeft = !FolderEntries(folder.path()).empty();
+        });
+    }
+    for (std::thread& t : runs)
+        t.join();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(outcomes[i].result, kNetFailed) << c.name;
+        EXPECT_GE(outcomes[i].took.count(), c.waitMs - 1000) << c.name;
+        EXPECT_LT(outcomes[i].took.count(), c.waitMs + 10000) << c.name;
+        EXPECT_FALSE(outcomes[i].fileLeft) << c.name;
     }
 }
 
