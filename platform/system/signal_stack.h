@@ -34,10 +34,14 @@ private:
     size_t mapped_ = 0;
 };
 
+// What StartThread gives: an owner that keeps threads to join them names
+// them by this, outside the platform too.
+using Thread = std::thread;
+
 // A thread that runs fn with its alternate stack in place.
-template <class Fn> std::thread StartThread(Fn&& fn)
+template <class Fn> Thread StartThread(Fn&& fn)
 {
-    return std::thread([fn = std::forward<Fn>(fn)]() mutable {
+    return Thread([fn = std::forward<Fn>(fn)]() mutable {
         ThreadSignalStack signalStack;
         fn();
     });

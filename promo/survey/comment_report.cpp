@@ -13,7 +13,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,11 +71,11 @@ std::atomic<bool> gEndReports{false};
 // joined.
 struct ReportThreads
 {
-    std::vector<std::thread> threads; // under gRunningLock
+    std::vector<platform::Thread> threads; // under gRunningLock
     ~ReportThreads()
     {
         gEndReports = true;
-        for (std::thread& t : threads)
+        for (platform::Thread& t : threads)
             if (t.joinable())
                 t.join();
     }
@@ -86,14 +85,14 @@ struct ReportThreads
 // count goes down). Called without the lock held.
 void JoinEndedReports()
 {
-    std::vector<std::thread> ended;
+    std::vector<platform::Thread> ended;
     {
         std::lock_guard<std::mutex> lock(gRunningLock);
         if (gRunning != 0)
             return;
         ended.swap(gThreads.threads);
     }
-    for (std::thread& t : ended)
+    for (platform::Thread& t : ended)
         t.join();
 }
 
