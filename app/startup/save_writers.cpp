@@ -3,6 +3,7 @@
 #include "app/components/components_folder.h"
 #include "app/shell/web_links.h"
 #include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/save_page_help.h"
 #include "app/codecs/ogg_opus_sink.h"
 #include "audio/io/dictation/dct_file.h"
 #include "audio/io/ffmpeg/ext_audio_file_sink.h"

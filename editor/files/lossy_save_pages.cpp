@@ -1,6 +1,9 @@
 #include "editor/files/lossy_save_pages.h"
 
-#include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/save_page_help.h"
+#include "editor/files/save_pages/save_page_layout.h"
+#include "editor/files/save_pages/save_page_lists.h"
+#include "editor/files/save_pages/save_page_settings.h"
 
 #include "core/settings/settings_store.h"
 #include "toolkit/controls/command_keys.h"

@@ -1,7 +1,8 @@
 #include "editor/files/raw_settings_dialogs.h"
 
 #include "core/formats/rounding.h"
-#include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/save_page_layout.h"
+#include "editor/files/save_pages/save_page_lists.h"
 
 #include "toolkit/controls/combo_box.h"
 #include "toolkit/controls/pull_down_list.h"

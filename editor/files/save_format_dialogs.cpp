@@ -1,7 +1,10 @@
 #include "editor/files/save_format_dialogs.h"
 
 #include "core/formats/rounding.h"
-#include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/aac_save_settings_page.h"
+#include "editor/files/save_pages/alac_save_settings_page.h"
+#include "editor/files/save_pages/au_save_settings_page.h"
+#include "editor/files/save_pages/quick_time_save_settings_page.h"
 #include "effects/framework/dialogs/mp3_encoder_options.h"
 
 #include "audio/io/ffmpeg/movie_audio_sink.h"

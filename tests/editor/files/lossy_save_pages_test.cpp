@@ -5,6 +5,8 @@
 #include "editor/files/lossy_save_pages.h"
 
 #include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/au_save_settings_page.h"
+#include "editor/files/save_pages/save_page_help.h"
 #include "audio/io/save/save_registry.h"
 #include "core/settings/settings_sections.h"
 #include "platform/ui/alert.h"

@@ -4,6 +4,7 @@
 #include "editor/files/raw_dialog_test_helper.h"
 #include "editor/files/save_format_dialogs.h"
 #include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/wave_save_settings_page.h"
 
 #include "audio/io/mp3/mp3_frame_reader.h"
 #include "audio/io/save/mp3_file_sink.h"

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
 #include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/aac_save_settings_page.h"
+#include "editor/files/save_pages/m4a_save_settings_page.h"
+#include "editor/files/save_pages/wave_save_settings_page.h"
 #include "editor/files/lossy_save_pages.h"
 #include "core/settings/settings_store.h"
 #include "platform/ui/alert.h"

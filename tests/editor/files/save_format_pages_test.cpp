@@ -4,6 +4,20 @@
 // stored WAV record.
 
 #include "editor/files/save_format_pages.h"
+#include "editor/files/save_pages/aac_save_settings_page.h"
+#include "editor/files/save_pages/aiff_save_settings_page.h"
+#include "editor/files/save_pages/alac_save_settings_page.h"
+#include "editor/files/save_pages/amr_save_settings_page.h"
+#include "editor/files/save_pages/au_save_settings_page.h"
+#include "editor/files/save_pages/dct_save_settings_page.h"
+#include "editor/files/save_pages/flac_save_settings_page.h"
+#include "editor/files/save_pages/m4a_save_settings_page.h"
+#include "editor/files/save_pages/opus_save_settings_page.h"
+#include "editor/files/save_pages/quick_time_save_settings_page.h"
+#include "editor/files/save_pages/speex_save_settings_page.h"
+#include "editor/files/save_pages/wave_save_settings_page.h"
+#include "editor/files/save_pages/save_page_help.h"
+#include "editor/files/save_pages/save_page_lists.h"
 
 #include "core/settings/maker_hosts.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
