@@ -134,7 +134,55 @@ void KRGeneralOptionsPage::BuildControls(int x, int y)
     LSeparator::CreateAt(this, kGeneralOtherRuleId, x + 146, y + 415, 424);
     LHyperLink::CreateAt(this, kGeneralEmailLinkId, "Configure Email Settings...", nullptr, 0, x + 18,
                          y + 436, 552, int(1.23 * platform::SystemFontSize() + 0.5));
+    rowRight = x + 570;
+    FollowNativeRowWidths();
     FollowNativeRowHeights();
+}
+
+void KRGeneralOptionsPage::FollowNativeRowWidths()
+{
+    const int right = rowRight;
+    // A larger font makes a title wrap under its rule and a list wider than
+    // its place: every title as wide as its words on one line, the rule
+    // after it; every control at least as wide as it draws itself, its right
+    // edge kept, its label ending before it.
+    constexpr int kGap = 4;
+    int cx = 0, cy = 0, cw = 0, ch = 0;
+    static const int32_t kTitles[][2] = {{kGeneralNewFileTitleId, kGeneralNewFileRuleId},
+                                         {kGeneralFormatTitleId, kGeneralFormatRuleId},
+                                         {kGeneralNameTitleId, kGeneralNameRuleId},
+                                         {kGeneralOtherTitleId, kGeneralOtherRuleId}};
+    for (const auto& [title, rule] : kTitles) {
+        GetControlRect(this, title, &cx, &cy, &cw, &ch);
+        const int width = std::max(cw, int(WidestNativeControl(this, title)));
+        MoveControl(this, title, cx, cy, width, ch);
+        const int start = cx + width;
+        GetControlRect(this, rule, &cx, &cy, &cw, &ch);
+        MoveControl(this, rule, start, cy, std::max(0, right - start), ch);
+    }
+    // The example and the auto number say what the user typed: they are cut
+    // to their room, not widened.
+    static const struct {
+        int32_t label, control;
+        bool fixed;
+    } kPairs[] = {{kGeneralRateLabelId, kGeneralRateId, true},
+                  {kGeneralChannelsLabelId, kGeneralChannelsId, true},
+                  {kGeneralSaveLabelId, kGeneralSaveId, true},
+                  {kGeneralSaveAsLabelId, kGeneralSaveAsId, true},
+                  {kGeneralPatternLabelId, kGeneralPatternId, true},
+                  {kGeneralExampleId, kGeneralResetFormatId, false},
+                  {kGeneralAutoNumberId, kGeneralResetNumberId, false}};
+    for (const auto& [label, control, fixed] : kPairs) {
+        GetControlRect(this, control, &cx, &cy, &cw, &ch);
+        const int width = std::max(cw, int(WidestNativeControl(this, control)));
+        const int left = right - width;
+        MoveControl(this, control, left, cy, width, ch);
+        GetControlRect(this, label, &cx, &cy, &cw, &ch);
+        // The label's words need their width; the room left is all it has.
+        const int room = left - kGap - cx;
+        const int words = fixed ? int(WidestNativeControl(this, label)) : 0;
+        MoveControl(this, label, cx, cy, std::max(std::min(cw, room), words), ch);
+    }
 }
 
 void KRGeneralOptionsPage::FollowNativeRowHeights()
@@ -225,6 +273,9 @@ void KRGeneralOptionsPage::Create()
     RedrawAutoNumber();
     if (!EmailRunner())
         LHyperLink::SetEnabled(v, kGeneralEmailLinkId, false);
+    // The lists are as wide as their longest row only now that they hold them.
+    FollowNativeRowWidths();
+    FollowNativeRowHeights();
 }
 
 void KRGeneralOptionsPage::RedrawExample()

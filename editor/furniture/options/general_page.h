@@ -59,6 +59,9 @@ public:
     KRGeneralOptionsPage(const std::string& pattern, uint32_t autoNumber);
 
     void BuildControls(int x, int y) override;
+    // Widens titles and controls to what they draw in the current font,
+    // each row ending where the page's rows end.
+    void FollowNativeRowWidths();
     // Moves rows down where a native control is taller than its row.
     void FollowNativeRowHeights();
     void Create() override;
@@ -71,4 +74,6 @@ public:
 
     std::string pattern;
     uint32_t autoNumber;
+    // Where the rows end on the right, set as the controls are placed.
+    int rowRight = 0;
 };
