@@ -115,6 +115,11 @@ def general_rows_apart(session, crawler):
     if faults:
         acts.snap(session, "settings_general_rows")
     assert not faults, "\n".join(faults)
+    # The page's 27 controls, not an empty part of it.
+    count = len([c for c in crawl.children(page) if shown(c)])
+    assert count >= 20, "only %d shown controls on the General page" % count
+    print("General page: %d controls apart; Format entry %s, \"Reset Format\" %s"
+          % (count, crawl.extents(entry[0]), crawl.extents(button)))
     return 0
 
 
