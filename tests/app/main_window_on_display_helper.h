@@ -408,6 +408,40 @@ public:
         });
     }
 
+    // Ctrl+S once, when the edit shows as made (the tab reads `modifiedTab`)
+    // and the main window has the pointer (on its status bar, away from the
+    // waveform's suggestions) and the keyboard; then the save's windows are
+    // answered until `path` on disk has changed.
+    bool SaveByKey(const std::string& path, const std::string& modifiedTab)
+    {
+        struct stat before{};
+        if (stat(path.c_str(), &before) != 0)
+            return false;
+        Word tab;
+        if (!AwaitWord(modifiedTab, main.x, main.y, main.width, 250, &tab, 30000) ||
+            !AwaitReadyForInput(input, main, main.x + main.width / 2, main.y + main.height - 8))
+            return false;
+        input.Tap(XK_s, true);
+        // A busy machine takes its time over the save and its questions.
+        return Within(90000, [&] {
+            for (TopWindow w : Others()) {
+                if (!AwaitSettled(w))
+                    continue;
+                const std::vector<Word> words = Read(w.x, w.y, w.width, w.height);
+                for (const char* answer : {"Save", "OK", "Yes"})
+                    if (const Word* button = FindWord(words, answer)) {
+                        input.Click(button->CentreX(), button->CentreY());
+                        AwaitGone(w.id, 10000);
+                        return false;
+                    }
+            }
+            struct stat now{};
+            return Others().empty() && stat(path.c_str(), &now) == 0 &&
+                   (now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
+                    now.st_size != before.st_size);
+        });
+    }
+
     static bool AwaitGone(unsigned long id, int guardMs)
     {
         return Within(guardMs, [&] {

@@ -95,39 +95,7 @@ protected:
     }
 
     // Ctrl+S, answering the save's windows, until the file on disk changed.
-    bool Save()
-    {
-        struct stat before{};
-        if (stat(session.song.c_str(), &before) != 0)
-            return false;
-        // Ctrl+S once, when the edit shows as made (the tab's modified mark)
-        // and the main window has the pointer (on its status bar, away from
-        // the waveform's suggestions) and the keyboard.
-        Word tab;
-        if (!session.AwaitWord("*song", session.main.x, session.main.y, session.main.width, 250, &tab, 30000) ||
-            !onscreen::AwaitReadyForInput(session.input, session.main, session.main.x + session.main.width / 2,
-                                          session.main.y + session.main.height - 8))
-            return false;
-        session.input.Tap(XK_s, true);
-        // A busy machine takes its time over the save and its questions.
-        return onscreen::Within(90000, [&] {
-            for (TopWindow w : session.Others()) {
-                if (!onscreen::AwaitSettled(w))
-                    continue;
-                const std::vector<Word> words = session.Read(w.x, w.y, w.width, w.height);
-                for (const char* answer : {"Save", "OK", "Yes"})
-                    if (const Word* button = onscreen::FindWord(words, answer)) {
-                        session.input.Click(button->CentreX(), button->CentreY());
-                        onscreen::MainWindowSession::AwaitGone(w.id, 10000);
-                        return false;
-                    }
-            }
-            struct stat now{};
-            return session.Others().empty() && stat(session.song.c_str(), &now) == 0 &&
-                   (now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-                    now.st_size != before.st_size);
-        });
-    }
+    bool Save() { return session.SaveByKey(session.song, "*song"); }
 
     // A value of the program's settings file, read by Python's plistlib.
     std::string StoredSetting(const std::string& key)

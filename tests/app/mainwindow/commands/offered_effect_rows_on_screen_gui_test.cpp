@@ -221,36 +221,7 @@ public:
     }
 
     // Ctrl+S, answering the save's windows, until the file on disk changed.
-    bool Save()
-    {
-        struct stat before{};
-        if (stat(path.c_str(), &before) != 0)
-            return false;
-        Word tab;
-        if (!session.AwaitWord("*" + name.substr(0, name.find('.')), session.main.x, session.main.y,
-                               session.main.width, 250, &tab, 30000) ||
-            !onscreen::AwaitReadyForInput(session.input, session.main, session.main.x + session.main.width / 2,
-                                          session.main.y + session.main.height - 8))
-            return false;
-        session.input.Tap(XK_s, true);
-        return onscreen::Within(90000, [&] {
-            for (TopWindow w : session.Others()) {
-                if (!onscreen::AwaitSettled(w))
-                    continue;
-                const std::vector<Word> words = session.Read(w.x, w.y, w.width, w.height);
-                for (const char* answer : {"Save", "OK", "Yes"})
-                    if (const Word* button = onscreen::FindWord(words, answer)) {
-                        session.input.Click(button->CentreX(), button->CentreY());
-                        onscreen::MainWindowSession::AwaitGone(w.id, 10000);
-                        return false;
-                    }
-            }
-            struct stat now{};
-            return session.Others().empty() && stat(path.c_str(), &now) == 0 &&
-                   (now.st_mtim.tv_sec != before.st_mtim.tv_sec || now.st_mtim.tv_nsec != before.st_mtim.tv_nsec ||
-                    now.st_size != before.st_size);
-        });
-    }
+    bool Save() { return session.SaveByKey(path, "*" + name.substr(0, name.find('.'))); }
 
     onscreen::MainWindowSession session;
     std::string name, path;
@@ -480,7 +451,9 @@ TEST_F(OfferedEffectRowsOnScreen, TheDcOffsetNoticeFixesTheFile)
     // spoils the reading), and its "Fix" button right after the words.
     const TopWindow& m = session.main;
     Word notice, fix;
-    const bool shown = session.AwaitWord("offset", m.x, m.y + m.height - 80, m.width, 44, &notice, 60000);
+    // The offset is found by an analysis at background priority, which a
+    // busy machine gives little time.
+    const bool shown = session.AwaitWord("offset", m.x, m.y + m.height - 80, m.width, 44, &notice, 150000);
     session.Snap("dc_offset_notice");
     ASSERT_TRUE(shown) << "no DC offset notice";
     // Tesseract reads the button's word only in a part about its own size,
