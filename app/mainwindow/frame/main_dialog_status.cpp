@@ -218,6 +218,8 @@ void MainDialog::StoreBpmTag(double bpm)
         }
     tags.Set("BPM", text);
     WriteEncodedByTag(path, &tags);
+    // The program's own write: the file is not one another program changed.
+    window->Document()->RecordFileModTime();
 }
 
 // Command bar ----------------------------------------------------------------------------
