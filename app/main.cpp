@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         // The question needs the run loop, and a window when there is a display.
         platform::RunLoop::MarkMainThread();
         if (getenv("DISPLAY") && *getenv("DISPLAY"))
-            plat::gtk::Start();
+            platform::gtk::Start();
     }
     if (job != ProcessJob::kNormalStart)
         return RunProcessJob(job);

@@ -70,7 +70,7 @@ bool InTable(const char* extension, const char* const* table, size_t count)
     return false;
 }
 
-void ShowCritical(plat::View* owner, const std::string& text)
+void ShowCritical(platform::View* owner, const std::string& text)
 {
     LMessageBox box(owner, text.c_str(), "Klangor Audio Editor");
     box.style = 2;
@@ -95,7 +95,7 @@ bool OverwriteOptionsOn()
     return on;
 }
 
-void SelectRadio(plat::View* v, std::initializer_list<int32_t> group, int32_t chosen)
+void SelectRadio(platform::View* v, std::initializer_list<int32_t> group, int32_t chosen)
 {
     for (int32_t id : group)
         LButton::SetState(v, id, id == chosen ? 1 : 0);
@@ -135,7 +135,7 @@ void SetBatchOverwriteOption(int value)
 
 void BatchFilesPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     ClearDarkTheme();
@@ -149,7 +149,7 @@ void BatchFilesPage::Create()
 
 void BatchFilesPage::FillFileList()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     LListView::DeleteAllRows(v, kBatchFileList);
@@ -180,7 +180,7 @@ bool BatchFilesPage::AddFileToList(const std::string& path, bool interactive)
         box.Show();
         return false;
     }
-    if (plat::View* v = view.get()) {
+    if (platform::View* v = view.get()) {
         const int32_t row = LListView::AddRow(this, kBatchFileList, path.c_str(), nullptr);
         LListView::SelectRow(v, kBatchFileList, row);
     }
@@ -234,7 +234,7 @@ void BatchFilesPage::AddFolderToList(const std::string& path)
 
 void BatchFilesPage::RemoveSelected()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     for (;;) {
@@ -256,7 +256,7 @@ void BatchFilesPage::RemoveSelected()
 
 void BatchFilesPage::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     EnableNext(LListView::GetRowCount(v, kBatchFileList) > 0);
@@ -265,7 +265,7 @@ void BatchFilesPage::UpdateControls()
 
 bool BatchFilesPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state || LListView::GetRowCount(v, kBatchFileList) == 0)
         return false;
     const int32_t row = LListView::GetFirstSelectedRow(v, kBatchFileList);
@@ -293,7 +293,7 @@ void BatchFilesPage::OnPageShown()
 
 void BatchFilesPage::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kBatchAddFile: {
         std::string folder = ReadFolderSetting("OpenFileDir");
@@ -320,7 +320,7 @@ void BatchFilesPage::OnCommand(int command, int extraDetail)
         RemoveSelected();
         return;
     case kBatchFileMenu: {
-        plat::Ref<plat::Menu> popup = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> popup = LCocoaMenuImpl::CreateMenu("");
         LCocoaMenuImpl::AddItem(popup.get(), kBatchAddFile, "&Add");
         LCocoaMenuImpl::AddItem(popup.get(), kBatchRemoveFile, "&Remove");
         LCocoaMenuImpl::EnableItem(popup.get(), kBatchRemoveFile,
@@ -360,7 +360,7 @@ void BatchFilesPage::ShowHelp()
 
 void BatchOutputPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     ClearDarkTheme();
@@ -423,7 +423,7 @@ void BatchOutputPage::Create()
 
 std::string BatchOutputPage::SelectedFormat()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return "";
     char text[260] = {};
@@ -433,7 +433,7 @@ std::string BatchOutputPage::SelectedFormat()
 
 void BatchOutputPage::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool convert = LButton::GetState(v, kBatchConvertFormat) == 1;
@@ -447,7 +447,7 @@ void BatchOutputPage::UpdateControls()
 
 bool BatchOutputPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return false;
     const std::string format = SelectedFormat();
@@ -557,7 +557,7 @@ void BatchOutputPage::OnPageShown()
 
 void BatchOutputPage::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kBatchKeepFormat:
     case kBatchConvertFormat:
@@ -706,7 +706,7 @@ BatchConverterWizard::~BatchConverterWizard()
         DestroyWindow();
 }
 
-bool BatchConverterWizard::Run(plat::View* ownerView)
+bool BatchConverterWizard::Run(platform::View* ownerView)
 {
     // Told to run from the command line, its pages go on by themselves.
     runsByItself = state && state->autoAdvance && (state->runImmediately || state->quitWhenDone);

@@ -134,7 +134,7 @@ public:
     explicit BatchConverterWizard(KRBatchStateData* state);
     ~BatchConverterWizard() override;
     // Runs modally titled "Batch Converter"; true when it ran to its end.
-    bool Run(plat::View* ownerView);
+    bool Run(platform::View* ownerView);
 
     KRBatchStateData* state;
     BatchFilesPage filesPage;

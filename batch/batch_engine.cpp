@@ -185,7 +185,7 @@ struct RunValues
     bool overwriteOptions = false;
 };
 
-int AskConflict(plat::View* owner, const std::string& path, bool* repeat)
+int AskConflict(platform::View* owner, const std::string& path, bool* repeat)
 {
     LStringLongTemplate<char> text;
     text.Format("The output file %s already exists. Do you want to overwrite it?", path.c_str());

@@ -100,7 +100,7 @@ bool WriteBatchScriptFile(const std::string& path, const std::vector<CommandData
     return ok;
 }
 
-bool WriteBatchScript(plat::View* owner, const std::string& path,
+bool WriteBatchScript(platform::View* owner, const std::string& path,
                       const std::vector<CommandDataItem>& commands)
 {
     if (WriteBatchScriptFile(path, commands))
@@ -112,7 +112,7 @@ bool WriteBatchScript(plat::View* owner, const std::string& path,
     return false;
 }
 
-BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner,
+BatchScriptRead LoadBatchScript(KRBatchStateData* state, platform::View* owner,
                                 const BatchCommandEditor& editStereoPan)
 {
     if (!state)

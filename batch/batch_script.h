@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -42,7 +42,7 @@ std::vector<uint8_t> EncodeBatchScript(const std::vector<CommandDataItem>& comma
 bool WriteBatchScriptFile(const std::string& path, const std::vector<CommandDataItem>& commands);
 
 // WriteBatchScript: on failure shows "File Error" over owner; true when written.
-bool WriteBatchScript(plat::View* owner, const std::string& path,
+bool WriteBatchScript(platform::View* owner, const std::string& path,
                       const std::vector<CommandDataItem>& commands);
 
 // Asks the settings of one command again (the editor's settings step); true
@@ -55,7 +55,7 @@ using BatchCommandEditor = std::function<bool(CommandDataItem* command)>;
 // what was read before the damage. A Stereo Pan record of a version-0 script
 // shows its message and goes through editStereoPan (left out when cancelled
 // or without an editor). Clears loadedScript.modified.
-BatchScriptRead LoadBatchScript(KRBatchStateData* state, plat::View* owner,
+BatchScriptRead LoadBatchScript(KRBatchStateData* state, platform::View* owner,
                                 const BatchCommandEditor& editStereoPan);
 
 // "Settings"/"OpenBatchFileDir", else "Settings"/"OpenFileDir", else the

@@ -116,7 +116,7 @@ std::string CommandListEditor::PreviewFolder()
 
 void CommandListEditor::Preview()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     lastPreviewResult = 0;
@@ -210,7 +210,7 @@ void CommandListEditor::OnPlayLevels(const LPlayerLevels* levels, int64_t)
 std::vector<size_t> CommandListEditor::SelectedPositions()
 {
     std::vector<size_t> positions;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return positions;
     LListViewSelectionIterator it(v, kCommandListView);
@@ -233,7 +233,7 @@ CommandSettingsContext CommandListEditor::Context()
     c.pluginWindows = &pluginWindows;
     c.previewStale = &previewStale;
     c.describeCommand = [this](size_t position) {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         if (!v)
             return;
         for (int32_t row = 0; row < LListView::GetRowCount(v, kCommandListView); ++row)
@@ -241,7 +241,7 @@ CommandSettingsContext CommandListEditor::Context()
                 SetCommandSummary(this, kCommandListView, row, *state);
     };
     c.describeSelected = [this] {
-        if (plat::View* v = view.get())
+        if (platform::View* v = view.get())
             SetCommandSummary(this, kCommandListView, LListView::GetFirstSelectedRow(v, kCommandListView),
                               *state);
     };
@@ -250,7 +250,7 @@ CommandSettingsContext CommandListEditor::Context()
 
 int32_t CommandListEditor::AddCommandRow(size_t position, bool ask)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state || position >= state->commands.size())
         return -1;
     const uint32_t id = uint32_t(state->commands[position].command);
@@ -274,7 +274,7 @@ int32_t CommandListEditor::AddCommandRow(size_t position, bool ask)
 
 void CommandListEditor::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     ClearDarkTheme();
@@ -305,7 +305,7 @@ void CommandListEditor::Create()
 
 void CommandListEditor::FillPreviewFileList()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     LPullDownList::DeleteAllItems(v, kCommandPreviewFiles);
@@ -339,7 +339,7 @@ void CommandListEditor::LoadScript()
 
 void CommandListEditor::RefreshCommandList()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     LListView::DeleteAllRows(v, kCommandListView);
@@ -387,7 +387,7 @@ void CommandListEditor::AddCommands(const std::vector<uint32_t>& ids)
 
 void CommandListEditor::RemoveSelectedCommands()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     std::vector<size_t> positions = SelectedPositions();
@@ -420,7 +420,7 @@ bool CommandListEditor::EditCommandAt(size_t position)
 
 void CommandListEditor::OnDropRow(int32_t, int32_t dropRow)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return;
     std::vector<size_t> positions = SelectedPositions();
@@ -522,7 +522,7 @@ bool CommandListEditor::OnOK()
 
 void CommandListEditor::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LControl::Enable(this, kCommandRemove, LListView::GetSelectedCount(v, kCommandListView) > 0);
@@ -534,7 +534,7 @@ void CommandListEditor::UpdateControls()
 
 bool CommandListEditor::SettingsEnabled()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || LListView::GetSelectedCount(v, kCommandListView) != 1)
         return false;
     LStringLongTemplate<char> text;
@@ -565,7 +565,7 @@ void CommandListEditor::OnPageShown()
 
 void CommandListEditor::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kCommandAdd: {
         std::vector<uint32_t> ids;
@@ -591,7 +591,7 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
         }
         return;
     case kCommandScripts: {
-        plat::Ref<plat::Menu> popup = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> popup = LCocoaMenuImpl::CreateMenu("");
         LCocoaMenuImpl::AddItem(popup.get(), kScriptLoad, "Load Script...");
         const bool any = state && !state->commands.empty();
         LCocoaMenuImpl::AddItem(popup.get(), kScriptSave, "Save Script...");
@@ -607,7 +607,7 @@ void CommandListEditor::OnCommand(int command, int extraDetail)
         return;
     }
     case kCommandListMenu: {
-        plat::Ref<plat::Menu> popup = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> popup = LCocoaMenuImpl::CreateMenu("");
         const int selected = v ? LListView::GetSelectedCount(v, kCommandListView) : 0;
         LCocoaMenuImpl::AddItem(popup.get(), kCommandAdd, "&Add");
         LCocoaMenuImpl::AddItem(popup.get(), kCommandRemove, "&Remove");

@@ -114,7 +114,7 @@ struct PreviewSound
 };
 
 // The block keeps 259 bytes and the NUL: a longer path is refused, not cut.
-bool PathFitsBlock(plat::View* owner, const std::string& path)
+bool PathFitsBlock(platform::View* owner, const std::string& path)
 {
     if (path.size() < 260)
         return true;
@@ -124,7 +124,7 @@ bool PathFitsBlock(plat::View* owner, const std::string& path)
 }
 
 // The Insert File and Mix with File panels. False when cancelled.
-bool ChooseAudioFile(plat::View* owner, const char* folderKey, bool rememberFormat, std::string* path)
+bool ChooseAudioFile(platform::View* owner, const char* folderKey, bool rememberFormat, std::string* path)
 {
     std::string folder = ReadFolderSetting(folderKey);
     std::string format = rememberFormat ? ReadText("Settings", "InsertFileFormat") : "wav";
@@ -139,7 +139,7 @@ bool ChooseAudioFile(plat::View* owner, const char* folderKey, bool rememberForm
     return true;
 }
 
-int LoadSound(plat::View* owner, const char* title, const std::string& path, LCutListAudio* sound)
+int LoadSound(platform::View* owner, const char* title, const std::string& path, LCutListAudio* sound)
 {
     sound->SetFormat(44100, 1);
     FileLoadRequest request;
@@ -358,7 +358,7 @@ Outcome EditPlugin(CommandSettingsContext& c, CommandDataItem& item)
 Outcome EditEffect(CommandSettingsContext& c, CommandDataItem& item, PreviewSound& preview)
 {
     const uint32_t id = uint32_t(item.command);
-    plat::View* owner = c.owner;
+    platform::View* owner = c.owner;
     LSoundPlayer* player = c.mainPlayer;
     const bool live = player != nullptr;
     LSoundSource sound, selection;

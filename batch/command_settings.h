@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 template <class T> class LSoundPlayerTemplate;
@@ -53,7 +53,7 @@ public:
 // What the step works with; the command list editor owns all of it.
 struct CommandSettingsContext
 {
-    plat::View* owner = nullptr; // the editor page
+    platform::View* owner = nullptr; // the editor page
     KRBatchStateData* state = nullptr;
     LSoundPlayer* mainPlayer = nullptr; // for the effect dialogs' own previews
     // The "VST" steps' windows (the page's `pluginWindow`, kept as a list).

@@ -508,7 +508,7 @@ void CommandPickerDialog::ShowHelp()
     OpenHelpTopic("macroskeys");
 }
 
-bool RunCommandPicker(plat::View* owner, const uint32_t* ids, size_t count, std::vector<uint32_t>* out)
+bool RunCommandPicker(platform::View* owner, const uint32_t* ids, size_t count, std::vector<uint32_t>* out)
 {
     CommandPickerDialog dialog(out, ids, count);
     return dialog.RunDialog(owner, CommandPickerDialog::Record());

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -115,4 +115,4 @@ public:
 };
 
 // Runs the picker over owner; true when it ended with OK (ids appended).
-bool RunCommandPicker(plat::View* owner, const uint32_t* ids, size_t count, std::vector<uint32_t>* out);
+bool RunCommandPicker(platform::View* owner, const uint32_t* ids, size_t count, std::vector<uint32_t>* out);

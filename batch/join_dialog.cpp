@@ -81,7 +81,7 @@ void BatchJoinDialog::BuildLayout(LWindow* window, int x, int y, bool)
 
 void BatchJoinDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     for (int32_t list : {kJoinDialogAudioListId, kJoinDialogJoinListId})
@@ -133,7 +133,7 @@ bool BatchJoinDialog::OnOK()
 {
     if (!parameters_)
         return true;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     parameters_->insertSilence = v && LButton::GetState(v, kJoinDialogSilenceOnId) == 1;
     if (parameters_->insertSilence)
         parameters_->silenceMs =
@@ -144,7 +144,7 @@ bool BatchJoinDialog::OnOK()
 
 void BatchJoinDialog::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const int32_t joinRows = LListView::GetRowCount(v, kJoinDialogJoinListId);
@@ -298,7 +298,7 @@ void BatchJoinDialog::Drag::OnDragMove(int32_t, int32_t x, int32_t y)
 void BatchJoinDialog::PopUpMenu(int32_t button, const std::vector<std::pair<int32_t, const char*>>& items,
                                 const std::vector<bool>& enabled)
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;
@@ -307,8 +307,8 @@ void BatchJoinDialog::PopUpMenu(int32_t button, const std::vector<std::pair<int3
         LCocoaMenuImpl::EnableItem(menu.get(), items[i].first, i < enabled.size() ? bool(enabled[i]) : true);
     }
     int x = 0, y = 0;
-    if (plat::View* b = view ? LControl::Find(view.get(), button) : nullptr) {
-        const plat::Rect f = b->Frame();
+    if (platform::View* b = view ? LControl::Find(view.get(), button) : nullptr) {
+        const platform::Rect f = b->Frame();
         const double s = GetBackingScaleFactor(view.get());
         x = int(f.x * s);
         y = int((f.y + f.height) * s);
@@ -342,7 +342,7 @@ void BatchJoinDialog::ChooseFolder()
 
 void BatchJoinDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kJoinDialogAddMenuId:
         PopUpMenu(kJoinDialogAddMenuId,
@@ -392,7 +392,7 @@ void BatchJoinDialog::OnCommand(int command, int extra)
     }
 }
 
-bool RunBatchJoinDialog(plat::View* owner, BatchJoinParameters* parameters)
+bool RunBatchJoinDialog(platform::View* owner, BatchJoinParameters* parameters)
 {
     BatchJoinDialog dialog(parameters);
     LDialogGenData record;

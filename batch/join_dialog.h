@@ -94,7 +94,7 @@ private:
 
 // Runs the dialog (960 x 592, "Batch Join") over owner; true when it ended
 // with Join.
-bool RunBatchJoinDialog(plat::View* owner, BatchJoinParameters* parameters);
+bool RunBatchJoinDialog(platform::View* owner, BatchJoinParameters* parameters);
 
 // The text a row shows for an item: the part after the last '/' or '\'.
 std::string JoinRowText(const BatchJoinItem& item);

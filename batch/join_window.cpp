@@ -143,7 +143,7 @@ void BatchJoinWindow::BuildLayout(LWindow* window, int x, int y, bool)
 void BatchJoinWindow::Create()
 {
     CenterOnOwner();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // The controls were made light; the native window still has the dark
@@ -215,7 +215,7 @@ bool BatchJoinWindow::OnOK()
 {
     if (!parameters_)
         return true;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     parameters_->insertSilence = v && LButton::GetState(v, kJoinWindowSilenceOnId) == 1;
     if (parameters_->insertSilence)
         parameters_->silenceMs =
@@ -236,7 +236,7 @@ bool BatchJoinWindow::CanClose()
 
 void BatchJoinWindow::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LControl::Enable(this, kCmdOK, RowCount() > 0);
@@ -262,7 +262,7 @@ void BatchJoinWindow::SetRowText(int32_t row)
 
 void BatchJoinWindow::InsertRow(const BatchJoinItem& item, int32_t position, bool checked)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     if (position < 0 || position > RowCount())
@@ -380,7 +380,7 @@ std::vector<int32_t> BatchJoinWindow::SelectedRows()
 
 void BatchJoinWindow::MoveRow(bool up)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // The current row when it is selected, else the first selected row.
@@ -429,7 +429,7 @@ void BatchJoinWindow::RemoveSelected()
 
 void BatchJoinWindow::Duplicate()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const std::vector<int32_t> selected = SelectedRows();
@@ -480,11 +480,11 @@ void BatchJoinWindow::OnHover(int32_t row, int32_t part, const LPoint* point)
     hoverPart = part;
     currentRow = row;
     if (part < kJoinHoverName || part > kJoinHoverRemove || row < 0) {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         HideTip();
         return;
     }
-    plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+    platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     static const char* const kTips[] = {"", "More Options", "Play", "Remove"};
     const int x = point ? int(point->x) : 0;
     const int y = point ? int(point->y) : 0;
@@ -508,7 +508,7 @@ void BatchJoinWindow::OnHover(int32_t row, int32_t part, const LPoint* point)
 
 void BatchJoinWindow::OnHoverLeft()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     hoverPart = kJoinHoverNone;
     currentRow = -1;
     lastHoverRow_ = -1;
@@ -518,7 +518,7 @@ void BatchJoinWindow::OnHoverLeft()
 
 void BatchJoinWindow::BeginRowDrag()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     dragSource = v ? LListView::GetFirstSelectedRow(v, kJoinWindowListId) : -1;
     dropHighlight = dragSource;
     if (v)
@@ -527,7 +527,7 @@ void BatchJoinWindow::BeginRowDrag()
 
 void BatchJoinWindow::DragOverRow(int32_t r)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     if (dropHighlight >= 0)
@@ -539,7 +539,7 @@ void BatchJoinWindow::DragOverRow(int32_t r)
 
 void BatchJoinWindow::DropRowAt(int32_t r)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || dragSource < 0 || dragSource >= RowCount()) {
         dragSource = dropHighlight = -1;
         return;
@@ -579,7 +579,7 @@ bool BatchJoinWindow::Keys::OnKeyDown(LKey key)
     return owner && LWindow::TranslateKey(owner, key, table, count);
 }
 
-void BatchJoinWindow::BuildAddMenu(plat::Menu* menu, bool asSubmenu)
+void BatchJoinWindow::BuildAddMenu(platform::Menu* menu, bool asSubmenu)
 {
     size_t keyCount = 0;
     const LKeyToCommandMap* keys = BatchJoinWindowKeys(&keyCount);
@@ -615,7 +615,7 @@ void BatchJoinWindow::BuildAddMenu(plat::Menu* menu, bool asSubmenu)
             {"Regions", KindBit(kJoinItemRegion), kJoinAddAllRegions, "Add All Regions"},
         };
         for (const Group& g : groups) {
-            plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(g.title);
+            platform::Ref<platform::Menu> sub = LCocoaMenuImpl::CreateMenu(g.title);
             LMenu subHolder = holder;
             subHolder.menu = sub.get();
             int count = 0;
@@ -644,7 +644,7 @@ void BatchJoinWindow::BuildAddMenu(plat::Menu* menu, bool asSubmenu)
     add(&holder, kJoinAddFolder, "Add Folder...");
 }
 
-void BatchJoinWindow::BuildRowMenu(plat::Menu* menu)
+void BatchJoinWindow::BuildRowMenu(platform::Menu* menu)
 {
     size_t keyCount = 0;
     const LKeyToCommandMap* keys = BatchJoinWindowKeys(&keyCount);
@@ -675,22 +675,22 @@ void BatchJoinWindow::BuildRowMenu(plat::Menu* menu)
         LMenu::AddTableItem(&holder, kJoinBrowseFiles, "Add Files...", keys, keyCount, 0);
         return;
     }
-    plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu("Add...");
+    platform::Ref<platform::Menu> sub = LCocoaMenuImpl::CreateMenu("Add...");
     BuildAddMenu(sub.get(), true);
     LCocoaMenuImpl::AddSubmenu(menu, "Add...", sub.get());
 }
 
 void BatchJoinWindow::PopUpAddMenu()
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     BuildAddMenu(menu.get(), false);
-    plat::View* button = view ? LControl::Find(view.get(), kJoinWindowAddId) : nullptr;
+    platform::View* button = view ? LControl::Find(view.get(), kJoinWindowAddId) : nullptr;
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;
     int x = 0, y = 0;
     if (button) {
-        const plat::Rect f = button->Frame();
+        const platform::Rect f = button->Frame();
         const double s = GetBackingScaleFactor(view.get());
         x = int(f.x * s);
         y = int((f.y + f.height) * s);
@@ -700,7 +700,7 @@ void BatchJoinWindow::PopUpAddMenu()
 
 void BatchJoinWindow::PopUpRowMenu()
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     BuildRowMenu(menu.get());
     LMenu holder;
     holder.menu = menu.get();
@@ -712,7 +712,7 @@ void BatchJoinWindow::PopUpRowMenu()
 void BatchJoinWindow::Play()
 {
     HideTip();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     int32_t row = currentRow;
@@ -771,7 +771,7 @@ void BatchJoinWindow::ChooseFolder()
 
 void BatchJoinWindow::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (command >= kJoinAddItemBase && command <= kJoinAddItemLast) {
         InsertOffered(uint64_t(command - kJoinAddItemBase));
         return;
@@ -848,7 +848,7 @@ void BatchJoinWindow::OnCommand(int command, int extra)
     }
 }
 
-bool RunBatchJoinWindow(plat::View* owner, BatchJoinParameters* parameters,
+bool RunBatchJoinWindow(platform::View* owner, BatchJoinParameters* parameters,
                         LMP3LosslessContext* sharedContext)
 {
     BatchJoinWindow window(parameters, sharedContext);
@@ -879,7 +879,7 @@ void BatchJoinSettingsDialog::BuildLayout(LWindow* window, int x, int y, bool)
 
 void BatchJoinSettingsDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !parameters_)
         return;
     // The rate list with "Auto" in place of its first entry, "Match Source".
@@ -923,7 +923,7 @@ void BatchJoinSettingsDialog::Create()
 
 bool BatchJoinSettingsDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !parameters_)
         return true;
     char text[260] = {};
@@ -966,7 +966,7 @@ bool BatchJoinSettingsDialog::OnOK()
     return true;
 }
 
-bool RunBatchJoinSettingsDialog(plat::View* owner, BatchJoinParameters* parameters)
+bool RunBatchJoinSettingsDialog(platform::View* owner, BatchJoinParameters* parameters)
 {
     BatchJoinSettingsDialog dialog(parameters);
     LDialogGenData record;
@@ -996,17 +996,17 @@ void BatchJoinPreviewDialog::MakePreviewStream(LSoundSource& out, const LSoundSo
 
 void BatchJoinPreviewDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // Nothing to bypass or reload: the piece plays as it is.
     for (int32_t id : {kEffectBypassButtonId, kEffectReloadButtonId})
-        if (plat::View* c = LControl::Find(v, id))
+        if (platform::View* c = LControl::Find(v, id))
             LControl::ShowView(c, false);
-    plat::View* preview = LControl::Find(v, kEffectPreviewViewId);
-    plat::View* play = LControl::Find(v, kEffectPlayButtonId);
+    platform::View* preview = LControl::Find(v, kEffectPreviewViewId);
+    platform::View* play = LControl::Find(v, kEffectPlayButtonId);
     if (preview && play) {
-        plat::Rect f = preview->Frame();
+        platform::Rect f = preview->Frame();
         f.width += 2 * (play->Frame().width + 1.25 * charWidthPixels / GetBackingScaleFactor(v));
         preview->SetFrame(f);
     }

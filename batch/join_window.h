@@ -20,7 +20,7 @@
 
 class LMP3LosslessContext;
 struct LMenu;
-namespace plat {
+namespace platform {
 class Menu;
 }
 
@@ -102,8 +102,8 @@ public:
     // Every file below the folder, hidden entries skipped.
     void AddFolder(const std::string& folder);
     // Built each time it is shown; asSubmenu: the row menu's "Add..." form.
-    void BuildAddMenu(plat::Menu* menu, bool asSubmenu);
-    void BuildRowMenu(plat::Menu* menu);
+    void BuildAddMenu(platform::Menu* menu, bool asSubmenu);
+    void BuildRowMenu(platform::Menu* menu);
 
     // The list's row under the pointer, and which part (-1 when none).
     void OnHover(int32_t row, int32_t part, const LPoint* point);
@@ -177,7 +177,7 @@ private:
     Hover hover_;
     Drag drag_;
     Drop drop_;
-    plat::View* handlersView_ = nullptr;
+    platform::View* handlersView_ = nullptr;
 };
 
 // "Batch Join Settings": output rate, channels and Auto Normalize; Apply
@@ -207,7 +207,7 @@ private:
 };
 
 // Runs the settings dialog (320 x 139) over owner; true on Apply.
-bool RunBatchJoinSettingsDialog(plat::View* owner, BatchJoinParameters* parameters);
+bool RunBatchJoinSettingsDialog(platform::View* owner, BatchJoinParameters* parameters);
 
 // A piece played as it is: the effect frame with its preview over the
 // unprocessed sound, started at once, without bypass and reload.
@@ -224,5 +224,5 @@ public:
 
 // Runs the join window (560 x 560, "Batch Join", light appearance) over
 // owner; true when it ended with Join.
-bool RunBatchJoinWindow(plat::View* owner, BatchJoinParameters* parameters,
+bool RunBatchJoinWindow(platform::View* owner, BatchJoinParameters* parameters,
                         LMP3LosslessContext* sharedContext = nullptr);

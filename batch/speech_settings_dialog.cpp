@@ -41,7 +41,7 @@ void SpeechRecognitionSettingsDialog::Layout(LWindow* window, int, int, bool)
 
 void SpeechRecognitionSettingsDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LPullDownList::DeleteAllItems(v, kLanguageList);
@@ -74,7 +74,7 @@ void SpeechRecognitionSettingsDialog::UpdateControls()
 
 bool SpeechRecognitionSettingsDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return false;
     const int index = LPullDownList::GetSelectedIndex(v, kLanguageList);
@@ -106,7 +106,7 @@ void SpeechRecognitionSettingsDialog::ShowHelp()
     OpenHelpTopic("navigatespeech");
 }
 
-bool RunSpeechRecognitionSettings(plat::View* owner, bool withButtons)
+bool RunSpeechRecognitionSettings(platform::View* owner, bool withButtons)
 {
     SpeechRecognitionSettingsDialog dialog(withButtons);
     LDialogGenData record;

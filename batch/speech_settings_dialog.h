@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -40,4 +40,4 @@ public:
 };
 
 // Runs the dialog modally over owner; true on OK.
-bool RunSpeechRecognitionSettings(plat::View* owner, bool withButtons);
+bool RunSpeechRecognitionSettings(platform::View* owner, bool withButtons);

@@ -11,9 +11,9 @@
 namespace xtest {
 
 // The field's text; "" for a view that is no text field.
-inline std::string FieldText(plat::View* field)
+inline std::string FieldText(platform::View* field)
 {
-    auto* f = dynamic_cast<plat::TextField*>(field);
+    auto* f = dynamic_cast<platform::TextField*>(field);
     return f ? f->StringValue() : "";
 }
 

@@ -20,7 +20,7 @@ inline bool AwaitInputHandled(unsigned guardMs = 10000)
     if (!display)
         return false;
     gdk_display_sync(display);
-    return Await([] { return !gdk_events_pending() && !plat::gtk::SyncPending(); }, guardMs);
+    return Await([] { return !gdk_events_pending() && !platform::gtk::SyncPending(); }, guardMs);
 }
 
 } // namespace xtest

@@ -138,16 +138,16 @@ inline std::vector<std::string> LayoutFaults(const std::vector<Placed>& controls
 // its tag: the leaves the layout rule compares. Group frames are left out
 // (the controls inside them are theirs), as are hidden views and a control's
 // own parts (an up-down's field and stepper are one control).
-inline std::vector<Placed> NativeControls(plat::View* root)
+inline std::vector<Placed> NativeControls(platform::View* root)
 {
     std::vector<Placed> out;
-    std::function<void(plat::View*)> walk = [&](plat::View* v) {
+    std::function<void(platform::View*)> walk = [&](platform::View* v) {
         for (const auto& sub : v->Subviews()) {
             if (sub->IsHidden())
                 continue;
-            GtkWidget* widget = plat::gtk::ControlWidget(sub.get());
+            GtkWidget* widget = platform::gtk::ControlWidget(sub.get());
             Box box;
-            if (widget && !dynamic_cast<plat::GroupBox*>(sub.get()) && WidgetBox(widget, &box)) {
+            if (widget && !dynamic_cast<platform::GroupBox*>(sub.get()) && WidgetBox(widget, &box)) {
                 out.push_back({std::to_string(sub->Tag()) + ":" + G_OBJECT_TYPE_NAME(widget), box});
                 continue;
             }

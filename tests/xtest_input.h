@@ -204,15 +204,15 @@ inline bool AwaitUnderPoint(Input& input, GtkWidget* widget, double across, int*
 
 // Waits until a model window has its GTK mirror and the X server has it
 // under its middle, settled (a tip or a pop-up placed where it stays).
-inline bool AwaitWindowSettled(Input& input, plat::Window* window, unsigned guardMs = 10000)
+inline bool AwaitWindowSettled(Input& input, platform::Window* window, unsigned guardMs = 10000)
 {
     GtkWidget* mirror = nullptr;
     int x = 0, y = 0;
     return window &&
            Await(
                [&] {
-                   plat::gtk::Sync();
-                   return (mirror = plat::gtk::WindowWidget(window)) != nullptr;
+                   platform::gtk::Sync();
+                   return (mirror = platform::gtk::WindowWidget(window)) != nullptr;
                },
                guardMs) &&
            AwaitUnderPoint(input, mirror, 0.5, &x, &y, guardMs);
@@ -265,7 +265,7 @@ inline bool AwaitRedrawn(GtkWidget* widget, unsigned guardMs = 10000)
     if (!widget)
         return false;
     gdk_display_sync(gtk_widget_get_display(widget));
-    if (!Await([] { return !gdk_events_pending() && !plat::gtk::SyncPending(); }, guardMs))
+    if (!Await([] { return !gdk_events_pending() && !platform::gtk::SyncPending(); }, guardMs))
         return false;
     // An emission hook sees the draw even where a handler ends it early; GTK
     // emits the signal only to a widget with a handler, so one is connected.

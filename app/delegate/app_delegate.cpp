@@ -148,7 +148,7 @@ void LAppDelegate::RequestTermination()
 void LAppDelegate::EndOnSignal()
 {
     terminate_ = true;
-    plat::Application::Shared().EndModalLoopsForTermination(plat::kAlertDismissed);
+    platform::Application::Shared().EndModalLoopsForTermination(platform::kAlertDismissed);
     platform::RunLoop::QuitAll();
 }
 
@@ -248,8 +248,8 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     // 8. The native window, as large as the screen area.
     window->darkTheme = true;
     int width = 1024, height = 768;
-    if (const plat::Screen* screen = plat::Screen::Main()) {
-        plat::Rect area = screen->ConvertRectToBacking(screen->VisibleFrame());
+    if (const platform::Screen* screen = platform::Screen::Main()) {
+        platform::Rect area = screen->ConvertRectToBacking(screen->VisibleFrame());
         width = int(area.width);
         height = int(area.height);
     }
@@ -271,8 +271,8 @@ bool LAppDelegate::FinishLaunching(MainDialog* window)
     ReadSettingString(kSettingsCurrentUser, "MainWindow", "Width", "", stored);
     ReadSettingString(kSettingsCurrentUser, "MainWindow", "Height", "", storedHeight);
     if (!stored[0] && !storedHeight[0]) {
-        if (const plat::Screen* screen = plat::Screen::Main()) {
-            plat::Rect work = screen->ConvertRectToBacking(screen->VisibleFrame());
+        if (const platform::Screen* screen = platform::Screen::Main()) {
+            platform::Rect work = screen->ConvertRectToBacking(screen->VisibleFrame());
             unitsWide = int(work.width / 8);
             unitsHigh = int(work.height / 17);
         }
@@ -359,7 +359,7 @@ void LAppDelegate::OpenApplication(bool, const char* launchProperty)
         return;
     char shown[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "MainWindowShownAtStartup", "", shown);
-    plat::Window* native = window->nsWindow.get();
+    platform::Window* native = window->nsWindow.get();
     if (shown[0] != '0' || (native && native->IsMiniaturized())) {
         if (native && native->IsMiniaturized())
             native->Deminiaturize();
@@ -384,7 +384,7 @@ void LAppDelegate::Quit(bool bySystem)
     if (!window)
         return;
     window->systemQuit = bySystem;
-    if (plat::Window* native = window->nsWindow.get()) {
+    if (platform::Window* native = window->nsWindow.get()) {
         if (native->IsMiniaturized())
             native->Deminiaturize();
         native->MakeKeyAndOrderFront();

@@ -83,7 +83,7 @@ void OnTerminateRequest()
 
 int RunApplication()
 {
-    if (!plat::gtk::Start()) {
+    if (!platform::gtk::Start()) {
         const char* display = getenv("DISPLAY");
         if (display && display[0])
             fprintf(stderr,
@@ -95,7 +95,7 @@ int RunApplication()
                             "needs an X11 display (or XWayland) to show its windows.\n");
         return kExitNoDisplay;
     }
-    plat::gtk::UseDisplayScreens();
+    platform::gtk::UseDisplayScreens();
     LAppDelegate delegate;
     gDelegate = &delegate;
     SetMainWindowClosedHandler(OnMainWindowClosed);
@@ -131,7 +131,7 @@ int RunApplication()
     SetTerminateRequestHandler(nullptr);
     SetMainWindowClosedHandler(nullptr);
     gDelegate = nullptr;
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     // A person saw how it went; a script reads it from the status.
     return IsUnattendedRun() ? UnattendedExitStatus() : 0;
 }

@@ -221,7 +221,7 @@ bool LinkMatches(const char* section, const char* key, const char* category, con
     return strcmp(value, task) == 0;
 }
 
-void ShowCannotLaunch(plat::View* ownerView)
+void ShowCannotLaunch(platform::View* ownerView)
 {
     char host[260];
     GetMakerHost(MakerHost::kWebSite, host);
@@ -302,7 +302,7 @@ int LaunchRelatedProgram(LTaskContext* task, const RelatedProgramRequest& reques
     return RunProgramAndWait(task, argv.data(), request.waitFlag && task ? UINT32_MAX : 0, &status);
 }
 
-bool RunExternalApplication(plat::View* ownerView, const char* entryPath)
+bool RunExternalApplication(platform::View* ownerView, const char* entryPath)
 {
     auto run = [entryPath](LTaskContext* task) {
         DesktopEntry entry;

@@ -13,7 +13,7 @@
 #include <vector>
 
 class LTaskContext;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -53,12 +53,12 @@ bool FindApplicationByName(const char* name);
 std::string FindApplicationPath(const char* name);
 // Starts the entry's program (argument vector, no shell) under the progress
 // window "Running External Application"; true when it started.
-bool RunExternalApplication(plat::View* ownerView, const char* entryPath);
+bool RunExternalApplication(platform::View* ownerView, const char* entryPath);
 
 // One launch from the related-programs launcher.
 struct RelatedLaunchRequest
 {
-    plat::View* ownerView = nullptr;
+    platform::View* ownerView = nullptr;
     const char* key = "";      // the program's key
     const char* category = ""; // the launcher's selected tab
     const char* task = "";     // the task text; empty for a whole program

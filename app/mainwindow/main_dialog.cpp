@@ -80,7 +80,7 @@ void MainDialog::CreateApplicationMenus()
     // Shortcuts: Command (the Ctrl key) in the modifier byte.
     constexpr uint32_t kCommand = 1u << 16;
     mainMenu = LCocoaMenuImpl::CreateMenu("MainMenu");
-    plat::Ref<plat::Menu> app = LCocoaMenuImpl::CreateMenu("Klangor");
+    platform::Ref<platform::Menu> app = LCocoaMenuImpl::CreateMenu("Klangor");
     LMenu holder;
     holder.menu = app.get();
     holder.window = this;

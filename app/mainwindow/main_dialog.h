@@ -214,7 +214,7 @@ public:
     bool deferredStartup = false;
     bool minimizedMark = false;
     std::vector<std::string> openedDocuments;
-    plat::Ref<plat::Menu> mainMenu;
+    platform::Ref<platform::Menu> mainMenu;
 
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.

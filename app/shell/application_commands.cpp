@@ -38,7 +38,7 @@ void OpenMakerPage(MakerHost site, const char* scheme, const char* path)
 // Every window of the program goes to the dock of the desktop.
 void IconifyProgramWindows()
 {
-    for (plat::Window* w : std::vector<plat::Window*>(plat::Application::Shared().Windows()))
+    for (platform::Window* w : std::vector<platform::Window*>(platform::Application::Shared().Windows()))
         if (w->IsVisible() && !w->IsMiniaturized())
             w->Miniaturize();
 }
@@ -274,12 +274,12 @@ bool HandleApplicationCommand(LMainWindow* window, int command, int /*extraDetai
 
 void BuildHelpMenu(LWindow* window)
 {
-    plat::Menu* main = GetMainMenu();
+    platform::Menu* main = GetMainMenu();
     if (!main || !window)
         return;
-    if (plat::Menu* old = LCocoaMenuImpl::GetSubmenu(main, "Help"))
+    if (platform::Menu* old = LCocoaMenuImpl::GetSubmenu(main, "Help"))
         LCocoaMenuImpl::RemoveSubmenu(main, old);
-    plat::Ref<plat::Menu> help = LCocoaMenuImpl::CreateMenu("Help");
+    platform::Ref<platform::Menu> help = LCocoaMenuImpl::CreateMenu("Help");
     LMenu holder;
     holder.menu = help.get();
     holder.window = window;
@@ -301,7 +301,7 @@ void BuildHelpMenu(LWindow* window)
         if (image.LoadResource(std::to_string(picture).c_str()))
             LCocoaMenuImpl::SetItemImage(help.get(), command, image);
     }
-    plat::Ref<plat::Menu> mobile = LCocoaMenuImpl::CreateMenu("Get Klangor on Phone/Tablet");
+    platform::Ref<platform::Menu> mobile = LCocoaMenuImpl::CreateMenu("Get Klangor on Phone/Tablet");
     LMenu inner;
     inner.menu = mobile.get();
     inner.window = window;

@@ -145,7 +145,7 @@ int RunRelatedProgramTask(const char* programKey)
 
 int AskLaunchAtLogin()
 {
-    if (!plat::Screen::Main())
+    if (!platform::Screen::Main())
         return -1;
     LMessageBox box(nullptr, "Start Klangor automatically when you log in?", "Klangor");
     box.style = 1;

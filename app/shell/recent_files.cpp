@@ -121,17 +121,17 @@ void OpenRecentFileCommand(LMainWindow* window, int place)
 
 void ShowRecentFilesMenu(LWindow* window)
 {
-    plat::Menu* main = GetMainMenu();
+    platform::Menu* main = GetMainMenu();
     if (!main || !window)
         return;
     if (!LCocoaMenuImpl::FindFirstItem(main, kCmdMoreRecentFiles)) {
-        plat::Menu* file = LCocoaMenuImpl::GetSubmenu(main, "File");
+        platform::Menu* file = LCocoaMenuImpl::GetSubmenu(main, "File");
         if (!file) {
-            plat::Ref<plat::Menu> made = LCocoaMenuImpl::CreateMenu("File");
-            if (plat::MenuItem* item = LCocoaMenuImpl::AddSubmenu(main, "File", made.get());
+            platform::Ref<platform::Menu> made = LCocoaMenuImpl::CreateMenu("File");
+            if (platform::MenuItem* item = LCocoaMenuImpl::AddSubmenu(main, "File", made.get());
                 item && main->ItemCount() > 1) {
                 // "File" follows the application menu.
-                plat::Ref<plat::MenuItem> keep(item);
+                platform::Ref<platform::MenuItem> keep(item);
                 main->RemoveItem(item);
                 main->InsertItem(item, 1);
             }
@@ -142,7 +142,7 @@ void ShowRecentFilesMenu(LWindow* window)
         LCocoaMenuImpl::AddItem(file, kCmdMoreRecentFiles, "More Recent Files");
         AssociateWindowWithMenuTree(file, window);
     }
-    plat::Ref<plat::Menu> list = LCocoaMenuImpl::CreateMenu("More Recent Files");
+    platform::Ref<platform::Menu> list = LCocoaMenuImpl::CreateMenu("More Recent Files");
     LMenu holder;
     holder.menu = list.get();
     holder.window = window;

@@ -29,7 +29,7 @@ private:
     LUpdateCheckTask* task_;
 };
 
-plat::View* ViewOf(LWindow* window)
+platform::View* ViewOf(LWindow* window)
 {
     return window && window->view ? window->view.get() : nullptr;
 }

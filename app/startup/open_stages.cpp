@@ -104,7 +104,7 @@ bool FindDecoderProgram(LTaskContext*, const char* component, std::string& out)
 // An interactive open's failure text in a message box over its owner view.
 void ShowOpenFailureBox(void* owner, const char* headline, const char* text)
 {
-    LMessageBox box(static_cast<plat::View*>(owner), text, headline);
+    LMessageBox box(static_cast<platform::View*>(owner), text, headline);
     box.Show();
 }
 

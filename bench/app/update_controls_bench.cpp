@@ -61,7 +61,7 @@ struct Fixture
         const std::vector<int32_t> ids = MenuIds();
         // Ten menus of the bar, each with its share of the items.
         for (size_t m = 0; m < 10; ++m) {
-            plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(("Menu " + std::to_string(m)).c_str());
+            platform::Ref<platform::Menu> sub = LCocoaMenuImpl::CreateMenu(("Menu " + std::to_string(m)).c_str());
             for (size_t i = m; i < ids.size(); i += 10)
                 LCocoaMenuImpl::AddItem(sub.get(), ids[i], "item");
             LCocoaMenuImpl::AddSubmenu(menu.get(), ("Menu " + std::to_string(m)).c_str(), sub.get());
@@ -85,7 +85,7 @@ struct Fixture
             (void)system(("rm -rf '" + root + "'").c_str());
     }
     std::string root;
-    plat::Ref<plat::Menu> menu;
+    platform::Ref<platform::Menu> menu;
     LTabbedToolBarPrivate bar;
     MainDialog window;
 };

@@ -42,8 +42,8 @@ void Idle(unsigned ms)
 bool StartDisplay(benchmark::State& state)
 {
     platform::RunLoop::MarkMainThread();
-    plat::headless::SetScreens({1280, 1024}, 1.0);
-    if (!plat::gtk::Start()) {
+    platform::headless::SetScreens({1280, 1024}, 1.0);
+    if (!platform::gtk::Start()) {
         state.SkipWithError("no X display");
         return false;
     }
@@ -69,31 +69,31 @@ void BM_MirroredModelWindowIdle(benchmark::State& state)
     if (!StartDisplay(state))
         return;
     {
-        auto window = plat::MakeRef<plat::Window>(plat::Rect{100, 100, 900, 700}, plat::kStyleTitled);
+        auto window = platform::MakeRef<platform::Window>(platform::Rect{100, 100, 900, 700}, platform::kStyleTitled);
         for (int i = 0; i < kControls; ++i) {
-            plat::Rect r{10.0 + (i % 4) * 220, 10.0 + (i / 4) * 32, 200, 24};
-            plat::Ref<plat::View> v;
+            platform::Rect r{10.0 + (i % 4) * 220, 10.0 + (i / 4) * 32, 200, 24};
+            platform::Ref<platform::View> v;
             switch (i % 4) {
             case 0: {
-                auto b = plat::MakeRef<plat::Button>(r);
+                auto b = platform::MakeRef<platform::Button>(r);
                 b->title = "Button " + std::to_string(i);
                 v = b;
                 break;
             }
             case 1: {
-                auto f = plat::MakeRef<plat::TextField>(r);
+                auto f = platform::MakeRef<platform::TextField>(r);
                 f->SetStringValue("Field " + std::to_string(i));
                 v = f;
                 break;
             }
             case 2: {
-                auto l = plat::MakeRef<plat::TextLabel>(r);
+                auto l = platform::MakeRef<platform::TextLabel>(r);
                 l->SetText("Label " + std::to_string(i));
                 v = l;
                 break;
             }
             default: {
-                auto p = plat::MakeRef<plat::ProgressIndicator>(r);
+                auto p = platform::MakeRef<platform::ProgressIndicator>(r);
                 p->SetValue(0.5);
                 v = p;
             }
@@ -101,12 +101,12 @@ void BM_MirroredModelWindowIdle(benchmark::State& state)
             window->ContentView()->AddSubview(v.get());
         }
         window->MakeKeyAndOrderFront();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         Idle(300);
         MeasureIdle(state);
         window->Close();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 BENCHMARK(BM_MirroredModelWindowIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
@@ -142,7 +142,7 @@ void BM_PlainGtkWindowIdle(benchmark::State& state)
     Idle(300);
     MeasureIdle(state);
     gtk_widget_destroy(window);
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 BENCHMARK(BM_PlainGtkWindowIdle)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -21,7 +21,7 @@ class LMP3LosslessContext;
 class LTaskContext;
 class LWindow;
 struct NormalizeSettings;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -147,7 +147,7 @@ public:
     // keeping the channel range.
     void SetActiveSelection(KRFileWindow* window, LSoundTime start, LSoundTime end, LSoundTime cursor);
     // The main window's parts these reach; each does nothing until its part lands.
-    virtual plat::View* ProgressOwnerView() { return nullptr; }
+    virtual platform::View* ProgressOwnerView() { return nullptr; }
     virtual LWindow* ProgressOwnerWindow() { return nullptr; }
     // Moves the open project's regions of the active file after at by delta.
     virtual void ShiftProjectRegions(LSoundTime /*at*/, int64_t /*delta*/) {}

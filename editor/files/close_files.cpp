@@ -63,7 +63,7 @@ bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow*
     return SaveFile(host, state, ReadSaveFormatPromptSetting(), window);
 }
 
-int AskRegionsWarning(plat::View* owner)
+int AskRegionsWarning(platform::View* owner)
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "RegionsWarnUserWhenClosing", "", value);
@@ -86,7 +86,7 @@ int AskRegionsWarning(plat::View* owner)
     return answer;
 }
 
-int AskSaveProject(plat::View* owner)
+int AskSaveProject(platform::View* owner)
 {
     LMessageBox box(owner, "Save changes to current project?", kAppTitle);
     snprintf(box.button1, sizeof box.button1, "%s", "Save");

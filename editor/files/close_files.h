@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -29,7 +29,7 @@ bool PromptSaveChanges(LSaveCommandHost* host, KRSaveState* state, KRFileWindow*
 // The regions question; 1 "Save Project", 2 "Don't Close File", 3 "Don't
 // Save Project". Not asked (answer 3) while "RegionsWarnUserWhenClosing" is
 // "0"; writes the setting from the "Do not show this again" box.
-int AskRegionsWarning(plat::View* owner);
+int AskRegionsWarning(platform::View* owner);
 
 // "Save changes to current project?": 1 "Save", 2 "Cancel", 3 "No".
-int AskSaveProject(plat::View* owner);
+int AskSaveProject(platform::View* owner);

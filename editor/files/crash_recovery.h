@@ -8,7 +8,7 @@
 #include <vector>
 
 class KRFileWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -17,7 +17,7 @@ class LCrashRecoveryHost
 {
 public:
     virtual ~LCrashRecoveryHost() = default;
-    virtual plat::View* RecoveryOwnerView() = 0;
+    virtual platform::View* RecoveryOwnerView() = 0;
     // The project loader over the main window's project, never cancelled;
     // false when the file could not be loaded.
     virtual bool LoadRecoveryProject(const std::string& path) = 0;

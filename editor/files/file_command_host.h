@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 class KRFileWindow;
@@ -23,7 +23,7 @@ public:
 
     // The view that owns message boxes and receives events; the window that
     // owns progress windows. Null while the main window has no native view.
-    virtual plat::View* CommandView() = 0;
+    virtual platform::View* CommandView() = 0;
     virtual LWindow* CommandWindow() = 0;
     // False while the main window is not shown or is being closed.
     virtual bool CanLoadFiles() = 0;

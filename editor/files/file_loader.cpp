@@ -487,7 +487,7 @@ bool LoadAudioFileIntoWindow(LFileCommandHost* host, const char* path, bool prom
 {
     if (!host->CanLoadFiles())
         return false;
-    plat::View* view = host->CommandView();
+    platform::View* view = host->CommandView();
     KREditDocumentPtr document = KREditDocumentPtr::Adopt(new KREditDocument("", LCutListAudio()));
     const std::string extension = LowerExtension(path);
     int result = kLoadFailed;

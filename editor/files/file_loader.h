@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 class LFileCommandHost;
@@ -45,7 +45,7 @@ struct FileLoadRequest
     // several files asks once.
     bool promptSettings = false;
     LWindow* owner = nullptr;        // owns the settings dialog
-    plat::View* eventView = nullptr; // hears the low-disk event
+    platform::View* eventView = nullptr; // hears the low-disk event
     bool hasAudio = true;            // cleared for a missing or empty stream
     // A failure that has said so already (the low-disk event), and a text
     // that says more than the generic one.

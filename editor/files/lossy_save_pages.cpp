@@ -22,7 +22,7 @@
 
 namespace {
 
-plat::View* ViewOf(const LWindow* page)
+platform::View* ViewOf(const LWindow* page)
 {
     return page ? page->view.get() : nullptr;
 }
@@ -34,7 +34,7 @@ void Label(LWindow* page, int32_t id, const char* text, int x, int y, int width)
 
 void Fill(LWindow* page, int32_t id, const char* const* items, int count)
 {
-    plat::View* v = ViewOf(page);
+    platform::View* v = ViewOf(page);
     LPullDownList::DeleteAllItems(v, id);
     for (int i = 0; i < count; ++i)
         LPullDownList::AddItem(v, id, items[i]);
@@ -199,7 +199,7 @@ LDialogBuildFunction WMAEncoderPage::BuildFunction() const
 
 void WMAEncoderPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     Fill(this, kWmaRateListId, kWmaRates, 8);
@@ -251,7 +251,7 @@ bool WMAEncoderPage::Save()
 
 void WMAEncoderPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     LPullDownList::SelectItemWithText(v, kWmaRateListId, "44100 Hz");
     LPullDownList::SelectItemWithText(v, kWmaChannelListId, "Stereo");
     LPullDownList::SelectItemWithText(v, kWmaBitRateListId, "128");
@@ -324,7 +324,7 @@ LDialogBuildFunction OggEncoderPage::BuildFunction() const
 
 void OggEncoderPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     const bool quality = record->qualityMode != 0;
@@ -351,7 +351,7 @@ void OggEncoderPage::Create()
     for (auto [list, open, changed] : {std::tuple{kOggChannelListId, kOggChannelMenuOpen, kOggChannelChanged},
                                        std::tuple{kOggMaxListId, kOggMaxMenuOpen, kOggMaxChanged}}) {
         LPullDownList::SetSelectionChangeCommand(v, list, changed);
-        if (plat::View* control = LControl::Find(v, list))
+        if (platform::View* control = LControl::Find(v, list))
             SetCommandId(control, open, &kCommandKeyMenuOpen);
     }
     Check(this, kOggDiscardCommentsId, record->stripComments != 0);
@@ -476,7 +476,7 @@ bool OggEncoderPage::Save()
 
 void OggEncoderPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     Check(this, kOggQualityRadioId, true);
     Check(this, kOggVbrRadioId, false);
     Select(this, kOggQualityListId, 4);

@@ -188,7 +188,7 @@ int ClassifyNewFileRate(const char* text, int32_t* rate)
 
 void NewFileDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     SetTitle(defaultsUse_ ? "Set Defaults" : "New File");
@@ -205,7 +205,7 @@ void NewFileDialog::Create()
 
 bool NewFileDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return false;
     char text[260] = {};
@@ -246,7 +246,7 @@ void NewFileDialog::ShowHelp()
     OpenHelpTopic(defaultsUse_ ? "general" : "files");
 }
 
-bool RunNewFileDialog(plat::View* ownerView, bool defaultsUse)
+bool RunNewFileDialog(platform::View* ownerView, bool defaultsUse)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kNewFileDialogWidth, kNewFileDialogHeight,

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 class LFileCommandHost;
@@ -76,7 +76,7 @@ private:
 
 // Runs the dialog modally over the owner; true on OK (the defaults then hold
 // the choice).
-bool RunNewFileDialog(plat::View* ownerView, bool defaultsUse);
+bool RunNewFileDialog(platform::View* ownerView, bool defaultsUse);
 
 // The checks before a new file: the file limit, stopping playback and, when
 // "PromptSampleAndChannels" is on, the dialog. Refusals leave the failure

@@ -51,7 +51,7 @@ void RecordFailure(const char* command, const char* reason)
 }
 
 // The ".aup" question: 1 separate tracks, 2 mixed; repeat receives the box.
-int AskAupChoice(plat::View* view, const std::string& path, bool* repeat)
+int AskAupChoice(platform::View* view, const std::string& path, bool* repeat)
 {
     char text[1200];
     FormatToBuffer(
@@ -107,7 +107,7 @@ bool ShowOpenDialog(LFileCommandHost* host, LOpenFileCommand* command, const cha
 {
     if (!host->StopTransport())
         return false;
-    plat::View* view = host->CommandView();
+    platform::View* view = host->CommandView();
     const char* folderName = projectsOnly ? "OpenProjectDir" : "OpenFileDir";
     std::string folder = ReadFolderSetting(folderName);
     LStringListTemplate<char> chosen;

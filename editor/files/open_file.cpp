@@ -155,7 +155,7 @@ void SuffixDuplicateName(LFileCommandHost* host, KRFileWindow* window, const cha
 bool LOpenFileCommand::OpenFile(LFileCommandHost* host, const char* path, bool promptSettings,
                                 bool newTabContainer, bool readOnly)
 {
-    plat::View* view = host->CommandView();
+    platform::View* view = host->CommandView();
     if (!path || !FileExists(path)) {
         char text[600];
         FormatToBuffer(text, sizeof text, "File Not Found: \"%s\".", path ? path : "");

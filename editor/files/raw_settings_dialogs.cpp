@@ -129,7 +129,7 @@ void RawFormatSettingsPanel::SelectRate(bool match, int32_t rate)
 
 void RawFormatSettingsPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !settings_)
         return;
     LPullDownList::DeleteAllItems(v, kRawFormatListId);
@@ -167,7 +167,7 @@ void RawFormatSettingsPanel::ShowHelp()
 
 bool RawFormatSettingsPanel::Save()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !settings_)
         return false;
     RawAudioSettings s = *settings_;
@@ -209,7 +209,7 @@ bool RawFormatSettingsPanel::Save()
 
 void RawFormatSettingsPanel::RestoreDefaults()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LPullDownList::SetSelectedIndex(v, kRawFormatListId, vox_ ? 0 : 3);
@@ -374,7 +374,7 @@ void SetOkLabel(KROkCaptionDialog& dialog, const char* label)
 
 } // namespace
 
-bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+bool RunRawEncoderOptionsDialog(platform::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
                                 const char* okLabel)
 {
     // Both start with the raw title; the VOX dialog puts its own in place.
@@ -389,7 +389,7 @@ bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* setting
     return dialog.RunDialog(ownerView, record);
 }
 
-bool RunRawOpenSettingsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+bool RunRawOpenSettingsDialog(platform::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
                               bool* remember)
 {
     LDialogGenData record = FormRecord(vox ? kVoxOpenSettingsTitle : kRawOpenSettingsTitle, true);
@@ -403,6 +403,6 @@ bool RunRawOpenSettingsDialog(plat::View* ownerView, RawAudioSettings* settings,
 
 bool AskRawOpenSettings(LWindow* owner, RawAudioSettings* settings, const char* section, bool vox)
 {
-    plat::View* ownerView = owner && owner->IsAlive() ? owner->view.get() : nullptr;
+    platform::View* ownerView = owner && owner->IsAlive() ? owner->view.get() : nullptr;
     return RunRawEncoderOptionsDialog(ownerView, settings, section, vox, nullptr);
 }

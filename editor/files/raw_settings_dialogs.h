@@ -139,10 +139,10 @@ protected:
 
 // The encoder-options form over the owner; true on OK (the record and its
 // section then hold the choice). okLabel null gives "OK".
-bool RunRawEncoderOptionsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+bool RunRawEncoderOptionsDialog(platform::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
                                 const char* okLabel);
 // The open-time form; remember receives the check box at every OK press.
-bool RunRawOpenSettingsDialog(plat::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
+bool RunRawOpenSettingsDialog(platform::View* ownerView, RawAudioSettings* settings, const char* section, bool vox,
                               bool* remember);
 // The open dispatch's settings stage: the encoder-options form over owner.
 bool AskRawOpenSettings(LWindow* owner, RawAudioSettings* settings, const char* section, bool vox);

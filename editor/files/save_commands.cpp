@@ -100,7 +100,7 @@ void RecordFailure(const char* what, const char* reason)
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", reason);
 }
 
-int Ask(plat::View* owner, const std::string& text, const char* title, const char* b1, const char* b2 = "",
+int Ask(platform::View* owner, const std::string& text, const char* title, const char* b1, const char* b2 = "",
         const char* b3 = "", int style = 1)
 {
     LMessageBox box(owner, text.c_str(), title);
@@ -111,7 +111,7 @@ int Ask(plat::View* owner, const std::string& text, const char* title, const cha
     return box.Show();
 }
 
-void ShowEmptyFileMessage(plat::View* owner)
+void ShowEmptyFileMessage(platform::View* owner)
 {
     Ask(owner, "This file does not contain any audio data and cannot be saved.", "Cannot Save Empty Files",
         "OK");
@@ -421,7 +421,7 @@ bool SaveFileAs(LSaveCommandHost* host, KRSaveState* state, KRFileWindow* window
 {
     if (!window || !window->Document())
         return false;
-    plat::View* owner = host->CommandView();
+    platform::View* owner = host->CommandView();
     if (!host->StopTransport()) {
         state->resultCode = kSaveCodeCancelled;
         return false;
@@ -484,7 +484,7 @@ bool SaveFileToPath(LSaveCommandHost* host, KRSaveState* state, bool showSetting
 {
     if (!window || !window->Document() || !pathText)
         return false;
-    plat::View* owner = host->CommandView();
+    platform::View* owner = host->CommandView();
     KREditDocument* document = window->Document();
     const std::string path = pathText;
     if (document->sound.GetLength() <= 0) {

@@ -21,7 +21,7 @@ template <class Output> class LSoundPlayerTemplate;
 class LSoundPlayerLLCA;
 using LSoundPlayer = LSoundPlayerTemplate<LSoundPlayerLLCA>;
 
-namespace plat {
+namespace platform {
 class View;
 }
 class KRFileWindow;
@@ -106,7 +106,7 @@ class LSaveCommandHost
 {
 public:
     virtual ~LSaveCommandHost() = default;
-    virtual plat::View* CommandView() = 0;
+    virtual platform::View* CommandView() = 0;
     virtual LWindow* CommandWindow() = 0;
     // Stops playback and recording, asking first; false when refused.
     virtual bool StopTransport() { return true; }

@@ -629,7 +629,7 @@ void RssPodcastOptionsDialog::OnCommand(int command, int extraDetail)
     LWindow::OnCommand(command, extraDetail);
 }
 
-bool ShowAUEncoderDialog(AuSaveSettings* record, plat::View* parentView, const char* okCaption)
+bool ShowAUEncoderDialog(AuSaveSettings* record, platform::View* parentView, const char* okCaption)
 {
     const SaveFormatDialogInfo* info = FindSaveFormatDialog(".au");
     if (!record || !info)
@@ -641,7 +641,7 @@ bool ShowAUEncoderDialog(AuSaveSettings* record, plat::View* parentView, const c
 
 // ---- the dispatch
 
-bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, plat::View* ownerView,
+bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, platform::View* ownerView,
                                  uint32_t rate, uint8_t channels, bool showAlways,
                                  const SaveFormatOptionsRequest& request)
 {

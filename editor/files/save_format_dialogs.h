@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 template <class Output> class LSoundPlayerTemplate;
@@ -79,7 +79,7 @@ WaveSaveFormat LoadWaveSaveFormatForDialog(const char* settingsSource, uint32_t 
 // for 100 ms; false, the file unchanged, when the lock or the write fails.
 bool StoreWaveSaveFormat(const WaveSaveFormat& format, const char* path);
 
-bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, plat::View* ownerView,
+bool ShowSaveFormatOptionsDialog(const char* extension, const char* settingsSource, platform::View* ownerView,
                                  uint32_t rate, uint8_t channels, bool showAlways,
                                  const SaveFormatOptionsRequest& request);
 

@@ -68,7 +68,7 @@ int64_t ToFrames(int64_t milliseconds, uint32_t rate)
 
 // Asks before a downmix unless the user said not to for this extension.
 // False when the save is refused.
-bool ConfirmDownmix(plat::View* owner, const std::string& extension, uint8_t from, uint8_t to)
+bool ConfirmDownmix(platform::View* owner, const std::string& extension, uint8_t from, uint8_t to)
 {
     std::string name = "DontAskToDownmix" + extension.substr(1);
     char value[kSettingTextSize];

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 class LLowDiskSpaceDialog;
@@ -39,7 +39,7 @@ struct SaveRequest
     uint8_t showFormatOptions = 0;        // the caller's
     std::vector<int64_t> cuePositions;    // frames at the sound's rate
     uint8_t writeCueSheet = 0;
-    plat::View* owner = nullptr;
+    platform::View* owner = nullptr;
     LLowDiskSpaceDialogMaker lowDiskDialog; // none: a full disk gives up
 };
 

@@ -45,7 +45,7 @@ int64_t SplitIntervalFromFields(int64_t hours, int64_t minutes, int64_t seconds,
     return hours * 3600000 + minutes * 60000 + seconds * 1000 + ms;
 }
 
-bool CheckSplitInterval(plat::View* dialogView, int64_t ms)
+bool CheckSplitInterval(platform::View* dialogView, int64_t ms)
 {
     if (ms > 0 && ms <= INT32_MAX)
         return true;

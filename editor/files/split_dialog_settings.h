@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -28,7 +28,7 @@ KRSplitDialogSettings ReadSplitDialogSettings();
 int64_t SplitIntervalFromFields(int64_t hours, int64_t minutes, int64_t seconds, int64_t ms);
 // True for 0 < ms <= 2147483647 (an interval is a 32-bit count); otherwise a
 // critical message over the dialog and false.
-bool CheckSplitInterval(plat::View* dialogView, int64_t ms);
+bool CheckSplitInterval(platform::View* dialogView, int64_t ms);
 // "Splitting"/"SaveFolder" = path when the folder exists; else nothing.
 void SaveSplitFolderSetting(const char* path);
 // Parts of a split into fixed lengths of ms: ceil(length / frames(ms)), 0

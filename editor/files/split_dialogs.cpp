@@ -117,14 +117,14 @@ void BuildSplitDialogButtons(LWindow* window, int x, int y, bool withButtons)
     LButton::SetDefaultKey(window->view.get(), kCmdOK);
 }
 
-bool RunSplitDialog(KRSplitFileDialog& dialog, plat::View* owner)
+bool RunSplitDialog(KRSplitFileDialog& dialog, platform::View* owner)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kWidth, kButtonArea, kSplitDialogTitle, false, BuildSplitDialogButtons);
     return dialog.RunDialog(owner, record);
 }
 
-bool RunSplitOptionsDialog(plat::View* owner, std::vector<uint8_t>* blob, bool* changed, uint32_t kind)
+bool RunSplitOptionsDialog(platform::View* owner, std::vector<uint8_t>* blob, bool* changed, uint32_t kind)
 {
     KRSplitRequest request;
     request.kind = kind;
@@ -155,7 +155,7 @@ void KRSplitFileDialog::Place(int32_t id, int x, int y, int width, int height)
     if (!view)
         return;
     const double s = GetBackingScaleFactor(view.get());
-    plat::View* v = LControl::Find(view.get(), id);
+    platform::View* v = LControl::Find(view.get(), id);
     if (!v)
         return;
     // The dB edit's host is a plain view; native controls get their bezel.
@@ -267,7 +267,7 @@ void KRSplitFileDialog::Create()
     if (!view)
         return;
     updating_ = true;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const KRSplitDialogSettings settings = ReadSplitDialogSettings();
     const int32_t maximum = int32_t(std::clamp<int64_t>(length, 1, INT_MAX));
 
@@ -340,7 +340,7 @@ std::string KRSplitFileDialog::CountText()
 
 int64_t KRSplitFileDialog::DurationFields(int32_t hoursId)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     return SplitIntervalFromFields(LInputUpDown::GetValue(v, hoursId), LInputUpDown::GetValue(v, hoursId + 2),
                                    LInputUpDown::GetValue(v, hoursId + 4),
                                    LInputUpDown::GetValue(v, hoursId + 6));
@@ -533,7 +533,7 @@ void KRSplitFileDialog::OnCommand(int command, int extraDetail)
 
 bool KRSplitFileDialog::ReadKindFields(int kind, bool setByQuantity, bool writeQuantity)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (kind) {
     case kSplitAtSilences: {
         request->silenceMs = LInputUpDown::GetValue(v, kSplitSilenceDurationId);

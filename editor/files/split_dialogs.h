@@ -15,7 +15,7 @@
 #include <vector>
 
 class LWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -145,8 +145,8 @@ public:
 // and "Cancel" (Escape).
 void BuildSplitDialogButtons(LWindow* window, int x, int y, bool withButtons);
 // Runs the dialog over the owner; true when it ended with "Split".
-bool RunSplitDialog(KRSplitFileDialog& dialog, plat::View* owner);
+bool RunSplitDialog(KRSplitFileDialog& dialog, platform::View* owner);
 // A batch list's split command: a fresh request of the kind, the options
 // dialog; on "Split" the blob (a command's CommandDataItem::data) holds the
 // 872 stored bytes and *changed is true.
-bool RunSplitOptionsDialog(plat::View* owner, std::vector<uint8_t>* blob, bool* changed, uint32_t kind);
+bool RunSplitOptionsDialog(platform::View* owner, std::vector<uint8_t>* blob, bool* changed, uint32_t kind);

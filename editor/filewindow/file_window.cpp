@@ -162,7 +162,7 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
 
 // File window --------------------------------------------------------------------
 
-KRFileWindow::KRFileWindow(plat::View* hostView, const char* path, const LCutListAudio* sound)
+KRFileWindow::KRFileWindow(platform::View* hostView, const char* path, const LCutListAudio* sound)
     : host(hostView)
 {
     static const LCutListAudio kEmpty;
@@ -183,7 +183,7 @@ KRFileWindow::~KRFileWindow()
 
 bool KRFileWindow::IsPlaced() const
 {
-    const plat::View* v = OuterView();
+    const platform::View* v = OuterView();
     return v && v->Superview();
 }
 
@@ -269,7 +269,7 @@ void KRFileWindow::Create()
     LTrackBar::SetCommand(view.get(), kZoomTrackBarId, 24);
     LScrollBar::SetCommand(view.get(), kSpectrogramScrollBarId, 48);
     LTrackBar::SetCommand(view.get(), kSpectrogramTrackBarId, 47);
-    if (auto* bar = controls_detail::Find<plat::View>(view.get(), kZoomTrackBarId))
+    if (auto* bar = controls_detail::Find<platform::View>(view.get(), kZoomTrackBarId))
         bar->SetToolTip("Vertical Zoom Track Bar");
     ShowControls(this, kSpectrogramTrackBarId, kSpectrogramDefaultId, false);
     ShowControls(this, kSpectrogramId, kSpectrogramId, false);
@@ -356,7 +356,7 @@ void KRFileWindow::OnLayout(int, int, int w, int h)
     in.rulerDux = ruler.charWidthPixels;
     in.rulerDuy = ruler.charHeightPixels;
     in.scale = view ? GetBackingScaleFactor(view.get()) : 1.0;
-    in.scrollerWidth = int(plat::ScrollView::kScrollerWidth);
+    in.scrollerWidth = int(platform::ScrollView::kScrollerWidth);
     in.spectrogramShown = spectrogramShown;
     in.dividerY = dividerY;
     in.dividerFraction = dividerFraction;
@@ -493,7 +493,7 @@ void KRFileWindow::SetSpectrogramScale(int32_t scale)
             storeScale();
         Post(kEventViewChanged, int64_t(intptr_t(this)), 0);
         if (view) {
-            const plat::Rect b = view->Bounds();
+            const platform::Rect b = view->Bounds();
             OnLayout(0, 0, int(b.width), int(b.height));
         }
     }
@@ -520,13 +520,13 @@ void KRFileWindow::RedrawBackgroundStrip(LSoundTime from, LSoundTime to)
     const int32_t a = mainView.SampleToColumn(from) - 5;
     const int32_t b = mainView.SampleToColumn(to) + 5;
     const int32_t top = mainView.height > 0 ? overviewHeight : 0;
-    plat::Rect bounds = view->Bounds();
+    platform::Rect bounds = view->Bounds();
     const double scale = GetBackingScaleFactor(view.get());
     const int32_t left = std::max(a, 0);
     const int32_t right = std::min(b, int32_t(bounds.width * scale));
     if (right > left)
         view->SetNeedsDisplayInRect(
-            plat::Rect{left / scale, top / scale, (right - left) / scale, mainView.height / scale});
+            platform::Rect{left / scale, top / scale, (right - left) / scale, mainView.height / scale});
 }
 
 // Cursor, selection, visible range --------------------------------------------------

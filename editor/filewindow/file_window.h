@@ -117,7 +117,7 @@ void ComputeFileWindowLayout(const FileWindowLayoutInput& in, FileWindowLayout* 
 class KRFileWindow : public LEmbeddedWindow, public LWindowEventHandler, public ViewRangeListener
 {
 public:
-    KRFileWindow(plat::View* host, const char* path, const LCutListAudio* sound);
+    KRFileWindow(platform::View* host, const char* path, const LCutListAudio* sound);
     ~KRFileWindow() override;
 
     void Create() override;
@@ -236,7 +236,7 @@ public:
     LSoundTime clampedPosition = 0;
     KRWaveformView mainView;
     KRWaveformView overviewView;
-    plat::View* host = nullptr;
+    platform::View* host = nullptr;
     int64_t lastItem = 0;
     int32_t overviewHeight = 0;
     bool closing = false;

@@ -384,7 +384,7 @@ QuickActionButton* KRWaveformView::ClickQuickAction(int32_t x, int32_t y)
         b.Layout();
         if (!RectangleHolds(b.box, x, y))
             continue;
-        plat::View* host = owner ? owner->host : nullptr;
+        platform::View* host = owner ? owner->host : nullptr;
         if (RectangleHolds(b.close, x, y)) {
             if (host)
                 SendInterWinMessage(host, b.closeCommand, int64_t(intptr_t(&b)), 0);

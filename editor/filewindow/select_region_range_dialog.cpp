@@ -28,7 +28,7 @@ int DecimalDigits(LSoundTime v)
     return digits;
 }
 
-void SetMaxLength(plat::View* view, int32_t id, int length)
+void SetMaxLength(platform::View* view, int32_t id, int length)
 {
     if (auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(view, id)))
         if (LNumberValueFormatter* f = u->formatter())
@@ -107,7 +107,7 @@ LSoundTime SelectRegionRangeDialog::SoundLength() const
 
 void SelectRegionRangeDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     updating_ = true;
@@ -145,7 +145,7 @@ void SelectRegionRangeDialog::Create()
 
 void SelectRegionRangeDialog::ShowTimes(LSoundTime startFrames, LSoundTime endFrames)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int64_t ms[2] = {RegionFramesToMs(startFrames, region_.rate),
                            RegionFramesToMs(endFrames, region_.rate)};
     const int32_t* ids[2] = {kStartTimeIds, kEndTimeIds};
@@ -159,7 +159,7 @@ void SelectRegionRangeDialog::ShowTimes(LSoundTime startFrames, LSoundTime endFr
 
 void SelectRegionRangeDialog::SetTimeMode(bool timeMode)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     timeMode_ = timeMode;
@@ -180,7 +180,7 @@ void SelectRegionRangeDialog::SetTimeMode(bool timeMode)
 
 int64_t SelectRegionRangeDialog::ReadMs(bool end) const
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t* ids = end ? kEndTimeIds : kStartTimeIds;
     return int64_t(LInputUpDown::GetValue(v, ids[0])) * 3600000 +
            int64_t(LInputUpDown::GetValue(v, ids[1])) * 60000 +
@@ -262,7 +262,7 @@ void SelectRegionRangeDialog::ShowHelp()
     OpenHelpTopic("bookmarks");
 }
 
-bool RunSelectRegionRangeDialog(plat::View* ownerView, KRWaveformView* view, RegionRange* region)
+bool RunSelectRegionRangeDialog(platform::View* ownerView, KRWaveformView* view, RegionRange* region)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kSelectRegionRangeWidth, kSelectRegionRangeHeight, "Select Region Range", true,

@@ -86,4 +86,4 @@ private:
 };
 
 // Runs the dialog modally; true when the region got a new extent (in region).
-bool RunSelectRegionRangeDialog(plat::View* ownerView, KRWaveformView* view, RegionRange* region);
+bool RunSelectRegionRangeDialog(platform::View* ownerView, KRWaveformView* view, RegionRange* region);

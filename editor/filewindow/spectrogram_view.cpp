@@ -769,9 +769,9 @@ void KRFileSpectrogramView::OnMouseMove(int x, int y)
     const bool vertical = nearTop || nearBottom;
     const bool horizontal = nearLeft || nearRight;
     if (vertical && !horizontal)
-        plat::Cursor::Set(plat::Cursor::Kind::ResizeUpDown);
+        platform::Cursor::Set(platform::Cursor::Kind::ResizeUpDown);
     else if (horizontal && !vertical)
-        plat::Cursor::Set(plat::Cursor::Kind::ResizeLeftRight);
+        platform::Cursor::Set(platform::Cursor::Kind::ResizeLeftRight);
 }
 
 void KRFileSpectrogramView::OnLButtonUp(int, int)

@@ -26,7 +26,7 @@ LTimeAxisControl::LTimeAxisControl(ViewRange* shared) : range(shared) {}
 
 LTimeAxisControl::~LTimeAxisControl()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     if (tipWindow && tip.tip)
         LWindow::HideBubbleTip(tipWindow, &tip);
     Detach();
@@ -308,7 +308,7 @@ void LTimeAxisControl::OnMouseMove(int x, int y)
             break;
         }
         case kAxisNothing:
-            plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+            platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
             if (range->selectionEnabled && !hadSelection)
                 DragEndHandle(x);
             else
@@ -325,31 +325,31 @@ void LTimeAxisControl::OnMouseMove(int x, int y)
         switch (hoverPart) {
         case kAxisStartHandle:
             if (!empty) {
-                plat::Cursor::Set(plat::Cursor::Kind::ResizeLeftRight);
+                platform::Cursor::Set(platform::Cursor::Kind::ResizeLeftRight);
                 ShowStartReadout();
             }
             hot = true;
             break;
         case kAxisEndHandle:
             if (!empty) {
-                plat::Cursor::Set(plat::Cursor::Kind::ResizeLeftRight);
+                platform::Cursor::Set(platform::Cursor::Kind::ResizeLeftRight);
                 ShowEndReadout();
             }
             hot = true;
             break;
         case kAxisCursor:
-            plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+            platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
             ShowCursorReadout();
             break;
         case kAxisSelectionBar:
             if (!empty) {
-                plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+                platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
                 hot = true;
             }
             HideReadout();
             break;
         default:
-            plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+            platform::Cursor::Set(platform::Cursor::Kind::Arrow);
             HideReadout();
             break;
         }
@@ -489,9 +489,9 @@ void LTimeAxisControl::OnMouseHWheel(int, int, int delta)
     range->NotifyIfChanged();
 }
 
-plat::Ref<plat::Menu> LTimeAxisControl::BuildContextMenu() const
+platform::Ref<platform::Menu> LTimeAxisControl::BuildContextMenu() const
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     int64_t length = range->end - range->start;
     bool notAll = length < range->max - range->min;
     LCocoaMenuImpl::AddItemWithShortcut(menu.get(), kAxisZoomIn, "Zoom in",
@@ -515,7 +515,7 @@ void LTimeAxisControl::OnRButtonUp(int x, int y)
 {
     if (!menuWindow || !view)
         return;
-    plat::Ref<plat::Menu> menu = BuildContextMenu();
+    platform::Ref<platform::Menu> menu = BuildContextMenu();
     LMenu holder;
     holder.menu = menu.get();
     LMenu::TrackPopup(&holder, menuWindow, view.get(), false, x, y);

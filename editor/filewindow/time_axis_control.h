@@ -92,7 +92,7 @@ public:
     void ShowEndReadout();
     void HideReadout();
     // Builds the context menu with its states (the caller owns it).
-    plat::Ref<plat::Menu> BuildContextMenu() const;
+    platform::Ref<platform::Menu> BuildContextMenu() const;
 
     int32_t MarkerWidth() const;
     int32_t UpperBandBottom() const { return height * 65 / 100; }

@@ -43,8 +43,8 @@ int CompareParts(const uint32_t* a, const uint32_t* b, int n)
 
 void AddLabel(LWindow* window, int32_t id, const char* text, double scale, int x, int y, int width, int height)
 {
-    auto label = plat::MakeRef<plat::TextLabel>(
-        plat::Rect{x / scale, y / scale, width / scale, height / scale});
+    auto label = platform::MakeRef<platform::TextLabel>(
+        platform::Rect{x / scale, y / scale, width / scale, height / scale});
     label->SetTag(id);
     label->SetText(text);
     label->darkTheme = window->darkTheme;
@@ -52,9 +52,9 @@ void AddLabel(LWindow* window, int32_t id, const char* text, double scale, int x
 }
 
 // The window whose content holds the view.
-LWindow* WindowOfView(plat::View* view)
+LWindow* WindowOfView(platform::View* view)
 {
-    for (plat::View* v = view; v; v = v->Superview())
+    for (platform::View* v = view; v; v = v->Superview())
         if (LWindow* w = GetBoundWindow(v))
             return w;
     return nullptr;
@@ -79,14 +79,14 @@ TimeEntryPopup::~TimeEntryPopup()
     RemoveKeyHandler();
 }
 
-plat::View* TimeEntryPopup::Field(int32_t id) const
+platform::View* TimeEntryPopup::Field(int32_t id) const
 {
     return view ? LControl::Find(view.get(), id) : nullptr;
 }
 
 int32_t TimeEntryPopup::FocusedField() const
 {
-    plat::View* focus = nsWindow ? nsWindow->FirstResponder() : nullptr;
+    platform::View* focus = nsWindow ? nsWindow->FirstResponder() : nullptr;
     for (int32_t id = kTimeEntryHours; id <= kTimeEntryMilliseconds; ++id)
         if (focus && focus == Field(id))
             return id;
@@ -131,7 +131,7 @@ void TimeEntryPopup::Create()
 
     // Leading fields that cannot hold anything but 0 are disabled from the left.
     for (int i = 0; i < 4 && maximumParts[i] == 0; ++i)
-        if (plat::View* f = Field(kTimeEntryHours + i))
+        if (platform::View* f = Field(kTimeEntryHours + i))
             f->SetEnabled(false);
 
     rewriting_ = true;
@@ -142,7 +142,7 @@ void TimeEntryPopup::Create()
     }
     rewriting_ = false;
     for (int i = 0; i < 4; ++i) {
-        plat::View* f = Field(kTimeEntryHours + i);
+        platform::View* f = Field(kTimeEntryHours + i);
         if (f && f->IsEnabled() && nsWindow) {
             nsWindow->MakeFirstResponder(f);
             break;
@@ -200,7 +200,7 @@ void TimeEntryPopup::OnCommand(int command, int extra)
 
 bool TimeEntryPopup::TranslateKey(LKey key)
 {
-    if (key.KeyCode() == plat::kKeyReturn || key.Character() == '\r') {
+    if (key.KeyCode() == platform::kKeyReturn || key.Character() == '\r') {
         OnCommand(kTimeEntryReturn, 0);
         return true;
     }
@@ -215,7 +215,7 @@ void TimeEntryPopup::OnDestroy()
     RemoveKeyHandler();
 }
 
-bool RunTimeEntryPopup(TimeEntryPopup* popup, plat::View* ownerView, int64_t minimumMs, int64_t valueMs,
+bool RunTimeEntryPopup(TimeEntryPopup* popup, platform::View* ownerView, int64_t minimumMs, int64_t valueMs,
                        int64_t maximumMs)
 {
     popup->minimumMs = minimumMs;
@@ -226,7 +226,7 @@ bool RunTimeEntryPopup(TimeEntryPopup* popup, plat::View* ownerView, int64_t min
     SplitTimeParts(valueMs, popup->valueParts);
 
     LWindow* owner = WindowOfView(ownerView);
-    if (!LWindow::CreateTopLevelWindow(popup, 1, 1, plat::kStyleBorderless, true, ownerView))
+    if (!LWindow::CreateTopLevelWindow(popup, 1, 1, platform::kStyleBorderless, true, ownerView))
         return false;
     int x = 0, y = 0;
     if (owner && ownerView)

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -47,12 +47,12 @@ public:
 
 private:
     void LimitField(int index);
-    plat::View* Field(int32_t id) const;
+    platform::View* Field(int32_t id) const;
     bool rewriting_ = false;
 };
 
 // Shows the pop-up at the owner view's top-left corner and returns once it has
 // closed; false when its window did not open. The caller then reads valueMs
 // and changed.
-bool RunTimeEntryPopup(TimeEntryPopup* popup, plat::View* ownerView, int64_t minimumMs, int64_t valueMs,
+bool RunTimeEntryPopup(TimeEntryPopup* popup, platform::View* ownerView, int64_t minimumMs, int64_t valueMs,
                        int64_t maximumMs);

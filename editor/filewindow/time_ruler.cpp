@@ -111,7 +111,7 @@ float TimeRuler::Duy() const
 void TimeRuler::NativeEnable(int32_t id, bool on)
 {
     ++nativeCalls;
-    if (auto* v = controls_detail::Find<plat::View>(view.get(), id))
+    if (auto* v = controls_detail::Find<platform::View>(view.get(), id))
         v->SetEnabled(on);
 }
 
@@ -221,7 +221,7 @@ void TimeRuler::Create()
     LTrackBar::SetRange(view.get(), kRulerZoomSliderId, 0, kRulerSliderMaximum);
     LTrackBar::SetKnobThickness(view.get(), kRulerZoomSliderId);
     LTrackBar::SetCommand(view.get(), kRulerZoomSliderId, kRulerZoomSliderId);
-    if (auto* bar = controls_detail::Find<plat::View>(view.get(), kRulerZoomSliderId))
+    if (auto* bar = controls_detail::Find<platform::View>(view.get(), kRulerZoomSliderId))
         bar->SetToolTip("Zoom track bar");
     AddPaintControlHost(this, axisId);
     axis.Attach(this, axisId);
@@ -519,11 +519,11 @@ void BeatMarkerRuler::OnLayout(int x, int y, int w, int h)
     NativeShow(kViewZoomToSelection, right >= leftGroupEnd);
     // The ruler's own controls keep their places but show only between the
     // two groups; the slider keeps its own flag.
-    const plat::View* root = view.get();
+    const platform::View* root = view.get();
     for (int32_t id : {kRulerScrollBarId, kRulerZoomInId, kRulerZoomOutId, kRulerShowAllId}) {
         bool inside = false;
-        if (auto* v = root ? controls_detail::Find<plat::View>(const_cast<plat::View*>(root), id) : nullptr) {
-            const plat::Rect f = v->Frame();
+        if (auto* v = root ? controls_detail::Find<platform::View>(const_cast<platform::View*>(root), id) : nullptr) {
+            const platform::Rect f = v->Frame();
             inside = f.x >= leftGroupEnd && f.x + f.width <= right;
         }
         NativeShow(id, inside);

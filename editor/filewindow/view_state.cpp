@@ -196,7 +196,7 @@ void KRFileWindow::OnSpectrogramScrollBarMoved(int32_t position)
 
 bool KRFileWindow::HandleViewStateCommand(int command)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case 23:
         OnAmplitudeScrollBarMoved(v ? LScrollBar::GetPos(v, kMainScrollBarId) : 0);

@@ -16,7 +16,7 @@
 
 namespace {
 
-using Kind = plat::Cursor::Kind;
+using Kind = platform::Cursor::Kind;
 
 // F: lossless MP3 editing on and not editing samples.
 bool FrameSnap(const KRWaveformView& v)

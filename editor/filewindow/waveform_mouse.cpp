@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = plat::Cursor::Kind;
+using Kind = platform::Cursor::Kind;
 
 bool Inside(const LRectangle& r, int32_t x, int32_t y)
 {
@@ -31,7 +31,7 @@ bool IsShiftDown()
 
 bool IsCapsLockDown()
 {
-    return plat::Application::Shared().CurrentModifierFlags() & plat::kFlagCapsLock;
+    return platform::Application::Shared().CurrentModifierFlags() & platform::kFlagCapsLock;
 }
 
 } // namespace

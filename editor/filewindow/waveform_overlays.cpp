@@ -95,9 +95,9 @@ void BuildRegionMenu(LMenu* menu, const KRWaveformView& view)
     LMenu::AddCommand(menu, 133, "Remove Region");
     LMenu::AddCommand(menu, 144, "Delete Audio");
     LMenu::AddCommandWithShortcut(menu, 146, "Open regions list", LKey::Raw(0x30052));
-    plat::Ref<plat::Menu> colours = LCocoaMenuImpl::CreateMenu("Color");
+    platform::Ref<platform::Menu> colours = LCocoaMenuImpl::CreateMenu("Color");
     for (const RegionColourEntry& e : view.regionColours) {
-        plat::MenuItem* item = LCocoaMenuImpl::AddItem(colours.get(), e.id, e.name.c_str());
+        platform::MenuItem* item = LCocoaMenuImpl::AddItem(colours.get(), e.id, e.name.c_str());
         if (item && e.image)
             LCocoaMenuImpl::SetItemImage(item, *e.image);
     }
@@ -134,7 +134,7 @@ namespace {
 
 struct PopupMenu
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     explicit PopupMenu(KRWaveformView& view)
     {

@@ -236,10 +236,10 @@ bool KRWaveformView::HitSuggestionLabel(int32_t x, int32_t y) const
 
 // Pointer, tips, messages ----------------------------------------------------------------
 
-void KRWaveformView::SetPointer(plat::Cursor::Kind kind)
+void KRWaveformView::SetPointer(platform::Cursor::Kind kind)
 {
     pointer = kind;
-    plat::Cursor::Set(kind);
+    platform::Cursor::Set(kind);
 }
 
 void KRWaveformView::SetViewToolTip(const char* text)
@@ -274,12 +274,12 @@ namespace {
 
 bool IsCapsLockDown()
 {
-    return plat::Application::Shared().CurrentModifierFlags() & plat::kFlagCapsLock;
+    return platform::Application::Shared().CurrentModifierFlags() & platform::kFlagCapsLock;
 }
 
-plat::Cursor::Kind FreePointer()
+platform::Cursor::Kind FreePointer()
 {
-    return IsCrosshairVariantOn() ? plat::Cursor::Kind::Crosshair : plat::Cursor::Kind::Arrow;
+    return IsCrosshairVariantOn() ? platform::Cursor::Kind::Crosshair : platform::Cursor::Kind::Arrow;
 }
 
 } // namespace
@@ -287,7 +287,7 @@ plat::Cursor::Kind FreePointer()
 void IdleGesture::OnMouseMove(int32_t x, int32_t y)
 {
     KRWaveformView& v = *view;
-    using Kind = plat::Cursor::Kind;
+    using Kind = platform::Cursor::Kind;
     if (v.overview) {
         if (!IsOverviewPointerVariantOn())
             v.SetPointer(Kind::Arrow);

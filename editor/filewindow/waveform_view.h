@@ -264,7 +264,7 @@ public:
     LSoundTime SoundLength() const { return cutList.GetLength(); }
     bool HasSound() const { return SoundReady(); }
     int32_t SoundRate() const { return SoundReady() ? rate : 44100; }
-    void SetPointer(plat::Cursor::Kind kind);
+    void SetPointer(platform::Cursor::Kind kind);
     void InvalidatePixels(int x, int y, int w, int h) { Invalidate(x, y, w, h); }
     // The lanes of every channel (the mute state shows there).
     void InvalidateChannelAreas();
@@ -427,7 +427,7 @@ public:
     int32_t hoverLane = -1;
     int32_t lastPointerColumn = -1;
     int32_t focusPointerX = -1, focusPointerY = -1;
-    plat::Cursor::Kind pointer = plat::Cursor::Kind::Arrow;
+    platform::Cursor::Kind pointer = platform::Cursor::Kind::Arrow;
     std::string toolTip;
 
     // Region overlays: the project's regions of this view's file, longer

@@ -58,7 +58,7 @@ bool StoredLayronRenderMidi()
 
 void LayronImportTypeDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const uint32_t type = StoredLayronImportType();
     const int32_t selected = type == 1 ? kLayronEachClipId : type == 0 ? kLayronEachTrackId : kLayronWholeProjectId;
     for (int32_t id : {kLayronEachTrackId, kLayronEachClipId, kLayronWholeProjectId})
@@ -68,7 +68,7 @@ void LayronImportTypeDialog::Create()
 
 bool LayronImportTypeDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int type = LButton::GetState(v, kLayronEachTrackId)  ? 0
                      : LButton::GetState(v, kLayronEachClipId) ? 1
                                                                 : 2;
@@ -80,7 +80,7 @@ bool LayronImportTypeDialog::OnOK()
     return true;
 }
 
-bool RunLayronImportTypeDialog(plat::View* owner)
+bool RunLayronImportTypeDialog(platform::View* owner)
 {
     LayronImportTypeDialog dialog;
     LDialogGenData record;

@@ -5,7 +5,7 @@
 
 #include "editor/commands/dialogs/small_param_dialogs.h"
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -27,7 +27,7 @@ public:
 };
 
 // True on OK, with "Settings"/"LayronImportType" and "LayronImportMidi" written.
-bool RunLayronImportTypeDialog(plat::View* owner);
+bool RunLayronImportTypeDialog(platform::View* owner);
 // The stored choices: the type (0, 1 or 2) and whether MIDI is rendered.
 uint32_t StoredLayronImportType();
 bool StoredLayronRenderMidi();

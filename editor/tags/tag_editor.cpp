@@ -152,9 +152,9 @@ bool KRArtworkView::ShowFile(const std::string& path)
     return hasPicture_;
 }
 
-plat::Ref<plat::Menu> KRArtworkView::BuildMenu() const
+platform::Ref<platform::Menu> KRArtworkView::BuildMenu() const
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LCocoaMenuImpl::AddItem(menu.get(), kArtworkMenuBrowse, "Browse");
     if (hasPicture_)
         LCocoaMenuImpl::AddItem(menu.get(), kArtworkMenuRemove, "Remove");
@@ -171,7 +171,7 @@ void KRArtworkView::OnRButtonUp(int x, int y)
 {
     if (!window || !view)
         return;
-    plat::Ref<plat::Menu> menu = BuildMenu();
+    platform::Ref<platform::Menu> menu = BuildMenu();
     LMenu holder;
     holder.menu = menu.get();
     LMenu::TrackPopup(&holder, window, view.get(), false, x, y);
@@ -361,7 +361,7 @@ void KRTagsPage::SetStars(uint8_t stars)
 
 void KRTagsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1. The picture layer.
     KRTagPicturePage::Create();
     rating.count = 5;
@@ -514,7 +514,7 @@ std::string RowNumber(size_t n)
     return text;
 }
 
-std::string ItemText(plat::View* v, int32_t row, int32_t column)
+std::string ItemText(platform::View* v, int32_t row, int32_t column)
 {
     LStringLongTemplate<char> text;
     LListView::GetItemLongText(v, kCustomListId, row, column, &text);
@@ -546,7 +546,7 @@ void BuildCustomPageControls(LWindow* w, int x, int y, bool)
 
 void KRCustomTagsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const std::vector<TagCommentRow> rows = ReadCommentRows(*tags);
     for (size_t n = 1; n <= rows.size(); ++n)
         LListView::AddRow(this, kCustomListId, RowNumber(n).c_str(), rows[n - 1].name.c_str(),
@@ -559,7 +559,7 @@ void KRCustomTagsPage::Create()
 std::vector<TagCommentRow> KRCustomTagsPage::Rows() const
 {
     std::vector<TagCommentRow> rows;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t n = LListView::GetRowCount(v, kCustomListId);
     for (int32_t r = 0; r < n; ++r)
         rows.push_back({ItemText(v, r, 1), ItemText(v, r, 2)});
@@ -579,7 +579,7 @@ std::string KRCustomTagsPage::EnteredText() const
 
 void KRCustomTagsPage::SelectionChanged()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t row = LListView::GetFirstSelectedRow(v, kCustomListId);
     if (row < 0)
         return;
@@ -613,7 +613,7 @@ void KRCustomTagsPage::AddTag()
 
 void KRCustomTagsPage::DeleteTags()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (LListView::GetSelectedCount(v, kCustomListId) <= 0) {
         LWindow::ShowControlBubbleTip(this, &bubbleTip, kCustomListId, "Please select a tag to delete.");
         return;
@@ -724,7 +724,7 @@ bool TagEditorCustomPageChosen()
     return ChooseFeatureVariant("KLANGORTagcustomon", "KLANGORTagcustomoff");
 }
 
-bool RunAudioTagEditor(plat::View* ownerView, TagSet* tags, bool withCustomPage)
+bool RunAudioTagEditor(platform::View* ownerView, TagSet* tags, bool withCustomPage)
 {
     if (!tags)
         return false;

@@ -17,9 +17,9 @@
 #include <string>
 
 class TagSet;
-namespace plat {
+namespace platform {
 class Menu;
-} // namespace plat
+} // namespace platform
 
 // ---- "Tags"
 
@@ -77,7 +77,7 @@ public:
     const std::string& ShownFile() const { return shownFile; }
 
     // "Browse", and "Remove" while a picture shows.
-    plat::Ref<plat::Menu> BuildMenu() const;
+    platform::Ref<platform::Menu> BuildMenu() const;
 
     void OnLButtonUp(int x, int y) override;
     void OnRButtonUp(int x, int y) override;
@@ -216,7 +216,7 @@ void BuildLyricsPageControls(LWindow* window, int x, int y, bool buttons);
 // Runs "Audio Tag Editor" modally over the owner, starting on "Tags", with
 // picture 0 shown; "Custom" only when asked for. True when ended with OK,
 // every visited page having written the set.
-bool RunAudioTagEditor(plat::View* ownerView, TagSet* tags, bool withCustomPage);
+bool RunAudioTagEditor(platform::View* ownerView, TagSet* tags, bool withCustomPage);
 
 // The "Custom" page's feature variant ("Software"/"SVar").
 bool TagEditorCustomPageChosen();

@@ -40,6 +40,6 @@ void DelayedNotifyWindow::OnTimer(uint32_t id)
     if (id != kNotifyTimer || !callback)
         return;
     callback->OnDelayedNotify(0);
-    if (plat::View* owner = GetOwnerView(view.get()))
+    if (platform::View* owner = GetOwnerView(view.get()))
         SendInterWinMessage(owner, kNotifyMessage, 0, 0);
 }

@@ -22,7 +22,7 @@ void AudioUnitEffectWindow::LoadPluginList()
 
 void AudioUnitEffectWindow::Refresh()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int previous = v ? LPullDownList::GetSelectedIndex(v, kPluginWindowPluginListId) : -1;
     LoadPluginList();
     FillPluginList();

@@ -100,7 +100,7 @@ KRCloudBrowserDlg::~KRCloudBrowserDlg()
         DestroyWindow();
 }
 
-bool KRCloudBrowserDlg::DoModal(plat::View* ownerView, const char* placementSection)
+bool KRCloudBrowserDlg::DoModal(platform::View* ownerView, const char* placementSection)
 {
     return LLayoutKeyWindow::RunModalResizable(this, ownerView, placementSection, 100, 25, 85, 25);
 }

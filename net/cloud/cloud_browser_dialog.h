@@ -52,7 +52,7 @@ public:
 
     // Sized 100 x 25 characters, no smaller than 85 x 25, placed as the
     // section last left it; true when it ended with OK.
-    virtual bool DoModal(plat::View* ownerView, const char* placementSection);
+    virtual bool DoModal(platform::View* ownerView, const char* placementSection);
 
     void Create() override;
     void OnReady() override;
@@ -133,7 +133,7 @@ public:
     Keys keys;
 
 private:
-    plat::Ref<plat::View> keyView_;
+    platform::Ref<platform::View> keyView_;
 };
 
 class KRCloudUploadDlg : public KRCloudBrowserDlg

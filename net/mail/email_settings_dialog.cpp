@@ -82,8 +82,8 @@ int FindProviderRow(const std::string& host)
 // Labels show their state by their colour.
 void EnableControl(LWindow* window, int32_t id, bool enable)
 {
-    plat::View* control = window->view ? LControl::Find(window->view.get(), id) : nullptr;
-    if (dynamic_cast<plat::TextLabel*>(control))
+    platform::View* control = window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (dynamic_cast<platform::TextLabel*>(control))
         LControl::EnableView(control, enable);
     else
         LControl::Enable(window, id, enable);
@@ -140,7 +140,7 @@ void EmailSettingsDialog::CreateControls(LWindow* window, int x, int y, bool cre
 
 void EmailSettingsDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     ApplyEmailDefaults();
@@ -191,7 +191,7 @@ void EmailSettingsDialog::Create()
 void EmailSettingsDialog::OnCommand(int command, int extra)
 {
     if (command == kEmailHostChosenCommand || command == kEmailHostChosenAgainCommand) {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         if (v && LComboBox::GetSelectedIndex(v, kEmailHostId) >= 0) {
             char text[260];
             LComboBox::GetText(v, kEmailHostId, text);
@@ -235,7 +235,7 @@ int EmailSettingsDialog::SignInToRelay(const char* host)
 
 bool EmailSettingsDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return false;
     char hostText[260];

@@ -1060,7 +1060,7 @@ uint32_t TextEditControl::HandleEvent(LTypedValue& m)
     }
     case kCursorRequest:
         if (overText && GetHostPaintControl(this))
-            plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+            platform::Cursor::Set(platform::Cursor::Kind::IBeam);
         return kHandled;
     case kFocusGained:
     case kFocusLost:

@@ -2,7 +2,7 @@
 
 // Geometry of the graphics layer: points, rectangles, affine transforms and
 // paths, all in doubles. Paths are element lists replayed onto a canvas.
-// The view tree (platform/ui, namespace plat) uses the same point, size and
+// The view tree (platform/ui, namespace platform) uses the same point, size and
 // rectangle types.
 
 #include <vector>

@@ -4,7 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 AlertPresenter& Presenter()
@@ -56,4 +56,4 @@ void Alert::Respond(int result)
         Application::Shared().StopModal(window_.get(), result);
 }
 
-} // namespace plat
+} // namespace platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class Window;
 
@@ -62,4 +62,4 @@ private:
 using AlertPresenter = std::function<void(Alert& alert)>;
 void SetAlertPresenter(AlertPresenter presenter);
 
-} // namespace plat
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/ui/view.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 const char kAppearanceKey = 0;
@@ -21,4 +21,4 @@ Appearance GetAppearance(const View* view)
     return view ? Appearance(view->AssociatedValue(&kAppearanceKey)) : Appearance::System;
 }
 
-} // namespace plat
+} // namespace platform

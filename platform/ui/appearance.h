@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 
 class View;
 
@@ -25,4 +25,4 @@ inline bool IsDarkAppearance(Appearance a)
     return a == Appearance::Dark || a == Appearance::VibrantDark;
 }
 
-} // namespace plat
+} // namespace platform

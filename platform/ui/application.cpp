@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 Application& Application::Shared()
 {
@@ -450,4 +450,4 @@ void Application::ScreensChanged()
         w->BackingPropertiesMayHaveChanged();
 }
 
-} // namespace plat
+} // namespace platform

@@ -13,7 +13,7 @@
 #include <optional>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class Window;
 
@@ -143,4 +143,4 @@ private:
     Window* menuBarWindow_ = nullptr;
 };
 
-} // namespace plat
+} // namespace platform

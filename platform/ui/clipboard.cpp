@@ -6,7 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -239,4 +239,4 @@ void Pasteboard::Changed()
     });
 }
 
-} // namespace plat
+} // namespace platform

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 // Status codes (the values callers compare with).
 enum PasteboardStatus : int32_t
@@ -141,4 +141,4 @@ private:
     uint64_t nextListener_ = 1;
 };
 
-} // namespace plat
+} // namespace platform

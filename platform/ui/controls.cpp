@@ -9,7 +9,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 bool DrawsOnOneLine(const TextLabel& label)
 {
@@ -246,4 +246,4 @@ void Slider::MouseUp(const Event&)
     ControlChanged(this);
 }
 
-} // namespace plat
+} // namespace platform

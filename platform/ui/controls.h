@@ -11,9 +11,6 @@
 
 namespace platform {
 class Image;
-}
-
-namespace plat {
 
 class TextLabel : public View
 {
@@ -209,4 +206,4 @@ using ControlChangeObserver = std::function<void(View* control)>;
 void SetControlChangeObserver(ControlChangeObserver observer);
 void ControlChanged(View* control);
 
-} // namespace plat
+} // namespace platform

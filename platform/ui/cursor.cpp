@@ -1,6 +1,6 @@
 #include "platform/ui/cursor.h"
 
-namespace plat {
+namespace platform {
 namespace {
 Cursor::Kind gCurrent = Cursor::Kind::Arrow;
 Ref<CustomCursor> gCustom;
@@ -43,4 +43,4 @@ CustomCursor* Cursor::CurrentCustom()
     return gCustom.get();
 }
 
-} // namespace plat
+} // namespace platform

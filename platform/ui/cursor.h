@@ -10,9 +10,6 @@
 
 namespace platform {
 class Image;
-}
-
-namespace plat {
 
 // A pointer made from a picture and its hot spot (in the picture's points,
 // from its top-left).
@@ -60,4 +57,4 @@ public:
     static void SetObserver(std::function<void()> observer);
 };
 
-} // namespace plat
+} // namespace platform

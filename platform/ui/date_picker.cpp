@@ -4,7 +4,7 @@
 
 #include <ctime>
 
-namespace plat {
+namespace platform {
 
 void DatePicker::SetValue(int64_t seconds)
 {
@@ -58,4 +58,4 @@ int64_t FromLocal(const LocalDateTime& l)
     return int64_t(mktime(&tm));
 }
 
-} // namespace plat
+} // namespace platform

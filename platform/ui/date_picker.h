@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 
 class DatePicker : public View
 {
@@ -50,4 +50,4 @@ struct LocalDateTime
 LocalDateTime ToLocal(int64_t seconds);
 int64_t FromLocal(const LocalDateTime& local);
 
-} // namespace plat
+} // namespace platform

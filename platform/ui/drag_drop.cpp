@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -194,4 +194,4 @@ bool DragSession::Drop()
     return taken;
 }
 
-} // namespace plat
+} // namespace platform

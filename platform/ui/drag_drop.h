@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class View;
 class Window;
@@ -103,4 +103,4 @@ private:
     uint32_t operation_ = kDragOperationNone;
 };
 
-} // namespace plat
+} // namespace platform

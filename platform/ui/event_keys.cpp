@@ -9,7 +9,7 @@
 #include <map>
 #include <vector>
 
-namespace plat {
+namespace platform {
 namespace {
 
 // Virtual key code -> evdev code. Ctrl is the Command key and Super the
@@ -277,4 +277,4 @@ void KeyboardLayout::RemoveObserver(uint64_t token)
     State().observers.erase(token);
 }
 
-} // namespace plat
+} // namespace platform

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-namespace plat {
+namespace platform {
 
 class Window;
 
@@ -148,4 +148,4 @@ public:
     static void RemoveObserver(uint64_t token);
 };
 
-} // namespace plat
+} // namespace platform

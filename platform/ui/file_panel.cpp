@@ -4,7 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -98,4 +98,4 @@ void FilePanel::Cancel()
         Application::Shared().StopModal(window_.get(), kPanelCancelled);
 }
 
-} // namespace plat
+} // namespace platform

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class Window;
 
@@ -88,4 +88,4 @@ private:
 using FilePanelPresenter = std::function<void(FilePanel& panel)>;
 void SetFilePanelPresenter(FilePanelPresenter presenter);
 
-} // namespace plat
+} // namespace platform

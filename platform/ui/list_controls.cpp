@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plat {
+namespace platform {
 
 void PopUpButton::SelectItem(int position)
 {
@@ -107,4 +107,4 @@ void Stepper::MouseDown(const Event& e)
         ClickDown();
 }
 
-} // namespace plat
+} // namespace platform

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 struct PopUpItem
 {
@@ -100,4 +100,4 @@ private:
     bool enabled_ = true;
 };
 
-} // namespace plat
+} // namespace platform

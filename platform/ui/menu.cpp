@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -284,4 +284,4 @@ void SetMenuPopupPresenter(MenuPopupPresenter presenter)
     Presenter() = std::move(presenter);
 }
 
-} // namespace plat
+} // namespace platform

@@ -14,9 +14,6 @@
 
 namespace platform {
 class Image;
-}
-
-namespace plat {
 
 class Menu;
 class Window;
@@ -216,4 +213,4 @@ void SetMenuPopupPresenter(MenuPopupPresenter presenter);
 using MenuSizeMeasurer = std::function<Size(Menu& menu)>;
 void SetMenuSizeMeasurer(MenuSizeMeasurer measurer);
 
-} // namespace plat
+} // namespace platform

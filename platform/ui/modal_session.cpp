@@ -4,7 +4,7 @@
 #include "platform/ui/application.h"
 #include "platform/ui/window.h"
 
-namespace plat {
+namespace platform {
 
 ModalSession* BeginModalSession(Window* window)
 {
@@ -36,4 +36,4 @@ void EndModalSession(ModalSession* session)
     session->Release();
 }
 
-} // namespace plat
+} // namespace platform

@@ -6,7 +6,7 @@
 
 #include "platform/ui/object.h"
 
-namespace plat {
+namespace platform {
 
 class Window;
 
@@ -31,4 +31,4 @@ bool RunModalSession(ModalSession* session);
 // Pops the window and releases the session.
 void EndModalSession(ModalSession* session);
 
-} // namespace plat
+} // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/ui/native_child.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 const NativeChildBackend* gBackend = nullptr;
@@ -27,4 +27,4 @@ void DestroyNativeChildWindow(uint64_t id)
         gBackend->destroy(id);
 }
 
-} // namespace plat
+} // namespace platform

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 
 class View;
 
@@ -24,4 +24,4 @@ bool NativeChildWindowsAvailable();
 uint64_t CreateNativeChildWindow(View* view);
 void DestroyNativeChildWindow(uint64_t id);
 
-} // namespace plat
+} // namespace platform

@@ -1,6 +1,6 @@
 #include "platform/ui/native_height.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 double (*gNativeHeight)(View*) = nullptr;
@@ -27,4 +27,4 @@ void SetNativeWidthMeasure(double (*measure)(View* control))
     gNativeWidth = measure;
 }
 
-} // namespace plat
+} // namespace platform

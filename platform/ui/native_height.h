@@ -4,7 +4,7 @@
 // font, asked while a window is laid out so rows and columns can fit the
 // control at any font size.
 
-namespace plat {
+namespace platform {
 
 class View;
 
@@ -19,4 +19,4 @@ void SetNativeHeightMeasure(double (*measure)(View* control));
 double NativeWidth(View* control);
 void SetNativeWidthMeasure(double (*measure)(View* control));
 
-} // namespace plat
+} // namespace platform

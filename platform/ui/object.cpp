@@ -1,6 +1,6 @@
 #include "platform/ui/object.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 ModelChangeObserver& ChangeObserver()
@@ -111,4 +111,4 @@ void NotificationCenter::Post(const Notification& notification)
     }
 }
 
-} // namespace plat
+} // namespace platform

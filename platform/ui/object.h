@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class Object
 {
@@ -144,4 +144,4 @@ private:
     Token next_ = 1;
 };
 
-} // namespace plat
+} // namespace platform

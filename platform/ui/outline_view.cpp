@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plat {
+namespace platform {
 
 namespace {
 // A press must move this far before it drags rows.
@@ -385,10 +385,6 @@ void OutlineView::RightMouseDown(const Event& e)
     View::RightMouseDown(e);
 }
 
-} // namespace plat
-
-namespace plat {
-
 Rect OutlineView::BackgroundImageRect() const
 {
     if (!backgroundImage)
@@ -466,4 +462,4 @@ void OutlineView::MouseExited(const Event&)
     UserHoverExit();
 }
 
-} // namespace plat
+} // namespace platform

@@ -18,9 +18,6 @@
 namespace platform {
 class Canvas;
 class Image;
-}
-
-namespace plat {
 
 struct TableColumn
 {
@@ -248,4 +245,4 @@ private:
     int editRow_ = -1, editColumn_ = -1;
 };
 
-} // namespace plat
+} // namespace platform

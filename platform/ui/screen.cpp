@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plat {
+namespace platform {
 namespace {
 
 std::vector<Screen>& Screens()
@@ -83,4 +83,4 @@ void Screen::SetScreens(std::vector<Screen> screens)
     Application::Shared().ScreensChanged();
 }
 
-} // namespace plat
+} // namespace platform

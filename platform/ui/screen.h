@@ -7,12 +7,7 @@
 
 #include <vector>
 
-namespace plat {
-
-// One set of geometry types for views and drawing.
-using platform::Point;
-using platform::Rect;
-using platform::Size;
+namespace platform {
 
 enum class Align
 {
@@ -55,4 +50,4 @@ private:
     int number_;
 };
 
-} // namespace plat
+} // namespace platform

@@ -2,7 +2,7 @@
 
 #include "platform/graphics/raster.h"
 
-namespace plat {
+namespace platform {
 
 namespace {
 ScreenGrabber& Grabber()
@@ -24,4 +24,4 @@ void SetScreenGrabber(ScreenGrabber grabber)
     Grabber() = std::move(grabber);
 }
 
-} // namespace plat
+} // namespace platform

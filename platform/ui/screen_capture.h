@@ -8,9 +8,6 @@
 
 namespace platform {
 class Raster;
-}
-
-namespace plat {
 
 // A rectangle of the primary screen in backing pixels, y down from its top.
 using ScreenGrabber = std::function<std::shared_ptr<platform::Raster>(int x, int y, int width, int height)>;
@@ -20,4 +17,4 @@ std::shared_ptr<platform::Raster> GrabScreenPixels(int x, int y, int width, int 
 // Backend entry; null removes the grabber.
 void SetScreenGrabber(ScreenGrabber grabber);
 
-} // namespace plat
+} // namespace platform

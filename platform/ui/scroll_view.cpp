@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 ScrollView::ScrollView(Rect frame)
     : View(frame), clip_(MakeRef<ClipView>(Rect{0, 0, frame.width, frame.height}))
@@ -194,4 +194,4 @@ Point ScrollView::ScrollPosition() const
     return {b.x, b.y};
 }
 
-} // namespace plat
+} // namespace platform

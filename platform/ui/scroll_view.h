@@ -12,7 +12,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/view.h"
 
-namespace plat {
+namespace platform {
 
 namespace notify {
 // Posted with the clip view when the scroll position changed.
@@ -97,4 +97,4 @@ private:
     bool enabled_ = true;
 };
 
-} // namespace plat
+} // namespace platform

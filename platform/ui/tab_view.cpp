@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 void TabViewItem::SetLabel(const std::string& label)
 {
@@ -160,4 +160,4 @@ void TabView::PlacePages()
             page->SetFrame(content);
 }
 
-} // namespace plat
+} // namespace platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class TabView;
 
@@ -105,4 +105,4 @@ private:
     TabViewItem* selected_ = nullptr;
 };
 
-} // namespace plat
+} // namespace platform

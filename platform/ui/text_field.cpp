@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -447,4 +447,4 @@ void ComboBox::PickRow(int row)
     SelectionDidChange();
 }
 
-} // namespace plat
+} // namespace platform

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 // Filters what a field may hold while it is edited.
 class Formatter : public Object
@@ -171,4 +171,4 @@ private:
     bool popupOpen_ = false;
 };
 
-} // namespace plat
+} // namespace platform

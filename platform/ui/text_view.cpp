@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-namespace plat {
+namespace platform {
 
 namespace {
 
@@ -438,4 +438,4 @@ void TextView::KeyDown(const Event& e)
     View::KeyDown(e);
 }
 
-} // namespace plat
+} // namespace platform

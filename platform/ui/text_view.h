@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 struct TextRgb
 {
@@ -194,4 +194,4 @@ void SetDoubleClickIntervalMs(unsigned ms);
 // The line breaks of a text: 10, 13 (13 10 counts once), 0x2028, 0x2029.
 bool IsLineBreak(char16_t c);
 
-} // namespace plat
+} // namespace platform

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 Toolbar::~Toolbar()
 {
@@ -197,4 +197,4 @@ Ref<Menu> Toolbar::OverflowMenu() const
     return menu;
 }
 
-} // namespace plat
+} // namespace platform

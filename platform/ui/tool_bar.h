@@ -17,9 +17,6 @@
 
 namespace platform {
 class Canvas;
-}
-
-namespace plat {
 
 class Toolbar;
 class Window;
@@ -183,4 +180,4 @@ private:
     std::string selected_;
 };
 
-} // namespace plat
+} // namespace platform

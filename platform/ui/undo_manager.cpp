@@ -1,6 +1,6 @@
 #include "platform/ui/undo_manager.h"
 
-namespace plat {
+namespace platform {
 
 uint64_t UndoManager::RegisterUndo(Action action)
 {
@@ -75,4 +75,4 @@ void UndoManager::RemoveAll()
     groupDepth_ = 0;
 }
 
-} // namespace plat
+} // namespace platform

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class UndoManager
 {
@@ -65,4 +65,4 @@ private:
     uint64_t nextToken_ = 1;
 };
 
-} // namespace plat
+} // namespace platform

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 
 View::View(Rect frame) : frame_(frame) {}
 
@@ -314,4 +314,4 @@ void View::RemoveTrackingArea(TrackingArea* area)
     Application::Shared().TrackingAreaRemoved(area);
 }
 
-} // namespace plat
+} // namespace platform

@@ -14,7 +14,7 @@ class Canvas;
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class View;
 class Window;
@@ -183,4 +183,4 @@ private:
     std::string toolTip_;
 };
 
-} // namespace plat
+} // namespace platform

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace plat {
+namespace platform {
 namespace {
 int gNextWindowNumber = 1;
 } // namespace
@@ -472,4 +472,4 @@ bool Window::PerformKeyEquivalent(const Event& e)
     return content_ && content_->PerformKeyEquivalent(e);
 }
 
-} // namespace plat
+} // namespace platform

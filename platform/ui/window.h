@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 
 class Window;
 
@@ -244,4 +244,4 @@ private:
     std::vector<Window*> children_;
 };
 
-} // namespace plat
+} // namespace platform

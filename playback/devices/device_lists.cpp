@@ -12,7 +12,7 @@ void LPullDownList::FillPlaybackDevices(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    plat::View* v = window->view.get();
+    platform::View* v = window->view.get();
     DeleteAllItems(v, id);
     AddItem(v, id, "Default Playback Device");
     std::vector<LAudioDeviceRecord> list;
@@ -26,7 +26,7 @@ void LPullDownList::FillRecordChannels(LWindow* window, int32_t deviceListId, in
 {
     if (!window || !window->view)
         return;
-    plat::View* v = window->view.get();
+    platform::View* v = window->view.get();
     DeleteAllItems(v, channelListId);
     uint32_t deviceId = 0;
     char uid[260], name[260];
@@ -44,7 +44,7 @@ void LPullDownList::FillRecordChannels(LWindow* window, int32_t deviceListId, in
     if (added == 0)
         AddItem(v, channelListId, "Default");
     SetSelectedIndex(v, channelListId, 0);
-    if (plat::View* list = LControl::Find(v, channelListId))
+    if (platform::View* list = LControl::Find(v, channelListId))
         list->SetNeedsDisplay();
 }
 
@@ -53,7 +53,7 @@ void FillRecordDeviceLists(LWindow* window, int32_t deviceListId, int32_t inputL
 {
     if (!window || !window->view)
         return;
-    plat::View* v = window->view.get();
+    platform::View* v = window->view.get();
     LPullDownList::DeleteAllItems(v, deviceListId);
     const uint32_t count = GetRecordDeviceCount();
     for (uint32_t i = 0; i < count; ++i) {

@@ -74,7 +74,7 @@ bool SettingOn(const char* key)
     return text[0] != 0 && text[0] != '0';
 }
 
-void ShowBox(plat::View* owner, const char* text, const char* title)
+void ShowBox(platform::View* owner, const char* text, const char* title)
 {
     LMessageBox box(owner, text, title);
     box.style = 1;
@@ -129,7 +129,7 @@ MetronomeSettingsDialog::~MetronomeSettingsDialog()
 void MetronomeSettingsDialog::Create()
 {
     CenterOnOwner();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (const char* name : kMetronomeListSounds)
         LPullDownList::AddItem(v, kMetronomeSoundListId, name);
     LButton::SetState(v, kMetronomeEnableId, SettingOn(kMetronomeEnabledKey) ? 1 : 0);
@@ -170,7 +170,7 @@ void MetronomeSettingsDialog::OnDestroy()
 
 int32_t MetronomeSettingsDialog::Choice()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (LButton::GetState(v, kMetronomeDefaultSoundId) == 1)
         return 0;
     if (LButton::GetState(v, kMetronomeListSoundId) == 1)
@@ -196,7 +196,7 @@ void MetronomeSettingsDialog::UpdateControls()
 
 bool MetronomeSettingsDialog::ChosenSoundPath(std::string* path, bool messages)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (Choice()) {
     case 0:
         *path = JoinPath(soundsFolder.c_str(), "beat.wav", nullptr);
@@ -249,7 +249,7 @@ bool MetronomeSettingsDialog::CheckSoundLength()
     std::snprintf(box.button2, sizeof box.button2, "%s", "Close");
     if (box.Show() == 1) {
         // The editor opens the file; the dialog closes as cancelled.
-        if (plat::View* owner = GetOwnerView(view.get())) {
+        if (platform::View* owner = GetOwnerView(view.get())) {
             static std::string handed;
             handed = previewPath;
             SendInterWinMessage(owner, kOpenFileForEditingMessage, reinterpret_cast<int64_t>(handed.c_str()), 0);
@@ -261,7 +261,7 @@ bool MetronomeSettingsDialog::CheckSoundLength()
 
 bool MetronomeSettingsDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool enabled = LButton::GetState(v, kMetronomeEnableId) == 1;
     WriteSettingString(kSettingsCurrentUser, kMetronomeSection, kMetronomeEnabledKey, enabled ? "1" : "0");
     if (!enabled)
@@ -384,7 +384,7 @@ void MetronomeSettingsDialog::OnPlayStopped(int64_t)
         LButton::SetText(view.get(), kMetronomePreviewId, "Preview Sound");
 }
 
-bool RunMetronomeSettingsDialog(plat::View* owner, MetronomeSettingsDialog& dialog)
+bool RunMetronomeSettingsDialog(platform::View* owner, MetronomeSettingsDialog& dialog)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kMetronomeDialogWidth, kMetronomeDialogHeight, "Metronome", true,

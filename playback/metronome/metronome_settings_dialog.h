@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -114,4 +114,4 @@ public:
 };
 
 // Runs the dialog titled "Metronome" at 520 x 569 over the owner; true on OK.
-bool RunMetronomeSettingsDialog(plat::View* owner, MetronomeSettingsDialog& dialog);
+bool RunMetronomeSettingsDialog(platform::View* owner, MetronomeSettingsDialog& dialog);

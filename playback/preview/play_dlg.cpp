@@ -43,16 +43,16 @@ struct KeyEntry
 
 // First match wins.
 constexpr KeyEntry kKeys[] = {
-    {plat::kKeySpace, ' ', 0, kPlayDlgPlayPause},
-    {plat::kKeySpace, ' ', 0, kPlayDlgPause},
-    {plat::kKeySpace, ' ', 0, kPlayDlgPlay},
-    {plat::kKeyEscape, 0, 0, kPlayDlgClose},
-    {plat::kKeyLeft, 0, 0, kPlayDlgRewind},
-    {plat::kKeyRight, 0, 0, kPlayDlgForward},
+    {platform::kKeySpace, ' ', 0, kPlayDlgPlayPause},
+    {platform::kKeySpace, ' ', 0, kPlayDlgPause},
+    {platform::kKeySpace, ' ', 0, kPlayDlgPlay},
+    {platform::kKeyEscape, 0, 0, kPlayDlgClose},
+    {platform::kKeyLeft, 0, 0, kPlayDlgRewind},
+    {platform::kKeyRight, 0, 0, kPlayDlgForward},
     {kKeyHome, 0, 0, kPlayDlgToStart},
     {kKeyEnd, 0, 0, kPlayDlgToEnd},
     {0, 'w', kModifierCommand, kPlayDlgClose},
-    {plat::kKeyReturn, '\r', 0, kPlayDlgClose},
+    {platform::kKeyReturn, '\r', 0, kPlayDlgClose},
 };
 
 LKey KeyOf(const KeyEntry& k)
@@ -90,9 +90,9 @@ PlayDlg::~PlayDlg()
     player.listener = &player;
 }
 
-bool PlayDlg::Open(plat::View* ownerView)
+bool PlayDlg::Open(platform::View* ownerView)
 {
-    if (!LWindow::CreateTopLevelWindow(this, 460, hasStrip ? 214 : 144, plat::kStyleTitled, false, ownerView))
+    if (!LWindow::CreateTopLevelWindow(this, 460, hasStrip ? 214 : 144, platform::kStyleTitled, false, ownerView))
         return false;
     PrepareAndShow(ownerView ? kPositionOnOwner : kPositionOnScreen, true);
     return IsAlive();
@@ -198,7 +198,7 @@ void PlayDlg::Create()
         LTrackBar::CreateAt(w, kPlayDlgPosition, LTrackBarFlags{}, 10, y, 440);
         LTrackBar::SetRange(view.get(), kPlayDlgPosition, 0, 1000);
         LTrackBar::SetCommand(view.get(), kPlayDlgPosition, kPlayDlgPosition);
-        if (plat::View* bar = LControl::Find(view.get(), kPlayDlgPosition)) {
+        if (platform::View* bar = LControl::Find(view.get(), kPlayDlgPosition)) {
             SetCommandId(bar, kPlayDlgDragBegin, &kCommandKeyTrackBegin);
             SetCommandId(bar, kPlayDlgDragEnd, &kCommandKeyTrackEnd);
         }
@@ -595,8 +595,8 @@ bool PlayDlg::TranslateKey(LKey key)
 
 bool PlayDlg::OnKeyUp(LKey key)
 {
-    if (key.KeyCode() == plat::kKeyLeft || key.KeyCode() == plat::kKeyRight) {
-        const bool right = key.KeyCode() == plat::kKeyRight;
+    if (key.KeyCode() == platform::kKeyLeft || key.KeyCode() == platform::kKeyRight) {
+        const bool right = key.KeyCode() == platform::kKeyRight;
         if (view)
             LButton::SetToggled(this, right ? kPlayDlgForward : kPlayDlgRewind, false);
         OnCommand(right ? kPlayDlgForwardUp : kPlayDlgRewindUp, 0);

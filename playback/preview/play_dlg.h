@@ -74,7 +74,7 @@ public:
     ~PlayDlg() override;
 
     // Opens the panel as a top-level window (Create runs on the way).
-    bool Open(plat::View* ownerView = nullptr);
+    bool Open(platform::View* ownerView = nullptr);
 
     void Create() override;
     void OnDestroy() override { Destroy(); }

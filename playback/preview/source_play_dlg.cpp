@@ -76,7 +76,7 @@ void KRSourcePlayDlg::Destroy()
 
 bool KRSourcePlayDlg::TranslateKey(LKey key)
 {
-    if (key.KeyCode() == plat::kKeyF5 && key.Modifiers() == 0)
+    if (key.KeyCode() == platform::kKeyF5 && key.Modifiers() == 0)
         return true;
     return PlayDlg::TranslateKey(key);
 }

@@ -60,7 +60,7 @@ void UpdateLauncherTip(LPaintControl& control, BubbleTip* holder, const std::str
 
 void SetLauncherCursor(bool hand)
 {
-    plat::Cursor::Set(hand ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(hand ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::Arrow);
 }
 
 // ---- the dialog ----
@@ -103,7 +103,7 @@ void SuiteLauncherDialog::Create()
 
     const int gridX = 2 * mx, gridY = RoundHalfAwayFromZero(lh + 3 * gy), gridW = W - 4 * mx,
               gridH = RoundHalfAwayFromZero(16 * ch);
-    const int scrollerW = int(plat::ScrollView::kScrollerWidth);
+    const int scrollerW = int(platform::ScrollView::kScrollerWidth);
     AddPaintControlHost(this, kLauncherGridId);
     MoveControl(this, kLauncherGridId, gridX, gridY, gridW - scrollerW, gridH);
     LScrollBar::CreateVertical(this, kLauncherGridScrollerId);
@@ -266,7 +266,7 @@ void SuiteLauncherDialog::ShowTileMenu(const RelatedProgramNode* node, int x, in
     if (!node || !node->program)
         return;
     menuProgram_ = node->program;
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LCocoaMenuImpl::AddItem(menu.get(), kLauncherLaunchItem, "Launch...");
     LMenu holder;
     holder.menu = menu.get();
@@ -349,7 +349,7 @@ void SuiteLauncherDialog::OnDestroy()
     LLayoutWindow::OnDestroy();
 }
 
-void RunSuiteLauncherDialog(plat::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks)
+void RunSuiteLauncherDialog(platform::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks)
 {
     SuiteLauncherDialog dialog(std::move(hooks));
     dialog.showOwnProgram = showOwnProgram;

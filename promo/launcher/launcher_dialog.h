@@ -100,4 +100,4 @@ private:
 };
 
 // Runs the launcher modally over the owner's view.
-void RunSuiteLauncherDialog(plat::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks);
+void RunSuiteLauncherDialog(platform::View* ownerView, bool showOwnProgram, SuiteLauncherHooks hooks);

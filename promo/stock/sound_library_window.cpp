@@ -79,7 +79,7 @@ KRSoundLibraryWindow::~KRSoundLibraryWindow()
         DestroyWindow();
 }
 
-void KRSoundLibraryWindow::Run(plat::View* ownerView)
+void KRSoundLibraryWindow::Run(platform::View* ownerView)
 {
     LLayoutKeyWindow::RunModalResizable(this, ownerView, "StockDialog", 110, 34, 80, 26);
 }
@@ -221,7 +221,7 @@ bool KRSoundLibraryWindow::Keys::OnKeyDown(LKey key)
     if (!owner)
         return false;
     // A bare Space (Shift aside) previews; with Command it stays a shortcut.
-    const bool space = key.Character() == ' ' || key.KeyCode() == plat::kKeySpace;
+    const bool space = key.Character() == ' ' || key.KeyCode() == platform::kKeySpace;
     if (space && !(key.code & (kLKeyCommand | kLKeyOption | kLKeyControl))) {
         owner->OnCommand(kStockPlayId, 0);
         return true;
@@ -243,7 +243,7 @@ void KRSoundLibraryWindow::UpdateControls()
 {
     if (!view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t rows = LListView::GetRowCount(v, kStockListId);
     const int32_t selected = rows > 0 ? LListView::GetSelectedCount(v, kStockListId) : 0;
     if (selected == 0 && previewing_ && player_ && player_->IsPlaying()) {
@@ -424,7 +424,7 @@ void KRSoundLibraryWindow::SetPartnerLayout(bool partner)
 
 void KRSoundLibraryWindow::LoadSelectedFolder(bool refresh)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LCocoaTreeViewManager* tree = LTreeView::Manager(v, kStockTreeId);
     if (!tree || !root_)
         return;
@@ -640,7 +640,7 @@ void KRSoundLibraryWindow::ShowMenu(const std::vector<MenuEntry>& entries)
     if (runMenu) {
         chosen = runMenu(entries);
     } else {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         LMenu holder;
         holder.menu = menu.get();
         holder.window = this;

@@ -55,7 +55,7 @@ public:
     ~KRSoundLibraryWindow() override;
 
     // Opens modally over ownerView; returns when the window has closed.
-    void Run(plat::View* ownerView);
+    void Run(platform::View* ownerView);
 
     void Create() override;
     void OnReady() override;
@@ -135,7 +135,7 @@ private:
     StockService service_;
     LDBDisplayHorizontal meter_{false};
     Keys keys_;
-    plat::Ref<plat::View> keyView_;
+    platform::Ref<platform::View> keyView_;
     LTreeNode* root_ = nullptr;
     LTreeNode* partnerRoot_ = nullptr;
     std::map<LTreeNode*, std::string> itemPaths_;

@@ -32,18 +32,18 @@ struct ClickedBatchWizard : BatchConverterWizard
     void OnReady() override
     {
         BatchConverterWizard::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shotFiles.c_str()));
-        plat::View* next = LControl::Find(view.get(), kCmdOK);
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shotFiles.c_str()));
+        platform::View* next = LControl::Find(view.get(), kCmdOK);
         EXPECT_TRUE(ClickControl(
             *input, next, 8, [&] { return tabView->getCurrentTab() == 1; }, "Next"));
         pageAfterClick = tabView->getCurrentTab();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shotCommands.c_str()));
-        plat::View* v = commandsPage.view.get();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shotCommands.c_str()));
+        platform::View* v = commandsPage.view.get();
         char text[1024] = {};
         LListView::GetItemTextAt(v, kCommandListView, 0, 0, text);
         row = text;

@@ -49,7 +49,7 @@ protected:
     std::vector<std::string> Rows(BatchFilesPage& page)
     {
         std::vector<std::string> rows;
-        plat::View* v = page.view.get();
+        platform::View* v = page.view.get();
         for (int32_t i = 0; i < LListView::GetRowCount(v, kBatchFileList); ++i) {
             char text[1024] = {};
             LListView::GetItemText(v, kBatchFileList, i, text);
@@ -98,7 +98,7 @@ TEST_F(BatchConverter, AddingAFolderTakesItsAudioFilesDepthFirstOnce)
         EXPECT_FALSE(w.filesPage.AddFileToList(music + "/notes.txt", true));
         // Remove takes the row's own file, not one that differs in case.
         state.files.insert(state.files.begin(), music + "/A.mp3");
-        plat::View* v = w.filesPage.view.get();
+        platform::View* v = w.filesPage.view.get();
         LListView::DeselectAll(v, kBatchFileList);
         LListView::SelectRow(v, kBatchFileList, 0);
         w.filesPage.RemoveSelected();
@@ -265,7 +265,7 @@ TEST_F(BatchConverter, TheOutputPageChecksTheFolderAndTheFormats)
         wizard.script = [&](ScriptedWizard& w) {
             w.Press(kCmdOK); // files
             w.Press(kCmdOK); // commands
-            plat::View* v = w.outputPage.view.get();
+            platform::View* v = w.outputPage.view.get();
             for (int32_t id : {kBatchKeepFormat, kBatchConvertFormat})
                 LButton::SetState(v, id,
                                   id == (c.keepFormat ? kBatchKeepFormat : kBatchConvertFormat) ? 1 : 0);

@@ -92,15 +92,15 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back({alert.messageText, alert.informativeText, alert.buttons,
                                alert.showsSuppressionButton ? alert.suppressionTitle : std::string()});
             const int answer = answers_.empty() ? 1 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
         in_ = root_ + "/in";
         out_ = root_ + "/out";
@@ -121,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetFileManagerCaller(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);

@@ -76,7 +76,7 @@ struct EditorWizard : BatchConverterWizard
     std::vector<std::string> RowNames()
     {
         std::vector<std::string> rows;
-        plat::View* v = commandsPage.view.get();
+        platform::View* v = commandsPage.view.get();
         for (int32_t i = 0; i < LListView::GetRowCount(v, kCommandListView); ++i) {
             char text[1024] = {};
             LListView::GetItemText(v, kCommandListView, i, text);
@@ -86,14 +86,14 @@ struct EditorWizard : BatchConverterWizard
     }
     void SelectRows(std::initializer_list<int32_t> rows)
     {
-        plat::View* v = commandsPage.view.get();
+        platform::View* v = commandsPage.view.get();
         LListView::DeselectAll(v, kCommandListView);
         for (int32_t r : rows)
             LListView::SetRowSelected(v, kCommandListView, r, true);
     }
     bool Enabled(int32_t id)
     {
-        plat::View* c = LControl::Find(commandsPage.view.get(), id);
+        platform::View* c = LControl::Find(commandsPage.view.get(), id);
         return c && c->IsEnabled();
     }
 };

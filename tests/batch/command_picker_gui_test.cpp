@@ -29,8 +29,8 @@ struct PhotographedPicker : CommandPickerDialog
         CommandPickerDialog::OnReady();
         for (int i = 0; i < 20; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
-        photographed = plat::gtk::SaveScreenshot(shot.c_str());
+        platform::gtk::Sync();
+        photographed = platform::gtk::SaveScreenshot(shot.c_str());
         rows = LListView::GetRowCount(view.get(), kPickerListId);
         LListView::SetRowSelected(view.get(), kPickerListId, 2, true);
         SendCommandToWindow(102, 0, this); // what the list sends on a double-click
@@ -46,17 +46,17 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
+        platform::headless::SetScreens({1280, 1024}, 1.0);
         char tmpl[] = "/tmp/picker_settings_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         folder_ = tmpl;
         setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
     void TearDown() override
     {
-        plat::gtk::Stop();
+        platform::gtk::Stop();
         ASSERT_EQ(system(("rm -rf '" + folder_ + "'").c_str()), 0);
     }
     std::string folder_;

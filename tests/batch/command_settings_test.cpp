@@ -69,7 +69,7 @@ protected:
         context.pluginWindows = &plugins;
         context.describeSelected = [this] { ++describedSelected; };
         context.describeCommand = [this](size_t position) { described.push_back(position); };
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels.push_back(panel.title + "|" + panel.directory);
             if (pick.empty())
                 panel.Cancel();
@@ -80,7 +80,7 @@ protected:
     void TearDown() override
     {
         plugins.CloseAll();
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         BatchFixture::TearDown();

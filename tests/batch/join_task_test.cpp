@@ -682,7 +682,7 @@ protected:
     void SetUp() override
     {
         BatchJoin::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
 };
 
@@ -701,7 +701,7 @@ TEST_F(BatchJoinWindow, JoinsInItsProgressWindowAndEscapeCancels)
         EXPECT_STREQ(task.title, "Batch Join");
         // Served by the window's session at the task's first test.
         if (escape)
-            platform::RunLoop::Post([] { plat::headless::KeyDown(53); });
+            platform::RunLoop::Post([] { platform::headless::KeyDown(53); });
         task.RunWithProgress(nullptr);
         EXPECT_EQ(task.status, escape ? 1 : 0);
         EXPECT_EQ(p.result.GetLength(), escape ? 0 : 3200);

@@ -41,10 +41,10 @@ namespace {
 // A menu as text: "title|command" per item, "-" for separators, submenus
 // as "title>" followed by their items indented by two blanks; disabled
 // items end in " (off)".
-void Describe(const plat::Menu& menu, const std::string& indent, std::vector<std::string>* out)
+void Describe(const platform::Menu& menu, const std::string& indent, std::vector<std::string>* out)
 {
     for (int i = 0; i < menu.ItemCount(); ++i) {
-        const plat::MenuItem* item = menu.ItemAt(i);
+        const platform::MenuItem* item = menu.ItemAt(i);
         if (item->IsSeparator()) {
             out->push_back(indent + "-");
         } else if (item->Submenu()) {
@@ -57,7 +57,7 @@ void Describe(const plat::Menu& menu, const std::string& indent, std::vector<std
     }
 }
 
-std::vector<std::string> Describe(const plat::Menu& menu)
+std::vector<std::string> Describe(const platform::Menu& menu)
 {
     std::vector<std::string> out;
     Describe(menu, "", &out);
@@ -78,7 +78,7 @@ BatchJoinItem Item(const std::string& name, uint32_t kind)
 template <class T> void RespondFor(BatchJoinParameters* parameters, std::function<void(T&)> script)
 {
     xtest::PostUntil([parameters, script] {
-        for (plat::Window* native : plat::Application::Shared().Windows()) {
+        for (platform::Window* native : platform::Application::Shared().Windows()) {
             auto* d = native && native->ContentView()
                           ? dynamic_cast<T*>(GetBoundWindow(native->ContentView()))
                           : nullptr;
@@ -102,14 +102,14 @@ protected:
         // key that chose it.
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        plat::headless::KeyUp(53);
+        platform::headless::KeyUp(53);
         ResetBatchJoinItemCounter();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels_.push_back(panel.title);
             if (panelPaths_.empty()) {
                 panel.Cancel();
@@ -119,14 +119,14 @@ protected:
             panelPaths_.pop_front();
             panel.Confirm(paths);
         });
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1200, 800, platform::kStyleTitled, false, nullptr));
         host_.isOpen = true;
     }
     void TearDown() override
     {
-        plat::SetMenuPopupPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetMenuPopupPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (host_.IsAlive())
             host_.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
@@ -170,7 +170,7 @@ protected:
         bool ran = false;
         // This run's window: one of an earlier run may still be listed.
         xtest::PostUntil([&] {
-            for (plat::Window* native : plat::Application::Shared().Windows()) {
+            for (platform::Window* native : platform::Application::Shared().Windows()) {
                 auto* w = native && native->ContentView()
                               ? dynamic_cast<BatchJoinWindow*>(GetBoundWindow(native->ContentView()))
                               : nullptr;
@@ -279,10 +279,10 @@ TEST_F(JoinWindows, AddMenuListsFiveDirectlyAndGroupsSixOrMore)
             parameters.items.push_back(Item(name, kind));
         std::vector<std::string> shown, asSubmenu;
         RunWindow(&parameters, [&](BatchJoinWindow& w) {
-            plat::Ref<plat::Menu> menu = plat::MakeRef<plat::Menu>();
+            platform::Ref<platform::Menu> menu = platform::MakeRef<platform::Menu>();
             w.BuildAddMenu(menu.get(), false);
             shown = Describe(*menu);
-            plat::Ref<plat::Menu> sub = plat::MakeRef<plat::Menu>();
+            platform::Ref<platform::Menu> sub = platform::MakeRef<platform::Menu>();
             w.BuildAddMenu(sub.get(), true);
             asSubmenu = Describe(*sub);
             rawdialogs::Press(w, kCmdCancel);
@@ -301,7 +301,7 @@ TEST_F(JoinWindows, AddMenuButtonPopsTheMenuAndItsItemsInsertAfterTheCurrentRow)
     parameters.items = {Item("/a/one.wav", kJoinItemSavedFile), Item("Region 1", kJoinItemRegion),
                         Item("/a/ONE.WAV", kJoinItemDiskFile)};
     std::vector<std::string> popped, afterItem, offeredAfter, afterMissing;
-    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+    platform::SetMenuPopupPresenter([&](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
         popped = Describe(menu);
         for (int i = 0; i < menu.ItemCount(); ++i)
             if (menu.ItemAt(i)->Tag() == kJoinAddItemBase + 2)
@@ -481,11 +481,11 @@ TEST_F(JoinWindows, RowMenuAndHoverTips)
     int32_t rowAfterLeaving = 0, partAfterLeaving = 0;
     RunWindow(&parameters, [&](BatchJoinWindow& w) {
         Select(w, {1});
-        plat::Ref<plat::Menu> menu = plat::MakeRef<plat::Menu>();
+        platform::Ref<platform::Menu> menu = platform::MakeRef<platform::Menu>();
         w.BuildRowMenu(menu.get());
         withSelection = Describe(*menu);
         Select(w, {});
-        plat::Ref<plat::Menu> bare = plat::MakeRef<plat::Menu>();
+        platform::Ref<platform::Menu> bare = platform::MakeRef<platform::Menu>();
         w.BuildRowMenu(bare.get());
         withoutSelection = Describe(*bare);
         const LPoint at{40, 60};

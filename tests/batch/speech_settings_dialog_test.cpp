@@ -36,7 +36,7 @@ protected:
     bool Run(int pick, int32_t button)
     {
         rawdialogs::Respond<SpeechRecognitionSettingsDialog>([&](SpeechRecognitionSettingsDialog& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             entries.clear();
             for (int i = 0; i < LPullDownList::GetItemCount(v, 102); ++i) {
                 char text[260] = {};

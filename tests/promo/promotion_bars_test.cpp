@@ -30,7 +30,7 @@ protected:
     void SetUp() override
     {
         PromoSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
     PushNotification Notice(const char* id)
     {
@@ -48,7 +48,7 @@ protected:
 TEST_F(PromotionBars, MarketingMessagesAreHourlyUnlessForced)
 {
     BarFrame w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 800, 600, plat::kStyleTitled | plat::kStyleClosable, false,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 800, 600, platform::kStyleTitled | platform::kStyleClosable, false,
                                               nullptr));
     now = 1800000000;
     EXPECT_TRUE(ShowMarketingMessage(&w, "Try the recorder", "Open", 4001, "Not now", false));

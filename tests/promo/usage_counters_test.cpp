@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         PromoSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         // No survey shows in these tests unless one asks for it: the holdout
         // with its variant on ends the survey before its window.
         Set("Software", "TestNoSurvey", "1");

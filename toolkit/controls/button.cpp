@@ -24,48 +24,48 @@ constexpr double kCheckBoxPadding = 22;
 
 } // namespace
 
-LCocoaButtonImpl::LCocoaButtonImpl(plat::Rect frame, LWindow* window) : plat::Button(frame), pWindow(window)
+LCocoaButtonImpl::LCocoaButtonImpl(platform::Rect frame, LWindow* window) : platform::Button(frame), pWindow(window)
 {
     if (window && window->view)
-        destroyToken_ = plat::NotificationCenter::Default().AddObserver(
-            kLMacWindowDestroyNotification, window->view.get(), [this](const plat::Notification&) {
+        destroyToken_ = platform::NotificationCenter::Default().AddObserver(
+            kLMacWindowDestroyNotification, window->view.get(), [this](const platform::Notification&) {
                 // The window is going: no command may reach it any more.
                 pWindow = nullptr;
                 action = nullptr;
                 setEnabled(false);
-                plat::NotificationCenter::Default().RemoveObserver(destroyToken_);
+                platform::NotificationCenter::Default().RemoveObserver(destroyToken_);
                 destroyToken_ = 0;
             });
-    action = [](plat::Button* b) { static_cast<LCocoaButtonImpl*>(b)->PerformWholeClick(); };
+    action = [](platform::Button* b) { static_cast<LCocoaButtonImpl*>(b)->PerformWholeClick(); };
 }
 
 LCocoaButtonImpl::~LCocoaButtonImpl()
 {
     DeallocDarkTheme();
     if (destroyToken_)
-        plat::NotificationCenter::Default().RemoveObserver(destroyToken_);
+        platform::NotificationCenter::Default().RemoveObserver(destroyToken_);
 }
 
-plat::Ref<LCocoaButtonImpl> LCocoaButtonImpl::CoolButton(int id, LWindow* window)
+platform::Ref<LCocoaButtonImpl> LCocoaButtonImpl::CoolButton(int id, LWindow* window)
 {
-    auto b = plat::MakeRef<LCocoaButtonImpl>(kPlaceholder, window);
+    auto b = platform::MakeRef<LCocoaButtonImpl>(kPlaceholder, window);
     b->setID(id);
     b->setTypeCoolButton();
     return b;
 }
 
-plat::Ref<LCocoaButtonImpl> LCocoaButtonImpl::CheckButton(int id, LWindow* window)
+platform::Ref<LCocoaButtonImpl> LCocoaButtonImpl::CheckButton(int id, LWindow* window)
 {
-    auto b = plat::MakeRef<LCocoaButtonImpl>(kPlaceholder, window);
+    auto b = platform::MakeRef<LCocoaButtonImpl>(kPlaceholder, window);
     b->setID(id);
     b->setTypeCheckButton();
     return b;
 }
 
-plat::Ref<LCocoaButtonImpl> LCocoaButtonImpl::RadioButton(int id, plat::Rect frame, LWindow* window,
+platform::Ref<LCocoaButtonImpl> LCocoaButtonImpl::RadioButton(int id, platform::Rect frame, LWindow* window,
                                                           const char* text, LCocoaRadioButtonGroupImpl* group)
 {
-    auto b = plat::MakeRef<LCocoaButtonImpl>(frame, window);
+    auto b = platform::MakeRef<LCocoaButtonImpl>(frame, window);
     b->setID(id);
     b->setTypeRadioButton();
     b->setText(text);
@@ -109,7 +109,7 @@ void LCocoaButtonImpl::setText(const char* text)
 {
     title = text ? text : "";
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaButtonImpl::getText(char* buffer) const
@@ -124,14 +124,14 @@ void LCocoaButtonImpl::handleCustomDrawWith(LCoolButtonContainer* container)
     // The face follows the pointer in and out.
     UpdateTrackingAreas();
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaButtonImpl::setButtonTypeInt(uint64_t type)
 {
     _buttonType = type;
     buttonType = int(type);
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaButtonImpl::setTypePushButton()
@@ -183,7 +183,7 @@ void LCocoaButtonImpl::setEnabled(bool on)
 {
     enabled = on;
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaButtonImpl::sendCommandDown()
@@ -196,7 +196,7 @@ void LCocoaButtonImpl::sendCommandUp()
 {
     if (!enabled || !pWindow)
         return;
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     SendCommandWithKey(this, &kCommandKeyUp, pWindow);
     int id = Tag();
     if (pWindow && id != GetCommandId(this, &kCommandKeyUp) && id != GetCommandId(this, &kCommandKeyDown))
@@ -226,7 +226,7 @@ void LCocoaButtonImpl::PerformWholeClick()
 {
     if (!enabled || IsHiddenOrHasHiddenAncestor())
         return;
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     LoseEditControlFocus(this);
     bClickHandled = false;
     sendCommandDown();
@@ -236,9 +236,9 @@ void LCocoaButtonImpl::PerformWholeClick()
         sendCommandUp();
 }
 
-void LCocoaButtonImpl::MouseDown(const plat::Event&)
+void LCocoaButtonImpl::MouseDown(const platform::Event&)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (IsDarkThemeEnabled(this))
         MouseDownDarkTheme();
     // An edit in progress ends, and sends its end-of-edit command, first.
@@ -250,14 +250,14 @@ void LCocoaButtonImpl::MouseDown(const plat::Event&)
     tracking_ = true;
 }
 
-void LCocoaButtonImpl::MouseUp(const plat::Event& e)
+void LCocoaButtonImpl::MouseUp(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         MouseUpDarkTheme();
     if (!tracking_)
         return;
     tracking_ = false;
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     bool inside = Bounds().Contains(ConvertPointFromWindow(e.location));
     if (inside && enabled) {
         ApplyClickState();
@@ -267,42 +267,42 @@ void LCocoaButtonImpl::MouseUp(const plat::Event& e)
         sendCommandUp();
 }
 
-void LCocoaButtonImpl::RightMouseDown(const plat::Event&)
+void LCocoaButtonImpl::RightMouseDown(const platform::Event&)
 {
     if (pWindow)
         SendCommandWithExtraDetail(this, GetCommandId(this, &kCommandKeyRightDown), Tag(), pWindow);
 }
 
-void LCocoaButtonImpl::RightMouseUp(const plat::Event&)
+void LCocoaButtonImpl::RightMouseUp(const platform::Event&)
 {
     if (pWindow)
         SendCommandWithExtraDetail(this, GetCommandId(this, &kCommandKeyRightUp), Tag(), pWindow);
 }
 
-bool LCocoaButtonImpl::PerformKeyEquivalent(const plat::Event& e)
+bool LCocoaButtonImpl::PerformKeyEquivalent(const platform::Event& e)
 {
-    if (!keyEquivalent.empty() && e.type == plat::EventType::KeyDown && enabled &&
+    if (!keyEquivalent.empty() && e.type == platform::EventType::KeyDown && enabled &&
         !IsHiddenOrHasHiddenAncestor() &&
-        !(e.modifierFlags & (plat::kFlagCommand | plat::kFlagControl | plat::kFlagOption))) {
+        !(e.modifierFlags & (platform::kFlagCommand | platform::kFlagControl | platform::kFlagOption))) {
         std::u16string key(keyEquivalent.begin(), keyEquivalent.end());
         if (e.charactersIgnoringModifiers == key) {
-            plat::Ref<plat::View> keep(this);
+            platform::Ref<platform::View> keep(this);
             ApplyClickState();
             handleClick();
             return true;
         }
     }
-    return plat::View::PerformKeyEquivalent(e);
+    return platform::View::PerformKeyEquivalent(e);
 }
 
-LCocoaRadioButtonGroupImpl::LCocoaRadioButtonGroupImpl(plat::Rect frame, LWindow* window)
+LCocoaRadioButtonGroupImpl::LCocoaRadioButtonGroupImpl(platform::Rect frame, LWindow* window)
     : LCocoaViewBase(frame, window)
 {
 }
 
-plat::View* LCocoaRadioButtonGroupImpl::HitTest(plat::Point p)
+platform::View* LCocoaRadioButtonGroupImpl::HitTest(platform::Point p)
 {
-    plat::View* hit = LCocoaViewBase::HitTest(p);
+    platform::View* hit = LCocoaViewBase::HitTest(p);
     return hit == this ? nullptr : hit;
 }
 
@@ -345,7 +345,7 @@ void LCocoaRadioButtonGroupImpl::Select(LCocoaButtonImpl* button)
 
 // Toolkit functions.
 
-void LButton::ApplyStyle(plat::View* view, const LButtonStyle& style)
+void LButton::ApplyStyle(platform::View* view, const LButtonStyle& style)
 {
     auto* b = dynamic_cast<LCocoaButtonImpl*>(view);
     if (!b)
@@ -376,9 +376,9 @@ void LButton::ApplyStyle(plat::View* view, const LButtonStyle& style)
 namespace {
 
 void CreateButtonIn(LWindow* window, int32_t id, const char* text, const LButtonStyle& style,
-                    plat::Rect frame)
+                    platform::Rect frame)
 {
-    auto b = plat::MakeRef<LCocoaButtonImpl>(frame, window);
+    auto b = platform::MakeRef<LCocoaButtonImpl>(frame, window);
     b->setID(id);
     b->setText(text);
     AddToWindow(window, b.get());
@@ -394,7 +394,7 @@ void LButton::Create(LWindow* window, int32_t id, const char* text, const LButto
         CreateButtonIn(window, id, text, style, kPlaceholder);
 }
 
-void LButton::SetCancelKey(plat::View* windowView)
+void LButton::SetCancelKey(platform::View* windowView)
 {
     if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(windowView, kCmdCancel))) {
         b->keyEquivalent = "\x1b";
@@ -402,7 +402,7 @@ void LButton::SetCancelKey(plat::View* windowView)
     }
 }
 
-void LButton::SetDefaultKey(plat::View* windowView, int32_t id)
+void LButton::SetDefaultKey(platform::View* windowView, int32_t id)
 {
     if (auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(windowView, id))) {
         b->keyEquivalent = "\r";
@@ -417,7 +417,7 @@ void LButton::CreateAt(LWindow* window, int32_t id, const char* text, const LBut
         return;
     // The bezel's shadow lies outside the visible button.
     double a = window->darkTheme ? 0 : 4;
-    plat::Rect r = AlignToBacking({x - a / 2, double(y), width + a, height + a}, Scale(window));
+    platform::Rect r = AlignToBacking({x - a / 2, double(y), width + a, height + a}, Scale(window));
     CreateButtonIn(window, id, text, style, r);
 }
 
@@ -447,7 +447,7 @@ void LButton::CreateCheckBox(LWindow* window, int32_t id, const char* text, int 
     if (!window || !window->view)
         return;
     // Check boxes keep the rectangle as given.
-    auto b = plat::MakeRef<LCocoaButtonImpl>(plat::Rect{double(x), double(y), double(width), double(height)},
+    auto b = platform::MakeRef<LCocoaButtonImpl>(platform::Rect{double(x), double(y), double(width), double(height)},
                                              window);
     b->setID(id);
     b->setText(text);
@@ -507,9 +507,9 @@ void LRadioButtonGroup::Begin(LWindow* window)
         return;
     // The group spans the window view (and what it grows to); it is
     // transparent between its buttons.
-    plat::Rect b = window->view->Bounds();
-    auto g = plat::MakeRef<LCocoaRadioButtonGroupImpl>(
-        plat::Rect{0, 0, std::max(b.width, 1e4), std::max(b.height, 1e4)}, window);
+    platform::Rect b = window->view->Bounds();
+    auto g = platform::MakeRef<LCocoaRadioButtonGroupImpl>(
+        platform::Rect{0, 0, std::max(b.width, 1e4), std::max(b.height, 1e4)}, window);
     window->view->AddSubview(g.get());
     window->view->SetAssociatedObject(&kCurrentRadioGroupKey, g.get());
     if (auto* content = dynamic_cast<LCocoaWindowContentView*>(window->view.get()))
@@ -531,23 +531,23 @@ void LButton::CreateRadioButton(LWindow* window, int32_t id, const char* text, i
     auto r = LCocoaButtonImpl::RadioButton(
         id, AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)), window,
         text, group);
-    plat::ControlChanged(r.get());
+    platform::ControlChanged(r.get());
     MakeDark(window, r.get());
 }
 
-void LButton::SetText(plat::View* view, int32_t id, const char* text)
+void LButton::SetText(platform::View* view, int32_t id, const char* text)
 {
     if (auto* b = Find<LCocoaButtonImpl>(view, id))
         b->setText(text);
-    else if (auto* pb = Find<plat::Button>(view, id)) {
+    else if (auto* pb = Find<platform::Button>(view, id)) {
         pb->title = text ? text : "";
-        plat::ControlChanged(pb);
+        platform::ControlChanged(pb);
     }
 }
 
 int LButton::GetIdealWidth(LWindow* window, int32_t id)
 {
-    auto* b = Find<plat::Button>(window, id);
+    auto* b = Find<platform::Button>(window, id);
     if (!b)
         return 0;
     platform::TextLayout layout;
@@ -562,14 +562,14 @@ int LButton::GetIdealWidth(LWindow* window, int32_t id)
     return int(Scale(window) * std::trunc(intrinsic + 4));
 }
 
-int LButton::GetState(plat::View* view, int32_t id)
+int LButton::GetState(platform::View* view, int32_t id)
 {
     // Mixed (-1) reads as off.
-    auto* b = Find<plat::Button>(view, id);
+    auto* b = Find<platform::Button>(view, id);
     return b && b->state == 1 ? 1 : 0;
 }
 
-void LButton::SetState(plat::View* view, int32_t id, int state)
+void LButton::SetState(platform::View* view, int32_t id, int state)
 {
     auto* b = Find<LCocoaButtonImpl>(view, id);
     if (!b)
@@ -599,7 +599,7 @@ void LButton::SetBorderOnlyOnHover(LWindow* window, int32_t id, bool on)
 
 void LButton::SetRightClickCommand(LWindow* window, int32_t id, int32_t command)
 {
-    plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (!v)
         return;
     SetCommandId(v, command, &kCommandKeyRightClick);
@@ -623,7 +623,7 @@ void LSeparator::Create(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto s = plat::MakeRef<LCocoaSeparatorImpl>(kPlaceholder);
+    auto s = platform::MakeRef<LCocoaSeparatorImpl>(kPlaceholder);
     s->SetTag(id);
     AddToWindow(window, s.get());
     MakeDark(window, s.get());
@@ -633,7 +633,7 @@ void LSeparator::CreateAt(LWindow* window, int32_t id, int x, int y, int width)
 {
     if (!window || !window->view)
         return;
-    auto s = plat::MakeRef<LCocoaSeparatorImpl>(
+    auto s = platform::MakeRef<LCocoaSeparatorImpl>(
         AlignToBacking({double(x), double(y), double(width), 1.0}, Scale(window)));
     s->SetTag(id);
     AddToWindow(window, s.get());
@@ -645,7 +645,7 @@ void LSeparator::CreateAt(LWindow* window, int32_t id, int x, int y, int width, 
     if (!window || !window->view)
         return;
     auto s =
-        plat::MakeRef<LCocoaSeparatorImpl>(plat::Rect{double(x), double(y), double(width), double(height)});
+        platform::MakeRef<LCocoaSeparatorImpl>(platform::Rect{double(x), double(y), double(width), double(height)});
     s->SetTag(id);
     AddToWindow(window, s.get());
     MakeDark(window, s.get());

@@ -28,15 +28,15 @@ public:
     LWindow* window = nullptr;
 };
 
-class LCocoaButtonImpl : public plat::Button, public LDarkThemeHooks
+class LCocoaButtonImpl : public platform::Button, public LDarkThemeHooks
 {
 public:
-    LCocoaButtonImpl(plat::Rect frame, LWindow* window);
+    LCocoaButtonImpl(platform::Rect frame, LWindow* window);
     ~LCocoaButtonImpl() override;
 
-    static plat::Ref<LCocoaButtonImpl> CoolButton(int id, LWindow* window);
-    static plat::Ref<LCocoaButtonImpl> CheckButton(int id, LWindow* window);
-    static plat::Ref<LCocoaButtonImpl> RadioButton(int id, plat::Rect frame, LWindow* window,
+    static platform::Ref<LCocoaButtonImpl> CoolButton(int id, LWindow* window);
+    static platform::Ref<LCocoaButtonImpl> CheckButton(int id, LWindow* window);
+    static platform::Ref<LCocoaButtonImpl> RadioButton(int id, platform::Rect frame, LWindow* window,
                                                    const char* text, LCocoaRadioButtonGroupImpl* group);
 
     // Tag and up command; clicks go to the button's own handler.
@@ -89,13 +89,13 @@ public:
     // A whole click as a GTK widget reports it (press and release inside).
     void PerformWholeClick();
 
-    void MouseDown(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
-    void RightMouseDown(const plat::Event& e) override;
-    void RightMouseUp(const plat::Event& e) override;
-    bool PerformKeyEquivalent(const plat::Event& e) override;
-    void MouseEntered(const plat::Event& e) override;
-    void MouseExited(const plat::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
+    void RightMouseUp(const platform::Event& e) override;
+    bool PerformKeyEquivalent(const platform::Event& e) override;
+    void MouseEntered(const platform::Event& e) override;
+    void MouseExited(const platform::Event& e) override;
     void UpdateTrackingAreas() override;
 
     // The dark appearance (dark/dark_buttons.cpp): one record per button
@@ -109,7 +109,7 @@ public:
     void MouseDownDarkTheme() override;
     void MouseUpDarkTheme() override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
     const void* DarkRecordKey() const;
 
     LWindow* pWindow = nullptr;
@@ -138,18 +138,18 @@ private:
 class LCocoaRadioButtonGroupImpl : public LCocoaViewBase
 {
 public:
-    LCocoaRadioButtonGroupImpl(plat::Rect frame, LWindow* window);
+    LCocoaRadioButtonGroupImpl(platform::Rect frame, LWindow* window);
     bool HoldsTaggedParts() const override { return true; }
-    bool AcceptsFirstMouse(const plat::Event*) const override { return true; }
+    bool AcceptsFirstMouse(const platform::Event*) const override { return true; }
     bool AcceptsFirstResponder() const override { return false; }
     // Transparent where it has no radio button.
-    plat::View* HitTest(plat::Point p) override;
+    platform::View* HitTest(platform::Point p) override;
     void setEnabled(bool enabled);
     bool IsEnabled() const override { return enabled != 0; }
     // Turns the button on and every other radio button of the group off.
     void Select(LCocoaButtonImpl* button);
 
-    std::vector<plat::Ref<plat::View>> arrDisabledChildren;
+    std::vector<platform::Ref<platform::View>> arrDisabledChildren;
     signed char enabled = 1;
 };
 
@@ -160,15 +160,15 @@ struct LRadioButtonGroup
     static void Begin(LWindow* window);
 };
 
-class LCocoaSeparatorImpl : public plat::Separator, public LDarkThemeHooks
+class LCocoaSeparatorImpl : public platform::Separator, public LDarkThemeHooks
 {
 public:
-    using plat::Separator::Separator;
+    using platform::Separator::Separator;
     // The dark appearance (dark/dark_texts.cpp).
     void EnableDarkThemeForView(bool on) override;
     bool DrawsDarkTheme() const override { return true; }
     void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
 
 };

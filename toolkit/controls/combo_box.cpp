@@ -234,8 +234,8 @@ void LCocoaComboBoxManager::selectionDidChange()
         SendCommand(cmbBox, _selectionChangeCommand, pWindow);
 }
 
-LCocoaComboBoxImpl::LCocoaComboBoxImpl(plat::Rect frame, LWindow* window)
-    : plat::ComboBox(frame), pWindow(window), _manager(std::make_unique<LCocoaComboBoxManager>(this, window))
+LCocoaComboBoxImpl::LCocoaComboBoxImpl(platform::Rect frame, LWindow* window)
+    : platform::ComboBox(frame), pWindow(window), _manager(std::make_unique<LCocoaComboBoxManager>(this, window))
 {
     drawsBackground = false;
     completes = true;
@@ -255,19 +255,19 @@ LCocoaComboBoxImpl::~LCocoaComboBoxImpl()
 void LCocoaComboBoxImpl::setIsNumeric(bool numeric)
 {
     bNumeric = numeric;
-    SetFormatter(plat::MakeRef<LCocoaComboBoxNumberFormatter>().get());
+    SetFormatter(platform::MakeRef<LCocoaComboBoxNumberFormatter>().get());
 }
 
 void LCocoaComboBoxImpl::setPrompt(const char* text)
 {
     placeholder = text ? text : "";
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaComboBoxImpl::pasteTextOverSelection(const char* text)
 {
-    std::u16string s = plat::ToUtf16(text ? text : "");
+    std::u16string s = platform::ToUtf16(text ? text : "");
     size_t start = SelectionStart();
     if (InsertText(s))
         SetSelection(start, start + s.size());
@@ -275,8 +275,8 @@ void LCocoaComboBoxImpl::pasteTextOverSelection(const char* text)
 
 void LCocoaComboBoxImpl::selectTextFromIndex(int from, int to)
 {
-    plat::Window* w = GetWindow();
-    plat::View* previous = w ? w->FirstResponder() : nullptr;
+    platform::Window* w = GetWindow();
+    platform::View* previous = w ? w->FirstResponder() : nullptr;
     bool borrowed = w && previous != this && w->MakeFirstResponder(this);
     SetSelection(size_t(std::max(0, from)), size_t(std::max(from, to) + 1));
     if (borrowed && previous)
@@ -300,7 +300,7 @@ void LCocoaComboBoxImpl::TextDidChange()
 
 void LCocoaComboBoxImpl::TextDidEndEditing()
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!_manager->isPopupMenuOpen() && pWindow)
         SendCommandWithKey(this, &kCommandKeyKillFocus, pWindow);
     _manager->editingEnded();
@@ -333,7 +333,7 @@ void LCocoaComboBoxImpl::SelectionDidChange()
 
 namespace {
 
-LCocoaComboBoxManager* FindManager(plat::View* view, int32_t id)
+LCocoaComboBoxManager* FindManager(platform::View* view, int32_t id)
 {
     auto* c = Find<LCocoaComboBoxImpl>(view, id);
     return c ? c->manager() : nullptr;
@@ -346,63 +346,63 @@ void LComboBox::CreateAt(LWindow* window, int32_t id, int x, int y, int width)
     if (!window || !window->view)
         return;
     double h = window->darkTheme ? 21 : 24;
-    auto c = plat::MakeRef<LCocoaComboBoxImpl>(
+    auto c = platform::MakeRef<LCocoaComboBoxImpl>(
         AlignToBacking({double(x), double(y), double(width), h}, Scale(window)), window);
     c->setID(id);
     AddToWindow(window, c.get());
     MakeDark(window, c.get());
 }
 
-int LComboBox::AddItem(plat::View* view, int32_t id, const char* text)
+int LComboBox::AddItem(platform::View* view, int32_t id, const char* text)
 {
     auto* m = FindManager(view, id);
     return m ? m->addItem(text) : -1;
 }
 
-int LComboBox::AppendItem(plat::View* view, int32_t id, const char* text)
+int LComboBox::AppendItem(platform::View* view, int32_t id, const char* text)
 {
     auto* m = FindManager(view, id);
     return m ? m->appendItem(text) : -1;
 }
 
-void LComboBox::AddItems(plat::View* view, int32_t id, const char* const* texts)
+void LComboBox::AddItems(platform::View* view, int32_t id, const char* const* texts)
 {
     auto* m = FindManager(view, id);
     for (; m && texts && *texts; ++texts)
         m->addItem(*texts);
 }
 
-void LComboBox::AddSeparator(plat::View* view, int32_t id)
+void LComboBox::AddSeparator(platform::View* view, int32_t id)
 {
     if (auto* m = FindManager(view, id))
         m->addSeparator();
 }
 
-void LComboBox::SetSelectedIndex(plat::View* view, int32_t id, int index)
+void LComboBox::SetSelectedIndex(platform::View* view, int32_t id, int index)
 {
     if (auto* m = FindManager(view, id))
         m->selectItemAtIndex(index);
 }
 
-int LComboBox::GetSelectedIndex(plat::View* view, int32_t id)
+int LComboBox::GetSelectedIndex(platform::View* view, int32_t id)
 {
     auto* m = FindManager(view, id);
     return m ? m->getSelecteditem() : -1;
 }
 
-void LComboBox::SelectItemWithText(plat::View* view, int32_t id, const char* text)
+void LComboBox::SelectItemWithText(platform::View* view, int32_t id, const char* text)
 {
     if (auto* m = FindManager(view, id))
         m->selectItemWithText(text);
 }
 
-void LComboBox::SetNumeric(plat::View* view, int32_t id)
+void LComboBox::SetNumeric(platform::View* view, int32_t id)
 {
     if (auto* c = Find<LCocoaComboBoxImpl>(view, id))
         c->setIsNumeric(true);
 }
 
-char* LComboBox::GetText(plat::View* view, int32_t id, char* buffer)
+char* LComboBox::GetText(platform::View* view, int32_t id, char* buffer)
 {
     if (!buffer)
         return buffer;
@@ -431,13 +431,13 @@ void LComboBox::SetText(LWindow* window, int32_t id, const char* text)
     }
 }
 
-void LComboBox::SetPrompt(plat::View* view, int32_t id, const char* prompt)
+void LComboBox::SetPrompt(platform::View* view, int32_t id, const char* prompt)
 {
     if (auto* c = Find<LCocoaComboBoxImpl>(view, id))
         c->setPrompt(prompt);
 }
 
-void LComboBox::SetSelectionChangeCommand(plat::View* view, int32_t command)
+void LComboBox::SetSelectionChangeCommand(platform::View* view, int32_t command)
 {
     if (auto* m = FindManager(view, kSelectionCommandComboId))
         m->setSelectionChangeCommand(command);

@@ -26,7 +26,7 @@ struct LCocoaComboBoxItemModel
     int _image = 0, _imageSelected = 0;
 };
 
-class LCocoaComboBoxNumberFormatter : public plat::Formatter
+class LCocoaComboBoxNumberFormatter : public platform::Formatter
 {
 public:
     bool IsPartialStringValid(const std::u16string& proposed, std::string* error) override;
@@ -85,10 +85,10 @@ private:
     void Reload();
 };
 
-class LCocoaComboBoxImpl : public plat::ComboBox, public LDarkThemeHooks
+class LCocoaComboBoxImpl : public platform::ComboBox, public LDarkThemeHooks
 {
 public:
-    LCocoaComboBoxImpl(plat::Rect frame, LWindow* window);
+    LCocoaComboBoxImpl(platform::Rect frame, LWindow* window);
     ~LCocoaComboBoxImpl() override;
 
     void setID(int id) { SetTag(id); }
@@ -102,11 +102,11 @@ public:
     void pasteTextOverSelection(const char* text);
     void selectTextFromIndex(int from, int to);
 
-    void RightMouseDown(const plat::Event&) override {}
-    void MouseDown(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
-    void MouseEntered(const plat::Event& e) override;
-    void MouseExited(const plat::Event& e) override;
+    void RightMouseDown(const platform::Event&) override {}
+    void MouseDown(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
+    void MouseEntered(const platform::Event& e) override;
+    void MouseExited(const platform::Event& e) override;
     void UpdateTrackingAreas() override;
 
     // The dark appearance (dark/dark_lists.cpp). A press counts only on the
@@ -117,13 +117,13 @@ public:
     void DeallocDarkTheme() override;
     void MouseEnteredDarkTheme() override;
     void MouseExitedDarkTheme() override;
-    void MouseDownDarkTheme(const plat::Event& e);
+    void MouseDownDarkTheme(const platform::Event& e);
     void MouseUpDarkTheme() override;
     // The list opened (by the arrow box) or closed: the pressed face follows.
     void ListShownDarkTheme(bool shown);
     bool DrawsOverWidget() const override;
     bool ShowsWidgetEditor() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
 
     LWindow* pWindow = nullptr;
     bool bNumeric = false;
@@ -146,19 +146,19 @@ private:
 struct LComboBox
 {
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
-    static int AddItem(plat::View* view, int32_t id, const char* text);
+    static int AddItem(platform::View* view, int32_t id, const char* text);
     // AddItem without the uniqueness of texts: the row is appended in any case.
-    static int AppendItem(plat::View* view, int32_t id, const char* text);
+    static int AppendItem(platform::View* view, int32_t id, const char* text);
     // A null-terminated list of texts.
-    static void AddItems(plat::View* view, int32_t id, const char* const* texts);
-    static void AddSeparator(plat::View* view, int32_t id);
-    static void SetSelectedIndex(plat::View* view, int32_t id, int index);
-    static int GetSelectedIndex(plat::View* view, int32_t id);
-    static void SelectItemWithText(plat::View* view, int32_t id, const char* text);
-    static void SetNumeric(plat::View* view, int32_t id);
-    static char* GetText(plat::View* view, int32_t id, char* buffer);
+    static void AddItems(platform::View* view, int32_t id, const char* const* texts);
+    static void AddSeparator(platform::View* view, int32_t id);
+    static void SetSelectedIndex(platform::View* view, int32_t id, int index);
+    static int GetSelectedIndex(platform::View* view, int32_t id);
+    static void SelectItemWithText(platform::View* view, int32_t id, const char* text);
+    static void SetNumeric(platform::View* view, int32_t id);
+    static char* GetText(platform::View* view, int32_t id, char* buffer);
     static void SetText(LWindow* window, int32_t id, const char* text);
-    static void SetPrompt(plat::View* view, int32_t id, const char* prompt);
+    static void SetPrompt(platform::View* view, int32_t id, const char* prompt);
     // Sets the selection-change command of the combo box with id 110 under the view.
-    static void SetSelectionChangeCommand(plat::View* view, int32_t command);
+    static void SetSelectionChangeCommand(platform::View* view, int32_t command);
 };

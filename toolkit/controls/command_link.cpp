@@ -56,7 +56,7 @@ void CopyWithoutAccelerators(char (&out)[260], const char* in)
     out[n] = 0;
 }
 
-LCocoaCommandLinkButton::LCocoaCommandLinkButton(plat::Rect frame, int32_t id, LWindow* window)
+LCocoaCommandLinkButton::LCocoaCommandLinkButton(platform::Rect frame, int32_t id, LWindow* window)
     : LCocoaPaintControlImpl(frame, id, window)
 {
 }
@@ -85,7 +85,7 @@ LCommandLinkButton* LCommandLinkButton::Create(LWindow* window, int32_t id, cons
 {
     if (!window || !window->view)
         return nullptr;
-    auto view = plat::MakeRef<LCocoaCommandLinkButton>(plat::Rect{0, 0, 500, 30}, id, window);
+    auto view = platform::MakeRef<LCocoaCommandLinkButton>(platform::Rect{0, 0, 500, 30}, id, window);
     window->view->AddSubview(view.get());
     auto* control = new LCommandLinkButton;
     view->SetCmdLinkBtn(control);

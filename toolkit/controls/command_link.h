@@ -16,7 +16,7 @@ class LCommandLinkButton;
 class LCocoaCommandLinkButton : public LCocoaPaintControlImpl
 {
 public:
-    LCocoaCommandLinkButton(plat::Rect frame, int32_t id, LWindow* window);
+    LCocoaCommandLinkButton(platform::Rect frame, int32_t id, LWindow* window);
     ~LCocoaCommandLinkButton() override;
 
     LCommandLinkButton* CmdLinkBtn() const { return pCmdLinkBtn; }

@@ -20,7 +20,7 @@ void LTextStatic::CreateAt(LWindow* window, int32_t id, const char* text, const 
 {
     if (!window || !window->view)
         return;
-    auto label = plat::MakeRef<LCocoaTextStaticImpl>(
+    auto label = platform::MakeRef<LCocoaTextStaticImpl>(
         AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window)));
     label->text = text ? text : "";
     label->SetTag(id);
@@ -39,7 +39,7 @@ void LProgressBar::CreateAt(LWindow* window, int32_t id, int x, int y, int width
 {
     if (!window || !window->view)
         return;
-    auto bar = plat::MakeRef<plat::ProgressIndicator>(
+    auto bar = platform::MakeRef<platform::ProgressIndicator>(
         AlignToBacking({double(x), double(y), double(width), 16.0}, Scale(window)));
     bar->maxValue = 100;
     bar->SetTag(id);
@@ -53,7 +53,7 @@ void LImageControl::CreateAt(LWindow* window, int32_t id, int x, int y, int widt
     double s = Scale(window);
     if (window->isTopLevel)
         y -= GetToolbarHeight(window->view.get());
-    auto image = plat::MakeRef<plat::ImageView>(plat::Rect{x / s, y / s, width / s, height / s});
+    auto image = platform::MakeRef<platform::ImageView>(platform::Rect{x / s, y / s, width / s, height / s});
     image->SetTag(id);
     AddToWindow(window, image.get());
 }

@@ -22,7 +22,7 @@
 
 using namespace controls_detail;
 
-void LButton::SetTriState(plat::View* view, int32_t id, int state)
+void LButton::SetTriState(platform::View* view, int32_t id, int state)
 {
     if (auto* b = Find<LCocoaButtonImpl>(view, id))
         b->SetState(state == 1 ? -1 : state == 2 ? 1 : 0);
@@ -41,7 +41,7 @@ void LWindow::ShowControls(LWindow* window, int32_t first, int32_t last, bool sh
     if (!window || !window->view)
         return;
     for (int64_t id = first; id <= last; ++id)
-        if (plat::View* v = LControl::Find(window->view.get(), int32_t(id)))
+        if (platform::View* v = LControl::Find(window->view.get(), int32_t(id)))
             LControl::ShowView(v, show);
 }
 
@@ -50,7 +50,7 @@ void LWindow::LayoutDialogButtonsWithExtra(LWindow* window, int32_t extraId, int
 {
     if (!window || !window->view)
         return;
-    plat::View* root = window->view.get();
+    platform::View* root = window->view.get();
     const double cw = window->charWidthPixels, lh = window->charHeightPixels;
     const int bh = Nearest(1.23 * lh);
     const int margin = Nearest(2 * cw);
@@ -85,10 +85,10 @@ bool LButton::IsMouseInside(LCoolButtonContainer* handler, int32_t id)
     auto* b = Find<LCocoaButtonImpl>(handler->window, id);
     if (!b || !b->IsEnabled())
         return false;
-    plat::Window* native = b->GetWindow();
+    platform::Window* native = b->GetWindow();
     if (!native)
         return false;
-    plat::Point inWindow = native->ConvertPointFromScreen(plat::Application::Shared().MouseLocation());
+    platform::Point inWindow = native->ConvertPointFromScreen(platform::Application::Shared().MouseLocation());
     return b->Bounds().Contains(b->ConvertPointFromWindow(inWindow));
 }
 
@@ -101,11 +101,11 @@ void LButton::SetCustomDraw(LWindow* window, int32_t id, LCoolButtonContainer* c
 namespace {
 
 // The kinds that show text, and so have a font (ours is always the label font).
-bool ShowsText(const plat::View* v)
+bool ShowsText(const platform::View* v)
 {
-    return dynamic_cast<const plat::TextLabel*>(v) || dynamic_cast<const plat::Button*>(v) ||
-           dynamic_cast<const plat::TextField*>(v) || dynamic_cast<const plat::TextView*>(v) ||
-           dynamic_cast<const plat::PopUpButton*>(v) || dynamic_cast<const plat::GroupBox*>(v);
+    return dynamic_cast<const platform::TextLabel*>(v) || dynamic_cast<const platform::Button*>(v) ||
+           dynamic_cast<const platform::TextField*>(v) || dynamic_cast<const platform::TextView*>(v) ||
+           dynamic_cast<const platform::PopUpButton*>(v) || dynamic_cast<const platform::GroupBox*>(v);
 }
 
 } // namespace
@@ -115,7 +115,7 @@ int LControl::MeasureTextWidth(LWindow* window, int id, const char* text)
     if (!window || !window->view)
         return 0;
     if (id > 0) {
-        plat::View* control = FindContentView(window->view.get(), id);
+        platform::View* control = FindContentView(window->view.get(), id);
         if (!control || !ShowsText(control))
             return 0;
     }
@@ -133,18 +133,18 @@ void LWindow::MoveToScreenPoint(LWindow* window, int x, int y)
     if (!window)
         return;
     if (auto* pane = dynamic_cast<LEmbeddedWindow*>(window); pane && !pane->isTopLevel) {
-        plat::View* outer = pane->OuterView();
+        platform::View* outer = pane->OuterView();
         if (outer) {
             double s = GetBackingScaleFactor(outer);
-            plat::Rect f = outer->Frame();
+            platform::Rect f = outer->Frame();
             pane->SetRect(x, y, int(f.width * s + 0.5), int(f.height * s + 0.5));
         }
     }
-    plat::Rect p = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
+    platform::Rect p = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
     // A pane shares its host's native window: that one stays.
     if (p.IsEmpty() || !window->isTopLevel || !window->nsWindow)
         return;
-    plat::Rect f = window->nsWindow->Frame();
+    platform::Rect f = window->nsWindow->Frame();
     // Screen points grow upwards: the corner's top is the pixel's top edge.
     window->nsWindow->SetFrameOrigin({p.x, p.y + p.height - f.height});
 }

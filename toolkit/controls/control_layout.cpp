@@ -62,9 +62,9 @@ constexpr Allowance kAllowances[] = {
     {0, 0, 0, 0},     // Other
 };
 
-Kind KindOf(plat::View* v)
+Kind KindOf(platform::View* v)
 {
-    if (auto* b = dynamic_cast<plat::Button*>(v)) {
+    if (auto* b = dynamic_cast<platform::Button*>(v)) {
         auto* cocoa = dynamic_cast<LCocoaButtonImpl*>(b);
         // A picture button the toolkit paints itself fills its rectangle.
         const bool ownPicture =
@@ -77,36 +77,36 @@ Kind KindOf(plat::View* v)
             return Kind::CheckButton;
         return Kind::OtherButton;
     }
-    if (dynamic_cast<plat::ComboBox*>(v))
+    if (dynamic_cast<platform::ComboBox*>(v))
         return Kind::ComboBox;
-    if (dynamic_cast<plat::PopUpButton*>(v))
+    if (dynamic_cast<platform::PopUpButton*>(v))
         return Kind::PullDown;
     if (dynamic_cast<LCocoaVolumeSliderImpl*>(v))
         return Kind::VolumeSlider;
-    if (dynamic_cast<plat::TabView*>(v))
+    if (dynamic_cast<platform::TabView*>(v))
         return Kind::TabView;
-    if (dynamic_cast<plat::GroupBox*>(v))
+    if (dynamic_cast<platform::GroupBox*>(v))
         return Kind::GroupBox;
-    if (dynamic_cast<plat::Scroller*>(v))
+    if (dynamic_cast<platform::Scroller*>(v))
         return Kind::ScrollBar;
     return Kind::Other;
 }
 
-bool IsDark(plat::View* v)
+bool IsDark(platform::View* v)
 {
     if (auto* b = dynamic_cast<LCocoaButtonImpl*>(v))
         return b->darkTheme;
-    if (auto* b = dynamic_cast<plat::Button*>(v))
+    if (auto* b = dynamic_cast<platform::Button*>(v))
         return b->darkTheme;
     if (auto* p = dynamic_cast<LCocoaPullDownListImpl*>(v))
         return p->darkTheme;
     if (auto* c = dynamic_cast<LCocoaComboBoxImpl*>(v))
         return c->darkTheme;
-    if (auto* t = dynamic_cast<plat::TabView*>(v))
+    if (auto* t = dynamic_cast<platform::TabView*>(v))
         return t->darkTheme;
-    if (auto* g = dynamic_cast<plat::GroupBox*>(v))
+    if (auto* g = dynamic_cast<platform::GroupBox*>(v))
         return g->darkTheme;
-    if (auto* s = dynamic_cast<plat::Slider*>(v))
+    if (auto* s = dynamic_cast<platform::Slider*>(v))
         return s->darkTheme;
     return false;
 }
@@ -136,7 +136,7 @@ void LWindow::MoveControl(LWindow* window, int32_t id, int x, int y, int width, 
 {
     if (!window || !window->view)
         return;
-    plat::View* control = LControl::Find(window->view.get(), id);
+    platform::View* control = LControl::Find(window->view.get(), id);
     if (!control)
         return;
     // A toolkit scroll view places itself (and sizes its document).
@@ -162,7 +162,7 @@ void LWindow::MoveControl(LWindow* window, int32_t id, int x, int y, int width, 
             x -= px(6) / 2;
         else if (kind == Kind::ScrollBar) {
             // Centred across its length on the platform's bar width.
-            int t = Nearest(scale * plat::ScrollView::kScrollerWidth);
+            int t = Nearest(scale * platform::ScrollView::kScrollerWidth);
             if (width > height) {
                 if (height > t)
                     y -= (height - t) / 2;
@@ -171,7 +171,7 @@ void LWindow::MoveControl(LWindow* window, int32_t id, int x, int y, int width, 
         }
     }
     window->PlaceSubview(control, x, y, width, height);
-    plat::ControlChanged(control);
+    platform::ControlChanged(control);
 }
 
 void LWindow::LayoutDialogButtons(LWindow* window, int w, int h)

@@ -7,18 +7,18 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/frames/scroll_view.h"
 
-plat::View* LControl::FindContentView(plat::View* view, int id)
+platform::View* LControl::FindContentView(platform::View* view, int id)
 {
-    plat::View* control = Find(view, id);
+    platform::View* control = Find(view, id);
     if (auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(control))
         return scroll->DocumentView();
     return control;
 }
 
-plat::TextField* LTextField::FindFieldEditor(plat::View* view, int32_t id)
+platform::TextField* LTextField::FindFieldEditor(platform::View* view, int32_t id)
 {
-    auto* field = dynamic_cast<plat::TextField*>(LControl::Find(view, id));
-    plat::Window* window = field ? field->GetWindow() : nullptr;
+    auto* field = dynamic_cast<platform::TextField*>(LControl::Find(view, id));
+    platform::Window* window = field ? field->GetWindow() : nullptr;
     // Focus in any other view (a multi-line editor included) is not this
     // field's editing.
     return window && window->FirstResponder() == field ? field : nullptr;

@@ -21,7 +21,7 @@ inline int Nearest(double v)
 
 // The control with the id under the view (or the window's view), when it is
 // of class T; found anew on every call.
-template <class T> T* Find(plat::View* view, int32_t id)
+template <class T> T* Find(platform::View* view, int32_t id)
 {
     return view ? dynamic_cast<T*>(LControl::Find(view, id)) : nullptr;
 }
@@ -37,7 +37,7 @@ inline double Scale(const LWindow* window)
 }
 
 // A rectangle in points with every edge on the nearest backing pixel.
-inline plat::Rect AlignToBacking(plat::Rect r, double scale)
+inline platform::Rect AlignToBacking(platform::Rect r, double scale)
 {
     double x0 = std::round(r.x * scale) / scale, y0 = std::round(r.y * scale) / scale;
     double x1 = std::round((r.x + r.width) * scale) / scale,
@@ -45,21 +45,21 @@ inline plat::Rect AlignToBacking(plat::Rect r, double scale)
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
-inline void AddToWindow(LWindow* window, plat::View* control)
+inline void AddToWindow(LWindow* window, platform::View* control)
 {
     window->view->AddSubview(control);
-    plat::ControlChanged(control);
+    platform::ControlChanged(control);
 }
 
 // A new control, once in its window, joins a dark window's appearance.
-inline void MakeDark(LWindow* window, plat::View* control)
+inline void MakeDark(LWindow* window, platform::View* control)
 {
     if (window && window->darkTheme)
         EnableDarkTheme(control, true);
 }
 
 // The creation placeholder of controls laid out later.
-inline constexpr plat::Rect kPlaceholder{0, -300, 500, 30};
+inline constexpr platform::Rect kPlaceholder{0, -300, 500, 30};
 
 // Copies UTF-8 text into a 260-byte buffer, cut to 259 bytes without
 // splitting a character.

@@ -11,7 +11,7 @@
 
 using namespace controls_detail;
 
-LCocoaDateTimeImpl::LCocoaDateTimeImpl(plat::Rect frame, LWindow* window) : plat::DatePicker(frame), pWindow(window)
+LCocoaDateTimeImpl::LCocoaDateTimeImpl(platform::Rect frame, LWindow* window) : platform::DatePicker(frame), pWindow(window)
 {
     darkTheme = window && window->darkTheme;
     // The current date and time, without a command.
@@ -43,42 +43,42 @@ void LCocoaDateTimeImpl::handleDatePickerChanged()
     SendCommandWithKey(this, &kCommandKeyDateChanged, pWindow);
 }
 
-void LCocoaDateTimeImpl::MouseDown(const plat::Event& e)
+void LCocoaDateTimeImpl::MouseDown(const platform::Event& e)
 {
     if (!IsEnabled())
         return;
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     LoseEditControlFocus(this);
-    if (plat::Window* w = GetWindow(); w && w->FirstResponder() != this)
+    if (platform::Window* w = GetWindow(); w && w->FirstResponder() != this)
         w->MakeFirstResponder(this);
-    plat::DatePicker::MouseDown(e);
+    platform::DatePicker::MouseDown(e);
 }
 
-void LCocoaDateTimeImpl::RightMouseDown(const plat::Event& e)
+void LCocoaDateTimeImpl::RightMouseDown(const platform::Event& e)
 {
     if (IsEnabled())
-        plat::DatePicker::RightMouseDown(e);
+        platform::DatePicker::RightMouseDown(e);
 }
 
-void LCocoaDateTimeImpl::KeyDown(const plat::Event& e)
+void LCocoaDateTimeImpl::KeyDown(const platform::Event& e)
 {
     if (IsEnabled())
-        plat::DatePicker::KeyDown(e);
+        platform::DatePicker::KeyDown(e);
 }
 
-void LCocoaDateTimeImpl::KeyUp(const plat::Event& e)
+void LCocoaDateTimeImpl::KeyUp(const platform::Event& e)
 {
     if (IsEnabled())
-        plat::DatePicker::KeyUp(e);
+        platform::DatePicker::KeyUp(e);
 }
 
-void LDateTime::Set(plat::View* view, const LDateTime* value)
+void LDateTime::Set(platform::View* view, const LDateTime* value)
 {
     if (value)
         LDateTimePicker::SetTime(view, value->seconds);
 }
 
-void LDateTime::SetNow(plat::View* view)
+void LDateTime::SetNow(platform::View* view)
 {
     LDateTimePicker::SetNow(view);
 }
@@ -87,26 +87,26 @@ LCocoaDateTimeImpl* LDateTimePicker::CreateAt(LWindow* window, int32_t id, int x
 {
     if (!window || !window->view)
         return nullptr;
-    plat::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
-    auto picker = plat::MakeRef<LCocoaDateTimeImpl>(r, window);
+    platform::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
+    auto picker = platform::MakeRef<LCocoaDateTimeImpl>(r, window);
     picker->setID(id);
     AddToWindow(window, picker.get());
     MakeDark(window, picker.get());
     return picker.get();
 }
 
-void LDateTimePicker::SetTime(plat::View* view, int64_t seconds)
+void LDateTimePicker::SetTime(platform::View* view, int64_t seconds)
 {
     if (auto* p = Find<LCocoaDateTimeImpl>(view, kTagEditorDateId))
         p->setDateTime(seconds);
 }
 
-void LDateTimePicker::SetNow(plat::View* view)
+void LDateTimePicker::SetNow(platform::View* view)
 {
     SetTime(view, int64_t(time(nullptr)));
 }
 
-int64_t LDateTimePicker::GetTime(plat::View* view, int32_t id)
+int64_t LDateTimePicker::GetTime(platform::View* view, int32_t id)
 {
     auto* p = Find<LCocoaDateTimeImpl>(view, id);
     return p ? p->Value() : 0;

@@ -11,20 +11,20 @@
 
 class LWindow;
 
-class LCocoaDateTimeImpl : public plat::DatePicker
+class LCocoaDateTimeImpl : public platform::DatePicker
 {
 public:
-    LCocoaDateTimeImpl(plat::Rect frame, LWindow* window);
+    LCocoaDateTimeImpl(platform::Rect frame, LWindow* window);
 
     void setID(int id) { SetTag(id); }
     // Seconds since 1970; no command follows.
     void setDateTime(int64_t seconds);
     void setEnabled(bool enabled) { SetEnabled(enabled); }
 
-    void MouseDown(const plat::Event& e) override;
-    void RightMouseDown(const plat::Event& e) override;
-    void KeyDown(const plat::Event& e) override;
-    void KeyUp(const plat::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
+    void KeyDown(const platform::Event& e) override;
+    void KeyUp(const platform::Event& e) override;
 
     LWindow* pWindow = nullptr;
     int8_t bDisableChangedCmd = 0;
@@ -43,8 +43,8 @@ struct LDateTime
     int64_t seconds = 0;
 
     // Control 10620 of the view (the tag editor's date) shows the moment.
-    static void Set(plat::View* view, const LDateTime* value);
-    static void SetNow(plat::View* view);
+    static void Set(platform::View* view, const LDateTime* value);
+    static void SetNow(platform::View* view);
 };
 
 struct LDateTimePicker
@@ -55,8 +55,8 @@ struct LDateTimePicker
     // moment, date and time shown.
     static LCocoaDateTimeImpl* CreateAt(LWindow* window, int32_t id, int x, int y, int width, int height);
     // The picker with id 10620 of the view; nothing without one.
-    static void SetTime(plat::View* view, int64_t seconds);
-    static void SetNow(plat::View* view);
+    static void SetTime(platform::View* view, int64_t seconds);
+    static void SetNow(platform::View* view);
     // Its moment; 0 without the picker.
-    static int64_t GetTime(plat::View* view, int32_t id = kTagEditorDateId);
+    static int64_t GetTime(platform::View* view, int32_t id = kTagEditorDateId);
 };

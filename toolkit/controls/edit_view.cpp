@@ -28,7 +28,7 @@ std::vector<size_t> ParagraphStarts(const std::u16string& t)
         return starts;
     starts.push_back(0);
     for (size_t i = 0; i < t.size(); ++i) {
-        if (!plat::IsLineBreak(t[i]))
+        if (!platform::IsLineBreak(t[i]))
             continue;
         if (t[i] == 13 && i + 1 < t.size() && t[i + 1] == 10)
             ++i;
@@ -40,7 +40,7 @@ std::vector<size_t> ParagraphStarts(const std::u16string& t)
 
 bool EndsWithBreak(const std::u16string& t)
 {
-    return !t.empty() && plat::IsLineBreak(t.back());
+    return !t.empty() && platform::IsLineBreak(t.back());
 }
 
 std::u16string FilterDigits(const std::u16string& s)
@@ -56,14 +56,14 @@ std::u16string MapCase(const std::u16string& s, bool upper)
 {
     std::u16string out = s;
     for (char16_t& c : out)
-        c = upper ? plat::UnicharToUpper(c) : plat::UnicharToLower(c);
+        c = upper ? platform::UnicharToUpper(c) : platform::UnicharToLower(c);
     return out;
 }
 
 std::u16string SpacesForBreaks(std::u16string s)
 {
     for (char16_t& c : s)
-        if (plat::IsLineBreak(c))
+        if (platform::IsLineBreak(c))
             c = u' ';
     return s;
 }
@@ -71,8 +71,8 @@ std::u16string SpacesForBreaks(std::u16string s)
 } // namespace
 
 
-LCocoaEditViewImpl::LCocoaEditViewImpl(plat::Rect frame, LWindow* window, LEditFlags flags)
-    : plat::TextView(frame), pWindow(window)
+LCocoaEditViewImpl::LCocoaEditViewImpl(platform::Rect frame, LWindow* window, LEditFlags flags)
+    : platform::TextView(frame), pWindow(window)
 {
     bIsTextChanged = false;
     bIsDoubleClick = false;
@@ -101,9 +101,9 @@ LCocoaEditViewImpl::~LCocoaEditViewImpl()
 
 
 
-plat::View* LCocoaEditViewImpl::Carrier()
+platform::View* LCocoaEditViewImpl::Carrier()
 {
-    for (plat::View* v = Superview(); v; v = v->Superview())
+    for (platform::View* v = Superview(); v; v = v->Superview())
         if (dynamic_cast<LCustomCocoaScrollView*>(v))
             return v;
     return this;
@@ -113,7 +113,7 @@ bool LCocoaEditViewImpl::SendKeyed(const void* key)
 {
     if (!pWindow)
         return false;
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     return SendCommandWithKey(Carrier(), key, pWindow);
 }
 
@@ -133,7 +133,7 @@ bool LCocoaEditViewImpl::setRTFText(const char* bytes, size_t length)
 {
     if (!bytes || length == 0)
         return false;
-    plat::StyledText styled;
+    platform::StyledText styled;
     if (!RtfToStyledText(std::string(bytes, length), &styled))
         return false;
     if (bIsSingleline)
@@ -212,13 +212,13 @@ int LCocoaEditViewImpl::getInt() const
 void LCocoaEditViewImpl::setReadonly(bool readOnly)
 {
     editable = !readOnly;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaEditViewImpl::setPrompt(const char* text)
 {
     placeholder = text ? text : "";
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaEditViewImpl::setEnabled(bool enabled)
@@ -232,13 +232,13 @@ void LCocoaEditViewImpl::setEnabled(bool enabled)
 void LCocoaEditViewImpl::setVerticalScroll(bool on)
 {
     verticallyScrolls = on;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaEditViewImpl::setHorizontalScroll(bool on)
 {
     horizontallyScrolls = on;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 // Edits and the change notice.
@@ -274,28 +274,28 @@ void LCocoaEditViewImpl::TextDidChange()
     bHandlingTextChange = true;
     bIsTextChanged = true;
     if (pWindow) {
-        plat::Ref<plat::View> keep(this);
-        plat::View* carrier = Carrier();
+        platform::Ref<platform::View> keep(this);
+        platform::View* carrier = Carrier();
         int32_t command = GetCommandId(carrier, &kCommandKeyTextChange);
         SendCommand(carrier, command != -1 ? command : carrier->Tag(), pWindow);
     }
     bHandlingTextChange = false;
 }
 
-void LCocoaEditViewImpl::KeyDown(const plat::Event& e)
+void LCocoaEditViewImpl::KeyDown(const platform::Event& e)
 {
     // A single-line editor swallows line breaks and tabs: nothing is
     // inserted and the focus stays.
-    if (bIsSingleline && (e.keyCode == plat::kKeyReturn || e.keyCode == plat::kKeyTab) &&
-        !(e.modifierFlags & (plat::kFlagCommand | plat::kFlagControl)))
+    if (bIsSingleline && (e.keyCode == platform::kKeyReturn || e.keyCode == platform::kKeyTab) &&
+        !(e.modifierFlags & (platform::kFlagCommand | platform::kFlagControl)))
         return;
-    plat::TextView::KeyDown(e);
+    platform::TextView::KeyDown(e);
 }
 
-void LCocoaEditViewImpl::KeyUp(const plat::Event& e)
+void LCocoaEditViewImpl::KeyUp(const platform::Event& e)
 {
     bValidSavedSelectionRange = false;
-    plat::TextView::KeyUp(e);
+    platform::TextView::KeyUp(e);
 }
 
 // Focus and selection.
@@ -365,13 +365,13 @@ bool LCocoaEditViewImpl::isSelectionSameCharProperties() const
 
 // Clicks.
 
-void LCocoaEditViewImpl::MouseDown(const plat::Event& e)
+void LCocoaEditViewImpl::MouseDown(const platform::Event& e)
 {
     if (!bEnabled)
         return;
     // The press is placed by the platform first: a click back inside the
     // kept selection keeps it; the kept selection is forgotten after.
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     platform::RunLoop::Post([keep] { static_cast<LCocoaEditViewImpl*>(keep.get())->bValidSavedSelectionRange = false; });
     if (e.clickCount >= 2) {
         bIsDoubleClick = true;
@@ -396,7 +396,7 @@ void LCocoaEditViewImpl::MouseDown(const plat::Event& e)
     });
 }
 
-void LCocoaEditViewImpl::RightMouseDown(const plat::Event&)
+void LCocoaEditViewImpl::RightMouseDown(const platform::Event&)
 {
     if (!bEnabled)
         return;
@@ -428,14 +428,14 @@ void LCocoaEditViewImpl::setBold(bool on, LRange r)
         return;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, on, r] { self->setBold(!on, r); });
-    SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.bold = on; });
+    SetCharStyles(r.location, r.length, [on](platform::CharStyle& s) { s.bold = on; });
 }
 
 bool LCocoaEditViewImpl::getBoldForRange(LRange r) const
 {
     if (r.length == 0)
         return typingStyle.bold;
-    return AllRuns(r, [](const plat::CharStyle& s) { return s.bold; });
+    return AllRuns(r, [](const platform::CharStyle& s) { return s.bold; });
 }
 
 void LCocoaEditViewImpl::setItalic(bool on, LRange r)
@@ -448,14 +448,14 @@ void LCocoaEditViewImpl::setItalic(bool on, LRange r)
         return;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, on, r] { self->setItalic(!on, r); });
-    SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.italic = on; });
+    SetCharStyles(r.location, r.length, [on](platform::CharStyle& s) { s.italic = on; });
 }
 
 bool LCocoaEditViewImpl::getItalicForRange(LRange r) const
 {
     if (r.length == 0)
         return typingStyle.italic;
-    return AllRuns(r, [](const plat::CharStyle& s) { return s.italic; });
+    return AllRuns(r, [](const platform::CharStyle& s) { return s.italic; });
 }
 
 void LCocoaEditViewImpl::setUnderline(bool on, LRange r)
@@ -468,14 +468,14 @@ void LCocoaEditViewImpl::setUnderline(bool on, LRange r)
         return;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, on, r] { self->setUnderline(!on, r); });
-    SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.underline = on; });
+    SetCharStyles(r.location, r.length, [on](platform::CharStyle& s) { s.underline = on; });
 }
 
 bool LCocoaEditViewImpl::getUnderlineForRange(LRange r) const
 {
     if (r.length == 0)
         return typingStyle.underline;
-    return AllRuns(r, [](const plat::CharStyle& s) { return s.underline; });
+    return AllRuns(r, [](const platform::CharStyle& s) { return s.underline; });
 }
 
 void LCocoaEditViewImpl::setStrikeOut(bool on, LRange r)
@@ -488,14 +488,14 @@ void LCocoaEditViewImpl::setStrikeOut(bool on, LRange r)
         return;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, on, r] { self->setStrikeOut(!on, r); });
-    SetCharStyles(r.location, r.length, [on](plat::CharStyle& s) { s.strike = on; });
+    SetCharStyles(r.location, r.length, [on](platform::CharStyle& s) { s.strike = on; });
 }
 
 bool LCocoaEditViewImpl::getStrikeOutForRange(LRange r) const
 {
     if (r.length == 0)
         return typingStyle.strike;
-    return AllRuns(r, [](const plat::CharStyle& s) { return s.strike; });
+    return AllRuns(r, [](const platform::CharStyle& s) { return s.strike; });
 }
 
 void LCocoaEditViewImpl::setFontSize(double size, LRange r)
@@ -510,12 +510,12 @@ void LCocoaEditViewImpl::setFontSize(double size, LRange r)
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo(
         [self, before, r] { self->setFontSize(before, r); });
-    SetCharStyles(r.location, r.length, [size](plat::CharStyle& s) { s.size = size; });
+    SetCharStyles(r.location, r.length, [size](platform::CharStyle& s) { s.size = size; });
 }
 
 double LCocoaEditViewImpl::getFontSizeForRange(LRange r) const
 {
-    const plat::CharStyle s = r.length == 0 ? typingStyle : CharStyleAt(size_t(r.location));
+    const platform::CharStyle s = r.length == 0 ? typingStyle : CharStyleAt(size_t(r.location));
     return s.size > 0 ? s.size : fontSize;
 }
 
@@ -536,12 +536,12 @@ void LCocoaEditViewImpl::setFont(const char* family, LRange r)
             self->setFont(previous.c_str(), r);
         });
     }
-    SetCharStyles(r.location, r.length, [name](plat::CharStyle& s) { s.family = name; });
+    SetCharStyles(r.location, r.length, [name](platform::CharStyle& s) { s.family = name; });
 }
 
 bool LCocoaEditViewImpl::getFontForRange(LRange r, char* family) const
 {
-    auto effective = [this](const plat::CharStyle& s) { return s.family.empty() ? fontFamily : s.family; };
+    auto effective = [this](const platform::CharStyle& s) { return s.family.empty() ? fontFamily : s.family; };
     std::string name;
     if (r.length == 0) {
         name = effective(typingStyle);
@@ -549,7 +549,7 @@ bool LCocoaEditViewImpl::getFontForRange(LRange r, char* family) const
         if (!RangeInside(r))
             return false;
         name = effective(CharStyles()[r.location]);
-        if (!AllRuns(r, [&](const plat::CharStyle& s) { return effective(s) == name; }))
+        if (!AllRuns(r, [&](const platform::CharStyle& s) { return effective(s) == name; }))
             return false;
     }
     if (family)
@@ -557,9 +557,9 @@ bool LCocoaEditViewImpl::getFontForRange(LRange r, char* family) const
     return true;
 }
 
-void LCocoaEditViewImpl::setFontColor(const plat::TextRgb* color, LRange r)
+void LCocoaEditViewImpl::setFontColor(const platform::TextRgb* color, LRange r)
 {
-    std::optional<plat::TextRgb> value;
+    std::optional<platform::TextRgb> value;
     if (color)
         value = *color;
     if (r.length == 0) {
@@ -568,25 +568,25 @@ void LCocoaEditViewImpl::setFontColor(const plat::TextRgb* color, LRange r)
     }
     if (!RangeInside(r))
         return;
-    std::optional<plat::TextRgb> before = CharStyleAt(size_t(r.location)).color;
+    std::optional<platform::TextRgb> before = CharStyleAt(size_t(r.location)).color;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, before, r] {
         self->setFontColor(before ? &*before : nullptr, r);
     });
-    SetCharStyles(r.location, r.length, [value](plat::CharStyle& s) { s.color = value; });
-    if (before.value_or(plat::TextRgb{}) != value.value_or(plat::TextRgb{}))
+    SetCharStyles(r.location, r.length, [value](platform::CharStyle& s) { s.color = value; });
+    if (before.value_or(platform::TextRgb{}) != value.value_or(platform::TextRgb{}))
         TextDidChange();
 }
 
-plat::TextRgb LCocoaEditViewImpl::getFontColorForRange(LRange r) const
+platform::TextRgb LCocoaEditViewImpl::getFontColorForRange(LRange r) const
 {
-    const plat::CharStyle s = r.length == 0 ? typingStyle : CharStyleAt(size_t(r.location));
-    return s.color.value_or(plat::TextRgb{});
+    const platform::CharStyle s = r.length == 0 ? typingStyle : CharStyleAt(size_t(r.location));
+    return s.color.value_or(platform::TextRgb{});
 }
 
-void LCocoaEditViewImpl::setBackColor(const plat::TextRgb* color, LRange r)
+void LCocoaEditViewImpl::setBackColor(const platform::TextRgb* color, LRange r)
 {
-    std::optional<plat::TextRgb> value;
+    std::optional<platform::TextRgb> value;
     if (color)
         value = *color;
     if (r.length == 0) {
@@ -595,40 +595,40 @@ void LCocoaEditViewImpl::setBackColor(const plat::TextRgb* color, LRange r)
     }
     if (!RangeInside(r))
         return;
-    std::optional<plat::TextRgb> before = CharStyleAt(size_t(r.location)).backColor;
+    std::optional<platform::TextRgb> before = CharStyleAt(size_t(r.location)).backColor;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
     undoMgr.RegisterUndo([self, before, r] {
         self->setBackColor(before ? &*before : nullptr, r);
     });
-    SetCharStyles(r.location, r.length, [value](plat::CharStyle& s) { s.backColor = value; });
+    SetCharStyles(r.location, r.length, [value](platform::CharStyle& s) { s.backColor = value; });
 }
 
-std::optional<plat::TextRgb> LCocoaEditViewImpl::getBackColorForRange(LRange r) const
+std::optional<platform::TextRgb> LCocoaEditViewImpl::getBackColorForRange(LRange r) const
 {
-    const plat::CharStyle s = r.length == 0 ? typingStyle : CharStyleAt(size_t(r.location));
+    const platform::CharStyle s = r.length == 0 ? typingStyle : CharStyleAt(size_t(r.location));
     return s.backColor;
 }
 
 // Paragraph attributes.
 
-plat::ParaStyle LCocoaEditViewImpl::ParagraphStyleAt(LRange range, bool* found) const
+platform::ParaStyle LCocoaEditViewImpl::ParagraphStyleAt(LRange range, bool* found) const
 {
     size_t start = 0, length = 0;
     ParagraphRange(size_t(range.location), size_t(range.length), &start, &length);
     *found = length > 0;
-    return length > 0 ? ParaStyles()[start] : plat::ParaStyle{};
+    return length > 0 ? ParaStyles()[start] : platform::ParaStyle{};
 }
 
-void LCocoaEditViewImpl::SetParagraph(LRange range, const std::function<void(plat::ParaStyle&)>& change,
+void LCocoaEditViewImpl::SetParagraph(LRange range, const std::function<void(platform::ParaStyle&)>& change,
                                       const std::function<void()>& registerInverse)
 {
     size_t start = 0, length = 0;
     ParagraphRange(size_t(range.location), size_t(range.length), &start, &length);
     if (length == 0)
         return;
-    plat::ParaStyle style = ParaStyles()[start];
+    platform::ParaStyle style = ParaStyles()[start];
     if (!style.set) {
-        style = plat::ParaStyle{};
+        style = platform::ParaStyle{};
         style.set = true;
         style.alignment = alignment;
     }
@@ -641,7 +641,7 @@ void LCocoaEditViewImpl::setFirstLineHeadIndent(double value, LRange r)
 {
     double before = getFirstLineHeadIndent(r);
     LCocoaEditViewImpl* self = this; // the history is the editor's own
-    SetParagraph(r, [value](plat::ParaStyle& p) { p.firstLineHeadIndent = value; },
+    SetParagraph(r, [value](platform::ParaStyle& p) { p.firstLineHeadIndent = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
                          self->setFirstLineHeadIndent(before, r);
@@ -659,7 +659,7 @@ void LCocoaEditViewImpl::setParagraphSpaceBefore(double value, LRange r)
 {
     double before = getParagraphSpaceBefore(r);
     LCocoaEditViewImpl* self = this; // the history is the editor's own
-    SetParagraph(r, [value](plat::ParaStyle& p) { p.spaceBefore = value; },
+    SetParagraph(r, [value](platform::ParaStyle& p) { p.spaceBefore = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
                          self->setParagraphSpaceBefore(before, r);
@@ -677,7 +677,7 @@ void LCocoaEditViewImpl::setParagraphSpaceAfter(double value, LRange r)
 {
     double before = getParagraphSpaceAfter(r);
     LCocoaEditViewImpl* self = this; // the history is the editor's own
-    SetParagraph(r, [value](plat::ParaStyle& p) { p.spaceAfter = value; },
+    SetParagraph(r, [value](platform::ParaStyle& p) { p.spaceAfter = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
                          self->setParagraphSpaceAfter(before, r);
@@ -696,7 +696,7 @@ void LCocoaEditViewImpl::setAlignmentX(int code, LRange r)
     int before = getAlignmentX(r);
     int value = code == 1 ? 1 : code == 2 ? 2 : 0;
     LCocoaEditViewImpl* self = this; // the history is the editor's own
-    SetParagraph(r, [value](plat::ParaStyle& p) { p.alignment = value; },
+    SetParagraph(r, [value](platform::ParaStyle& p) { p.alignment = value; },
                  [&] {
                      undoMgr.RegisterUndo([self, before, r] {
                          self->setAlignmentX(before < 0 ? 0 : before, r);
@@ -707,7 +707,7 @@ void LCocoaEditViewImpl::setAlignmentX(int code, LRange r)
 int LCocoaEditViewImpl::getAlignmentX(LRange r) const
 {
     bool found = false;
-    plat::ParaStyle p = ParagraphStyleAt(r, &found);
+    platform::ParaStyle p = ParagraphStyleAt(r, &found);
     if (!found)
         return 0;
     if (!p.set)
@@ -757,19 +757,19 @@ LCocoaEditViewImpl* LEditView::Create(LWindow* window, int32_t id, const LEditFl
 {
     if (!window || !window->view)
         return nullptr;
-    plat::Rect frame = AlignToBacking({double(x), double(y), double(w), double(h)}, Scale(window));
-    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(frame, id);
+    platform::Rect frame = AlignToBacking({double(x), double(y), double(w), double(h)}, Scale(window));
+    auto scroller = platform::MakeRef<LCustomCocoaScrollView>(frame, id);
     bool none = !flags.horizontalScroller && !flags.verticalScroller;
     scroller->SetHasScrollers(!none && flags.horizontalScroller, !none && flags.verticalScroller);
-    plat::Size content = scroller->ContentSize();
-    auto editor = plat::MakeRef<LCocoaEditViewImpl>(plat::Rect{0, 0, content.width, content.height}, window, flags);
+    platform::Size content = scroller->ContentSize();
+    auto editor = platform::MakeRef<LCocoaEditViewImpl>(platform::Rect{0, 0, content.width, content.height}, window, flags);
     scroller->SetSubView(editor.get());
     AddToWindow(window, scroller.get());
-    plat::ControlChanged(editor.get());
+    platform::ControlChanged(editor.get());
     return editor.get();
 }
 
-LCocoaEditViewImpl* LEditView::Find(plat::View* view, int32_t id)
+LCocoaEditViewImpl* LEditView::Find(platform::View* view, int32_t id)
 {
     auto* scroller = controls_detail::Find<LCustomCocoaScrollView>(view, id);
     return scroller ? dynamic_cast<LCocoaEditViewImpl*>(scroller->DocumentView()) : nullptr;

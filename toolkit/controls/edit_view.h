@@ -39,10 +39,10 @@ struct LRange
     bool operator==(const LRange& o) const { return location == o.location && length == o.length; }
 };
 
-class LCocoaEditViewImpl : public plat::TextView
+class LCocoaEditViewImpl : public platform::TextView
 {
 public:
-    LCocoaEditViewImpl(plat::Rect frame, LWindow* window, LEditFlags flags);
+    LCocoaEditViewImpl(platform::Rect frame, LWindow* window, LEditFlags flags);
     ~LCocoaEditViewImpl() override;
 
     void setID(int id) { SetTag(id); }
@@ -62,8 +62,8 @@ public:
     void setReadonly(bool readOnly);
     bool isTextChanged() const { return bIsTextChanged; }
     void setTextChanged(bool changed) { bIsTextChanged = changed; }
-    plat::UndoManager* undoManager() { return &undoMgr; }
-    plat::UndoManager* GetUndoManager() override { return &undoMgr; }
+    platform::UndoManager* undoManager() { return &undoMgr; }
+    platform::UndoManager* GetUndoManager() override { return &undoMgr; }
     const std::string& prompt() const { return placeholder; }
     void setPrompt(const char* text);
     bool isEnabled() const { return bEnabled; }
@@ -96,10 +96,10 @@ public:
     void setFont(const char* family, LRange range);
     // The family when the whole range has one (260-byte buffer), else false.
     bool getFontForRange(LRange range, char* family) const;
-    void setFontColor(const plat::TextRgb* color, LRange range);
-    plat::TextRgb getFontColorForRange(LRange range) const;
-    void setBackColor(const plat::TextRgb* color, LRange range);
-    std::optional<plat::TextRgb> getBackColorForRange(LRange range) const;
+    void setFontColor(const platform::TextRgb* color, LRange range);
+    platform::TextRgb getFontColorForRange(LRange range) const;
+    void setBackColor(const platform::TextRgb* color, LRange range);
+    std::optional<platform::TextRgb> getBackColorForRange(LRange range) const;
     // Paragraph attributes (widened to whole paragraphs), each undoable.
     void setFirstLineHeadIndent(double value, LRange range);
     double getFirstLineHeadIndent(LRange range) const;
@@ -111,12 +111,12 @@ public:
     int getAlignmentX(LRange range) const;
 
     // Mouse: presses counted by the platform (clickCount).
-    void MouseDown(const plat::Event& e) override;
-    void RightMouseDown(const plat::Event& e) override;
-    void KeyUp(const plat::Event& e) override;
-    void KeyDown(const plat::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
+    void KeyUp(const platform::Event& e) override;
+    void KeyDown(const platform::Event& e) override;
     // The single-click check waits for the platform's double-click interval.
-    static unsigned DoubleClickIntervalMs() { return plat::DoubleClickIntervalMs(); }
+    static unsigned DoubleClickIntervalMs() { return platform::DoubleClickIntervalMs(); }
 
     LWindow* pWindow = nullptr;
     bool bIsUppercase = false, bIsLowercase = false, bIsNumber = false;
@@ -125,7 +125,7 @@ public:
     bool bIsDoubleClick = false;
     uint32_t uTextMaximumLength = 4294967295u;
     bool bEnabled = true;
-    plat::UndoManager undoMgr;
+    platform::UndoManager undoMgr;
     LRange savedSelectionRange;
     bool bValidSavedSelectionRange = false;
     bool bHandlingTextChange = false;
@@ -141,13 +141,13 @@ protected:
 private:
     // The view carrying the control id and the command table: the
     // enclosing scroll view, else the editor.
-    plat::View* Carrier();
+    platform::View* Carrier();
     bool SendKeyed(const void* key);
     bool RangeInside(LRange r) const { return r.length > 0 && r.location + r.length <= Length(); }
     template <class Get> bool AllRuns(LRange r, Get get) const;
-    void SetParagraph(LRange range, const std::function<void(plat::ParaStyle&)>& change,
+    void SetParagraph(LRange range, const std::function<void(platform::ParaStyle&)>& change,
                       const std::function<void()>& registerInverse);
-    plat::ParaStyle ParagraphStyleAt(LRange range, bool* found) const;
+    platform::ParaStyle ParagraphStyleAt(LRange range, bool* found) const;
 
     uint32_t clickTimer_ = 0;
 };
@@ -159,13 +159,13 @@ struct LEditView
     static LCocoaEditViewImpl* Create(LWindow* window, int32_t id, const LEditFlags& flags, int x, int y, int w,
                                       int h);
     // The editor of the control with the id, when it is one.
-    static LCocoaEditViewImpl* Find(plat::View* view, int32_t id);
+    static LCocoaEditViewImpl* Find(platform::View* view, int32_t id);
     // The transcript editor of the speech-to-text window, addressed by these
     // without an id. Positions are UTF-16 units (SetSelection) or UTF-8
     // bytes (GetSelection).
     static constexpr int32_t kTranscriptId = 1012;
-    static void SetSelection(plat::View* view, int from, int to);
-    static void GetSelection(plat::View* view, int* from, int* to);
+    static void SetSelection(platform::View* view, int from, int to);
+    static void GetSelection(platform::View* view, int* from, int* to);
     // In UTF-16 units: of the editor, else of a text input 1012, else 0.
     static int GetTextLength(LWindow* window);
 };
@@ -173,5 +173,5 @@ struct LEditView
 // RTF of styled text: this editor's own attributes (fonts, sizes, bold,
 // italic, underline, strike-out, colours, paragraph indent, spacing and
 // alignment). Reading answers false for data that is not RTF.
-std::string StyledTextToRtf(const plat::StyledText& text, const std::string& defaultFamily, double defaultSize);
-bool RtfToStyledText(const std::string& rtf, plat::StyledText* out);
+std::string StyledTextToRtf(const platform::StyledText& text, const std::string& defaultFamily, double defaultSize);
+bool RtfToStyledText(const std::string& rtf, platform::StyledText* out);

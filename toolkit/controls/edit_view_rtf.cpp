@@ -45,10 +45,10 @@ void AppendEscaped(std::string& out, const std::u16string& text, size_t start, s
 
 } // namespace
 
-std::string StyledTextToRtf(const plat::StyledText& text, const std::string& defaultFamily, double defaultSize)
+std::string StyledTextToRtf(const platform::StyledText& text, const std::string& defaultFamily, double defaultSize)
 {
     std::vector<std::string> fonts{defaultFamily.empty() ? std::string("Sans") : defaultFamily};
-    std::vector<plat::TextRgb> colours;
+    std::vector<platform::TextRgb> colours;
     auto fontIndex = [&](const std::string& family) {
         // Entry 0 is the editor's own font: a named family never uses it.
         for (size_t i = 1; i < fonts.size(); ++i)
@@ -57,7 +57,7 @@ std::string StyledTextToRtf(const plat::StyledText& text, const std::string& def
         fonts.push_back(family);
         return int(fonts.size() - 1);
     };
-    auto colourIndex = [&](const plat::TextRgb& c) {
+    auto colourIndex = [&](const platform::TextRgb& c) {
         for (size_t i = 0; i < colours.size(); ++i)
             if (colours[i] == c)
                 return int(i + 1);
@@ -72,7 +72,7 @@ std::string StyledTextToRtf(const plat::StyledText& text, const std::string& def
     bool paragraphStart = true;
     while (i < t.size()) {
         if (paragraphStart) {
-            const plat::ParaStyle& p = i < text.paras.size() ? text.paras[i] : plat::ParaStyle{};
+            const platform::ParaStyle& p = i < text.paras.size() ? text.paras[i] : platform::ParaStyle{};
             body += "\\pard";
             if (p.set) {
                 body += p.alignment == 1 ? "\\qc" : p.alignment == 2 ? "\\qr" : "\\ql";
@@ -83,7 +83,7 @@ std::string StyledTextToRtf(const plat::StyledText& text, const std::string& def
             body += ' ';
             paragraphStart = false;
         }
-        if (plat::IsLineBreak(t[i])) {
+        if (platform::IsLineBreak(t[i])) {
             body += "\\par\n";
             if (t[i] == 13 && i + 1 < t.size() && t[i + 1] == 10)
                 ++i;
@@ -92,10 +92,10 @@ std::string StyledTextToRtf(const plat::StyledText& text, const std::string& def
             continue;
         }
         // One run: identical style, up to the paragraph's end.
-        const plat::CharStyle& s = i < text.chars.size() ? text.chars[i] : plat::CharStyle{};
+        const platform::CharStyle& s = i < text.chars.size() ? text.chars[i] : platform::CharStyle{};
         size_t end = i;
-        while (end < t.size() && !plat::IsLineBreak(t[end]) &&
-               (end < text.chars.size() ? text.chars[end] : plat::CharStyle{}) == s)
+        while (end < t.size() && !platform::IsLineBreak(t[end]) &&
+               (end < text.chars.size() ? text.chars[end] : platform::CharStyle{}) == s)
             ++end;
         body += '{';
         size_t controlsAt = body.size();
@@ -126,11 +126,11 @@ std::string StyledTextToRtf(const plat::StyledText& text, const std::string& def
     std::string out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
     for (size_t f = 0; f < fonts.size(); ++f) {
         out += "{\\f" + std::to_string(f) + "\\fnil ";
-        AppendEscaped(out, plat::ToUtf16(fonts[f]), 0, plat::ToUtf16(fonts[f]).size());
+        AppendEscaped(out, platform::ToUtf16(fonts[f]), 0, platform::ToUtf16(fonts[f]).size());
         out += ";}";
     }
     out += "}{\\colortbl;";
-    for (const plat::TextRgb& c : colours)
+    for (const platform::TextRgb& c : colours)
         out += "\\red" + std::to_string(Byte(c.r)) + "\\green" + std::to_string(Byte(c.g)) + "\\blue" +
                std::to_string(Byte(c.b)) + ";";
     out += "}\n" + body + "}";
@@ -141,8 +141,8 @@ namespace {
 
 struct ReaderState
 {
-    plat::CharStyle chars;
-    plat::ParaStyle para;
+    platform::CharStyle chars;
+    platform::ParaStyle para;
     int skip = 0; // 1: an ignored destination
     int fontTable = 0, colourTable = 0;
     int unicodeSkip = 1;
@@ -153,7 +153,7 @@ class RtfReader
 public:
     explicit RtfReader(const std::string& rtf) : s_(rtf) {}
 
-    bool Read(plat::StyledText* out)
+    bool Read(platform::StyledText* out)
     {
         size_t start = s_.find_first_not_of(" \t\r\n");
         if (start == std::string::npos || s_.compare(start, 5, "{\\rtf") != 0)
@@ -279,7 +279,7 @@ private:
 
     void EndFont()
     {
-        std::string name = plat::ToUtf8(fontName_);
+        std::string name = platform::ToUtf8(fontName_);
         while (!name.empty() && name.front() == ' ')
             name.erase(name.begin());
         if (fontNumber_ >= 0) {
@@ -327,9 +327,9 @@ private:
         } else if (w == "uc") {
             state.unicodeSkip = int(p);
         } else if (w == "plain") {
-            state.chars = plat::CharStyle{};
+            state.chars = platform::CharStyle{};
         } else if (w == "pard") {
-            state.para = plat::ParaStyle{};
+            state.para = platform::ParaStyle{};
         } else if (w == "fs") {
             state.chars.size = double(p) / 2.0;
         } else if (w == "b") {
@@ -357,13 +357,13 @@ private:
         }
     }
 
-    plat::ParaStyle& Para(ReaderState& state)
+    platform::ParaStyle& Para(ReaderState& state)
     {
         state.para.set = true;
         return state.para;
     }
 
-    std::optional<plat::TextRgb> Colour(int index) const
+    std::optional<platform::TextRgb> Colour(int index) const
     {
         // Entry 0 (before the first ';') is the automatic colour.
         if (index <= 0 || size_t(index) >= colours_.size())
@@ -382,19 +382,19 @@ private:
     const std::string& s_;
     size_t pos_ = 0;
     std::u16string text_;
-    std::vector<plat::CharStyle> chars_;
-    std::vector<plat::ParaStyle> paras_;
+    std::vector<platform::CharStyle> chars_;
+    std::vector<platform::ParaStyle> paras_;
     size_t paraStart_ = 0;
     std::vector<std::string> fonts_;
     std::u16string fontName_;
     int fontNumber_ = -1;
-    std::vector<plat::TextRgb> colours_;
-    plat::TextRgb colour_;
+    std::vector<platform::TextRgb> colours_;
+    platform::TextRgb colour_;
 };
 
 } // namespace
 
-bool RtfToStyledText(const std::string& rtf, plat::StyledText* out)
+bool RtfToStyledText(const std::string& rtf, platform::StyledText* out)
 {
     if (!out)
         return false;

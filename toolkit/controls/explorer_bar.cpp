@@ -135,7 +135,7 @@ void LExplorerBar::OnLayout(int y0, int width)
 {
     const double ux = charWidthPixels, uy = charHeightPixels;
     const int m = Units(ux, 2), b = Units(ux, 1.5), g = Units(uy, 0.59), inner = width - 2 * m;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     auto show = [v](int32_t id, bool on) {
         if (v)
             LControl::ShowView(LControl::Find(v, id), on);
@@ -214,7 +214,7 @@ void LExplorerBar::ScrollBy(int delta)
     if (!scroll.owner || !scroll.scrollView || !scroll.documentView)
         return;
     const double factor = GetBackingScaleFactor(view.get());
-    plat::Rect visible = scroll.documentView->VisibleRect();
+    platform::Rect visible = scroll.documentView->VisibleRect();
     const int current = int(visible.y * factor);
     scroll.scrollView->ScrollPoint({visible.x, (current - delta) / factor});
 }
@@ -234,14 +234,14 @@ void LExplorerBar::UpdateLayout()
     if (w == 0 || h == 0)
         return;
     if (!fixedWidth && !fixedHeight) {
-        plat::Rect frame = view->Frame();
+        platform::Rect frame = view->Frame();
         view->SetFrame({frame.x, frame.y, w / s, h / s});
         view->SetNeedsDisplay();
     } else if (scroll.scrollView) {
         scroll.contentWidth = w;
         scroll.contentHeight = h;
         if (scroll.documentView) {
-            plat::Rect doc = scroll.documentView->Frame();
+            platform::Rect doc = scroll.documentView->Frame();
             double clipWidth = scroll.scrollView->ContentSize().width;
             scroll.documentView->SetFrame({doc.x, doc.y, std::max(w / s, clipWidth), h / s});
             scroll.documentView->SetNeedsDisplay();

@@ -14,26 +14,26 @@ using namespace controls_detail;
 
 namespace {
 
-bool DarkWindow(plat::View* view)
+bool DarkWindow(platform::View* view)
 {
-    for (plat::View* v = view; v; v = v->Superview())
+    for (platform::View* v = view; v; v = v->Superview())
         if (LWindow* window = GetBoundWindow(v))
             return window->darkTheme;
     return false;
 }
 
-void ApplyColour(plat::HyperLink* link, LLinkColour c)
+void ApplyColour(platform::HyperLink* link, LLinkColour c)
 {
     link->linkRed = c.red / 255.0;
     link->linkGreen = c.green / 255.0;
     link->linkBlue = c.blue / 255.0;
     link->SetNeedsDisplay();
-    plat::ControlChanged(link);
+    platform::ControlChanged(link);
 }
 
 // Every press ends text editing first; then the address opens, or the id goes
 // to the window.
-void OnLinkPressed(plat::HyperLink* link)
+void OnLinkPressed(platform::HyperLink* link)
 {
     LoseEditControlFocus(link);
     if (!link->linkEnabled)
@@ -42,16 +42,16 @@ void OnLinkPressed(plat::HyperLink* link)
         OpenURL(link->url.c_str());
         return;
     }
-    for (plat::View* v = link; v; v = v->Superview())
+    for (platform::View* v = link; v; v = v->Superview())
         if (LWindow* window = GetBoundWindow(v)) {
             SendCommandWithExtraDetail(link, int32_t(link->Tag()), 0, window);
             return;
         }
 }
 
-plat::Ref<plat::HyperLink> MakeLink(LWindow* window, plat::Rect frame, int32_t id, const char* text)
+platform::Ref<platform::HyperLink> MakeLink(LWindow* window, platform::Rect frame, int32_t id, const char* text)
 {
-    auto link = plat::MakeRef<plat::HyperLink>(frame);
+    auto link = platform::MakeRef<platform::HyperLink>(frame);
     link->SetTag(id);
     link->text = text ? text : "";
     LLinkColour c = LinkColour(window->darkTheme, true);
@@ -108,44 +108,44 @@ void LHyperLink::CreateAt(LWindow* window, int32_t id, const char* text, const c
 {
     if (!window || !window->view)
         return;
-    plat::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
+    platform::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
     auto link = MakeLink(window, r, id, text);
     link->alignment = style == 1 ? 1 : style == 2 ? 2 : 0;
     AddToWindow(window, link.get());
     SetURL(window->view.get(), id, url);
 }
 
-void LHyperLink::SetURL(plat::View* view, int32_t id, const char* url)
+void LHyperLink::SetURL(platform::View* view, int32_t id, const char* url)
 {
-    if (auto* link = Find<plat::HyperLink>(view, id)) {
+    if (auto* link = Find<platform::HyperLink>(view, id)) {
         link->url = url && *url ? EscapeLinkAddress(url) : std::string();
-        plat::ControlChanged(link);
+        platform::ControlChanged(link);
     }
 }
 
-void LHyperLink::SetText(plat::View* view, int32_t id, const char* text)
+void LHyperLink::SetText(platform::View* view, int32_t id, const char* text)
 {
-    if (auto* link = Find<plat::HyperLink>(view, id)) {
+    if (auto* link = Find<platform::HyperLink>(view, id)) {
         link->SetText(text ? text : "");
-        plat::ControlChanged(link);
+        platform::ControlChanged(link);
     }
 }
 
-void LHyperLink::SetColor(plat::View* view, int32_t id, const LGuiColor& colour)
+void LHyperLink::SetColor(platform::View* view, int32_t id, const LGuiColor& colour)
 {
-    if (auto* link = Find<plat::HyperLink>(view, id))
+    if (auto* link = Find<platform::HyperLink>(view, id))
         ApplyColour(link, {colour.rgb.Red8(), colour.rgb.Green8(), colour.rgb.Blue8()});
 }
 
-void LHyperLink::SetUnderLine(plat::View* view, int32_t id, bool underline)
+void LHyperLink::SetUnderLine(platform::View* view, int32_t id, bool underline)
 {
-    if (auto* link = Find<plat::HyperLink>(view, id))
+    if (auto* link = Find<platform::HyperLink>(view, id))
         link->underline = underline;
 }
 
-void LHyperLink::SetEnabled(plat::View* view, int32_t id, bool enabled)
+void LHyperLink::SetEnabled(platform::View* view, int32_t id, bool enabled)
 {
-    auto* link = Find<plat::HyperLink>(view, id);
+    auto* link = Find<platform::HyperLink>(view, id);
     if (!link || link->linkEnabled == enabled)
         return;
     link->linkEnabled = enabled;

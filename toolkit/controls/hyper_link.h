@@ -9,7 +9,7 @@
 #include <string>
 
 class LWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -30,10 +30,10 @@ struct LHyperLink
     static void CreateAt(LWindow* window, int32_t id, const char* text, const char* url, int style, int x, int y,
                          int width, int height);
     // An empty or null text clears the address.
-    static void SetURL(plat::View* view, int32_t id, const char* url);
-    static void SetText(plat::View* view, int32_t id, const char* text);
-    static void SetColor(plat::View* view, int32_t id, const LGuiColor& colour);
+    static void SetURL(platform::View* view, int32_t id, const char* url);
+    static void SetText(platform::View* view, int32_t id, const char* text);
+    static void SetColor(platform::View* view, int32_t id, const LGuiColor& colour);
     // Takes effect with the next change of the text or colour.
-    static void SetUnderLine(plat::View* view, int32_t id, bool underline);
-    static void SetEnabled(plat::View* view, int32_t id, bool enabled);
+    static void SetUnderLine(platform::View* view, int32_t id, bool underline);
+    static void SetEnabled(platform::View* view, int32_t id, bool enabled);
 };

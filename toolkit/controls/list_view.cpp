@@ -33,8 +33,8 @@ constexpr double kDefaultTextTop = 20;
 struct RowDrag
 {
     LListViewDragHandler* handler = nullptr;
-    std::unique_ptr<plat::DragSession> session;
-    plat::Ref<plat::View> view;
+    std::unique_ptr<platform::DragSession> session;
+    platform::Ref<platform::View> view;
 };
 
 RowDrag& CurrentDrag()
@@ -83,7 +83,7 @@ const std::vector<std::string>& LCocoaListViewRowModel::writableTypes()
 
 // View.
 
-LCocoaListViewImpl::LCocoaListViewImpl(plat::Rect frame, LWindow* window)
+LCocoaListViewImpl::LCocoaListViewImpl(platform::Rect frame, LWindow* window)
     : LCocoaOutlineViewImpl(frame, window)
 {
 }
@@ -109,14 +109,14 @@ void LCocoaListViewImpl::setDefaultText(const char* text)
     _defaultText = text ? text : "";
     emptyText = _defaultText;
     SetNeedsDisplay();
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
-plat::Rect LCocoaListViewImpl::defaultTextRect() const
+platform::Rect LCocoaListViewImpl::defaultTextRect() const
 {
     if (_defaultText.empty() || NumberOfRows() > 0)
         return {};
-    plat::Rect visible = VisibleRect();
+    platform::Rect visible = VisibleRect();
     // The rows start below the header band.
     return {visible.x, HeaderHeight() + kDefaultTextTop, visible.width, visible.height};
 }
@@ -137,24 +137,24 @@ void LCocoaListViewImpl::setColumnEditable(int column, bool editable)
     ReloadData();
 }
 
-plat::Rect LCocoaListViewImpl::getCellBounds(int row, int column) const
+platform::Rect LCocoaListViewImpl::getCellBounds(int row, int column) const
 {
     if (auto* m = listManager())
         m->ReloadAndRestoreSelectionsNow(true);
     if (row < 0 || row >= NumberOfRows() || column < 0 || column >= ColumnCount())
         return {};
-    plat::Rect r = RectOfRow(row);
+    platform::Rect r = RectOfRow(row);
     double x = ColumnX(column), w = ColumnAt(column).width;
     if (column == 0 && listManager() && listManager()->hasCheckboxColumn())
         return {x + kCheckCellX, r.y, w - kCheckCellX, r.height};
     return {x, r.y, w, r.height};
 }
 
-plat::Rect LCocoaListViewImpl::getCheckBoxBounds(int row) const
+platform::Rect LCocoaListViewImpl::getCheckBoxBounds(int row) const
 {
     if (!listManager() || !listManager()->hasCheckboxColumn() || row < 0 || row >= NumberOfRows())
         return {};
-    plat::Rect r = RectOfRow(row);
+    platform::Rect r = RectOfRow(row);
     return {ColumnX(0), r.y, kCheckBoxWidth, r.height};
 }
 
@@ -164,7 +164,7 @@ LRectangle LCocoaListViewImpl::getRowBounds(int row) const
         m->ReloadAndRestoreSelectionsNow(true);
     if (row < 0 || row >= NumberOfRows())
         return {};
-    plat::Rect r = RectOfRow(row);
+    platform::Rect r = RectOfRow(row);
     double scale = GetBackingScaleFactor(this);
     auto x = int32_t(r.x * scale), y = int32_t(r.y * scale);
     auto w = int32_t(r.width * scale), h = int32_t(r.height * scale);
@@ -175,7 +175,7 @@ void LCocoaListViewImpl::setBackgroundImage(const LGuiImage* image)
 {
     backgroundImage = image ? image->Image() : nullptr;
     SetNeedsDisplay();
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
 void LCocoaListViewImpl::setMouseHoverHandler(LListviewMouseHoverHandler* handler)
@@ -187,17 +187,17 @@ void LCocoaListViewImpl::setMouseHoverHandler(LListviewMouseHoverHandler* handle
     }
     tracksHover = handler != nullptr;
     if (handler) {
-        trackingArea = plat::MakeRef<plat::TrackingArea>(
+        trackingArea = platform::MakeRef<platform::TrackingArea>(
             Bounds(),
-            plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
-                plat::kTrackAssumeInside | plat::kTrackInVisibleRect,
+            platform::kTrackEnterExit | platform::kTrackMoved | platform::kTrackActiveInKeyWindow |
+                platform::kTrackAssumeInside | platform::kTrackInVisibleRect,
             this);
         AddTrackingArea(trackingArea.get());
     }
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
-void LCocoaListViewImpl::Hovered(int row, int displayColumn, plat::Point inWindow)
+void LCocoaListViewImpl::Hovered(int row, int displayColumn, platform::Point inWindow)
 {
     if (!pHoverHandler)
         return;
@@ -207,7 +207,7 @@ void LCocoaListViewImpl::Hovered(int row, int displayColumn, plat::Point inWindo
     }
     LPoint px;
     if (pWindow && pWindow->view) {
-        plat::Point p = pWindow->view->ConvertPointFromWindow(inWindow);
+        platform::Point p = pWindow->view->ConvertPointFromWindow(inWindow);
         double scale = GetBackingScaleFactor(pWindow->view.get());
         px = {int32_t(p.x * scale), int32_t(p.y * scale)};
     }
@@ -220,7 +220,7 @@ void LCocoaListViewImpl::HoverExited()
         pHoverHandler->OnHoverExit();
 }
 
-void LCocoaListViewImpl::RightMouseDown(const plat::Event& e)
+void LCocoaListViewImpl::RightMouseDown(const platform::Event& e)
 {
     // The key may sit on the list or on the scroll view that carries its id.
     if (pWindow && (SendCommandWithKey(this, &kCommandKeyRightClick, pWindow) ||
@@ -269,11 +269,11 @@ bool LCocoaListViewImpl::BecomeFirstResponder()
 
 // Clickable button.
 
-void LCocoaListViewClickableButton::MouseDown(const plat::Event& e)
+void LCocoaListViewClickableButton::MouseDown(const platform::Event& e)
 {
     tracking_ = false;
     handedOn_ = false;
-    if (e.modifierFlags & (plat::kFlagShift | plat::kFlagCommand)) {
+    if (e.modifierFlags & (platform::kFlagShift | platform::kFlagCommand)) {
         // The list extends its selection.
         handedOn_ = true;
         View::MouseDown(e);
@@ -283,7 +283,7 @@ void LCocoaListViewClickableButton::MouseDown(const plat::Event& e)
     firstPress_ = e;
 }
 
-void LCocoaListViewClickableButton::MouseDragged(const plat::Event& e)
+void LCocoaListViewClickableButton::MouseDragged(const platform::Event& e)
 {
     if (handedOn_) {
         View::MouseDragged(e);
@@ -298,7 +298,7 @@ void LCocoaListViewClickableButton::MouseDragged(const plat::Event& e)
     View::MouseDragged(e);
 }
 
-void LCocoaListViewClickableButton::MouseUp(const plat::Event& e)
+void LCocoaListViewClickableButton::MouseUp(const platform::Event& e)
 {
     bool handed = handedOn_, tracking = tracking_;
     tracking_ = handedOn_ = false;
@@ -321,7 +321,7 @@ LCocoaListViewManager::LCocoaListViewManager(LCocoaListViewImpl* view, const LVC
         if (i == 0)
             nszColumn0ID = id;
         dictAlign[id] = int(columns[i].alignment);
-        plat::TableColumn c;
+        platform::TableColumn c;
         c.identifier = id;
         c.title = columns[i].name;
         c.alignment = int(columns[i].alignment);
@@ -743,7 +743,7 @@ void LCocoaListViewManager::setColumnHeaderTitle(const char* title, int column)
     if (t < 0)
         return;
     listView->ColumnAt(t).title = title ? title : "";
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
 void LCocoaListViewManager::showHeader(bool show)
@@ -751,12 +751,12 @@ void LCocoaListViewManager::showHeader(bool show)
     if (!listView)
         return;
     listView->headerVisible = show;
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
-plat::Rect LCocoaListViewManager::getHeaderItemRect() const
+platform::Rect LCocoaListViewManager::getHeaderItemRect() const
 {
-    return listView && listView->headerVisible ? listView->HeaderRect() : plat::Rect{};
+    return listView && listView->headerVisible ? listView->HeaderRect() : platform::Rect{};
 }
 
 void LCocoaListViewManager::adjustColumns(const LVColDynamicGlobal* columns)
@@ -780,7 +780,7 @@ void LCocoaListViewManager::adjustColumns(const LVColDynamicGlobal* columns)
             }
         if (found < 0)
             continue;
-        plat::TableColumn& c = listView->ColumnAt(found);
+        platform::TableColumn& c = listView->ColumnAt(found);
         c.minWidth = 8.0 * columns[i].width - 12;
         if (columns[i].stretch) {
             ++stretchers;
@@ -833,7 +833,7 @@ void LCocoaListViewManager::saveColumnWidths(const char* section) const
         return;
     int number = 0;
     for (int t = 0; t < listView->ColumnCount(); ++t) {
-        const plat::TableColumn& c = listView->ColumnAt(t);
+        const platform::TableColumn& c = listView->ColumnAt(t);
         if (c.hidden)
             continue;
         char key[32];
@@ -850,7 +850,7 @@ void LCocoaListViewManager::loadColumnWidths(const char* section)
         return;
     int number = 0;
     for (int t = 0; t < listView->ColumnCount(); ++t) {
-        plat::TableColumn& c = listView->ColumnAt(t);
+        platform::TableColumn& c = listView->ColumnAt(t);
         if (c.hidden)
             continue;
         char key[32];
@@ -881,7 +881,7 @@ void LCocoaListViewManager::sortRowsUsingColumn(int column)
     int t = tableColumn(column);
     if (t < 0)
         return;
-    const plat::TableColumn& c = listView->ColumnAt(t);
+    const platform::TableColumn& c = listView->ColumnAt(t);
     listView->SetSortDescriptors({});
     listView->SetSortDescriptors({{c.sortKey, c.sortAscending}});
 }
@@ -891,7 +891,7 @@ void LCocoaListViewManager::sortRowsUsingColumn(int column, bool ascending)
     int t = tableColumn(column);
     if (t < 0)
         return;
-    plat::TableColumn& c = listView->ColumnAt(t);
+    platform::TableColumn& c = listView->ColumnAt(t);
     c.sortAscending = ascending;
     bool wasIgnoring = bIgnoreSelectionChangeNotification;
     bIgnoreSelectionChangeNotification = true;
@@ -914,7 +914,7 @@ bool LCocoaListViewManager::isSortAscending() const
 }
 
 int LCocoaListViewManager::compareRows(const LCocoaOutlineViewRowModel& a, const LCocoaOutlineViewRowModel& b,
-                                       const plat::SortDescriptor& d)
+                                       const platform::SortDescriptor& d)
 {
     if (!pSorter)
         return LCocoaOutlineViewManager::compareRows(a, b, d);
@@ -965,13 +965,13 @@ void LCocoaListViewManager::showCheck(int row, bool show)
         listView->ReloadData();
 }
 
-void LCocoaListViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
+void LCocoaListViewManager::fillRows(std::vector<platform::OutlineRow>* rows)
 {
     LCocoaOutlineViewManager::fillRows(rows);
     int counter = -1;
     std::function<void(LTreeNode*)> walk = [&](LTreeNode* parent) {
         for (const auto& c : parent->children) {
-            plat::OutlineRow& r = (*rows)[++counter];
+            platform::OutlineRow& r = (*rows)[++counter];
             r.hasCheckBox = _hasCheckboxColumn;
             r.checked = c->row->_checkboxState;
             r.checkBoxShown = c->row->_showCheckBox;
@@ -1023,17 +1023,17 @@ void LCocoaListViewManager::setLvDragHandler(LListViewDragHandler* handler)
     updateRowsDraggable();
 }
 
-plat::Point LCocoaListViewManager::screenPointsToWindowPixels(plat::Point screen) const
+platform::Point LCocoaListViewManager::screenPointsToWindowPixels(platform::Point screen) const
 {
     if (!pWindow || !pWindow->view || !pWindow->view->GetWindow())
         return {0, 0};
-    plat::Window* native = pWindow->view->GetWindow();
-    plat::Point p = pWindow->view->ConvertPointFromWindow(native->ConvertPointFromScreen(screen));
+    platform::Window* native = pWindow->view->GetWindow();
+    platform::Point p = pWindow->view->ConvertPointFromWindow(native->ConvertPointFromScreen(screen));
     double scale = GetBackingScaleFactor(pWindow->view.get());
     return {std::floor(p.x * scale + 0.5), std::floor(p.y * scale + 0.5)};
 }
 
-plat::Pasteboard* LCocoaListViewManager::dragPasteboard() const
+platform::Pasteboard* LCocoaListViewManager::dragPasteboard() const
 {
     RowDrag& d = CurrentDrag();
     return d.session && d.view.get() == listView ? d.session->Info().GetPasteboard() : nullptr;
@@ -1046,7 +1046,7 @@ void LCocoaListViewManager::updateRowsDraggable()
         listView->rowsDraggable = true;
 }
 
-plat::DragSession* LCocoaListViewManager::dragSession() const
+platform::DragSession* LCocoaListViewManager::dragSession() const
 {
     RowDrag& d = CurrentDrag();
     if (d.session && d.view.get() == listView)
@@ -1067,14 +1067,14 @@ void LCocoaListViewManager::dragBegan(const std::vector<int>& rows)
         if (LTreeNodeRef n = refOfNode(treeNodeOfRow(r)))
             draggedNodes.push_back(n);
     // Each row offers the one type, answering the type itself.
-    auto pasteboard = plat::Pasteboard::Create();
+    auto pasteboard = platform::Pasteboard::Create();
     for (size_t i = 0; i < draggedNodes.size(); ++i)
         pasteboard->PutItemFlavor(i + 1, kListViewRowType, kListViewRowType, std::strlen(kListViewRowType));
     RowDrag& d = CurrentDrag();
     d.handler = pDragHandler;
     d.view = listView;
-    d.session = std::make_unique<plat::DragSession>(plat::MakeRef<plat::DraggingInfo>(
-        pasteboard, true, plat::kDragOperationMove | plat::kDragOperationCopy));
+    d.session = std::make_unique<platform::DragSession>(platform::MakeRef<platform::DraggingInfo>(
+        pasteboard, true, platform::kDragOperationMove | platform::kDragOperationCopy));
     pDragHandler->OnBeginDrag(listId());
     std::vector<int> again;
     for (const auto& n : draggedNodes)
@@ -1083,7 +1083,7 @@ void LCocoaListViewManager::dragBegan(const std::vector<int>& rows)
     listView->SelectRows(again, false);
 }
 
-void LCocoaListViewManager::dragMoved(plat::Point screen)
+void LCocoaListViewManager::dragMoved(platform::Point screen)
 {
     if (!CurrentDrag().session || CurrentDrag().view.get() != listView) {
         LCocoaOutlineViewManager::dragMoved(screen);
@@ -1091,14 +1091,14 @@ void LCocoaListViewManager::dragMoved(plat::Point screen)
     }
     if (!pDragHandler || draggedNodes.empty())
         return;
-    plat::Point px = screenPointsToWindowPixels(screen);
+    platform::Point px = screenPointsToWindowPixels(screen);
     pDragHandler->OnDragMove(listId(), int32_t(px.x), int32_t(px.y));
     RowDrag& d = CurrentDrag();
     if (d.session && listView->GetWindow())
         d.session->Move(listView->GetWindow(), listView->GetWindow()->ConvertPointFromScreen(screen));
 }
 
-void LCocoaListViewManager::dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen)
+void LCocoaListViewManager::dragEnded(int rowUnderPoint, platform::Point inView, platform::Point screen)
 {
     if (!CurrentDrag().session || CurrentDrag().view.get() != listView) {
         LCocoaOutlineViewManager::dragEnded(rowUnderPoint, inView, screen);
@@ -1114,7 +1114,7 @@ void LCocoaListViewManager::dragEnded(int rowUnderPoint, plat::Point inView, pla
     int32_t id = listId();
     LListViewDragHandler* handler = pDragHandler;
     handler->OnDropRow(id, dropRow);
-    plat::Point px = screenPointsToWindowPixels(screen);
+    platform::Point px = screenPointsToWindowPixels(screen);
     handler->OnEndDrag(id, int32_t(px.x), int32_t(px.y));
     RowDrag& d = CurrentDrag();
     // The drag source forgets a drag that is this one or none.
@@ -1160,7 +1160,7 @@ void LCocoaListViewManager::setDropDownColumns(const LVDropDownCol* columns)
     for (int c = 0; c < columnCount(); ++c)
         if (int t = tableColumn(c); t >= 0)
             listView->ColumnAt(t).dropDown = dropDownColumns[c];
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
 bool LCocoaListViewManager::isDropDownColumn(int column) const
@@ -1174,7 +1174,7 @@ LCocoaPullDownListImpl* LCocoaListViewManager::openDropDown(int row, int column)
     if (!r || !isDropDownColumn(column))
         return nullptr;
     std::string title = r->textForColumn(arrColumnIDs[column]);
-    _openedPDL = plat::MakeRef<LCocoaPullDownListImpl>(plat::Rect{0, 0, 100, 20}, pWindow);
+    _openedPDL = platform::MakeRef<LCocoaPullDownListImpl>(platform::Rect{0, 0, 100, 20}, pWindow);
     _openedRow = row;
     _openedColumn = column;
     if (!pDropDownHandler) {
@@ -1208,29 +1208,29 @@ void LCocoaListViewManager::closeDropDown()
 
 namespace {
 LCocoaListViewImpl* CreateList(LWindow* window, int32_t id, const LListFlags& flags,
-                               const LVColDynamicGlobal* columns, const char* section, plat::Rect frame,
+                               const LVColDynamicGlobal* columns, const char* section, platform::Rect frame,
                                bool horizontal)
 {
     if (!window || !window->view)
         return nullptr;
-    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(frame, id);
+    auto scroller = platform::MakeRef<LCustomCocoaScrollView>(frame, id);
     scroller->SetHasScrollers(horizontal, true);
     scroller->EnableDarkTheme(window->darkTheme);
-    plat::Size content = scroller->ContentSize();
-    auto view = plat::MakeRef<LCocoaListViewImpl>(plat::Rect{0, 0, content.width, content.height}, window);
+    platform::Size content = scroller->ContentSize();
+    auto view = platform::MakeRef<LCocoaListViewImpl>(platform::Rect{0, 0, content.width, content.height}, window);
     view->setID(id);
     view->setDefaultSettingsAndFlags(flags);
     scroller->SetSubView(view.get());
     view->setScrollView(scroller.get());
-    auto manager = plat::MakeRef<LCocoaListViewManager>(view.get(), columns, section, window);
+    auto manager = platform::MakeRef<LCocoaListViewManager>(view.get(), columns, section, window);
     manager->adjustColumns(columns);
     view->setManager(manager.get());
     manager->settingsSection = section ? section : "";
-    plat::RegisterDragTypes(view.get(), {plat::uti::kFileURL, kListViewRowType});
+    platform::RegisterDragTypes(view.get(), {platform::uti::kFileURL, kListViewRowType});
     controls_detail::AddToWindow(window, scroller.get());
     // Every way of making a list gives it the window's dark look.
     controls_detail::MakeDark(window, view.get());
-    plat::ControlChanged(view.get());
+    platform::ControlChanged(view.get());
     return view.get();
 }
 } // namespace
@@ -1239,7 +1239,7 @@ LCocoaListViewImpl* LListView::CreateAt(LWindow* window, int32_t id, const LList
                                         const LVColDynamicGlobal* columns, const char* section, int x, int y,
                                         int width, int height)
 {
-    plat::Rect frame = controls_detail::AlignToBacking({double(x), double(y), double(width), double(height)},
+    platform::Rect frame = controls_detail::AlignToBacking({double(x), double(y), double(width), double(height)},
                                                        controls_detail::Scale(window));
     return CreateList(window, id, flags, columns, section, frame, true);
 }
@@ -1250,13 +1250,13 @@ LCocoaListViewImpl* LListView::Create(LWindow* window, int32_t id, const LListFl
     return CreateList(window, id, flags, columns, section, {0, 0, 500, 30}, !flags.noHorizontalScroller);
 }
 
-LCocoaListViewImpl* LListView::Find(plat::View* view, int32_t id)
+LCocoaListViewImpl* LListView::Find(platform::View* view, int32_t id)
 {
     auto* scroller = controls_detail::Find<LCustomCocoaScrollView>(view, id);
     return scroller ? dynamic_cast<LCocoaListViewImpl*>(scroller->DocumentView()) : nullptr;
 }
 
-LCocoaListViewManager* LListView::Manager(plat::View* view, int32_t id)
+LCocoaListViewManager* LListView::Manager(platform::View* view, int32_t id)
 {
     LCocoaListViewImpl* list = Find(view, id);
     return list ? list->listManager() : nullptr;
@@ -1267,7 +1267,7 @@ void LListView::Destroy(LWindow* window, int32_t id)
     LCocoaListViewImpl* list = Find(window ? window->view.get() : nullptr, id);
     if (!list)
         return;
-    plat::Ref<LCocoaListViewManager> m(list->listManager());
+    platform::Ref<LCocoaListViewManager> m(list->listManager());
     if (m) {
         m->destroyClickHandler();
         std::string section = m->settingsSection;
@@ -1280,11 +1280,11 @@ void LListView::Destroy(LWindow* window, int32_t id)
         m->setLvDragHandler(nullptr);
         m->setAsyncValid(false);
     }
-    plat::Ref<plat::View> scroller(list->scrollView());
+    platform::Ref<platform::View> scroller(list->scrollView());
     list->setManager(nullptr);
     if (scroller)
         scroller->RemoveFromSuperview();
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
 void LListView::SetDragHandler(LWindow* window, int32_t id, LListViewDragHandler* handler)

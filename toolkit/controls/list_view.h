@@ -140,7 +140,7 @@ struct LVIterator
 // Ending it reports one selection change for what the deletions did.
 struct LListViewSelectionIterator
 {
-    LListViewSelectionIterator(plat::View* view, int32_t id);
+    LListViewSelectionIterator(platform::View* view, int32_t id);
     ~LListViewSelectionIterator();
     LListViewSelectionIterator(const LListViewSelectionIterator&) = delete;
     LListViewSelectionIterator& operator=(const LListViewSelectionIterator&) = delete;
@@ -163,7 +163,7 @@ public:
 class LCocoaListViewImpl : public LCocoaOutlineViewImpl
 {
 public:
-    LCocoaListViewImpl(plat::Rect frame, LWindow* window);
+    LCocoaListViewImpl(platform::Rect frame, LWindow* window);
     void setDefaultSettingsAndFlags(const LListFlags& flags);
     LCocoaListViewManager* listManager() const;
 
@@ -172,7 +172,7 @@ public:
     void setDefaultText(const char* text);
     // Where the default text is drawn (the visible area from 20 points down);
     // empty while there are rows or no text.
-    plat::Rect defaultTextRect() const;
+    platform::Rect defaultTextRect() const;
     // Edits a cell (display column).
     void editItem(int row, int column);
     // Makes a column's cells (display column) editable or not; they edit
@@ -180,8 +180,8 @@ public:
     void setColumnEditable(int column, bool editable);
     // The cell's rectangle in points; with the check-box column, the first
     // column's cell starts right of the check box.
-    plat::Rect getCellBounds(int row, int column) const;
-    plat::Rect getCheckBoxBounds(int row) const;
+    platform::Rect getCellBounds(int row, int column) const;
+    platform::Rect getCheckBoxBounds(int row) const;
     // The row's frame in backing pixels of the view; all zero for no row.
     LRectangle getRowBounds(int row) const;
 
@@ -193,16 +193,16 @@ public:
 
     std::string _defaultText;
     LListviewMouseHoverHandler* pHoverHandler = nullptr;
-    plat::Ref<plat::TrackingArea> trackingArea;
+    platform::Ref<platform::TrackingArea> trackingArea;
 
     // The command stored under the right-click key goes out at once; without
     // one the press goes on.
-    void RightMouseDown(const plat::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
     // After the outline's own focus handling, the set-focus key's command.
     bool BecomeFirstResponder() override;
 
 protected:
-    void Hovered(int row, int displayColumn, plat::Point inWindow) override;
+    void Hovered(int row, int displayColumn, platform::Point inWindow) override;
     void HoverExited() override;
     std::vector<std::string> DropDownOpened(int row, int column, int* selected) override;
     void DropDownChosen(int index) override;
@@ -212,18 +212,18 @@ protected:
 // A button inside a list cell that leaves the list its row gestures: a press
 // with Shift or Command, and a press dragged out of the button, go to the
 // list; a press released without leaving it sends the action.
-class LCocoaListViewClickableButton : public plat::Button
+class LCocoaListViewClickableButton : public platform::Button
 {
 public:
-    using plat::Button::Button;
-    void MouseDown(const plat::Event& e) override;
-    void MouseDragged(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
+    using platform::Button::Button;
+    void MouseDown(const platform::Event& e) override;
+    void MouseDragged(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
 
 private:
     bool tracking_ = false;
     bool handedOn_ = false;
-    plat::Event firstPress_;
+    platform::Event firstPress_;
 };
 
 class LCocoaListViewManager : public LCocoaOutlineViewManager
@@ -275,7 +275,7 @@ public:
     void setColumnHeaderTitle(const char* title, int column);
     void showHeader(bool show);
     // The header band in points; all zero without a header.
-    plat::Rect getHeaderItemRect() const;
+    platform::Rect getHeaderItemRect() const;
     void adjustColumns(const LVColDynamicGlobal* columns);
     // The first count columns keep their widths and the stretch column takes
     // what is left of the visible width (at least minWidth pixels).
@@ -319,23 +319,23 @@ public:
     void setDoubleClickCommandOwn(int32_t command) { _doubleClickCommand = command; }
 
     // The pasteboard of the row drag in progress; null when none.
-    plat::Pasteboard* dragPasteboard() const;
+    platform::Pasteboard* dragPasteboard() const;
     // The dragging object of this list's row drag in progress; null when none.
-    plat::DragSession* dragSession() const override;
+    platform::DragSession* dragSession() const override;
     const char* rowPasteboardType() const override { return kListViewRowType; }
 
     // Hooks.
-    void fillRows(std::vector<plat::OutlineRow>* rows) override;
+    void fillRows(std::vector<platform::OutlineRow>* rows) override;
     void rowClicked(int row, int clickCount) override;
     void checkToggled(int row) override;
     void dragBegan(const std::vector<int>& rows) override;
-    void dragMoved(plat::Point screen) override;
-    void dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen) override;
+    void dragMoved(platform::Point screen) override;
+    void dragEnded(int rowUnderPoint, platform::Point inView, platform::Point screen) override;
     bool canEditCell(int row, int column) override;
     void handleBeginEditing(int row, int column) override;
     void handleEndEditing(int row, int column, const std::string& text) override;
     int compareRows(const LCocoaOutlineViewRowModel& a, const LCocoaOutlineViewRowModel& b,
-                    const plat::SortDescriptor& descriptor) override;
+                    const platform::SortDescriptor& descriptor) override;
     bool rowClicksAreOwn() const override { return true; }
 
 protected:
@@ -348,7 +348,7 @@ public:
     LListViewDragHandler* pDragHandler = nullptr;
     LListViewDropDownHandler* pDropDownHandler = nullptr;
     bool _hasCheckboxColumn = false;
-    plat::Ref<LCocoaPullDownListImpl> _openedPDL;
+    platform::Ref<LCocoaPullDownListImpl> _openedPDL;
     int _openedRow = -1, _openedColumn = -1;
     std::vector<double> minWidths; // per definition
     std::vector<bool> dropDownColumns;
@@ -357,7 +357,7 @@ public:
 
 private:
     int tableColumn(int column) const; // display index, -1 when none
-    plat::Point screenPointsToWindowPixels(plat::Point screen) const;
+    platform::Point screenPointsToWindowPixels(platform::Point screen) const;
     int addPrepared(std::shared_ptr<LCocoaListViewRowModel> row, LTreeNode* parent, bool canHaveChildRows,
                     bool expanded, int alternateImage, bool withData);
     std::shared_ptr<LCocoaListViewRowModel> makeRow(const char* const* texts, int textCount, uint64_t data,
@@ -376,8 +376,8 @@ struct LListView
     // layout; no horizontal scroller when the flags say so.
     static LCocoaListViewImpl* Create(LWindow* window, int32_t id, const LListFlags& flags,
                                       const LVColDynamicGlobal* columns, const char* section);
-    static LCocoaListViewImpl* Find(plat::View* view, int32_t id);
-    static LCocoaListViewManager* Manager(plat::View* view, int32_t id);
+    static LCocoaListViewImpl* Find(platform::View* view, int32_t id);
+    static LCocoaListViewManager* Manager(platform::View* view, int32_t id);
     // Saves the widths, detaches the drag handler and removes the list.
     static void Destroy(LWindow* window, int32_t id);
     static void SetDragHandler(LWindow* window, int32_t id, LListViewDragHandler* handler);
@@ -393,50 +393,50 @@ struct LListView
     static LCocoaListViewImpl* CreateAt(LWindow* window, int32_t id, const LListFlags* flags, int x, int y,
                                         int width, int height);
     static void InitColumns(LWindow* window, int32_t id, const LVColDynamicGlobal* columns, const char* key);
-    static void AdjustColumns(plat::View* view, int32_t id, const LVColDynamicGlobal* columns);
+    static void AdjustColumns(platform::View* view, int32_t id, const LVColDynamicGlobal* columns);
     static void SetRect(LWindow* window, int32_t id, int x, int y, int width, int height);
     static void EndUpdates(LWindow* window, int32_t id);
-    static void DetachManager(plat::View* view, int32_t id);
-    static void Destroy(plat::View* view, int32_t id, const char* key);
-    static void SetHasCheckboxColumn(plat::View* view, int32_t id);
-    static void SetImages(plat::View* view, int32_t id, const unsigned* imageIds);
-    static void ShowHeader(plat::View* view, int32_t id, bool show);
+    static void DetachManager(platform::View* view, int32_t id);
+    static void Destroy(platform::View* view, int32_t id, const char* key);
+    static void SetHasCheckboxColumn(platform::View* view, int32_t id);
+    static void SetImages(platform::View* view, int32_t id, const unsigned* imageIds);
+    static void ShowHeader(platform::View* view, int32_t id, bool show);
 
     // Texts up to a null; the row or -1.
     static int32_t AddRow(LWindow* window, int32_t id, const char* first, ...);
-    static int32_t AddRowWithImage(plat::View* view, int32_t id, const char* text, int32_t image, uint64_t data);
-    static int32_t InsertRow(plat::View* view, int32_t id, int32_t index, const char* text, int32_t image,
+    static int32_t AddRowWithImage(platform::View* view, int32_t id, const char* text, int32_t image, uint64_t data);
+    static int32_t InsertRow(platform::View* view, int32_t id, int32_t index, const char* text, int32_t image,
                              uint64_t data);
-    static void DeleteRow(plat::View* view, int32_t id, int32_t row);
-    static void DeleteAllRows(plat::View* view, int32_t id);
-    static void DeleteIteratorRow(plat::View* view, int32_t id, LVIterator* iterator);
-    static void DeleteSelectionIteratorRow(plat::View* view, int32_t id, LListViewSelectionIterator* iterator);
-    static void SetItemText(plat::View* view, int32_t id, int32_t row, int32_t column, const char* text);
-    static void GetItemText(plat::View* view, int32_t id, int32_t row, char* buffer);
-    static void GetItemTextAt(plat::View* view, int32_t id, int32_t row, int32_t column, char* buffer);
-    static void GetItemLongText(plat::View* view, int32_t id, int32_t row, int32_t column,
+    static void DeleteRow(platform::View* view, int32_t id, int32_t row);
+    static void DeleteAllRows(platform::View* view, int32_t id);
+    static void DeleteIteratorRow(platform::View* view, int32_t id, LVIterator* iterator);
+    static void DeleteSelectionIteratorRow(platform::View* view, int32_t id, LListViewSelectionIterator* iterator);
+    static void SetItemText(platform::View* view, int32_t id, int32_t row, int32_t column, const char* text);
+    static void GetItemText(platform::View* view, int32_t id, int32_t row, char* buffer);
+    static void GetItemTextAt(platform::View* view, int32_t id, int32_t row, int32_t column, char* buffer);
+    static void GetItemLongText(platform::View* view, int32_t id, int32_t row, int32_t column,
                                 LStringLongTemplate<char>* out);
-    static void SetItemData(plat::View* view, int32_t id, int32_t row, uint64_t data);
-    static uint64_t GetItemData(plat::View* view, int32_t id, int32_t row);
-    static int32_t GetRowCount(plat::View* view, int32_t id);
+    static void SetItemData(platform::View* view, int32_t id, int32_t row, uint64_t data);
+    static uint64_t GetItemData(platform::View* view, int32_t id, int32_t row);
+    static int32_t GetRowCount(platform::View* view, int32_t id);
     // A point in screen pixels.
     static int32_t RowAtScreenPoint(LWindow* window, int32_t id, int x, int y);
-    static void SetRowChecked(plat::View* view, int32_t id, int32_t row, bool checked);
-    static bool IsRowChecked(plat::View* view, int32_t id, int32_t row);
+    static void SetRowChecked(platform::View* view, int32_t id, int32_t row, bool checked);
+    static bool IsRowChecked(platform::View* view, int32_t id, int32_t row);
 
     // Selection, applied even while the list suspends redrawing.
-    static void SelectAll(plat::View* view, int32_t id);
-    static void DeselectAll(plat::View* view, int32_t id);
-    static void SelectRow(plat::View* view, int32_t id, int32_t row);
-    static void SetRowSelected(plat::View* view, int32_t id, int32_t row, bool selected);
-    static int32_t GetFirstSelectedRow(plat::View* view, int32_t id);
-    static int32_t GetSelectedCount(plat::View* view, int32_t id);
+    static void SelectAll(platform::View* view, int32_t id);
+    static void DeselectAll(platform::View* view, int32_t id);
+    static void SelectRow(platform::View* view, int32_t id, int32_t row);
+    static void SetRowSelected(platform::View* view, int32_t id, int32_t row, bool selected);
+    static int32_t GetFirstSelectedRow(platform::View* view, int32_t id);
+    static int32_t GetSelectedCount(platform::View* view, int32_t id);
 
     // The lists of single dialogs: 101, 102 and 103.
-    static void SelectRowWithText(plat::View* view, const char* text);
-    static int32_t FindRowWithText(plat::View* view, const char* text);
-    static void SetSecondColumnTitle(plat::View* view, const char* text);
-    static void SetItemImage(plat::View* view, int32_t row, int32_t column, int32_t image);
+    static void SelectRowWithText(platform::View* view, const char* text);
+    static int32_t FindRowWithText(platform::View* view, const char* text);
+    static void SetSecondColumnTitle(platform::View* view, const char* text);
+    static void SetItemImage(platform::View* view, int32_t row, int32_t column, int32_t image);
     static void SetColumnWidthPixels(LWindow* window, int32_t column, int widthPixels);
-    static void SetRowTextColor(plat::View* view, int32_t row, const LRGBColor* color);
+    static void SetRowTextColor(platform::View* view, int32_t row, const LRGBColor* color);
 };

@@ -16,12 +16,12 @@
 
 namespace {
 
-LCocoaListViewManager* ManagerOf(plat::View* view, int32_t id)
+LCocoaListViewManager* ManagerOf(platform::View* view, int32_t id)
 {
     return LListView::Manager(view, id);
 }
 
-plat::View* ViewOf(LWindow* window)
+platform::View* ViewOf(LWindow* window)
 {
     return window ? window->view.get() : nullptr;
 }
@@ -37,8 +37,8 @@ void ScrollRowToVisible(LCocoaListViewImpl* list, int row)
     LCustomCocoaScrollView* scroller = list->scrollView();
     if (!scroller || row < 0 || row >= list->NumberOfRows())
         return;
-    plat::Rect r = list->RectOfRow(row);
-    plat::Point at = scroller->ScrollPosition();
+    platform::Rect r = list->RectOfRow(row);
+    platform::Point at = scroller->ScrollPosition();
     double height = scroller->ContentSize().height;
     if (r.y < at.y + list->HeaderHeight())
         scroller->ScrollPoint({at.x, r.y - list->HeaderHeight()});
@@ -49,7 +49,7 @@ void ScrollRowToVisible(LCocoaListViewImpl* list, int row)
 void Reorder(LCocoaListViewImpl* list)
 {
     list->SetNeedsDisplay();
-    plat::ModelChanged();
+    platform::ModelChanged();
 }
 
 } // namespace
@@ -90,13 +90,13 @@ void LListView::InitColumns(LWindow* window, int32_t id, const LVColDynamicGloba
         return;
     if (LCocoaListViewManager* old = list->listManager())
         old->destroyClickHandler();
-    auto manager = plat::MakeRef<LCocoaListViewManager>(list, columns, key, window);
+    auto manager = platform::MakeRef<LCocoaListViewManager>(list, columns, key, window);
     manager->settingsSection = key ? key : "";
     manager->adjustColumns(columns);
     list->setManager(manager.get());
 }
 
-void LListView::AdjustColumns(plat::View* view, int32_t id, const LVColDynamicGlobal* columns)
+void LListView::AdjustColumns(platform::View* view, int32_t id, const LVColDynamicGlobal* columns)
 {
     if (auto* m = ManagerOf(view, id))
         m->adjustColumns(columns);
@@ -127,7 +127,7 @@ void LListView::EndUpdates(LWindow* window, int32_t id)
     window->view->SetNeedsDisplay();
 }
 
-void LListView::DetachManager(plat::View* view, int32_t id)
+void LListView::DetachManager(platform::View* view, int32_t id)
 {
     LCocoaListViewImpl* list = Find(view, id);
     if (!list || !list->listManager())
@@ -136,12 +136,12 @@ void LListView::DetachManager(plat::View* view, int32_t id)
     list->setManager(nullptr);
 }
 
-void LListView::Destroy(plat::View* view, int32_t id, const char* key)
+void LListView::Destroy(platform::View* view, int32_t id, const char* key)
 {
     LCocoaListViewImpl* list = Find(view, id);
     if (!list || !list->listManager())
         return;
-    plat::Ref<LCocoaListViewManager> m(list->listManager());
+    platform::Ref<LCocoaListViewManager> m(list->listManager());
     m->destroyClickHandler();
     if (key && *key)
         m->saveColumnWidths(key);
@@ -153,19 +153,19 @@ void LListView::Destroy(plat::View* view, int32_t id, const char* key)
     list->setManager(nullptr);
 }
 
-void LListView::SetHasCheckboxColumn(plat::View* view, int32_t id)
+void LListView::SetHasCheckboxColumn(platform::View* view, int32_t id)
 {
     if (auto* m = ManagerOf(view, id))
         m->setHasCheckboxColumn(true);
 }
 
-void LListView::SetImages(plat::View* view, int32_t id, const unsigned* imageIds)
+void LListView::SetImages(platform::View* view, int32_t id, const unsigned* imageIds)
 {
     if (auto* m = ManagerOf(view, id))
         m->setImages(imageIds);
 }
 
-void LListView::ShowHeader(plat::View* view, int32_t id, bool show)
+void LListView::ShowHeader(platform::View* view, int32_t id, bool show)
 {
     if (auto* m = ManagerOf(view, id))
         m->showHeader(show);
@@ -200,7 +200,7 @@ int32_t LListView::AddRow(LWindow* window, int32_t id, const char* first, ...)
     return row;
 }
 
-int32_t LListView::AddRowWithImage(plat::View* view, int32_t id, const char* text, int32_t image, uint64_t data)
+int32_t LListView::AddRowWithImage(platform::View* view, int32_t id, const char* text, int32_t image, uint64_t data)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     if (!m)
@@ -209,26 +209,26 @@ int32_t LListView::AddRowWithImage(plat::View* view, int32_t id, const char* tex
     return m->addRow(texts, 1, -1, false, false, image, -1, data, true);
 }
 
-int32_t LListView::InsertRow(plat::View* view, int32_t id, int32_t index, const char* text, int32_t image,
+int32_t LListView::InsertRow(platform::View* view, int32_t id, int32_t index, const char* text, int32_t image,
                              uint64_t data)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     return m ? m->insertRow(text, index, false, false, image, -1, data) : -1;
 }
 
-void LListView::DeleteRow(plat::View* view, int32_t id, int32_t row)
+void LListView::DeleteRow(platform::View* view, int32_t id, int32_t row)
 {
     if (auto* m = ManagerOf(view, id))
         m->deleteRow(row);
 }
 
-void LListView::DeleteAllRows(plat::View* view, int32_t id)
+void LListView::DeleteAllRows(platform::View* view, int32_t id)
 {
     if (auto* m = ManagerOf(view, id))
         m->deleteAllRows();
 }
 
-void LListView::DeleteIteratorRow(plat::View* view, int32_t id, LVIterator* iterator)
+void LListView::DeleteIteratorRow(platform::View* view, int32_t id, LVIterator* iterator)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     if (!m || !iterator || iterator->index < 0)
@@ -239,7 +239,7 @@ void LListView::DeleteIteratorRow(plat::View* view, int32_t id, LVIterator* iter
         iterator->index = -1;
 }
 
-void LListView::DeleteSelectionIteratorRow(plat::View* view, int32_t id, LListViewSelectionIterator* iterator)
+void LListView::DeleteSelectionIteratorRow(platform::View* view, int32_t id, LListViewSelectionIterator* iterator)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     if (!m || !iterator || iterator->position < 0 || !iterator->selected)
@@ -250,18 +250,18 @@ void LListView::DeleteSelectionIteratorRow(plat::View* view, int32_t id, LListVi
         iterator->position = -1;
 }
 
-void LListView::SetItemText(plat::View* view, int32_t id, int32_t row, int32_t column, const char* text)
+void LListView::SetItemText(platform::View* view, int32_t id, int32_t row, int32_t column, const char* text)
 {
     if (auto* m = ManagerOf(view, id))
         m->setItemText(text, row, column);
 }
 
-void LListView::GetItemText(plat::View* view, int32_t id, int32_t row, char* buffer)
+void LListView::GetItemText(platform::View* view, int32_t id, int32_t row, char* buffer)
 {
     GetItemTextAt(view, id, row, 0, buffer);
 }
 
-void LListView::GetItemTextAt(plat::View* view, int32_t id, int32_t row, int32_t column, char* buffer)
+void LListView::GetItemTextAt(platform::View* view, int32_t id, int32_t row, int32_t column, char* buffer)
 {
     if (!buffer)
         return;
@@ -270,7 +270,7 @@ void LListView::GetItemTextAt(plat::View* view, int32_t id, int32_t row, int32_t
         m->getItemText(buffer, row, column);
 }
 
-void LListView::GetItemLongText(plat::View* view, int32_t id, int32_t row, int32_t column,
+void LListView::GetItemLongText(platform::View* view, int32_t id, int32_t row, int32_t column,
                                 LStringLongTemplate<char>* out)
 {
     if (!out)
@@ -283,19 +283,19 @@ void LListView::GetItemLongText(plat::View* view, int32_t id, int32_t row, int32
         out->Assign(r->textForColumn(m->arrColumnIDs[size_t(column)]).c_str());
 }
 
-void LListView::SetItemData(plat::View* view, int32_t id, int32_t row, uint64_t data)
+void LListView::SetItemData(platform::View* view, int32_t id, int32_t row, uint64_t data)
 {
     if (auto* m = ManagerOf(view, id))
         m->setItemData(data, row, 0);
 }
 
-uint64_t LListView::GetItemData(plat::View* view, int32_t id, int32_t row)
+uint64_t LListView::GetItemData(platform::View* view, int32_t id, int32_t row)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     return m ? m->getItemData(row, 0) : 0;
 }
 
-int32_t LListView::GetRowCount(plat::View* view, int32_t id)
+int32_t LListView::GetRowCount(platform::View* view, int32_t id)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     return m ? m->rowCount() : 0;
@@ -309,11 +309,11 @@ int32_t LListView::RowAtScreenPoint(LWindow* window, int32_t id, int x, int y)
     if (auto* m = list->listManager())
         FlushPending(m);
     double scale = GetBackingScaleFactor(list);
-    plat::Point inWindow = list->GetWindow()->ConvertPointFromScreen({x / scale, y / scale});
+    platform::Point inWindow = list->GetWindow()->ConvertPointFromScreen({x / scale, y / scale});
     return list->RowAtPoint(list->ConvertPointFromWindow(inWindow));
 }
 
-void LListView::SetRowChecked(plat::View* view, int32_t id, int32_t row, bool checked)
+void LListView::SetRowChecked(platform::View* view, int32_t id, int32_t row, bool checked)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     if (!m)
@@ -326,7 +326,7 @@ void LListView::SetRowChecked(plat::View* view, int32_t id, int32_t row, bool ch
     m->changeCheckState(row, checked);
 }
 
-bool LListView::IsRowChecked(plat::View* view, int32_t id, int32_t row)
+bool LListView::IsRowChecked(platform::View* view, int32_t id, int32_t row)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     return m && m->rowCount() > 0 && m->isRowChecked(row);
@@ -335,7 +335,7 @@ bool LListView::IsRowChecked(plat::View* view, int32_t id, int32_t row)
 // Selection.
 
 namespace {
-template <class F> void RunSelection(plat::View* view, int32_t id, F body)
+template <class F> void RunSelection(platform::View* view, int32_t id, F body)
 {
     LCocoaListViewManager* m = ManagerOf(view, id);
     if (!m || !m->listView)
@@ -348,7 +348,7 @@ template <class F> void RunSelection(plat::View* view, int32_t id, F body)
 }
 } // namespace
 
-void LListView::SelectAll(plat::View* view, int32_t id)
+void LListView::SelectAll(platform::View* view, int32_t id)
 {
     RunSelection(view, id, [](LCocoaListViewManager*, LCocoaListViewImpl* list) {
         std::vector<int> rows(size_t(list->NumberOfRows()));
@@ -358,12 +358,12 @@ void LListView::SelectAll(plat::View* view, int32_t id)
     });
 }
 
-void LListView::DeselectAll(plat::View* view, int32_t id)
+void LListView::DeselectAll(platform::View* view, int32_t id)
 {
     RunSelection(view, id, [](LCocoaListViewManager*, LCocoaListViewImpl* list) { list->DeselectAll(); });
 }
 
-void LListView::SelectRow(plat::View* view, int32_t id, int32_t row)
+void LListView::SelectRow(platform::View* view, int32_t id, int32_t row)
 {
     RunSelection(view, id, [row](LCocoaListViewManager*, LCocoaListViewImpl* list) {
         if (row == -1) {
@@ -377,7 +377,7 @@ void LListView::SelectRow(plat::View* view, int32_t id, int32_t row)
     });
 }
 
-void LListView::SetRowSelected(plat::View* view, int32_t id, int32_t row, bool selected)
+void LListView::SetRowSelected(platform::View* view, int32_t id, int32_t row, bool selected)
 {
     RunSelection(view, id, [row, selected](LCocoaListViewManager*, LCocoaListViewImpl* list) {
         if (row < 0 || row >= list->NumberOfRows())
@@ -389,7 +389,7 @@ void LListView::SetRowSelected(plat::View* view, int32_t id, int32_t row, bool s
     });
 }
 
-int32_t LListView::GetFirstSelectedRow(plat::View* view, int32_t id)
+int32_t LListView::GetFirstSelectedRow(platform::View* view, int32_t id)
 {
     int32_t answer = -1;
     RunSelection(view, id, [&](LCocoaListViewManager* m, LCocoaListViewImpl* list) {
@@ -400,7 +400,7 @@ int32_t LListView::GetFirstSelectedRow(plat::View* view, int32_t id)
     return answer;
 }
 
-int32_t LListView::GetSelectedCount(plat::View* view, int32_t id)
+int32_t LListView::GetSelectedCount(platform::View* view, int32_t id)
 {
     int32_t answer = 0;
     RunSelection(view, id, [&](LCocoaListViewManager* m, LCocoaListViewImpl* list) {
@@ -412,14 +412,14 @@ int32_t LListView::GetSelectedCount(plat::View* view, int32_t id)
 
 // Lists of single dialogs.
 
-void LListView::SelectRowWithText(plat::View* view, const char* text)
+void LListView::SelectRowWithText(platform::View* view, const char* text)
 {
     int32_t row = FindRowWithText(view, text);
     if (row >= 0)
         SetRowSelected(view, 101, row, true);
 }
 
-int32_t LListView::FindRowWithText(plat::View* view, const char* text)
+int32_t LListView::FindRowWithText(platform::View* view, const char* text)
 {
     LCocoaListViewManager* m = ManagerOf(view, 101);
     if (!m || !text)
@@ -428,13 +428,13 @@ int32_t LListView::FindRowWithText(plat::View* view, const char* text)
     return m->findRowWithText(text, 0, 0);
 }
 
-void LListView::SetSecondColumnTitle(plat::View* view, const char* text)
+void LListView::SetSecondColumnTitle(platform::View* view, const char* text)
 {
     if (auto* m = ManagerOf(view, 101))
         m->setColumnHeaderTitle(text, 1);
 }
 
-void LListView::SetItemImage(plat::View* view, int32_t row, int32_t column, int32_t image)
+void LListView::SetItemImage(platform::View* view, int32_t row, int32_t column, int32_t image)
 {
     if (auto* m = ManagerOf(view, 102))
         m->setItemImage(image, row, column, false);
@@ -449,7 +449,7 @@ void LListView::SetColumnWidthPixels(LWindow* window, int32_t column, int widthP
     m->setColumnWidth(int(widthPixels / scale), column);
 }
 
-void LListView::SetRowTextColor(plat::View* view, int32_t row, const LRGBColor* color)
+void LListView::SetRowTextColor(platform::View* view, int32_t row, const LRGBColor* color)
 {
     LCocoaListViewManager* m = ManagerOf(view, 103);
     if (!m || !color)
@@ -465,7 +465,7 @@ void LListView::SetRowTextColor(plat::View* view, int32_t row, const LRGBColor* 
 
 // Iterators and handlers.
 
-LListViewSelectionIterator::LListViewSelectionIterator(plat::View* v, int32_t id)
+LListViewSelectionIterator::LListViewSelectionIterator(platform::View* v, int32_t id)
 {
     LCocoaListViewManager* m = ManagerOf(v, id);
     if (!m)
@@ -496,7 +496,7 @@ void LListviewMouseHoverHandler::Attach(LWindow* target, int32_t id)
     if (window && window != target)
         return;
     window = target;
-    plat::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
+    platform::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
     if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(found); host && host->GetPaintControl()) {
         paintControlId = id;
         host->GetPaintControl()->hoverHandler = this;
@@ -509,7 +509,7 @@ void LListviewMouseHoverHandler::Attach(LWindow* target, int32_t id)
 void LListviewMouseHoverHandler::Detach()
 {
     // Looked up again: the control may have gone with its window meanwhile.
-    plat::View* root = ViewOf(window);
+    platform::View* root = ViewOf(window);
     if (paintControlId > 0) {
         auto* host = root ? dynamic_cast<LCocoaPaintControlImpl*>(LControl::Find(root, paintControlId)) : nullptr;
         if (host && host->GetPaintControl() && host->GetPaintControl()->hoverHandler == this)

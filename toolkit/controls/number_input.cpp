@@ -114,20 +114,20 @@ int LNumberValueFormatter::ExactPlaces(double value, int most)
     return -1;
 }
 
-LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window)
+LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(platform::Rect frame, LWindow* window)
     : LCocoaViewBase(frame, window), pWindow(window)
 {
-    textField = plat::MakeRef<LCocoaTextInputImpl>(plat::Rect{0, 0, frame.width, frame.height}, window);
-    stepper = plat::MakeRef<LCocoaStepperImpl>(plat::Rect{0, 0, kStepperWidth, frame.height});
+    textField = platform::MakeRef<LCocoaTextInputImpl>(platform::Rect{0, 0, frame.width, frame.height}, window);
+    stepper = platform::MakeRef<LCocoaStepperImpl>(platform::Rect{0, 0, kStepperWidth, frame.height});
     stepper->valueWraps = false;
     stepper->maxValue = 100;
     stepper->onAction = [this] { stepperAction(); };
-    changedToken_ = plat::NotificationCenter::Default().AddObserver(
+    changedToken_ = platform::NotificationCenter::Default().AddObserver(
         kTextInputChangedNotification, textField.get(),
-        [this](const plat::Notification&) { handleTextFieldChanged(); });
-    endToken_ = plat::NotificationCenter::Default().AddObserver(
+        [this](const platform::Notification&) { handleTextFieldChanged(); });
+    endToken_ = platform::NotificationCenter::Default().AddObserver(
         kTextInputDidEndEditingNotification, textField.get(),
-        [this](const plat::Notification&) { handleEndEditing(); });
+        [this](const platform::Notification&) { handleEndEditing(); });
     setFormatInteger();
     textField->SetStringValue("0");
     AddSubview(textField.get());
@@ -137,12 +137,12 @@ LCocoaInputUpDownImpl::LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window)
 
 LCocoaInputUpDownImpl::~LCocoaInputUpDownImpl()
 {
-    plat::NotificationCenter::Default().RemoveObserver(changedToken_);
-    plat::NotificationCenter::Default().RemoveObserver(endToken_);
+    platform::NotificationCenter::Default().RemoveObserver(changedToken_);
+    platform::NotificationCenter::Default().RemoveObserver(endToken_);
     stepper->onAction = nullptr;
 }
 
-void LCocoaInputUpDownImpl::SetFrame(const plat::Rect& frame)
+void LCocoaInputUpDownImpl::SetFrame(const platform::Rect& frame)
 {
     LCocoaViewBase::SetFrame(frame);
     if (!textField || !stepper)
@@ -154,8 +154,8 @@ void LCocoaInputUpDownImpl::SetFrame(const plat::Rect& frame)
     textField->SetFrame({0, 0, std::max(0.0, frame.width - (sw + kStepperGap)), frame.height});
     stepper->SetFrameOrigin({textField->Frame().width + kStepperGap, (frame.height - sh) / 2});
     SetNeedsDisplay();
-    plat::ControlChanged(textField.get());
-    plat::ControlChanged(stepper.get());
+    platform::ControlChanged(textField.get());
+    platform::ControlChanged(stepper.get());
 }
 
 LNumberValueFormatter* LCocoaInputUpDownImpl::formatter() const
@@ -165,7 +165,7 @@ LNumberValueFormatter* LCocoaInputUpDownImpl::formatter() const
 
 void LCocoaInputUpDownImpl::setFormatDouble(int fractionDigits)
 {
-    auto f = plat::MakeRef<LNumberValueFormatter>();
+    auto f = platform::MakeRef<LNumberValueFormatter>();
     f->setDecimalFormat(true);
     f->setMaximumFractionDigits(fractionDigits);
     textField->SetFormatter(f.get());
@@ -174,7 +174,7 @@ void LCocoaInputUpDownImpl::setFormatDouble(int fractionDigits)
 
 void LCocoaInputUpDownImpl::setFormatInteger()
 {
-    textField->SetFormatter(plat::MakeRef<LNumberValueFormatter>().get());
+    textField->SetFormatter(platform::MakeRef<LNumberValueFormatter>().get());
     places_ = 0;
 }
 
@@ -198,7 +198,7 @@ void LCocoaInputUpDownImpl::setReadOnly(bool readOnly)
 {
     textField->editable = !readOnly;
     textField->bReadOnlyFlag = readOnly;
-    plat::ControlChanged(textField.get());
+    platform::ControlChanged(textField.get());
 }
 
 void LCocoaInputUpDownImpl::setEnabled(bool enabled)
@@ -240,7 +240,7 @@ void LCocoaInputUpDownImpl::setValueShowingOwnPlaces(double v, int most)
 
 void LCocoaInputUpDownImpl::ApplyValue(double v)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     ShowValue(v);
     if (pWindow)
         SendCommand(this, textField->Tag(), pWindow);
@@ -251,7 +251,7 @@ void LCocoaInputUpDownImpl::ApplyValue(double v)
 
 void LCocoaInputUpDownImpl::setTextFieldValue(double v)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     ShowValue(v);
     if (pWindow)
         SendCommand(this, textField->Tag(), pWindow);
@@ -283,7 +283,7 @@ void LCocoaInputUpDownImpl::handleTextFieldChanged()
 
 void LCocoaInputUpDownImpl::handleEndEditing()
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (LNumberValueFormatter* f = formatter())
         f->clearPartialString();
     double lo = stepper->minValue, hi = stepper->maxValue;
@@ -314,7 +314,7 @@ void LCocoaInputUpDownImpl::handleEndEditing()
 
 void LCocoaInputUpDownImpl::stepperAction()
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!textField->IsEditing() && textField->GetWindow())
         textField->GetWindow()->MakeFirstResponder(textField.get());
     RestorePlaces();
@@ -327,21 +327,21 @@ void LCocoaInputUpDownImpl::stepperAction()
         SendCommandWithKey(stepper.get(), &kCommandKeyClick, pWindow);
 }
 
-bool LCocoaInputUpDownImpl::PerformKeyEquivalent(const plat::Event& e)
+bool LCocoaInputUpDownImpl::PerformKeyEquivalent(const platform::Event& e)
 {
-    constexpr uint32_t kMods = plat::kFlagCommand | plat::kFlagControl | plat::kFlagOption | plat::kFlagShift;
-    if (textField->IsEditing() && e.type == plat::EventType::KeyDown && !(e.modifierFlags & kMods)) {
+    constexpr uint32_t kMods = platform::kFlagCommand | platform::kFlagControl | platform::kFlagOption | platform::kFlagShift;
+    if (textField->IsEditing() && e.type == platform::EventType::KeyDown && !(e.modifierFlags & kMods)) {
         switch (e.keyCode) {
-        case plat::kKeyReturn:
+        case platform::kKeyReturn:
             if (pNotify) {
                 pNotify->OnEnter();
                 return true;
             }
             break;
-        case plat::kKeyDown:
+        case platform::kKeyDown:
             setValue(value() - stepper->increment);
             return true;
-        case plat::kKeyUp:
+        case platform::kKeyUp:
             setValue(value() + stepper->increment);
             return true;
         default:
@@ -355,25 +355,25 @@ bool LCocoaInputUpDownImpl::PerformKeyEquivalent(const plat::Event& e)
 
 namespace {
 
-void CreateUpDown(LWindow* window, int32_t id, uint32_t flags, plat::Rect r)
+void CreateUpDown(LWindow* window, int32_t id, uint32_t flags, platform::Rect r)
 {
     if (!window || !window->view)
         return;
-    auto u = plat::MakeRef<LCocoaInputUpDownImpl>(r, window);
+    auto u = platform::MakeRef<LCocoaInputUpDownImpl>(r, window);
     u->setID(id);
     u->setReadOnly(flags & kInputUpDownReadOnly);
     // Edits report the compound's id.
     SetCommandId(u->textField.get(), id, &kCommandKeyTextChange);
     window->view->AddSubview(u.get());
-    plat::ControlChanged(u->textField.get());
-    plat::ControlChanged(u->stepper.get());
+    platform::ControlChanged(u->textField.get());
+    platform::ControlChanged(u->stepper.get());
     if (window->darkTheme) {
         EnableDarkTheme(u.get(), true);
         ApplyDarkThemeToSubviews(u.get(), true);
     }
 }
 
-LCocoaInputUpDownImpl* FindUpDown(plat::View* view, int32_t id)
+LCocoaInputUpDownImpl* FindUpDown(platform::View* view, int32_t id)
 {
     return Find<LCocoaInputUpDownImpl>(view, id);
 }
@@ -398,12 +398,12 @@ void LInputUpDown::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, 
                      {double(x), double(y), double(width), Nearest(1.29 * window->charHeightPixels) / s}, s));
 }
 
-int LInputUpDown::GetValue(plat::View* view, int32_t id)
+int LInputUpDown::GetValue(platform::View* view, int32_t id)
 {
     return int(GetValueDouble(view, id));
 }
 
-double LInputUpDown::GetValueDouble(plat::View* view, int32_t id)
+double LInputUpDown::GetValueDouble(platform::View* view, int32_t id)
 {
     auto* u = FindUpDown(view, id);
     if (!u)
@@ -411,30 +411,30 @@ double LInputUpDown::GetValueDouble(plat::View* view, int32_t id)
     return std::clamp(u->value(), u->min(), std::max(u->min(), u->max()));
 }
 
-int LInputUpDown::GetRawValue(plat::View* view, int32_t id)
+int LInputUpDown::GetRawValue(platform::View* view, int32_t id)
 {
     auto* u = FindUpDown(view, id);
     return u ? int(std::trunc(u->value())) : 0;
 }
 
-void LInputUpDown::SetMax(plat::View* view, int32_t id, double max)
+void LInputUpDown::SetMax(platform::View* view, int32_t id, double max)
 {
     SetRange(view, id, 0, max);
 }
 
-void LInputUpDown::Enable(plat::View* view, int32_t id, bool enable)
+void LInputUpDown::Enable(platform::View* view, int32_t id, bool enable)
 {
     if (auto* u = FindUpDown(view, id))
         u->setEnabled(enable);
 }
 
-void LInputUpDown::SetValue(plat::View* view, int32_t id, double value)
+void LInputUpDown::SetValue(platform::View* view, int32_t id, double value)
 {
     if (auto* u = FindUpDown(view, id))
         u->setValue(value);
 }
 
-void LInputUpDown::SetRange(plat::View* view, int32_t id, double min, double max)
+void LInputUpDown::SetRange(platform::View* view, int32_t id, double min, double max)
 {
     if (auto* u = FindUpDown(view, id)) {
         u->setMin(min);
@@ -442,19 +442,19 @@ void LInputUpDown::SetRange(plat::View* view, int32_t id, double min, double max
     }
 }
 
-void LInputUpDown::SetStep(plat::View* view, int32_t id, double step)
+void LInputUpDown::SetStep(platform::View* view, int32_t id, double step)
 {
     if (auto* u = FindUpDown(view, id))
         u->setStep(step);
 }
 
-void LInputUpDown::SetDecimalPlaces(plat::View* view, int32_t id, int places)
+void LInputUpDown::SetDecimalPlaces(platform::View* view, int32_t id, int places)
 {
     if (auto* u = FindUpDown(view, id))
         u->setDecimalPlaces(places);
 }
 
-void LInputUpDown::SetNotify(plat::View* view, int32_t id, LDecimalInputControlNotify* notify)
+void LInputUpDown::SetNotify(platform::View* view, int32_t id, LDecimalInputControlNotify* notify)
 {
     if (auto* u = FindUpDown(view, id))
         u->pNotify = notify;

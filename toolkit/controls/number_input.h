@@ -18,7 +18,7 @@ class LDarkStateRecord;
 
 inline constexpr const char* kNotANumberMessage = "You can only type a number here.";
 
-class LNumberValueFormatter : public plat::Formatter
+class LNumberValueFormatter : public platform::Formatter
 {
 public:
     bool IsPartialStringValid(const std::u16string& proposed, std::string* error) override;
@@ -49,10 +49,10 @@ private:
     int fractionDigits_ = 0;
 };
 
-class LCocoaStepperImpl : public plat::Stepper, public LDarkThemeHooks
+class LCocoaStepperImpl : public platform::Stepper, public LDarkThemeHooks
 {
 public:
-    using plat::Stepper::Stepper;
+    using platform::Stepper::Stepper;
     ~LCocoaStepperImpl() override;
     std::function<void()> onAction;
 
@@ -61,18 +61,18 @@ public:
     bool DrawsDarkTheme() const override { return true; }
     void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
     void DeallocDarkTheme() override;
-    void SetFrame(const plat::Rect& frame) override;
+    void SetFrame(const platform::Rect& frame) override;
     void handleFrameChangeDarkTheme();
     // The hover and press state, null while not dark.
     LDarkStateRecord* darkStateRecord() const;
     void UpdateTrackingAreas() override;
-    void MouseDown(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
-    void MouseMoved(const plat::Event& e) override;
-    void MouseEntered(const plat::Event& e) override;
-    void MouseExited(const plat::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
+    void MouseMoved(const platform::Event& e) override;
+    void MouseEntered(const platform::Event& e) override;
+    void MouseExited(const platform::Event& e) override;
 
 protected:
     void Action() override
@@ -93,13 +93,13 @@ public:
 class LCocoaInputUpDownImpl : public LCocoaViewBase, public LDarkThemeHooks
 {
 public:
-    LCocoaInputUpDownImpl(plat::Rect frame, LWindow* window);
+    LCocoaInputUpDownImpl(platform::Rect frame, LWindow* window);
     ~LCocoaInputUpDownImpl() override;
 
     bool HoldsTaggedParts() const override { return true; }
     bool AcceptsFirstResponder() const override { return false; }
-    void SetFrame(const plat::Rect& frame) override;
-    bool PerformKeyEquivalent(const plat::Event& e) override;
+    void SetFrame(const platform::Rect& frame) override;
+    bool PerformKeyEquivalent(const platform::Event& e) override;
     // The field and the stepper follow.
     void EnableDarkThemeForView(bool on) override;
 
@@ -132,8 +132,8 @@ public:
 
     LDecimalInputControlNotify* pNotify = nullptr;
     LWindow* pWindow = nullptr;
-    plat::Ref<LCocoaTextInputImpl> textField;
-    plat::Ref<LCocoaStepperImpl> stepper;
+    platform::Ref<LCocoaTextInputImpl> textField;
+    platform::Ref<LCocoaStepperImpl> stepper;
 
 private:
     void ShowValue(double v);
@@ -156,16 +156,16 @@ struct LInputUpDown
     static void Create(LWindow* window, int32_t id, uint32_t flags);
     static void CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, int y, int width, int height);
     // Clamped to the range, as an integer; 0 when missing.
-    static int GetValue(plat::View* view, int32_t id);
-    static double GetValueDouble(plat::View* view, int32_t id);
+    static int GetValue(platform::View* view, int32_t id);
+    static double GetValueDouble(platform::View* view, int32_t id);
     // Truncated, not clamped; 0 when missing.
-    static int GetRawValue(plat::View* view, int32_t id);
+    static int GetRawValue(platform::View* view, int32_t id);
     // Minimum 0 and the maximum.
-    static void SetMax(plat::View* view, int32_t id, double max);
-    static void Enable(plat::View* view, int32_t id, bool enable);
-    static void SetValue(plat::View* view, int32_t id, double value);
-    static void SetRange(plat::View* view, int32_t id, double min, double max);
-    static void SetStep(plat::View* view, int32_t id, double step);
-    static void SetDecimalPlaces(plat::View* view, int32_t id, int places);
-    static void SetNotify(plat::View* view, int32_t id, LDecimalInputControlNotify* notify);
+    static void SetMax(platform::View* view, int32_t id, double max);
+    static void Enable(platform::View* view, int32_t id, bool enable);
+    static void SetValue(platform::View* view, int32_t id, double value);
+    static void SetRange(platform::View* view, int32_t id, double min, double max);
+    static void SetStep(platform::View* view, int32_t id, double step);
+    static void SetDecimalPlaces(platform::View* view, int32_t id, int places);
+    static void SetNotify(platform::View* view, int32_t id, LDecimalInputControlNotify* notify);
 };

@@ -83,8 +83,8 @@ std::string LCocoaOutlineViewRowModel::textForColumn(const std::string& columnId
 
 // View.
 
-LCocoaOutlineViewImpl::LCocoaOutlineViewImpl(plat::Rect frame, LWindow* window)
-    : plat::OutlineView(frame), pWindow(window)
+LCocoaOutlineViewImpl::LCocoaOutlineViewImpl(platform::Rect frame, LWindow* window)
+    : platform::OutlineView(frame), pWindow(window)
 {
 }
 
@@ -146,7 +146,7 @@ void LCocoaOutlineViewImpl::setManager(LCocoaOutlineViewManager* manager)
     _managerBase = manager;
 }
 
-void LCocoaOutlineViewImpl::ProvideRows(std::vector<plat::OutlineRow>* rows)
+void LCocoaOutlineViewImpl::ProvideRows(std::vector<platform::OutlineRow>* rows)
 {
     if (_managerBase)
         _managerBase->fillRows(rows);
@@ -188,13 +188,13 @@ void LCocoaOutlineViewImpl::RowDragBegan(const std::vector<int>& rows)
         _managerBase->dragBegan(rows);
 }
 
-void LCocoaOutlineViewImpl::RowDragMoved(plat::Point screen)
+void LCocoaOutlineViewImpl::RowDragMoved(platform::Point screen)
 {
     if (_managerBase)
         _managerBase->dragMoved(screen);
 }
 
-void LCocoaOutlineViewImpl::RowDragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen)
+void LCocoaOutlineViewImpl::RowDragEnded(int rowUnderPoint, platform::Point inView, platform::Point screen)
 {
     if (_managerBase)
         _managerBase->dragEnded(rowUnderPoint, inView, screen);
@@ -219,7 +219,7 @@ void LCocoaOutlineViewImpl::EditingEnded(int row, int column, const std::string&
 
 // Drags from other programs reach the drop target only when it takes files.
 namespace {
-bool Accepts(LCocoaOutlineViewManager* m, plat::DraggingInfo& info)
+bool Accepts(LCocoaOutlineViewManager* m, platform::DraggingInfo& info)
 {
     if (!m || !m->pDropTarget)
         return false;
@@ -227,40 +227,40 @@ bool Accepts(LCocoaOutlineViewManager* m, plat::DraggingInfo& info)
 }
 } // namespace
 
-uint32_t LCocoaOutlineViewImpl::DraggingEntered(plat::DraggingInfo& info)
+uint32_t LCocoaOutlineViewImpl::DraggingEntered(platform::DraggingInfo& info)
 {
     if (!Accepts(_managerBase.get(), info))
-        return plat::kDragOperationNone;
-    return _managerBase->pDropTarget->Enter(info) ? plat::kDragOperationCopy : plat::kDragOperationNone;
+        return platform::kDragOperationNone;
+    return _managerBase->pDropTarget->Enter(info) ? platform::kDragOperationCopy : platform::kDragOperationNone;
 }
 
-uint32_t LCocoaOutlineViewImpl::DraggingUpdated(plat::DraggingInfo& info)
+uint32_t LCocoaOutlineViewImpl::DraggingUpdated(platform::DraggingInfo& info)
 {
     if (!Accepts(_managerBase.get(), info))
-        return plat::kDragOperationNone;
+        return platform::kDragOperationNone;
     _managerBase->pDropTarget->Over(info);
-    return plat::kDragOperationCopy;
+    return platform::kDragOperationCopy;
 }
 
-void LCocoaOutlineViewImpl::DraggingExited(plat::DraggingInfo& info)
+void LCocoaOutlineViewImpl::DraggingExited(platform::DraggingInfo& info)
 {
     if (Accepts(_managerBase.get(), info))
         _managerBase->pDropTarget->Leave();
 }
 
-bool LCocoaOutlineViewImpl::PrepareForDragOperation(plat::DraggingInfo& info)
+bool LCocoaOutlineViewImpl::PrepareForDragOperation(platform::DraggingInfo& info)
 {
     return Accepts(_managerBase.get(), info);
 }
 
-bool LCocoaOutlineViewImpl::PerformDragOperation(plat::DraggingInfo& info)
+bool LCocoaOutlineViewImpl::PerformDragOperation(platform::DraggingInfo& info)
 {
     if (!Accepts(_managerBase.get(), info))
         return false;
     return _managerBase->pDropTarget->Drop(info, this);
 }
 
-void LCocoaOutlineViewImpl::DraggingEnded(plat::DraggingInfo& info)
+void LCocoaOutlineViewImpl::DraggingEnded(platform::DraggingInfo& info)
 {
     if (Accepts(_managerBase.get(), info))
         _managerBase->pDropTarget->Reset();
@@ -268,16 +268,16 @@ void LCocoaOutlineViewImpl::DraggingEnded(plat::DraggingInfo& info)
 
 // Click watcher.
 
-LCocoaListControlClickHandler::LCocoaListControlClickHandler(plat::View* control, LWindow* window)
+LCocoaListControlClickHandler::LCocoaListControlClickHandler(platform::View* control, LWindow* window)
     : hControl(control), pWindow(window)
 {
     if (!dynamic_cast<LCustomCocoaScrollView*>(control))
         return;
     uint64_t mask =
-        plat::EventMask(plat::EventType::LeftMouseDown) | plat::EventMask(plat::EventType::RightMouseDown);
-    clickEventMonitor = plat::Application::Shared().AddLocalMonitor(mask, [this](const plat::Event& e) {
+        platform::EventMask(platform::EventType::LeftMouseDown) | platform::EventMask(platform::EventType::RightMouseDown);
+    clickEventMonitor = platform::Application::Shared().AddLocalMonitor(mask, [this](const platform::Event& e) {
         Handle(e);
-        return std::optional<plat::Event>(e);
+        return std::optional<platform::Event>(e);
     });
 }
 
@@ -290,19 +290,19 @@ void LCocoaListControlClickHandler::invalidate()
 {
     pWindow = nullptr;
     if (clickEventMonitor) {
-        plat::Application::Shared().RemoveMonitor(clickEventMonitor);
+        platform::Application::Shared().RemoveMonitor(clickEventMonitor);
         clickEventMonitor = 0;
     }
 }
 
-void LCocoaListControlClickHandler::Handle(const plat::Event& e)
+void LCocoaListControlClickHandler::Handle(const platform::Event& e)
 {
     auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(hControl);
-    plat::Window* native = scroll ? scroll->GetWindow() : nullptr;
+    platform::Window* native = scroll ? scroll->GetWindow() : nullptr;
     if (!native || !pWindow || !native->IsKeyWindow() || e.window != native)
         return;
-    plat::View* clip = scroll->Clip();
-    plat::Point inClip = clip->ConvertPointFromWindow(e.location);
+    platform::View* clip = scroll->Clip();
+    platform::Point inClip = clip->ConvertPointFromWindow(e.location);
     if (!clip->Bounds().Contains(inClip))
         return;
     if (!pWindow->IsAlive() || !native->IsVisible() || !scroll->IsEnabled() ||
@@ -310,12 +310,12 @@ void LCocoaListControlClickHandler::Handle(const plat::Event& e)
         return;
     auto* outline = dynamic_cast<LCocoaOutlineViewImpl*>(scroll->DocumentView());
     if (outline) {
-        plat::Point p = outline->ConvertPointFromWindow(e.location);
+        platform::Point p = outline->ConvertPointFromWindow(e.location);
         if (outline->headerVisible && outline->HeaderRect().Contains(p))
             return;
     }
     int32_t command = -1;
-    if (e.type == plat::EventType::RightMouseDown)
+    if (e.type == platform::EventType::RightMouseDown)
         command = _rightClickCommand;
     else if (outline && outline->manager() && outline->manager()->rowClicksAreOwn())
         return; // the list view posts its own clicks
@@ -583,8 +583,8 @@ void LCocoaOutlineViewManager::queueReloadAndRestoreSelections(const LTreeNodeLi
     if (bReloadQueued)
         return;
     bReloadQueued = true;
-    plat::Ref<LCocoaOutlineViewManager> self(this);
-    plat::Ref<plat::View> windowView = pWindow ? pWindow->view : plat::Ref<plat::View>();
+    platform::Ref<LCocoaOutlineViewManager> self(this);
+    platform::Ref<platform::View> windowView = pWindow ? pWindow->view : platform::Ref<platform::View>();
     platform::RunLoop::Post([self, windowView] {
         if (!self->bReloadQueued || !self->bAsyncValid)
             return;
@@ -606,13 +606,13 @@ void LCocoaOutlineViewManager::ReloadAndRestoreSelectionsNow(bool onlyIfQueued)
     reloadAndRestoreGivenSelections(list.get());
 }
 
-void LCocoaOutlineViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
+void LCocoaOutlineViewManager::fillRows(std::vector<platform::OutlineRow>* rows)
 {
     int counter = -1;
     std::function<void(LTreeNode*, int)> walk = [&](LTreeNode* parent, int depth) {
         for (const auto& c : parent->children) {
             ++counter;
-            plat::OutlineRow r;
+            platform::OutlineRow r;
             r.depth = depth;
             r.expandable = c->row->_canHaveChildRows;
             r.expanded = c->row->_expanded;
@@ -622,10 +622,10 @@ void LCocoaOutlineViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
             }
             if (c->row->_textColorSet)
                 r.textColor =
-                    plat::RowColor{c->row->_textColor.red, c->row->_textColor.green, c->row->_textColor.blue};
+                    platform::RowColor{c->row->_textColor.red, c->row->_textColor.green, c->row->_textColor.blue};
             if (c->row->_backgroundColorSet)
                 r.backgroundColor =
-                    plat::RowColor{c->row->_backgroundColor.red, c->row->_backgroundColor.green,
+                    platform::RowColor{c->row->_backgroundColor.red, c->row->_backgroundColor.green,
                                    c->row->_backgroundColor.blue};
             rows->push_back(r);
             if (Descends(c.get()))
@@ -661,24 +661,24 @@ void LCocoaOutlineViewManager::dragBegan(const std::vector<int>& rows)
     for (int r : rows)
         if (LTreeNodeRef n = refOfNode(treeNodeOfRow(r)))
             draggedNodes.push_back(n);
-    auto pasteboard = plat::Pasteboard::Create();
+    auto pasteboard = platform::Pasteboard::Create();
     if (const char* type = rowPasteboardType())
         for (size_t i = 0; i < draggedNodes.size(); ++i)
             pasteboard->PutItemFlavor(i + 1, type, type, std::strlen(type));
-    draggingSession = std::make_unique<plat::DragSession>(plat::MakeRef<plat::DraggingInfo>(
-        pasteboard, true, plat::kDragOperationMove | plat::kDragOperationCopy));
+    draggingSession = std::make_unique<platform::DragSession>(platform::MakeRef<platform::DraggingInfo>(
+        pasteboard, true, platform::kDragOperationMove | platform::kDragOperationCopy));
     outlineView->SelectRows(rows, false);
     sendCommand(_dragStartCommand);
 }
 
-void LCocoaOutlineViewManager::dragMoved(plat::Point screen)
+void LCocoaOutlineViewManager::dragMoved(platform::Point screen)
 {
-    plat::Window* native = outlineView ? outlineView->GetWindow() : nullptr;
+    platform::Window* native = outlineView ? outlineView->GetWindow() : nullptr;
     if (draggingSession && native)
         draggingSession->Move(native, native->ConvertPointFromScreen(screen));
 }
 
-void LCocoaOutlineViewManager::dragEnded(int, plat::Point, plat::Point screen)
+void LCocoaOutlineViewManager::dragEnded(int, platform::Point, platform::Point screen)
 {
     if (!draggingSession)
         return;
@@ -687,7 +687,7 @@ void LCocoaOutlineViewManager::dragEnded(int, plat::Point, plat::Point screen)
         (!pDragSource->draggingSession || pDragSource->draggingSession == draggingSession.get()))
         pDragSource->draggingSession = nullptr;
     // Kept alive while the destination reads the drop.
-    std::unique_ptr<plat::DragSession> session = std::move(draggingSession);
+    std::unique_ptr<platform::DragSession> session = std::move(draggingSession);
     session->Drop();
     resetDraggingSession();
 }
@@ -729,7 +729,7 @@ void LCocoaOutlineViewManager::rowExpansionChanged(int row, bool expanded)
 }
 
 int LCocoaOutlineViewManager::compareRows(const LCocoaOutlineViewRowModel& a,
-                                          const LCocoaOutlineViewRowModel& b, const plat::SortDescriptor& d)
+                                          const LCocoaOutlineViewRowModel& b, const platform::SortDescriptor& d)
 {
     auto& ma = const_cast<LCocoaOutlineViewRowModel&>(a);
     auto& mb = const_cast<LCocoaOutlineViewRowModel&>(b);
@@ -737,7 +737,7 @@ int LCocoaOutlineViewManager::compareRows(const LCocoaOutlineViewRowModel& a,
     return d.ascending ? c : -c;
 }
 
-void LCocoaOutlineViewManager::sortTree(LTreeNode* node, const plat::SortDescriptor& descriptor)
+void LCocoaOutlineViewManager::sortTree(LTreeNode* node, const platform::SortDescriptor& descriptor)
 {
     std::stable_sort(node->children.begin(), node->children.end(),
                      [&](const LTreeNodeRef& x, const LTreeNodeRef& y) {
@@ -751,7 +751,7 @@ void LCocoaOutlineViewManager::sortDescriptorsDidChange()
 {
     if (!outlineView || !outlineView->_sortableHeader || outlineView->SortDescriptors().empty())
         return;
-    const plat::SortDescriptor& first = outlineView->SortDescriptors().front();
+    const platform::SortDescriptor& first = outlineView->SortDescriptors().front();
     if (arrSortDesc.empty())
         arrSortDesc.push_back(first);
     else
@@ -765,7 +765,7 @@ void LCocoaOutlineViewManager::sortRows()
 {
     if (!outlineView)
         return;
-    std::vector<plat::SortDescriptor> active = arrSortDesc;
+    std::vector<platform::SortDescriptor> active = arrSortDesc;
     outlineView->SetSortDescriptors({});
     outlineView->SetSortDescriptors(active);
 }
@@ -795,7 +795,7 @@ void LCocoaOutlineViewManager::createClickHandler()
 {
     if (clickHandler || !pWindow || !outlineView || !pWindow->view)
         return;
-    plat::View* control = LControl::Find(pWindow->view.get(), outlineView->Tag());
+    platform::View* control = LControl::Find(pWindow->view.get(), outlineView->Tag());
     clickHandler = std::make_unique<LCocoaListControlClickHandler>(control, pWindow);
 }
 

@@ -71,10 +71,10 @@ public:
 };
 
 // The view. The manager is its data source; the view holds it.
-class LCocoaOutlineViewImpl : public plat::OutlineView, public plat::DragDestination
+class LCocoaOutlineViewImpl : public platform::OutlineView, public platform::DragDestination
 {
 public:
-    LCocoaOutlineViewImpl(plat::Rect frame, LWindow* window);
+    LCocoaOutlineViewImpl(platform::Rect frame, LWindow* window);
     ~LCocoaOutlineViewImpl() override;
 
     void setID(int id) { SetTag(id); }
@@ -93,17 +93,17 @@ public:
     LCustomCocoaScrollView* scrollView() const { return _scrollView; }
 
     // Drag destination: passed to the manager.
-    uint32_t DraggingEntered(plat::DraggingInfo& info) override;
-    uint32_t DraggingUpdated(plat::DraggingInfo& info) override;
-    void DraggingExited(plat::DraggingInfo& info) override;
-    bool PrepareForDragOperation(plat::DraggingInfo& info) override;
-    bool PerformDragOperation(plat::DraggingInfo& info) override;
-    void DraggingEnded(plat::DraggingInfo& info) override;
+    uint32_t DraggingEntered(platform::DraggingInfo& info) override;
+    uint32_t DraggingUpdated(platform::DraggingInfo& info) override;
+    void DraggingExited(platform::DraggingInfo& info) override;
+    bool PrepareForDragOperation(platform::DraggingInfo& info) override;
+    bool PerformDragOperation(platform::DraggingInfo& info) override;
+    void DraggingEnded(platform::DraggingInfo& info) override;
     // Taking the focus refreshes the window's controls.
     bool BecomeFirstResponder() override;
     // While dark the view strokes the sort chevrons itself (dark/dark_texts.cpp).
     bool DrawsSortIndicator() const override;
-    void DrawSortIndicator(const plat::Rect& cell, bool ascending, platform::Canvas& ctx) override;
+    void DrawSortIndicator(const platform::Rect& cell, bool ascending, platform::Canvas& ctx) override;
 
     LWindow* pWindow = nullptr;
     uint64_t nBeginUpdatesCntr = 0;
@@ -111,20 +111,20 @@ public:
          _hasCheckboxes = false;
 
 protected:
-    void ProvideRows(std::vector<plat::OutlineRow>* rows) override;
+    void ProvideRows(std::vector<platform::OutlineRow>* rows) override;
     void SelectionDidChange() override;
     void SortDescriptorsDidChange() override;
     void RowClicked(int row, int clickCount) override;
     void RowExpansionChanged(int row, bool expanded) override;
     void CheckToggled(int row) override;
     void RowDragBegan(const std::vector<int>& rows) override;
-    void RowDragMoved(plat::Point screen) override;
-    void RowDragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen) override;
+    void RowDragMoved(platform::Point screen) override;
+    void RowDragEnded(int rowUnderPoint, platform::Point inView, platform::Point screen) override;
     bool CanEditCell(int row, int column) override;
     void EditingBegan(int row, int column) override;
     void EditingEnded(int row, int column, const std::string& text) override;
 
-    plat::Ref<LCocoaOutlineViewManager> _managerBase;
+    platform::Ref<LCocoaOutlineViewManager> _managerBase;
     LCustomCocoaScrollView* _scrollView = nullptr;
 };
 
@@ -133,23 +133,23 @@ protected:
 class LCocoaListControlClickHandler
 {
 public:
-    LCocoaListControlClickHandler(plat::View* control, LWindow* window);
+    LCocoaListControlClickHandler(platform::View* control, LWindow* window);
     ~LCocoaListControlClickHandler();
     LCocoaListControlClickHandler(const LCocoaListControlClickHandler&) = delete;
     LCocoaListControlClickHandler& operator=(const LCocoaListControlClickHandler&) = delete;
     void invalidate();
 
     // Not held: the scroll view holds the list, whose manager holds the watcher.
-    plat::View* hControl = nullptr;
+    platform::View* hControl = nullptr;
     LWindow* pWindow = nullptr;
     uint64_t clickEventMonitor = 0;
     int32_t _clickCommand = -1, _doubleClickCommand = -1, _rightClickCommand = -1;
 
 private:
-    void Handle(const plat::Event& e);
+    void Handle(const platform::Event& e);
 };
 
-class LCocoaOutlineViewManager : public plat::Object
+class LCocoaOutlineViewManager : public platform::Object
 {
 public:
     LCocoaOutlineViewManager(LCocoaOutlineViewImpl* view, LWindow* window);
@@ -206,13 +206,13 @@ public:
     void setDragSource(LDragSource* source);
     LDragSource* dragSource() const { return pDragSource; }
     // The dragging object of this view's row drag in progress; null when none.
-    virtual plat::DragSession* dragSession() const { return draggingSession.get(); }
+    virtual platform::DragSession* dragSession() const { return draggingSession.get(); }
     void resetDraggingSession();
     void setDropTarget(LDropTarget* target) { pDropTarget = target; }
     LDropTarget* dropTarget() const { return pDropTarget; }
 
     // Hooks of the view.
-    virtual void fillRows(std::vector<plat::OutlineRow>* rows);
+    virtual void fillRows(std::vector<platform::OutlineRow>* rows);
     virtual void selectionDidChange();
     virtual void sortDescriptorsDidChange();
     virtual void rowClicked(int row, int clickCount);
@@ -222,8 +222,8 @@ public:
     // selection and the drag-start command goes out; the end delivers the
     // drop and clears the source's session when it is this drag's or none.
     virtual void dragBegan(const std::vector<int>& rows);
-    virtual void dragMoved(plat::Point screen);
-    virtual void dragEnded(int rowUnderPoint, plat::Point inView, plat::Point screen);
+    virtual void dragMoved(platform::Point screen);
+    virtual void dragEnded(int rowUnderPoint, platform::Point inView, platform::Point screen);
     // The type each dragged row offers; none here.
     virtual const char* rowPasteboardType() const { return nullptr; }
     virtual bool canEditCell(int, int) { return false; }
@@ -234,14 +234,14 @@ public:
     virtual bool rowClicksAreOwn() const { return false; }
     // Orders two rows by a sort descriptor (negative: a first).
     virtual int compareRows(const LCocoaOutlineViewRowModel& a, const LCocoaOutlineViewRowModel& b,
-                            const plat::SortDescriptor& descriptor);
+                            const platform::SortDescriptor& descriptor);
 
     LWindow* pWindow = nullptr;
     LCocoaOutlineViewImpl* outlineView = nullptr;
     LTreeNodeRef rootNode;
     std::vector<std::string> arrColumnIDs;
     std::vector<std::shared_ptr<LGuiImage>> arrImages;
-    std::vector<plat::SortDescriptor> arrSortDesc;
+    std::vector<platform::SortDescriptor> arrSortDesc;
     std::string nszColumn0ID;
     std::map<std::string, int> dictAlign;
     bool bIgnoreSelectionChangeNotification = false;
@@ -250,7 +250,7 @@ public:
     LDropTarget* pDropTarget = nullptr;
     LDragSource* pDragSource = nullptr;
     LTreeNodeList draggedNodes;
-    std::unique_ptr<plat::DragSession> draggingSession;
+    std::unique_ptr<platform::DragSession> draggingSession;
     bool bManuallyExpandingRow = false, bManuallyCollapsingRow = false;
     bool bReloadQueued = false;
     std::unique_ptr<LTreeNodeList> arrSelectedRowsQueued;
@@ -261,7 +261,7 @@ public:
 protected:
     // Rows can be dragged while a drag source or a handler is attached.
     virtual void updateRowsDraggable();
-    void sortTree(LTreeNode* node, const plat::SortDescriptor& descriptor);
+    void sortTree(LTreeNode* node, const platform::SortDescriptor& descriptor);
     void sendCommand(int32_t command);
     void postCommand(int32_t command);
 };

@@ -18,9 +18,9 @@ namespace {
 constexpr double kTitleInset = 30; // the arrow part of the closed control
 
 // The untitled entry an empty list holds before its first real item.
-plat::PopUpItem EmptyListPlaceholder()
+platform::PopUpItem EmptyListPlaceholder()
 {
-    plat::PopUpItem item;
+    platform::PopUpItem item;
     item.tag = -1;
     return item;
 }
@@ -62,8 +62,8 @@ void LCocoaPullDownListMenuDelegate::menuDidClose()
         SendCommandWithKey(pdl, &kCommandKeyMenuClose, pWindow);
 }
 
-LCocoaPullDownListImpl::LCocoaPullDownListImpl(plat::Rect frame, LWindow* window)
-    : plat::PopUpButton(frame), pWindow(window)
+LCocoaPullDownListImpl::LCocoaPullDownListImpl(platform::Rect frame, LWindow* window)
+    : platform::PopUpButton(frame), pWindow(window)
 {
     pullsDown = true;
     autoenablesItems = false;
@@ -112,7 +112,7 @@ void LCocoaPullDownListImpl::Renumber()
     for (size_t i = 1; i < items.size(); ++i)
         if (!items[i].separator)
             items[i].tag = tag++;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 int LCocoaPullDownListImpl::getItemCount() const
@@ -130,7 +130,7 @@ int LCocoaPullDownListImpl::addItem(const char* text)
     if (items.empty())
         items.push_back(EmptyListPlaceholder());
     int selected = getSelectedItem();
-    plat::PopUpItem item;
+    platform::PopUpItem item;
     item.title = text;
     items.push_back(item);
     if (selected >= 0)
@@ -138,7 +138,7 @@ int LCocoaPullDownListImpl::addItem(const char* text)
     int index = getItemCount() - 1;
     items.back().tag = index;
     items.back().data = 0;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
     return index;
 }
 
@@ -169,7 +169,7 @@ int LCocoaPullDownListImpl::addItemWithFont(const char* text, const char* fontNa
     auto font = platform::Font::FromFamily(fontName, false, false, 0, platform::SystemFontSize());
     // The first character as decoded, so a name beginning with any non-ASCII
     // letter is tested for that letter.
-    std::u16string u = plat::ToUtf16(text);
+    std::u16string u = platform::ToUtf16(text);
     char32_t first = u.empty() ? 0 : char32_t(u[0]);
     if (u.size() > 1 && u[0] >= 0xD800 && u[0] < 0xDC00 && u[1] >= 0xDC00 && u[1] < 0xE000)
         first = 0x10000 + ((char32_t(u[0]) - 0xD800) << 10) + (char32_t(u[1]) - 0xDC00);
@@ -195,7 +195,7 @@ int LCocoaPullDownListImpl::insertItem(const char* text, int index)
     if (!text || !*text)
         return -1;
     int selected = getSelectedItem();
-    plat::PopUpItem item;
+    platform::PopUpItem item;
     item.title = text;
     item.tag = index;
     items.insert(items.begin() + pos, item);
@@ -210,11 +210,11 @@ void LCocoaPullDownListImpl::addItemSeparator()
 {
     if (items.empty())
         items.push_back(EmptyListPlaceholder());
-    plat::PopUpItem sep;
+    platform::PopUpItem sep;
     sep.separator = true;
     sep.tag = -1;
     items.push_back(sep);
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaPullDownListImpl::insertItemSeparatorAtIndex(int index)
@@ -223,13 +223,13 @@ void LCocoaPullDownListImpl::insertItemSeparatorAtIndex(int index)
     if (pos < 0)
         return;
     int selected = getSelectedItem();
-    plat::PopUpItem sep;
+    platform::PopUpItem sep;
     sep.separator = true;
     sep.tag = -1;
     items.insert(items.begin() + pos + 1, sep);
     if (getSelectedItem() != selected)
         selectAtIndex(selected);
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaPullDownListImpl::clearSeparators()
@@ -268,7 +268,7 @@ void LCocoaPullDownListImpl::deleteAllItems()
     items.clear();
     SelectItem(-1);
     title.clear();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 int LCocoaPullDownListImpl::findItem(const char* text) const
@@ -367,14 +367,14 @@ void LCocoaPullDownListImpl::updateTitle()
     if (!items.empty())
         items[0].title = title;
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaPullDownListImpl::enableItemAtIndex(int index, bool enable)
 {
     if (int pos = PositionOf(index); pos >= 0) {
         items[size_t(pos)].enabled = enable;
-        plat::ControlChanged(this);
+        platform::ControlChanged(this);
     }
 }
 
@@ -382,7 +382,7 @@ void LCocoaPullDownListImpl::enableAllItems(bool enable)
 {
     for (size_t i = 1; i < items.size(); ++i)
         items[i].enabled = enable;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 bool LCocoaPullDownListImpl::isItemAtIndexEnabled(int index) const
@@ -398,12 +398,12 @@ void LCocoaPullDownListImpl::handleSelection()
         SendCommand(this, _selectionChangeCommand, pWindow);
 }
 
-void LCocoaPullDownListImpl::MouseDown(const plat::Event& e)
+void LCocoaPullDownListImpl::MouseDown(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         MouseDownDarkTheme();
     LoseEditControlFocus(this);
-    plat::PopUpButton::MouseDown(e);
+    platform::PopUpButton::MouseDown(e);
 }
 
 bool LCocoaPullDownListImpl::ResignFirstResponder()
@@ -417,16 +417,16 @@ bool LCocoaPullDownListImpl::ResignFirstResponder()
 
 namespace {
 
-LCocoaPullDownListImpl* FindList(plat::View* view, int32_t id)
+LCocoaPullDownListImpl* FindList(platform::View* view, int32_t id)
 {
     return Find<LCocoaPullDownListImpl>(view, id);
 }
 
-void CreateList(LWindow* window, int32_t id, plat::Rect r)
+void CreateList(LWindow* window, int32_t id, platform::Rect r)
 {
     if (!window || !window->view)
         return;
-    auto list = plat::MakeRef<LCocoaPullDownListImpl>(r, window);
+    auto list = platform::MakeRef<LCocoaPullDownListImpl>(r, window);
     list->setID(id);
     list->setMenuDelegate(new LCocoaPullDownListMenuDelegate(list.get(), window));
     list->setSelectionChangeCommand(id);
@@ -449,112 +449,112 @@ void LPullDownList::Create(LWindow* window, int32_t id)
     CreateList(window, id, kPlaceholder);
 }
 
-int LPullDownList::AddItem(plat::View* view, int32_t id, const char* text)
+int LPullDownList::AddItem(platform::View* view, int32_t id, const char* text)
 {
     auto* l = FindList(view, id);
     return l ? l->addItem(text) : -1;
 }
 
-int LPullDownList::AddItemWithData(plat::View* view, int32_t id, const char* text, uint64_t data)
+int LPullDownList::AddItemWithData(platform::View* view, int32_t id, const char* text, uint64_t data)
 {
     auto* l = FindList(view, id);
     return l ? l->addItemWithData(text, data) : -1;
 }
 
-int LPullDownList::InsertItem(plat::View* view, int32_t id, const char* text, int index)
+int LPullDownList::InsertItem(platform::View* view, int32_t id, const char* text, int index)
 {
     auto* l = FindList(view, id);
     return l ? l->insertItem(text, index) : -1;
 }
 
-void LPullDownList::AddSeparator(plat::View* view, int32_t id)
+void LPullDownList::AddSeparator(platform::View* view, int32_t id)
 {
     if (auto* l = FindList(view, id))
         l->addItemSeparator();
 }
 
-void LPullDownList::InsertSeparator(plat::View* view, int32_t id, int index)
+void LPullDownList::InsertSeparator(platform::View* view, int32_t id, int index)
 {
     if (auto* l = FindList(view, id))
         l->insertItemSeparatorAtIndex(index);
 }
 
-void LPullDownList::ClearSeparators(plat::View* view, int32_t id)
+void LPullDownList::ClearSeparators(platform::View* view, int32_t id)
 {
     if (auto* l = FindList(view, id))
         l->clearSeparators();
 }
 
-void LPullDownList::DeleteItem(plat::View* view, int32_t id, int index)
+void LPullDownList::DeleteItem(platform::View* view, int32_t id, int index)
 {
     if (auto* l = FindList(view, id))
         l->deleteItemAtIndex(index);
 }
 
-void LPullDownList::DeleteAllItems(plat::View* view, int32_t id)
+void LPullDownList::DeleteAllItems(platform::View* view, int32_t id)
 {
     if (auto* l = FindList(view, id))
         l->deleteAllItems();
 }
 
-int LPullDownList::FindItem(plat::View* view, int32_t id, const char* text)
+int LPullDownList::FindItem(platform::View* view, int32_t id, const char* text)
 {
     auto* l = FindList(view, id);
     return l ? l->findItem(text) : -1;
 }
 
-int LPullDownList::FindItemWithData(plat::View* view, int32_t id, uint64_t data)
+int LPullDownList::FindItemWithData(platform::View* view, int32_t id, uint64_t data)
 {
     auto* l = FindList(view, id);
     return l ? l->findItemWithData(data) : -1;
 }
 
-int LPullDownList::GetItemCount(plat::View* view, int32_t id)
+int LPullDownList::GetItemCount(platform::View* view, int32_t id)
 {
     // -1, unlike other counts, tells a missing list from an empty one.
     auto* l = FindList(view, id);
     return l ? l->getItemCount() : -1;
 }
 
-void LPullDownList::SelectItemWithText(plat::View* view, int32_t id, const char* text)
+void LPullDownList::SelectItemWithText(platform::View* view, int32_t id, const char* text)
 {
     if (auto* l = FindList(view, id))
         l->selectWithTitle(text);
 }
 
-void LPullDownList::SetSelectionChangeCommand(plat::View* view, int32_t id, int32_t command)
+void LPullDownList::SetSelectionChangeCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (auto* l = FindList(view, id))
         l->setSelectionChangeCommand(command);
 }
 
-int LPullDownList::GetSelectedIndex(plat::View* view, int32_t id)
+int LPullDownList::GetSelectedIndex(platform::View* view, int32_t id)
 {
     auto* l = FindList(view, id);
     return l ? l->getSelectedItem() : -1;
 }
 
-void LPullDownList::SetSelectedIndex(plat::View* view, int32_t id, int index)
+void LPullDownList::SetSelectedIndex(platform::View* view, int32_t id, int index)
 {
     auto* l = FindList(view, id);
     if (l && l->getItemCount() > 0)
         l->selectAtIndex(index);
 }
 
-void LPullDownList::SetItemData(plat::View* view, int32_t id, int index, uint64_t data)
+void LPullDownList::SetItemData(platform::View* view, int32_t id, int index, uint64_t data)
 {
     auto* l = FindList(view, id);
     if (l && l->getItemCount() > 0)
         l->setItemData(data, index);
 }
 
-uint64_t LPullDownList::GetItemData(plat::View* view, int32_t id, int index)
+uint64_t LPullDownList::GetItemData(platform::View* view, int32_t id, int index)
 {
     auto* l = FindList(view, id);
     return l && l->getItemCount() > 0 ? l->getItemDataAtIndex(index) : 0;
 }
 
-char* LPullDownList::GetItemText(plat::View* view, int32_t id, int index, char* buffer)
+char* LPullDownList::GetItemText(platform::View* view, int32_t id, int index, char* buffer)
 {
     auto* l = FindList(view, id);
     if (!buffer)

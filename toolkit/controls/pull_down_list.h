@@ -28,10 +28,10 @@ public:
     bool bMenuOpen = false;
 };
 
-class LCocoaPullDownListImpl : public plat::PopUpButton, public LDarkThemeHooks
+class LCocoaPullDownListImpl : public platform::PopUpButton, public LDarkThemeHooks
 {
 public:
-    LCocoaPullDownListImpl(plat::Rect frame, LWindow* window);
+    LCocoaPullDownListImpl(platform::Rect frame, LWindow* window);
     ~LCocoaPullDownListImpl() override;
 
     void setID(int id) { SetTag(id); }
@@ -67,10 +67,10 @@ public:
     void setSelectionChangeCommand(int command) { _selectionChangeCommand = command; }
     void handleSelection();
 
-    void MouseDown(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
-    void MouseEntered(const plat::Event& e) override;
-    void MouseExited(const plat::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
+    void MouseEntered(const platform::Event& e) override;
+    void MouseExited(const platform::Event& e) override;
     void UpdateTrackingAreas() override;
     void ListShown(bool shown) override;
     bool AcceptsFirstResponder() const override { return IsEnabled(); }
@@ -88,7 +88,7 @@ public:
     void MouseDownDarkTheme() override;
     void MouseUpDarkTheme() override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
 
     LWindow* pWindow = nullptr;
     int _selectionChangeCommand = -1;
@@ -114,24 +114,24 @@ struct LPullDownList
 {
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
     static void Create(LWindow* window, int32_t id);
-    static int AddItem(plat::View* view, int32_t id, const char* text);
-    static int AddItemWithData(plat::View* view, int32_t id, const char* text, uint64_t data);
-    static int InsertItem(plat::View* view, int32_t id, const char* text, int index);
-    static void AddSeparator(plat::View* view, int32_t id);
-    static void InsertSeparator(plat::View* view, int32_t id, int index);
-    static void ClearSeparators(plat::View* view, int32_t id);
-    static void DeleteItem(plat::View* view, int32_t id, int index);
-    static void DeleteAllItems(plat::View* view, int32_t id);
-    static int FindItem(plat::View* view, int32_t id, const char* text);
-    static int FindItemWithData(plat::View* view, int32_t id, uint64_t data);
-    static int GetItemCount(plat::View* view, int32_t id);
-    static void SelectItemWithText(plat::View* view, int32_t id, const char* text);
-    static void SetSelectionChangeCommand(plat::View* view, int32_t id, int32_t command);
-    static int GetSelectedIndex(plat::View* view, int32_t id);
-    static void SetSelectedIndex(plat::View* view, int32_t id, int index);
-    static void SetItemData(plat::View* view, int32_t id, int index, uint64_t data);
-    static uint64_t GetItemData(plat::View* view, int32_t id, int index);
-    static char* GetItemText(plat::View* view, int32_t id, int index, char* buffer);
+    static int AddItem(platform::View* view, int32_t id, const char* text);
+    static int AddItemWithData(platform::View* view, int32_t id, const char* text, uint64_t data);
+    static int InsertItem(platform::View* view, int32_t id, const char* text, int index);
+    static void AddSeparator(platform::View* view, int32_t id);
+    static void InsertSeparator(platform::View* view, int32_t id, int index);
+    static void ClearSeparators(platform::View* view, int32_t id);
+    static void DeleteItem(platform::View* view, int32_t id, int index);
+    static void DeleteAllItems(platform::View* view, int32_t id);
+    static int FindItem(platform::View* view, int32_t id, const char* text);
+    static int FindItemWithData(platform::View* view, int32_t id, uint64_t data);
+    static int GetItemCount(platform::View* view, int32_t id);
+    static void SelectItemWithText(platform::View* view, int32_t id, const char* text);
+    static void SetSelectionChangeCommand(platform::View* view, int32_t id, int32_t command);
+    static int GetSelectedIndex(platform::View* view, int32_t id);
+    static void SetSelectedIndex(platform::View* view, int32_t id, int index);
+    static void SetItemData(platform::View* view, int32_t id, int index, uint64_t data);
+    static uint64_t GetItemData(platform::View* view, int32_t id, int index);
+    static char* GetItemText(platform::View* view, int32_t id, int index, char* buffer);
     static char* GetSelectedText(LWindow* window, int32_t id, char* buffer);
     // Defined beside the device list (playback/devices): "Default Playback
     // Device", then every output device with a unique id.

@@ -20,9 +20,9 @@ using namespace controls_detail;
 
 namespace {
 
-plat::View* FirstResponderOf(LWindow* window)
+platform::View* FirstResponderOf(LWindow* window)
 {
-    plat::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
+    platform::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
     return native ? native->FirstResponder() : nullptr;
 }
 
@@ -51,10 +51,10 @@ char* LControl::GetText(LWindow* window, int id, char* buffer)
     if (!buffer)
         return buffer;
     buffer[0] = 0;
-    plat::View* v = window && window->view ? Find(window->view.get(), id) : nullptr;
-    if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+    platform::View* v = window && window->view ? Find(window->view.get(), id) : nullptr;
+    if (auto* label = dynamic_cast<platform::TextLabel*>(v))
         CopyToBuffer260(buffer, label->text);
-    else if (auto* button = dynamic_cast<plat::Button*>(v))
+    else if (auto* button = dynamic_cast<platform::Button*>(v))
         CopyToBuffer260(buffer, button->title);
     return buffer;
 }
@@ -63,21 +63,21 @@ bool LControl::HasFocus(LWindow* window, int id)
 {
     if (!window || !window->view)
         return false;
-    plat::View* first = FirstResponderOf(window);
+    platform::View* first = FirstResponderOf(window);
     // Our inputs and editors are their own field editors.
-    if (auto* input = controls_detail::Find<plat::TextField>(window, id))
+    if (auto* input = controls_detail::Find<platform::TextField>(window, id))
         return first == input;
     if (auto* editor = LEditView::Find(window->view.get(), id))
         return first == editor;
-    plat::View* v = Find(window->view.get(), id);
+    platform::View* v = Find(window->view.get(), id);
     if (!v || !(dynamic_cast<LCocoaViewBase*>(v) || v->CanBecomeKeyView()))
         return false;
     return first == v;
 }
 
-void LTextStatic::SetBackground(plat::View* view, int32_t id, const LGuiColorAlpha* colour)
+void LTextStatic::SetBackground(platform::View* view, int32_t id, const LGuiColorAlpha* colour)
 {
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(view, id));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(view, id));
     if (!label || !colour)
         return;
     label->drawsBackground = colour->alpha > 0;
@@ -87,14 +87,14 @@ void LTextStatic::SetBackground(plat::View* view, int32_t id, const LGuiColorAlp
     label->backgroundBlue = colour->rgb.Blue8() / 255.0;
     if (!label->text.empty())
         label->SetText(label->text);
-    plat::ControlChanged(label);
+    platform::ControlChanged(label);
 }
 
 void LTextField::SelectAllText(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    if (plat::TextField* field = FindFieldEditor(window->view.get(), id))
+    if (platform::TextField* field = FindFieldEditor(window->view.get(), id))
         field->SelectAll();
     else if (auto* editor = LEditView::Find(window->view.get(), id))
         editor->SetSelection(0, editor->Length());
@@ -106,13 +106,13 @@ void LTextField::ResetSelection(LWindow* window, int32_t id)
         return;
     // The largest location: the model clamps it to the end.
     constexpr size_t kAll = std::numeric_limits<size_t>::max();
-    if (plat::TextField* field = FindFieldEditor(window->view.get(), id))
+    if (platform::TextField* field = FindFieldEditor(window->view.get(), id))
         field->SetSelection(kAll, kAll);
     else if (auto* editor = LEditView::Find(window->view.get(), id))
         editor->SetSelection(kAll, kAll);
 }
 
-void LEditView::SetSelection(plat::View* view, int from, int to)
+void LEditView::SetSelection(platform::View* view, int from, int to)
 {
     LCocoaEditViewImpl* editor = Find(view, kTranscriptId);
     if (!editor || from < 0 || to < 0)
@@ -126,7 +126,7 @@ void LEditView::SetSelection(plat::View* view, int from, int to)
     editor->SetSelection(size_t(to), size_t(to) + (hadSelection ? 1 : 0));
 }
 
-void LEditView::GetSelection(plat::View* view, int* from, int* to)
+void LEditView::GetSelection(platform::View* view, int* from, int* to)
 {
     if (from)
         *from = 0;

@@ -28,41 +28,41 @@ bool LTextMaxLengthFormatter::IsPartialStringValid(const std::u16string& propose
 
 bool LEditControlFormatter::IsPartialStringValid(const std::u16string& proposed, std::string*)
 {
-    return pFunc && pFunc(pWindow, plat::ToUtf8(proposed).c_str());
+    return pFunc && pFunc(pWindow, platform::ToUtf8(proposed).c_str());
 }
 
-LCocoaTextInputImpl::LCocoaTextInputImpl(plat::Rect frame, LWindow* window)
-    : plat::TextField(frame), pWindow(window)
+LCocoaTextInputImpl::LCocoaTextInputImpl(platform::Rect frame, LWindow* window)
+    : platform::TextField(frame), pWindow(window)
 {
-    setTextToken_ = plat::NotificationCenter::Default().AddObserver(
-        kTextInputSetTextNotification, this, [this](const plat::Notification&) { textDidChange(); });
+    setTextToken_ = platform::NotificationCenter::Default().AddObserver(
+        kTextInputSetTextNotification, this, [this](const platform::Notification&) { textDidChange(); });
 }
 
 LCocoaTextInputImpl::~LCocoaTextInputImpl()
 {
-    plat::NotificationCenter::Default().RemoveObserver(setTextToken_);
+    platform::NotificationCenter::Default().RemoveObserver(setTextToken_);
 }
 
 void LCocoaTextInputImpl::setText(const char* text)
 {
     SetStringValue(text ? text : "");
-    plat::NotificationCenter::Default().Post({kTextInputSetTextNotification, this, 0});
+    platform::NotificationCenter::Default().Post({kTextInputSetTextNotification, this, 0});
 }
 
 void LCocoaTextInputImpl::setMaximumTextLength(uint32_t n)
 {
-    plat::Formatter* f = GetFormatter();
+    platform::Formatter* f = GetFormatter();
     if (auto* m = dynamic_cast<LTextMaxLengthFormatter*>(f))
         m->setMaximumTextLength(n);
     else if (auto* num = dynamic_cast<LNumberValueFormatter*>(f))
         num->setMaximumTextLength(n);
     else if (!f && n != 0)
-        SetFormatter(plat::MakeRef<LTextMaxLengthFormatter>(n).get());
+        SetFormatter(platform::MakeRef<LTextMaxLengthFormatter>(n).get());
 }
 
 void LCocoaTextInputImpl::setFormatDecimal(bool decimal)
 {
-    auto f = plat::MakeRef<LNumberValueFormatter>();
+    auto f = platform::MakeRef<LNumberValueFormatter>();
     f->setDecimalFormat(decimal);
     SetFormatter(f.get());
 }
@@ -72,7 +72,7 @@ void LCocoaTextInputImpl::setReadOnlyFlag(bool readOnly)
     bReadOnlyFlag = readOnly;
     if (readOnly)
         editable = false;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaTextInputImpl::setEnabled(bool on)
@@ -83,30 +83,30 @@ void LCocoaTextInputImpl::setEnabled(bool on)
     if (!bReadOnlyFlag)
         editable = on;
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaTextInputImpl::setPrompt(const char* text)
 {
     placeholder = text ? text : "";
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaTextInputImpl::textDidChange()
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (pWindow) {
         // A tip pointing at this field stays; any other goes.
         BubbleTip& tip = pWindow->bubbleTip;
-        if (tip.control.get() != static_cast<plat::Object*>(this))
+        if (tip.control.get() != static_cast<platform::Object*>(this))
             LWindow::HideBubbleTip(pWindow, &tip);
     }
     _textChanged = true;
     int32_t command = GetCommandId(this, &kCommandKeyTextChange);
     if (pWindow)
         SendCommand(this, command != -1 ? command : Tag(), pWindow);
-    plat::NotificationCenter::Default().Post({kTextInputChangedNotification, this, 0});
+    platform::NotificationCenter::Default().Post({kTextInputChangedNotification, this, 0});
 }
 
 void LCocoaTextInputImpl::TextDidChange()
@@ -122,17 +122,17 @@ void LCocoaTextInputImpl::TextDidBeginEditing()
 
 void LCocoaTextInputImpl::TextDidEndEditing()
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     int32_t command = GetCommandId(this, &kCommandKeyKillFocus);
     if (pWindow)
         SendCommand(this, command != -1 ? command : Tag(), pWindow);
-    plat::NotificationCenter::Default().Post({kTextInputDidEndEditingNotification, this, 0});
+    platform::NotificationCenter::Default().Post({kTextInputDidEndEditingNotification, this, 0});
 }
 
 void LCocoaTextInputImpl::ValidationFailed(const std::string& description)
 {
     // Shown on a later pass of the main queue, after the keystroke is done.
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     platform::RunLoop::Post([keep, description] {
         auto* field = static_cast<LCocoaTextInputImpl*>(keep.get());
         LWindow* w = field->pWindow;
@@ -151,35 +151,35 @@ bool LCocoaTextInputImpl::PasteAllowed()
     return false;
 }
 
-void LCocoaTextInputImpl::MouseDown(const plat::Event& e)
+void LCocoaTextInputImpl::MouseDown(const platform::Event& e)
 {
-    plat::TextField::MouseDown(e);
+    platform::TextField::MouseDown(e);
     if (pWindow && IsEditing())
         SendCommandWithKey(this, &kCommandKeyClick, pWindow);
 }
 
-void LCocoaTextInputImpl::RightMouseDown(const plat::Event&)
+void LCocoaTextInputImpl::RightMouseDown(const platform::Event&)
 {
     // No context menu: the window decides.
     if (pWindow)
         SendCommandWithKey(this, &kCommandKeyRightClick, pWindow);
 }
 
-LCocoaTextInputPasswdImpl::LCocoaTextInputPasswdImpl(plat::Rect frame, LWindow* window)
-    : plat::TextField(frame), pWindow(window)
+LCocoaTextInputPasswdImpl::LCocoaTextInputPasswdImpl(platform::Rect frame, LWindow* window)
+    : platform::TextField(frame), pWindow(window)
 {
     secure = true;
 }
 
 void LCocoaTextInputPasswdImpl::setMaximumTextLength(uint32_t n)
 {
-    plat::Formatter* f = GetFormatter();
+    platform::Formatter* f = GetFormatter();
     if (f && !dynamic_cast<LTextMaxLengthFormatter*>(f)) {
         SetFormatter(nullptr);
         f = nullptr;
     }
     if (n != 0 && !f)
-        SetFormatter(plat::MakeRef<LTextMaxLengthFormatter>(n).get());
+        SetFormatter(platform::MakeRef<LTextMaxLengthFormatter>(n).get());
     else if (auto* m = dynamic_cast<LTextMaxLengthFormatter*>(f))
         m->setMaximumTextLength(n);
 }
@@ -189,7 +189,7 @@ void LCocoaTextInputPasswdImpl::setReadOnlyFlag(bool readOnly)
     bReadOnlyFlag = readOnly;
     if (readOnly)
         editable = false;
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaTextInputPasswdImpl::TextDidChange()
@@ -204,7 +204,7 @@ void LCocoaTextInputPasswdImpl::TextDidEndEditing()
         SendCommandWithKey(this, &kCommandKeyKillFocus, pWindow);
 }
 
-void LCocoaTextInputPasswdImpl::RightMouseDown(const plat::Event&)
+void LCocoaTextInputPasswdImpl::RightMouseDown(const platform::Event&)
 {
     if (pWindow)
         SendCommandWithKey(this, &kCommandKeyRightClick, pWindow);
@@ -214,23 +214,23 @@ void LCocoaTextInputPasswdImpl::RightMouseDown(const plat::Event&)
 
 namespace {
 
-plat::Rect InputRect(LWindow* window, int x, int y, int width, int height)
+platform::Rect InputRect(LWindow* window, int x, int y, int width, int height)
 {
     return AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
 }
 
-void CreateInput(LWindow* window, int32_t id, uint32_t flags, plat::Rect r)
+void CreateInput(LWindow* window, int32_t id, uint32_t flags, platform::Rect r)
 {
     if (!window || !window->view)
         return;
-    plat::Ref<plat::TextField> field;
+    platform::Ref<platform::TextField> field;
     if (flags & kTextInputPassword) {
-        auto p = plat::MakeRef<LCocoaTextInputPasswdImpl>(r, window);
+        auto p = platform::MakeRef<LCocoaTextInputPasswdImpl>(r, window);
         p->setID(id);
         p->setReadOnlyFlag(flags & kTextInputReadOnly);
         field = p;
     } else {
-        auto t = plat::MakeRef<LCocoaTextInputImpl>(r, window);
+        auto t = platform::MakeRef<LCocoaTextInputImpl>(r, window);
         t->setID(id);
         if (flags & kTextInputNumbersOnly)
             t->setFormatDecimal(false);
@@ -261,9 +261,9 @@ void LTextInput::CreateAt(LWindow* window, int32_t id, uint32_t flags, int x, in
 
 void LTextInput::SetFilter(LWindow* window, int32_t id, LEditFilterFunction function)
 {
-    auto* field = Find<plat::TextField>(window, id);
+    auto* field = Find<platform::TextField>(window, id);
     if (field && !dynamic_cast<LNumberValueFormatter*>(field->GetFormatter()))
-        field->SetFormatter(plat::MakeRef<LEditControlFormatter>(function, window).get());
+        field->SetFormatter(platform::MakeRef<LEditControlFormatter>(function, window).get());
 }
 
 void LTextInput::SetMaxLength(LWindow* window, int32_t id, uint32_t length)
@@ -287,7 +287,7 @@ void LTextInput::SetPasteBlockedCommand(LWindow* window, int32_t id, int32_t com
 
 void LTextInput::SetCommand(LWindow* window, int32_t id, const void* key, int32_t command)
 {
-    if (plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr)
+    if (platform::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr)
         SetCommandId(v, command, key);
 }
 
@@ -307,7 +307,7 @@ void LTextField::SetText(LWindow* window, int32_t id, const char* text)
         e->setText(text);
     else if (auto* t = Find<LCocoaTextInputImpl>(window, id))
         t->setText(text);
-    else if (auto* f = Find<plat::TextField>(window, id))
+    else if (auto* f = Find<platform::TextField>(window, id))
         f->SetStringValue(text ? text : "");
 }
 
@@ -318,7 +318,7 @@ char* LTextField::GetText(LWindow* window, int32_t id, char* buffer, size_t size
     buffer[0] = 0;
     if (auto* e = FindEditor(window, id))
         return e->getText(buffer, size);
-    if (auto* f = Find<plat::TextField>(window, id)) {
+    if (auto* f = Find<platform::TextField>(window, id)) {
         std::string text = f->StringValue();
         // The caller's size bounds the copy (a larger buffer takes more
         // than 259 bytes); never ending inside a character.
@@ -340,7 +340,7 @@ void LTextField::GetTextLong(LWindow* window, int32_t id, std::string* out)
     out->clear();
     if (auto* e = FindEditor(window, id))
         e->getTextLong(out);
-    else if (auto* f = Find<plat::TextField>(window, id))
+    else if (auto* f = Find<platform::TextField>(window, id))
         *out = f->StringValue();
 }
 
@@ -355,17 +355,17 @@ int64_t LTextField::GetInt(LWindow* window, int32_t id)
 {
     if (auto* e = FindEditor(window, id))
         return e->getInt();
-    auto* f = Find<plat::TextField>(window, id);
+    auto* f = Find<platform::TextField>(window, id);
     return f ? ParseInt64(f->StringValue().c_str()) : 0;
 }
 
 void LControl::SetFocus(LWindow* window, int id)
 {
-    plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     // A flat button takes Return instead; the focus stays where it is.
     if (auto* b = dynamic_cast<LCocoaButtonImpl*>(v); b && b->isTypeCoolButton()) {
         b->keyEquivalent = "\r";
-        plat::ControlChanged(b);
+        platform::ControlChanged(b);
         return;
     }
     if (auto* updown = dynamic_cast<LCocoaInputUpDownImpl*>(v))
@@ -381,17 +381,17 @@ void LControl::Enable(LWindow* window, int id, bool enable)
         if (!window->isTopLevel && window->scrollView && window->view->AnswersEnabled() &&
             !window->view->IsEnabled())
             return;
-        if (plat::Window* native = window->view->GetWindow(); native && !native->IsEnabled())
+        if (platform::Window* native = window->view->GetWindow(); native && !native->IsEnabled())
             return;
     }
-    plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (DeferToDisabledPane(v, enable))
         return;
     if (auto* e = FindEditor(window, id))
         e->setEnabled(enable);
     else if (auto* t = dynamic_cast<LCocoaTextInputImpl*>(v))
         t->setEnabled(enable);
-    else if (auto* f = dynamic_cast<plat::TextField*>(v))
+    else if (auto* f = dynamic_cast<platform::TextField*>(v))
         f->SetEnabled(enable);
     else if (auto* b = dynamic_cast<LCocoaButtonImpl*>(v))
         b->setEnabled(enable);
@@ -399,17 +399,17 @@ void LControl::Enable(LWindow* window, int id, bool enable)
         g->setEnabled(enable);
     else if (auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(v))
         u->setEnabled(enable);
-    else if (auto* pb = dynamic_cast<plat::Button*>(v)) {
+    else if (auto* pb = dynamic_cast<platform::Button*>(v)) {
         pb->enabled = enable;
-        plat::ControlChanged(pb);
-    } else if (auto* p = dynamic_cast<plat::PopUpButton*>(v))
+        platform::ControlChanged(pb);
+    } else if (auto* p = dynamic_cast<platform::PopUpButton*>(v))
         p->SetEnabled(enable);
-    else if (auto* d = dynamic_cast<plat::DatePicker*>(v))
+    else if (auto* d = dynamic_cast<platform::DatePicker*>(v))
         d->SetEnabled(enable);
-    else if (auto* l = dynamic_cast<plat::TextLabel*>(v)) {
+    else if (auto* l = dynamic_cast<platform::TextLabel*>(v)) {
         l->enabled = enable;
         LControl::EnableView(l, enable);
-        plat::ControlChanged(l);
+        platform::ControlChanged(l);
     }
 }
 
@@ -417,10 +417,10 @@ size_t LControl::GetTextLength(LWindow* window, int id)
 {
     if (auto* e = FindEditor(window, id))
         return e->StringValue().size();
-    plat::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
-    if (auto* b = dynamic_cast<plat::Button*>(v))
+    platform::View* v = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (auto* b = dynamic_cast<platform::Button*>(v))
         return b->title.size();
-    if (auto* f = dynamic_cast<plat::TextField*>(v))
+    if (auto* f = dynamic_cast<platform::TextField*>(v))
         return f->StringValue().size();
     return 0;
 }

@@ -18,7 +18,7 @@ inline constexpr const char* kTextInputSetTextNotification = "LCocoaTextInputSet
 inline constexpr const char* kTextInputDidEndEditingNotification = "LCocoaTextInputDidEndEditing";
 
 // Refuses texts longer than the limit in UTF-16 units (0: unlimited).
-class LTextMaxLengthFormatter : public plat::Formatter
+class LTextMaxLengthFormatter : public platform::Formatter
 {
 public:
     explicit LTextMaxLengthFormatter(uint64_t limit = 0) : uMaximumTextLength(limit) {}
@@ -31,7 +31,7 @@ public:
 using LEditFilterFunction = bool (*)(LWindow* window, const char* proposedUtf8);
 
 // Asks a filter function of the toolkit code; without one every change is refused.
-class LEditControlFormatter : public plat::Formatter
+class LEditControlFormatter : public platform::Formatter
 {
 public:
     LEditControlFormatter(LEditFilterFunction function, LWindow* window) : pFunc(function), pWindow(window) {}
@@ -40,10 +40,10 @@ public:
     LWindow* pWindow;
 };
 
-class LCocoaTextInputImpl : public plat::TextField
+class LCocoaTextInputImpl : public platform::TextField
 {
 public:
-    LCocoaTextInputImpl(plat::Rect frame, LWindow* window);
+    LCocoaTextInputImpl(platform::Rect frame, LWindow* window);
     ~LCocoaTextInputImpl() override;
 
     void setID(int id) { SetTag(id); }
@@ -61,8 +61,8 @@ public:
     LWindow* window() const { return pWindow; }
     void setWindow(LWindow* window) { pWindow = window; }
 
-    void RightMouseDown(const plat::Event& e) override;
-    void MouseDown(const plat::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
 
     LWindow* pWindow = nullptr;
     bool bReadOnlyFlag = false;
@@ -81,14 +81,14 @@ private:
     uint64_t setTextToken_ = 0;
 };
 
-class LCocoaTextInputPasswdImpl : public plat::TextField
+class LCocoaTextInputPasswdImpl : public platform::TextField
 {
 public:
-    LCocoaTextInputPasswdImpl(plat::Rect frame, LWindow* window);
+    LCocoaTextInputPasswdImpl(platform::Rect frame, LWindow* window);
     void setID(int id) { SetTag(id); }
     void setMaximumTextLength(uint32_t n);
     void setReadOnlyFlag(bool readOnly);
-    void RightMouseDown(const plat::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
 
     LWindow* pWindow = nullptr;
     bool bReadOnlyFlag = false;
@@ -127,7 +127,7 @@ struct LTextField
 {
     // The editor being typed in for the text field with the id: our fields
     // edit themselves, so the field while it holds the focus; else null.
-    static plat::TextField* FindFieldEditor(plat::View* view, int32_t id);
+    static platform::TextField* FindFieldEditor(platform::View* view, int32_t id);
     static void SetText(LWindow* window, int32_t id, const char* text);
     // Up to size - 1 bytes from a field (an editor: at most 259), cut at a
     // character; null with the buffer empty when neither has the id.

@@ -27,7 +27,7 @@ platform::TextLayout* TipLayout(platform::TextLayout* layout, const std::string&
 
 } // namespace
 
-void LTooltipTextView::DrawRect(const plat::Rect&, platform::Canvas* canvas)
+void LTooltipTextView::DrawRect(const platform::Rect&, platform::Canvas* canvas)
 {
     if (!canvas || text.empty())
         return;
@@ -35,12 +35,12 @@ void LTooltipTextView::DrawRect(const plat::Rect&, platform::Canvas* canvas)
     TipLayout(&layout, text, fontSize, wrapWidth)->Draw(*canvas, {0, 0});
 }
 
-LCocoaTooltipView::LCocoaTooltipView(plat::Rect frame, const std::string& text, bool bubble)
-    : plat::View(frame), arrowSide(bubble ? 1 : 0), nszText(text), bBubbletip(bubble),
+LCocoaTooltipView::LCocoaTooltipView(platform::Rect frame, const std::string& text, bool bubble)
+    : platform::View(frame), arrowSide(bubble ? 1 : 0), nszText(text), bBubbletip(bubble),
       fArrowSize(bubble ? kBubbleArrow : 0), fTextMargin(bubble ? kBubbleMargin : kPlainMargin),
       fCornerRadius(bubble ? kBubbleRadius : 0), fontSize(platform::SmallSystemFontSize())
 {
-    textView = plat::MakeRef<LTooltipTextView>(frame);
+    textView = platform::MakeRef<LTooltipTextView>(frame);
     textView->text = text;
     textView->fontSize = fontSize;
     AddSubview(textView.get());
@@ -69,7 +69,7 @@ void LCocoaTooltipView::setFontSizePts(float v)
     fontSize = std::trunc(v) / 1.2;
 }
 
-plat::Size LCocoaTooltipView::sizeText() const
+platform::Size LCocoaTooltipView::sizeText() const
 {
     if (nszText.empty())
         return {};
@@ -78,17 +78,17 @@ plat::Size LCocoaTooltipView::sizeText() const
     return {std::ceil(s.width), std::ceil(s.height)};
 }
 
-plat::Size LCocoaTooltipView::sizeTextContainer() const
+platform::Size LCocoaTooltipView::sizeTextContainer() const
 {
-    plat::Size t = sizeText();
+    platform::Size t = sizeText();
     if (nszText.empty())
         return {};
     return {t.width + 2 * fTextMargin, t.height + 2 * fTextMargin};
 }
 
-plat::Size LCocoaTooltipView::getSizeWithArrow(int side) const
+platform::Size LCocoaTooltipView::getSizeWithArrow(int side) const
 {
-    plat::Size t = sizeTextContainer();
+    platform::Size t = sizeTextContainer();
     double a = fArrowSize;
     switch (side) {
     case 1:
@@ -112,9 +112,9 @@ void LCocoaTooltipView::relayout()
     if (nszText.empty())
         return;
     SetFrameSize(getSize());
-    plat::Size t = sizeTextContainer();
+    platform::Size t = sizeTextContainer();
     double a = fArrowSize;
-    plat::Point origin{0, 0};
+    platform::Point origin{0, 0};
     switch (arrowSide) {
     case 1:
     case 2:
@@ -139,14 +139,14 @@ void LCocoaTooltipView::relayout()
 }
 
 LCocoaTooltipImpl::LCocoaTooltipImpl(const std::string& text, bool bubble)
-    : plat::Window({0, 0, 0, 0}, plat::kStyleBorderless, true), nszText(text), bBubbletip(bubble)
+    : platform::Window({0, 0, 0, 0}, platform::kStyleBorderless, true), nszText(text), bBubbletip(bubble)
 {
     SetIgnoresMouseEvents(true);
-    SetLevel(plat::kLevelFloating);
-    tooltipView = plat::MakeRef<LCocoaTooltipView>(plat::Rect{0, 0, 1, 1}, text, bubble);
+    SetLevel(platform::kLevelFloating);
+    tooltipView = platform::MakeRef<LCocoaTooltipView>(platform::Rect{0, 0, 1, 1}, text, bubble);
     SetContentView(tooltipView.get());
     if (!text.empty()) {
-        plat::Size s = tooltipView->getSize();
+        platform::Size s = tooltipView->getSize();
         SetContentSize(s);
     }
 }
@@ -155,9 +155,9 @@ LCocoaTooltipImpl::~LCocoaTooltipImpl()
 {
     invalidateTimer();
     if (localMonitor_)
-        plat::Application::Shared().RemoveMonitor(localMonitor_);
+        platform::Application::Shared().RemoveMonitor(localMonitor_);
     if (parentObserver_)
-        plat::NotificationCenter::Default().RemoveObserver(parentObserver_);
+        platform::NotificationCenter::Default().RemoveObserver(parentObserver_);
 }
 
 void LCocoaTooltipImpl::setText(const std::string& text)
@@ -166,7 +166,7 @@ void LCocoaTooltipImpl::setText(const std::string& text)
         return;
     nszText = text;
     tooltipView->setText(text);
-    plat::Size s{tooltipView->Frame().width, tooltipView->Frame().height};
+    platform::Size s{tooltipView->Frame().width, tooltipView->Frame().height};
     if (s.width >= 1 && s.height >= 1)
         updateTooltip();
 }
@@ -177,7 +177,7 @@ int LCocoaTooltipImpl::getArrowSideFor(int place)
     return place >= 0 && place < 8 ? kSides[place] : 0;
 }
 
-plat::Rect LCocoaTooltipImpl::offsetTooltipRect(plat::Rect r) const
+platform::Rect LCocoaTooltipImpl::offsetTooltipRect(platform::Rect r) const
 {
     double w = r.width, h = r.height;
     switch (tooltipPlace) {
@@ -215,15 +215,15 @@ plat::Rect LCocoaTooltipImpl::offsetTooltipRect(plat::Rect r) const
 
 bool LCocoaTooltipImpl::isTooltipFit() const
 {
-    const plat::Screen* screen = plat::Screen::Main();
+    const platform::Screen* screen = platform::Screen::Main();
     if (!screen)
         return false;
-    plat::Size s = tooltipView->getSizeWithArrow(getArrowSideFor(tooltipPlace));
-    plat::Rect r = offsetTooltipRect({nsPoint.x, nsPoint.y, s.width, s.height});
+    platform::Size s = tooltipView->getSizeWithArrow(getArrowSideFor(tooltipPlace));
+    platform::Rect r = offsetTooltipRect({nsPoint.x, nsPoint.y, s.width, s.height});
     return screen->Frame().Contains(r);
 }
 
-void LCocoaTooltipImpl::moveToScreenPoint(plat::Point p)
+void LCocoaTooltipImpl::moveToScreenPoint(platform::Point p)
 {
     if (nszText.empty())
         return;
@@ -245,20 +245,20 @@ void LCocoaTooltipImpl::moveToScreenPoint(plat::Point p)
 
 void LCocoaTooltipImpl::moveToScreenPixel(int x, int y)
 {
-    plat::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
+    platform::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
     moveToScreenPoint({r.x, r.y});
 }
 
-void LCocoaTooltipImpl::moveToControl(plat::View* control)
+void LCocoaTooltipImpl::moveToControl(platform::View* control)
 {
     if (nszText.empty() || !control || !control->GetWindow())
         return;
     hwndControl = control;
-    plat::Rect r = control->GetWindow()->ConvertRectToScreen(control->ConvertRectToWindow(control->Bounds()));
+    platform::Rect r = control->GetWindow()->ConvertRectToScreen(control->ConvertRectToWindow(control->Bounds()));
     const struct
     {
         int place;
-        plat::Point anchor;
+        platform::Point anchor;
     } tries[] = {
         {1, {r.x + r.width / 2, r.y}},
         {4, {r.x + r.width / 2, r.y + r.height}},
@@ -276,7 +276,7 @@ void LCocoaTooltipImpl::moveToControl(plat::View* control)
     moveToScreenPoint({r.x + r.width / 2, r.y + r.height / 2});
 }
 
-void LCocoaTooltipImpl::moveToPoint(plat::Point p, plat::View* control)
+void LCocoaTooltipImpl::moveToPoint(platform::Point p, platform::View* control)
 {
     if (!control || !control->GetWindow())
         return;
@@ -288,8 +288,8 @@ void LCocoaTooltipImpl::updateTooltip()
 {
     tooltipView->setArrowSide(getArrowSideFor(tooltipPlace));
     tooltipView->relayout();
-    plat::Size s = tooltipView->getSize();
-    plat::Rect r = offsetTooltipRect({nsPoint.x, nsPoint.y, s.width, s.height});
+    platform::Size s = tooltipView->getSize();
+    platform::Rect r = offsetTooltipRect({nsPoint.x, nsPoint.y, s.width, s.height});
     SetFrame(r, false);
     tooltipView->SetFrame({0, 0, s.width, s.height});
     tooltipView->SetNeedsDisplay();
@@ -297,28 +297,28 @@ void LCocoaTooltipImpl::updateTooltip()
 
 void LCocoaTooltipImpl::show()
 {
-    plat::Window* parent = Parent();
+    platform::Window* parent = Parent();
     if (!parent || !parent->IsVisible())
         return;
-    plat::Window* modal = plat::Application::Shared().ModalWindow();
-    if (!(parent->IsPanel() && parent->Level() == plat::kLevelFloating) && modal && modal != parent)
+    platform::Window* modal = platform::Application::Shared().ModalWindow();
+    if (!(parent->IsPanel() && parent->Level() == platform::kLevelFloating) && modal && modal != parent)
         return;
     invalidateTimer();
-    plat::Ref<plat::Window> keep(this);
+    platform::Ref<platform::Window> keep(this);
     timer_ = platform::RunLoop::AddTimer(kAutoHideMs, [this] {
         timer_ = 0;
         hide();
     });
     if (!localMonitor_) {
-        uint64_t mask = plat::EventMask(plat::EventType::LeftMouseDown) |
-                        plat::EventMask(plat::EventType::RightMouseDown) |
-                        plat::EventMask(plat::EventType::OtherMouseDown);
-        localMonitor_ = plat::Application::Shared().AddLocalMonitor(mask, [this](const plat::Event& e) {
+        uint64_t mask = platform::EventMask(platform::EventType::LeftMouseDown) |
+                        platform::EventMask(platform::EventType::RightMouseDown) |
+                        platform::EventMask(platform::EventType::OtherMouseDown);
+        localMonitor_ = platform::Application::Shared().AddLocalMonitor(mask, [this](const platform::Event& e) {
             hide();
-            return std::optional<plat::Event>(e);
+            return std::optional<platform::Event>(e);
         });
     }
-    SetLevel(plat::kLevelPopUpMenu);
+    SetLevel(platform::kLevelPopUpMenu);
     OrderFront();
     bIsShown = true;
 }
@@ -331,7 +331,7 @@ void LCocoaTooltipImpl::hide()
     if (localMonitor_) {
         uint64_t token = localMonitor_;
         localMonitor_ = 0;
-        plat::Application::Shared().RemoveMonitor(token);
+        platform::Application::Shared().RemoveMonitor(token);
     }
 }
 
@@ -343,10 +343,10 @@ void LCocoaTooltipImpl::invalidateTimer()
     }
 }
 
-void LCocoaTooltipImpl::setParentWindow(plat::Window* parent)
+void LCocoaTooltipImpl::setParentWindow(platform::Window* parent)
 {
     if (parentObserver_) {
-        plat::NotificationCenter::Default().RemoveObserver(parentObserver_);
+        platform::NotificationCenter::Default().RemoveObserver(parentObserver_);
         parentObserver_ = 0;
     }
     if (Parent() && Parent() != parent)
@@ -355,11 +355,11 @@ void LCocoaTooltipImpl::setParentWindow(plat::Window* parent)
         return;
     if (Parent() != parent)
         parent->AddChildWindow(this);
-    parentObserver_ = plat::NotificationCenter::Default().AddObserver(
-        plat::notify::kWindowDidResignKey, parent, [this](const plat::Notification&) { hide(); });
+    parentObserver_ = platform::NotificationCenter::Default().AddObserver(
+        platform::notify::kWindowDidResignKey, parent, [this](const platform::Notification&) { hide(); });
 }
 
-LBubbleTipObject::LBubbleTipObject(bool bubble) : tip(plat::MakeRef<LCocoaTooltipImpl>(std::string(), bubble))
+LBubbleTipObject::LBubbleTipObject(bool bubble) : tip(platform::MakeRef<LCocoaTooltipImpl>(std::string(), bubble))
 {
     tip->bIsShown = false;
 }
@@ -367,7 +367,7 @@ LBubbleTipObject::LBubbleTipObject(bool bubble) : tip(plat::MakeRef<LCocoaToolti
 LBubbleTipObject::~LBubbleTipObject()
 {
     if (destroyToken)
-        plat::NotificationCenter::Default().RemoveObserver(destroyToken);
+        platform::NotificationCenter::Default().RemoveObserver(destroyToken);
     tip->setParentWindow(nullptr);
     tip->hide();
     tip->Close();
@@ -386,20 +386,20 @@ namespace {
 LCocoaTooltipImpl* EnsureTip(LWindow* window, BubbleTip* holder, bool bubble)
 {
     if (!holder->tip) {
-        auto obj = plat::MakeRef<LBubbleTipObject>(bubble);
+        auto obj = platform::MakeRef<LBubbleTipObject>(bubble);
         // The tip goes with the window.
-        obj->destroyToken = plat::NotificationCenter::Default().AddObserver(
-            kLMacWindowDestroyNotification, window->view.get(), [holder](const plat::Notification&) {
-                plat::Ref<LTipObject> keep = holder->tip;
-                holder->tip = plat::Ref<LTipObject>();
-                holder->control = plat::Ref<plat::Object>();
+        obj->destroyToken = platform::NotificationCenter::Default().AddObserver(
+            kLMacWindowDestroyNotification, window->view.get(), [holder](const platform::Notification&) {
+                platform::Ref<LTipObject> keep = holder->tip;
+                holder->tip = platform::Ref<LTipObject>();
+                holder->control = platform::Ref<platform::Object>();
             });
         holder->tip = obj.get();
     }
     return GetTipWindow(holder);
 }
 
-plat::Window* NativeWindowOf(LWindow* window)
+platform::Window* NativeWindowOf(LWindow* window)
 {
     return window && window->view ? window->view->GetWindow() : nullptr;
 }
@@ -413,7 +413,7 @@ void LWindow::SetBubbleTipText(LWindow* window, BubbleTip* holder, const char* t
     LCocoaTooltipImpl* tip = EnsureTip(window, holder, true);
     if (!tip)
         return;
-    if (plat::Window* native = NativeWindowOf(window))
+    if (platform::Window* native = NativeWindowOf(window))
         tip->setParentWindow(native);
     tip->setText(text ? text : "");
 }
@@ -424,7 +424,7 @@ void LWindow::ShowControlBubbleTip(LWindow* window, BubbleTip* holder, int32_t i
         return;
     EnsureTip(window, holder, true);
     LWindow::HideBubbleTip(window, holder);
-    plat::View* control = LControl::Find(window->view.get(), id);
+    platform::View* control = LControl::Find(window->view.get(), id);
     if (!control)
         return;
     holder->control = control;

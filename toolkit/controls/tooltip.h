@@ -14,34 +14,34 @@
 
 // The tip's text, drawn with the font and width it was measured with, so the
 // whole text shows inside the bubble whatever the desktop's label font.
-class LTooltipTextView : public plat::View
+class LTooltipTextView : public platform::View
 {
 public:
-    using plat::View::View;
+    using platform::View::View;
     bool DrawsItself() const override { return true; }
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* canvas) override;
 
     std::string text;
     double fontSize = 11;
     double wrapWidth = 290;
 };
 
-class LCocoaTooltipView : public plat::View
+class LCocoaTooltipView : public platform::View
 {
 public:
-    LCocoaTooltipView(plat::Rect frame, const std::string& text, bool bubble);
+    LCocoaTooltipView(platform::Rect frame, const std::string& text, bool bubble);
 
     void setText(const std::string& text);
     void setArrowSide(int side) { arrowSide = side; }
     void setMaxWidthPts(float v);
     void setFontSizePts(float v);
-    plat::Size sizeText() const;
-    plat::Size sizeTextContainer() const;
-    plat::Size getSize() const { return getSizeWithArrow(arrowSide); }
-    plat::Size getSizeWithArrow(int side) const;
+    platform::Size sizeText() const;
+    platform::Size sizeTextContainer() const;
+    platform::Size getSize() const { return getSizeWithArrow(arrowSide); }
+    platform::Size getSizeWithArrow(int side) const;
     void relayout();
 
-    plat::Ref<LTooltipTextView> textView;
+    platform::Ref<LTooltipTextView> textView;
     int arrowSide;
     std::string nszText;
     bool bBubbletip;
@@ -52,7 +52,7 @@ public:
     double fontSize;
 };
 
-class LCocoaTooltipImpl : public plat::Window
+class LCocoaTooltipImpl : public platform::Window
 {
 public:
     LCocoaTooltipImpl(const std::string& text, bool bubble);
@@ -63,13 +63,13 @@ public:
 
     void setText(const std::string& text);
     const std::string& text() const { return nszText; }
-    void moveToScreenPoint(plat::Point p);
+    void moveToScreenPoint(platform::Point p);
     void moveToScreenPixel(int x, int y);
-    void moveToControl(plat::View* control);
-    void moveToPoint(plat::Point p, plat::View* control);
+    void moveToControl(platform::View* control);
+    void moveToPoint(platform::Point p, platform::View* control);
     void setTooltipPlace(int place) { tooltipPlace = place; }
     static int getArrowSideFor(int place);
-    plat::Rect offsetTooltipRect(plat::Rect r) const;
+    platform::Rect offsetTooltipRect(platform::Rect r) const;
     bool isTooltipFit() const;
     void updateTooltip();
     void show();
@@ -78,14 +78,14 @@ public:
     void setMaxWidthPts(float v) { tooltipView->setMaxWidthPts(v); }
     void setFontSizePts(float v) { tooltipView->setFontSizePts(v); }
     void invalidateTimer();
-    void setParentWindow(plat::Window* parent);
+    void setParentWindow(platform::Window* parent);
 
     std::string nszText;
-    plat::Ref<LCocoaTooltipView> tooltipView;
-    plat::View* hwndControl = nullptr;
+    platform::Ref<LCocoaTooltipView> tooltipView;
+    platform::View* hwndControl = nullptr;
     bool bIsShown = true;
     bool bBubbletip;
-    plat::Point nsPoint;
+    platform::Point nsPoint;
     int tooltipPlace = 0;
     // How long a shown tip stays.
     static constexpr unsigned kAutoHideMs = 10000;
@@ -94,7 +94,7 @@ private:
     platform::RunLoop::Id timer_ = 0;
     uint64_t localMonitor_ = 0;
     uint64_t parentObserver_ = 0;
-    plat::Window* observedParent_ = nullptr;
+    platform::Window* observedParent_ = nullptr;
 };
 
 // The tip object a window's BubbleTip holds.
@@ -104,7 +104,7 @@ public:
     explicit LBubbleTipObject(bool bubble);
     ~LBubbleTipObject() override;
     void Hide() override { tip->hide(); }
-    plat::Ref<LCocoaTooltipImpl> tip;
+    platform::Ref<LCocoaTooltipImpl> tip;
     uint64_t destroyToken = 0;
 };
 

@@ -22,7 +22,7 @@ namespace {
 constexpr double kMinColumnWidth = 200;
 constexpr double kIndentPerLevel = 16;
 constexpr double kCheckShift = 20;
-constexpr plat::Rect kCheckFrame{0, 0, 14, 16};
+constexpr platform::Rect kCheckFrame{0, 0, 14, 16};
 
 using Siblings = std::vector<LTreeNodeRef>;
 
@@ -36,8 +36,8 @@ void ScrollRowToVisible(LCocoaOutlineViewImpl* view, int row)
     LCustomCocoaScrollView* scroller = view ? view->scrollView() : nullptr;
     if (!scroller || row < 0 || row >= view->NumberOfRows())
         return;
-    plat::Rect r = view->RectOfRow(row);
-    plat::Point at = scroller->ScrollPosition();
+    platform::Rect r = view->RectOfRow(row);
+    platform::Point at = scroller->ScrollPosition();
     double height = scroller->ContentSize().height;
     if (r.y < at.y)
         scroller->ScrollPoint({at.x, r.y});
@@ -55,12 +55,12 @@ const std::vector<std::string>& LCocoaTreeViewRowModel::writableTypes()
 
 // Check button.
 
-LCocoaTreeViewCheckButton::LCocoaTreeViewCheckButton(plat::Rect frame, LWindow* window)
+LCocoaTreeViewCheckButton::LCocoaTreeViewCheckButton(platform::Rect frame, LWindow* window)
     : LCocoaButtonImpl(frame, window)
 {
     setTypeCheckBox();
     title.clear();
-    action = [this](plat::Button*) { handleCheckboxClick(); };
+    action = [this](platform::Button*) { handleCheckboxClick(); };
 }
 
 void LCocoaTreeViewCheckButton::handleCheckboxClick()
@@ -73,7 +73,7 @@ void LCocoaTreeViewCheckButton::handleCheckboxClick()
 
 // View.
 
-LCocoaTreeViewImpl::LCocoaTreeViewImpl(plat::Rect frame, LWindow* window) : LCocoaOutlineViewImpl(frame, window)
+LCocoaTreeViewImpl::LCocoaTreeViewImpl(platform::Rect frame, LWindow* window) : LCocoaOutlineViewImpl(frame, window)
 {
 }
 
@@ -93,7 +93,7 @@ LCocoaTreeViewManager* LCocoaTreeViewImpl::treeManager() const
     return static_cast<LCocoaTreeViewManager*>(manager());
 }
 
-void LCocoaTreeViewImpl::RightMouseDown(const plat::Event& e)
+void LCocoaTreeViewImpl::RightMouseDown(const platform::Event& e)
 {
     if (pWindow && SendCommandWithKey(this, &kCommandKeyRightClick, pWindow))
         return;
@@ -105,7 +105,7 @@ void LCocoaTreeViewImpl::RightMouseDown(const plat::Event& e)
 LCocoaTreeViewManager::LCocoaTreeViewManager(LCocoaTreeViewImpl* view, LWindow* window)
     : LCocoaOutlineViewManager(view, window), treeView(view)
 {
-    plat::TableColumn c;
+    platform::TableColumn c;
     c.identifier = kTreeViewColumnId;
     c.minWidth = kMinColumnWidth;
     c.width = std::max(kMinColumnWidth, view->Frame().width);
@@ -164,7 +164,7 @@ LTreeNode* LCocoaTreeViewManager::addItem(const char* text, LTreeNode* parent, L
     p->children.insert(at == p->children.end() ? at : at + 1, node);
     // Deeper items need a wider column.
     if (treeView && treeView->ColumnCount() > 0) {
-        plat::TableColumn& c = treeView->ColumnAt(0);
+        platform::TableColumn& c = treeView->ColumnAt(0);
         c.minWidth = std::max(c.minWidth, kMinColumnWidth + kIndentPerLevel * depthOf(node.get()));
         if (c.width < c.minWidth)
             treeView->SetColumnWidth(0, c.minWidth);
@@ -302,13 +302,13 @@ LTreeNode* LCocoaTreeViewManager::getItem(int row) const
     return row < 0 ? nullptr : treeNodeOfRow(row);
 }
 
-plat::Rect LCocoaTreeViewManager::getItemRect(LTreeNode* node) const
+platform::Rect LCocoaTreeViewManager::getItemRect(LTreeNode* node) const
 {
     int row = getItemIndex(node);
     if (!treeView || row < 0 || row >= treeView->NumberOfRows())
         return {};
     double s = GetBackingScaleFactor(treeView);
-    plat::Rect r = treeView->RectOfRow(row);
+    platform::Rect r = treeView->RectOfRow(row);
     return {r.x * s, -(r.y + r.height) * s, r.width * s, r.height * s};
 }
 
@@ -380,7 +380,7 @@ void LCocoaTreeViewManager::ensureVisible(LTreeNode* node)
 }
 
 namespace {
-LCocoaTreeViewCheckButton* CheckButtonOf(plat::View* cell)
+LCocoaTreeViewCheckButton* CheckButtonOf(platform::View* cell)
 {
     if (!cell)
         return nullptr;
@@ -416,7 +416,7 @@ void LCocoaTreeViewManager::handleCheckboxClick()
     sendCommand(_checkStateChangeCommand);
 }
 
-plat::View* LCocoaTreeViewManager::viewForItem(LTreeNode* node)
+platform::View* LCocoaTreeViewManager::viewForItem(LTreeNode* node)
 {
     LCocoaTreeViewRowModel* r = modelOf(node);
     if (!r || !treeView)
@@ -428,25 +428,25 @@ plat::View* LCocoaTreeViewManager::viewForItem(LTreeNode* node)
             return found->second.get();
         }
     }
-    plat::Ref<plat::View> cell;
+    platform::Ref<platform::View> cell;
     if (found != cells_.end())
         cell = found->second;
     else {
         // The plain cell: the image, then the text.
         double width = treeView->ColumnCount() > 0 ? treeView->ColumnAt(0).width : kMinColumnWidth;
-        cell = plat::MakeRef<plat::View>(plat::Rect{0, 0, width, plat::OutlineView::kRowHeight});
-        cell->AddSubview(plat::MakeRef<plat::ImageView>(plat::Rect{0, 2, 16, 16}).get());
-        cell->AddSubview(plat::MakeRef<plat::View>(plat::Rect{20, 0, std::max(0.0, width - 20), 17}).get());
+        cell = platform::MakeRef<platform::View>(platform::Rect{0, 0, width, platform::OutlineView::kRowHeight});
+        cell->AddSubview(platform::MakeRef<platform::ImageView>(platform::Rect{0, 2, 16, 16}).get());
+        cell->AddSubview(platform::MakeRef<platform::View>(platform::Rect{20, 0, std::max(0.0, width - 20), 17}).get());
         cells_[r] = cell;
     }
     if (treeView->_checkBoxes) {
-        auto button = plat::MakeRef<LCocoaTreeViewCheckButton>(kCheckFrame, pWindow);
+        auto button = platform::MakeRef<LCocoaTreeViewCheckButton>(kCheckFrame, pWindow);
         button->row = r;
         button->treeViewManager = this;
         button->state = r->_checkboxState ? 1 : 0;
         button->SetHidden(!r->_showCheckBox);
         for (const auto& v : cell->Subviews()) {
-            plat::Rect f = v->Frame();
+            platform::Rect f = v->Frame();
             v->SetFrame({f.x + kCheckShift, f.y, f.width, f.height});
         }
         cell->AddSubview(button.get());
@@ -471,13 +471,13 @@ LCocoaTreeViewRowModel* LCocoaTreeViewManager::pasteboardWriterForItem(LTreeNode
     return pDragHandler ? modelOf(node) : nullptr;
 }
 
-void LCocoaTreeViewManager::fillRows(std::vector<plat::OutlineRow>* rows)
+void LCocoaTreeViewManager::fillRows(std::vector<platform::OutlineRow>* rows)
 {
     LCocoaOutlineViewManager::fillRows(rows);
     int counter = -1;
     std::function<void(LTreeNode*)> walk = [&](LTreeNode* parent) {
         for (const auto& c : parent->children) {
-            plat::OutlineRow& r = (*rows)[size_t(++counter)];
+            platform::OutlineRow& r = (*rows)[size_t(++counter)];
             auto* model = static_cast<LCocoaTreeViewRowModel*>(c->row.get());
             LCocoaOutlineViewItemModel* item = model->item();
             r.expandable = !c->children.empty();
@@ -530,7 +530,7 @@ void LCocoaTreeViewManager::dragBegan(const std::vector<int>& rows)
     _dragPasteboard = nullptr;
     if (!pDragHandler)
         return;
-    _dragPasteboard = plat::Pasteboard::Create();
+    _dragPasteboard = platform::Pasteboard::Create();
     LDragSourceDataProvider provider(kTreeViewRowType, std::strlen(kTreeViewRowType));
     uint64_t item = 0;
     for (int r : rows)
@@ -560,11 +560,11 @@ LCocoaTreeViewImpl* LTreeView::Create(LWindow* window, int32_t id, const LTreeFl
 {
     if (!window || !window->view)
         return nullptr;
-    plat::Rect frame{0, -300, 0, 30};
-    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(frame, id);
+    platform::Rect frame{0, -300, 0, 30};
+    auto scroller = platform::MakeRef<LCustomCocoaScrollView>(frame, id);
     scroller->SetHasScrollers(true, true);
     scroller->EnableDarkTheme(window->darkTheme);
-    auto tree = plat::MakeRef<LCocoaTreeViewImpl>(frame, window);
+    auto tree = platform::MakeRef<LCocoaTreeViewImpl>(frame, window);
     tree->setID(id);
     tree->setDefaultSettingsAndFlags(flags ? *flags : 0);
     scroller->SetSubView(tree.get());
@@ -572,7 +572,7 @@ LCocoaTreeViewImpl* LTreeView::Create(LWindow* window, int32_t id, const LTreeFl
     tree->setScrollView(scroller.get());
     controls_detail::AddToWindow(window, scroller.get());
     controls_detail::MakeDark(window, tree.get());
-    plat::ControlChanged(tree.get());
+    platform::ControlChanged(tree.get());
     return tree.get();
 }
 
@@ -581,47 +581,47 @@ void LTreeView::InitManager(LWindow* window, int32_t id)
     LCocoaTreeViewImpl* tree = Find(window ? window->view.get() : nullptr, id);
     if (!tree)
         return;
-    auto manager = plat::MakeRef<LCocoaTreeViewManager>(tree, window);
+    auto manager = platform::MakeRef<LCocoaTreeViewManager>(tree, window);
     tree->setManager(manager.get());
 }
 
-LCocoaTreeViewImpl* LTreeView::Find(plat::View* view, int32_t id)
+LCocoaTreeViewImpl* LTreeView::Find(platform::View* view, int32_t id)
 {
     auto* scroller = controls_detail::Find<LCustomCocoaScrollView>(view, id);
     return scroller ? dynamic_cast<LCocoaTreeViewImpl*>(scroller->DocumentView()) : nullptr;
 }
 
-LCocoaTreeViewManager* LTreeView::Manager(plat::View* view, int32_t id)
+LCocoaTreeViewManager* LTreeView::Manager(platform::View* view, int32_t id)
 {
     LCocoaTreeViewImpl* tree = Find(view, id);
     return tree ? tree->treeManager() : nullptr;
 }
 
-void LTreeView::SetImages(plat::View* view, int32_t id, const unsigned* imageIds)
+void LTreeView::SetImages(platform::View* view, int32_t id, const unsigned* imageIds)
 {
     if (auto* m = Manager(view, id))
         m->setImages(imageIds);
 }
 
-void LTreeView::DeleteAllItems(plat::View* view, int32_t id)
+void LTreeView::DeleteAllItems(platform::View* view, int32_t id)
 {
     if (auto* m = Manager(view, id))
         m->deleteAllRows();
 }
 
-LTreeNode* LTreeView::AddItem(plat::View* view, const char* text, uint64_t data, LTreeNode* parent)
+LTreeNode* LTreeView::AddItem(platform::View* view, const char* text, uint64_t data, LTreeNode* parent)
 {
     auto* m = Manager(view, 100);
     return m ? m->addItemLast(text, parent, -1, data) : nullptr;
 }
 
-LTreeNode* LTreeView::AddItemFirst(plat::View* view, int32_t id, const char* text, LTreeNode* parent)
+LTreeNode* LTreeView::AddItemFirst(platform::View* view, int32_t id, const char* text, LTreeNode* parent)
 {
     auto* m = Manager(view, id);
     return m ? m->addItemFirst(text, parent, 0, 0) : nullptr;
 }
 
-LTreeNode* LTreeView::AddItemSorted(plat::View* view, int32_t id, const char* text, uint64_t data,
+LTreeNode* LTreeView::AddItemSorted(platform::View* view, int32_t id, const char* text, uint64_t data,
                                     LTreeNode* parent)
 {
     auto* m = Manager(view, id);
@@ -647,7 +647,7 @@ void LTreeView::GetItemText(LWindow* window, int32_t id, LTreeNode* node, char* 
         m->getText(buffer, node);
 }
 
-LTreeNode* LTreeView::GetSelectedItem(plat::View* view, int32_t id)
+LTreeNode* LTreeView::GetSelectedItem(platform::View* view, int32_t id)
 {
     auto* m = Manager(view, id);
     return m ? m->getSelectedItem() : nullptr;
@@ -663,43 +663,43 @@ void LTreeView::DeleteItem(LWindow* window, int32_t id, LTreeNode* node)
     m->reloadAndRestoreSelections();
 }
 
-LTreeNode* LTreeView::GetRoot(plat::View* view, int32_t id)
+LTreeNode* LTreeView::GetRoot(platform::View* view, int32_t id)
 {
     auto* m = Manager(view, id);
     return m ? m->getRoot() : nullptr;
 }
 
-LTreeNode* LTreeView::GetFirstChild(plat::View* view, int32_t id, LTreeNode* node)
+LTreeNode* LTreeView::GetFirstChild(platform::View* view, int32_t id, LTreeNode* node)
 {
     auto* m = Manager(view, id);
     return m ? m->firstChildOfItem(node) : nullptr;
 }
 
-LTreeNode* LTreeView::GetNextSibling(plat::View* view, int32_t id, LTreeNode* node)
+LTreeNode* LTreeView::GetNextSibling(platform::View* view, int32_t id, LTreeNode* node)
 {
     auto* m = Manager(view, id);
     return m ? m->nextSiblingOfItem(node) : nullptr;
 }
 
-void LTreeView::SelectItem(plat::View* view, int32_t id, LTreeNode* node)
+void LTreeView::SelectItem(platform::View* view, int32_t id, LTreeNode* node)
 {
     if (auto* m = Manager(view, id))
         m->selectItem(node);
 }
 
-void LTreeView::ExpandItem(plat::View* view, int32_t id, LTreeNode* node)
+void LTreeView::ExpandItem(platform::View* view, int32_t id, LTreeNode* node)
 {
     if (auto* m = Manager(view, id))
         m->expandItem(node);
 }
 
-void LTreeView::SetSelectionChangeCommand(plat::View* view, int32_t id, int32_t command)
+void LTreeView::SetSelectionChangeCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (auto* m = Manager(view, id))
         m->setSelectionChangeCommand(command);
 }
 
-void LTreeView::SetCheckStateChangeCommand(plat::View* view, int32_t id, int32_t command)
+void LTreeView::SetCheckStateChangeCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (auto* m = Manager(view, id))
         m->setCheckStateChangeCommand(command);

@@ -61,7 +61,7 @@ public:
 class LCocoaTreeViewCheckButton : public LCocoaButtonImpl
 {
 public:
-    LCocoaTreeViewCheckButton(plat::Rect frame, LWindow* window);
+    LCocoaTreeViewCheckButton(platform::Rect frame, LWindow* window);
     void handleCheckboxClick();
 
     LCocoaTreeViewRowModel* row = nullptr;
@@ -71,12 +71,12 @@ public:
 class LCocoaTreeViewImpl : public LCocoaOutlineViewImpl
 {
 public:
-    LCocoaTreeViewImpl(plat::Rect frame, LWindow* window);
+    LCocoaTreeViewImpl(platform::Rect frame, LWindow* window);
     void setDefaultSettingsAndFlags(LTreeFlags flags);
     LCocoaTreeViewManager* treeManager() const;
 
     // A right-click command sent keeps the click from the native handling.
-    void RightMouseDown(const plat::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
 
     bool _checkBoxes = false;
 };
@@ -105,7 +105,7 @@ public:
     int getItemIndex(LTreeNode* node) const;
     LTreeNode* getItem(int row) const;
     // Backing pixels, y as -(y + height).
-    plat::Rect getItemRect(LTreeNode* node) const;
+    platform::Rect getItemRect(LTreeNode* node) const;
     LTreeNode* firstChildOfItem(LTreeNode* node) const;
     LTreeNode* getRoot() const;
     LTreeNode* nextSiblingOfItem(LTreeNode* node) const;
@@ -120,7 +120,7 @@ public:
     void handleCheckboxClick();
 
     // The cell of an item's row, made on first use.
-    plat::View* viewForItem(LTreeNode* node);
+    platform::View* viewForItem(LTreeNode* node);
     double columnMinWidth() const;
 
     void setEditHandler(LTreeViewLabelEditHandler* handler) { pEditHandler = handler; }
@@ -130,10 +130,10 @@ public:
     // The item's pasteboard writer: its row model, none without a drag handler.
     LCocoaTreeViewRowModel* pasteboardWriterForItem(LTreeNode* node) const;
     // The pasteboard of the last drag started; null when none.
-    plat::Pasteboard* dragPasteboard() const { return _dragPasteboard.get(); }
+    platform::Pasteboard* dragPasteboard() const { return _dragPasteboard.get(); }
 
     // Hooks.
-    void fillRows(std::vector<plat::OutlineRow>* rows) override;
+    void fillRows(std::vector<platform::OutlineRow>* rows) override;
     void selectionDidChange() override;
     void checkToggled(int row) override;
     void dragBegan(const std::vector<int>& rows) override;
@@ -152,34 +152,34 @@ private:
     bool validImage(int image) const;
     int depthOf(const LTreeNode* node) const;
 
-    std::map<const LCocoaOutlineViewRowModel*, plat::Ref<plat::View>> cells_;
-    plat::Ref<plat::Pasteboard> _dragPasteboard;
+    std::map<const LCocoaOutlineViewRowModel*, platform::Ref<platform::View>> cells_;
+    platform::Ref<platform::Pasteboard> _dragPasteboard;
 };
 
 struct LTreeView
 {
     static LCocoaTreeViewImpl* Create(LWindow* window, int32_t id, const LTreeFlags* flags);
     static void InitManager(LWindow* window, int32_t id);
-    static LCocoaTreeViewImpl* Find(plat::View* view, int32_t id);
-    static LCocoaTreeViewManager* Manager(plat::View* view, int32_t id);
-    static void SetImages(plat::View* view, int32_t id, const unsigned* imageIds);
-    static void DeleteAllItems(plat::View* view, int32_t id);
+    static LCocoaTreeViewImpl* Find(platform::View* view, int32_t id);
+    static LCocoaTreeViewManager* Manager(platform::View* view, int32_t id);
+    static void SetImages(platform::View* view, int32_t id, const unsigned* imageIds);
+    static void DeleteAllItems(platform::View* view, int32_t id);
     // The tree with id 100.
-    static LTreeNode* AddItem(plat::View* view, const char* text, uint64_t data, LTreeNode* parent);
-    static LTreeNode* AddItemFirst(plat::View* view, int32_t id, const char* text, LTreeNode* parent);
-    static LTreeNode* AddItemSorted(plat::View* view, int32_t id, const char* text, uint64_t data,
+    static LTreeNode* AddItem(platform::View* view, const char* text, uint64_t data, LTreeNode* parent);
+    static LTreeNode* AddItemFirst(platform::View* view, int32_t id, const char* text, LTreeNode* parent);
+    static LTreeNode* AddItemSorted(platform::View* view, int32_t id, const char* text, uint64_t data,
                                     LTreeNode* parent);
     // The tree with id 100.
     static uint64_t GetItemData(LWindow* window, LTreeNode* node);
     static void GetItemText(LWindow* window, int32_t id, LTreeNode* node, char* buffer);
-    static LTreeNode* GetSelectedItem(plat::View* view, int32_t id);
+    static LTreeNode* GetSelectedItem(platform::View* view, int32_t id);
     static void DeleteItem(LWindow* window, int32_t id, LTreeNode* node);
-    static LTreeNode* GetRoot(plat::View* view, int32_t id);
-    static LTreeNode* GetFirstChild(plat::View* view, int32_t id, LTreeNode* node);
-    static LTreeNode* GetNextSibling(plat::View* view, int32_t id, LTreeNode* node);
-    static void SelectItem(plat::View* view, int32_t id, LTreeNode* node);
-    static void ExpandItem(plat::View* view, int32_t id, LTreeNode* node);
-    static void SetSelectionChangeCommand(plat::View* view, int32_t id, int32_t command);
-    static void SetCheckStateChangeCommand(plat::View* view, int32_t id, int32_t command);
+    static LTreeNode* GetRoot(platform::View* view, int32_t id);
+    static LTreeNode* GetFirstChild(platform::View* view, int32_t id, LTreeNode* node);
+    static LTreeNode* GetNextSibling(platform::View* view, int32_t id, LTreeNode* node);
+    static void SelectItem(platform::View* view, int32_t id, LTreeNode* node);
+    static void ExpandItem(platform::View* view, int32_t id, LTreeNode* node);
+    static void SetSelectionChangeCommand(platform::View* view, int32_t id, int32_t command);
+    static void SetCheckStateChangeCommand(platform::View* view, int32_t id, int32_t command);
     static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
 };

@@ -19,7 +19,7 @@ using namespace controls_detail;
 
 namespace {
 
-void ApplyDark(LWindow* window, plat::View* control)
+void ApplyDark(LWindow* window, platform::View* control)
 {
     MakeDark(window, control);
     ApplyDarkThemeToSubviews(window->darkTheme ? control : nullptr, true);
@@ -37,7 +37,7 @@ std::shared_ptr<platform::Image> ResourceImage(int32_t id)
 
 // Scroll bars.
 
-LCocoaScrollBarImpl::LCocoaScrollBarImpl(plat::Rect frame, LWindow* window) : plat::Scroller(frame), pWindow(window)
+LCocoaScrollBarImpl::LCocoaScrollBarImpl(platform::Rect frame, LWindow* window) : platform::Scroller(frame), pWindow(window)
 {
     vertical = frame.height > frame.width;
 }
@@ -45,7 +45,7 @@ LCocoaScrollBarImpl::LCocoaScrollBarImpl(plat::Rect frame, LWindow* window) : pl
 void LCocoaScrollBarImpl::setID(int32_t id)
 {
     SetTag(id);
-    action = [](plat::Scroller* sender) {
+    action = [](platform::Scroller* sender) {
         auto* bar = static_cast<LCocoaScrollBarImpl*>(sender);
         if (bar->pWindow)
             SendCommandWithKey(bar, &kCommandKeyScroll, bar->pWindow);
@@ -56,7 +56,7 @@ void LScrollBar::CreateHorizontal(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto bar = plat::MakeRef<LCocoaScrollBarImpl>(plat::Rect{0, -300, 500, plat::ScrollView::kScrollerWidth}, window);
+    auto bar = platform::MakeRef<LCocoaScrollBarImpl>(platform::Rect{0, -300, 500, platform::ScrollView::kScrollerWidth}, window);
     bar->setID(id);
     AddToWindow(window, bar.get());
     ApplyDark(window, bar.get());
@@ -66,13 +66,13 @@ void LScrollBar::CreateVertical(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto bar = plat::MakeRef<LCocoaScrollBarImpl>(plat::Rect{0, 0, plat::ScrollView::kScrollerWidth, 500}, window);
+    auto bar = platform::MakeRef<LCocoaScrollBarImpl>(platform::Rect{0, 0, platform::ScrollView::kScrollerWidth, 500}, window);
     bar->setID(id);
     AddToWindow(window, bar.get());
     ApplyDark(window, bar.get());
 }
 
-void LScrollBar::SetRange(plat::View* view, int32_t id, int32_t n)
+void LScrollBar::SetRange(platform::View* view, int32_t id, int32_t n)
 {
     if (auto* bar = Find<LCocoaScrollBarImpl>(view, id)) {
         bar->minValue = 0;
@@ -80,7 +80,7 @@ void LScrollBar::SetRange(plat::View* view, int32_t id, int32_t n)
     }
 }
 
-void LScrollBar::SetPageSize(plat::View* view, int32_t id, int32_t page)
+void LScrollBar::SetPageSize(platform::View* view, int32_t id, int32_t page)
 {
     auto* bar = Find<LCocoaScrollBarImpl>(view, id);
     if (!bar)
@@ -91,13 +91,13 @@ void LScrollBar::SetPageSize(plat::View* view, int32_t id, int32_t page)
     bar->SetKnobProportion(span != 0 ? double(page) / span : 1.0);
 }
 
-int32_t LScrollBar::GetPageSize(plat::View* view, int32_t id)
+int32_t LScrollBar::GetPageSize(platform::View* view, int32_t id)
 {
     auto* bar = Find<LCocoaScrollBarImpl>(view, id);
     return bar ? bar->thumbSize : 0;
 }
 
-void LScrollBar::SetPos(plat::View* view, int32_t id, int32_t pos)
+void LScrollBar::SetPos(platform::View* view, int32_t id, int32_t pos)
 {
     auto* bar = Find<LCocoaScrollBarImpl>(view, id);
     if (!bar)
@@ -109,7 +109,7 @@ void LScrollBar::SetPos(plat::View* view, int32_t id, int32_t pos)
     bar->SetValue(double(pos - bar->minValue) / divisor);
 }
 
-int32_t LScrollBar::GetPos(plat::View* view, int32_t id)
+int32_t LScrollBar::GetPos(platform::View* view, int32_t id)
 {
     auto* bar = Find<LCocoaScrollBarImpl>(view, id);
     if (!bar)
@@ -117,7 +117,7 @@ int32_t LScrollBar::GetPos(plat::View* view, int32_t id)
     return bar->minValue + int32_t(std::trunc(bar->value * (bar->maxValue - bar->minValue - bar->thumbSize)));
 }
 
-void LScrollBar::SetCommand(plat::View* view, int32_t id, int32_t command)
+void LScrollBar::SetCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (auto* bar = Find<LCocoaScrollBarImpl>(view, id))
         SetCommandId(bar, command, &kCommandKeyScroll);
@@ -125,7 +125,7 @@ void LScrollBar::SetCommand(plat::View* view, int32_t id, int32_t command)
 
 // Track bars.
 
-LCocoaTrackBarImpl::LCocoaTrackBarImpl(plat::Rect frame, LWindow* window) : plat::Slider(frame), pWindow(window)
+LCocoaTrackBarImpl::LCocoaTrackBarImpl(platform::Rect frame, LWindow* window) : platform::Slider(frame), pWindow(window)
 {
     tickMarks = 10;
 }
@@ -166,22 +166,22 @@ void LCocoaTrackBarImpl::UpdateTip()
     if (!IsTracking() || !GetWindow())
         return;
     if (!tip_)
-        tip_ = plat::MakeRef<LCocoaTooltipImpl>("", true);
+        tip_ = platform::MakeRef<LCocoaTooltipImpl>("", true);
     tip_->hide();
     tip_->setParentWindow(GetWindow());
     char text[32];
     std::snprintf(text, sizeof text, "%ld", long(value));
     tip_->setText(text);
-    plat::Rect knob = GetWindow()->ConvertRectToScreen(ConvertRectToWindow(KnobRect()));
+    platform::Rect knob = GetWindow()->ConvertRectToScreen(ConvertRectToWindow(KnobRect()));
     tip_->moveToScreenPoint({knob.x + knob.width * 0.5, knob.y + knob.height});
     tip_->show();
 }
 
 namespace {
 
-LCocoaTrackBarImpl* MakeTrackBar(LWindow* window, int32_t id, const LTrackBarFlags& flags, plat::Rect frame)
+LCocoaTrackBarImpl* MakeTrackBar(LWindow* window, int32_t id, const LTrackBarFlags& flags, platform::Rect frame)
 {
-    auto bar = plat::MakeRef<LCocoaTrackBarImpl>(frame, window);
+    auto bar = platform::MakeRef<LCocoaTrackBarImpl>(frame, window);
     bar->setID(id);
     bar->showToolTip = flags.showToolTip != 0;
     AddToWindow(window, bar.get());
@@ -208,7 +208,7 @@ void LTrackBar::CreateAt(LWindow* window, int32_t id, const LTrackBarFlags& flag
         return;
     // The line height is in pixels; the rectangle is in points.
     double height = Nearest(window->charHeightPixels * 1.29) / Scale(window);
-    plat::Rect r = AlignToBacking({double(x), double(y), double(width), height}, Scale(window));
+    platform::Rect r = AlignToBacking({double(x), double(y), double(width), height}, Scale(window));
     auto* bar = MakeTrackBar(window, id, flags, r);
     bar->SetRange(0, 100);
     ApplyDark(window, bar);
@@ -226,37 +226,37 @@ void LTrackBar::CreateEffectSlider(LWindow* window)
     Create(window, 7001, LTrackBarFlags{});
 }
 
-void LTrackBar::SetRange(plat::View* view, int32_t id, int32_t low, int32_t high)
+void LTrackBar::SetRange(platform::View* view, int32_t id, int32_t low, int32_t high)
 {
     if (auto* bar = Find<LCocoaTrackBarImpl>(view, id))
         bar->SetRange(low, high);
 }
 
-void LTrackBar::SetValue(plat::View* view, int32_t id, int32_t value)
+void LTrackBar::SetValue(platform::View* view, int32_t id, int32_t value)
 {
     if (auto* bar = Find<LCocoaTrackBarImpl>(view, id))
         bar->SetValue(TrackValue(bar, value));
 }
 
-int32_t LTrackBar::GetValue(plat::View* view, int32_t id)
+int32_t LTrackBar::GetValue(platform::View* view, int32_t id)
 {
     auto* bar = Find<LCocoaTrackBarImpl>(view, id);
     return bar ? int32_t(std::trunc(TrackValue(bar, bar->value))) : 0;
 }
 
-void LTrackBar::SetKnobThickness(plat::View* view, int32_t id)
+void LTrackBar::SetKnobThickness(platform::View* view, int32_t id)
 {
     if (auto* bar = Find<LCocoaTrackBarImpl>(view, id))
         bar->knobThickness = 15;
 }
 
-void LTrackBar::SetCommand(plat::View* view, int32_t id, int32_t command)
+void LTrackBar::SetCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (auto* bar = Find<LCocoaTrackBarImpl>(view, id))
         SetCommandId(bar, command, &kCommandKeyTrackBar);
 }
 
-void LTrackBar::SetChangeCommand(plat::View* view, int32_t id, int32_t command)
+void LTrackBar::SetChangeCommand(platform::View* view, int32_t id, int32_t command)
 {
     SetCommand(view, id, command);
 }
@@ -265,15 +265,15 @@ void LTrackBar::SetChangeCommand(plat::View* view, int32_t id, int32_t command)
 
 void LCocoaVolumeSliderImpl::initializeControl(LWindow* window, int32_t iconVolMin, int32_t iconVolMax)
 {
-    slider_ = plat::MakeRef<LCocoaTrackBarImpl>(plat::Rect{0, -300, 500, 23}, window);
+    slider_ = platform::MakeRef<LCocoaTrackBarImpl>(platform::Rect{0, -300, 500, 23}, window);
     // The inner bar reports under the volume slider's id.
     SetCommandId(slider_.get(), int32_t(Tag()), &kCommandKeyTrackBar);
     slider_->tickMarks = 0;
     slider_->SetRange(0, 100);
     slider_->continuous = true;
     slider_->showToolTip = true;
-    low_ = plat::MakeRef<plat::ImageView>(plat::Rect{0, 0, 23, 23});
-    high_ = plat::MakeRef<plat::ImageView>(plat::Rect{0, 0, 23, 23});
+    low_ = platform::MakeRef<platform::ImageView>(platform::Rect{0, 0, 23, 23});
+    high_ = platform::MakeRef<platform::ImageView>(platform::Rect{0, 0, 23, 23});
     if (auto image = ResourceImage(iconVolMin))
         low_->image = image;
     if (auto image = ResourceImage(iconVolMax))
@@ -282,12 +282,12 @@ void LCocoaVolumeSliderImpl::initializeControl(LWindow* window, int32_t iconVolM
     AddSubview(slider_.get());
     AddSubview(high_.get());
     Layout();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
-void LCocoaVolumeSliderImpl::SetFrame(const plat::Rect& frame)
+void LCocoaVolumeSliderImpl::SetFrame(const platform::Rect& frame)
 {
-    plat::View::SetFrame(frame);
+    platform::View::SetFrame(frame);
     Layout();
 }
 
@@ -300,7 +300,7 @@ void LCocoaVolumeSliderImpl::Layout()
     low_->SetFrame({0, 0, 23, 23});
     slider_->SetFrame({low_->Frame().width + 5, 0, w, 23});
     high_->SetFrame({w + 28, 0, 23, 23});
-    plat::ControlChanged(slider_.get());
+    platform::ControlChanged(slider_.get());
 }
 
 int LCocoaVolumeSliderImpl::minimumWidthPoints() const
@@ -318,7 +318,7 @@ void LVolumeSlider::Create(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto view = plat::MakeRef<LCocoaVolumeSliderImpl>(plat::Rect{0, -300, 500, 30});
+    auto view = platform::MakeRef<LCocoaVolumeSliderImpl>(platform::Rect{0, -300, 500, 30});
     view->SetTag(id);
     AddToWindow(window, view.get());
 }
@@ -329,13 +329,13 @@ void LVolumeSlider::Initialize(LWindow* window, int32_t id)
         view->initializeControl(window, pictures::kVolumeLow, pictures::kVolumeHigh);
 }
 
-void LVolumeSlider::SetLevel(plat::View* view, int32_t id, int32_t level)
+void LVolumeSlider::SetLevel(platform::View* view, int32_t id, int32_t level)
 {
     if (auto* v = Find<LCocoaVolumeSliderImpl>(view, id); v && v->slider())
         v->slider()->SetValue(level);
 }
 
-int32_t LVolumeSlider::GetLevel(plat::View* view, int32_t id)
+int32_t LVolumeSlider::GetLevel(platform::View* view, int32_t id)
 {
     auto* v = Find<LCocoaVolumeSliderImpl>(view, id);
     return v && v->slider() ? int32_t(std::trunc(v->slider()->value)) : 0;
@@ -347,12 +347,12 @@ void LGroup::CreateAt(LWindow* window, int32_t id, const char* title, int x, int
 {
     if (!window || !window->view)
         return;
-    plat::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
-    auto box = plat::MakeRef<LCocoaGroupImpl>(r);
+    platform::Rect r = AlignToBacking({double(x), double(y), double(width), double(height)}, Scale(window));
+    auto box = platform::MakeRef<LCocoaGroupImpl>(r);
     box->SetTag(id);
     box->title = title ? title : "";
-    window->view->AddSubview(box.get(), plat::View::Place::Below, nullptr);
-    plat::ControlChanged(box.get());
+    window->view->AddSubview(box.get(), platform::View::Place::Below, nullptr);
+    platform::ControlChanged(box.get());
     MakeDark(window, box.get());
     LRadioButtonGroup::Begin(window);
 }
@@ -362,11 +362,11 @@ void LGroup::Create(LWindow* window, int32_t id, const char* title)
     CreateAt(window, id, title, 0, 0, 0, 0);
 }
 
-void LGroup::SetTitle(plat::View* view, int32_t id, const char* title)
+void LGroup::SetTitle(platform::View* view, int32_t id, const char* title)
 {
-    if (auto* box = Find<plat::GroupBox>(view, id)) {
+    if (auto* box = Find<platform::GroupBox>(view, id)) {
         box->title = title ? title : "";
         box->SetNeedsDisplay();
-        plat::ControlChanged(box);
+        platform::ControlChanged(box);
     }
 }

@@ -11,28 +11,28 @@
 class LWindow;
 class LCocoaTooltipImpl;
 
-class LCocoaScrollBarImpl : public plat::Scroller, public LDarkThemeHooks
+class LCocoaScrollBarImpl : public platform::Scroller, public LDarkThemeHooks
 {
 public:
-    LCocoaScrollBarImpl(plat::Rect frame, LWindow* window);
+    LCocoaScrollBarImpl(platform::Rect frame, LWindow* window);
     void setID(int32_t id);
     // The knob in the bar's points.
-    plat::Rect KnobRect() const;
+    platform::Rect KnobRect() const;
     // The dark appearance (dark/dark_values.cpp).
     void EnableDarkThemeForView(bool on) override;
     bool DrawsDarkTheme() const override { return true; }
     void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
 
     LWindow* pWindow;
     int32_t minValue = 0, maxValue = 0, thumbSize = 0;
 };
 
-class LCocoaTrackBarImpl : public plat::Slider, public LDarkThemeHooks
+class LCocoaTrackBarImpl : public platform::Slider, public LDarkThemeHooks
 {
 public:
-    LCocoaTrackBarImpl(plat::Rect frame, LWindow* window);
+    LCocoaTrackBarImpl(platform::Rect frame, LWindow* window);
     ~LCocoaTrackBarImpl() override;
     void setID(int32_t id) { SetTag(id); }
     // Bar fillings for colour pickers: a two-colour gradient, or every hue.
@@ -43,7 +43,7 @@ public:
     bool DrawsDarkTheme() const override { return true; }
     void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
 
     LWindow* pWindow;
     bool showToolTip = false;
@@ -57,50 +57,50 @@ protected:
 
 private:
     void UpdateTip();
-    plat::Ref<LCocoaTooltipImpl> tip_;
+    platform::Ref<LCocoaTooltipImpl> tip_;
 };
 
 // A titled box around a group of controls.
-class LCocoaGroupImpl : public plat::GroupBox, public LDarkThemeHooks
+class LCocoaGroupImpl : public platform::GroupBox, public LDarkThemeHooks
 {
 public:
-    using plat::GroupBox::GroupBox;
+    using platform::GroupBox::GroupBox;
     // The dark appearance (dark/dark_texts.cpp).
     void EnableDarkThemeForView(bool on) override;
     bool DrawsDarkTheme() const override { return true; }
     void DrawRectDarkTheme(const LRectangle& rect, platform::Canvas& ctx) override;
     bool DrawsOverWidget() const override;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* ctx) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* ctx) override;
 };
 
-class LCocoaVolumeSliderImpl : public plat::View
+class LCocoaVolumeSliderImpl : public platform::View
 {
 public:
-    using plat::View::View;
+    using platform::View::View;
     void initializeControl(LWindow* window, int32_t iconVolMin, int32_t iconVolMax);
-    void SetFrame(const plat::Rect& frame) override;
+    void SetFrame(const platform::Rect& frame) override;
     int minimumWidthPoints() const;
     void setEnabled(bool enabled);
     LCocoaTrackBarImpl* slider() const { return slider_.get(); }
-    plat::ImageView* lowIcon() const { return low_.get(); }
-    plat::ImageView* highIcon() const { return high_.get(); }
+    platform::ImageView* lowIcon() const { return low_.get(); }
+    platform::ImageView* highIcon() const { return high_.get(); }
 
 private:
     void Layout();
-    plat::Ref<LCocoaTrackBarImpl> slider_;
-    plat::Ref<plat::ImageView> low_, high_;
+    platform::Ref<LCocoaTrackBarImpl> slider_;
+    platform::Ref<platform::ImageView> low_, high_;
 };
 
 struct LScrollBar
 {
     static void CreateHorizontal(LWindow* window, int32_t id);
     static void CreateVertical(LWindow* window, int32_t id);
-    static void SetRange(plat::View* view, int32_t id, int32_t n);
-    static void SetPageSize(plat::View* view, int32_t id, int32_t page);
-    static int32_t GetPageSize(plat::View* view, int32_t id);
-    static void SetPos(plat::View* view, int32_t id, int32_t pos);
-    static int32_t GetPos(plat::View* view, int32_t id);
-    static void SetCommand(plat::View* view, int32_t id, int32_t command);
+    static void SetRange(platform::View* view, int32_t id, int32_t n);
+    static void SetPageSize(platform::View* view, int32_t id, int32_t page);
+    static int32_t GetPageSize(platform::View* view, int32_t id);
+    static void SetPos(platform::View* view, int32_t id, int32_t pos);
+    static int32_t GetPos(platform::View* view, int32_t id);
+    static void SetCommand(platform::View* view, int32_t id, int32_t command);
 };
 
 struct LTrackBarFlags
@@ -115,13 +115,13 @@ struct LTrackBar
     static void CreateVertical(LWindow* window, int32_t id, const LTrackBarFlags& flags);
     // The slider (7001) of an effect dialog's slider-and-input pair.
     static void CreateEffectSlider(LWindow* window);
-    static void SetRange(plat::View* view, int32_t id, int32_t low, int32_t high);
+    static void SetRange(platform::View* view, int32_t id, int32_t low, int32_t high);
     // A vertical bar counts from the top.
-    static void SetValue(plat::View* view, int32_t id, int32_t value);
-    static int32_t GetValue(plat::View* view, int32_t id);
-    static void SetKnobThickness(plat::View* view, int32_t id);
-    static void SetCommand(plat::View* view, int32_t id, int32_t command);
-    static void SetChangeCommand(plat::View* view, int32_t id, int32_t command);
+    static void SetValue(platform::View* view, int32_t id, int32_t value);
+    static int32_t GetValue(platform::View* view, int32_t id);
+    static void SetKnobThickness(platform::View* view, int32_t id);
+    static void SetCommand(platform::View* view, int32_t id, int32_t command);
+    static void SetChangeCommand(platform::View* view, int32_t id, int32_t command);
 };
 
 struct LVolumeSlider
@@ -129,8 +129,8 @@ struct LVolumeSlider
     static void Create(LWindow* window, int32_t id);
     // The speaker icons are the image resources 663 and 664.
     static void Initialize(LWindow* window, int32_t id);
-    static void SetLevel(plat::View* view, int32_t id, int32_t level);
-    static int32_t GetLevel(plat::View* view, int32_t id);
+    static void SetLevel(platform::View* view, int32_t id, int32_t level);
+    static int32_t GetLevel(platform::View* view, int32_t id);
 };
 
 struct LGroup
@@ -138,7 +138,7 @@ struct LGroup
     // Behind the other controls; radio buttons made after it form a new group.
     static void Create(LWindow* window, int32_t id, const char* title);
     static void CreateAt(LWindow* window, int32_t id, const char* title, int x, int y, int width, int height);
-    static void SetTitle(plat::View* view, int32_t id, const char* title);
+    static void SetTitle(platform::View* view, int32_t id, const char* title);
     // Where the title is drawn in the light appearance.
     static constexpr double kTitleX = 10, kTitleY = 5;
 };

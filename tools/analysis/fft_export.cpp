@@ -37,7 +37,7 @@ void ExportFftGraphDlg::Create()
 {
     const bool stamp = OffersTimeStamp();
     if (!stamp)
-        if (plat::View* box = LControl::Find(view.get(), kFftTimeStampId))
+        if (platform::View* box = LControl::Find(view.get(), kFftTimeStampId))
             box->RemoveFromSuperview();
     for (int i = 0; i < 3; ++i)
         LButton::SetState(view.get(), kTfftWatermarkId + i,
@@ -89,7 +89,7 @@ bool ExportFftGraphDlg::OnOK()
     return true;
 }
 
-bool RunExportFftGraphDialog(plat::View* owner, FftPanel* panel)
+bool RunExportFftGraphDialog(platform::View* owner, FftPanel* panel)
 {
     ExportFftGraphDlg dialog(panel);
     LDialogGenData record;
@@ -124,7 +124,7 @@ bool ExportFftGraphImage(FftPanel* panel, const std::string& defaultFileName, bo
     std::string folder = stored;
     std::string path = defaultFileName;
     int32_t group = 0;
-    plat::View* owner = panel->window ? panel->window->view.get() : nullptr;
+    platform::View* owner = panel->window ? panel->window->view.get() : nullptr;
     if (!ShowSaveFileDialog(owner, &path, "Save FFT Analysis Graph", &folder,
                             "Portable Network Graphics (*.png)\0*.png\0", "png", &group))
         return false;

@@ -37,7 +37,7 @@ private:
 };
 
 // Runs the dialog modally over the owner (560 x 145); true when it saved.
-bool RunExportFftGraphDialog(plat::View* owner, FftPanel* panel);
+bool RunExportFftGraphDialog(platform::View* owner, FftPanel* panel);
 
 // The whole export after the dialog: the image, the save panel at
 // "Settings"/"FFTSaveFolder" (the Documents folder at first), the PNG. True

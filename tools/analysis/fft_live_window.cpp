@@ -78,7 +78,7 @@ KRLiveFFTDlg::KRLiveFFTDlg(int32_t rate, uint32_t channels, const std::vector<st
 
 void KRLiveFFTDlg::CreateExtraControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (int32_t id : {kFftExportId, kFftWindowTypeLabelId, kFftWindowTypeListId})
         LControl::ShowView(LControl::Find(v, id), false);
 }
@@ -90,7 +90,7 @@ std::string KRLiveFFTDlg::FileTitle() const
 
 void KRLiveFFTDlg::OnSize(int W, int H)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool zoomed = ShowsZoomControls();
     for (int32_t id : kZoomControls)
         LControl::ShowView(LControl::Find(v, id), zoomed);
@@ -195,21 +195,21 @@ void KRLiveFFTDlg::OnMessage(int32_t id, int64_t x, int64_t y)
 {
     if (id != kFftPanelRightClick || !panel.view)
         return;
-    plat::Ref<plat::Menu> menu = BuildContextMenu();
+    platform::Ref<platform::Menu> menu = BuildContextMenu();
     LMenu holder;
     holder.menu = menu.get();
     LMenu::TrackPopup(&holder, this, panel.view.get(), false, int(x), int(y));
 }
 
-plat::Ref<plat::Menu> KRLiveFFTDlg::BuildContextMenu() const
+platform::Ref<platform::Menu> KRLiveFFTDlg::BuildContextMenu() const
 {
     KRRecordDeviceChoice current;
     ReadRecordDeviceSetting(&current);
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
-    plat::Ref<plat::Menu> recording = LCocoaMenuImpl::CreateMenu("Recording");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> recording = LCocoaMenuImpl::CreateMenu("Recording");
     const std::vector<InputDevice> devices = NamedInputDevices();
     if (!devices.empty()) {
-        plat::Ref<plat::Menu> list = LCocoaMenuImpl::CreateMenu("Device");
+        platform::Ref<platform::Menu> list = LCocoaMenuImpl::CreateMenu("Device");
         for (size_t i = 0; i < devices.size(); ++i) {
             const int32_t command = kLiveFftFirstDevice + int32_t(i);
             LCocoaMenuImpl::AddItem(list.get(), command, devices[i].name.c_str());
@@ -220,7 +220,7 @@ plat::Ref<plat::Menu> KRLiveFFTDlg::BuildContextMenu() const
         const std::vector<std::string> inputs =
             known ? NamedInputs(devices[size_t(current.deviceIndex)].id) : std::vector<std::string>{};
         if (!inputs.empty()) {
-            plat::Ref<plat::Menu> inputList = LCocoaMenuImpl::CreateMenu("Input");
+            platform::Ref<platform::Menu> inputList = LCocoaMenuImpl::CreateMenu("Input");
             for (size_t i = 0; i < inputs.size(); ++i) {
                 const int32_t command = kLiveFftFirstInput + int32_t(i);
                 LCocoaMenuImpl::AddItem(inputList.get(), command, inputs[i].c_str());
@@ -233,7 +233,7 @@ plat::Ref<plat::Menu> KRLiveFFTDlg::BuildContextMenu() const
     LCocoaMenuImpl::AddSubmenu(menu.get(), "Recording", recording.get());
     LCocoaMenuImpl::AddItem(menu.get(), kFftExportId, "Export FFT Graph...");
     LCocoaMenuImpl::AddItem(menu.get(), kLiveFftZoom, "Zoom");
-    plat::Ref<plat::Menu> types = LCocoaMenuImpl::CreateMenu("FFT Window Type");
+    platform::Ref<platform::Menu> types = LCocoaMenuImpl::CreateMenu("FFT Window Type");
     const int32_t type = ReadSettingInt(WindowId(), kFftWindowTypeKey, 0);
     LCocoaMenuImpl::AddItem(types.get(), kLiveFftHamming, "Hamming");
     LCocoaMenuImpl::CheckItem(types.get(), kLiveFftHamming, type == 0);

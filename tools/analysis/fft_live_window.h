@@ -49,7 +49,7 @@ public:
     std::string FileTitle() const override;
 
     // The menu as the right click shows it, built afresh from the devices.
-    plat::Ref<plat::Menu> BuildContextMenu() const;
+    platform::Ref<platform::Menu> BuildContextMenu() const;
 
 protected:
     void CreateExtraControls() override;

@@ -86,7 +86,7 @@ void KRFFTDlg::Create()
     AddPaintControlHost(this, kFftPanelId);
     panel.Attach(this, kFftPanelId);
 
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LPullDownList::AddItem(v, kFftWindowTypeListId, "Hamming");
     LPullDownList::AddItem(v, kFftWindowTypeListId, "Hanning");
     const int32_t type = ReadSettingInt(WindowId(), kFftWindowTypeKey, 0);
@@ -166,7 +166,7 @@ void KRFFTDlg::PlaceRightColumn(int W, int H, int a)
 
 void KRFFTDlg::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kFftVZoomInId:
     case kFftVZoomOutId:

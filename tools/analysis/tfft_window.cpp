@@ -120,18 +120,18 @@ void TfftPanel::Attach(LWindow* target, int32_t id)
     LGuiImage picture;
     picture.SetFromImageBuffer(square, false);
     if (picture.Image())
-        zoomCursor_ = plat::MakeRef<plat::CustomCursor>(picture.Image(), plat::Point{10, 10});
+        zoomCursor_ = platform::MakeRef<platform::CustomCursor>(picture.Image(), platform::Point{10, 10});
 }
 
 void TfftPanel::OnMouseEnter()
 {
     if (mouseMode == 0 && zoomCursor_)
-        plat::Cursor::SetCustom(zoomCursor_.get());
+        platform::Cursor::SetCustom(zoomCursor_.get());
 }
 
 void TfftPanel::OnMouseLeave()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 void TfftPanel::OnLButtonDown(int x, int y)
@@ -344,7 +344,7 @@ void SetTfftFrequencyZoom(TfftPanel& panel, bool on)
     const uint64_t top = panel.FullBandHigh(log);
     if (!on) {
         panel.mouseMode = 2;
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         panel.SetBand(0, top, log);
         return;
     }
@@ -421,7 +421,7 @@ void LKRTFFTDlg::Create()
     AddPaintControlHost(this, kTfftSpareViewId);
     panel.Attach(this, kTfftPanelId);
 
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     brightness = std::clamp(ReadSettingInt(kSection, "TFFTVScroll", 25), 0, 100);
     LTrackBar::SetRange(v, kTfftBrightnessId, 0, 100);
     LTrackBar::SetValue(v, kTfftBrightnessId, brightness);
@@ -565,7 +565,7 @@ void LKRTFFTDlg::SetZoomMode(bool zoom)
     if (zoom) {
         panel.mouseMode = 0;
         if (panel.ZoomCursor())
-            plat::Cursor::SetCustom(panel.ZoomCursor());
+            platform::Cursor::SetCustom(panel.ZoomCursor());
     } else {
         SetTfftFrequencyZoom(panel, false);
     }

@@ -86,7 +86,7 @@ public:
     bool gridLines = true;
     LSoundTime regionStart = 0;
     LSoundTime regionLength = 0;
-    plat::CustomCursor* ZoomCursor() const { return zoomCursor_.get(); }
+    platform::CustomCursor* ZoomCursor() const { return zoomCursor_.get(); }
 
     // Where the grid lines go in a picture of width x height and what their
     // labels read (an empty label: a line without one).
@@ -101,7 +101,7 @@ public:
 private:
 
     int32_t brightnessOffset_ = 191;
-    plat::Ref<plat::CustomCursor> zoomCursor_;
+    platform::Ref<platform::CustomCursor> zoomCursor_;
 };
 
 // Off: mouse mode 2, the arrow cursor and the full band. On: the band from

@@ -340,7 +340,7 @@ bool LoadCDDialog::OnOK()
     return true;
 }
 
-bool RunLoadCdDialog(plat::View* owner, int drives, std::vector<KRCdTrack>* tracks)
+bool RunLoadCdDialog(platform::View* owner, int drives, std::vector<KRCdTrack>* tracks)
 {
     LoadCDDialog dialog;
     dialog.driveCount = uint16_t(std::max(0, drives));

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -127,4 +127,4 @@ private:
 
 // Runs the dialog modally over owner; true when every chosen track loaded,
 // with the tracks and their titles in tracks.
-bool RunLoadCdDialog(plat::View* owner, int drives, std::vector<KRCdTrack>* tracks);
+bool RunLoadCdDialog(platform::View* owner, int drives, std::vector<KRCdTrack>* tracks);

@@ -161,7 +161,7 @@ void KRHistoryManagerDlg::FillFileChooser()
 {
     if (!view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LPullDownList::DeleteAllItems(v, kHistoryFileChooserId);
     std::string shown;
     if (document) {
@@ -232,7 +232,7 @@ void KRHistoryManagerDlg::OnHover(int32_t row, int32_t column)
 
 void KRHistoryManagerDlg::RowClicked()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!overRestoreCell) {
         LListView::DeselectAll(v, kHistoryListId);
         return;

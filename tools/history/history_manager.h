@@ -69,7 +69,7 @@ public:
     // the last clicked one takes a click.
     void OnHover(int32_t row, int32_t column);
 
-    plat::View* hostView = nullptr;
+    platform::View* hostView = nullptr;
     std::vector<std::string> fileNames;
     KREditDocumentPtr document;
     int32_t lastRow = 33;

@@ -182,7 +182,7 @@ bool CustomizeContextMenuDlg::OnOK()
 
 // ---- the launchers ----
 
-bool RunSelectEffectDialog(plat::View* owner, const std::vector<CommandListRow>& rows)
+bool RunSelectEffectDialog(platform::View* owner, const std::vector<CommandListRow>& rows)
 {
     SelectEffectDlg dialog(&rows, ReadSettingInt("ContextMenu", "RecentEffect0", 0));
     dialog.owner = owner;
@@ -192,7 +192,7 @@ bool RunSelectEffectDialog(plat::View* owner, const std::vector<CommandListRow>&
     return dialog.RunDialog(owner, record);
 }
 
-bool RunCustomizeContextMenuDialog(plat::View* owner, const std::vector<CommandListRow>& rows,
+bool RunCustomizeContextMenuDialog(platform::View* owner, const std::vector<CommandListRow>& rows,
                                    std::vector<uint8_t>* checks)
 {
     CustomizeContextMenuDlg dialog(&rows, checks);

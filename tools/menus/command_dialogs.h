@@ -49,7 +49,7 @@ public:
     // The command posted by OK, 0 before.
     int32_t chosen = 0;
     // The window that hears it (the main window).
-    plat::View* owner = nullptr;
+    platform::View* owner = nullptr;
 
 private:
     const std::vector<CommandListRow>* rows_;
@@ -80,7 +80,7 @@ private:
 
 // Runs Select Effect over owner: OK posts the chosen command id to owner's
 // window. The row of "ContextMenu"/"RecentEffect0" starts selected.
-bool RunSelectEffectDialog(plat::View* owner, const std::vector<CommandListRow>& rows);
+bool RunSelectEffectDialog(platform::View* owner, const std::vector<CommandListRow>& rows);
 // Runs Customize Context Menu over owner; true after OK, with checks updated.
-bool RunCustomizeContextMenuDialog(plat::View* owner, const std::vector<CommandListRow>& rows,
+bool RunCustomizeContextMenuDialog(platform::View* owner, const std::vector<CommandListRow>& rows,
                                    std::vector<uint8_t>* checks);

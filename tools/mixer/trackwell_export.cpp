@@ -54,7 +54,7 @@ std::string TrackwellExportPath(const char* documentPath)
     return JoinPath(caches.c_str(), SanitizeFileName((title + ".wav").c_str()).c_str(), "");
 }
 
-int ExportForTrackwell(LWindow* owner, plat::View* ownerView, const LCutListAudio& sound, const char* path)
+int ExportForTrackwell(LWindow* owner, platform::View* ownerView, const LCutListAudio& sound, const char* path)
 {
     if (!path || !path[0] || sound.GetLength() <= 0)
         return kWriteFailed;

@@ -8,7 +8,7 @@
 
 class LCutListAudio;
 class LWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -23,4 +23,4 @@ std::string TrackwellExportPath(const char* documentPath);
 // channels with the limiter on, in a progress window "Exporting Audio"; the
 // file is written beside path under another name and renamed when whole.
 // 0 done, 1 cancelled, 2 failed (no file left at path either way).
-int ExportForTrackwell(LWindow* owner, plat::View* ownerView, const LCutListAudio& sound, const char* path);
+int ExportForTrackwell(LWindow* owner, platform::View* ownerView, const LCutListAudio& sound, const char* path);

@@ -340,7 +340,7 @@ void LayoutPeakFinder(LWindow* w, int x, int y, bool buttons)
                                           int(325 * scale + 0.5));
 }
 
-void SetRadioPair(plat::View* v, int32_t on, int32_t off)
+void SetRadioPair(platform::View* v, int32_t on, int32_t off)
 {
     LButton::SetState(v, on, 1);
     LButton::SetState(v, off, 0);
@@ -355,7 +355,7 @@ KRPeakFinderDlg::KRPeakFinderDlg()
 
 void KRPeakFinderDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const PeakFinderSettings s = ReadPeakFinderSettings();
     if (s.absolute)
         SetRadioPair(v, kPeakAbsoluteId, kPeakRmsId);
@@ -375,7 +375,7 @@ void KRPeakFinderDlg::Create()
 
 void KRPeakFinderDlg::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool rms = LButton::GetState(v, kPeakRmsId) == 1;
@@ -415,7 +415,7 @@ void KRPeakFinderDlg::OnCommand(int command, int extra)
 
 bool KRPeakFinderDlg::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     PeakFinderSettings s;
     s.absolute = LButton::GetState(v, kPeakRmsId) != 1;
     s.customRms = LButton::GetState(v, kPeakCustomId) == 1;
@@ -440,7 +440,7 @@ void KRPeakFinderDlg::OnDestroy()
     LLayoutWindow::OnDestroy();
 }
 
-bool RunPeakFinderDialog(plat::View* owner)
+bool RunPeakFinderDialog(platform::View* owner)
 {
     KRPeakFinderDlg dialog;
     LDialogGenData record;

@@ -124,4 +124,4 @@ public:
 };
 
 // "Peak Finder" at 576 x 325; true after OK (the five keys written).
-bool RunPeakFinderDialog(plat::View* owner);
+bool RunPeakFinderDialog(platform::View* owner);

@@ -450,13 +450,13 @@ void PlaylistCreatorDialog::ShowHelp()
     OpenHelpTopic("playlist");
 }
 
-bool RunPlaylistCreatorDialog(plat::View* owner, const std::vector<std::string>& audio)
+bool RunPlaylistCreatorDialog(platform::View* owner, const std::vector<std::string>& audio)
 {
     return RunPlaylistCreatorDialog(owner, audio, nullptr);
 }
 
 bool RunPlaylistCreatorDialog(
-    plat::View* owner, const std::vector<std::string>& audio,
+    platform::View* owner, const std::vector<std::string>& audio,
     std::function<int(PlaylistCreatorDialog&, const std::function<int(LTaskContext*)>&)> runTask)
 {
     PlaylistCreatorDialog dialog(audio);

@@ -96,8 +96,8 @@ private:
 
 // Runs the dialog "Playlist" (960 x 618) over owner; true when a playlist
 // was written.
-bool RunPlaylistCreatorDialog(plat::View* owner, const std::vector<std::string>& audio);
+bool RunPlaylistCreatorDialog(platform::View* owner, const std::vector<std::string>& audio);
 // The same with the dialog's runner of the write (tests).
 bool RunPlaylistCreatorDialog(
-    plat::View* owner, const std::vector<std::string>& audio,
+    platform::View* owner, const std::vector<std::string>& audio,
     std::function<int(PlaylistCreatorDialog&, const std::function<int(LTaskContext*)>&)> runTask);

@@ -301,7 +301,7 @@ bool RegionAssemblyDialog::OnOK()
         break;
     }
     // The main window opens it as a new file; it is delivered before the send returns.
-    if (plat::View* owner = host_->CommandView())
+    if (platform::View* owner = host_->CommandView())
         SendInterWinMessage(owner, kAssembledSoundMessage, int64_t(intptr_t(&result)), 0);
     return true;
 }
@@ -387,7 +387,7 @@ void RegionAssemblyOptionsDialog::ShowHelp()
 
 // ---- the launcher ----
 
-bool RunAssembleRegionsDialog(plat::View* owner, RegionList* regions, KRBookmarkRegionHost* host)
+bool RunAssembleRegionsDialog(platform::View* owner, RegionList* regions, KRBookmarkRegionHost* host)
 {
     LSoundPlayer player;
     LCutListAudio work;

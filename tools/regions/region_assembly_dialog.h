@@ -92,4 +92,4 @@ int32_t RegionPreviewDeviceIndex();
 
 // Runs the dialog modally over owner with a preview player and an empty
 // 44,100 Hz mono edit list; true when it ended with OK.
-bool RunAssembleRegionsDialog(plat::View* owner, RegionList* regions, KRBookmarkRegionHost* host);
+bool RunAssembleRegionsDialog(platform::View* owner, RegionList* regions, KRBookmarkRegionHost* host);

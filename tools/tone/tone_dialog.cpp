@@ -58,7 +58,7 @@ double* FrequencyField(KRToneSettings* s, int32_t kind)
 
 void Warn(const KRToneSettings* s, const char* text, const char* title)
 {
-    LMessageBox box(static_cast<plat::View*>(s ? s->ownerView : nullptr), text, title);
+    LMessageBox box(static_cast<platform::View*>(s ? s->ownerView : nullptr), text, title);
     std::strcpy(box.button1, "OK");
     box.Show();
 }
@@ -205,7 +205,7 @@ KRToneDlg::KRToneDlg(KRToneSettings* toneSettings, int32_t toneRate, LSoundPlaye
 
 void KRToneDlg::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     settings->ownerView = v;
     settings->duration = kShortestDuration;
     settings->flags = kToneDuration;
@@ -260,7 +260,7 @@ void KRToneDlg::BuildControls()
     FillList();
     // The tone is composed here, not played from a source: no bypass or reload.
     for (int32_t id : {int32_t(kEffectBypassButtonId), int32_t(kEffectReloadButtonId)})
-        if (plat::View* b = LControl::Find(v, id))
+        if (platform::View* b = LControl::Find(v, id))
             b->RemoveFromSuperview();
 }
 
@@ -306,7 +306,7 @@ void KRToneDlg::LayoutControls()
 
 void KRToneDlg::FillList()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LListView::DeleteAllRows(v, kToneListId);
@@ -321,7 +321,7 @@ void KRToneDlg::FillList()
 std::vector<int32_t> KRToneDlg::SelectedKinds() const
 {
     std::vector<int32_t> rows;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return {};
     const int32_t count = LListView::GetRowCount(v, kToneListId);
@@ -447,7 +447,7 @@ void KRToneDlg::RemoveSelected()
 
 void KRToneDlg::ClearAll()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LListView::DeleteAllRows(v, kToneListId);
     if (!IsTonal())
         EnableTonalChoices(true);
@@ -495,7 +495,7 @@ std::vector<KRToneDlg::MenuEntry> KRToneDlg::ContextMenuEntries() const
 
 void KRToneDlg::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kToneListSelected:
         UpdateControls();
@@ -568,7 +568,7 @@ void KRToneDlg::OnCommand(int command, int extra)
         return;
     case kToneListRightClick: {
         // Submenus are filled before they are added to their parents.
-        std::vector<std::pair<std::string, plat::Ref<plat::Menu>>> stack;
+        std::vector<std::pair<std::string, platform::Ref<platform::Menu>>> stack;
         stack.emplace_back("", LCocoaMenuImpl::CreateMenu(""));
         for (const MenuEntry& e : ContextMenuEntries()) {
             if (e.command == 0) {
@@ -631,7 +631,7 @@ void KRToneDlg::Destroy()
     KREffectDialog::Destroy();
 }
 
-bool RunToneGeneratorDialog(plat::View* owner, KRToneSettings* settings, int32_t rate, LSoundPlayer* player)
+bool RunToneGeneratorDialog(platform::View* owner, KRToneSettings* settings, int32_t rate, LSoundPlayer* player)
 {
     if (!settings)
         return false;

@@ -113,7 +113,7 @@ private:
 
 // "Tone Generator" over the record (its defaults set by the caller); the
 // preview makes the tone at rate. True after OK.
-bool RunToneGeneratorDialog(plat::View* owner, KRToneSettings* settings, int32_t rate, LSoundPlayer* player);
+bool RunToneGeneratorDialog(platform::View* owner, KRToneSettings* settings, int32_t rate, LSoundPlayer* player);
 
 // The tone at the given rate (CreateToneSource takes the stored new-file rate).
 void CreateToneSourceAtRate(LSoundSource& out, const KRToneSettings& settings, int32_t rate);

@@ -34,7 +34,7 @@ const double kFrameRateValues[] = {15.0, 30.0, 60.0};
 const char* const kResolutions[] = {"High", "Medium", "Low"};
 const char* const kAspects[] = {"16:9", "4:3", "Original"};
 
-template <size_t N> void Fill(plat::View* v, int32_t id, const char* const (&items)[N], int selected)
+template <size_t N> void Fill(platform::View* v, int32_t id, const char* const (&items)[N], int selected)
 {
     LPullDownList::DeleteAllItems(v, id);
     for (const char* item : items)
@@ -126,7 +126,7 @@ void LayoutExportVideoPropertiesPage(LWindow* page, int x, int y, bool)
 
 void ExportVideoBackgroundPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     ClearDarkTheme();
@@ -157,7 +157,7 @@ void ExportVideoBackgroundPage::OnPageShown()
 
 void ExportVideoBackgroundPage::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool image = LButton::GetState(v, kExportImageRadioId) == 1;
@@ -168,7 +168,7 @@ void ExportVideoBackgroundPage::UpdateControls()
 
 bool ExportVideoBackgroundPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !options_)
         return false;
     const struct
@@ -259,7 +259,7 @@ void ExportVideoBackgroundPage::ShowHelp()
 
 void ExportVideoPropertiesPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !options_)
         return;
     LTextField::SetText(this, kExportFileNameId, options_->fileName.c_str());
@@ -275,7 +275,7 @@ void ExportVideoPropertiesPage::Create()
 
 bool ExportVideoPropertiesPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !options_)
         return false;
     std::string name;

@@ -156,16 +156,16 @@ bool MainDialog::RunCloudTransferDialog(bool upload, int32_t* service, uint32_t*
 
 void MainDialog::BringForwardAfterSignIn()
 {
-    plat::Window* own = nsWindow.get();
+    platform::Window* own = nsWindow.get();
     if (!own || (own->IsMainWindow() && own->IsKeyWindow()))
         return;
     // The browser had the focus: the program's windows come back first.
-    const std::vector<plat::Window*> windows = plat::Application::Shared().Windows();
-    for (plat::Window* w : windows)
+    const std::vector<platform::Window*> windows = platform::Application::Shared().Windows();
+    for (platform::Window* w : windows)
         if (w && w->IsMiniaturized())
             w->Deminiaturize();
     own->MakeKeyAndOrderFront();
-    plat::Application::Shared().SetActive(true);
+    platform::Application::Shared().SetActive(true);
 }
 
 int MainDialog::ConnectToCloud(KRCloudService* client, const char* title, const char* name, uint32_t scope,

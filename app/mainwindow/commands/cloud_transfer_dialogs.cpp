@@ -33,7 +33,7 @@ public:
 
     void Create() override
     {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         if (!v)
             return;
         const int32_t list = upload ? kCloudUploadListId : kCloudDownloadListId;
@@ -71,7 +71,7 @@ public:
 
     void MoveOffProjectForSoundCloud()
     {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         if (!v || LPullDownList::GetSelectedIndex(v, kCloudUploadListId) != 1 ||
             LButton::GetState(v, kCloudUploadProjectRadioId) != 1)
             return;
@@ -81,7 +81,7 @@ public:
 
     bool OnOK() override
     {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         if (!v)
             return false;
         service = LPullDownList::GetSelectedIndex(v, upload ? kCloudUploadListId : kCloudDownloadListId);
@@ -125,7 +125,7 @@ void CloudUploadDialog::BuildControls(LWindow* window, int x, int y, bool withBu
         BuildButtons(window, x, y + 186);
 }
 
-bool RunCloudTransferChoice(plat::View* owner, bool upload, int32_t* service, uint32_t* what)
+bool RunCloudTransferChoice(platform::View* owner, bool upload, int32_t* service, uint32_t* what)
 {
     CloudTransferChoiceDialog dialog(upload, *service, *what);
     LDialogGenData record;

@@ -8,7 +8,7 @@
 
 class LWindow;
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -50,4 +50,4 @@ public:
 // Runs the upload (what: 0 the audio file, 1 the project) or the download
 // dialog modally over the owner with the service preselected; false when
 // cancelled or when it cannot be shown.
-bool RunCloudTransferChoice(plat::View* owner, bool upload, int32_t* service, uint32_t* what);
+bool RunCloudTransferChoice(platform::View* owner, bool upload, int32_t* service, uint32_t* what);

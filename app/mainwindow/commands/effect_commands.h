@@ -13,7 +13,7 @@
 #include <vector>
 
 class KREffectOperation;
-namespace plat {
+namespace platform {
 class Menu;
 }
 class LSoundProcess;
@@ -172,4 +172,4 @@ std::vector<EffectMenuItem> MasteringMenuItems(bool oneClickMaster, bool hasAudi
 std::vector<EffectMenuItem> PassFilterMenuItems(bool hasAudio);
 // The Basic Effects menu: 4058 retitled "Invert L/R Phase" with the "Held"
 // variant, else removed.
-void AdjustBasicEffectsMenu(plat::Menu* menu, bool held);
+void AdjustBasicEffectsMenu(platform::Menu* menu, bool held);

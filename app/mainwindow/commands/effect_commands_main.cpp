@@ -118,7 +118,7 @@ struct AGCOperationKeepingSettings : AGCOperation
 
 // One Click Master: the first run with the stored settings before the
 // dialog opens; a cancelled or failed first run opens nothing.
-bool RunOneClickMasterRequest(plat::View* owner, LSoundPlayer* player, EffectDialogRequest* request)
+bool RunOneClickMasterRequest(platform::View* owner, LSoundPlayer* player, EffectDialogRequest* request)
 {
     OneClickMasterSettings settings;
     if (request->values.size() >= 2) {
@@ -749,7 +749,7 @@ void MainDialog::VoicePresetCommand(int command)
     ApplyVoicePreset(command, GetVoicePresetFolder() + "/" + title + ".ecf", title);
 }
 
-void AdjustBasicEffectsMenu(plat::Menu* menu, bool held)
+void AdjustBasicEffectsMenu(platform::Menu* menu, bool held)
 {
     if (held)
         LCocoaMenuImpl::SetItemTitle(menu, 4058, "Invert L/R Phase");
@@ -807,7 +807,7 @@ void MainDialog::ShowEffectPopupMenu(int command)
             ChooseFeatureVariant("KLANGOROneclickmasteron", "KLANGOROneclickmasteroff"), hasAudio);
     else if (command == 4803)
         items = PassFilterMenuItems(hasAudio);
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;
@@ -825,7 +825,7 @@ void MainDialog::ShowEffectPopupMenu(int command)
     }
     lastEffectMenu.clear();
     for (int i = 0; i < LCocoaMenuImpl::GetItemCount(menu.get()); ++i) {
-        plat::MenuItem* item = menu->ItemAt(i);
+        platform::MenuItem* item = menu->ItemAt(i);
         if (item && item->Tag() != 0)
             lastEffectMenu.push_back(
                 {int32_t(item->Tag()), "", LCocoaMenuImpl::IsItemEnabled(menu.get(), item->Tag())});

@@ -148,7 +148,7 @@ bool HasEffectLauncher(EffectDialog dialog)
     }
 }
 
-bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialogRequest* request, bool preview)
+bool LaunchEffectRowDialog(platform::View* owner, LSoundPlayer* player, EffectDialogRequest* request, bool preview)
 {
     if (!request || !HasEffectLauncher(request->dialog))
         return false;

@@ -7,7 +7,7 @@
 #include "app/mainwindow/commands/effect_commands.h"
 #include "playback/player/player.h"
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -18,5 +18,5 @@ bool HasEffectLauncher(EffectDialog dialog);
 // true on OK, with request->values updated (and request->launched for the
 // rows whose effect needs more than their stored values: Envelope, Stereo
 // Pan, Low Pass). False on Cancel, and for kinds without a launcher.
-bool LaunchEffectRowDialog(plat::View* owner, LSoundPlayer* player, EffectDialogRequest* request,
+bool LaunchEffectRowDialog(platform::View* owner, LSoundPlayer* player, EffectDialogRequest* request,
                            bool preview);

@@ -284,7 +284,7 @@ void MainDialog::ShowFadeMenu(LMenu* menu)
     if (audio && IsUsableFileWindow(window))
         states = ComputeFadeMenuStates(*window->Document());
     auto row = [menu](int32_t id, const char* title, bool enabled, bool checked) {
-        plat::MenuItem* item = LMenu::AddCommand(menu, id, title);
+        platform::MenuItem* item = LMenu::AddCommand(menu, id, title);
         if (item) {
             item->SetEnabled(enabled);
             item->SetChecked(checked);
@@ -309,17 +309,17 @@ void MainDialog::ShowFadeMenu(LMenu* menu)
         const int32_t type = StoredFadeType(kind);
         const int32_t first = fadeIn ? 4602 : 4606;
         const char* title = fadeIn ? "Fade In Type" : "Fade Out Type";
-        plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(title);
+        platform::Ref<platform::Menu> sub = LCocoaMenuImpl::CreateMenu(title);
         LMenu inner;
         inner.menu = sub.get();
         inner.window = menu->window;
         for (int32_t i = 0; i < 4; ++i) {
-            plat::MenuItem* item = LMenu::AddCommand(&inner, first + i, kCurves[i]);
+            platform::MenuItem* item = LMenu::AddCommand(&inner, first + i, kCurves[i]);
             if (item)
                 item->SetChecked(!prompt && type == i);
         }
         LCocoaMenuImpl::AddSeparator(sub.get());
-        plat::MenuItem* item = LMenu::AddCommand(
+        platform::MenuItem* item = LMenu::AddCommand(
             &inner, fadeIn ? 4073 : 4074, fadeIn ? "Prompt for Fade In Type" : "Prompt for Fade Out Type");
         if (item)
             item->SetChecked(prompt);

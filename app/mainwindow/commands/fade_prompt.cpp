@@ -61,7 +61,7 @@ bool IsFadeLengthText(const char* text)
 
 void FadeLengthPromptDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LInputUpDown::SetRange(v, kFadeLengthStepperId, 0, INT_MAX);
     LInputUpDown::SetStep(v, kFadeLengthStepperId, 100);
     LInputUpDown::SetValue(v, kFadeLengthStepperId, 1000);
@@ -87,7 +87,7 @@ bool FadeLengthPromptDialog::OnOK()
     return true;
 }
 
-bool RunFadeLengthPrompt(plat::View* owner, uint32_t mode, const char* title)
+bool RunFadeLengthPrompt(platform::View* owner, uint32_t mode, const char* title)
 {
     FadeLengthPromptDialog dialog(mode, title, owner);
     LDialogGenData record;

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -35,7 +35,7 @@ bool IsFadeLengthText(const char* text);
 class FadeLengthPromptDialog : public KRSmallParamDialog
 {
 public:
-    FadeLengthPromptDialog(uint32_t mode, const char* title, plat::View* owner)
+    FadeLengthPromptDialog(uint32_t mode, const char* title, platform::View* owner)
         : mode(mode), title(title), owner(owner)
     {
         helpTopic = "fading";
@@ -45,8 +45,8 @@ public:
 
     uint32_t mode;
     const char* title; // the caller's
-    plat::View* owner; // gets the selection message
+    platform::View* owner; // gets the selection message
 };
 
 // Runs the prompt modally over owner; true when it closed with "Select".
-bool RunFadeLengthPrompt(plat::View* owner, uint32_t mode, const char* title);
+bool RunFadeLengthPrompt(platform::View* owner, uint32_t mode, const char* title);

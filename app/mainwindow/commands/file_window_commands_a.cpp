@@ -121,7 +121,7 @@ bool MainDialog::IsMainWindowKey()
         return false;
     if (keyWindowSeam)
         return keyWindowSeam() == view.get();
-    plat::Window* key = plat::Application::Shared().KeyWindow();
+    platform::Window* key = platform::Application::Shared().KeyWindow();
     return key && key->ContentView() == view.get();
 }
 

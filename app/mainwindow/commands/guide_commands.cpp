@@ -186,7 +186,7 @@ bool MainDialog::HandleGuideCommand(int command)
 
 void MainDialog::ShowQuickStartWizardMenu()
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.flag = true;
     holder.menu = menu.get();

@@ -54,7 +54,7 @@ bool StartsWithZero(const char* section, const char* key)
     return text[0] == '0';
 }
 
-void ShowCriticalBox(plat::View* owner, const char* text, const char* title)
+void ShowCriticalBox(platform::View* owner, const char* text, const char* title)
 {
     LMessageBox box(owner, text, title);
     box.style = 2;

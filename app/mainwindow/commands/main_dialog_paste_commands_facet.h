@@ -40,7 +40,7 @@
     // Creation step 20: the title-bar buttons, the search field and its index.
     void BuildCaptionToolBar();
     // The view the preview's progress window and player run over.
-    plat::View* PreviewOwnerView();
+    platform::View* PreviewOwnerView();
 
     // Caption tool bar and search field (main_dialog_caption.cpp).
     std::unique_ptr<LCaptionToolbar> captionToolbar;

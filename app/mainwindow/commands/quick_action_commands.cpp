@@ -203,9 +203,9 @@ bool MainDialog::HandleQuickActionCommand(int command)
         lastSpectrumMenu = SpectrumPanelMenuRows(ReadSettingInt("FreqSpectrum", "MinDB", -90));
         if (!view)
             return true;
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
-        plat::Ref<plat::Menu> range;
-        plat::Menu* target = menu.get();
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> range;
+        platform::Menu* target = menu.get();
         for (const auto& [id, title, ticked] : lastSpectrumMenu) {
             if (id == -1) {
                 range = LCocoaMenuImpl::CreateMenu(title.c_str());
@@ -233,7 +233,7 @@ bool MainDialog::HandleQuickActionCommand(int command)
 
 bool MainDialog::RunAutoNormalizeSettings(KRFileWindow* window)
 {
-    plat::View* owner = window && window->view ? window->view.get() : view.get();
+    platform::View* owner = window && window->view ? window->view.get() : view.get();
     return RunAutoNormalizeSettingsDialog(owner);
 }
 
@@ -280,7 +280,7 @@ void MainDialog::ApplyVolumeSliderLevel(int level)
     Player().output.SetVolume(playerVolumeDb);
     if (playerVolumeSeam)
         playerVolumeSeam(this, playerVolumeDb);
-    if (plat::View* list = RegionListView())
+    if (platform::View* list = RegionListView())
         SendInterWinMessage(list, 122, 0, 0);
     IncrementUsageCounter("VolChange");
 }

@@ -255,7 +255,7 @@ void RingtonePhonePage::Create()
 
 bool RingtonePhonePage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return false;
     const uint32_t rate = state->sound ? uint32_t(state->sound->GetRate()) : 44100;
@@ -314,7 +314,7 @@ void RingtoneActionPage::OnPageShown()
 
 bool RingtoneActionPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state)
         return false;
     if (LButton::GetState(v, kRingtoneActionSaveId) == 1) {
@@ -542,7 +542,7 @@ RingtoneWizard::~RingtoneWizard()
 
 void RingtoneIphonePage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     ClearDarkTheme();
@@ -556,7 +556,7 @@ void RingtoneIphonePage::Create()
 
 void RingtoneIphonePage::CheckITunes()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     if (launched) {
@@ -608,7 +608,7 @@ RingtoneIphoneWizard::~RingtoneIphoneWizard() = default;
 
 // ---- both ----
 
-bool RunRingtoneWizards(plat::View* ownerView, RingtoneWizardState* state)
+bool RunRingtoneWizards(platform::View* ownerView, RingtoneWizardState* state)
 {
     if (!state)
         return false;

@@ -185,4 +185,4 @@ LDialogGenData RingtoneIphonePageRecord();
 
 // Both wizards over the owner: the first, then for an iPhone ringtone set
 // on the phone the second. True when a ringtone was made and delivered.
-bool RunRingtoneWizards(plat::View* ownerView, RingtoneWizardState* state);
+bool RunRingtoneWizards(platform::View* ownerView, RingtoneWizardState* state);

@@ -310,7 +310,7 @@ bool SendEmailDialog::Send()
     KRSendEmailTask task(host, "Sending Email", message);
     task.RunWithProgress(host ? host->view.get() : nullptr);
 
-    plat::View* owner = host ? host->view.get() : nullptr;
+    platform::View* owner = host ? host->view.get() : nullptr;
     if (task.result() != 0) {
         LMessageBox box(owner, kFailedText, kFailedTitle);
         box.style = 2;

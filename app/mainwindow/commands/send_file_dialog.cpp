@@ -75,8 +75,8 @@ bool IsOn(LWindow* window, int32_t id)
 // Labels show their state by their colour.
 void EnableControl(LWindow* window, int32_t id, bool enable)
 {
-    plat::View* control = window->view ? LControl::Find(window->view.get(), id) : nullptr;
-    if (dynamic_cast<plat::TextLabel*>(control))
+    platform::View* control = window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    if (dynamic_cast<platform::TextLabel*>(control))
         LControl::EnableView(control, enable);
     else
         LControl::Enable(window, id, enable);
@@ -184,7 +184,7 @@ int EncodeSendMp3(LWindow* window, LCutListAudio* sound, const std::string& path
                   bool small)
 {
     SaveMP3EncoderSettings(SendMp3Settings(small));
-    plat::View* ownerView = window && window->view ? window->view.get() : nullptr;
+    platform::View* ownerView = window && window->view ? window->view.get() : nullptr;
     const LConvertAudioRequest convert{sound, small ? 8000 : 44100,
                                        uint8_t(small ? 1 : std::max(1, int(sound->GetChannels())))};
     const int converted = RunFunctionWithProgress(
@@ -260,7 +260,7 @@ void SendFileDialog::BuildControls(LWindow* window, int x, int y, bool create)
 
 void SendFileDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const int32_t method = ReadSettingInt(kSettingsSection, "SendMethod", 0);
@@ -362,7 +362,7 @@ void SendFileDialog::ShowHelp()
 
 bool SendFileDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return false;
     const bool email = IsOn(this, kSendByEmailId);

@@ -81,7 +81,7 @@ std::unique_ptr<KRKeysOptionsPage> MainDialog::MakeKeysPage()
     services.commandCategory = [](int32_t command) { return int(GetCommandCategory(uint32_t(command))); };
     // A macro may hold any command of the table: every one is a command the
     // main window runs. The picker leaves out "Remove Clipping" without its flag.
-    services.pickCommands = [](plat::View* owner, std::vector<int32_t>* commands) {
+    services.pickCommands = [](platform::View* owner, std::vector<int32_t>* commands) {
         const std::vector<uint32_t> ids = MacroCommandIds();
         std::vector<uint32_t> picked;
         if (!RunCommandPicker(owner, ids.data(), ids.size(), &picked))

@@ -606,7 +606,7 @@ void MainDialog::AiToolsMenuCommand(int command)
     lastEffectMenu = items;
     if (!view)
         return;
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;

@@ -180,7 +180,7 @@ void MainDialog::MoveFilesToTabs()
             if (from->current == w)
                 from->current = nullptr;
             // The view moves into the first container's view.
-            if (plat::View* outer = w->OuterView()) {
+            if (platform::View* outer = w->OuterView()) {
                 outer->RemoveFromSuperview();
                 if (first->view)
                     first->view->AddSubview(outer);

@@ -69,7 +69,7 @@ void KRRecordSettingsWindow::Create()
 {
     if (!LWindow::view)
         return;
-    plat::View* v = LWindow::view.get();
+    platform::View* v = LWindow::view.get();
     SetTitle("Record Settings");
     LTextStatic::CreateAt(this, kRecordPopupDeviceLabel, "Device:", {}, 0, 0, 10, 10);
     LPullDownList::CreateAt(this, kRecordPopupDevices, 0, 0, 10);
@@ -117,7 +117,7 @@ void KRRecordSettingsWindow::Layout(int32_t width, int32_t)
 
 bool KRRecordSettingsWindow::ApplySelection()
 {
-    plat::View* v = LWindow::view.get();
+    platform::View* v = LWindow::view.get();
     if (!v)
         return false;
     const int device = LPullDownList::GetSelectedIndex(v, kRecordPopupDevices);
@@ -203,7 +203,7 @@ bool KRRecordSettingsWindow::OnKeyDown(LKey key)
 void KRRecordSettingsWindow::OnSize(int32_t clientWidth, int32_t clientHeight)
 {
     if (nsWindow && fixedHeight > 0) {
-        plat::Size min = nsWindow->MinSize(), max = nsWindow->MaxSize();
+        platform::Size min = nsWindow->MinSize(), max = nsWindow->MaxSize();
         min.height = max.height = fixedHeight;
         nsWindow->SetMinSize(min);
         nsWindow->SetMaxSize(max);
@@ -320,7 +320,7 @@ void MainDialog::ShowRecordSettingsWindow()
     if (!window) {
         auto made = std::make_unique<KRRecordSettingsWindow>();
         if (!LWindow::CreateTopLevelWindow(made.get(), width, height,
-                                           plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable,
+                                           platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable,
                                            false, view.get()))
             return;
         made->SetTitle(title);
@@ -344,10 +344,10 @@ void MainDialog::ShowRecordSettingsWindow()
     }
     LWindow::Show(window, true);
     // Beside the player panel, just under the tool bar.
-    if (plat::View* panel = LControl::Find(view.get(), kPlayerPanelControlId)) {
+    if (platform::View* panel = LControl::Find(view.get(), kPlayerPanelControlId)) {
         int x = 0, y = 0;
         GetViewScreenPosition(panel, &x, &y);
-        const plat::Rect frame = panel->Frame();
+        const platform::Rect frame = panel->Frame();
         int w = 0, h = 0;
         window->GetFrameSize(&w, &h);
         const int top = y - int(float(LWindow::GetTitleBarHeight(view.get())) + 0.59f * charHeightPixels) - h;

@@ -714,7 +714,7 @@ void MainDialog::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string
     lastPopupMenu = entries;
     if (!view)
         return;
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;

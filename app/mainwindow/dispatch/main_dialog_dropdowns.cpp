@@ -36,9 +36,9 @@ bool gToolBarAdjusted[3] = {false, false, false};
 
 // Rows with their own states: an id may stand in a menu twice (the Voice
 // menu), so states go to the item itself rather than to every item of the id.
-plat::MenuItem* Row(LMenu* holder, int32_t id, const char* title, bool enabled = true, bool checked = false)
+platform::MenuItem* Row(LMenu* holder, int32_t id, const char* title, bool enabled = true, bool checked = false)
 {
-    plat::MenuItem* item = LMenu::AddCommand(holder, id, title);
+    platform::MenuItem* item = LMenu::AddCommand(holder, id, title);
     if (item) {
         item->SetEnabled(enabled);
         item->SetChecked(checked);
@@ -52,9 +52,9 @@ void Separator(LMenu* holder)
 }
 
 // A submenu filled by fill, attached under title; returns its holder item.
-template <typename Fill> plat::MenuItem* Submenu(LMenu* holder, const char* title, Fill fill)
+template <typename Fill> platform::MenuItem* Submenu(LMenu* holder, const char* title, Fill fill)
 {
-    plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(title);
+    platform::Ref<platform::Menu> sub = LCocoaMenuImpl::CreateMenu(title);
     LMenu inner;
     inner.menu = sub.get();
     inner.window = holder->window;
@@ -81,10 +81,10 @@ void AddMenuBarRows(LMenu* holder, const char* title)
     }
 }
 
-void Snapshot(plat::Menu* menu, const std::string& indent, std::vector<std::string>* out)
+void Snapshot(platform::Menu* menu, const std::string& indent, std::vector<std::string>* out)
 {
     for (int i = 0; i < menu->ItemCount(); ++i) {
-        plat::MenuItem* item = menu->ItemAt(i);
+        platform::MenuItem* item = menu->ItemAt(i);
         if (item->IsSeparator()) {
             out->push_back(indent + "---");
             continue;
@@ -173,7 +173,7 @@ bool MainDialog::HandleDropDownCommand(int command)
 
 void MainDialog::ShowDropDownMenu(int command)
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.flag = true;
     holder.menu = menu.get();

@@ -207,7 +207,7 @@ bool TranscriptEditorKey(MainDialog& m, LKey key)
     KRTranscriptDlg* t = m.transcriptDialog.get();
     if (!t || !t->IsShown() || !t->host->view)
         return false;
-    plat::Window* keyWindow = plat::Application::Shared().KeyWindow();
+    platform::Window* keyWindow = platform::Application::Shared().KeyWindow();
     if (!keyWindow || t->host->view->GetWindow() != keyWindow)
         return false;
     LViewWindow* v = t->HostedView();
@@ -228,8 +228,8 @@ void MainDialog::InstallKeyHandler()
 
 MainDialog::KeyWindowKind MainDialog::ActiveKeyWindowKind()
 {
-    plat::Window* key = plat::Application::Shared().KeyWindow();
-    plat::Window* own = view ? view->GetWindow() : nullptr;
+    platform::Window* key = platform::Application::Shared().KeyWindow();
+    platform::Window* own = view ? view->GetWindow() : nullptr;
     auto is = [&](const std::unique_ptr<LWindow>& w) {
         return key && w && w->view && w->view->GetWindow() == key && key != own;
     };
@@ -255,15 +255,15 @@ std::unique_ptr<LWindow>* MainDialog::KeyToolWindow()
                                              &effectChainWindow,  &speechWindow};
     if (std::none_of(std::begin(all), std::end(all), [](const auto* w) { return *w != nullptr; }))
         return nullptr;
-    plat::Window* key = plat::Application::Shared().KeyWindow();
+    platform::Window* key = platform::Application::Shared().KeyWindow();
     if (!key)
         return nullptr;
     // A docked bookmark list lives in the main window: that is not its key.
-    plat::Window* own = view ? view->GetWindow() : nullptr;
+    platform::Window* own = view ? view->GetWindow() : nullptr;
     auto windowIsKey = [&](const std::unique_ptr<LWindow>& w) {
         return w && w->view && w->view->GetWindow() == key && key != own;
     };
-    plat::View* keyView = GetKeyWindowView();
+    platform::View* keyView = GetKeyWindowView();
     // A floating pane's frame holds it: the frame's view is what is key.
     auto paneIsKey = [&](const std::unique_ptr<LWindow>& w) {
         if (!keyView || !w || !w->view)

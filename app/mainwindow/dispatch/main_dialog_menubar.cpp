@@ -93,15 +93,15 @@ MainMenuFlags MainDialog::AskMainMenuFlags()
 
 void MainDialog::BuildWindowMenu()
 {
-    plat::Menu* main = GetMainMenu();
+    platform::Menu* main = GetMainMenu();
     if (!main)
         return;
     // The Help menu goes now and comes back last, after Window.
-    if (plat::Menu* help = LCocoaMenuImpl::GetSubmenu(main, "Help"))
+    if (platform::Menu* help = LCocoaMenuImpl::GetSubmenu(main, "Help"))
         LCocoaMenuImpl::RemoveSubmenu(main, help);
     SetApplicationHelpMenu(nullptr);
 
-    plat::Ref<plat::Menu> windows = LCocoaMenuImpl::CreateMenu("Window");
+    platform::Ref<platform::Menu> windows = LCocoaMenuImpl::CreateMenu("Window");
     LMenu holder;
     holder.menu = windows.get();
     holder.window = this;
@@ -113,10 +113,10 @@ void MainDialog::BuildWindowMenu()
     LCocoaMenuImpl::AddSeparator(windows.get());
     SetApplicationWindowsMenu(windows.get());
     // The arrangement items built from the description follow.
-    if (plat::Menu* old = LCocoaMenuImpl::GetSubmenu(main, "Window")) {
-        plat::Ref<plat::Menu> copy = old->Copy();
+    if (platform::Menu* old = LCocoaMenuImpl::GetSubmenu(main, "Window")) {
+        platform::Ref<platform::Menu> copy = old->Copy();
         while (copy->ItemCount() > 0) {
-            plat::Ref<plat::MenuItem> item(copy->ItemAt(0));
+            platform::Ref<platform::MenuItem> item(copy->ItemAt(0));
             copy->RemoveItem(item.get());
             windows->AddItem(item.get());
         }

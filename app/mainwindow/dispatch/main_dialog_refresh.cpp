@@ -280,7 +280,7 @@ void MainDialog::UpdateControls()
         holder->window = this;
         holder->keys = menuShortcutKeys.data();
         holder->keyCount = menuShortcutKeys.size();
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         holder->menu = menu.get();
         return menu;
     };
@@ -347,8 +347,8 @@ void MainDialog::UpdateControls()
     for (int32_t id : {3024, 3025})
         EnableMenuItem(id, s.hasAudio && bookmarks);
     // Maximize has nothing to do for a window already covering the work area.
-    if (plat::Window* native = view ? view->GetWindow() : nullptr) {
-        const plat::Screen* screen = native->GetScreen();
+    if (platform::Window* native = view ? view->GetWindow() : nullptr) {
+        const platform::Screen* screen = native->GetScreen();
         const platform::Rect f = native->Frame(), area = screen ? screen->VisibleFrame() : f;
         const bool covers = f.x <= area.x && f.y <= area.y && f.MaxX() >= area.MaxX() && f.MaxY() >= area.MaxY();
         EnableMenuItem(kCmdMaximize, native->IsMiniaturized() || native->IsZoomed() || !covers);
@@ -407,7 +407,7 @@ void MainDialog::UpdateControls()
     // there, so the item never loses its submenu to a blank one.
     {
         LMenu holder;
-        plat::Ref<plat::Menu> menu = freshMenu(&holder);
+        platform::Ref<platform::Menu> menu = freshMenu(&holder);
         ShowEffectsMenu(&holder);
         if (menu->ItemCount() > 0)
             AddMainMenuSubmenu(this, 4055, &holder);
@@ -438,7 +438,7 @@ void MainDialog::UpdateControls()
     const uint32_t clipType = s.wl ? ClipTypeAtCursor(s.window) : kAudioTypeUnknown;
     {
         LMenu holder;
-        plat::Ref<plat::Menu> menu = freshMenu(&holder);
+        platform::Ref<platform::Menu> menu = freshMenu(&holder);
         const struct
         {
             int32_t id;
@@ -477,14 +477,14 @@ void MainDialog::UpdateControls()
     s = evaluate();
     if (s.sh && s.channels >= 2) {
         LMenu holder;
-        plat::Ref<plat::Menu> menu = freshMenu(&holder);
+        platform::Ref<platform::Menu> menu = freshMenu(&holder);
         BuildMuteChannelMenu(&holder, s.window);
         AddMainMenuSubmenu(this, 4400, &holder);
     }
     // The Join submenu follows the open windows, as the tool bar's Join does.
     {
         LMenu holder;
-        plat::Ref<plat::Menu> menu = freshMenu(&holder);
+        platform::Ref<platform::Menu> menu = freshMenu(&holder);
         AddJoinMenuItems(&holder);
         AddMainMenuSubmenu(this, 2045, &holder);
     }

@@ -78,7 +78,7 @@ const MissingBatchValue kMissingBatchValues[] = {
 };
 
 // A list line longer than any path: it and the rest of the list are refused.
-void ReportLongListLine(plat::View* owner, const char* list, int line)
+void ReportLongListLine(platform::View* owner, const char* list, int line)
 {
     const std::string text = "Line " + std::to_string(line) + " of the list \"" + list +
                              "\" is longer than any file name (" + std::to_string(PATH_MAX) +
@@ -92,12 +92,12 @@ void ReportLongListLine(plat::View* owner, const char* list, int line)
 
 void MainDialog::BringForward()
 {
-    for (plat::Window* w : std::vector<plat::Window*>(plat::Application::Shared().Windows()))
+    for (platform::Window* w : std::vector<platform::Window*>(platform::Application::Shared().Windows()))
         if (w->IsMiniaturized())
             w->Deminiaturize();
     if (nsWindow)
         nsWindow->OrderFront();
-    plat::Application::Shared().SetActive(true);
+    platform::Application::Shared().SetActive(true);
 }
 
 bool MainDialog::IsActiveWindow()

@@ -20,7 +20,7 @@ void MainDialog::OnLayout(int x, int y, int width, int height)
     ComputeLayout(y, width, height, &layout);
     // The status bar shows unless only the start screen does; a change
     // gives the bar's height back or takes it, so lay out once more.
-    if (plat::View* bar = statusBar.BarView(); bar && bar->IsHidden() == layout.statusShown) {
+    if (platform::View* bar = statusBar.BarView(); bar && bar->IsHidden() == layout.statusShown) {
         bar->SetHidden(!layout.statusShown);
         UpdateFileWindowLayout();
         return;

@@ -29,7 +29,7 @@
     std::vector<int32_t> removedMenuItems;
     uint64_t menuItemCount = 0; // the menu bar's items
     bool assistantBarAttached = false;
-    plat::Ref<LMainMenuDelegate> menuDelegate;
+    platform::Ref<LMainMenuDelegate> menuDelegate;
     // Help links: {title, page}; count 0 until a help menu lists them.
     std::vector<std::pair<std::string, std::string>> helpLinks;
     int helpLinkCount = 0;

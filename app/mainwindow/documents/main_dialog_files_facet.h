@@ -23,7 +23,7 @@
     void OnContainerEvent(int32_t event, KRTabbedFileWindow* container, KRFileWindow* window) override;
     void OnContainerCommand(int32_t command) override;
     // The commands' view of the main window.
-    plat::View* CommandView() override;
+    platform::View* CommandView() override;
     LWindow* CommandWindow() override;
     bool CanLoadFiles() override;
     bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) override;

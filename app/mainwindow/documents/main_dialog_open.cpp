@@ -72,7 +72,7 @@ bool MainDialog::LoadAudioFile(const char* path, bool promptSettings, bool newTa
     return LoadAudioFileIntoWindow(this, path, promptSettings, newTabContainer, readOnly);
 }
 
-plat::View* MainDialog::CommandView()
+platform::View* MainDialog::CommandView()
 {
     return view.get();
 }

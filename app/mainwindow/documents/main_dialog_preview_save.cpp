@@ -56,7 +56,7 @@ void KROpenAudioFileTask::Run()
     }
 }
 
-KRFileSourceProvider::KRFileSourceProvider(const char* path, plat::View* owner) : ownerView(owner)
+KRFileSourceProvider::KRFileSourceProvider(const char* path, platform::View* owner) : ownerView(owner)
 {
     sources.path = path ? path : "";
     char name[260];
@@ -131,25 +131,25 @@ void KRSavedFilePlayDlg::OnPlayTime(const int64_t* ms, int64_t context)
     }
 }
 
-bool RunSavedFilePlayer(KRSavedFilePlayDlg* dialog, plat::View* ownerView)
+bool RunSavedFilePlayer(KRSavedFilePlayDlg* dialog, platform::View* ownerView)
 {
     const int w = CharsToPixels(dialog->charWidthPixels, 80);
     const int h = CharsToPixels(dialog->charHeightPixels, 30);
     const int mw = CharsToPixels(dialog->charWidthPixels, 60);
     const int mh = CharsToPixels(dialog->charHeightPixels, 20);
     if (!LWindow::CreateTopLevelWindow(
-            dialog, w, h, plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable, false, nullptr))
+            dialog, w, h, platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable, false, nullptr))
         return false;
     dialog->SetMinimumSize(mw, mh);
     dialog->RestorePlacement("PlayDlg", w, h, mw, mh);
     return dialog->DoModal(ownerView ? GetBoundWindow(ownerView) : nullptr, kPositionOnScreen);
 }
 
-plat::View* MainDialog::PreviewOwnerView()
+platform::View* MainDialog::PreviewOwnerView()
 {
     KRFileWindow* window = GetActiveFileWindow();
     if (window && !window->closing && window->Document() && window->view)
-        if (plat::View* owner = GetOwnerView(window->view.get()))
+        if (platform::View* owner = GetOwnerView(window->view.get()))
             return owner;
     return view.get();
 }
@@ -158,7 +158,7 @@ bool MainDialog::OpenPreviewPlayer(const char* path)
 {
     if (!path || !*path)
         return false;
-    plat::View* owner = PreviewOwnerView();
+    platform::View* owner = PreviewOwnerView();
     KRFileSourceProvider provider(path, owner);
     LSoundSource first;
     provider.GetSource(first);

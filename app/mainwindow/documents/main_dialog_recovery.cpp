@@ -16,7 +16,7 @@ class MainDialogRecovery : public LCrashRecoveryHost
 {
 public:
     explicit MainDialogRecovery(MainDialog& w) : w_(w) {}
-    plat::View* RecoveryOwnerView() override { return w_.view.get(); }
+    platform::View* RecoveryOwnerView() override { return w_.view.get(); }
     bool LoadRecoveryProject(const std::string& path) override
     {
         return w_.LoadRecoveryProject(path.c_str());

@@ -27,7 +27,7 @@ class MainDialogSaveHost : public LSaveCommandHost
 {
 public:
     explicit MainDialogSaveHost(MainDialog* window) : window_(window) {}
-    plat::View* CommandView() override { return window_->CommandView(); }
+    platform::View* CommandView() override { return window_->CommandView(); }
     LWindow* CommandWindow() override { return window_->CommandWindow(); }
     bool StopTransport() override { return window_->StopTransportForSave(); }
     bool SaveProjectToPath(const char* path) override { return window_->SaveOpenProjectToPath(path); }

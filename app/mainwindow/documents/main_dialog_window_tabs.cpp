@@ -43,7 +43,7 @@ std::string TabFileName(const KRTabbedFileWindow* container)
 
 } // namespace
 
-plat::View* (*MainDialog::keyWindowSeam)() = nullptr;
+platform::View* (*MainDialog::keyWindowSeam)() = nullptr;
 
 WindowTabPlan PlanWindowTabs(int available, double scale, int containers,
                              const std::vector<int32_t>& openTools, bool singleEmptyWindow)
@@ -156,12 +156,12 @@ bool MainDialog::UpdateWindowTabs()
     bool needLayout = !tabBarShown;
     // Document frames are key windows of their own; docked containers sit in
     // the main window, which is then the key window.
-    plat::View* key = nullptr;
+    platform::View* key = nullptr;
     if (keyWindowSeam) {
         key = keyWindowSeam();
-    } else if (plat::View* frame = GetKeyWindowView()) {
+    } else if (platform::View* frame = GetKeyWindowView()) {
         key = frame;
-    } else if (plat::Window* window = plat::Application::Shared().KeyWindow()) {
+    } else if (platform::Window* window = platform::Application::Shared().KeyWindow()) {
         key = window->ContentView();
     }
     if (!key)
@@ -176,7 +176,7 @@ bool MainDialog::UpdateWindowTabs()
     for (KRTabbedFileWindow* container : containerList) {
         if (id > kLastDocumentTab)
             break;
-        plat::View* button = view ? LControl::Find(view.get(), id) : nullptr;
+        platform::View* button = view ? LControl::Find(view.get(), id) : nullptr;
         if (!needLayout && (!button || !button->Superview() || button->IsHiddenOrHasHiddenAncestor()))
             needLayout = true;
         char title[260];
@@ -209,7 +209,7 @@ void MainDialog::LayoutFileWindows()
     if (!view)
         return;
     auto place = [this, left, top](int32_t id, bool shown, int x, int width) {
-        plat::View* button = LControl::Find(view.get(), id);
+        platform::View* button = LControl::Find(view.get(), id);
         if (!button)
             return;
         button->SetHidden(!shown);
@@ -217,9 +217,9 @@ void MainDialog::LayoutFileWindows()
             return;
         PlaceSubview(button, left + x, top, width, windowTabPlan.height);
         // Above the document host's views, which may cover the same rows.
-        plat::View* parent = button->Superview();
+        platform::View* parent = button->Superview();
         if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != button) {
-            plat::Ref<plat::View> keep(button);
+            platform::Ref<platform::View> keep(button);
             button->RemoveFromSuperview();
             parent->AddSubview(button);
         }

@@ -25,7 +25,7 @@
     virtual void SetScrubPosition(LSoundTime position);
     virtual void RefreshFrequencyAnalysis();
     // Tests: the key window's view (null: the toolkit's).
-    static plat::View* (*keyWindowSeam)();
+    static platform::View* (*keyWindowSeam)();
     std::unique_ptr<LWindow> historyWindow;
     bool scrubActive = false;
     LSoundTime scrubPosition = 0;

@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -40,7 +40,7 @@ private:
 class KRFileSourceProvider : public PlayDlgSoundProvider
 {
 public:
-    KRFileSourceProvider(const char* path, plat::View* ownerView);
+    KRFileSourceProvider(const char* path, platform::View* ownerView);
 
     std::string Title() override { return title; }
     uint32_t Flags() override { return flags; }
@@ -58,7 +58,7 @@ public:
     uint16_t flags = 1;
     std::string title;
     KRFileSources sources;
-    plat::View* ownerView;
+    platform::View* ownerView;
     int32_t result = 2;
     int64_t requests = 0;
     bool opened = false;
@@ -90,4 +90,4 @@ public:
 
 // Modal over the owner view's window, placed under "PlayDlg", 80 x 30
 // characters, at least 60 x 20.
-bool RunSavedFilePlayer(KRSavedFilePlayDlg* dialog, plat::View* ownerView);
+bool RunSavedFilePlayer(KRSavedFilePlayDlg* dialog, platform::View* ownerView);

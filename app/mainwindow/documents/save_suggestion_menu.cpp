@@ -11,7 +11,7 @@ namespace {
 
 void Row(LMenu* menu, int32_t id, const char* title, bool enabled)
 {
-    if (plat::MenuItem* item = LMenu::AddCommand(menu, id, title))
+    if (platform::MenuItem* item = LMenu::AddCommand(menu, id, title))
         item->SetEnabled(enabled);
 }
 

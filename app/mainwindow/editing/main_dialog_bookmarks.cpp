@@ -44,7 +44,7 @@ public:
     std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return dialog.OpenFileWindows(); }
     void BeginWindowWalk() override { dialog.BeginWindowWalk(); }
     void EndWindowWalk() override { dialog.EndWindowWalk(); }
-    plat::View* CommandView() override { return dialog.CommandView(); }
+    platform::View* CommandView() override { return dialog.CommandView(); }
     bool AllowAnotherFile() override { return dialog.AllowAnotherFile(); }
     void CascadeWindows() override { dialog.CascadeMDIChildren(); }
     int SaveSoundToFile(const LCutListAudio& sound, const char* path) override
@@ -63,7 +63,7 @@ public:
         auto window = std::make_unique<KRFileWindow>(dialog.view.get(), name, &sound);
         dialog.AddNewFileWindow(std::move(window), false);
     }
-    void ShowSaveFormatSettings(plat::View* owner, const char* extension, uint32_t rate,
+    void ShowSaveFormatSettings(platform::View* owner, const char* extension, uint32_t rate,
                                 uint8_t channels) override
     {
         ShowSaveFormatOptionsDialog(extension, "", owner, rate, channels, true, SaveFormatOptionsRequest());

@@ -313,14 +313,14 @@ void MainDialog::ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta)
     KRFileWindow* window = GetActiveFileWindow();
     if (!window || !window->Document())
         return;
-    const plat::View* outer = window->OuterView();
+    const platform::View* outer = window->OuterView();
     if (!outer || !outer->Superview())
         return;
     window->Document()->ShiftBookmarks(at, delta);
     window->RefreshBookmarks();
 }
 
-void MainDialog::CloseFFTWindow(plat::View*)
+void MainDialog::CloseFFTWindow(platform::View*)
 {
     if (!fftWindow || !fftWindow->view)
         return;

@@ -27,10 +27,10 @@
     void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;
     void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
     void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);
-    void CloseFFTWindow(plat::View* host);
+    void CloseFFTWindow(platform::View* host);
     // The commands above; false for other commands.
     bool HandleClipboardCommand(int command);
-    plat::View* ProgressOwnerView() override { return view.get(); }
+    platform::View* ProgressOwnerView() override { return view.get(); }
     LWindow* ProgressOwnerWindow() override { return this; }
     bool IsAssistantBarActive() override { return assistantBarAttached; }
     // Text to speech (app/mainwindow/speech/main_dialog_text_to_speech.cpp):

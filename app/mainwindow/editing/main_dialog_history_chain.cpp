@@ -48,7 +48,7 @@ void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes
             continue;
         }
         if (n.submenu) {
-            plat::Ref<plat::Menu> sub = LCocoaMenuImpl::CreateMenu(n.title.c_str());
+            platform::Ref<platform::Menu> sub = LCocoaMenuImpl::CreateMenu(n.title.c_str());
             LMenu inner = *holder;
             inner.menu = sub.get();
             // The split and join sub-menus are the main window's own.
@@ -56,7 +56,7 @@ void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes
                 w.ShowSplitMenu(&inner);
                 // The table holds here too (no split in separate-channel editing).
                 for (int i = 0; i < sub->ItemCount(); ++i)
-                    if (plat::MenuItem* item = sub->ItemAt(i); item && !item->IsSeparator())
+                    if (platform::MenuItem* item = sub->ItemAt(i); item && !item->IsSeparator())
                         item->SetEnabled(EditContextItemEnabled(item->Tag(), item->IsEnabled(), s));
             } else if (n.children.empty() && n.title == "Join") {
                 w.AddJoinMenuItems(&inner);
@@ -66,7 +66,7 @@ void AddNodes(MainDialog& w, LMenu* holder, const std::vector<KRMenuNode>& nodes
             LCocoaMenuImpl::AddSubmenu(holder->menu, n.title.c_str(), sub.get());
             continue;
         }
-        if (plat::MenuItem* item = LMenu::AddCommand(holder, n.id, n.title.c_str())) {
+        if (platform::MenuItem* item = LMenu::AddCommand(holder, n.id, n.title.c_str())) {
             item->SetEnabled(n.enabled);
             item->SetChecked(n.checked);
         }
@@ -308,7 +308,7 @@ void MainDialog::TrackEditContextMenu(const std::vector<KRMenuNode>& items, cons
 {
     if (!view)
         return;
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;

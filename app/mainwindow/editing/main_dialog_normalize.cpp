@@ -38,7 +38,7 @@ void MainDialog::ShowAutoNormalizeMenu(bool fromSuggestion)
     if (!RequireOpenFile(true, 4442))
         return;
     autoNormalizeMenu = AutoNormalizeMenuItems(fromSuggestion);
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;

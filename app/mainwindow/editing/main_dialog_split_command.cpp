@@ -28,14 +28,14 @@ constexpr const char* kAutosplitTitle = "Autosplit could not find appropriate sp
 // The assistant bar's feature code of the split commands.
 constexpr uint32_t kFeatureSplit = 1024;
 
-void ShowCritical(plat::View* owner, const char* text, const char* title)
+void ShowCritical(platform::View* owner, const char* text, const char* title)
 {
     LMessageBox box(owner, text, title);
     box.style = 2;
     box.Show();
 }
 
-void ShowWindowLimit(plat::View* owner)
+void ShowWindowLimit(platform::View* owner)
 {
     char text[400];
     snprintf(text, sizeof text,
@@ -341,7 +341,7 @@ void MainDialog::RunAutoSplitSearch(KRSplitPointSearch* search)
 
 void MainDialog::ShowSplitMenuAtMouse()
 {
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
     holder.window = this;

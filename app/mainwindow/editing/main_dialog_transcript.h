@@ -19,7 +19,7 @@ class KRFileWindow;
 class LPaintControlPrePaint;
 class LResizableKeyWindow;
 class LCutListAudio;
-namespace plat {
+namespace platform {
 class View;
 }
 template <class P>
@@ -160,7 +160,7 @@ private:
 // The host window of the transcript editor: placement "TranscriptDialog",
 // 100 x 40 characters, at least 80 x 20, floating over the owner view's
 // window. Any earlier host of the view goes first.
-void ShowTranscriptEditor(KRTranscriptDlg* dialog, plat::View* ownerView);
+void ShowTranscriptEditor(KRTranscriptDlg* dialog, platform::View* ownerView);
 
 // A ms time as a frame position at the rate; 0 when the rate is below 1.
 int64_t TranscriptMsToFrames(int64_t ms, int32_t rate);

@@ -59,7 +59,7 @@ void MainDialog::UpdateUndoRedoLabels()
         // Runs at every refresh: a row only changes when its step does.
         char shown[kMenuTitleSize] = {}, wanted[kMenuTitleSize] = {};
         CleanMenuTitle(title.c_str(), wanted);
-        plat::Menu* menu = GetMainMenu();
+        platform::Menu* menu = GetMainMenu();
         if (menu && (!LCocoaMenuImpl::GetItemTitle(menu, command, shown) || std::strcmp(shown, wanted) != 0))
             SetMenuItemTextAndShortcut(command, title.c_str(), menuShortcutKeys.data(),
                                        int(menuShortcutKeys.size()));

@@ -272,7 +272,7 @@ bool KRTranscriptHostWindow::Keys::OnKeyDown(LKey key)
     return true;
 }
 
-void ShowTranscriptEditor(KRTranscriptDlg* dialog, plat::View* ownerView)
+void ShowTranscriptEditor(KRTranscriptDlg* dialog, platform::View* ownerView)
 {
     if (!dialog || !dialog->HostedView())
         return;

@@ -36,5 +36,5 @@ public:
     Keys keys;
 
 private:
-    plat::Ref<plat::View> keyView_;
+    platform::Ref<platform::View> keyView_;
 };

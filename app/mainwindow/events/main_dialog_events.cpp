@@ -184,7 +184,7 @@ void ContainerCloses(MainDialog& w, int64_t p1, int64_t)
 void ActivateChild(MainDialog& w, int64_t p1, int64_t)
 {
     if (p1)
-        w.ActivateMDIChild(reinterpret_cast<plat::View*>(p1));
+        w.ActivateMDIChild(reinterpret_cast<platform::View*>(p1));
 }
 
 void CloseRegionList(MainDialog& w, int64_t, int64_t)
@@ -647,7 +647,7 @@ void MainDialog::UpdateFileWindowLayout()
     UpdateWindowTabs();
     if (!view)
         return;
-    const plat::Rect bounds = view->Bounds();
+    const platform::Rect bounds = view->Bounds();
     LayoutFrame(int(bounds.width), int(bounds.height));
 }
 
@@ -670,7 +670,7 @@ void MainDialog::InitTimeDisplays()
     timeQuad.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
                                 bool* fieldChanged) {
         TimeEntryPopup popup;
-        plat::View* owner = timeQuad.view ? timeQuad.view.get() : view.get();
+        platform::View* owner = timeQuad.view ? timeQuad.view.get() : view.get();
         if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
             return false;
         *entered = popup.valueMs;
@@ -680,7 +680,7 @@ void MainDialog::InitTimeDisplays()
     timeDisplay.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
                                    bool* fieldChanged) {
         TimeEntryPopup popup;
-        plat::View* owner = timeDisplay.view ? timeDisplay.view.get() : view.get();
+        platform::View* owner = timeDisplay.view ? timeDisplay.view.get() : view.get();
         if (!RunTimeEntryPopup(&popup, owner, minimum, value, maximum))
             return false;
         *entered = popup.valueMs;

@@ -40,8 +40,8 @@
     virtual void UpdateFileWindowLayout();
     // The tool window just made key becomes the last used one (cleared
     // when no tool window is open).
-    void NoteActiveToolWindow(plat::Window* native);
-    plat::Window* lastToolWindow = nullptr;
+    void NoteActiveToolWindow(platform::Window* native);
+    platform::Window* lastToolWindow = nullptr;
     // Texts, colours and the time pop-up of the displays (the constructor).
     void InitTimeDisplays();
     // Binds the displays and the magnifier to their host views.

@@ -290,7 +290,7 @@ bool MainDialog::AskRegionName(std::string* name)
     char text[kRegionNameLimit + 1] = {};
     strncpy(text, CutUtf8(*name, kRegionNameLimit).c_str(), kRegionNameLimit);
     KRFileWindow* window = ActiveAudioFileWindow();
-    plat::View* owner = window && window->mainView.view ? window->mainView.view.get() : view.get();
+    platform::View* owner = window && window->mainView.view ? window->mainView.view.get() : view.get();
     if (!AskForText(text, "Enter Region Name", owner, nullptr, "bookmarks", "OK"))
         return false;
     *name = text;

@@ -285,7 +285,7 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
         AddSeparator(menu);
         AddItem(menu, 2081, "Disable auto split detection");
         AddSeparator(menu);
-        plat::Ref<plat::Menu> more = LCocoaMenuImpl::CreateMenu("More Split Options");
+        platform::Ref<platform::Menu> more = LCocoaMenuImpl::CreateMenu("More Split Options");
         LMenu holder;
         holder.menu = more.get();
         holder.window = this;
@@ -298,7 +298,7 @@ bool MainDialog::BuildSuggestionMenu(int32_t code, LMenu* menu)
         KRFileWindow* active = GetActiveFileWindow();
         if (activeContainer && active && active->Document()) {
             const std::string activeName = GetFileNamePart(active->Document()->Path());
-            plat::Ref<plat::Menu> mix = LCocoaMenuImpl::CreateMenu("Mix to file..");
+            platform::Ref<platform::Menu> mix = LCocoaMenuImpl::CreateMenu("Mix to file..");
             // The mix command counts the container's open windows from 1, so
             // each item carries the number of the window it names.
             int number = 0;
@@ -449,7 +449,7 @@ bool MainDialog::OnSuggestionEvent(int32_t code, int64_t p1, int64_t)
     case 848:
     case 907:
     case 911: {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         LMenu holder;
         holder.menu = menu.get();
         holder.window = this;

@@ -82,7 +82,7 @@ bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
         return false;
     if (code == 80 || code == 81) {
         // A tool window was activated (80) or left (81).
-        plat::Window* key = code == 80 ? plat::Application::Shared().KeyWindow() : nullptr;
+        platform::Window* key = code == 80 ? platform::Application::Shared().KeyWindow() : nullptr;
         auto* speech = dynamic_cast<KRSpeechToTextDlg*>(speechWindow.get());
         auto* tfft = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
         if (key && speech && speech->view && speech->view->GetWindow() == key) {
@@ -394,7 +394,7 @@ void MainDialog::RunPostOpenChecks(KRFileWindow* window)
     }
 }
 
-void MainDialog::NoteActiveToolWindow(plat::Window* native)
+void MainDialog::NoteActiveToolWindow(platform::Window* native)
 {
     const LWindow* tools[] = {liveFftWindow.get(),     fftWindow.get(),     temporalFftWindow.get(),
                               bookmarkListWindow.get(), regionListWindow.get(), historyWindow.get(),

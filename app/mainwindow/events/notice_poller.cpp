@@ -49,7 +49,7 @@ void StartNotificationPoller(MainDialog* dialog)
         platform::RunLoop::Post([dialog, alive, exchange, notice] {
             int answer = 2;
             if (!alive.expired() && dialog->view) {
-                plat::Window* window = dialog->view->GetWindow();
+                platform::Window* window = dialog->view->GetWindow();
                 const bool key = window && window->IsKeyWindow();
                 if (key && !dialog->messageBar.IsShown()) {
                     HandOverNotification(notice);

@@ -93,7 +93,7 @@ void MainDialog::LayoutBackgroundPainter()
 {
     if (!view)
         return;
-    plat::View* host = LControl::Find(view.get(), kBackgroundPainterId);
+    platform::View* host = LControl::Find(view.get(), kBackgroundPainterId);
     if (!host) {
         AddPaintControlHost(this, kBackgroundPainterId);
         host = LControl::Find(view.get(), kBackgroundPainterId);
@@ -107,8 +107,8 @@ void MainDialog::LayoutBackgroundPainter()
     }
     // Behind everything else.
     if (!view->Subviews().empty() && view->Subviews().front().get() != host) {
-        plat::Ref<plat::View> keep(host);
-        view->AddSubview(keep.get(), plat::View::Place::Below);
+        platform::Ref<platform::View> keep(host);
+        view->AddSubview(keep.get(), platform::View::Place::Below);
     }
     const int toolbar = isTopLevel ? GetToolbarHeight(view.get()) : 0;
     int width = 0, height = 0;

@@ -101,7 +101,7 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
     fileAreaWidth = r.fileWidth;
     fileWindowsBottom = r.fileBottom;
     if (statusBar.Exists())
-        if (plat::View* bar = statusBar.BarView())
+        if (platform::View* bar = statusBar.BarView())
             bar->SetHidden(!r.statusShown);
 
     // The command bar beside the file area, and its stored state; the
@@ -140,6 +140,6 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
 
 bool MainDialog::IsKeyWindowZoomed()
 {
-    const plat::Window* key = plat::Application::Shared().KeyWindow();
+    const platform::Window* key = platform::Application::Shared().KeyWindow();
     return key && key->IsZoomed();
 }

@@ -95,7 +95,7 @@
     virtual bool RunAutoNormalizeSettings(KRFileWindow* window);
     virtual void ShowNoSoundSettingsMessage();
     // The region list's view while it is open (message 122 goes there).
-    virtual plat::View* RegionListView() { return regionListWindow ? regionListWindow->view.get() : nullptr; }
+    virtual platform::View* RegionListView() { return regionListWindow ? regionListWindow->view.get() : nullptr; }
 
     // View, quick-action and information-bar state.
     bool commandBarBusy = false;

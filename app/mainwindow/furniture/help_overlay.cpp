@@ -288,7 +288,7 @@ void KRGetStartedControl::OnMouseMove(int x, int y)
     if (inside == hover)
         return;
     hover = inside;
-    plat::Cursor::Set(inside ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(inside ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::Arrow);
     ++buttonRedraws;
     InvalidateRect(hot.left, hot.top, hot.Width(), hot.Height());
 }

@@ -44,7 +44,7 @@ void AddHostWithTip(LWindow* window, int32_t id, const char* tip)
         return;
     AddPaintControlHost(window, id);
     if (tip)
-        if (plat::View* v = LControl::Find(window->view.get(), id))
+        if (platform::View* v = LControl::Find(window->view.get(), id))
             v->SetToolTip(tip);
 }
 
@@ -142,7 +142,7 @@ void MainDialog::BuildStatusBarAndPanel()
     if (IsFeatureVariantOn("VTti"))
         SetPartIconImage(statusBar, 4, pictures::kTempoPart);
     LVolumeSlider::Create(this, kVolumeSliderId);
-    plat::View* slider = LControl::Find(view.get(), kVolumeSliderId);
+    platform::View* slider = LControl::Find(view.get(), kVolumeSliderId);
     LGuiIcon speaker;
     speaker.LoadNamed(std::to_string(pictures::kVolumePart).c_str());
     statusBar.SetPartIcon(5, speaker, kSoundSettingsCommand, 0, slider);
@@ -278,7 +278,7 @@ void MainDialog::PlaceBottomBand(const MainLayoutResult& r)
     if (!view || !playerPanel || !playerPanel->HostView())
         return;
     const int top = r.bandTop + r.margin, h = r.buttonHeight;
-    auto place = [&](plat::View* v, const MainLayoutPlace& p, bool shown) {
+    auto place = [&](platform::View* v, const MainLayoutPlace& p, bool shown) {
         if (!v)
             return;
         v->SetHidden(!shown);

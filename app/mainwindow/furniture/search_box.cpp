@@ -28,7 +28,7 @@ void KRSearchBox::SetText(const char* text)
 KRSearchBox::~KRSearchBox()
 {
     if (clickMonitor)
-        plat::Application::Shared().RemoveMonitor(clickMonitor);
+        platform::Application::Shared().RemoveMonitor(clickMonitor);
     if (popup && popup->IsAlive())
         popup->DestroyWindow();
 }
@@ -36,22 +36,22 @@ KRSearchBox::~KRSearchBox()
 void KRSearchBox::WatchWindowClicks(LCaptionToolbar* toolbar)
 {
     if (clickMonitor)
-        plat::Application::Shared().RemoveMonitor(clickMonitor);
+        platform::Application::Shared().RemoveMonitor(clickMonitor);
     clickMonitor = 0;
     if (!toolbar)
         return;
     const uint64_t mask =
-        plat::EventMask(plat::EventType::LeftMouseDown) | plat::EventMask(plat::EventType::RightMouseDown);
-    clickMonitor = plat::Application::Shared().AddLocalMonitor(mask, [this, toolbar](const plat::Event& e) {
-        plat::Window* host = window && window->nsWindow ? window->nsWindow.get() : nullptr;
+        platform::EventMask(platform::EventType::LeftMouseDown) | platform::EventMask(platform::EventType::RightMouseDown);
+    clickMonitor = platform::Application::Shared().AddLocalMonitor(mask, [this, toolbar](const platform::Event& e) {
+        platform::Window* host = window && window->nsWindow ? window->nsWindow.get() : nullptr;
         if (host && e.window == host && (editing || IsResultListShown())) {
             // Screen pixels, y up, as the tool bar's click rule takes them.
             const double s = host->BackingScale();
-            const plat::Rect f = host->Frame();
+            const platform::Rect f = host->Frame();
             HandleCaptionToolbarClick(toolbar, int(std::floor((f.x + e.location.x) * s)),
                                       int(std::floor((f.y + e.location.y) * s)));
         }
-        return std::optional<plat::Event>(e);
+        return std::optional<platform::Event>(e);
     });
 }
 
@@ -76,7 +76,7 @@ LRectangle KRSearchBox::DropDownRect() const
     if (window && window->nsWindow && toolbarView) {
         double sx = 0, sy = 0;
         CaptionViewPixelToScreen(toolbarView, window->nsWindow.get(), scale, 0, 0, &sx, &sy);
-        const plat::Rect f = window->nsWindow->Frame();
+        const platform::Rect f = window->nsWindow->Frame();
         x += int(std::lround((sx - f.x) * scale));
         y += int(std::lround((f.MaxY() - sy) * scale));
     }
@@ -110,7 +110,7 @@ void KRSearchBox::RefreshResults()
     for (const SearchDropDownRow& row : DropDownRows())
         rows.push_back(row.text);
     popup->Fill(rows);
-    popup->nsWindow->SetLevel(plat::kLevelFloating);
+    popup->nsWindow->SetLevel(platform::kLevelFloating);
 }
 
 std::vector<SearchDropDownRow> KRSearchBox::DropDownRows() const

@@ -47,7 +47,7 @@ bool KRSearchPopup::Open(LWindow* owner, int x, int y, int width, int height)
     }
     const bool shown = ShowBorderless(owner, x, y, width, height, false);
     if (shown && nsWindow)
-        nsWindow->SetLevel(plat::kLevelPopUpMenu);
+        nsWindow->SetLevel(platform::kLevelPopUpMenu);
     return shown;
 }
 
@@ -78,7 +78,7 @@ void KRSearchPopup::Choose(int row)
 {
     if (!box || row < 0)
         return;
-    plat::View* target = view ? GetOwnerView(view.get()) : nullptr;
+    platform::View* target = view ? GetOwnerView(view.get()) : nullptr;
     if (!target)
         return;
     // A copy: the next quick search replaces the list the row came from.

@@ -350,11 +350,11 @@ void MainDialog::MakeSideBarView()
     // A scroll view tagged with the bar's id holds the bar's own view: the
     // layout places the scroll view, the bar scrolls inside it when its
     // topics are taller than the window.
-    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{}, kSideBarControlId);
+    auto scroller = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{}, kSideBarControlId);
     scroller->SetHasScrollers(false, true);
     scroller->EnableDarkTheme(true);
-    plat::Size size = scroller->ContentSize();
-    auto content = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, size.width, size.height}, &bar);
+    platform::Size size = scroller->ContentSize();
+    auto content = platform::MakeRef<LCocoaWindowContentView>(platform::Rect{0, 0, size.width, size.height}, &bar);
     content->SetIsParentEmbeddedWindow(true);
     content->SetHasDarkBackground(true);
     scroller->SetSubView(content.get());
@@ -408,14 +408,14 @@ void MainDialog::PlaceSideBar(bool docked, int x, int y, int width, int height)
     if (!IsCommandBarAlive())
         return;
     LExplorerBar& bar = *sideBar;
-    plat::View* outer = bar.scroll.scrollView.get();
+    platform::View* outer = bar.scroll.scrollView.get();
     outer->SetHidden(!docked);
     if (!docked)
         return;
     PlaceSubview(outer, x, y, width, height);
     // The bar lays its topics out over the width the scroll view shows.
-    const plat::Size clip = bar.scroll.scrollView->ContentSize();
-    plat::Rect frame = bar.view->Frame();
+    const platform::Size clip = bar.scroll.scrollView->ContentSize();
+    platform::Rect frame = bar.view->Frame();
     bar.view->SetFrame({frame.x, frame.y, clip.width, std::max(frame.height, clip.height)});
     bar.UpdateLayout();
 }
@@ -424,7 +424,7 @@ void MainDialog::DestroySideBarView()
 {
     if (!sideBar || !sideBar->view)
         return;
-    plat::Ref<LCustomCocoaScrollView> outer = sideBar->scroll.scrollView;
+    platform::Ref<LCustomCocoaScrollView> outer = sideBar->scroll.scrollView;
     AttachBackgroundPainter(nullptr, sideBar.get());
     sideBar->DestroyWindow();
     sideBar->scroll.Unbind();

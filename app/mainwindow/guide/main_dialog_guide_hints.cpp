@@ -80,7 +80,7 @@ bool MainDialog::IsGuideBubbleShown()
 bool MainDialog::IsMainWindowMiniaturized()
 {
     // Linux reports no occlusion: only an iconified window hides the hints.
-    plat::Window* window = view ? view->GetWindow() : nullptr;
+    platform::Window* window = view ? view->GetWindow() : nullptr;
     return window && window->IsMiniaturized();
 }
 
@@ -373,7 +373,7 @@ void MainDialog::EndGuide()
         assistantBar->FinishSteps();
         assistantBar->shown = false;
         assistantBar->ClearPanels();
-        if (plat::View* outer = assistantBar->OuterView())
+        if (platform::View* outer = assistantBar->OuterView())
             outer->SetHidden(true);
     }
     assistantBarAttached = false;

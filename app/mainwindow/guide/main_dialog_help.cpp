@@ -43,7 +43,7 @@ void KRToolBarWindow::OnCommand(int command, int extraDetail)
 
 void KRToolBarWindow::OnResizeFrame(int width, int height)
 {
-    const plat::Rect before = nsWindow ? nsWindow->Frame() : plat::Rect{};
+    const platform::Rect before = nsWindow ? nsWindow->Frame() : platform::Rect{};
     OnLayout(0, 0, width, height);
     if (nsWindow)
         nsWindow->SetFrame(before, false);

@@ -73,7 +73,7 @@ void MainDialog::CreateLogoBackgrounds()
     // Nothing lays a new window out before it is resized: once creation is
     // over, the frame is laid out so the empty area shows its panel.
     if (view) {
-        plat::Ref<plat::View> keep = view;
+        platform::Ref<platform::View> keep = view;
         platform::RunLoop::Post([this, keep] {
             if (GetBoundWindow(keep.get()) != this || documentArea.width > 0)
                 return;
@@ -110,7 +110,7 @@ void MainDialog::CreateLogoBackgrounds()
 
 void MainDialog::LayoutLogoBackground()
 {
-    plat::View* host = view ? LControl::Find(view.get(), kLogoBackgroundId) : nullptr;
+    platform::View* host = view ? LControl::Find(view.get(), kLogoBackgroundId) : nullptr;
     if (!host)
         return;
     const double s = GetBackingScaleFactor(view.get());
@@ -120,9 +120,9 @@ void MainDialog::LayoutLogoBackground()
     // A hidden document area holds only the untouched empty file: the logo shows.
     host->SetHidden(HasStartScreenWindow() || (!containerList.empty() && !IsDocumentAreaHidden()));
     // Above the document host's own views, which fill the same area.
-    plat::View* parent = host->Superview();
+    platform::View* parent = host->Superview();
     if (parent && !parent->Subviews().empty() && parent->Subviews().back().get() != host) {
-        plat::Ref<plat::View> keep(host);
+        platform::Ref<platform::View> keep(host);
         host->RemoveFromSuperview();
         parent->AddSubview(keep.get());
     }

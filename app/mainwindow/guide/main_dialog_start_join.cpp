@@ -104,7 +104,7 @@ void MainDialog::AddJoinMenuItems(LMenu* menu)
     LMenu::AddCommand(menu, 2041, "Batch Join");
     KRFileWindow* active = GetActiveFileWindow();
     if (active && active->Document() && active->Document()->sound.GetChannels() == 1) {
-        plat::Ref<plat::Menu> submenu = LCocoaMenuImpl::CreateMenu("Join as left channel to");
+        platform::Ref<platform::Menu> submenu = LCocoaMenuImpl::CreateMenu("Join as left channel to");
         LMenu holder;
         holder.menu = submenu.get();
         holder.window = menu->window;

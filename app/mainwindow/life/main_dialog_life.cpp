@@ -256,7 +256,7 @@ void MainDialog::RunShutdown()
 
     // Promised clipboard data is made now, while the keeper (this window)
     // still answers; afterwards nobody could.
-    plat::Pasteboard::General().StoreForOtherPrograms();
+    platform::Pasteboard::General().StoreForOtherPrograms();
     Note("clipboard");
 
     // The ring's clips hold cache files: released last to first.

@@ -64,7 +64,7 @@ void MainDialog::RunTeardown()
         UnregisterWindowEventHandler(this);
     }
     if (keyMonitor)
-        plat::Application::Shared().RemoveMonitor(keyMonitor);
+        platform::Application::Shared().RemoveMonitor(keyMonitor);
 
     // Only a list read at creation is written back: a window that never read
     // it must not wipe what other runs stored.

@@ -147,7 +147,7 @@ void MainDialog::OnSpeechNavigatorCommand(int commandId, bool extra)
             if (dlg && dlg->view && dlg->ShownFileWindow() == target) {
                 if (dlg->frame && dlg->frame->nsWindow)
                     dlg->frame->nsWindow->MakeKeyAndOrderFront();
-                if (plat::Window* native = dlg->view->GetWindow())
+                if (platform::Window* native = dlg->view->GetWindow())
                     native->MakeFirstResponder(dlg->view.get());
             } else {
                 if (dlg)

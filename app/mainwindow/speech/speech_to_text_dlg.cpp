@@ -134,7 +134,7 @@ bool KRSpeechToTextDlg::HasInWaveButton() const
 
 void KRSpeechToTextDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     statusBar.Create(v);
     const int edges[5] = {1, 2, 3, 4, -1}; // OnSize places them
     statusBar.SetParts(5, edges);
@@ -150,7 +150,7 @@ void KRSpeechToTextDlg::Create()
     LEditView::Create(this, kSttText, flags, 0, 0, 100, 100);
     if (LCocoaEditViewImpl* text = LEditView::Find(v, kSttText)) {
         text->leftMargin = text->rightMargin = kSttTextMargin;
-        plat::ControlChanged(text);
+        platform::ControlChanged(text);
     }
     LTextInput::SetCommand(this, kSttText, &kCommandKeyDoubleClick, kSttTextDoubleClick);
     LTextInput::SetCommand(this, kSttText, &kCommandKeySelChange, kSttTextSelection);
@@ -229,9 +229,9 @@ void KRSpeechToTextDlg::OnSize(int W, int H)
     // The editor fills its scroller's content area; it does not follow the
     // scroller by itself.
     if (auto* scroller = dynamic_cast<LCustomCocoaScrollView*>(LControl::Find(view.get(), kSttText)))
-        if (plat::View* editor = scroller->DocumentView()) {
-            const plat::Size content = scroller->ContentSize();
-            const plat::Rect now = editor->Frame();
+        if (platform::View* editor = scroller->DocumentView()) {
+            const platform::Size content = scroller->ContentSize();
+            const platform::Rect now = editor->Frame();
             if (now.width != content.width || now.height != content.height)
                 editor->SetFrame({0, 0, content.width, content.height});
         }
@@ -418,7 +418,7 @@ void KRSpeechToTextDlg::ShowNewPhrases()
         shownAny = true;
         if (text) {
             const size_t s = text->SelectionStart(), e = text->SelectionEnd();
-            const std::u16string add = plat::ToUtf16(phraseText + " ");
+            const std::u16string add = platform::ToUtf16(phraseText + " ");
             text->ReplaceText(text->Length(), 0, add);
             text->SetSelection(s, e);
         }
@@ -528,7 +528,7 @@ void KRSpeechToTextDlg::ShowStatusHint()
 std::string KRSpeechToTextDlg::Text() const
 {
     LCocoaEditViewImpl* text = view ? LEditView::Find(view.get(), kSttText) : nullptr;
-    return text ? plat::ToUtf8(text->Text16()) : std::string();
+    return text ? platform::ToUtf8(text->Text16()) : std::string();
 }
 
 void KRSpeechToTextDlg::GetSelection(uint64_t* a, uint64_t* b) const
@@ -555,7 +555,7 @@ void KRSpeechToTextDlg::ReplaceSelectedText(const std::string& utf8)
     if (!text)
         return;
     const size_t s = text->SelectionStart(), e = text->SelectionEnd();
-    const std::u16string with = plat::ToUtf16(utf8);
+    const std::u16string with = platform::ToUtf16(utf8);
     text->ReplaceText(s, e - s, with);
     text->SetSelection(s + with.size(), s + with.size());
 }
@@ -714,7 +714,7 @@ size_t KRSpeechToTextDlg::FindKeyword(const std::string& keyword, size_t from) c
 
 void KRSpeechToTextDlg::Search()
 {
-    if (plat::View* button = LControl::Find(view.get(), kSttSearch); !button || !button->IsEnabled())
+    if (platform::View* button = LControl::Find(view.get(), kSttSearch); !button || !button->IsEnabled())
         return;
     char buffer[260] = {};
     LTextField::GetText(this, kSttKeyword, buffer, sizeof buffer);
@@ -917,7 +917,7 @@ void KRSpeechToTextDlg::ShowContextMenu()
     holder.window = this;
     holder.keys = kMenuKeys;
     holder.keyCount = sizeof kMenuKeys / sizeof kMenuKeys[0];
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     holder.menu = menu.get();
     const ButtonRow items[] = {
         {kSttMenuSelectPhrase, "Select whole phrase"}, {kSttMenuUpdateTiming, "Update audio timing"},

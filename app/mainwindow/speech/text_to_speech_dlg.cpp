@@ -42,7 +42,7 @@ bool Exists(const std::string& path)
     return stat(path.c_str(), &st) == 0;
 }
 
-void Message(plat::View* owner, const char* text, const char* title)
+void Message(platform::View* owner, const char* text, const char* title)
 {
     LMessageBox box(owner, text, title);
     box.Show();
@@ -118,7 +118,7 @@ std::string UniqueSpeechFileName(const std::string& folder, const std::string& b
 
 void KRTextToSpeechDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     if (LCocoaEditViewImpl* field = LEditView::Find(v, kTtsTextId)) {
@@ -224,7 +224,7 @@ bool KRTextToSpeechDlg::SpeakPremium(const std::string& text, const std::string&
 
 bool KRTextToSpeechDlg::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     std::string text;
     if (LCocoaEditViewImpl* field = LEditView::Find(v, kTtsTextId))
         field->getTextLong(&text);
@@ -300,7 +300,7 @@ bool KRTextToSpeechDlg::OnOK()
 
 void KRTextToSpeechDlg::PlaySample()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t position = LPullDownList::GetSelectedIndex(v, kTtsVoiceListId);
     if (position < 0)
         return;
@@ -363,7 +363,7 @@ void KRTextToSpeechDlg::ShowHelp()
     OpenHelpTopic("texttospeech");
 }
 
-bool LoadSpeechVoiceList(plat::View* owner)
+bool LoadSpeechVoiceList(platform::View* owner)
 {
     if (GetSpeechVoiceList())
         return true;
@@ -373,7 +373,7 @@ bool LoadSpeechVoiceList(plat::View* owner)
     return result == 0 && GetSpeechVoiceList();
 }
 
-bool RunTextToSpeechDialog(plat::View* owner, TextToSpeechRequest* request)
+bool RunTextToSpeechDialog(platform::View* owner, TextToSpeechRequest* request)
 {
     if (!request || !LoadSpeechVoiceList(owner))
         return false;

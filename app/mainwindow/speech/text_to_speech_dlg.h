@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -87,7 +87,7 @@ std::string UniqueSpeechFileName(const std::string& folder, const std::string& b
 // Builds the installed-voice list once per process in a progress window
 // ("Loading all voices"); false when cancelled or no voice was found (then
 // after "Failed to load voices.").
-bool LoadSpeechVoiceList(plat::View* owner);
+bool LoadSpeechVoiceList(platform::View* owner);
 
 // The list, then the dialog modally; true when a file was made.
-bool RunTextToSpeechDialog(plat::View* owner, TextToSpeechRequest* request);
+bool RunTextToSpeechDialog(platform::View* owner, TextToSpeechRequest* request);

@@ -410,7 +410,7 @@ void KRTranscriptEditor::SendToMainWindow(int32_t id)
 {
     if (!host || !host->view)
         return;
-    if (plat::View* owner = GetOwnerView(host->view.get()))
+    if (platform::View* owner = GetOwnerView(host->view.get()))
         SendInterWinMessage(owner, id, 0, 0);
 }
 

@@ -436,7 +436,7 @@ void LSndTranscriptDlgPage::UpdatePointerShape(const LSndTranscriptDlgEdgeMarker
     } else if (m && m->stateB) {
         SetCursorFromResource(kCursorStateB);
     } else if (gMarkerCursorSet) {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     }
 }
 

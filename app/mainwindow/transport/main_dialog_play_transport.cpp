@@ -504,6 +504,6 @@ void MainDialog::SetScrubWindowPosition(LSoundTime position)
 
 bool MainDialog::ShiftHeldInMainWindow()
 {
-    plat::Application& app = plat::Application::Shared();
-    return (app.CurrentModifierFlags() & plat::kFlagShift) != 0 && view && app.KeyWindow() == view->GetWindow();
+    platform::Application& app = platform::Application::Shared();
+    return (app.CurrentModifierFlags() & platform::kFlagShift) != 0 && view && app.KeyWindow() == view->GetWindow();
 }

@@ -66,7 +66,7 @@ void BuildNoAudioInputDialog(LWindow* window, int x, int y, bool buttons)
 
 void KRNoAudioInputDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // The links send their ids here instead of opening an address.
@@ -110,7 +110,7 @@ void KRNoAudioInputDlg::ShowHelp()
     OpenHelpTopic("noaudioinput");
 }
 
-bool RunNoAudioInputDialog(plat::View* owner, const char* deviceText)
+bool RunNoAudioInputDialog(platform::View* owner, const char* deviceText)
 {
     KRNoAudioInputDlg dialog(deviceText);
     LDialogGenData record;

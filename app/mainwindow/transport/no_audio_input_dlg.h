@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -47,4 +47,4 @@ private:
 // The controls at their places from (x, y); the button row when asked.
 void BuildNoAudioInputDialog(LWindow* window, int x, int y, bool buttons);
 // Modal over the owner, titled "Recorder Error"; true when it ended with OK.
-bool RunNoAudioInputDialog(plat::View* owner, const char* deviceText);
+bool RunNoAudioInputDialog(platform::View* owner, const char* deviceText);

@@ -60,7 +60,7 @@ public:
     }
     void Create() override
     {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         for (const auto& item : items_)
             LPullDownList::AddItemWithData(v, kSelectListId, item.first.c_str(), uint64_t(item.second));
         if (!items_.empty())
@@ -215,7 +215,7 @@ std::vector<std::pair<std::string, int32_t>> SelectToBookmarkItems(const Bookmar
     return items;
 }
 
-bool RunSelectToBookmarkDialog(plat::View* ownerView, const BookmarkList& bookmarks, const char* selected,
+bool RunSelectToBookmarkDialog(platform::View* ownerView, const BookmarkList& bookmarks, const char* selected,
                                bool includeSelected, int32_t* index)
 {
     SelectToBookmarkDlg dialog(bookmarks, selected, includeSelected, index);
@@ -236,7 +236,7 @@ std::string CheckNewFileBookmarkName(const char* name, const KRFileWindowGroups&
     return std::string();
 }
 
-bool RunBookmarkNewFileDialog(plat::View* ownerView, const KRFileWindowGroups& windows, std::string* start,
+bool RunBookmarkNewFileDialog(platform::View* ownerView, const KRFileWindowGroups& windows, std::string* start,
                               std::string* end)
 {
     BookmarkNewFileDlg dialog(windows, start, end);

@@ -154,8 +154,8 @@ void BookmarkDlg::OnSize(int width, int height)
     // not follow its scroller.
     if (LCocoaListViewImpl* list = LListView::Find(view.get(), kBookmarkListId))
         if (LCustomCocoaScrollView* scroller = list->scrollView()) {
-            const plat::Size content = scroller->ContentSize();
-            const plat::Rect now = list->Frame();
+            const platform::Size content = scroller->ContentSize();
+            const platform::Rect now = list->Frame();
             if (now.width != content.width || now.height != content.height)
                 list->SetFrame({0, 0, content.width, content.height});
         }
@@ -184,7 +184,7 @@ void BookmarkDlg::Post(int32_t code, int64_t p1, int64_t p2)
 
 void BookmarkDlg::FillRow(int32_t row, const BookmarkNode& b)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     char text[64];
     snprintf(text, sizeof text, "%d", int(b.id));
     LListView::SetItemText(v, kBookmarkListId, row, 1, text);
@@ -286,12 +286,12 @@ void BookmarkDlg::StartRename()
     if (list->GetWindow())
         list->GetWindow()->MakeFirstResponder(list);
     list->editItem(row, 0);
-    plat::ControlChanged(list);
+    platform::ControlChanged(list);
 }
 
 void BookmarkDlg::DeleteSelected()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (LListView::GetSelectedCount(v, kBookmarkListId) < 1)
         return;
     LMessageBox box(v, "Delete the selected bookmark(s)?", "Confirm Delete");
@@ -328,7 +328,7 @@ void BookmarkDlg::DeleteSelected()
 
 std::vector<BookmarkDlg::MenuEntry> BookmarkDlg::BuildMenu()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t selected = LListView::GetSelectedCount(v, kBookmarkListId);
     const bool one = selected == 1;
     bool several = false;
@@ -388,7 +388,7 @@ void BookmarkDlg::OnCommand(int command, int extra)
         if (runMenu) {
             chosen = runMenu(entries);
         } else {
-            plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+            platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
             LMenu holder;
             holder.menu = menu.get();
             holder.window = this;
@@ -424,7 +424,7 @@ void BookmarkDlg::OnBeginLabelEdit(int32_t)
 void BookmarkDlg::OnEndLabelEdit(int32_t, const char* text)
 {
     renaming = false;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t row = LListView::GetFirstSelectedRow(v, kBookmarkListId);
     if (row < 0) {
         RefreshList(0);

@@ -113,7 +113,7 @@ public:
     std::vector<MenuEntry> BuildMenu();
 
     // The window's host: the view its events go to.
-    plat::View* hostView = nullptr;
+    platform::View* hostView = nullptr;
     KRFileWindowSource windows;
     bool renaming = false;
     // Runs the "Select to Bookmark" dialog; the default shows it modally.
@@ -136,7 +136,7 @@ private:
 // "Select to Bookmark": the bookmarks of one document but the selected one;
 // index receives the chosen item's index in the document's list (the left
 // out bookmark counted). False when cancelled.
-bool RunSelectToBookmarkDialog(plat::View* ownerView, const BookmarkList& bookmarks, const char* selected,
+bool RunSelectToBookmarkDialog(platform::View* ownerView, const BookmarkList& bookmarks, const char* selected,
                                bool includeSelected, int32_t* index);
 // The items the dialog lists: {name, index in the document's list}.
 std::vector<std::pair<std::string, int32_t>>
@@ -144,7 +144,7 @@ SelectToBookmarkItems(const BookmarkList& bookmarks, const char* selected, bool 
 
 // "Bookmark New File": start and end hold the suggested names and receive the
 // names chosen (empty for a box not ticked). False when cancelled.
-bool RunBookmarkNewFileDialog(plat::View* ownerView, const KRFileWindowGroups& windows, std::string* start,
+bool RunBookmarkNewFileDialog(platform::View* ownerView, const KRFileWindowGroups& windows, std::string* start,
                               std::string* end);
 // The check OK makes for one ticked box: empty when the name may be used,
 // else the bubble tip's text.

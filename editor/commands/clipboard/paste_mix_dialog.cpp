@@ -66,7 +66,7 @@ void CreateDbEditAt(LWindow* window, int32_t id, int x, int y, int width, int he
     LDBEdit::Create(window, id);
 }
 
-void SetDbRange(plat::View* v, int32_t id, int low, int high)
+void SetDbRange(platform::View* v, int32_t id, int low, int high)
 {
     const LdB<signed char> lo(static_cast<signed char>(low)), hi(static_cast<signed char>(high));
     LDBEdit::SetRange(v, id, &lo, &hi, nullptr);
@@ -77,15 +77,15 @@ void SetDbRange(plat::View* v, int32_t id, int low, int high)
 void EnableControl(LWindow* window, int32_t id, bool on)
 {
     LControl::Enable(window, id, on);
-    plat::View* v = window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* v = window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (!v)
         return;
-    if (dynamic_cast<plat::TextLabel*>(v)) {
+    if (dynamic_cast<platform::TextLabel*>(v)) {
         LControl::EnableView(v, on);
     } else if (v->IsEnabled() != on) {
         v->SetEnabled(on);
         v->SetNeedsDisplay();
-        plat::ControlChanged(v);
+        platform::ControlChanged(v);
     }
 }
 
@@ -184,7 +184,7 @@ bool MixBasicPanel::CreateEmbedded(LWindow* parentWindow)
 
 void MixBasicPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     SetDbRange(v, kMixVolumeId, -40, 0);
@@ -296,7 +296,7 @@ void PasteBackgroundPanel::SetLevel(int32_t id, int8_t db)
 
 void PasteBackgroundPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // 1. Playback news come here while the panel lives.
@@ -436,7 +436,7 @@ void PasteBackgroundPanel::UpdateControls()
 {
     if (!created_ || !view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool fixed = LButton::GetState(v, kBedFixedRadioId) != 0;
     const bool duck = LButton::GetState(v, kBedDuckRadioId) != 0;
     EnableControl(this, kBedFixedLevelId, fixed);
@@ -493,7 +493,7 @@ void PasteBackgroundPanel::OnCommand(int command, int extra)
 
 bool PasteBackgroundPanel::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1. Levels.
     if (LButton::GetState(v, kBedFixedRadioId) != 0) {
         WriteSettingString(kSettingsCurrentUser, kBedSection, "bFixedVolume", "1");
@@ -532,7 +532,7 @@ void PasteBackgroundPanel::ShowHelp()
 
 BackgroundMixChoices PasteBackgroundPanel::ChoicesFromControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     BackgroundMixChoices c;
     c.fixedVolume = LButton::GetState(v, kBedFixedRadioId) != 0;
     c.bodyLevel = Level(c.fixedVolume ? kBedFixedLevelId : kBedUpLevelId);
@@ -665,7 +665,7 @@ void PasteBackgroundPanel::Preview(uint32_t kind)
                   h = RoundAddHalfTruncate(12 * charHeightPixels);
         // Over the mode dialog, which gets the focus back afterwards.
         LWindow* host = HostWindow() ? HostWindow() : this;
-        if (LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, host->view.get()))
+        if (LWindow::CreateTopLevelWindow(&dialog, w, h, platform::kStyleTitled, false, host->view.get()))
             dialog.DoModal(host, kPositionOnOwner);
         return;
     }
@@ -749,7 +749,7 @@ void PasteMixModeDialog::BuildControls(LWindow* window, int x, int y, bool)
 
 void PasteMixModeDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // 1. The small panel last, so it lies on top.
@@ -763,8 +763,8 @@ void PasteMixModeDialog::Create()
     // 3. Both panels right below the list, across the whole width.
     GetSize(&fullWidth, &fullHeight);
     int top = Units(2.3);
-    if (plat::View* list = LControl::Find(v, kPasteMixModeListId)) {
-        const plat::Rect r = list->Frame();
+    if (platform::View* list = LControl::Find(v, kPasteMixModeListId)) {
+        const platform::Rect r = list->Frame();
         top = int(r.y + r.height) + Units(0.3);
     }
     basic.SetRect(0, top, fullWidth, Units(6));
@@ -797,15 +797,15 @@ void PasteMixModeDialog::ShowModePanel()
 void PasteMixModeDialog::ResizeForPanel(int height)
 {
     SetSize(fullWidth, height);
-    plat::View* v = view.get();
-    plat::View* ok = LControl::Find(v, kCmdOK);
+    platform::View* v = view.get();
+    platform::View* ok = LControl::Find(v, kCmdOK);
     if (!ok)
         return;
-    const plat::Rect r = ok->Frame();
+    const platform::Rect r = ok->Frame();
     const int y = height - int(r.height) - Units(0.94);
     for (int32_t id : {kCmdOK, kCmdCancel, kCmdHelp})
-        if (plat::View* b = LControl::Find(v, id)) {
-            const plat::Rect f = b->Frame();
+        if (platform::View* b = LControl::Find(v, id)) {
+            const platform::Rect f = b->Frame();
             LWindow::MoveControl(this, id, int(f.x), y, int(f.width), int(f.height));
         }
 }
@@ -843,7 +843,7 @@ void PasteMixModeDialog::ShowHelp()
     OpenHelpTopic("pastemix");
 }
 
-bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPlayer* player,
+bool RunPasteMixModeDialog(platform::View* owner, PasteMixContext* context, LSoundPlayer* player,
                            int32_t modeChoice)
 {
     const int32_t mode = modeChoice == 2 ? ReadSettingInt("PasteMix", "Mode", 0) : modeChoice;
@@ -854,7 +854,7 @@ bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPl
     return dialog.RunDialog(owner, record);
 }
 
-int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
+int RunPasteMixCommand(platform::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
                        int32_t modeChoice, const PasteMixUndo& undo)
 {
     if (!document || !clip)

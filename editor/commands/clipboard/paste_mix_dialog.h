@@ -186,7 +186,7 @@ public:
 };
 
 // Mode choice 2 preselects the stored mode. True when ended with OK.
-bool RunPasteMixModeDialog(plat::View* owner, PasteMixContext* context, LSoundPlayer* player,
+bool RunPasteMixModeDialog(platform::View* owner, PasteMixContext* context, LSoundPlayer* player,
                            int32_t modeChoice);
 
 // How the command records its undo point: by default on the document's own
@@ -205,5 +205,5 @@ struct PasteMixUndo
 // preparation already makes room in it); a stopped or failed task puts the
 // document back and discards the point. 0 done, 1 the dialog was cancelled
 // or a task stopped, 2 failed.
-int RunPasteMixCommand(plat::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
+int RunPasteMixCommand(platform::View* owner, KREditDocument* document, LCutListAudio* clip, LSoundPlayer* player,
                        int32_t modeChoice, const PasteMixUndo& undo = {});

@@ -83,7 +83,7 @@ int CopyStreamToSystemClipboard(LTaskContext* task, LSoundSourceBase* stream)
     return status;
 }
 
-int CopyAudioToSystemClipboard(LWindow* owner, plat::View* ownerView)
+int CopyAudioToSystemClipboard(LWindow* owner, platform::View* ownerView)
 {
     const LCutListAudio* last = GetAudioClipboardRing().Last();
     const LCutListAudio empty;

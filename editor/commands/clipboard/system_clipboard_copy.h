@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -33,4 +33,4 @@ public:
 
 // The ring's newest clip (an empty 44100 Hz mono one when none) for
 // the program that asked; no message on failure. The task's status.
-int CopyAudioToSystemClipboard(LWindow* owner, plat::View* ownerView);
+int CopyAudioToSystemClipboard(LWindow* owner, platform::View* ownerView);

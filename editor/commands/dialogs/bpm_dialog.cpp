@@ -33,14 +33,14 @@ void BpmUpdatedDlg::Create()
 {
     LTextStatic::SetText(this, kBpmValueId, value_.c_str());
     // The system font's size; bold so the new value stands out.
-    if (auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(view.get(), kBpmValueId))) {
+    if (auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(view.get(), kBpmValueId))) {
         label->bold = true;
         label->pointSize = 0;
         label->SetNeedsDisplay();
     }
 }
 
-bool RunBpmUpdatedDialog(plat::View* owner, const char* value)
+bool RunBpmUpdatedDialog(platform::View* owner, const char* value)
 {
     BpmUpdatedDlg dialog(value);
     LDialogGenData record;

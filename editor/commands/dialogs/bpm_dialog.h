@@ -22,4 +22,4 @@ private:
 // The controls in points from (x, y); the buttons only when asked.
 void BuildBpmUpdateDialog(LWindow* window, int x, int y, bool buttons);
 // True on "Update".
-bool RunBpmUpdatedDialog(plat::View* owner, const char* value);
+bool RunBpmUpdatedDialog(platform::View* owner, const char* value);

@@ -116,7 +116,7 @@ bool ExportTfftGraphDlg::OnOK()
     return true;
 }
 
-bool RunExportTfftGraphDialog(plat::View* owner, bool* watermark, bool* gridLines)
+bool RunExportTfftGraphDialog(platform::View* owner, bool* watermark, bool* gridLines)
 {
     ExportTfftGraphDlg dialog(watermark, gridLines);
     LDialogGenData record;
@@ -146,7 +146,7 @@ void DrawGraphCaption(LPaintContext& context, const char* caption, size_t length
     context.DrawTextInRect(caption, box, format, LGuiSolidBrush(LGuiColorAlpha{colour, 255}));
 }
 
-bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View* owner)
+bool SaveGraphPng(const LImageBuffer& image, const std::string& path, platform::View* owner)
 {
     if (SaveImageFile(&image, path.c_str()) == 0)
         return true;
@@ -157,7 +157,7 @@ bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View
 
 bool ExportTfftGraphImage(KRTfftGraph* graph, LWindow* parent)
 {
-    plat::View* owner = parent ? parent->view.get() : nullptr;
+    platform::View* owner = parent ? parent->view.get() : nullptr;
     LImageBuffer graphImage;
     if (!graph || !graph->CopyGraphImage(&graphImage) || !graphImage.IsUsable() ||
         graphImage.format.width < 1 || graphImage.format.height < 1) {

@@ -57,7 +57,7 @@ void BuildGraphExportControls(LWindow* window, int x, int y, const char* const* 
 // The controls in points from (x, y); the buttons only when asked.
 void BuildExportTfftGraphDialog(LWindow* window, int x, int y, bool buttons);
 // True on "Save".
-bool RunExportTfftGraphDialog(plat::View* owner, bool* watermark, bool* gridLines);
+bool RunExportTfftGraphDialog(platform::View* owner, bool* watermark, bool* gridLines);
 
 // What the export needs of the graph it saves.
 class KRTfftGraph
@@ -86,4 +86,4 @@ bool ExportTfftGraphImage(KRTfftGraph* graph, LWindow* parent);
 // Writes a picture through the image file writer, its type by the path's
 // extension (".png" from the save panel); failures are reported over the
 // owner. True when written.
-bool SaveGraphPng(const LImageBuffer& image, const std::string& path, plat::View* owner);
+bool SaveGraphPng(const LImageBuffer& image, const std::string& path, platform::View* owner);

@@ -47,7 +47,7 @@ void LayoutJump(LWindow* window, int x, int y, bool buttons)
 
 void JumpToLocationDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     updating_ = true;
     lengthMs_ = SelectTimeFramesToMs(length_, rate_);
     const double s = double(lengthMs_) / 1000.0;
@@ -69,7 +69,7 @@ void JumpToLocationDlg::Create()
 
 void JumpToLocationDlg::ShowMs(int64_t ms)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool was = updating_;
     updating_ = true;
     LInputUpDown::SetValue(v, kJumpHoursId, double(ms / 3600000));
@@ -81,7 +81,7 @@ void JumpToLocationDlg::ShowMs(int64_t ms)
 
 int64_t JumpToLocationDlg::FieldsMs() const
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     return int64_t(LInputUpDown::GetValue(v, kJumpHoursId)) * 3600000 +
            int64_t(LInputUpDown::GetValue(v, kJumpMinutesId)) * 60000 +
            int64_t(LInputUpDown::GetValue(v, kJumpSecondsId)) * 1000 + LInputUpDown::GetValue(v, kJumpMsId);
@@ -89,7 +89,7 @@ int64_t JumpToLocationDlg::FieldsMs() const
 
 void JumpToLocationDlg::SetTimeMode(bool timeMode)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     timeMode_ = timeMode;
     const bool fields[4] = {lengthMs_ >= 3600000, lengthMs_ >= 60000, lengthMs_ >= 1000, true};
     for (int i = 0; i < 4; ++i)
@@ -125,7 +125,7 @@ bool JumpToLocationDlg::OnOK()
     return true;
 }
 
-bool RunJumpToLocationDialog(plat::View* owner, LSoundTime length, int32_t rate, LSoundTime* cursor)
+bool RunJumpToLocationDialog(platform::View* owner, LSoundTime length, int32_t rate, LSoundTime* cursor)
 {
     JumpToLocationDlg dialog(length, rate, cursor ? *cursor : 0);
     LDialogGenData record;
@@ -137,7 +137,7 @@ bool RunJumpToLocationDialog(plat::View* owner, LSoundTime length, int32_t rate,
     return true;
 }
 
-bool RunJumpToLocationDialog(plat::View* owner, KRFileWindow* window)
+bool RunJumpToLocationDialog(platform::View* owner, KRFileWindow* window)
 {
     if (!window || !window->Document())
         return false;

@@ -47,6 +47,6 @@ private:
 
 // Over a sound of length frames at rate: true on "Jump" with the new
 // cursor in *cursor.
-bool RunJumpToLocationDialog(plat::View* owner, LSoundTime length, int32_t rate, LSoundTime* cursor);
+bool RunJumpToLocationDialog(platform::View* owner, LSoundTime length, int32_t rate, LSoundTime* cursor);
 // The same for a file window, whose cursor moves (change source 4).
-bool RunJumpToLocationDialog(plat::View* owner, KRFileWindow* window);
+bool RunJumpToLocationDialog(platform::View* owner, KRFileWindow* window);

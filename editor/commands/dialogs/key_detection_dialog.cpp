@@ -35,22 +35,22 @@ void KeyDetectorDlg::Create()
 void KeyDetectorDlg::OnReady()
 {
     KRSmallParamDialog::OnReady();
-    plat::View* key = view ? LControl::Find(view.get(), kDetectedKeyId) : nullptr;
+    platform::View* key = view ? LControl::Find(view.get(), kDetectedKeyId) : nullptr;
     if (!key)
         return;
     LGuiFont font;
     LGuiFont::CreateVariant(&font, nullptr, nullptr, 0, 0, 0, 0, float(GetBackingScaleFactor(key)));
-    auto* label = dynamic_cast<plat::TextLabel*>(key);
+    auto* label = dynamic_cast<platform::TextLabel*>(key);
     if (!label || !font.font)
         return;
     // A GTK label takes the size as its CSS font size, laid out by Pango.
     label->bold = font.font->Bold();
     label->pointSize = font.font->PointSize();
-    plat::ControlChanged(label);
+    platform::ControlChanged(label);
     label->SetNeedsDisplay();
 }
 
-bool RunKeyDetectorDialog(plat::View* owner, const char* key)
+bool RunKeyDetectorDialog(platform::View* owner, const char* key)
 {
     KeyDetectorDlg dialog(key);
     LDialogGenData record;

@@ -23,4 +23,4 @@ private:
 // The controls in points from (x, y); the buttons only when asked.
 void BuildKeyDetectorDialog(LWindow* window, int x, int y, bool buttons);
 // True on "Change Key".
-bool RunKeyDetectorDialog(plat::View* owner, const char* key);
+bool RunKeyDetectorDialog(platform::View* owner, const char* key);

@@ -70,7 +70,7 @@ bool CheckSampleRateText(KRSmallParamDialog* dialog, int32_t id, const char* tex
 
 void ConvertSampleRateDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (const char* item : kCommonRates)
         LComboBox::AddItem(v, kRateComboId, item);
     char text[32];
@@ -92,7 +92,7 @@ bool ConvertSampleRateDlg::OnOK()
     return true;
 }
 
-bool RunSampleRateDialog(plat::View* owner, int32_t* rate)
+bool RunSampleRateDialog(platform::View* owner, int32_t* rate)
 {
     ConvertSampleRateDlg dialog(rate);
     LDialogGenData record;

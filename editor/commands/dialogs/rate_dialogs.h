@@ -26,4 +26,4 @@ private:
     int32_t* rate_;
 };
 
-bool RunSampleRateDialog(plat::View* owner, int32_t* rate);
+bool RunSampleRateDialog(platform::View* owner, int32_t* rate);

@@ -33,7 +33,7 @@ constexpr const char* kEndBeforeStart =
     "Please specify a valid selection range, selection end time cannot be "
     "earlier than its start time!";
 
-void SetMaxLength(plat::View* view, int32_t id, int length)
+void SetMaxLength(platform::View* view, int32_t id, int length)
 {
     if (auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(view, id)))
         if (LNumberValueFormatter* f = u->formatter())
@@ -105,7 +105,7 @@ void LayoutSelectTime(LWindow* window, int x, int y, bool buttons, bool cursorRo
 // layer placed it in.
 void LayoutButtonRow(LWindow* window)
 {
-    plat::View* ok = window && window->view ? LControl::Find(window->view.get(), kCmdOK) : nullptr;
+    platform::View* ok = window && window->view ? LControl::Find(window->view.get(), kCmdOK) : nullptr;
     if (!ok)
         return;
     const double s = GetBackingScaleFactor(window->view.get());
@@ -137,7 +137,7 @@ LSoundTime SelectTimeMsToFrames(int64_t ms, int32_t rate)
     return MillisecondsToFrames(ms, rate);
 }
 
-SelectSpecifiedTimeDlg::SelectSpecifiedTimeDlg(plat::View* owner, KREditState* state, int32_t rate,
+SelectSpecifiedTimeDlg::SelectSpecifiedTimeDlg(platform::View* owner, KREditState* state, int32_t rate,
                                                bool livePreview, bool showCursorRow, const char* action,
                                                bool allowEmpty)
     : owner_(owner), state_(state), rate_(rate), livePreview_(livePreview), showCursorRow_(showCursorRow),
@@ -157,7 +157,7 @@ int64_t SelectSpecifiedTimeDlg::LengthMs() const
 
 void SelectSpecifiedTimeDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !state_)
         return;
     updating_ = true;
@@ -204,7 +204,7 @@ void SelectSpecifiedTimeDlg::Create()
 
 void SelectSpecifiedTimeDlg::ShowRow(int32_t hoursId, int64_t ms)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool was = updating_;
     updating_ = true;
     LInputUpDown::SetValue(v, hoursId, double(ms / 3600000));
@@ -216,7 +216,7 @@ void SelectSpecifiedTimeDlg::ShowRow(int32_t hoursId, int64_t ms)
 
 int64_t SelectSpecifiedTimeDlg::ReadRowMs(int32_t hoursId) const
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     char text[260];
     snprintf(text, sizeof text, "%d:%.2d:%.2d.%.3d", LInputUpDown::GetValue(v, hoursId),
              LInputUpDown::GetValue(v, hoursId + 2), LInputUpDown::GetValue(v, hoursId + 4),
@@ -381,7 +381,7 @@ void SelectSpecifiedTimeDlg::ShowHelp()
     OpenHelpTopic("moveselect");
 }
 
-bool RunSelectRegionDialog(plat::View* owner, KREditState* state, int32_t rate, bool livePreview,
+bool RunSelectRegionDialog(platform::View* owner, KREditState* state, int32_t rate, bool livePreview,
                            bool showCursorRow, const char* action, bool allowEmpty, const LCutListAudio* sound)
 {
     if (!state)

@@ -58,7 +58,7 @@ LSoundTime SelectTimeMsToFrames(int64_t ms, int32_t rate);
 class SelectSpecifiedTimeDlg : public KRDevicePreviewDialog
 {
 public:
-    SelectSpecifiedTimeDlg(plat::View* owner, KREditState* state, int32_t rate, bool livePreview,
+    SelectSpecifiedTimeDlg(platform::View* owner, KREditState* state, int32_t rate, bool livePreview,
                            bool showCursorRow, const char* action, bool allowEmpty);
 
     void Create() override;
@@ -87,7 +87,7 @@ private:
     void RowChanged(int command);
     int64_t LengthMs() const;
 
-    plat::View* owner_;
+    platform::View* owner_;
     KREditState* state_;
     int32_t rate_;
     bool livePreview_, showCursorRow_, allowEmpty_;
@@ -100,6 +100,6 @@ private:
 // Runs the dialog over owner for the state's selection and cursor (changed
 // in place on OK). With an action word the title is "Select Region to %s".
 // Its Play plays the given sound (none: Play has nothing to play).
-bool RunSelectRegionDialog(plat::View* owner, KREditState* state, int32_t rate, bool livePreview,
+bool RunSelectRegionDialog(platform::View* owner, KREditState* state, int32_t rate, bool livePreview,
                            bool showCursorRow, const char* action, bool allowEmpty,
                            const LCutListAudio* sound = nullptr);

@@ -125,7 +125,7 @@ void LayoutNoiseGateLevel(LWindow* window, int x, int y, bool buttons)
         CreateButtons(window, x, y, 536, kTwoRowButtonY, "Reduce Noise");
 }
 
-bool Run(LLayoutWindow& dialog, plat::View* owner, int32_t width, int32_t height, const char* title,
+bool Run(LLayoutWindow& dialog, platform::View* owner, int32_t width, int32_t height, const char* title,
          LDialogBuildFunction build)
 {
     LDialogGenData record;
@@ -150,7 +150,7 @@ void KRSmallParamDialog::ShowBubble(int32_t id, const char* text)
 
 void InsertSilenceDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LInputUpDown::SetRange(v, kParamInputId, 0, INT_MAX);
     LInputUpDown::SetStep(v, kParamInputId, 1);
     LInputUpDown::SetValue(v, kParamInputId, ms_ ? *ms_ : 0);
@@ -173,7 +173,7 @@ bool InsertSilenceDlg::OnOK()
 
 void RepeatLoopDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LInputUpDown::SetRange(v, kParamInputId, 0, maximum_);
     LInputUpDown::SetStep(v, kParamInputId, 1);
     const int32_t stored = ReadSettingInt("StoredValues", "RepeatNumTimes", 1);
@@ -201,7 +201,7 @@ bool RepeatLoopDlg::OnOK()
 
 void NoiseProportionDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LInputUpDown::SetRange(v, kParamInputId, 1, 50);
     LInputUpDown::SetStep(v, kParamInputId, 1);
     LInputUpDown::SetValue(v, kParamInputId, percent_ ? *percent_ : 1);
@@ -235,7 +235,7 @@ bool NoiseProportionDlg::OnOK()
 
 void ClickPopDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTrackBar::SetRange(v, kClickSensitivityId, 1, 99);
     LTrackBar::SetValue(v, kClickSensitivityId,
                         std::clamp(ReadSettingInt("Settings", "ClickSensitivity", 50), 1, 100));
@@ -250,7 +250,7 @@ void ClickPopDlg::Create()
 
 void ClickPopDlg::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool manual = LButton::GetState(v, kClickAutoId) != 1;
     LControl::EnableView(LControl::Find(v, kClickSensitivityId), manual);
     LControl::Enable(this, 103, manual);
@@ -274,7 +274,7 @@ void ClickPopDlg::OnCommand(int command, int extra)
 
 bool ClickPopDlg::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool automatic = LButton::GetState(v, kClickAutoId) == 1;
     WriteSettingString(kSettingsCurrentUser, "Settings", "ClickAuto", automatic ? "1" : "0");
     if (automatic)
@@ -291,7 +291,7 @@ bool ClickPopDlg::OnOK()
 
 void NoiseGateLevelDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LdB<signed char> low(-40), high(0);
     LDBEdit::SetRange(v, kGateLevelId, &low, &high, nullptr);
     const int level = db_ ? *db_ : 0;
@@ -324,31 +324,31 @@ bool NoiseGateLevelDlg::OnOK()
     return true;
 }
 
-bool RunClickPopDialog(plat::View* owner)
+bool RunClickPopDialog(platform::View* owner)
 {
     ClickPopDlg dialog;
     return Run(dialog, owner, 576, 159, "Parametric Click/Pop Removal", LayoutClickPop);
 }
 
-bool RunNoiseGateLevelDialog(plat::View* owner, int8_t* db)
+bool RunNoiseGateLevelDialog(platform::View* owner, int8_t* db)
 {
     NoiseGateLevelDlg dialog(db);
     return Run(dialog, owner, 536, 129, "Multi-Band Noise Reduction", LayoutNoiseGateLevel);
 }
 
-bool RunInsertSilenceDialog(plat::View* owner, int32_t* ms)
+bool RunInsertSilenceDialog(platform::View* owner, int32_t* ms)
 {
     InsertSilenceDlg dialog(ms);
     return Run(dialog, owner, 480, 99, "Insert Silence", LayoutInsertSilence);
 }
 
-bool RunRepeatLoopDialog(plat::View* owner, int32_t maximum)
+bool RunRepeatLoopDialog(platform::View* owner, int32_t maximum)
 {
     RepeatLoopDlg dialog(maximum);
     return Run(dialog, owner, 480, 99, "Repeat Loop", LayoutRepeatLoop);
 }
 
-bool RunNoiseProportionDialog(plat::View* owner, uint8_t* percent)
+bool RunNoiseProportionDialog(platform::View* owner, uint8_t* percent)
 {
     NoiseProportionDlg dialog(percent);
     return Run(dialog, owner, 480, 129, "Auto Spectral Noise Reduction", LayoutNoiseProportion);

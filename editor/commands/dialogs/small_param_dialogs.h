@@ -104,12 +104,12 @@ private:
 };
 
 // "Insert Silence": ms in and out (more than 0).
-bool RunInsertSilenceDialog(plat::View* owner, int32_t* ms);
+bool RunInsertSilenceDialog(platform::View* owner, int32_t* ms);
 // "Repeat Loop": the count, 1 to maximum, goes to "StoredValues"/"RepeatNumTimes".
-bool RunRepeatLoopDialog(plat::View* owner, int32_t maximum);
+bool RunRepeatLoopDialog(platform::View* owner, int32_t maximum);
 // "Auto Spectral Noise Reduction": the proportion in percent, 1 to 50.
-bool RunNoiseProportionDialog(plat::View* owner, uint8_t* percent);
+bool RunNoiseProportionDialog(platform::View* owner, uint8_t* percent);
 // "Parametric Click/Pop Removal": "Settings"/"ClickAuto", "ClickSensitivity", "MaxClickLength".
-bool RunClickPopDialog(plat::View* owner);
+bool RunClickPopDialog(platform::View* owner);
 // "Multi-Band Noise Reduction": the gate level in dB, in and out.
-bool RunNoiseGateLevelDialog(plat::View* owner, int8_t* db);
+bool RunNoiseGateLevelDialog(platform::View* owner, int8_t* db);

@@ -94,7 +94,7 @@ void SetDbLinesSetting(KRFileWindow* window, bool on)
 
 void ZoomDbRangeDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (window_) {
         if (!dbLinesWereOn_)
             SetDbLinesSetting(window_, true);
@@ -141,7 +141,7 @@ void ZoomDbRangeDlg::OnCommand(int command, int extra)
 
 void ZoomDbRangeDlg::ApplySelection()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int index = LPullDownList::GetSelectedIndex(v, kZoomRangeListId);
     if (index < 0)
         return;
@@ -163,7 +163,7 @@ void ZoomDbRangeDlg::ApplySelection()
     appliedChannel = channel;
 }
 
-bool RunZoomDbRangeDialog(plat::View* owner, KRFileWindow* window)
+bool RunZoomDbRangeDialog(platform::View* owner, KRFileWindow* window)
 {
     if (!window || !window->Document())
         return false;

@@ -62,4 +62,4 @@ private:
 // Runs the dialog over the window (the form from UseZoomDbChannelForm); the
 // dB lines stay on after OK and go off again after any other end when they
 // were off. True when it ended with OK.
-bool RunZoomDbRangeDialog(plat::View* owner, KRFileWindow* window);
+bool RunZoomDbRangeDialog(platform::View* owner, KRFileWindow* window);

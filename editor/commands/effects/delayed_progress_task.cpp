@@ -23,7 +23,7 @@ void LDelayedProgressTask::SetClock(DelayedProgressClock clock)
     gClock = clock ? clock : MonotonicMilliseconds;
 }
 
-LDelayedProgressTask::LDelayedProgressTask(plat::View* ownerView, const char* title)
+LDelayedProgressTask::LDelayedProgressTask(platform::View* ownerView, const char* title)
     : LTaskWorker(nullptr, title, 0), ownerView_(ownerView)
 {
 }

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -19,7 +19,7 @@ using DelayedProgressClock = uint32_t (*)();
 class LDelayedProgressTask : public LTaskWorker
 {
 public:
-    LDelayedProgressTask(plat::View* ownerView, const char* title);
+    LDelayedProgressTask(platform::View* ownerView, const char* title);
 
     // Runs the task without a window; one is shown by SetProgress when due.
     void RunDelayed();
@@ -37,7 +37,7 @@ public:
     static void SetClock(DelayedProgressClock clock);
 
 private:
-    plat::View* ownerView_;
+    platform::View* ownerView_;
     uint32_t startMs_ = 0;
     bool shown_ = false;
     std::string lines_[2];

@@ -34,7 +34,7 @@
 
 namespace {
 
-int RunTask(plat::View* owner, const char* title, std::function<int(LTaskContext*)> run)
+int RunTask(platform::View* owner, const char* title, std::function<int(LTaskContext*)> run)
 {
     return RunFunctionWithProgress(nullptr, owner, title, run, kEffectFailed);
 }
@@ -214,13 +214,13 @@ void EffectChainPreviewDialog::MakePreviewStream(LSoundSource& out, const LSound
 
 // ---- the command ----
 
-bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, plat::View* owner)
+bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, platform::View* owner)
 {
     LWindow* ownerWindow = owner ? GetBoundWindow(owner) : nullptr;
     const LWindow& units = ownerWindow ? *ownerWindow : static_cast<const LWindow&>(dialog);
     const int w = int(std::lround(60 * units.charWidthPixels));
     const int h = int(std::lround(8 * units.charHeightPixels));
-    if (!LWindow::CreateTopLevelWindow(&dialog, w, h, plat::kStyleTitled, false, owner))
+    if (!LWindow::CreateTopLevelWindow(&dialog, w, h, platform::kStyleTitled, false, owner))
         return false;
     return dialog.DoModal(ownerWindow, kPositionOnOwner);
 }

@@ -19,7 +19,7 @@ class KREditorFrame;
 class KRFileWindow;
 class KRSoundProcessMulti;
 class LTaskContext;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -104,13 +104,13 @@ private:
 };
 
 // Runs the preview modally over the owner's window (60 x 8 dialog units); true on OK.
-bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, plat::View* owner);
+bool RunEffectChainPreview(EffectChainPreviewDialog& dialog, platform::View* owner);
 
 struct ChainPresetRequest
 {
     KREditorFrame* frame = nullptr;
     LSoundPlayer* player = nullptr;
-    plat::View* owner = nullptr; // message boxes and progress windows
+    platform::View* owner = nullptr; // message boxes and progress windows
     int32_t command = 0;         // recorded as the most recent effect
     std::string name;            // the preset's display name
     std::string path;            // its ".ecf" file

@@ -98,7 +98,7 @@ void WriteNormalizeSettings(const NormalizeSettings& s)
                        NormalizeSettingText(s.percentile).c_str());
 }
 
-bool RunNormalizeDialogLauncher(plat::View* owner, const LCutListAudio& selection,
+bool RunNormalizeDialogLauncher(platform::View* owner, const LCutListAudio& selection,
                                 NormalizeSettings* settings, LSoundPlayer* player)
 {
     LSoundSource play, waveform;

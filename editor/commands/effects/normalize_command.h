@@ -17,7 +17,7 @@
 class KREditDocument;
 class KREditorFrame;
 class KRFileWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -41,7 +41,7 @@ void WriteNormalizeSettings(const NormalizeSettings& settings);
 // The Normalize dialog over a copy of the selection, sized 71 by 19 dialog
 // units (18 without the "R0ej" variant), previewing on player; true on OK
 // with the record filled.
-bool RunNormalizeDialogLauncher(plat::View* owner, const LCutListAudio& selection,
+bool RunNormalizeDialogLauncher(platform::View* owner, const LCutListAudio& selection,
                                 NormalizeSettings* settings, LSoundPlayer* player);
 
 // Measures the gain that brings the sound to the target and applies it to

@@ -204,7 +204,7 @@ CrossfadeDialog::CrossfadeDialog(const char* sectionName)
     timeText.Reserve(260);
 }
 
-plat::View* CrossfadeDialog::OwnerView() const
+platform::View* CrossfadeDialog::OwnerView() const
 {
     return host ? host->view.get() : nullptr;
 }

@@ -108,7 +108,7 @@ public:
     // The values the views show now.
     CrossfadeValues ShownValues();
     // The window the preset prompts and messages belong to.
-    plat::View* OwnerView() const;
+    platform::View* OwnerView() const;
 
     char section[260] = {};
     bool building = false;

@@ -94,7 +94,7 @@ CrossfadeLoopDialog::CrossfadeLoopDialog(const LCutListAudio* source, const char
 void CrossfadeLoopDialog::Create()
 {
     CenterOnOwner();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LInputUpDown::SetRange(v, kCrossfadeLoopCountId, kCrossfadeLoopMinCount, kCrossfadeLoopMaxCount);
     LInputUpDown::SetStep(v, kCrossfadeLoopCountId, 1);
     LInputUpDown::SetValue(v, kCrossfadeLoopCountId,
@@ -154,7 +154,7 @@ void CrossfadeLoopDialog::ShowHelp()
     OpenHelpTopic("crossfade");
 }
 
-bool RunCrossfadeLoopDialog(plat::View* owner, CrossfadeLoopDialog& dialog)
+bool RunCrossfadeLoopDialog(platform::View* owner, CrossfadeLoopDialog& dialog)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kCrossfadeLoopWidth, kCrossfadeLoopHeight, "Crossfade Loop", true,

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -74,4 +74,4 @@ public:
 };
 
 // The dialog titled "Crossfade Loop" at 344 x 115 over the owner; true on OK.
-bool RunCrossfadeLoopDialog(plat::View* owner, CrossfadeLoopDialog& dialog);
+bool RunCrossfadeLoopDialog(platform::View* owner, CrossfadeLoopDialog& dialog);

@@ -45,7 +45,7 @@ void Buttons(LWindow* window, int x, int y, int width, int rowY, bool help, cons
     LWindow::LayoutDialogButtons(window, int(width * s + 0.5), int((rowY + 21 + 16) * s + 0.5));
 }
 
-void FillCurves(plat::View* v, int32_t id, int selected)
+void FillCurves(platform::View* v, int32_t id, int selected)
 {
     LPullDownList::DeleteAllItems(v, id);
     for (const char* name : kFadeCurveNames)
@@ -131,15 +131,15 @@ void LayoutFadePrompt(LWindow* window, int x, int y, bool buttons)
 
 void MoveUp(LWindow* window, int32_t id, int points)
 {
-    plat::View* control = LControl::Find(window->view.get(), id);
+    platform::View* control = LControl::Find(window->view.get(), id);
     if (!control || points == 0)
         return;
     const double s = GetBackingScaleFactor(window->view.get());
-    const plat::Rect f = control->Frame();
+    const platform::Rect f = control->Frame();
     LWindow::MoveControl(window, id, int(f.x), int(f.y - points * s + 0.5), int(f.width), int(f.height));
 }
 
-bool Run(LLayoutWindow& dialog, plat::View* owner, int32_t width, int32_t height, const char* title,
+bool Run(LLayoutWindow& dialog, platform::View* owner, int32_t width, int32_t height, const char* title,
          LDialogBuildFunction build)
 {
     LDialogGenData record;
@@ -166,7 +166,7 @@ int32_t StoredFadeType(int32_t kind)
 
 void FadeTypeDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     FillCurves(v, kFadeTypeListId, 0);
     listShown = IsFadePromptOn(0) || IsFadePromptOn(3);
     if (!title_.empty() && nsWindow)
@@ -191,7 +191,7 @@ bool FadeTypeDlg::OnOK()
 
 void FadeLengthDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::SetText(this, 103, kind_ == 0 ? "Fade in length (ms):" : "Fade out length (ms):");
     LInputUpDown::SetRange(v, kFadeLengthInputId, 0, INT_MAX);
     LInputUpDown::SetStep(v, kFadeLengthInputId, 100);
@@ -209,7 +209,7 @@ bool FadeLengthDlg::OnOK()
 {
     if (!params_)
         return true;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     params_->lengthMs = LInputUpDown::GetValue(v, kFadeLengthInputId);
     params_->curve = LPullDownList::GetSelectedIndex(v, kFadeLengthCurveListId);
     if (trim_)
@@ -221,7 +221,7 @@ bool FadeLengthDlg::OnOK()
 
 void AutoTrimThresholdDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LInputUpDown::SetRange(v, kTrimThresholdInputId, kTrimThresholdMin, kTrimThresholdMax);
     LInputUpDown::SetStep(v, kTrimThresholdInputId, 1);
     const int32_t stored = ReadSettingInt("Settings", "AutoTrimThreshold", kTrimThresholdDefault);
@@ -258,7 +258,7 @@ FadePromptCloseUp ComputeFadePromptCloseUp(int32_t kind, bool curveShown, double
 
 void FadePromptDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool curveShown = IsFadePromptOn(kind);
     if (curveShown)
         FillCurves(v, kFadePromptCurveListId, StoredFadeType(kind));
@@ -285,7 +285,7 @@ void FadePromptDlg::Create()
         MoveUp(this, id, applied.buttonShift);
     if (nsWindow) {
         const double s = GetBackingScaleFactor(v);
-        const plat::Rect f = v->Frame();
+        const platform::Rect f = v->Frame();
         nsWindow->SetContentSize({f.width / s, f.height / s - applied.heightLoss});
     }
 }
@@ -305,7 +305,7 @@ bool FadePromptDlg::OnOK()
     return true;
 }
 
-bool RunFadePromptDialog(plat::View* owner, int32_t kind, int64_t endMs, int64_t* startMs,
+bool RunFadePromptDialog(platform::View* owner, int32_t kind, int64_t endMs, int64_t* startMs,
                          int64_t* durationMs)
 {
     FadePromptDlg dialog(kind, endMs);
@@ -318,25 +318,25 @@ bool RunFadePromptDialog(plat::View* owner, int32_t kind, int64_t endMs, int64_t
     return true;
 }
 
-bool RunFadeTypeDialog(plat::View* owner, int32_t kind, const char* title)
+bool RunFadeTypeDialog(platform::View* owner, int32_t kind, const char* title)
 {
     FadeTypeDlg dialog(kind, title);
     return Run(dialog, owner, 480, 97, title && title[0] ? title : "Fade Settings", LayoutFadeType);
 }
 
-bool RunFadeLengthDialog(plat::View* owner, int32_t kind, FadeParams* params)
+bool RunFadeLengthDialog(platform::View* owner, int32_t kind, FadeParams* params)
 {
     FadeLengthDlg dialog(kind, params, false);
     return Run(dialog, owner, 480, 129, "Fade Setting", LayoutFadeLengthOnly);
 }
 
-bool RunFadeLengthTrimDialog(plat::View* owner, int32_t kind, FadeParams* params)
+bool RunFadeLengthTrimDialog(platform::View* owner, int32_t kind, FadeParams* params)
 {
     FadeLengthDlg dialog(kind, params, true);
     return Run(dialog, owner, 480, 161, "Fade Setting", LayoutFadeLengthTrim);
 }
 
-bool RunAutoTrimThresholdDialog(plat::View* owner)
+bool RunAutoTrimThresholdDialog(platform::View* owner)
 {
     AutoTrimThresholdDlg dialog;
     return Run(dialog, owner, 368, 99, "Auto Trim Threshold", LayoutAutoTrim);

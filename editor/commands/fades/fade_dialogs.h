@@ -119,14 +119,14 @@ public:
 };
 
 // True on "Fade"; the typed duration and start in ms.
-bool RunFadePromptDialog(plat::View* owner, int32_t kind, int64_t endMs, int64_t* startMs,
+bool RunFadePromptDialog(platform::View* owner, int32_t kind, int64_t endMs, int64_t* startMs,
                          int64_t* durationMs);
 
 // "Fade Settings" (or title): the kind's curve.
-bool RunFadeTypeDialog(plat::View* owner, int32_t kind, const char* title);
+bool RunFadeTypeDialog(platform::View* owner, int32_t kind, const char* title);
 // "Fade Setting": kind 0 fade in, 1 fade out; length and curve in params.
-bool RunFadeLengthDialog(plat::View* owner, int32_t kind, FadeParams* params);
+bool RunFadeLengthDialog(platform::View* owner, int32_t kind, FadeParams* params);
 // The same with the end-trim length.
-bool RunFadeLengthTrimDialog(plat::View* owner, int32_t kind, FadeParams* params);
+bool RunFadeLengthTrimDialog(platform::View* owner, int32_t kind, FadeParams* params);
 // "Auto Trim Threshold": "Settings"/"AutoTrimThreshold".
-bool RunAutoTrimThresholdDialog(plat::View* owner);
+bool RunAutoTrimThresholdDialog(platform::View* owner);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -26,7 +26,7 @@ struct KRBatchStateData
     std::vector<std::string> files; // whole paths, in the order added
     std::vector<CommandDataItem> commands;
     uint32_t scriptVersion = 0;
-    plat::View* ownerView = nullptr; // parent of the engine's message boxes
+    platform::View* ownerView = nullptr; // parent of the engine's message boxes
     BatchFile loadedScript;
     std::string inputFolder;
     std::string outputFolder;

@@ -4,7 +4,7 @@
 #include "editor/commands/dialogs/select_time_dialog.h"
 #include "editor/filewindow/edit_document.h"
 
-bool EditSelectTimeCommandData(plat::View* editor, CommandDataItem* command, bool* changed,
+bool EditSelectTimeCommandData(platform::View* editor, CommandDataItem* command, bool* changed,
                                KREditState* state)
 {
     if (!command || !state)

@@ -5,7 +5,7 @@
 
 #include "editor/commands/lists/command_data_item.h"
 
-namespace plat {
+namespace platform {
 class View;
 }
 class KREditState;
@@ -13,7 +13,7 @@ class KREditState;
 // The "Select Specified Time" step: the stored range (the command's record,
 // else "StoredValues"/"SelectSpecifiedTimeStart"/"End") shown over state;
 // OK stores {start, end, cursor} in ms in the command and sets changed.
-bool EditSelectTimeCommandData(plat::View* editor, CommandDataItem* command, bool* changed,
+bool EditSelectTimeCommandData(platform::View* editor, CommandDataItem* command, bool* changed,
                                KREditState* state);
 
 // One second of silence (44,100 frames at 44.1 kHz) at the start of the

@@ -207,7 +207,7 @@ void AddRegion(KRBookmarkRegionHost& host, bool quiet, bool pastedClip)
     if (!quiet) {
         char text[260];
         snprintf(text, sizeof text, "%s", defaultName.c_str());
-        plat::View* owner = w->view.get();
+        platform::View* owner = w->view.get();
         if (!AskForText(text, "Enter Region Name", owner, nullptr, kBookmarkHelpTopic, "OK"))
             return;
         for (;;) {

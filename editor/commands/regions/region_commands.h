@@ -16,7 +16,7 @@
 class BookmarkDlg;
 class KREditorFrame;
 class KRFileWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -40,7 +40,7 @@ public:
     virtual void BeginWindowWalk() {}
     virtual void EndWindowWalk() {}
     // The view that owns message boxes and panels.
-    virtual plat::View* CommandView() = 0;
+    virtual platform::View* CommandView() = 0;
     // False (after the host's message) when no further file may open.
     virtual bool AllowAnotherFile() { return true; }
     virtual void CascadeWindows() {}
@@ -75,7 +75,7 @@ public:
     virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
     // Region export: the save settings dialog of a format (extension with its
     // dot) for a sound of that rate and channels, over owner.
-    virtual void ShowSaveFormatSettings(plat::View* owner, const char* extension, uint32_t rate,
+    virtual void ShowSaveFormatSettings(platform::View* owner, const char* extension, uint32_t rate,
                                         uint8_t channels)
     {
         (void)owner, (void)extension, (void)rate, (void)channels;

@@ -151,7 +151,7 @@ void ExportRegionsDialog::ShowHelp()
     OpenHelpTopic("bookmarks");
 }
 
-bool RunExportRegionsDialog(plat::View* owner, std::function<void(const char* extension)> formatSettings)
+bool RunExportRegionsDialog(platform::View* owner, std::function<void(const char* extension)> formatSettings)
 {
     ExportRegionsDialog dialog;
     dialog.formatSettings = std::move(formatSettings);
@@ -171,7 +171,7 @@ int ExportRegionsToFolder(KRBookmarkRegionHost& host, KRRegionListRows& rows, bo
         if (!any)
             return 0;
     }
-    plat::View* owner = rows.ListView();
+    platform::View* owner = rows.ListView();
     // The formats' settings are asked for a stereo 44100 Hz sound.
     auto settings = [&host, owner](const char* extension) {
         host.ShowSaveFormatSettings(owner, extension, 44100, 2);
@@ -251,7 +251,7 @@ public:
         if (list_.view)
             LListView::SelectAll(list_.view.get(), kRegionListId);
     }
-    plat::View* ListView() override { return list_.view.get(); }
+    platform::View* ListView() override { return list_.view.get(); }
 
 private:
     RegionDlg& list_;

@@ -16,7 +16,7 @@
 class KRBookmarkRegionHost;
 class RegionDlg;
 struct RegionNode;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -56,7 +56,7 @@ private:
 };
 
 // Runs the dialog modally over owner; true when it ended with "Export".
-bool RunExportRegionsDialog(plat::View* owner,
+bool RunExportRegionsDialog(platform::View* owner,
                             std::function<void(const char* extension)> formatSettings = {});
 
 // The region list window's rows as the export walks them.
@@ -70,7 +70,7 @@ public:
     virtual bool IsRowSelected(size_t row) = 0;
     virtual void SelectAllRows() = 0;
     // The list's view: the dialog and the questions belong to it.
-    virtual plat::View* ListView() = 0;
+    virtual platform::View* ListView() = 0;
 };
 
 // The export of the selected rows, or of every row when all is set; the

@@ -81,8 +81,8 @@ void RegionDlg::OnSize(int width, int height)
     // its scroller by itself.
     if (LCocoaListViewImpl* list = LListView::Find(view.get(), kRegionListId))
         if (LCustomCocoaScrollView* scroller = list->scrollView()) {
-            const plat::Size content = scroller->ContentSize();
-            const plat::Rect now = list->Frame();
+            const platform::Size content = scroller->ContentSize();
+            const platform::Rect now = list->Frame();
             if (now.width != content.width || now.height != content.height)
                 list->SetFrame({0, 0, content.width, content.height});
         }
@@ -349,7 +349,7 @@ void RegionDlg::OnCommand(int command, int extra)
         if (runMenu) {
             chosen = runMenu(entries);
         } else {
-            plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+            platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
             LMenu holder;
             holder.menu = menu.get();
             holder.window = this;

@@ -120,7 +120,7 @@ public:
     void ExportToFolder(bool all);
 
     // The main window's view: every event goes there.
-    plat::View* hostView = nullptr;
+    platform::View* hostView = nullptr;
     // The question before a delete: true for "Delete" (the default asks
     // through a message box).
     std::function<bool(const char* text, const char* title)> confirm;

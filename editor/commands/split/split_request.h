@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -55,7 +55,7 @@ struct KRSplitRequest
     KRSplitRange* ranges = nullptr; // run time; the runner owns the list
     int64_t partLength = 0;         // run time: frames per fixed-length part
     uint32_t fixedPartCount = 0;    // run time
-    plat::View* owner = nullptr;    // run time
+    platform::View* owner = nullptr;    // run time
 };
 
 // The stored request: 872 bytes, little-endian, as batch scripts have always

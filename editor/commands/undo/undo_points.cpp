@@ -59,7 +59,7 @@ bool IsUsableFileWindow(const KRFileWindow* window)
 {
     if (!window || window->closing || !window->Document())
         return false;
-    const plat::View* v = window->OuterView();
+    const platform::View* v = window->OuterView();
     return v && v->Superview();
 }
 

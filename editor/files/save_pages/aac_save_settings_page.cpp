@@ -116,7 +116,7 @@ void AacSaveSettingsPage::FillBitrates(int32_t profile)
 {
     if (profile < 0 || profile > 2)
         profile = 0;
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     char kept[260];
     SelectedText(this, kAacBitrateListId, kept);
     LPullDownList::DeleteAllItems(v, kAacBitrateListId);
@@ -131,7 +131,7 @@ void AacSaveSettingsPage::FillBitrates(int32_t profile)
 
 void AacSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     FillList(this, kAacProfileListId, kAacProfiles, 3);
@@ -178,7 +178,7 @@ void AacSaveSettingsPage::OnCommand(int command, int extraDetail)
 
 bool AacSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     AacSaveSettings a = *record;
@@ -200,7 +200,7 @@ bool AacSaveSettingsPage::Save()
 
 void AacSaveSettingsPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     LPullDownList::SetSelectedIndex(v, kAacProfileListId, 0);
     LPullDownList::SetSelectedIndex(v, kAacModeListId, 1);
     FillBitrates(0);

@@ -99,7 +99,7 @@ void AiffSaveSettingsPage::FillChannels(int32_t formatItem)
 
 void AiffSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     LPullDownList::SetSelectionChangeCommand(v, kAiffFormatListId, kAiffFormatChanged);
@@ -138,7 +138,7 @@ void AiffSaveSettingsPage::OnCommand(int command, int extraDetail)
         LSaveFormatPanel::OnCommand(command, extraDetail);
         return;
     }
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     const int32_t item = LPullDownList::GetSelectedIndex(v, kAiffFormatListId);
     FillSizes(item);
     LPullDownList::SetSelectedIndex(v, kAiffSizeListId, 0);
@@ -148,7 +148,7 @@ void AiffSaveSettingsPage::OnCommand(int command, int extraDetail)
 
 bool AiffSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     AiffSaveSettings s = *record;
@@ -173,7 +173,7 @@ bool AiffSaveSettingsPage::Save()
 
 void AiffSaveSettingsPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     FillSizes(0);
     LPullDownList::SetSelectedIndex(v, kAiffFormatListId, 0);
     LPullDownList::SelectItemWithText(v, kAiffSizeListId, "16 bits Integer");

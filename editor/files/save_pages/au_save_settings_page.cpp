@@ -55,7 +55,7 @@ LDialogBuildFunction AuSaveSettingsPage::BuildFunction() const
 
 void AuSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     FillList(this, kAuCodecListId, kAuCodecs, 6);
@@ -74,7 +74,7 @@ void AuSaveSettingsPage::Create()
 
 bool AuSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     AuSaveSettings s = *record;

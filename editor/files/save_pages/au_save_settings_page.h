@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -20,7 +20,7 @@ AuSaveSettings LoadAuSaveSettings();
 // The "AU Encoder Options" window around the record, with the caption on its
 // confirming button (null: "OK"); true when closed with it (the record and
 // the store then hold the choice).
-bool ShowAUEncoderDialog(AuSaveSettings* record, plat::View* parentView, const char* okCaption);
+bool ShowAUEncoderDialog(AuSaveSettings* record, platform::View* parentView, const char* okCaption);
 
 inline constexpr int32_t kAuCodecListId = 10001, kAuCodecLabelId = 10002;
 inline constexpr int32_t kAuRateComboId = 10003, kAuRateLabelId = 10004;

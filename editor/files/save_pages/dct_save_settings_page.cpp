@@ -62,7 +62,7 @@ LDialogBuildFunction DctSaveSettingsPage::BuildFunction() const
 
 void DctSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     LPullDownList::DeleteAllItems(v, kDctChannelListId);
@@ -86,7 +86,7 @@ void DctSaveSettingsPage::Create()
 
 bool DctSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     const int rateItem = LPullDownList::GetSelectedIndex(v, kDctRateListId);

@@ -51,7 +51,7 @@ LDialogBuildFunction FlacSaveSettingsPage::BuildFunction() const
 
 void FlacSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     FillList(this, kFlacCompressionListId, kFlacLevels, 5);
@@ -80,7 +80,7 @@ void FlacSaveSettingsPage::Create()
 
 bool FlacSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     FlacEncoderSettings s = *record;
@@ -115,7 +115,7 @@ bool FlacSaveSettingsPage::Save()
 
 void FlacSaveSettingsPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     LPullDownList::SetSelectedIndex(v, kFlacCompressionListId, 2);
     ShowSampleRate(this, kFlacRateComboId, true, 0);
     LPullDownList::SetSelectedIndex(v, kFlacChannelListId, 0);

@@ -93,7 +93,7 @@ LDialogBuildFunction M4aSaveSettingsPage::BuildFunction() const
 
 void M4aSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     Check(this, kM4aAacRadioId, record->codecType == 0);
@@ -144,7 +144,7 @@ bool M4aSaveSettingsPage::Save()
 
 void M4aSaveSettingsPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     Check(this, kM4aAacRadioId, true);
     Check(this, kM4aAlacRadioId, false);
     ShowSampleRate(this, kM4aRateComboId, true, 0);

@@ -49,7 +49,7 @@ LDialogBuildFunction OpusSaveSettingsPage::BuildFunction() const
 
 void OpusSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     LInputUpDown::SetRange(v, kOpusBitrateInputId, kOpusMinKbps, kOpusMaxKbps);
@@ -69,7 +69,7 @@ void OpusSaveSettingsPage::UpdateControls()
 
 bool OpusSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     uint32_t type = 0;

@@ -89,7 +89,7 @@ void QuickTimeSaveSettingsPage::ShowForCodec()
 
 void QuickTimeSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     FillList(this, kMovCodecListId, kMovCodecs, 3);
@@ -129,7 +129,7 @@ void QuickTimeSaveSettingsPage::OnCommand(int command, int extraDetail)
 
 bool QuickTimeSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     QuickTimeSaveSettings s = *record;
@@ -157,7 +157,7 @@ bool QuickTimeSaveSettingsPage::Save()
 
 void QuickTimeSaveSettingsPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     LPullDownList::SetSelectedIndex(v, kMovCodecListId, kMovAac);
     ShowSampleRate(this, kMovRateComboId, true, 0);
     LPullDownList::SelectItemWithText(v, kMovSizeListId, "24 bits Integer");

@@ -8,7 +8,7 @@
 
 namespace formatpage {
 
-plat::View* ViewOf(const LWindow* page)
+platform::View* ViewOf(const LWindow* page)
 {
     return page ? page->view.get() : nullptr;
 }
@@ -37,7 +37,7 @@ void ComboRow(LWindow* page, int32_t labelId, const char* label, int32_t comboId
 
 void FillList(LWindow* page, int32_t id, const char* const* items, int count)
 {
-    plat::View* v = ViewOf(page);
+    platform::View* v = ViewOf(page);
     LPullDownList::DeleteAllItems(v, id);
     for (int i = 0; i < count; ++i)
         LPullDownList::AddItem(v, id, items[i]);

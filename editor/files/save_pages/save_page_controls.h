@@ -10,7 +10,7 @@
 
 namespace formatpage {
 
-plat::View* ViewOf(const LWindow* page);
+platform::View* ViewOf(const LWindow* page);
 void ShowControl(LWindow* page, int32_t id, bool show);
 void Label(LWindow* page, int32_t id, const char* text, int x, int y, int width = 250);
 // A label at the left and its list at the right, on one row of the builder;

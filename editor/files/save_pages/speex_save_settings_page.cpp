@@ -26,7 +26,7 @@ const char* const kSpeexPresets[11] = {"0 (Lowest)", "1", "2", "3", "4", "5", "6
 
 void FillSpeexBitrates(LWindow* page, int32_t id)
 {
-    plat::View* v = ViewOf(page);
+    platform::View* v = ViewOf(page);
     LPullDownList::DeleteAllItems(v, id);
     for (int kbps = 32; kbps <= 240; kbps += 8)
         LPullDownList::AddItem(v, id, std::to_string(kbps).c_str());
@@ -68,7 +68,7 @@ LDialogBuildFunction SpeexSaveSettingsPage::BuildFunction() const
 
 void SpeexSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     FillList(this, kSpeexPresetListId, kSpeexPresets, 11);
@@ -98,7 +98,7 @@ void SpeexSaveSettingsPage::UpdateControls()
 
 bool SpeexSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     SpeexEncoderSettings s = *record;
@@ -125,7 +125,7 @@ bool SpeexSaveSettingsPage::Save()
 
 void SpeexSaveSettingsPage::RestoreDefaults()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     LPullDownList::SetSelectedIndex(v, kSpeexPresetListId, 8);
     for (int i = 1; i < 4; ++i)
         LPullDownList::SelectItemWithText(v, kSpeexLists[i], "192");

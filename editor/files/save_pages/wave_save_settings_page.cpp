@@ -96,14 +96,14 @@ LDialogBuildFunction WaveSaveSettingsPage::BuildFunction() const
 
 uint64_t WaveSaveSettingsPage::SelectedData(int32_t id) const
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     int item = LPullDownList::GetSelectedIndex(v, id);
     return item < 0 ? 0 : LPullDownList::GetItemData(v, id, item);
 }
 
 void WaveSaveSettingsPage::FillStandardLists()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     LPullDownList::DeleteAllItems(v, kWaveChannelListId);
     LPullDownList::DeleteAllItems(v, kWaveRateListId);
     LPullDownList::DeleteAllItems(v, kWaveSizeListId);
@@ -146,7 +146,7 @@ void WaveSaveSettingsPage::FillStandardLists()
 
 void WaveSaveSettingsPage::SelectAutoSize()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     const int item = LPullDownList::FindItemWithData(v, kWaveSizeListId, autoSize);
     LPullDownList::SetSelectedIndex(v, kWaveSizeListId, item < 0 ? 0 : item);
 }
@@ -155,7 +155,7 @@ void WaveSaveSettingsPage::ChangeEncoding(int32_t chosen)
 {
     if (chosen == encoding)
         return;
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (chosen == 1) {
         LPullDownList::DeleteAllItems(v, kWaveRateListId);
         LPullDownList::AddItemWithData(v, kWaveRateListId, "8000 Hz", 8000);
@@ -178,7 +178,7 @@ void WaveSaveSettingsPage::ApplyPreset(int32_t chosen, bool loading)
 {
     if (chosen == preset)
         return;
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (chosen == kWavePresetAuto) {
         LPullDownList::SetSelectedIndex(v, kWaveEncodingListId, 0);
         ChangeEncoding(0);
@@ -217,7 +217,7 @@ void WaveSaveSettingsPage::ApplyPreset(int32_t chosen, bool loading)
 
 void WaveSaveSettingsPage::DetectPreset()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     int32_t found = kWavePresetCustom;
     if (encoding == 0) {
         const int channelItem = LPullDownList::GetSelectedIndex(v, kWaveChannelListId);
@@ -239,7 +239,7 @@ void WaveSaveSettingsPage::DetectPreset()
 
 void WaveSaveSettingsPage::Create()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return;
     FillList(this, kWavePresetListId, kWavePresetNames, 5);
@@ -274,7 +274,7 @@ void WaveSaveSettingsPage::UpdateControls()
 
 void WaveSaveSettingsPage::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     switch (command) {
     case kWavePresetChanged:
         ApplyPreset(LPullDownList::GetSelectedIndex(v, kWavePresetListId), false);
@@ -295,7 +295,7 @@ void WaveSaveSettingsPage::OnCommand(int command, int extraDetail)
 
 bool WaveSaveSettingsPage::Save()
 {
-    plat::View* v = ViewOf(this);
+    platform::View* v = ViewOf(this);
     if (!v || !record)
         return false;
     const int32_t chosen = LPullDownList::GetSelectedIndex(v, kWavePresetListId);

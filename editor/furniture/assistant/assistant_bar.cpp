@@ -54,7 +54,7 @@ void Outline(LPaintContext& pc, LRGBColor c, int w, int h)
 void ApplyFont(LWindow* window, int32_t id, int bold, float factor)
 {
     auto* label = window && window->view
-                      ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
+                      ? dynamic_cast<platform::TextLabel*>(LControl::Find(window->view.get(), id))
                       : nullptr;
     if (!label)
         return;
@@ -64,13 +64,13 @@ void ApplyFont(LWindow* window, int32_t id, int bold, float factor)
         return;
     label->bold = font.font->Bold();
     label->pointSize = font.font->PointSize();
-    plat::ControlChanged(label);
+    platform::ControlChanged(label);
 }
 
 double LabelPointSize(LWindow* window, int32_t id)
 {
     auto* label = window && window->view
-                      ? dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id))
+                      ? dynamic_cast<platform::TextLabel*>(LControl::Find(window->view.get(), id))
                       : nullptr;
     return label && label->pointSize > 0 ? label->pointSize : platform::SystemFontSize();
 }
@@ -100,20 +100,20 @@ private:
 void AddBackground(LWindow* window, int32_t id, LPaintControl& control)
 {
     AddPaintControlHost(window, id);
-    plat::View* host = LControl::Find(window->view.get(), id);
+    platform::View* host = LControl::Find(window->view.get(), id);
     if (!host)
         return;
     if (auto* impl = dynamic_cast<LCocoaPaintControlImpl*>(host))
         impl->SetIgnoresMouseEvents(true);
     control.dimWhenDisabled = false;
     control.Attach(window, id);
-    plat::Ref<plat::View> keep(host);
-    window->view->AddSubview(keep.get(), plat::View::Place::Below);
+    platform::Ref<platform::View> keep(host);
+    window->view->AddSubview(keep.get(), platform::View::Place::Below);
 }
 
 void PlaceBackground(LWindow* window, int32_t id, LPaintControl& control, int width, int height)
 {
-    plat::View* host = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* host = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (!host)
         return;
     window->PlaceSubview(host, 0, 0, width, height);
@@ -255,7 +255,7 @@ void LAssistantBarItem::Create()
     LTextStatic::CreateAt(this, kTitleId, "", style, 8, 4, kWidth - 16, 18);
     LTextStatic::CreateAt(this, int32_t(stepId), "", LTextStaticStyle{}, 8, 24, kWidth - 16, kHeight - 28);
     // Regular, bold at 1.1 times and regular at 0.8 times the system size.
-    if (plat::View* title = view ? LControl::Find(view.get(), kTitleId) : nullptr) {
+    if (platform::View* title = view ? LControl::Find(view.get(), kTitleId) : nullptr) {
         LGuiFont::CreateVariant(&paint->regular, title, nullptr, 0, 0, 0, 0, 1.0f);
         LGuiFont::CreateVariant(&paint->bold, title, nullptr, 2, 0, 0, 0, 1.1f);
         LGuiFont::CreateVariant(&paint->small, title, nullptr, 0, 0, 0, 0, 0.8f);
@@ -319,9 +319,9 @@ void LAssistantBarItem::UpdateControls()
         return;
     const LAssistantStep* step = Step();
     const bool active = step && step->active;
-    if (plat::View* link = LControl::Find(view.get(), kLinkId))
+    if (platform::View* link = LControl::Find(view.get(), kLinkId))
         LControl::ShowView(link, active && (step->HasLink() || (step->HasTip() && step->TipEnabled())));
-    if (plat::View* action = LControl::Find(view.get(), kActionId))
+    if (platform::View* action = LControl::Find(view.get(), kActionId))
         LControl::ShowView(action, active && step->HasButton());
 }
 
@@ -469,7 +469,7 @@ void LAssistantBar::Create()
     LTextStaticStyle style;
     LTextStatic::CreateAt(this, kHeadingId, heading.c_str(), style, 10, 8, kWidth - 44, 36);
     // Bold at 1.2 times and regular at the system size.
-    if (plat::View* title = view ? LControl::Find(view.get(), kHeadingId) : nullptr) {
+    if (platform::View* title = view ? LControl::Find(view.get(), kHeadingId) : nullptr) {
         LGuiFont::CreateVariant(&paint->bold, title, nullptr, 2, 0, 0, 0, 1.2f);
         LGuiFont::CreateVariant(&paint->regular, title, nullptr, 0, 0, 0, 0, 1.0f);
         ApplyFont(this, kHeadingId, 2, 1.2f);
@@ -492,14 +492,14 @@ void LAssistantBar::OnDestroy()
     LEmbeddedWindow::OnDestroy();
 }
 
-plat::View* LAssistantBar::MessageTarget() const
+platform::View* LAssistantBar::MessageTarget() const
 {
     if (messageTarget)
         return messageTarget;
     if (parent)
         return parent->view.get();
     // Placed without a window manager of the owner's: the view it sits in.
-    plat::View* outer = OuterView();
+    platform::View* outer = OuterView();
     return outer ? outer->Superview() : nullptr;
 }
 

@@ -204,7 +204,7 @@ public:
     // "Restart" is enabled unless the last step is active.
     void UpdateRestart();
     // Where the bar's messages go: the owner window's view (tests set it).
-    plat::View* MessageTarget() const;
+    platform::View* MessageTarget() const;
 
     // Destroys each step panel's window and queues the panel for deletion.
     void ClearPanels();
@@ -238,7 +238,7 @@ public:
     void ClearOnceFlags();
 
     bool guideRunning = false;
-    plat::View* messageTarget = nullptr; // null: the parent's view
+    platform::View* messageTarget = nullptr; // null: the parent's view
     bool handlerRegistered = false;
 
     // The colours each new item takes, and the bar's own.

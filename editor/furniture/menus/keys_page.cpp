@@ -56,14 +56,14 @@ std::string NameOf(int32_t command, const KeysPageServices& services)
     return services.commandName ? services.commandName(command) : std::string();
 }
 
-bool CaptureKey(plat::View* owner, const KeysPageServices& services, LKey* key)
+bool CaptureKey(platform::View* owner, const KeysPageServices& services, LKey* key)
 {
     if (services.captureKey)
         return services.captureKey(owner, key);
     return CaptureKeyCombination(owner, key);
 }
 
-void ShowMessage(plat::View* owner, const char* text, const char* title)
+void ShowMessage(platform::View* owner, const char* text, const char* title)
 {
     LMessageBox box(owner, text, title);
     box.Show();
@@ -203,7 +203,7 @@ void KRKeysOptionsPage::FillList()
 {
     if (!view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LListView::DeleteAllRows(v, kKeysListId);
     for (const KeysPageRow& row : BuildKeysPageRows(macros, builtins, builtinCount, withBuiltins, services)) {
         if (row.size() == 4)
@@ -231,7 +231,7 @@ void KRKeysOptionsPage::UpdateControls()
 {
     if (!view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     int n = LListView::GetSelectedCount(v, kKeysListId);
     if (MacroIndexOfRow(LListView::GetFirstSelectedRow(v, kKeysListId)) < 0)
         n = 0;
@@ -408,7 +408,7 @@ void KRMacroKeysDialog::BuildControls(LWindow* w, int x, int y, bool buttons)
     }
 }
 
-bool KRMacroKeysDialog::Run(plat::View* ownerView)
+bool KRMacroKeysDialog::Run(platform::View* ownerView)
 {
     return RunDialog(ownerView, Record());
 }

@@ -49,9 +49,9 @@ struct KeysPageServices
     // The command table's category number of an id; -1 when not in the table.
     std::function<int(int32_t command)> commandCategory;
     // Fills the key; false when cancelled or no key.
-    std::function<bool(plat::View* owner, LKey* key)> captureKey;
+    std::function<bool(platform::View* owner, LKey* key)> captureKey;
     // "Add Commands": appends the chosen ids; true on OK.
-    std::function<bool(plat::View* owner, std::vector<int32_t>* commands)> pickCommands;
+    std::function<bool(platform::View* owner, std::vector<int32_t>* commands)> pickCommands;
     // Where "keys.dat" is written.
     std::string keysFilePath;
 };
@@ -127,7 +127,7 @@ public:
 
     static LDialogGenData Record();
     static void BuildControls(LWindow* window, int x, int y, bool buttons);
-    bool Run(plat::View* ownerView);
+    bool Run(platform::View* ownerView);
 
     void FillCommands();
     void ChangeKey();

@@ -133,7 +133,7 @@ void KRAppearanceOptionsPage::BuildControls(int x, int y)
 
 void KRAppearanceOptionsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     beatMarksPending = false;
@@ -147,7 +147,7 @@ void KRAppearanceOptionsPage::Create()
 
 void KRAppearanceOptionsPage::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // The two arrangements exclude each other; rearranging wins.
@@ -175,7 +175,7 @@ void KRAppearanceOptionsPage::OnCommand(int command, int extraDetail)
 
 bool KRAppearanceOptionsPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     auto write = [v](int32_t id) {
@@ -184,7 +184,7 @@ bool KRAppearanceOptionsPage::OnOK()
                            LButton::GetState(v, id) == 1 ? "1" : "0");
     };
     write(kAppearanceStartScreenId);
-    if (plat::View* ownerView = GetOwnerView(v))
+    if (platform::View* ownerView = GetOwnerView(v))
         SendInterWinMessage(ownerView, kStartScreenSettingMessage, 0, 0);
     for (int32_t id : {34600, 34601, 34602, 34603, 34604, 34605, 34606})
         write(id);
@@ -221,7 +221,7 @@ bool ZoomToMouseStored()
 
 void KRMouseOptionsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool mouse = ZoomToMouseStored();
@@ -231,7 +231,7 @@ void KRMouseOptionsPage::Create()
 
 bool KRMouseOptionsPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     const bool mouse = LButton::GetState(v, kMouseLocationId) == 1;

@@ -137,7 +137,7 @@ void KRAudioOptionsPage::BuildControls(int x, int y)
 
 void KRAudioOptionsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // 1.
@@ -200,7 +200,7 @@ void KRAudioOptionsPage::Create()
 
 void KRAudioOptionsPage::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool own = LButton::GetState(v, kAudioOwnFolderId) == 1;
@@ -241,7 +241,7 @@ void KRAudioOptionsPage::OnCommand(int command, int extraDetail)
 
 bool KRAudioOptionsPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     // 1.

@@ -233,7 +233,7 @@ void KRGeneralOptionsPage::FollowNativeRowHeights()
 
 void KRGeneralOptionsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // 1.
@@ -332,7 +332,7 @@ void KRGeneralOptionsPage::OnCommand(int command, int extraDetail)
 
 bool KRGeneralOptionsPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     // 1.

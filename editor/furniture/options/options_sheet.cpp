@@ -71,7 +71,7 @@ void KROptionsSheet::AddOptionsPage(KROptionsPage* page)
     AddPage(page, record, info.title);
 }
 
-bool KROptionsSheet::RunOptions(plat::View* ownerView, int start)
+bool KROptionsSheet::RunOptions(platform::View* ownerView, int start)
 {
     startPage = start;
     SetOptionsStartPage(start);

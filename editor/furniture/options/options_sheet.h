@@ -72,7 +72,7 @@ public:
     void AddOptionsPage(KROptionsPage* page);
     // Runs "Klangor Settings" over the owner view's window on the tab of the
     // start page (the first tab when that page has none). True on OK.
-    bool RunOptions(plat::View* ownerView, int startPage);
+    bool RunOptions(platform::View* ownerView, int startPage);
 
     // Every page in tab order, not only the ones shown.
     bool OnOK() override;

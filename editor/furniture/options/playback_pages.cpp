@@ -65,7 +65,7 @@ std::string ReadLong(const std::string& section, const char* key)
     return value.IsEmpty() ? std::string() : std::string(value.Data(), value.Length());
 }
 
-std::string RowPath(plat::View* v, int32_t row)
+std::string RowPath(platform::View* v, int32_t row)
 {
     LStringLongTemplate<char> text;
     LListView::GetItemLongText(v, kVstListId, row, 1, &text);
@@ -131,7 +131,7 @@ void KRVstPathsPage::BuildControls(int x, int y)
 
 void KRVstPathsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     listChanged = false;
@@ -164,7 +164,7 @@ void KRVstPathsPage::UpdateControls()
 
 bool KRVstPathsPage::AddFolder(const std::string& folder)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || folder.empty())
         return false;
     const int32_t rows = LListView::GetRowCount(v, kVstListId);
@@ -184,7 +184,7 @@ bool KRVstPathsPage::AddFolder(const std::string& folder)
 
 void KRVstPathsPage::DeleteSelectedRows()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     while (LListView::GetSelectedCount(v, kVstListId) > 0) {
@@ -226,7 +226,7 @@ void KRVstPathsPage::OnCommand(int command, int extraDetail)
 
 bool KRVstPathsPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     const int32_t rows = LListView::GetRowCount(v, kVstListId);

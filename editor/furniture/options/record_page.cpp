@@ -64,7 +64,7 @@ void WriteFlag(const char* section, const char* key, bool on)
     WriteSettingString(kSettingsCurrentUser, section, key, on ? "1" : "0");
 }
 
-bool IsChecked(plat::View* v, int32_t id)
+bool IsChecked(platform::View* v, int32_t id)
 {
     return LButton::GetState(v, id) == 1;
 }
@@ -178,7 +178,7 @@ void KRRecordOptionsPage::Create()
 {
     if (!view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     KRRecordDeviceChoice stored;
     ReadRecordDeviceSetting(&stored);
@@ -223,7 +223,7 @@ void KRRecordOptionsPage::Create()
 
 void KRRecordOptionsPage::ApplyDefaultInputChoice()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int count = LPullDownList::GetItemCount(v, kRecInputListId);
     std::vector<std::string> texts;
     std::vector<const char*> items;
@@ -270,7 +270,7 @@ LSoundRecordDevice KRRecordOptionsPage::ChosenDevice() const
     LSoundRecordDevice device;
     if (!view)
         return device;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     device.deviceIndex = LPullDownList::GetSelectedIndex(v, kRecDeviceListId);
     const int channel = std::max(0, LPullDownList::GetSelectedIndex(v, kRecInputListId));
     const int count = device.deviceIndex >= 0 ? GetRecordDeviceChannelCount(device.deviceIndex) : 0;
@@ -351,9 +351,9 @@ void KRRecordOptionsPage::OnRecordFailed(int32_t, int64_t)
 
 int32_t KRRecordOptionsPage::WarningControl() const
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (int32_t id : {kRecVolumeLinkId, kRecVolumeId})
-        if (plat::View* control = LControl::Find(v, id); control && !control->IsHidden())
+        if (platform::View* control = LControl::Find(v, id); control && !control->IsHidden())
             return id;
     return kRecMeterId;
 }
@@ -395,7 +395,7 @@ void KRRecordOptionsPage::UpdateControls()
 {
     if (!view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // The record volume belongs to the sound server's mixer here: the link
     // to its settings takes the volume's place.
     LControl::ShowView(LControl::Find(v, kRecVolumeLabelId), volumeSettable);
@@ -408,7 +408,7 @@ void KRRecordOptionsPage::UpdateControls()
 
 void KRRecordOptionsPage::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kRecDeviceChanged:
         FillInputs();
@@ -451,7 +451,7 @@ bool KRRecordOptionsPage::OnOK()
 {
     if (!view)
         return false;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1. A machine without any input device has nothing to choose: the
     // other settings are still kept (every page is asked on OK).
     const bool anyDevice = LPullDownList::GetItemCount(v, kRecDeviceListId) > 0;
@@ -562,7 +562,7 @@ void KRPunchAndRollDialog::BuildControls(LWindow* w, int x, int y, bool buttons)
 
 void KRPunchAndRollDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const int32_t mode = ReadSettingInt("PunchAndRoll", "RecordMode", 0);
@@ -578,7 +578,7 @@ void KRPunchAndRollDialog::Create()
 
 bool KRPunchAndRollDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     const int32_t mode = IsChecked(v, kPunchAutoId)       ? 0
@@ -599,7 +599,7 @@ void KRPunchAndRollDialog::ShowHelp()
     OpenHelpTopic("recording");
 }
 
-bool RunPunchAndRollDialog(plat::View* ownerView)
+bool RunPunchAndRollDialog(platform::View* ownerView)
 {
     LDialogGenData record;
     SetDialogGenData(&record, 560, 249, "Punch and Roll Settings", true, KRPunchAndRollDialog::BuildControls);
@@ -645,7 +645,7 @@ void KRListenWhileRecordingDialog::BuildControls(LWindow* w, int x, int y, bool 
 
 void KRListenWhileRecordingDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LTextStatic::SetText(this, kListenStepsId, ListenWhileRecordingSteps());
@@ -661,7 +661,7 @@ bool KRListenWhileRecordingDialog::OnOK()
     return true;
 }
 
-void RunListenWhileRecordingDialog(plat::View* ownerView)
+void RunListenWhileRecordingDialog(platform::View* ownerView)
 {
     LDialogGenData record;
     SetDialogGenData(&record, 560, 245, "Listen while Recording", true,

@@ -135,9 +135,9 @@ private:
 
 // "Punch and Roll Settings": the record time mode and the seconds played
 // before and after; true on OK.
-bool RunPunchAndRollDialog(plat::View* ownerView);
+bool RunPunchAndRollDialog(platform::View* ownerView);
 // "Listen while Recording": how to hear the input while recording.
-void RunListenWhileRecordingDialog(plat::View* ownerView);
+void RunListenWhileRecordingDialog(platform::View* ownerView);
 // The steps shown in the listening help, one a line, each ending in '\n'.
 const char* ListenWhileRecordingSteps();
 

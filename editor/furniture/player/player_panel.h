@@ -45,7 +45,7 @@ public:
     // Adds the host paint control to the owner and binds the panel to it.
     void Create(LWindow* owner, int32_t id);
     // The host's native view (null before Create).
-    plat::View* HostView() const { return adapter.view.get(); }
+    platform::View* HostView() const { return adapter.view.get(); }
     // Takes the host view's size and lays the buttons out again.
     void UpdateFromHost();
 

@@ -19,7 +19,7 @@ namespace {
 uint32_t PointingHand(LView* view)
 {
     if (LView::GetHostPaintControl(view))
-        plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+        platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     return kHandled;
 }
 

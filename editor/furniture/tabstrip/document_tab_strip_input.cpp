@@ -78,7 +78,7 @@ void DocumentTabStrip::ClearToolTip()
 {
     if (!owner || controlId == 0 || !owner->view)
         return;
-    if (plat::View* control = LControl::Find(owner->view.get(), int(controlId)))
+    if (platform::View* control = LControl::Find(owner->view.get(), int(controlId)))
         control->SetToolTip("");
 }
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 class LGuiImageStates;
-namespace plat {
+namespace platform {
 class Menu;
 }
 
@@ -234,7 +234,7 @@ public:
     void OnRButtonDown(int x, int y) override;
     void OnCaptureCancelled();
     // The overflow menu of the current tab: the buttons that did not fit.
-    void BuildOverflowMenu(plat::Menu* menu);
+    void BuildOverflowMenu(platform::Menu* menu);
     static void DropDownTimerFired(LTabbedToolBarModel* bar);
     // The button whose press posted a menu command, in the bar's pixels: the
     // window that answers the command pops its menu under it. Taken once;

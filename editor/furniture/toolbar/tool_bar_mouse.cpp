@@ -229,7 +229,7 @@ void LTabbedToolBarModel::OnMouseMove(int x, int y)
         SetBarToolTip("");
 }
 
-void LTabbedToolBarModel::BuildOverflowMenu(plat::Menu* menu)
+void LTabbedToolBarModel::BuildOverflowMenu(platform::Menu* menu)
 {
     if (!menu || currentTab < 0 || currentTab >= TabCount())
         return;
@@ -252,7 +252,7 @@ void LTabbedToolBarModel::BuildOverflowMenu(plat::Menu* menu)
         char title[300];
         snprintf(title, sizeof title, split ? "%s..." : "%s", b.label);
         const int32_t command = split && !dropDown ? int32_t(b.menuCommand) : b.command;
-        plat::MenuItem* item = b.shortcut.code
+        platform::MenuItem* item = b.shortcut.code
                                    ? LMenu::AddCommandWithShortcut(&holder, command, title, b.shortcut)
                                    : LMenu::AddCommand(&holder, command, title);
         if (item) {
@@ -310,7 +310,7 @@ void LTabbedToolBarModel::OnLButtonDown(int x, int y)
             b.menuShowing = true;
             InvalidateButton(b);
             if (b.overflow) {
-                plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+                platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
                 BuildOverflowMenu(menu.get());
                 if (menu->ItemCount() > 0 && NowMs() - gOverflowClosedAt > 2 && window) {
                     LMenu holder;
@@ -538,7 +538,7 @@ void LTabbedToolBarModel::OnRButtonDown(int x, int y)
         y >= shareTop && y < shareTop + helpIconSize && x > shareRight + 1 - shareWidth && x < shareRight;
     if (!inStrip)
         return;
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("Share Options");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("Share Options");
     for (const LToolBarMenuRow& row : shareMenu) {
         if (row.command == -1)
             continue; // the title
@@ -546,7 +546,7 @@ void LTabbedToolBarModel::OnRButtonDown(int x, int y)
             LCocoaMenuImpl::AddSeparator(menu.get());
             continue;
         }
-        if (plat::MenuItem* item = LCocoaMenuImpl::AddItem(menu.get(), row.command, row.text.c_str()))
+        if (platform::MenuItem* item = LCocoaMenuImpl::AddItem(menu.get(), row.command, row.text.c_str()))
             item->SetEnabled(row.enabled);
     }
     SetBarToolTip("");

@@ -7,11 +7,11 @@
 
 void EnableEffectControl(LWindow* w, int32_t id, bool on)
 {
-    plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
+    platform::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
     if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(v)) {
         host->SetEnabled(on);
         host->SetNeedsDisplay();
-    } else if (dynamic_cast<plat::TextLabel*>(v)) {
+    } else if (dynamic_cast<platform::TextLabel*>(v)) {
         LControl::EnableView(v, on);
     } else {
         LControl::Enable(w, id, on);

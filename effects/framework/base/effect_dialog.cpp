@@ -96,7 +96,7 @@ void KREffectDialog::Create()
     if (!previewShown)
         for (int32_t id : {kEffectPlayButtonId, kEffectPreviewViewId, kEffectBypassButtonId,
                            kEffectReloadButtonId, kEffectBottomSeparatorId})
-            if (plat::View* v = LControl::Find(view.get(), id))
+            if (platform::View* v = LControl::Find(view.get(), id))
                 LControl::ShowView(v, false);
     // 9.
     LControl::SetToolTip(this, kEffectPlayButtonId, "Play/Stop preview", nullptr, 0);

@@ -36,7 +36,7 @@ int HexDigit(char c)
     return 0;
 }
 
-plat::View* ViewOf(LWindow* w)
+platform::View* ViewOf(LWindow* w)
 {
     return w ? w->view.get() : nullptr;
 }
@@ -128,7 +128,7 @@ void KREffectPresetList::AddUserPresets()
     if (count <= 0)
         return;
     int32_t combo = GetPresetComboId();
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     if (!view || combo <= 0)
         return;
     if (LPullDownList::GetItemCount(view, combo) >= 1)
@@ -146,7 +146,7 @@ void KREffectPresetList::AddUserPresets()
 void KREffectPresetList::UpdateSeparators()
 {
     int32_t combo = GetPresetComboId();
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     if (combo == 0 || !view)
         return;
     LPullDownList::ClearSeparators(view, combo);
@@ -158,7 +158,7 @@ void KREffectPresetList::UpdateSeparators()
 void KREffectPresetList::OnComboChanged()
 {
     int32_t combo = GetPresetComboId();
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     if (combo == 0 || !view)
         return;
     int s = LPullDownList::GetSelectedIndex(view, combo);
@@ -178,7 +178,7 @@ void KREffectPresetList::OnComboChanged()
 void KREffectPresetList::ApplySelectedPreset()
 {
     int32_t combo = GetPresetComboId();
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     if (combo == 0 || !view)
         return;
     selectedPreset = LPullDownList::GetSelectedIndex(view, combo);
@@ -197,7 +197,7 @@ void KREffectPresetList::SavePreset()
 {
     if (!presetOwner)
         return;
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     int32_t combo = GetPresetComboId();
     currentName[0] = '\0';
     NonEmptyPromptDialog prompt(currentName, kPresetNameTitle, kPresetNameLabel, promptHelpTopic,
@@ -256,7 +256,7 @@ void KREffectPresetList::DeletePreset()
 {
     if (!presetOwner)
         return;
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     int32_t combo = GetPresetComboId();
     SelectRemembered();
     int k = LPullDownList::GetSelectedIndex(view, combo);
@@ -326,7 +326,7 @@ void KREffectPresetList::ShowFlatEntry()
     int32_t combo = GetPresetComboId();
     if (flatEntryShown || !HasFlatEntry() || FlatEntryShown() || !presetOwner || combo <= 0)
         return;
-    plat::View* view = ViewOf(presetOwner);
+    platform::View* view = ViewOf(presetOwner);
     int s = LPullDownList::GetSelectedIndex(view, combo);
     LPullDownList::InsertItem(view, combo, kPresetFlatEntry, 0);
     LPullDownList::DeleteItem(view, combo, 1);

@@ -68,7 +68,7 @@ void ChannelGainsPanel::Create()
 {
     const int count = settings ? settings->perChannel.channelCount : 0;
     rows_ = count;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (int i = 0; i < count; ++i) {
         const std::string label = AmplifyChannelLabel(i, count);
         LTextStatic::CreateStyled(this, kAmplifyChannelLabelFirst + i, label.c_str(), LTextStaticStyle{});
@@ -162,7 +162,7 @@ void AmplifyDialog::ShowPercentAsDb()
 
 void AmplifyDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kAmplifyPercentLabelId, "Gain (%):", LTextStaticStyle{});
     percentWindow.CreateAtPlaceholder(this, kAmplifyPercentId);
     LTextStatic::CreateStyled(this, kAmplifyDbLabelId, "Gain (dB):", LTextStaticStyle{});
@@ -238,7 +238,7 @@ void AmplifyDialog::UpdateControls()
 
 void AmplifyDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (command >= kAmplifyChannelEditFirst && command <= kAmplifyChannelEditLast) {
         LdB<signed char> level;
         LDBEdit::GetValue(&level, channelPanel.view.get(), command);

@@ -160,7 +160,7 @@ bool AnonymousVoiceDialog::CheckSpeedLimit()
 
 void AnonymousVoiceDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     LTextStatic::CreateStyled(this, kAnonymousPitchLabelId, "Pitch Change (%):", plain);
     pitchWindow.CreateAtPlaceholder(this, kAnonymousPitchId);
@@ -212,7 +212,7 @@ void AnonymousVoiceDialog::LayoutControls()
 
 void AnonymousVoiceDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int row = LPullDownList::GetSelectedIndex(v, kAnonymousPresetComboId);
     const int items = LPullDownList::GetItemCount(v, kAnonymousPresetComboId);
     KREffectDialog::OnCommand(command, extra);

@@ -99,7 +99,7 @@ void AutoGainControlDialog::ShowHelp()
 
 void AutoGainControlDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (const DbControl& c : kDbControls) {
         const LdB<signed char> min(c.min), max(c.max);
         LDBEdit::SetRange(v, c.id, &min, &max, nullptr);
@@ -128,7 +128,7 @@ void AutoGainControlDialog::BuildControls()
 
 void AutoGainControlDialog::ShowSettings()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LDBEdit::SetValue(v, kAgcMaxGainId, &settings->agcMax);
@@ -149,7 +149,7 @@ void AutoGainControlDialog::ShowSettings()
 
 void AutoGainControlDialog::ReadControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     if (maxGainTouched)

@@ -100,7 +100,7 @@ AutoNormalizeSettingsPanel::~AutoNormalizeSettingsPanel()
 
 void AutoNormalizeSettingsPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LButton::SetState(v, kAutoNormalizeEnableId, enabled ? 1 : 0);
@@ -226,7 +226,7 @@ void AutoNormalizeOptionsPage::ShowHelp()
     OpenHelpTopic("normalize");
 }
 
-bool RunAutoNormalizeSettingsDialog(plat::View* ownerView)
+bool RunAutoNormalizeSettingsDialog(platform::View* ownerView)
 {
     AutoNormalizeOptionsPage page;
     return page.RunDialog(ownerView, AutoNormalizeDialogRecord());

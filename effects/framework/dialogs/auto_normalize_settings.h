@@ -76,4 +76,4 @@ public:
 };
 
 // Runs the page as the stand-alone dialog; true when it ended with OK.
-bool RunAutoNormalizeSettingsDialog(plat::View* ownerView);
+bool RunAutoNormalizeSettingsDialog(platform::View* ownerView);

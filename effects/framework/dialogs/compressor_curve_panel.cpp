@@ -37,7 +37,7 @@ void CompressorCurvePanel::SetEffect(GraphicCompressorProcess* e)
 
 void CompressorCurvePanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!effect || !v)
         return;
     if (!registered_) {
@@ -72,8 +72,8 @@ void CompressorCurvePanel::OnDestroy()
 
 void CompressorCurvePanel::PostChanged()
 {
-    plat::View* outer = OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
+    platform::View* outer = OuterView();
+    for (platform::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
         if (LWindow* owner = GetBoundWindow(v); owner && owner != this) {
             if (owner->view)
                 PostCommandToViewWindow(owner->view.get(), kEffectObjectChangedMessage, 0, 0);

@@ -56,7 +56,7 @@ void BuildConvertChannelsControls(LWindow* window, int x, int y, bool buttons)
 
 void KRConvertChannelsDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     for (const Item& item : kItems)
@@ -68,7 +68,7 @@ void KRConvertChannelsDlg::Create()
 
 bool KRConvertChannelsDlg::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !channels_)
         return true;
     char text[260] = {};
@@ -84,7 +84,7 @@ void KRConvertChannelsDlg::ShowHelp()
     OpenHelpTopic("convert");
 }
 
-bool RunConvertChannelsDialog(plat::View* ownerView, uint8_t* channels)
+bool RunConvertChannelsDialog(platform::View* ownerView, uint8_t* channels)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kConvertChannelsWidth, kConvertChannelsHeight, "Convert Channels", true,

@@ -34,4 +34,4 @@ private:
 };
 
 // Runs the dialog over the owner; true with the chosen count in *channels.
-bool RunConvertChannelsDialog(plat::View* ownerView, uint8_t* channels);
+bool RunConvertChannelsDialog(platform::View* ownerView, uint8_t* channels);

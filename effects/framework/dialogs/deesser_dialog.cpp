@@ -110,7 +110,7 @@ DeesserDialog::~DeesserDialog()
 
 void DeesserDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const DeesserSettings s = ReadDeesserSettings();
@@ -133,7 +133,7 @@ void DeesserDialog::OnDestroy()
 
 void DeesserDialog::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool manual = LButton::GetState(v, kDeesserAutoId) != 1;
@@ -146,7 +146,7 @@ void DeesserDialog::UpdateControls()
 
 bool DeesserDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return false;
     // The sliders are stored also while automatic detection greys them.
@@ -178,7 +178,7 @@ void DeesserDialog::ShowHelp()
     OpenHelpTopic("deesser");
 }
 
-bool RunDeesserDialog(plat::View* ownerView)
+bool RunDeesserDialog(platform::View* ownerView)
 {
     DeesserDialog dialog;
     return dialog.RunDialog(ownerView, DeesserDialogRecord());

@@ -69,4 +69,4 @@ public:
 };
 
 // "De-esser", 576 x 189; true on OK (the settings are then stored).
-bool RunDeesserDialog(plat::View* ownerView);
+bool RunDeesserDialog(platform::View* ownerView);

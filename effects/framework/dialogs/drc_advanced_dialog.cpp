@@ -133,7 +133,7 @@ void DRCAdvancedDialog::ShowHelp()
 
 void DRCAdvancedDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // 1. Response.
@@ -243,7 +243,7 @@ void DRCAdvancedDialog::Create()
 
 bool DRCAdvancedDialog::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return true;
     WriteSettingString(kSettingsCurrentUser, kDRCSettingsSection, "PeakNotRMSResponse",

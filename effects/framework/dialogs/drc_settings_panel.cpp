@@ -97,8 +97,8 @@ void DRCSettingsPanel::SetThreshold(int32_t id, int32_t db)
 
 void DRCSettingsPanel::SendToHost(int32_t message)
 {
-    plat::View* outer = OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
+    platform::View* outer = OuterView();
+    for (platform::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
         if (LWindow* owner = GetBoundWindow(v); owner && owner != this) {
             if (owner->view)
                 SendInterWinMessage(owner->view.get(), message, 0, 0);
@@ -108,7 +108,7 @@ void DRCSettingsPanel::SendToHost(int32_t message)
 
 void DRCSettingsPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const double C = charWidthPixels, L = charHeightPixels;
@@ -300,7 +300,7 @@ void DRCSettingsPanel::SetDisplayMode(uint32_t mode)
 {
     displayMode = mode;
     WriteSettingInt(kDRCSettingsSection, "DRCDisplay", int32_t(mode));
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (v && mode <= 1 && LTabView::GetCurrentTab(v, kDRCTabViewId) != int(mode))
         LTabView::SelectTab(v, kDRCTabViewId, int(mode));
     if (graphCell_ && simpleTable_ && mode <= 1) {
@@ -319,7 +319,7 @@ void DRCSettingsPanel::SetDisplayMode(uint32_t mode)
 
 void DRCSettingsPanel::ApplySimpleSettings()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // 1. The compressor never above the limiter, the gate never above the compressor.
@@ -352,7 +352,7 @@ void DRCSettingsPanel::ApplySimpleSettings()
 
 void DRCSettingsPanel::ApplyPreset(int row)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || row < 0 || row >= kDRCPresetRows)
         return;
     const DRCFactoryPreset& p = DRCFactoryPresets()[row];
@@ -375,7 +375,7 @@ void DRCSettingsPanel::ApplyPreset(int row)
 
 void DRCSettingsPanel::SetDefaults()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     SetThreshold(kDRCLimiterThresholdId, 0);
@@ -418,7 +418,7 @@ void DRCSettingsPanel::OpenAdvanced()
         pending.pending = false;
     }
     LWindow* host = HostWindow();
-    plat::View* over = host && host->view ? host->view.get() : view.get();
+    platform::View* over = host && host->view ? host->view.get() : view.get();
     if (dialog.RunDialog(over, DRCAdvancedDialogRecord()))
         SendToHost(kDRCSettingsChangedMessage);
 }

@@ -77,7 +77,7 @@ void EchoDialog::SetGain(int32_t percent)
 
 void EchoDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     timeWindow.CreateAtPlaceholder(this, kEchoTimeId);
     LTextStatic::CreateStyled(this, kEchoTimeLabelId, "Echo Time (ms):", plain);
@@ -124,7 +124,7 @@ void EchoDialog::LayoutControls()
 
 void EchoDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int chosen = LPullDownList::GetSelectedIndex(v, kEchoPresetComboId);
     const int items = LPullDownList::GetItemCount(v, kEchoPresetComboId);
     KREffectDialog::OnCommand(command, extra);

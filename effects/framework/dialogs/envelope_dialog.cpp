@@ -78,7 +78,7 @@ void EnvelopeDialog::SetCurve(std::initializer_list<KRCurvePoint> curve)
 
 void EnvelopeDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     AddPaintControlHost(this, kEnvelopeEditorId);
     editor.Create(this, kEnvelopeEditorId);
@@ -104,7 +104,7 @@ void EnvelopeDialog::BuildControls()
     const double scale = GetBackingScaleFactor(v);
     int32_t fw = 0, fh = 0;
     if (nsWindow) {
-        const plat::Rect frame = nsWindow->Frame();
+        const platform::Rect frame = nsWindow->Frame();
         fw = RoundAddHalfTruncate(frame.width * scale);
         fh = RoundAddHalfTruncate(frame.height * scale);
     }

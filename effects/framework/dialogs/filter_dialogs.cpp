@@ -123,7 +123,7 @@ void FrequencyFilterDialog::ShowHelp()
 
 void FrequencyFilterDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, ids.label, "Frequency (Hz):", LTextStaticStyle{});
     frequencyWindow.CreateAtPlaceholder(this, ids.window);
     LTextStatic::CreateStyled(this, kFilterPresetLabelId, "Preset:", LTextStaticStyle{});
@@ -140,7 +140,7 @@ void FrequencyFilterDialog::BuildControls()
 
 void FrequencyFilterDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (command == ids.window) {
         SetFrequency(frequencyWindow.GetValue());
         ValuesChanged();
@@ -254,7 +254,7 @@ void BandPassDialog::ShowHelp()
 
 void BandPassDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kBandPassBottomLabelId, "Bottom Frequency (Hz)", LTextStaticStyle{});
     bottomWindow.CreateAtPlaceholder(this, kBandPassBottomId);
     LTextStatic::CreateStyled(this, kBandPassTopLabelId, "Top Frequency (Hz)", LTextStaticStyle{});

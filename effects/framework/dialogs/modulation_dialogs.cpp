@@ -218,7 +218,7 @@ void ModulationDialog::ReadValues(double values[kModulationMaxParams]) const
 
 void ModulationDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     for (int i = 0; i < family.paramCount; ++i) {
         const ModulationParam& p = family.params[i];
@@ -293,7 +293,7 @@ void ModulationDialog::LayoutControls()
 
 void ModulationDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int chosen = LPullDownList::GetSelectedIndex(v, family.presetComboId);
     const int items = LPullDownList::GetItemCount(v, family.presetComboId);
     KREffectDialog::OnCommand(command, extra);

@@ -44,20 +44,20 @@ int Nearest(double v)
     return int(std::floor(v + 0.5));
 }
 
-void FillList(plat::View* v, int32_t id, const char* const* items, int count)
+void FillList(platform::View* v, int32_t id, const char* const* items, int count)
 {
     for (int i = 0; i < count; ++i)
         LPullDownList::AddItem(v, id, items[i]);
 }
 
-void SelectRate(plat::View* v, int32_t id, unsigned kbps)
+void SelectRate(platform::View* v, int32_t id, unsigned kbps)
 {
     char text[16];
     std::snprintf(text, sizeof text, "%u", kbps);
     LPullDownList::SelectItemWithText(v, id, text);
 }
 
-bool Checked(plat::View* v, int32_t id)
+bool Checked(platform::View* v, int32_t id)
 {
     return LButton::GetState(v, id) == 1;
 }
@@ -486,7 +486,7 @@ void BuildMP3EncoderOptionsPageControls(LWindow* window, int x, int y, bool)
 
 void MP3EncoderOptionsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !settings)
         return;
     FillList(v, kMP3CbrRateId, kBitRates, 17);
@@ -591,7 +591,7 @@ int32_t MP3EncoderOptionsPage::SelectedKbps(int32_t id) const
 
 void MP3EncoderOptionsPage::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool cbr = Checked(v, kMP3CbrRadioId);
@@ -614,7 +614,7 @@ void MP3EncoderOptionsPage::UpdateControls()
 
 bool MP3EncoderOptionsPage::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !settings)
         return true;
     MP3EncoderSettings& s = *settings;
@@ -713,7 +713,7 @@ void MP3EncoderOptionsPage::ShowLowQualityNote(int32_t id)
 
 void MP3EncoderOptionsPage::RestoreMP3Defaults()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LPullDownList::SelectItemWithText(v, kMP3CbrRateId, "224");
@@ -749,7 +749,7 @@ void BuildFrame(LWindow* window, int x, int y, bool create, int32_t restoreId, i
     if (!window)
         return;
     ApplyDarkTheme(window);
-    plat::View* v = window->view.get();
+    platform::View* v = window->view.get();
     if (create)
         LButton::CreateAt(window, kCmdHelp, "", LButtonStyle{}, x + 18, y + row, 21, 21);
     LButton::CreateAt(window, restoreId, "Restore Defaults", LButtonStyle{}, x + restoreX, y + row, 160, 21);
@@ -881,7 +881,7 @@ void MP3EditModeDialog::Create()
     page->GetContentSize(&w, &h);
     page->SetRect(x + Nearest(2 * C) + 2 * Nearest(1.25 * C),
                   y + Nearest(0.94 * L) + Nearest(1.23 * L) + 2 * Nearest(0.59 * L), w, h);
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool lossless = losslessMode && *losslessMode;
     LButton::SetState(v, kMP3LosslessRadioId, lossless ? 1 : 0);
     LButton::SetState(v, kMP3ReencodeRadioId, lossless ? 0 : 1);
@@ -926,7 +926,7 @@ void MP3EditModeDialog::UpdateControls()
 
 void MP3EditModeDialog::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kMP3EditRestoreDefaultsId:
         if (v) {
@@ -950,7 +950,7 @@ void MP3EditModeDialog::OnCommand(int command, int extraDetail)
     }
 }
 
-bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* ownerView,
+bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, platform::View* ownerView,
                                  MP3OptionsContext* context)
 {
     MP3EncoderOptionsPage page(settings, context);
@@ -965,7 +965,7 @@ bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* owner
     return frame.RunDialog(ownerView, MP3OptionsDialogRecord());
 }
 
-bool ShowPodcastMP3Options(MP3EncoderSettings* settings, plat::View* parentView)
+bool ShowPodcastMP3Options(MP3EncoderSettings* settings, platform::View* parentView)
 {
     return ShowMP3EncoderOptionsDialog(settings, parentView, nullptr);
 }

@@ -270,8 +270,8 @@ public:
 
 // Runs the edit-mode frame when the context asks for lossless mode, else the
 // plain one; true when it ended with OK.
-bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, plat::View* ownerView,
+bool ShowMP3EncoderOptionsDialog(MP3EncoderSettings* settings, platform::View* ownerView,
                                  MP3OptionsContext* context);
 // The podcast's MP3 settings in the plain frame (no preview, no note); OK
 // stores them.
-bool ShowPodcastMP3Options(MP3EncoderSettings* settings, plat::View* parentView);
+bool ShowPodcastMP3Options(MP3EncoderSettings* settings, platform::View* parentView);

@@ -104,7 +104,7 @@ void MultibandCompressorDialog::ShowHelp()
 
 void MultibandCompressorDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kMbcTypeLabelId, "Threshold Type:", LTextStaticStyle{});
     LButton::StartRadioGroup(this);
     LButton::CreateRadioButton(this, kMbcAbsoluteId, "Absolute", 0, 0, 120, 20);
@@ -170,7 +170,7 @@ void MultibandCompressorDialog::LayoutControls()
 
 void MultibandCompressorDialog::ShowSettings()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LButton::SetState(v, kMbcAbsoluteId, settings->absolute ? 1 : 0);
@@ -186,7 +186,7 @@ void MultibandCompressorDialog::ShowSettings()
 
 void MultibandCompressorDialog::ReadControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     settings->absolute = LButton::GetState(v, kMbcAbsoluteId) != 0;

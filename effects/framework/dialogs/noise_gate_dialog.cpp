@@ -65,7 +65,7 @@ void NoiseGateDialog::SetTime(KRSliderEditDialog& window, uint32_t ms)
 void NoiseGateDialog::ShowValues(int thresholdDb, uint32_t holdMs, uint32_t releaseMs, uint32_t attackMs,
                                  int attenuationDb)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LdB<signed char> t = StoredDb(thresholdDb), a = StoredDb(attenuationDb);
     LDBEdit::SetValue(v, kGateThresholdId, &t);
     SetTime(holdWindow, holdMs);
@@ -76,7 +76,7 @@ void NoiseGateDialog::ShowValues(int thresholdDb, uint32_t holdMs, uint32_t rele
 
 void NoiseGateDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kGateThresholdLabelId, "Threshold:", LTextStaticStyle{});
     AddPaintControlHost(this, kGateThresholdId);
     LDBEdit::Create(this, kGateThresholdId);
@@ -153,7 +153,7 @@ void NoiseGateDialog::OnCommand(int command, int extra)
         ValuesChanged();
         return;
     case kEffectPresetChangedCommand: {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         const int row = LPullDownList::GetSelectedIndex(v, kGatePresetComboId);
         const int items = LPullDownList::GetItemCount(v, kGatePresetComboId);
         KREffectDialog::OnCommand(command, extra);
@@ -174,7 +174,7 @@ void NoiseGateDialog::OnCommand(int command, int extra)
 
 void NoiseGateDialog::CopyOut()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LDBEdit::GetValue(threshold, v, kGateThresholdId);
     *hold = uint32_t(holdWindow.GetValue());
     *release = uint32_t(releaseWindow.GetValue());

@@ -107,7 +107,7 @@ void LayoutNoisePreviewPage(LWindow* window, int x, int y, bool)
     LButton::CreatePushButtonAt(window, kNoisePreviewButtonId, "", x + 30, y + 38, 56, 51);
     // The level meter's host; the page attaches the meter to it.
     AddPaintControlHost(window, kNoisePreviewControlId);
-    if (plat::View* host = window->view ? LControl::Find(window->view.get(), kNoisePreviewControlId) : nullptr)
+    if (platform::View* host = window->view ? LControl::Find(window->view.get(), kNoisePreviewControlId) : nullptr)
         host->SetFrame({double(x + 98), double(y + 38), 476.0, 34.0}); // points, as the other controls
 }
 
@@ -124,7 +124,7 @@ NoiseTypePage::~NoiseTypePage() = default;
 
 void NoiseTypePage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     ClearDarkTheme();
@@ -142,7 +142,7 @@ void NoiseTypePage::Create()
 
 int32_t NoiseTypePage::SelectedType()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return 0;
     for (int32_t type = 1; type <= 7; ++type)
@@ -269,7 +269,7 @@ NoiseRemovalWizard::~NoiseRemovalWizard()
     typePage.ReleasePageData();
 }
 
-void NoiseRemovalWizard::Run(plat::View* ownerView)
+void NoiseRemovalWizard::Run(platform::View* ownerView)
 {
     LWizard::Run(ownerView, "Noise Removal Wizard");
 }

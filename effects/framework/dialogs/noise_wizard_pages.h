@@ -17,7 +17,7 @@
 class KRFileWindow;
 class LTaskContext;
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -26,7 +26,7 @@ struct KRNoiseRemovalWizardData
 {
     KRFileWindow* fileWindow = nullptr;
     int32_t noiseType = 0;
-    plat::View* nativeView = nullptr; // the running progress page's view
+    platform::View* nativeView = nullptr; // the running progress page's view
     // The processed sound the removal leaves behind (the whole document).
     std::unique_ptr<LCutListAudio> previewResult;
     // The stretch of previewResult the removal processed, which a preview plays.
@@ -116,7 +116,7 @@ public:
     explicit NoiseRemovalWizard(KRFileWindow* window);
     ~NoiseRemovalWizard() override;
     // The wizard over the owner view; the data tells how the removal went.
-    void Run(plat::View* ownerView);
+    void Run(platform::View* ownerView);
 
     KRNoiseRemovalWizardData data;
     NoiseTypePage typePage;

@@ -122,7 +122,7 @@ void NormalizeDialog::SetLevelRange(double maximum)
 
 void NormalizeDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     level.CreateAtPlaceholder(this, kNormalizeLevelId);
     level.SetValueDouble(settings->target * 100.0);
@@ -197,7 +197,7 @@ void NormalizeDialog::LayoutControls()
 
 void NormalizeDialog::ShowSettings()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const bool loudness = settings->method == 4;
     level.SetValueDouble(settings->target * 100.0);
     const double x = loudness ? settings->target * 0.070794575 : settings->target;
@@ -234,7 +234,7 @@ void NormalizeDialog::PreviewSettingsChanged()
 
 void NormalizeDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kNormalizeLevelId:
         ShowDbOfLevel();
@@ -332,7 +332,7 @@ void NormalizeDialog::WritePresetValues()
 {
     char section[260];
     MakePresetKey(section, currentName);
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     WriteSettingInt(section, "NormalizePreset", LPullDownList::GetSelectedIndex(v, kNormalizePresetComboId));
     char text[64];
     FormatDouble(text, 8, 'f', level.GetValueDouble() / 100.0);

@@ -33,7 +33,7 @@ void WriteOneClickMasterSettings(const OneClickMasterSettings& settings)
     WriteSettingInt("OneClickMaster", "Intensity", int32_t(settings.intensity));
 }
 
-uint32_t RunOneClickMasterWithProgress(plat::View* ownerView, const OneClickMasterSettings& settings,
+uint32_t RunOneClickMasterWithProgress(platform::View* ownerView, const OneClickMasterSettings& settings,
                                        LCutListAudio* sound)
 {
     OneClickMasterRequest request;
@@ -46,7 +46,7 @@ uint32_t RunOneClickMasterWithProgress(plat::View* ownerView, const OneClickMast
 }
 
 OneClickMasterDialog::OneClickMasterDialog(const LSoundSource& play, const LSoundSource& waveform,
-                                           LSoundPlayer* player, plat::View* ownerView,
+                                           LSoundPlayer* player, platform::View* ownerView,
                                            const LCutListAudio* unprocessed, OneClickMasterSettings* settings,
                                            LCutListAudio* processed)
     : KREffectDialog(play, waveform, player, kOneClickMasterTitle, true), ownerView(ownerView),
@@ -152,7 +152,7 @@ void OneClickMasterDialog::MakePreviewStream(LSoundSource& out, const LSoundSour
 
 void OneClickMasterDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     LTextStatic::CreateStyled(this, kOneClickStyleLabelId, "Style:", plain);
     LPullDownList::Create(this, kOneClickStyleListId);

@@ -43,7 +43,7 @@ void WriteOneClickMasterSettings(const OneClickMasterSettings& settings);
 
 // Masters sound in place under a progress window over ownerView: 0 done, 1
 // cancelled, 2 failed (sound unchanged unless done).
-uint32_t RunOneClickMasterWithProgress(plat::View* ownerView, const OneClickMasterSettings& settings,
+uint32_t RunOneClickMasterWithProgress(platform::View* ownerView, const OneClickMasterSettings& settings,
                                        LCutListAudio* sound);
 
 class OneClickMasterDialog : public KREffectDialog
@@ -51,7 +51,7 @@ class OneClickMasterDialog : public KREffectDialog
 public:
     // processed was made from unprocessed with *settings; both stay the caller's.
     OneClickMasterDialog(const LSoundSource& playInput, const LSoundSource& waveformInput, LSoundPlayer* player,
-                         plat::View* ownerView, const LCutListAudio* unprocessed, OneClickMasterSettings* settings,
+                         platform::View* ownerView, const LCutListAudio* unprocessed, OneClickMasterSettings* settings,
                          LCutListAudio* processed);
     ~OneClickMasterDialog() override;
 
@@ -68,7 +68,7 @@ public:
     // True when the processed copy was made with the current settings.
     bool EnsureProcessed();
 
-    plat::View* ownerView;
+    platform::View* ownerView;
     const LCutListAudio* unprocessed;
     OneClickMasterSettings* settings;
     OneClickMasterSettings lastProcessed;

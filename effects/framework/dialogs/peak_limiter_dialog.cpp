@@ -54,7 +54,7 @@ void PeakLimiterDialog::MakePreviewStream(LSoundSource& out, const LSoundSource*
 
 void PeakLimiterDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kPeakPercentLabelId, "Limit Peak to (%)", LTextStaticStyle{});
     LInputUpDown::Create(this, kPeakPercentEditId, 0);
     editCreated = LControl::Find(v, kPeakPercentEditId) != nullptr;

@@ -80,7 +80,7 @@ void PitchChangeDialog::ResendSemitones()
 
 void PitchChangeDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     CreatePresetRow(kPitchChangePresetComboId, kPitchChangePresets, false);
 
@@ -174,7 +174,7 @@ void PitchChangeDialog::FillTargetKeys()
 {
     if (!keyText[0])
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int keep = LPullDownList::GetItemCount(v, kPitchChangeTargetListId) > 0
                          ? LPullDownList::GetSelectedIndex(v, kPitchChangeTargetListId)
                          : 12;
@@ -193,7 +193,7 @@ void PitchChangeDialog::FillTargetKeys()
 
 void PitchChangeDialog::SyncTargetKey()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     targetGuard = true;
     if (LPullDownList::GetItemCount(v, kPitchChangeTargetListId) > 0) {
         const double entry = std::clamp(std::trunc(semitoneWindow.GetValueDouble()) + 12.0, 0.0, 24.0);
@@ -204,7 +204,7 @@ void PitchChangeDialog::SyncTargetKey()
 
 void PitchChangeDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int chosen = ChosenPresetRow(kPitchChangePresetComboId);
     KREffectDialog::OnCommand(command, extra);
     switch (command) {

@@ -162,7 +162,7 @@ int32_t PitchSpeedProfileDialog::EditorHeightPoints() const
 
 void PitchSpeedProfileDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     AddPaintControlHost(this, kProfileEditorId);
     editor.Create(this, kProfileEditorId);

@@ -52,7 +52,7 @@ bool KRPresetEffectDialog::IsBuiltInRow(const char* text) const
 
 void KRPresetEffectDialog::BuildPresetRow(const char* const* factoryNames)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     offersPresets = true;
     LTextStatic::CreateStyled(this, kPresetRowLabelId, "Preset:", LTextStaticStyle{});
     LPullDownList::Create(this, kPresetRowComboId);
@@ -84,7 +84,7 @@ void KRPresetEffectDialog::BuildPresetRow(const char* const* factoryNames)
 
 void KRPresetEffectDialog::UpdateSeparators()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || builtInRows.size() < 3)
         return;
     LPullDownList::ClearSeparators(v, kPresetRowComboId);
@@ -99,7 +99,7 @@ void KRPresetEffectDialog::ShowFlatEntry()
 {
     if (flatEntryShown || !flatWanted || flatBlocked || !view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int selected = LPullDownList::GetSelectedIndex(v, kPresetRowComboId);
     LPullDownList::InsertItem(v, kPresetRowComboId, kPresetFlatEntry, 1);
     LPullDownList::DeleteItem(v, kPresetRowComboId, 2);
@@ -117,7 +117,7 @@ void KRPresetEffectDialog::SelectCurrentRow()
 
 void KRPresetEffectDialog::OnPresetSelected()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!offersPresets || !v)
         return;
     const int row = LPullDownList::GetSelectedIndex(v, kPresetRowComboId);
@@ -158,7 +158,7 @@ void KRPresetEffectDialog::OnPresetSelected()
 
 void KRPresetEffectDialog::SavePreset()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     for (;;) {
@@ -217,7 +217,7 @@ void KRPresetEffectDialog::SavePreset()
 
 void KRPresetEffectDialog::DeletePreset()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !currentName[0])
         return;
     const int row = LPullDownList::FindItem(v, kPresetRowComboId, currentName);

@@ -94,7 +94,7 @@ void ReduceReverbDialog::ShowLevel(int32_t value)
 
 void ReduceReverbDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     LTextStatic::CreateStyled(this, kReduceReverbLevelLabelId, "Dereverb Level:", plain);
     AddPaintControlHost(this, kReduceReverbLevelId);
@@ -134,7 +134,7 @@ void ReduceReverbDialog::LayoutControls()
 
 void ReduceReverbDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int row = LPullDownList::GetSelectedIndex(v, kReduceReverbPresetComboId);
     const int items = LPullDownList::GetItemCount(v, kReduceReverbPresetComboId);
     KREffectDialog::OnCommand(command, extra);

@@ -122,8 +122,8 @@ KRSliderEditDialog* ReverbSettingsPanel::Windows(int i)
 
 void ReverbSettingsPanel::SendChanged()
 {
-    plat::View* outer = OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
+    platform::View* outer = OuterView();
+    for (platform::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
         if (LWindow* owner = GetBoundWindow(v); owner && owner != this) {
             if (owner->view)
                 SendInterWinMessage(owner->view.get(), kReverbChangedMessage, 0, 0);
@@ -133,7 +133,7 @@ void ReverbSettingsPanel::SendChanged()
 
 void ReverbSettingsPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const LTextStaticStyle plain{};
@@ -384,7 +384,7 @@ void ReverbSettingsPanel::RoomChanged()
 
 void ReverbSettingsPanel::MaterialChanged()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const double mean = ReverbMeanAbsorption(ReadRoom(), LPullDownList::GetSelectedIndex(v, kReverbFloorId),
                                              LPullDownList::GetSelectedIndex(v, kReverbWallId),
                                              LPullDownList::GetSelectedIndex(v, kReverbCeilingId));
@@ -437,7 +437,7 @@ void ReverbSettingsPanel::StoreRoom() const
     // The window holds three places; 0.029 x 1000 is 28.999... in binary,
     // so the truncation gets a hair of room to keep the thousandth shown.
     WriteSettingInt(kSection, "ReverbMeanAbsCoeff", int32_t(std::trunc(MeanAbsorption() * 1000.0 + 1e-6)));
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     WriteSettingInt(kSection, "ReverbFloorAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbFloorId));
     WriteSettingInt(kSection, "ReverbWallAbsCoeffIdx", LPullDownList::GetSelectedIndex(v, kReverbWallId));
     WriteSettingInt(kSection, "ReverbCeilingAbsCoeffIdx",

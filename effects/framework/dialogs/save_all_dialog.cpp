@@ -68,7 +68,7 @@ void BuildSaveAllControls(LWindow* window, int x, int y, bool buttons)
 
 void KRSaveAllDlg::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const std::string automatic = SettingText(kSection, "bSaveAllAuto", "");
@@ -90,7 +90,7 @@ void KRSaveAllDlg::Create()
 
 void KRSaveAllDlg::UpdateControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     const bool on = LButton::GetState(v, kSaveAllAutoId) == 1;
@@ -100,7 +100,7 @@ void KRSaveAllDlg::UpdateControls()
 
 bool KRSaveAllDlg::OnOK()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return false;
     const bool automatic = LButton::GetState(v, kSaveAllAutoId) == 1;
@@ -149,7 +149,7 @@ void KRSaveAllDlg::ShowHelp()
     OpenHelpTopic("index");
 }
 
-bool RunSaveAllDialog(plat::View* ownerView, const char* folder, const char* title)
+bool RunSaveAllDialog(platform::View* ownerView, const char* folder, const char* title)
 {
     LDialogGenData record;
     SetDialogGenData(&record, kSaveAllWidth, kSaveAllHeight, "Save All", true, BuildSaveAllControls);

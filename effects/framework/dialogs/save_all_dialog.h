@@ -52,4 +52,4 @@ private:
     std::string defaultName_;
 };
 
-bool RunSaveAllDialog(plat::View* ownerView, const char* folder, const char* title);
+bool RunSaveAllDialog(platform::View* ownerView, const char* folder, const char* title);

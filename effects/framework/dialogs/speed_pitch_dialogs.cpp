@@ -201,7 +201,7 @@ bool SpeedPitchDialogBase::OnOK()
 
 void SpeedPitchDialogBase::CreatePresetRow(int32_t id, const SpeedPitchPreset* presets, bool userPresets)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kSpeedPitchPresetLabelId, "Preset:", LTextStaticStyle{});
     LPullDownList::Create(this, id);
     for (int i = 0; i < kSpeedPitchBuiltInPresets; ++i)
@@ -214,7 +214,7 @@ void SpeedPitchDialogBase::CreatePresetRow(int32_t id, const SpeedPitchPreset* p
 
 int SpeedPitchDialogBase::ChosenPresetRow(int32_t listId)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int chosen = LPullDownList::GetSelectedIndex(v, listId);
     return chosen >= LPullDownList::GetItemCount(v, listId) - 2 ? -1 : chosen;
 }

@@ -145,7 +145,7 @@ int StereoPanDialog::MatchingRow()
     for (int row = 0; row < kFixedRows; ++row)
         if (PointsEqual(FactoryPoints(row)))
             return row;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int items = LPullDownList::GetItemCount(v, kPanPresetComboId);
     // The user rows lie between the fixed ones and "Save Preset...", "Delete Preset".
     for (int row = kFixedRows; row < items - 2; ++row) {
@@ -159,7 +159,7 @@ int StereoPanDialog::MatchingRow()
 
 void StereoPanDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     AddPaintControlHost(this, kPanEditorId);
     editor.Create(this, kPanEditorId);
@@ -177,7 +177,7 @@ void StereoPanDialog::BuildControls()
         const double scale = GetBackingScaleFactor(v);
         int32_t fw = 0, fh = 0;
         if (nsWindow) {
-            const plat::Rect frame = nsWindow->Frame();
+            const platform::Rect frame = nsWindow->Frame();
             fw = RoundAddHalfTruncate(frame.width * scale);
             fh = RoundAddHalfTruncate(frame.height * scale);
         }

@@ -154,7 +154,7 @@ void ResultStream(LSoundSource& out, const LCutListAudio& result, const LSoundSo
 
 // The four levels; from the command-list editor without Premium, a stored
 // Premium then showing Medium.
-void FillQualityList(plat::View* v, int32_t id, const char* const (&names)[4], int32_t level, bool editor)
+void FillQualityList(platform::View* v, int32_t id, const char* const (&names)[4], int32_t level, bool editor)
 {
     for (const char* name : names)
         LPullDownList::AddItem(v, id, name);
@@ -232,7 +232,7 @@ int GenerateSeparationPreview(KREffectDialog* dialog, LCutListAudio* music, LCut
         ClearSeparationResult(musicSlot);
         ClearSeparationResult(vocalsSlot);
     }
-    plat::View* owner = dialog ? dialog->view.get() : nullptr;
+    platform::View* owner = dialog ? dialog->view.get() : nullptr;
     if (status == kSeparationPreviewComponentMissing) {
         LMessageBox box(owner, kInstallOnDemandFailed, kInstallOnDemandTitle);
         box.style = 2;
@@ -319,7 +319,7 @@ void ReduceVocalsDialog::ShowHelp()
 
 int32_t ReduceVocalsDialog::SelectedMode() const
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (LButton::GetState(v, kReduceVocalsSimpleRadioId) == 1)
         return 2;
     if (LButton::GetState(v, kReduceVocalsParametricRadioId) == 1)
@@ -354,7 +354,7 @@ LCutListAudio& ReduceVocalsDialog::ResultForLevel(int32_t level)
 
 void ReduceVocalsDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     // 1.
     char text[260];
@@ -458,7 +458,7 @@ void ReduceVocalsDialog::EnableControlsForMode(int32_t mode)
 
 void ReduceVocalsDialog::OnCommand(int command, int extra)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int row = LPullDownList::GetSelectedIndex(v, kReduceVocalsPresetComboId);
     const int items = LPullDownList::GetItemCount(v, kReduceVocalsPresetComboId);
     KREffectDialog::OnCommand(command, extra);
@@ -614,7 +614,7 @@ int32_t IsolateVocalsDialog::SelectedLevel() const
 
 void IsolateVocalsDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LTextStatic::CreateStyled(this, kIsolateVocalsLabelId, "Reduction:", LTextStaticStyle{});
     LPullDownList::Create(this, kIsolateVocalsQualityListId);
     FillQualityList(v, kIsolateVocalsQualityListId, kIsolateQualityNames, ReadSettingInt("IsoVocal", "PPLevel", 1),
@@ -713,7 +713,7 @@ int32_t AmplifyVocalsDialog::SelectedLevel() const
 
 void AmplifyVocalsDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     LTextStatic::CreateStyled(this, kAmplifyVocalsLabelId, "Reduction:", plain);
     LPullDownList::Create(this, kAmplifyVocalsQualityListId);

@@ -154,7 +154,7 @@ int32_t VoiceChangeDialog::ChosenVoicePreset() const
 
 void VoiceChangeDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     LTextStatic::CreateStyled(this, kVoicePercentLabelId, "Pitch Change (%):", plain);
     LTextStatic::CreateStyled(this, kVoiceSemitonesLabelId, "Semitones:", plain);
@@ -174,7 +174,7 @@ void VoiceChangeDialog::BuildControls()
         AddUserPresets();
     LPullDownList::SetSelectedIndex(v, kVoicePresetComboId, 0);
     LPullDownList::SetSelectionChangeCommand(v, kVoicePresetComboId, kEffectPresetChangedCommand);
-    if (plat::View* list = LControl::Find(v, kVoicePresetComboId))
+    if (platform::View* list = LControl::Find(v, kVoicePresetComboId))
         SetCommandId(list, kVoicePresetOpeningCommand, &kCommandKeyMenuOpen);
 
     pitch.Load(this, stored.percent, stored.semitones, stored.cents);
@@ -213,7 +213,7 @@ void VoiceChangeDialog::OnPresetOpening()
 {
     if (voiceFilesListed || !ChooseFeatureVariant("KLANGORPeoplevpreseton", "KLANGORPeoplevpresetoff"))
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int keep = LPullDownList::GetSelectedIndex(v, kVoicePresetComboId);
     LPullDownList::DeleteAllItems(v, kVoicePresetComboId);
     LPullDownList::AddItem(v, kVoicePresetComboId, "Select Preset");
@@ -269,7 +269,7 @@ void VoiceChangeDialog::OnCommand(int command, int extra)
     // The dialog's own updates of its controls come back as commands.
     if (guard)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int row = v ? LPullDownList::GetSelectedIndex(v, kVoicePresetComboId) : -1;
     const int items = v ? LPullDownList::GetItemCount(v, kVoicePresetComboId) : 0;
     KREffectDialog::OnCommand(command, extra);
@@ -452,7 +452,7 @@ void VoiceChangeSettingsDialog::MakePreviewStream(LSoundSource& out, const LSoun
     StreamOfPitch(out, input, pitch.percent.GetValueDouble(), VoiceChangeValues::Read().preserveFormants);
 }
 
-bool RunVoiceChangeSettingsDialog(plat::View* owner, const LSoundSource& sound)
+bool RunVoiceChangeSettingsDialog(platform::View* owner, const LSoundSource& sound)
 {
     VoiceChangeSettingsDialog dialog(sound);
     return dialog.RunDialog(owner, VoiceChangeSettingsDialogRecord());

@@ -132,4 +132,4 @@ public:
 
 // Runs the command list's dialog from its 480 x 189 description under
 // owner; true on OK, the values then stored under "VoiceChange".
-bool RunVoiceChangeSettingsDialog(plat::View* owner, const LSoundSource& sound);
+bool RunVoiceChangeSettingsDialog(platform::View* owner, const LSoundSource& sound);

@@ -22,9 +22,9 @@ int Nearest(double x)
     return int(x + 0.5);
 }
 
-LCocoaInputUpDownImpl* FindCountInput(plat::View* panel)
+LCocoaInputUpDownImpl* FindCountInput(platform::View* panel)
 {
-    for (plat::View* v = panel ? LControl::Find(panel, kBandPanelCountId) : nullptr; v; v = v->Superview())
+    for (platform::View* v = panel ? LControl::Find(panel, kBandPanelCountId) : nullptr; v; v = v->Superview())
         if (auto* u = dynamic_cast<LCocoaInputUpDownImpl*>(v))
             return u;
     return nullptr;
@@ -43,7 +43,7 @@ BandEQPanel::~BandEQPanel()
 
 void BandEQPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!process || !v)
         return;
     const double C = charWidthPixels, L = charHeightPixels;
@@ -60,9 +60,9 @@ void BandEQPanel::Create()
     EQDialogBase::Create();
     // The count field's end of editing becomes a command of its own.
     if (LCocoaInputUpDownImpl* input = FindCountInput(v); input && !endEditToken_)
-        endEditToken_ = plat::NotificationCenter::Default().AddObserver(
+        endEditToken_ = platform::NotificationCenter::Default().AddObserver(
             kTextInputDidEndEditingNotification, input->textField.get(),
-            [this](const plat::Notification&) { PostCommand(kBandPanelCountDoneCommand, this); });
+            [this](const platform::Notification&) { PostCommand(kBandPanelCountDoneCommand, this); });
     // Created enabled: its command must not change a count yet unset.
     created = true;
     LInputUpDown::SetValue(v, kBandPanelCountId, Process()->GetBandCount());
@@ -107,7 +107,7 @@ void BandEQPanel::OnDestroy()
     EQDialogBase::OnDestroy();
     options.CloseAll();
     if (endEditToken_) {
-        plat::NotificationCenter::Default().RemoveObserver(endEditToken_);
+        platform::NotificationCenter::Default().RemoveObserver(endEditToken_);
         endEditToken_ = 0;
     }
     for (auto& s : sliders)
@@ -215,7 +215,7 @@ void BandEQPanel::ShowNoPresetMessage()
 
 void BandEQPanel::CountChanged()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t clamped = LInputUpDown::GetValue(v, kBandPanelCountId);
     const int32_t raw = LInputUpDown::GetRawValue(v, kBandPanelCountId);
     if (clamped != raw) {
@@ -245,7 +245,7 @@ void BandEQPanel::OnCommand(int command, int extraDetail)
         LEmbeddedWindow::OnCommand(command, extraDetail);
         return;
     }
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     switch (command) {
     case kBandPanelCountId:
     case kBandPanelStepperId:

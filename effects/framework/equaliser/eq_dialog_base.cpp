@@ -66,7 +66,7 @@ void EQDialogBase::OnTimer(uint32_t id)
         return;
     KillTimer(kHostNotifyTimer);
     notifyPending = false;
-    plat::View* ownerView = view ? GetOwnerView(view.get()) : nullptr;
+    platform::View* ownerView = view ? GetOwnerView(view.get()) : nullptr;
     LWindow* owner = ownerView ? GetBoundWindow(ownerView) : nullptr;
     if (!owner || owner == this)
         return;

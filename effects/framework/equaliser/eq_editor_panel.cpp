@@ -71,8 +71,8 @@ std::string EQEditorPanel::Readout(int x, int y, int w, int h, int m, bool log)
 
 void EQEditorPanel::SendToOwner(int32_t message)
 {
-    plat::View* outer = OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
+    platform::View* outer = OuterView();
+    for (platform::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
         if (LWindow* owner = GetBoundWindow(v); owner && owner != this) {
             if (owner->view)
                 SendInterWinMessage(owner->view.get(), message, 0, 0);
@@ -82,7 +82,7 @@ void EQEditorPanel::SendToOwner(int32_t message)
 
 void EQEditorPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const double C = charWidthPixels, L = charHeightPixels;
     LTabView::Create(this, kEQTabViewId);
     static const char* const kTabs[] = {"Visual", "Graphic", "Parametric", nullptr};
@@ -277,7 +277,7 @@ void EQEditorPanel::SetLogScale(bool log)
 
 void EQEditorPanel::CountChanged(int32_t inputId, EQSliderPanel& bank)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t typed = LInputUpDown::GetRawValue(v, inputId);
     const int32_t clamped = LInputUpDown::GetValue(v, inputId);
     if (typed != clamped) {
@@ -333,7 +333,7 @@ void EQEditorPanel::OnTimer(uint32_t id)
 {
     if (id != kHintTimer)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (int32_t input : {kEQGraphicCountId, kEQParametricCountId}) {
         const int32_t clamped = LInputUpDown::GetValue(v, input);
         if (LInputUpDown::GetRawValue(v, input) != clamped) {

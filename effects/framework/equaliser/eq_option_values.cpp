@@ -21,7 +21,7 @@ int Nearest(double v)
 
 void PrepareOptionInputs(LWindow* window, const EQOptionForm& form)
 {
-    plat::View* v = window ? window->view.get() : nullptr;
+    platform::View* v = window ? window->view.get() : nullptr;
     if (!v)
         return;
     for (int i = 0; i < form.count; ++i) {
@@ -42,14 +42,14 @@ int FindOptionRow(const EQOptionForm& form, int command)
 
 void ReadOptionInputs(LWindow* window, const EQOptionForm& form, int32_t* values)
 {
-    plat::View* v = window ? window->view.get() : nullptr;
+    platform::View* v = window ? window->view.get() : nullptr;
     for (int i = 0; i < form.count; ++i)
         values[i] = v ? LInputUpDown::GetValue(v, form.rows[i].input) : form.rows[i].def;
 }
 
 void SetOptionInputs(LWindow* window, const EQOptionForm& form, const int32_t* values)
 {
-    plat::View* v = window ? window->view.get() : nullptr;
+    platform::View* v = window ? window->view.get() : nullptr;
     if (!v)
         return;
     for (int i = 0; i < form.count; ++i)

@@ -85,7 +85,7 @@ void EQPanelOptionWindows::CloseAll()
 
 int CreateEQPanelPresetRow(EQDialogBase* panel, const char* listName, int32_t processPreset)
 {
-    plat::View* v = panel->view.get();
+    platform::View* v = panel->view.get();
     panel->AttachPresetOwner(panel, listName, "equalizer");
     LTextStatic::CreateStyled(panel, kEQPanelPresetLabelId, "Preset:", LTextStaticStyle{});
     LPullDownList::Create(panel, kEQPanelPresetListId);

@@ -326,7 +326,7 @@ LDialogGenData EQShelfOptionsDialog::Record() const
 }
 
 EQPresetOptionsDialog* PreparePresetOptions(EQPresetOptionDialogs& dialogs, int k, double soundRate,
-                                            LEQCurve& curve, LEQCurve& backup, plat::View* ownerView)
+                                            LEQCurve& curve, LEQCurve& backup, platform::View* ownerView)
 {
     if (k <= 0 || k >= kEQBuiltInPresetCount)
         return nullptr;
@@ -361,7 +361,7 @@ EQPresetOptionsDialog* PreparePresetOptions(EQPresetOptionDialogs& dialogs, int 
 bool ShowPresetOptions(EQPresetOptionDialogs& dialogs, int k, double soundRate, LEQCurve& curve,
                        LEQCurve& backup, LWindow* owner)
 {
-    plat::View* ownerView = owner ? owner->view.get() : nullptr;
+    platform::View* ownerView = owner ? owner->view.get() : nullptr;
     EQPresetOptionsDialog* d = PreparePresetOptions(dialogs, k, soundRate, curve, backup, ownerView);
     if (!d || !d->CreateFromGenData(d->Record()))
         return false;

@@ -100,7 +100,7 @@ public:
     char title[260] = {};
     char section[260] = {};
     int32_t sampleRate = 44100;
-    plat::View* ownerView = nullptr; // the Equalizer dialog's view, not owned
+    platform::View* ownerView = nullptr; // the Equalizer dialog's view, not owned
     bool closed = false;
     // What the section held at Create, one per row of the form.
     int32_t opening[kMaxValues] = {};
@@ -166,7 +166,7 @@ struct EQPresetOptionDialogs
 // title "%s Options", the section, the rate (44100 without a sound), the
 // curve copied into the backup first.
 EQPresetOptionsDialog* PreparePresetOptions(EQPresetOptionDialogs& dialogs, int k, double soundRate,
-                                            LEQCurve& curve, LEQCurve& backup, plat::View* ownerView);
+                                            LEQCurve& curve, LEQCurve& backup, platform::View* ownerView);
 // Prepares it and runs it modally over the owner (position code 2).
 bool ShowPresetOptions(EQPresetOptionDialogs& dialogs, int k, double soundRate, LEQCurve& curve,
                        LEQCurve& backup, LWindow* owner);

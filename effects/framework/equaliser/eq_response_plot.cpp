@@ -26,7 +26,7 @@ void EQResponsePlot::Paint(LPaintContext& c)
     if (!host || !scale)
         return;
     const int W = host->width, H = host->height;
-    plat::View* view = host->window ? host->window->view.get() : nullptr;
+    platform::View* view = host->window ? host->window->view.get() : nullptr;
 
     // 1. Labels in 0.8 of the system size (times the backing scale), white.
     const LGuiFont savedFont = c.font;

@@ -103,7 +103,7 @@ void EqualizerDialog::MakePreviewStream(LSoundSource& out, const LSoundSource* i
 
 void EqualizerDialog::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     panel.AttachToParent(this);
     panel.Create();
@@ -216,7 +216,7 @@ void EqualizerDialog::OnCommand(int command, int extra)
     switch (command) {
     case kEffectPresetChangedCommand: {
         KREffectDialog::OnCommand(command, extra);
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         const int k = SelectedPreset();
         if (k < kEQBuiltInPresetCount) {
             ShowPresetOptions();

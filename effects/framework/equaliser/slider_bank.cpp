@@ -37,8 +37,8 @@ EQBandSlider* EQSliderPanel::MakeSlider(int32_t gain, int32_t frequency, float q
 void EQSliderPanel::NotifyOwner()
 {
     // The nearest window above the bank's own view: the editor.
-    plat::View* outer = OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
+    platform::View* outer = OuterView();
+    for (platform::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
         if (LWindow* owner = GetBoundWindow(v); owner && owner != this) {
             if (owner->view)
                 SendInterWinMessage(owner->view.get(), kBankChangedMessage, 0, 0);

@@ -144,7 +144,7 @@ VisualEQPanel::~VisualEQPanel()
 
 void VisualEQPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!process || !v)
         return;
     const double C = charWidthPixels, L = charHeightPixels;

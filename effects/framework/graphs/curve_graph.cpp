@@ -87,7 +87,7 @@ KRCurveGraph::KRCurveGraph(KRCurvePoints* points) : points(points)
 
 KRCurveGraph::~KRCurveGraph()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 double KRCurveGraph::BackingScale() const
@@ -143,7 +143,7 @@ void KRCurveGraph::OnMouseMove(int x, int y)
     }
     SendToOwner(kCurveMoveMessage, x, y);
     hovering = HitTest(x, y) >= 0;
-    plat::Cursor::Set(hovering ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(hovering ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::Arrow);
 }
 
 void KRCurveGraph::OnLButtonDown(int x, int y)
@@ -152,7 +152,7 @@ void KRCurveGraph::OnLButtonDown(int x, int y)
     x = std::clamp(x, 0, graphWidth);
     y = std::clamp(y, 0, std::max(0, graphHeight));
     if (!hovering)
-        plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+        platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     if (!points)
         return;
     const int64_t hit = HitTest(x, y);

@@ -155,12 +155,12 @@ void KRGraphAxes::Paint(LPaintContext& c)
 
 KRTransferCurveGraph::KRTransferCurveGraph()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 KRTransferCurveGraph::~KRTransferCurveGraph()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 void KRTransferCurveGraph::Attach(LWindow* owner, int32_t id)
@@ -177,7 +177,7 @@ void KRTransferCurveGraph::Attach(LWindow* owner, int32_t id)
 
 void KRTransferCurveGraph::Detach()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     LPaintControl::Detach();
 }
 
@@ -216,7 +216,7 @@ void KRTransferCurveGraph::OnMouseMove(int x, int y)
     }
     SendToOwner(kCurveMoveMessage, x, y);
     handOver = FindPoint(x, y, kHoverRadiusSquared + 1) >= 0;
-    plat::Cursor::Set(handOver ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(handOver ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::Arrow);
 }
 
 void KRTransferCurveGraph::OnLButtonDown(int x, int y)
@@ -230,7 +230,7 @@ void KRTransferCurveGraph::AddOrSelectPoint(int x, int y)
     x = std::clamp(x, 0, std::max(0, width));
     y = std::clamp(y, 0, std::max(0, height));
     if (!handOver) {
-        plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+        platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
         handOver = true;
     }
     if (!points)

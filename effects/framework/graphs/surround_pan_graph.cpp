@@ -84,7 +84,7 @@ void SurroundPanEnvelopeGraph::OnMouseMove(int x, int y)
         KRSoundCurveGraph::OnMouseMove(x, y);
     }
     const bool over = HitsCursor(x, y) || HitsCurve(firstCurve, x, y) || HitsCurve(secondCurve, x, y);
-    plat::Cursor::Set(over ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(over ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::Arrow);
     if (cursorDragging)
         PlaceCursor(x);
 }

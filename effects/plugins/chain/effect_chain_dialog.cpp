@@ -137,7 +137,7 @@ std::vector<int32_t> ChainPrototypeTypes()
 
 // ---- the VST folder scan ----
 
-uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders,
+uint32_t ScanVSTFolderList(LTaskContext* task, platform::View* owner, const std::string& folders,
                            std::vector<std::string>* unsupported)
 {
     SetValidatorWindow(uint64_t(reinterpret_cast<uintptr_t>(owner)));
@@ -175,7 +175,7 @@ uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::str
     return result;
 }
 
-void ScanVSTFolders(plat::View* owner, const std::string& folders, std::vector<std::string>* unsupported)
+void ScanVSTFolders(platform::View* owner, const std::string& folders, std::vector<std::string>* unsupported)
 {
     const int status = RunFunctionWithProgress(
         nullptr, owner, "Searching VST Plugins",
@@ -389,8 +389,8 @@ void AppliedEffectsPanel::OnLayout(int, int, int width, int height)
     // its scroller by itself.
     if (LCocoaListViewImpl* list = LListView::Find(view.get(), kChainListId))
         if (LCustomCocoaScrollView* scroller = list->scrollView()) {
-            const plat::Size content = scroller->ContentSize();
-            const plat::Rect now = list->Frame();
+            const platform::Size content = scroller->ContentSize();
+            const platform::Rect now = list->Frame();
             if (now.width != content.width || now.height != content.height)
                 list->SetFrame({0, 0, content.width, content.height});
         }
@@ -682,7 +682,7 @@ void EffectChainDialog::Create()
     if (!buttonBar)
         buttonBar = MakeButtonBar();
     if (frame && frame->nsWindow)
-        frame->nsWindow->SetStyle(frame->nsWindow->Style() & ~uint32_t(plat::kStyleMiniaturizable));
+        frame->nsWindow->SetStyle(frame->nsWindow->Style() & ~uint32_t(platform::kStyleMiniaturizable));
     RegisterWindowEventHandler(this, this);
     escapeKey_.dialog = this;
     escapeKey_.window = this;
@@ -773,7 +773,7 @@ void EffectChainDialog::ScrollSettingsToTop()
 {
     if (!settingsPane || !settingsPane->scrollState.scrollView)
         return;
-    const plat::Point at = settingsPane->scrollState.scrollView->ScrollPosition();
+    const platform::Point at = settingsPane->scrollState.scrollView->ScrollPosition();
     if (at.x != 0 || at.y != 0)
         settingsPane->scrollState.ScrollToY(0);
 }
@@ -812,7 +812,7 @@ void EffectChainDialog::Notify(int32_t id, int64_t p1, bool posted)
 
 void EffectChainDialog::SelectRow(int32_t row)
 {
-    plat::View* v = appliedList.view.get();
+    platform::View* v = appliedList.view.get();
     if (!v)
         return;
     appliedList.selectionGuard = true;
@@ -825,7 +825,7 @@ void EffectChainDialog::SelectRow(int32_t row)
 
 void EffectChainDialog::RebuildList()
 {
-    plat::View* v = appliedList.view.get();
+    platform::View* v = appliedList.view.get();
     if (!chain || !v)
         return;
     const int32_t first = LListView::GetFirstSelectedRow(v, kChainListId);
@@ -971,7 +971,7 @@ bool EffectChainDialog::AddSelectedEffect()
 
 void EffectChainDialog::RemoveSelectedEffects()
 {
-    plat::View* v = appliedList.view.get();
+    platform::View* v = appliedList.view.get();
     if (!chain || !v)
         return;
     if (LListView::GetSelectedCount(v, kChainListId) == 0) {
@@ -1029,7 +1029,7 @@ void EffectChainDialog::MoveEffect(int32_t from, int32_t to)
 
 void EffectChainDialog::UpdateBypass()
 {
-    plat::View* v = appliedList.view.get();
+    platform::View* v = appliedList.view.get();
     if (!chain || !v)
         return;
     int32_t row = 0;
@@ -1103,7 +1103,7 @@ void EffectChainDialog::GrowToFitSettings()
 
 void EffectChainDialog::ShowSelectedEffect()
 {
-    plat::View* v = appliedList.view.get();
+    platform::View* v = appliedList.view.get();
     if (!v)
         return;
     const int32_t count = LListView::GetSelectedCount(v, kChainListId);
@@ -1150,7 +1150,7 @@ void EffectChainDialog::SaveChain()
 
 void EffectChainDialog::ChainLoaded()
 {
-    plat::View* v = appliedList.view.get();
+    platform::View* v = appliedList.view.get();
     const int32_t first = v ? LListView::GetFirstSelectedRow(v, kChainListId) : -1;
     RebuildList();
     const int32_t count = v ? LListView::GetRowCount(v, kChainListId) : 0;

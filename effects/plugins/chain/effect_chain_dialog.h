@@ -73,10 +73,10 @@ std::vector<int32_t> ChainPrototypeTypes();
 // up to 0.75; stops on a cancel. The list is stored in "VST Plugins" on
 // every way out. 0 finished, 1 cancelled. Names of plug-ins that do not
 // work go to the front of unsupported when it is given.
-uint32_t ScanVSTFolderList(LTaskContext* task, plat::View* owner, const std::string& folders,
+uint32_t ScanVSTFolderList(LTaskContext* task, platform::View* owner, const std::string& folders,
                            std::vector<std::string>* unsupported = nullptr);
 // The same under a "Searching VST Plugins" progress window over the owner.
-void ScanVSTFolders(plat::View* owner, const std::string& folders,
+void ScanVSTFolders(platform::View* owner, const std::string& folders,
                     std::vector<std::string>* unsupported = nullptr);
 
 // The tree of effects to add.
@@ -255,7 +255,7 @@ public:
     LSoundProcess* EffectAt(int32_t index) const;
 
     KRSoundProcessMulti* chain = nullptr;
-    plat::View* notifyTarget = nullptr;
+    platform::View* notifyTarget = nullptr;
     EffectListPanel effectList;
     AppliedEffectsPanel appliedList;
     std::unique_ptr<EffectSettingsPane> settingsPane;

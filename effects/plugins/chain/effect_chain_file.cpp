@@ -95,7 +95,7 @@ bool WriteEffectChainFile(const char* path, const KRSoundProcessMulti& chain)
     return CommitSiblingFile(temp.c_str(), path);
 }
 
-bool SaveEffectChain(plat::View* owner, const KRSoundProcessMulti& chain)
+bool SaveEffectChain(platform::View* owner, const KRSoundProcessMulti& chain)
 {
     if (chain.Count() == 0) {
         ShowInfoMessage(owner, "No effects added, please add some effects and then try again.",
@@ -114,7 +114,7 @@ bool SaveEffectChain(plat::View* owner, const KRSoundProcessMulti& chain)
     return true;
 }
 
-void LoadEffectChain(plat::View* owner, KRSoundProcessMulti& chain, const std::function<void()>& rebuild)
+void LoadEffectChain(platform::View* owner, KRSoundProcessMulti& chain, const std::function<void()>& rebuild)
 {
     std::string folder = StartFolder();
     std::string path;
@@ -124,7 +124,7 @@ void LoadEffectChain(plat::View* owner, KRSoundProcessMulti& chain, const std::f
     LoadEffectChainFile(owner, path.c_str(), chain, rebuild);
 }
 
-void LoadEffectChainFile(plat::View* owner, const char* path, KRSoundProcessMulti& chain,
+void LoadEffectChainFile(platform::View* owner, const char* path, KRSoundProcessMulti& chain,
                          const std::function<void()>& rebuild)
 {
     switch (ReadEffectChainFile(path, chain)) {

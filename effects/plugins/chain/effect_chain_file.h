@@ -10,7 +10,7 @@
 #include <functional>
 
 class KRSoundProcessMulti;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -34,9 +34,9 @@ bool WriteEffectChainFile(const char* path, const KRSoundProcessMulti& chain);
 // The chain window's commands. Save asks for a path and writes the chain;
 // load asks for a file and appends its effects, then calls rebuild (the list
 // rebuild and the window's notification) unless the file was not a chain.
-bool SaveEffectChain(plat::View* owner, const KRSoundProcessMulti& chain);
-void LoadEffectChain(plat::View* owner, KRSoundProcessMulti& chain, const std::function<void()>& rebuild);
+bool SaveEffectChain(platform::View* owner, const KRSoundProcessMulti& chain);
+void LoadEffectChain(platform::View* owner, KRSoundProcessMulti& chain, const std::function<void()>& rebuild);
 // The same for a file already chosen: "Can not open file to load the
 // effects." when it cannot be opened.
-void LoadEffectChainFile(plat::View* owner, const char* path, KRSoundProcessMulti& chain,
+void LoadEffectChainFile(platform::View* owner, const char* path, KRSoundProcessMulti& chain,
                          const std::function<void()>& rebuild);

@@ -26,10 +26,10 @@ void EffectSettingsHeader::Create(LWindow* pane, const LSoundProcess* effect)
     centred.alignment = 1;
     const std::string name = effect ? SoundProcessName(effect) : std::string(kNoEffectSelected);
     LTextStatic::CreateStyled(pane, kSettingsHeaderId, name.c_str(), centred);
-    if (auto* text = dynamic_cast<plat::TextLabel*>(LControl::Find(pane->view.get(), kSettingsHeaderId))) {
+    if (auto* text = dynamic_cast<platform::TextLabel*>(LControl::Find(pane->view.get(), kSettingsHeaderId))) {
         text->bold = true;
         text->pointSize = 1.4 * platform::SystemFontSize();
-        plat::ControlChanged(text);
+        platform::ControlChanged(text);
     }
 }
 

@@ -128,7 +128,7 @@ void EffectSettingsPane::Create()
     RegisterWindowEventHandler(this, this);
     header.Create(this, shownEffect);
     LTextStatic::CreateStyled(this, kNoParametersTextId, kNoParametersText, LTextStaticStyle{});
-    if (plat::View* text = LControl::Find(view.get(), kNoParametersTextId))
+    if (platform::View* text = LControl::Find(view.get(), kNoParametersTextId))
         LControl::ShowView(text, shownEffect && ShowsNoParametersText(kind));
     if (!shownEffect)
         return;

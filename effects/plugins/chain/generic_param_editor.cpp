@@ -138,13 +138,13 @@ void GenericParamEditor::ClearItems()
 void GenericParamEditor::BuildControls()
 {
     ClearItems();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     // Rows of an effect shown before go with their panels.
     for (int32_t id = kGenericLabelFirstId; LControl::Find(v, id) || LControl::Find(v, id + 1); id += 2) {
         for (int32_t each : {id, id + 1})
-            if (plat::View* old = LControl::Find(v, each))
+            if (platform::View* old = LControl::Find(v, each))
                 old->RemoveFromSuperview();
     }
     if (!effect)
@@ -269,7 +269,7 @@ void GenericParamEditor::Apply(int32_t index, int32_t kind, int64_t integer, dou
 
 void GenericParamEditor::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (const IntegerItem& item : integers)
         if (item.id == command) {
             const int64_t value = std::clamp(item.panel->GetValue(), item.minimum, item.maximum);
@@ -301,7 +301,7 @@ void GenericParamEditor::UpdateValues()
 {
     if (!effect || !view)
         return;
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const int32_t count = effect->GetParamCount();
     for (int32_t i = 0; i < count; ++i) {
         Info info;

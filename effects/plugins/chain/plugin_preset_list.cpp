@@ -53,7 +53,7 @@ std::vector<std::string> UniquePresetNames(const std::vector<std::string>& names
     return out;
 }
 
-PluginPresetList::PluginPresetList(LSoundProcess* effect, plat::View* owner, Notify notify)
+PluginPresetList::PluginPresetList(LSoundProcess* effect, platform::View* owner, Notify notify)
     : effect_(effect), owner_(owner), notify_(std::move(notify))
 {
 }

@@ -15,7 +15,7 @@
 
 class LSoundPlugin;
 class LSoundProcess;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -52,9 +52,9 @@ public:
     // message, a factory index (6000) and the user preset (6001).
     using Notify = std::function<void(int32_t message, int32_t index, const LSoundPluginPreset* preset)>;
 
-    PluginPresetList(LSoundProcess* effect, plat::View* owner, Notify notify);
+    PluginPresetList(LSoundProcess* effect, platform::View* owner, Notify notify);
     // The view the list's boxes, prompts and file panels belong to.
-    void SetOwner(plat::View* owner) { owner_ = owner; }
+    void SetOwner(platform::View* owner) { owner_ = owner; }
 
     void FillList();
     int32_t GetSelectionIndex();
@@ -79,7 +79,7 @@ private:
     void SelectRowNamed(const std::string& name);
 
     LSoundProcess* effect_;
-    plat::View* owner_;
+    platform::View* owner_;
     Notify notify_;
     std::vector<std::string> rows_;
     int32_t selected_ = 0;

@@ -49,7 +49,7 @@ bool PluginPresetPanel::ShowsAdvancedOptions(const LSoundProcess* effect)
 
 void PluginPresetPanel::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     list_.SetOwner(v);
@@ -107,7 +107,7 @@ void PluginPresetPanel::ShowButton(int32_t id, bool show)
                                                    : advancedCell_;
     if (cell)
         cell->visible = show;
-    if (plat::View* button = LControl::Find(view.get(), id))
+    if (platform::View* button = LControl::Find(view.get(), id))
         LControl::ShowView(button, show);
 }
 
@@ -129,7 +129,7 @@ void PluginPresetPanel::UpdateControls()
 
 void PluginPresetPanel::ShowRows()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LPullDownList::DeleteAllItems(v, kPresetPopupId);
@@ -150,7 +150,7 @@ void PluginPresetPanel::ShowAdvancedMenu()
 {
     LMenu holder;
     holder.window = this;
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     holder.menu = menu.get();
     LMenu::AddCommand(&holder, kPresetExportId, "Export Preset");
     LMenu::AddCommand(&holder, kPresetImportId, "Import Preset");
@@ -187,8 +187,8 @@ void PluginPresetPanel::OnCommand(int command, int extraDetail)
 void PluginPresetPanel::Notify(int32_t message, int32_t index, const LSoundPluginPreset* preset)
 {
     // The settings pane: the nearest window above the panel's own view.
-    plat::View* outer = OuterView();
-    for (plat::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
+    platform::View* outer = OuterView();
+    for (platform::View* v = outer ? outer->Superview() : nullptr; v; v = v->Superview())
         if (LWindow* owner = GetBoundWindow(v); owner && owner != this) {
             if (!owner->view)
                 return;

@@ -142,7 +142,7 @@ void PluginHostPanel::ShowPlaceholder(bool show, const char* text)
         return;
     if (text)
         LTextStatic::SetText(this, kPluginWindowPlaceholderId, text);
-    if (plat::View* label = LControl::Find(view.get(), kPluginWindowPlaceholderId))
+    if (platform::View* label = LControl::Find(view.get(), kPluginWindowPlaceholderId))
         LControl::ShowView(label, show);
 }
 
@@ -187,7 +187,7 @@ PluginEffectWindow::~PluginEffectWindow()
     cache_.clear();
 }
 
-bool PluginEffectWindow::Open(plat::View* owner, bool liveNow)
+bool PluginEffectWindow::Open(platform::View* owner, bool liveNow)
 {
     ownerView = owner;
     live = liveNow;
@@ -503,7 +503,7 @@ void PluginEffectWindow::StoreProgramImage()
 
 void PluginEffectWindow::PluginChosen()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1. A file or list preset applied since the image was stored (its name
     // is in force; a file load leaves the list on item 0): the plug-in goes
     // back to the program it had before.
@@ -582,7 +582,7 @@ void PluginEffectWindow::SetEffect(LSoundPlugin* process)
             // panel is at that moment and does not follow it; plug-ins tell
             // their size once the editor is open. An editor larger than the
             // room it found opens again in a window fitted to it.
-            const plat::Rect room = hostPanel_.view->Frame();
+            const platform::Rect room = hostPanel_.view->Frame();
             process->OpenPluginEditor(hostPanel_.view.get());
             uint32_t ew = 0, eh = 0;
             process->GetEditorSize(&ew, &eh);
@@ -620,14 +620,14 @@ void PluginEffectWindow::FitToEditor()
         uint32_t ew = 0, eh = 0;
         current_->GetEditorSize(&ew, &eh);
         int screenW = 1 << 20, screenH = 1 << 20;
-        if (const plat::Screen* screen = plat::Screen::Main()) {
+        if (const platform::Screen* screen = platform::Screen::Main()) {
             screenW = int(screen->VisibleFrame().width);
             screenH = int(screen->VisibleFrame().height);
         }
         width = std::max(std::min(int(ew), screenW), RoundHalfAwayFromZero(120 * C));
         height = std::max(std::min(screenH, int(eh) + bar), RoundHalfAwayFromZero(12 * L));
     }
-    plat::Window* native = view->GetWindow();
+    platform::Window* native = view->GetWindow();
     const int top = isTopLevel ? GetToolbarHeight(view.get()) : 0;
     if (native && native->IsZoomed()) {
         int w = 0, h = 0;
@@ -642,7 +642,7 @@ void PluginEffectWindow::FitToEditor()
 
 void PluginEffectWindow::FillPluginList()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     LPullDownList::DeleteAllItems(v, kPluginWindowPluginListId);
     LPullDownList::AddItem(v, kPluginWindowPluginListId, kSelectPluginText);
     if (OffersRefreshEntry())
@@ -657,7 +657,7 @@ void PluginEffectWindow::FillPluginList()
 
 void PluginEffectWindow::FillPresetList()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     // 1.
     LPullDownList::DeleteAllItems(v, kPluginWindowPresetListId);
     userPresets_.clear();

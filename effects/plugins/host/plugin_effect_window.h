@@ -92,7 +92,7 @@ public:
     // Stores the owner (the view whose window gets the posted commands) and
     // the live flag, then shows the window: modeless in main-window mode,
     // else as a modal dialog (answers whether it ended with Apply).
-    bool Open(plat::View* owner, bool liveNow);
+    bool Open(platform::View* owner, bool liveNow);
 
     void Create() override;
     void OnDestroy() override;
@@ -142,7 +142,7 @@ public:
 
     // The ';'-separated folders a search goes through (GetVSTSearchPaths).
     std::string searchPaths;
-    plat::View* ownerView = nullptr;
+    platform::View* ownerView = nullptr;
     const bool mainWindowMode;
 
 protected:

@@ -22,7 +22,7 @@ bool IsBlank(const char* text)
 
 } // namespace
 
-bool AskUserPresetName(std::string& name, plat::View* owner)
+bool AskUserPresetName(std::string& name, platform::View* owner)
 {
     name.clear();
     char text[260] = {};

@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
 inline constexpr size_t kPresetNameMax = 27;
 
-bool AskUserPresetName(std::string& name, plat::View* owner);
+bool AskUserPresetName(std::string& name, platform::View* owner);

@@ -29,7 +29,7 @@ void LSoundPlugin::GetParamLabel(int32_t, char* text) const
         text[0] = 0;
 }
 
-bool LSoundPlugin::AskPresetName(std::string& name, plat::View* owner) const
+bool LSoundPlugin::AskPresetName(std::string& name, platform::View* owner) const
 {
     return AskUserPresetName(name, owner);
 }

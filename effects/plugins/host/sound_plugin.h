@@ -14,7 +14,7 @@
 
 class LSoundPluginPreset;
 class MidiSequence;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -68,9 +68,9 @@ public:
     virtual bool GetUserPresetFolder(std::string& out) const = 0;
     virtual bool IsOwnPreset(const LSoundPluginPreset& preset) const = 0;
     // The shared name prompt; name receives the accepted name.
-    virtual bool AskPresetName(std::string& name, plat::View* owner) const;
-    virtual bool AskPresetExportPath(plat::View* owner, std::string& path) const = 0;
-    virtual bool AskPresetImportPath(plat::View* owner, std::string& path) const = 0;
+    virtual bool AskPresetName(std::string& name, platform::View* owner) const;
+    virtual bool AskPresetExportPath(platform::View* owner, std::string& path) const = 0;
+    virtual bool AskPresetImportPath(platform::View* owner, std::string& path) const = 0;
     // What the preset bar last showed as chosen.
     virtual void SetUserPresetSelected(bool selected) { userPresetSelected = selected; }
     virtual bool IsUserPresetSelected() const { return userPresetSelected; }

@@ -598,14 +598,14 @@ bool VSTPluginProcess::HasPluginEditor() const
 {
     // The editor draws into a native window of its own over the host view;
     // where the backend has none (headless) no editor is offered.
-    return Loaded() && instance_->HasEditor() && plat::NativeChildWindowsAvailable();
+    return Loaded() && instance_->HasEditor() && platform::NativeChildWindowsAvailable();
 }
 
 void VSTPluginProcess::OpenPluginEditor(void* hostView)
 {
     if (editorOpen_ || !hostView || !HasPluginEditor())
         return;
-    const uint64_t native = plat::CreateNativeChildWindow(static_cast<plat::View*>(hostView));
+    const uint64_t native = platform::CreateNativeChildWindow(static_cast<platform::View*>(hostView));
     if (!native)
         return;
     nativeEditor_ = native;
@@ -622,7 +622,7 @@ void VSTPluginProcess::CloseEditorWindow()
     if (editorOpen_ && instance_ && instance_->IsLoaded())
         instance_->CloseEditor(reinterpret_cast<void*>(uintptr_t(nativeEditor_)));
     editorOpen_ = false;
-    plat::DestroyNativeChildWindow(nativeEditor_);
+    platform::DestroyNativeChildWindow(nativeEditor_);
     nativeEditor_ = 0;
     parentView_ = nullptr;
 }
@@ -639,7 +639,7 @@ void VSTPluginProcess::GetEditorSize(uint32_t* width, uint32_t* height) const
     if (Loaded())
         instance_->GetEditorSize(&w, &h);
     if (parentView_) {
-        const double scale = static_cast<plat::View*>(parentView_)->BackingScale();
+        const double scale = static_cast<platform::View*>(parentView_)->BackingScale();
         w = int32_t(w * scale);
         h = int32_t(h * scale);
     }
@@ -651,7 +651,7 @@ void VSTPluginProcess::GetEditorSize(uint32_t* width, uint32_t* height) const
 
 void VSTPluginProcess::OnParameterAutomated(int32_t index)
 {
-    auto* view = static_cast<plat::View*>(parentView_);
+    auto* view = static_cast<platform::View*>(parentView_);
     if (!editorOpen_ || !view || !view->GetWindow())
         return;
     // The host view may sit inside the window object's own view.

@@ -86,8 +86,8 @@ public:
     int32_t GetUserPresets(LSoundPluginPreset* out, int32_t room) const override;
     bool GetUserPresetFolder(std::string& out) const override;
     bool IsOwnPreset(const LSoundPluginPreset& preset) const override;
-    bool AskPresetExportPath(plat::View* owner, std::string& path) const override;
-    bool AskPresetImportPath(plat::View* owner, std::string& path) const override;
+    bool AskPresetExportPath(platform::View* owner, std::string& path) const override;
+    bool AskPresetImportPath(platform::View* owner, std::string& path) const override;
 
     VstTimeInfo* HostTimeInfo() override { return &timeInfo_; }
     void OnParameterAutomated(int32_t index) override;

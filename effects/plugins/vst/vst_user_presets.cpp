@@ -74,7 +74,7 @@ std::string DocumentsFolder()
     return folder;
 }
 
-bool AskPath(plat::View* owner, std::string& path, bool save)
+bool AskPath(platform::View* owner, std::string& path, bool save)
 {
     const char* key = save ? "FXPresetsFolder" : "FXPresetImportFolder";
     char stored[kSettingTextSize] = {};
@@ -231,12 +231,12 @@ const char* VSTPluginProcess::Extension() const
     return AsVST3(instance_.Get()) ? ".vstpreset" : ".fxp";
 }
 
-bool VSTPluginProcess::AskPresetExportPath(plat::View* owner, std::string& path) const
+bool VSTPluginProcess::AskPresetExportPath(platform::View* owner, std::string& path) const
 {
     return AskPath(owner, path, true);
 }
 
-bool VSTPluginProcess::AskPresetImportPath(plat::View* owner, std::string& path) const
+bool VSTPluginProcess::AskPresetImportPath(platform::View* owner, std::string& path) const
 {
     return AskPath(owner, path, false);
 }

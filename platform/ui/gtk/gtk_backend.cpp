@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -1513,4 +1513,4 @@ bool SwitchTab(View* tabView, int index)
     return true;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

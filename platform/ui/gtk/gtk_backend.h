@@ -13,14 +13,14 @@
 typedef struct _GtkWidget GtkWidget;
 typedef union _GdkEvent GdkEvent;
 
-namespace plat {
+namespace platform {
 class Button;
 class MenuItem;
 class View;
 class Window;
-} // namespace plat
+} // namespace platform
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // Opens the display and starts mirroring; false without a display.
 bool Start();
@@ -50,16 +50,16 @@ Point ContentRootShift(Window* window);
 
 // The GTK widget mirroring a control, and the GTK window mirroring a model
 // window (GUI tests aim real X input with them); null when none.
-GtkWidget* ControlWidget(plat::View* control);
-GtkWidget* WindowWidget(plat::Window* window);
+GtkWidget* ControlWidget(platform::View* control);
+GtkWidget* WindowWidget(platform::Window* window);
 // The whole X screen as a PNG file.
 bool SaveScreenshot(const char* path);
 // A click through GTK on the button's mirror; false when it has none.
-bool ClickButton(plat::Button* button);
+bool ClickButton(platform::Button* button);
 // Presses the close box (or Escape) of the window's mirror through GTK;
 // false when it has none.
-bool CloseWindow(plat::Window* window);
-bool PressEscape(plat::Window* window);
+bool CloseWindow(platform::Window* window);
+bool PressEscape(platform::Window* window);
 // Answers the message dialog on screen with its nth button; false when none shows.
 bool RespondToAlert(int buttonIndex);
 // The file chooser dialog on screen (GUI tests aim real input at it); null when none.
@@ -69,10 +69,10 @@ GtkWidget* FilePanelDialog();
 // on a field's entry (text, or a key by its X keysym with Ctrl/Shift), a pick
 // of a row in a drop-down list, a click on a stepper's upper or lower half.
 // False when the control has no widget.
-bool TypeText(plat::View* field, const char* utf8);
-bool PressKey(plat::View* field, unsigned keysym, bool ctrl = false, bool shift = false);
-bool PickRow(plat::View* list, int row);
-bool ClickStepper(plat::View* stepper, bool up);
+bool TypeText(platform::View* field, const char* utf8);
+bool PressKey(platform::View* field, unsigned keysym, bool ctrl = false, bool shift = false);
+bool PickRow(platform::View* list, int row);
+bool ClickStepper(platform::View* stepper, bool up);
 
 // The last pointer press GTK saw (borrowed; null before the first). A menu
 // popped from a command posted by a click takes it as its trigger: GTK grabs
@@ -80,17 +80,17 @@ bool ClickStepper(plat::View* stepper, bool up);
 GdkEvent* LastPointerPress();
 // Switches the notebook of a tab view to the page, as a click on its tab
 // does; false when the tab view has no notebook.
-bool SwitchTab(plat::View* tabView, int index);
+bool SwitchTab(platform::View* tabView, int index);
 
 // Menus (GUI tests): opens the menu bar's menus down to the item and
 // chooses it through GTK; false when the item has no mirror. A pop-up menu
 // on screen: its nth item chosen; false when none shows.
-bool ChooseMenuItem(plat::MenuItem* item);
+bool ChooseMenuItem(platform::MenuItem* item);
 bool ChoosePopupItem(int index);
 bool IsPopupShowing();
 // The GtkMenu of the pop-up menu on screen (tests read its items); null when none shows.
 GtkWidget* PopupMenuWidget();
 // A key press (X keysym, Ctrl, Shift) sent to the window's mirror.
-bool PressKeyInWindow(plat::Window* window, unsigned keysym, bool ctrl, bool shift);
+bool PressKeyInWindow(platform::Window* window, unsigned keysym, bool ctrl, bool shift);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

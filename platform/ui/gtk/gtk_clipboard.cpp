@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -241,4 +241,4 @@ void StopClipboard()
     GtkClipboardBackend::gBackend = nullptr;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -6,10 +6,10 @@
 // the promise keeper); another program's content is read on demand; the
 // selection's owner-change notice raises the change count.
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // Called by Start and Stop of the GTK backend.
 void StartClipboard();
 void StopClipboard();
 
-} // namespace plat::gtk
+} // namespace platform::gtk

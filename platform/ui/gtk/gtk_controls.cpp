@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -963,4 +963,4 @@ void UpdateControlWidget(View* view, GtkWidget* w)
     }
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

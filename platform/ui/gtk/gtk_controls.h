@@ -10,11 +10,11 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsMirroredControl(View* view);
 // Controls whose subviews hold controls of their own (tab views).
@@ -54,4 +54,4 @@ gboolean PaintViewOnWidget(View* view, GtkWidget* widget, cairo_t* cr);
 // draw themselves, and the title-bar accessory).
 gboolean PaintViewOnWidgetPixels(View* view, GtkWidget* widget, cairo_t* cr);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

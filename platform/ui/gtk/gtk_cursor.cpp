@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plat::gtk {
+namespace platform::gtk {
 namespace {
 
 GdkCursor* gCursor = nullptr; // null: the default arrow
@@ -132,4 +132,4 @@ void StopCursors()
     gCursor = nullptr;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -4,10 +4,10 @@
 // custom picture with its hot spot) set on every top-level GTK window, and
 // on each new one as it is mapped.
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // Called by Start and Stop of the GTK backend.
 void StartCursors();
 void StopCursors();
 
-} // namespace plat::gtk
+} // namespace platform::gtk

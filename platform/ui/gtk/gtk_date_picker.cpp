@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -165,4 +165,4 @@ void UpdateDatePickerWidget(View* view, GtkWidget* box)
     --gSetting;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -6,15 +6,15 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsDatePicker(View* view);
 GtkWidget* MakeDatePickerWidget(View* view);
 // Brings the spins up to date; never calls back into the model.
 void UpdateDatePickerWidget(View* view, GtkWidget* widget);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

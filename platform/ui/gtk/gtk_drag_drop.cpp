@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -171,4 +171,4 @@ void DetachDropSite(GtkWidget* mirror)
     gtk_drag_dest_unset(mirror);
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

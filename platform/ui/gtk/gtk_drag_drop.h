@@ -6,13 +6,13 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class Window;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 void AttachDropSite(GtkWidget* mirror, Window* window);
 void DetachDropSite(GtkWidget* mirror);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -184,4 +184,4 @@ GtkWidget* FilePanelDialog()
     return gDialog;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

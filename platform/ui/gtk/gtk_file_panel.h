@@ -7,10 +7,10 @@
 
 #include <gtk/gtk.h>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // Installs and removes the file-panel presenter.
 void StartFilePanels();
 void StopFilePanels();
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -194,4 +194,4 @@ GtkWidget* TitlebarAccessoryWidget(Window* window)
     return it == Areas().end() ? nullptr : it->second;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -10,11 +10,11 @@
 
 typedef struct _GtkWidget GtkWidget;
 
-namespace plat {
+namespace platform {
 class Window;
-} // namespace plat
+} // namespace platform
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // For the window mirror: installs the header bar on a window that is not yet
 // realized and returns the drawn area (null when the window has no
@@ -26,4 +26,4 @@ void UpdateHeaderBar(Window* window, GtkWidget* area);
 // at it), null when none.
 GtkWidget* TitlebarAccessoryWidget(Window* window);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -223,4 +223,4 @@ Event ModelKeyEvent(Window* window, GdkEventKey* ev)
     return e;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

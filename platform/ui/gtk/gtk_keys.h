@@ -11,7 +11,7 @@
 
 #include <gtk/gtk.h>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 void StartKeyboard();
 void StopKeyboard();
@@ -28,4 +28,4 @@ void ForgetKeyDown(unsigned hardwareKeycode);
 // Modifier flags of a GDK state.
 uint32_t ModelFlags(guint state);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -566,4 +566,4 @@ GtkWidget* PopupMenuWidget()
     return IsPopupShowing() ? gPopup->mirror.shell : nullptr;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -7,11 +7,11 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class Window;
-} // namespace plat
+} // namespace platform
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // Puts the menu bar above the mirror's content when the window is the menu
 // bar window (and takes it away otherwise); brings it up to date.
@@ -26,4 +26,4 @@ GtkWidget* MirrorWidget(Window* window);
 void StartMenus();
 void StopMenus();
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -2,7 +2,7 @@
 
 #include <gdk/gdkx.h>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool DisplayIsX11()
 {
@@ -47,4 +47,4 @@ void DestroyX11ChildWindow(uint64_t id)
     }
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool DisplayIsX11();
 // A native child of parent at x, y (its pixels), shown; its X id, 0 on failure.
@@ -15,4 +15,4 @@ uint64_t MakeX11ChildWindow(GdkWindow* parent, int x, int y, int width, int heig
 // Destroys the child of that id when it still exists.
 void DestroyX11ChildWindow(uint64_t id);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -1003,4 +1003,4 @@ void UpdateOutlineViewWidget(View* v, GtkWidget* widget)
     OpenModelEdit(view, tree);
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -8,11 +8,11 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsOutlineView(View* view);
 GtkWidget* MakeOutlineViewWidget(View* view);
@@ -21,4 +21,4 @@ void UpdateOutlineViewWidget(View* view, GtkWidget* widget);
 // The GtkTreeView inside the widget.
 GtkWidget* TreeViewOf(GtkWidget* widget);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -261,4 +261,4 @@ void UpdatePassiveControlWidget(View* view, GtkWidget* widget)
     }
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -6,15 +6,15 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsPassiveControl(View* view);
 GtkWidget* MakePassiveControlWidget(View* view);
 // Brings the widget up to date; never calls back into the model.
 void UpdatePassiveControlWidget(View* view, GtkWidget* widget);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -10,7 +10,7 @@
 #include <gdk/gdkx.h>
 #endif
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -63,4 +63,4 @@ void StopScreenCapture()
     SetScreenGrabber(nullptr);
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

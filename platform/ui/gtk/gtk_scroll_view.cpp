@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <unordered_map>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -198,4 +198,4 @@ bool ScrollMirrorTo(View* scrollView, bool vertical, double position)
     return true;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -8,11 +8,11 @@
 
 struct _GtkWidget;
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsScrollView(View* view);
 _GtkWidget* MakeScrollViewWidget(View* view);
@@ -28,4 +28,4 @@ bool MirrorShowsView(View* view);
 bool MirrorShowsScroller(View* scrollView, bool vertical);
 bool ScrollMirrorTo(View* scrollView, bool vertical, double position);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -142,4 +142,4 @@ void UpdateTabViewWidget(View* view, GtkWidget* w)
                                 std::max(1, int(f.height + 0.5) - bottom));
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -7,15 +7,15 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsTabView(View* view);
 GtkWidget* MakeTabViewWidget(View* view);
 // Brings the notebook up to date; never calls back into the model.
 void UpdateTabViewWidget(View* view, GtkWidget* widget);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

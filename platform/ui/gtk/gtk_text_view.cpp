@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -412,4 +412,4 @@ void UpdateTextViewWidget(View* v, GtkWidget* widget)
     }
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -9,11 +9,11 @@
 
 #include <gtk/gtk.h>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 bool IsTextView(View* view);
 GtkWidget* MakeTextViewWidget(View* view);
@@ -22,4 +22,4 @@ void UpdateTextViewWidget(View* view, GtkWidget* widget);
 // The GtkTextView inside the widget.
 GtkWidget* TextViewOf(GtkWidget* widget);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

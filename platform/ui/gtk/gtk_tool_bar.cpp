@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 namespace {
 
@@ -274,4 +274,4 @@ bool ClickToolbarItem(Window* window, ToolbarItem* item, Point local)
     return false;
 }
 
-} // namespace plat::gtk
+} // namespace platform::gtk

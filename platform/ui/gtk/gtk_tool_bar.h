@@ -10,12 +10,12 @@
 
 typedef struct _GtkWidget GtkWidget;
 
-namespace plat {
+namespace platform {
 class ToolbarItem;
 class Window;
-} // namespace plat
+} // namespace platform
 
-namespace plat::gtk {
+namespace platform::gtk {
 
 // For the window mirror: the drawn area of the window's tool bar, and its
 // update on every pass (size, visibility, repaint).
@@ -27,4 +27,4 @@ void UpdateToolbarWidget(Window* window, GtkWidget* widget);
 // is not laid out in it.
 bool ClickToolbarItem(Window* window, ToolbarItem* item, Point local);
 
-} // namespace plat::gtk
+} // namespace platform::gtk

@@ -1,6 +1,6 @@
 #include "platform/ui/headless/clipboard_peer.h"
 
-namespace plat::headless {
+namespace platform::headless {
 
 ClipboardPeer::ClipboardPeer() : previous_(Pasteboard::Backend())
 {
@@ -59,4 +59,4 @@ bool ClipboardPeer::ForeignData(const std::string& type, std::vector<uint8_t>* o
     return owns_ && Paste(type, out) == kPasteboardOk;
 }
 
-} // namespace plat::headless
+} // namespace platform::headless

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace plat::headless {
+namespace platform::headless {
 
 class ClipboardPeer : public ClipboardBackend
 {
@@ -47,4 +47,4 @@ private:
     bool owns_ = false;
 };
 
-} // namespace plat::headless
+} // namespace platform::headless

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace plat::headless {
+namespace platform::headless {
 namespace {
 
 struct ClickState
@@ -158,4 +158,4 @@ void SetScreens(Size primary, double primaryScale, Second where, Size second, do
     Screen::SetScreens(std::move(screens));
 }
 
-} // namespace plat::headless
+} // namespace platform::headless

@@ -9,12 +9,12 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 class Window;
-} // namespace plat
+} // namespace platform
 
-namespace plat::headless {
+namespace platform::headless {
 
 // Points of a view to its window's base space; a device pixel (c, r) of a
 // view arrives as the flipped point (c/s, r/s + 1.0).
@@ -60,4 +60,4 @@ void SetScreens(Size primary, double primaryScale, Second where = Second::None, 
 constexpr double kDoubleClickTime = 0.5;   // seconds
 constexpr double kDoubleClickDistance = 4; // points
 
-} // namespace plat::headless
+} // namespace platform::headless

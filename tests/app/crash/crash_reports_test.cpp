@@ -162,10 +162,10 @@ TEST(CrashHandlerChild, DISABLED_Reports)
         std::ofstream(getenv("KLANGOR_CRASH_URLS")) << url;
         return true;
     });
-    plat::SetAlertPresenter([](plat::Alert& alert) {
+    platform::SetAlertPresenter([](platform::Alert& alert) {
         std::ofstream(std::string(getenv("KLANGOR_CRASH_URLS")) + ".question")
             << alert.messageText << "|" << alert.buttons.at(0) << "|" << alert.buttons.at(1);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     SetCrashReportPollIntervalForTesting(50);
     EXPECT_EQ(RunCrashHandlerJob(), 0);

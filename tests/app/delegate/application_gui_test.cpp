@@ -375,9 +375,9 @@ TEST_F(DelegateGui, TheEditorShowsItsMainWindowAndResetsTheRunSettings)
     };
     EXPECT_TRUE(Within(30, [&] { return backgroundThreads() >= 11; })) << backgroundThreads();
     testfonts::PinDejaVu();
-    ASSERT_TRUE(plat::gtk::Start());
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("klangor_main_window_gui.png").c_str()));
-    plat::gtk::Stop();
+    ASSERT_TRUE(platform::gtk::Start());
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("klangor_main_window_gui.png").c_str()));
+    platform::gtk::Stop();
     kill(pid, SIGTERM);
     EXPECT_EQ(WaitOrKill(pid, 30), 0);
     EXPECT_EQ(setting("Settings", "PlaySpeed"), "3");
@@ -406,8 +406,8 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
         // The start-up command runs from the loop.
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_gui.png").c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_gui.png").c_str()));
         EXPECT_FALSE(delegate.ShouldTerminateAfterLastWindowClosed());
 
         QuitDiscardingChanges(delegate);
@@ -418,12 +418,12 @@ TEST_F(DelegateGui, LaunchingShowsTheMainWindowFrame)
     std::string marker;
     GetRunMarkerPath(marker);
     EXPECT_NE(access(marker.c_str(), F_OK), 0);
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunning)
 {
-    ASSERT_TRUE(plat::gtk::Start());
+    ASSERT_TRUE(platform::gtk::Start());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     xtest::LayoutGuard restore;
@@ -460,7 +460,7 @@ TEST_F(DelegateGui, UnderAFrenchLayoutCtrlWithTheKeyLabelledAKeepsTheEditorRunni
     } else {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

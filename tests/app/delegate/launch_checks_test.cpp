@@ -69,14 +69,14 @@ protected:
         ShellSandbox::SetUp();
         authority_ = std::make_unique<nettest::TestAuthority>("Version Check CA");
         platform::SetTlsExtraTrustFile(authority_->WritePem(folder_, "ca.pem").c_str());
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             questions_.push_back(alert.messageText);
-            alert.Respond(plat::kAlertFirstButton + answer_ - 1);
+            alert.Respond(platform::kAlertFirstButton + answer_ - 1);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         server_.reset();
         platform::SetTlsExtraTrustFile(nullptr);
         ShellSandbox::TearDown();

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         user_ = folder_ + "/data";
         system1_ = folder_ + "/sys1";
         system2_ = folder_ + "/sys2";
@@ -39,20 +39,20 @@ protected:
         }
         setenv("XDG_DATA_DIRS", (system1_ + ":relative/ignored:" + system2_).c_str(), 1);
         WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "www.example.test");
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         unsetenv("XDG_DATA_DIRS");
         ShellSandbox::TearDown();
     }
     struct Shown
     {
-        Shown(const plat::Alert& a) : message(a.messageText), detail(a.informativeText), buttons(a.buttons), style(a.style) {}
+        Shown(const platform::Alert& a) : message(a.messageText), detail(a.informativeText), buttons(a.buttons), style(a.style) {}
         std::string message, detail;
         std::vector<std::string> buttons;
         unsigned style;
@@ -221,7 +221,7 @@ TEST_F(RelatedProgramLaunch, MissingProgramIsCountedThenPointsToTheWebPage)
               "Klangor Audio Editor cannot launch the program required to perform the selected task. "
               "Please go to https://www.example.test/software/index.html to download it and try again.");
     EXPECT_EQ(alerts_[0].buttons, std::vector<std::string>{"OK"});
-    EXPECT_EQ(alerts_[0].style, unsigned(plat::kAlertCritical));
+    EXPECT_EQ(alerts_[0].style, unsigned(platform::kAlertCritical));
 }
 
 } // namespace

@@ -49,7 +49,7 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
         container->GetContentSize(&width, &height);
         // The docked container fills the document area (the screen is 1280
         // pixels wide, more than 128 cells); its file window fills it.
-        const plat::Rect area = window->documentArea;
+        const platform::Rect area = window->documentArea;
         ASSERT_GT(area.width, 0);
         EXPECT_EQ(width, int(area.width + 0.5));
         EXPECT_EQ(height, int(area.height + 0.5));
@@ -60,14 +60,14 @@ TEST(MainDialogGui, AFileWindowOpensInAContainerPaneThatFitsTheDocumentArea)
         EXPECT_GT(file->MainViewWidth(), width / 2);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_container_gui.png").c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_container_gui.png").c_str()));
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
     EXPECT_EQ(GetMainWindow(), nullptr);
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -170,9 +170,9 @@ TEST_F(DelegateMainDialog, TheCommandLineWalkConsumesOptionValuesAndSkipsNamesWi
 TEST_F(DelegateMainDialog, OpenedFilesLeadTheRecentListAndUnreadableOnesAreReported)
 {
     std::vector<std::string> questions;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         questions.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     std::string a = folder_ + "/a.wav", b = folder_ + "/b.wav";
     std::ofstream(a) << "RIFF";
@@ -182,7 +182,7 @@ TEST_F(DelegateMainDialog, OpenedFilesLeadTheRecentListAndUnreadableOnesAreRepor
     window.OpenDocument(b.c_str());
     window.OpenDocument(a.c_str());
     window.OpenDocument((folder_ + "/missing.wav").c_str());
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
 
     EXPECT_EQ(RecentFile(0), a);
     EXPECT_EQ(RecentFile(1), b);

@@ -55,9 +55,9 @@ inline bool StartGuiProgram(int argc = 1, char** argv = nullptr)
     static char program[] = "klangor";
     static char* plain[] = {program, nullptr};
     BuildProgramArgs(argv ? argc : 1, argv ? argv : plain);
-    if (!plat::gtk::Start())
+    if (!platform::gtk::Start())
         return false;
-    plat::gtk::UseDisplayScreens();
+    platform::gtk::UseDisplayScreens();
     return true;
 }
 
@@ -99,9 +99,9 @@ inline bool AwaitStartupSteps(unsigned guardMs = 60000)
 // question about unsaved files the close asks.
 inline void QuitDiscardingChanges(LAppDelegate& delegate)
 {
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton + 2); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton + 2); });
     delegate.Quit(false);
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
 }
 
 // The main window launched in a fresh sandbox named after the test, quit and
@@ -135,8 +135,8 @@ protected:
             delegate_->WillTerminate();
             delegate_.reset();
         }
-        if (plat::gtk::IsRunning())
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning())
+            platform::gtk::Stop();
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }

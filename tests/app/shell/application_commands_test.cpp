@@ -37,7 +37,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetMainFrameServices();
         InstallApplicationShellServices();
         WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "www.example.test");
@@ -155,12 +155,12 @@ TEST_F(ApplicationCommands, ProblemReportCarriesTheInstallIdAndTheEncodedData)
 TEST_F(ApplicationCommands, HideIconifiesTheProgramsWindowsAndTheOthersAreDisabled)
 {
     MainDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     LWindow::Show(&window, true);
     window.CreateApplicationMenus();
     window.OnCommand(kCmdHideApp, 0);
-    for (plat::Window* w : plat::Application::Shared().Windows()) {
+    for (platform::Window* w : platform::Application::Shared().Windows()) {
         if (w->IsVisible()) {
             EXPECT_TRUE(w->IsMiniaturized());
         }
@@ -194,7 +194,7 @@ TEST_F(ApplicationCommands, HelpMenuListsTheCommandsAndDisablesTheExtras)
     MainDialog window;
     window.presetFolder = folder_ + "/none";
     window.Create();
-    plat::Menu* help = FindMenuByTitle("Help");
+    platform::Menu* help = FindMenuByTitle("Help");
     ASSERT_NE(help, nullptr);
     for (int command : {9020, 9005, 9006, 9007, 9008, 9010, 9030, 9031, 9033, 9034, 9035, 9002, 9009, 9405})
         EXPECT_NE(LCocoaMenuImpl::FindFirstItem(help, command), nullptr) << command;
@@ -208,7 +208,7 @@ TEST_F(ApplicationCommands, HelpMenuListsTheCommandsAndDisablesTheExtras)
 TEST_F(ApplicationCommands, TheDeliveredNoticeShowsInTheMessageBarAndItsButtonsAct)
 {
     MainDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     PushNotification notice;
     notice.id = "spring";
@@ -261,7 +261,7 @@ TEST_F(ApplicationCommands, LauncherCountsWhereItWasStartedFrom)
     EXPECT_TRUE(HandleApplicationCommand(nullptr, 98, 0));
     EXPECT_EQ(ReadSettingInt("SuiteUsage", "oe", 0), 1);
     MainDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     window.OnCommand(98, 0);
     window.OnCommand(98, 0);
@@ -278,14 +278,14 @@ namespace {
 TEST_F(ApplicationCommands, AboutCommandShowsTheBoxWithTheShellsTexts)
 {
     MainDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     std::string title, version;
     int width = 0, height = 0;
     std::function<void()> poll;
     platform::RunLoop::Id timer{};
     poll = [&] {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
         if (bound && bound != &window) {
             title = bound->title;

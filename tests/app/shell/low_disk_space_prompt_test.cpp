@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
 };
 
@@ -98,12 +98,12 @@ TEST_F(LowDiskPrompt, CleanUpsRunInAProgressWindow)
     task->SetStatusText("working", 0);
     EXPECT_FALSE(task->IsCancelled());
     bool shown = false;
-    for (plat::Window* w : plat::Application::Shared().Windows())
+    for (platform::Window* w : platform::Application::Shared().Windows())
         if (LWindow* bound = w->ContentView() ? GetBoundWindow(w->ContentView()) : nullptr)
             shown = shown || bound->title == "Deleting Temporary Files";
     EXPECT_TRUE(shown);
     prompt.EndProgress();
-    EXPECT_TRUE(plat::Application::Shared().Windows().empty());
+    EXPECT_TRUE(platform::Application::Shared().Windows().empty());
 }
 
 } // namespace

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetMainFrameServices();
         InstallApplicationShellServices();
         SetUserSystemdProbe([] { return false; });
@@ -56,7 +56,7 @@ protected:
     void Make(MainDialog& window)
     {
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600,
-                                                  plat::kStyleTitled | plat::kStyleClosable, false, nullptr));
+                                                  platform::kStyleTitled | platform::kStyleClosable, false, nullptr));
         LWindow::Show(&window, true);
     }
     LMainFrameServices saved_;
@@ -117,7 +117,7 @@ TEST_F(PromotionShell, AQuitWithADialogOpenCancelsItAndClosesOnceAfterwards)
     MainDialog window;
     Make(window);
     CountingDialog dialog;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 300, 200, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 300, 200, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     platform::RunLoop::Post([&window] { window.Close(); });
     dialog.DoModal(&window, kPositionOnScreen);
@@ -132,7 +132,7 @@ TEST_F(PromotionShell, ADialogThatNeverClosesCannotKeepTheQuitLooping)
     Make(window);
     CountingDialog dialog;
     dialog.stubborn = true;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 300, 200, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 300, 200, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     platform::RunLoop::Post([&window] { window.Close(); });
     // Ended from outside once the attempts are over.

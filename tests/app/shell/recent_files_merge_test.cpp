@@ -210,7 +210,7 @@ protected:
     void SetUp() override
     {
         RecentFilesMerge::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetMainFrameServices();
         InstallApplicationShellServices();
     }
@@ -224,8 +224,8 @@ protected:
     static std::vector<std::pair<int, std::string>> MenuEntries()
     {
         std::vector<std::pair<int, std::string>> entries;
-        plat::MenuItem* anchor = GetMainMenu() ? LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 9049) : nullptr;
-        plat::Menu* list = anchor ? anchor->Submenu() : nullptr;
+        platform::MenuItem* anchor = GetMainMenu() ? LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 9049) : nullptr;
+        platform::Menu* list = anchor ? anchor->Submenu() : nullptr;
         for (int i = 0; list && i < list->ItemCount(); ++i)
             entries.emplace_back(int(list->ItemAt(i)->Tag()), list->ItemAt(i)->Title());
         return entries;

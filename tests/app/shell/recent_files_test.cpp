@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetMainFrameServices();
         InstallApplicationShellServices();
         InstallOpenStages(); // the window's open decodes the files
@@ -75,8 +75,8 @@ protected:
     static std::vector<std::pair<int, std::string>> MenuEntries()
     {
         std::vector<std::pair<int, std::string>> entries;
-        plat::MenuItem* anchor = GetMainMenu() ? LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 9049) : nullptr;
-        plat::Menu* list = anchor ? anchor->Submenu() : nullptr;
+        platform::MenuItem* anchor = GetMainMenu() ? LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 9049) : nullptr;
+        platform::Menu* list = anchor ? anchor->Submenu() : nullptr;
         for (int i = 0; list && i < list->ItemCount(); ++i)
             entries.emplace_back(int(list->ItemAt(i)->Tag()), list->ItemAt(i)->Title());
         return entries;
@@ -175,7 +175,7 @@ TEST_F(RecentFiles, AMovedFileIsReportedRemovedAndHandedToTheOpen)
     SetPlace(1, folder_ + "/moved away.wav");
     SetPlace(2, later);
     MainDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                               false, nullptr));
     window.presetFolder = folder_ + "/none";
     window.Create();

@@ -68,7 +68,7 @@ protected:
         dialoggui::SettingsDialogGui::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        plat::gtk::UseDisplayScreens();
+        platform::gtk::UseDisplayScreens();
         for (const char* d : {"/data", "/data/applications", "/sys", "/sys/applications"})
             mkdir((folder_ + d).c_str(), 0700);
         setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
@@ -78,16 +78,16 @@ protected:
         WriteSettingString(kSettingsCurrentUser, "Servers", "SearchSite", "search.example.test");
         OpenedUrls().clear();
         SetURLOpener(RecordUrl);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back({alert.informativeText, unsigned(alert.style)});
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         InstallRelatedProgramsLauncher();
     }
     void TearDown() override
     {
         SetRelatedProgramsLauncher(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetURLOpener(nullptr);
         unsetenv("XDG_DATA_HOME");
         unsetenv("XDG_DATA_DIRS");
@@ -97,7 +97,7 @@ protected:
     bool ButtonOnScreen(SuiteLauncherDialog& d, const RelatedProgramNode& node, int* x, int* y)
     {
         LaunchTileGridControl* grid = d.Grid();
-        GtkWidget* area = plat::gtk::ControlWidget(grid->view.get());
+        GtkWidget* area = platform::gtk::ControlWidget(grid->view.get());
         if (!area)
             return false;
         if (node.button.y - grid->mouse.scrollOffset < 0 ||
@@ -182,8 +182,8 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
     rawdialogs::Respond<SuiteLauncherDialog>([&](SuiteLauncherDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -208,7 +208,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
              {std::tuple{installed, ShadeOf(76, 118, 200), &installedBlue, &installedSeen},
               std::tuple{missing, ShadeOf(34, 201, 106), &missingGreen, &missingSeen}}) {
             ASSERT_TRUE(ButtonOnScreen(d, *node, &x, &y));
-            ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
             // Left of the title, halfway down.
             *ok = InShade(shot, x - node->button.width / 2 + 4, y, shade, seen);
         }
@@ -220,7 +220,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
         xtest::Await([&] { return !alerts_.empty(); }, 5000);
 
         // Return in the search box: a search, and the window stays.
-        GtkWidget* search = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kLauncherSearchTextId));
+        GtkWidget* search = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kLauncherSearchTextId));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kLauncherSearchTextId), 40,
             [&] { return xtest::FocusWithin(search); }, "clicking into the search box"));
@@ -231,7 +231,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
         xtest::RunFor(200); // fixed wait: the window must not close within it
         closedByReturn = !d.IsShown();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         d.OnCommand(kCmdCancel, 0);
     });
     RunRelatedProgramsLauncher(nullptr);
@@ -244,7 +244,7 @@ TEST_F(RelatedLauncherGui, TileButtonsRunOrPointToThePageAndReturnSearches)
     EXPECT_EQ(Value("SuiteUsage", "ai"), "1");
     EXPECT_EQ(Value("SuiteUsage", "oe"), "<none>"); // counted by the command, not the window
     ASSERT_EQ(alerts_.size(), 1u);
-    EXPECT_EQ(alerts_[0].style, unsigned(plat::kAlertCritical));
+    EXPECT_EQ(alerts_[0].style, unsigned(platform::kAlertCritical));
     EXPECT_EQ(alerts_[0].detail,
               "Klangor Audio Editor cannot launch the program required to perform the selected task. "
               "Please go to https://www.example.test/software/index.html to download it and try again.");
@@ -260,8 +260,8 @@ TEST_F(RelatedLauncherGui, SameFeaturedTaskTwiceCountsOneLink)
     rawdialogs::Respond<SuiteLauncherDialog>([&](SuiteLauncherDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -270,7 +270,7 @@ TEST_F(RelatedLauncherGui, SameFeaturedTaskTwiceCountsOneLink)
         const RelatedTaskNode* line = d.featured.programs[0]->tasks[0].get();
         task = line->task->text;
         key = line->program->key;
-        GtkWidget* area = plat::gtk::ControlWidget(d.FeaturedList()->view.get());
+        GtkWidget* area = platform::gtk::ControlWidget(d.FeaturedList()->view.get());
         int ox = 0, oy = 0;
         ASSERT_TRUE(area && xtest::WidgetOrigin(area, &ox, &oy));
         ASSERT_GT(line->rect.height, 0);

@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         mkdir((folder_ + "/data").c_str(), 0700);
         mkdir((folder_ + "/data/applications").c_str(), 0700);
         mkdir((folder_ + "/sys").c_str(), 0700);
@@ -53,11 +53,11 @@ protected:
         WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "www.example.test");
         WriteSettingString(kSettingsCurrentUser, "Servers", "SecondWebSite", "second.example.test");
         WriteSettingString(kSettingsCurrentUser, "Servers", "SearchSite", "search.example.test");
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1200, 800, platform::kStyleTitled, false, nullptr));
         host_.isOpen = true;
         InstallRelatedProgramsLauncher();
     }
@@ -66,7 +66,7 @@ protected:
         SetRelatedProgramsLauncher(nullptr);
         if (host_.IsAlive())
             host_.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         unsetenv("XDG_DATA_DIRS");
@@ -276,7 +276,7 @@ TEST_F(RelatedLauncher, RightButtonOnATileOffersLaunch)
     const std::string marker = folder_ + "/launched from the menu";
     Install("burner", marker);
     std::vector<std::string> titles;
-    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+    platform::SetMenuPopupPresenter([&](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
         for (int i = 0; i < menu.ItemCount(); ++i)
             titles.push_back(menu.ItemAt(i)->Title());
         return menu.ItemCount() > 0 ? menu.ItemAt(0) : nullptr;
@@ -289,7 +289,7 @@ TEST_F(RelatedLauncher, RightButtonOnATileOffersLaunch)
                 platform::RunLoop::Step(false);
             }
     });
-    plat::SetMenuPopupPresenter(nullptr);
+    platform::SetMenuPopupPresenter(nullptr);
     EXPECT_EQ(titles, std::vector<std::string>{"Launch..."});
     EXPECT_TRUE(AppearsWithin(marker, 5000));
     EXPECT_EQ(Value("SuiteUsage", "ar"), "1");

@@ -50,21 +50,21 @@ class ScriptedDialogs
 public:
     ScriptedDialogs()
     {
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back({alert.messageText, alert.informativeText, alert.buttons});
             int button = 0;
             if (!alertAnswers.empty()) {
                 button = alertAnswers.front();
                 alertAnswers.pop_front();
             }
-            alert.Respond(button > 0 ? plat::kAlertFirstButton + button - 1 : plat::kAlertDismissed);
+            alert.Respond(button > 0 ? platform::kAlertFirstButton + button - 1 : platform::kAlertDismissed);
         });
         Poll();
     }
     ~ScriptedDialogs()
     {
         platform::RunLoop::Cancel(timer_);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
     }
     ScriptedDialogs(const ScriptedDialogs&) = delete;
     ScriptedDialogs& operator=(const ScriptedDialogs&) = delete;
@@ -80,8 +80,8 @@ public:
 private:
     static void Key(uint16_t code)
     {
-        plat::headless::KeyDown(code);
-        plat::headless::KeyUp(code);
+        platform::headless::KeyDown(code);
+        platform::headless::KeyUp(code);
     }
     void Poll()
     {
@@ -92,11 +92,11 @@ private:
     }
     void Look()
     {
-        for (plat::Window* w : plat::Application::Shared().Windows())
+        for (platform::Window* w : platform::Application::Shared().Windows())
             if (LWindow* bound = w->ContentView() ? GetBoundWindow(w->ContentView()) : nullptr)
                 if (windowTitles.empty() || windowTitles.back() != bound->title)
                     windowTitles.push_back(bound->title);
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
         auto* host = dynamic_cast<LViewDialogHostWindow*>(bound);
         auto* dialog = host ? dynamic_cast<TaskDialog*>(host->dialog) : nullptr;
@@ -125,11 +125,11 @@ private:
         switch (answer.kind) {
         case TaskDialogAnswer::kChoose:
             for (int i = 0; i < answer.downs; ++i)
-                Key(plat::kKeyDown);
-            Key(plat::kKeyReturn);
+                Key(platform::kKeyDown);
+            Key(platform::kKeyReturn);
             break;
         case TaskDialogAnswer::kEscape:
-            Key(plat::kKeyEscape);
+            Key(platform::kKeyEscape);
             break;
         case TaskDialogAnswer::kCloseBox:
             modal->PerformClose();

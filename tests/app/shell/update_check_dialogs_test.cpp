@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         authority_ = std::make_unique<TestAuthority>("Update Dialogs CA");
         platform::SetTlsExtraTrustFile(authority_->WritePem(folder_, "ca.pem").c_str());
         SetUpdateCheckRunner(RunUpdateCheckWithProgress);

@@ -39,12 +39,12 @@ class DocumentKeepsDepth : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetSaveWriterFactories();
         InstallSaveWriterFactories();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string root = folders_.File("user");
         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetSaveWriterFactories(saved_);
         SetCacheFolder("");
         while (platform::RunLoop::PendingPosts() > 0)

@@ -40,11 +40,11 @@ protected:
 void CancelEmailSettingsWhenShown(std::string* seenTitle, int tries)
 {
     platform::RunLoop::Post([seenTitle, tries] {
-        for (plat::Window* w : plat::Application::Shared().ModalWindows()) {
+        for (platform::Window* w : platform::Application::Shared().ModalWindows()) {
             if (w->Title() != "Email Settings")
                 continue;
             *seenTitle = w->Title();
-            if (auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(w->ContentView(), kCmdCancel)))
+            if (auto* cancel = dynamic_cast<platform::Button*>(LControl::Find(w->ContentView(), kCmdCancel)))
                 cancel->PerformClick();
             return;
         }
@@ -65,7 +65,7 @@ TEST_F(MailSeams, TheOptionsLinkOpensTheEmailSettingsDialog)
         bool linkEnabled = !installed;
         std::string seenTitle;
         sheet.onReady = [&](KROptionsSheet& s) {
-            auto* link = dynamic_cast<plat::HyperLink*>(LControl::Find(page.view.get(), kGeneralEmailLinkId));
+            auto* link = dynamic_cast<platform::HyperLink*>(LControl::Find(page.view.get(), kGeneralEmailLinkId));
             linkEnabled = link && link->linkEnabled;
             if (installed) {
                 CancelEmailSettingsWhenShown(&seenTitle, 50);

@@ -101,9 +101,9 @@ protected:
 TEST(OpenStagesMessages, AnInteractiveOpenFailureShowsItsTextInAMessageBox)
 {
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&alerts](plat::Alert& alert) {
+    platform::SetAlertPresenter([&alerts](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     SetOpenMessageBoxFunction(nullptr);
     bool allowed = true;
@@ -113,7 +113,7 @@ TEST(OpenStagesMessages, AnInteractiveOpenFailureShowsItsTextInAMessageBox)
     allowed = true;
     LOpenMessageContext context(&allowed, nullptr);
     context.ShowMessage("The file could not be read.");
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
     EXPECT_EQ(alerts, std::vector<std::string>{"Klangor|The file could not be read."});
 }
 

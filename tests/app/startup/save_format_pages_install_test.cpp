@@ -57,7 +57,7 @@ class InstalledSaveFormatPages : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetSaveWriterFactories();
         InstallSaveWriterFactories();
         InstallSaveFormatPages();

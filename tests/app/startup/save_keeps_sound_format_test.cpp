@@ -32,19 +32,19 @@ class SaveKeepsSoundFormat : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetSaveWriterFactories();
         InstallSaveWriterFactories();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText);
-            alert.Respond(plat::kAlertFirstButton); // "Downmix to Save"
+            alert.Respond(platform::kAlertFirstButton); // "Downmix to Save"
         });
         for (const savetable::Source& s : savetable::Sources())
             ASSERT_TRUE(savetable::MakeSource(s, sources_.File(s.name))) << s.name;
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetSaveWriterFactories(saved_);
         SetCacheFolder("");
         while (platform::RunLoop::PendingPosts() > 0)

@@ -43,12 +43,12 @@ class SaveWritesTags : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetSaveWriterFactories();
         InstallSaveWriterFactories();
         InstallPictureRecognizer();
         InstallTagReaders();
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string root = folder_.File("user");
         ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
         savetable::UseNewUserFolders(root);
@@ -68,7 +68,7 @@ protected:
     {
         SetFileTagWriter(nullptr);
         SetPictureSizeLoader(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetSaveWriterFactories(saved_);
         SetCacheFolder("");
         while (platform::RunLoop::PendingPosts() > 0)

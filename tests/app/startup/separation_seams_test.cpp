@@ -52,7 +52,7 @@ std::string FileBytes(const std::string& path)
 std::vector<std::string> ProgressWindowsShown()
 {
     std::vector<std::string> shown;
-    for (plat::Window* w : plat::Application::Shared().Windows())
+    for (platform::Window* w : platform::Application::Shared().Windows())
         if (w->IsVisible() && dynamic_cast<LTaskWorker*>(GetBoundWindow(w->ContentView())))
             shown.push_back(w->Title());
     return shown;
@@ -74,10 +74,10 @@ protected:
         platform::SetTlsExtraTrustFile(authority_->WritePem(root, "ca.pem").c_str());
         // Whatever else shows a box, the test sees which progress windows it
         // shared the screen with.
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back({a.messageText, a.informativeText, a.buttons});
             progressUnderAlerts.push_back(ProgressWindowsShown());
-            a.Respond(plat::kAlertFirstButton);
+            a.Respond(platform::kAlertFirstButton);
         });
         InstallNeuralSeams();
     }

@@ -82,7 +82,7 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         InstallTagReaders();
         song_ = root_ + "/song.wav";
         // 1 s of 8000 Hz mono, then an INFO list and a cue point at frame 4000 named "cue1".

@@ -25,7 +25,7 @@ namespace {
 class ScriptedHost : public LCrashRecoveryHost
 {
 public:
-    plat::View* RecoveryOwnerView() override { return nullptr; }
+    platform::View* RecoveryOwnerView() override { return nullptr; }
     bool LoadRecoveryProject(const std::string& path) override
     {
         loads.push_back(path);
@@ -82,7 +82,7 @@ protected:
         // host ever looks at them.
         host_.windows = {reinterpret_cast<KRFileWindow*>(&slots_[0]),
                          reinterpret_cast<KRFileWindow*>(&slots_[1])};
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" +
                               std::to_string(alert.style));
             buttons_ = alert.buttons;
@@ -91,7 +91,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ToolkitUiWithSettings::TearDown();
     }
     void Write(const std::string& path, const char* content) { std::ofstream(path) << content << "\n"; }
@@ -103,7 +103,7 @@ protected:
     char slots_[2] = {};
     std::vector<std::string> alerts_;
     std::vector<std::string> buttons_;
-    int answer_ = plat::kAlertFirstButton;
+    int answer_ = platform::kAlertFirstButton;
 };
 
 const char* kOffer =
@@ -131,17 +131,17 @@ TEST_F(CrashRecovery, AnswersAndLoaderOutcomes)
         int choice;
         bool failureBox;
     } cases[] = {
-        {"autosave loads", true, true, true, true, plat::kAlertFirstButton, CrashRecoveryResult::Recovered,
+        {"autosave loads", true, true, true, true, platform::kAlertFirstButton, CrashRecoveryResult::Recovered,
          "A", false, true, 0, false},
-        {"autosave fails, backup loads", true, true, false, true, plat::kAlertFirstButton,
+        {"autosave fails, backup loads", true, true, false, true, platform::kAlertFirstButton,
          CrashRecoveryResult::Recovered, "B", true, false, 0, false},
-        {"only the backup", false, true, false, true, plat::kAlertFirstButton, CrashRecoveryResult::Recovered,
+        {"only the backup", false, true, false, true, platform::kAlertFirstButton, CrashRecoveryResult::Recovered,
          "B", false, false, 0, false},
-        {"both fail", true, true, false, false, plat::kAlertFirstButton, CrashRecoveryResult::Failed, "",
+        {"both fail", true, true, false, false, platform::kAlertFirstButton, CrashRecoveryResult::Failed, "",
          true, true, -1, true},
-        {"discard", true, true, true, true, plat::kAlertFirstButton + 1, CrashRecoveryResult::Discarded, "",
+        {"discard", true, true, true, true, platform::kAlertFirstButton + 1, CrashRecoveryResult::Discarded, "",
          false, true, 1, false},
-        {"closed box discards", true, false, true, true, plat::kAlertDismissed,
+        {"closed box discards", true, false, true, true, platform::kAlertDismissed,
          CrashRecoveryResult::Discarded, "", false, false, 1, false},
     };
     for (const Case& c : cases) {
@@ -188,7 +188,7 @@ TEST_F(CrashRecovery, AnswersAndLoaderOutcomes)
 TEST_F(CrashRecovery, OfferButtonsAreRecoverAndDiscard)
 {
     Write(autoSave_, "A");
-    answer_ = plat::kAlertFirstButton + 1;
+    answer_ = platform::kAlertFirstButton + 1;
     OfferCrashRecovery(host_, autoSave_, backup_, nullptr);
     EXPECT_EQ(buttons_, (std::vector<std::string>{"Recover", "Discard"}));
 }

@@ -18,14 +18,14 @@
 class NoWindowSaveHost : public LSaveCommandHost
 {
 public:
-    plat::View* CommandView() override { return nullptr; }
+    platform::View* CommandView() override { return nullptr; }
     LWindow* CommandWindow() override { return nullptr; }
 };
 
 class StandInFileHost : public LFileCommandHost
 {
 public:
-    plat::View* CommandView() override { return nullptr; }
+    platform::View* CommandView() override { return nullptr; }
     LWindow* CommandWindow() override { return nullptr; }
     bool CanLoadFiles() override { return true; }
     bool ShowLoadedDocument(const KREditDocumentPtr& document, bool newTabContainer, bool readOnly) override

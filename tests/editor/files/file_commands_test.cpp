@@ -105,14 +105,14 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             const int answer = answers_.empty() ? 1 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
         files_ = root_ + "/files";
         mkdir(files_.c_str(), 0700);
@@ -121,7 +121,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         StorageFixture::TearDown();
@@ -778,8 +778,8 @@ bool gRunawayGrowing = false;
 class EventWindowHost : public StandInWindow
 {
 public:
-    plat::View* CommandView() override { return view; }
-    plat::View* view = nullptr;
+    platform::View* CommandView() override { return view; }
+    platform::View* view = nullptr;
 };
 
 TEST_F(FileCommands, ARunawayDecodeStopsAtItsBoundAndSaysWhy)

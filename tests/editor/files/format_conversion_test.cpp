@@ -215,7 +215,7 @@ TEST_F(FormatConversion, TheLauncherShowsTheNormalizeDialogOverTheSelection)
         std::string title;
         rawdialogs::Respond<NormalizeDialog>([&](NormalizeDialog& d) {
             title = d.nsWindow->Title();
-            const plat::Rect r = d.view->Frame();
+            const platform::Rect r = d.view->Frame();
             width = int(r.width);
             height = int(r.height);
             expectedWidth = int(71.0f * d.charWidthPixels + 0.5f);

@@ -50,7 +50,7 @@ bool On(LWindow& page, int32_t id)
 
 bool Enabled(LWindow& page, int32_t id)
 {
-    plat::View* v = LControl::Find(page.view.get(), id);
+    platform::View* v = LControl::Find(page.view.get(), id);
     return v && v->IsEnabled();
 }
 
@@ -71,7 +71,7 @@ protected:
         SetSaveFormatPanelMaker(MakeSaveFormatPanel);
         SetSaveFormatLinkOpener(RecordLink);
         gOpened.clear();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             std::string buttons;
             for (const std::string& b : alert.buttons)
                 buttons += (buttons.empty() ? "" : "/") + b;
@@ -79,12 +79,12 @@ protected:
             const int answer = answers_.empty() ? 2 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetSaveFormatPanelMaker(nullptr);
         SetSaveFormatLinkOpener(nullptr);
         SaveFormatDialogFixture::TearDown();

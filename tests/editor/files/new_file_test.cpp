@@ -68,22 +68,22 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         SetUntitledCounter(0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             const int answer = answers_.empty() ? 1 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a dialog was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a dialog was left open";
         StorageFixture::TearDown();
     }
 
@@ -223,11 +223,11 @@ TEST_F(NewFile, TheDialogRefusesOddRatesAndItsChoiceBecomesTheDefault)
     // 5000 is refused, 7000 is questioned ("No" keeps the dialog), then taken.
     answers_ = {1, 2, 1};
     rawdialogs::Respond<NewFileDialog>([&](NewFileDialog& d) {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         char text[260];
         shownRate = LComboBox::GetText(v, kNewFileRateComboId, text);
         title = d.nsWindow->Title();
-        auto* ok = dynamic_cast<plat::Button*>(LControl::Find(v, kCmdOK));
+        auto* ok = dynamic_cast<platform::Button*>(LControl::Find(v, kCmdOK));
         okText = ok ? ok->title : "";
         auto* combo = dynamic_cast<LCocoaComboBoxImpl*>(LControl::Find(v, kNewFileRateComboId));
         for (int i = 0; combo && i < combo->manager()->getItemCount(); ++i)
@@ -329,7 +329,7 @@ TEST_F(NewFile, TheRingKeepsTheLastTenCopiesAndAnnouncesBothFlavours)
     EXPECT_EQ(ring.slots[0].GetLength(), 11) << "the eleventh copy took the oldest slot";
     for (int i = 1; i < 10; ++i)
         EXPECT_EQ(ring.slots[i].GetLength(), i + 1) << i;
-    plat::Pasteboard& pasteboard = plat::Pasteboard::General();
+    platform::Pasteboard& pasteboard = platform::Pasteboard::General();
     ASSERT_EQ(pasteboard.ItemCount(), 1u);
     EXPECT_EQ(pasteboard.ItemFlavors(1), (std::vector<std::string>{"public.aiff-audio", "Klangor Internal"}));
 }

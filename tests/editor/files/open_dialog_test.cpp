@@ -78,17 +78,17 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         savedStages_ = GetOpenStages();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             const int answer = answers_.empty() ? 1 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             SeenPanel s;
             s.title = panel.title;
             s.directory = panel.directory;
@@ -114,8 +114,8 @@ protected:
     void TearDown() override
     {
         SetOpenStages(savedStages_);
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         StorageFixture::TearDown();

@@ -26,7 +26,7 @@ namespace rawdialogs {
 // The window object of the front-most window of type T; null when none.
 template <class T> T* FindOpenDialog()
 {
-    for (plat::Window* w : plat::Application::Shared().Windows())
+    for (platform::Window* w : platform::Application::Shared().Windows())
         if (w && w->ContentView())
             if (auto* d = dynamic_cast<T*>(GetBoundWindow(w->ContentView())))
                 return d;
@@ -118,7 +118,7 @@ private:
 
 inline void Press(LWindow& window, int32_t id)
 {
-    if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(window.view.get(), id)))
+    if (auto* b = dynamic_cast<platform::Button*>(LControl::Find(window.view.get(), id)))
         b->PerformClick();
 }
 

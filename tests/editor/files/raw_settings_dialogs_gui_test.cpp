@@ -35,16 +35,16 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
@@ -57,7 +57,7 @@ protected:
     }
     static GtkWidget* Widget(LWindow& window, int32_t id)
     {
-        return plat::gtk::ControlWidget(LControl::Find(window.view.get(), id));
+        return platform::gtk::ControlWidget(LControl::Find(window.view.get(), id));
     }
     // Types over the rate box's text and waits for it to show the digits.
     void TypeRate(LWindow& panel, const std::string& digits)
@@ -90,15 +90,15 @@ TEST_F(RawSettingsGui, OkWithARateBelowTheRangeIsRefusedAfterTheBoxReachedTheCre
     rawdialogs::Respond<RawOpenSettingsDialog>([&](RawOpenSettingsDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr;
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         title = d.nsWindow->Title();
 
         // Tick "Remember for next files".
@@ -122,9 +122,9 @@ TEST_F(RawSettingsGui, OkWithARateBelowTheRangeIsRefusedAfterTheBoxReachedTheCre
         tipText = tip ? tip->text() : "";
         rememberAtRefusal = remember;
         openAtRefusal = d.IsAlive();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(refusedShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(refusedShot.c_str()));
         ASSERT_TRUE(ClickControl(
             d, kCmdCancel, [&] { return d.closing; }, "Cancel after the refusal"));
     });
@@ -159,8 +159,8 @@ TEST_F(RawSettingsGui, SaveFormatWindowsShowAndConfirm)
         rawdialogs::Respond<LLayoutWindow>([&](LLayoutWindow& d) {
             GtkWidget* mirror = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                plat::gtk::Sync();
-                mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+                platform::gtk::Sync();
+                mirror = platform::gtk::WindowWidget(d.nsWindow.get());
                 return mirror != nullptr;
             }));
             ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
@@ -172,8 +172,8 @@ TEST_F(RawSettingsGui, SaveFormatWindowsShowAndConfirm)
                 LPullDownList::SetSelectedIndex(raw->panel.view.get(), kRawFormatListId, 4);
                 TypeRate(raw->panel, "11025");
             }
-            plat::gtk::Sync();
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            platform::gtk::Sync();
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
             ASSERT_TRUE(ClickControl(
                 d, kCmdOK, [&] { return d.closing; }, std::string("OK in ") + c.title));
         });

@@ -48,7 +48,7 @@ struct Shown
 Shown Read(RawFormatSettingsPanel& panel)
 {
     Shown s;
-    plat::View* v = panel.view.get();
+    platform::View* v = panel.view.get();
     char text[260];
     s.format = LPullDownList::GetItemText(v, kRawFormatListId, LPullDownList::GetSelectedIndex(v, kRawFormatListId),
                                           text);
@@ -77,14 +77,14 @@ TEST_F(RawSettingsDialogTest, PanelControlsSitAtTheirPlaces)
     struct Case
     {
         int32_t id;
-        plat::Rect frame;
+        platform::Rect frame;
     } cases[] = {
         {kRawFormatLabelId, {18, 16, 261, 21}},
         {kRawRateLabelId, {18, 46, 262, 21}},
         {kRawChannelsLabelId, {18, 78, 261, 21}},
     };
     for (const Case& c : cases) {
-        plat::View* v = LControl::Find(w.view.get(), c.id);
+        platform::View* v = LControl::Find(w.view.get(), c.id);
         ASSERT_NE(v, nullptr) << c.id;
         EXPECT_EQ(v->Frame(), c.frame) << c.id;
     }
@@ -94,14 +94,14 @@ TEST_F(RawSettingsDialogTest, PanelControlsSitAtTheirPlaces)
         float x, y, width;
     } lists[] = {{kRawFormatListId, 280, 14, 262}, {kRawRateComboId, 280, 44, 262}, {kRawChannelsListId, 280, 76, 262}};
     for (const ListCase& c : lists) {
-        plat::View* v = LControl::Find(w.view.get(), c.id);
+        platform::View* v = LControl::Find(w.view.get(), c.id);
         ASSERT_NE(v, nullptr) << c.id;
         EXPECT_EQ(v->Frame().x, c.x) << c.id;
         EXPECT_EQ(v->Frame().y, c.y) << c.id;
         EXPECT_EQ(v->Frame().width, c.width) << c.id;
     }
     EXPECT_NE(dynamic_cast<LCocoaComboBoxImpl*>(LControl::Find(w.view.get(), kRawRateComboId)), nullptr);
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), kRawRateLabelId));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(w.view.get(), kRawRateLabelId));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "Sample rate:");
 }
@@ -140,8 +140,8 @@ TEST_F(RawSettingsDialogTest, PanelRowsAreWeightedNestedTables)
             const double cw = p.charWidthPixels, s = GetBackingScaleFactor(p.view.get());
             double labelX = -1, controlX = -1, lastY = -1;
             for (auto& row : rows) {
-                plat::Rect label = LControl::Find(p.view.get(), row[0])->Frame();
-                plat::Rect control = LControl::Find(p.view.get(), row[1])->Frame();
+                platform::Rect label = LControl::Find(p.view.get(), row[0])->Frame();
+                platform::Rect control = LControl::Find(p.view.get(), row[1])->Frame();
                 if (labelX < 0) {
                     labelX = label.x;
                     controlX = control.x;
@@ -178,29 +178,29 @@ TEST_F(RawSettingsDialogTest, ButtonRowsOfBothForms)
         else
             LayoutEncoderOptionsButtons(&w, 0, 0, true);
         for (int32_t id : {kCmdHelp, kCmdCancel, kCmdOK}) {
-            plat::View* v = LControl::Find(w.view.get(), id);
+            platform::View* v = LControl::Find(w.view.get(), id);
             ASSERT_NE(v, nullptr) << id;
             EXPECT_EQ(v->Frame().y, c.row) << id << " open " << c.openForm;
         }
         EXPECT_EQ(LControl::Find(w.view.get(), kCmdOK)->Frame().x, 444);
         EXPECT_EQ(LControl::Find(w.view.get(), kCmdHelp)->Frame().height, 21);
-        plat::View* restore = LControl::Find(w.view.get(), kRawRestoreDefaultsId);
+        platform::View* restore = LControl::Find(w.view.get(), kRawRestoreDefaultsId);
         ASSERT_NE(restore, nullptr);
-        auto* restoreButton = dynamic_cast<plat::Button*>(restore);
+        auto* restoreButton = dynamic_cast<platform::Button*>(restore);
         ASSERT_NE(restoreButton, nullptr);
         EXPECT_EQ(restoreButton->title, "Restore Defaults");
-        plat::View* remember = LControl::Find(w.view.get(), kRawRememberId);
+        platform::View* remember = LControl::Find(w.view.get(), kRawRememberId);
         if (c.openForm) {
             // Restore Defaults keeps its row; the check box joins the buttons.
-            EXPECT_EQ(restore->Frame(), (plat::Rect{18, 118, 157, 21}));
+            EXPECT_EQ(restore->Frame(), (platform::Rect{18, 118, 157, 21}));
             ASSERT_NE(remember, nullptr);
-            EXPECT_EQ(dynamic_cast<plat::Button*>(remember)->title, "Remember for next files");
+            EXPECT_EQ(dynamic_cast<platform::Button*>(remember)->title, "Remember for next files");
             EXPECT_EQ(remember->Frame().y, c.row);
         } else {
             EXPECT_EQ(restore->Frame().y, c.row);
             EXPECT_EQ(remember, nullptr);
         }
-        plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+        platform::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
         ASSERT_NE(separator, nullptr);
         EXPECT_LT(separator->Frame().y, c.row);
         EXPECT_GT(separator->Frame().y, c.row - 20);
@@ -267,7 +267,7 @@ struct Choice
 
 void Choose(RawFormatSettingsPanel& panel, const Choice& c)
 {
-    plat::View* v = panel.view.get();
+    platform::View* v = panel.view.get();
     LPullDownList::SetSelectedIndex(v, kRawFormatListId, c.format);
     if (c.rateText)
         LComboBox::SetText(&panel, kRawRateComboId, c.rateText);
@@ -438,7 +438,7 @@ TEST_F(RawSettingsDialogTest, OkCarriesTheCreatorsLabel)
         RawAudioSettings record;
         std::string shown;
         Respond<RawAudioSettingsDialog>([&](RawAudioSettingsDialog& d) {
-            shown = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
+            shown = dynamic_cast<platform::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
             Press(d, kCmdCancel);
         });
         RunRawEncoderOptionsDialog(nullptr, &record, kRawAudioSection, false, label);

@@ -73,7 +73,7 @@ void Put(const char* section, const char* name, const char* value)
 class RecordingHost : public LSaveCommandHost
 {
 public:
-    plat::View* CommandView() override { return nullptr; }
+    platform::View* CommandView() override { return nullptr; }
     LWindow* CommandWindow() override { return nullptr; }
     bool StopTransport() override { return transportStops; }
     bool SaveProjectToPath(const char* path) override
@@ -94,23 +94,23 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         SetSaveWriterFactories(LSaveWriterFactories());
         out_ = root_ + "/out";
         mkdir(out_.c_str(), 0700);
         // Settings dialogs stay away unless a test asks for them.
         Put("Settings", "SaveFormatPrompt", "2");
         Put("Settings", "uppressSaveAsFormatPrompt", "1");
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             suppressionShown_.push_back(alert.showsSuppressionButton);
             const int answer = answers_.empty() ? 2 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels_.push_back(panel.title + "|" + panel.directory + "|" + panel.nameFieldValue);
             if (panelPicks_.empty()) {
                 panel.Cancel();
@@ -125,8 +125,8 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         SetSaveWriterFactories(LSaveWriterFactories());
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);

@@ -99,7 +99,7 @@ TEST_F(SaveFormatDialogTest, ConfirmingReturnsTrueWithTheCallersButton)
     for (const char* extension : {".ogg", ".amr", ".rss"}) {
         std::string ok;
         Respond<LLayoutWindow>([&](LLayoutWindow& d) {
-            ok = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
+            ok = dynamic_cast<platform::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
             Press(d, kCmdOK);
         });
         SaveFormatOptionsRequest request;
@@ -392,16 +392,16 @@ TEST_F(SaveFormatDialogTest, WaveWindowBottomRow)
         RecordingWindow w;
         w.Open({100, 100, 700, 400});
         AddWaveEncoderOptionsButtons(&w, c.x, c.y, c.withButtons);
-        auto* restore = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), 104));
+        auto* restore = dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), 104));
         ASSERT_NE(restore, nullptr);
         EXPECT_EQ(restore->title, "Restore Defaults");
         EXPECT_EQ(restore->Frame().y, c.y + 230) << c.x << "," << c.y;
-        plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+        platform::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
         ASSERT_NE(separator, nullptr);
         EXPECT_LT(separator->Frame().y, c.y + 230);
         EXPECT_GT(separator->Frame().y, c.y + 200);
         for (int32_t id : {kCmdHelp, kCmdCancel, kCmdOK}) {
-            plat::View* v = LControl::Find(w.view.get(), id);
+            platform::View* v = LControl::Find(w.view.get(), id);
             EXPECT_EQ(v != nullptr, c.withButtons) << id;
             if (v) {
                 EXPECT_EQ(v->Frame().y, c.y + 230) << id;
@@ -409,16 +409,16 @@ TEST_F(SaveFormatDialogTest, WaveWindowBottomRow)
         }
         if (c.withButtons) {
             // Help at the left margin; OK right of Cancel, Cancel right of Restore Defaults.
-            const plat::View* help = LControl::Find(w.view.get(), kCmdHelp);
-            const plat::View* cancel = LControl::Find(w.view.get(), kCmdCancel);
-            const plat::View* ok = LControl::Find(w.view.get(), kCmdOK);
+            const platform::View* help = LControl::Find(w.view.get(), kCmdHelp);
+            const platform::View* cancel = LControl::Find(w.view.get(), kCmdCancel);
+            const platform::View* ok = LControl::Find(w.view.get(), kCmdOK);
             EXPECT_GE(help->Frame().x, c.x);
             EXPECT_LT(help->Frame().x + help->Frame().width, restore->Frame().x);
             EXPECT_LE(restore->Frame().x + restore->Frame().width, cancel->Frame().x);
             EXPECT_LT(cancel->Frame().x + cancel->Frame().width, ok->Frame().x);
             EXPECT_LE(ok->Frame().x + ok->Frame().width, c.x + 560);
-            EXPECT_EQ(dynamic_cast<const plat::Button*>(ok)->title, "OK");
-            EXPECT_EQ(dynamic_cast<const plat::Button*>(cancel)->title, "Cancel");
+            EXPECT_EQ(dynamic_cast<const platform::Button*>(ok)->title, "OK");
+            EXPECT_EQ(dynamic_cast<const platform::Button*>(cancel)->title, "Cancel");
         }
     }
 }
@@ -429,11 +429,11 @@ struct BareFormatWindow : SaveFormatOptionsDialog
     explicit BareFormatWindow(const char* extension) : SaveFormatOptionsDialog(FindSaveFormatDialog(extension), nullptr)
     {
     }
-    void Open(plat::Rect content)
+    void Open(platform::Rect content)
     {
-        auto native = plat::MakeRef<LCocoaWindowImpl>(content, plat::kStyleTitled | plat::kStyleClosable);
-        native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
-        BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+        auto native = platform::MakeRef<LCocoaWindowImpl>(content, platform::kStyleTitled | platform::kStyleClosable);
+        native->SetContentView(platform::MakeRef<LCocoaWindowContentView>(platform::Rect{}, this).get());
+        BindTopLevel(native.get(), platform::MakeRef<LWindowManagerBase>().get(), false);
         isOpen = true;
     }
     ~BareFormatWindow() override
@@ -462,17 +462,17 @@ TEST_F(SaveFormatDialogTest, BottomRowsFollowEachWindowsOffsets)
             BareFormatWindow w(r.extension);
             w.Open({100, 100, 700, 500});
             LayoutSaveFormatWindow(&w, x, y, true);
-            const plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
-            const plat::View* restore = LControl::Find(w.view.get(), r.restoreId);
-            const plat::View* cancel = LControl::Find(w.view.get(), kCmdCancel);
-            const plat::View* ok = LControl::Find(w.view.get(), kCmdOK);
-            const plat::View* help = LControl::Find(w.view.get(), kCmdHelp);
+            const platform::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+            const platform::View* restore = LControl::Find(w.view.get(), r.restoreId);
+            const platform::View* cancel = LControl::Find(w.view.get(), kCmdCancel);
+            const platform::View* ok = LControl::Find(w.view.get(), kCmdOK);
+            const platform::View* help = LControl::Find(w.view.get(), kCmdHelp);
             ASSERT_TRUE(separator && restore && cancel && ok && help) << r.extension;
             // The row stands H + 16 below the origin, the separator at H; the
             // row layout then puts OK at the window's right margin and
             // stretches the separator between the margins.
             const std::string where = std::string(r.extension) + " at " + std::to_string(x) + "," + std::to_string(y);
-            for (const plat::View* v : {restore, cancel, ok, help})
+            for (const platform::View* v : {restore, cancel, ok, help})
                 EXPECT_EQ(v->Frame().y, y + r.offset + 16) << where;
             EXPECT_GE(separator->Frame().y, y + r.offset - 2) << where;
             EXPECT_LE(separator->Frame().y, y + r.offset) << where;
@@ -482,7 +482,7 @@ TEST_F(SaveFormatDialogTest, BottomRowsFollowEachWindowsOffsets)
             EXPECT_EQ(help->Frame().x, x + 16) << where;
             EXPECT_LT(restore->Frame().x + restore->Frame().width, cancel->Frame().x) << where;
             EXPECT_LT(cancel->Frame().x + cancel->Frame().width, ok->Frame().x) << where;
-            EXPECT_EQ(dynamic_cast<const plat::Button*>(restore)->title, "Restore Defaults") << where;
+            EXPECT_EQ(dynamic_cast<const platform::Button*>(restore)->title, "Restore Defaults") << where;
         }
     }
 }
@@ -503,7 +503,7 @@ TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
         {kCmdOK, 444, 94, -1},
     };
     for (const Case& c : cases) {
-        plat::View* v = LControl::Find(w.view.get(), c.id);
+        platform::View* v = LControl::Find(w.view.get(), c.id);
         ASSERT_NE(v, nullptr) << c.id;
         EXPECT_EQ(v->Frame().x, c.x) << c.id;
         EXPECT_EQ(v->Frame().y, c.y) << c.id;
@@ -513,13 +513,13 @@ TEST_F(SaveFormatDialogTest, FeedDialogLayoutAndRootUrl)
     }
     EXPECT_EQ(LControl::Find(w.view.get(), kRssRestoreDefaultsId)->Frame().y, 94);
     EXPECT_EQ(LControl::Find(w.view.get(), kCmdHelp)->Frame().y, 94);
-    plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+    platform::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
     ASSERT_NE(separator, nullptr);
     EXPECT_GT(separator->Frame().y, 70);
     EXPECT_LT(separator->Frame().y, 94);
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), kRssUrlLabelId));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(w.view.get(), kRssUrlLabelId));
     EXPECT_EQ(label->text, "Root URL:");
-    EXPECT_EQ(dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kRssMp3SettingsId))->title,
+    EXPECT_EQ(dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), kRssMp3SettingsId))->title,
               "MP3 Settings ...");
 
     Put("RSSEncode", "RootURL", "http://old.example/feed");
@@ -730,7 +730,7 @@ TEST_F(SaveFormatDialogTest, Mp3AsksInTheMp3OptionsFrames)
             seen.found = true;
             seen.editMode = dynamic_cast<MP3EditModeDialog*>(&d) != nullptr;
             seen.preview = d.page && d.page->previewAvailable;
-            seen.ok = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
+            seen.ok = dynamic_cast<platform::Button*>(LControl::Find(d.view.get(), kCmdOK))->title;
             Press(d, c.press);
         });
         MP3EncoderSettings record;

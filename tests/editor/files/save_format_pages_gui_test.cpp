@@ -39,8 +39,8 @@ protected:
     {
         SaveFormatDialogFixture::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         SetSaveFormatPanelMaker(MakeSaveFormatPanel);
@@ -50,9 +50,9 @@ protected:
         if (GtkSettings* settings = gtk_settings_get_default())
             gtk_settings_reset_property(gtk_settings_get_default(), "gtk-font-name");
         SetSaveFormatPanelMaker(nullptr);
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         SaveFormatDialogFixture::TearDown();
     }
@@ -60,29 +60,29 @@ protected:
     bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
                       const std::string& step, double across = 0.5)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
                                   across, until, step);
     }
-    static GtkWidget* Mirror(LWindow& d) { return plat::gtk::WindowWidget(d.nsWindow.get()); }
+    static GtkWidget* Mirror(LWindow& d) { return platform::gtk::WindowWidget(d.nsWindow.get()); }
     // Waits for the window to be mapped and focused, then photographs it.
     void ShowAndShoot(LWindow& d, const std::string& shot)
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr;
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     }
     // The Help button's face, as the X server shows it: its "?" picture.
     void ExpectHelpPicture(LWindow& d, const std::string& name)
     {
-        GtkWidget* help = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdHelp));
+        GtkWidget* help = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdHelp));
         ASSERT_NE(help, nullptr) << name;
         ASSERT_TRUE(xtest::AwaitRedrawn(help)) << name;
         screenrules::Box box;
@@ -112,7 +112,7 @@ TEST_F(SaveFormatPagesGui, WaveWindowStoresTheTelephonePresetClickedThrough)
             "clicking Dither", 0.02));
         ditherAfter = LButton::GetState(page->view.get(), kWaveDitherId);
         EXPECT_TRUE(xtest::AwaitRedrawn(Mirror(d)));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(lowShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(lowShot.c_str()));
         ASSERT_TRUE(ClickControl(
             d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
@@ -173,9 +173,9 @@ TEST_F(SaveFormatPagesGui, OggVbrClickRaisesTheMaximumFor51)
     savepages::Put("OggEncoder", "VBRMaxBitRate", "128");
     savepages::Put("OggEncoder", "MatchSourceChannels", "0");
     int alerts = 0;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         ++alerts;
-        alert.Respond(plat::kAlertFirstButton + 1);
+        alert.Respond(platform::kAlertFirstButton + 1);
     });
     const std::string shot = testfonts::SnapshotPath("ogg_encoder_options_vbr_gui.png");
     std::string maximum;
@@ -189,15 +189,15 @@ TEST_F(SaveFormatPagesGui, OggVbrClickRaisesTheMaximumFor51)
             "choosing Variable Bitrate", 0.05));
         EXPECT_TRUE(xtest::AwaitRedrawn(Mirror(d)));
         maximum = savepages::SelectedText(*page, kOggMaxListId);
-        plat::View* list = LControl::Find(page->view.get(), kOggMaxListId);
+        platform::View* list = LControl::Find(page->view.get(), kOggMaxListId);
         maxEnabled = list && list->IsEnabled();
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         ASSERT_TRUE(ClickControl(
             d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(ShowSaveFormatOptionsDialog(".ogg", "", nullptr, 44100, 2, true, {}));
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
     EXPECT_EQ(alerts, 0);
     EXPECT_EQ(maximum, "224");
     EXPECT_TRUE(maxEnabled);
@@ -219,7 +219,7 @@ TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
         ShowAndShoot(d, testfonts::SnapshotPath("ogg_labels_quality_gui.png"));
         auto* page = dynamic_cast<OggEncoderPage*>(d.panel.get());
         ASSERT_NE(page, nullptr);
-        auto widget = [&](int32_t id) { return plat::gtk::ControlWidget(LControl::Find(page->view.get(), id)); };
+        auto widget = [&](int32_t id) { return platform::gtk::ControlWidget(LControl::Find(page->view.get(), id)); };
         auto look = [&](int32_t id) {
             screenrules::Box box;
             EXPECT_TRUE(xtest::AwaitRedrawn(widget(id))) << id;
@@ -243,8 +243,8 @@ TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
         EXPECT_FALSE(gtk_widget_get_sensitive(widget(kOggQualityNoteId)));
         EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggMinLabelId)));
         EXPECT_TRUE(gtk_widget_get_sensitive(widget(kOggMaxLabelId)));
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("ogg_labels_vbr_gui.png").c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("ogg_labels_vbr_gui.png").c_str()));
         ASSERT_TRUE(ClickControl(
             d, kCmdCancel, [&] { return d.closing; }, "Cancel"));
     });
@@ -253,13 +253,13 @@ TEST_F(SaveFormatPagesGui, OggLabelsGreyWithTheirLists)
 
 // The page's control with the tag, as GTK lays it, not looking into the
 // skipped view (the AAC page inside the M4A page reuses its numbers).
-bool ControlBox(plat::View* root, int32_t id, screenrules::Box* box, plat::View* skip = nullptr)
+bool ControlBox(platform::View* root, int32_t id, screenrules::Box* box, platform::View* skip = nullptr)
 {
     for (const auto& sub : root->Subviews()) {
         if (sub.get() == skip || sub->IsHidden())
             continue;
         if (sub->Tag() == id)
-            return screenrules::WidgetBox(plat::gtk::ControlWidget(sub.get()), box);
+            return screenrules::WidgetBox(platform::gtk::ControlWidget(sub.get()), box);
         if (ControlBox(sub.get(), id, box, skip))
             return true;
     }
@@ -317,8 +317,8 @@ TEST_F(SaveFormatPagesGui, AacAndM4aRowsLieApartInTheirFramesAtTwoFontSizes)
                 for (const std::string& fault : screenrules::LayoutFaults(controls, window))
                     ADD_FAILURE() << fault;
                 for (const Group& g : *c.groups) {
-                    plat::View* root = g.inAac ? aac->view.get() : page->view.get();
-                    plat::View* skip = g.inAac ? nullptr : aac->view.get();
+                    platform::View* root = g.inAac ? aac->view.get() : page->view.get();
+                    platform::View* skip = g.inAac ? nullptr : aac->view.get();
                     screenrules::Box frame;
                     ASSERT_TRUE(ControlBox(root, g.frame, &frame, skip)) << "group " << g.frame;
                     EXPECT_TRUE(frame.Inside(window)) << "group " << g.frame << " " << screenrules::Describe(frame);

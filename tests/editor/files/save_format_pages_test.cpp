@@ -382,7 +382,7 @@ TEST_F(SaveFormatPagesTest, OpusBitrateIsCheckedOnlyWhenItCounts)
             input->setTextFieldValue(c.typed);
             inputEnabled = input->isEnabled();
             // 10008 is the input's stepping part, following the input.
-            plat::View* stepping = LControl::Find(p.view.get(), kOpusBitrateStepperId);
+            platform::View* stepping = LControl::Find(p.view.get(), kOpusBitrateStepperId);
             ASSERT_NE(stepping, nullptr);
             EXPECT_EQ(stepping->Superview(), input);
             EXPECT_EQ(stepping->IsEnabled(), inputEnabled);
@@ -823,7 +823,7 @@ TEST_F(SaveFormatPagesTest, AuCodecsAndRestoreDefaults)
 
 bool EnabledControl(LWindow& page, int32_t id)
 {
-    plat::View* v = LControl::Find(page.view.get(), id);
+    platform::View* v = LControl::Find(page.view.get(), id);
     return v && v->IsEnabled();
 }
 

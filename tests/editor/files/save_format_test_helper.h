@@ -60,7 +60,7 @@ inline std::map<std::string, std::string> FolderBytes(const std::string& folder)
 // A user's pick of the entry: the list's selection command follows.
 inline void Pick(LWindow& page, int32_t id, int index)
 {
-    if (auto* list = dynamic_cast<plat::PopUpButton*>(LControl::Find(page.view.get(), id)))
+    if (auto* list = dynamic_cast<platform::PopUpButton*>(LControl::Find(page.view.get(), id)))
         list->Pick(index + 1);
 }
 
@@ -86,7 +86,7 @@ inline std::string ComboText(LWindow& page, int32_t id)
 
 inline bool IsShownControl(LWindow& page, int32_t id)
 {
-    plat::View* v = LControl::Find(page.view.get(), id);
+    platform::View* v = LControl::Find(page.view.get(), id);
     return v && !v->IsHidden();
 }
 

@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         SetSaveWriterFactories(LSaveWriterFactories());
         gFreeBytes = kFreeSpaceUnknown;
         SetFreeDiskSpaceProbe([](const char*) { return gFreeBytes; });
@@ -109,16 +109,16 @@ protected:
         gFactoryChannels = 0;
         out_ = root_ + "/out";
         mkdir(out_.c_str(), 0700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back({alert.messageText, alert.informativeText, alert.buttons,
                                alert.showsSuppressionButton, alert.suppressionTitle});
             int answer = answers_.empty() ? 2 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panelTitles_.push_back(panel.title);
             for (auto& g : panel.groups)
                 panelGroups_.push_back(g.name);
@@ -130,8 +130,8 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         SetFreeDiskSpaceProbe(nullptr);
         SetSaveWriterFactories(LSaveWriterFactories());
         while (platform::RunLoop::PendingPosts() > 0)

@@ -24,15 +24,15 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             asked.push_back({alert.messageText, alert.informativeText, alert.style});
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         DocumentFixture::TearDown();
     }
     struct Asked
@@ -93,7 +93,7 @@ TEST_F(SplitDialogSettingsTest, AZeroOrOverlongIntervalIsRefusedWithAMessage)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Invalid interval length");
     EXPECT_EQ(asked[0].text, "You can't choose an interval length of 0.");
-    EXPECT_EQ(asked[0].style, plat::kAlertCritical);
+    EXPECT_EQ(asked[0].style, platform::kAlertCritical);
     EXPECT_FALSE(CheckSplitInterval(nullptr, SplitIntervalFromFields(1000, 0, 0, 0)));
     EXPECT_EQ(asked.size(), 2u);
 }

@@ -80,14 +80,14 @@ protected:
         SetSaveWriterFactories(LSaveWriterFactories());
         out_ = folder_ + "/parts";
         mkdir(out_.c_str(), 0755);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         document.reset();
         SetCacheFolder("");
         if (!oldHome_.empty())
@@ -111,15 +111,15 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(w.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(w.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         const std::string path = testfonts::SnapshotPath(shot);
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(path.c_str()));
         EXPECT_GT(std::filesystem::file_size(path), 1000u);
     }
     // Clicks the control and waits for what the click does (`until`).
@@ -132,11 +132,11 @@ protected:
     // Replaces a numeric input's or text input's text by typed keys.
     void TypeInto(LWindow& w, int32_t id, const std::string& text)
     {
-        plat::View* target = LControl::Find(w.view.get(), id);
+        platform::View* target = LControl::Find(w.view.get(), id);
         // A numeric input is typed into through its text field.
         if (auto* upDown = dynamic_cast<LCocoaInputUpDownImpl*>(target))
             target = upDown->textField.get();
-        GtkWidget* widget = plat::gtk::ControlWidget(target);
+        GtkWidget* widget = platform::gtk::ControlWidget(target);
         ASSERT_TRUE(dialoggui::ClickControl(
             input, target, 20, [&] { return xtest::FocusWithin(widget); },
             "clicking into the field for " + text));
@@ -179,7 +179,7 @@ TEST_F(SplitDialogsGui, FileDialogCountsRefusesABadNameAndItsRequestSplitsTheFil
     } seen;
     dialog.drive = [&](DrivenSplitDialog& d) {
         ShowAndShoot(d, "split_file_dialog_gui.png");
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         seen.title = d.nsWindow->Title();
         for (int i = 0; i < 4; ++i)
             seen.fields[i] = LInputUpDown::GetValue(v, kSplitHoursId + 2 * i);
@@ -337,15 +337,15 @@ TEST_F(SplitDialogsGui, OptionsDialogStoresItsRequestAndTheStoredRequestSplits)
     platform::RunLoop::Post([&] {
         LWindow* w = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            for (plat::Window* native : plat::Application::Shared().Windows())
+            for (platform::Window* native : platform::Application::Shared().Windows())
                 if (native->Title() == "Split into equal parts" && native->ContentView())
                     w = GetBoundWindow(native->ContentView());
             return w != nullptr;
         }));
         ShowAndShoot(*w, "split_options_dialog_gui.png");
-        plat::View* v = w->view.get();
+        platform::View* v = w->view.get();
         title = w->nsWindow->Title();
-        if (auto* box = dynamic_cast<plat::GroupBox*>(LControl::Find(v, kSplitTypeGroupId)))
+        if (auto* box = dynamic_cast<platform::GroupBox*>(LControl::Find(v, kSplitTypeGroupId)))
             group = box->title;
         parts = LInputUpDown::GetValue(v, kSplitPartsId);
         quantityOn = LButton::GetState(v, kSplitQuantityRadioId) == 1;
@@ -408,12 +408,12 @@ TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
     auto guard = platform::RunLoop::AddTimer(120000, [&] {
         expired = true;
         if (shown && shown->inModalLoop)
-            plat::Application::Shared().StopModal(nullptr, int(kCmdCancel));
+            platform::Application::Shared().StopModal(nullptr, int(kCmdCancel));
     });
     platform::RunLoop::Post([&] {
         LWindow* w = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            for (plat::Window* native : plat::Application::Shared().Windows())
+            for (platform::Window* native : platform::Application::Shared().Windows())
                 if (native->Title() == "Split into equal parts" && native->ContentView() && native->IsVisible())
                     w = GetBoundWindow(native->ContentView());
             return w != nullptr;
@@ -426,7 +426,7 @@ TEST_F(SplitDialogsGui, OptionsRefuseAFolderTheStoredCommandCannotKeep)
         alertsAtRefusal = alerts.size();
         stayedOpen = w->inModalLoop && !w->closing;
         // The dialog has the keyboard again once the box is gone.
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         EXPECT_TRUE(xtest::Await([&] { return w->nsWindow->IsKeyWindow(); }, 20000))
             << "the dialog is not the key window after the box";
@@ -471,7 +471,7 @@ TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
         platform::RunLoop::Post([&] {
             LWindow* w = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                for (plat::Window* native : plat::Application::Shared().Windows())
+                for (platform::Window* native : platform::Application::Shared().Windows())
                     if (native->Title() == c.title && native->ContentView() && native->IsVisible())
                         w = GetBoundWindow(native->ContentView());
                 return w != nullptr;
@@ -479,13 +479,13 @@ TEST_F(SplitDialogsGui, OptionsForSilencesAndBookmarksStoreWhatTheyShow)
             found = true;
             ShowAndShoot(*w, c.kind == kSplitAtSilences ? "split_options_silences_gui.png"
                                                         : "split_options_bookmarks_gui.png");
-            plat::View* v = w->view.get();
+            platform::View* v = w->view.get();
             LdB<signed char> value;
             LDBEdit::GetValue(&value, v, kSplitThresholdId);
             db = value.value;
-            plat::View* duration = LControl::Find(v, kSplitSilenceDurationId);
+            platform::View* duration = LControl::Find(v, kSplitSilenceDurationId);
             silenceShown = duration && !duration->IsHidden();
-            plat::View* group = LControl::Find(v, kSplitTypeGroupId);
+            platform::View* group = LControl::Find(v, kSplitTypeGroupId);
             typeGroupShown = group && !group->IsHidden();
             LTextField::SetText(w, kSplitFolderId, out_.c_str());
             ASSERT_TRUE(Click(

@@ -79,21 +79,21 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         SetSaveWriterFactories(LSaveWriterFactories());
         out_ = root_ + "/parts";
         mkdir(out_.c_str(), 0755);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             asked.push_back({alert.messageText, alert.informativeText, alert.buttons, alert.style});
             const int answer = answers.empty() ? 1 : answers.front();
             if (!answers.empty())
                 answers.pop_front();
-            alert.Respond(plat::kAlertFirstButton + answer);
+            alert.Respond(platform::kAlertFirstButton + answer);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         document.reset();
         DocumentFixture::TearDown();
     }
@@ -306,7 +306,7 @@ TEST_F(SplitEngineTest, AMissingFolderIsOfferedAndMadeOneLevelDeep)
         asked[1].text,
         "Klangor was unable to create the destination folder for you. You will have to do it manually.");
     EXPECT_EQ(asked[1].buttons, (std::vector<std::string>{"OK"}));
-    EXPECT_EQ(asked[1].style, plat::kAlertCritical);
+    EXPECT_EQ(asked[1].style, platform::kAlertCritical);
     EXPECT_EQ(access((root_ + "/no").c_str(), F_OK), -1);
 }
 

@@ -32,10 +32,10 @@ protected:
             WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
         // Attaching views adjusts the process's shared theme; later tests paint with the first one.
         savedTheme_ = SharedWaveformTheme();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
-        plat::gtk::UseDisplayScreens();
+        platform::gtk::UseDisplayScreens();
     }
     void TearDown() override
     {
@@ -45,9 +45,9 @@ protected:
         }
         if (host.IsAlive())
             host.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -73,8 +73,8 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         EXPECT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(host.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(host.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         })) << "the host window never mapped";
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror)) << "the file window was never drawn";

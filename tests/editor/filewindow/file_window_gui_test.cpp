@@ -43,7 +43,7 @@ TEST_F(FileWindowGui, AFileWindowLaysOutAndPaintsItsViews)
     EXPECT_EQ(window->mainView.columnCount, layout.mainView.w - 1);
     EXPECT_EQ(window->overviewView.visibleLength, 88200);
     std::string shot = testfonts::SnapshotPath("file_window_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image && !image->Representations().empty());
     const auto& raster = image->Representations()[0].raster;
@@ -72,7 +72,7 @@ TEST_F(FileWindowGui, ASineShowsInTheOverviewTheMainViewAndTheRuler)
     std::string shot = testfonts::SnapshotPath("file_window_sine.png");
     int wave = 0, selected = 0, frame = 0, axis = 0;
     auto painted = [&] {
-        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+        if (!platform::gtk::SaveScreenshot(shot.c_str()))
             return false;
         auto image = platform::Image::FromFile(shot);
         if (!image || image->Representations().empty())
@@ -104,9 +104,9 @@ TEST_F(FileWindowGui, TheDecibelButtonStoresItsChoiceAndTheMainViewDrawsTheScale
     RemoveSettingValue(kSettingsCurrentUser, "Settings", "ShowDBLines");
     ShowFileWindow(wav, &take, "Decibels", 820, 460);
     Settle();
-    plat::View* button = controls_detail::Find<plat::View>(window->ruler.view.get(), kViewDbLines);
+    platform::View* button = controls_detail::Find<platform::View>(window->ruler.view.get(), kViewDbLines);
     ASSERT_NE(button, nullptr);
-    GtkWidget* widget = plat::gtk::ControlWidget(button);
+    GtkWidget* widget = platform::gtk::ControlWidget(button);
     int bx = 0, by = 0;
     ASSERT_TRUE(widget && xtest::WidgetOrigin(widget, &bx, &by));
     // Its right part: the native button is wider than its place in the row,
@@ -124,7 +124,7 @@ TEST_F(FileWindowGui, TheDecibelButtonStoresItsChoiceAndTheMainViewDrawsTheScale
     std::string shot = testfonts::SnapshotPath("file_window_db_lines.png");
     int lines = 0;
     EXPECT_TRUE(xtest::Await([&] {
-        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+        if (!platform::gtk::SaveScreenshot(shot.c_str()))
             return false;
         auto image = platform::Image::FromFile(shot);
         if (!image || image->Representations().empty())

@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         RegisterWindowEventHandler(&host, &events);
     }
@@ -46,7 +46,7 @@ protected:
         UnregisterWindowEventHandler(&host);
         if (host.IsAlive())
             host.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetFreeDiskSpaceProbe(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -376,9 +376,9 @@ TEST_F(FileWindowTest, SampleEditModeAsksOnlyAboveAQuarterOfTheWidth)
         w.SetVisibleRange(4950, 4950 + c.visible, kSourceOther, false);
         events.events.clear();
         std::vector<std::string> asked;
-        plat::SetAlertPresenter([&](plat::Alert& alert) {
+        platform::SetAlertPresenter([&](platform::Alert& alert) {
             asked.push_back(alert.messageText);
-            alert.Respond(plat::kAlertFirstButton + c.answer - 1);
+            alert.Respond(platform::kAlertFirstButton + c.answer - 1);
         });
         w.ToggleSampleEditMode();
         EXPECT_EQ(asked, c.answer ? std::vector<std::string>{"More detailed zoom required"}
@@ -481,9 +481,9 @@ TEST_F(FileWindowTest, DiskSpaceIsCheckedOnlyWithAWindow)
     static uint64_t freeBytes = 0;
     SetFreeDiskSpaceProbe([](const char*) { return freeBytes; });
     std::vector<std::string> shown;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         shown.push_back(alert.messageText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     KRFileWindow& loose = Open(take, false);
     EXPECT_TRUE(loose.HasEnoughDiskSpace(root_.c_str(), "No room"));

@@ -447,7 +447,7 @@ protected:
     void SetUp() override
     {
         QuickActions::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         RegisterWindowEventHandler(&host, &events);
     }

@@ -53,15 +53,15 @@ TEST_F(SelectRegionRangeGui, TheSampleModeIsClickedAStartTypedAndSelectPressed)
     rawdialogs::Respond<SelectRegionRangeDialog>([&](SelectRegionRangeDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr;
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         title = d.nsWindow->Title();
         hoursOn = FieldEnabled(d, kRegionStartHoursId);
         minutesOn = FieldEnabled(d, kRegionStartMinutesId);
@@ -74,20 +74,20 @@ TEST_F(SelectRegionRangeGui, TheSampleModeIsClickedAStartTypedAndSelectPressed)
             !FieldEnabled(d, kRegionStartSecondsId) && !FieldEnabled(d, kRegionEndMillisecondsId);
 
         // 1:05.500 as a sample number, typed over what the field shows.
-        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kRegionStartSampleId + 1));
+        GtkWidget* field = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kRegionStartSampleId + 1));
         ASSERT_TRUE(ClickControl(
             d, kRegionStartSampleId + 1, [&] { return xtest::FocusWithin(field); },
             "clicking into the start sample", 0.3));
         input.Tap(XK_a, true);
         input.Type("2888550");
-        plat::View* sample = LControl::Find(d.view.get(), kRegionStartSampleId + 1);
+        platform::View* sample = LControl::Find(d.view.get(), kRegionStartSampleId + 1);
         EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(sample) == "2888550"; }))
             << "the field holds " << xtest::FieldText(sample);
         minutes = LInputUpDown::GetValueDouble(d.view.get(), kRegionStartMinutesId);
         seconds = LInputUpDown::GetValueDouble(d.view.get(), kRegionStartSecondsId);
         ms = LInputUpDown::GetValueDouble(d.view.get(), kRegionStartMillisecondsId);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(typedShot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(typedShot.c_str()));
         ASSERT_TRUE(ClickControl(
             d, kCmdOK, [&] { return d.closing; }, "OK"));
     });

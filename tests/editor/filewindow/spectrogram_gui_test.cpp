@@ -30,7 +30,7 @@ TEST_F(SpectrogramGui, ARisingToneDrawsAWarmLineInThePanel)
     window->ruler.OnCommand(kViewSpectrogramLinear, 0);
     ASSERT_TRUE(window->spectrogramShown);
     window->SetCursorPosition(88200, kSourceOther);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 
     uint32_t palette[256];
     BuildSpectrogramPalette(palette);
@@ -40,7 +40,7 @@ TEST_F(SpectrogramGui, ARisingToneDrawsAWarmLineInThePanel)
     const std::string shot = testfonts::SnapshotPath("spectrogram_gui.png");
     int warmPixels = 0, black = 0, red = 0;
     auto painted = [&] {
-        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+        if (!platform::gtk::SaveScreenshot(shot.c_str()))
             return false;
         auto image = platform::Image::FromFile(shot);
         if (!image || image->Representations().empty())

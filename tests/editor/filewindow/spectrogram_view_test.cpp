@@ -25,7 +25,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using filewindowtest::HostEvents;
 using filewindowtest::HostWindow;
 
@@ -430,7 +430,7 @@ protected:
             platform::RunLoop::Step(false);
     }
     KRFileSpectrogramView& panel() { return window->spectrogram; }
-    plat::Point At(int x, int y) { return hl::PixelPoint(panel().view.get(), x, y); }
+    platform::Point At(int x, int y) { return hl::PixelPoint(panel().view.get(), x, y); }
     void Move(int x, int y) { hl::Move(host.nsWindow.get(), At(x, y)); }
     void Press(int x, int y)
     {

@@ -32,10 +32,10 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
+        platform::gtk::UseDisplayScreens();
         range.max = 441000;
         range.end = range.notifiedEnd = 441000;
         range.sampleRate = 44100;
@@ -49,8 +49,8 @@ protected:
         ASSERT_TRUE(axis.view);
         win.PlaceSubview(axis.view.get(), 10, 20, 481, 36);
         axis.SetSelection(88200, 176400);
-        plat::gtk::Sync();
-        area = plat::gtk::ControlWidget(axis.view.get());
+        platform::gtk::Sync();
+        area = platform::gtk::ControlWidget(axis.view.get());
         ASSERT_NE(area, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the axis was never drawn";
@@ -61,9 +61,9 @@ protected:
         axis.Detach();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -90,7 +90,7 @@ protected:
 TEST_F(AxisGui, PaintsTheMarkerAndTakesAClickAndAWheelTurn)
 {
     std::string shot = testfonts::SnapshotPath("time_axis_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     // The cursor at 5 s of 10 s on 481 pixels: column 240, in the marker's orange.
     uint8_t rgba[4] = {};
     ASSERT_TRUE(Pixel(shot, ox + 240, oy + 30, rgba));
@@ -116,7 +116,7 @@ TEST_F(AxisGui, PaintsTheMarkerAndTakesAClickAndAWheelTurn)
     EXPECT_EQ(range.start, a - int64_t(std::ceil(a * 0.5)));
     EXPECT_EQ(range.end, a + int64_t(std::ceil((441000 - a) * 0.5)));
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the zoomed axis was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("time_axis_zoomed_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("time_axis_zoomed_gui.png").c_str()));
 }
 
 TEST_F(AxisGui, TimeEntryPopupTypedThroughGtk)
@@ -142,18 +142,18 @@ TEST_F(AxisGui, TimeEntryPopupTypedThroughGtk)
         [&] {
             popup.GetScreenPosition(&popupX, &popupY);
             firstFocus = popup.FocusedField();
-            plat::View* hours = LControl::Find(popup.view.get(), kTimeEntryHours);
+            platform::View* hours = LControl::Find(popup.view.get(), kTimeEntryHours);
             hoursDisabled = !hours->IsEnabled();
             // The pointer into the pop-up, as a person reaching for it: the X
             // server without a window manager gives keys to the window under it.
             int fx = 0, fy = 0;
-            if (GtkWidget* field = plat::gtk::ControlWidget(hours); field && xtest::WidgetOrigin(field, &fx, &fy))
+            if (GtkWidget* field = platform::gtk::ControlWidget(hours); field && xtest::WidgetOrigin(field, &fx, &fy))
                 input.Click(fx + 5, fy + 5);
         },
         [&] { clearAndType("9"); },
         [&] {
             seen.push_back(text(kTimeEntryHours));
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("time_entry_popup_gui.png").c_str());
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("time_entry_popup_gui.png").c_str());
             input.Tap(0xff0d); // Return
         },
         [&] { clearAndType("50"); },

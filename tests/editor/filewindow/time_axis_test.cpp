@@ -17,7 +17,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 struct Log : ViewRangeListener
 {
@@ -78,7 +78,7 @@ protected:
         axis.SetSelection(selStart, selEnd);
         log.calls.clear();
     }
-    plat::Point At(int x, int y = 5) { return hl::PixelPoint(axis.view.get(), x, y); }
+    platform::Point At(int x, int y = 5) { return hl::PixelPoint(axis.view.get(), x, y); }
     void Press(int x, int y = 5)
     {
         hl::ResetClickCount(); // each case a single click
@@ -259,9 +259,9 @@ TEST_F(TimeAxis, HorizontalWheelScrollsSixteenths)
 TEST_F(TimeAxis, ContextMenuStatesAndChoice)
 {
     std::vector<std::pair<int, bool>> items;
-    plat::SetMenuPopupPresenter([&](plat::Menu& m, plat::Window*, plat::Point) -> plat::MenuItem* {
+    platform::SetMenuPopupPresenter([&](platform::Menu& m, platform::Window*, platform::Point) -> platform::MenuItem* {
         items.clear();
-        plat::MenuItem* pick = nullptr;
+        platform::MenuItem* pick = nullptr;
         for (int i = 0; i < LCocoaMenuImpl::GetItemCount(&m); ++i) {
             items.push_back({m.ItemAt(i)->Tag(), m.ItemAt(i)->IsEnabled()});
             if (m.ItemAt(i)->Tag() == kAxisZoomToSelection && m.ItemAt(i)->IsEnabled())
@@ -289,7 +289,7 @@ TEST_F(TimeAxis, ContextMenuStatesAndChoice)
         bool chosen = c.selectionEnabled && c.selStart != c.selEnd;
         EXPECT_EQ(!win.log.empty() && win.log.front() == "command 50", chosen);
     }
-    plat::SetMenuPopupPresenter(nullptr);
+    platform::SetMenuPopupPresenter(nullptr);
 }
 
 TEST_F(TimeAxis, ReadoutsFollowTheHoveredPart)
@@ -299,7 +299,7 @@ TEST_F(TimeAxis, ReadoutsFollowTheHoveredPart)
     axis.SetSelection(4851, 11025);
     hl::Move(win.nsWindow.get(), At(50));
     EXPECT_EQ(axis.lastReadout, "0.5s") << "the cursor's time";
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::PointingHand);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::PointingHand);
     LCocoaTooltipImpl* shown = GetTipWindow(&axis.tip);
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->text(), "0.5s");
@@ -315,10 +315,10 @@ TEST_F(TimeAxis, ReadoutsFollowTheHoveredPart)
     range.NotifyIfChanged();
     hl::Move(win.nsWindow.get(), At(12));
     EXPECT_EQ(axis.lastReadout, "110ms") << "the start handle's time";
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ResizeLeftRight);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::ResizeLeftRight);
     hl::Move(win.nsWindow.get(), At(85));
     EXPECT_EQ(axis.lastReadout, "");
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow);
 }
 
 } // namespace

@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 uint16_t DigitKey(char c)
 {
@@ -71,9 +71,9 @@ protected:
     {
         return [this, text] {
             for (int i = 0; i < 4; ++i)
-                hl::KeyDown(plat::kKeyDelete);
+                hl::KeyDown(platform::kKeyDelete);
             for (const char* p = text; *p; ++p)
-                hl::KeyDown(*p >= '0' && *p <= '9' ? DigitKey(*p) : uint16_t(plat::kKeyA));
+                hl::KeyDown(*p >= '0' && *p <= '9' ? DigitKey(*p) : uint16_t(platform::kKeyA));
         };
     }
     std::function<void()> Read(int32_t id)
@@ -86,7 +86,7 @@ protected:
     }
     std::function<void()> Return()
     {
-        return [] { hl::KeyDown(plat::kKeyReturn); };
+        return [] { hl::KeyDown(platform::kKeyReturn); };
     }
 
     RecordingWindow win;
@@ -157,11 +157,11 @@ TEST_F(TimeEntry, LayoutOpensAtTheOwnerAndDisablesLeadingFields)
         uint64_t hourLength = 0;
         int px = -1, py = -1, ox = 0, oy = 0, cw = 0, ch = 0;
         double dux = 0, duy = 0;
-        plat::Rect hours, millis;
+        platform::Rect hours, millis;
         ASSERT_TRUE(Run(0, 0, c.maximum, {[&] {
                             for (int i = 0; i < 4; ++i)
                                 enabled[i] = LControl::Find(popup.view.get(), kTimeEntryHours + i)->IsEnabled();
-                            auto* f = dynamic_cast<plat::TextField*>(LControl::Find(popup.view.get(), kTimeEntryHours));
+                            auto* f = dynamic_cast<platform::TextField*>(LControl::Find(popup.view.get(), kTimeEntryHours));
                             if (auto* m = f ? dynamic_cast<LTextMaxLengthFormatter*>(f->GetFormatter()) : nullptr)
                                 hourLength = m->maximumTextLength();
                             else if (auto* n = f ? dynamic_cast<LNumberValueFormatter*>(f->GetFormatter()) : nullptr)

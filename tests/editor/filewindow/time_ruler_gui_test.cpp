@@ -38,19 +38,19 @@ TEST_F(TimeRulerGui, EachViewButtonShowsItsPictureInsideItsCell)
     {
         int32_t id;
         GtkWidget* widget;
-        plat::Rect cell; // as the ruler laid it out, in the window's content
+        platform::Rect cell; // as the ruler laid it out, in the window's content
     };
     std::vector<Button> buttons;
     for (int32_t id : ids) {
-        plat::View* b = controls_detail::Find<plat::View>(window->ruler.view.get(), id);
+        platform::View* b = controls_detail::Find<platform::View>(window->ruler.view.get(), id);
         ASSERT_NE(b, nullptr) << "no button " << id;
         // The frame in the window's content, where the mirror places it.
-        plat::Rect cell = b->Frame();
-        for (plat::View* v = b->Superview(); v && v->Superview(); v = v->Superview()) {
+        platform::Rect cell = b->Frame();
+        for (platform::View* v = b->Superview(); v && v->Superview(); v = v->Superview()) {
             cell.x += v->Frame().x - v->Bounds().x;
             cell.y += v->Frame().y - v->Bounds().y;
         }
-        buttons.push_back({id, plat::gtk::ControlWidget(b), cell});
+        buttons.push_back({id, platform::gtk::ControlWidget(b), cell});
         ASSERT_NE(buttons.back().widget, nullptr) << id;
     }
     ASSERT_TRUE(xtest::Await([&] {
@@ -66,14 +66,14 @@ TEST_F(TimeRulerGui, EachViewButtonShowsItsPictureInsideItsCell)
     screenrules::Box contentBox;
     ASSERT_TRUE(screenrules::WidgetBox(content, &contentBox));
     // The ruler's own rectangle there, which its buttons must not leave.
-    plat::Rect r = window->ruler.view->Frame();
-    for (plat::View* v = window->ruler.view->Superview(); v && v->Superview(); v = v->Superview()) {
+    platform::Rect r = window->ruler.view->Frame();
+    for (platform::View* v = window->ruler.view->Superview(); v && v->Superview(); v = v->Superview()) {
         r.x += v->Frame().x - v->Bounds().x;
         r.y += v->Frame().y - v->Bounds().y;
     }
     const screenrules::Box rulerBox{contentBox.x + int(r.x), contentBox.y + int(r.y), int(r.width),
                                     int(r.height)};
-    plat::gtk::SaveScreenshot(testfonts::SnapshotPath("ruler_view_buttons.png").c_str());
+    platform::gtk::SaveScreenshot(testfonts::SnapshotPath("ruler_view_buttons.png").c_str());
 
     std::vector<screenrules::Placed> placed;
     for (const Button& b : buttons) {

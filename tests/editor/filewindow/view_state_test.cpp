@@ -140,7 +140,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         RegisterWindowEventHandler(&host, &events);
     }
@@ -178,7 +178,7 @@ protected:
     }
     bool Enabled(int32_t id)
     {
-        plat::View* control = LControl::Find(window->view.get(), id);
+        platform::View* control = LControl::Find(window->view.get(), id);
         return control && control->IsEnabled();
     }
 
@@ -308,7 +308,7 @@ TEST_F(ViewState, TheSpectrogramButtonsChangeTheScaleOrTheVisibility)
     auto controlsShown = [&] {
         int shown = 0;
         for (int32_t id = kSpectrogramId; id <= kSpectrogramDefaultId; ++id)
-            if (plat::View* c = LControl::Find(w.view.get(), id); c && !c->IsHidden())
+            if (platform::View* c = LControl::Find(w.view.get(), id); c && !c->IsHidden())
                 ++shown;
         return shown;
     };

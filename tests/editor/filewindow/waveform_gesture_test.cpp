@@ -24,14 +24,14 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 struct HostWindow : LLayoutWindow
 {
     void Make(int w, int h)
     {
         ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+            CreateTopLevelWindow(this, w, h, platform::kStyleTitled | platform::kStyleResizable, false, nullptr));
         isOpen = true;
         nsWindow->MakeKeyAndOrderFront();
     }
@@ -160,7 +160,7 @@ protected:
     }
     KRWaveformView& view() { return window->mainView; }
     KREditDocument& doc() { return *window->Document(); }
-    plat::Point At(int x, int y) { return hl::PixelPoint(view().view.get(), x, y); }
+    platform::Point At(int x, int y) { return hl::PixelPoint(view().view.get(), x, y); }
     void Press(int x, int y, uint32_t flags = 0)
     {
         hl::ResetClickCount();
@@ -531,10 +531,10 @@ TEST_F(WaveformMouse, APressStartsTheGestureOfTheFirstTestThatMatches)
         {"y 9 is below the marker", cursor + 4, 9, 0, 5},
         {"5 px off is beside the marker", cursor + 5, 8, 0, 5},
         {"near the selection start", mark0 + 3, 100, 0, 5},
-        {"Caps Lock inside the selection", inside, 100, plat::kFlagCapsLock, 7},
-        {"Caps Lock and Shift", inside, 100, plat::kFlagCapsLock | plat::kFlagShift, 14},
-        {"Shift right of the selection", after, 100, plat::kFlagShift, 5},
-        {"Ctrl (Command) is no right click", after, 100, plat::kFlagCommand, 5},
+        {"Caps Lock inside the selection", inside, 100, platform::kFlagCapsLock, 7},
+        {"Caps Lock and Shift", inside, 100, platform::kFlagCapsLock | platform::kFlagShift, 14},
+        {"Shift right of the selection", after, 100, platform::kFlagShift, 5},
+        {"Ctrl (Command) is no right click", after, 100, platform::kFlagCommand, 5},
         {"a plain press", after, 100, 0, 5},
     };
     for (const Case& c : cases) {
@@ -549,16 +549,16 @@ TEST_F(WaveformMouse, APressStartsTheGestureOfTheFirstTestThatMatches)
     }
     EXPECT_EQ(hooks.presses, 0);
     // Shift right of the selection extends it from its start.
-    Press(after, 100, plat::kFlagShift);
+    Press(after, 100, platform::kFlagShift);
     EXPECT_EQ(v.selection.start, 2 * s);
     EXPECT_EQ(v.selection.end, v.SnapToPoint(v.ColumnToSample(after), false));
-    Release(after, 100, plat::kFlagShift);
+    Release(after, 100, platform::kFlagShift);
     Pump();
     // Control (the Super key here) is the right button: the menu hook.
-    Press(after, 100, plat::kFlagControl);
+    Press(after, 100, platform::kFlagControl);
     EXPECT_EQ(hooks.presses, 1);
     EXPECT_EQ(v.Gesture().kind, 0);
-    Release(after, 100, plat::kFlagControl);
+    Release(after, 100, platform::kFlagControl);
     // While recording a press only reports 42.
     v.recordingLock = true;
     events.events.clear();
@@ -575,14 +575,14 @@ TEST_F(WaveformMouse, ACapsLockDragDropsAtTheRelease)
     KRWaveformView& v = view();
     window->SetSelection({44100, 88200, 0, 0, 0}, kSourceOther);
     const int inside = v.SampleToColumn(60000);
-    Press(inside, 100, plat::kFlagCapsLock);
+    Press(inside, 100, platform::kFlagCapsLock);
     ASSERT_EQ(v.Gesture().kind, 7);
     EXPECT_TRUE(SharedInsertionDrag().active);
     EXPECT_EQ(SharedInsertionDrag().source, window.get());
-    Drag(inside + 200, 100, plat::kFlagCapsLock);
+    Drag(inside + 200, 100, platform::kFlagCapsLock);
     EXPECT_EQ(v.toolTip, "Insert here");
     events.events.clear();
-    Release(inside + 200, 100, plat::kFlagCapsLock);
+    Release(inside + 200, 100, platform::kFlagCapsLock);
     ASSERT_EQ(events.Count(223), 1); // message 19 with both windows
     EXPECT_EQ(events.events[0][1], int64_t(intptr_t(window.get())));
     EXPECT_EQ(events.events[0][2], int64_t(intptr_t(window.get())));
@@ -674,12 +674,12 @@ TEST_F(WaveformMouse, AReleaseByASuggestionEdgeTypesItsTimeWithinItsBounds)
     auto type = [&](const char* text) {
         return [text, digit] {
             for (int i = 0; i < 4; ++i)
-                hl::KeyDown(plat::kKeyDelete);
+                hl::KeyDown(platform::kKeyDelete);
             for (const char* p = text; *p; ++p)
                 hl::KeyDown(digit(*p));
         };
     };
-    auto ret = [] { hl::KeyDown(plat::kKeyReturn); };
+    auto ret = [] { hl::KeyDown(platform::kKeyReturn); };
     // 3.5 s: seconds 3, milliseconds 500, typed from inside the pop-up's
     // loop (under 10 s the hours and minutes are not offered).
     std::vector<std::function<void()>> steps = {type("3"), ret, type("500"), ret};

@@ -41,7 +41,7 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
     ShowFileWindow(wav, &take, "Drag", 820, 460);
     Settle();
     KRWaveformView& v = window->mainView;
-    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(v.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
     int ox = 0, oy = 0;
@@ -104,7 +104,7 @@ TEST_F(WaveformMouseGui, ADragFromAQuarterToThreeQuartersSelectsTheSnappedSample
 
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the selection was never drawn";
     const std::string shot = testfonts::SnapshotPath("waveform_mouse_drag.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image && !image->Representations().empty());
     const platform::Raster& raster = *image->Representations()[0].raster;
@@ -141,7 +141,7 @@ TEST_F(WaveformMouseGui, ACtrlClickIsALeftClickAndTheRightButtonAsksForTheMenu)
     KRWaveformView& v = window->mainView;
     MenuHooks hooks;
     v.overlayHooks = &hooks;
-    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(v.view.get());
     ASSERT_NE(area, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));

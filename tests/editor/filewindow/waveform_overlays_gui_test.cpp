@@ -32,7 +32,7 @@ protected:
     const platform::Raster* Shot(const char* name)
     {
         const std::string shot = testfonts::SnapshotPath(name);
-        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+        if (!platform::gtk::SaveScreenshot(shot.c_str()))
             return nullptr;
         image_ = platform::Image::FromFile(shot);
         if (!image_ || image_->Representations().empty())
@@ -48,7 +48,7 @@ TEST_F(WaveformOverlaysGui, AFinishedSelectionOpensTheQuickMenuBesideThePointer)
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     KRWaveformView& v = Open("Quick menu");
-    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(v.view.get());
     ASSERT_NE(area, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
@@ -118,25 +118,25 @@ TEST_F(WaveformOverlaysGui, ARightClickOnASpokenWordOpensTheTranscriptMenu)
     // The strip shows over an unmodified document only (a saved file).
     window->Document()->ClearModified();
     // The first draw lays the strip out, the second shows it.
-    GtkWidget* drawn = plat::gtk::ControlWidget(v.view.get());
+    GtkWidget* drawn = platform::gtk::ControlWidget(v.view.get());
     ASSERT_TRUE(xtest::AwaitRedrawn(drawn)) << "the view was never drawn";
     ASSERT_TRUE(xtest::AwaitRedrawn(drawn)) << "the view was never drawn again";
     ASSERT_TRUE(s.shownFlag);
     ASSERT_GT(s.strip.Height(), 0);
-    GtkWidget* area = plat::gtk::ControlWidget(v.view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(v.view.get());
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     const int x = v.SampleToColumn(60000), y = (s.strip.top + s.strip.bottom) / 2;
     bool shown = false;
     const platform::Raster* raster = nullptr;
     auto poll = platform::RunLoop::AddRepeatingTimer(30, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         shown = true;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         raster = Shot("waveform_transcript_menu.png");
         // "Highlight Speech Audio Clip" is the fourth row (after a separator).
-        plat::gtk::ChoosePopupItem(3);
+        platform::gtk::ChoosePopupItem(3);
         return false;
     });
     input.MoveTo(ox + x, oy + y);

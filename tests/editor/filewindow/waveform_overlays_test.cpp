@@ -358,7 +358,7 @@ struct RecordingOverlays : WaveformOverlays
     {
         ShownMenu m{kind, {}, {}, {}};
         for (int i = 0; i < menu.menu->ItemCount(); ++i) {
-            const plat::MenuItem* item = menu.menu->ItemAt(i);
+            const platform::MenuItem* item = menu.menu->ItemAt(i);
             m.commands.push_back(item->IsSeparator() ? 0 : item->Tag());
             m.enabled.push_back(item->IsEnabled());
             m.titles.push_back(item->Title());
@@ -373,7 +373,7 @@ protected:
     void SetUp() override
     {
         QuickMenus::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
         RegisterWindowEventHandler(&host, &events);
     }

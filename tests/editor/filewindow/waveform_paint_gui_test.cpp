@@ -70,7 +70,7 @@ TEST_F(WaveformPaintGui, AMutedChannelShowsItsBadgeAndAClickOnItUnmutes)
     Settle();
     GtkWidget* area = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        area = plat::gtk::ControlWidget(v.view.get());
+        area = platform::gtk::ControlWidget(v.view.get());
         return area && gtk_widget_get_mapped(area);
     })) << "the main view is not mapped";
     ASSERT_TRUE(xtest::AwaitRedrawn(area));
@@ -84,7 +84,7 @@ TEST_F(WaveformPaintGui, AMutedChannelShowsItsBadgeAndAClickOnItUnmutes)
     EXPECT_GE(badge.top, v.halfLaneHeight) << "above the right channel's lane";
     const screenrules::Box box{ox + badge.left, oy + badge.top, badge.right - badge.left,
                                badge.bottom - badge.top};
-    plat::gtk::SaveScreenshot(testfonts::SnapshotPath("waveform_mute_badge.png").c_str());
+    platform::gtk::SaveScreenshot(testfonts::SnapshotPath("waveform_mute_badge.png").c_str());
     EXPECT_TRUE(screenrules::ShowsPicture(box))
         << screenrules::PictureShare(box) * 100 << " % differ in " << screenrules::Describe(box);
     // The left channel is not muted and has none.
@@ -99,7 +99,7 @@ TEST_F(WaveformPaintGui, AMutedChannelShowsItsBadgeAndAClickOnItUnmutes)
     ASSERT_TRUE(xtest::Await([&] { return v.muteButtons[1].hovered != 0; }))
         << "the badge never saw the pointer";
     ASSERT_TRUE(xtest::AwaitRedrawn(area));
-    plat::gtk::SaveScreenshot(testfonts::SnapshotPath("waveform_mute_badge_hovered.png").c_str());
+    platform::gtk::SaveScreenshot(testfonts::SnapshotPath("waveform_mute_badge_hovered.png").c_str());
     EXPECT_TRUE(screenrules::ShowsPicture(box));
     EXPECT_NE(screenrules::Pixels(box), plain) << "the hovered badge looks the same";
     events.events.clear();
@@ -139,7 +139,7 @@ TEST_F(WaveformPaintGui, LosslessMp3EditingDrawsTheFrameGridAFrameApart)
     ASSERT_EQ(v.cutList.LosslessFrameLength(), 1152) << "lame's frames are not read";
     GtkWidget* area = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        area = plat::gtk::ControlWidget(v.view.get());
+        area = platform::gtk::ControlWidget(v.view.get());
         return area && gtk_widget_get_mapped(area);
     })) << "the main view is not mapped";
 
@@ -185,7 +185,7 @@ TEST_F(WaveformPaintGui, LosslessMp3EditingDrawsTheFrameGridAFrameApart)
                 columns.push_back(x);
             }
         }
-        plat::gtk::SaveScreenshot(
+        platform::gtk::SaveScreenshot(
             testfonts::SnapshotPath("waveform_frame_grid_" + std::to_string(z.perColumn) + ".png").c_str());
         if (!z.grid) {
             EXPECT_TRUE(columns.empty()) << columns.size() << " grid columns";

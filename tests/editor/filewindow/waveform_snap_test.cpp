@@ -328,7 +328,7 @@ TEST_F(WaveformSnap, TheIdlePointerFollowsWhatLiesUnderIt)
     MakeTake(4000, &take);
     TestView v(401, 100);
     Show(v, take, 0, 4000);
-    using K = plat::Cursor::Kind;
+    using K = platform::Cursor::Kind;
     const K free = IsCrosshairVariantOn() ? K::Crosshair : K::Arrow;
     v.Gesture().OnMouseMove(150, 50);
     EXPECT_EQ(v.pointer, free);

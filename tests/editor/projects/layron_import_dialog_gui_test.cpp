@@ -37,8 +37,8 @@ TEST_F(LayronImportDialogGui, AChoiceClickedAndReturnStoresIt)
     rawdialogs::Respond<LayronImportTypeDialog>([&](LayronImportTypeDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -51,8 +51,8 @@ TEST_F(LayronImportDialogGui, AChoiceClickedAndReturnStoresIt)
             "ticking Render MIDI", 0.05));
         clip = LButton::GetState(d.view.get(), kLayronEachClipId);
         midi = LButton::GetState(d.view.get(), kLayronRenderMidiId);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(XK_Return, false);
     });
     EXPECT_TRUE(RunLayronImportTypeDialog(nullptr));

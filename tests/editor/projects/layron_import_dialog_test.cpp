@@ -42,9 +42,9 @@ TEST_F(LayronDialog, ControlsTextsAndPlaces)
         char text[260];
         for (int32_t id : std::vector<int32_t>{kLayronTypeGroupId, kLayronEachTrackId, kLayronEachClipId, kLayronWholeProjectId,
                            kLayronRenderMidiId, kCmdCancel, kCmdOK}) {
-            plat::View* c = LControl::Find(d.view.get(), id);
+            platform::View* c = LControl::Find(d.view.get(), id);
             ASSERT_NE(c, nullptr) << id;
-            auto* group = dynamic_cast<plat::GroupBox*>(c);
+            auto* group = dynamic_cast<platform::GroupBox*>(c);
             texts.push_back(group ? group->title : std::string(LControl::GetText(&d, id, text)));
             frames.push_back({int(c->Frame().x), int(c->Frame().y), int(c->Frame().width), int(c->Frame().height)});
         }

@@ -46,7 +46,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetMenuPopupPresenter(nullptr);
+        platform::SetMenuPopupPresenter(nullptr);
         artwork.Detach();
         window.DestroyWindow();
         ToolkitUi::TearDown();
@@ -115,8 +115,8 @@ TEST_F(ArtworkView, ALeftClickBrowsesAndTheRightButtonOffersTheMenu)
 
     ASSERT_TRUE(artwork.ShowFile(Picture("shown.png")));
     std::vector<std::string> offered;
-    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
-        plat::MenuItem* chosen = nullptr;
+    platform::SetMenuPopupPresenter([&](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
+        platform::MenuItem* chosen = nullptr;
         for (int i = 0; i < menu.ItemCount(); ++i) {
             offered.push_back(menu.ItemAt(i)->Title());
             if (menu.ItemAt(i)->Title() == "Remove")

@@ -32,7 +32,7 @@ using dialoggui::ClickControl;
 // also sees the control's top left pixel.
 double Share(LWindow* page, int32_t id, const std::function<bool(const guchar*, const guchar*)>& test)
 {
-    GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(page->view.get(), id));
+    GtkWidget* w = platform::gtk::ControlWidget(LControl::Find(page->view.get(), id));
     int x = 0, y = 0;
     if (!w || !gtk_widget_get_mapped(w) || !xtest::WidgetOrigin(w, &x, &y))
         return -1;
@@ -66,7 +66,7 @@ bool NotBackground(const guchar* c, const guchar* corner)
 // Clicks the tab whose label sits that far right of the strip's left edge.
 void ClickTab(xtest::Input& input, LPropertySheet* sheet, int index)
 {
-    GtkWidget* tabs = plat::gtk::ControlWidget(sheet->tabView.get());
+    GtkWidget* tabs = platform::gtk::ControlWidget(sheet->tabView.get());
     int tx = 0, ty = 0;
     if (!tabs || !xtest::WidgetOrigin(tabs, &tx, &ty))
         return;
@@ -87,13 +87,13 @@ protected:
     bool Run(TagSet* tags, std::function<void(LPropertySheet*)> script)
     {
         xtest::PostUntil([script] {
-            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
             auto* sheet =
                 modal ? dynamic_cast<LPropertySheet*>(GetBoundWindow(modal->ContentView())) : nullptr;
             if (!sheet)
                 return false;
-            plat::gtk::Sync();
-            GtkWidget* mirror = plat::gtk::WindowWidget(sheet->nsWindow.get());
+            platform::gtk::Sync();
+            GtkWidget* mirror = platform::gtk::WindowWidget(sheet->nsWindow.get());
             if (!mirror || !gtk_widget_get_mapped(mirror))
                 return false;
             if (!xtest::AwaitRedrawn(mirror))
@@ -133,7 +133,7 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
             return;
         redShare = Share(page, kTagArtworkId, Red);
         // The picker in its form line is one field with the whole moment.
-        if (GtkWidget* picker = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kTagDateId))) {
+        if (GtkWidget* picker = platform::gtk::ControlWidget(LControl::Find(page->view.get(), kTagDateId))) {
             GList* children = gtk_container_get_children(GTK_CONTAINER(picker));
             if (children && GTK_IS_ENTRY(children->data))
                 dateText = gtk_entry_get_text(GTK_ENTRY(children->data));
@@ -141,7 +141,7 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
         }
         starsBefore = page->Stars();
         // The fifth star: 20 pixels each from the control's left edge.
-        GtkWidget* stars = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kTagRatingId));
+        GtkWidget* stars = platform::gtk::ControlWidget(LControl::Find(page->view.get(), kTagRatingId));
         const int width = stars ? gtk_widget_get_allocated_width(stars) : 0;
         if (width > 0)
             xtest::ClickWidget(
@@ -150,15 +150,15 @@ TEST_F(TagEditorGui, PagesDrawAndARealClickOnTheFifthStarWritesTheTopRating)
         starsAfter = page->Stars();
         input.MoveTo(5, 5); // off the stars, so they show the value, not the hover
         EXPECT_TRUE(xtest::AwaitRedrawn(stars));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(tagsShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(tagsShot.c_str()));
         ClickTab(input, sheet, 1);
         customTab = sheet->tabView->getCurrentTab();
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(sheet->nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(customShot.c_str()));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(sheet->nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(customShot.c_str()));
         ClickTab(input, sheet, 2);
         lyricsTab = sheet->tabView->getCurrentTab();
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(sheet->nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(lyricsShot.c_str()));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(sheet->nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(lyricsShot.c_str()));
         clickedOk = ClickControl(
             input, LControl::Find(sheet->view.get(), kCmdOK), 40,
             [&] { return !sheet->IsShown() || sheet->closing; }, "OK");
@@ -192,7 +192,7 @@ TEST_F(TagEditorGui, WithoutAPictureTheViewSaysSo)
         auto* page = dynamic_cast<KRTagsPage*>(sheet->tabView->PageAt(0));
         if (page)
             textShare = Share(page, kTagArtworkId, NotBackground);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         SendCommandToWindow(kCmdCancel, 0, sheet);
     });
     // Some pixels of text on the background: neither blank nor filled.

@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         SetHelpTopicOpener(nullptr);
         ToolkitUi::TearDown();
         std::string command = "rm -rf '" + root + "'";
@@ -104,7 +104,7 @@ protected:
     static std::vector<std::string> MenuTitles(const KRArtworkView& view)
     {
         std::vector<std::string> titles;
-        plat::Ref<plat::Menu> menu = view.BuildMenu();
+        platform::Ref<platform::Menu> menu = view.BuildMenu();
         for (int i = 0; i < menu->ItemCount(); ++i)
             titles.push_back(menu->ItemAt(i)->Title());
         return titles;
@@ -312,9 +312,9 @@ TEST_F(TagEditorSheet, BrowseShowsTheChosenPictureStoresItsFolderAndOkAddsIt)
     std::ofstream(notAPicture) << "not a picture";
     std::vector<std::string> titles, folders, groups;
     std::vector<std::string> answers{notAPicture, cover};
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         titles.push_back(panel.title);
-        for (const plat::FileTypeGroup& g : panel.groups) {
+        for (const platform::FileTypeGroup& g : panel.groups) {
             std::string group = g.name + ":";
             for (const std::string& e : g.extensions)
                 group += " " + e;
@@ -408,7 +408,7 @@ TEST_F(TagEditorSheet, DeletingTheSecondOfThreeCommentsLeavesTheFirstAndThird)
         s.tabView->selectTab(1);
         auto* page = dynamic_cast<KRCustomTagsPage*>(s.tabView->PageAt(1));
         ASSERT_NE(page, nullptr);
-        plat::View* v = page->view.get();
+        platform::View* v = page->view.get();
         for (int32_t r = 0; r < LListView::GetRowCount(v, kCustomListId); ++r) {
             char n[260] = {};
             LListView::GetItemTextAt(v, kCustomListId, r, 0, n);
@@ -456,7 +456,7 @@ TEST_F(TagEditorSheet, CustomPageAsksForANameATextAndASelection)
         s.tabView->selectTab(1);
         auto* page = dynamic_cast<KRCustomTagsPage*>(s.tabView->PageAt(1));
         ASSERT_NE(page, nullptr);
-        plat::View* v = page->view.get();
+        platform::View* v = page->view.get();
         LTextField::SetText(page, kCustomTextId, "some text");
         rawdialogs::Press(*page, kCustomAddId);
         noName = rawdialogs::TipAt(*page, kCustomNameId);

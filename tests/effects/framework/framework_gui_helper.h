@@ -21,8 +21,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -34,9 +34,9 @@ protected:
             UnregisterWindowEventHandler(&owner);
             owner.DestroyWindow();
         }
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);

@@ -54,8 +54,8 @@ protected:
     void SetUp() override
     {
         vstfix::Fixtures::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton + 1); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton + 1); });
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
         // A VST the user's search found: not an Audio Unit.
@@ -63,7 +63,7 @@ protected:
         record->SetName("Stored Gain");
         ProgramVSTList().emplace_back(record);
         WriteVSTList(ProgramVSTList(), kVSTListSection);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&owner, true);
     }
     void TearDown() override
@@ -73,7 +73,7 @@ protected:
         window.reset();
         owner.LWindow::DestroyWindow();
         Drain();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
         vstfix::Fixtures::TearDown();

@@ -53,26 +53,26 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
 
     static GtkTreeView* TreeViewOf(KRCloudBrowserDlg& d, int32_t id)
     {
-        plat::View* impl = id == kCloudFileListId
-                               ? static_cast<plat::View*>(LListView::Find(d.view.get(), id))
-                               : static_cast<plat::View*>(LTreeView::Find(d.view.get(), id));
-        GtkWidget* scrolled = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        platform::View* impl = id == kCloudFileListId
+                               ? static_cast<platform::View*>(LListView::Find(d.view.get(), id))
+                               : static_cast<platform::View*>(LTreeView::Find(d.view.get(), id));
+        GtkWidget* scrolled = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
     }
@@ -80,7 +80,7 @@ protected:
     {
         return xtest::Await(
             [&] {
-                plat::gtk::Sync();
+                platform::gtk::Sync();
                 GtkTreeView* list = TreeViewOf(d, kCloudFileListId);
                 return d.IsAlive() && !d.revealing && !d.revealProgress && list &&
                        gtk_widget_get_mapped(GTK_WIDGET(list)) &&
@@ -112,8 +112,8 @@ protected:
     bool ClickControl(KRCloudBrowserDlg& d, int32_t id, const std::function<bool()>& until,
                       const std::string& step)
     {
-        plat::gtk::Sync();
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(d.view.get(), id)), 0.5,
+        platform::gtk::Sync();
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(d.view.get(), id)), 0.5,
                                   until, step);
     }
 
@@ -149,8 +149,8 @@ TEST_F(CloudBrowserDialogGui, ClicksNameTheTrackClearPublicAndUpload)
             LListView::GetItemTextAt(dialog.view.get(), kCloudFileListId, r, 1, text);
             durations.push_back(text);
         }
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get()))) << "the listed folder was never drawn";
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_upload_as_gui.png").c_str()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(dialog.nsWindow.get()))) << "the listed folder was never drawn";
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_upload_as_gui.png").c_str()));
         // "Take one.mp3" sorts after "Jam.wav".
         ASSERT_TRUE(ClickRow(dialog, kCloudFileListId, {1}));
         xtest::Await([&] {
@@ -187,12 +187,12 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
     bool okEnabled = false;
     RunScript(dialog, [&] {
         ASSERT_TRUE(AwaitListed(dialog, 1));
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get()))) << "the root was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(dialog.nsWindow.get()))) << "the root was never drawn";
         ASSERT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_root_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_root_gui.png").c_str()));
         // "Music" is the first child of "/", shown below it.
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             return LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId)
                        ->getItemIndex(LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId)
                                           ->firstChildOfItem(LTreeView::GetRoot(dialog.view.get(),
@@ -210,11 +210,11 @@ TEST_F(CloudBrowserDialogGui, AClickOnAFolderListsItAndCtrlASelectsItsFiles)
         input.Tap(XK_a, true);
         xtest::Await([&] { return LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId) == 3; });
         selected = LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId);
-        plat::View* ok = LControl::Find(dialog.view.get(), kCmdOK);
+        platform::View* ok = LControl::Find(dialog.view.get(), kCmdOK);
         okEnabled = ok && ok->IsEnabled();
-        plat::gtk::Sync();
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get())));
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_gui.png").c_str()));
+        platform::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(dialog.nsWindow.get())));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_gui.png").c_str()));
         ASSERT_TRUE(ClickControl(
             dialog, kCmdOK, [&] { return dialog.closing; }, "OK"));
     });
@@ -348,18 +348,18 @@ TEST_F(CloudBrowserOverADrive, EveryRowOfTheTreeAndTheListShowsItsPictureLeftOfI
     RunScript(dialog, [&] {
         ASSERT_TRUE(AwaitListed(dialog, 2)) << "the drive's root was never listed";
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             LCocoaTreeViewManager* tree = LTreeView::Manager(dialog.view.get(), kCloudFolderTreeId);
             LTreeNode* root = LTreeView::GetRoot(dialog.view.get(), kCloudFolderTreeId);
             return tree && root && tree->firstChildOfItem(root) &&
                    tree->nextSiblingOfItem(tree->firstChildOfItem(root));
         })) << "the tree never showed the two folders";
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(dialog.nsWindow.get())));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(dialog.nsWindow.get())));
         for (const Row& r : rows) {
             std::string seen;
             const bool shown = xtest::Await(
                 [&] {
-                    plat::gtk::Sync();
+                    platform::gtk::Sync();
                     screenrules::Box cell;
                     return RowCell(dialog, r.id, r.path, &cell) && PictureLeftOfText(cell, &seen);
                 },
@@ -367,7 +367,7 @@ TEST_F(CloudBrowserOverADrive, EveryRowOfTheTreeAndTheListShowsItsPictureLeftOfI
             if (!shown)
                 faults.push_back(std::string(r.name) + " shows no picture left of its name (" + seen + ")");
         }
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_pictures_gui.png").c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("cloud_download_pictures_gui.png").c_str()));
     });
     dialog.DoModal(nullptr, "Settings");
     EXPECT_TRUE(faults.empty()) << ::testing::PrintToString(faults);

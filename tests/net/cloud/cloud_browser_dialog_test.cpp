@@ -50,14 +50,14 @@ protected:
             {"/a/b", {{"song.wav", false, 2048}, {"intro.mp3", false, 4096}}},
             {"/c", {}},
         };
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ToolkitUiWithSettings::TearDown();
     }
 
@@ -72,7 +72,7 @@ protected:
         platform::RunLoop::AddTimer(15, [&dialog, fn, tries, before, service] {
             if (!dialog.IsAlive() || dialog.closing)
                 return;
-            const bool idle = plat::Application::Shared().ModalWindow() == dialog.nsWindow.get() &&
+            const bool idle = platform::Application::Shared().ModalWindow() == dialog.nsWindow.get() &&
                               service->listed.size() > before && !dialog.revealing && !dialog.revealProgress;
             if (!idle) {
                 if (tries > 400) {
@@ -129,7 +129,7 @@ protected:
 
     static bool OkEnabled(KRCloudBrowserDlg& d)
     {
-        plat::View* ok = LControl::Find(d.view.get(), kCmdOK);
+        platform::View* ok = LControl::Find(d.view.get(), kCmdOK);
         return ok && ok->IsEnabled();
     }
 
@@ -326,9 +326,9 @@ TEST_F(CloudBrowserDialog, KeysFromTheWindowSelectAllAndEscapeCancels)
     dialog.multiSelect = true;
     int32_t selected = -1;
     WhenIdle(dialog, [&] {
-        plat::headless::KeyDown(plat::kKeyA, plat::kFlagCommand);
+        platform::headless::KeyDown(platform::kKeyA, platform::kFlagCommand);
         selected = LListView::GetSelectedCount(dialog.view.get(), kCloudFileListId);
-        plat::headless::KeyDown(plat::kKeyEscape);
+        platform::headless::KeyDown(platform::kKeyEscape);
     });
     EXPECT_FALSE(dialog.DoModal(nullptr, "Settings"));
     EXPECT_EQ(selected, 2);

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         OneDriveFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
     void TearDown() override
     {
@@ -43,7 +43,7 @@ protected:
         platform::RunLoop::AddTimer(20, [&dialog, fn, tries] {
             if (!dialog.IsAlive() || dialog.closing)
                 return;
-            const bool idle = plat::Application::Shared().ModalWindow() == dialog.nsWindow.get() &&
+            const bool idle = platform::Application::Shared().ModalWindow() == dialog.nsWindow.get() &&
                               dialog.items && !dialog.revealing && !dialog.revealProgress;
             if (idle)
                 fn();

@@ -31,10 +31,10 @@ struct ShownEmailDialog : EmailSettingsDialog
         if (onReady)
             onReady(*this);
     }
-    plat::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
-    GtkWidget* Widget(int32_t id) { return plat::gtk::ControlWidget(Control(id)); }
+    platform::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
+    GtkWidget* Widget(int32_t id) { return platform::gtk::ControlWidget(Control(id)); }
     bool On(int32_t id) { return LButton::GetState(view.get(), id) == 1; }
-    std::string Text(int32_t id) { return dynamic_cast<plat::TextField*>(Control(id))->StringValue(); }
+    std::string Text(int32_t id) { return dynamic_cast<platform::TextField*>(Control(id))->StringValue(); }
 };
 
 class EmailSettingsGui : public GtkDisplayGui
@@ -73,8 +73,8 @@ TEST_F(EmailSettingsGui, PersonChoosesSmtpAndOkPointsAtTheMissingReplyAddress)
             tip = t->text();
             EXPECT_TRUE(xtest::AwaitWindowSettled(input, t)) << "the tip never settled";
         }
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
-        shot = plat::gtk::SaveScreenshot(path.c_str());
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(s.nsWindow.get())));
+        shot = platform::gtk::SaveScreenshot(path.c_str());
         EXPECT_TRUE(xtest::ClickWidget(
             input, s.Widget(kCmdCancel), 0.5, [&] { return s.closing; }, "Cancel"));
     };

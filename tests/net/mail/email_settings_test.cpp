@@ -282,8 +282,8 @@ struct ScriptedEmailDialog : EmailSettingsDialog
         if (onReady)
             onReady(*this);
     }
-    plat::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
-    plat::Button* ButtonOf(int32_t id) { return dynamic_cast<plat::Button*>(Control(id)); }
+    platform::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
+    platform::Button* ButtonOf(int32_t id) { return dynamic_cast<platform::Button*>(Control(id)); }
     LCocoaComboBoxImpl* Hosts() { return dynamic_cast<LCocoaComboBoxImpl*>(Control(kEmailHostId)); }
     void Press(int32_t id) { ButtonOf(id)->PerformClick(); }
     void Type(int32_t id, const char* text) { LTextField::SetText(this, id, text); }
@@ -291,7 +291,7 @@ struct ScriptedEmailDialog : EmailSettingsDialog
     bool Enabled(int32_t id)
     {
         // Labels show their state by their colour.
-        if (auto* label = dynamic_cast<plat::TextLabel*>(Control(id)))
+        if (auto* label = dynamic_cast<platform::TextLabel*>(Control(id)))
             return !(label->hasTextColor && int(label->textRed * 255 + 0.5) == dark::kDisabledText);
         return Control(id)->IsEnabled();
     }
@@ -337,9 +337,9 @@ protected:
     void SetUp() override
     {
         SettingsSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::headless::ResetClickCount();
-        plat::headless::Move(nullptr, {-1000, -1000});
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::ResetClickCount();
+        platform::headless::Move(nullptr, {-1000, -1000});
         SetSendmailProgramPath((folder_ + "/no-sendmail").c_str());
         g_opened.clear();
         SetURLOpener(RecordUrl);
@@ -351,7 +351,7 @@ protected:
         SetURLOpener(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
         SettingsSandbox::TearDown();
     }
     bool Run(ScriptedEmailDialog& dialog) { return dialog.RunDialog(nullptr, EmailSettingsDialogRecord()); }
@@ -367,7 +367,7 @@ TEST_F(EmailSettingsDialogTest, ControlsSitAtTheirPlacesWithTheirTexts)
     struct Case
     {
         int32_t id;
-        plat::Rect frame;
+        platform::Rect frame;
         const char* text;
     } cases[] = {
         {kEmailMethodGroupId, {18, 14, 604, 292}, nullptr},
@@ -391,7 +391,7 @@ TEST_F(EmailSettingsDialogTest, ControlsSitAtTheirPlacesWithTheirTexts)
         w.Open({100, 100, 700, 500});
         EmailSettingsDialog::CreateControls(&w, 0, 0, true);
         for (const Case& c : cases) {
-            plat::View* v = LControl::Find(w.view.get(), c.id);
+            platform::View* v = LControl::Find(w.view.get(), c.id);
             ASSERT_NE(v, nullptr) << c.id;
             EXPECT_EQ(v->Frame(), c.frame) << c.id;
         }
@@ -405,12 +405,12 @@ TEST_F(EmailSettingsDialogTest, ControlsSitAtTheirPlacesWithTheirTexts)
                       {kEmailPasswordId, 208, 218, 240},
                       {kEmailReplyId, 208, 342, 400}};
         for (const auto& in : inputs) {
-            plat::Rect f = LControl::Find(w.view.get(), in.id)->Frame();
+            platform::Rect f = LControl::Find(w.view.get(), in.id)->Frame();
             EXPECT_EQ(f.x, in.x) << in.id;
             EXPECT_EQ(f.y, in.y) << in.id;
             EXPECT_EQ(f.width, in.width) << in.id;
         }
-        plat::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
+        platform::View* separator = LControl::Find(w.view.get(), kDialogSeparatorId);
         ASSERT_NE(separator, nullptr);
         EXPECT_EQ(separator->Frame().y, 388);
     }
@@ -420,11 +420,11 @@ TEST_F(EmailSettingsDialogTest, ControlsSitAtTheirPlacesWithTheirTexts)
     d.onReady = [&](ScriptedEmailDialog& s) {
         title = s.nsWindow->Title();
         for (const Case& c : cases) {
-            plat::View* v = s.Control(c.id);
+            platform::View* v = s.Control(c.id);
             ASSERT_NE(v, nullptr) << c.id;
-            if (auto* b = dynamic_cast<plat::Button*>(v); b && c.text)
+            if (auto* b = dynamic_cast<platform::Button*>(v); b && c.text)
                 EXPECT_EQ(b->title, c.text) << c.id;
-            if (auto* l = dynamic_cast<plat::TextLabel*>(v); l && c.text)
+            if (auto* l = dynamic_cast<platform::TextLabel*>(v); l && c.text)
                 EXPECT_EQ(l->text, c.text) << c.id;
         }
         EXPECT_NE(dynamic_cast<LCocoaTextInputPasswdImpl*>(s.Control(kEmailPasswordId)), nullptr);
@@ -450,7 +450,7 @@ TEST_F(EmailSettingsDialogTest, EmptyStoreOpensOnTheMailProgramAndCancelStoresOn
         replyEnabled = s.Enabled(kEmailReplyId) || s.Enabled(kEmailReplyLabelId);
         sendmailEnabled = s.Enabled(kEmailSendmailId);
         host = s.HostText();
-        reply = dynamic_cast<plat::TextField*>(s.Control(kEmailReplyId))->StringValue();
+        reply = dynamic_cast<platform::TextField*>(s.Control(kEmailReplyId))->StringValue();
         // Changes that Cancel must drop.
         s.Press(kEmailSmtpId);
         s.PickHostRow(RowOf("Comcast [smtp.comcast.net]"));
@@ -521,9 +521,9 @@ TEST_F(EmailSettingsDialogTest, StoredValuesAreShownAndCancelKeepsThemAsTheyWere
                     method = method ? -1 : id;
             hostText = s.HostText();
             selected = LComboBox::GetSelectedIndex(s.view.get(), kEmailHostId);
-            user = dynamic_cast<plat::TextField*>(s.Control(kEmailUserId))->StringValue();
-            password = dynamic_cast<plat::TextField*>(s.Control(kEmailPasswordId))->StringValue();
-            reply = dynamic_cast<plat::TextField*>(s.Control(kEmailReplyId))->StringValue();
+            user = dynamic_cast<platform::TextField*>(s.Control(kEmailUserId))->StringValue();
+            password = dynamic_cast<platform::TextField*>(s.Control(kEmailPasswordId))->StringValue();
+            reply = dynamic_cast<platform::TextField*>(s.Control(kEmailReplyId))->StringValue();
             tls = s.On(kEmailTlsId);
             fallback = s.On(kEmailFallbackId);
             replyEnabled = s.Enabled(kEmailReplyId);
@@ -792,9 +792,9 @@ OkOutcome PressOkWithRow(const char* row)
 
 void ShowHeadlessScreen()
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
-    plat::headless::ResetClickCount();
-    plat::headless::Move(nullptr, {-1000, -1000});
+    platform::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::ResetClickCount();
+    platform::headless::Move(nullptr, {-1000, -1000});
 }
 
 void DrainPosts()
@@ -832,7 +832,7 @@ protected:
         drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         DrainPosts();
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
         DriveFixture::TearDown();
     }
 };
@@ -892,7 +892,7 @@ protected:
         drivetest::JoinBrowsers();
         SetURLOpener(nullptr);
         DrainPosts();
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
         OneDriveFixture::TearDown();
     }
 };

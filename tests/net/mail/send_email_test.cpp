@@ -687,7 +687,7 @@ TEST_F(SendEmailTest, SendmailProgramIsASettingWithTheSystemsAsDefault)
 
 TEST_F(SendEmailTest, TheTaskSendsItsOwnCopyOfTheMessage)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     Store(kEmailUseMailProgram, "0");
     Store(kEmailUseSendmail, "1");
     const std::string path = folder.File("a.wav");
@@ -711,7 +711,7 @@ TEST_F(SendEmailTest, TheTaskSendsItsOwnCopyOfTheMessage)
     task.reset();
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
-    EXPECT_TRUE(plat::Application::Shared().Windows().empty());
+    EXPECT_TRUE(platform::Application::Shared().Windows().empty());
     const std::string got = ReadWholeFile(Rec("sendmail.stdin"));
     EXPECT_EQ(
         got.rfind("Mime-Version: 1.0\nFrom: ann@example.test\nTo: bob@example.test\nSubject: Copied\n", 0),

@@ -72,13 +72,13 @@ protected:
     void SetUp() override
     {
         SettingsSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
     void TearDown() override
     {
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
         SettingsSandbox::TearDown();
     }
     LFtpUploadAccount Account(uint16_t port, const std::string& folder = "")

@@ -192,8 +192,8 @@ TEST_F(ComboWindow, AClickOpensTheListUnderACopyOfTheFieldAndAChosenRowFillsBoth
     EXPECT_EQ(0, Commands());
 
     // Choosing bob (below the separator) fills both and closes.
-    const plat::View* content = field->dropDown.adapter.view.get();
-    plat::Window* native = field->dropDown.popupHost->nsWindow.get();
+    const platform::View* content = field->dropDown.adapter.view.get();
+    platform::Window* native = field->dropDown.popupHost->nsWindow.get();
     Click(native, content, 40, int(20 + kRow + kSeparator + kRow / 2));
     EXPECT_EQ("bob@example.org", std::string(field->TextUtf8().Text()));
     EXPECT_FALSE(field->IsListOpen());
@@ -213,7 +213,7 @@ TEST_F(ComboWindow, AClickOpensTheListUnderACopyOfTheFieldAndAChosenRowFillsBoth
 
 TEST_F(ComboWindow, NearTheBottomOfANineHundredPixelWorkAreaItOpensUpwardAtMost360High)
 {
-    plat::headless::SetScreens({1920, 900}, 1.0);
+    platform::headless::SetScreens({1920, 900}, 1.0);
     std::vector<std::string> many;
     for (int i = 0; i < 40; ++i)
         many.push_back("person" + std::to_string(i) + "@example.org");

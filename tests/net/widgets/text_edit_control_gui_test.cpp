@@ -110,16 +110,16 @@ TEST_F(TextEditControlGui, TypeCopyToXclipAndOpenTheList)
         // The copy is done when the key and what it posted have been handled.
         EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "Ctrl+C was never handled";
         copied = xclip::ClipboardOutput();
-        editorShot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("text_edit_control_typed_gui.png").c_str());
+        editorShot = platform::gtk::SaveScreenshot(testfonts::SnapshotPath("text_edit_control_typed_gui.png").c_str());
 
         const LViewBox& f = dialog.combo->bounds;
         input.Click(ox + int(f.x1) + 30, oy + int((f.y1 + f.y2) / 2));
         EXPECT_TRUE(xtest::Await([&] { return dialog.combo->IsListOpen(); }, 3000)) << "the click opens the list";
         LViewPopupHostWindow* host = dialog.combo->dropDown.popupHost;
         EXPECT_TRUE(host && xtest::AwaitWindowSettled(input, host->nsWindow.get())) << "the list never settled";
-        EXPECT_TRUE(host && xtest::AwaitRedrawn(plat::gtk::WindowWidget(host->nsWindow.get())))
+        EXPECT_TRUE(host && xtest::AwaitRedrawn(platform::gtk::WindowWidget(host->nsWindow.get())))
             << "the list was never drawn";
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         LTypedValue close(kComboClose, 0, 0);
         dialog.combo->HandleEvent(close);
     });

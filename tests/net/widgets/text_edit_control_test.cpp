@@ -718,14 +718,14 @@ TEST_F(TextEditControlTest, MouseClicksDragsAndDoubleClicks)
 
     // Shift held: the click extends from the caret.
     Select(1, 1);
-    plat::Event flags;
-    flags.type = plat::EventType::FlagsChanged;
-    flags.modifierFlags = plat::kFlagShift;
-    plat::Application::Shared().SendEvent(flags);
+    platform::Event flags;
+    flags.type = platform::EventType::FlagsChanged;
+    flags.modifierFlags = platform::kFlagShift;
+    platform::Application::Shared().SendEvent(flags);
     Mouse(kLButtonDown, int(L() + Width("ab   cd") + 5), int(y));
     Mouse(kLButtonUp, int(L() + Width("ab   cd") + 5), int(y));
     flags.modifierFlags = 0;
-    plat::Application::Shared().SendEvent(flags);
+    platform::Application::Shared().SendEvent(flags);
     EXPECT_EQ(1u, edit->anchor);
     EXPECT_EQ(7u, edit->end);
 }
@@ -740,7 +740,7 @@ void Drain()
 
 TEST_F(TextEditControlTest, ClipboardWithAnotherProgram)
 {
-    plat::headless::ClipboardPeer peer;
+    platform::headless::ClipboardPeer peer;
     SetClipboardPromiseKeeper(nullptr);
     Drain();
     SetText("héllo world");

@@ -19,7 +19,7 @@ TEST(Geometry, AViewsFrameIsTheCanvasRectangle)
                                               platform::PixelLayout::PremultipliedBGRA());
     canvas->Translate(0, 20); // top-down, as views are
     canvas->Scale(1, -1);
-    auto view = plat::MakeRef<plat::View>(plat::Rect{2, 3, 5, 4});
+    auto view = platform::MakeRef<platform::View>(platform::Rect{2, 3, 5, 4});
     canvas->SetFillColour({1, 0, 0, 1});
     canvas->FillRect(view->Frame());
     struct Case

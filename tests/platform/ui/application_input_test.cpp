@@ -11,42 +11,42 @@
 
 namespace {
 
-using plat::EventType;
-using plat::MakeRef;
-using plat::Point;
-using plat::Rect;
-using plat::Ref;
-namespace hl = plat::headless;
+using platform::EventType;
+using platform::MakeRef;
+using platform::Point;
+using platform::Rect;
+using platform::Ref;
+namespace hl = platform::headless;
 
-struct LogView : plat::View
+struct LogView : platform::View
 {
     std::vector<std::string>* log;
     std::string name;
     bool responder = false;
-    LogView(std::vector<std::string>* l, std::string n, Rect f) : plat::View(f), log(l), name(std::move(n)) {}
-    void Add(const std::string& what, const plat::Event& e)
+    LogView(std::vector<std::string>* l, std::string n, Rect f) : platform::View(f), log(l), name(std::move(n)) {}
+    void Add(const std::string& what, const platform::Event& e)
     {
         log->push_back(name + " " + what + (e.clickCount ? " x" + std::to_string(e.clickCount) : ""));
     }
     bool AcceptsFirstResponder() const override { return responder; }
-    void MouseDown(const plat::Event& e) override { Add("down", e); }
-    void MouseUp(const plat::Event& e) override { Add("up", e); }
-    void MouseDragged(const plat::Event& e) override { Add("drag", e); }
-    void MouseMoved(const plat::Event& e) override { Add("moved", e); }
-    void MouseEntered(const plat::Event& e) override { Add("entered", e); }
-    void MouseExited(const plat::Event& e) override { Add("exited", e); }
-    void KeyDown(const plat::Event& e) override
+    void MouseDown(const platform::Event& e) override { Add("down", e); }
+    void MouseUp(const platform::Event& e) override { Add("up", e); }
+    void MouseDragged(const platform::Event& e) override { Add("drag", e); }
+    void MouseMoved(const platform::Event& e) override { Add("moved", e); }
+    void MouseEntered(const platform::Event& e) override { Add("entered", e); }
+    void MouseExited(const platform::Event& e) override { Add("exited", e); }
+    void KeyDown(const platform::Event& e) override
     {
-        if (e.keyCode == plat::kKeyEscape)
-            return plat::View::KeyDown(e); // up the chain
+        if (e.keyCode == platform::kKeyEscape)
+            return platform::View::KeyDown(e); // up the chain
         Add("key", e);
     }
 };
 
-struct Cancels : plat::WindowDelegate
+struct Cancels : platform::WindowDelegate
 {
     int cancels = 0;
-    void Cancel(plat::Window*) override { ++cancels; }
+    void Cancel(platform::Window*) override { ++cancels; }
 };
 
 using UiDispatch = HeadlessUi;
@@ -54,8 +54,8 @@ using UiDispatch = HeadlessUi;
 TEST_F(UiDispatch, PressMakesKeyAndResponderThenDragsAndReleaseFollowThePressedView)
 {
     std::vector<std::string> log;
-    auto other = MakeRef<plat::Window>(Rect{0, 600, 100, 100}, plat::kStyleTitled);
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
+    auto other = MakeRef<platform::Window>(Rect{0, 600, 100, 100}, platform::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
     other->MakeKeyAndOrderFront();
     w->OrderFront();
     auto a = MakeRef<LogView>(&log, "a", Rect{0, 0, 100, 100});
@@ -65,7 +65,7 @@ TEST_F(UiDispatch, PressMakesKeyAndResponderThenDragsAndReleaseFollowThePressedV
     w->ContentView()->AddSubview(b.get());
 
     hl::Press(w.get(), hl::ViewPoint(a.get(), {10, 10}));
-    EXPECT_EQ(plat::Application::Shared().KeyWindow(), w.get());
+    EXPECT_EQ(platform::Application::Shared().KeyWindow(), w.get());
     EXPECT_EQ(w->FirstResponder(), a.get());
     hl::Drag(w.get(), hl::ViewPoint(b.get(), {10, 10}));
     hl::Release(w.get(), hl::ViewPoint(b.get(), {10, 10}));
@@ -76,7 +76,7 @@ TEST_F(UiDispatch, PressMakesKeyAndResponderThenDragsAndReleaseFollowThePressedV
 TEST_F(UiDispatch, ClickCountsFollowTimeAndDistance)
 {
     std::vector<std::string> log;
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
     w->MakeKeyAndOrderFront();
     auto a = MakeRef<LogView>(&log, "a", Rect{0, 0, 200, 200});
     w->ContentView()->AddSubview(a.get());
@@ -101,9 +101,9 @@ TEST_F(UiDispatch, ClickCountsFollowTimeAndDistance)
 TEST_F(UiDispatch, ModalWindowFiltersInputForOthersButNotForItsChildren)
 {
     std::vector<std::string> log;
-    auto main = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
-    auto modal = MakeRef<plat::Window>(Rect{500, 0, 200, 100}, plat::kStyleTitled);
-    auto tip = MakeRef<plat::Window>(Rect{520, 20, 50, 50}, plat::kStyleBorderless, true);
+    auto main = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
+    auto modal = MakeRef<platform::Window>(Rect{500, 0, 200, 100}, platform::kStyleTitled);
+    auto tip = MakeRef<platform::Window>(Rect{520, 20, 50, 50}, platform::kStyleBorderless, true);
     main->OrderFront();
     modal->MakeKeyAndOrderFront();
     modal->AddChildWindow(tip.get());
@@ -111,7 +111,7 @@ TEST_F(UiDispatch, ModalWindowFiltersInputForOthersButNotForItsChildren)
     auto inTip = MakeRef<LogView>(&log, "tip", Rect{0, 0, 50, 50});
     main->ContentView()->AddSubview(inMain.get());
     tip->ContentView()->AddSubview(inTip.get());
-    auto& app = plat::Application::Shared();
+    auto& app = platform::Application::Shared();
     app.PushModal(modal.get());
     hl::Press(main.get(), hl::ViewPoint(inMain.get(), {5, 5}));
     hl::Press(tip.get(), hl::ViewPoint(inTip.get(), {5, 5}), hl::Button::Left, 0, 10);
@@ -124,20 +124,20 @@ TEST_F(UiDispatch, ModalWindowFiltersInputForOthersButNotForItsChildren)
 TEST_F(UiDispatch, LocalMonitorsSeeEventsInOrderAndMaySwallowOrReplace)
 {
     std::vector<std::string> log;
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
     w->MakeKeyAndOrderFront();
     auto a = MakeRef<LogView>(&log, "a", Rect{0, 0, 200, 200});
     w->ContentView()->AddSubview(a.get());
-    auto& app = plat::Application::Shared();
-    auto t1 = app.AddLocalMonitor(plat::EventMask(EventType::KeyDown), [&](const plat::Event& e) {
+    auto& app = platform::Application::Shared();
+    auto t1 = app.AddLocalMonitor(platform::EventMask(EventType::KeyDown), [&](const platform::Event& e) {
         log.push_back("monitor1");
-        plat::Event r = e;
+        platform::Event r = e;
         r.keyCode = 7; // replaced
-        return std::optional<plat::Event>(r);
+        return std::optional<platform::Event>(r);
     });
     auto t2 =
-        app.AddLocalMonitor(plat::EventMask(EventType::KeyDown) | plat::EventMask(EventType::LeftMouseDown),
-                            [&](const plat::Event& e) -> std::optional<plat::Event> {
+        app.AddLocalMonitor(platform::EventMask(EventType::KeyDown) | platform::EventMask(EventType::LeftMouseDown),
+                            [&](const platform::Event& e) -> std::optional<platform::Event> {
                                 log.push_back("monitor2 " + std::to_string(e.keyCode));
                                 if (e.type == EventType::LeftMouseDown)
                                     return std::nullopt;
@@ -146,7 +146,7 @@ TEST_F(UiDispatch, LocalMonitorsSeeEventsInOrderAndMaySwallowOrReplace)
     w->MakeFirstResponder(nullptr);
     a->responder = true;
     w->MakeFirstResponder(a.get());
-    hl::KeyDown(plat::kKeyA);
+    hl::KeyDown(platform::kKeyA);
     hl::Press(w.get(), hl::ViewPoint(a.get(), {5, 5}));
     EXPECT_EQ(log, (std::vector<std::string>{"monitor1", "monitor2 7", "a key", "monitor2 0"}));
     EXPECT_EQ(app.CurrentEvent()->type, EventType::LeftMouseDown) << "a swallowed event is still current";
@@ -159,14 +159,14 @@ TEST_F(UiDispatch, UntakenEscapeReachesTheDelegateThroughTheResponderChain)
 {
     std::vector<std::string> log;
     Cancels delegate;
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
     w->SetDelegate(&delegate);
     w->MakeKeyAndOrderFront();
     auto a = MakeRef<LogView>(&log, "a", Rect{0, 0, 200, 200});
     a->responder = true;
     w->ContentView()->AddSubview(a.get());
     w->MakeFirstResponder(a.get());
-    hl::KeyDown(plat::kKeyEscape);
+    hl::KeyDown(platform::kKeyEscape);
     EXPECT_EQ(delegate.cancels, 1);
     EXPECT_TRUE(log.empty());
     w->SetDelegate(nullptr);
@@ -175,20 +175,20 @@ TEST_F(UiDispatch, UntakenEscapeReachesTheDelegateThroughTheResponderChain)
 TEST_F(UiDispatch, TrackingAreasEnterExitAndHoldBackDuringDragsWithoutTheDragOption)
 {
     std::vector<std::string> log;
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
     w->MakeKeyAndOrderFront();
     auto a = MakeRef<LogView>(&log, "a", Rect{0, 0, 100, 100});
     auto b = MakeRef<LogView>(&log, "b", Rect{200, 0, 100, 100});
     w->ContentView()->AddSubview(a.get());
     w->ContentView()->AddSubview(b.get());
-    a->AddTrackingArea(MakeRef<plat::TrackingArea>(Rect{},
-                                                   plat::kTrackEnterExit | plat::kTrackMoved |
-                                                       plat::kTrackInVisibleRect |
-                                                       plat::kTrackEnabledDuringDrag,
+    a->AddTrackingArea(MakeRef<platform::TrackingArea>(Rect{},
+                                                   platform::kTrackEnterExit | platform::kTrackMoved |
+                                                       platform::kTrackInVisibleRect |
+                                                       platform::kTrackEnabledDuringDrag,
                                                    a.get())
                            .get());
     b->AddTrackingArea(
-        MakeRef<plat::TrackingArea>(Rect{0, 0, 100, 100}, plat::kTrackEnterExit, b.get()).get());
+        MakeRef<platform::TrackingArea>(Rect{0, 0, 100, 100}, platform::kTrackEnterExit, b.get()).get());
     hl::Move(w.get(), hl::ViewPoint(a.get(), {5, 5}));
     hl::Move(w.get(), hl::ViewPoint(a.get(), {6, 5}));
     hl::Press(w.get(), hl::ViewPoint(a.get(), {6, 5}));
@@ -202,18 +202,18 @@ TEST_F(UiDispatch, TrackingAreasEnterExitAndHoldBackDuringDragsWithoutTheDragOpt
 TEST_F(UiDispatch, AreaCreatedUnderThePointerSendsNoEnterAndExitsOnlyWhenAssumedInside)
 {
     std::vector<std::string> log;
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 400, 300}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 400, 300}, platform::kStyleTitled);
     w->MakeKeyAndOrderFront();
     auto a = MakeRef<LogView>(&log, "a", Rect{0, 0, 100, 100});
     auto b = MakeRef<LogView>(&log, "b", Rect{0, 0, 100, 100});
     w->ContentView()->AddSubview(a.get());
     w->ContentView()->AddSubview(b.get());
     hl::Move(w.get(), hl::ViewPoint(a.get(), {5, 5}));
-    a->AddTrackingArea(MakeRef<plat::TrackingArea>(Rect{0, 0, 100, 100},
-                                                   plat::kTrackEnterExit | plat::kTrackAssumeInside, a.get())
+    a->AddTrackingArea(MakeRef<platform::TrackingArea>(Rect{0, 0, 100, 100},
+                                                   platform::kTrackEnterExit | platform::kTrackAssumeInside, a.get())
                            .get());
     b->AddTrackingArea(
-        MakeRef<plat::TrackingArea>(Rect{0, 0, 100, 100}, plat::kTrackEnterExit, b.get()).get());
+        MakeRef<platform::TrackingArea>(Rect{0, 0, 100, 100}, platform::kTrackEnterExit, b.get()).get());
     hl::Move(w.get(), hl::ViewPoint(a.get(), {150, 5}));
     EXPECT_EQ(log, (std::vector<std::string>{"a exited"}));
 }

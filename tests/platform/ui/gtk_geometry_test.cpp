@@ -11,9 +11,9 @@ TEST(GtkGeometry, ScreenRectanglesMapToTheRootAfterThePrimarysOrigin)
 {
     struct Case
     {
-        plat::Rect primary; // in root space
-        plat::Rect screen;  // y up from the primary's bottom-left corner
-        plat::Rect root;    // y down from the display's top-left corner
+        platform::Rect primary; // in root space
+        platform::Rect screen;  // y up from the primary's bottom-left corner
+        platform::Rect root;    // y down from the display's top-left corner
     };
     const Case cases[] = {
         // Primary right of a second monitor.
@@ -26,11 +26,11 @@ TEST(GtkGeometry, ScreenRectanglesMapToTheRootAfterThePrimarysOrigin)
         {{0, 0, 1280, 1024}, {40, 50, 200, 100}, {40, 874, 200, 100}},
     };
     for (const Case& c : cases) {
-        plat::gtk::SetPrimaryRootRect(c.primary);
-        EXPECT_EQ(plat::gtk::ScreenRectToRoot(c.screen), c.root) << c.primary.x << "," << c.primary.y;
-        EXPECT_EQ(plat::gtk::RootRectToScreen(c.root), c.screen) << c.primary.x << "," << c.primary.y;
+        platform::gtk::SetPrimaryRootRect(c.primary);
+        EXPECT_EQ(platform::gtk::ScreenRectToRoot(c.screen), c.root) << c.primary.x << "," << c.primary.y;
+        EXPECT_EQ(platform::gtk::RootRectToScreen(c.root), c.screen) << c.primary.x << "," << c.primary.y;
     }
-    plat::gtk::SetPrimaryRootRect({});
+    platform::gtk::SetPrimaryRootRect({});
 }
 
 } // namespace

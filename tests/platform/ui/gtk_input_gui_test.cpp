@@ -29,42 +29,42 @@
 
 namespace {
 
-using plat::Ref;
+using platform::Ref;
 
 // A view that takes the keyboard and writes down what reaches it.
-struct KeyView : plat::View
+struct KeyView : platform::View
 {
-    using plat::View::View;
+    using platform::View::View;
     std::vector<std::string> log;
     bool AcceptsFirstResponder() const override { return true; }
-    void KeyDown(const plat::Event& e) override
+    void KeyDown(const platform::Event& e) override
     {
         std::string chars;
         for (char16_t c : e.charactersIgnoringModifiers)
             chars += char(c);
         log.push_back("down " + std::to_string(e.keyCode) + " '" + chars + "'" + (e.isRepeat ? " repeat" : ""));
     }
-    void KeyUp(const plat::Event& e) override { log.push_back("up " + std::to_string(e.keyCode)); }
-    void FlagsChanged(const plat::Event& e) override
+    void KeyUp(const platform::Event& e) override { log.push_back("up " + std::to_string(e.keyCode)); }
+    void FlagsChanged(const platform::Event& e) override
     {
-        log.push_back("flags " + std::to_string(e.modifierFlags & ~uint32_t(plat::kFlagCapsLock)));
+        log.push_back("flags " + std::to_string(e.modifierFlags & ~uint32_t(platform::kFlagCapsLock)));
     }
 };
 
-struct RecordingDelegate : plat::WindowDelegate
+struct RecordingDelegate : platform::WindowDelegate
 {
     std::vector<std::string> log;
-    plat::Size WillResize(plat::Window*, plat::Size proposed) override
+    platform::Size WillResize(platform::Window*, platform::Size proposed) override
     {
         log.push_back("will resize " + std::to_string(int(proposed.width)) + "x" +
                       std::to_string(int(proposed.height)));
         return proposed;
     }
-    void DidResize(plat::Window*) override { log.push_back("did resize"); }
-    void WillMiniaturize(plat::Window*) override { log.push_back("will miniaturize"); }
-    void DidMiniaturize(plat::Window*) override { log.push_back("did miniaturize"); }
-    void DidDeminiaturize(plat::Window*) override { log.push_back("did deminiaturize"); }
-    bool ShouldZoom(plat::Window*, const plat::Rect&) override
+    void DidResize(platform::Window*) override { log.push_back("did resize"); }
+    void WillMiniaturize(platform::Window*) override { log.push_back("will miniaturize"); }
+    void DidMiniaturize(platform::Window*) override { log.push_back("did miniaturize"); }
+    void DidDeminiaturize(platform::Window*) override { log.push_back("did deminiaturize"); }
+    bool ShouldZoom(platform::Window*, const platform::Rect&) override
     {
         log.push_back("should zoom");
         return true;
@@ -78,9 +78,9 @@ class GtkInputGui : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({kScreenWidth, kScreenHeight}, 1.0);
-        plat::KeyboardLayout::Select("us");
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({kScreenWidth, kScreenHeight}, 1.0);
+        platform::KeyboardLayout::Select("us");
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -91,24 +91,24 @@ protected:
             w->Close();
         }
         windows.clear();
-        plat::Application::Shared().SetMainMenu(nullptr);
-        plat::Application::Shared().SetMenuKeyEquivalentHandler(nullptr);
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        platform::Application::Shared().SetMainMenu(nullptr);
+        platform::Application::Shared().SetMenuKeyEquivalentHandler(nullptr);
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        plat::KeyboardLayout::Select("us");
+        platform::KeyboardLayout::Select("us");
     }
     // A titled window shown with its mirror mapped, the keyboard on it.
-    plat::Window* Show(plat::Rect content, uint32_t style = plat::kStyleTitled | plat::kStyleClosable)
+    platform::Window* Show(platform::Rect content, uint32_t style = platform::kStyleTitled | platform::kStyleClosable)
     {
-        auto w = plat::MakeRef<plat::Window>(content, style);
+        auto w = platform::MakeRef<platform::Window>(content, style);
         windows.push_back(w);
         w->MakeKeyAndOrderFront();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w.get());
         EXPECT_NE(mirror, nullptr);
         if (mirror) {
             EXPECT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
@@ -123,28 +123,28 @@ protected:
         return w.get();
     }
     static Display* XDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
-    static ::Window Xid(plat::Window* w)
+    static ::Window Xid(platform::Window* w)
     {
-        return gdk_x11_window_get_xid(gtk_widget_get_window(plat::gtk::WindowWidget(w)));
+        return gdk_x11_window_get_xid(gtk_widget_get_window(platform::gtk::WindowWidget(w)));
     }
     // The mirror's place on the display, as X has it.
-    static GdkRectangle RootGeometry(plat::Window* w)
+    static GdkRectangle RootGeometry(platform::Window* w)
     {
         GdkRectangle r{};
-        gdk_window_get_frame_extents(gtk_widget_get_window(plat::gtk::WindowWidget(w)), &r);
+        gdk_window_get_frame_extents(gtk_widget_get_window(platform::gtk::WindowWidget(w)), &r);
         return r;
     }
     template <class F> static F X11(const char* name) { return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name)); }
 
     RecordingDelegate delegate; // outlives the windows
     xtest::Input input;
-    std::vector<Ref<plat::Window>> windows;
+    std::vector<Ref<platform::Window>> windows;
 };
 
 TEST_F(GtkInputGui, KeysReachTheFirstResponderWithTheirCodesRepeatsAndModifiers)
 {
-    plat::Window* w = Show({200, 300, 300, 200});
-    auto view = plat::MakeRef<KeyView>(plat::Rect{10, 10, 100, 50});
+    platform::Window* w = Show({200, 300, 300, 200});
+    auto view = platform::MakeRef<KeyView>(platform::Rect{10, 10, 100, 50});
     w->ContentView()->AddSubview(view.get());
     ASSERT_TRUE(w->MakeFirstResponder(view.get()));
 
@@ -170,7 +170,7 @@ TEST_F(GtkInputGui, KeysReachTheFirstResponderWithTheirCodesRepeatsAndModifiers)
     ASSERT_TRUE(xtest::Await([&] { return !view->log.empty() && view->log.back() == "flags 0"; }))
         << testing::PrintToString(view->log);
     ASSERT_GE(view->log.size(), 5u) << testing::PrintToString(view->log);
-    EXPECT_EQ(view->log[0], "flags " + std::to_string(plat::kFlagShift));
+    EXPECT_EQ(view->log[0], "flags " + std::to_string(platform::kFlagShift));
     EXPECT_EQ(view->log[1], "down 40 'K'");
     for (size_t i = 2; i + 2 < view->log.size(); ++i)
         EXPECT_EQ(view->log[i], "down 40 'K' repeat");
@@ -181,24 +181,24 @@ TEST_F(GtkInputGui, KeysReachTheFirstResponderWithTheirCodesRepeatsAndModifiers)
 // whatever the layout puts where.
 TEST_F(GtkInputGui, ShortcutsFollowTheDisplaysLayout)
 {
-    auto menu = plat::MakeRef<plat::Menu>("Main");
+    auto menu = platform::MakeRef<platform::Menu>("Main");
     std::string chosen;
     for (auto [title, key] : std::vector<std::pair<const char*, char16_t>>{
              {"Quit", u'q'}, {"Select All", u'a'}, {"Undo", u'z'}, {"Redo", u'y'}}) {
-        auto item = plat::MakeRef<plat::MenuItem>(title, 0);
-        item->SetKeyEquivalent(std::u16string(1, key), plat::kFlagCommand);
-        item->SetAction([&chosen](plat::MenuItem* i) { chosen = i->Title(); });
+        auto item = platform::MakeRef<platform::MenuItem>(title, 0);
+        item->SetKeyEquivalent(std::u16string(1, key), platform::kFlagCommand);
+        item->SetAction([&chosen](platform::MenuItem* i) { chosen = i->Title(); });
         menu->AddItem(item.get());
     }
-    auto& app = plat::Application::Shared();
+    auto& app = platform::Application::Shared();
     app.SetMainMenu(menu.get());
-    app.SetMenuKeyEquivalentHandler([&](const plat::Event& e) {
-        plat::MenuItem* item = menu->ItemForKeyEquivalent(e);
+    app.SetMenuKeyEquivalentHandler([&](const platform::Event& e) {
+        platform::MenuItem* item = menu->ItemForKeyEquivalent(e);
         if (item)
             item->Choose();
         return item != nullptr;
     });
-    plat::Window* w = Show({200, 300, 300, 200});
+    platform::Window* w = Show({200, 300, 300, 200});
     (void)w;
     xtest::LayoutGuard restore;
 
@@ -211,7 +211,7 @@ TEST_F(GtkInputGui, ShortcutsFollowTheDisplaysLayout)
     for (const Case& c : {Case{"fr", XK_a, "Select All"}, Case{"fr", XK_q, "Quit"}, Case{"de", XK_z, "Undo"},
                           Case{"de", XK_y, "Redo"}, Case{"us", XK_q, "Quit"}}) {
         ASSERT_TRUE(xtest::SetLayout(c.layout));
-        EXPECT_TRUE(xtest::Await([&] { return plat::KeyboardLayout::Current() == c.layout; })) << c.layout;
+        EXPECT_TRUE(xtest::Await([&] { return platform::KeyboardLayout::Current() == c.layout; })) << c.layout;
         chosen.clear();
         input.Tap(c.labelled, true);
         EXPECT_TRUE(xtest::Await([&] { return !chosen.empty(); })) << c.layout << " " << c.item;
@@ -221,17 +221,17 @@ TEST_F(GtkInputGui, ShortcutsFollowTheDisplaysLayout)
 
 TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
 {
-    plat::Window* w = Show({200, 300, 300, 200}, plat::kStyleTitled | plat::kStyleResizable);
+    platform::Window* w = Show({200, 300, 300, 200}, platform::kStyleTitled | platform::kStyleResizable);
     w->SetDelegate(&delegate);
     auto moveResize = X11<int (*)(Display*, ::Window, int, int, unsigned, unsigned)>("XMoveResizeWindow");
     auto move = X11<int (*)(Display*, ::Window, int, int)>("XMoveWindow");
     ASSERT_TRUE(moveResize && move);
-    plat::Rect before = w->Frame();
+    platform::Rect before = w->Frame();
 
     // A move: the frame's origin follows, the size does not change.
     move(XDisplay(), Xid(w), 333, 222);
     ASSERT_TRUE(xtest::Await([&] { return w->Frame().x == 333; }));
-    EXPECT_EQ(w->Frame(), (plat::Rect{333, kScreenHeight - 222 - before.height, before.width, before.height}));
+    EXPECT_EQ(w->Frame(), (platform::Rect{333, kScreenHeight - 222 - before.height, before.width, before.height}));
     EXPECT_TRUE(delegate.log.empty());
     // The mirror leaves the window where it was put.
     xtest::RunFor(200); // fixed wait: the mirror must not move it back
@@ -241,7 +241,7 @@ TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
     // A resize goes through the live-resize path.
     moveResize(XDisplay(), Xid(w), 333, 222, 420, 260);
     ASSERT_TRUE(xtest::Await([&] { return w->Frame().width == 420; }));
-    plat::Rect content = w->ContentRectForFrame(w->Frame());
+    platform::Rect content = w->ContentRectForFrame(w->Frame());
     EXPECT_EQ(content.width, 420);
     EXPECT_EQ(content.height, 260);
     EXPECT_EQ(w->Frame().y + w->Frame().height, kScreenHeight - 222) << "the top edge stays";
@@ -259,7 +259,7 @@ TEST_F(GtkInputGui, MovesAndResizesByTheWindowManagerReachTheModel)
 
 TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
 {
-    plat::Window* w = Show({200, 300, 300, 200}, plat::kStyleTitled | plat::kStyleResizable);
+    platform::Window* w = Show({200, 300, 300, 200}, platform::kStyleTitled | platform::kStyleResizable);
     w->SetDelegate(&delegate);
     auto unmap = X11<int (*)(Display*, ::Window)>("XUnmapWindow");
     auto map = X11<int (*)(Display*, ::Window)>("XMapWindow");
@@ -273,7 +273,7 @@ TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
     ASSERT_TRUE(xtest::Await([&] { return w->IsMiniaturized(); }));
     EXPECT_EQ(delegate.log, (std::vector<std::string>{"will miniaturize", "did miniaturize"}));
     xtest::RunFor(100); // fixed wait: the unmapped window's mirror must not go
-    ASSERT_NE(plat::gtk::WindowWidget(w), nullptr) << "a minimised window keeps its mirror";
+    ASSERT_NE(platform::gtk::WindowWidget(w), nullptr) << "a minimised window keeps its mirror";
     map(XDisplay(), Xid(w));
     ASSERT_TRUE(xtest::Await([&] { return !w->IsMiniaturized(); }));
     EXPECT_TRUE(w->IsVisible());
@@ -286,7 +286,7 @@ TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
     change(XDisplay(), Xid(w), state, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(both), 2);
     ASSERT_TRUE(xtest::Await([&] { return w->IsZoomed(); }));
     EXPECT_NE(std::find(delegate.log.begin(), delegate.log.end(), "should zoom"), delegate.log.end());
-    EXPECT_EQ(w->Frame(), plat::Screen::All()[0].VisibleFrame());
+    EXPECT_EQ(w->Frame(), platform::Screen::All()[0].VisibleFrame());
     change(XDisplay(), Xid(w), state, XA_ATOM, 32, PropModeReplace, nullptr, 0);
     ASSERT_TRUE(xtest::Await([&] { return !w->IsZoomed(); }));
 }
@@ -295,8 +295,8 @@ TEST_F(GtkInputGui, MinimisingAndZoomingByTheWindowManagerReachTheModel)
 // corner, which need not be the display's origin.
 TEST_F(GtkInputGui, WindowsArePlacedOnTheRootAfterThePrimarysOrigin)
 {
-    plat::gtk::SetPrimaryRootRect({300, 100, 800, 600});
-    plat::Window* w = Show({40, 50, 200, 100});
+    platform::gtk::SetPrimaryRootRect({300, 100, 800, 600});
+    platform::Window* w = Show({40, 50, 200, 100});
     ASSERT_TRUE(xtest::Await([&] { return RootGeometry(w).x == 340; }));
     EXPECT_EQ(RootGeometry(w).y, int(100 + 600 - (50 + w->Frame().height)));
 }
@@ -314,25 +314,25 @@ TEST_F(GtkInputGui, AModalWindowStaysInFrontOfAPageShownBeforeOrWhileItRuns)
     } cases[] = {{"page shown before the modal", true}, {"page shown while the modal runs", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        plat::Window* main = Show({50, 50, 1000, 800});
-        auto page = plat::MakeRef<plat::Window>(plat::Rect{50, 50, 1000, 800}, plat::kStyleBorderless);
+        platform::Window* main = Show({50, 50, 1000, 800});
+        auto page = platform::MakeRef<platform::Window>(platform::Rect{50, 50, 1000, 800}, platform::kStyleBorderless);
         windows.push_back(page);
         main->AddChildWindow(page.get());
-        auto modal = plat::MakeRef<plat::Window>(plat::Rect{400, 350, 300, 150}, plat::kStyleTitled);
+        auto modal = platform::MakeRef<platform::Window>(platform::Rect{400, 350, 300, 150}, platform::kStyleTitled);
         windows.push_back(modal);
-        modal->SetLevel(plat::kLevelModalPanel);
+        modal->SetLevel(platform::kLevelModalPanel);
         main->AddChildWindow(modal.get());
-        auto button = plat::MakeRef<plat::Button>(plat::Rect{100, 60, 100, 30});
+        auto button = platform::MakeRef<platform::Button>(platform::Rect{100, 60, 100, 30});
         button->title = "Answer";
-        button->action = [&](plat::Button*) { plat::Application::Shared().StopModal(modal.get(), 7); };
+        button->action = [&](platform::Button*) { platform::Application::Shared().StopModal(modal.get(), 7); };
         modal->ContentView()->AddSubview(button.get());
-        auto mapped = [](plat::Window* w) {
-            GtkWidget* mirror = plat::gtk::WindowWidget(w);
+        auto mapped = [](platform::Window* w) {
+            GtkWidget* mirror = platform::gtk::WindowWidget(w);
             return mirror && gtk_widget_get_mapped(mirror);
         };
         if (c.pageFirst) {
             page->OrderFront();
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             ASSERT_TRUE(xtest::Await([&] { return mapped(page.get()); }));
         }
         bool clicked = false;
@@ -341,10 +341,10 @@ TEST_F(GtkInputGui, AModalWindowStaysInFrontOfAPageShownBeforeOrWhileItRuns)
                 ASSERT_TRUE(xtest::Await([&] { return mapped(modal.get()); }));
                 page->OrderFront();
             }
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             ASSERT_TRUE(xtest::Await([&] { return mapped(page.get()) && mapped(modal.get()); }));
             // The modal window stays above the page: its button comes under the point.
-            GtkWidget* widget = plat::gtk::ControlWidget(button.get());
+            GtkWidget* widget = platform::gtk::ControlWidget(button.get());
             int x = 0, y = 0;
             ASSERT_TRUE(xtest::AwaitUnderPoint(input, widget, 0.5, &x, &y)) << "the button stayed covered";
             input.Click(x, y);
@@ -352,55 +352,55 @@ TEST_F(GtkInputGui, AModalWindowStaysInFrontOfAPageShownBeforeOrWhileItRuns)
         });
         // A guard for a click that never reaches the button.
         auto guard = platform::RunLoop::AddTimer(
-            5000, [&] { plat::Application::Shared().StopModal(modal.get(), -1); });
-        const int code = plat::Application::Shared().RunModalForWindow(modal.get());
+            5000, [&] { platform::Application::Shared().StopModal(modal.get(), -1); });
+        const int code = platform::Application::Shared().RunModalForWindow(modal.get());
         platform::RunLoop::Cancel(guard);
         EXPECT_TRUE(clicked);
         EXPECT_EQ(code, 7) << "the click did not reach the modal window's button";
         for (auto& w : windows)
             w->Close();
         windows.clear();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
     }
 }
 
 TEST_F(GtkInputGui, AnIdleWindowWithEightyControlsCostsUnderTwoPercentOfACore)
 {
-    plat::Window* w = Show({100, 100, 900, 700});
-    std::vector<Ref<plat::Button>> buttons;
+    platform::Window* w = Show({100, 100, 900, 700});
+    std::vector<Ref<platform::Button>> buttons;
     for (int i = 0; i < 80; ++i) {
-        plat::Rect r{10.0 + (i % 4) * 220, 10.0 + (i / 4) * 32, 200, 24};
-        Ref<plat::View> v;
+        platform::Rect r{10.0 + (i % 4) * 220, 10.0 + (i / 4) * 32, 200, 24};
+        Ref<platform::View> v;
         switch (i % 4) {
         case 0: {
-            auto b = plat::MakeRef<plat::Button>(r);
+            auto b = platform::MakeRef<platform::Button>(r);
             b->title = "Button " + std::to_string(i);
             buttons.push_back(b);
             v = b;
             break;
         }
         case 1: {
-            auto f = plat::MakeRef<plat::TextField>(r);
+            auto f = platform::MakeRef<platform::TextField>(r);
             f->SetStringValue("Field " + std::to_string(i));
             v = f;
             break;
         }
         case 2: {
-            auto l = plat::MakeRef<plat::TextLabel>(r);
+            auto l = platform::MakeRef<platform::TextLabel>(r);
             l->SetText("Label " + std::to_string(i));
             v = l;
             break;
         }
         default: {
-            auto p = plat::MakeRef<plat::ProgressIndicator>(r);
+            auto p = platform::MakeRef<platform::ProgressIndicator>(r);
             p->SetValue(0.5);
             v = p;
         }
         }
         w->ContentView()->AddSubview(v.get());
     }
-    plat::gtk::Sync();
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(w))) << "the window was never drawn";
+    platform::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(w))) << "the window was never drawn";
 
     auto cpu = [] {
         rusage u{};
@@ -415,8 +415,8 @@ TEST_F(GtkInputGui, AnIdleWindowWithEightyControlsCostsUnderTwoPercentOfACore)
 
     // A change still shows, without being polled for.
     buttons[3]->title = "Changed";
-    plat::ControlChanged(buttons[3].get());
-    GtkWidget* widget = plat::gtk::ControlWidget(buttons[3].get());
+    platform::ControlChanged(buttons[3].get());
+    GtkWidget* widget = platform::gtk::ControlWidget(buttons[3].get());
     ASSERT_NE(widget, nullptr);
     EXPECT_TRUE(xtest::Await([&] { return std::string(gtk_button_get_label(GTK_BUTTON(widget))) == "Changed"; }));
 }

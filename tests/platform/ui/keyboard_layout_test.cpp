@@ -5,7 +5,7 @@
 
 namespace {
 
-using plat::KeyboardLayout;
+using platform::KeyboardLayout;
 
 class UiKeyboardLayout : public testing::Test
 {
@@ -25,14 +25,14 @@ TEST_F(UiKeyboardLayout, TranslatesThroughTheSelectedLayout)
         uint32_t state;
         char16_t expect;
     } cases[] = {
-        {"us", plat::kKeyA, 0, u'a'},       {"us", plat::kKeyA, S, u'A'},
-        {"us", plat::kKeyA, C, u'A'},       {"us", plat::kKey2, S, u'@'},
+        {"us", platform::kKeyA, 0, u'a'},       {"us", platform::kKeyA, S, u'A'},
+        {"us", platform::kKeyA, C, u'A'},       {"us", platform::kKey2, S, u'@'},
         {"us", 16 /* Y */, 0, u'y'},        {"us", 41 /* ; */, 0, u';'},
-        {"de", plat::kKey2, S, u'"'},       {"de", 16 /* Y key */, 0, u'z'},
-        {"de", 41, 0, u'\u00f6'},           {"de", plat::kKeyE, O, u'\u20ac'},
-        {"de", 12 /* Q */, O, u'@'},        {"us", plat::kKeyKeypad1, 0, u'1'},
-        {"us", plat::kKeyReturn, 0, u'\r'}, {"us", plat::kKeyLeft, 0, 0},
-        {"us", plat::kKeyShift, 0, 0},
+        {"de", platform::kKey2, S, u'"'},       {"de", 16 /* Y key */, 0, u'z'},
+        {"de", 41, 0, u'\u00f6'},           {"de", platform::kKeyE, O, u'\u20ac'},
+        {"de", 12 /* Q */, O, u'@'},        {"us", platform::kKeyKeypad1, 0, u'1'},
+        {"us", platform::kKeyReturn, 0, u'\r'}, {"us", platform::kKeyLeft, 0, 0},
+        {"us", platform::kKeyShift, 0, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(KeyboardLayout::Select(c.layout));
@@ -46,7 +46,7 @@ TEST_F(UiKeyboardLayout, FindsKeyCodesLevelByLevelAndTellsObserversOfChanges)
     int changes = 0;
     auto token = KeyboardLayout::AddObserver([&] { ++changes; });
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'z'), 6);
-    EXPECT_EQ(KeyboardLayout::FindKeyCode(u'@'), plat::kKey2) << "found on the Shift level";
+    EXPECT_EQ(KeyboardLayout::FindKeyCode(u'@'), platform::kKey2) << "found on the Shift level";
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'\u00f6'), 0) << "not on a US keyboard";
     // The keypad types these unshifted; the main keys still come first.
     EXPECT_EQ(KeyboardLayout::FindKeyCode(u'+'), 24) << "Shift-= rather than the keypad plus";
@@ -64,25 +64,25 @@ TEST_F(UiKeyboardLayout, FindsKeyCodesLevelByLevelAndTellsObserversOfChanges)
 TEST_F(UiKeyboardLayout, KeyCodeTableRoundTripsAndMapsLinuxModifiers)
 {
     for (uint16_t kc = 0; kc < 128; ++kc) {
-        int evdev = plat::EvdevFromKeyCode(kc);
+        int evdev = platform::EvdevFromKeyCode(kc);
         if (evdev >= 0) {
-            EXPECT_EQ(plat::KeyCodeFromEvdev(evdev), kc) << "key code " << kc;
+            EXPECT_EQ(platform::KeyCodeFromEvdev(evdev), kc) << "key code " << kc;
         }
     }
-    EXPECT_EQ(plat::KeyCodeFromEvdev(29), plat::kKeyCommand) << "left Ctrl is Command";
-    EXPECT_EQ(plat::KeyCodeFromEvdev(125), plat::kKeyControl) << "Super is Control";
-    EXPECT_EQ(plat::KeyCodeFromEvdev(56), plat::kKeyOption) << "Alt is Option";
-    EXPECT_EQ(plat::KeyCodeFromEvdev(110), 114) << "Insert is Help";
-    EXPECT_EQ(plat::KeyCodeFromEvdev(240), 0xFFFF);
+    EXPECT_EQ(platform::KeyCodeFromEvdev(29), platform::kKeyCommand) << "left Ctrl is Command";
+    EXPECT_EQ(platform::KeyCodeFromEvdev(125), platform::kKeyControl) << "Super is Control";
+    EXPECT_EQ(platform::KeyCodeFromEvdev(56), platform::kKeyOption) << "Alt is Option";
+    EXPECT_EQ(platform::KeyCodeFromEvdev(110), 114) << "Insert is Help";
+    EXPECT_EQ(platform::KeyCodeFromEvdev(240), 0xFFFF);
 }
 
 TEST_F(UiKeyboardLayout, InjectedKeysCarryCharactersWithAndWithoutModifiers)
 {
-    plat::Event e = plat::headless::KeyEvent(plat::EventType::KeyDown, plat::kKey2, plat::kFlagShift);
+    platform::Event e = platform::headless::KeyEvent(platform::EventType::KeyDown, platform::kKey2, platform::kFlagShift);
     EXPECT_EQ(e.characters, u"@");
     EXPECT_EQ(e.charactersIgnoringModifiers, u"@");
     ASSERT_TRUE(KeyboardLayout::Select("de"));
-    e = plat::headless::KeyEvent(plat::EventType::KeyDown, plat::kKeyE, plat::kFlagOption);
+    e = platform::headless::KeyEvent(platform::EventType::KeyDown, platform::kKeyE, platform::kFlagOption);
     EXPECT_EQ(e.characters, u"\u20ac");
     EXPECT_EQ(e.charactersIgnoringModifiers, u"e");
 }

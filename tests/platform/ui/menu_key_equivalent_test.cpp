@@ -7,7 +7,7 @@
 
 namespace {
 
-using namespace plat;
+using namespace platform;
 
 class PlatMenuKeyEquivalents : public testing::Test
 {

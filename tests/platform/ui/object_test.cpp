@@ -7,7 +7,7 @@ namespace {
 const char kKeyA = 0;
 const char kKeyB = 0;
 
-struct Probe : plat::Object
+struct Probe : platform::Object
 {
     explicit Probe(bool* dead) : dead(dead) {}
     ~Probe() override { *dead = true; }
@@ -17,9 +17,9 @@ struct Probe : plat::Object
 TEST(UiObject, AssociationsHoldValuesAndRetainObjectsUntilOwnerDies)
 {
     bool ownerDead = false, valueDead = false;
-    plat::Ref<Probe> owner = plat::MakeRef<Probe>(&ownerDead);
+    platform::Ref<Probe> owner = platform::MakeRef<Probe>(&ownerDead);
     {
-        plat::Ref<Probe> value = plat::MakeRef<Probe>(&valueDead);
+        platform::Ref<Probe> value = platform::MakeRef<Probe>(&valueDead);
         owner->SetAssociatedObject(&kKeyA, value.get());
     }
     EXPECT_FALSE(valueDead) << "an associated object is retained";
@@ -33,24 +33,24 @@ TEST(UiObject, AssociationsHoldValuesAndRetainObjectsUntilOwnerDies)
     // Storing the same object again must not free it on the way.
     owner->SetAssociatedObject(&kKeyA, owner->AssociatedObject(&kKeyA));
     EXPECT_FALSE(valueDead);
-    owner = plat::Ref<Probe>();
+    owner = platform::Ref<Probe>();
     EXPECT_TRUE(ownerDead);
     EXPECT_TRUE(valueDead) << "associations drop with their owner";
 }
 
 TEST(UiObject, NotificationsFilterBySenderAndSurviveRemovalDuringPost)
 {
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     bool dead = false;
-    plat::Ref<Probe> a = plat::MakeRef<Probe>(&dead), b = plat::MakeRef<Probe>(&dead);
+    platform::Ref<Probe> a = platform::MakeRef<Probe>(&dead), b = platform::MakeRef<Probe>(&dead);
     int any = 0, onlyA = 0, second = 0;
-    plat::NotificationCenter::Token t2 = 0;
-    auto t1 = center.AddObserver("test.note", nullptr, [&](const plat::Notification&) {
+    platform::NotificationCenter::Token t2 = 0;
+    auto t1 = center.AddObserver("test.note", nullptr, [&](const platform::Notification&) {
         ++any;
         center.RemoveObserver(t2);
     });
-    auto t3 = center.AddObserver("test.note", a.get(), [&](const plat::Notification&) { ++onlyA; });
-    t2 = center.AddObserver("test.note", nullptr, [&](const plat::Notification&) { ++second; });
+    auto t3 = center.AddObserver("test.note", a.get(), [&](const platform::Notification&) { ++onlyA; });
+    t2 = center.AddObserver("test.note", nullptr, [&](const platform::Notification&) { ++second; });
     center.Post({"test.note", b.get(), 0});
     center.Post({"test.note", a.get(), 0});
     EXPECT_EQ(any, 2);

@@ -7,22 +7,22 @@
 
 namespace {
 
-struct ScriptedDelegate : plat::TabViewDelegate
+struct ScriptedDelegate : platform::TabViewDelegate
 {
     std::vector<std::string> log;
     bool allow = true;
-    bool ShouldSelect(plat::TabView* tabs, plat::TabViewItem* item) override
+    bool ShouldSelect(platform::TabView* tabs, platform::TabViewItem* item) override
     {
         log.push_back("should " + std::to_string(tabs->IndexOf(item)));
         return allow;
     }
-    void WillSelect(plat::TabView* tabs, plat::TabViewItem* item) override
+    void WillSelect(platform::TabView* tabs, platform::TabViewItem* item) override
     {
         // The old page still shows while the delegate hears of the change.
         log.push_back("will " + std::to_string(tabs->IndexOf(item)) + " from " +
                       std::to_string(tabs->SelectedIndex()));
     }
-    void DidSelect(plat::TabView* tabs, plat::TabViewItem* item) override
+    void DidSelect(platform::TabView* tabs, platform::TabViewItem* item) override
     {
         log.push_back("did " + std::to_string(tabs->IndexOf(item)) + " now " +
                       std::to_string(tabs->SelectedIndex()));
@@ -34,19 +34,19 @@ class ModelTabView : public testing::Test
 protected:
     void SetUp() override
     {
-        tabs = plat::MakeRef<plat::TabView>(plat::Rect{10, 10, 300, 200});
+        tabs = platform::MakeRef<platform::TabView>(platform::Rect{10, 10, 300, 200});
         tabs->delegate = &delegate;
         for (const char* label : {"General", "Tags", "Trim"}) {
-            auto page = plat::MakeRef<plat::View>();
-            auto item = plat::MakeRef<plat::TabViewItem>(page.get());
+            auto page = platform::MakeRef<platform::View>();
+            auto item = platform::MakeRef<platform::TabViewItem>(page.get());
             item->SetLabel(label);
             tabs->AddItem(item.get());
             pages.push_back(page);
         }
     }
-    plat::Ref<plat::TabView> tabs;
+    platform::Ref<platform::TabView> tabs;
     ScriptedDelegate delegate;
-    std::vector<plat::Ref<plat::View>> pages;
+    std::vector<platform::Ref<platform::View>> pages;
 };
 
 TEST_F(ModelTabView, PagesStayHiddenSubviewsUntilOneIsSelected)
@@ -71,7 +71,7 @@ TEST_F(ModelTabView, SelectingShowsOnePageInTheContentRectAndTellsTheDelegateAro
                                                       "will 2 from 0", "did 2 now 2"}));
     EXPECT_TRUE(pages[0]->IsHidden());
     EXPECT_FALSE(pages[2]->IsHidden());
-    plat::Rect r = pages[2]->Frame(), c = tabs->ContentRect();
+    platform::Rect r = pages[2]->Frame(), c = tabs->ContentRect();
     EXPECT_EQ(r.x, c.x);
     EXPECT_EQ(r.y, c.y);
     EXPECT_EQ(r.width, c.width);
@@ -100,7 +100,7 @@ TEST_F(ModelTabView, ARefusingDelegateKeepsTheCurrentPage)
 TEST_F(ModelTabView, ResizingTheTabViewResizesEveryPage)
 {
     tabs->SetFrame({0, 0, 400, 260});
-    plat::Rect c = tabs->ContentRect();
+    platform::Rect c = tabs->ContentRect();
     for (auto& page : pages) {
         EXPECT_EQ(page->Frame().width, c.width);
         EXPECT_EQ(page->Frame().height, c.height);
@@ -112,25 +112,25 @@ TEST_F(ModelTabView, ContentRectLeavesRoomForTabsAndBezelByType)
     struct Case
     {
         int type;
-        plat::Rect expected;
+        platform::Rect expected;
     };
-    const double t = plat::TabView::kTabStripHeight, b = plat::TabView::kBezelInset,
-                 bottom = plat::TabView::kBottomInset;
+    const double t = platform::TabView::kTabStripHeight, b = platform::TabView::kBezelInset,
+                 bottom = platform::TabView::kBottomInset;
     const Case cases[] = {
-        {plat::kTabViewTopTabsBezelBorder, {b, t, 300 - 2 * b, 200 - t - bottom}},
-        {plat::kTabViewNoTabsBezelBorder, {b, b, 300 - 2 * b, 200 - b - bottom}},
-        {plat::kTabViewNoTabsNoBorder, {0, 0, 300, 200}},
+        {platform::kTabViewTopTabsBezelBorder, {b, t, 300 - 2 * b, 200 - t - bottom}},
+        {platform::kTabViewNoTabsBezelBorder, {b, b, 300 - 2 * b, 200 - b - bottom}},
+        {platform::kTabViewNoTabsNoBorder, {0, 0, 300, 200}},
     };
     for (const Case& c : cases) {
         tabs->SetType(c.type);
-        plat::Rect r = tabs->ContentRect();
+        platform::Rect r = tabs->ContentRect();
         EXPECT_EQ(r.x, c.expected.x) << c.type;
         EXPECT_EQ(r.y, c.expected.y) << c.type;
         EXPECT_EQ(r.width, c.expected.width) << c.type;
         EXPECT_EQ(r.height, c.expected.height) << c.type;
     }
     tabs->SetFrame({0, 0, 5, 5});
-    tabs->SetType(plat::kTabViewTopTabsBezelBorder);
+    tabs->SetType(platform::kTabViewTopTabsBezelBorder);
     EXPECT_EQ(tabs->ContentRect().width, 0) << "never negative";
     EXPECT_EQ(tabs->ContentRect().height, 0);
 }
@@ -138,7 +138,7 @@ TEST_F(ModelTabView, ContentRectLeavesRoomForTabsAndBezelByType)
 TEST_F(ModelTabView, RemovingTheSelectedItemSelectsItsNeighbour)
 {
     ASSERT_TRUE(tabs->SelectItemAt(2));
-    plat::Ref<plat::TabViewItem> last = tabs->ItemAt(2);
+    platform::Ref<platform::TabViewItem> last = tabs->ItemAt(2);
     tabs->RemoveItem(last.get());
     EXPECT_EQ(last->GetTabView(), nullptr);
     EXPECT_EQ(pages[2]->Superview(), nullptr);

@@ -11,36 +11,36 @@
 namespace {
 
 // Makes items of a fixed size on request and records what the bar tells it.
-struct SizedItems : plat::ToolbarDelegate
+struct SizedItems : platform::ToolbarDelegate
 {
     std::map<std::string, double> widths;
     std::vector<std::string> removed;
     std::map<std::string, bool> enabled;
 
-    plat::Ref<plat::ToolbarItem> ItemForIdentifier(plat::Toolbar*, const std::string& id, bool) override
+    platform::Ref<platform::ToolbarItem> ItemForIdentifier(platform::Toolbar*, const std::string& id, bool) override
     {
         auto it = widths.find(id);
         if (it == widths.end())
             return nullptr;
-        auto item = plat::MakeRef<plat::ToolbarItem>(id);
+        auto item = platform::MakeRef<platform::ToolbarItem>(id);
         item->SetMinSize({it->second, 56});
         item->SetMaxSize({it->second, 56});
-        auto form = plat::MakeRef<plat::MenuItem>(id, int(it->second));
+        auto form = platform::MakeRef<platform::MenuItem>(id, int(it->second));
         item->SetMenuForm(form.get());
         return item;
     }
-    void DidRemoveItem(plat::Toolbar*, plat::ToolbarItem* item) override
+    void DidRemoveItem(platform::Toolbar*, platform::ToolbarItem* item) override
     {
         removed.push_back(item->Identifier());
     }
-    bool ValidateItem(plat::Toolbar*, plat::ToolbarItem* item) override
+    bool ValidateItem(platform::Toolbar*, platform::ToolbarItem* item) override
     {
         auto it = enabled.find(item->Identifier());
         return it == enabled.end() || it->second;
     }
 };
 
-std::vector<std::string> Ids(const plat::Toolbar& bar)
+std::vector<std::string> Ids(const platform::Toolbar& bar)
 {
     std::vector<std::string> ids;
     for (auto& item : bar.Items())
@@ -54,7 +54,7 @@ class PlatToolbar : public HeadlessUi
 {
 protected:
     SizedItems items;
-    plat::Ref<plat::Toolbar> bar = plat::MakeRef<plat::Toolbar>("main");
+    platform::Ref<platform::Toolbar> bar = platform::MakeRef<platform::Toolbar>("main");
     void SetUp() override
     {
         HeadlessUi::SetUp();
@@ -68,7 +68,7 @@ TEST_F(PlatToolbar, InsertsWhatTheDelegateMakesAndReportsRemovals)
     EXPECT_TRUE(bar->InsertItem("a", 0));
     EXPECT_TRUE(bar->InsertItem("c", 7)); // out of range: appended
     EXPECT_TRUE(bar->InsertItem("b", 1));
-    EXPECT_TRUE(bar->InsertItem(plat::kToolbarFlexibleSpaceIdentifier, 0));
+    EXPECT_TRUE(bar->InsertItem(platform::kToolbarFlexibleSpaceIdentifier, 0));
     EXPECT_FALSE(bar->InsertItem("unknown", 0)) << "the delegate made no item";
     EXPECT_EQ(Ids(*bar), (std::vector<std::string>{"<flex>", "a", "b", "c"}));
 
@@ -87,11 +87,11 @@ TEST_F(PlatToolbar, InsertsWhatTheDelegateMakesAndReportsRemovals)
 
 TEST_F(PlatToolbar, HeightFollowsTheTallestItemAndShrinksTheContentView)
 {
-    plat::Window window({100, 100, 500, 300}, plat::kStyleTitled);
+    platform::Window window({100, 100, 500, 300}, platform::kStyleTitled);
     window.SetToolbar(bar.get());
     EXPECT_EQ(window.ContentView()->Frame().height, 300 - 38) << "an empty bar keeps its given height";
     bar->InsertItem("a", 0);
-    double h = 56 + 2 * plat::Toolbar::kVerticalPadding;
+    double h = 56 + 2 * platform::Toolbar::kVerticalPadding;
     EXPECT_EQ(bar->Height(), h);
     EXPECT_EQ(window.ContentView()->Frame().height, 300 - h);
     bar->SetVisible(false);
@@ -102,7 +102,7 @@ TEST_F(PlatToolbar, HeightFollowsTheTallestItemAndShrinksTheContentView)
 
 TEST_F(PlatToolbar, LayoutPlacesItemsLeftToRightAndOverflowsWhatDoesNotFit)
 {
-    const double m = plat::Toolbar::kMargin, s = plat::Toolbar::kSpacing;
+    const double m = platform::Toolbar::kMargin, s = platform::Toolbar::kSpacing;
     for (const char* id : {"a", "b", "c"})
         bar->InsertItem(id, 99);
 
@@ -114,7 +114,7 @@ TEST_F(PlatToolbar, LayoutPlacesItemsLeftToRightAndOverflowsWhatDoesNotFit)
         {1000, {m, m + 48 + s, m + 48 + s + 65 + s}},
         {m + 48 + s + 65 + s + 100 + m, {m, m + 48 + s, m + 48 + s + 65 + s}}, // exactly fits
         {m + 48 + s + 65 + s + 100 + m - 1, {m, m + 48 + s, -1}},
-        {m + 48 + plat::Toolbar::kOverflowWidth + m, {m, -1, -1}},
+        {m + 48 + platform::Toolbar::kOverflowWidth + m, {m, -1, -1}},
         {10, {-1, -1, -1}},
     };
     for (const auto& c : cases) {
@@ -133,11 +133,11 @@ TEST_F(PlatToolbar, LayoutPlacesItemsLeftToRightAndOverflowsWhatDoesNotFit)
 
 TEST_F(PlatToolbar, FlexibleSpacesShareTheWidthLeftOver)
 {
-    const double m = plat::Toolbar::kMargin, s = plat::Toolbar::kSpacing;
+    const double m = platform::Toolbar::kMargin, s = platform::Toolbar::kSpacing;
     bar->InsertItem("a", 99);
-    bar->InsertItem(plat::kToolbarFlexibleSpaceIdentifier, 99);
+    bar->InsertItem(platform::kToolbarFlexibleSpaceIdentifier, 99);
     bar->InsertItem("b", 99);
-    bar->InsertItem(plat::kToolbarFlexibleSpaceIdentifier, 99);
+    bar->InsertItem(platform::kToolbarFlexibleSpaceIdentifier, 99);
     bar->InsertItem("c", 99);
     double width = 600;
     auto placed = bar->Layout(width);
@@ -150,7 +150,7 @@ TEST_F(PlatToolbar, FlexibleSpacesShareTheWidthLeftOver)
 
 TEST_F(PlatToolbar, HitTestAndOverflowMenuUseTheLayout)
 {
-    plat::Window window({0, 0, 200, 300}, plat::kStyleTitled);
+    platform::Window window({0, 0, 200, 300}, platform::kStyleTitled);
     window.SetToolbar(bar.get());
     for (const char* id : {"a", "b", "c"})
         bar->InsertItem(id, 99);
@@ -158,10 +158,10 @@ TEST_F(PlatToolbar, HitTestAndOverflowMenuUseTheLayout)
     ASSERT_FALSE(placed[1].overflow);
     ASSERT_TRUE(placed[2].overflow) << "200 points hold a and b, with the chevron";
 
-    plat::Point local;
-    plat::Rect a = placed[0].frame;
+    platform::Point local;
+    platform::Rect a = placed[0].frame;
     EXPECT_EQ(bar->ItemAtPoint({a.x + 3, a.y + 5}, &local), placed[0].item);
-    EXPECT_EQ(local, (plat::Point{3, 5}));
+    EXPECT_EQ(local, (platform::Point{3, 5}));
     EXPECT_EQ(bar->ItemAtPoint({a.x + a.width + 1, a.y + 5}), nullptr) << "the spacing between items";
     EXPECT_EQ(bar->ItemAtPoint({195, a.y + 5}), nullptr) << "no hit on an item in the overflow";
 
@@ -173,7 +173,7 @@ TEST_F(PlatToolbar, HitTestAndOverflowMenuUseTheLayout)
     EXPECT_EQ(titles, std::vector<std::string>{"c"});
     // Choosing the copy runs the form's own action.
     bool chosen = false;
-    bar->Items()[2]->MenuForm()->SetAction([&](plat::MenuItem*) { chosen = true; });
+    bar->Items()[2]->MenuForm()->SetAction([&](platform::MenuItem*) { chosen = true; });
     menu->ItemAt(menu->ItemCount() - 1)->Choose();
     EXPECT_TRUE(chosen);
 
@@ -183,24 +183,24 @@ TEST_F(PlatToolbar, HitTestAndOverflowMenuUseTheLayout)
 
 TEST_F(PlatToolbar, ValidationTakesTheDelegatesAnswerAndSkipsSpaces)
 {
-    struct Counting : plat::ToolbarItem
+    struct Counting : platform::ToolbarItem
     {
-        using plat::ToolbarItem::ToolbarItem;
+        using platform::ToolbarItem::ToolbarItem;
         int validated = 0;
         void Validate() override { ++validated; }
     };
     struct Delegate : SizedItems
     {
-        plat::Ref<plat::ToolbarItem> ItemForIdentifier(plat::Toolbar*, const std::string& id, bool) override
+        platform::Ref<platform::ToolbarItem> ItemForIdentifier(platform::Toolbar*, const std::string& id, bool) override
         {
-            return plat::MakeRef<Counting>(id);
+            return platform::MakeRef<Counting>(id);
         }
     } delegate;
     delegate.enabled = {{"off", false}};
     bar->SetDelegate(&delegate);
     bar->InsertItem("on", 0);
     bar->InsertItem("off", 1);
-    bar->InsertItem(plat::kToolbarSeparatorIdentifier, 2);
+    bar->InsertItem(platform::kToolbarSeparatorIdentifier, 2);
     bar->ValidateVisibleItems();
     auto* on = static_cast<Counting*>(bar->Items()[0].get());
     auto* off = static_cast<Counting*>(bar->Items()[1].get());

@@ -14,13 +14,13 @@ class HeadlessUi : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::headless::ResetClickCount();
-        plat::headless::Move(nullptr, {-1000, -1000}); // the pointer off every window
-        plat::KeyboardLayout::Select("us");
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::ResetClickCount();
+        platform::headless::Move(nullptr, {-1000, -1000}); // the pointer off every window
+        platform::KeyboardLayout::Select("us");
     }
     void TearDown() override
     {
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
     }
 };

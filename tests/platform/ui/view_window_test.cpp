@@ -11,20 +11,20 @@
 
 namespace {
 
-using plat::MakeRef;
-using plat::Point;
-using plat::Rect;
-using plat::Ref;
+using platform::MakeRef;
+using platform::Point;
+using platform::Rect;
+using platform::Ref;
 
 using UiViewTree = HeadlessUi;
 
 TEST_F(UiViewTree, FlippedViewsConvertThroughNestedFramesAndScrollOffsets)
 {
-    auto w = MakeRef<plat::Window>(Rect{100, 100, 400, 300}, plat::kStyleTitled);
-    plat::View* content = w->ContentView();
+    auto w = MakeRef<platform::Window>(Rect{100, 100, 400, 300}, platform::kStyleTitled);
+    platform::View* content = w->ContentView();
     EXPECT_EQ(content->Frame(), (Rect{0, 0, 400, 300}));
-    auto outer = MakeRef<plat::View>(Rect{10, 20, 200, 100});
-    auto inner = MakeRef<plat::View>(Rect{5, 7, 50, 50});
+    auto outer = MakeRef<platform::View>(Rect{10, 20, 200, 100});
+    auto inner = MakeRef<platform::View>(Rect{5, 7, 50, 50});
     content->AddSubview(outer.get());
     outer->AddSubview(inner.get());
     EXPECT_EQ(inner->GetWindow(), w.get());
@@ -44,11 +44,11 @@ TEST_F(UiViewTree, FlippedViewsConvertThroughNestedFramesAndScrollOffsets)
 
 TEST_F(UiViewTree, HitTestFindsFrontmostVisibleDeepestView)
 {
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 300, 200}, plat::kStyleTitled);
-    plat::View* content = w->ContentView();
-    auto back = MakeRef<plat::View>(Rect{0, 0, 100, 100});
-    auto front = MakeRef<plat::View>(Rect{50, 50, 100, 100});
-    auto child = MakeRef<plat::View>(Rect{10, 10, 20, 20});
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 300, 200}, platform::kStyleTitled);
+    platform::View* content = w->ContentView();
+    auto back = MakeRef<platform::View>(Rect{0, 0, 100, 100});
+    auto front = MakeRef<platform::View>(Rect{50, 50, 100, 100});
+    auto child = MakeRef<platform::View>(Rect{10, 10, 20, 20});
     content->AddSubview(back.get());
     content->AddSubview(front.get());
     front->AddSubview(child.get());
@@ -58,30 +58,30 @@ TEST_F(UiViewTree, HitTestFindsFrontmostVisibleDeepestView)
     front->SetHidden(true);
     EXPECT_TRUE(child->IsHiddenOrHasHiddenAncestor());
     EXPECT_EQ(content->HitTest({65, 65}), back.get());
-    back->AddSubview(front.get(), plat::View::Place::Below);
+    back->AddSubview(front.get(), platform::View::Place::Below);
     EXPECT_EQ(front->Superview(), back.get());
     EXPECT_EQ(content->Subviews().size(), 1u);
 }
 
-struct Recorder : plat::WindowDelegate
+struct Recorder : platform::WindowDelegate
 {
     std::vector<std::string>* log;
     std::string name;
     bool allowClose = true;
     Recorder(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
-    bool ShouldClose(plat::Window*) override
+    bool ShouldClose(platform::Window*) override
     {
         log->push_back(name + " shouldClose");
         return allowClose;
     }
-    void WillClose(plat::Window*) override { log->push_back(name + " willClose"); }
-    void DidBecomeKey(plat::Window*) override { log->push_back(name + " becomeKey"); }
-    void DidResignKey(plat::Window*) override { log->push_back(name + " resignKey"); }
-    void DidChangeBackingProperties(plat::Window*, double old) override
+    void WillClose(platform::Window*) override { log->push_back(name + " willClose"); }
+    void DidBecomeKey(platform::Window*) override { log->push_back(name + " becomeKey"); }
+    void DidResignKey(platform::Window*) override { log->push_back(name + " resignKey"); }
+    void DidChangeBackingProperties(platform::Window*, double old) override
     {
         log->push_back(name + " backing from " + std::to_string(int(old)));
     }
-    void Cancel(plat::Window*) override { log->push_back(name + " cancel"); }
+    void Cancel(platform::Window*) override { log->push_back(name + " cancel"); }
 };
 
 using UiWindow = HeadlessUi;
@@ -90,16 +90,16 @@ TEST_F(UiWindow, KeyStatusMovesWithResignBeforeBecomeAndFallsBackOnClose)
 {
     std::vector<std::string> log;
     Recorder ra(&log, "a"), rb(&log, "b");
-    auto a = MakeRef<plat::Window>(Rect{0, 0, 200, 100}, plat::kStyleTitled | plat::kStyleClosable);
-    auto b = MakeRef<plat::Window>(Rect{50, 50, 200, 100}, plat::kStyleTitled | plat::kStyleClosable);
+    auto a = MakeRef<platform::Window>(Rect{0, 0, 200, 100}, platform::kStyleTitled | platform::kStyleClosable);
+    auto b = MakeRef<platform::Window>(Rect{50, 50, 200, 100}, platform::kStyleTitled | platform::kStyleClosable);
     a->SetDelegate(&ra);
     b->SetDelegate(&rb);
     a->MakeKeyAndOrderFront();
     b->MakeKeyAndOrderFront();
-    auto& app = plat::Application::Shared();
+    auto& app = platform::Application::Shared();
     EXPECT_EQ(app.KeyWindow(), b.get());
     EXPECT_EQ(app.MainWindow(), b.get());
-    EXPECT_EQ(app.OrderedWindows(), (std::vector<plat::Window*>{b.get(), a.get()}));
+    EXPECT_EQ(app.OrderedWindows(), (std::vector<platform::Window*>{b.get(), a.get()}));
 
     rb.allowClose = false;
     b->PerformClose();
@@ -117,9 +117,9 @@ TEST_F(UiWindow, KeyStatusMovesWithResignBeforeBecomeAndFallsBackOnClose)
 
 TEST_F(UiWindow, ToolbarTakesItsHeightFromTheContentView)
 {
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 300, 238}, plat::kStyleTitled);
-    EXPECT_EQ(w->Frame().height, 238 + plat::Window::kTitleBarHeight);
-    w->SetToolbar(MakeRef<plat::Toolbar>(38).get());
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 300, 238}, platform::kStyleTitled);
+    EXPECT_EQ(w->Frame().height, 238 + platform::Window::kTitleBarHeight);
+    w->SetToolbar(MakeRef<platform::Toolbar>(38).get());
     EXPECT_EQ(w->ContentView()->Frame(), (Rect{0, 0, 300, 200}));
     EXPECT_EQ(w->ContentRectForFrame(w->Frame()).height - w->ContentView()->Frame().height, 38);
     w->GetToolbar()->SetVisible(false);
@@ -128,58 +128,58 @@ TEST_F(UiWindow, ToolbarTakesItsHeightFromTheContentView)
 
 TEST_F(UiWindow, ChildrenMoveHideAndStayAboveTheirParent)
 {
-    auto parent = MakeRef<plat::Window>(Rect{100, 100, 300, 200}, plat::kStyleTitled);
-    auto child = MakeRef<plat::Window>(Rect{150, 150, 50, 50}, plat::kStyleBorderless, true);
-    auto other = MakeRef<plat::Window>(Rect{500, 500, 50, 50}, plat::kStyleTitled);
+    auto parent = MakeRef<platform::Window>(Rect{100, 100, 300, 200}, platform::kStyleTitled);
+    auto child = MakeRef<platform::Window>(Rect{150, 150, 50, 50}, platform::kStyleBorderless, true);
+    auto other = MakeRef<platform::Window>(Rect{500, 500, 50, 50}, platform::kStyleTitled);
     parent->OrderFront();
     child->OrderFront();
     parent->AddChildWindow(child.get());
     other->OrderFront();
     parent->OrderFront();
-    auto& app = plat::Application::Shared();
-    EXPECT_EQ(app.OrderedWindows(), (std::vector<plat::Window*>{child.get(), parent.get(), other.get()}));
+    auto& app = platform::Application::Shared();
+    EXPECT_EQ(app.OrderedWindows(), (std::vector<platform::Window*>{child.get(), parent.get(), other.get()}));
     parent->SetFrameOrigin({110, 90});
     EXPECT_EQ(child->Frame().x, 160);
     EXPECT_EQ(child->Frame().y, 140);
     parent->OrderOut();
     EXPECT_FALSE(child->IsVisible());
-    child = Ref<plat::Window>(); // dies first: the parent forgets it
+    child = Ref<platform::Window>(); // dies first: the parent forgets it
     EXPECT_TRUE(parent->Children().empty());
 }
 
 TEST_F(UiWindow, MovingToAScaleTwoScreenTellsTheDelegateTheOldScale)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0, plat::headless::Second::Right, {1280, 800}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0, platform::headless::Second::Right, {1280, 800}, 2.0);
     std::vector<std::string> log;
     Recorder r(&log, "w");
-    auto w = MakeRef<plat::Window>(Rect{100, 100, 300, 200}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{100, 100, 300, 200}, platform::kStyleTitled);
     w->SetDelegate(&r);
     double noticed = 0;
-    auto token = plat::NotificationCenter::Default().AddObserver(
-        plat::notify::kWindowDidChangeBacking, w.get(),
-        [&](const plat::Notification& n) { noticed = n.oldScale; });
+    auto token = platform::NotificationCenter::Default().AddObserver(
+        platform::notify::kWindowDidChangeBacking, w.get(),
+        [&](const platform::Notification& n) { noticed = n.oldScale; });
     EXPECT_EQ(w->BackingScale(), 1.0);
     w->SetFrameOrigin({2000, 400});
     EXPECT_EQ(w->BackingScale(), 2.0);
     EXPECT_EQ(noticed, 1.0);
-    plat::headless::SetScreens({1920, 1080}, 1.0); // the second screen went away
+    platform::headless::SetScreens({1920, 1080}, 1.0); // the second screen went away
     EXPECT_EQ(w->BackingScale(), 1.0);
     EXPECT_EQ(log, (std::vector<std::string>{"w backing from 1", "w backing from 2"}));
-    plat::NotificationCenter::Default().RemoveObserver(token);
+    platform::NotificationCenter::Default().RemoveObserver(token);
     w->SetDelegate(nullptr);
 }
 
 TEST_F(UiWindow, FirstResponderRefusingToResignKeepsItsPlace)
 {
-    struct Field : plat::View
+    struct Field : platform::View
     {
         bool refuse = false;
         bool AcceptsFirstResponder() const override { return true; }
         bool ResignFirstResponder() override { return !refuse; }
     };
-    auto w = MakeRef<plat::Window>(Rect{0, 0, 300, 200}, plat::kStyleTitled);
+    auto w = MakeRef<platform::Window>(Rect{0, 0, 300, 200}, platform::kStyleTitled);
     auto f1 = MakeRef<Field>(), f2 = MakeRef<Field>();
-    auto plain = MakeRef<plat::View>();
+    auto plain = MakeRef<platform::View>();
     w->ContentView()->AddSubview(f1.get());
     w->ContentView()->AddSubview(f2.get());
     w->ContentView()->AddSubview(plain.get());

@@ -20,7 +20,7 @@ void CountClick(GtkButton*, gpointer clicks)
 
 TEST(XTestClick, WaitsUntilNothingCoversTheTargetThenForTheNamedState)
 {
-    if (!plat::gtk::Start())
+    if (!platform::gtk::Start())
         GTEST_SKIP() << "no X display";
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -63,7 +63,7 @@ TEST(XTestClick, WaitsUntilNothingCoversTheTargetThenForTheNamedState)
         "waiting for five clicks: the click");
     EXPECT_EQ(clicks, 2);
     gtk_widget_destroy(window);
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -30,7 +30,7 @@ class MetronomeDialogGui : public GtkDialogGui
 protected:
     static bool Enabled(LWindow& d, int32_t id)
     {
-        plat::View* v = LControl::Find(d.view.get(), id);
+        platform::View* v = LControl::Find(d.view.get(), id);
         if (auto* input = dynamic_cast<LCocoaInputUpDownImpl*>(v))
             return input->isEnabled();
         return v && v->IsEnabled();
@@ -52,9 +52,9 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
             << name;
     // A message box would wait for a click nobody makes: record and answer it.
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + " / " + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     const std::string offShot = testfonts::SnapshotPath("metronome_settings_off_gui.png");
     const std::string onShot = testfonts::SnapshotPath("metronome_settings_on_gui.png");
@@ -64,15 +64,15 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
     rawdialogs::Respond<MetronomeSettingsDialog>([&](MetronomeSettingsDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr;
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(offShot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(offShot.c_str()));
         title = d.nsWindow->Title();
         offTempo = Enabled(d, kMetronomeTempoId);
 
@@ -85,14 +85,14 @@ TEST_F(MetronomeDialogGui, ClicksTurnTheRowsOnAndOkStoresThem)
             d, kMetronomeListSoundId, [&] { return Enabled(d, kMetronomeSoundListId); },
             "choosing a listed sound", 0.05));
         listAfter = Enabled(d, kMetronomeSoundListId);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(onShot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(onShot.c_str()));
         LPullDownList::SetSelectedIndex(d.view.get(), kMetronomeSoundListId, 1);
         ASSERT_TRUE(ClickControl(
             d, kCmdOK, [&] { return d.closing; }, "OK"));
     });
     EXPECT_TRUE(RunMetronomeSettingsDialog(nullptr, dialog));
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
     EXPECT_EQ(title, "Metronome");
     EXPECT_FALSE(offTempo) << "off: the rows wait for the check box";

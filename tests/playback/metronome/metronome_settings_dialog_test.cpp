@@ -42,7 +42,7 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         speakers = std::make_unique<NullSpeakers>();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(alertAnswer);
         });
@@ -53,7 +53,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         speakers.reset();
         ToolkitUiWithSettings::TearDown();
     }
@@ -85,7 +85,7 @@ protected:
 
     std::unique_ptr<NullSpeakers> speakers;
     std::vector<std::string> alerts;
-    int alertAnswer = plat::kAlertFirstButton;
+    int alertAnswer = platform::kAlertFirstButton;
     std::string sounds;
 };
 
@@ -134,7 +134,7 @@ TEST_F(MetronomeDialogTest, OffStoresOnlyTheSwitchEvenWithABadTempo)
 {
     bool defaults = false;
     EXPECT_TRUE(Run([&](MetronomeSettingsDialog& d) {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         defaults = LButton::GetState(v, kMetronomeEnableId) == 0 && LInputUpDown::GetValue(v, kMetronomeTempoId) == 120 &&
                    LInputUpDown::GetValue(v, kMetronomeBeatsId) == 4 &&
                    LTrackBar::GetValue(v, kMetronomeVolumeId) == 75 && d.Choice() == 0;
@@ -153,7 +153,7 @@ TEST_F(MetronomeDialogTest, OkRefusesTempoAndBeatsOutsideTheirRangesThenStoresEv
     std::string tempoTip, beatsTip;
     bool stayed = false;
     EXPECT_TRUE(Run([&](MetronomeSettingsDialog& d) {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         Check(d, kMetronomeEnableId, true);
         LInputUpDown::SetValue(v, kMetronomeTempoId, 5);
         Press(d, kCmdOK);
@@ -204,7 +204,7 @@ TEST_F(MetronomeDialogTest, AFileSoundMustLastAtMostOneSecondInWholeMilliseconds
         const char* seconds;
         bool accepted;
     } cases[] = {{"1.0004", true}, {"1.001", false}};
-    alertAnswer = plat::kAlertFirstButton + 1; // "Close"
+    alertAnswer = platform::kAlertFirstButton + 1; // "Close"
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seconds);
         const std::string file = folder_ + "/click" + c.seconds + ".wav";

@@ -40,8 +40,8 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         pa::testing::ResetAll();
@@ -58,9 +58,9 @@ protected:
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         DispatchPendingEvents();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
@@ -68,7 +68,7 @@ protected:
     bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
                       const std::string& step)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), 0.5,
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(window.view.get(), id)), 0.5,
                                   until, step);
     }
 
@@ -89,8 +89,8 @@ TEST_F(PlayDlgGui, PlaysASoundToItsEndWhileTheStripFollows)
     ASSERT_TRUE(dlg.Open());
     GtkWidget* mirror = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        mirror = plat::gtk::WindowWidget(dlg.nsWindow.get());
+        platform::gtk::Sync();
+        mirror = platform::gtk::WindowWidget(dlg.nsWindow.get());
         return mirror != nullptr && gtk_widget_get_mapped(mirror);
     }));
     gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -106,8 +106,8 @@ TEST_F(PlayDlgGui, PlaysASoundToItsEndWhileTheStripFollows)
             positions.insert(dlg.stripPosition);
             columns.insert(dlg.strip.PreviousPlayLineColumn());
             if (!photographed && dlg.positionMs > 1500) {
-                plat::gtk::Sync();
-                photographed = plat::gtk::SaveScreenshot(shot.c_str());
+                platform::gtk::Sync();
+                photographed = platform::gtk::SaveScreenshot(shot.c_str());
             }
             return !dlg.Started();
         },

@@ -257,9 +257,9 @@ TEST_F(PlayDlgTest, KeysStripClicksAndTheSliderMoveThePosition)
 TEST_F(PlayDlgTest, NothingPlaysWithoutADeviceOrWithABrokenSound)
 {
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     FileProvider provider;
     provider.path = Sine("1");
@@ -296,19 +296,19 @@ TEST_F(PlayDlgTest, NothingPlaysWithoutADeviceOrWithABrokenSound)
     EXPECT_FALSE(bad.Started());
     EXPECT_TRUE(alerts.empty());
     EXPECT_TRUE(bad.strip.captionShown);
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
 }
 
 TEST_F(PlayDlgTest, TheStandAlonePlayerSaysOnceThatThereIsNoDeviceAndSwallowsF5)
 {
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     FileProvider provider;
     provider.path = Sine("1");
-    auto f5 = LKey::Raw(uint32_t(plat::kKeyF5) << 24);
+    auto f5 = LKey::Raw(uint32_t(platform::kKeyF5) << 24);
     {
         // With a device nothing is said.
         KRSourcePlayDlg dlg(&provider, nullptr);
@@ -331,7 +331,7 @@ TEST_F(PlayDlgTest, TheStandAlonePlayerSaysOnceThatThereIsNoDeviceAndSwallowsF5)
     }
     EXPECT_EQ(alerts, (std::vector<std::string>{"No Playback Devices"})) << "once, right after opening";
     dlg.DestroyWindow();
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
 }
 
 TEST_F(PlayDlgTest, TheStandAlonePlayersStripStartsOverInTheBackgroundAtItsArrangedWidth)

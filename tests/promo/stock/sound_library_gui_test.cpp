@@ -48,8 +48,8 @@ protected:
     {
         ToolkitUi::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         // The program's start-up installs the layer III decoder the previews use.
@@ -72,17 +72,17 @@ protected:
         WriteSettingString(kSettingsCurrentUser, "StockData", "BaseURL", server.BaseUrl().c_str());
         WriteSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", "Music/Drums");
         WriteSettingInt("StockDialog", "CurIndex", 1);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        platform::SetAlertPresenter(nullptr);
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -92,7 +92,7 @@ protected:
     {
         return xtest::Await(
             [&] {
-                plat::gtk::Sync();
+                platform::gtk::Sync();
                 return w.IsAlive() && w.view && !w.busy && w.RootItem() &&
                        LTreeView::GetSelectedItem(w.view.get(), kStockTreeId) && List(w) &&
                        gtk_widget_get_mapped(GTK_WIDGET(List(w)));
@@ -102,7 +102,7 @@ protected:
     GtkTreeView* List(KRSoundLibraryWindow& w)
     {
         LCocoaListViewImpl* impl = LListView::Find(w.view.get(), kStockListId);
-        GtkWidget* scrolled = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* scrolled = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
     }
@@ -136,8 +136,8 @@ protected:
     bool ClickControl(KRSoundLibraryWindow& w, int32_t id, const std::function<bool()>& until,
                       const std::string& step, unsigned guardMs = 10000)
     {
-        plat::gtk::Sync();
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(w.view.get(), id)), 0.5,
+        platform::gtk::Sync();
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(w.view.get(), id)), 0.5,
                                   until, step, guardMs);
     }
     std::string SelectedFolder(KRSoundLibraryWindow& w)
@@ -166,13 +166,13 @@ TEST_F(SoundLibraryGui, FirstOpenDownloadsARowThroughRealClicksAndCloses)
     bool downloadEnabled = false;
     platform::RunLoop::Post([&] {
         ASSERT_TRUE(AwaitLoaded(window));
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window.nsWindow.get()))) << "the loaded window was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window.nsWindow.get()))) << "the loaded window was never drawn";
         title = window.nsWindow->Title();
         cacheAtOpen = FilesBelow(Cache());
         rows = window.RowNames();
         folder = SelectedFolder(window);
         selectedRow = LListView::GetFirstSelectedRow(window.view.get(), kStockListId);
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_gui.png").c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_gui.png").c_str()));
         // A real click on "Kick", then on Download.
         ASSERT_TRUE(ClickRow(window, "Kick"));
         downloadEnabled = LControl::Find(window.view.get(), kStockDownloadId) &&
@@ -230,7 +230,7 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             ASSERT_TRUE(ClickRow(window, "Snare"));
             // The keyboard to the window, as a window manager gives it.
             window.nsWindow->MakeKeyAndOrderFront();
-            GtkWidget* top = plat::gtk::WindowWidget(window.nsWindow.get());
+            GtkWidget* top = platform::gtk::WindowWidget(window.nsWindow.get());
             ASSERT_NE(top, nullptr);
             gdk_window_focus(gtk_widget_get_window(top), GDK_CURRENT_TIME);
             EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(top))) << "the window never had the focus";
@@ -242,8 +242,8 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
                 return position != "0:00:00.0" && !position.empty();
             });
             toggled = LButton::GetState(window.view.get(), kStockPlayId) != 0;
-            ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window.nsWindow.get()))) << "the playing window was never drawn";
-            ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
+            ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window.nsWindow.get()))) << "the playing window was never drawn";
+            ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
             EXPECT_TRUE(ClickControl(
                 window, kStockStopId, [&] { return !player.IsPlaying(); }, "Stop"));
             // A real right click on the row: the menu names it.
@@ -300,11 +300,11 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
     std::string buttonAfter, partnerRows;
     bool stillOpen = false, partnerButtonShown = false, ordinaryButtonHidden = false;
     auto enabled = [&](int32_t id) {
-        plat::View* v = LControl::Find(window.view.get(), id);
+        platform::View* v = LControl::Find(window.view.get(), id);
         return v && v->IsEnabled();
     };
     auto shown = [&](int32_t id) {
-        plat::View* v = LControl::Find(window.view.get(), id);
+        platform::View* v = LControl::Find(window.view.get(), id);
         return v && !v->IsHidden();
     };
     platform::RunLoop::Post([&] {
@@ -331,8 +331,8 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
             partnerRows += n + ";";
         partnerButtonShown = shown(kStockPartnerDownloadId) && shown(kStockPartnerLabelId);
         ordinaryButtonHidden = !shown(kStockDownloadId);
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window.nsWindow.get()))) << "the partner's folder was never drawn";
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_partner_gui.png").c_str()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window.nsWindow.get()))) << "the partner's folder was never drawn";
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_partner_gui.png").c_str()));
         SendCommandToWindow(kCmdCancel, 0, &window);
     });
     window.Run(nullptr);

@@ -34,11 +34,11 @@ protected:
     {
         PromoSandbox::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         // Clicks are aimed in the display's own screen coordinates.
-        plat::gtk::UseDisplayScreens();
+        platform::gtk::UseDisplayScreens();
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         Set("Software", "TestNoSurvey", "0");
         SetSurveyShownHook([](LWizard* wizard) {
@@ -52,36 +52,36 @@ protected:
         SetSurveyShownHook(nullptr);
         gScript = nullptr;
         gWizard = nullptr;
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         PromoSandbox::TearDown();
     }
     LWizardPage* Page() { return gWizard ? gWizard->tabView->getCurrentWizardPage() : nullptr; }
     // A real click in the middle of a view of the wizard, then a wait for
     // what it does.
-    void ClickView(plat::View* v, const std::function<bool()>& until, const std::string& step)
+    void ClickView(platform::View* v, const std::function<bool()>& until, const std::string& step)
     {
-        plat::gtk::Sync();
-        GtkWidget* widget = plat::gtk::ControlWidget(v);
+        platform::gtk::Sync();
+        GtkWidget* widget = platform::gtk::ControlWidget(v);
         if (widget) {
             EXPECT_TRUE(xtest::ClickWidget(input, widget, 0.5, until, step));
         } else {
-            const plat::Rect screen = plat::Screen::All()[0].Frame();
-            const plat::Rect f = v->Frame();
-            const plat::Point inWindow =
+            const platform::Rect screen = platform::Screen::All()[0].Frame();
+            const platform::Rect f = v->Frame();
+            const platform::Point inWindow =
                 v->Superview()->ConvertPointToWindow({f.x + f.width / 2, f.y + f.height / 2});
-            const plat::Point onScreen = gWizard->nsWindow->ConvertPointToScreen(inWindow);
+            const platform::Point onScreen = gWizard->nsWindow->ConvertPointToScreen(inWindow);
             input.Click(int(onScreen.x), int(screen.height - onScreen.y));
             EXPECT_TRUE(xtest::Await(until)) << step << ": the click did not bring the state it waits for";
         }
     }
     bool ShownAndMapped()
     {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         GtkWidget* w =
-            gWizard && gWizard->nsWindow ? plat::gtk::WindowWidget(gWizard->nsWindow.get()) : nullptr;
+            gWizard && gWizard->nsWindow ? platform::gtk::WindowWidget(gWizard->nsWindow.get()) : nullptr;
         return w && gtk_widget_get_mapped(w) && Page();
     }
     xtest::Input input;
@@ -96,15 +96,15 @@ TEST_F(LikeSurveyGui, TheFirstPageOnScreenAndAskMeLaterThroughARealClick)
     gScript = [&] {
         platform::RunLoop::Post([&] {
             ASSERT_TRUE(xtest::Await([&] { return ShownAndMapped(); }, 10000));
-            ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(gWizard->nsWindow.get())))
+            ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(gWizard->nsWindow.get())))
                 << "the first page was never drawn";
             title = gWizard->nsWindow->Title();
             firstPageTitle = Page()->pageViewItem->title->text;
             char text[260];
             finishTitle = LControl::GetText(gWizard, kCmdWizardFinish, text);
-            plat::View* next = LControl::Find(gWizard->view.get(), kCmdOK);
+            platform::View* next = LControl::Find(gWizard->view.get(), kCmdOK);
             nextHidden = next && next->IsHiddenOrHasHiddenAncestor();
-            plat::View* cancel = LControl::Find(gWizard->view.get(), kCmdCancel);
+            platform::View* cancel = LControl::Find(gWizard->view.get(), kCmdCancel);
             cancelEnabled = cancel && cancel->IsEnabled();
             auto caption = [&](int id) {
                 auto* v = dynamic_cast<LCocoaCommandLinkButton*>(LControl::Find(Page()->view.get(), id));
@@ -112,7 +112,7 @@ TEST_F(LikeSurveyGui, TheFirstPageOnScreenAndAskMeLaterThroughARealClick)
             };
             link112 = caption(kSurveyLikedId);
             link114 = caption(kSurveyRunAgainId);
-            ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("like_survey_gui.png").c_str()));
+            ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("like_survey_gui.png").c_str()));
 
             // A real click on "Ask Me Later".
             LWizard* wizard = gWizard;

@@ -58,7 +58,7 @@ void Shown(LWizard* wizard)
         LWizardPage* page = Current(gWizard);
         gPageTitle = page && page->pageViewItem ? page->pageViewItem->title->text : "";
         for (int id : {kSurveyRunAgainId, kSurveyAskNextTimeId})
-            if (plat::View* v = page ? LControl::Find(page->view.get(), id) : nullptr)
+            if (platform::View* v = page ? LControl::Find(page->view.get(), id) : nullptr)
                 if (auto* link = dynamic_cast<LCocoaCommandLinkButton*>(v)) {
                     gFourthId = id;
                     gFourth = link->CmdLinkBtn()->caption;
@@ -73,7 +73,7 @@ protected:
     void SetUp() override
     {
         PromoSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         gSteps.clear();
         gWizard = nullptr;
         gShown = 0;

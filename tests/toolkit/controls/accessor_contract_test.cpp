@@ -44,7 +44,7 @@ protected:
         win.reset();
         ToolkitUi::TearDown();
     }
-    plat::View* view() { return win->view.get(); }
+    platform::View* view() { return win->view.get(); }
     std::unique_ptr<RecordingWindow> win;
 };
 
@@ -56,7 +56,7 @@ std::string Text(const char* result, const char* buffer)
 
 TEST_F(AccessorContract, GettersOnAMissingOrForeignControl)
 {
-    using Get = std::function<std::string(LWindow*, plat::View*, int32_t, char*)>;
+    using Get = std::function<std::string(LWindow*, platform::View*, int32_t, char*)>;
     struct Case
     {
         const char* name;
@@ -64,118 +64,118 @@ TEST_F(AccessorContract, GettersOnAMissingOrForeignControl)
         const char* expected;
     } cases[] = {
         {"LButton::GetState",
-         [](LWindow*, plat::View* v, int32_t id, char*) { return std::to_string(LButton::GetState(v, id)); },
+         [](LWindow*, platform::View* v, int32_t id, char*) { return std::to_string(LButton::GetState(v, id)); },
          "0"},
         {"LButton::GetIdealWidth",
-         [](LWindow* w, plat::View*, int32_t id, char*) {
+         [](LWindow* w, platform::View*, int32_t id, char*) {
              return std::to_string(LButton::GetIdealWidth(w, id));
          },
          "0"},
         {"LControl::GetTextLength",
-         [](LWindow* w, plat::View*, int32_t id, char*) {
+         [](LWindow* w, platform::View*, int32_t id, char*) {
              return std::to_string(LControl::GetTextLength(w, id));
          },
          "0"},
         {"LPullDownList::AddItem",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::AddItem(v, id, "a"));
          },
          "-1"},
         {"LPullDownList::InsertItem",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::InsertItem(v, id, "a", 0));
          },
          "-1"},
         // The one count that answers -1.
         {"LPullDownList::GetItemCount",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::GetItemCount(v, id));
          },
          "-1"},
         {"LPullDownList::GetSelectedIndex",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::GetSelectedIndex(v, id));
          },
          "-1"},
         {"LPullDownList::FindItem",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::FindItem(v, id, "a"));
          },
          "-1"},
         {"LPullDownList::FindItemWithData",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::FindItemWithData(v, id, 7));
          },
          "-1"},
         {"LPullDownList::GetItemData",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LPullDownList::GetItemData(v, id, 0));
          },
          "0"},
         {"LPullDownList::GetItemText",
-         [](LWindow*, plat::View* v, int32_t id, char* b) {
+         [](LWindow*, platform::View* v, int32_t id, char* b) {
              return Text(LPullDownList::GetItemText(v, id, 0, b), b);
          },
          ""},
         {"LPullDownList::GetSelectedText",
-         [](LWindow* w, plat::View*, int32_t id, char* b) {
+         [](LWindow* w, platform::View*, int32_t id, char* b) {
              return Text(LPullDownList::GetSelectedText(w, id, b), b);
          },
          ""},
         {"LComboBox::AddItem",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LComboBox::AddItem(v, id, "a"));
          },
          "-1"},
         {"LComboBox::GetSelectedIndex",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LComboBox::GetSelectedIndex(v, id));
          },
          "-1"},
         {"LComboBox::GetText",
-         [](LWindow*, plat::View* v, int32_t id, char* b) { return Text(LComboBox::GetText(v, id, b), b); },
+         [](LWindow*, platform::View* v, int32_t id, char* b) { return Text(LComboBox::GetText(v, id, b), b); },
          ""},
         // Null when there is no text field with the id, the buffer emptied.
         {"LTextField::GetText",
-         [](LWindow* w, plat::View*, int32_t id, char* b) {
+         [](LWindow* w, platform::View*, int32_t id, char* b) {
              return Text(LTextField::GetText(w, id, b, 260), b) + "|" + b;
          },
          "null|"},
         {"LTextField::GetInt",
-         [](LWindow* w, plat::View*, int32_t id, char*) { return std::to_string(LTextField::GetInt(w, id)); },
+         [](LWindow* w, platform::View*, int32_t id, char*) { return std::to_string(LTextField::GetInt(w, id)); },
          "0"},
         {"LScrollBar::GetPos",
-         [](LWindow*, plat::View* v, int32_t id, char*) { return std::to_string(LScrollBar::GetPos(v, id)); },
+         [](LWindow*, platform::View* v, int32_t id, char*) { return std::to_string(LScrollBar::GetPos(v, id)); },
          "0"},
         {"LScrollBar::GetPageSize",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LScrollBar::GetPageSize(v, id));
          },
          "0"},
         {"LTrackBar::GetValue",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LTrackBar::GetValue(v, id));
          },
          "0"},
         {"LInputUpDown::GetValue",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LInputUpDown::GetValue(v, id));
          },
          "0"},
         {"LVolumeSlider::GetLevel",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::to_string(LVolumeSlider::GetLevel(v, id));
          },
          "0"},
         {"LTabView::GetTabLabel",
-         [](LWindow*, plat::View* v, int32_t id, char*) { return LTabView::GetTabLabel(v, id, 0); }, ""},
+         [](LWindow*, platform::View* v, int32_t id, char*) { return LTabView::GetTabLabel(v, id, 0); }, ""},
         {"LEditView::Find",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::string(LEditView::Find(v, id) ? "found" : "null");
          },
          "null"},
         {"LTextField::FindFieldEditor",
-         [](LWindow*, plat::View* v, int32_t id, char*) {
+         [](LWindow*, platform::View* v, int32_t id, char*) {
              return std::string(LTextField::FindFieldEditor(v, id) ? "found" : "null");
          },
          "null"},
@@ -195,35 +195,35 @@ TEST_F(AccessorContract, GettersOnAMissingOrForeignControl)
 
 TEST_F(AccessorContract, SettersOnAMissingOrForeignControlChangeNothing)
 {
-    using Set = std::function<void(LWindow*, plat::View*, int32_t)>;
+    using Set = std::function<void(LWindow*, platform::View*, int32_t)>;
     const Set setters[] = {
-        [](LWindow*, plat::View* v, int32_t id) { LButton::SetText(v, id, "x"); },
-        [](LWindow*, plat::View* v, int32_t id) { LButton::SetState(v, id, 1); },
-        [](LWindow* w, plat::View*, int32_t id) { LButton::SetToggled(w, id, true); },
-        [](LWindow* w, plat::View*, int32_t id) { LButton::SetCommandUp(w, id, 77); },
-        [](LWindow*, plat::View* v, int32_t id) { LPullDownList::SetSelectedIndex(v, id, 0); },
-        [](LWindow*, plat::View* v, int32_t id) { LPullDownList::DeleteAllItems(v, id); },
-        [](LWindow*, plat::View* v, int32_t id) { LPullDownList::AddSeparator(v, id); },
-        [](LWindow*, plat::View* v, int32_t id) { LPullDownList::SetItemData(v, id, 0, 9); },
-        [](LWindow*, plat::View* v, int32_t id) { LComboBox::SetSelectedIndex(v, id, 0); },
-        [](LWindow* w, plat::View*, int32_t id) { LComboBox::SetText(w, id, "x"); },
-        [](LWindow*, plat::View* v, int32_t id) { LScrollBar::SetRange(v, id, 100); },
-        [](LWindow*, plat::View* v, int32_t id) { LScrollBar::SetPos(v, id, 5); },
-        [](LWindow*, plat::View* v, int32_t id) { LTrackBar::SetRange(v, id, 0, 10); },
-        [](LWindow*, plat::View* v, int32_t id) { LTrackBar::SetValue(v, id, 5); },
-        [](LWindow*, plat::View* v, int32_t id) { LInputUpDown::SetValue(v, id, 3); },
-        [](LWindow*, plat::View* v, int32_t id) { LVolumeSlider::SetLevel(v, id, 3); },
-        [](LWindow*, plat::View* v, int32_t id) { LGroup::SetTitle(v, id, "x"); },
-        [](LWindow*, plat::View* v, int32_t id) { LHyperLink::SetText(v, id, "x"); },
-        [](LWindow* w, plat::View*, int32_t id) { LTextField::SetText(w, id, "x"); },
-        [](LWindow* w, plat::View*, int32_t id) { LTextField::SetInt(w, id, 4); },
-        [](LWindow*, plat::View* v, int32_t id) { LTabView::SelectTab(v, id, 0); },
-        [](LWindow*, plat::View* v, int32_t id) { LProgressBar::SetValue(v, id, 0.5); },
+        [](LWindow*, platform::View* v, int32_t id) { LButton::SetText(v, id, "x"); },
+        [](LWindow*, platform::View* v, int32_t id) { LButton::SetState(v, id, 1); },
+        [](LWindow* w, platform::View*, int32_t id) { LButton::SetToggled(w, id, true); },
+        [](LWindow* w, platform::View*, int32_t id) { LButton::SetCommandUp(w, id, 77); },
+        [](LWindow*, platform::View* v, int32_t id) { LPullDownList::SetSelectedIndex(v, id, 0); },
+        [](LWindow*, platform::View* v, int32_t id) { LPullDownList::DeleteAllItems(v, id); },
+        [](LWindow*, platform::View* v, int32_t id) { LPullDownList::AddSeparator(v, id); },
+        [](LWindow*, platform::View* v, int32_t id) { LPullDownList::SetItemData(v, id, 0, 9); },
+        [](LWindow*, platform::View* v, int32_t id) { LComboBox::SetSelectedIndex(v, id, 0); },
+        [](LWindow* w, platform::View*, int32_t id) { LComboBox::SetText(w, id, "x"); },
+        [](LWindow*, platform::View* v, int32_t id) { LScrollBar::SetRange(v, id, 100); },
+        [](LWindow*, platform::View* v, int32_t id) { LScrollBar::SetPos(v, id, 5); },
+        [](LWindow*, platform::View* v, int32_t id) { LTrackBar::SetRange(v, id, 0, 10); },
+        [](LWindow*, platform::View* v, int32_t id) { LTrackBar::SetValue(v, id, 5); },
+        [](LWindow*, platform::View* v, int32_t id) { LInputUpDown::SetValue(v, id, 3); },
+        [](LWindow*, platform::View* v, int32_t id) { LVolumeSlider::SetLevel(v, id, 3); },
+        [](LWindow*, platform::View* v, int32_t id) { LGroup::SetTitle(v, id, "x"); },
+        [](LWindow*, platform::View* v, int32_t id) { LHyperLink::SetText(v, id, "x"); },
+        [](LWindow* w, platform::View*, int32_t id) { LTextField::SetText(w, id, "x"); },
+        [](LWindow* w, platform::View*, int32_t id) { LTextField::SetInt(w, id, 4); },
+        [](LWindow*, platform::View* v, int32_t id) { LTabView::SelectTab(v, id, 0); },
+        [](LWindow*, platform::View* v, int32_t id) { LProgressBar::SetValue(v, id, 0.5); },
     };
-    plat::View* separator = LControl::Find(view(), kSeparator);
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(view(), kLabel));
+    platform::View* separator = LControl::Find(view(), kSeparator);
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(view(), kLabel));
     ASSERT_TRUE(separator && label);
-    const plat::Rect separatorFrame = separator->Frame(), labelFrame = label->Frame();
+    const platform::Rect separatorFrame = separator->Frame(), labelFrame = label->Frame();
     const size_t subviews = view()->Subviews().size();
     int n = 0;
     for (int32_t id : {kMissing, kSeparator, kLabel})

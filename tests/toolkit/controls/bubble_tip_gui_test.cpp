@@ -26,16 +26,16 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         win.charWidthPixels = 8;
         win.charHeightPixels = 17;
         win.Open({200, 300, 420, 200});
         LButton::CreatePushButtonAt(&win, kUpper, "Open Settings", 260, 40, 140, 24);
         LButton::CreatePushButtonAt(&win, kLower, "Open Settings", 260, 68, 140, 24);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
@@ -44,9 +44,9 @@ protected:
     {
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -114,20 +114,20 @@ TEST_F(BubbleTipGui, TheBubbleHoldsItsWholeTextBesideTheControlItPointsAt)
         LCocoaTooltipImpl* tip = GetTipWindow(&win.bubbleTip);
         ASSERT_NE(tip, nullptr);
         ASSERT_TRUE(tip->isShown());
-        plat::gtk::Sync();
+        platform::gtk::Sync();
 
         // The text as the tip measures it: one line of 11-point text unless
         // wider than 290 points, the widest line a bubble allows.
         LCocoaTooltipView* view = tip->tooltipView.get();
-        const plat::Size text = view->sizeText();
+        const platform::Size text = view->sizeText();
         EXPECT_LE(text.width, 290);
         EXPECT_EQ(text.height > 20, c.wraps) << "lines: " << text.height;
-        const plat::Rect label = view->textView->Frame();
+        const platform::Rect label = view->textView->Frame();
         EXPECT_GE(label.width, text.width);
         EXPECT_GE(label.height, text.height);
         EXPECT_GE(tip->Frame().width, text.width + 2 * view->fTextMargin);
 
-        GtkWidget* tipWidget = plat::gtk::WindowWidget(tip);
+        GtkWidget* tipWidget = platform::gtk::WindowWidget(tip);
         ASSERT_NE(tipWidget, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(tipWidget); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(tipWidget)) << "the tip was never drawn";
@@ -135,7 +135,7 @@ TEST_F(BubbleTipGui, TheBubbleHoldsItsWholeTextBesideTheControlItPointsAt)
         gdk_window_get_origin(gtk_widget_get_window(tipWidget), &shown.x, &shown.y);
         shown.width = gtk_widget_get_allocated_width(tipWidget);
         shown.height = gtk_widget_get_allocated_height(tipWidget);
-        const RootRect target = WidgetRect(plat::gtk::ControlWidget(LControl::Find(win.view.get(), kUpper)));
+        const RootRect target = WidgetRect(platform::gtk::ControlWidget(LControl::Find(win.view.get(), kUpper)));
         ASSERT_GT(target.width, 0);
         EXPECT_FALSE(shown.Overlaps(target))
             << "tip at " << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height
@@ -146,14 +146,14 @@ TEST_F(BubbleTipGui, TheBubbleHoldsItsWholeTextBesideTheControlItPointsAt)
 
         // Drawn whole: the ink reaches from the left margin to about the
         // measured width, nothing cut at the bubble's edge.
-        const RootRect text0 = WidgetRect(plat::gtk::ControlWidget(view->textView.get()));
+        const RootRect text0 = WidgetRect(platform::gtk::ControlWidget(view->textView.get()));
         // Inside the 1-pixel frame.
         const auto ink = DarkColumns({shown.x + 2, shown.y + 2, shown.width - 4, shown.height - 4});
         ASSERT_GE(ink.first, 0) << "no text drawn";
         EXPECT_NEAR(ink.second - ink.first + 1, text.width, 4);
         EXPECT_GE(ink.first + 2, text0.x - shown.x - 1);
         EXPECT_LT(ink.second + 2, shown.width - int(view->fTextMargin) + 1);
-        plat::gtk::SaveScreenshot(
+        platform::gtk::SaveScreenshot(
             testfonts::SnapshotPath(c.wraps ? "bubble_tip_wrapped_gui.png" : "bubble_tip_gui.png").c_str());
         LWindow::HideBubbleTip(&win, &win.bubbleTip);
     }

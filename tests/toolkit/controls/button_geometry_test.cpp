@@ -28,8 +28,8 @@ protected:
         win.reset();
         ToolkitUi::TearDown();
     }
-    plat::View* view() { return win->view.get(); }
-    plat::Rect Frame(int32_t id) { return LControl::Find(view(), id)->Frame(); }
+    platform::View* view() { return win->view.get(); }
+    platform::Rect Frame(int32_t id) { return LControl::Find(view(), id)->Frame(); }
     std::unique_ptr<RecordingWindow> win;
 };
 
@@ -56,9 +56,9 @@ TEST_F(ButtonGeometry, FocusOnAFlatButtonGivesItReturnAndLeavesTheFocus)
 {
     LTextInput::CreateAt(win.get(), 1, 0, 0, 0, 80);
     LButton::CreateCoolButton(win.get(), 2, "Cool");
-    plat::Window* native = view()->GetWindow();
+    platform::Window* native = view()->GetWindow();
     LControl::SetFocus(win.get(), 1);
-    plat::View* focused = native->FirstResponder();
+    platform::View* focused = native->FirstResponder();
     ASSERT_EQ(focused, LControl::Find(view(), 1));
     LControl::SetFocus(win.get(), 2);
     EXPECT_EQ(native->FirstResponder(), focused);
@@ -103,7 +103,7 @@ TEST_F(ButtonGeometry, ButtonRowWithExtraAtLineHeight16AndCharWidth7)
     struct Case
     {
         int x;
-        plat::Rect ok, cancel, help, separator, extra;
+        platform::Rect ok, cancel, help, separator, extra;
     } cases[] = {
         {0,
          {286, 265, 96, 20},

@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using Bgra = std::array<int, 4>;
 
 TEST(CommandLinkCaption, AcceleratorMarksAreDropped)
@@ -63,7 +63,7 @@ TEST(PaintControlMouseForwarder, MovesOutsideOnlyWithTheCapture)
         {0, 0, false, true},   {39, 19, false, true}, {40, 5, false, false}, {5, 20, false, false},
         {-1, 5, false, false}, {40, 5, true, true},   {-7, -3, true, true},
     };
-    auto view = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, 0, 40, 20}, nullptr);
+    auto view = platform::MakeRef<LCocoaViewBase>(platform::Rect{0, 0, 40, 20}, nullptr);
     for (const Case& c : cases) {
         control.log.clear();
         if (c.captured)
@@ -106,7 +106,7 @@ protected:
         Drain();
         return int(std::count(w.log.begin(), w.log.end(), "command 4001"));
     }
-    plat::Point In(double x, double y) { return hl::ViewPoint(button->view.get(), {x, y}); }
+    platform::Point In(double x, double y) { return hl::ViewPoint(button->view.get(), {x, y}); }
 
     RecordingWindow w;
     LCommandLinkButton* button = nullptr;
@@ -163,13 +163,13 @@ TEST_F(CommandLinkButtonTest, HoverFollowsThePointer)
 TEST_F(CommandLinkButtonTest, DestroyingTheViewDeletesTheControl)
 {
     // The view is the only owner: removing it must not leave the control bound.
-    plat::Ref<plat::View> keep = button->view;
+    platform::Ref<platform::View> keep = button->view;
     auto* host = dynamic_cast<LCocoaCommandLinkButton*>(keep.get());
     ASSERT_NE(host, nullptr);
     EXPECT_EQ(host->CmdLinkBtn(), button);
     EXPECT_EQ(host->GetPaintControl(), button);
     keep->RemoveFromSuperview();
-    keep = plat::Ref<plat::View>(); // the control goes with the last reference
+    keep = platform::Ref<platform::View>(); // the control goes with the last reference
 }
 
 // Painting -------------------------------------------------------------------------

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1920, 1080}, GetParam());
+        platform::headless::SetScreens({1920, 1080}, GetParam());
         // The window's cell size follows the screen it is made on.
         owned_ = std::make_unique<RecordingWindow>();
         win = owned_.get();
@@ -47,7 +47,7 @@ protected:
         if (auto* content = dynamic_cast<LCocoaWindowContentView*>(win->view.get()))
             content->SetHasDarkBackground(dark);
     }
-    plat::View* Get(int32_t id) { return LControl::Find(win->view.get(), id); }
+    platform::View* Get(int32_t id) { return LControl::Find(win->view.get(), id); }
     double scale() const { return GetParam(); }
     // round(1.29 x line height) pixels, the line height being 17 points.
     double UpDownHeightPoints() const { return std::round(1.29 * 17 * scale()) / scale(); }
@@ -55,9 +55,9 @@ protected:
     RecordingWindow* win = nullptr;
 };
 
-template <class T> std::function<bool(plat::View*)> Is()
+template <class T> std::function<bool(platform::View*)> Is()
 {
-    return [](plat::View* v) { return dynamic_cast<T*>(v) != nullptr; };
+    return [](platform::View* v) { return dynamic_cast<T*>(v) != nullptr; };
 }
 
 TEST_P(ControlCreation, EachKindStartsAtItsRectangleAndOnlyTheDarkKindsTurnDark)
@@ -67,13 +67,13 @@ TEST_P(ControlCreation, EachKindStartsAtItsRectangleAndOnlyTheDarkKindsTurnDark)
         const char* name;
         std::function<void(LWindow*)> create;
         int32_t id;
-        plat::Rect frame; // NaN: not checked
+        platform::Rect frame; // NaN: not checked
         bool dark;
-        std::function<bool(plat::View*)> kind;
+        std::function<bool(platform::View*)> kind;
     };
     const double kAny = NAN;
     const double upDown = UpDownHeightPoints();
-    const double sw = plat::ScrollView::kScrollerWidth;
+    const double sw = platform::ScrollView::kScrollerWidth;
     const Case cases[] = {
         {"mixed check box",
          [](LWindow* w) { LButton::CreateMixedCheckBox(w, 10, 5, 6); },
@@ -112,7 +112,7 @@ TEST_P(ControlCreation, EachKindStartsAtItsRectangleAndOnlyTheDarkKindsTurnDark)
          15,
          {10, 12, 100, 17},
          true,
-         Is<plat::TextLabel>()},
+         Is<platform::TextLabel>()},
         {"text input",
          [](LWindow* w) { LTextInput::CreateAt(w, 16, 0, 10, 40, 120); },
          16,
@@ -210,30 +210,30 @@ TEST_P(ControlCreation, EachKindStartsAtItsRectangleAndOnlyTheDarkKindsTurnDark)
          31,
          {40 / scale(), 60 / scale(), 100 / scale(), 50 / scale()},
          false,
-         Is<plat::ImageView>()},
+         Is<platform::ImageView>()},
         {"progress bar",
          [](LWindow* w) { LProgressBar::CreateAt(w, 32, 10, 220, 200); },
          32,
          {10, 220, 200, 16},
          false,
-         Is<plat::ProgressIndicator>()},
+         Is<platform::ProgressIndicator>()},
         {"hyperlink",
          [](LWindow* w) { LHyperLink::CreateAt(w, 33, "Site", "http://a.b", 2, 10, 250, 90, 17); },
          33,
          {10, 250, 90, 17},
          false,
-         Is<plat::HyperLink>()},
+         Is<platform::HyperLink>()},
         {"group box",
          [](LWindow* w) { LGroup::Create(w, 34, "Options"); },
          34,
          {0, 0, 0, 0},
          true,
-         Is<plat::GroupBox>()},
+         Is<platform::GroupBox>()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.create(win);
-        plat::View* v = Get(c.id);
+        platform::View* v = Get(c.id);
         ASSERT_NE(v, nullptr);
         EXPECT_TRUE(c.kind(v));
         if (!std::isnan(c.frame.height)) {
@@ -296,9 +296,9 @@ TEST_P(ControlCreation, StaticTextTakesAlignmentTruncationAndTheDarkColours)
     LTextStatic::CreateAt(win, 2, "Pan", {7, 9}, 0, 20, 80, 17); // out of range: left, none
     SetDark(false);
     LTextStatic::CreateAt(win, 3, "Mix", {1, 2}, 0, 40, 80, 17);
-    auto* a = dynamic_cast<plat::TextLabel*>(Get(1));
-    auto* b = dynamic_cast<plat::TextLabel*>(Get(2));
-    auto* light = dynamic_cast<plat::TextLabel*>(Get(3));
+    auto* a = dynamic_cast<platform::TextLabel*>(Get(1));
+    auto* b = dynamic_cast<platform::TextLabel*>(Get(2));
+    auto* light = dynamic_cast<platform::TextLabel*>(Get(3));
     ASSERT_TRUE(a && b && light);
     EXPECT_EQ(a->text, "Gain");
     EXPECT_EQ(a->truncation, 2);

@@ -59,8 +59,8 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         win.charWidthPixels = 8;
@@ -77,8 +77,8 @@ protected:
         LTextInput::CreateAt(&win, kLocked, 0, 20, 180, 300, 26);
         LTextField::SetText(&win, kLocked, "kept");
         LTextInput::SetPasteBlockedCommand(&win, kLocked, kLockedPasteRefused);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -90,13 +90,13 @@ protected:
     {
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
-    GtkWidget* Widget(int id) { return plat::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
+    GtkWidget* Widget(int id) { return platform::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
     std::string Text(int id)
     {
         std::string s;
@@ -139,7 +139,7 @@ protected:
         GtkWidget* w = Widget(id);
         EXPECT_TRUE(xtest::AwaitPolling([&] {
             return gtk_widget_has_focus(w) && gtk_editable_get_position(GTK_EDITABLE(w)) == index &&
-                   !plat::gtk::SyncPending();
+                   !platform::gtk::SyncPending();
         })) << "the click never put the caret at "
             << index;
     }
@@ -250,7 +250,7 @@ TEST_F(ControlInputGui, DeadKeysComposeInTheField)
 {
     xtest::LayoutGuard restore;
     ASSERT_TRUE(xtest::SetLayout("de"));
-    ASSERT_TRUE(xtest::Await([] { return plat::KeyboardLayout::Current() == "de"; }));
+    ASSERT_TRUE(xtest::Await([] { return platform::KeyboardLayout::Current() == "de"; }));
     ClickAtCharacter(kName, 11);
     input.Tap(XK_dead_acute);
     input.Tap(XK_e);
@@ -317,10 +317,10 @@ TEST_F(ControlInputGui, KeysNoEntryTakesReachTheViewsKeyHandler)
     handler.view = content;
     content->SetKeyHandler(&handler);
     win.nsWindow->MakeFirstResponder(nullptr);
-    GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+    GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
     ASSERT_TRUE(xtest::Await([&] {
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(mirror));
-        return !plat::gtk::SyncPending() && !(focus && GTK_IS_ENTRY(focus));
+        return !platform::gtk::SyncPending() && !(focus && GTK_IS_ENTRY(focus));
     })) << "an entry kept the focus";
     input.Tap(XK_g);
     input.Tap(XK_Return);
@@ -372,7 +372,7 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
         }
         // The screen is read once the field is drawn as it now is.
         LControl::Enable(&win, kName, true);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_is_sensitive(Widget(kName)); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(Widget(kName)));
         // The X server shows a frame a little after GTK has drawn it: the
@@ -380,7 +380,7 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
         int enabled = -1;
         xtest::AwaitPolling([&] { return (enabled = TextContrast(Widget(kName))) > 300; });
         LControl::Enable(&win, kName, false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         GtkWidget* w = Widget(kName);
         xtest::Await([&] { return !gtk_widget_is_sensitive(w); });
         ASSERT_TRUE(xtest::AwaitRedrawn(w));
@@ -394,7 +394,7 @@ TEST_F(ControlInputGui, ADisabledFieldLooksDisabledAndTakesNoInput)
         EXPECT_GT(enabled, 300);
         EXPECT_LT(disabled, enabled * 2 / 3) << "the disabled field's text looks like an enabled one's";
         if (dark) {
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("disabled_field_gui.png").c_str()));
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("disabled_field_gui.png").c_str()));
         }
 
         win.details.clear();

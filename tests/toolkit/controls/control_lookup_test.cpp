@@ -28,10 +28,10 @@ protected:
         win.reset();
         ToolkitUi::TearDown();
     }
-    plat::View* view() { return win->view.get(); }
-    plat::Ref<plat::View> Tagged(plat::View* parent, int32_t id)
+    platform::View* view() { return win->view.get(); }
+    platform::Ref<platform::View> Tagged(platform::View* parent, int32_t id)
     {
-        auto v = plat::MakeRef<plat::View>();
+        auto v = platform::MakeRef<platform::View>();
         v->SetTag(id);
         parent->AddSubview(v.get());
         return v;
@@ -52,9 +52,9 @@ TEST_F(ControlLookup, OnlyUpDownsAndRadioGroupsAreEnteredAndTheFirstMatchWins)
     ASSERT_NE(u, nullptr);
     struct Case
     {
-        plat::View* from;
+        platform::View* from;
         int32_t id;
-        plat::View* expected;
+        platform::View* expected;
     } cases[] = {
         {view(), 11, u->textField.get()},
         {view(), 31, nullptr},
@@ -77,13 +77,13 @@ TEST_F(ControlLookup, OnlyUpDownsAndRadioGroupsAreEnteredAndTheFirstMatchWins)
 
 TEST_F(ControlLookup, ContentViewOfAToolkitScrollViewIsItsDocument)
 {
-    auto scroll = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 100, 100}, 50);
-    auto document = plat::MakeRef<plat::View>(plat::Rect{0, 0, 300, 300});
+    auto scroll = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{0, 0, 100, 100}, 50);
+    auto document = platform::MakeRef<platform::View>(platform::Rect{0, 0, 300, 300});
     scroll->SetSubView(document.get());
     view()->AddSubview(scroll.get());
-    auto plainScroll = plat::MakeRef<plat::ScrollView>(plat::Rect{0, 0, 100, 100});
+    auto plainScroll = platform::MakeRef<platform::ScrollView>(platform::Rect{0, 0, 100, 100});
     plainScroll->SetTag(51);
-    plainScroll->SetDocumentView(plat::MakeRef<plat::View>().get());
+    plainScroll->SetDocumentView(platform::MakeRef<platform::View>().get());
     view()->AddSubview(plainScroll.get());
     auto other = Tagged(view(), 52);
     EXPECT_EQ(LControl::FindContentView(view(), 50), document.get());
@@ -102,9 +102,9 @@ TEST_F(ControlLookup, FieldEditorIsTheFocusedFieldOnly)
     LTextInput::CreateAt(win.get(), 71, 0, 10, 40, 120);
     LButton::CreatePushButtonAt(win.get(), 72, "OK", 10, 70, 80, 24);
     LCocoaEditViewImpl* editor = LEditView::Create(win.get(), 73, LEditFlags{}, 10, 100, 200, 80);
-    auto* field = dynamic_cast<plat::TextField*>(LControl::Find(view(), 70));
+    auto* field = dynamic_cast<platform::TextField*>(LControl::Find(view(), 70));
     ASSERT_TRUE(field && editor);
-    plat::Window* native = view()->GetWindow();
+    platform::Window* native = view()->GetWindow();
     EXPECT_EQ(LTextField::FindFieldEditor(view(), 70), nullptr); // nothing focused
     ASSERT_TRUE(native->MakeFirstResponder(field));
     EXPECT_EQ(LTextField::FindFieldEditor(view(), 70), field);

@@ -20,7 +20,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1920, 1080}, GetParam());
+        platform::headless::SetScreens({1920, 1080}, GetParam());
         win = std::make_unique<RecordingWindow>();
         win->Open({100, 100, 500, 400});
     }
@@ -30,7 +30,7 @@ protected:
         ToolkitUi::TearDown();
     }
     double scale() const { return GetParam(); }
-    plat::View* view() { return win->view.get(); }
+    platform::View* view() { return win->view.get(); }
     std::unique_ptr<RecordingWindow> win;
 };
 
@@ -43,11 +43,11 @@ TEST_P(ControlPointer, MouseInsideAnEnabledButtonOnly)
     LCoolButtonContainer handler;
     handler.window = win.get();
     LCoolButtonContainer orphan; // no window
-    plat::Window* native = view()->GetWindow();
+    platform::Window* native = view()->GetWindow();
     struct Case
     {
         const char* name;
-        plat::Point at; // in the check box's coordinates
+        platform::Point at; // in the check box's coordinates
         bool enabled;
         LCoolButtonContainer* handler;
         int32_t id;
@@ -66,7 +66,7 @@ TEST_P(ControlPointer, MouseInsideAnEnabledButtonOnly)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         box->SetEnabled(c.enabled);
-        plat::headless::Move(native, box->ConvertPointToWindow(c.at));
+        platform::headless::Move(native, box->ConvertPointToWindow(c.at));
         EXPECT_EQ(LButton::IsMouseInside(c.handler, c.id), c.inside);
     }
 }
@@ -115,12 +115,12 @@ TEST_P(ControlPointer, MoveToScreenPointPlacesTheCornerAndMovesPanes)
 {
     const double s = scale();
     Host host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, int(500 * s), int(400 * s), plat::kStyleTitled, false,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, int(500 * s), int(400 * s), platform::kStyleTitled, false,
                                               nullptr));
     host.isOpen = true;
     LWindow::MoveToScreenPoint(&host, 300, 200);
     // Screen points grow upwards from the bottom of the 1080-point screen.
-    plat::Rect f = host.nsWindow->Frame();
+    platform::Rect f = host.nsWindow->Frame();
     EXPECT_DOUBLE_EQ(f.x, 300 / s);
     EXPECT_DOUBLE_EQ(f.y + f.height, 1080 - 200 / s);
     EXPECT_DOUBLE_EQ(host.view->Frame().width, 500); // the size is kept
@@ -129,7 +129,7 @@ TEST_P(ControlPointer, MoveToScreenPointPlacesTheCornerAndMovesPanes)
     pane.AttachToParent(&host);
     pane.SetRect(10, 20, 120, 60);
     LWindow::MoveToScreenPoint(&pane, 40, 30);
-    EXPECT_EQ(pane.OuterView()->Frame(), (plat::Rect{40 / s, 30 / s, 120 / s, 60 / s}));
+    EXPECT_EQ(pane.OuterView()->Frame(), (platform::Rect{40 / s, 30 / s, 120 / s, 60 / s}));
     // The pane's host stays where it was.
     EXPECT_EQ(host.nsWindow->Frame(), f);
     pane.DestroyWindow();

@@ -64,23 +64,23 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
     void TearDown() override
     {
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         ToolkitUi::TearDown();
     }
-    plat::View* Control(int id) { return LControl::Find(win.view.get(), id); }
+    platform::View* Control(int id) { return LControl::Find(win.view.get(), id); }
     void Build()
     {
         win.darkTheme = false;
@@ -120,7 +120,7 @@ protected:
         LButton::CreatePushButton(&win, kCmdCancel, "Cancel");
         LSeparator::Create(&win, kControlIdSeparator);
         LWindow::LayoutDialogButtons(&win, 560, 400);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
     }
     RecordingWindow win;
 };
@@ -129,33 +129,33 @@ TEST_F(ControlsGui, EveryControlShowsAsAGtkWidgetAndReportsThroughIt)
 {
     Build();
     std::string shot = testfonts::SnapshotPath("controls_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 5000u);
     win.log.clear();
 
     // Typing through the GTK entry: one command per change.
-    ASSERT_TRUE(plat::gtk::TypeText(Control(kName), "Take 2"));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::TypeText(Control(kName), "Take 2"));
+    platform::gtk::Sync();
     EXPECT_EQ(TakeCommands(win.log), Log(6, Cmd(kName)));
     char buf[260];
     EXPECT_STREQ(LTextField::GetText(&win, kName, buf, sizeof buf), "Take 2");
 
     // Undo through GTK (entries have none of their own).
-    ASSERT_TRUE(plat::gtk::PressKey(Control(kName), XK_z, true));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::PressKey(Control(kName), XK_z, true));
+    platform::gtk::Sync();
     EXPECT_STREQ(LTextField::GetText(&win, kName, buf, sizeof buf), "");
-    ASSERT_TRUE(plat::gtk::PressKey(Control(kName), XK_z, true, true));
+    ASSERT_TRUE(platform::gtk::PressKey(Control(kName), XK_z, true, true));
     EXPECT_STREQ(LTextField::GetText(&win, kName, buf, sizeof buf), "Take 2");
     win.log.clear();
 
     // A click ends the edit first: the field's end-of-edit, then the button.
-    ASSERT_TRUE(plat::gtk::ClickButton(static_cast<plat::Button*>(Control(kApply))));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::ClickButton(static_cast<platform::Button*>(Control(kApply))));
+    platform::gtk::Sync();
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kName), Cmd(kApply)}));
 
-    ASSERT_TRUE(plat::gtk::ClickButton(static_cast<plat::Button*>(Control(kNormalize))));
-    ASSERT_TRUE(plat::gtk::ClickButton(static_cast<plat::Button*>(Control(kMono))));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::ClickButton(static_cast<platform::Button*>(Control(kNormalize))));
+    ASSERT_TRUE(platform::gtk::ClickButton(static_cast<platform::Button*>(Control(kMono))));
+    platform::gtk::Sync();
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kNormalize), Cmd(kMono)}));
     EXPECT_EQ(LButton::GetState(win.view.get(), kNormalize), 1);
     EXPECT_EQ(LButton::GetState(win.view.get(), kMono), 1);
@@ -164,45 +164,45 @@ TEST_F(ControlsGui, EveryControlShowsAsAGtkWidgetAndReportsThroughIt)
     // The stepper: N + 1, then N.
     auto* gain = dynamic_cast<LCocoaInputUpDownImpl*>(Control(kGain));
     ASSERT_NE(gain, nullptr);
-    ASSERT_TRUE(plat::gtk::ClickStepper(gain->stepper.get(), true));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::ClickStepper(gain->stepper.get(), true));
+    platform::gtk::Sync();
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kGain + 1), Cmd(kGain)}));
     EXPECT_EQ(LInputUpDown::GetValue(win.view.get(), kGain), 51);
     // Arrow keys step; Return is left to the window.
-    ASSERT_TRUE(plat::gtk::PressKey(gain->textField.get(), XK_Up));
+    ASSERT_TRUE(platform::gtk::PressKey(gain->textField.get(), XK_Up));
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kGain + 1)}));
     EXPECT_EQ(gain->textField->StringValue(), "52");
 
     // Picks in the drop-down lists.
-    ASSERT_TRUE(plat::gtk::PickRow(Control(kFormat), 2));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::PickRow(Control(kFormat), 2));
+    platform::gtk::Sync();
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kGain + 1), Cmd(kGain + 1), Cmd(kFormat)}))
         << "the gain field's edit ended first: its end-of-edit, then the committed value";
     EXPECT_STREQ(LPullDownList::GetSelectedText(&win, kFormat, buf), "FLAC");
-    ASSERT_TRUE(plat::gtk::PickRow(Control(kRate), 1));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::PickRow(Control(kRate), 1));
+    platform::gtk::Sync();
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kRateChanged)}));
     EXPECT_STREQ(LComboBox::GetText(win.view.get(), kRate, buf), "48000");
 
     // The numeric combo refuses letters with a bubble tip, typed through GTK.
-    plat::View* rate = Control(kRate);
+    platform::View* rate = Control(kRate);
     win.nsWindow->MakeFirstResponder(rate);
-    static_cast<plat::TextField*>(rate)->SelectAll();
-    ASSERT_TRUE(plat::gtk::TypeText(rate, "22x"));
-    plat::gtk::Sync();
+    static_cast<platform::TextField*>(rate)->SelectAll();
+    ASSERT_TRUE(platform::gtk::TypeText(rate, "22x"));
+    platform::gtk::Sync();
     EXPECT_STREQ(LComboBox::GetText(win.view.get(), kRate, buf), "22");
     EXPECT_EQ(TakeCommands(win.log), (Log{Cmd(kRate), Cmd(kRate)}));
     LCocoaTooltipImpl* tip = GetTipWindow(&win.bubbleTip);
     ASSERT_NE(tip, nullptr);
     EXPECT_TRUE(tip->isShown());
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     std::string tipShot = testfonts::SnapshotPath("controls_gui_tip.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(tipShot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(tipShot.c_str()));
 
     // Tab moves on along the key-view loop.
     win.nsWindow->MakeFirstResponder(Control(kName));
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::PressKey(Control(kName), XK_Tab));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::PressKey(Control(kName), XK_Tab));
     EXPECT_EQ(win.nsWindow->FirstResponder(), Control(kPassword));
 }
 
@@ -220,7 +220,7 @@ TEST_F(ControlsGui, ADisabledDropDownListOpensNothingOnAClick)
         bool atArrow; // the combo opens from its arrow; its entry takes text
     } cases[] = {{"pull-down list", kFormat, false}, {"combo box", kRate, true}};
     for (const Case& c : cases) {
-        GtkWidget* widget = plat::gtk::ControlWidget(Control(c.id));
+        GtkWidget* widget = platform::gtk::ControlWidget(Control(c.id));
         ASSERT_NE(widget, nullptr) << c.name;
         auto popupShown = [&] {
             gboolean shown = FALSE;
@@ -234,7 +234,7 @@ TEST_F(ControlsGui, ADisabledDropDownListOpensNothingOnAClick)
             input.Click(x + (c.atArrow ? w - 8 : w / 2), y + h / 2);
         };
         LControl::Enable(&win, c.id, false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_FALSE(Control(c.id)->IsEnabled()) << c.name;
         EXPECT_FALSE(gtk_widget_get_sensitive(widget)) << c.name;
         win.log.clear();
@@ -244,7 +244,7 @@ TEST_F(ControlsGui, ADisabledDropDownListOpensNothingOnAClick)
         EXPECT_EQ(TakeCommands(win.log), Log()) << c.name;
 
         LControl::Enable(&win, c.id, true);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(gtk_widget_get_sensitive(widget)) << c.name;
         click();
         EXPECT_TRUE(xtest::Await(popupShown, 3000)) << c.name << ": the click did not reach the list";

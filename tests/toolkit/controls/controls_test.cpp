@@ -63,7 +63,7 @@ protected:
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
     }
-    plat::Window* native() { return win.view->GetWindow(); }
+    platform::Window* native() { return win.view->GetWindow(); }
     // Controls turn dark only in a window whose content view is dark.
     void SetDark(bool dark)
     {
@@ -71,24 +71,24 @@ protected:
         if (auto* content = dynamic_cast<LCocoaWindowContentView*>(win.view.get()))
             content->SetHasDarkBackground(dark);
     }
-    void Click(plat::View* v, plat::Point at = {5, 5},
-               plat::headless::Button b = plat::headless::Button::Left)
+    void Click(platform::View* v, platform::Point at = {5, 5},
+               platform::headless::Button b = platform::headless::Button::Left)
     {
-        plat::Point p = plat::headless::ViewPoint(v, at);
-        plat::headless::Press(native(), p, b, 0, clock += 1);
-        plat::headless::Release(native(), p, b);
+        platform::Point p = platform::headless::ViewPoint(v, at);
+        platform::headless::Press(native(), p, b, 0, clock += 1);
+        platform::headless::Release(native(), p, b);
         Settle();
     }
     void Type(const std::string& text)
     {
         for (char c : text) {
-            uint16_t code = plat::KeyboardLayout::FindKeyCode(char16_t(c));
-            bool shifted = plat::KeyboardLayout::Translate(code, 0) != char16_t(c);
-            plat::headless::KeyDown(code, shifted ? uint32_t(plat::kFlagShift) : 0u);
+            uint16_t code = platform::KeyboardLayout::FindKeyCode(char16_t(c));
+            bool shifted = platform::KeyboardLayout::Translate(code, 0) != char16_t(c);
+            platform::headless::KeyDown(code, shifted ? uint32_t(platform::kFlagShift) : 0u);
         }
     }
-    void Key(uint16_t code, uint32_t flags = 0) { plat::headless::KeyDown(code, flags); }
-    void Focus(plat::View* v) { native()->MakeFirstResponder(v); }
+    void Key(uint16_t code, uint32_t flags = 0) { platform::headless::KeyDown(code, flags); }
+    void Focus(platform::View* v) { native()->MakeFirstResponder(v); }
 
     RecordingWindow win;
     double clock = 100;
@@ -120,10 +120,10 @@ TEST_F(ControlsTest, ButtonsSendTheirCommandsInPressAndReleaseOrder)
         if (c.down != -1)
             b->setCommandDown(c.down);
         win.log.clear();
-        plat::Point in = plat::headless::ViewPoint(b, {10, 10});
-        plat::Point out = plat::headless::ViewPoint(b, {300, 200});
-        plat::headless::Press(native(), in, plat::headless::Button::Left, 0, clock += 1);
-        plat::headless::Release(native(), c.releaseInside ? in : out);
+        platform::Point in = platform::headless::ViewPoint(b, {10, 10});
+        platform::Point out = platform::headless::ViewPoint(b, {300, 200});
+        platform::headless::Press(native(), in, platform::headless::Button::Left, 0, clock += 1);
+        platform::headless::Release(native(), c.releaseInside ? in : out);
         Settle();
         EXPECT_EQ(Commands(win.log), c.expected) << "up " << c.up << " down " << c.down;
         b->RemoveFromSuperview();
@@ -150,7 +150,7 @@ TEST_F(ControlsTest, CreateMakesAStyledButtonAtThePlaceholderThatSendsItsIdAtOnc
         auto* b = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(win.view.get(), c.id));
         ASSERT_NE(b, nullptr) << c.id;
         EXPECT_EQ(b->Superview(), win.view.get());
-        EXPECT_EQ(b->Frame(), (plat::Rect{0, -300, 500, 30})) << c.id;
+        EXPECT_EQ(b->Frame(), (platform::Rect{0, -300, 500, 30})) << c.id;
         EXPECT_EQ(b->title, "Apply");
         EXPECT_EQ(b->darkTheme, c.dark);
         std::string type = c.type;
@@ -173,11 +173,11 @@ TEST_F(ControlsTest, NegativeCommandOnlyRefreshesAndSetCommandUpMinusOneKeepsThe
     b->setCommandUp(-1); // no down command: keeps 11
     EXPECT_EQ(GetCommandId(b, &kCommandKeyUp), 11);
     win.log.clear();
-    Click(b, {5, 5}, plat::headless::Button::Right);
+    Click(b, {5, 5}, platform::headless::Button::Right);
     EXPECT_EQ(win.log, (Log{"update", "update"})) << "right press and release without commands";
     LButton::SetRightClickCommand(&win, 11, 600);
     win.log.clear();
-    Click(b, {5, 5}, plat::headless::Button::Right);
+    Click(b, {5, 5}, platform::headless::Button::Right);
     EXPECT_EQ(Commands(win.log), (Log{Cmd(600)}));
 }
 
@@ -187,7 +187,7 @@ TEST_F(ControlsTest, EditFocusIsGivenUpBeforeTheClickCommand)
     LButton::CreatePushButtonAt(&win, 21, "OK", 20, 120, 80, 21);
     auto* field = LControl::Find(win.view.get(), 20);
     Click(field);
-    ASSERT_TRUE(static_cast<plat::TextField*>(field)->IsEditing());
+    ASSERT_TRUE(static_cast<platform::TextField*>(field)->IsEditing());
     Type("ab");
     win.log.clear();
     Click(LControl::Find(win.view.get(), 21));
@@ -198,7 +198,7 @@ TEST_F(ControlsTest, EditFocusIsGivenUpBeforeTheClickCommand)
 TEST_F(ControlsTest, CommandsToADestroyedWindowAreDropped)
 {
     LButton::CreatePushButtonAt(&win, 12, "Go", 20, 20, 80, 21);
-    plat::Ref<LCocoaButtonImpl> b(dynamic_cast<LCocoaButtonImpl*>(LControl::Find(win.view.get(), 12)));
+    platform::Ref<LCocoaButtonImpl> b(dynamic_cast<LCocoaButtonImpl*>(LControl::Find(win.view.get(), 12)));
     win.DestroyWindow();
     win.log.clear();
     b->PerformWholeClick();
@@ -269,7 +269,7 @@ TEST_F(ControlsTest, MaximumLengthCountsUtf16Units)
 {
     LTextInput::CreateAt(&win, 52, 0, 20, 20, 200, 22);
     LTextInput::SetMaxLength(&win, 52, 5);
-    auto* f = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 52));
+    auto* f = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 52));
     Focus(f);
     Type("abcd");
     EXPECT_FALSE(f->InsertText(u"\U0001F600")) << "an emoji is two units: six is too many";
@@ -286,17 +286,17 @@ TEST_F(ControlsTest, EachFieldKeepsItsOwnUndoHistory)
 {
     LTextInput::CreateAt(&win, 54, 0, 20, 20, 200, 22);
     LTextInput::CreateAt(&win, 55, 0, 20, 60, 200, 22);
-    auto* a = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 54));
-    auto* b = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 55));
+    auto* a = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 54));
+    auto* b = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 55));
     Focus(a);
     Type("one");
     Focus(b);
     Type("two");
     Focus(a);
-    Key(plat::KeyboardLayout::FindKeyCode(u'z'), plat::kFlagCommand);
+    Key(platform::KeyboardLayout::FindKeyCode(u'z'), platform::kFlagCommand);
     EXPECT_EQ(a->StringValue(), "");
     EXPECT_EQ(b->StringValue(), "two");
-    Key(plat::KeyboardLayout::FindKeyCode(u'z'), plat::kFlagCommand | plat::kFlagShift);
+    Key(platform::KeyboardLayout::FindKeyCode(u'z'), platform::kFlagCommand | platform::kFlagShift);
     EXPECT_EQ(a->StringValue(), "one");
 }
 
@@ -305,16 +305,16 @@ TEST_F(ControlsTest, BlockedPasteInsertsNothingAndSendsItsCommand)
     LTextInput::CreateAt(&win, 56, 0, 20, 20, 200, 22);
     LTextInput::CreateAt(&win, 57, 0, 20, 60, 200, 22);
     LTextInput::SetPasteBlockedCommand(&win, 56, 901);
-    plat::WriteTextClipboard(u"pasted");
-    auto* a = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 56));
-    auto* b = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 57));
+    platform::WriteTextClipboard(u"pasted");
+    auto* a = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 56));
+    auto* b = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 57));
     Focus(a);
     win.log.clear();
-    Key(plat::KeyboardLayout::FindKeyCode(u'v'), plat::kFlagCommand);
+    Key(platform::KeyboardLayout::FindKeyCode(u'v'), platform::kFlagCommand);
     EXPECT_EQ(a->StringValue(), "");
     EXPECT_EQ(Commands(win.log), (Log{Cmd(901)}));
     Focus(b);
-    Key(plat::KeyboardLayout::FindKeyCode(u'v'), plat::kFlagCommand);
+    Key(platform::KeyboardLayout::FindKeyCode(u'v'), platform::kFlagCommand);
     EXPECT_EQ(b->StringValue(), "pasted");
 }
 
@@ -324,13 +324,13 @@ TEST_F(ControlsTest, TabMovesTheFocusAlongTheKeyViewLoop)
     LTextInput::CreateAt(&win, 61, 0, 20, 60, 200, 22);
     LTextInput::CreateAt(&win, 62, 0, 240, 20, 200, 22);
     Focus(LControl::Find(win.view.get(), 60));
-    Key(plat::kKeyTab);
+    Key(platform::kKeyTab);
     EXPECT_EQ(native()->FirstResponder(), LControl::Find(win.view.get(), 62)) << "same row, to the right";
-    Key(plat::kKeyTab);
+    Key(platform::kKeyTab);
     EXPECT_EQ(native()->FirstResponder(), LControl::Find(win.view.get(), 61));
-    Key(plat::kKeyTab, plat::kFlagShift);
+    Key(platform::kKeyTab, platform::kFlagShift);
     EXPECT_EQ(native()->FirstResponder(), LControl::Find(win.view.get(), 62));
-    EXPECT_EQ(static_cast<plat::TextField*>(LControl::Find(win.view.get(), 60))->StringValue(), "")
+    EXPECT_EQ(static_cast<platform::TextField*>(LControl::Find(win.view.get(), 60))->StringValue(), "")
         << "no tab character";
 }
 
@@ -356,7 +356,7 @@ TEST_F(ControlsTest, FilterFunctionDecidesEachEdit)
 {
     LTextInput::CreateAt(&win, 64, 0, 20, 20, 200, 22);
     LTextInput::SetFilter(&win, 64, OnlyLower);
-    auto* f = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 64));
+    auto* f = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 64));
     Focus(f);
     Type("ab1c");
     EXPECT_EQ(f->StringValue(), "abc");
@@ -400,8 +400,8 @@ TEST_F(NumericInput, TypingReportsTheInputIdAndArrowsStepUnclamped)
     Type("99");
     EXPECT_EQ(Commands(win.log), (Log{Cmd(70), Cmd(70)}));
     win.log.clear();
-    Key(plat::kKeyUp);
-    Key(plat::kKeyUp);
+    Key(platform::kKeyUp);
+    Key(platform::kKeyUp);
     EXPECT_EQ(Commands(win.log), (Log{Cmd(71), Cmd(71)}));
     EXPECT_EQ(updown->textField->StringValue(), "101") << "arrows do not clamp";
     Focus(nullptr);
@@ -435,7 +435,7 @@ TEST_F(NumericInput, EndOfEditingClampsOrAnswersWithTheRangeMessage)
         LWindow::HideBubbleTip(&win, &win.bubbleTip);
         Focus(updown->textField.get());
         updown->textField->SelectAll();
-        updown->textField->InsertText(plat::ToUtf16(c.typed));
+        updown->textField->InsertText(platform::ToUtf16(c.typed));
         Focus(nullptr);
         Settle();
         EXPECT_EQ(updown->textField->StringValue(), c.shown) << c.typed;
@@ -501,7 +501,7 @@ protected:
         list = dynamic_cast<LCocoaPullDownListImpl*>(LControl::Find(win.view.get(), 90));
         ASSERT_NE(list, nullptr);
     }
-    plat::View* v() { return win.view.get(); }
+    platform::View* v() { return win.view.get(); }
     LCocoaPullDownListImpl* list = nullptr;
 };
 
@@ -593,7 +593,7 @@ TEST_F(PullDown, FontItemsShowTheFamilyInItsFaceWhenItHasTheFirstCharacter)
             continue;
         }
         ASSERT_GE(index, 0) << c.text;
-        const plat::PopUpItem& item = list->items[size_t(index) + 1]; // after the title item
+        const platform::PopUpItem& item = list->items[size_t(index) + 1]; // after the title item
         EXPECT_EQ(item.title, c.text);
         EXPECT_EQ(item.fontName, c.styled ? c.family : "") << c.text;
         EXPECT_EQ(item.baselineOffset, 0) << "DejaVu capitals stay below the ascender";
@@ -622,7 +622,7 @@ protected:
         combo = dynamic_cast<LCocoaComboBoxImpl*>(LControl::Find(win.view.get(), 110));
         ASSERT_NE(combo, nullptr);
     }
-    plat::View* v() { return win.view.get(); }
+    platform::View* v() { return win.view.get(); }
     LCocoaComboBoxImpl* combo = nullptr;
 };
 
@@ -740,7 +740,7 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
         const char* kind;
         double scale;
         bool dark;
-        plat::Rect expected; // points
+        platform::Rect expected; // points
     };
     const Case cases[] = {
         {"push", 1, false, {94, 49, 92, 24}},
@@ -766,25 +766,25 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
         {"vbar", 1, false, {97, 50, 21, 80}},
     };
     for (const auto& c : cases) {
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         SetDark(c.dark);
         std::string kind = c.kind;
-        auto add = [&](plat::Ref<plat::View> v) {
+        auto add = [&](platform::Ref<platform::View> v) {
             v->SetTag(120);
             win.view->AddSubview(v.get());
         };
         if (kind == "tabs") {
-            auto tabs = plat::MakeRef<LCocoaTabViewImpl>();
+            auto tabs = platform::MakeRef<LCocoaTabViewImpl>();
             tabs->darkTheme = c.dark;
             add(tabs);
         } else if (kind == "group")
-            add(plat::MakeRef<plat::GroupBox>());
+            add(platform::MakeRef<platform::GroupBox>());
         else if (kind == "volume")
-            add(plat::MakeRef<LCocoaVolumeSliderImpl>());
+            add(platform::MakeRef<LCocoaVolumeSliderImpl>());
         else if (kind == "slider")
-            add(plat::MakeRef<plat::Slider>());
+            add(platform::MakeRef<platform::Slider>());
         else if (kind == "hbar" || kind == "vbar")
-            add(plat::MakeRef<plat::Scroller>());
+            add(platform::MakeRef<platform::Scroller>());
         else if (kind == "push")
             LButton::CreatePushButtonAt(&win, 120, "OK", 0, 0, 10, 10);
         else if (kind == "check")
@@ -802,16 +802,16 @@ TEST_F(ControlsTest, MoveControlWidensFramesByTheBezelAllowance)
             LWindow::MoveControl(&win, 120, 100, 50, 21, 80);
         else
             LWindow::MoveControl(&win, 120, 100, 50, 80, 21);
-        plat::View* v = LControl::Find(win.view.get(), 120);
-        plat::Rect f = v->Frame();
+        platform::View* v = LControl::Find(win.view.get(), 120);
+        platform::Rect f = v->Frame();
         EXPECT_EQ(f.x, c.expected.x) << c.kind << " @" << c.scale;
         EXPECT_EQ(f.y, c.expected.y) << c.kind << " @" << c.scale;
         EXPECT_EQ(f.width, c.expected.width) << c.kind << " @" << c.scale;
         EXPECT_EQ(f.height, c.expected.height) << c.kind << " @" << c.scale;
-        plat::View* top = v->Superview() == win.view.get() ? v : v->Superview();
+        platform::View* top = v->Superview() == win.view.get() ? v : v->Superview();
         top->RemoveFromSuperview();
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(ControlsTest, MoveControlHandsAToolkitScrollViewItsRequestAndSkipsUnknownIds)
@@ -825,19 +825,19 @@ TEST_F(ControlsTest, MoveControlHandsAToolkitScrollViewItsRequestAndSkipsUnknown
             LScrollView::SetRect(x, y, width, height);
         }
     } state;
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     state.owner = &win;
-    state.scrollView = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 10, 10}, 130);
+    state.scrollView = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{0, 0, 10, 10}, 130);
     state.scrollView->SetTag(130);
     state.scrollView->SetScrollState(&state);
     win.view->AddSubview(state.scrollView.get());
     LWindow::MoveControl(&win, 130, 100, 50, 81, 21);
     EXPECT_EQ(state.placed, (std::vector<int>{100, 50, 81, 21}));
-    EXPECT_EQ(state.scrollView->Frame(), (plat::Rect{50, 25, 40.5, 10.5}));
+    EXPECT_EQ(state.scrollView->Frame(), (platform::Rect{50, 25, 40.5, 10.5}));
     LWindow::MoveControl(&win, 131, 1, 2, 3, 4); // no such control: nothing
     state.scrollView->RemoveFromSuperview();
     state.Unbind();
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(ControlsTest, DialogButtonRowAtScaleOneAndTwo)
@@ -853,7 +853,7 @@ TEST_F(ControlsTest, DialogButtonRowAtScaleOneAndTwo)
         {2, 300 - 42 - 32, 42, 300 - 42 - 32 - 34, 4, 600 - 32 - 4, 600 - 32 - 4 - 192 - 20 - 4},
     };
     for (const auto& c : cases) {
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         SetDark(true); // exact placement: the row's own numbers
         win.charWidthPixels = float(8 * c.scale);
         win.charHeightPixels = float(17 * c.scale);
@@ -878,7 +878,7 @@ TEST_F(ControlsTest, DialogButtonRowAtScaleOneAndTwo)
         for (int id : {kCmdOK, kCmdCancel, kCmdHelp, kControlIdSeparator})
             LControl::Find(win.view.get(), id)->RemoveFromSuperview();
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(ControlsTest, WizardRowPlacesBackAndCancelLeftOfTheSharedSlot)
@@ -909,9 +909,9 @@ TEST_F(ControlsTest, WrappedTextHeightFromPangoLines)
         &win, 13, "A sentence long enough to wrap onto a second line in a narrow box", 200);
     EXPECT_EQ((two - 4) % 17, 0) << "n x 13 + (n + 1) x 4";
     EXPECT_GE(two, 38);
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     EXPECT_EQ(LWindow::MeasureWrappedTextHeight(&win, 13, "One line", 800), 42);
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     EXPECT_EQ(LWindow::MeasureTextHeight(&win, 999, "x", 100), 0) << "no control with that id";
 }
 
@@ -919,7 +919,7 @@ TEST_F(ControlsTest, WrappedTextHeightFromPangoLines)
 
 TEST_F(ControlsTest, BubbleTipPlacesItselfWhereItFitsTheScreen)
 {
-    plat::headless::SetScreens({1000, 800}, 1.0);
+    platform::headless::SetScreens({1000, 800}, 1.0);
     LCocoaTooltipImpl tip("Please input a number", true);
     tip.moveToScreenPoint({500, 400});
     EXPECT_EQ(tip.tooltipPlace, 0);
@@ -931,8 +931,8 @@ TEST_F(ControlsTest, BubbleTipPlacesItselfWhereItFitsTheScreen)
     EXPECT_EQ(tip.tooltipPlace, 5);
     tip.moveToScreenPoint({5000, 5000}); // off every screen: place 0
     EXPECT_EQ(tip.tooltipPlace, 0);
-    plat::Size t = tip.tooltipView->sizeTextContainer();
-    plat::Size top = tip.tooltipView->getSizeWithArrow(1);
+    platform::Size t = tip.tooltipView->sizeTextContainer();
+    platform::Size top = tip.tooltipView->getSizeWithArrow(1);
     EXPECT_EQ(top.height, t.height + 7);
     EXPECT_EQ(top.width, t.width);
     LCocoaTooltipImpl plain("Tip", false);
@@ -940,7 +940,7 @@ TEST_F(ControlsTest, BubbleTipPlacesItselfWhereItFitsTheScreen)
     EXPECT_EQ(plain.tooltipView->fTextMargin, 2);
     plain.setMaxWidthPts(3);
     EXPECT_EQ(plain.tooltipView->fMaxTextWidthPts, 290) << "too small a width is ignored";
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(ControlsTest, ControlBubbleTipPointsAtTheControlAndHidesOnAPress)

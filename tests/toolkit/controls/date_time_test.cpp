@@ -100,7 +100,7 @@ TEST_F(DateTimeTest, LocalDatesNormaliseAsTheCalendarDoes)
 {
     struct Case
     {
-        plat::LocalDateTime in, out;
+        platform::LocalDateTime in, out;
     } cases[] = {
         {{2023, 2, 29, 12, 0, 0}, {2023, 3, 1, 12, 0, 0}}, // no 29 February in 2023
         {{2024, 2, 29, 12, 0, 0}, {2024, 2, 29, 12, 0, 0}},
@@ -108,7 +108,7 @@ TEST_F(DateTimeTest, LocalDatesNormaliseAsTheCalendarDoes)
         {{2024, 13, 1, 6, 30, 0}, {2025, 1, 1, 6, 30, 0}},
     };
     for (const Case& c : cases) {
-        plat::LocalDateTime got = plat::ToLocal(plat::FromLocal(c.in));
+        platform::LocalDateTime got = platform::ToLocal(platform::FromLocal(c.in));
         EXPECT_EQ(got.year, c.out.year);
         EXPECT_EQ(got.month, c.out.month);
         EXPECT_EQ(got.day, c.out.day);

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetDoubleClickIntervalMs(500);
+        platform::SetDoubleClickIntervalMs(500);
         if (win.IsAlive())
             win.DestroyWindow();
         Settle();
@@ -62,7 +62,7 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
-    plat::Window* native() { return win.view->GetWindow(); }
+    platform::Window* native() { return win.view->GetWindow(); }
     LCocoaEditViewImpl* Make(int id, LEditFlags flags = {}, int y = 20)
     {
         return LEditView::Create(&win, id, flags, 20, y, 300, 80);
@@ -70,13 +70,13 @@ protected:
     void Type(const std::string& text)
     {
         for (char c : text) {
-            uint16_t code = plat::KeyboardLayout::FindKeyCode(char16_t(c));
-            bool shifted = plat::KeyboardLayout::Translate(code, 0) != char16_t(c);
-            plat::headless::KeyDown(code, shifted ? uint32_t(plat::kFlagShift) : 0u);
+            uint16_t code = platform::KeyboardLayout::FindKeyCode(char16_t(c));
+            bool shifted = platform::KeyboardLayout::Translate(code, 0) != char16_t(c);
+            platform::headless::KeyDown(code, shifted ? uint32_t(platform::kFlagShift) : 0u);
         }
     }
-    void Key(uint16_t code, uint32_t flags = 0) { plat::headless::KeyDown(code, flags); }
-    void Focus(plat::View* v) { native()->MakeFirstResponder(v); }
+    void Key(uint16_t code, uint32_t flags = 0) { platform::headless::KeyDown(code, flags); }
+    void Focus(platform::View* v) { native()->MakeFirstResponder(v); }
     Log Commands()
     {
         Log out;
@@ -131,8 +131,8 @@ TEST_F(EditViewTest, FiltersPreferUpperOverLowerOverDigits)
         EXPECT_EQ(e->StringValue(), c.expected) << int(c.lower) << int(c.upper) << int(c.digits);
         // Pasted text goes through the same filter.
         e->setText("");
-        plat::WriteTextClipboard(u"xY9");
-        Key(plat::KeyboardLayout::FindKeyCode(u'v'), plat::kFlagCommand);
+        platform::WriteTextClipboard(u"xY9");
+        Key(platform::KeyboardLayout::FindKeyCode(u'v'), platform::kFlagCommand);
         std::string pasted = c.upper ? "XY9" : c.lower ? "xy9" : c.digits ? "9" : "xY9";
         EXPECT_EQ(e->StringValue(), pasted);
         LControl::Find(win.view.get(), id)->RemoveFromSuperview();
@@ -184,20 +184,20 @@ TEST_F(EditViewTest, EachEditorHasItsOwnUndoOfTypingRuns)
     Type("one");
     Focus(b);
     Type("two");
-    Key(plat::kKeyDelete);
+    Key(platform::kKeyDelete);
     EXPECT_EQ(b->StringValue(), "tw");
     EXPECT_EQ(a->undoManager()->UndoCount(), 1u); // a run of typing is one step
     EXPECT_EQ(b->undoManager()->UndoCount(), 2u); // typing, then the deletion
-    uint16_t z = plat::KeyboardLayout::FindKeyCode(u'z');
-    Key(z, plat::kFlagCommand);
+    uint16_t z = platform::KeyboardLayout::FindKeyCode(u'z');
+    Key(z, platform::kFlagCommand);
     EXPECT_EQ(b->StringValue(), "two");
-    Key(z, plat::kFlagCommand);
+    Key(z, platform::kFlagCommand);
     EXPECT_EQ(b->StringValue(), "");
     EXPECT_EQ(a->StringValue(), "one"); // the other editor's history is its own
-    Key(z, plat::kFlagCommand | plat::kFlagShift);
+    Key(z, platform::kFlagCommand | platform::kFlagShift);
     EXPECT_EQ(b->StringValue(), "two");
     Focus(a);
-    Key(z, plat::kFlagCommand);
+    Key(z, platform::kFlagCommand);
     EXPECT_EQ(a->StringValue(), "");
     EXPECT_EQ(b->StringValue(), "two");
 }
@@ -238,10 +238,10 @@ TEST_F(EditViewTest, AttributeChangesUndoByTheirInverseCalls)
              return e->getFontForRange({1, 3}, f) && std::string(f) == "DejaVu Serif";
          }},
         {"colour", [&] {
-             plat::TextRgb red{1, 0, 0};
+             platform::TextRgb red{1, 0, 0};
              e->setFontColor(&red, {1, 3});
          },
-         [&] { return e->getFontColorForRange({1, 3}) == plat::TextRgb{1, 0, 0}; }},
+         [&] { return e->getFontColorForRange({1, 3}) == platform::TextRgb{1, 0, 0}; }},
         {"alignment", [&] { e->setAlignmentX(2, {2, 0}); }, [&] { return e->getAlignmentX({0, 1}) == 2; }},
         {"indent", [&] { e->setFirstLineHeadIndent(12, {0, 6}); },
          [&] { return e->getFirstLineHeadIndent({0, 1}) == 12; }},
@@ -275,7 +275,7 @@ TEST(EditViewLifetime, AnEditorWithAnUndoHistoryIsReleased)
 {
     gEditorsGone = 0;
     {
-        auto e = plat::MakeRef<CountedEditor>(plat::Rect{0, 0, 100, 40}, nullptr, LEditFlags{});
+        auto e = platform::MakeRef<CountedEditor>(platform::Rect{0, 0, 100, 40}, nullptr, LEditFlags{});
         e->ReplaceFromUser(0, 0, u"abc");
         e->InsertText(u"d");
         e->setBold(true, {0, 2});
@@ -300,8 +300,8 @@ TEST_F(EditViewTest, SingleLineSwallowsReturnAndTabAndSetsLineFeedsAsSpaces)
         e->setText("");
         Focus(e);
         Type("x");
-        Key(plat::kKeyReturn);
-        Key(plat::kKeyTab);
+        Key(platform::kKeyReturn);
+        Key(platform::kKeyTab);
         Type("y");
         EXPECT_EQ(native()->FirstResponder(), e); // the focus stays
     }
@@ -340,7 +340,7 @@ TEST_F(EditViewTest, TheSelectionIsKeptAcrossFocusChanges)
         EXPECT_EQ(e->SelectionStart(), 6u) << c.name;
         EXPECT_EQ(e->SelectionEnd(), 11u) << c.name;
         if (c.keyReleaseFirst)
-            plat::headless::KeyUp(plat::KeyboardLayout::FindKeyCode(u'q'));
+            platform::headless::KeyUp(platform::KeyboardLayout::FindKeyCode(u'q'));
         e->SetSelectionFromUser(c.proposeStart, c.proposeEnd);
         EXPECT_EQ(e->SelectionStart(), c.start) << c.name;
         EXPECT_EQ(e->SelectionEnd(), c.end) << c.name;
@@ -357,14 +357,14 @@ TEST_F(EditViewTest, TheSelectionIsKeptAcrossFocusChanges)
 
 TEST_F(EditViewTest, ASingleClickIsSentOnlyAfterTheDoubleClickInterval)
 {
-    plat::SetDoubleClickIntervalMs(80);
+    platform::SetDoubleClickIntervalMs(80);
     LCocoaEditViewImpl* e = Make(340);
     LTextInput::SetCommand(&win, 340, &kCommandKeyClick, 970);
     LTextInput::SetCommand(&win, 340, &kCommandKeyDoubleClick, 971);
-    plat::Point p = plat::headless::ViewPoint(e, {10, 10});
+    platform::Point p = platform::headless::ViewPoint(e, {10, 10});
     win.log.clear();
-    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 5);
-    plat::headless::Release(native(), p);
+    platform::headless::Press(native(), p, platform::headless::Button::Left, 0, clock += 5);
+    platform::headless::Release(native(), p);
     Settle();
     EXPECT_EQ(Commands(), Log{}); // not yet
     RunFor(200);
@@ -373,18 +373,18 @@ TEST_F(EditViewTest, ASingleClickIsSentOnlyAfterTheDoubleClickInterval)
 
     // A second click within the interval: the double click at once, and no
     // single click after.
-    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 5);
-    plat::headless::Release(native(), p);
-    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 0.05);
-    plat::headless::Release(native(), p);
+    platform::headless::Press(native(), p, platform::headless::Button::Left, 0, clock += 5);
+    platform::headless::Release(native(), p);
+    platform::headless::Press(native(), p, platform::headless::Button::Left, 0, clock += 0.05);
+    platform::headless::Release(native(), p);
     EXPECT_EQ(Commands(), (Log{Cmd(971)}));
     RunFor(200);
     EXPECT_EQ(Commands(), Log{});
 
     // A disabled editor ignores presses.
     LControl::Enable(&win, 340, false);
-    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 5);
-    plat::headless::Release(native(), p);
+    platform::headless::Press(native(), p, platform::headless::Button::Left, 0, clock += 5);
+    platform::headless::Release(native(), p);
     RunFor(200);
     EXPECT_EQ(Commands(), Log{});
 }
@@ -395,14 +395,14 @@ TEST_F(EditViewTest, ARightClickSendsItsCommandElseAsksForTheContextMenu)
     LCocoaEditViewImpl* unbound = Make(351, {}, 120);
     LTextInput::SetCommand(&win, 350, &kCommandKeyRightClick, 980);
     win.log.clear();
-    plat::Point p = plat::headless::ViewPoint(bound, {10, 10});
-    plat::headless::Press(native(), p, plat::headless::Button::Right, 0, clock += 5);
-    plat::headless::Release(native(), p, plat::headless::Button::Right);
+    platform::Point p = platform::headless::ViewPoint(bound, {10, 10});
+    platform::headless::Press(native(), p, platform::headless::Button::Right, 0, clock += 5);
+    platform::headless::Release(native(), p, platform::headless::Button::Right);
     EXPECT_EQ(Commands(), (Log{Cmd(980)}));
     EXPECT_FALSE(bound->wantsContextMenu);
-    p = plat::headless::ViewPoint(unbound, {10, 10});
-    plat::headless::Press(native(), p, plat::headless::Button::Right, 0, clock += 5);
-    plat::headless::Release(native(), p, plat::headless::Button::Right);
+    p = platform::headless::ViewPoint(unbound, {10, 10});
+    platform::headless::Press(native(), p, platform::headless::Button::Right, 0, clock += 5);
+    platform::headless::Release(native(), p, platform::headless::Button::Right);
     EXPECT_EQ(Commands(), Log{});
     EXPECT_TRUE(unbound->wantsContextMenu);
 }
@@ -512,7 +512,7 @@ TEST_F(EditViewTest, RtfRoundTripKeepsTheEditorsAttributes)
     e->setStrikeOut(true, {0, 2});
     e->setFontSize(18, {5, 6});
     e->setFont("DejaVu Serif", {16, 7});
-    plat::TextRgb red{1, 0, 0}, grey{0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0};
+    platform::TextRgb red{1, 0, 0}, grey{0x40 / 255.0, 0x40 / 255.0, 0x40 / 255.0};
     e->setFontColor(&red, {16, 7});
     e->setBackColor(&grey, {24, 4});
     e->setAlignmentX(1, {16, 1});
@@ -564,7 +564,7 @@ TEST_F(EditViewTest, RtfOfAnotherWriterReadsItsCommonControlWords)
     EXPECT_EQ(e->StringValue(), "caf\xC3\xA9 bold blue\xE2\x82\xAC\nx\n");
     EXPECT_TRUE(e->getBoldForRange({5, 4}));
     EXPECT_FALSE(e->getBoldForRange({9, 1}));
-    EXPECT_EQ(e->getFontColorForRange({10, 4}), (plat::TextRgb{0, 0, 1}));
+    EXPECT_EQ(e->getFontColorForRange({10, 4}), (platform::TextRgb{0, 0, 1}));
     EXPECT_EQ(e->getFontSizeForRange({0, 1}), 12);
     char family[260];
     ASSERT_TRUE(e->getFontForRange({0, 4}, family));
@@ -576,43 +576,43 @@ TEST_F(EditViewTest, FieldsAndEditorsShareTheGeneralPasteboard)
 {
     LCocoaEditViewImpl* e = Make(420);
     LTextInput::CreateAt(&win, 421, 0, 20, 200, 100, 22);
-    auto* field = static_cast<plat::TextField*>(LControl::Find(win.view.get(), 421));
-    uint16_t c = plat::KeyboardLayout::FindKeyCode(u'c');
-    uint16_t v = plat::KeyboardLayout::FindKeyCode(u'v');
+    auto* field = static_cast<platform::TextField*>(LControl::Find(win.view.get(), 421));
+    uint16_t c = platform::KeyboardLayout::FindKeyCode(u'c');
+    uint16_t v = platform::KeyboardLayout::FindKeyCode(u'v');
 
     // Copied in a field: on the pasteboard as UTF-8 text.
     Focus(field);
     Type("from field");
     field->SelectAll();
-    Key(c, plat::kFlagCommand);
+    Key(c, platform::kFlagCommand);
     std::vector<uint8_t> bytes;
-    ASSERT_EQ(plat::Pasteboard::General().CopyItemFlavorData(1, plat::uti::kUTF8PlainText, &bytes),
-              plat::kPasteboardOk);
+    ASSERT_EQ(platform::Pasteboard::General().CopyItemFlavorData(1, platform::uti::kUTF8PlainText, &bytes),
+              platform::kPasteboardOk);
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "from field");
     // Pasted into the editor.
     Focus(e);
-    Key(v, plat::kFlagCommand);
+    Key(v, platform::kFlagCommand);
     EXPECT_EQ(e->StringValue(), "from field");
 
     // Put on the pasteboard by someone else: both paste it.
-    plat::Pasteboard::General().Clear();
+    platform::Pasteboard::General().Clear();
     std::string text = "board";
-    plat::Pasteboard::General().PutItemFlavor(1, plat::uti::kUTF8PlainText, text.data(), text.size());
+    platform::Pasteboard::General().PutItemFlavor(1, platform::uti::kUTF8PlainText, text.data(), text.size());
     e->setText("");
-    Key(v, plat::kFlagCommand);
+    Key(v, platform::kFlagCommand);
     EXPECT_EQ(e->StringValue(), "board");
     Focus(field);
     field->SelectAll();
-    Key(v, plat::kFlagCommand);
+    Key(v, platform::kFlagCommand);
     EXPECT_EQ(field->StringValue(), "board");
 
     // Copied in the editor: the field pastes it.
     Focus(e);
     e->SetSelection(1, 4);
-    Key(c, plat::kFlagCommand);
+    Key(c, platform::kFlagCommand);
     Focus(field);
     field->SelectAll();
-    Key(v, plat::kFlagCommand);
+    Key(v, platform::kFlagCommand);
     EXPECT_EQ(field->StringValue(), "oar");
 }
 

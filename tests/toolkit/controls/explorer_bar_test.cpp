@@ -18,7 +18,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 struct Frame
 {
@@ -45,7 +45,7 @@ protected:
     {
         ToolkitUi::SetUp();
         owner.Open({100, 100, 500, 700});
-        bar.view = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, 300, 600}, &bar);
+        bar.view = platform::MakeRef<LCocoaWindowContentView>(platform::Rect{0, 0, 300, 600}, &bar);
         bar.view->SetTag(700);
         BindWindow(bar.view.get(), &bar);
         owner.view->AddSubview(bar.view.get());
@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         UnregisterWindowEventHandler(&owner);
-        for (auto& v : std::vector<plat::Ref<plat::View>>(bar.view->Subviews()))
+        for (auto& v : std::vector<platform::Ref<platform::View>>(bar.view->Subviews()))
             v->RemoveFromSuperview();
         bar.closeButton.Detach();
         bar.view->RemoveFromSuperview();
@@ -69,7 +69,7 @@ protected:
     }
     void AddControl(int id)
     {
-        auto v = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, -300, 8, 8}, &bar);
+        auto v = platform::MakeRef<LCocoaViewBase>(platform::Rect{0, -300, 8, 8}, &bar);
         v->SetTag(id);
         bar.view->AddSubview(v.get());
     }
@@ -83,10 +83,10 @@ protected:
         }
         return g;
     }
-    plat::View* View(int id) { return LControl::Find(bar.view.get(), id); }
+    platform::View* View(int id) { return LControl::Find(bar.view.get(), id); }
     Frame FrameOf(int id)
     {
-        plat::Rect r = View(id)->Frame();
+        platform::Rect r = View(id)->Frame();
         return {int(r.x), int(r.y), int(r.width), int(r.height)};
     }
     void Drain()
@@ -196,7 +196,7 @@ TEST_F(ExplorerBarTest, CloseButtonHidesThePanelAndTellsTheOwner)
     RegisterWindowEventHandler(&owner, &messages);
     bar.OnLayout(0, 300);
     ASSERT_TRUE(bar.closeButton.view);
-    plat::Point p = hl::ViewPoint(bar.closeButton.view.get(), {4, 4});
+    platform::Point p = hl::ViewPoint(bar.closeButton.view.get(), {4, 4});
     hl::Move(owner.nsWindow.get(), p);
     EXPECT_TRUE(bar.closeButton.hover);
     hl::Press(owner.nsWindow.get(), p);
@@ -256,8 +256,8 @@ TEST_F(ExplorerBarTest, CloseButtonPaintsThroughTheViewsPass)
 TEST_F(ExplorerBarTest, ScrollByMovesTheDocumentUp)
 {
     bar.ScrollBy(40); // nothing before the scroller exists
-    auto scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 300, 200}, 701);
-    auto document = plat::MakeRef<plat::View>(plat::Rect{0, 0, 300, 900});
+    auto scroller = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{0, 0, 300, 200}, 701);
+    auto document = platform::MakeRef<platform::View>(platform::Rect{0, 0, 300, 900});
     scroller->SetSubView(document.get());
     bar.view->AddSubview(scroller.get());
     bar.scroll.owner = &bar;
@@ -271,7 +271,7 @@ TEST_F(ExplorerBarTest, ScrollByMovesTheDocumentUp)
     EXPECT_EQ(scroller->ScrollPosition().y, 0);
     bar.scroll.Unbind();
     bar.scroll.scrollView = nullptr;
-    bar.scroll.documentView = plat::Ref<plat::View>();
+    bar.scroll.documentView = platform::Ref<platform::View>();
 }
 
 } // namespace

@@ -45,8 +45,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUiWithSettings::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -54,9 +54,9 @@ protected:
     {
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }

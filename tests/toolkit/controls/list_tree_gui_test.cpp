@@ -24,9 +24,9 @@ const LVColDynamicGlobal kColumns[] = {
 class ListTreeGui : public GtkListTest
 {
 protected:
-    GtkTreeView* GtkTreeOf(plat::View* view)
+    GtkTreeView* GtkTreeOf(platform::View* view)
     {
-        GtkWidget* scrolled = view ? plat::gtk::ControlWidget(view) : nullptr;
+        GtkWidget* scrolled = view ? platform::gtk::ControlWidget(view) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
     }
@@ -83,8 +83,8 @@ TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
     m->changeCheckState(m->getItemIndex(compressor), true);
     EXPECT_EQ(m->columnMinWidth(), 232);
 
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     GtkTreeView* list = nullptr;
@@ -115,7 +115,7 @@ TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
     gtk_tree_path_free(deep);
 
     std::string shot = testfonts::SnapshotPath("list_tree_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     // Two clicks on the Take header: natural order, then its reverse.
     const std::vector<std::string> ascending{"take1", "Take2", "take10", "take100000000000000000001",
@@ -128,13 +128,13 @@ TEST_F(ListTreeGui, AListAndACheckedTreeShowAndAHeaderClickSortsNaturally)
         input.Click(hx + 20, hy + gtk_widget_get_allocated_height(header) / 2);
         ASSERT_TRUE(xtest::Await([&] { return ModelNames() == *expected; }))
             << "model order " << ::testing::PrintToString(ModelNames());
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return ShownNames(list) == *expected; }));
         xtest::RunFor(400); // fixed wait: past the double-click time, so the next click is no double click
     }
     ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(list)));
     std::string sorted = testfonts::SnapshotPath("list_tree_sorted_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(sorted.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(sorted.c_str()));
     LListView::Destroy(win.view.get(), kList, "Dialogs/Takes");
 }
 

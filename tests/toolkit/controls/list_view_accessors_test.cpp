@@ -28,7 +28,7 @@ const LVColDynamicGlobal kThree[] = {
 class ListAccessors : public LightWindowTest<ToolkitUiWithSettings>
 {
 protected:
-    plat::View* V() { return win.view.get(); }
+    platform::View* V() { return win.view.get(); }
     std::vector<std::string> Commands()
     {
         Settle();
@@ -74,10 +74,10 @@ TEST_F(ListAccessors, FindAnswersOnlyForAScrollViewHoldingAList)
     LListFlags flags;
     ASSERT_NE(LListView::Create(&win, kList, &flags), nullptr);
     // A scroll view with the id whose document is no list, and a plain view.
-    auto other = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{0, 0, 50, 50}, 301);
-    other->SetSubView(plat::MakeRef<plat::View>(plat::Rect{0, 0, 50, 50}).get());
+    auto other = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{0, 0, 50, 50}, 301);
+    other->SetSubView(platform::MakeRef<platform::View>(platform::Rect{0, 0, 50, 50}).get());
     V()->AddSubview(other.get());
-    auto plain = plat::MakeRef<plat::View>(plat::Rect{0, 0, 10, 10});
+    auto plain = platform::MakeRef<platform::View>(platform::Rect{0, 0, 10, 10});
     plain->SetTag(302);
     V()->AddSubview(plain.get());
     EXPECT_NE(LListView::Find(V(), kList), nullptr);
@@ -116,7 +116,7 @@ TEST_F(ListAccessors, CreatePlacesBothAtThePlaceholderAndHonoursTheScrollerFlag)
         ASSERT_NE(list, nullptr);
         LCustomCocoaScrollView* scroller = list->scrollView();
         ASSERT_NE(scroller, nullptr);
-        EXPECT_EQ(scroller->Frame(), (plat::Rect{0, 0, 500, 30}));
+        EXPECT_EQ(scroller->Frame(), (platform::Rect{0, 0, 500, 30}));
         EXPECT_EQ(list->Frame().x, 0);
         EXPECT_EQ(list->Frame().y, 0);
         EXPECT_TRUE(scroller->HasVerticalScroller());
@@ -135,12 +135,12 @@ TEST_F(ListAccessors, CreatePlacesBothAtThePlaceholderAndHonoursTheScrollerFlag)
     flags.noHorizontalScroller = true;
     LCocoaListViewImpl* list = LListView::CreateAt(&dark, kList, &flags, 5, 6, 200, 100);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list->scrollView()->Frame(), (plat::Rect{5, 6, 200, 100}));
+    EXPECT_EQ(list->scrollView()->Frame(), (platform::Rect{5, 6, 200, 100}));
     EXPECT_TRUE(list->scrollView()->HasHorizontalScroller());
     // Placed again, the list fills the visible area.
     LListView::SetRect(&dark, kList, 10, 12, 320, 180);
-    EXPECT_EQ(list->scrollView()->Frame(), (plat::Rect{10, 12, 320, 180}));
-    EXPECT_EQ(list->Frame(), (plat::Rect{0, 0, 320, 180}));
+    EXPECT_EQ(list->scrollView()->Frame(), (platform::Rect{10, 12, 320, 180}));
+    EXPECT_EQ(list->Frame(), (platform::Rect{0, 0, 320, 180}));
     dark.DestroyWindow();
     Settle();
 }
@@ -390,14 +390,14 @@ TEST_F(ListAccessors, CheckBoxesAndRowsUnderScreenPoints)
     EXPECT_TRUE(list->Rows()[2].checked);
 
     // The middle of row 1 in window pixels, taken to the screen by the window.
-    plat::Rect row = list->RectOfRow(1);
-    plat::Point inWindow = list->ConvertPointTo({20, row.y + row.height / 2}, V());
+    platform::Rect row = list->RectOfRow(1);
+    platform::Point inWindow = list->ConvertPointTo({20, row.y + row.height / 2}, V());
     double scale = GetBackingScaleFactor(V());
     int sx = 0, sy = 0;
     win.ClientToScreen(int(inWindow.x * scale), int(inWindow.y * scale), &sx, &sy);
     EXPECT_EQ(LListView::RowAtScreenPoint(&win, kList, sx, sy), 1);
     // The header band holds no row.
-    plat::Point header = list->ConvertPointTo({20, 5}, V());
+    platform::Point header = list->ConvertPointTo({20, 5}, V());
     win.ClientToScreen(int(header.x * scale), int(header.y * scale), &sx, &sy);
     EXPECT_EQ(LListView::RowAtScreenPoint(&win, kList, sx, sy), -1);
 }

@@ -129,8 +129,8 @@ protected:
     }
     void Show()
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::Await(
@@ -140,7 +140,7 @@ protected:
     GtkTreeView* TreeOf(int id)
     {
         LCocoaListViewImpl* list = LListView::Find(win.view.get(), id);
-        GtkWidget* scrolled = list ? plat::gtk::ControlWidget(list) : nullptr;
+        GtkWidget* scrolled = list ? platform::gtk::ControlWidget(list) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
     }
@@ -222,7 +222,7 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
     gtk_tree_path_free(second);
 
     std::string shot = testfonts::SnapshotPath("list_views_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     GtkTreeView* files = TreeOf(kFiles);
     ASSERT_NE(files, nullptr);
@@ -237,7 +237,7 @@ TEST_F(ListViewGui, DialogShowsBothViewsAndAHeaderClickSortsThroughGtk)
         input.Click(hx + 20, hy + gtk_widget_get_allocated_height(header) / 2);
         ASSERT_TRUE(xtest::Await([&] { return Names() == *expected; }))
             << "model order " << ::testing::PrintToString(Names());
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return ShownNames() == *expected; }));
         xtest::RunFor(400); // fixed wait: past the double-click time, so the next click is no double click
     }
@@ -307,7 +307,7 @@ TEST_F(ListViewGui, ALabelEditedThroughGtkReachesTheHandlerAndTheListKeepsItsTex
     xtest::RunFor(700); // fixed wait: a second click, no double click, edits the selected cell
     input.Click(x, y);
     ASSERT_TRUE(xtest::Await([&] { return !edits.calls.empty(); }));
-    GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+    GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
     ASSERT_TRUE(xtest::Await([&] {
         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(mirror));
         return focus && GTK_IS_ENTRY(focus);
@@ -357,7 +357,7 @@ TEST_F(ListViewGui, AnEmptyListShowsItsDefaultTextUntilARowArrives)
     GtkTreeView* tree = TreeOf(kFiles);
     ASSERT_NE(tree, nullptr);
     std::string shot = testfonts::SnapshotPath("list_view_default_text_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     EXPECT_GT(DarkPixelsInBand(tree, shot), 20);
 
     const char* row[] = {"a"};
@@ -365,7 +365,7 @@ TEST_F(ListViewGui, AnEmptyListShowsItsDefaultTextUntilARowArrives)
     ASSERT_TRUE(xtest::Await([&] { return ShownNames() == std::vector<std::string>{"a"}; }));
     ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree)));
     std::string after = testfonts::SnapshotPath("list_view_default_text_gone_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(after.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(after.c_str()));
     EXPECT_EQ(DarkPixelsInBand(tree, after), 0);
 }
 
@@ -393,7 +393,7 @@ TEST_F(ListViewGui, AReopenedListGetsItsResizedWidthsFromTheSettingsFile)
 
     // Closing the list writes the widths; the settings file holds them.
     LListView::Destroy(&win, kFiles);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     char stored[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, kSection, "ColumnWidth1", "", stored);
     EXPECT_EQ(std::atoi(stored), resized) << stored;
@@ -506,7 +506,7 @@ TEST_F(ListViewGui, RowColoursAndTheBackgroundImageShow)
     GtkTreeView* files = TreeOf(kFiles);
     ASSERT_NE(files, nullptr);
     std::string shot = testfonts::SnapshotPath("list_view_colours_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto png = platform::Image::FromFile(shot);
     ASSERT_TRUE(png && !png->Representations().empty());
     auto pixel = [&](int x, int y) {
@@ -597,7 +597,7 @@ TEST_F(ListViewGui, ADropDownCellOffersTheHandlersChoicesAndReportsThePick)
         << "no menu took the keys";
     ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(xtest::PoppedMenu())));
     std::string shot = testfonts::SnapshotPath("list_view_drop_down_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     input.Tap(0xff54 /* Down */);
     input.Tap(0xff0d /* Return */);
     ASSERT_TRUE(xtest::Await([&] { return choices.calls.size() == 2; }))
@@ -659,7 +659,7 @@ TEST_F(ListViewGui, ScrollingPutsTheAskedRowAtTheTopAndMovesByOneRow)
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         ASSERT_TRUE(xtest::Await([&] { return top() == s.top; })) << top();
     }
 }

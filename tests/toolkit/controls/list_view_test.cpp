@@ -85,22 +85,22 @@ protected:
             out.push_back(Text(r, column));
         return out;
     }
-    plat::Window* native() { return win.view->GetWindow(); }
+    platform::Window* native() { return win.view->GetWindow(); }
     LCocoaListViewImpl* View() { return LListView::Find(win.view.get(), kList); }
     // A press and release at a point of the list view.
-    void Click(plat::Point inList, int times = 1, uint32_t flags = 0,
-               plat::headless::Button b = plat::headless::Button::Left)
+    void Click(platform::Point inList, int times = 1, uint32_t flags = 0,
+               platform::headless::Button b = platform::headless::Button::Left)
     {
-        plat::Point p = plat::headless::ViewPoint(View(), inList);
+        platform::Point p = platform::headless::ViewPoint(View(), inList);
         for (int i = 0; i < times; ++i) {
-            plat::headless::Press(native(), p, b, flags, clock += 0.05);
-            plat::headless::Release(native(), p, b, flags);
+            platform::headless::Press(native(), p, b, flags, clock += 0.05);
+            platform::headless::Release(native(), p, b, flags);
         }
         Settle();
     }
-    plat::Point RowPoint(int row, double x = 60)
+    platform::Point RowPoint(int row, double x = 60)
     {
-        return {x, plat::OutlineView::kHeaderHeight + row * 20 + 10};
+        return {x, platform::OutlineView::kHeaderHeight + row * 20 + 10};
     }
 
     double clock = 100;
@@ -167,7 +167,7 @@ TEST_F(ListViewTest, AdditionsCoalesceIntoOneReloadAndAFlushLeavesTheTaskNothing
 TEST_F(ListViewTest, AReloadQueuedBeforeTheViewWentAwayDoesNothing)
 {
     Make(kNameSize);
-    plat::Ref<LCocoaListViewManager> keep(M());
+    platform::Ref<LCocoaListViewManager> keep(M());
     Add({"late"});
     LListView::Destroy(&win, kList);
     EXPECT_EQ(LListView::Find(win.view.get(), kList), nullptr);
@@ -219,21 +219,21 @@ TEST_F(ListViewTest, ClicksPostTheirCommandsAndHeaderClicksPostNothing)
     struct Case
     {
         const char* what;
-        plat::Point at;
+        platform::Point at;
         int times;
-        plat::headless::Button button;
+        platform::headless::Button button;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"single click", RowPoint(1), 1, plat::headless::Button::Left, {Cmd(kClick)}},
-        {"double click", RowPoint(1), 2, plat::headless::Button::Left, {Cmd(kClick), Cmd(kDouble)}},
-        {"right click", RowPoint(0), 1, plat::headless::Button::Right, {Cmd(kRight)}},
-        {"header click", {60, 5}, 1, plat::headless::Button::Left, {}},
-        {"header right click", {60, 5}, 1, plat::headless::Button::Right, {}},
+        {"single click", RowPoint(1), 1, platform::headless::Button::Left, {Cmd(kClick)}},
+        {"double click", RowPoint(1), 2, platform::headless::Button::Left, {Cmd(kClick), Cmd(kDouble)}},
+        {"right click", RowPoint(0), 1, platform::headless::Button::Right, {Cmd(kRight)}},
+        {"header click", {60, 5}, 1, platform::headless::Button::Left, {}},
+        {"header right click", {60, 5}, 1, platform::headless::Button::Right, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        plat::headless::ResetClickCount();
+        platform::headless::ResetClickCount();
         clock += 5;
         Click(c.at, c.times, 0, c.button);
         EXPECT_EQ(Commands(win.log), c.expected);
@@ -255,7 +255,7 @@ TEST_F(ListViewTest, TheClickWatcherPostsOnlyForAShownEnabledListOfTheKeyWindow)
         std::function<void()> arrange, restore;
         bool posts;
     };
-    plat::View* scroller = View()->scrollView();
+    platform::View* scroller = View()->scrollView();
     const Case cases[] = {
         {"plain", [] {}, [] {}, true},
         {"scroll view disabled", [&] { scroller->SetEnabled(false); }, [&] { scroller->SetEnabled(true); },
@@ -273,9 +273,9 @@ TEST_F(ListViewTest, TheClickWatcherPostsOnlyForAShownEnabledListOfTheKeyWindow)
         SCOPED_TRACE(c.what);
         c.arrange();
         win.log.clear();
-        plat::Point p = plat::headless::ViewPoint(View(), RowPoint(0));
-        plat::headless::Press(native(), p, plat::headless::Button::Right, 0, clock += 5);
-        plat::headless::Release(native(), p, plat::headless::Button::Right);
+        platform::Point p = platform::headless::ViewPoint(View(), RowPoint(0));
+        platform::headless::Press(native(), p, platform::headless::Button::Right, 0, clock += 5);
+        platform::headless::Release(native(), p, platform::headless::Button::Right);
         Settle();
         EXPECT_EQ(Commands(win.log).size(), c.posts ? 1u : 0u);
         c.restore();
@@ -290,13 +290,13 @@ TEST_F(ListViewTest, OnlyADoubleClickCommandPostsNothingOnTheFirstClick)
     M()->ReloadAndRestoreSelectionsNow();
     LListView::SetDoubleClickCommand(&win, kList, kDouble);
     win.log.clear();
-    plat::Point p = plat::headless::ViewPoint(View(), RowPoint(0));
-    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 1);
-    plat::headless::Release(native(), p);
+    platform::Point p = platform::headless::ViewPoint(View(), RowPoint(0));
+    platform::headless::Press(native(), p, platform::headless::Button::Left, 0, clock += 1);
+    platform::headless::Release(native(), p);
     Settle();
     EXPECT_TRUE(Commands(win.log).empty());
-    plat::headless::Press(native(), p, plat::headless::Button::Left, 0, clock += 0.05);
-    plat::headless::Release(native(), p);
+    platform::headless::Press(native(), p, platform::headless::Button::Left, 0, clock += 0.05);
+    platform::headless::Release(native(), p);
     Settle();
     EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kDouble)}));
 }
@@ -316,14 +316,14 @@ TEST_F(ListViewTest, ArrowKeysMoveAndExtendTheSelection)
         std::vector<int> selected;
     };
     const Case cases[] = {
-        {plat::kKeyDown, 0, {0}}, // nothing selected: the first row
-        {plat::kKeyDown, 0, {1}}, {plat::kKeyDown, plat::kFlagShift, {1, 2}},
-        {plat::kKeyUp, 0, {0}},   {plat::kKeyUp, 0, {0}}, // stays at the top
+        {platform::kKeyDown, 0, {0}}, // nothing selected: the first row
+        {platform::kKeyDown, 0, {1}}, {platform::kKeyDown, platform::kFlagShift, {1, 2}},
+        {platform::kKeyUp, 0, {0}},   {platform::kKeyUp, 0, {0}}, // stays at the top
     };
     for (const auto& c : cases) {
         win.log.clear();
         std::vector<int> before = View()->SelectedRows();
-        plat::headless::KeyDown(c.key, c.flags);
+        platform::headless::KeyDown(c.key, c.flags);
         Settle();
         EXPECT_EQ(View()->SelectedRows(), c.selected);
         EXPECT_EQ(Commands(win.log).size(), before == c.selected ? 0u : 1u);
@@ -519,7 +519,7 @@ TEST_F(ListViewTest, PlaceholderCreationLeavesOutTheHorizontalScrollerWhenAsked)
         flags.noHorizontalScroller = c.noHorizontal;
         LCocoaListViewImpl* v = LListView::Create(&win, kList, flags, kNameSize, nullptr);
         ASSERT_NE(v, nullptr);
-        EXPECT_EQ(v->scrollView()->Frame(), (plat::Rect{0, 0, 500, 30}));
+        EXPECT_EQ(v->scrollView()->Frame(), (platform::Rect{0, 0, 500, 30}));
         EXPECT_EQ(v->scrollView()->HasHorizontalScroller(), c.horizontal);
         EXPECT_TRUE(v->scrollView()->HasVerticalScroller());
         LListView::Destroy(&win, kList);
@@ -714,8 +714,8 @@ TEST_F(ListViewTest, CheckBoxColumnTogglesOnceAndLaysOutTheCellFromX16)
     for (const char* t : {"a", "b"})
         Add({t});
     M()->ReloadAndRestoreSelectionsNow();
-    plat::Rect check = View()->getCheckBoxBounds(1);
-    plat::Rect cell = View()->getCellBounds(1, 0);
+    platform::Rect check = View()->getCheckBoxBounds(1);
+    platform::Rect cell = View()->getCellBounds(1, 0);
     EXPECT_EQ(check.x, 0);
     EXPECT_EQ(check.width, 14);
     EXPECT_EQ(cell.x, 16);
@@ -731,7 +731,7 @@ TEST_F(ListViewTest, CheckBoxColumnTogglesOnceAndLaysOutTheCellFromX16)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.x);
         clock += 5;
-        plat::headless::ResetClickCount();
+        platform::headless::ResetClickCount();
         Click(RowPoint(1, c.x));
         EXPECT_EQ(M()->isRowChecked(1), c.checked);
         EXPECT_EQ(Commands(win.log).size(), c.commands);
@@ -751,8 +751,8 @@ TEST_F(ListViewTest, DefaultTextShowsFrom20PointsDownWhileTheListIsEmpty)
     for (bool header : {true, false}) {
         SCOPED_TRACE(header);
         M()->showHeader(header);
-        plat::Rect r = View()->defaultTextRect();
-        EXPECT_EQ(r.y, header ? plat::OutlineView::kHeaderHeight + 20 : 20);
+        platform::Rect r = View()->defaultTextRect();
+        EXPECT_EQ(r.y, header ? platform::OutlineView::kHeaderHeight + 20 : 20);
         EXPECT_EQ(r.x, 0);
         EXPECT_EQ(r.width, View()->VisibleRect().width);
         EXPECT_EQ(r.height, View()->VisibleRect().height);
@@ -844,7 +844,7 @@ TEST_F(ListViewTest, RowDragsDropAtTheRowUnderTheEndPoint)
     struct Case
     {
         const char* what;
-        plat::Point end; // in the list view
+        platform::Point end; // in the list view
         int row;
     };
     const Case cases[] = {
@@ -856,15 +856,15 @@ TEST_F(ListViewTest, RowDragsDropAtTheRowUnderTheEndPoint)
         SCOPED_TRACE(c.what);
         rec.calls.clear();
         clock += 5;
-        plat::headless::ResetClickCount();
-        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(1));
-        plat::Point end = plat::headless::ViewPoint(View(), c.end);
-        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
-        plat::headless::Drag(native(), {start.x, start.y - 6});
+        platform::headless::ResetClickCount();
+        platform::Point start = platform::headless::ViewPoint(View(), RowPoint(1));
+        platform::Point end = platform::headless::ViewPoint(View(), c.end);
+        platform::headless::Press(native(), start, platform::headless::Button::Left, 0, clock);
+        platform::headless::Drag(native(), {start.x, start.y - 6});
         ASSERT_NE(M()->dragPasteboard(), nullptr);
         EXPECT_EQ(M()->dragPasteboard()->ItemFlavors(1), (std::vector<std::string>{kListViewRowType}));
-        plat::headless::Drag(native(), end);
-        plat::headless::Release(native(), end);
+        platform::headless::Drag(native(), end);
+        platform::headless::Release(native(), end);
         Settle();
         EXPECT_EQ(rec.calls, (std::vector<std::string>{"begin drag 300", "drop 300 " + std::to_string(c.row),
                                                        "end drag 300"}));
@@ -892,12 +892,12 @@ TEST_F(ListViewTest, FilesDroppedFromOtherProgramsArriveAsPaths)
     Make(kNameSize);
     FileTarget target(&win);
     M()->setDropTarget(&target);
-    auto pb = plat::Pasteboard::Create();
-    std::string url = plat::FileURLFromPath("/tmp/take one.wav");
-    pb->PutItemFlavor(1, plat::uti::kFileURL, url.data(), url.size());
-    plat::DragSession session(plat::MakeRef<plat::DraggingInfo>(pb, false, plat::kDragOperationCopy));
-    plat::Point at = plat::headless::ViewPoint(View(), RowPoint(0));
-    EXPECT_EQ(session.Move(native(), at), plat::kDragOperationCopy);
+    auto pb = platform::Pasteboard::Create();
+    std::string url = platform::FileURLFromPath("/tmp/take one.wav");
+    pb->PutItemFlavor(1, platform::uti::kFileURL, url.data(), url.size());
+    platform::DragSession session(platform::MakeRef<platform::DraggingInfo>(pb, false, platform::kDragOperationCopy));
+    platform::Point at = platform::headless::ViewPoint(View(), RowPoint(0));
+    EXPECT_EQ(session.Move(native(), at), platform::kDragOperationCopy);
     EXPECT_TRUE(session.Drop());
     EXPECT_EQ(target.paths, (std::vector<std::string>{"/tmp/take one.wav"}));
 }
@@ -939,21 +939,21 @@ TEST_F(ListViewTest, RowColoursTakeTheHighBytesAndKeepTheSelection)
     View()->SelectRows({1}, false);
     // 16-bit components: only the high byte counts, over 255.
     const LGuiColor colour{{0x12ff, 0x8001, 0xffff}};
-    const plat::RowColor expected{0x12 / 255.0, 0x80 / 255.0, 1.0};
+    const platform::RowColor expected{0x12 / 255.0, 0x80 / 255.0, 1.0};
     struct Case
     {
         const char* what;
         void (LCocoaListViewManager::*set)(int, const LGuiColor&);
         void (LCocoaListViewManager::*reset)(int);
         bool (LCocoaListViewManager::*isSet)(int) const;
-        std::optional<plat::RowColor> plat::OutlineRow::*shown;
+        std::optional<platform::RowColor> platform::OutlineRow::*shown;
     };
     const Case cases[] = {
         {"background", &LCocoaListViewManager::setBackgroundColor,
          &LCocoaListViewManager::resetBackgroundColor, &LCocoaListViewManager::isBackgroundColorSet,
-         &plat::OutlineRow::backgroundColor},
+         &platform::OutlineRow::backgroundColor},
         {"text", &LCocoaListViewManager::setTextColor, &LCocoaListViewManager::resetTextColor,
-         &LCocoaListViewManager::isTextColorSet, &plat::OutlineRow::textColor},
+         &LCocoaListViewManager::isTextColorSet, &platform::OutlineRow::textColor},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -993,11 +993,11 @@ TEST_F(ListViewTest, RowBoundsAreBackingPixelsAfterAFlush)
     // No flush: the bounds ask for the queued reload first.
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         double width = View()->Frame().width;
         LRectangle r = View()->getRowBounds(2);
         // Rows are 20 points high below the header band.
-        double top = plat::OutlineView::kHeaderHeight + 2 * 20;
+        double top = platform::OutlineView::kHeaderHeight + 2 * 20;
         EXPECT_EQ(r.left, 0);
         EXPECT_EQ(r.top, int32_t(top * scale));
         EXPECT_EQ(r.right, int32_t(width * scale));
@@ -1007,7 +1007,7 @@ TEST_F(ListViewTest, RowBoundsAreBackingPixelsAfterAFlush)
             EXPECT_EQ(none.left | none.top | none.right | none.bottom, 0) << bad;
         }
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(ListViewTest, LongTextsComeWholeAndBadCellsGiveAnEmptyText)
@@ -1054,7 +1054,7 @@ TEST_F(ListViewTest, ResizeColumnsGivesTheStretchColumnTheRestOfTheVisibleWidth)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         if (std::strncmp(c.what, "no room", 7) == 0)
             M()->setColumnWidth(int(clip), 1);
         else
@@ -1063,7 +1063,7 @@ TEST_F(ListViewTest, ResizeColumnsGivesTheStretchColumnTheRestOfTheVisibleWidth)
         EXPECT_EQ(M()->getColumnWidth(0), int(c.expected));
         EXPECT_EQ(M()->getColumnWidth(2), 55);
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(ListViewTest, RearrangeColumnsPutsDefinitionsAtDisplayPositions)
@@ -1090,7 +1090,7 @@ TEST_F(ListViewTest, RearrangeColumnsPutsDefinitionsAtDisplayPositions)
     ReadSettingString(kSettingsCurrentUser, "Dialogs/Order", "ColumnWidth1", "", text);
     EXPECT_STREQ(text, "55.0000000000000000");
     // Not in a window: nothing moves.
-    plat::Ref<plat::View> scroller(View()->scrollView());
+    platform::Ref<platform::View> scroller(View()->scrollView());
     LCocoaListViewImpl* list = View();
     scroller->RemoveFromSuperview();
     const int back[] = {0, 1, 2};
@@ -1124,26 +1124,26 @@ TEST_F(ListViewTest, TheHoverHandlerLearnsTheCellUnderThePointer)
     double nameWidth = View()->ColumnAt(0).width;
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         hover.calls.clear();
         // Over row 1's second column, over no row, then out of the list.
-        plat::Point cell = plat::headless::ViewPoint(View(), RowPoint(1, nameWidth + 10));
-        plat::Point content = win.view->ConvertPointFromWindow(cell);
-        plat::headless::Move(native(), cell);
-        plat::headless::Move(native(), plat::headless::ViewPoint(View(), {60, 150}));
-        plat::headless::Move(native(), {5, 5});
+        platform::Point cell = platform::headless::ViewPoint(View(), RowPoint(1, nameWidth + 10));
+        platform::Point content = win.view->ConvertPointFromWindow(cell);
+        platform::headless::Move(native(), cell);
+        platform::headless::Move(native(), platform::headless::ViewPoint(View(), {60, 150}));
+        platform::headless::Move(native(), {5, 5});
         // Entering and moving both report the cell.
         std::string expected = "cell 1 1 " + std::to_string(int(content.x * scale)) + "," +
                                std::to_string(int(content.y * scale));
         EXPECT_EQ(hover.calls, (std::vector<std::string>{expected, expected, "none", "exit"}));
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     // Detached: nothing more is heard, and the tracking area is gone.
     View()->setMouseHoverHandler(nullptr);
     EXPECT_TRUE(View()->TrackingAreas().empty());
     hover.calls.clear();
-    plat::headless::Move(native(), plat::headless::ViewPoint(View(), RowPoint(0)));
-    plat::headless::Move(native(), {5, 5});
+    platform::headless::Move(native(), platform::headless::ViewPoint(View(), RowPoint(0)));
+    platform::headless::Move(native(), {5, 5});
     EXPECT_TRUE(hover.calls.empty());
 }
 
@@ -1154,7 +1154,7 @@ TEST_F(ListViewTest, AHoverHandlerAttachesToAListOrAPaintControlOfOneWindowOnly)
         void Paint(LPaintContext&) override {}
     };
     Make(kNameSize);
-    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 320, 200, 40}, 41, &win);
+    auto host = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{0, 320, 200, 40}, 41, &win);
     win.view->AddSubview(host.get());
     Blank paint;
     paint.Attach(&win, 41);
@@ -1215,8 +1215,8 @@ TEST_F(ListViewTest, TheBackgroundImageSitsInTheBottomRightCornerOfTheVisibleAre
     LGuiImage image;
     image.SetImage(platform::Image::FromRaster(raster));
     View()->setBackgroundImage(&image);
-    plat::Rect visible = View()->VisibleRect();
-    plat::Rect r = View()->BackgroundImageRect();
+    platform::Rect visible = View()->VisibleRect();
+    platform::Rect r = View()->BackgroundImageRect();
     EXPECT_EQ(r.x + r.width, visible.x + visible.width);
     EXPECT_EQ(r.y + r.height, visible.y + visible.height);
     EXPECT_EQ(r.width, 32);
@@ -1242,14 +1242,14 @@ TEST_F(ListViewTest, TheEndOfARowDragClearsTheDragSourcesSessionOnlyWhenItIsThis
     for (const char* t : {"r0", "r1", "r2"})
         Add({t});
     M()->ReloadAndRestoreSelectionsNow();
-    plat::DragSession other(
-        plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true, plat::kDragOperationCopy));
+    platform::DragSession other(
+        platform::MakeRef<platform::DraggingInfo>(platform::Pasteboard::Create(), true, platform::kDragOperationCopy));
     struct Case
     {
         const char* what;
         bool mine;
-        plat::DragSession* before; // when not this drag's
-        plat::DragSession* after;
+        platform::DragSession* before; // when not this drag's
+        platform::DragSession* after;
     };
     const Case cases[] = {
         {"this drag's session", true, nullptr, nullptr},
@@ -1265,16 +1265,16 @@ TEST_F(ListViewTest, TheEndOfARowDragClearsTheDragSourcesSessionOnlyWhenItIsThis
         source.draggingSession = c.before;
         LListView::SetDragHandler(&win, kList, &rec);
         clock += 5;
-        plat::headless::ResetClickCount();
-        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(1));
-        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
-        plat::headless::Drag(native(), {start.x, start.y - 6});
+        platform::headless::ResetClickCount();
+        platform::Point start = platform::headless::ViewPoint(View(), RowPoint(1));
+        platform::headless::Press(native(), start, platform::headless::Button::Left, 0, clock);
+        platform::headless::Drag(native(), {start.x, start.y - 6});
         ASSERT_NE(M()->dragSession(), nullptr);
         if (c.mine) {
             EXPECT_EQ(source.draggingSession, M()->dragSession());
         }
-        plat::headless::Drag(native(), plat::headless::ViewPoint(View(), RowPoint(2)));
-        plat::headless::Release(native(), plat::headless::ViewPoint(View(), RowPoint(2)));
+        platform::headless::Drag(native(), platform::headless::ViewPoint(View(), RowPoint(2)));
+        platform::headless::Release(native(), platform::headless::ViewPoint(View(), RowPoint(2)));
         Settle();
         EXPECT_EQ(M()->dragSession(), nullptr);
         EXPECT_EQ(source.draggingSession, c.after);
@@ -1287,13 +1287,13 @@ TEST_F(ListViewTest, ARightPressSendsTheListsRightClickCommandAtOnce)
     Make(kNameSize);
     Add({"a"});
     M()->ReloadAndRestoreSelectionsNow();
-    plat::Point p = plat::headless::ViewPoint(View(), RowPoint(0));
+    platform::Point p = platform::headless::ViewPoint(View(), RowPoint(0));
     // Sent during the press, before anything posted is delivered.
     LButton::SetRightClickCommand(&win, kList, kRight);
     win.log.clear();
-    plat::headless::Press(native(), p, plat::headless::Button::Right, 0, clock += 5);
+    platform::headless::Press(native(), p, platform::headless::Button::Right, 0, clock += 5);
     EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kRight)}));
-    plat::headless::Release(native(), p, plat::headless::Button::Right);
+    platform::headless::Release(native(), p, platform::headless::Button::Right);
     Settle();
     EXPECT_TRUE(Commands(win.log).empty());
 }
@@ -1306,17 +1306,17 @@ TEST_F(ListViewTest, AClickableButtonLeavesModifiedClicksAndDragsToTheList)
     M()->ReloadAndRestoreSelectionsNow();
     Recorder rec;
     LListView::SetDragHandler(&win, kList, &rec);
-    plat::Rect cell = View()->getCellBounds(3, 1);
-    auto button = plat::MakeRef<LCocoaListViewClickableButton>(cell);
+    platform::Rect cell = View()->getCellBounds(3, 1);
+    auto button = platform::MakeRef<LCocoaListViewClickableButton>(cell);
     int actions = 0;
-    button->action = [&](plat::Button*) { ++actions; };
+    button->action = [&](platform::Button*) { ++actions; };
     View()->AddSubview(button.get());
-    plat::Point centre{cell.x + cell.width / 2, cell.y + cell.height / 2};
+    platform::Point centre{cell.x + cell.width / 2, cell.y + cell.height / 2};
     struct Case
     {
         const char* what;
         uint32_t flags;
-        plat::Point end; // in the list view
+        platform::Point end; // in the list view
         int actions;
         std::vector<int> selected;
         std::vector<std::string> calls;
@@ -1324,8 +1324,8 @@ TEST_F(ListViewTest, AClickableButtonLeavesModifiedClicksAndDragsToTheList)
     const Case cases[] = {
         {"a click", 0, centre, 1, {1}, {}},
         {"released after a move inside", 0, {centre.x + 3, centre.y}, 1, {1}, {}},
-        {"Shift extends the selection", plat::kFlagShift, centre, 0, {1, 2, 3}, {}},
-        {"Command adds the row", plat::kFlagCommand, centre, 0, {1, 3}, {}},
+        {"Shift extends the selection", platform::kFlagShift, centre, 0, {1, 2, 3}, {}},
+        {"Command adds the row", platform::kFlagCommand, centre, 0, {1, 3}, {}},
         {"dragged out starts a row drag",
          0,
          RowPoint(0),
@@ -1336,17 +1336,17 @@ TEST_F(ListViewTest, AClickableButtonLeavesModifiedClicksAndDragsToTheList)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         clock += 5;
-        plat::headless::ResetClickCount();
+        platform::headless::ResetClickCount();
         Click(RowPoint(1));
         actions = 0;
         rec.calls.clear();
         clock += 5;
-        plat::headless::ResetClickCount();
-        plat::Point start = plat::headless::ViewPoint(View(), centre);
-        plat::Point end = plat::headless::ViewPoint(View(), c.end);
-        plat::headless::Press(native(), start, plat::headless::Button::Left, c.flags, clock);
-        plat::headless::Drag(native(), end, plat::headless::Button::Left, c.flags);
-        plat::headless::Release(native(), end, plat::headless::Button::Left, c.flags);
+        platform::headless::ResetClickCount();
+        platform::Point start = platform::headless::ViewPoint(View(), centre);
+        platform::Point end = platform::headless::ViewPoint(View(), c.end);
+        platform::headless::Press(native(), start, platform::headless::Button::Left, c.flags, clock);
+        platform::headless::Drag(native(), end, platform::headless::Button::Left, c.flags);
+        platform::headless::Release(native(), end, platform::headless::Button::Left, c.flags);
         Settle();
         EXPECT_EQ(actions, c.actions);
         EXPECT_EQ(View()->SelectedRows(), c.selected);
@@ -1366,7 +1366,7 @@ TEST_F(ListViewTest, AClickInsideASelectionSelectsItsRowAloneUnlessItDrags)
     struct Case
     {
         const char* what;
-        plat::Point end;
+        platform::Point end;
         std::vector<int> selected;
         size_t drags;
     };
@@ -1378,21 +1378,21 @@ TEST_F(ListViewTest, AClickInsideASelectionSelectsItsRowAloneUnlessItDrags)
         SCOPED_TRACE(c.what);
         rec.calls.clear();
         clock += 5;
-        plat::headless::ResetClickCount();
+        platform::headless::ResetClickCount();
         Click(RowPoint(1));
         clock += 5;
-        plat::headless::ResetClickCount();
-        Click(RowPoint(3), 1, plat::kFlagShift);
+        platform::headless::ResetClickCount();
+        Click(RowPoint(3), 1, platform::kFlagShift);
         ASSERT_EQ(View()->SelectedRows(), (std::vector<int>{1, 2, 3}));
         win.log.clear();
         clock += 5;
-        plat::headless::ResetClickCount();
-        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(2));
-        plat::Point end = plat::headless::ViewPoint(View(), c.end);
-        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
+        platform::headless::ResetClickCount();
+        platform::Point start = platform::headless::ViewPoint(View(), RowPoint(2));
+        platform::Point end = platform::headless::ViewPoint(View(), c.end);
+        platform::headless::Press(native(), start, platform::headless::Button::Left, 0, clock);
         EXPECT_EQ(View()->SelectedRows(), (std::vector<int>{1, 2, 3})) << "kept while pressed";
-        plat::headless::Drag(native(), end);
-        plat::headless::Release(native(), end);
+        platform::headless::Drag(native(), end);
+        platform::headless::Release(native(), end);
         Settle();
         EXPECT_EQ(View()->SelectedRows(), c.selected);
         EXPECT_EQ(rec.calls.size(), c.drags ? 3u : 0u);
@@ -1453,12 +1453,12 @@ TEST_F(ListViewTest, TakingTheFocusSendsTheSetFocusCommandAtOnce)
     for (const Case& c : {Case{"kept on the list", false}, Case{"kept on its scroll view", true}}) {
         SCOPED_TRACE(c.what);
         native()->MakeFirstResponder(nullptr);
-        SetCommandId(c.onScrollView ? static_cast<plat::View*>(View()->scrollView()) : View(), kFocus,
+        SetCommandId(c.onScrollView ? static_cast<platform::View*>(View()->scrollView()) : View(), kFocus,
                      &kCommandKeySetFocus);
         win.log.clear();
         ASSERT_TRUE(native()->MakeFirstResponder(View()));
         EXPECT_EQ(Commands(win.log), (std::vector<std::string>{Cmd(kFocus)}));
-        SetCommandId(c.onScrollView ? static_cast<plat::View*>(View()->scrollView()) : View(), -1,
+        SetCommandId(c.onScrollView ? static_cast<platform::View*>(View()->scrollView()) : View(), -1,
                      &kCommandKeySetFocus);
     }
     // Without one, nothing is sent.
@@ -1487,16 +1487,16 @@ TEST_F(ListViewTest, WithADragSourceRowDragsSendTheStartCommandAndDropOnTheirDes
         std::vector<uint32_t> drops;
     } target(&win);
     other->listManager()->setDropTarget(&target);
-    plat::DragSession another(
-        plat::MakeRef<plat::DraggingInfo>(plat::Pasteboard::Create(), true, plat::kDragOperationCopy));
+    platform::DragSession another(
+        platform::MakeRef<platform::DraggingInfo>(platform::Pasteboard::Create(), true, platform::kDragOperationCopy));
     struct Case
     {
         const char* what;
         bool source;
         bool mine; // the source's session is this drag's during the drag
-        plat::DragSession* before;
+        platform::DragSession* before;
         size_t commands, drops;
-        plat::DragSession* after;
+        platform::DragSession* after;
     };
     const Case cases[] = {
         {"no drag source: no drag", false, false, nullptr, 0, 0, nullptr},
@@ -1510,18 +1510,18 @@ TEST_F(ListViewTest, WithADragSourceRowDragsSendTheStartCommandAndDropOnTheirDes
         M()->setDragSource(c.source ? &source : nullptr);
         target.drops.clear();
         clock += 5;
-        plat::headless::ResetClickCount();
-        plat::Point start = plat::headless::ViewPoint(View(), RowPoint(1));
-        plat::headless::Press(native(), start, plat::headless::Button::Left, 0, clock);
+        platform::headless::ResetClickCount();
+        platform::Point start = platform::headless::ViewPoint(View(), RowPoint(1));
+        platform::headless::Press(native(), start, platform::headless::Button::Left, 0, clock);
         win.log.clear();
-        plat::headless::Drag(native(), {start.x, start.y - 6});
+        platform::headless::Drag(native(), {start.x, start.y - 6});
         EXPECT_EQ(Commands(win.log).size(), c.commands) << "sent at once";
         EXPECT_EQ(M()->dragSession() != nullptr, c.source);
         if (c.mine)
             source.draggingSession = M()->dragSession();
-        plat::Point end = plat::headless::ViewPoint(other, RowPoint(0));
-        plat::headless::Drag(native(), end);
-        plat::headless::Release(native(), end);
+        platform::Point end = platform::headless::ViewPoint(other, RowPoint(0));
+        platform::headless::Drag(native(), end);
+        platform::headless::Release(native(), end);
         Settle();
         EXPECT_EQ(target.drops.size(), c.drops);
         EXPECT_EQ(M()->dragSession(), nullptr);
@@ -1567,8 +1567,8 @@ TEST_F(ListViewTest, ColumnsEditOnlyWhileTheListIsEditableAndTheHeaderHasARect)
         LListView::Destroy(&win, kList);
     }
     Make(kNameSize);
-    plat::Rect header = M()->getHeaderItemRect();
-    EXPECT_EQ(header.height, plat::OutlineView::kHeaderHeight);
+    platform::Rect header = M()->getHeaderItemRect();
+    EXPECT_EQ(header.height, platform::OutlineView::kHeaderHeight);
     EXPECT_EQ(header.width, View()->Frame().width);
     M()->showHeader(false);
     EXPECT_TRUE(M()->getHeaderItemRect().IsEmpty());

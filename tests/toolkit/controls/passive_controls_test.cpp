@@ -90,11 +90,11 @@ protected:
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
     }
-    void Click(plat::View* v)
+    void Click(platform::View* v)
     {
-        plat::Point p = plat::headless::ViewPoint(v, {2, 2});
-        plat::headless::Press(win.view->GetWindow(), p, plat::headless::Button::Left, 0, clock += 1);
-        plat::headless::Release(win.view->GetWindow(), p, plat::headless::Button::Left);
+        platform::Point p = platform::headless::ViewPoint(v, {2, 2});
+        platform::headless::Press(win.view->GetWindow(), p, platform::headless::Button::Left, 0, clock += 1);
+        platform::headless::Release(win.view->GetWindow(), p, platform::headless::Button::Left);
         Settle();
     }
     // A stand-in opener on PATH that writes its arguments, one a line.
@@ -129,7 +129,7 @@ protected:
 TEST_F(PassiveControls, LinkWithoutAddressSendsItsIdAndWithOneOpensIt)
 {
     LHyperLink::CreateAt(&win, 77, "Help online", "", 0, 10, 10, 120, 20);
-    auto* link = dynamic_cast<plat::HyperLink*>(LControl::Find(win.view.get(), 77));
+    auto* link = dynamic_cast<platform::HyperLink*>(LControl::Find(win.view.get(), 77));
     ASSERT_TRUE(link);
     EXPECT_TRUE(link->underline);
     win.log.clear();
@@ -152,7 +152,7 @@ TEST_F(PassiveControls, LinkWithoutAddressSendsItsIdAndWithOneOpensIt)
 TEST_F(PassiveControls, DisabledLinkTurnsGreyAndIgnoresPressesUntilEnabled)
 {
     LHyperLink::CreateAt(&win, 78, "Details", nullptr, 0, 10, 40, 120, 20);
-    auto* link = dynamic_cast<plat::HyperLink*>(LControl::Find(win.view.get(), 78));
+    auto* link = dynamic_cast<platform::HyperLink*>(LControl::Find(win.view.get(), 78));
     ASSERT_TRUE(link);
     LHyperLink::SetEnabled(win.view.get(), 78, false);
     LLinkColour grey = LinkColour(false, false);
@@ -172,7 +172,7 @@ TEST_F(PassiveControls, PressOnALinkEndsTextEditingFirst)
 {
     LTextInput::CreateAt(&win, 20, 0, 10, 80, 200, 24);
     LHyperLink::CreateAt(&win, 79, "More", nullptr, 0, 10, 120, 120, 20);
-    plat::View* field = LControl::Find(win.view.get(), 20);
+    platform::View* field = LControl::Find(win.view.get(), 20);
     win.view->GetWindow()->MakeFirstResponder(field);
     Click(LControl::Find(win.view.get(), 79));
     EXPECT_NE(win.view->GetWindow()->FirstResponder(), field);
@@ -200,7 +200,7 @@ TEST_F(PassiveControls, ImageControlOfZeroSizeTakesTheImageSize)
     };
     for (const Case& c : cases) {
         AddImageControl(&win, c.id, c.imageId, 10, 10, c.w, c.h);
-        auto* image = dynamic_cast<plat::ImageView*>(LControl::Find(win.view.get(), c.id));
+        auto* image = dynamic_cast<platform::ImageView*>(LControl::Find(win.view.get(), c.id));
         ASSERT_TRUE(image) << c.id;
         EXPECT_EQ(bool(image->image), c.hasImage) << c.id;
         EXPECT_EQ(image->Frame().width, c.expectW) << c.id;
@@ -223,7 +223,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         if (win.IsAlive())
             win.DestroyWindow();
         ToolkitUi::TearDown();
@@ -234,24 +234,24 @@ protected:
 TEST_F(LinkCursor, AnEnabledLinkShowsThePointingHandWhileThePointerIsOverIt)
 {
     LHyperLink::CreateAt(&win, 70, "Help", "", 0, 20, 20, 100, 20);
-    plat::View* link = LControl::Find(win.view.get(), 70);
+    platform::View* link = LControl::Find(win.view.get(), 70);
     ASSERT_TRUE(link);
-    plat::Window* native = win.view->GetWindow();
+    platform::Window* native = win.view->GetWindow();
     struct Case
     {
         bool enabled;
-        plat::Cursor::Kind over;
+        platform::Cursor::Kind over;
     } cases[] = {
-        {true, plat::Cursor::Kind::PointingHand},
-        {false, plat::Cursor::Kind::Arrow},
+        {true, platform::Cursor::Kind::PointingHand},
+        {false, platform::Cursor::Kind::Arrow},
     };
     for (const Case& c : cases) {
         LHyperLink::SetEnabled(win.view.get(), 70, c.enabled);
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
-        plat::headless::Move(native, plat::headless::ViewPoint(link, {10, 10}));
-        EXPECT_EQ(plat::Cursor::Current(), c.over) << c.enabled;
-        plat::headless::Move(native, plat::headless::ViewPoint(link, {250, 200}));
-        EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow) << c.enabled;
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
+        platform::headless::Move(native, platform::headless::ViewPoint(link, {10, 10}));
+        EXPECT_EQ(platform::Cursor::Current(), c.over) << c.enabled;
+        platform::headless::Move(native, platform::headless::ViewPoint(link, {250, 200}));
+        EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow) << c.enabled;
     }
 }
 

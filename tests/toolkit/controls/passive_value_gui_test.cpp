@@ -57,8 +57,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         // A plain red picture among the resources.
@@ -81,9 +81,9 @@ protected:
     {
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         LGuiImage::SetResourceFolder("");
         fs::remove_all(dir);
@@ -106,7 +106,7 @@ protected:
         AddImageControl(&win, kPicture, kIconId, 20, 120, 48, 48);
         LGroup::CreateAt(&win, kGroup, "Volume", 190, 84, 350, 110);
         LTrackBar::CreateAt(&win, kSlider, {1}, 210, 110, 215);
-        plat::View* slider = LControl::Find(win.view.get(), kSlider);
+        platform::View* slider = LControl::Find(win.view.get(), kSlider);
         SetCommandId(slider, kSliderBegin, &kCommandKeyTrackBegin);
         LTrackBar::SetCommand(win.view.get(), kSlider, kSliderChange);
         SetCommandId(slider, kSliderEnd, &kCommandKeyTrackEnd);
@@ -126,19 +126,19 @@ protected:
         ASSERT_TRUE(editor);
         editor->setText("Notes on the take:\nthe second chorus is louder.");
         editor->setBold(true, {0, 5});
-        plat::TextRgb red{0.8, 0, 0};
+        platform::TextRgb red{0.8, 0, 0};
         editor->setFontColor(&red, {19, 10});
         picker = LDateTimePicker::CreateAt(&win, LDateTimePicker::kTagEditorDateId, 20, 395, 360, 90);
         ASSERT_TRUE(picker);
-        picker->setDateTime(plat::FromLocal({2024, 5, 17, 14, 30, 0}));
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        picker->setDateTime(platform::FromLocal({2024, 5, 17, 14, 30, 0}));
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
         win.log.clear();
     }
-    GtkWidget* Widget(int id) { return plat::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
+    GtkWidget* Widget(int id) { return platform::gtk::ControlWidget(LControl::Find(win.view.get(), id)); }
     std::vector<std::string> Commands()
     {
         std::vector<std::string> out;
@@ -186,8 +186,8 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     ASSERT_FALSE(HasFatalFailure());
     for (int id : {kTabs, kLink, kPicture, kSlider, kScroll, kGroup, kBar})
         ASSERT_NE(Widget(id), nullptr) << id;
-    ASSERT_NE(plat::gtk::ControlWidget(editor), nullptr);
-    EXPECT_EQ(BufferText(plat::gtk::ControlWidget(editor)), editor->StringValue());
+    ASSERT_NE(platform::gtk::ControlWidget(editor), nullptr);
+    EXPECT_EQ(BufferText(platform::gtk::ControlWidget(editor)), editor->StringValue());
 
     // The link without address sends its id.
     int x = 0, y = 0;
@@ -217,10 +217,10 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
             << "the knob did not follow to " << dx;
     }
     ASSERT_TRUE(xtest::Await([&] { return slider->ValueTip() && slider->ValueTip()->isShown(); }));
-    plat::gtk::Sync();
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(win.nsWindow.get())));
+    platform::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(win.nsWindow.get())));
     std::string shot = testfonts::SnapshotPath("passive_value_controls_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     EXPECT_EQ(slider->ValueTip()->text(), std::to_string(long(slider->value)));
     EXPECT_GT(slider->value, 20);
     input.Button(1, false);
@@ -245,8 +245,8 @@ TEST_F(PassiveValueGui, DialogShowsEveryControlAndTakesClicksAndDrags)
     EXPECT_EQ(rgba[2], kIconBlue);
 
     // A tab clicked through GTK: selecting, then selected.
-    ASSERT_TRUE(plat::gtk::SwitchTab(LControl::Find(win.view.get(), kTabs), 2));
-    plat::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SwitchTab(LControl::Find(win.view.get(), kTabs), 2));
+    platform::gtk::Sync();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"command " + std::to_string(kTabSelecting),
                                                     "command " + std::to_string(kTabSelected)}));
     EXPECT_EQ(LTabView::GetCurrentTab(win.view.get(), kTabs), 2);
@@ -257,8 +257,8 @@ TEST_F(PassiveValueGui, TextTypedAndUndoneInTheEditorIsTheModels)
     Build();
     ASSERT_FALSE(HasFatalFailure());
     editor->setText("");
-    plat::gtk::Sync();
-    GtkWidget* w = plat::gtk::ControlWidget(editor);
+    platform::gtk::Sync();
+    GtkWidget* w = platform::gtk::ControlWidget(editor);
     ASSERT_NE(w, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(w, &x, &y));
@@ -269,7 +269,7 @@ TEST_F(PassiveValueGui, TextTypedAndUndoneInTheEditorIsTheModels)
 
     auto shows = [&](const std::string& text) {
         return xtest::Await([&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             return editor->StringValue() == text && BufferText(w) == text;
         });
     };
@@ -299,7 +299,7 @@ TEST_F(PassiveValueGui, TheComposedDatePickerShowsAndTakesTheDayStepped)
 {
     Build();
     ASSERT_FALSE(HasFatalFailure());
-    GtkWidget* box = plat::gtk::ControlWidget(picker);
+    GtkWidget* box = platform::gtk::ControlWidget(picker);
     ASSERT_NE(box, nullptr);
     std::vector<GtkWidget*> spins;
     GList* children = gtk_container_get_children(GTK_CONTAINER(box));
@@ -317,9 +317,9 @@ TEST_F(PassiveValueGui, TheComposedDatePickerShowsAndTakesTheDayStepped)
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(spins[2], &x, &y));
     input.Click(x + gtk_widget_get_allocated_width(spins[2]) / 2, y + 6);
-    ASSERT_TRUE(xtest::Await([&] { return plat::ToLocal(picker->Value()).day == 18; }))
-        << plat::ToLocal(picker->Value()).day;
-    plat::LocalDateTime now = plat::ToLocal(picker->Value());
+    ASSERT_TRUE(xtest::Await([&] { return platform::ToLocal(picker->Value()).day == 18; }))
+        << platform::ToLocal(picker->Value()).day;
+    platform::LocalDateTime now = platform::ToLocal(picker->Value());
     EXPECT_EQ(now.month, 5);
     EXPECT_EQ(now.hour, 14);
     EXPECT_EQ(now.minute, 30);
@@ -328,8 +328,8 @@ TEST_F(PassiveValueGui, TheComposedDatePickerShowsAndTakesTheDayStepped)
 
     // Set from code: the spins follow, no report.
     win.log.clear();
-    LDateTimePicker::SetTime(win.view.get(), plat::FromLocal({2001, 2, 3, 4, 5, 6}));
-    plat::gtk::Sync();
+    LDateTimePicker::SetTime(win.view.get(), platform::FromLocal({2001, 2, 3, 4, 5, 6}));
+    platform::gtk::Sync();
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[0])), 2001);
     EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(spins[5])), 6);
     EXPECT_TRUE(win.log.empty());
@@ -344,15 +344,15 @@ struct IconTask : LTaskWorker
     void Run() override
     {
         SetProgress(0.5);
-        plat::gtk::Sync();
-        plat::View* icon = LControl::Find(view.get(), kProgressIcon);
-        GtkWidget* w = icon ? plat::gtk::ControlWidget(icon) : nullptr;
+        platform::gtk::Sync();
+        platform::View* icon = LControl::Find(view.get(), kProgressIcon);
+        GtkWidget* w = icon ? platform::gtk::ControlWidget(icon) : nullptr;
         int x = 0, y = 0;
         if (!w || !xtest::Await([&] { return gtk_widget_get_mapped(w); }) ||
             !xtest::AwaitRedrawn(gtk_widget_get_toplevel(w)) || !xtest::WidgetOrigin(w, &x, &y))
             return;
         shot = testfonts::SnapshotPath("progress_window_icon_gui.png");
-        iconShown = plat::gtk::SaveScreenshot(shot.c_str()) &&
+        iconShown = platform::gtk::SaveScreenshot(shot.c_str()) &&
                     ScreenPixel(shot, x + gtk_widget_get_allocated_width(w) / 2,
                                 y + gtk_widget_get_allocated_height(w) / 2, rgba);
     }

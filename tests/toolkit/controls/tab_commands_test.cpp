@@ -92,7 +92,7 @@ TEST_F(TabCommands, InsertRemoveAndRelabel)
 
 TEST_F(TabCommands, PageCountsAsShownOnlyWhileItsTabIsSelected)
 {
-    auto page = plat::MakeRef<plat::View>(plat::Rect{0, 0, 100, 100});
+    auto page = platform::MakeRef<platform::View>(platform::Rect{0, 0, 100, 100});
     tabs->addTab("Page", page.get());
     // The window's shown test reads a non-zero mark as "in a tab behind".
     tabs->selectTab(0);
@@ -111,7 +111,7 @@ TEST_F(TabCommands, TabHeightIsHalfTheRoomAroundThePages)
     // Tabs on top: the strip of 30 and the 10 below the pages.
     tabs->SetFrame({0, 0, 320, 300});
     EXPECT_EQ(tabs->getTabHeight(), 20);
-    tabs->SetType(plat::kTabViewNoTabsNoBorder);
+    tabs->SetType(platform::kTabViewNoTabsNoBorder);
     EXPECT_EQ(tabs->getTabHeight(), 0);
 }
 
@@ -195,7 +195,7 @@ TEST_F(AboutBoxPages, CompactAndTextPagesAtScaleOne)
         EXPECT_EQ(Shown(110), !c.compact);
         if (!c.compact) {
             EXPECT_TRUE(ControlRect(110) == c.text) << c.tab;
-            EXPECT_EQ(dynamic_cast<plat::TextLabel*>(LControl::Find(win.view.get(), 110))->text, c.shownText);
+            EXPECT_EQ(dynamic_cast<platform::TextLabel*>(LControl::Find(win.view.get(), 110))->text, c.shownText);
         }
     }
     LAboutBox::RemoveTab(win.view.get(), 2);

@@ -34,8 +34,8 @@ protected:
         win.reset();
         ToolkitUi::TearDown();
     }
-    plat::View* view() { return win->view.get(); }
-    plat::View* Get(int32_t id) { return LControl::Find(view(), id); }
+    platform::View* view() { return win->view.get(); }
+    platform::View* Get(int32_t id) { return LControl::Find(view(), id); }
     std::unique_ptr<RecordingWindow> win;
 };
 
@@ -55,15 +55,15 @@ TEST_F(TextAccessors, SettingTextReportsItForInputsOnly)
     LTextStatic::CreateAt(win.get(), 2, "Gain", {}, 10, 40, 100, 17);
     LTextInput::CreateAt(win.get(), 3, kTextInputPassword, 10, 70, 100);
     std::vector<int> senders;
-    auto token = plat::NotificationCenter::Default().AddObserver(
-        kTextInputSetTextNotification, nullptr, [&](const plat::Notification& n) {
-            senders.push_back(static_cast<plat::View*>(n.sender)->Tag());
+    auto token = platform::NotificationCenter::Default().AddObserver(
+        kTextInputSetTextNotification, nullptr, [&](const platform::Notification& n) {
+            senders.push_back(static_cast<platform::View*>(n.sender)->Tag());
         });
     LTextField::SetText(win.get(), 1, "one");
     LTextStatic::SetText(win.get(), 2, "two");
     LTextField::SetText(win.get(), 2, "three");
     LTextField::SetText(win.get(), 3, "secret");
-    plat::NotificationCenter::Default().RemoveObserver(token);
+    platform::NotificationCenter::Default().RemoveObserver(token);
     EXPECT_EQ(senders, std::vector<int>{1});
     char buffer[260];
     EXPECT_STREQ(LTextField::GetText(win.get(), 1, buffer, sizeof buffer), "one");
@@ -121,14 +121,14 @@ TEST_F(TextAccessors, HasFocusByKind)
     LEditView::Create(win.get(), 3, LEditFlags{}, 10, 70, 200, 60);
     LTextStatic::CreateAt(win.get(), 4, "Gain", {}, 10, 140, 100, 17);
     // A control that takes the focus without being a text.
-    auto picker = plat::MakeRef<plat::OutlineView>(plat::Rect{10, 170, 150, 60});
+    auto picker = platform::MakeRef<platform::OutlineView>(platform::Rect{10, 170, 150, 60});
     picker->SetTag(5);
     view()->AddSubview(picker.get());
-    plat::Window* native = view()->GetWindow();
+    platform::Window* native = view()->GetWindow();
     struct Case
     {
         const char* name;
-        plat::View* focus;
+        platform::View* focus;
         std::vector<int> focused; // ids 1..5 answering true
     } cases[] = {
         {"first input", Get(1), {1}},
@@ -152,7 +152,7 @@ TEST_F(TextAccessors, HasFocusByKind)
 TEST_F(TextAccessors, TransparentBackgroundStopsDrawingAndKeepsTheColour)
 {
     LTextStatic::CreateAt(win.get(), 1, "Gain", {}, 10, 10, 100, 17);
-    auto* label = dynamic_cast<plat::TextLabel*>(Get(1));
+    auto* label = dynamic_cast<platform::TextLabel*>(Get(1));
     ASSERT_NE(label, nullptr);
     LGuiColorAlpha red{LRGBColor::FromBytes(200, 10, 20), 128};
     LTextStatic::SetBackground(view(), 1, &red);
@@ -209,7 +209,7 @@ TEST_F(TextAccessors, SelectAllAndResetOnTheFieldBeingTypedIn)
 {
     LTextInput::CreateAt(win.get(), 1, 0, 10, 10, 100);
     LTextField::SetText(win.get(), 1, "12x");
-    auto* field = dynamic_cast<plat::TextField*>(Get(1));
+    auto* field = dynamic_cast<platform::TextField*>(Get(1));
     // Not being typed in: nothing happens.
     field->SetSelection(1, 1);
     LTextField::SelectAllText(win.get(), 1);
@@ -238,9 +238,9 @@ TEST_F(TextAccessors, AStaticTextTallerThan24PointsDrawsWrapped)
         {"", 100, 17, false},
     };
     for (const Case& c : cases) {
-        plat::TextLabel label(plat::Rect{0, 0, c.width, c.height});
+        platform::TextLabel label(platform::Rect{0, 0, c.width, c.height});
         label.text = c.text;
-        EXPECT_EQ(plat::DrawsOnOneLine(label), c.oneLine) << c.text << " " << c.height;
+        EXPECT_EQ(platform::DrawsOnOneLine(label), c.oneLine) << c.text << " " << c.height;
     }
 }
 

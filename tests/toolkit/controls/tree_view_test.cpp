@@ -19,7 +19,7 @@ constexpr int32_t kTree = 100;
 class TreeViewTest : public LightWindowTest<ToolkitUi>
 {
 protected:
-    plat::View* V() { return win.view.get(); }
+    platform::View* V() { return win.view.get(); }
     LCocoaTreeViewManager* M() { return LTreeView::Manager(V(), kTree); }
     LCocoaTreeViewImpl* Make(LTreeFlags flags = 0)
     {
@@ -64,7 +64,7 @@ TEST_F(TreeViewTest, CreationGivesOneHeaderlessColumnAndAManagerOnlyOnRequest)
     LTreeFlags flags = kTreeFlagEditable;
     LCocoaTreeViewImpl* tree = LTreeView::Create(&dark, kTree, &flags);
     ASSERT_NE(tree, nullptr);
-    EXPECT_EQ(tree->scrollView()->Frame(), (plat::Rect{0, -300, 0, 30}));
+    EXPECT_EQ(tree->scrollView()->Frame(), (platform::Rect{0, -300, 0, 30}));
     EXPECT_TRUE(tree->scrollView()->HasHorizontalScroller());
     EXPECT_TRUE(tree->scrollView()->HasVerticalScroller());
     EXPECT_TRUE(tree->scrollView()->DarkTheme());
@@ -72,7 +72,7 @@ TEST_F(TreeViewTest, CreationGivesOneHeaderlessColumnAndAManagerOnlyOnRequest)
     EXPECT_FALSE(tree->headerVisible);
     // Placed by the layout, the tree fills the visible area.
     LWindow::MoveControl(&dark, kTree, 10, 20, 250, 200);
-    EXPECT_EQ(tree->Frame(), (plat::Rect{0, 0, 250, 200}));
+    EXPECT_EQ(tree->Frame(), (platform::Rect{0, 0, 250, 200}));
     EXPECT_EQ(LTreeView::Manager(dark.view.get(), kTree), nullptr);
     EXPECT_EQ(LTreeView::GetRoot(dark.view.get(), kTree), nullptr);
     LTreeView::InitManager(&dark, kTree);
@@ -174,7 +174,7 @@ TEST_F(TreeViewTest, CheckBoxesSitInTheCellAndShiftItsOtherViews)
     LTreeNode* grandchild = M()->addItemLast("grandchild", child, -1, 0);
     M()->ensureVisible(grandchild);
     EXPECT_EQ(Shown(), (std::vector<std::string>{"top", "child", "grandchild"}));
-    plat::View* cell = M()->viewForItem(grandchild);
+    platform::View* cell = M()->viewForItem(grandchild);
     ASSERT_NE(cell, nullptr);
     ASSERT_EQ(cell->Subviews().size(), 3u);
     // Image and text 20 points right; the button last, 14 x 16 at the left.
@@ -182,7 +182,7 @@ TEST_F(TreeViewTest, CheckBoxesSitInTheCellAndShiftItsOtherViews)
     EXPECT_EQ(cell->Subviews()[1]->Frame().x, 40);
     auto* button = dynamic_cast<LCocoaTreeViewCheckButton*>(cell->Subviews()[2].get());
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->Frame(), (plat::Rect{0, 0, 14, 16}));
+    EXPECT_EQ(button->Frame(), (platform::Rect{0, 0, 14, 16}));
     EXPECT_TRUE(button->isTypeCheckBox());
     // The cell is made once; a row without a box hides its button.
     grandchild->row->_showCheckBox = false;
@@ -207,7 +207,7 @@ TEST_F(TreeViewTest, WithoutCheckBoxesTheCellHasNoButton)
 {
     Make();
     LTreeNode* n = M()->addItemLast("n", nullptr, -1, 0);
-    plat::View* cell = M()->viewForItem(n);
+    platform::View* cell = M()->viewForItem(n);
     ASSERT_EQ(cell->Subviews().size(), 2u);
     EXPECT_EQ(cell->Subviews()[0]->Frame().x, 0);
     EXPECT_FALSE(M()->isRowChecked(0));
@@ -255,10 +255,10 @@ TEST_F(TreeViewTest, SelectingAnItemExpandsItsAncestors)
     EXPECT_EQ(M()->getItem(-1), nullptr);
     EXPECT_EQ(M()->getItemIndex(nullptr), -1);
     // Rectangles in backing pixels, y as -(y + height).
-    plat::Rect r = M()->getItemRect(leaf);
-    plat::Rect row = LTreeView::Find(V(), kTree)->RectOfRow(2);
+    platform::Rect r = M()->getItemRect(leaf);
+    platform::Rect row = LTreeView::Find(V(), kTree)->RectOfRow(2);
     EXPECT_EQ(r.y, -(row.y + row.height));
-    EXPECT_EQ(M()->getItemRect(nullptr), plat::Rect{});
+    EXPECT_EQ(M()->getItemRect(nullptr), platform::Rect{});
 }
 
 TEST_F(TreeViewTest, DeleteItemExpandsTheFirstTopLevelItemAndSortedAdditionsSort)
@@ -337,7 +337,7 @@ TEST_F(TreeViewTest, OnlyATreeWithADragHandlerCanBeDraggedFromAndOffersOneType)
               std::vector<std::string>{"com.orvosoftware.LCocoaTreeViewRowModel"});
     tree->UserBeginRowDrag();
     EXPECT_EQ(handler.began, kTree);
-    plat::Pasteboard* pb = M()->dragPasteboard();
+    platform::Pasteboard* pb = M()->dragPasteboard();
     ASSERT_NE(pb, nullptr);
     for (uint64_t item : {1, 2}) {
         SCOPED_TRACE(item);
@@ -350,10 +350,10 @@ TEST_F(TreeViewTest, OnlyATreeWithADragHandlerCanBeDraggedFromAndOffersOneType)
 }
 
 // Counts the right clicks that reach it through its subviews.
-struct RightClickWitness : plat::View
+struct RightClickWitness : platform::View
 {
-    using plat::View::View;
-    void RightMouseDown(const plat::Event&) override { ++count; }
+    using platform::View::View;
+    void RightMouseDown(const platform::Event&) override { ++count; }
     int count = 0;
 };
 
@@ -362,15 +362,15 @@ TEST_F(TreeViewTest, ARightClickThatSendsACommandNeverReachesTheNativeHandling)
     LCocoaTreeViewImpl* tree = Make();
     M()->addItemLast("a", nullptr, -1, 0);
     // The tree's scroll view inside a witness that stands for what lies behind.
-    auto witness = plat::MakeRef<RightClickWitness>(plat::Rect{0, 0, 600, 500});
+    auto witness = platform::MakeRef<RightClickWitness>(platform::Rect{0, 0, 600, 500});
     V()->AddSubview(witness.get());
-    plat::Ref<plat::View> scroller(tree->scrollView());
+    platform::Ref<platform::View> scroller(tree->scrollView());
     scroller->RemoveFromSuperview();
     witness->AddSubview(scroller.get());
-    plat::Point p = plat::headless::ViewPoint(tree, {50, 10});
+    platform::Point p = platform::headless::ViewPoint(tree, {50, 10});
     auto click = [&] {
-        plat::headless::Press(win.view->GetWindow(), p, plat::headless::Button::Right, 0, 200);
-        plat::headless::Release(win.view->GetWindow(), p, plat::headless::Button::Right, 0);
+        platform::headless::Press(win.view->GetWindow(), p, platform::headless::Button::Right, 0, 200);
+        platform::headless::Release(win.view->GetWindow(), p, platform::headless::Button::Right, 0);
         Settle();
     };
     click();

@@ -38,7 +38,7 @@ protected:
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
     }
-    plat::Window* native() { return win.view->GetWindow(); }
+    platform::Window* native() { return win.view->GetWindow(); }
     std::vector<std::string> Commands()
     {
         std::vector<std::string> out;
@@ -117,16 +117,16 @@ TEST_F(ValueControls, TrackBarSendsBeginChangesAndEndOnlyWhenEnabled)
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->Frame().height, 22); // 1.29 x 17 rounded
     win.log.clear();
-    plat::headless::Press(native(), plat::headless::ViewPoint(bar, {7.5 + 50, 5}));
-    plat::headless::Drag(native(), plat::headless::ViewPoint(bar, {7.5 + 100, 5}));
-    plat::headless::Release(native(), plat::headless::ViewPoint(bar, {7.5 + 100, 5}));
+    platform::headless::Press(native(), platform::headless::ViewPoint(bar, {7.5 + 50, 5}));
+    platform::headless::Drag(native(), platform::headless::ViewPoint(bar, {7.5 + 100, 5}));
+    platform::headless::Release(native(), platform::headless::ViewPoint(bar, {7.5 + 100, 5}));
     Settle();
     EXPECT_EQ(Commands(), (std::vector<std::string>{"command 401", "command 402", "command 402", "command 403"}));
     EXPECT_EQ(LTrackBar::GetValue(win.view.get(), 40), 50); // 100 of 200 points of travel
 
     bar->SetEnabled(false);
-    plat::headless::Press(native(), plat::headless::ViewPoint(bar, {20, 5}));
-    plat::headless::Release(native(), plat::headless::ViewPoint(bar, {20, 5}));
+    platform::headless::Press(native(), platform::headless::ViewPoint(bar, {20, 5}));
+    platform::headless::Release(native(), platform::headless::ViewPoint(bar, {20, 5}));
     Settle();
     EXPECT_TRUE(Commands().empty());
 }
@@ -140,8 +140,8 @@ TEST_F(ValueControls, ValueBubbleShowsWhileDraggingAtTheKnobsLowerEdge)
         auto* bar = dynamic_cast<LCocoaTrackBarImpl*>(LControl::Find(win.view.get(), id));
         ASSERT_TRUE(bar);
         win.log.clear();
-        plat::headless::Press(native(), plat::headless::ViewPoint(bar, {7.5 + 60, 5}));
-        plat::headless::Drag(native(), plat::headless::ViewPoint(bar, {7.5 + 75, 5}));
+        platform::headless::Press(native(), platform::headless::ViewPoint(bar, {7.5 + 60, 5}));
+        platform::headless::Drag(native(), platform::headless::ViewPoint(bar, {7.5 + 75, 5}));
         Settle();
         EXPECT_EQ(Commands(), (std::vector<std::string>{"command 500", "command 500"}));
         LCocoaTooltipImpl* tip = bar->ValueTip();
@@ -149,13 +149,13 @@ TEST_F(ValueControls, ValueBubbleShowsWhileDraggingAtTheKnobsLowerEdge)
             ASSERT_TRUE(tip);
             EXPECT_TRUE(tip->isShown());
             EXPECT_EQ(tip->text(), "37"); // 37.5: 75 of 200 points
-            plat::Rect knob = native()->ConvertRectToScreen(bar->ConvertRectToWindow(bar->KnobRect()));
+            platform::Rect knob = native()->ConvertRectToScreen(bar->ConvertRectToWindow(bar->KnobRect()));
             EXPECT_DOUBLE_EQ(tip->nsPoint.x, knob.x + knob.width / 2);
             EXPECT_DOUBLE_EQ(tip->nsPoint.y, knob.y + knob.height);
         } else {
             EXPECT_FALSE(tip && tip->isShown());
         }
-        plat::headless::Release(native(), plat::headless::ViewPoint(bar, {7.5 + 75, 5}));
+        platform::headless::Release(native(), platform::headless::ViewPoint(bar, {7.5 + 75, 5}));
         Settle();
         if (tip) {
             EXPECT_FALSE(tip->isShown());
@@ -199,8 +199,8 @@ TEST_F(ValueControls, VerticalTrackBarCountsFromTheTop)
     EXPECT_EQ(bar->value, 70);
     EXPECT_EQ(LTrackBar::GetValue(win.view.get(), 60), 30);
     // A press near the top is near the start: 26.675 of 485 points is 5.5.
-    plat::headless::Press(native(), plat::headless::ViewPoint(bar, {10, 7.5 + 26.675}));
-    plat::headless::Release(native(), plat::headless::ViewPoint(bar, {10, 7.5 + 26.675}));
+    platform::headless::Press(native(), platform::headless::ViewPoint(bar, {10, 7.5 + 26.675}));
+    platform::headless::Release(native(), platform::headless::ViewPoint(bar, {10, 7.5 + 26.675}));
     Settle();
     EXPECT_EQ(LTrackBar::GetValue(win.view.get(), 60), 5);
 }
@@ -236,12 +236,12 @@ TEST_F(ValueControls, GroupBoxSitsBehindAndStartsANewRadioGroup)
 {
     LTrackBar::CreateAt(&win, 80, {}, 20, 20, 100);
     LGroup::CreateAt(&win, 81, "Output", 10, 10, 200, 100);
-    auto* box = dynamic_cast<plat::GroupBox*>(LControl::Find(win.view.get(), 81));
+    auto* box = dynamic_cast<platform::GroupBox*>(LControl::Find(win.view.get(), 81));
     ASSERT_TRUE(box);
     EXPECT_EQ(win.view->Subviews().front().get(), box);
     EXPECT_EQ(box->title, "Output");
     LGroup::Create(&win, 82, "");
-    EXPECT_EQ(dynamic_cast<plat::GroupBox*>(LControl::Find(win.view.get(), 82))->title, "");
+    EXPECT_EQ(dynamic_cast<platform::GroupBox*>(LControl::Find(win.view.get(), 82))->title, "");
 }
 
 } // namespace

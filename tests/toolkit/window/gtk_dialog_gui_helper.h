@@ -20,16 +20,16 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
@@ -39,7 +39,7 @@ protected:
     bool ClickControl(LWindow& window, int32_t id, const std::function<bool()>& until,
                       const std::string& step, double across = 0.5)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(window.view.get(), id)),
                                   across, until, step);
     }
 

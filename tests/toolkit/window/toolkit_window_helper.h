@@ -44,11 +44,11 @@ struct RecordingWindow : LLayoutWindow
     bool CanClose() override { return canClose; }
 
     // Creates the native window and shows it.
-    void Open(plat::Rect content = {100, 100, 400, 300}, bool show = true)
+    void Open(platform::Rect content = {100, 100, 400, 300}, bool show = true)
     {
-        auto native = plat::MakeRef<LCocoaWindowImpl>(content, plat::kStyleTitled | plat::kStyleClosable);
-        native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
-        BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+        auto native = platform::MakeRef<LCocoaWindowImpl>(content, platform::kStyleTitled | platform::kStyleClosable);
+        native->SetContentView(platform::MakeRef<LCocoaWindowContentView>(platform::Rect{}, this).get());
+        BindTopLevel(native.get(), platform::MakeRef<LWindowManagerBase>().get(), false);
         isOpen = true;
         if (show)
             native->MakeKeyAndOrderFront();
@@ -65,17 +65,17 @@ class ToolkitUi : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::headless::ResetClickCount();
-        plat::headless::Move(nullptr, {-1000, -1000}); // the pointer off every window
-        plat::KeyboardLayout::Select("us");
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::ResetClickCount();
+        platform::headless::Move(nullptr, {-1000, -1000}); // the pointer off every window
+        platform::KeyboardLayout::Select("us");
     }
     void TearDown() override
     {
         // Posted work may hold the last reference to a window for one turn.
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
     }
 };
 

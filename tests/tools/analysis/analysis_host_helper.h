@@ -24,7 +24,7 @@ struct AnalysisHost : LLayoutWindow, LDocumentHost, LResizable, LWindowEventHand
     void Make()
     {
         ASSERT_TRUE(CreateTopLevelWindow(this, 1400, 900,
-                                         plat::kStyleTitled | plat::kStyleResizable | plat::kStyleClosable, false,
+                                         platform::kStyleTitled | platform::kStyleResizable | platform::kStyleClosable, false,
                                          nullptr));
         isOpen = true;
         LResizable::window = this;
@@ -86,7 +86,7 @@ protected:
         for (int i = 0; i < 50 && platform::RunLoop::PendingPosts() > 0; ++i)
             platform::RunLoop::Step(false);
     }
-    plat::View* Control(int32_t id) const { return LControl::Find(dialog->view.get(), id); }
+    platform::View* Control(int32_t id) const { return LControl::Find(dialog->view.get(), id); }
     bool Enabled(int32_t id) const { return Control(id) && Control(id)->IsEnabled(); }
     std::array<int, 4> Rect(int32_t id) const
     {

@@ -84,7 +84,7 @@ protected:
             spectra[0][size_t(b)] = -10;
         panel.SetDimensions(44100, 2, spectra);
         SetFftTimeLabel(&panel, 44100 * 3, 44100);
-        plat::SetFilePanelPresenter([this](plat::FilePanel& p) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& p) {
             ++panels;
             if (answer.empty())
                 p.Cancel();
@@ -94,7 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         panel.Detach();
         win.DestroyWindow();
         ToolkitUiWithSettings::TearDown();
@@ -179,14 +179,14 @@ TEST_F(FftExport, GridLinesCaptionAndTimeStampWhenAsked)
 TEST_F(FftExport, SaveFolderIsTheDocumentsFolderFirstAndKeptOnCancel)
 {
     std::string shown;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& p) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& p) {
         shown = p.directory;
         p.Cancel();
     });
     EXPECT_FALSE(ExportFftGraphImage(&panel, "", true, true, true));
     EXPECT_EQ(shown, folder_ + "/Documents");
     EXPECT_EQ(Setting("Settings", "FFTSaveFolder"), "");
-    plat::SetFilePanelPresenter([&](plat::FilePanel& p) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& p) {
         shown = p.directory;
         p.Confirm({folder_ + "/chosen.png"});
     });
@@ -195,7 +195,7 @@ TEST_F(FftExport, SaveFolderIsTheDocumentsFolderFirstAndKeptOnCancel)
     const std::string other = folder_ + "/else";
     ASSERT_EQ(system(("mkdir -p '" + other + "'").c_str()), 0);
     WriteSettingString(kSettingsCurrentUser, "Settings", "FFTSaveFolder", other.c_str());
-    plat::SetFilePanelPresenter([&](plat::FilePanel& p) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& p) {
         shown = p.directory;
         p.Cancel();
     });
@@ -237,7 +237,7 @@ TEST_F(FftExport, DialogBoxesFromStoredOptionsAndTheTimeStampOnlyWithALabel)
         rawdialogs::Respond<ExportFftGraphDlg>([&](ExportFftGraphDlg& d) {
             title = d.nsWindow->Title();
             for (int i = 0; i < 3; ++i) {
-                plat::View* box = LControl::Find(d.view.get(), 101 + i);
+                platform::View* box = LControl::Find(d.view.get(), 101 + i);
                 shown[i] = box ? LButton::GetState(d.view.get(), 101 + i) : -1;
             }
             // Turn every box on, so what is stored shows which ones counted.

@@ -44,11 +44,11 @@ std::string Setting(const char* section, const char* key)
 
 // "title@id" with "*" when checked; a submenu as "title>" and its items
 // indented below it.
-void Flatten(plat::Menu* menu, const std::string& indent, Lines* out)
+void Flatten(platform::Menu* menu, const std::string& indent, Lines* out)
 {
     for (int i = 0; i < menu->ItemCount(); ++i) {
-        plat::MenuItem* item = menu->ItemAt(i);
-        if (plat::Menu* sub = item->Submenu()) {
+        platform::MenuItem* item = menu->ItemAt(i);
+        if (platform::Menu* sub = item->Submenu()) {
             out->push_back(indent + item->Title() + ">");
             Flatten(sub, indent + "  ", out);
             continue;
@@ -78,7 +78,7 @@ protected:
     }
     Lines Menu()
     {
-        plat::Ref<plat::Menu> menu = dialog->BuildContextMenu();
+        platform::Ref<platform::Menu> menu = dialog->BuildContextMenu();
         Lines out;
         Flatten(menu.get(), "", &out);
         return out;
@@ -86,8 +86,8 @@ protected:
     // What choosing the item does: the command while this pane's menu is up.
     void Choose(int32_t command)
     {
-        plat::Ref<plat::Menu> menu = dialog->BuildContextMenu();
-        plat::MenuItem* item = LCocoaMenuImpl::FindFirstItem(menu.get(), command);
+        platform::Ref<platform::Menu> menu = dialog->BuildContextMenu();
+        platform::MenuItem* item = LCocoaMenuImpl::FindFirstItem(menu.get(), command);
         ASSERT_NE(item, nullptr) << command;
         LWindow* before = LCocoaMenuImpl::CurrentPopupMenuWindow();
         LCocoaMenuImpl::SetCurrentPopupMenuWindow(dialog.get());

@@ -550,7 +550,7 @@ TEST_F(FftPanelOwned, MouseMoveInvalidatesOnlyTheTextBlock)
     panel.view->SetNeedsDisplay(false);
     panel.OnMouseMove(200, 100);
     // x = round(1.25 x 8), y = round(0.1 x 16), width 400 + 10, height 3 x 24.
-    EXPECT_EQ(panel.view->DirtyRect(), (plat::Rect{10, 2, 410, 72}));
+    EXPECT_EQ(panel.view->DirtyRect(), (platform::Rect{10, 2, 410, 72}));
 }
 
 TEST_F(FftPanelOwned, TextOnlyRepaintSkipsTheCurves)

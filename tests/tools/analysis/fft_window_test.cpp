@@ -51,7 +51,7 @@ TEST_F(FftWindowTest, ControlsImagesAndToolTips)
         {95, 327, "Help"},
     };
     for (const Row& r : rows) {
-        plat::View* v = Control(r.id);
+        platform::View* v = Control(r.id);
         ASSERT_NE(v, nullptr) << r.id;
         EXPECT_EQ(v->ToolTip(), r.tip) << r.id;
         if (r.image) {
@@ -65,7 +65,7 @@ TEST_F(FftWindowTest, ControlsImagesAndToolTips)
     EXPECT_EQ(dialog->panel.view.get(), Control(130));
     char text[260];
     EXPECT_STREQ(LControl::GetText(dialog.get(), 160, text), "Window Type:");
-    plat::View* v = dialog->view.get();
+    platform::View* v = dialog->view.get();
     ASSERT_EQ(LPullDownList::GetItemCount(v, 161), 2);
     EXPECT_STREQ(LPullDownList::GetItemText(v, 161, 0, text), "Hamming");
     EXPECT_STREQ(LPullDownList::GetItemText(v, 161, 1, text), "Hanning");
@@ -79,7 +79,7 @@ TEST_F(FftWindowTest, ControlsImagesAndToolTips)
 
 TEST_F(FftWindowTest, ZoomButtonsEnableAndPagesFollow)
 {
-    plat::View* v = dialog->view.get();
+    platform::View* v = dialog->view.get();
     EXPECT_FALSE(Enabled(86));
     EXPECT_FALSE(Enabled(85));
     EXPECT_TRUE(Enabled(88));
@@ -120,7 +120,7 @@ TEST_F(FftWindowTest, ZoomButtonsEnableAndPagesFollow)
 
 TEST_F(FftWindowTest, WindowTypeIsStoredAtOnceAndOnClose)
 {
-    plat::View* v = dialog->view.get();
+    platform::View* v = dialog->view.get();
     LPullDownList::SetSelectedIndex(v, 161, 1);
     dialog->OnCommand(kFftWindowTypeChanged, 0);
     char value[kSettingTextSize];

@@ -24,7 +24,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 TEST(TfftBrightness, OffsetIsTheTruncatedTwoPointFiveFiveSteps)
 {
@@ -293,7 +293,7 @@ TEST_F(TfftWindowTest, ControlsImagesAndToolTips)
         {99, 2018, "Toggle to Linear or Logarithmic View"},
     };
     for (const auto& r : rows) {
-        plat::View* v = Control(r.id);
+        platform::View* v = Control(r.id);
         ASSERT_NE(v, nullptr) << r.id;
         EXPECT_EQ(v->ToolTip(), r.tip) << r.id;
         if (r.image) {
@@ -322,7 +322,7 @@ TEST_F(TfftWindowTest, FirstStartIsLinearWithGridLinesAndBrightness25)
 
 TEST_F(TfftWindowTest, ZoomCursorIsTheMagnifierCentredInTwentyPixels)
 {
-    plat::CustomCursor* cursor = dialog->panel.ZoomCursor();
+    platform::CustomCursor* cursor = dialog->panel.ZoomCursor();
     ASSERT_NE(cursor, nullptr);
     EXPECT_EQ(cursor->HotSpot().x, 10);
     EXPECT_EQ(cursor->HotSpot().y, 10);
@@ -331,9 +331,9 @@ TEST_F(TfftWindowTest, ZoomCursorIsTheMagnifierCentredInTwentyPixels)
     EXPECT_EQ(cursor->GetImage()->GetSize().height, 20);
     // Zoom mode shows it; the full view goes back to the arrow.
     dialog->OnCommand(kTfftZoomInId, 0);
-    EXPECT_EQ(plat::Cursor::CurrentCustom(), cursor);
+    EXPECT_EQ(platform::Cursor::CurrentCustom(), cursor);
     dialog->OnCommand(kTfftFullViewId, 0);
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow);
 }
 
 TEST_F(TfftWindowTest, TheScaleButtonFlipsTheStoredScale)
@@ -354,7 +354,7 @@ TEST_F(TfftWindowTest, TheScaleButtonFlipsTheStoredScale)
 
 TEST_F(TfftWindowTest, BrightnessGridAndZoomAreStoredAndComeBack)
 {
-    plat::View* v = dialog->view.get();
+    platform::View* v = dialog->view.get();
     LTrackBar::SetValue(v, 90, 100);
     dialog->OnCommand(kTfftBrightnessId, 0);
     EXPECT_EQ(dialog->brightness, 100);

@@ -32,8 +32,8 @@ protected:
     {
         testfonts::PinDejaVu();
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         ASSERT_TRUE(cdimage::Make(images_.Path(), "disc", {{60, false}, {150, true, 440}, {75, true, 1000}}, &disc_));
@@ -44,9 +44,9 @@ protected:
     void TearDown() override
     {
         platform::SetDiscDriveList(nullptr);
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -63,17 +63,17 @@ TEST_F(LoadCdDialogGui, ShowsTheDiscsAudioTracksAndLoadsThemOnAClick)
     int rows = -1, drives = -1;
     bool photographed = false, clicked = false;
     rawdialogs::Respond<LoadCDDialog>([&](LoadCDDialog& d) {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(d.nsWindow.get());
         if (!mirror || !xtest::Await([&] { return gtk_widget_get_mapped(mirror); }))
             return;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         if (!xtest::AwaitRedrawn(mirror))
             return;
-        photographed = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("load_cd_dialog.png").c_str());
+        photographed = platform::gtk::SaveScreenshot(testfonts::SnapshotPath("load_cd_dialog.png").c_str());
         rows = LListView::GetRowCount(d.view.get(), kCdTrackListId);
         drives = LPullDownList::GetItemCount(d.view.get(), kCdDriveListId);
-        if (GtkWidget* load = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdOK)))
+        if (GtkWidget* load = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdOK)))
             clicked = xtest::ClickWidget(
                 input, load, 0.5, [&] { return d.closing; }, "Load");
     });

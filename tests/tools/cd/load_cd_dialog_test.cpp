@@ -67,7 +67,7 @@ struct Shown
 Shown Look(LoadCDDialog& d)
 {
     Shown s;
-    plat::View* v = d.view.get();
+    platform::View* v = d.view.get();
     for (int i = 0; i < LPullDownList::GetItemCount(v, kCdDriveListId); ++i) {
         char text[600] = {};
         LPullDownList::GetItemText(v, kCdDriveListId, i, text);
@@ -85,7 +85,7 @@ Shown Look(LoadCDDialog& d)
     }
     if (auto* ok = LControl::Find(v, kCmdOK)) {
         s.loadEnabled = ok->IsEnabled();
-        if (auto* b = dynamic_cast<plat::Button*>(ok))
+        if (auto* b = dynamic_cast<platform::Button*>(ok))
             s.loadText = b->title;
     }
     s.lookupBox = LButton::GetState(v, kCdLookupBoxId);
@@ -123,11 +123,11 @@ protected:
     void SetUp() override
     {
         StorageFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             std::lock_guard<std::mutex> lock(mutex_);
             alerts.push_back(alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         // Data first, then two tones: the rows are tracks 2 and 3.
         ASSERT_TRUE(cdimage::Make(images_.Path(), "enhanced", {{60, false}, {4650, true, 440}, {113, true, 1000}},
@@ -146,11 +146,11 @@ protected:
     void TearDown() override
     {
         platform::SetDiscDriveList(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetURLOpener(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a dialog was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a dialog was left open";
         StorageFixture::TearDown();
     }
 
@@ -606,7 +606,7 @@ TEST_F(LoadCdScriptedTest, ADriveStillSpinningUpLoadsAtTheFirstLoadAndASwapIsSti
         mmc.sessions = scripted::kOneSession;
         mmc.notReadyFirst = 1;
         mmc.context = [] {
-            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
             return modal ? modal->Title() : std::string("no modal window");
         };
         scripted::Device device("scripted drive", disc.cue, &mmc);

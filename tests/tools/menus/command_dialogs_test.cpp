@@ -33,16 +33,16 @@ protected:
     void SetUp() override
     {
         ToolkitUiWithSettings::SetUp();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" +
                               std::to_string(alert.style));
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         host_.Open({100, 100, 1200, 700});
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         host_.DestroyWindow();
         ToolkitUiWithSettings::TearDown();
     }
@@ -147,7 +147,7 @@ TEST_F(CommandDialogs, AFourthCheckIsRefusedAndOkCopiesTheChecks)
     EXPECT_EQ(checks, (std::vector<uint8_t>{0, 1, 1, 1, 0}));
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0], "Checked Items Limit Exceeded|You are not allowed to add more than 3 items|" +
-                              std::to_string(int(plat::kAlertInformational)));
+                              std::to_string(int(platform::kAlertInformational)));
 }
 
 TEST_F(CommandDialogs, CancelLeavesTheChecksAsTheyWere)

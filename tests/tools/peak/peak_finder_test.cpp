@@ -529,8 +529,8 @@ std::string Stored(const char* key)
 // A label shows its state by its colour: the disabled grey.
 bool Enabled(LWindow& w, int32_t id)
 {
-    plat::View* v = LControl::Find(w.view.get(), id);
-    if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+    platform::View* v = LControl::Find(w.view.get(), id);
+    if (auto* label = dynamic_cast<platform::TextLabel*>(v))
         return std::lround(label->textRed * 255) != dark::kDisabledText;
     return v && v->IsEnabled();
 }
@@ -552,7 +552,7 @@ TEST_F(PeakFinderSettingsStore, DialogShowsTheStoredChoicesAndEnablesByMethod)
     } rmsCustom{}, rmsPlain{}, absolute{};
     int32_t clampedHigh = 0, clampedLow = 0;
     Respond<KRPeakFinderDlg>([&](KRPeakFinderDlg& d) {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         title = d.nsWindow->Title();
         rms = LButton::GetState(v, kPeakRmsId) == 1;
         custom = LButton::GetState(v, kPeakCustomId) == 1;
@@ -607,7 +607,7 @@ TEST_F(PeakFinderSettingsStore, RestoreDefaultsKeepsTheCustomBoxAndOkWritesFiveK
             RemoveSettingValue(kSettingsCurrentUser, "Settings", key);
         bool customAfter = false;
         Respond<KRPeakFinderDlg>([&](KRPeakFinderDlg& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             LButton::SetState(v, kPeakAbsoluteId, 0);
             LButton::SetState(v, kPeakRmsId, 1);
             LButton::SetState(v, kPeakCustomId, 1);

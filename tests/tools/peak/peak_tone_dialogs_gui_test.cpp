@@ -25,8 +25,8 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -44,8 +44,8 @@ TEST_F(PeakToneGui, ClickingRmsEnablesTheCustomBoxAndOkStoresIt)
             input, LControl::Find(d.view.get(), kPeakRmsId), 10,
             [&] { return LControl::Find(d.view.get(), kPeakCustomId)->IsEnabled(); }, "choosing RMS"));
         customAfter = LControl::Find(d.view.get(), kPeakCustomId)->IsEnabled();
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_finder_gui.png").c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_finder_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kCmdOK), 40, [&] { return d.closing; }, "OK"));
     });
@@ -65,8 +65,8 @@ TEST_F(PeakToneGui, ToneGeneratorShowsItsRowAndCancels)
     rawdialogs::Respond<KRToneDlg>([&](KRToneDlg& d) {
         Focus(d);
         rows = LListView::GetRowCount(d.view.get(), kToneListId);
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tone_generator_gui.png").c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("tone_generator_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kCmdCancel), 40, [&] { return d.closing; }, "Cancel"));
     });

@@ -37,8 +37,8 @@ TEST_F(PlaylistGui, AddAllClickedTypeChosenByKeyboardAndCreateClicked)
     rawdialogs::Respond<PlaylistCreatorDialog>([&](PlaylistCreatorDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -59,9 +59,9 @@ TEST_F(PlaylistGui, AddAllClickedTypeChosenByKeyboardAndCreateClicked)
             return path.size() > 4 && path.substr(path.size() - 4) == ".xml";
         })) << "the path follows the type: "
             << path;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("playlist_dialog_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("playlist_dialog_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kCmdOK), 40, [&] { return d.closing; }, "OK"));
     });

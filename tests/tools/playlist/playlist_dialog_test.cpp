@@ -87,8 +87,8 @@ protected:
         std::ofstream(root_ + "/Tunes/notes.txt") << "x";
         std::ofstream(root_ + "/Tunes/cover.jpg") << "x";
         std::ofstream(root_ + "/Tunes/readme.doc") << "x";
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             int answer = 0;
             bool remember = false;
@@ -98,16 +98,16 @@ protected:
                 answers_.pop_front();
             }
             alert.suppressionState = remember;
-            alert.Respond(plat::kAlertFirstButton + answer);
+            alert.Respond(platform::kAlertFirstButton + answer);
         });
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host_, 1200, 800, platform::kStyleTitled, false, nullptr));
         host_.isOpen = true;
     }
     void TearDown() override
     {
         if (host_.IsAlive())
             host_.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         std::error_code ignored;

@@ -37,8 +37,8 @@ TEST_F(AssemblyGui, AddClickedTwiceShowsTheRegionTwice)
     rawdialogs::Respond<RegionAssemblyDialog>([&](RegionAssemblyDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -48,9 +48,9 @@ TEST_F(AssemblyGui, AddClickedTwiceShowsTheRegionTwice)
                 input, LControl::Find(d.view.get(), kAssemblyAddId), 40,
                 [&] { return d.Order().size() == i; }, "Add making " + std::to_string(i) + " rows"));
         order = d.Order();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_assembly_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("region_assembly_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kCmdCancel), 40, [&] { return d.closing; }, "Cancel"));
     });

@@ -52,7 +52,7 @@ public:
     RegionList* Regions() override { return &regions; }
     void MarkProjectModified() override {}
     std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return frame.containers; }
-    plat::View* CommandView() override { return view; }
+    platform::View* CommandView() override { return view; }
     void ActivateFileWindow(KRFileWindow* w) override { frame.active = w; }
     void Play(LSoundTime) override {}
     void MoveCursorTo(LSoundTime) override {}
@@ -62,7 +62,7 @@ public:
 
     QuietEditorFrame frame;
     RegionList regions;
-    plat::View* view = nullptr;
+    platform::View* view = nullptr;
 };
 
 class AssemblyDialog : public DocumentFixture
@@ -71,8 +71,8 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, platform::kStyleTitled, false, nullptr));
         window_.isOpen = true;
         RegisterWindowEventHandler(&window_, &window_);
         host_.view = window_.view.get();

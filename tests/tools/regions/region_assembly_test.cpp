@@ -42,7 +42,7 @@ public:
     RegionList* Regions() override { return &regions; }
     void MarkProjectModified() override {}
     std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return frame.containers; }
-    plat::View* CommandView() override { return nullptr; }
+    platform::View* CommandView() override { return nullptr; }
     void ActivateFileWindow(KRFileWindow* w) override { frame.active = w; }
     void Play(LSoundTime) override {}
     void MoveCursorTo(LSoundTime) override {}

@@ -129,7 +129,7 @@ protected:
     std::vector<std::pair<int32_t, std::string>> Rows()
     {
         std::vector<std::pair<int32_t, std::string>> rows;
-        plat::View* v = dialog->view.get();
+        platform::View* v = dialog->view.get();
         for (int32_t r = 0; r < LListView::GetRowCount(v, kToneListId); ++r) {
             char label[260] = {}, value[260] = {};
             LListView::GetItemTextAt(v, kToneListId, r, 0, label);
@@ -141,7 +141,7 @@ protected:
     // Selects the rows whose kinds are given.
     void SelectKinds(std::vector<int32_t> kinds)
     {
-        plat::View* v = dialog->view.get();
+        platform::View* v = dialog->view.get();
         LListView::DeselectAll(v, kToneListId);
         for (int32_t r = 0; r < LListView::GetRowCount(v, kToneListId); ++r)
             for (int32_t k : kinds)

@@ -80,7 +80,7 @@ protected:
     {
         DocumentFixture::SetUp();
         SetVideoComponentFinder(AllPresent);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
     }
     void TearDown() override

@@ -29,18 +29,18 @@ struct ClickedExportWizard : ExportVideoWizard
     void OnReady() override
     {
         ExportVideoWizard::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        plat::View* page = backgroundPage.view.get();
-        plat::View* zoom = LControl::Find(page, kExportFrameWidthListId);
+        platform::View* page = backgroundPage.view.get();
+        platform::View* zoom = LControl::Find(page, kExportFrameWidthListId);
         clickedWaveform = ClickControl(
             *input, LControl::Find(page, kExportWaveformRadioId), 8,
             [&] { return LButton::GetState(page, kExportWaveformRadioId) == 1; }, "choosing Waveform");
         zoomOn = xtest::Await([&] { return zoom && zoom->IsEnabled(); });
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[0].c_str()));
-        plat::View* none = LControl::Find(page, kExportNoBackgroundRadioId);
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shots[0].c_str()));
+        platform::View* none = LControl::Find(page, kExportNoBackgroundRadioId);
         clickedNone = ClickControl(
             *input, none, 8, [&] { return LButton::GetState(page, kExportNoBackgroundRadioId) == 1; },
             "choosing No background");
@@ -49,7 +49,7 @@ struct ClickedExportWizard : ExportVideoWizard
             *input, LControl::Find(view.get(), kCmdOK), 8, [&] { return tabView->getCurrentTab() == 1; },
             "Next to the second page");
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shots[1].c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shots[1].c_str()));
         EXPECT_TRUE(ClickControl(
             *input, LControl::Find(view.get(), kCmdCancel), 8, [this] { return closing; }, "Cancel"));
     }

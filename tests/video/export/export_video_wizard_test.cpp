@@ -41,8 +41,8 @@ struct ScriptedExportWizard : ExportVideoWizard
     }
     void Press(int32_t command) { SendCommandToWindow(command, 0, this); }
     int Current() { return tabView->getCurrentTab(); }
-    plat::View* Background() { return backgroundPage.view.get(); }
-    plat::View* Properties() { return propertiesPage.view.get(); }
+    platform::View* Background() { return backgroundPage.view.get(); }
+    platform::View* Properties() { return propertiesPage.view.get(); }
 };
 
 class ExportVideoWizardPages : public ::testing::Test
@@ -56,18 +56,18 @@ protected:
         home_ = sandbox.Folder() + "/home";
         std::filesystem::create_directories(home_);
         setenv("HOME", home_.c_str(), 1);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(answer);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a window was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a window was left open";
         setenv("HOME", oldHome_.c_str(), 1);
         sandbox.Leave();
     }
@@ -78,7 +78,7 @@ protected:
 
     fwtest::ConfigSandbox sandbox;
     std::vector<std::string> alerts;
-    int answer = plat::kAlertFirstButton;
+    int answer = platform::kAlertFirstButton;
     std::string home_, oldHome_;
 };
 
@@ -91,7 +91,7 @@ TEST_F(ExportVideoWizardPages, FirstUseChoicesAndTheDefaultExport)
     int frameWidth = -1, format = -1, rate = -1, resolution = -1, aspect = -1, afterFirst = -1;
     std::string folder, name, finish, title;
     wizard.script = [&](ScriptedExportWizard& w) {
-        plat::View* b = w.Background();
+        platform::View* b = w.Background();
         for (int32_t id : {kExportDefaultRadioId, kExportImageRadioId, kExportWaveformRadioId, kExportSpectrumRadioId,
                            kExportNoBackgroundRadioId})
             radios.push_back(LButton::GetState(b, id));
@@ -103,7 +103,7 @@ TEST_F(ExportVideoWizardPages, FirstUseChoicesAndTheDefaultExport)
         title = w.backgroundPage.pageViewItem->title->text;
         w.Press(kCmdOK);
         afterFirst = w.Current();
-        plat::View* p = w.Properties();
+        platform::View* p = w.Properties();
         LTextField::GetTextLong(&w.propertiesPage, kExportFolderId, &folder);
         LTextField::GetTextLong(&w.propertiesPage, kExportFileNameId, &name);
         format = LPullDownList::GetSelectedIndex(p, kExportFormatListId);
@@ -223,7 +223,7 @@ TEST_F(ExportVideoWizardPages, RefusalsKeepThePage)
     std::ofstream(locked) << "x";
     Store("OutputFolder", good.c_str());
     std::ofstream(good + "/song.mp4") << "old";
-    for (int reply : {int(plat::kAlertFirstButton) + 1, int(plat::kAlertFirstButton)}) {
+    for (int reply : {int(platform::kAlertFirstButton) + 1, int(platform::kAlertFirstButton)}) {
         alerts.clear();
         answer = reply;
         ExportVideoOptions options;
@@ -249,7 +249,7 @@ TEST_F(ExportVideoWizardPages, RefusalsKeepThePage)
         EXPECT_EQ(alerts[0], "Klangor Audio Editor|Invalid output folder. Please select a folder to save to.");
         EXPECT_EQ(alerts[1], "File Already Exists|File \"" + good + "/song.mp4\" already exists. Do you want to "
                                                                     "overwrite it?");
-        EXPECT_EQ(finished, reply == plat::kAlertFirstButton);
+        EXPECT_EQ(finished, reply == platform::kAlertFirstButton);
         if (!finished)
             EXPECT_EQ(afterQuestion, 1);
     }

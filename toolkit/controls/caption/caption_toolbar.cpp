@@ -30,7 +30,7 @@ std::unordered_map<LWindow*, LCaptionToolbarCocoaView*>& Views()
     return views;
 }
 
-plat::View* LookUpCaptionView(LWindow* window)
+platform::View* LookUpCaptionView(LWindow* window)
 {
     return LCaptionToolbarCocoaView::ForWindow(window);
 }
@@ -92,12 +92,12 @@ bool LCaptionToolbarButton::Contains(int x, int y) const
 
 // --- the view ----------------------------------------------------------------
 
-plat::Ref<LCaptionToolbarCocoaView> LCaptionToolbarCocoaView::Add(LWindow* window)
+platform::Ref<LCaptionToolbarCocoaView> LCaptionToolbarCocoaView::Add(LWindow* window)
 {
     if (!window || !window->nsWindow)
         return nullptr;
-    plat::Ref<LCaptionToolbarCocoaView> view = plat::MakeRef<LCaptionToolbarCocoaView>(window);
-    view->SetFrame({0, 0, 1, plat::Window::kTitleBarHeight});
+    platform::Ref<LCaptionToolbarCocoaView> view = platform::MakeRef<LCaptionToolbarCocoaView>(window);
+    view->SetFrame({0, 0, 1, platform::Window::kTitleBarHeight});
     window->nsWindow->AddTitlebarAccessory(view.get());
     static const bool installed = [] {
         SetCaptionToolbarLookup(&LookUpCaptionView);
@@ -137,18 +137,18 @@ void LCaptionToolbarCocoaView::UpdateTitlebarAccessoryLayout()
     if (window->nsWindow)
         width = std::max(width, window->nsWindow->Frame().width - Frame().x);
     width = std::max(1.0, width);
-    const plat::Rect f = Frame();
+    const platform::Rect f = Frame();
     if (f.width != width)
         SetFrame({f.x, f.y, width, f.height});
     SetNeedsDisplay();
 }
 
-void LCaptionToolbarCocoaView::DrawRect(const plat::Rect&, platform::Canvas* canvas)
+void LCaptionToolbarCocoaView::DrawRect(const platform::Rect&, platform::Canvas* canvas)
 {
     if (!pCaptionToolbar || !canvas)
         return;
     const double s = Scale();
-    const plat::Rect b = Bounds();
+    const platform::Rect b = Bounds();
     canvas->SaveState();
     if (s > 1.0)
         canvas->Scale(1 / s, 1 / s);
@@ -163,7 +163,7 @@ void LCaptionToolbarCocoaView::DrawRect(const plat::Rect&, platform::Canvas* can
     canvas->RestoreState();
 }
 
-void LCaptionToolbarCocoaView::EventPixels(const plat::Event& e, int* x, int* y) const
+void LCaptionToolbarCocoaView::EventPixels(const platform::Event& e, int* x, int* y) const
 {
     const double s = Scale();
     const double height = window && window->nsWindow ? window->nsWindow->Frame().height : Frame().height;
@@ -171,7 +171,7 @@ void LCaptionToolbarCocoaView::EventPixels(const plat::Event& e, int* x, int* y)
     *y = int(std::floor((height - e.location.y) * s));
 }
 
-void LCaptionToolbarCocoaView::MouseDown(const plat::Event& e)
+void LCaptionToolbarCocoaView::MouseDown(const platform::Event& e)
 {
     int x, y;
     EventPixels(e, &x, &y);
@@ -179,7 +179,7 @@ void LCaptionToolbarCocoaView::MouseDown(const plat::Event& e)
         pCaptionToolbar->OnMouseDown(x, y);
 }
 
-void LCaptionToolbarCocoaView::MouseUp(const plat::Event& e)
+void LCaptionToolbarCocoaView::MouseUp(const platform::Event& e)
 {
     int x, y;
     EventPixels(e, &x, &y);
@@ -187,12 +187,12 @@ void LCaptionToolbarCocoaView::MouseUp(const plat::Event& e)
         pCaptionToolbar->OnMouseUp(x, y);
 }
 
-void LCaptionToolbarCocoaView::MouseDragged(const plat::Event& e)
+void LCaptionToolbarCocoaView::MouseDragged(const platform::Event& e)
 {
     MouseMoved(e);
 }
 
-void LCaptionToolbarCocoaView::MouseMoved(const plat::Event& e)
+void LCaptionToolbarCocoaView::MouseMoved(const platform::Event& e)
 {
     int x, y;
     EventPixels(e, &x, &y);
@@ -200,7 +200,7 @@ void LCaptionToolbarCocoaView::MouseMoved(const plat::Event& e)
         pCaptionToolbar->OnMouseMove(x, y);
 }
 
-void LCaptionToolbarCocoaView::MouseExited(const plat::Event&)
+void LCaptionToolbarCocoaView::MouseExited(const platform::Event&)
 {
     if (pCaptionToolbar)
         pCaptionToolbar->OnMouseLeave();
@@ -450,7 +450,7 @@ void CaptionScreenToViewPixels(const LCaptionToolbar* toolbar, int x, int y, int
     // The view spans the title bar from the frame's top-left corner; screen
     // space has y up, the view's pixels go down.
     const double s = ScaleOf(toolbar->window);
-    const plat::Rect f = toolbar->window->nsWindow->Frame();
+    const platform::Rect f = toolbar->window->nsWindow->Frame();
     *vx = int(std::floor(x - f.x * s));
     *vy = int(std::floor(f.MaxY() * s - y));
 }
@@ -472,18 +472,18 @@ void HandleCaptionToolbarClick(LCaptionToolbar* toolbar, int x, int y)
         box->EndSearch();
 }
 
-double CaptionViewScreenTop(const plat::View* view, const plat::Window* window)
+double CaptionViewScreenTop(const platform::View* view, const platform::Window* window)
 {
     if (!window)
         return 0;
-    const plat::Rect f = window->Frame();
-    const double inside = window->TitleBarHeight() - plat::Window::kTitleBarHeight;
+    const platform::Rect f = window->Frame();
+    const double inside = window->TitleBarHeight() - platform::Window::kTitleBarHeight;
     if (inside <= 0 || !view)
         return f.MaxY();
-    return f.MaxY() - plat::Window::kTitleBarHeight - std::max(0.0, (inside - view->Frame().height) / 2);
+    return f.MaxY() - platform::Window::kTitleBarHeight - std::max(0.0, (inside - view->Frame().height) / 2);
 }
 
-void CaptionViewPixelToScreen(const plat::View* view, const plat::Window* window, double s, double x, double y,
+void CaptionViewPixelToScreen(const platform::View* view, const platform::Window* window, double s, double x, double y,
                               double* screenX, double* screenY)
 {
     if (s <= 0)
@@ -493,10 +493,10 @@ void CaptionViewPixelToScreen(const plat::View* view, const plat::Window* window
     *screenY = CaptionViewScreenTop(view, window) - y / s;
 }
 
-void ShowCaptionTip(LCocoaTooltipImpl** tip, plat::Window* parent, const std::string& text, double x, double y)
+void ShowCaptionTip(LCocoaTooltipImpl** tip, platform::Window* parent, const std::string& text, double x, double y)
 {
     if (!*tip) {
-        plat::Ref<LCocoaTooltipImpl> made = plat::MakeRef<LCocoaTooltipImpl>(std::string(), false);
+        platform::Ref<LCocoaTooltipImpl> made = platform::MakeRef<LCocoaTooltipImpl>(std::string(), false);
         *tip = made.get();
         (*tip)->Retain();
     }

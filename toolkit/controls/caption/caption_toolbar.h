@@ -48,12 +48,12 @@ public:
 };
 
 // The title-bar view of a tool bar: draws it and hands it the mouse in pixels.
-class LCaptionToolbarCocoaView : public plat::View
+class LCaptionToolbarCocoaView : public platform::View
 {
 public:
     // Makes the view the window's title-bar accessory and returns it; null
     // without a native window.
-    static plat::Ref<LCaptionToolbarCocoaView> Add(LWindow* window);
+    static platform::Ref<LCaptionToolbarCocoaView> Add(LWindow* window);
     // The window's caption view, or null.
     static LCaptionToolbarCocoaView* ForWindow(LWindow* window);
 
@@ -68,15 +68,15 @@ public:
     void UpdateTitlebarAccessoryLayout();
 
     bool DrawsItself() const override { return true; }
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
-    void MouseDown(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
-    void MouseDragged(const plat::Event& e) override;
-    void MouseMoved(const plat::Event& e) override;
-    void MouseExited(const plat::Event& e) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* canvas) override;
+    void MouseDown(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
+    void MouseDragged(const platform::Event& e) override;
+    void MouseMoved(const platform::Event& e) override;
+    void MouseExited(const platform::Event& e) override;
 
     // An event's location in pixels of the view (top-down).
-    void EventPixels(const plat::Event& e, int* x, int* y) const;
+    void EventPixels(const platform::Event& e, int* x, int* y) const;
     double Scale() const;
 
     LWindow* window;
@@ -124,7 +124,7 @@ public:
     LWindow* window = nullptr;
     std::vector<std::unique_ptr<LCaptionToolbarButton>> buttons; // display order
     std::map<int, LCaptionToolbarButton*> buttonMap;             // by command id
-    plat::Ref<LCaptionToolbarCocoaView> view;
+    platform::Ref<LCaptionToolbarCocoaView> view;
     int redraws = 0; // times the view was marked for redraw
 };
 

@@ -29,11 +29,11 @@ const char kButtonKey = 0;
 
 // Tracking options of the dark hover: entered and exited, moved, key
 // window, visible rectangle.
-constexpr uint32_t kDarkTracking = plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
-                                   plat::kTrackInVisibleRect;
+constexpr uint32_t kDarkTracking = platform::kTrackEnterExit | platform::kTrackMoved | platform::kTrackActiveInKeyWindow |
+                                   platform::kTrackInVisibleRect;
 // A custom-drawn face redraws on entering and leaving.
 constexpr uint32_t kCustomDrawTracking =
-    plat::kTrackEnterExit | plat::kTrackActiveAlways | plat::kTrackInVisibleRect;
+    platform::kTrackEnterExit | platform::kTrackActiveAlways | platform::kTrackInVisibleRect;
 
 struct Gradient
 {
@@ -443,22 +443,22 @@ void LCocoaButtonImpl::MouseUpDarkTheme()
     }
 }
 
-void LCocoaButtonImpl::MouseEntered(const plat::Event& e)
+void LCocoaButtonImpl::MouseEntered(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && e.trackingArea && e.trackingArea->Options() == kDarkTracking)
         MouseEnteredDarkTheme();
     if (bCustomDraw)
         SetNeedsDisplay();
-    plat::Button::MouseEntered(e);
+    platform::Button::MouseEntered(e);
 }
 
-void LCocoaButtonImpl::MouseExited(const plat::Event& e)
+void LCocoaButtonImpl::MouseExited(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && e.trackingArea && e.trackingArea->Options() == kDarkTracking)
         MouseExitedDarkTheme();
     if (bCustomDraw)
         SetNeedsDisplay();
-    plat::Button::MouseExited(e);
+    platform::Button::MouseExited(e);
 }
 
 void LCocoaButtonImpl::UpdateTrackingAreas()
@@ -468,9 +468,9 @@ void LCocoaButtonImpl::UpdateTrackingAreas()
         if (area->Options() == kDarkTracking || area->Options() == kCustomDrawTracking)
             RemoveTrackingArea(area.get());
     if (IsDarkThemeEnabled(this))
-        AddTrackingArea(plat::MakeRef<plat::TrackingArea>(Bounds(), kDarkTracking, this).get());
+        AddTrackingArea(platform::MakeRef<platform::TrackingArea>(Bounds(), kDarkTracking, this).get());
     if (bCustomDraw)
-        AddTrackingArea(plat::MakeRef<plat::TrackingArea>(Bounds(), kCustomDrawTracking, this).get());
+        AddTrackingArea(platform::MakeRef<platform::TrackingArea>(Bounds(), kCustomDrawTracking, this).get());
 }
 
 bool LCocoaButtonImpl::DrawsOverWidget() const
@@ -479,13 +479,13 @@ bool LCocoaButtonImpl::DrawsOverWidget() const
            (bCustomDraw && pCoolButtonContainer);
 }
 
-void LCocoaButtonImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaButtonImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (!ctx)
         return;
     if (bCustomDraw && pCoolButtonContainer) {
         // The container paints the whole face in device pixels.
-        const plat::Rect b = Bounds();
+        const platform::Rect b = Bounds();
         const double s = GetBackingScaleFactor(this);
         ctx->SaveState();
         if (s > 1.0)

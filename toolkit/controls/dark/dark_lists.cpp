@@ -19,25 +19,25 @@ namespace {
 const char kPullDownKey = 0;
 const char kComboKey = 0;
 
-constexpr uint32_t kDarkTracking = plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
-                                   plat::kTrackInVisibleRect;
+constexpr uint32_t kDarkTracking = platform::kTrackEnterExit | platform::kTrackMoved | platform::kTrackActiveInKeyWindow |
+                                   platform::kTrackInVisibleRect;
 
-void ReplaceDarkTracking(plat::View* v)
+void ReplaceDarkTracking(platform::View* v)
 {
     auto areas = v->TrackingAreas(); // a copy: removing changes the list
     for (auto& area : areas)
         if (area->Options() == kDarkTracking)
             v->RemoveTrackingArea(area.get());
     if (IsDarkThemeEnabled(v))
-        v->AddTrackingArea(plat::MakeRef<plat::TrackingArea>(v->Bounds(), kDarkTracking, v).get());
+        v->AddTrackingArea(platform::MakeRef<platform::TrackingArea>(v->Bounds(), kDarkTracking, v).get());
 }
 
-bool IsDarkArea(const plat::Event& e)
+bool IsDarkArea(const platform::Event& e)
 {
     return e.trackingArea && e.trackingArea->Options() == kDarkTracking;
 }
 
-void SetFlag(plat::View* v, const void* key, bool LDarkStateRecord::*flag, bool value)
+void SetFlag(platform::View* v, const void* key, bool LDarkStateRecord::*flag, bool value)
 {
     if (LDarkStateRecord* rec = DarkStateRecord(v, key)) {
         rec->*flag = value;
@@ -69,7 +69,7 @@ void DrawArrowBox(platform::Canvas& ctx, const LRectangle& box, const LDarkState
 
 void LCocoaPullDownListImpl::EnableDarkThemeForView(bool on)
 {
-    plat::SetAppearance(this, DarkThemeAppearance(on));
+    platform::SetAppearance(this, DarkThemeAppearance(on));
     if (on) {
         BindDarkStateRecord(this, &kPullDownKey);
         DarkThemeImage(652);
@@ -116,25 +116,25 @@ void LCocoaPullDownListImpl::MouseUpDarkTheme()
     SetFlag(this, &kPullDownKey, &LDarkStateRecord::pressed, false);
 }
 
-void LCocoaPullDownListImpl::MouseUp(const plat::Event& e)
+void LCocoaPullDownListImpl::MouseUp(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         MouseUpDarkTheme();
-    plat::PopUpButton::MouseUp(e);
+    platform::PopUpButton::MouseUp(e);
 }
 
-void LCocoaPullDownListImpl::MouseEntered(const plat::Event& e)
+void LCocoaPullDownListImpl::MouseEntered(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && IsDarkArea(e))
         MouseEnteredDarkTheme();
-    plat::PopUpButton::MouseEntered(e);
+    platform::PopUpButton::MouseEntered(e);
 }
 
-void LCocoaPullDownListImpl::MouseExited(const plat::Event& e)
+void LCocoaPullDownListImpl::MouseExited(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && IsDarkArea(e))
         MouseExitedDarkTheme();
-    plat::PopUpButton::MouseExited(e);
+    platform::PopUpButton::MouseExited(e);
 }
 
 void LCocoaPullDownListImpl::ListShown(bool shown)
@@ -150,7 +150,7 @@ bool LCocoaPullDownListImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaPullDownListImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaPullDownListImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -183,7 +183,7 @@ void LCocoaPullDownListImpl::DrawRectDarkTheme(const LRectangle& r, platform::Ca
 
 void LCocoaComboBoxImpl::EnableDarkThemeForView(bool on)
 {
-    plat::SetAppearance(this, DarkThemeAppearance(on));
+    platform::SetAppearance(this, DarkThemeAppearance(on));
     hasColours = on;
     if (on) {
         std::fill(textColour, textColour + 3, 1.0);
@@ -196,7 +196,7 @@ void LCocoaComboBoxImpl::EnableDarkThemeForView(bool on)
     }
     UpdateTrackingAreas();
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaComboBoxImpl::DeallocDarkTheme()
@@ -219,9 +219,9 @@ void LCocoaComboBoxImpl::MouseExitedDarkTheme()
     SetFlag(this, &kComboKey, &LDarkStateRecord::hovered, false);
 }
 
-void LCocoaComboBoxImpl::MouseDownDarkTheme(const plat::Event& e)
+void LCocoaComboBoxImpl::MouseDownDarkTheme(const platform::Event& e)
 {
-    plat::Point p = ConvertPointFromWindow(e.location);
+    platform::Point p = ConvertPointFromWindow(e.location);
     if (p.x >= Frame().width - 20)
         SetFlag(this, &kComboKey, &LDarkStateRecord::pressed, true);
 }
@@ -236,32 +236,32 @@ void LCocoaComboBoxImpl::ListShownDarkTheme(bool shown)
     SetFlag(this, &kComboKey, &LDarkStateRecord::pressed, shown);
 }
 
-void LCocoaComboBoxImpl::MouseDown(const plat::Event& e)
+void LCocoaComboBoxImpl::MouseDown(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         MouseDownDarkTheme(e);
-    plat::ComboBox::MouseDown(e);
+    platform::ComboBox::MouseDown(e);
 }
 
-void LCocoaComboBoxImpl::MouseUp(const plat::Event& e)
+void LCocoaComboBoxImpl::MouseUp(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         MouseUpDarkTheme();
-    plat::ComboBox::MouseUp(e);
+    platform::ComboBox::MouseUp(e);
 }
 
-void LCocoaComboBoxImpl::MouseEntered(const plat::Event& e)
+void LCocoaComboBoxImpl::MouseEntered(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && IsDarkArea(e))
         MouseEnteredDarkTheme();
-    plat::ComboBox::MouseEntered(e);
+    platform::ComboBox::MouseEntered(e);
 }
 
-void LCocoaComboBoxImpl::MouseExited(const plat::Event& e)
+void LCocoaComboBoxImpl::MouseExited(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && IsDarkArea(e))
         MouseExitedDarkTheme();
-    plat::ComboBox::MouseExited(e);
+    platform::ComboBox::MouseExited(e);
 }
 
 bool LCocoaComboBoxImpl::DrawsOverWidget() const
@@ -274,7 +274,7 @@ bool LCocoaComboBoxImpl::ShowsWidgetEditor() const
     return IsEditing();
 }
 
-void LCocoaComboBoxImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaComboBoxImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -292,7 +292,7 @@ void LCocoaComboBoxImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canvas
         std::string text = StringValue();
         if (!IsEditing() && !text.empty()) {
             // The text cell: inset 2 points left and 3 points down, short of the arrow box.
-            plat::Rect b = Bounds();
+            platform::Rect b = Bounds();
             LRectangle cell{int(b.x + 2) * k, int(b.y + 3) * k, int(b.x + b.width - 20) * k,
                             int(b.y + b.height) * k};
             const int format[4] = {0, 0, 1, 0};

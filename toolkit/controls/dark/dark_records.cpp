@@ -15,7 +15,7 @@ namespace {
 int gLiveRecords = 0;
 } // namespace
 
-LDarkStateRecord::LDarkStateRecord(plat::View* control, LWindow* parent) : view(control), window(parent)
+LDarkStateRecord::LDarkStateRecord(platform::View* control, LWindow* parent) : view(control), window(parent)
 {
     ++gLiveRecords;
 }
@@ -30,27 +30,27 @@ int LDarkStateRecord::Live()
     return gLiveRecords;
 }
 
-LDarkStateRecord* DarkStateRecord(const plat::View* control, const void* key)
+LDarkStateRecord* DarkStateRecord(const platform::View* control, const void* key)
 {
     return control ? static_cast<LDarkStateRecord*>(control->AssociatedObject(key)) : nullptr;
 }
 
-LDarkStateRecord* BindDarkStateRecord(plat::View* control, const void* key)
+LDarkStateRecord* BindDarkStateRecord(platform::View* control, const void* key)
 {
-    auto record = plat::MakeRef<LDarkStateRecord>(control, FindParentWindow(control));
+    auto record = platform::MakeRef<LDarkStateRecord>(control, FindParentWindow(control));
     control->SetAssociatedObject(key, record.get());
     return record.get();
 }
 
-void UnbindDarkStateRecord(plat::View* control, const void* key)
+void UnbindDarkStateRecord(platform::View* control, const void* key)
 {
     if (control && control->HasAssociation(key))
         control->RemoveAssociation(key);
 }
 
-LWindow* FindParentWindow(const plat::View* control)
+LWindow* FindParentWindow(const platform::View* control)
 {
-    for (const plat::View* v = control; v; v = v->Superview())
+    for (const platform::View* v = control; v; v = v->Superview())
         if (LWindow* w = GetBoundWindow(v))
             return w;
     return nullptr;
@@ -63,17 +63,17 @@ LWindow* DarkRecordWindow(const LDarkStateRecord* record)
     return record->window->view ? record->window : nullptr;
 }
 
-bool DarkControlEnabled(const plat::View* control)
+bool DarkControlEnabled(const platform::View* control)
 {
     return !control->AnswersEnabled() || control->IsEnabled();
 }
 
-double DarkBackingScale(const plat::View* control)
+double DarkBackingScale(const platform::View* control)
 {
     return GetBackingScaleFactor(control);
 }
 
-LFontSpec DarkControlFont(const plat::View* control, double pointSize)
+LFontSpec DarkControlFont(const platform::View* control, double pointSize)
 {
     LFontSpec spec;
     double points = pointSize > 0 ? pointSize : platform::SystemFontSize();
@@ -114,15 +114,15 @@ void DarkThemeHueColumn(int column, int width, uint8_t rgb[3])
     rgb[2] = uint8_t(int(b * 255 + 0.5) & 0xFF);
 }
 
-plat::Appearance DarkThemeAppearance(bool on)
+platform::Appearance DarkThemeAppearance(bool on)
 {
     if (!on)
-        return plat::Appearance::Light;
+        return platform::Appearance::Light;
     uint8_t major = 0, minor = 0, patch = 0;
     GetSystemVersion(&major, &minor, &patch);
     if (major > 10 || (major == 10 && minor >= 14))
-        return plat::Appearance::Dark;
+        return platform::Appearance::Dark;
     if (major == 10 && minor >= 10)
-        return plat::Appearance::VibrantDark;
-    return plat::Appearance::Light;
+        return platform::Appearance::VibrantDark;
+    return platform::Appearance::Light;
 }

@@ -15,20 +15,20 @@ namespace platform {
 class Canvas;
 }
 
-class LDarkStateRecord : public plat::Object
+class LDarkStateRecord : public platform::Object
 {
 public:
-    LDarkStateRecord(plat::View* control, LWindow* parent);
+    LDarkStateRecord(platform::View* control, LWindow* parent);
     ~LDarkStateRecord() override;
 
-    plat::View* view; // not retained: the control holds the record
+    platform::View* view; // not retained: the control holds the record
     LWindow* window;  // the parent window when the record was made, or null
     bool hovered = false;
     bool pressed = false;
     int drawingKind = 0; // buttons: 0 push, 1 cool or check, 2 help
     // Steppers: the flags and the halves in points.
     bool upPressed = false, downPressed = false, upHovered = false, downHovered = false;
-    plat::Rect upperHalf, lowerHalf;
+    platform::Rect upperHalf, lowerHalf;
     uint64_t frameObserver = 0;
 
     // Records alive in the process (tests check that none is left behind).
@@ -36,23 +36,23 @@ public:
 };
 
 // The record under the key, null when none is bound.
-LDarkStateRecord* DarkStateRecord(const plat::View* control, const void* key);
+LDarkStateRecord* DarkStateRecord(const platform::View* control, const void* key);
 // A new record bound under the key (replacing one that was there).
-LDarkStateRecord* BindDarkStateRecord(plat::View* control, const void* key);
-void UnbindDarkStateRecord(plat::View* control, const void* key);
+LDarkStateRecord* BindDarkStateRecord(platform::View* control, const void* key);
+void UnbindDarkStateRecord(platform::View* control, const void* key);
 
 // The toolkit window the control belongs to: the first bound window up its
 // superview chain.
-LWindow* FindParentWindow(const plat::View* control);
+LWindow* FindParentWindow(const platform::View* control);
 // The record's window while the control still belongs to it and it is not
 // being destroyed; null otherwise (nothing is drawn then).
 LWindow* DarkRecordWindow(const LDarkStateRecord* record);
 
 // The control's enabled look: it does not answer the question, or says yes.
-bool DarkControlEnabled(const plat::View* control);
+bool DarkControlEnabled(const platform::View* control);
 // The system label font at the backing scale, in device pixels.
-LFontSpec DarkControlFont(const plat::View* control, double pointSize = 0);
-double DarkBackingScale(const plat::View* control);
+LFontSpec DarkControlFont(const platform::View* control, double pointSize = 0);
+double DarkBackingScale(const platform::View* control);
 // An image drawn into a pixel rectangle with the top row at the top.
 void DarkThemeDrawImage(platform::Canvas& ctx, const LGuiImage* image, const LRectangle& rect,
                         double opacity = 1.0);
@@ -62,4 +62,4 @@ void DarkThemeHueColumn(int column, int width, uint8_t rgb[3]);
 // The window system's dark look chosen by the system version the program
 // behaves as: the dark variant from 10.14, the vibrant dark one from 10.10,
 // the light one before; off is always light.
-plat::Appearance DarkThemeAppearance(bool on);
+platform::Appearance DarkThemeAppearance(bool on);

@@ -21,19 +21,19 @@
 namespace {
 
 // A window still in place: its view is in a window, and it is not being destroyed.
-LWindow* ValidParentWindow(const plat::View* v)
+LWindow* ValidParentWindow(const platform::View* v)
 {
     LWindow* w = FindParentWindow(v);
     return w && w->view && w->view->GetWindow() && w->IsAlive() ? w : nullptr;
 }
 
-bool SameBytes(const plat::TextLabel& label, int r, int g, int b)
+bool SameBytes(const platform::TextLabel& label, int r, int g, int b)
 {
     auto byte = [](double c) { return int(std::lround(c * 255)); };
     return byte(label.textRed) == r && byte(label.textGreen) == g && byte(label.textBlue) == b;
 }
 
-void SetTextBytes(plat::TextLabel& label, int r, int g, int b)
+void SetTextBytes(platform::TextLabel& label, int r, int g, int b)
 {
     label.hasTextColor = true;
     label.textRed = r * kChannelScale;
@@ -43,7 +43,7 @@ void SetTextBytes(plat::TextLabel& label, int r, int g, int b)
 
 } // namespace
 
-void SetStaticTextEnabledDarkTheme(plat::TextLabel* label, bool enabled)
+void SetStaticTextEnabledDarkTheme(platform::TextLabel* label, bool enabled)
 {
     if (!label)
         return;
@@ -64,7 +64,7 @@ void SetStaticTextEnabledDarkTheme(plat::TextLabel* label, bool enabled)
         }
     }
     label->SetNeedsDisplay();
-    plat::ControlChanged(label);
+    platform::ControlChanged(label);
 }
 
 // Static text.
@@ -96,7 +96,7 @@ bool LCocoaTextStaticImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaTextStaticImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaTextStaticImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -140,7 +140,7 @@ bool LCocoaGroupImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaGroupImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaGroupImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -191,7 +191,7 @@ bool LCocoaSeparatorImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaSeparatorImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaSeparatorImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -214,7 +214,7 @@ bool LCocoaOutlineViewImpl::DrawsSortIndicator() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaOutlineViewImpl::DrawSortIndicator(const plat::Rect& cell, bool ascending, platform::Canvas& ctx)
+void LCocoaOutlineViewImpl::DrawSortIndicator(const platform::Rect& cell, bool ascending, platform::Canvas& ctx)
 {
     // An open chevron 15 points in from the cell's right edge, in the header
     // frame's grey; pointing up when ascending.

@@ -34,34 +34,34 @@ constexpr double kPi = 3.14159265358979323846;
 
 // The styling of the platform's own control classes, which carry the look
 // their backends mirror as a plain member.
-void StylePlatformControl(plat::View* v, bool on)
+void StylePlatformControl(platform::View* v, bool on)
 {
     // Links and vertical sliders keep the light look in dark windows.
-    if (dynamic_cast<plat::HyperLink*>(v))
+    if (dynamic_cast<platform::HyperLink*>(v))
         return;
-    if (auto* slider = dynamic_cast<plat::Slider*>(v); slider && slider->IsVertical())
+    if (auto* slider = dynamic_cast<platform::Slider*>(v); slider && slider->IsVertical())
         return;
     if (auto* b = dynamic_cast<LCocoaButtonImpl*>(v))
         b->darkTheme = on;
-    if (auto* b = dynamic_cast<plat::Button*>(v))
+    if (auto* b = dynamic_cast<platform::Button*>(v))
         b->darkTheme = on;
-    else if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+    else if (auto* label = dynamic_cast<platform::TextLabel*>(v))
         label->darkTheme = on;
-    else if (auto* line = dynamic_cast<plat::Separator*>(v))
+    else if (auto* line = dynamic_cast<platform::Separator*>(v))
         line->darkTheme = on;
-    else if (auto* tabs = dynamic_cast<plat::TabView*>(v))
+    else if (auto* tabs = dynamic_cast<platform::TabView*>(v))
         tabs->darkTheme = on;
-    else if (auto* slider = dynamic_cast<plat::Slider*>(v))
+    else if (auto* slider = dynamic_cast<platform::Slider*>(v))
         slider->darkTheme = on;
-    else if (auto* box = dynamic_cast<plat::GroupBox*>(v))
+    else if (auto* box = dynamic_cast<platform::GroupBox*>(v))
         box->darkTheme = on;
-    else if (auto* picker = dynamic_cast<plat::DatePicker*>(v))
+    else if (auto* picker = dynamic_cast<platform::DatePicker*>(v))
         picker->darkTheme = on;
     else if (auto* list = dynamic_cast<LCocoaPullDownListImpl*>(v))
         list->darkTheme = on;
     else if (auto* combo = dynamic_cast<LCocoaComboBoxImpl*>(v))
         combo->darkTheme = on;
-    else if (auto* field = dynamic_cast<plat::TextField*>(v)) {
+    else if (auto* field = dynamic_cast<platform::TextField*>(v)) {
         // White on 48 grey, with a white caret.
         field->hasColours = on;
         for (int i = 0; i < 3; ++i) {
@@ -71,12 +71,12 @@ void StylePlatformControl(plat::View* v, bool on)
     }
     else if (auto* scroll = dynamic_cast<LCustomCocoaScrollView*>(v))
         scroll->EnableDarkTheme(on);
-    else if (auto* outline = dynamic_cast<plat::OutlineView*>(v))
+    else if (auto* outline = dynamic_cast<platform::OutlineView*>(v))
         // 48 grey behind the rows; an unfocused selection 100 grey.
-        plat::SetAppearance(outline, DarkThemeAppearance(on));
+        platform::SetAppearance(outline, DarkThemeAppearance(on));
     else
         return;
-    plat::ControlChanged(v);
+    platform::ControlChanged(v);
 }
 
 platform::Colour Rgb(const LRGBColor& c, double alpha = 1.0)
@@ -86,14 +86,14 @@ platform::Colour Rgb(const LRGBColor& c, double alpha = 1.0)
 
 } // namespace
 
-void EnableDarkTheme(plat::View* view, bool on)
+void EnableDarkTheme(platform::View* view, bool on)
 {
     if (!view || IsDarkThemeEnabled(view) == on)
         return;
     bool stored = false;
     if (on) {
-        plat::Window* window = view->GetWindow();
-        plat::View* content = window ? window->ContentView() : nullptr;
+        platform::Window* window = view->GetWindow();
+        platform::View* content = window ? window->ContentView() : nullptr;
         if (!view->Superview() || !content)
             stored = true;
         else if (auto* c = dynamic_cast<LCocoaWindowContentView*>(content))
@@ -106,12 +106,12 @@ void EnableDarkTheme(plat::View* view, bool on)
         hooks->EnableDarkThemeForView(stored);
 }
 
-bool IsDarkThemeEnabled(const plat::View* view)
+bool IsDarkThemeEnabled(const platform::View* view)
 {
     return view && view->AssociatedValue(&kDarkThemeKey) != 0;
 }
 
-void ApplyDarkThemeToSubviews(plat::View* view, bool on)
+void ApplyDarkThemeToSubviews(platform::View* view, bool on)
 {
     if (!view)
         return;
@@ -134,8 +134,8 @@ void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text
 {
     if (!window || !window->view || !window->darkTheme)
         return;
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id));
-    if (!label || dynamic_cast<plat::HyperLink*>(label))
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(window->view.get(), id));
+    if (!label || dynamic_cast<platform::HyperLink*>(label))
         return;
     EnableDarkTheme(label, true);
     label->hasTextColor = true;
@@ -147,10 +147,10 @@ void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text
     label->backgroundRed = background.colour.rgb.Red8() * kChannelScale;
     label->backgroundGreen = background.colour.rgb.Green8() * kChannelScale;
     label->backgroundBlue = background.colour.rgb.Blue8() * kChannelScale;
-    plat::ControlChanged(label);
+    platform::ControlChanged(label);
 }
 
-LRectangle DarkThemeDeviceRect(const plat::Rect& rect, double scale)
+LRectangle DarkThemeDeviceRect(const platform::Rect& rect, double scale)
 {
     double x = rect.x, y = rect.y, w = rect.width, h = rect.height;
     if (scale > 1.0) {
@@ -162,7 +162,7 @@ LRectangle DarkThemeDeviceRect(const plat::Rect& rect, double scale)
     return {int32_t(x), int32_t(y), int32_t(x + w), int32_t(y + h)};
 }
 
-void DrawRectDarkTheme(plat::View* view, const plat::Rect& rect, platform::Canvas& ctx)
+void DrawRectDarkTheme(platform::View* view, const platform::Rect& rect, platform::Canvas& ctx)
 {
     auto* hooks = dynamic_cast<LDarkThemeHooks*>(view);
     if (!hooks)

@@ -39,10 +39,10 @@ public:
 // Turns the view's flag on or off. On is stored only when the view is in no
 // hierarchy or its window's content view has the dark background; the hook
 // hears the stored value. Nothing when the flag already equals on.
-void EnableDarkTheme(plat::View* view, bool on);
-bool IsDarkThemeEnabled(const plat::View* view);
+void EnableDarkTheme(platform::View* view, bool on);
+bool IsDarkThemeEnabled(const platform::View* view);
 // Every subview in order, each before its own subviews.
-void ApplyDarkThemeToSubviews(plat::View* view, bool on);
+void ApplyDarkThemeToSubviews(platform::View* view, bool on);
 // Turns the control with the id on when the window is dark.
 void EnableDarkThemeForControl(LWindow* window, int32_t id);
 // Dark window only: a static text turned on, with opaque text and background.
@@ -51,8 +51,8 @@ void SetStaticTextDarkColours(LWindow* window, int32_t id, const LGuiColor& text
 
 // The bounds in points become truncated device pixels; the context is scaled
 // by 1 / backing scale above 1 around the class's drawing.
-LRectangle DarkThemeDeviceRect(const plat::Rect& rect, double scale);
-void DrawRectDarkTheme(plat::View* view, const plat::Rect& rect, platform::Canvas& ctx);
+LRectangle DarkThemeDeviceRect(const platform::Rect& rect, double scale);
+void DrawRectDarkTheme(platform::View* view, const platform::Rect& rect, platform::Canvas& ctx);
 
 // The palette.
 namespace dark {
@@ -117,9 +117,9 @@ void DarkThemeDrawTextAligned(platform::Canvas& ctx, const LRectangle& rect, con
 void DarkThemeDrawShadowedText(platform::Canvas& ctx, const LRectangle& rect, const char* text,
                                const LGuiColor& colour, const int format[4], const LFontSpec* font);
 
-namespace plat {
+namespace platform {
 class TextLabel;
 }
 // A static text enabled or disabled keeps a custom colour; only the two
 // standard colours (white or the system text colour, and 160 grey) swap.
-void SetStaticTextEnabledDarkTheme(plat::TextLabel* label, bool enabled);
+void SetStaticTextEnabledDarkTheme(platform::TextLabel* label, bool enabled);

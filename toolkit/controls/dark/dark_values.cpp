@@ -20,8 +20,8 @@ const char kGradientStartKey = 0;
 const char kGradientEndKey = 0;
 const char kHueFillingKey = 0;
 
-constexpr uint32_t kDarkTracking = plat::kTrackEnterExit | plat::kTrackMoved | plat::kTrackActiveInKeyWindow |
-                                   plat::kTrackInVisibleRect;
+constexpr uint32_t kDarkTracking = platform::kTrackEnterExit | platform::kTrackMoved | platform::kTrackActiveInKeyWindow |
+                                   platform::kTrackInVisibleRect;
 
 platform::Colour Opaque(uint8_t r, uint8_t g, uint8_t b)
 {
@@ -39,7 +39,7 @@ platform::Colour Unpack(uint64_t v)
 }
 
 // The group box and scroll bar draw only in a window that is still there.
-LWindow* ValidParentWindow(const plat::View* v)
+LWindow* ValidParentWindow(const platform::View* v)
 {
     LWindow* w = FindParentWindow(v);
     return w && w->view && w->view->GetWindow() && w->IsAlive() ? w : nullptr;
@@ -72,9 +72,9 @@ void LCocoaStepperImpl::DeallocDarkTheme()
     UnbindDarkStateRecord(this, &kStepperKey);
 }
 
-void LCocoaStepperImpl::SetFrame(const plat::Rect& frame)
+void LCocoaStepperImpl::SetFrame(const platform::Rect& frame)
 {
-    plat::Stepper::SetFrame(frame);
+    platform::Stepper::SetFrame(frame);
     handleFrameChangeDarkTheme();
 }
 
@@ -86,7 +86,7 @@ LDarkStateRecord* LCocoaStepperImpl::darkStateRecord() const
 void LCocoaStepperImpl::handleFrameChangeDarkTheme()
 {
     if (LDarkStateRecord* rec = DarkStateRecord(this, &kStepperKey)) {
-        plat::Rect b = Bounds();
+        platform::Rect b = Bounds();
         rec->upperHalf = {b.x, b.y, b.width, b.height / 2};
         rec->lowerHalf = {b.x, b.y + b.height / 2, b.width, b.height / 2};
     }
@@ -99,19 +99,19 @@ void LCocoaStepperImpl::UpdateTrackingAreas()
         if (area->Options() == kDarkTracking)
             RemoveTrackingArea(area.get());
     if (IsDarkThemeEnabled(this))
-        AddTrackingArea(plat::MakeRef<plat::TrackingArea>(Bounds(), kDarkTracking, this).get());
+        AddTrackingArea(platform::MakeRef<platform::TrackingArea>(Bounds(), kDarkTracking, this).get());
 }
 
 namespace {
 
 // Clears the four flags, then sets the hover (or press) flag of the half
 // under the event.
-void TrackStepperHalves(LCocoaStepperImpl* stepper, const plat::Event& e, bool press)
+void TrackStepperHalves(LCocoaStepperImpl* stepper, const platform::Event& e, bool press)
 {
     LDarkStateRecord* rec = DarkStateRecord(stepper, &kStepperKey);
     if (!rec)
         return;
-    plat::Point p = stepper->ConvertPointFromWindow(e.location);
+    platform::Point p = stepper->ConvertPointFromWindow(e.location);
     rec->upPressed = rec->downPressed = rec->upHovered = rec->downHovered = false;
     stepper->SetNeedsDisplay();
     if (rec->upperHalf.Contains(p))
@@ -125,42 +125,42 @@ void TrackStepperHalves(LCocoaStepperImpl* stepper, const plat::Event& e, bool p
 
 } // namespace
 
-void LCocoaStepperImpl::MouseDown(const plat::Event& e)
+void LCocoaStepperImpl::MouseDown(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         TrackStepperHalves(this, e, true);
-    plat::Stepper::MouseDown(e);
+    platform::Stepper::MouseDown(e);
 }
 
-void LCocoaStepperImpl::MouseUp(const plat::Event& e)
+void LCocoaStepperImpl::MouseUp(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         TrackStepperHalves(this, e, false);
-    plat::Stepper::MouseUp(e);
+    platform::Stepper::MouseUp(e);
 }
 
-void LCocoaStepperImpl::MouseMoved(const plat::Event& e)
+void LCocoaStepperImpl::MouseMoved(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this))
         TrackStepperHalves(this, e, false);
-    plat::Stepper::MouseMoved(e);
+    platform::Stepper::MouseMoved(e);
 }
 
-void LCocoaStepperImpl::MouseEntered(const plat::Event& e)
+void LCocoaStepperImpl::MouseEntered(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && e.trackingArea && e.trackingArea->Options() == kDarkTracking)
         TrackStepperHalves(this, e, false);
-    plat::Stepper::MouseEntered(e);
+    platform::Stepper::MouseEntered(e);
 }
 
-void LCocoaStepperImpl::MouseExited(const plat::Event& e)
+void LCocoaStepperImpl::MouseExited(const platform::Event& e)
 {
     if (IsDarkThemeEnabled(this) && e.trackingArea && e.trackingArea->Options() == kDarkTracking)
         if (LDarkStateRecord* rec = DarkStateRecord(this, &kStepperKey)) {
             rec->upPressed = rec->downPressed = rec->upHovered = rec->downHovered = false;
             SetNeedsDisplay();
         }
-    plat::Stepper::MouseExited(e);
+    platform::Stepper::MouseExited(e);
 }
 
 bool LCocoaStepperImpl::DrawsOverWidget() const
@@ -168,7 +168,7 @@ bool LCocoaStepperImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaStepperImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaStepperImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -247,7 +247,7 @@ void LCocoaTrackBarImpl::EnableDarkThemeForView(bool on)
     if (on)
         DarkThemeImage(650);
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaTrackBarImpl::setGradientStartingColor(const LGuiColor& start, const LGuiColor& end)
@@ -268,7 +268,7 @@ bool LCocoaTrackBarImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaTrackBarImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaTrackBarImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -280,7 +280,7 @@ void LCocoaTrackBarImpl::DrawRectDarkTheme(const LRectangle&, platform::Canvas& 
     const double s = DarkBackingScale(this);
     ctx.SaveState();
     ctx.Scale(s, s);
-    const plat::Rect bar = Bounds();
+    const platform::Rect bar = Bounds();
     const LRectangle path{int(bar.x + 8), int(bar.y + bar.height / 2 - 3), int(bar.x + bar.width - 8),
                           int(bar.y + bar.height / 2 + 3)};
     auto addPath = [&] { DarkThemeAddRoundedRectPath(ctx, path, 3); };
@@ -325,7 +325,7 @@ void LCocoaTrackBarImpl::DrawRectDarkTheme(const LRectangle&, platform::Canvas& 
     // The knob image in an 11 x 13 point area at the centre of the knob,
     // moved 5 points down.
     if (const LGuiImage* knob = DarkThemeImage(650)) {
-        plat::Rect k = KnobRect();
+        platform::Rect k = KnobRect();
         k.y += 5;
         double kx = k.x + (k.width - 11) / 2, ky = k.y + (k.height - 13) / 2;
         const platform::Rect area{kx, ky, 11, 13};
@@ -337,15 +337,15 @@ void LCocoaTrackBarImpl::DrawRectDarkTheme(const LRectangle&, platform::Canvas& 
 
 // Scroll bar.
 
-plat::Rect LCocoaScrollBarImpl::KnobRect() const
+platform::Rect LCocoaScrollBarImpl::KnobRect() const
 {
-    plat::Rect b = Bounds();
+    platform::Rect b = Bounds();
     double length = vertical ? b.height : b.width;
     double thickness = vertical ? b.width : b.height;
     double knob = std::clamp(knobProportion, 0.0, 1.0) * length;
     knob = std::min(length, std::max(knob, thickness));
     double at = std::clamp(value, 0.0, 1.0) * (length - knob);
-    return vertical ? plat::Rect{b.x, b.y + at, b.width, knob} : plat::Rect{b.x + at, b.y, knob, b.height};
+    return vertical ? platform::Rect{b.x, b.y + at, b.width, knob} : platform::Rect{b.x + at, b.y, knob, b.height};
 }
 
 void LCocoaScrollBarImpl::EnableDarkThemeForView(bool)
@@ -358,7 +358,7 @@ bool LCocoaScrollBarImpl::DrawsOverWidget() const
     return IsDarkThemeEnabled(this);
 }
 
-void LCocoaScrollBarImpl::DrawRect(const plat::Rect&, platform::Canvas* ctx)
+void LCocoaScrollBarImpl::DrawRect(const platform::Rect&, platform::Canvas* ctx)
 {
     if (ctx && IsDarkThemeEnabled(this))
         ::DrawRectDarkTheme(this, Bounds(), *ctx);
@@ -374,7 +374,7 @@ void LCocoaScrollBarImpl::DrawRectDarkTheme(const LRectangle& r, platform::Canva
     if (!enabled)
         return;
     const double s = DarkBackingScale(this);
-    plat::Rect k = KnobRect();
+    platform::Rect k = KnobRect();
     if (s > 1.0)
         k = {k.x * s, k.y * s, k.width * s, k.height * s};
     LRectangle knob{int(k.x), int(k.y), int(k.x + k.width), int(k.y + k.height)};

@@ -329,7 +329,7 @@ void LStyledTextEditor::StartBlinking()
 void LStyledTextEditor::OnBlink(LStyledTextEditor* editor)
 {
     LWindow* owner = editor->owner;
-    plat::View* view = owner && owner->IsAlive() ? owner->view.get() : nullptr;
+    platform::View* view = owner && owner->IsAlive() ? owner->view.get() : nullptr;
     // A view taken out of its window stops the blinking for good.
     if (!view || (!view->Superview() && !view->GetWindow()))
         return;

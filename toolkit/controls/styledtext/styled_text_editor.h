@@ -20,7 +20,7 @@ template <class T> class LViewWindowTemplate;
 class LPaintControlPrePaint;
 using LViewWindow = LViewWindowTemplate<LPaintControlPrePaint>;
 struct LKey;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -136,7 +136,7 @@ public:
     bool editing = false;
     bool hintShown = false;
     LWindow* resultList = nullptr;
-    plat::View* toolbarView = nullptr; // the caption tool bar's view, when there is one
+    platform::View* toolbarView = nullptr; // the caption tool bar's view, when there is one
     float rect[4] = {};
     LViewWindow* featureSearch = nullptr;
     std::string searchString;

@@ -26,9 +26,9 @@ int Px(double v)
 }
 
 // The toolkit window a view belongs to: the first bound view up its chain.
-LWindow* WindowOfView(const plat::View* view)
+LWindow* WindowOfView(const platform::View* view)
 {
-    for (const plat::View* v = view; v; v = v->Superview())
+    for (const platform::View* v = view; v; v = v->Superview())
         if (LWindow* w = GetBoundWindow(v))
             return w;
     return nullptr;
@@ -71,7 +71,7 @@ double StatusFontPointToPixelRatio()
     return kept;
 }
 
-void CreateSystemFontForView(LGuiFont* font, const plat::View* view, int32_t sizeDelta, bool bold)
+void CreateSystemFontForView(LGuiFont* font, const platform::View* view, int32_t sizeDelta, bool bold)
 {
     font->font.reset();
     font->systemFont = true;
@@ -146,7 +146,7 @@ void LStatusBarPainter::OnLButtonUp(int x, int)
     const LStatusBarPart* part = owner->Part(index);
     const int32_t command = part->command, iconCommand = part->iconCommand;
     const bool onIcon = !part->icon.image.IsEmpty() && part->iconX <= x && x < part->iconX + 16;
-    plat::View* partView = part->view;
+    platform::View* partView = part->view;
     if (command != -1)
         window->OnCommand(command, 0);
     if (onIcon)
@@ -165,7 +165,7 @@ void LStatusBarPainter::Paint(LPaintContext& pc)
         view->SetNeedsDisplay();
 
     // 2.
-    plat::View* strip = window->view ? LControl::Find(window->view.get(), 800) : nullptr;
+    platform::View* strip = window->view ? LControl::Find(window->view.get(), 800) : nullptr;
     if (!strip || !strip->Superview() || strip->IsHiddenOrHasHiddenAncestor())
         return;
 
@@ -205,7 +205,7 @@ void LStatusBarPainter::Paint(LPaintContext& pc)
     const int top = Px(0.42 * ch);
     const int n = int(16 * s);
     const bool indicator = window->view && LControl::Find(window->view.get(), 805);
-    plat::View* slider = owner->VolumeSlider();
+    platform::View* slider = owner->VolumeSlider();
     int x0 = 0;
 
     for (int i = 0; i < count; ++i) {

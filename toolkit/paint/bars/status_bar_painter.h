@@ -29,7 +29,7 @@ struct LGuiIcon
 double StatusFontPointToPixelRatio();
 
 // The system font for the view's backing scale: size x scale + delta / ratio.
-void CreateSystemFontForView(LGuiFont* font, const plat::View* view, int32_t sizeDelta, bool bold);
+void CreateSystemFontForView(LGuiFont* font, const platform::View* view, int32_t sizeDelta, bool bold);
 
 class LStatusBarPainter : public LPaintControl
 {

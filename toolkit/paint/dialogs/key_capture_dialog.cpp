@@ -77,7 +77,7 @@ bool KeyCaptureDialog::HandleKey(LKey key)
     return true;
 }
 
-bool CaptureKeyCombination(plat::View* ownerView, LKey* out)
+bool CaptureKeyCombination(platform::View* ownerView, LKey* out)
 {
     if (!out)
         return false;

@@ -47,9 +47,9 @@ private:
         KeyCaptureDialog* owner;
     };
     Handler handler_{this};
-    plat::Ref<plat::View> handlerView_;
+    platform::Ref<platform::View> handlerView_;
 };
 
 // Runs the dialog over the owner view's window; true when a key was captured
 // (then in out), else out is the empty key.
-bool CaptureKeyCombination(plat::View* ownerView, LKey* out);
+bool CaptureKeyCombination(platform::View* ownerView, LKey* out);

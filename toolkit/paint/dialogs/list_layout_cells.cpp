@@ -14,12 +14,12 @@ int32_t NearestPixel(double v)
 }
 
 // The control's rectangle in window pixels, as the placing functions take it.
-bool PlacedRect(LWindow* window, plat::View* control, int32_t out[4])
+bool PlacedRect(LWindow* window, platform::View* control, int32_t out[4])
 {
     if (!window || !window->view || !control || !control->Superview())
         return false;
-    plat::Rect f = control->Frame();
-    plat::Point origin = control->Superview()->ConvertPointTo({f.x, f.y}, window->view.get());
+    platform::Rect f = control->Frame();
+    platform::Point origin = control->Superview()->ConvertPointTo({f.x, f.y}, window->view.get());
     double s = GetBackingScaleFactor(window->view.get());
     int32_t toolbar = window->isTopLevel ? int32_t(GetToolbarHeight(window->view.get())) : 0;
     out[0] = NearestPixel(origin.x * s);
@@ -51,7 +51,7 @@ void LListViewColumnsCell::Measure(double level)
 
 void LListViewColumnsCell::Layout(LWindow* window, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    plat::View* view = window ? window->view.get() : nullptr;
+    platform::View* view = window ? window->view.get() : nullptr;
     LCocoaListViewManager* m = LListView::Manager(view, controlId);
     if (m)
         for (size_t i = 0; i < columns.size(); ++i)
@@ -63,7 +63,7 @@ void LListViewColumnsCell::Layout(LWindow* window, int32_t x, int32_t y, int32_t
         LListView::SetRect(window, controlId, x, y, width, height);
         return;
     }
-    plat::View* control = LControl::Find(view, controlId);
+    platform::View* control = LControl::Find(view, controlId);
     int32_t now[4];
     if (!PlacedRect(window, control, now))
         return;
@@ -128,7 +128,7 @@ void LGroupBoxTable::Layout(LWindow* window, int32_t x, int32_t y, int32_t width
 void LGroupBoxTable::Show(LWindow* window, bool show)
 {
     if (window && window->view)
-        if (plat::View* box = LControl::Find(window->view.get(), groupBoxId))
+        if (platform::View* box = LControl::Find(window->view.get(), groupBoxId))
             LControl::ShowView(box, show);
     LGUILayoutTable::Show(window, show);
 }

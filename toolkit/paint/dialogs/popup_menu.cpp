@@ -463,7 +463,7 @@ void PopupSubmenuWindow::OpenAt(LHandle ownerView, float x, float y)
     if (!IsOpen())
         return;
     // The program's key window comes forward unless it is the level's own.
-    if (plat::Window* key = plat::Application::Shared().KeyWindow()) {
+    if (platform::Window* key = platform::Application::Shared().KeyWindow()) {
         LWindow* level = GetViewHostWindow(table->Lookup(ownerView));
         if (!level || key != level->nsWindow.get())
             key->OrderFront();
@@ -533,7 +533,7 @@ void RunPopupMenu(LWindow* owner, LMenuRecord* menu, int x, int y)
         return;
     PopupMenuDialog dialog(float(x), float(y), menu);
     LViewDialogHostWindow host(&dialog, 0, 0);
-    host.style = plat::kStyleBorderless;
+    host.style = platform::kStyleBorderless;
     if (!host.CreateNative(owner ? owner->view.get() : nullptr))
         return;
     // The owner's units (making the window measured the system font).
@@ -543,7 +543,7 @@ void RunPopupMenu(LWindow* owner, LMenuRecord* menu, int x, int y)
         host.charWidthPoints = owner->charWidthPoints;
         host.charHeightPoints = owner->charHeightPoints;
     }
-    host.nsWindow->SetLevel(plat::kLevelModalPanel);
+    host.nsWindow->SetLevel(platform::kLevelModalPanel);
     host.SetOwner(owner);
     if (owner && owner->IsAlive() && owner->nsWindow)
         owner->nsWindow->AddChildWindow(host.nsWindow.get());

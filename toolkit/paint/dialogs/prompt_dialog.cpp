@@ -94,7 +94,7 @@ void PromptDialog::Create()
     if (placeholder)
         LTextInput::SetPrompt(this, kPromptInputId, placeholder);
     LTextField::SetText(this, kPromptInputId, text ? text : "");
-    if (auto* field = dynamic_cast<plat::TextField*>(LControl::Find(view.get(), kPromptInputId)))
+    if (auto* field = dynamic_cast<platform::TextField*>(LControl::Find(view.get(), kPromptInputId)))
         field->SelectAll();
     LButton::SetText(view.get(), kCmdOK, okCaption ? okCaption : "OK");
 
@@ -146,7 +146,7 @@ void PromptDialog::Create()
 
 void PromptDialog::Relayout(int width, int height)
 {
-    plat::View* help = LControl::Find(view.get(), kCmdHelp);
+    platform::View* help = LControl::Find(view.get(), kCmdHelp);
     if (help && !helpTopic)
         help->SetHidden(true);
     rootTable.Layout(this, 0, 0, width, height);
@@ -194,14 +194,14 @@ bool DecimalPromptDialog::OnOK()
     return Refuse(kDecimalRefusal);
 }
 
-bool AskForText(char* text, const char* title, plat::View* ownerView, const char* label, const char* helpTopic,
+bool AskForText(char* text, const char* title, platform::View* ownerView, const char* label, const char* helpTopic,
                 const char* okCaption)
 {
     PromptDialog dialog(text, title, label, helpTopic, nullptr, okCaption);
     return dialog.RunDialog(ownerView, PromptDialogRecord());
 }
 
-bool AskForDecimal(char* text, const char* title, plat::View* ownerView)
+bool AskForDecimal(char* text, const char* title, platform::View* ownerView)
 {
     DecimalPromptDialog dialog(text, title, nullptr, nullptr, nullptr, "OK");
     return dialog.RunDialog(ownerView, PromptDialogRecord());

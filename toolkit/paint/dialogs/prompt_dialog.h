@@ -69,9 +69,9 @@ public:
 
 // Runs a prompt over the owner view's window; true on OK (the buffer then
 // holds the text, else it is unchanged).
-bool AskForText(char* text, const char* title, plat::View* ownerView, const char* label, const char* helpTopic,
+bool AskForText(char* text, const char* title, platform::View* ownerView, const char* label, const char* helpTopic,
                 const char* okCaption);
-bool AskForDecimal(char* text, const char* title, plat::View* ownerView);
+bool AskForDecimal(char* text, const char* title, platform::View* ownerView);
 
 // The texts of the effect preset name prompt.
 inline constexpr const char* kPresetNameTitle = "Enter User Preset Name";

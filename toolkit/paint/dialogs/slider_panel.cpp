@@ -98,7 +98,7 @@ void LSliderPanel::OnLayout(int, int, int width, int height)
 
 void LSliderPanel::EnableControls(bool enable)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     auto* input = Find<LCocoaInputUpDownImpl>(v, kSliderPanelInput);

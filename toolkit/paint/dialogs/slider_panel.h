@@ -99,7 +99,7 @@ public:
         double min = 0, max = 0, step = 0;
         LWindow* window = nullptr;
         int32_t id = -1;
-        plat::View* input = nullptr; // not owned; null when not a numeric input
+        platform::View* input = nullptr; // not owned; null when not a numeric input
     };
     void BindDecimalInput(LWindow* window, int32_t id);
     // Shows the value in the bound input, then sends the value command to

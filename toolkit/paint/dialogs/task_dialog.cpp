@@ -77,11 +77,11 @@ LinkKey KeyOf(uint32_t code)
     LKey key = LKey::Raw(code);
     if (key.Modifiers() != 0)
         return LinkKey::None;
-    if (key.KeyCode() == plat::kKeyUp)
+    if (key.KeyCode() == platform::kKeyUp)
         return LinkKey::Up;
-    if (key.KeyCode() == plat::kKeyDown)
+    if (key.KeyCode() == platform::kKeyDown)
         return LinkKey::Down;
-    if (key.KeyCode() == plat::kKeyReturn || (code <= 0xFFFF && key.Character() == '\r'))
+    if (key.KeyCode() == platform::kKeyReturn || (code <= 0xFFFF && key.Character() == '\r'))
         return LinkKey::Return;
     return LinkKey::None;
 }
@@ -488,7 +488,7 @@ uint32_t TaskDialog::OnInput(LTypedValue& m)
     if (answer != kHandled && m.code == kKeyDown) {
         LKey key = LKey::Raw(uint32_t(m.value));
         uint8_t mods = key.Modifiers() & ~uint8_t(kLKeyShift >> 16);
-        if (key.KeyCode() == plat::kKeyTab && mods == 0) {
+        if (key.KeyCode() == platform::kKeyTab && mods == 0) {
             MoveFocus(this, !(key.Modifiers() & (kLKeyShift >> 16)), false);
             answer = kHandled;
         }

@@ -33,7 +33,7 @@ uint32_t LTranscriptKeyView::OnInput(LTypedValue& m)
     LView* focused = table->Lookup(focusChild);
     const uint8_t code = key.KeyCode();
 
-    if (code == plat::kKeyReturn && modifiers == 0) {
+    if (code == platform::kKeyReturn && modifiers == 0) {
         if (ChildWants(focused, kWantsReturn))
             return LViewDialog::OnInput(m);
         if (down && ValidateOK())
@@ -41,25 +41,25 @@ uint32_t LTranscriptKeyView::OnInput(LTypedValue& m)
         return kHandled;
     }
     const uint8_t shift = uint8_t(kLKeyShift >> 16);
-    if (code == plat::kKeyTab && (modifiers == 0 || modifiers == shift)) {
+    if (code == platform::kKeyTab && (modifiers == 0 || modifiers == shift)) {
         if (ChildWants(focused, kWantsTab))
             return LViewDialog::OnInput(m);
         if (down)
             MoveFocus(this, modifiers == 0, false);
         return kHandled;
     }
-    if (code == plat::kKeyEscape) {
+    if (code == platform::kKeyEscape) {
         if (down && ValidateCancel())
             OnStandardCommand(kCmdCancel, 0);
         return kHandled;
     }
     const bool arrow =
-        code == plat::kKeyLeft || code == plat::kKeyRight || code == plat::kKeyUp || code == plat::kKeyDown;
+        code == platform::kKeyLeft || code == platform::kKeyRight || code == platform::kKeyUp || code == platform::kKeyDown;
     if (arrow && modifiers == 0) {
         if (ChildWants(focused, kWantsArrows))
             return LViewDialog::OnInput(m);
         if (down)
-            MoveFocus(this, code == plat::kKeyRight || code == plat::kKeyDown, false);
+            MoveFocus(this, code == platform::kKeyRight || code == platform::kKeyDown, false);
         return kHandled;
     }
     return LViewDialog::OnInput(m);

@@ -11,7 +11,7 @@ using namespace viewmsg;
 
 namespace {
 
-constexpr uint32_t kHostStyle = plat::kStyleTitled | plat::kStyleClosable;
+constexpr uint32_t kHostStyle = platform::kStyleTitled | platform::kStyleClosable;
 
 } // namespace
 
@@ -29,7 +29,7 @@ LViewDialogHostWindow::~LViewDialogHostWindow()
         dialog->DetachFromHost();
 }
 
-bool LViewDialogHostWindow::CreateNative(plat::View* ownerView)
+bool LViewDialogHostWindow::CreateNative(platform::View* ownerView)
 {
     int w = std::max(1, int(widthUnits * charWidthPixels + 0.5f));
     int h = std::max(1, int(heightUnits * charHeightPixels + 0.5f));

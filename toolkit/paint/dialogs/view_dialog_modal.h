@@ -22,7 +22,7 @@ public:
     ~LViewDialogHostWindow() override;
 
     // Makes the native window (false when none could be made).
-    bool CreateNative(plat::View* ownerView);
+    bool CreateNative(platform::View* ownerView);
     void Create() override;
     void OnDestroy() override;
     bool OnOK() override;
@@ -43,7 +43,7 @@ public:
     float widthUnits, heightUnits;
     uint32_t style; // of the native window: titled and closable unless set before CreateNative
     DialogKeys keys;
-    plat::Ref<plat::View> keyView;
+    platform::Ref<platform::View> keyView;
 };
 
 // Runs the dialog modally to the owner (or none), width x average character

@@ -108,7 +108,7 @@ LPaintControl::~LPaintControl()
 void LPaintControl::Attach(LWindow* target, int32_t id)
 {
     Detach();
-    plat::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
+    platform::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
     AttachToHost(target, dynamic_cast<LCocoaPaintControlImpl*>(found));
 }
 
@@ -116,7 +116,7 @@ void LPaintControl::AttachToHost(LWindow* target, LCocoaPaintControlImpl* host)
 {
     if (!host || !target)
         return;
-    view = plat::Ref<plat::View>(host);
+    view = platform::Ref<platform::View>(host);
     window = target;
     host->SetPaintControl(this);
     backingScale = std::max(1.0, GetBackingScaleFactor(target->view.get()));
@@ -203,7 +203,7 @@ void LPaintControl::Detach()
     if (auto* host = dynamic_cast<LCocoaPaintControlImpl*>(view.get());
         host && host->GetPaintControl() == this)
         host->SetPaintControl(nullptr);
-    view = plat::Ref<plat::View>();
+    view = platform::Ref<platform::View>();
     window = nullptr;
 }
 
@@ -214,7 +214,7 @@ void LPaintControl::UpdateSizeFromView()
         return;
     }
     double s = GetBackingScaleFactor(window->view.get());
-    plat::Rect b = view->Bounds();
+    platform::Rect b = view->Bounds();
     width = int32_t(b.width * s);
     height = int32_t(b.height * s);
 }
@@ -249,7 +249,7 @@ bool LPaintControl::HasCapture() const
 
 // Host view --------------------------------------------------------------------
 
-LCocoaPaintControlImpl::LCocoaPaintControlImpl(plat::Rect frame, int32_t id, LWindow* window)
+LCocoaPaintControlImpl::LCocoaPaintControlImpl(platform::Rect frame, int32_t id, LWindow* window)
     : LCocoaViewBase(frame, window)
 {
     SetTag(id);
@@ -260,7 +260,7 @@ LCocoaPaintControlImpl::~LCocoaPaintControlImpl()
     pPaintControl = nullptr;
 }
 
-void LCocoaPaintControlImpl::SetFrame(const plat::Rect& frame)
+void LCocoaPaintControlImpl::SetFrame(const platform::Rect& frame)
 {
     LCocoaViewBase::SetFrame(frame);
     if (!pPaintControl || !pPaintControl->window || pPaintControl->scrollHosted)
@@ -314,7 +314,7 @@ void ClipToInsetRoundRect(platform::Canvas& canvas, double bw, double bh, double
 
 } // namespace
 
-void LCocoaPaintControlImpl::DrawRect(const plat::Rect& dirty, platform::Canvas* canvas)
+void LCocoaPaintControlImpl::DrawRect(const platform::Rect& dirty, platform::Canvas* canvas)
 {
     // Removed with its window object, whose pointer is then stale, while the
     // native widget may still be asked to draw once.
@@ -322,7 +322,7 @@ void LCocoaPaintControlImpl::DrawRect(const plat::Rect& dirty, platform::Canvas*
         return;
     if (!WindowValid(pWindow) || !pWindow->isOpen)
         return;
-    plat::Rect b = Bounds();
+    platform::Rect b = Bounds();
     if (IsOpaque() && canvas) {
         platform::Colour fill = pWindow->darkTheme
                                     ? platform::Colour{kDarkViewBackground[0] / 255.0, kDarkViewBackground[1] / 255.0,
@@ -341,7 +341,7 @@ void LCocoaPaintControlImpl::DrawRect(const plat::Rect& dirty, platform::Canvas*
         return;
     }
     double s = GetBackingScaleFactor(pWindow->view.get());
-    plat::Rect r = dirty;
+    platform::Rect r = dirty;
     canvas->SaveState();
     if (s > 1.0) {
         canvas->Scale(1 / s, 1 / s);
@@ -385,6 +385,6 @@ void AddPaintControlHost(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{}, id, window);
+    auto host = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{}, id, window);
     window->view->AddSubview(host.get());
 }

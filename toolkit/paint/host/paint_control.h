@@ -117,7 +117,7 @@ public:
     int32_t height = 0;
     int32_t offsetX = 0;
     int32_t offsetY = 0;
-    plat::Ref<plat::View> view;
+    platform::Ref<platform::View> view;
     LWindow* window = nullptr;
     LPaintControlMouseForwarder mouseHandler{this};
     // Told when the pointer leaves the control (LListviewMouseHoverHandler::Attach).
@@ -142,7 +142,7 @@ private:
 class LCocoaPaintControlImpl : public LCocoaViewBase
 {
 public:
-    LCocoaPaintControlImpl(plat::Rect frame, int32_t id, LWindow* window);
+    LCocoaPaintControlImpl(platform::Rect frame, int32_t id, LWindow* window);
     ~LCocoaPaintControlImpl() override;
 
     bool IsPaintControlView() const override { return true; }
@@ -154,11 +154,11 @@ public:
     void SetEnabled(bool on) override { enabled = on ? 1 : 0; }
     bool IgnoresMouseEvents() const { return ignoresMouseEvents_; }
     void SetIgnoresMouseEvents(bool ignore) { ignoresMouseEvents_ = ignore; }
-    void SetFrame(const plat::Rect& frame) override;
+    void SetFrame(const platform::Rect& frame) override;
     void DidHide() override;
     void DidUnhide() override;
     // The paint pass: one unit becomes one device pixel, then the control paints.
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* canvas) override;
     bool BecomeFirstResponder() override;
     bool ResignFirstResponder() override;
 

@@ -8,10 +8,10 @@
 namespace {
 
 // The screen in backing pixels, placed against the main screen M.
-plat::Rect Convert(const plat::Screen& screen, const plat::Screen& main)
+platform::Rect Convert(const platform::Screen& screen, const platform::Screen& main)
 {
-    const plat::Rect F = screen.Frame(), M = main.Frame();
-    plat::Rect r;
+    const platform::Rect F = screen.Frame(), M = main.Frame();
+    platform::Rect r;
     if (F.x >= M.width) {
         // Right of the main screen.
         r = screen.ConvertRectToBacking({F.x - M.width, M.height - (F.y + F.height), F.width, F.height});
@@ -28,7 +28,7 @@ plat::Rect Convert(const plat::Screen& screen, const plat::Screen& main)
 
 // GDK 3 tells nothing of mirroring, so a screen with the same geometry as
 // an earlier one counts as its mirror.
-bool IsMirror(const std::vector<plat::Screen>& screens, size_t index)
+bool IsMirror(const std::vector<platform::Screen>& screens, size_t index)
 {
     for (size_t j = 0; j < index; ++j)
         if (screens[j].Frame() == screens[index].Frame())
@@ -43,17 +43,17 @@ void GetScreenRectangle(int32_t index, LRectangle* out)
     if (!out)
         return;
     *out = LRectangle{};
-    const std::vector<plat::Screen>& screens = plat::Screen::All();
+    const std::vector<platform::Screen>& screens = platform::Screen::All();
     const int32_t n = int32_t(screens.size());
     if (n == 0 || index < 0 || index > n)
         return;
-    plat::Rect r;
+    platform::Rect r;
     if (index == 0 && n > 1) {
         r = Convert(screens[0], screens[0]);
         for (size_t i = 1; i < screens.size(); ++i) {
             if (IsMirror(screens, i))
                 continue;
-            plat::Rect s = Convert(screens[i], screens[0]);
+            platform::Rect s = Convert(screens[i], screens[0]);
             double left = std::min(r.x, s.x), top = std::min(r.y, s.y);
             double right = std::max(r.x + r.width, s.x + s.width), bottom = std::max(r.y + r.height, s.y + s.height);
             r = {left, top, right - left, bottom - top};

@@ -55,15 +55,15 @@ void LScrollingPaintControl::OnScroll()
 
 void LScrollingPaintControl::Attach(LWindow* target, int32_t id)
 {
-    plat::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
+    platform::View* found = target && target->view ? LControl::Find(target->view.get(), id) : nullptr;
     auto* scroller = dynamic_cast<LCustomCocoaScrollView*>(found);
     auto* host = scroller ? dynamic_cast<LCocoaPaintControlImpl*>(scroller->DocumentView()) : nullptr;
     if (!host)
         return;
     if (!scrollView) {
         owner = target;
-        scrollView = plat::Ref<LCustomCocoaScrollView>(scroller);
-        documentView = plat::Ref<plat::View>(host);
+        scrollView = platform::Ref<LCustomCocoaScrollView>(scroller);
+        documentView = platform::Ref<platform::View>(host);
         scroller->SetScrollState(this);
     }
     Detach();
@@ -71,7 +71,7 @@ void LScrollingPaintControl::Attach(LWindow* target, int32_t id)
     AttachToHost(target, host);
     // Sized from the scroll view: the visible area.
     double s = ScaleOf(target);
-    plat::Rect b = scroller->Bounds();
+    platform::Rect b = scroller->Bounds();
     width = int32_t(b.width * s);
     height = int32_t(b.height * s);
     Measure();
@@ -89,7 +89,7 @@ void LScrollingPaintControl::Measure()
 void LScrollingPaintControl::PaintContent(LPaintContext& context)
 {
     const double s = ScaleOf(LPaintControl::window);
-    const int scroller = int(plat::ScrollView::kScrollerWidth * s);
+    const int scroller = int(platform::ScrollView::kScrollerWidth * s);
     int32_t visibleW = int32_t(context.area.width), visibleH = int32_t(context.area.height);
     if (HasVisibleVerticalScroller())
         visibleW -= scroller;

@@ -9,10 +9,10 @@ void GetCursorPos(LPoint* out)
     if (!out)
         return;
     *out = LPoint{};
-    plat::Point m = plat::Application::Shared().MouseLocation();
-    plat::Rect r{m.x, m.y, 1, 1};
+    platform::Point m = platform::Application::Shared().MouseLocation();
+    platform::Rect r{m.x, m.y, 1, 1};
     // Off every screen the pointer has no pixel position.
-    const plat::Screen* screen = plat::Screen::ForRect(r);
+    const platform::Screen* screen = platform::Screen::ForRect(r);
     if (!screen)
         return;
     LRectangle px = ConvertScreenRectToScreenPixels(r, *screen);

@@ -34,17 +34,17 @@ signed char DbByte(int64_t v)
     return static_cast<signed char>(v <= -127 ? -127 : v);
 }
 
-int64_t Stored(const plat::View* view, const char* key)
+int64_t Stored(const platform::View* view, const char* key)
 {
     return int64_t(LAssociatedData::GetData(view, key));
 }
 
-void Store(plat::View* view, const char* key, int64_t v)
+void Store(platform::View* view, const char* key, int64_t v)
 {
     LAssociatedData::SetData(view, uint64_t(v), key);
 }
 
-plat::View* HostView(plat::View* view, int32_t id)
+platform::View* HostView(platform::View* view, int32_t id)
 {
     return view ? LControl::Find(view, id) : nullptr;
 }
@@ -79,7 +79,7 @@ LDBEdit::~LDBEdit()
     if (viewNotCounted_ && view) {
         if (viewDying_) {
             // Forget the dying view without releasing it.
-            new (&view) plat::Ref<plat::View>();
+            new (&view) platform::Ref<platform::View>();
             mouseHandler.view = nullptr;
             mouseHandler.window = nullptr;
         } else {
@@ -101,7 +101,7 @@ void LDBEdit::Create(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    plat::View* host = HostView(window->view.get(), id);
+    platform::View* host = HostView(window->view.get(), id);
     if (!dynamic_cast<LCocoaPaintControlImpl*>(host))
         return;
     auto* edit = new LDBEdit;
@@ -114,7 +114,7 @@ void LDBEdit::Create(LWindow* window, int32_t id)
     edit->view->Release();
     edit->viewNotCounted_ = true;
     Store(host, &kEditKey, int64_t(reinterpret_cast<intptr_t>(edit)));
-    auto destroyer = plat::MakeRef<LDBEditDestroyer>();
+    auto destroyer = platform::MakeRef<LDBEditDestroyer>();
     destroyer->setDbEdit(edit);
     LAssociatedData::SetDataDirect(destroyer.get(), host, &kDestroyerKey);
     Store(host, &kMinKey, -36);
@@ -131,21 +131,21 @@ void LDBEdit::Create(LWindow* window, int32_t id)
     edit->Redraw();
 }
 
-LDBEdit* LDBEdit::Get(plat::View* view, int32_t id)
+LDBEdit* LDBEdit::Get(platform::View* view, int32_t id)
 {
-    plat::View* host = HostView(view, id);
+    platform::View* host = HostView(view, id);
     if (!host || !host->HasAssociation(&kEditKey))
         return nullptr;
     return reinterpret_cast<LDBEdit*>(intptr_t(Stored(host, &kEditKey)));
 }
 
-void LDBEdit::SetRange(plat::View* view, int32_t id, const LdB<signed char>* min, const LdB<signed char>* max,
+void LDBEdit::SetRange(platform::View* view, int32_t id, const LdB<signed char>* min, const LdB<signed char>* max,
                        const LdB<signed char>* reference)
 {
     LDBEdit* edit = Get(view, id);
     if (!edit)
         return;
-    plat::View* host = HostView(view, id);
+    platform::View* host = HostView(view, id);
     if (min)
         Store(host, &kMinKey, DbByte(min->value));
     if (max)
@@ -155,13 +155,13 @@ void LDBEdit::SetRange(plat::View* view, int32_t id, const LdB<signed char>* min
     edit->Redraw();
 }
 
-void LDBEdit::SetValue(plat::View* view, int32_t id, const LdB<signed char>* value)
+void LDBEdit::SetValue(platform::View* view, int32_t id, const LdB<signed char>* value)
 {
     if (LDBEdit* edit = Get(view, id); edit && value)
         edit->SetValue(*value);
 }
 
-void LDBEdit::SetValueOrSilence(plat::View* view, int32_t id, const LdB<signed char>* value)
+void LDBEdit::SetValueOrSilence(platform::View* view, int32_t id, const LdB<signed char>* value)
 {
     LDBEdit* edit = Get(view, id);
     if (!edit || !value)
@@ -174,17 +174,17 @@ void LDBEdit::SetValueOrSilence(plat::View* view, int32_t id, const LdB<signed c
     edit->Redraw();
 }
 
-void LDBEdit::GetValue(LdB<signed char>* out, plat::View* view, int32_t id)
+void LDBEdit::GetValue(LdB<signed char>* out, platform::View* view, int32_t id)
 {
     if (!out)
         return;
     out->value = Get(view, id) ? DbByte(Stored(HostView(view, id), &kValueKey)) : 0;
 }
 
-void LDBEdit::GetRange(plat::View* view, int32_t id, LdB<signed char>* value, LdB<signed char>* min,
+void LDBEdit::GetRange(platform::View* view, int32_t id, LdB<signed char>* value, LdB<signed char>* min,
                        LdB<signed char>* max, LdB<signed char>* reference)
 {
-    plat::View* host = Get(view, id) ? HostView(view, id) : nullptr;
+    platform::View* host = Get(view, id) ? HostView(view, id) : nullptr;
     auto read = [host](LdB<signed char>* out, const char* key) {
         if (out)
             out->value = host ? DbByte(Stored(host, key)) : 0;
@@ -195,7 +195,7 @@ void LDBEdit::GetRange(plat::View* view, int32_t id, LdB<signed char>* value, Ld
     read(reference, &kReferenceKey);
 }
 
-void LDBEdit::SetCommand(plat::View* view, int32_t id, int32_t command)
+void LDBEdit::SetCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (Get(view, id))
         Store(HostView(view, id), &kCommandKey, command);
@@ -223,7 +223,7 @@ double LDBEdit::Scale() const
 
 void LDBEdit::FrameSize(double* w, double* h) const
 {
-    plat::Rect f = view ? view->Frame() : plat::Rect{};
+    platform::Rect f = view ? view->Frame() : platform::Rect{};
     *w = f.width;
     *h = f.height;
 }
@@ -284,7 +284,7 @@ void LDBEdit::OnMouseMove(int x, int)
     FrameSize(&W, &H);
     if (!dragging) {
         bool overKnob = 1 <= knobX && knobX <= x && x < knobX + int(8 * s);
-        plat::Cursor::Set(overKnob ? plat::Cursor::Kind::OpenHand : plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(overKnob ? platform::Cursor::Kind::OpenHand : platform::Cursor::Kind::Arrow);
         return;
     }
     int xs = x - int(2 * s);
@@ -301,7 +301,7 @@ void LDBEdit::OnMouseMove(int x, int)
     int32_t command = int32_t(Stored(view.get(), &kCommandKey));
     if (command != 0 && window) {
         window->OnCommand(command, 0);
-        plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+        platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     }
 }
 
@@ -320,12 +320,12 @@ void LDBEdit::OnLButtonUp(int x, int y)
     double s = Scale(), W = 0, H = 0;
     FrameSize(&W, &H);
     if (x < 0 || y < 0)
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     else if (x <= R(s * W) && y <= R(s * H)) {
         if (Usable())
-            plat::Cursor::Set(plat::Cursor::Kind::OpenHand);
+            platform::Cursor::Set(platform::Cursor::Kind::OpenHand);
     } else {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     }
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
     if (capture.GetCapture() == &mouseHandler)
@@ -336,7 +336,7 @@ void LDBEdit::OnMouseLeave()
 {
     if (dragging)
         return;
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
     if (capture.GetCapture() == &mouseHandler)
         capture.ReleaseCapture();

@@ -17,7 +17,7 @@
 class LDBEdit;
 
 // Held by the view; deleting it deletes the dB edit.
-class LDBEditDestroyer : public plat::Object
+class LDBEditDestroyer : public platform::Object
 {
 public:
     ~LDBEditDestroyer() override;
@@ -38,22 +38,22 @@ public:
     // 0 dB in -36..+12, reference 0, the drag command the id.
     static void Create(LWindow* window, int32_t id);
     // Stores the range on the view carrying a dB edit; the value is kept.
-    static void SetRange(plat::View* view, int32_t id, const LdB<signed char>* min, const LdB<signed char>* max,
+    static void SetRange(platform::View* view, int32_t id, const LdB<signed char>* min, const LdB<signed char>* max,
                          const LdB<signed char>* reference);
-    static void SetValue(plat::View* view, int32_t id, const LdB<signed char>* value);
+    static void SetValue(platform::View* view, int32_t id, const LdB<signed char>* value);
     // As SetValue, except that silence (-127 and below) is kept as the
     // silence mark, below any range, instead of becoming the minimum: a
     // silent level shows as such and reads back as -127. A drag or a wheel
     // step moves it into the range again.
-    static void SetValueOrSilence(plat::View* view, int32_t id, const LdB<signed char>* value);
+    static void SetValueOrSilence(platform::View* view, int32_t id, const LdB<signed char>* value);
     // 0 when the view carries no dB edit.
-    static void GetValue(LdB<signed char>* out, plat::View* view, int32_t id);
-    static void GetRange(plat::View* view, int32_t id, LdB<signed char>* value, LdB<signed char>* min,
+    static void GetValue(LdB<signed char>* out, platform::View* view, int32_t id);
+    static void GetRange(platform::View* view, int32_t id, LdB<signed char>* value, LdB<signed char>* min,
                          LdB<signed char>* max, LdB<signed char>* reference);
     // The command sent while the knob is dragged (0: none).
-    static void SetCommand(plat::View* view, int32_t id, int32_t command);
+    static void SetCommand(platform::View* view, int32_t id, int32_t command);
     // The dB edit bound to the view with the id, or null.
-    static LDBEdit* Get(plat::View* view, int32_t id);
+    static LDBEdit* Get(platform::View* view, int32_t id);
 
     // Clamps into the range, stores and redraws.
     void SetValue(LdB<signed char> value);

@@ -132,14 +132,14 @@ LExplorerBarLink::~LExplorerBarLink()
 
 void LExplorerBarLink::OnMouseEnter()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+    platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     hover = true;
     Redraw();
 }
 
 void LExplorerBarLink::OnMouseLeave()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     hover = false;
     Redraw();
 }

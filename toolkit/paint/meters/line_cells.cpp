@@ -14,7 +14,7 @@ int32_t LineHeightTimes(const LWindow* window, double k)
 
 bool Shown(LWindow* window, int32_t id)
 {
-    plat::View* control = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* control = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     return control && control->Superview() && !control->IsHiddenOrHasHiddenAncestor();
 }
 

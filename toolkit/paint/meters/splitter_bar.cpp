@@ -21,13 +21,13 @@ int32_t R(double v)
 
 // The view the bar is drawn above: the window's own view for a top-level
 // window, else the content view of the pane's native window.
-plat::View* SiblingParent(LWindow* window)
+platform::View* SiblingParent(LWindow* window)
 {
     if (!window)
         return nullptr;
     if (window->isTopLevel || !window->view)
         return window->view.get();
-    plat::Window* native = window->view->GetWindow();
+    platform::Window* native = window->view->GetWindow();
     return native ? native->ContentView() : nullptr;
 }
 
@@ -35,7 +35,7 @@ plat::View* SiblingParent(LWindow* window)
 
 LSplitterBar::~LSplitterBar()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 void LSplitterBar::GetLimits(int32_t* lo, int32_t* hi)
@@ -58,14 +58,14 @@ void LSplitterBar::SetPosition(int32_t pos)
     if (!view)
         return;
     // Drawn last, so the panes never cover the bar.
-    plat::View* parent = view->Superview();
-    plat::View* wanted = SiblingParent(window);
+    platform::View* parent = view->Superview();
+    platform::View* wanted = SiblingParent(window);
     if (!parent || (wanted && parent != wanted))
         return;
     const auto& siblings = parent->Subviews();
     if (!siblings.empty() && siblings.back().get() == view.get())
         return;
-    plat::Ref<plat::View> keep = view;
+    platform::Ref<platform::View> keep = view;
     view->RemoveFromSuperview();
     parent->AddSubview(keep.get());
 }
@@ -101,12 +101,12 @@ void LSplitterBar::OnMouseMove(int px, int py)
     if (!view || !window)
         return;
     if (HasCapture()) {
-        plat::View* windowView = window->view.get();
-        plat::View* bar = windowView ? LControl::Find(windowView, view->Tag()) : nullptr;
+        platform::View* windowView = window->view.get();
+        platform::View* bar = windowView ? LControl::Find(windowView, view->Tag()) : nullptr;
         if (!bar)
             bar = view.get();
         double s = GetBackingScaleFactor(bar);
-        plat::Point origin = bar->ConvertPointTo(plat::Point{0, 0}, windowView);
+        platform::Point origin = bar->ConvertPointTo(platform::Point{0, 0}, windowView);
         SetPositionFromPoint(px + R(origin.x * s), py + R(origin.y * s) + GetToolbarHeight(windowView));
         UpdateRatio();
         RelayoutWindow();
@@ -115,18 +115,18 @@ void LSplitterBar::OnMouseMove(int px, int py)
     GetLimits(&lo, &hi);
     resizeCursorShown = true;
     if (position == lo && lo == hi) {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         resizeCursorShown = false;
         return;
     }
-    using K = plat::Cursor::Kind;
+    using K = platform::Cursor::Kind;
     K both = vertical ? K::ResizeLeftRight : K::ResizeUpDown;
     K back = vertical ? K::ResizeLeft : K::ResizeUp;
     K ahead = vertical ? K::ResizeRight : K::ResizeDown;
     if (position > lo)
-        plat::Cursor::Set(position < hi ? both : back);
+        platform::Cursor::Set(position < hi ? both : back);
     else
-        plat::Cursor::Set(ahead);
+        platform::Cursor::Set(ahead);
 }
 
 void LSplitterBar::OnLButtonDown(int, int)
@@ -141,7 +141,7 @@ void LSplitterBar::OnLButtonUp(int px, int py)
 {
     int32_t across = vertical ? px : py;
     if (resizeCursorShown && (across < 0 || across > Thickness())) {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         resizeCursorShown = false;
     }
     if (HasCapture())
@@ -152,7 +152,7 @@ void LSplitterBar::OnLButtonUp(int px, int py)
 
 void LSplitterBar::OnMouseLeave()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     resizeCursorShown = false;
 }
 

@@ -51,11 +51,11 @@ void StrokeFrame(LPaintContext& c, const LGuiSolidBrush& brush, int W, int H)
 
 double KRSndTimeDisplayBase::ViewScale() const
 {
-    const plat::View* v = nullptr;
+    const platform::View* v = nullptr;
     if (window && window->view) {
         v = window->view.get();
         if (!window->isTopLevel)
-            if (plat::Window* native = v->GetWindow(); native && native->ContentView())
+            if (platform::Window* native = v->GetWindow(); native && native->ContentView())
                 v = native->ContentView();
     }
     return v ? GetBackingScaleFactor(v) : backingScale;
@@ -178,20 +178,20 @@ void KREditableSndTimeQuad::Hover(int x, int y)
         return;
     if (Inside(startArea, x, y)) {
         if (!overStart) {
-            plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+            platform::Cursor::Set(platform::Cursor::Kind::IBeam);
             overStart = true;
             SetTip(*this, "Set Start Time");
         }
         overEnd = false;
     } else if (Inside(endArea, x, y)) {
         if (!overEnd) {
-            plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+            platform::Cursor::Set(platform::Cursor::Kind::IBeam);
             overEnd = true;
             SetTip(*this, "Set End Time");
         }
         overStart = false;
     } else {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         SetTip(*this, "");
         overStart = overEnd = false;
     }
@@ -253,14 +253,14 @@ void KREditableSndTime::OnMouseEnter()
 {
     if (!enabled)
         return;
-    plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+    platform::Cursor::Set(platform::Cursor::Kind::IBeam);
     if (view)
         view->SetToolTip("Set Cursor Position");
 }
 
 void KREditableSndTime::OnMouseLeave()
 {
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 bool KREditableSndTime::Edit()

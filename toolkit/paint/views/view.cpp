@@ -311,7 +311,7 @@ uint32_t LView::HandleEvent(LTypedValue& m)
     switch (m.code) {
     case kCursorRequest:
         if (GetHostPaintControl(this))
-            plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+            platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         return kHandled;
     case kGetBounds:
     case kGetClientRect: {

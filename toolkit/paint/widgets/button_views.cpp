@@ -22,7 +22,7 @@ using widgetpaint::SetAntialias;
 bool IsPlainReturn(uint32_t code)
 {
     LKey key = LKey::Raw(code);
-    bool isReturn = key.KeyCode() == plat::kKeyReturn || key.Character() == '\r';
+    bool isReturn = key.KeyCode() == platform::kKeyReturn || key.Character() == '\r';
     return isReturn && key.Modifiers() == 0;
 }
 
@@ -214,7 +214,7 @@ uint32_t LViewLink::HandleEvent(LTypedValue& m)
     switch (m.code) {
     case kCursorRequest:
         if (GetHostPaintControl(this))
-            plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+            platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
         return kHandled;
     case kSetLinkText:
         LTypedValue::GetString(m, linkText);

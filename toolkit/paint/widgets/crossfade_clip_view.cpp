@@ -484,7 +484,7 @@ bool KRFadeOutClipView::HitGapHandle(float x, float y)
 
 void KRFadeOutClipView::HitTest(float x, float y)
 {
-    using Kind = plat::Cursor::Kind;
+    using Kind = platform::Cursor::Kind;
     Kind cursor;
     const Kind hand = pressed ? Kind::ClosedHand : Kind::OpenHand;
     if (HitStartHandle(x, y)) {
@@ -508,7 +508,7 @@ void KRFadeOutClipView::HitTest(float x, float y)
         cursor = hoverPart != kPartNothing && CanDragWave() ? hand : Kind::Arrow;
     }
     if (GetHostPaintControl(this))
-        plat::Cursor::Set(cursor);
+        platform::Cursor::Set(cursor);
     UpdateHint();
 }
 

@@ -516,7 +516,7 @@ uint32_t LViewTextEdit::HandleEvent(LTypedValue& m)
     switch (m.code) {
     case kCursorRequest:
         if (GetHostPaintControl(this))
-            plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+            platform::Cursor::Set(platform::Cursor::Kind::IBeam);
         return kHandled;
     case kFocusGained:
         LViewTextControl::HandleEvent(m);

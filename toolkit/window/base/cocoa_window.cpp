@@ -17,18 +17,18 @@ const char kBackgroundPainterKey = 0;
 
 namespace {
 
-bool IsBareSpace(const plat::Event& e)
+bool IsBareSpace(const platform::Event& e)
 {
-    return e.type == plat::EventType::KeyDown && e.characters == u" " && e.modifierFlags < 0x10000;
+    return e.type == platform::EventType::KeyDown && e.characters == u" " && e.modifierFlags < 0x10000;
 }
 
-bool RouteKeyDown(plat::Window* w, const plat::Event& e)
+bool RouteKeyDown(platform::Window* w, const platform::Event& e)
 {
     auto* content = dynamic_cast<LCocoaViewBase*>(w->ContentView());
     return content && content->HandleKeyDown(e);
 }
 
-bool RouteKeyUp(plat::Window* w, const plat::Event& e)
+bool RouteKeyUp(platform::Window* w, const platform::Event& e)
 {
     auto* content = dynamic_cast<LCocoaViewBase*>(w->ContentView());
     return content && content->HandleKeyUp(e);
@@ -38,38 +38,38 @@ bool RouteKeyUp(plat::Window* w, const plat::Event& e)
 
 bool LCocoaWindowImpl::CanBecomeKey() const
 {
-    return IsEnabled() && plat::Window::CanBecomeKey();
+    return IsEnabled() && platform::Window::CanBecomeKey();
 }
 
 bool LCocoaWindowImpl::CanBecomeMain() const
 {
-    return IsEnabled() && plat::Window::CanBecomeMain();
+    return IsEnabled() && platform::Window::CanBecomeMain();
 }
 
-void LCocoaWindowImpl::KeyDown(const plat::Event& e)
+void LCocoaWindowImpl::KeyDown(const platform::Event& e)
 {
     if (!RouteKeyDown(this, e))
-        plat::Window::KeyDown(e);
+        platform::Window::KeyDown(e);
 }
 
-void LCocoaWindowImpl::KeyUp(const plat::Event& e)
+void LCocoaWindowImpl::KeyUp(const platform::Event& e)
 {
     if (!RouteKeyUp(this, e))
-        plat::Window::KeyUp(e);
+        platform::Window::KeyUp(e);
 }
 
-bool LCocoaWindowImpl::PerformKeyEquivalent(const plat::Event& e)
+bool LCocoaWindowImpl::PerformKeyEquivalent(const platform::Event& e)
 {
     if (IsBareSpace(e) && Delegate()) {
         Delegate()->SpaceKeyDown(this, e);
         return true;
     }
-    return plat::Window::PerformKeyEquivalent(e);
+    return platform::Window::PerformKeyEquivalent(e);
 }
 
 LCocoaPanelImpl::~LCocoaPanelImpl()
 {
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     if (appDeactivationObserver)
         center.RemoveObserver(appDeactivationObserver);
     if (appActivationObserver)
@@ -83,10 +83,10 @@ void LCocoaPanelImpl::SetAutoCloseOnFocusLost(bool autoClose)
     bAutoCloseOnFocusLost = autoClose;
     if (autoClose) {
         iNonAutoCloseLevel = Level();
-        SetLevel(plat::kLevelPopUpMenu);
+        SetLevel(platform::kLevelPopUpMenu);
     } else {
         if (iNonAutoCloseLevel < 1)
-            iNonAutoCloseLevel = plat::kLevelFloating;
+            iNonAutoCloseLevel = platform::kLevelFloating;
         SetLevel(iNonAutoCloseLevel);
     }
 }
@@ -94,17 +94,17 @@ void LCocoaPanelImpl::SetAutoCloseOnFocusLost(bool autoClose)
 void LCocoaPanelImpl::SetPlatformFloating(bool floating)
 {
     floating_ = floating;
-    SetLevel(floating ? plat::kLevelFloating : plat::kLevelNormal);
+    SetLevel(floating ? platform::kLevelFloating : platform::kLevelNormal);
 }
 
 void LCocoaPanelImpl::SetFloatingPanel(bool floating)
 {
     SetPlatformFloating(floating);
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     if (floating) {
         if (!appDeactivationObserver)
-            appDeactivationObserver = center.AddObserver(plat::notify::kAppWillResignActive, nullptr,
-                                                         [this](const plat::Notification&) {
+            appDeactivationObserver = center.AddObserver(platform::notify::kAppWillResignActive, nullptr,
+                                                         [this](const platform::Notification&) {
                                                              if (IsInFullScreen())
                                                                  return;
                                                              wasVisible = IsVisible();
@@ -116,8 +116,8 @@ void LCocoaPanelImpl::SetFloatingPanel(bool floating)
                                                              }
                                                          });
         if (!appActivationObserver)
-            appActivationObserver = center.AddObserver(plat::notify::kAppWillBecomeActive, nullptr,
-                                                       [this](const plat::Notification&) {
+            appActivationObserver = center.AddObserver(platform::notify::kAppWillBecomeActive, nullptr,
+                                                       [this](const platform::Notification&) {
                                                            if (!IsInFullScreen() && wasVisible)
                                                                SetPlatformFloating(true);
                                                        });
@@ -132,56 +132,56 @@ void LCocoaPanelImpl::SetFloatingPanel(bool floating)
 
 bool LCocoaPanelImpl::CanBecomeKey() const
 {
-    if ((Style() & (plat::kStyleTitled | plat::kStyleResizable)) == 0)
+    if ((Style() & (platform::kStyleTitled | platform::kStyleResizable)) == 0)
         return IsEnabled();
-    return IsEnabled() && plat::Window::CanBecomeKey();
+    return IsEnabled() && platform::Window::CanBecomeKey();
 }
 
 bool LCocoaPanelImpl::WorksWhenModal() const
 {
     if (AssociatedValue(&kWorksWhenModalKey) != 0)
         return true;
-    if (Parent() && Parent() == plat::Application::Shared().ModalWindow())
+    if (Parent() && Parent() == platform::Application::Shared().ModalWindow())
         return true;
     return bAutoCloseOnFocusLost;
 }
 
-bool LCocoaPanelImpl::PerformKeyEquivalent(const plat::Event& e)
+bool LCocoaPanelImpl::PerformKeyEquivalent(const platform::Event& e)
 {
     if (IsBareSpace(e) && Delegate()) {
         Delegate()->SpaceKeyDown(this, e);
         return true;
     }
-    if (plat::Window::PerformKeyEquivalent(e))
+    if (platform::Window::PerformKeyEquivalent(e))
         return true;
     // Key equivalents are swallowed while text is being edited.
     auto* editing = dynamic_cast<LCocoaViewBase*>(FirstResponder());
     return editing && editing->IsEditableText();
 }
 
-void LCocoaPanelImpl::KeyDown(const plat::Event& e)
+void LCocoaPanelImpl::KeyDown(const platform::Event& e)
 {
     if (!RouteKeyDown(this, e))
-        plat::Window::KeyDown(e);
+        platform::Window::KeyDown(e);
 }
 
-void LCocoaPanelImpl::KeyUp(const plat::Event& e)
+void LCocoaPanelImpl::KeyUp(const platform::Event& e)
 {
     if (!RouteKeyUp(this, e))
-        plat::Window::KeyUp(e);
+        platform::Window::KeyUp(e);
 }
 
-LCocoaWindowContentView::LCocoaWindowContentView(plat::Rect frame, LWindow* window)
+LCocoaWindowContentView::LCocoaWindowContentView(platform::Rect frame, LWindow* window)
     : LCocoaViewBase(frame, window)
 {
     SetOpaque(true);
-    frameObserver_ = plat::NotificationCenter::Default().AddObserver(
-        plat::notify::kViewFrameChanged, this, [this](const plat::Notification&) { HandleFrameChange(); });
+    frameObserver_ = platform::NotificationCenter::Default().AddObserver(
+        platform::notify::kViewFrameChanged, this, [this](const platform::Notification&) { HandleFrameChange(); });
 }
 
 LCocoaWindowContentView::~LCocoaWindowContentView()
 {
-    plat::NotificationCenter::Default().RemoveObserver(frameObserver_);
+    platform::NotificationCenter::Default().RemoveObserver(frameObserver_);
 }
 
 namespace {
@@ -189,43 +189,43 @@ namespace {
 // The controls a content view's state reaches: those that answer for their
 // own state, and the texts and group frames among them, through the plain
 // views and frames that hold them (a group's radio buttons are the frame's).
-void CollectEnableable(plat::View* parent, std::vector<plat::View*>& out)
+void CollectEnableable(platform::View* parent, std::vector<platform::View*>& out)
 {
     for (const auto& sub : parent->Subviews()) {
-        plat::View* v = sub.get();
+        platform::View* v = sub.get();
         if (v->AnswersEnabled()) {
             out.push_back(v);
             continue;
         }
-        if (auto* label = dynamic_cast<plat::TextLabel*>(v)) {
-            if (!dynamic_cast<plat::HyperLink*>(label))
+        if (auto* label = dynamic_cast<platform::TextLabel*>(v)) {
+            if (!dynamic_cast<platform::HyperLink*>(label))
                 out.push_back(v);
             continue;
         }
-        if (dynamic_cast<plat::GroupBox*>(v))
+        if (dynamic_cast<platform::GroupBox*>(v))
             out.push_back(v);
         CollectEnableable(v, out);
     }
 }
 
-bool ControlEnabled(plat::View* v)
+bool ControlEnabled(platform::View* v)
 {
-    if (auto* label = dynamic_cast<plat::TextLabel*>(v))
+    if (auto* label = dynamic_cast<platform::TextLabel*>(v))
         return label->enabled;
-    if (auto* box = dynamic_cast<plat::GroupBox*>(v))
+    if (auto* box = dynamic_cast<platform::GroupBox*>(v))
         return box->enabled;
     return v->IsEnabled();
 }
 
-void EnableControl(plat::View* v, bool enable)
+void EnableControl(platform::View* v, bool enable)
 {
-    if (auto* label = dynamic_cast<plat::TextLabel*>(v)) {
+    if (auto* label = dynamic_cast<platform::TextLabel*>(v)) {
         label->enabled = enable;
         LControl::EnableView(label, enable);
-        plat::ControlChanged(label);
-    } else if (auto* box = dynamic_cast<plat::GroupBox*>(v)) {
+        platform::ControlChanged(label);
+    } else if (auto* box = dynamic_cast<platform::GroupBox*>(v)) {
         box->enabled = enable;
-        plat::ControlChanged(box);
+        platform::ControlChanged(box);
     } else if (auto* group = dynamic_cast<LCocoaRadioButtonGroupImpl*>(v)) {
         group->setEnabled(enable);
     } else {
@@ -239,13 +239,13 @@ void LCocoaWindowContentView::SetEnabled(bool enable)
 {
     if (bool(enabled) == enable)
         return;
-    std::vector<plat::View*> controls;
+    std::vector<platform::View*> controls;
     CollectEnableable(this, controls);
     // The flag goes off after the controls and on before them, so that the
     // pane's own changes are not taken for ones to wait.
     if (!enable) {
         arrDisabledChildren.clear();
-        for (plat::View* c : controls) {
+        for (platform::View* c : controls) {
             if (!ControlEnabled(c))
                 arrDisabledChildren.emplace_back(c);
             else
@@ -254,7 +254,7 @@ void LCocoaWindowContentView::SetEnabled(bool enable)
         enabled = 0;
     } else {
         enabled = 1;
-        for (plat::View* c : controls) {
+        for (platform::View* c : controls) {
             bool remembered = false;
             for (const auto& d : arrDisabledChildren)
                 remembered |= d.get() == c;
@@ -266,10 +266,10 @@ void LCocoaWindowContentView::SetEnabled(bool enable)
     SetNeedsDisplay();
 }
 
-bool DeferToDisabledPane(plat::View* control, bool enable)
+bool DeferToDisabledPane(platform::View* control, bool enable)
 {
     LCocoaWindowContentView* pane = nullptr;
-    for (plat::View* p = control ? control->Superview() : nullptr; p && !pane; p = p->Superview())
+    for (platform::View* p = control ? control->Superview() : nullptr; p && !pane; p = p->Superview())
         if (auto* cv = dynamic_cast<LCocoaWindowContentView*>(p); cv && !cv->IsEnabled())
             pane = cv;
     if (!pane)
@@ -293,7 +293,7 @@ bool LCocoaWindowContentView::IsEnabled() const
     return enabled != 0;
 }
 
-void LCocoaWindowContentView::SetCurrentRadioButtonGroup(plat::View* group)
+void LCocoaWindowContentView::SetCurrentRadioButtonGroup(platform::View* group)
 {
     if (!group)
         return;
@@ -320,9 +320,9 @@ void LCocoaWindowContentView::HandleFrameChange()
         painter->UpdateSize();
     }
     // Redraw the whole tree: a resized window shows stale pixels otherwise.
-    std::vector<plat::View*> stack{this};
+    std::vector<platform::View*> stack{this};
     while (!stack.empty()) {
-        plat::View* v = stack.back();
+        platform::View* v = stack.back();
         stack.pop_back();
         v->SetNeedsDisplay();
         for (const auto& sub : v->Subviews())

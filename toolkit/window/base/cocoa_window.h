@@ -10,26 +10,26 @@
 
 #include <cstdint>
 
-class LCocoaWindowImpl : public plat::Window
+class LCocoaWindowImpl : public platform::Window
 {
 public:
-    using plat::Window::Window;
+    using platform::Window::Window;
 
     bool CanBecomeKey() const override;
     bool CanBecomeMain() const override;
-    void KeyDown(const plat::Event& e) override;
-    void KeyUp(const plat::Event& e) override;
+    void KeyDown(const platform::Event& e) override;
+    void KeyUp(const platform::Event& e) override;
     // A bare space bar press goes to the delegate and counts as handled.
-    bool PerformKeyEquivalent(const plat::Event& e) override;
+    bool PerformKeyEquivalent(const platform::Event& e) override;
 };
 
 // The mark that keeps a panel working while another window is modal.
 extern const char kWorksWhenModalKey;
 
-class LCocoaPanelImpl : public plat::Window
+class LCocoaPanelImpl : public platform::Window
 {
 public:
-    LCocoaPanelImpl(plat::Rect contentRect, uint32_t style) : plat::Window(contentRect, style, true) {}
+    LCocoaPanelImpl(platform::Rect contentRect, uint32_t style) : platform::Window(contentRect, style, true) {}
     ~LCocoaPanelImpl() override;
 
     // On: remembers the level and rises to the pop-up-menu level. Off: back
@@ -44,11 +44,11 @@ public:
     void SetIsTopMost(bool topMost) { _isTopMost = topMost; }
 
     bool CanBecomeKey() const override;
-    bool CanBecomeMain() const override { return plat::Window::CanBecomeMain(); }
+    bool CanBecomeMain() const override { return platform::Window::CanBecomeMain(); }
     bool WorksWhenModal() const override;
-    bool PerformKeyEquivalent(const plat::Event& e) override;
-    void KeyDown(const plat::Event& e) override;
-    void KeyUp(const plat::Event& e) override;
+    bool PerformKeyEquivalent(const platform::Event& e) override;
+    void KeyDown(const platform::Event& e) override;
+    void KeyUp(const platform::Event& e) override;
 
     signed char wasVisible = 0;
     uint64_t appDeactivationObserver = 0;

@@ -18,7 +18,7 @@ const char kIsWindowViewKey = 0;
 const char kControlContainerKey = 0;
 LIOSEventHandlerRecord* gMessageList = nullptr; // main thread only
 
-bool IsInstalled(const plat::View* v)
+bool IsInstalled(const platform::View* v)
 {
     return v && (v->Superview() || (v->GetWindow() && v->GetWindow()->ContentView() == v));
 }
@@ -43,7 +43,7 @@ void RunOnMainAndWait(std::function<void()> work)
     done.wait(guard, [&] { return finished; });
 }
 
-void DeliverMessage(const plat::View* view, int32_t id, int64_t p1, int64_t p2)
+void DeliverMessage(const platform::View* view, int32_t id, int64_t p1, int64_t p2)
 {
     DeliverWindowEvent(FindWindowEventHandlerRecord(view), uint32_t(id), uint64_t(p1), uint64_t(p2));
 }
@@ -86,7 +86,7 @@ void LWindow::OnCommand(int command, int)
         break;
     case kCmdToggleToolbar:
         if (view && view->GetWindow())
-            if (plat::Toolbar* bar = view->GetWindow()->GetToolbar())
+            if (platform::Toolbar* bar = view->GetWindow()->GetToolbar())
                 bar->SetVisible(!bar->IsVisible());
         break;
     default:
@@ -105,7 +105,7 @@ void SendCommandToWindow(int32_t command, int32_t extraDetail, LWindow* window)
         window->UpdateControls();
 }
 
-bool SendCommandWithExtraDetail(plat::View* view, int32_t command, int32_t extraDetail, LWindow* window)
+bool SendCommandWithExtraDetail(platform::View* view, int32_t command, int32_t extraDetail, LWindow* window)
 {
     if (!view || !view->GetWindow() || !window || !window->IsAlive())
         return false;
@@ -119,19 +119,19 @@ bool SendCommandWithExtraDetail(plat::View* view, int32_t command, int32_t extra
     return false;
 }
 
-bool SendCommand(plat::View* view, int32_t command, LWindow* window)
+bool SendCommand(platform::View* view, int32_t command, LWindow* window)
 {
     return SendCommandWithExtraDetail(view, command, 0, window);
 }
 
-bool SendCommandWithKey(plat::View* view, const void* key, LWindow* window)
+bool SendCommandWithKey(platform::View* view, const void* key, LWindow* window)
 {
     return SendCommandWithExtraDetail(view, GetCommandId(view, key), 0, window);
 }
 
-void PostCommandToWindowView(plat::View*, int32_t command, int32_t extraDetail, LWindow* window)
+void PostCommandToWindowView(platform::View*, int32_t command, int32_t extraDetail, LWindow* window)
 {
-    LCommandData data{command, extraDetail, window ? window->view : plat::Ref<plat::View>()};
+    LCommandData data{command, extraDetail, window ? window->view : platform::Ref<platform::View>()};
     platform::RunLoop::Post([data] { HandlePostCommand(data); });
 }
 
@@ -145,7 +145,7 @@ bool PostCommand(int32_t command, LWindow* window)
 
 void HandlePostCommand(const LCommandData& data)
 {
-    plat::View* view = data.view.get();
+    platform::View* view = data.view.get();
     if (!view)
         return;
     if (LWindow* window = GetBoundWindow(view)) {
@@ -161,17 +161,17 @@ void HandlePostCommand(const LCommandData& data)
             control->OnCommand(data.command, data.extraDetail);
 }
 
-void PostControlAction(plat::View* sender)
+void PostControlAction(platform::View* sender)
 {
     if (sender)
         PostCommandInternal(sender, sender->Tag(), 0, false);
 }
 
-void PostCommandInternal(plat::View* view, int32_t id, int64_t notifyCode, bool)
+void PostCommandInternal(platform::View* view, int32_t id, int64_t notifyCode, bool)
 {
     if (id == 0)
         return;
-    for (plat::View* v = view; v; v = v->Superview()) {
+    for (platform::View* v = view; v; v = v->Superview()) {
         if (FindWindowEventHandlerRecord(v)) {
             if (LWindow* window = GetBoundWindow(v))
                 PostCommandToWindowView(v, id, int32_t(notifyCode), window);
@@ -182,63 +182,63 @@ void PostCommandInternal(plat::View* view, int32_t id, int64_t notifyCode, bool)
     }
 }
 
-bool IsWindowView(const plat::View* view)
+bool IsWindowView(const platform::View* view)
 {
     return view && view->AssociatedValue(&kIsWindowViewKey) != 0;
 }
 
-void SetIsWindowView(plat::View* view, bool isWindowView)
+void SetIsWindowView(platform::View* view, bool isWindowView)
 {
     if (view)
         view->SetAssociatedValue(&kIsWindowViewKey, isWindowView ? 1 : 0);
 }
 
-void SetCommandId(plat::View* view, int32_t id, const void* key)
+void SetCommandId(platform::View* view, int32_t id, const void* key)
 {
     if (view)
-        view->SetAssociatedObject(key, plat::MakeRef<LCommandAssoc>(id).get());
+        view->SetAssociatedObject(key, platform::MakeRef<LCommandAssoc>(id).get());
 }
 
-int32_t GetCommandId(const plat::View* view, const void* key)
+int32_t GetCommandId(const platform::View* view, const void* key)
 {
     auto* assoc = view ? dynamic_cast<LCommandAssoc*>(view->AssociatedObject(key)) : nullptr;
     return assoc ? assoc->commandId : -1;
 }
 
-plat::View* GetControlContainer(plat::View* view)
+platform::View* GetControlContainer(platform::View* view)
 {
     if (!view)
         return nullptr;
-    auto* container = dynamic_cast<plat::View*>(view->AssociatedObject(&kControlContainerKey));
+    auto* container = dynamic_cast<platform::View*>(view->AssociatedObject(&kControlContainerKey));
     return container ? container : view;
 }
 
-void SetControlContainer(plat::View* view, plat::View* container)
+void SetControlContainer(platform::View* view, platform::View* container)
 {
     LAssociatedData::SetDataDirect(container, view, &kControlContainerKey);
 }
 
-void SetLWindowRect(plat::View* view, const plat::Rect& frame)
+void SetLWindowRect(platform::View* view, const platform::Rect& frame)
 {
     if (view)
         view->SetFrame(frame);
 }
 
-void SendCommandToView(plat::View* view, int32_t id)
+void SendCommandToView(platform::View* view, int32_t id)
 {
     if (LWindow* window = view ? GetBoundWindow(view) : nullptr)
         SendCommandToWindow(id, 0, window);
 }
 
-void PostCommandToView(plat::View* view, int32_t id)
+void PostCommandToView(platform::View* view, int32_t id)
 {
     if (LWindow* window = view ? GetBoundWindow(view) : nullptr)
         PostCommandToWindowView(view, id, 0, window);
 }
 
-void SendCommandToOwner(plat::View* view, int32_t id)
+void SendCommandToOwner(platform::View* view, int32_t id)
 {
-    plat::View* owner = GetOwnerView(view);
+    platform::View* owner = GetOwnerView(view);
     if (LWindow* window = owner ? GetBoundWindow(owner) : nullptr)
         SendCommandToWindow(id, 0, window);
 }
@@ -254,7 +254,7 @@ void RegisterWindowEventHandler(LWindow* window, LWindowEventHandler* handler)
     gMessageList = rec;
 }
 
-LIOSEventHandlerRecord* FindWindowEventHandlerRecord(const plat::View* view)
+LIOSEventHandlerRecord* FindWindowEventHandlerRecord(const platform::View* view)
 {
     if (!view)
         return nullptr;
@@ -286,13 +286,13 @@ void UnregisterWindowEventHandler(LWindow* window)
         }
 }
 
-void SendInterWinMessage(plat::View* view, int32_t id, int64_t p1, int64_t p2)
+void SendInterWinMessage(platform::View* view, int32_t id, int64_t p1, int64_t p2)
 {
     if (!view)
         return;
     // Windows are main-thread state: other threads hand over and wait, and
     // the record is looked up on the main thread.
-    plat::Ref<plat::View> keep(view);
+    platform::Ref<platform::View> keep(view);
     RunOnMainAndWait([&] {
         if (id != -1)
             DeliverMessage(view, id, p1, p2);
@@ -301,7 +301,7 @@ void SendInterWinMessage(plat::View* view, int32_t id, int64_t p1, int64_t p2)
     });
 }
 
-void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p2)
+void PostCommandToViewWindow(platform::View* view, int32_t id, int64_t p1, int64_t p2)
 {
     if (!view)
         return;
@@ -319,14 +319,14 @@ void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p
 
 bool IsEditingText()
 {
-    plat::View* fr = GetFirstResponderView();
+    platform::View* fr = GetFirstResponderView();
     auto* base = dynamic_cast<LCocoaViewBase*>(fr);
-    return (base && base->IsEditableText()) || dynamic_cast<plat::TextField*>(fr);
+    return (base && base->IsEditableText()) || dynamic_cast<platform::TextField*>(fr);
 }
 
-plat::View* GetFirstResponderView()
+platform::View* GetFirstResponderView()
 {
-    plat::Window* key = plat::Application::Shared().KeyWindow();
+    platform::Window* key = platform::Application::Shared().KeyWindow();
     return key ? key->FirstResponder() : nullptr;
 }
 
@@ -353,7 +353,7 @@ void GetKeyCharacterLower(const LKey& key, char* out, size_t size)
 {
     if (!out || size == 0)
         return;
-    const uint32_t one[2] = {uint32_t(plat::UnicharToLower(char16_t(LKey::GetCharacter(key)))), 0};
+    const uint32_t one[2] = {uint32_t(platform::UnicharToLower(char16_t(LKey::GetCharacter(key)))), 0};
     char buf[8];
     size_t n = UTF32ToUTF8(buf, one, sizeof buf);
     if (n >= size)
@@ -368,27 +368,27 @@ bool KeyHasShiftedForm(const LKey& key)
     LKey shifted = LKey::Raw(key.code | kLKeyShift, key.capsLock, true);
     char16_t a = LKey::GetCharacter(plain), b = LKey::GetCharacter(shifted);
     bool printable = a >= 0x20 && a != 0x7F;
-    return printable && plat::UnicharToUpper(a) != plat::UnicharToUpper(b);
+    return printable && platform::UnicharToUpper(a) != platform::UnicharToUpper(b);
 }
 
 uint64_t InstallApplicationKeyMonitor(LKeyHandler* handler)
 {
-    auto mask = plat::EventMask(plat::EventType::KeyDown) | plat::EventMask(plat::EventType::KeyUp);
-    return plat::Application::Shared().AddLocalMonitor(
-        mask, [handler](const plat::Event& e) -> std::optional<plat::Event> {
-            auto& app = plat::Application::Shared();
+    auto mask = platform::EventMask(platform::EventType::KeyDown) | platform::EventMask(platform::EventType::KeyUp);
+    return platform::Application::Shared().AddLocalMonitor(
+        mask, [handler](const platform::Event& e) -> std::optional<platform::Event> {
+            auto& app = platform::Application::Shared();
             if (app.ModalWindow() || !handler)
                 return e;
-            uint32_t chordFlags = plat::kFlagCommand | plat::kFlagOption | plat::kFlagControl;
+            uint32_t chordFlags = platform::kFlagCommand | platform::kFlagOption | platform::kFlagControl;
             if (IsEditingText() && !(e.modifierFlags & chordFlags))
                 return e;
             LKey key = LKey::Unpack(TranslateKeyEvent(e));
-            if (e.type == plat::EventType::KeyDown) {
+            if (e.type == platform::EventType::KeyDown) {
                 LastKeyRecord() = key;
                 bool taken = e.isRepeat ? handler->OnKeyRepeat(key) : handler->OnKeyDown(key);
                 if (taken)
                     return std::nullopt;
-                if (e.modifierFlags & plat::kFlagCommand)
+                if (e.modifierFlags & platform::kFlagCommand)
                     return e; // the menus get it
                 if (handler->OnChar(static_cast<signed char>(LKey::GetCharacter(key))))
                     return std::nullopt;
@@ -398,6 +398,6 @@ uint64_t InstallApplicationKeyMonitor(LKeyHandler* handler)
             if (bare.code != 0)
                 LastKeyRecord().code &= kLKeyModifierMask;
             bool taken = e.isRepeat ? handler->OnKeyRepeat(bare) : handler->OnKeyUp(bare);
-            return taken ? std::nullopt : std::optional<plat::Event>(e);
+            return taken ? std::nullopt : std::optional<platform::Event>(e);
         });
 }

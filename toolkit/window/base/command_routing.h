@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 class LWindow;
@@ -35,11 +35,11 @@ struct LCommandData
 {
     int32_t command = 0;
     int32_t extraDetail = 0;
-    plat::Ref<plat::View> view;
+    platform::Ref<platform::View> view;
 };
 
 // A view's remembered command id under a caller's key.
-class LCommandAssoc : public plat::Object
+class LCommandAssoc : public platform::Object
 {
 public:
     explicit LCommandAssoc(int32_t id) : commandId(id) {}
@@ -48,27 +48,27 @@ public:
 
 // The view operations every native view has.
 void SendCommandToWindow(int32_t command, int32_t extraDetail, LWindow* window);
-bool SendCommandWithExtraDetail(plat::View* view, int32_t command, int32_t extraDetail, LWindow* window);
-bool SendCommand(plat::View* view, int32_t command, LWindow* window);
-bool SendCommandWithKey(plat::View* view, const void* key, LWindow* window);
-void PostCommandToWindowView(plat::View* view, int32_t command, int32_t extraDetail, LWindow* window);
+bool SendCommandWithExtraDetail(platform::View* view, int32_t command, int32_t extraDetail, LWindow* window);
+bool SendCommand(platform::View* view, int32_t command, LWindow* window);
+bool SendCommandWithKey(platform::View* view, const void* key, LWindow* window);
+void PostCommandToWindowView(platform::View* view, int32_t command, int32_t extraDetail, LWindow* window);
 bool PostCommand(int32_t command, LWindow* window);
 void HandlePostCommand(const LCommandData& data);
 // A control action: the tag as command, walking up to the window.
-void PostControlAction(plat::View* sender);
-void PostCommandInternal(plat::View* view, int32_t id, int64_t notifyCode, bool delayed);
-bool IsWindowView(const plat::View* view);
-void SetIsWindowView(plat::View* view, bool isWindowView);
-void SetCommandId(plat::View* view, int32_t id, const void* key);
-int32_t GetCommandId(const plat::View* view, const void* key); // -1 when absent
-plat::View* GetControlContainer(plat::View* view);
-void SetControlContainer(plat::View* view, plat::View* container);
-void SetLWindowRect(plat::View* view, const plat::Rect& frame);
+void PostControlAction(platform::View* sender);
+void PostCommandInternal(platform::View* view, int32_t id, int64_t notifyCode, bool delayed);
+bool IsWindowView(const platform::View* view);
+void SetIsWindowView(platform::View* view, bool isWindowView);
+void SetCommandId(platform::View* view, int32_t id, const void* key);
+int32_t GetCommandId(const platform::View* view, const void* key); // -1 when absent
+platform::View* GetControlContainer(platform::View* view);
+void SetControlContainer(platform::View* view, platform::View* container);
+void SetLWindowRect(platform::View* view, const platform::Rect& frame);
 
 // Toolkit functions.
-void SendCommandToView(plat::View* view, int32_t id);
-void PostCommandToView(plat::View* view, int32_t id);
-void SendCommandToOwner(plat::View* view, int32_t id);
+void SendCommandToView(platform::View* view, int32_t id);
+void PostCommandToView(platform::View* view, int32_t id);
+void SendCommandToOwner(platform::View* view, int32_t id);
 
 // The window message list. Its records are the core hand-off's, so core
 // code (analyzer threads and the like) reaches these handlers through
@@ -85,16 +85,16 @@ public:
 };
 
 void RegisterWindowEventHandler(LWindow* window, LWindowEventHandler* handler);
-LIOSEventHandlerRecord* FindWindowEventHandlerRecord(const plat::View* view);
+LIOSEventHandlerRecord* FindWindowEventHandlerRecord(const platform::View* view);
 LIOSEventHandlerRecord* FindWindowEventHandler(const LWindow* window);
 void UnregisterWindowEventHandler(LWindow* window);
 // From another thread it waits until the main thread has delivered.
-void SendInterWinMessage(plat::View* view, int32_t id, int64_t p1, int64_t p2);
+void SendInterWinMessage(platform::View* view, int32_t id, int64_t p1, int64_t p2);
 // Never waits.
-void PostCommandToViewWindow(plat::View* view, int32_t id, int64_t p1, int64_t p2);
+void PostCommandToViewWindow(platform::View* view, int32_t id, int64_t p1, int64_t p2);
 
 bool IsEditingText();
-plat::View* GetFirstResponderView();
+platform::View* GetFirstResponderView();
 // Drops single '&', turns "&&" into '&', cuts at the first tab; returns the
 // tab's position in out, or null. At most 259 characters are copied.
 char* StripMenuMnemonics(char* out, const char* in);

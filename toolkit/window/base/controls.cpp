@@ -29,11 +29,11 @@ template <class T> T* FindControl(LWindow* window, int32_t id)
     return dynamic_cast<T*>(LControl::Find(window->view.get(), id));
 }
 
-void AddControlView(LWindow* window, plat::View* control, int32_t id)
+void AddControlView(LWindow* window, platform::View* control, int32_t id)
 {
     control->SetTag(id);
     window->view->AddSubview(control);
-    plat::ControlChanged(control);
+    platform::ControlChanged(control);
 }
 
 } // namespace
@@ -43,8 +43,8 @@ void LTextStatic::CreateStyled(LWindow* window, int32_t id, const char* text, co
     if (!window || !window->view)
         return;
     double scale = GetBackingScaleFactor(window->view.get());
-    auto label = plat::MakeRef<LCocoaTextStaticImpl>(
-        plat::Rect{0, kPlaceholderY, 8, RoundAddHalfTruncate(1.23 * window->charHeightPixels) / scale});
+    auto label = platform::MakeRef<LCocoaTextStaticImpl>(
+        platform::Rect{0, kPlaceholderY, 8, RoundAddHalfTruncate(1.23 * window->charHeightPixels) / scale});
     label->text = text ? text : "";
     label->truncation = style.truncation;
     label->alignment = style.alignment;
@@ -57,9 +57,9 @@ void LTextStatic::SetText(LWindow* window, int32_t id, const char* text)
 {
     if (!text)
         return;
-    if (auto* label = FindControl<plat::TextLabel>(window, id)) {
+    if (auto* label = FindControl<platform::TextLabel>(window, id)) {
         label->SetText(text);
-        plat::ControlChanged(label);
+        platform::ControlChanged(label);
     }
 }
 
@@ -67,17 +67,17 @@ void LProgressBar::Create(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto bar = plat::MakeRef<plat::ProgressIndicator>(plat::Rect{0, kPlaceholderY, 500, 30});
+    auto bar = platform::MakeRef<platform::ProgressIndicator>(platform::Rect{0, kPlaceholderY, 500, 30});
     bar->maxValue = 100;
     AddControlView(window, bar.get(), id);
 }
 
-void LProgressBar::SetValue(plat::View* view, int32_t id, double fraction)
+void LProgressBar::SetValue(platform::View* view, int32_t id, double fraction)
 {
-    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+    if (auto* bar = dynamic_cast<platform::ProgressIndicator*>(LControl::Find(view, id))) {
         // A fraction outside 0..1 (or NaN) would draw past the bar's ends.
         bar->SetValue(100 * std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0));
-        plat::ControlChanged(bar);
+        platform::ControlChanged(bar);
     }
 }
 
@@ -87,19 +87,19 @@ void LProgressBar::SetValue(LWindow* window, int32_t id, double fraction)
         SetValue(window->view.get(), id, fraction);
 }
 
-void LProgressBar::SetIndeterminate(plat::View* view, int32_t id)
+void LProgressBar::SetIndeterminate(platform::View* view, int32_t id)
 {
-    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+    if (auto* bar = dynamic_cast<platform::ProgressIndicator*>(LControl::Find(view, id))) {
         bar->indeterminate = true;
-        plat::ControlChanged(bar);
+        platform::ControlChanged(bar);
     }
 }
 
-void LProgressBar::SetDeterminate(plat::View* view, int32_t id)
+void LProgressBar::SetDeterminate(platform::View* view, int32_t id)
 {
-    if (auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(view, id))) {
+    if (auto* bar = dynamic_cast<platform::ProgressIndicator*>(LControl::Find(view, id))) {
         bar->indeterminate = false;
-        plat::ControlChanged(bar);
+        platform::ControlChanged(bar);
     }
 }
 
@@ -113,24 +113,24 @@ void LProgressBar::SetIndeterminate(LWindow* window, int32_t id, bool indetermin
         SetDeterminate(window->view.get(), id);
 }
 
-void LTextStatic::SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour)
+void LTextStatic::SetTextColor(platform::View* view, int32_t id, const LGuiColor& colour)
 {
-    if (auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(view, id))) {
+    if (auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(view, id))) {
         label->hasTextColor = true;
         label->textRed = colour.rgb.Red8() / 255.0;
         label->textGreen = colour.rgb.Green8() / 255.0;
         label->textBlue = colour.rgb.Blue8() / 255.0;
         label->SetNeedsDisplay();
-        plat::ControlChanged(label);
+        platform::ControlChanged(label);
     }
 }
 
-void LControl::EnableView(plat::View* control, bool enable)
+void LControl::EnableView(platform::View* control, bool enable)
 {
     if (DeferToDisabledPane(control, enable))
         return;
     // A static text shows its state by its colour.
-    if (auto* label = dynamic_cast<plat::TextLabel*>(control); label && !dynamic_cast<plat::HyperLink*>(label)) {
+    if (auto* label = dynamic_cast<platform::TextLabel*>(control); label && !dynamic_cast<platform::HyperLink*>(label)) {
         SetStaticTextEnabledDarkTheme(label, enable);
         return;
     }
@@ -138,7 +138,7 @@ void LControl::EnableView(plat::View* control, bool enable)
         return;
     control->SetEnabled(enable);
     control->SetNeedsDisplay();
-    plat::ControlChanged(control);
+    platform::ControlChanged(control);
 }
 
 int LControl::MeasureLabelTextWidth(const char* text)
@@ -150,7 +150,7 @@ int LControl::MeasureLabelTextWidth(const char* text)
     layout.SetParagraphBreak(platform::LineBreak::Clip);
     layout.SetText(text ? text : "");
     double s = 1.0;
-    if (const plat::Screen* main = plat::Screen::Main())
+    if (const platform::Screen* main = platform::Screen::Main())
         s = std::max(1.0, main->BackingScale());
     return int(std::ceil(layout.Measure().width * s));
 }
@@ -172,7 +172,7 @@ void GetDarkThemeBackgroundColour(LGuiColor* out)
     GetDarkBackgroundColour(out);
 }
 
-void EnableDarkThemeRecursive(plat::View* view, bool dark)
+void EnableDarkThemeRecursive(platform::View* view, bool dark)
 {
     ApplyDarkThemeToSubviews(view, dark);
 }
@@ -188,7 +188,7 @@ void ApplyDarkTheme(LWindow* window)
     if (auto* content = dynamic_cast<LCocoaWindowContentView*>(window->view.get()))
         content->SetHasDarkBackground(true);
     if (window->nsWindow && window->isTopLevel)
-        window->nsWindow->SetStyle(window->nsWindow->Style() | plat::kStyleTextured);
+        window->nsWindow->SetStyle(window->nsWindow->Style() | platform::kStyleTextured);
     EnableDarkThemeRecursive(window->view.get(), true);
 }
 
@@ -196,7 +196,7 @@ void AddImageControl(LWindow* window, int32_t id, int32_t imageId, int x, int y,
 {
     if (!window || !window->view)
         return;
-    auto image = plat::MakeRef<plat::ImageView>();
+    auto image = platform::MakeRef<platform::ImageView>();
     image->resourceId = imageId;
     AddControlView(window, image.get(), id);
     window->PlaceSubview(image.get(), x, y, width, height);
@@ -215,11 +215,11 @@ void GetControlRect(LWindow* window, int32_t id, int* x, int* y, int* width, int
     *x = *y = *width = *height = 0;
     if (!window || !window->view)
         return;
-    plat::View* control = LControl::Find(window->view.get(), id);
+    platform::View* control = LControl::Find(window->view.get(), id);
     if (!control)
         return;
     double s = GetBackingScaleFactor(window->view.get());
-    plat::Rect f = control->Frame();
+    platform::Rect f = control->Frame();
     *x = RoundAddHalfTruncate(f.x * s);
     *y = RoundAddHalfTruncate(f.y * s) + (window->isTopLevel ? GetToolbarHeight(window->view.get()) : 0);
     *width = RoundAddHalfTruncate(f.width * s);

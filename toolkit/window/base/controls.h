@@ -11,7 +11,7 @@
 
 class LWindow;
 class LCoolButtonContainer;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -33,10 +33,10 @@ struct LTextStatic
     static void CreateStyled(LWindow* window, int32_t id, const char* text, const LTextStaticStyle& style);
     // A null text leaves the control unchanged.
     static void SetText(LWindow* window, int32_t id, const char* text);
-    static void SetTextColor(plat::View* view, int32_t id, const LGuiColor& colour);
+    static void SetTextColor(platform::View* view, int32_t id, const LGuiColor& colour);
     // A background only while the alpha is above 0; the colour is kept
     // either way, opaque (toolkit/controls).
-    static void SetBackground(plat::View* view, int32_t id, const LGuiColorAlpha* colour);
+    static void SetBackground(platform::View* view, int32_t id, const LGuiColorAlpha* colour);
 };
 
 struct LButtonStyle
@@ -55,9 +55,9 @@ struct LButton
     // window at once (toolkit/controls/button.cpp).
     static void Create(LWindow* window, int32_t id, const char* text, const LButtonStyle& style);
     // Escape for the button 'not!'.
-    static void SetCancelKey(plat::View* windowView);
+    static void SetCancelKey(platform::View* windowView);
     // Return for the button with the id.
-    static void SetDefaultKey(plat::View* windowView, int32_t id);
+    static void SetDefaultKey(platform::View* windowView, int32_t id);
 
     // Native buttons of every kind (toolkit/controls/button.cpp); rectangles
     // in points, aligned to the backing pixels.
@@ -81,17 +81,17 @@ struct LButton
                                   int height);
     // Radio buttons created after this go into a new group.
     static void StartRadioGroup(LWindow* window);
-    static void ApplyStyle(plat::View* button, const LButtonStyle& style);
-    static void SetText(plat::View* view, int32_t id, const char* text);
+    static void ApplyStyle(platform::View* button, const LButtonStyle& style);
+    static void SetText(platform::View* view, int32_t id, const char* text);
     // Pixels; 0 when the id names no button.
     static int GetIdealWidth(LWindow* window, int32_t id);
     // 1 when the check box (or radio button) is on; 0 when off or mixed.
-    static int GetState(plat::View* view, int32_t id);
+    static int GetState(platform::View* view, int32_t id);
     // 0 off, 1 mixed, 2 on; anything else is off.
-    static void SetTriState(plat::View* view, int32_t id, int state);
+    static void SetTriState(platform::View* view, int32_t id, int state);
     // Pixels: the title in the label font plus round(3 x character width).
     static int GetCheckBoxIdealWidth(LWindow* window, int32_t id);
-    static void SetState(plat::View* view, int32_t id, int state);
+    static void SetState(platform::View* view, int32_t id, int state);
     static void SetToggled(LWindow* window, int32_t id, bool on);
     static void SetRightClickCommand(LWindow* window, int32_t id, int32_t command);
     static void SetCommandDown(LWindow* window, int32_t id, int32_t command);
@@ -119,10 +119,10 @@ struct LProgressBar
     // 16 points high at the aligned rectangle; never dark.
     static void CreateAt(LWindow* window, int32_t id, int x, int y, int width);
     static void SetValue(LWindow* window, int32_t id, double fraction);
-    static void SetValue(plat::View* view, int32_t id, double fraction);
+    static void SetValue(platform::View* view, int32_t id, double fraction);
     static void SetIndeterminate(LWindow* window, int32_t id, bool indeterminate);
-    static void SetIndeterminate(plat::View* view, int32_t id);
-    static void SetDeterminate(plat::View* view, int32_t id);
+    static void SetIndeterminate(platform::View* view, int32_t id);
+    static void SetDeterminate(platform::View* view, int32_t id);
 };
 
 // OK ('ok  ', default, Return), Cancel ('not!', Escape) and Help ('ahlp').
@@ -131,7 +131,7 @@ void AddOkCancelHelpButtons(LWindow* window, const char* okText);
 // The dark appearance: the content view's background and every control's
 // dark flag. Nothing for a window without the dark theme.
 void ApplyDarkTheme(LWindow* window);
-void EnableDarkThemeRecursive(plat::View* view, bool dark);
+void EnableDarkThemeRecursive(platform::View* view, bool dark);
 void GetDarkThemeBackgroundColour(LGuiColor* out);
 
 struct LImageControl

@@ -59,15 +59,15 @@ platform::RunLoop::Id LEventTimerOwner::TimerSource(uint32_t id) const
     return it == timers_.end() ? 0 : it->second.source;
 }
 
-LBackingScaleObserver::LBackingScaleObserver(plat::View* view, double* scale,
+LBackingScaleObserver::LBackingScaleObserver(platform::View* view, double* scale,
                                              std::function<void(double)> onChange)
 {
-    plat::Window* window = view ? view->GetWindow() : nullptr;
+    platform::Window* window = view ? view->GetWindow() : nullptr;
     if (!window)
         return;
-    token_ = plat::NotificationCenter::Default().AddObserver(
-        plat::notify::kWindowDidChangeBacking, window, [view, scale, onChange](const plat::Notification&) {
-            plat::Window* w = view->GetWindow();
+    token_ = platform::NotificationCenter::Default().AddObserver(
+        platform::notify::kWindowDidChangeBacking, window, [view, scale, onChange](const platform::Notification&) {
+            platform::Window* w = view->GetWindow();
             double now = w ? w->BackingScale() : 1.0;
             if (now < 1.0)
                 now = 1.0;
@@ -84,5 +84,5 @@ LBackingScaleObserver::LBackingScaleObserver(plat::View* view, double* scale,
 LBackingScaleObserver::~LBackingScaleObserver()
 {
     if (token_)
-        plat::NotificationCenter::Default().RemoveObserver(token_);
+        platform::NotificationCenter::Default().RemoveObserver(token_);
 }

@@ -12,7 +12,7 @@
 #include <map>
 #include <mutex>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -125,11 +125,11 @@ private:
 class LBackingScaleObserver
 {
 public:
-    LBackingScaleObserver(plat::View* view, double* scale, std::function<void(double)> onChange);
+    LBackingScaleObserver(platform::View* view, double* scale, std::function<void(double)> onChange);
     ~LBackingScaleObserver();
     LBackingScaleObserver(const LBackingScaleObserver&) = delete;
     LBackingScaleObserver& operator=(const LBackingScaleObserver&) = delete;
 
 private:
-    plat::NotificationCenter::Token token_ = 0;
+    platform::NotificationCenter::Token token_ = 0;
 };

@@ -11,12 +11,12 @@
 
 namespace {
 
-double Area(const plat::Rect& r)
+double Area(const platform::Rect& r)
 {
     return r.IsEmpty() ? 0 : r.width * r.height;
 }
 
-void MarkTree(plat::View* v)
+void MarkTree(platform::View* v)
 {
     v->SetNeedsDisplay();
     for (auto& sub : v->Subviews())
@@ -25,69 +25,69 @@ void MarkTree(plat::View* v)
 
 } // namespace
 
-double GetBackingScaleFactor(const plat::View* view)
+double GetBackingScaleFactor(const platform::View* view)
 {
     double s = 1.0;
-    plat::Window* w = view ? view->GetWindow() : nullptr;
+    platform::Window* w = view ? view->GetWindow() : nullptr;
     if (w && w->GetScreen())
         s = w->GetScreen()->BackingScale();
-    else if (const plat::Screen* main = plat::Screen::Main())
+    else if (const platform::Screen* main = platform::Screen::Main())
         s = main->BackingScale();
     return s < 1.0 ? 1.0 : s;
 }
 
-int GetToolbarHeight(const plat::View* view)
+int GetToolbarHeight(const platform::View* view)
 {
-    plat::Window* w = view ? view->GetWindow() : nullptr;
+    platform::Window* w = view ? view->GetWindow() : nullptr;
     if (!w || w->ContentView() != view || !w->GetToolbar() || !w->GetToolbar()->IsVisible())
         return 0;
     float points = float(w->ContentRectForFrame(w->Frame()).height - view->Frame().height);
     return int(points * w->BackingScale());
 }
 
-plat::Rect ConvertPixelsToScreenRect(const LRectangle& pixels, const plat::Screen** outScreen)
+platform::Rect ConvertPixelsToScreenRect(const LRectangle& pixels, const platform::Screen** outScreen)
 {
     if (outScreen)
         *outScreen = nullptr;
-    const auto& screens = plat::Screen::All();
+    const auto& screens = platform::Screen::All();
     if (screens.empty())
         return {};
-    const plat::Screen& prim = screens[0];
-    plat::Rect pf = prim.Frame();
-    plat::Rect px{double(pixels.left), double(pixels.top), double(pixels.Width()), double(pixels.Height())};
+    const platform::Screen& prim = screens[0];
+    platform::Rect pf = prim.Frame();
+    platform::Rect px{double(pixels.left), double(pixels.top), double(pixels.Width()), double(pixels.Height())};
     auto onPrimary = [&] {
-        plat::Rect r = prim.ConvertRectFromBacking(px);
+        platform::Rect r = prim.ConvertRectFromBacking(px);
         r.y = pf.height - (r.y + r.height);
         return r;
     };
     if (screens.size() > 1) {
-        plat::Rect best = onPrimary();
+        platform::Rect best = onPrimary();
         if (pf.Contains(best)) {
             if (outScreen)
                 *outScreen = &prim;
             return best;
         }
-        const plat::Screen* bestScreen = &prim;
+        const platform::Screen* bestScreen = &prim;
         double bestArea = Area(best.Intersection(pf));
         for (size_t i = 1; i < screens.size(); ++i) {
-            const plat::Screen& s = screens[i];
-            plat::Rect sf = s.Frame();
-            plat::Rect c;
+            const platform::Screen& s = screens[i];
+            platform::Rect sf = s.Frame();
+            platform::Rect c;
             if (sf.x >= pf.width) {
-                plat::Rect shifted = px;
+                platform::Rect shifted = px;
                 shifted.x -= pf.width * prim.BackingScale();
                 c = s.ConvertRectFromBacking(shifted);
                 c.x = pf.width + c.x;
                 c.y = pf.height - (c.y + c.height);
             } else if (sf.MaxY() <= 0) {
-                plat::Rect shifted = px;
+                platform::Rect shifted = px;
                 shifted.y -= pf.height * prim.BackingScale();
                 c = s.ConvertRectFromBacking(shifted);
                 c.y = -(c.y + c.height);
             } else {
                 c = s.ConvertRectFromBacking(px);
                 c.y = pf.height - (c.y + c.height);
-                c = s.BackingAlignedRect(c, plat::Align::Outward);
+                c = s.BackingAlignedRect(c, platform::Align::Outward);
             }
             if (sf.Contains(c)) {
                 if (outScreen)
@@ -109,15 +109,15 @@ plat::Rect ConvertPixelsToScreenRect(const LRectangle& pixels, const plat::Scree
     return onPrimary();
 }
 
-LRectangle ConvertScreenRectToScreenPixels(const plat::Rect& rect, const plat::Screen& screen)
+LRectangle ConvertScreenRectToScreenPixels(const platform::Rect& rect, const platform::Screen& screen)
 {
-    const auto& screens = plat::Screen::All();
+    const auto& screens = platform::Screen::All();
     if (screens.empty())
         return {};
-    const plat::Screen& prim = screens[0];
-    plat::Rect pf = prim.Frame();
+    const platform::Screen& prim = screens[0];
+    platform::Rect pf = prim.Frame();
     double s = screen.BackingScale(), ps = prim.BackingScale();
-    plat::Rect sf = screen.Frame();
+    platform::Rect sf = screen.Frame();
     double x, y;
     if (&screen != &prim && sf.x >= pf.width) {
         x = pf.width * ps + (rect.x - pf.width) * s;
@@ -137,12 +137,12 @@ LRectangle ConvertScreenRectToScreenPixels(const plat::Rect& rect, const plat::S
     return r;
 }
 
-void GetScreenWorkArea(const plat::View* view, LRectangle* out)
+void GetScreenWorkArea(const platform::View* view, LRectangle* out)
 {
     if (!out)
         return;
-    plat::Window* w = view ? view->GetWindow() : nullptr;
-    const plat::Screen* screen = w && w->GetScreen() ? w->GetScreen() : plat::Screen::Main();
+    platform::Window* w = view ? view->GetWindow() : nullptr;
+    const platform::Screen* screen = w && w->GetScreen() ? w->GetScreen() : platform::Screen::Main();
     if (!screen) {
         *out = LRectangle{};
         return;
@@ -155,11 +155,11 @@ void GetMouseScreenPosition(LPoint* out)
     if (!out)
         return;
     *out = LPoint{};
-    plat::Point m = plat::Application::Shared().MouseLocation();
-    plat::Rect r{m.x, m.y, 1, 1};
-    const plat::Screen* screen = plat::Screen::ForRect(r);
+    platform::Point m = platform::Application::Shared().MouseLocation();
+    platform::Rect r{m.x, m.y, 1, 1};
+    const platform::Screen* screen = platform::Screen::ForRect(r);
     if (!screen)
-        screen = plat::Screen::All().empty() ? nullptr : &plat::Screen::All()[0];
+        screen = platform::Screen::All().empty() ? nullptr : &platform::Screen::All()[0];
     if (!screen)
         return;
     LRectangle px = ConvertScreenRectToScreenPixels(r, *screen);
@@ -169,17 +169,17 @@ void GetMouseScreenPosition(LPoint* out)
     out->y = px.top;
 }
 
-void GetMouseCursorRect(LRectangle* out, const plat::View* view)
+void GetMouseCursorRect(LRectangle* out, const platform::View* view)
 {
     if (!out)
         return;
     int x, y;
     if (view) {
-        plat::Window* w = view->GetWindow();
+        platform::Window* w = view->GetWindow();
         if (!w)
             return;
-        plat::Point p = view->ConvertPointFromWindow(
-            w->ConvertPointFromScreen(plat::Application::Shared().MouseLocation()));
+        platform::Point p = view->ConvertPointFromWindow(
+            w->ConvertPointFromScreen(platform::Application::Shared().MouseLocation()));
         double s = w->BackingScale();
         x = int(p.x * s);
         y = int(p.y * s);
@@ -198,7 +198,7 @@ void LWindow::GetSize(int* width, int* height) const
         return;
     }
     double s = GetBackingScaleFactor(view.get());
-    plat::Rect f = view->Frame();
+    platform::Rect f = view->Frame();
     *width = int(s * f.width + 0.5);
     *height = int(s * f.height + 0.5);
     if (isTopLevel)
@@ -211,7 +211,7 @@ void LWindow::GetFrameSize(int* width, int* height) const
     if (!view)
         return;
     double s = GetBackingScaleFactor(view.get());
-    plat::Size size;
+    platform::Size size;
     if (!isTopLevel && scrollView)
         size = {view->Bounds().width, view->Bounds().height};
     else if (nsWindow)
@@ -220,7 +220,7 @@ void LWindow::GetFrameSize(int* width, int* height) const
     *height = int(size.height * s + 0.5);
 }
 
-void LWindow::PlaceSubview(plat::View* subview, int x, int y, int width, int height)
+void LWindow::PlaceSubview(platform::View* subview, int x, int y, int width, int height)
 {
     if (!subview || !view)
         return;
@@ -240,12 +240,12 @@ void LWindow::SetRect(int x, int y, int width, int height, bool keepOnScreen)
     if (!nsWindow)
         return;
     placement = 3;
-    const plat::Screen* screen = nullptr;
-    plat::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + width, y + height}, &screen);
+    const platform::Screen* screen = nullptr;
+    platform::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + width, y + height}, &screen);
     if (r.IsEmpty())
         return;
     if (keepOnScreen && screen && !screen->Frame().Contains(r)) {
-        plat::Rect f = screen->Frame();
+        platform::Rect f = screen->Frame();
         r.width = std::min(r.width, f.width);
         r.height = std::min(r.height, f.height);
         r.x = std::min(std::max(r.x, f.x) + r.width, f.MaxX()) - r.width;
@@ -254,7 +254,7 @@ void LWindow::SetRect(int x, int y, int width, int height, bool keepOnScreen)
     nsWindow->SetFrame(r, true);
 }
 
-plat::View* LControl::Find(plat::View* view, int id)
+platform::View* LControl::Find(platform::View* view, int id)
 {
     if (!view)
         return nullptr;
@@ -267,14 +267,14 @@ plat::View* LControl::Find(plat::View* view, int id)
                 if (part->Tag() == id)
                     return part.get();
     }
-    if (plat::View* super = view->Superview())
+    if (platform::View* super = view->Superview())
         for (auto& sibling : super->Subviews())
             if (sibling->Tag() == id)
                 return sibling.get();
     return nullptr;
 }
 
-void LControl::ShowView(plat::View* view, bool show)
+void LControl::ShowView(platform::View* view, bool show)
 {
     if (!view)
         return;

@@ -12,28 +12,28 @@
 #include <cstddef>
 
 class LWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
 // The backing scale of the view's window's screen, else the main screen's;
 // never below 1.0.
-double GetBackingScaleFactor(const plat::View* view);
+double GetBackingScaleFactor(const platform::View* view);
 // The visible tool bar's height in pixels; 0 unless the view is its window's
 // content view and the tool bar shows.
-int GetToolbarHeight(const plat::View* view);
+int GetToolbarHeight(const platform::View* view);
 // A rectangle in screen pixels to screen points; the zero rectangle without
 // screens. The screen it was placed on goes to outScreen (null first).
-plat::Rect ConvertPixelsToScreenRect(const LRectangle& pixels, const plat::Screen** outScreen = nullptr);
+platform::Rect ConvertPixelsToScreenRect(const LRectangle& pixels, const platform::Screen** outScreen = nullptr);
 // The reverse, for a rectangle on the given screen.
-LRectangle ConvertScreenRectToScreenPixels(const plat::Rect& rect, const plat::Screen& screen);
+LRectangle ConvertScreenRectToScreenPixels(const platform::Rect& rect, const platform::Screen& screen);
 // The work area of the view's window's screen (else the main screen).
-void GetScreenWorkArea(const plat::View* view, LRectangle* out);
+void GetScreenWorkArea(const platform::View* view, LRectangle* out);
 // The pointer in screen pixels; (0, 0) without screens.
 void GetMouseScreenPosition(LPoint* out);
 // An 11 x 17 rectangle at the pointer: in the view's window pixels (left
 // unchanged when the view is in no window), else in screen pixels.
-void GetMouseCursorRect(LRectangle* out, const plat::View* view);
+void GetMouseCursorRect(LRectangle* out, const platform::View* view);
 
 // Control lookup by id (the native-controls layer adds its operations here).
 struct LKeyToCommandMap;
@@ -42,10 +42,10 @@ struct LControl
 {
     // The view's subviews (one level into container controls), then its
     // siblings; null when none has the id.
-    static plat::View* Find(plat::View* view, int id);
+    static platform::View* Find(platform::View* view, int id);
     // Find, then the document view when the control is a toolkit scroll view.
-    static plat::View* FindContentView(plat::View* view, int id);
-    static void ShowView(plat::View* view, bool show);
+    static platform::View* FindContentView(platform::View* view, int id);
+    static void ShowView(platform::View* view, bool show);
     // Native-control operations (toolkit/controls). Enabling is skipped
     // while the window itself is disabled; disabling always proceeds.
     static void SetFocus(LWindow* window, int id);
@@ -59,7 +59,7 @@ struct LControl
     // input or an editor while typed in, else any view that takes focus.
     static bool HasFocus(LWindow* window, int id);
     // setEnabled and redraw, when the view answers the enabled query.
-    static void EnableView(plat::View* control, bool enable);
+    static void EnableView(platform::View* control, bool enable);
     // Width in pixels of the text in the label font, rounded up.
     static int MeasureLabelTextWidth(const char* text);
     // The control's tool tip: "text (shortcut)" with the first table entry

@@ -12,8 +12,8 @@ void HideToolTip(LWindow* window, LTipObject* tip)
 
 LHotSpotMouseHandler::~LHotSpotMouseHandler()
 {
-    toolTip = plat::Ref<LTipObject>();
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    toolTip = platform::Ref<LTipObject>();
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     while (LHotSpot* s = spots) {
         spots = s->next;
         delete s;
@@ -36,7 +36,7 @@ void LHotSpotMouseHandler::RereadPoint(int* x, int* y) const
     // A top-level window takes the point from the current event again.
     if (!window->isTopLevel)
         return;
-    if (const plat::Event* e = plat::Application::Shared().CurrentEvent()) {
+    if (const platform::Event* e = platform::Application::Shared().CurrentEvent()) {
         int cx, cy;
         if (GetEventPoint(*e, &cx, &cy))
             *x = cx, *y = cy;
@@ -70,7 +70,7 @@ bool LHotSpotMouseHandler::OnMouseMove(int x, int y)
     for (LHotSpot* s = spots; s; s = s->next) {
         if (s->Contains(x, y)) {
             inAny = true;
-            plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+            platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
             handShown = true;
             if (int32_t(s->id) != lastId) {
                 if (s->hoverCommand) {
@@ -84,7 +84,7 @@ bool LHotSpotMouseHandler::OnMouseMove(int x, int y)
         }
     }
     if (wasShown && !inAny) {
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         lastId = 0;
     }
     return posted;

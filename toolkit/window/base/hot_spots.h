@@ -35,7 +35,7 @@ public:
     LWindow* commandWindow = nullptr; // whose view gets the commands
     bool handShown = false;
     int32_t lastId = 0;
-    plat::Ref<LTipObject> toolTip; // the window's tool tip
+    platform::Ref<LTipObject> toolTip; // the window's tool tip
 
 private:
     void RereadPoint(int* x, int* y) const;

@@ -17,13 +17,13 @@ LayoutCache gLayout;
 
 void FillLayoutCache()
 {
-    if (!plat::KeyboardLayout::Available()) {
+    if (!platform::KeyboardLayout::Available()) {
         gLayout.unavailable = true;
         return;
     }
     gLayout.cached = true;
-    gLayout.commandChangesKey0 = plat::KeyboardLayout::Translate(0, 0) !=
-                                 plat::KeyboardLayout::Translate(0, plat::KeyboardLayout::kStateCommand);
+    gLayout.commandChangesKey0 = platform::KeyboardLayout::Translate(0, 0) !=
+                                 platform::KeyboardLayout::Translate(0, platform::KeyboardLayout::kStateCommand);
 }
 
 bool IsKeyWithoutCharacter(uint16_t kc)
@@ -78,13 +78,13 @@ bool IsKeyWithoutCharacter(uint16_t kc)
 uint32_t ModifierByte(uint32_t flags)
 {
     uint32_t m = 0;
-    if (flags & plat::kFlagCommand)
+    if (flags & platform::kFlagCommand)
         m |= 1;
-    if (flags & plat::kFlagShift)
+    if (flags & platform::kFlagShift)
         m |= 2;
-    if (flags & plat::kFlagOption)
+    if (flags & platform::kFlagOption)
         m |= 8;
-    if (flags & plat::kFlagControl)
+    if (flags & platform::kFlagControl)
         m |= 0x10;
     return m;
 }
@@ -99,7 +99,7 @@ bool GetKeyboardLayoutData()
         return false;
     if (!gLayout.observerRegistered) {
         gLayout.observerRegistered = true;
-        plat::KeyboardLayout::AddObserver(OnKeyboardInputSourceChanged);
+        platform::KeyboardLayout::AddObserver(OnKeyboardInputSourceChanged);
     }
     FillLayoutCache();
     return gLayout.cached;
@@ -116,20 +116,20 @@ uint16_t TranslateKeyCode(uint16_t keyCode, uint32_t state)
 {
     if (!GetKeyboardLayoutData())
         return 0;
-    return plat::KeyboardLayout::Translate(keyCode, state);
+    return platform::KeyboardLayout::Translate(keyCode, state);
 }
 
 uint16_t FindKeyCodeForCharacter(uint16_t character)
 {
     if (!GetKeyboardLayoutData())
         return 0;
-    return plat::KeyboardLayout::FindKeyCode(character);
+    return platform::KeyboardLayout::FindKeyCode(character);
 }
 
-uint64_t TranslateKeyEvent(const plat::Event& event)
+uint64_t TranslateKeyEvent(const platform::Event& event)
 {
     LKey key;
-    key.capsLock = (event.modifierFlags & plat::kFlagCapsLock) != 0;
+    key.capsLock = (event.modifierFlags & platform::kFlagCapsLock) != 0;
     uint32_t mods = ModifierByte(event.modifierFlags) << 16;
     uint16_t kc = event.keyCode;
     if (IsKeyWithoutCharacter(kc)) {
@@ -138,7 +138,7 @@ uint64_t TranslateKeyEvent(const plat::Event& event)
         key.code = mods;
     } else if (GetKeyboardLayoutData()) {
         char16_t ch = TranslateKeyCode(kc, gLayout.commandChangesKey0 ? 0x100 : 0);
-        key.code = mods | plat::UnicharToUpper(ch);
+        key.code = mods | platform::UnicharToUpper(ch);
     } else if (event.charactersIgnoringModifiers.empty()) {
         key.code = uint32_t(kc) << 24 | mods;
     } else {
@@ -164,7 +164,7 @@ uint16_t LKey::GetCharacter(const LKey& key)
         return TranslateKeyCode(0, state);
     if (key.capsLock || key.shifted)
         return key.code & 0xFFFF;
-    uint32_t code = key.code <= 0xFFFF ? plat::UnicharToLower(char16_t(key.code)) : key.code;
+    uint32_t code = key.code <= 0xFFFF ? platform::UnicharToLower(char16_t(key.code)) : key.code;
     return code & 0xFFFF;
 }
 
@@ -176,7 +176,7 @@ LKey::LKey(uint32_t code, bool capsLock) : code(code), capsLock(capsLock)
     } else if (code <= 0xFFFF) {
         uint16_t kc = FindKeyCodeForCharacter(uint16_t(code));
         char16_t plain = TranslateKeyCode(kc, 0), withShift = TranslateKeyCode(kc, 0x200);
-        shifted = code == withShift && plat::UnicharToUpper(plain) != plat::UnicharToUpper(withShift);
+        shifted = code == withShift && platform::UnicharToUpper(plain) != platform::UnicharToUpper(withShift);
     }
 }
 
@@ -188,22 +188,22 @@ LKey& LastKeyRecord()
 
 bool IsModifierKeyDown(uint32_t keyCode)
 {
-    uint32_t flags = plat::Application::Shared().CurrentModifierFlags();
+    uint32_t flags = platform::Application::Shared().CurrentModifierFlags();
     LKey& rec = LastKeyRecord();
     rec.code = (rec.code & ~uint32_t(kLKeyModifierMask)) | ModifierByte(flags) << 16;
-    if (flags & plat::kFlagCapsLock)
+    if (flags & platform::kFlagCapsLock)
         rec.capsLock = true;
     if (rec.code == keyCode)
         return true;
     switch (keyCode) {
     case kLKeyCommand:
-        return flags & plat::kFlagCommand;
+        return flags & platform::kFlagCommand;
     case kLKeyShift:
-        return flags & plat::kFlagShift;
+        return flags & platform::kFlagShift;
     case kLKeyOption:
-        return flags & plat::kFlagOption;
+        return flags & platform::kFlagOption;
     case kLKeyControl:
-        return flags & plat::kFlagControl;
+        return flags & platform::kFlagControl;
     default:
         return false;
     }

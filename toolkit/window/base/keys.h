@@ -7,10 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 struct Event;
 class View;
-} // namespace plat
+} // namespace platform
 
 class LWindow;
 
@@ -62,7 +62,7 @@ struct LKeyToCommandMap
 const LKeyToCommandMap* FindShortcutForCommand(const LKeyToCommandMap* table, size_t count, int32_t command);
 
 // Platform key event -> packed LKey.
-uint64_t TranslateKeyEvent(const plat::Event& event);
+uint64_t TranslateKeyEvent(const platform::Event& event);
 // Classic modifier state: 0x100 Command, 0x200 Shift, 0x400 Caps Lock,
 // 0x800 Option, 0x1000 Control. 0 without a layout or when nothing is typed.
 uint16_t TranslateKeyCode(uint16_t keyCode, uint32_t state);
@@ -88,5 +88,5 @@ public:
     virtual bool OnKeyUp(LKey) { return false; }
 
     LWindow* window = nullptr;
-    plat::View* view = nullptr; // the native view it belongs to
+    platform::View* view = nullptr; // the native view it belongs to
 };

@@ -4,9 +4,9 @@
 // for it: enabling one only marks it to come back with the pane, disabling
 // one keeps it off then too.
 
-namespace plat {
+namespace platform {
 class View;
 }
 
 // True when the control is inside a disabled pane and is to stay as it is.
-bool DeferToDisabledPane(plat::View* control, bool enable);
+bool DeferToDisabledPane(platform::View* control, bool enable);

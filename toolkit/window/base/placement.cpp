@@ -16,15 +16,15 @@ constexpr int kDefaultPosition = 200;
 
 // A screen rectangle to screen pixels on the first screen holding its
 // origin, else the primary; zero without screens.
-LRectangle ScreenRectToPixels(const plat::Rect& rect, const plat::Screen* screen)
+LRectangle ScreenRectToPixels(const platform::Rect& rect, const platform::Screen* screen)
 {
-    const auto& screens = plat::Screen::All();
+    const auto& screens = platform::Screen::All();
     if (screens.empty())
         return {};
     if (!screen) {
         screen = &screens[0];
         for (const auto& s : screens)
-            if (s.Frame().Contains(plat::Point{rect.x, rect.y})) {
+            if (s.Frame().Contains(platform::Point{rect.x, rect.y})) {
                 screen = &s;
                 break;
             }
@@ -52,7 +52,7 @@ void LWindow::SavePlacement(const char* section)
 {
     if (!view || !section)
         return;
-    bool zoomed = nsWindow && (nsWindow->Style() & plat::kStyleResizable) && nsWindow->IsZoomed();
+    bool zoomed = nsWindow && (nsWindow->Style() & platform::kStyleResizable) && nsWindow->IsZoomed();
     WriteSettingString(kSettingsCurrentUser, section, "Maximized", zoomed ? "1" : "0");
     int x, y, w, h;
     GetScreenPosition(&x, &y);
@@ -112,25 +112,25 @@ void LWindow::ClientToScreen(int x, int y, int* screenX, int* screenY) const
     *screenX = *screenY = 0;
     if (!IsAlive())
         return;
-    plat::Window* native = view->GetWindow();
+    platform::Window* native = view->GetWindow();
     if (!native)
         return;
     // Window pixels start at the top of the tool bar, the content view below it.
     if (isTopLevel)
         y -= GetToolbarHeight(view.get());
     double s = GetBackingScaleFactor(view.get());
-    plat::Rect r = view->ConvertRectToWindow({x / s, y / s, 1, 1});
+    platform::Rect r = view->ConvertRectToWindow({x / s, y / s, 1, 1});
     LRectangle px = ScreenRectToPixels(native->ConvertRectToScreen(r), nullptr);
     *screenX = px.left;
     *screenY = px.top;
 }
 
-void LWindow::GetViewScreenPosition(plat::View* subview, int* x, int* y) const
+void LWindow::GetViewScreenPosition(platform::View* subview, int* x, int* y) const
 {
     *x = *y = 0;
     if (!subview || !view)
         return;
-    plat::Point p = subview->ConvertPointTo({0, 0}, view.get());
+    platform::Point p = subview->ConvertPointTo({0, 0}, view.get());
     double s = GetBackingScaleFactor(view.get());
     int px = int(std::lround(p.x * s)), py = int(std::lround(p.y * s));
     if (isTopLevel)
@@ -150,12 +150,12 @@ void LWindow::GetScreenPosition(int* x, int* y) const
             host->GetViewScreenPosition(view.get(), x, y);
         return;
     }
-    const auto& screens = plat::Screen::All();
+    const auto& screens = platform::Screen::All();
     if (screens.empty() || !nsWindow)
         return;
-    const plat::Screen* screen = screens.size() == 1 ? &screens[0] : nsWindow->GetScreen();
+    const platform::Screen* screen = screens.size() == 1 ? &screens[0] : nsWindow->GetScreen();
     if (!screen)
-        screen = plat::Screen::Main();
+        screen = platform::Screen::Main();
     LRectangle px = ConvertScreenRectToScreenPixels(nsWindow->Frame(), *screen);
     *x = px.left;
     *y = px.top;

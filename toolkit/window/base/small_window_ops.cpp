@@ -8,7 +8,7 @@
 
 void LEmbeddedWindow::GetPosition(int* x, int* y) const
 {
-    plat::Rect frame = view ? view->Frame() : plat::Rect{};
+    platform::Rect frame = view ? view->Frame() : platform::Rect{};
     double s = GetBackingScaleFactor(view.get());
     *x = int(frame.x * s + 0.5);
     *y = int(frame.y * s + 0.5) + GetToolbarHeight(parent && parent->view ? parent->view.get() : nullptr);

@@ -28,37 +28,37 @@ void SetTerminateRequestHandler(TerminateRequestHandler handler)
 }
 
 bool LWindow::CreateTopLevelWindow(LWindow* window, int width, int height, uint32_t style, bool panel,
-                                   plat::View* ownerView)
+                                   platform::View* ownerView)
 {
     if (!window)
         return false;
-    const plat::Screen* screen = nullptr;
+    const platform::Screen* screen = nullptr;
     if (ownerView && ownerView->GetWindow())
         screen = ownerView->GetWindow()->GetScreen();
     if (!screen)
-        screen = plat::Screen::Main();
-    plat::Rect rect;
+        screen = platform::Screen::Main();
+    platform::Rect rect;
     if (screen) {
         double s = screen->BackingScale() > 0 ? screen->BackingScale() : 1.0;
         double w = (width ? width : 1) / s, h = (height ? height : 1) / s;
-        plat::Rect area = screen->VisibleFrame();
+        platform::Rect area = screen->VisibleFrame();
         rect = screen->BackingAlignedRect(
-            {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h}, plat::Align::Nearest);
+            {area.x + (area.width - w) / 2, area.y + (area.height - h) / 2, w, h}, platform::Align::Nearest);
     }
     if (window->darkTheme)
-        style |= plat::kStyleTextured;
+        style |= platform::kStyleTextured;
 
     window->isPanel = panel;
-    plat::Ref<plat::Window> native;
+    platform::Ref<platform::Window> native;
     if (panel)
-        native = plat::MakeRef<LCocoaPanelImpl>(rect, style);
+        native = platform::MakeRef<LCocoaPanelImpl>(rect, style);
     else
-        native = plat::MakeRef<LCocoaWindowImpl>(rect, style);
+        native = platform::MakeRef<LCocoaWindowImpl>(rect, style);
     native->SetEnabled(true);
 
-    auto content = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, rect.width, rect.height}, window);
+    auto content = platform::MakeRef<LCocoaWindowContentView>(platform::Rect{0, 0, rect.width, rect.height}, window);
     native->SetContentView(content.get());
-    auto manager = plat::MakeRef<LMacWindowManager>(native.get(), window);
+    auto manager = platform::MakeRef<LMacWindowManager>(native.get(), window);
     window->BindTopLevel(native.get(), manager.get(), panel);
     manager->UpdateCharacterSize();
     if (ownerView)
@@ -67,7 +67,7 @@ bool LWindow::CreateTopLevelWindow(LWindow* window, int width, int height, uint3
     if (window->darkTheme) {
         native->SetBackgroundColour(kDarkThemeRed / 255.0, kDarkThemeGreen / 255.0, kDarkThemeBlue / 255.0);
         content->SetHasDarkBackground(true);
-        if (style & plat::kStyleTitled)
+        if (style & platform::kStyleTitled)
             ApplyDarkTitleBar(window);
     }
     return true;
@@ -82,16 +82,16 @@ void LWindow::ApplyDarkTitleBar(LWindow* window)
     window->nsWindow->SetTitle(window->title);
 }
 
-uint32_t LWindow::GetTitleBarHeight(plat::View* view)
+uint32_t LWindow::GetTitleBarHeight(platform::View* view)
 {
     LWindow* window = view ? GetBoundWindow(view) : nullptr;
     if (!window || !window->isTopLevel || !window->nsWindow)
         return 0;
-    plat::Window* native = window->nsWindow.get();
+    platform::Window* native = window->nsWindow.get();
     double s = GetBackingScaleFactor(view);
     // The titled frame's title bar, also while full screen hides it.
-    plat::Rect frame = native->Frame();
-    double title = (native->Style() & plat::kStyleTitled) ? native->TitleBarHeight() : 0;
+    platform::Rect frame = native->Frame();
+    double title = (native->Style() & platform::kStyleTitled) ? native->TitleBarHeight() : 0;
     return uint32_t(RoundHalfAwayFromZero(s * frame.height) -
                     RoundHalfAwayFromZero(s * (frame.height - title)));
 }
@@ -101,17 +101,17 @@ void LWindow::SetClientSize(LWindow* window, int width, int height, bool animate
     (void)animate; // nothing animates on this backend
     if (!window || !window->nsWindow || !window->view)
         return;
-    plat::Window* native = window->nsWindow.get();
+    platform::Window* native = window->nsWindow.get();
     LMacWindowManager* manager = GetWindowManager(window);
     if (native->IsInFullScreen())
         native->ToggleFullScreen();
     double s = GetBackingScaleFactor(window->view.get());
     int b = int(GetTitleBarHeight(window->view.get()));
-    plat::Rect f = native->Frame();
+    platform::Rect f = native->Frame();
     // The top-left corner stays, rounded to whole pixels.
     double left = RoundHalfAwayFromZero(f.x * s) / s, top = RoundHalfAwayFromZero(f.MaxY() * s) / s;
     double w = (width ? width : 1) / s, h = (b + (height ? height : 1)) / s;
-    plat::Rect frame{left, top - h, w, h};
+    platform::Rect frame{left, top - h, w, h};
     if (manager && manager->IsWindowTogglingFullScreen()) {
         manager->SetWindowFrameOnExitingFullScreen(frame);
         return;
@@ -125,7 +125,7 @@ void LWindow::Show(LWindow* window, bool show)
     if (!window || !window->view)
         return;
     if (!window->isTopLevel) {
-        plat::View* target = window->view.get();
+        platform::View* target = window->view.get();
         bool wasHidden = target->IsHidden();
         target->SetHidden(!show);
         if (show && wasHidden) {
@@ -136,12 +136,12 @@ void LWindow::Show(LWindow* window, bool show)
             target->SetNeedsDisplay();
         return;
     }
-    plat::Window* native = window->nsWindow.get();
+    platform::Window* native = window->nsWindow.get();
     if (!native)
         return;
     if (show) {
-        if (auto* parent = dynamic_cast<plat::Window*>(native->AssociatedObject(&kRememberedParentKey))) {
-            plat::Ref<plat::Window> keep(parent);
+        if (auto* parent = dynamic_cast<platform::Window*>(native->AssociatedObject(&kRememberedParentKey))) {
+            platform::Ref<platform::Window> keep(parent);
             native->RemoveAssociation(&kRememberedParentKey);
             parent->AddChildWindow(native);
         }
@@ -157,7 +157,7 @@ void LWindow::Show(LWindow* window, bool show)
         return;
     }
     native->RemoveAssociation(&kRememberedParentKey);
-    plat::Window* parent = native->Parent();
+    platform::Window* parent = native->Parent();
     if (parent)
         parent->RemoveChildWindow(native);
     native->OrderOut();
@@ -165,9 +165,9 @@ void LWindow::Show(LWindow* window, bool show)
         native->SetAssociatedObject(&kRememberedParentKey, parent);
 }
 
-plat::View* GetOtherModalView(const LWindow* window)
+platform::View* GetOtherModalView(const LWindow* window)
 {
-    plat::Window* modal = plat::Application::Shared().ModalWindow();
+    platform::Window* modal = platform::Application::Shared().ModalWindow();
     if (!modal || !modal->ContentView())
         return nullptr;
     if (window && window->view.get() == modal->ContentView())
@@ -175,14 +175,14 @@ plat::View* GetOtherModalView(const LWindow* window)
     return modal->ContentView();
 }
 
-bool IsWindowVisibleOnScreen(plat::View* view)
+bool IsWindowVisibleOnScreen(platform::View* view)
 {
     if (!view)
         return false;
     LWindow* window = GetBoundWindow(view);
     if (window && window->nsWindow && window->nsWindow->IsMiniaturized())
         return false;
-    plat::Window* native = view->GetWindow();
+    platform::Window* native = view->GetWindow();
     if (native && native->ContentView() == view) {
         bool visible = native->IsVisible() && native->IsOcclusionVisible();
         bool seenBefore = view->HasAssociation(&kVisibleOnceKey);
@@ -198,7 +198,7 @@ bool LWindow::TryClose(LWindow* window)
     if (!window || GetOtherModalView(window) || !window->CanClose())
         return false;
     if (window->view && IsWindowVisibleOnScreen(window->view.get())) {
-        plat::Window* native = window->nsWindow.get();
+        platform::Window* native = window->nsWindow.get();
         if (native && (native->IsMiniaturized() || !native->IsVisible()))
             Show(window, true);
         window->Close();
@@ -213,7 +213,7 @@ bool LWindow::TryClose(LWindow* window)
     return true;
 }
 
-void RefreshToolTips(plat::View* view)
+void RefreshToolTips(platform::View* view)
 {
     if (!view)
         return;
@@ -222,17 +222,17 @@ void RefreshToolTips(plat::View* view)
         view->SetToolTip("");
         view->SetToolTip(tip);
     }
-    std::vector<plat::Ref<plat::View>> subs = view->Subviews();
+    std::vector<platform::Ref<platform::View>> subs = view->Subviews();
     for (auto& sub : subs)
         RefreshToolTips(sub.get());
 }
 
-void RedisplayViewTree(plat::View* view)
+void RedisplayViewTree(platform::View* view)
 {
     if (!view)
         return;
     view->SetNeedsDisplay();
-    std::vector<plat::Ref<plat::View>> subs = view->Subviews();
+    std::vector<platform::Ref<platform::View>> subs = view->Subviews();
     for (auto& sub : subs)
         RedisplayViewTree(sub.get());
 }

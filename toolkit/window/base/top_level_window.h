@@ -6,20 +6,20 @@
 
 class LWindow;
 class LBackgroundPainter;
-namespace plat {
+namespace platform {
 class View;
 }
 
 // The content view of the application's modal window when it is not the
 // window's own; null otherwise.
-plat::View* GetOtherModalView(const LWindow* window);
+platform::View* GetOtherModalView(const LWindow* window);
 // A window never yet seen unoccluded counts as visible; once seen, an
 // occluded or ordered-out window is not. Miniaturised windows are not.
-bool IsWindowVisibleOnScreen(plat::View* view);
+bool IsWindowVisibleOnScreen(platform::View* view);
 // Sets every tool tip of the tree again so it shows after the view was hidden.
-void RefreshToolTips(plat::View* view);
+void RefreshToolTips(platform::View* view);
 // Marks the view and all its descendants as needing display.
-void RedisplayViewTree(plat::View* view);
+void RedisplayViewTree(platform::View* view);
 
 // Binds a background painter to the window's content view (null unbinds).
 void AttachBackgroundPainter(LBackgroundPainter* painter, LWindow* window);

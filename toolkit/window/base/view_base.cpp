@@ -17,22 +17,22 @@ const char kMonitoringMarkKey = 0;
 
 namespace {
 
-constexpr uint32_t kControlFlag = plat::kFlagControl;
+constexpr uint32_t kControlFlag = platform::kFlagControl;
 constexpr uint32_t kHandlerTrackingOptions = 0x743;
 constexpr unsigned kHoverMilliseconds = 400;
 
-plat::Ref<plat::View> gDraggedView;
+platform::Ref<platform::View> gDraggedView;
 platform::RunLoop::Id gHoverTimer = 0;
 
-plat::Application& App()
+platform::Application& App()
 {
-    return plat::Application::Shared();
+    return platform::Application::Shared();
 }
 
 uint32_t ModifierByte(uint32_t flags)
 {
-    return ((flags & plat::kFlagCommand) ? 1 : 0) | ((flags & plat::kFlagShift) ? 2 : 0) |
-           ((flags & plat::kFlagOption) ? 8 : 0) | ((flags & plat::kFlagControl) ? 0x10 : 0);
+    return ((flags & platform::kFlagCommand) ? 1 : 0) | ((flags & platform::kFlagShift) ? 2 : 0) |
+           ((flags & platform::kFlagOption) ? 8 : 0) | ((flags & platform::kFlagControl) ? 0x10 : 0);
 }
 
 } // namespace
@@ -53,7 +53,7 @@ static int MonitorWheelDelta(double delta, bool precise)
 
 // View ---------------------------------------------------------------------
 
-LCocoaViewBase::LCocoaViewBase(plat::Rect frame, LWindow* window) : plat::View(frame), pWindow(window) {}
+LCocoaViewBase::LCocoaViewBase(platform::Rect frame, LWindow* window) : platform::View(frame), pWindow(window) {}
 
 LCocoaViewBase::~LCocoaViewBase()
 {
@@ -71,7 +71,7 @@ LCocoaViewBase::~LCocoaViewBase()
         RemoveTrackingArea(trackingArea.get());
 }
 
-plat::View* LCocoaViewBase::DraggedView()
+platform::View* LCocoaViewBase::DraggedView()
 {
     return gDraggedView.get();
 }
@@ -90,7 +90,7 @@ bool LCocoaViewBase::HandlerEnabled() const
 
 bool LCocoaViewBase::BlockedByModal() const
 {
-    plat::Window* modal = App().ModalWindow();
+    platform::Window* modal = App().ModalWindow();
     return modal && modal != GetWindow() && modal->IsKeyWindow();
 }
 
@@ -128,16 +128,16 @@ void LCocoaViewBase::SetMouseHandler(LMouseHandler* handler)
     pMouseHandler = handler;
     if (trackingArea) {
         RemoveTrackingArea(trackingArea.get());
-        trackingArea = plat::Ref<plat::TrackingArea>();
+        trackingArea = platform::Ref<platform::TrackingArea>();
     }
     if (!handler)
         return;
     CreateTrackingArea();
     // The platform sends no enter for an area made under the pointer.
-    if (plat::Window* w = GetWindow()) {
-        plat::Point p = ConvertPointFromWindow(w->ConvertPointFromScreen(App().MouseLocation()));
+    if (platform::Window* w = GetWindow()) {
+        platform::Point p = ConvertPointFromWindow(w->ConvertPointFromScreen(App().MouseLocation()));
         if (VisibleRect().Contains(p))
-            MouseEntered(plat::Event{});
+            MouseEntered(platform::Event{});
     }
 }
 
@@ -145,7 +145,7 @@ void LCocoaViewBase::CreateTrackingArea()
 {
     if (trackingArea)
         RemoveTrackingArea(trackingArea.get());
-    trackingArea = plat::MakeRef<plat::TrackingArea>(Bounds(), kHandlerTrackingOptions, this);
+    trackingArea = platform::MakeRef<platform::TrackingArea>(Bounds(), kHandlerTrackingOptions, this);
     AddTrackingArea(trackingArea.get());
 }
 
@@ -155,11 +155,11 @@ void LCocoaViewBase::UpdateTrackingAreas()
         CreateTrackingArea();
 }
 
-void LCocoaViewBase::MouseDown(const plat::Event& e)
+void LCocoaViewBase::MouseDown(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     LoseEditControlFocus(this);
-    gDraggedView = plat::Ref<plat::View>();
+    gDraggedView = platform::Ref<platform::View>();
     if (HandlerEnabled()) {
         bMouseDown = true;
         int x, y;
@@ -177,28 +177,28 @@ void LCocoaViewBase::MouseDown(const plat::Event& e)
     }
     if (LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture())
         return;
-    plat::View::MouseDown(e);
+    platform::View::MouseDown(e);
 }
 
-void LCocoaViewBase::RightMouseDown(const plat::Event& e)
+void LCocoaViewBase::RightMouseDown(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
-    gDraggedView = plat::Ref<plat::View>();
+    platform::Ref<platform::View> keep(this);
+    gDraggedView = platform::Ref<platform::View>();
     if (HandlerEnabled()) {
         bMouseDown = true;
         int x, y;
         if (pMouseHandler->GetEventPoint(e, &x, &y) && pMouseHandler->OnRButtonDown(x, y))
             return;
     }
-    plat::View::RightMouseDown(e);
+    platform::View::RightMouseDown(e);
 }
 
-void LCocoaViewBase::MouseUp(const plat::Event& e)
+void LCocoaViewBase::MouseUp(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
     if (LMouseHandler* holder = capture.GetCapture()) {
-        gDraggedView = plat::Ref<plat::View>();
+        gDraggedView = platform::Ref<platform::View>();
         bMouseDown = false;
         holder->DispatchButtonUp(e);
         return;
@@ -207,7 +207,7 @@ void LCocoaViewBase::MouseUp(const plat::Event& e)
         bMouseDown = false;
         bool taken = pMouseHandler->DispatchButtonUp(e);
         if (bMouseDragging) {
-            gDraggedView = plat::Ref<plat::View>();
+            gDraggedView = platform::Ref<platform::View>();
             bMouseDragging = false;
             // The leave held back during the drag.
             if (!bMouseIn && pMouseHandler)
@@ -216,15 +216,15 @@ void LCocoaViewBase::MouseUp(const plat::Event& e)
         if (taken)
             return;
     }
-    plat::View::MouseUp(e);
+    platform::View::MouseUp(e);
 }
 
-void LCocoaViewBase::RightMouseUp(const plat::Event& e)
+void LCocoaViewBase::RightMouseUp(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
     if (LMouseHandler* holder = capture.GetCapture()) {
-        gDraggedView = plat::Ref<plat::View>();
+        gDraggedView = platform::Ref<platform::View>();
         bMouseDown = false;
         holder->DispatchRightButtonUp(e);
         return;
@@ -234,21 +234,21 @@ void LCocoaViewBase::RightMouseUp(const plat::Event& e)
         if (pMouseHandler->DispatchRightButtonUp(e))
             return;
     }
-    plat::View::RightMouseUp(e);
+    platform::View::RightMouseUp(e);
 }
 
-void LCocoaViewBase::OtherMouseDown(const plat::Event& e)
+void LCocoaViewBase::OtherMouseDown(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     int x, y;
     if (HandlerEnabled() && pMouseHandler->GetEventPoint(e, &x, &y) && pMouseHandler->OnAuxButtonDown(x, y))
         return;
-    plat::View::OtherMouseDown(e);
+    platform::View::OtherMouseDown(e);
 }
 
-void LCocoaViewBase::OtherMouseUp(const plat::Event& e)
+void LCocoaViewBase::OtherMouseUp(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     int x, y;
     // A control that captured the mouse on the press gets the release wherever it is.
     if (LMouseHandler* holder = LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture()) {
@@ -258,10 +258,10 @@ void LCocoaViewBase::OtherMouseUp(const plat::Event& e)
     }
     if (HandlerEnabled() && pMouseHandler->GetEventPoint(e, &x, &y) && pMouseHandler->OnAuxButtonUp(x, y))
         return;
-    plat::View::OtherMouseUp(e);
+    platform::View::OtherMouseUp(e);
 }
 
-bool LCocoaViewBase::MouseDraggedCommon(const plat::Event& e)
+bool LCocoaViewBase::MouseDraggedCommon(const platform::Event& e)
 {
     auto& capture = LCocoaMouseCaptureImpl::SharedMouseCapture();
     if (LMouseHandler* holder = capture.GetCapture()) {
@@ -274,7 +274,7 @@ bool LCocoaViewBase::MouseDraggedCommon(const plat::Event& e)
     bMouseDragging = true;
     gDraggedView = this;
     if (!pDragSource)
-        for (plat::View* v = Superview(); v; v = v->Superview())
+        for (platform::View* v = Superview(); v; v = v->Superview())
             if (auto* content = dynamic_cast<LCocoaWindowContentView*>(v)) {
                 if (content->DragSource())
                     gDraggedView = content;
@@ -283,27 +283,27 @@ bool LCocoaViewBase::MouseDraggedCommon(const plat::Event& e)
     return pMouseHandler->DispatchMove(e);
 }
 
-void LCocoaViewBase::MouseDragged(const plat::Event& e)
+void LCocoaViewBase::MouseDragged(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!MouseDraggedCommon(e))
-        plat::View::MouseDragged(e);
+        platform::View::MouseDragged(e);
 }
 
-void LCocoaViewBase::RightMouseDragged(const plat::Event& e)
+void LCocoaViewBase::RightMouseDragged(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!MouseDraggedCommon(e))
-        plat::View::RightMouseDragged(e);
+        platform::View::RightMouseDragged(e);
 }
 
-void LCocoaViewBase::MouseMoved(const plat::Event& e)
+void LCocoaViewBase::MouseMoved(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!pWindow || !pWindow->IsAlive())
         return;
     if (BlockedByModal()) {
-        plat::Window* modal = App().ModalWindow();
+        platform::Window* modal = App().ModalWindow();
         LWindow* modalObject = modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
         auto* owner =
             reinterpret_cast<LWindow*>(LAssociatedData::GetData(pWindow->view.get(), &kOwnerWindowKey));
@@ -313,7 +313,7 @@ void LCocoaViewBase::MouseMoved(const plat::Event& e)
     if (HandlerEnabled()) {
         if (pMouseHandler->hoverEnabled) {
             InvalidateHoverTimer();
-            plat::Ref<LCocoaViewBase> target(this);
+            platform::Ref<LCocoaViewBase> target(this);
             gHoverTimer = platform::RunLoop::AddRepeatingTimer(kHoverMilliseconds, [target] {
                 target->HandleHoverTimer();
                 return true;
@@ -322,7 +322,7 @@ void LCocoaViewBase::MouseMoved(const plat::Event& e)
         if (pMouseHandler->DispatchMove(e))
             return;
     }
-    plat::View::MouseMoved(e);
+    platform::View::MouseMoved(e);
 }
 
 void LCocoaViewBase::HandleHoverTimer()
@@ -330,15 +330,15 @@ void LCocoaViewBase::HandleHoverTimer()
     if (!HandlerEnabled() || !pMouseHandler->hoverEnabled)
         return; // keeps firing until a move, an exit or the view's end
     InvalidateHoverTimer();
-    const plat::Event* current = App().CurrentEvent();
+    const platform::Event* current = App().CurrentEvent();
     int x, y;
     if (current && pMouseHandler->GetEventPoint(*current, &x, &y))
         pMouseHandler->OnMouseHover(x, y);
 }
 
-void LCocoaViewBase::MouseEntered(const plat::Event& e)
+void LCocoaViewBase::MouseEntered(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (BlockedByModal())
         return;
     if (HandlerEnabled()) {
@@ -348,12 +348,12 @@ void LCocoaViewBase::MouseEntered(const plat::Event& e)
         if (pMouseHandler->OnMouseEnter())
             return;
     }
-    plat::View::MouseEntered(e);
+    platform::View::MouseEntered(e);
 }
 
-void LCocoaViewBase::MouseExited(const plat::Event& e)
+void LCocoaViewBase::MouseExited(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (BlockedByModal())
         return;
     if (HandlerEnabled()) {
@@ -364,12 +364,12 @@ void LCocoaViewBase::MouseExited(const plat::Event& e)
         if (!bMouseDragging && pMouseHandler->OnMouseLeave())
             return;
     }
-    plat::View::MouseExited(e);
+    platform::View::MouseExited(e);
 }
 
-void LCocoaViewBase::ScrollWheel(const plat::Event& e)
+void LCocoaViewBase::ScrollWheel(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     int x, y;
     if (HandlerEnabled() && pMouseHandler->GetEventPoint(e, &x, &y)) {
         bool taken;
@@ -380,19 +380,19 @@ void LCocoaViewBase::ScrollWheel(const plat::Event& e)
             taken = pMouseHandler->OnMouseHWheel(x, y,
                                                  WheelDelta(e.scrollingDeltaX, e.hasPreciseScrollingDeltas));
         } else {
-            plat::View::ScrollWheel(e);
+            platform::View::ScrollWheel(e);
             return;
         }
         // The enclosing scroll view keeps scrolling.
         if (taken && !InCustomScrollView())
             return;
     }
-    plat::View::ScrollWheel(e);
+    platform::View::ScrollWheel(e);
 }
 
 // Keys ---------------------------------------------------------------------
 
-bool LCocoaViewBase::HandleKeyDown(const plat::Event& e)
+bool LCocoaViewBase::HandleKeyDown(const platform::Event& e)
 {
     if (IsPaintControlView()) {
         LKey key = LKey::Unpack(TranslateKeyEvent(e));
@@ -421,7 +421,7 @@ bool LCocoaViewBase::HandleKeyDown(const plat::Event& e)
     return pKeyHandler->OnChar(static_cast<signed char>(LKey::GetCharacter(last) & 0xFF));
 }
 
-bool LCocoaViewBase::HandleKeyUp(const plat::Event& e)
+bool LCocoaViewBase::HandleKeyUp(const platform::Event& e)
 {
     if (IsPaintControlView()) {
         LPaintControlInput* control = PaintControl();
@@ -436,40 +436,40 @@ bool LCocoaViewBase::HandleKeyUp(const plat::Event& e)
     return e.isRepeat ? pKeyHandler->OnKeyRepeat(bare) : pKeyHandler->OnKeyUp(bare);
 }
 
-void LCocoaViewBase::KeyDown(const plat::Event& e)
+void LCocoaViewBase::KeyDown(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (HandleKeyDown(e))
         return;
     // A bare F1 nobody took, the menus' own included (they are off while a
     // modal window runs): the help of the window whose content this is.
-    const bool bare = !(e.modifierFlags & (plat::kFlagCommand | plat::kFlagControl | plat::kFlagOption |
-                                           plat::kFlagShift));
-    if (e.keyCode == plat::kKeyF1 && bare && GetWindow() && GetWindow()->ContentView() == this)
+    const bool bare = !(e.modifierFlags & (platform::kFlagCommand | platform::kFlagControl | platform::kFlagOption |
+                                           platform::kFlagShift));
+    if (e.keyCode == platform::kKeyF1 && bare && GetWindow() && GetWindow()->ContentView() == this)
         if (LWindow* window = GetBoundWindow(this); window && window->IsAlive()) {
             SendCommandToView(this, kCmdHelp);
             return;
         }
-    plat::View::KeyDown(e);
+    platform::View::KeyDown(e);
 }
 
-void LCocoaViewBase::KeyUp(const plat::Event& e)
+void LCocoaViewBase::KeyUp(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!HandleKeyUp(e))
-        plat::View::KeyUp(e);
+        platform::View::KeyUp(e);
 }
 
-void LCocoaViewBase::FlagsChanged(const plat::Event& e)
+void LCocoaViewBase::FlagsChanged(const platform::Event& e)
 {
-    plat::Ref<plat::View> keep(this);
+    platform::Ref<platform::View> keep(this);
     if (!pKeyHandler || !IsEnabled()) {
-        plat::View::FlagsChanged(e);
+        platform::View::FlagsChanged(e);
         return;
     }
     LKey& last = LastKeyRecord();
     uint32_t now = ModifierByte(e.modifierFlags);
-    if (e.modifierFlags & plat::kFlagCapsLock)
+    if (e.modifierFlags & platform::kFlagCapsLock)
         last.capsLock = true;
     uint32_t before = last.Modifiers();
     last.code = (last.code & ~uint32_t(kLKeyModifierMask)) | now << 16;
@@ -483,48 +483,48 @@ void LCocoaViewBase::FlagsChanged(const plat::Event& e)
             return;
         break;
     }
-    plat::View::FlagsChanged(e);
+    platform::View::FlagsChanged(e);
 }
 
 namespace {
 const char kResignDoneKey = 0;
 } // namespace
 
-void SetFirstResponderResignDone(plat::Window* window, bool done)
+void SetFirstResponderResignDone(platform::Window* window, bool done)
 {
     if (window)
         window->SetAssociatedValue(&kResignDoneKey, done ? 1 : 0);
 }
 
-bool FirstResponderResignDone(const plat::Window* window)
+bool FirstResponderResignDone(const platform::Window* window)
 {
     return window && window->AssociatedValue(&kResignDoneKey) != 0;
 }
 
-void LoseEditControlFocus(plat::View* view)
+void LoseEditControlFocus(platform::View* view)
 {
-    plat::Window* w = view ? view->GetWindow() : nullptr;
+    platform::Window* w = view ? view->GetWindow() : nullptr;
     if (!w || FirstResponderResignDone(w))
         return;
-    plat::View* fr = w->FirstResponder();
+    platform::View* fr = w->FirstResponder();
     auto* editing = dynamic_cast<LCocoaViewBase*>(fr);
     // Text fields of the native-control layer edit themselves.
-    bool editable = (editing && editing->IsEditableText()) || dynamic_cast<plat::TextField*>(fr);
+    bool editable = (editing && editing->IsEditableText()) || dynamic_cast<platform::TextField*>(fr);
     if (fr && fr != view && editable) {
         // The edit ends either way: the field commits as it resigns.
         if (!w->MakeFirstResponder(view))
             w->MakeFirstResponder(nullptr);
     }
     SetFirstResponderResignDone(w, true);
-    plat::Ref<plat::Window> keep(w);
+    platform::Ref<platform::Window> keep(w);
     platform::RunLoop::Post([keep] { SetFirstResponderResignDone(keep.get(), false); });
 }
 
-void DetachPaintControlsInView(plat::View* view)
+void DetachPaintControlsInView(platform::View* view)
 {
     if (!view)
         return;
-    for (auto& sub : std::vector<plat::Ref<plat::View>>(view->Subviews())) {
+    for (auto& sub : std::vector<platform::Ref<platform::View>>(view->Subviews())) {
         DetachPaintControlsInView(sub.get());
         auto* base = dynamic_cast<LCocoaViewBase*>(sub.get());
         if (base && base->IsPaintControlView())
@@ -543,25 +543,25 @@ LMouseHandler::~LMouseHandler()
     Detach();
 }
 
-bool LMouseHandler::GetEventPoint(const plat::Event& e, int* x, int* y) const
+bool LMouseHandler::GetEventPoint(const platform::Event& e, int* x, int* y) const
 {
     if (!window || !view)
         return false;
-    plat::Window* own = view->GetWindow();
-    plat::Point p = e.location;
+    platform::Window* own = view->GetWindow();
+    platform::Point p = e.location;
     if (e.window != own) {
-        plat::Point screen = e.window ? e.window->ConvertPointToScreen(p) : p;
+        platform::Point screen = e.window ? e.window->ConvertPointToScreen(p) : p;
         p = own ? own->ConvertPointFromScreen(screen) : screen;
     }
     // The document of a scroll view hears points of the scroll view, so a
     // handler sees what is visible whatever the scroll offset.
-    const plat::View* space = view;
+    const platform::View* space = view;
     if (!own || own->ContentView() != view)
-        if (auto* clip = dynamic_cast<plat::ClipView*>(view->Superview()))
-            if (auto* scroll = dynamic_cast<plat::ScrollView*>(clip->Superview());
+        if (auto* clip = dynamic_cast<platform::ClipView*>(view->Superview()))
+            if (auto* scroll = dynamic_cast<platform::ScrollView*>(clip->Superview());
                 scroll && scroll->DocumentView() == view)
                 space = scroll;
-    plat::Point v = space->ConvertPointFromWindow(p);
+    platform::Point v = space->ConvertPointFromWindow(p);
     double s = GetBackingScaleFactor(window->view.get());
     *x = int(s * v.x);
     *y = int((v.y - 1.0) * s);
@@ -572,7 +572,7 @@ bool LMouseHandler::GetEventPoint(const plat::Event& e, int* x, int* y) const
     return true;
 }
 
-bool LMouseHandler::DispatchButtonUp(const plat::Event& e)
+bool LMouseHandler::DispatchButtonUp(const platform::Event& e)
 {
     int x, y;
     if (!GetEventPoint(e, &x, &y))
@@ -580,13 +580,13 @@ bool LMouseHandler::DispatchButtonUp(const plat::Event& e)
     return (e.modifierFlags & kControlFlag) ? OnRButtonUp(x, y) : OnLButtonUp(x, y);
 }
 
-bool LMouseHandler::DispatchMove(const plat::Event& e)
+bool LMouseHandler::DispatchMove(const platform::Event& e)
 {
     int x, y;
     return GetEventPoint(e, &x, &y) && OnMouseMove(x, y);
 }
 
-bool LMouseHandler::DispatchRightButtonUp(const plat::Event& e)
+bool LMouseHandler::DispatchRightButtonUp(const platform::Event& e)
 {
     int x, y;
     return GetEventPoint(e, &x, &y) && OnRButtonUp(x, y);
@@ -609,7 +609,7 @@ void LMouseHandler::Detach()
 
 void LMouseHandler::Attach(LWindow* target)
 {
-    plat::View* v = target ? target->view.get() : nullptr;
+    platform::View* v = target ? target->view.get() : nullptr;
     auto* base = dynamic_cast<LCocoaViewBase*>(v);
     if (!base) {
         window = nullptr;
@@ -621,10 +621,10 @@ void LMouseHandler::Attach(LWindow* target)
         base->SetMouseHandler(this);
         return;
     }
-    plat::Window* bound = v->GetWindow();
+    platform::Window* bound = v->GetWindow();
     uint64_t mask = 0x40033E;
     eventMonitor =
-        App().AddLocalMonitor(mask, [this, bound](const plat::Event& e) -> std::optional<plat::Event> {
+        App().AddLocalMonitor(mask, [this, bound](const platform::Event& e) -> std::optional<platform::Event> {
             auto& app = App();
             if (!bound)
                 return e;
@@ -633,37 +633,37 @@ void LMouseHandler::Attach(LWindow* target)
                                                 e.window->IsKeyWindow() && e.window != app.ModalWindow();
             if (!take || !window || !window->IsAlive())
                 return e;
-            const plat::Screen* main = plat::Screen::Main();
+            const platform::Screen* main = platform::Screen::Main();
             if (!main || main->BackingScale() == 0)
                 return e;
             double s = main->BackingScale();
-            plat::Point m = app.MouseLocation();
+            platform::Point m = app.MouseLocation();
             int x = int(m.x * s), y = int((main->Frame().height - m.y) * s);
             LCocoaViewBase::InvalidateHoverTimer();
             bool taken = false;
             switch (e.type) {
-            case plat::EventType::LeftMouseDown:
+            case platform::EventType::LeftMouseDown:
                 taken = OnLButtonDown(x, y);
                 break;
-            case plat::EventType::LeftMouseUp:
+            case platform::EventType::LeftMouseUp:
                 taken = OnLButtonUp(x, y);
                 break;
-            case plat::EventType::RightMouseDown:
+            case platform::EventType::RightMouseDown:
                 taken = OnRButtonDown(x, y);
                 break;
-            case plat::EventType::RightMouseUp:
+            case platform::EventType::RightMouseUp:
                 taken = OnRButtonUp(x, y);
                 break;
-            case plat::EventType::MouseMoved:
+            case platform::EventType::MouseMoved:
                 taken = OnMouseMove(x, y);
                 break;
-            case plat::EventType::MouseEntered:
+            case platform::EventType::MouseEntered:
                 taken = OnMouseEnter();
                 break;
-            case plat::EventType::MouseExited:
+            case platform::EventType::MouseExited:
                 taken = OnMouseLeave();
                 break;
-            case plat::EventType::ScrollWheel:
+            case platform::EventType::ScrollWheel:
                 if (e.scrollingDeltaY != 0)
                     taken =
                         OnMouseWheel(x, y, MonitorWheelDelta(e.scrollingDeltaY, e.hasPreciseScrollingDeltas));
@@ -674,7 +674,7 @@ void LMouseHandler::Attach(LWindow* target)
             default:
                 break;
             }
-            return taken ? std::nullopt : std::optional<plat::Event>(e);
+            return taken ? std::nullopt : std::optional<platform::Event>(e);
         });
 }
 
@@ -694,39 +694,39 @@ LMouseHandler* LCocoaMouseCaptureImpl::SetCapture(LMouseHandler* handler, LCocoa
     pMouseHandler = handler;
     view_ = view;
     uint64_t mask = 0x203FE;
-    lclEvMonitor = App().AddLocalMonitor(mask, [this](const plat::Event& e) -> std::optional<plat::Event> {
-        plat::Ref<plat::View> holder = view_;
+    lclEvMonitor = App().AddLocalMonitor(mask, [this](const platform::Event& e) -> std::optional<platform::Event> {
+        platform::Ref<platform::View> holder = view_;
         auto* v = static_cast<LCocoaViewBase*>(holder.get());
         if (!v)
             return e;
         switch (e.type) {
-        case plat::EventType::LeftMouseDown:
+        case platform::EventType::LeftMouseDown:
             v->MouseDown(e);
             return std::nullopt;
-        case plat::EventType::LeftMouseUp:
+        case platform::EventType::LeftMouseUp:
             v->MouseUp(e);
             return std::nullopt;
-        case plat::EventType::RightMouseDown:
+        case platform::EventType::RightMouseDown:
             v->RightMouseDown(e);
             return std::nullopt;
-        case plat::EventType::RightMouseUp:
+        case platform::EventType::RightMouseUp:
             v->RightMouseUp(e);
             return std::nullopt;
-        case plat::EventType::MouseMoved:
+        case platform::EventType::MouseMoved:
             v->MouseMoved(e);
             return std::nullopt;
-        case plat::EventType::LeftMouseDragged:
+        case platform::EventType::LeftMouseDragged:
             v->MouseDragged(e);
             return std::nullopt;
-        case plat::EventType::RightMouseDragged:
+        case platform::EventType::RightMouseDragged:
             v->RightMouseDragged(e);
             return std::nullopt;
-        case plat::EventType::MouseEntered:
-        case plat::EventType::MouseExited:
+        case platform::EventType::MouseEntered:
+        case platform::EventType::MouseExited:
             if (e.trackingArea && e.trackingArea->Owner() == v)
                 return e;
             return std::nullopt;
-        case plat::EventType::CursorUpdate:
+        case platform::EventType::CursorUpdate:
             return std::nullopt;
         default:
             return e;
@@ -742,5 +742,5 @@ void LCocoaMouseCaptureImpl::ReleaseCapture()
         App().RemoveMonitor(lclEvMonitor);
     lclEvMonitor = 0;
     pMouseHandler = nullptr;
-    view_ = plat::Ref<plat::View>();
+    view_ = platform::Ref<platform::View>();
 }

@@ -36,10 +36,10 @@ public:
     virtual void Detach() {}
 };
 
-class LCocoaViewBase : public plat::View, public plat::DragDestination
+class LCocoaViewBase : public platform::View, public platform::DragDestination
 {
 public:
-    LCocoaViewBase(plat::Rect frame, LWindow* window);
+    LCocoaViewBase(platform::Rect frame, LWindow* window);
     ~LCocoaViewBase() override;
 
     LWindow* GetLWindow() const { return pWindow; }
@@ -58,16 +58,16 @@ public:
 
     // Drags go to the drop target through its gate, else to the drag-and-drop
     // handler (toolkit/window/drag_drop.cpp).
-    uint32_t DraggingEntered(plat::DraggingInfo& info) override;
-    uint32_t DraggingUpdated(plat::DraggingInfo& info) override;
-    void DraggingExited(plat::DraggingInfo& info) override;
-    bool PrepareForDragOperation(plat::DraggingInfo& info) override;
-    bool PerformDragOperation(plat::DraggingInfo& info) override;
-    void DraggingEnded(plat::DraggingInfo& info) override;
+    uint32_t DraggingEntered(platform::DraggingInfo& info) override;
+    uint32_t DraggingUpdated(platform::DraggingInfo& info) override;
+    void DraggingExited(platform::DraggingInfo& info) override;
+    bool PrepareForDragOperation(platform::DraggingInfo& info) override;
+    bool PerformDragOperation(platform::DraggingInfo& info) override;
+    void DraggingEnded(platform::DraggingInfo& info) override;
     void SetOpaque(bool opaque) { _opaque = opaque; }
     bool IsOpaque() const override { return _opaque != 0; }
 
-    bool AcceptsFirstMouse(const plat::Event*) const override { return true; }
+    bool AcceptsFirstMouse(const platform::Event*) const override { return true; }
     bool AnswersEnabled() const override { return true; }
     bool IsEnabled() const override { return true; }
     bool CanBecomeKeyView() const override { return false; }
@@ -83,19 +83,19 @@ public:
     virtual LPaintControlInput* PaintControl() const { return nullptr; }
 
     // Mouse.
-    void MouseDown(const plat::Event& e) override;
-    void RightMouseDown(const plat::Event& e) override;
-    void MouseUp(const plat::Event& e) override;
-    void RightMouseUp(const plat::Event& e) override;
+    void MouseDown(const platform::Event& e) override;
+    void RightMouseDown(const platform::Event& e) override;
+    void MouseUp(const platform::Event& e) override;
+    void RightMouseUp(const platform::Event& e) override;
     // The middle button: the handler's aux pair.
-    void OtherMouseDown(const plat::Event& e) override;
-    void OtherMouseUp(const plat::Event& e) override;
-    void MouseDragged(const plat::Event& e) override;
-    void RightMouseDragged(const plat::Event& e) override;
-    void MouseMoved(const plat::Event& e) override;
-    void MouseEntered(const plat::Event& e) override;
-    void MouseExited(const plat::Event& e) override;
-    void ScrollWheel(const plat::Event& e) override;
+    void OtherMouseDown(const platform::Event& e) override;
+    void OtherMouseUp(const platform::Event& e) override;
+    void MouseDragged(const platform::Event& e) override;
+    void RightMouseDragged(const platform::Event& e) override;
+    void MouseMoved(const platform::Event& e) override;
+    void MouseEntered(const platform::Event& e) override;
+    void MouseExited(const platform::Event& e) override;
+    void ScrollWheel(const platform::Event& e) override;
     void UpdateTrackingAreas() override;
     void HandleHoverTimer();
     // Editable text views (fields, text views) answer true.
@@ -104,14 +104,14 @@ public:
     virtual bool InCustomScrollView() const;
 
     // Keys.
-    bool HandleKeyDown(const plat::Event& e);
-    bool HandleKeyUp(const plat::Event& e);
-    void KeyDown(const plat::Event& e) override;
-    void KeyUp(const plat::Event& e) override;
-    void FlagsChanged(const plat::Event& e) override;
+    bool HandleKeyDown(const platform::Event& e);
+    bool HandleKeyUp(const platform::Event& e);
+    void KeyDown(const platform::Event& e) override;
+    void KeyUp(const platform::Event& e) override;
+    void FlagsChanged(const platform::Event& e) override;
 
     // Application-wide state.
-    static plat::View* DraggedView();
+    static platform::View* DraggedView();
     static void InvalidateHoverTimer();
 
     bool MouseIsDown() const { return bMouseDown; }
@@ -119,7 +119,7 @@ public:
     bool MouseIsDragging() const { return bMouseDragging; }
 
 protected:
-    bool MouseDraggedCommon(const plat::Event& e);
+    bool MouseDraggedCommon(const platform::Event& e);
     void CreateTrackingArea();
     bool HandlerEnabled() const;
     // A modal window other than ours is key: enter, exit and moves drop.
@@ -131,7 +131,7 @@ protected:
     LDragSource* pDragSource = nullptr;
     LDropTarget* pDropTarget = nullptr;
     LDragDropHandler* pDragDropHandler = nullptr;
-    plat::Ref<plat::TrackingArea> trackingArea;
+    platform::Ref<platform::TrackingArea> trackingArea;
     bool bMouseDown = false;
     bool bMouseIn = false;
     bool bMouseDragging = false;
@@ -144,16 +144,16 @@ protected:
 class LCocoaWindowContentView : public LCocoaViewBase
 {
 public:
-    LCocoaWindowContentView(plat::Rect frame, LWindow* window);
+    LCocoaWindowContentView(platform::Rect frame, LWindow* window);
     ~LCocoaWindowContentView() override;
 
     void SetEnabled(bool enabled) override;
     bool IsEnabled() const override;
 
     // A null group is ignored; others join the list and become current.
-    void SetCurrentRadioButtonGroup(plat::View* group);
-    plat::View* CurrentRadioButtonGroup() const { return _currentRadioButtonGroup.get(); }
-    const std::vector<plat::Ref<plat::View>>& RadioButtonGroups() const { return arrRBGroups; }
+    void SetCurrentRadioButtonGroup(platform::View* group);
+    platform::View* CurrentRadioButtonGroup() const { return _currentRadioButtonGroup.get(); }
+    const std::vector<platform::Ref<platform::View>>& RadioButtonGroups() const { return arrRBGroups; }
     bool IsParentEmbeddedWindow() const { return _isParentEmbeddedWindow != 0; }
     void SetIsParentEmbeddedWindow(bool embedded) { _isParentEmbeddedWindow = embedded; }
     bool HasDarkBackground() const { return _hasDarkBackground != 0; }
@@ -161,14 +161,14 @@ public:
     // The view's own frame changed: the background painter follows.
     void HandleFrameChange();
 
-    std::vector<plat::Ref<plat::View>> arrDisabledChildren;
+    std::vector<platform::Ref<platform::View>> arrDisabledChildren;
 
 private:
-    std::vector<plat::Ref<plat::View>> arrRBGroups;
+    std::vector<platform::Ref<platform::View>> arrRBGroups;
     signed char enabled = 1;
     signed char _isParentEmbeddedWindow = 0;
     signed char _hasDarkBackground = 0;
-    plat::Ref<plat::View> _currentRadioButtonGroup;
+    platform::Ref<platform::View> _currentRadioButtonGroup;
     uint64_t frameObserver_ = 0;
 };
 
@@ -179,13 +179,13 @@ extern const char kBackgroundPainterKey;
 // Ends text editing in the view's window before a press acts: an editable
 // text first responder hands first-responder status to the view (or gives it
 // up when the view refuses). Only the first request of a run-loop turn acts.
-void LoseEditControlFocus(plat::View* view);
-void SetFirstResponderResignDone(plat::Window* window, bool done);
-bool FirstResponderResignDone(const plat::Window* window);
+void LoseEditControlFocus(platform::View* view);
+void SetFirstResponderResignDone(platform::Window* window, bool done);
+bool FirstResponderResignDone(const platform::Window* window);
 
 // Runs DetachPaintControl on every custom-drawn control view under the view,
 // depth first, each after its own subtree.
-void DetachPaintControlsInView(plat::View* view);
+void DetachPaintControlsInView(platform::View* view);
 
 class LMouseHandler
 {
@@ -209,10 +209,10 @@ public:
     virtual bool OnAuxButtonDown(int, int) { return false; }
     virtual bool OnAuxButtonUp(int, int) { return false; }
 
-    bool GetEventPoint(const plat::Event& e, int* x, int* y) const;
-    bool DispatchButtonUp(const plat::Event& e);
-    bool DispatchMove(const plat::Event& e);
-    bool DispatchRightButtonUp(const plat::Event& e);
+    bool GetEventPoint(const platform::Event& e, int* x, int* y) const;
+    bool DispatchButtonUp(const platform::Event& e);
+    bool DispatchMove(const platform::Event& e);
+    bool DispatchRightButtonUp(const platform::Event& e);
     void Attach(LWindow* window);
     void Detach();
 
@@ -234,7 +234,7 @@ public:
 
 private:
     LMouseHandler* pMouseHandler = nullptr;
-    plat::Ref<plat::View> view_;
+    platform::Ref<platform::View> view_;
     uint64_t lclEvMonitor = 0;
 };
 

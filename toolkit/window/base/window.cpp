@@ -25,7 +25,7 @@ int RoundHalfUp(double v)
 }
 
 // In a superview, or installed as its window's content view.
-bool IsInstalled(const plat::View* v)
+bool IsInstalled(const platform::View* v)
 {
     return v->Superview() || (v->GetWindow() && v->GetWindow()->ContentView() == v);
 }
@@ -40,18 +40,18 @@ void DeleteAllItems(LList<LWindowDeleteChildSafeListItemBase>& list)
     }
 }
 
-void LAssociatedData::SetData(plat::Object* object, uint64_t value, const void* key)
+void LAssociatedData::SetData(platform::Object* object, uint64_t value, const void* key)
 {
     if (object)
         object->SetAssociatedValue(key, value);
 }
 
-uint64_t LAssociatedData::GetData(const plat::Object* object, const void* key)
+uint64_t LAssociatedData::GetData(const platform::Object* object, const void* key)
 {
     return object ? object->AssociatedValue(key) : 0;
 }
 
-void LAssociatedData::SetDataDirect(plat::Object* value, plat::Object* object, const void* key)
+void LAssociatedData::SetDataDirect(platform::Object* value, platform::Object* object, const void* key)
 {
     if (!object)
         return;
@@ -61,17 +61,17 @@ void LAssociatedData::SetDataDirect(plat::Object* value, plat::Object* object, c
         object->RemoveAssociation(key);
 }
 
-plat::Object* LAssociatedData::GetDataDirect(const plat::Object* object, const void* key)
+platform::Object* LAssociatedData::GetDataDirect(const platform::Object* object, const void* key)
 {
     return object ? object->AssociatedObject(key) : nullptr;
 }
 
-LWindow* GetBoundWindow(const plat::View* view)
+LWindow* GetBoundWindow(const platform::View* view)
 {
     return reinterpret_cast<LWindow*>(LAssociatedData::GetData(view, &kWindowBindingKey));
 }
 
-void BindWindow(plat::View* view, LWindow* window)
+void BindWindow(platform::View* view, LWindow* window)
 {
     if (!view)
         return;
@@ -97,7 +97,7 @@ void SetCaptionToolbarLookup(CaptionToolbarLookup lookup)
     gCaptionLookup = lookup;
 }
 
-plat::View* CaptionToolbarViewForWindow(LWindow* window)
+platform::View* CaptionToolbarViewForWindow(LWindow* window)
 {
     return gCaptionLookup ? gCaptionLookup(window) : nullptr;
 }
@@ -110,7 +110,7 @@ void LWindowBase::Close()
 LWindow::LWindow()
 {
     // Pixel cell sizes follow the main screen's scale when there is one.
-    if (const plat::Screen* main = plat::Screen::Main()) {
+    if (const platform::Screen* main = platform::Screen::Main()) {
         double s = main->BackingScale();
         charWidthPixels = float(charWidthPixels * s);
         charHeightPixels = float(charHeightPixels * s);
@@ -136,10 +136,10 @@ bool LWindow::IsShown() const
 {
     // Embedded panes with a scroll view answer through their scroll state.
     if (!isTopLevel && scrollView) {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         if (!v || !v->Superview() || v->IsHiddenOrHasHiddenAncestor())
             return false;
-        for (plat::View* a = v; a; a = a->Superview())
+        for (platform::View* a = v; a; a = a->Superview())
             if (a->HasAssociation(&kTabItemKey) && a->AssociatedValue(&kTabItemKey) != 0)
                 return false; // a tab page that is not the selected one
         return true;
@@ -150,12 +150,12 @@ bool LWindow::IsShown() const
 bool LWindow::IsActive() const
 {
     if (!isTopLevel && scrollView) {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         return !v || !v->AnswersEnabled() || v->IsEnabled();
     }
     if (!nsWindow || !nsWindow->IsEnabled())
         return false;
-    auto& app = plat::Application::Shared();
+    auto& app = platform::Application::Shared();
     if (app.IsActive())
         return nsWindow->IsKeyWindow();
     return nsWindow->Children().empty();
@@ -175,8 +175,8 @@ void LWindow::EndDialog(int code)
     bool modal = inModalLoop || (host && host->inModalLoop);
     if (modal) {
         // The code that ran the loop destroys the window.
-        plat::Window* loopWindow = inModalLoop ? nsWindow.get() : host->nsWindow.get();
-        plat::Application::Shared().StopModal(loopWindow, code);
+        platform::Window* loopWindow = inModalLoop ? nsWindow.get() : host->nsWindow.get();
+        platform::Application::Shared().StopModal(loopWindow, code);
         inModalLoop = false;
         if (host)
             host->inModalLoop = false;
@@ -194,9 +194,9 @@ void LWindow::DestroyWindow()
     }
     isOpen = false;
     LWindow* owner = nullptr;
-    plat::Ref<plat::View> v = view;
+    platform::Ref<platform::View> v = view;
     if (v) {
-        plat::View* caption = CaptionToolbarViewForWindow(this);
+        platform::View* caption = CaptionToolbarViewForWindow(this);
         if (nsWindow)
             nsWindow->MakeFirstResponder(nullptr);
         auto* base = dynamic_cast<LCocoaViewBase*>(v.get());
@@ -204,7 +204,7 @@ void LWindow::DestroyWindow()
         if (base && base->MouseHandler() && capture.GetCapture() == base->MouseHandler())
             capture.ReleaseCapture();
         OnDestroy();
-        plat::NotificationCenter::Default().Post({kLMacWindowDestroyNotification, v.get(), 0});
+        platform::NotificationCenter::Default().Post({kLMacWindowDestroyNotification, v.get(), 0});
         if (caption)
             DetachPaintControlsInView(caption);
         DetachPaintControlsInView(v.get());
@@ -221,10 +221,10 @@ void LWindow::DestroyWindow()
         nsWindow->RemoveAssociation(&kRememberedParentKey);
     if (windowManager)
         windowManager->CloseWindow(nsWindow.get());
-    windowManager = plat::Ref<LWindowManagerBase>();
-    view = plat::Ref<plat::View>();
-    nsWindow = plat::Ref<plat::Window>();
-    darkTitleLabel = plat::Ref<plat::View>();
+    windowManager = platform::Ref<LWindowManagerBase>();
+    view = platform::Ref<platform::View>();
+    nsWindow = platform::Ref<platform::Window>();
+    darkTitleLabel = platform::Ref<platform::View>();
     closing = false;
     if (owner && owner->IsAlive() && owner->nsWindow)
         owner->nsWindow->SetEnabled(true);
@@ -264,11 +264,11 @@ void LWindow::HideBubbleTip(LWindow* window, BubbleTip* tip)
 {
     if (!window || !window->IsAlive() || !tip || !tip->tip)
         return;
-    tip->control = plat::Ref<plat::Object>();
+    tip->control = platform::Ref<platform::Object>();
     tip->tip->Hide();
 }
 
-void LWindow::BindTopLevel(plat::Window* window, LWindowManagerBase* manager, bool panel)
+void LWindow::BindTopLevel(platform::Window* window, LWindowManagerBase* manager, bool panel)
 {
     nsWindow = window;
     windowManager = manager;
@@ -287,7 +287,7 @@ LLayoutWindow::~LLayoutWindow()
     if (windowManager)
         windowManager->ForgetWindowObject();
     title.clear();
-    bubbleTip.tip = plat::Ref<LTipObject>();
+    bubbleTip.tip = platform::Ref<LTipObject>();
     DeleteAllItems(deleteList);
 }
 
@@ -296,13 +296,13 @@ int LLayoutWindow::GetButtonAreaHeight()
     return RoundHalfUp(charHeightPixels * 1.23) + RoundHalfUp(charHeightPixels * 0.94);
 }
 
-plat::View* GetOwnerView(plat::View* view)
+platform::View* GetOwnerView(platform::View* view)
 {
     if (!view)
         return nullptr;
-    if (auto* direct = dynamic_cast<plat::View*>(view->AssociatedObject(&kOwnerViewKey)))
+    if (auto* direct = dynamic_cast<platform::View*>(view->AssociatedObject(&kOwnerViewKey)))
         return direct;
-    for (plat::View* v = view->Superview(); v; v = v->Superview()) {
+    for (platform::View* v = view->Superview(); v; v = v->Superview()) {
         if (GetBoundWindow(v))
             return v;
         if (auto* base = dynamic_cast<LCocoaViewBase*>(v); base && base->CanRouteCommands())
@@ -311,13 +311,13 @@ plat::View* GetOwnerView(plat::View* view)
     return nullptr;
 }
 
-void BringToFront(plat::View* view)
+void BringToFront(platform::View* view)
 {
-    plat::Window* w = view ? view->GetWindow() : nullptr;
+    platform::Window* w = view ? view->GetWindow() : nullptr;
     if (!w)
         return;
     // Top-most panels drop back to the normal level when brought forward.
-    if (!w->IsPanel() || w->Level() != plat::kLevelNormal)
-        w->SetLevel(plat::kLevelNormal);
+    if (!w->IsPanel() || w->Level() != platform::kLevelNormal)
+        w->SetLevel(platform::kLevelNormal);
     w->MakeKeyAndOrderFront();
 }

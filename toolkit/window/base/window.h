@@ -51,7 +51,7 @@ public:
 void DeleteAllItems(LList<LWindowDeleteChildSafeListItemBase>& list);
 
 // The tip object of a bubble tip (the native-controls layer makes it).
-class LTipObject : public plat::Object
+class LTipObject : public platform::Object
 {
 public:
     virtual void Hide() = 0;
@@ -59,15 +59,15 @@ public:
 
 struct BubbleTip
 {
-    plat::Ref<LTipObject> tip;
-    plat::Ref<plat::Object> control;
+    platform::Ref<LTipObject> tip;
+    platform::Ref<platform::Object> control;
 };
 
 // What the window manager (its delegate) does for the window object.
-class LWindowManagerBase : public plat::Object
+class LWindowManagerBase : public platform::Object
 {
 public:
-    virtual void CloseWindow(plat::Window* window)
+    virtual void CloseWindow(platform::Window* window)
     {
         if (window)
             window->OrderOut();
@@ -80,10 +80,10 @@ public:
 // Associations on native objects, keyed by the address of a byte.
 struct LAssociatedData
 {
-    static void SetData(plat::Object* object, uint64_t value, const void* key);
-    static uint64_t GetData(const plat::Object* object, const void* key);
-    static void SetDataDirect(plat::Object* value, plat::Object* object, const void* key);
-    static plat::Object* GetDataDirect(const plat::Object* object, const void* key);
+    static void SetData(platform::Object* object, uint64_t value, const void* key);
+    static uint64_t GetData(const platform::Object* object, const void* key);
+    static void SetDataDirect(platform::Object* value, platform::Object* object, const void* key);
+    static platform::Object* GetDataDirect(const platform::Object* object, const void* key);
 };
 
 // Association keys of the window layer.
@@ -93,16 +93,16 @@ extern const char kOwnerViewKey;
 extern const char kRememberedParentKey;
 extern const char kTabItemKey;
 
-LWindow* GetBoundWindow(const plat::View* view);
-void BindWindow(plat::View* view, LWindow* window); // null unbinds
+LWindow* GetBoundWindow(const platform::View* view);
+void BindWindow(platform::View* view, LWindow* window); // null unbinds
 
 // Seams of the application shell and the main window furniture.
 using HelpTopicOpener = void (*)(const char* topic);
 void SetHelpTopicOpener(HelpTopicOpener opener);
 void OpenHelpTopic(const char* topic);
-using CaptionToolbarLookup = plat::View* (*)(LWindow* window);
+using CaptionToolbarLookup = platform::View* (*)(LWindow* window);
 void SetCaptionToolbarLookup(CaptionToolbarLookup lookup);
-plat::View* CaptionToolbarViewForWindow(LWindow* window);
+platform::View* CaptionToolbarViewForWindow(LWindow* window);
 
 // The notification posted with the view when a window is destroyed.
 inline constexpr const char* kLMacWindowDestroyNotification = "LMacWindowDestroyNotification";
@@ -200,12 +200,12 @@ public:
     LWindow* HostWindow() const;
     // Binds a created top-level native window to this object (the window
     // classes call it when they create one).
-    void BindTopLevel(plat::Window* window, LWindowManagerBase* manager, bool panel);
+    void BindTopLevel(platform::Window* window, LWindowManagerBase* manager, bool panel);
 
     // Geometry in pixels: the client area of a top-level window includes its
     // tool bar.
     void GetSize(int* width, int* height) const;
-    void PlaceSubview(plat::View* subview, int x, int y, int width, int height);
+    void PlaceSubview(platform::View* subview, int x, int y, int width, int height);
     // Screen pixels (y down from the top of the primary screen).
     void SetRect(int x, int y, int width, int height, bool keepOnScreen);
     // The outer frame in pixels (a pane: its view's size).
@@ -219,7 +219,7 @@ public:
     void SetMinimumSize(int width, int height);
     // The window's (a pane: its view's) top-left corner in screen pixels.
     void GetScreenPosition(int* x, int* y) const;
-    void GetViewScreenPosition(plat::View* subview, int* x, int* y) const;
+    void GetViewScreenPosition(platform::View* subview, int* x, int* y) const;
     // A point in window pixels to screen pixels; (0, 0) when not alive.
     void ClientToScreen(int x, int y, int* screenX, int* screenY) const;
     // 30 points at the backing scale while control 800 exists, else 0.
@@ -229,11 +229,11 @@ public:
     // the native window (a panel when asked), its window manager and content
     // view, centred on the owner view's screen; sizes are in pixels.
     static bool CreateTopLevelWindow(LWindow* window, int width, int height, uint32_t style, bool panel,
-                                     plat::View* ownerView);
+                                     platform::View* ownerView);
     static void ApplyDarkTitleBar(LWindow* window);
     // The client size in pixels, keeping the top-left corner.
     static void SetClientSize(LWindow* window, int width, int height, bool animate);
-    static uint32_t GetTitleBarHeight(plat::View* view);
+    static uint32_t GetTitleBarHeight(platform::View* view);
     static void Show(LWindow* window, bool show);
     // Closing on the application's request; false when refused.
     static bool TryClose(LWindow* window);
@@ -247,14 +247,14 @@ public:
     void SetSize(int width, int height);
     void SetTitle(const char* text);
 
-    plat::Ref<plat::View> view;
+    platform::Ref<platform::View> view;
     bool closing = false;
     LList<LWindowDeleteChildSafeListItemBase> deleteList;
     BubbleTip bubbleTip;
     void* deviceNotifyPort = nullptr; // device notices come with the udev monitor
     uint32_t deviceAddedIterator = 0, deviceRemovedIterator = 0;
-    plat::Ref<plat::Window> nsWindow;
-    plat::Ref<LWindowManagerBase> windowManager;
+    platform::Ref<platform::Window> nsWindow;
+    platform::Ref<LWindowManagerBase> windowManager;
     bool isPanel = false;
     bool isTopLevel = false;
     bool scrollsHorizontally = false, scrollsVertically = false;
@@ -263,7 +263,7 @@ public:
     float charWidthPixels = 8, charHeightPixels = 17, charWidthPoints = 8, charHeightPoints = 17;
     int32_t placement = 0;
     bool darkTheme = true;
-    plat::Ref<plat::View> darkTitleLabel;
+    platform::Ref<platform::View> darkTitleLabel;
     std::string title;
     bool fromDialogRecord = false;
     bool layoutIdle = true;
@@ -300,9 +300,9 @@ public:
     // built, not yet run. False when no window could be made.
     bool CreateFromGenData(const LDialogGenData& record);
     // CreateFromGenData, then DoModal centred on the screen.
-    bool RunDialog(plat::View* ownerView, const LDialogGenData& record);
+    bool RunDialog(platform::View* ownerView, const LDialogGenData& record);
     // For dialogs that build and size themselves in Create.
-    bool RunModal(plat::View* ownerView);
+    bool RunModal(platform::View* ownerView);
 
     bool createAsPanel = false;
     // A window that ends by itself (a batch run started from the command
@@ -318,6 +318,6 @@ protected:
 
 // The owner view of a view: the one associated directly, else the nearest
 // superview bound to a window object or routing commands; null when none.
-plat::View* GetOwnerView(plat::View* view);
+platform::View* GetOwnerView(platform::View* view);
 // Brings the view's native window to the front and makes it key.
-void BringToFront(plat::View* view);
+void BringToFront(platform::View* view);

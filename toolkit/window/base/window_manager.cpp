@@ -18,13 +18,13 @@ namespace {
 const char kManagerKey = 0;
 LMacWindowManager::ToolbarValidator gToolbarValidator = nullptr;
 
-void ValidateToolbar(plat::Window* window)
+void ValidateToolbar(platform::Window* window)
 {
     if (gToolbarValidator && window && window->GetToolbar() && window->GetToolbar()->IsVisible())
         gToolbarValidator(window);
 }
 
-LPaintControlInput* FocusedPaintControl(plat::Window* window)
+LPaintControlInput* FocusedPaintControl(platform::Window* window)
 {
     auto* v = window ? dynamic_cast<LCocoaViewBase*>(window->FirstResponder()) : nullptr;
     return v && v->IsPaintControlView() ? v->PaintControl() : nullptr;
@@ -42,7 +42,7 @@ void LMacWindowManager::SetToolbarValidator(ToolbarValidator validator)
     gToolbarValidator = validator;
 }
 
-LMacWindowManager::LMacWindowManager(plat::Window* window, LWindow* windowObject)
+LMacWindowManager::LMacWindowManager(platform::Window* window, LWindow* windowObject)
     : pWindow(windowObject), nativeWindow_(window)
 {
     if (window) {
@@ -54,7 +54,7 @@ LMacWindowManager::LMacWindowManager(plat::Window* window, LWindow* windowObject
 
 LMacWindowManager::~LMacWindowManager()
 {
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     if (activationObserver_)
         center.RemoveObserver(activationObserver_);
     if (deactivationObserver_)
@@ -65,16 +65,16 @@ void LResizable::FitToScreen(LResizable* handler, LWindow* window)
 {
     if (!handler || !window || !window->isOpen || !window->IsAlive() || !window->nsWindow)
         return;
-    plat::Window* native = window->nsWindow.get();
-    const plat::Screen* screen = native->GetScreen();
+    platform::Window* native = window->nsWindow.get();
+    const platform::Screen* screen = native->GetScreen();
     if (!screen)
         return;
-    plat::Rect f = native->Frame(), area = screen->VisibleFrame();
+    platform::Rect f = native->Frame(), area = screen->VisibleFrame();
     f.width = std::min(f.width, area.width);
     f.height = std::min(f.height, area.height);
     f.x = std::clamp(f.x, area.x, area.MaxX() - f.width);
     f.y = std::clamp(f.y, area.y, area.MaxY() - f.height);
-    native->SetFrame(screen->BackingAlignedRect(f, plat::Align::Inward), true);
+    native->SetFrame(screen->BackingAlignedRect(f, platform::Align::Inward), true);
     int w, h;
     window->GetSize(&w, &h);
     window->layoutIdle = false;
@@ -82,17 +82,17 @@ void LResizable::FitToScreen(LResizable* handler, LWindow* window)
     window->layoutIdle = true;
 }
 
-void LMacWindowManager::CloseWindow(plat::Window* window)
+void LMacWindowManager::CloseWindow(platform::Window* window)
 {
-    plat::Ref<LMacWindowManager> keep(this);
+    platform::Ref<LMacWindowManager> keep(this);
     pWindow = nullptr;
     pResizableHandler = nullptr;
     if (!window)
         window = nativeWindow_;
     if (!window)
         return;
-    plat::Ref<plat::Window> keepWindow(window);
-    for (plat::Window* child : std::vector<plat::Window*>(window->Children()))
+    platform::Ref<platform::Window> keepWindow(window);
+    for (platform::Window* child : std::vector<platform::Window*>(window->Children()))
         window->RemoveChildWindow(child);
     if (window->Parent())
         window->Parent()->RemoveChildWindow(window);
@@ -156,8 +156,8 @@ void LMacWindowManager::HandleAppActivation(uint32_t command)
 {
     activationCommand_ = command;
     if (!activationObserver_)
-        activationObserver_ = plat::NotificationCenter::Default().AddObserver(
-            plat::notify::kAppDidBecomeActive, nullptr, [this](const plat::Notification&) {
+        activationObserver_ = platform::NotificationCenter::Default().AddObserver(
+            platform::notify::kAppDidBecomeActive, nullptr, [this](const platform::Notification&) {
                 if (pWindow && activationCommand_)
                     SendCommandToView(pWindow->view.get(), int32_t(activationCommand_));
             });
@@ -167,20 +167,20 @@ void LMacWindowManager::HandleAppDeactivation(uint32_t command)
 {
     deactivationCommand_ = command;
     if (!deactivationObserver_)
-        deactivationObserver_ = plat::NotificationCenter::Default().AddObserver(
-            plat::notify::kAppDidResignActive, nullptr, [this](const plat::Notification&) {
+        deactivationObserver_ = platform::NotificationCenter::Default().AddObserver(
+            platform::notify::kAppDidResignActive, nullptr, [this](const platform::Notification&) {
                 if (pWindow && deactivationCommand_)
                     SendCommandToView(pWindow->view.get(), int32_t(deactivationCommand_));
             });
 }
 
-void LMacWindowManager::NotifySubviewsOfView(plat::View* view, const char* name)
+void LMacWindowManager::NotifySubviewsOfView(platform::View* view, const char* name)
 {
     if (!view)
         return;
-    std::vector<plat::Ref<plat::View>> subs = view->Subviews();
+    std::vector<platform::Ref<platform::View>> subs = view->Subviews();
     for (auto& sub : subs) {
-        plat::NotificationCenter::Default().Post({name, sub.get(), 0});
+        platform::NotificationCenter::Default().Post({name, sub.get(), 0});
         NotifySubviewsOfView(sub.get(), name);
     }
 }
@@ -190,7 +190,7 @@ bool LMacWindowManager::IsWindowInFullScreen() const
     return nativeWindow_ && nativeWindow_->IsInFullScreen();
 }
 
-bool LMacWindowManager::ShouldClose(plat::Window* window)
+bool LMacWindowManager::ShouldClose(platform::Window* window)
 {
     if (!pWindow)
         return true;
@@ -207,11 +207,11 @@ bool LMacWindowManager::ShouldClose(plat::Window* window)
     return false;
 }
 
-void LMacWindowManager::WillClose(plat::Window* window)
+void LMacWindowManager::WillClose(platform::Window* window)
 {
-    plat::Ref<LMacWindowManager> keep(this);
+    platform::Ref<LMacWindowManager> keep(this);
     pResizableHandler = nullptr;
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     if (activationObserver_)
         center.RemoveObserver(activationObserver_);
     if (deactivationObserver_)
@@ -224,12 +224,12 @@ void LMacWindowManager::WillClose(plat::Window* window)
     nativeWindow_ = nullptr;
 }
 
-void LMacWindowManager::DidBecomeKey(plat::Window* window)
+void LMacWindowManager::DidBecomeKey(platform::Window* window)
 {
     if (!pWindow)
         return;
     // The window's handlers may close it and so release this manager.
-    plat::Ref<LMacWindowManager> keep(this);
+    platform::Ref<LMacWindowManager> keep(this);
     LWindow::HideBubbleTip(pWindow, &pWindow->bubbleTip);
     if (pWindow->isOpen) {
         pWindow->UpdateControls();
@@ -242,13 +242,13 @@ void LMacWindowManager::DidBecomeKey(plat::Window* window)
             control->OnSetFocus();
 }
 
-void LMacWindowManager::DidResignKey(plat::Window* window)
+void LMacWindowManager::DidResignKey(platform::Window* window)
 {
     // The window's handlers may close it and so release this manager.
-    plat::Ref<LMacWindowManager> keep(this);
+    platform::Ref<LMacWindowManager> keep(this);
     if (pWindow) {
         LWindow::HideBubbleTip(pWindow, &pWindow->bubbleTip);
-        plat::Window* bound = pWindow->view ? pWindow->view->GetWindow() : nullptr;
+        platform::Window* bound = pWindow->view ? pWindow->view->GetWindow() : nullptr;
         if (pWindow->isOpen && !(bound && bound->IsMiniaturized())) {
             pWindow->UpdateControls();
             pWindow->Redraw();
@@ -262,13 +262,13 @@ void LMacWindowManager::DidResignKey(plat::Window* window)
     LCocoaMouseCaptureImpl::SharedMouseCapture().ReleaseCapture();
 }
 
-bool LMacWindowManager::HandlerServes(plat::Window* window) const
+bool LMacWindowManager::HandlerServes(platform::Window* window) const
 {
     LResizable* h = pResizableHandler;
     return h && h->window && h->window->IsAlive() && h->window->view->GetWindow() == window;
 }
 
-void LMacWindowManager::WillMiniaturize(plat::Window* window)
+void LMacWindowManager::WillMiniaturize(platform::Window* window)
 {
     if (pWindow) {
         LWindow::HideBubbleTip(pWindow, &pWindow->bubbleTip);
@@ -278,13 +278,13 @@ void LMacWindowManager::WillMiniaturize(plat::Window* window)
         SendCommandToView(pResizableHandler->window->view.get(), pResizableHandler->miniaturiseCommand);
 }
 
-void LMacWindowManager::DidDeminiaturize(plat::Window*)
+void LMacWindowManager::DidDeminiaturize(platform::Window*)
 {
     if (pWindow)
         pWindow->OnRestore();
 }
 
-bool LMacWindowManager::ShouldZoom(plat::Window* window, const plat::Rect&)
+bool LMacWindowManager::ShouldZoom(platform::Window* window, const platform::Rect&)
 {
     if (!pResizableHandler)
         return true;
@@ -297,7 +297,7 @@ bool LMacWindowManager::ShouldZoom(plat::Window* window, const plat::Rect&)
     return false;
 }
 
-plat::Size LMacWindowManager::WillResize(plat::Window* window, plat::Size proposed)
+platform::Size LMacWindowManager::WillResize(platform::Window* window, platform::Size proposed)
 {
     if (pWindow && pWindow->nsWindow && pWindow->nsWindow->GetToolbar()) {
         LRectangle area;
@@ -313,7 +313,7 @@ plat::Size LMacWindowManager::WillResize(plat::Window* window, plat::Size propos
 namespace {
 
 // Which edges moved, from the frames in platform coordinates (y up).
-int32_t SizingEdge(const plat::Rect& now, const plat::Rect& before)
+int32_t SizingEdge(const platform::Rect& now, const platform::Rect& before)
 {
     bool xMoved = now.x != before.x, yMoved = now.y != before.y;
     if (now.width == before.width)
@@ -331,22 +331,22 @@ int32_t SizingEdge(const plat::Rect& now, const plat::Rect& before)
 
 } // namespace
 
-void LMacWindowManager::DidResize(plat::Window* window)
+void LMacWindowManager::DidResize(platform::Window* window)
 {
     if (!HandlerServes(window))
         return;
     LResizable* handler = pResizableHandler;
     LWindow* target = handler->window;
     if (handler->sizingMessageId >= 0 && !inSizingMessage_) {
-        const plat::Screen* screen = window->GetScreen();
-        if (plat::Screen::All().empty() || !screen)
+        const platform::Screen* screen = window->GetScreen();
+        if (platform::Screen::All().empty() || !screen)
             return;
-        plat::Rect frame = window->Frame();
+        platform::Rect frame = window->Frame();
         int32_t edge = SizingEdge(frame, rcPreviousFrame);
         LRectangle r = ConvertScreenRectToScreenPixels(frame, *screen);
         // The receiver may change the rectangle to enforce its limits.
         SendInterWinMessage(target->view.get(), handler->sizingMessageId, edge, int64_t(intptr_t(&r)));
-        plat::Rect back = ConvertPixelsToScreenRect(r);
+        platform::Rect back = ConvertPixelsToScreenRect(r);
         if (back != frame && !back.IsEmpty()) {
             inSizingMessage_ = true;
             window->SetFrame(back, true);
@@ -366,19 +366,19 @@ void LMacWindowManager::DidResize(plat::Window* window)
         target->Redraw();
 }
 
-void LMacWindowManager::DidChangeBackingProperties(plat::Window* window, double oldScale)
+void LMacWindowManager::DidChangeBackingProperties(platform::Window* window, double oldScale)
 {
     if (int(oldScale) == int(window->BackingScale()) || !pWindow)
         return;
     UpdateCharacterSize();
-    NotifySubviewsOfView(window->ContentView(), plat::notify::kViewFrameChanged);
+    NotifySubviewsOfView(window->ContentView(), platform::notify::kViewFrameChanged);
     if (pResizableHandler)
         LResizable::FitToScreen(pResizableHandler, pResizableHandler->window);
     if (pWindow)
         pWindow->Redraw();
 }
 
-void LMacWindowManager::DidChangeOcclusionState(plat::Window*)
+void LMacWindowManager::DidChangeOcclusionState(platform::Window*)
 {
     if (pWindow && pWindow->view && IsWindowVisibleOnScreen(pWindow->view.get())) {
         pWindow->Redraw();
@@ -386,11 +386,11 @@ void LMacWindowManager::DidChangeOcclusionState(plat::Window*)
     }
 }
 
-void LMacWindowManager::WillEnterFullScreen(plat::Window*)
+void LMacWindowManager::WillEnterFullScreen(platform::Window*)
 {
     if (!pWindow)
         return;
-    if (plat::View* caption = CaptionToolbarViewForWindow(pWindow))
+    if (platform::View* caption = CaptionToolbarViewForWindow(pWindow))
         caption->SetHidden(true);
     if (pWindow->darkTitleLabel) {
         pWindow->darkTitleLabel->SetHidden(true);
@@ -398,22 +398,22 @@ void LMacWindowManager::WillEnterFullScreen(plat::Window*)
     }
 }
 
-void LMacWindowManager::WillExitFullScreen(plat::Window*)
+void LMacWindowManager::WillExitFullScreen(platform::Window*)
 {
     bTogglingFullScreenOut = true;
 }
 
-void LMacWindowManager::DidEnterFullScreen(plat::Window*)
+void LMacWindowManager::DidEnterFullScreen(platform::Window*)
 {
-    plat::Ref<LMacWindowManager> keep(this);
+    platform::Ref<LMacWindowManager> keep(this);
     platform::RunLoop::Post([keep] { keep->RelayoutControls(); });
 }
 
-void LMacWindowManager::DidExitFullScreen(plat::Window*)
+void LMacWindowManager::DidExitFullScreen(platform::Window*)
 {
     bTogglingFullScreenOut = false;
     if (pWindow) {
-        if (plat::View* caption = CaptionToolbarViewForWindow(pWindow)) {
+        if (platform::View* caption = CaptionToolbarViewForWindow(pWindow)) {
             caption->SetHidden(false);
             caption->SetNeedsDisplay();
         }
@@ -422,8 +422,8 @@ void LMacWindowManager::DidExitFullScreen(plat::Window*)
             pWindow->darkTitleLabel->SetNeedsDisplay();
         }
     }
-    plat::Ref<LMacWindowManager> keep(this);
-    plat::Ref<plat::Window> window(nativeWindow_);
+    platform::Ref<LMacWindowManager> keep(this);
+    platform::Ref<platform::Window> window(nativeWindow_);
     platform::RunLoop::Post([keep, window] {
         (void)window;
         keep->RunDeferredExitAction();
@@ -432,7 +432,7 @@ void LMacWindowManager::DidExitFullScreen(plat::Window*)
 
 void LMacWindowManager::RunDeferredExitAction()
 {
-    plat::Window* window = nativeWindow_;
+    platform::Window* window = nativeWindow_;
     if (bCloseOnExitingFromFullScreen) {
         bCloseOnExitingFromFullScreen = false;
         if (pWindow && pWindow->IsAlive()) {
@@ -462,18 +462,18 @@ void LMacWindowManager::RunDeferredExitAction()
     }
 }
 
-void LMacWindowManager::Cancel(plat::Window* window)
+void LMacWindowManager::Cancel(platform::Window* window)
 {
-    const plat::Event* current = plat::Application::Shared().CurrentEvent();
+    const platform::Event* current = platform::Application::Shared().CurrentEvent();
     auto* content = dynamic_cast<LCocoaViewBase*>(window ? window->ContentView() : nullptr);
-    if (current && current->type == plat::EventType::KeyDown && content && content->KeyHandler())
-        if (content->KeyHandler()->OnKeyDown(LKey::Raw(uint32_t(plat::kKeyEscape) << 24)))
+    if (current && current->type == platform::EventType::KeyDown && content && content->KeyHandler())
+        if (content->KeyHandler()->OnKeyDown(LKey::Raw(uint32_t(platform::kKeyEscape) << 24)))
             return;
     if (_closeWindowByEsc && pWindow)
         SendCommandToView(pWindow->view.get(), kCmdCancel);
 }
 
-bool LMacWindowManager::SpaceKeyDown(plat::Window* window, const plat::Event& e)
+bool LMacWindowManager::SpaceKeyDown(platform::Window* window, const platform::Event& e)
 {
     // The window's own key routing gets the space bar before any menu or
     // focused button does.

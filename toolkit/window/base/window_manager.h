@@ -49,15 +49,15 @@ enum : int32_t
     kSizingBottomRight = 8,
 };
 
-class LMacWindowManager : public LWindowManagerBase, public plat::WindowDelegate
+class LMacWindowManager : public LWindowManagerBase, public platform::WindowDelegate
 {
 public:
     // Becomes the native window's delegate and stays alive with it until it
     // closes.
-    LMacWindowManager(plat::Window* window, LWindow* windowObject);
+    LMacWindowManager(platform::Window* window, LWindow* windowObject);
     ~LMacWindowManager() override;
 
-    plat::Window* NativeWindow() const { return nativeWindow_; }
+    platform::Window* NativeWindow() const { return nativeWindow_; }
     LWindow* WindowObject() const { return pWindow; }
     void SetWindowObject(LWindow* window) { pWindow = window; }
     LResizable* ResizableHandler() const { return pResizableHandler; }
@@ -70,7 +70,7 @@ public:
     void SetCloseWindowByEsc(bool close) { _closeWindowByEsc = close; }
 
     // Closes the native window for the window object (its destruction).
-    void CloseWindow(plat::Window* window) override;
+    void CloseWindow(platform::Window* window) override;
     void ForgetWindowObject() override { pWindow = nullptr; }
     bool IsTogglingFullScreen() const override { return bTogglingFullScreenOut; }
     void RedrawAfterFullScreen() override { bRedrawOnExitingFromFullScreen = true; }
@@ -85,38 +85,38 @@ public:
     void HandleAppActivation(uint32_t command);
     void HandleAppDeactivation(uint32_t command);
     // Posts the named notification for every subview, depth first.
-    static void NotifySubviewsOfView(plat::View* view, const char* name);
+    static void NotifySubviewsOfView(platform::View* view, const char* name);
 
     bool IsWindowInFullScreen() const;
     bool IsWindowTogglingFullScreen() const { return bTogglingFullScreenOut; }
     void CloseWindowOnExitingFullScreen() { bCloseOnExitingFromFullScreen = true; }
     void HideWindowOnExitingFullScreen() { bHideOnExitingFromFullScreen = true; }
     void RedrawWindowOnExitingFullScreen() { bRedrawOnExitingFromFullScreen = true; }
-    void SetWindowFrameOnExitingFullScreen(const plat::Rect& frame) { rcFrameAfterFullScreenExiting = frame; }
+    void SetWindowFrameOnExitingFullScreen(const platform::Rect& frame) { rcFrameAfterFullScreenExiting = frame; }
 
     // Delegate operations.
-    bool ShouldClose(plat::Window* window) override;
-    void WillClose(plat::Window* window) override;
-    void DidBecomeKey(plat::Window* window) override;
-    void DidResignKey(plat::Window* window) override;
-    void WillMiniaturize(plat::Window* window) override;
-    void DidDeminiaturize(plat::Window* window) override;
-    bool ShouldZoom(plat::Window* window, const plat::Rect& frame) override;
-    plat::Size WillResize(plat::Window* window, plat::Size proposed) override;
-    void DidResize(plat::Window* window) override;
-    void DidChangeBackingProperties(plat::Window* window, double oldScale) override;
-    void DidChangeOcclusionState(plat::Window* window) override;
-    void WillEnterFullScreen(plat::Window* window) override;
-    void DidEnterFullScreen(plat::Window* window) override;
-    void WillExitFullScreen(plat::Window* window) override;
-    void DidExitFullScreen(plat::Window* window) override;
+    bool ShouldClose(platform::Window* window) override;
+    void WillClose(platform::Window* window) override;
+    void DidBecomeKey(platform::Window* window) override;
+    void DidResignKey(platform::Window* window) override;
+    void WillMiniaturize(platform::Window* window) override;
+    void DidDeminiaturize(platform::Window* window) override;
+    bool ShouldZoom(platform::Window* window, const platform::Rect& frame) override;
+    platform::Size WillResize(platform::Window* window, platform::Size proposed) override;
+    void DidResize(platform::Window* window) override;
+    void DidChangeBackingProperties(platform::Window* window, double oldScale) override;
+    void DidChangeOcclusionState(platform::Window* window) override;
+    void WillEnterFullScreen(platform::Window* window) override;
+    void DidEnterFullScreen(platform::Window* window) override;
+    void WillExitFullScreen(platform::Window* window) override;
+    void DidExitFullScreen(platform::Window* window) override;
     // Escape that no responder took.
-    void Cancel(plat::Window* window) override;
-    bool SpaceKeyDown(plat::Window* window, const plat::Event& e) override;
+    void Cancel(platform::Window* window) override;
+    bool SpaceKeyDown(platform::Window* window, const platform::Event& e) override;
 
     // The tool bar's visible items are validated on key changes (the menus
     // layer installs the validator).
-    using ToolbarValidator = void (*)(plat::Window* window);
+    using ToolbarValidator = void (*)(platform::Window* window);
     static void SetToolbarValidator(ToolbarValidator validator);
 
     // The character cell in points every window gets: the dialog metrics of
@@ -125,20 +125,20 @@ public:
     static constexpr float kCharHeightPoints = 17;
 
 private:
-    bool HandlerServes(plat::Window* window) const;
+    bool HandlerServes(platform::Window* window) const;
     void RunDeferredExitAction();
 
     LWindow* pWindow = nullptr;
     LResizable* pResizableHandler = nullptr;
-    plat::Window* nativeWindow_ = nullptr;
+    platform::Window* nativeWindow_ = nullptr;
     float fCharWidthPixels = 8, fCharHeightPixels = 17, fCharWidthPoints = 8, fCharHeightPoints = 17;
     std::vector<LWindow*> arrEmbeddedWindows;
-    plat::Rect rcPreviousFrame;
+    platform::Rect rcPreviousFrame;
     bool bTogglingFullScreenOut = false;
     bool bCloseOnExitingFromFullScreen = false;
     bool bHideOnExitingFromFullScreen = false;
     bool bRedrawOnExitingFromFullScreen = false;
-    plat::Rect rcFrameAfterFullScreenExiting;
+    platform::Rect rcFrameAfterFullScreenExiting;
     bool _closeWindowByEsc = false;
     bool inSizingMessage_ = false;
     uint64_t activationObserver_ = 0, deactivationObserver_ = 0;

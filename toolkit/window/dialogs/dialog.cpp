@@ -20,14 +20,14 @@
 
 namespace {
 
-constexpr uint32_t kDialogStyle = plat::kStyleTitled | plat::kStyleClosable;
+constexpr uint32_t kDialogStyle = platform::kStyleTitled | platform::kStyleClosable;
 
 // The backing scale of the window's screen, else the main screen's; never below 1.
 double CreationScale(const LWindow* window)
 {
     if (window->view && window->view->GetWindow() && window->view->GetWindow()->GetScreen())
         return std::max(1.0, window->view->GetWindow()->BackingScale());
-    const plat::Screen* main = plat::Screen::Main();
+    const platform::Screen* main = platform::Screen::Main();
     return main ? std::max(1.0, main->BackingScale()) : 1.0;
 }
 
@@ -92,8 +92,8 @@ bool LLayoutWindow::CreateFromGenData(const LDialogGenData& record)
     if (!CreateTopLevelWindow(this, width, height, kDialogStyle, createAsPanel, nullptr))
         return false;
     uint32_t style = nsWindow->Style();
-    nsWindow->SetStyle(record.closable ? style | plat::kStyleClosable
-                                       : style & ~uint32_t(plat::kStyleClosable));
+    nsWindow->SetStyle(record.closable ? style | platform::kStyleClosable
+                                       : style & ~uint32_t(platform::kStyleClosable));
     if (record.build)
         record.build(this, 0, 0, true);
     ApplyDarkTheme(this);
@@ -116,14 +116,14 @@ bool LLayoutWindow::CreateFromGenData(const LDialogGenData& record)
     return true;
 }
 
-bool LLayoutWindow::RunDialog(plat::View* ownerView, const LDialogGenData& record)
+bool LLayoutWindow::RunDialog(platform::View* ownerView, const LDialogGenData& record)
 {
     if (!CreateFromGenData(record))
         return false;
     return DoModal(ownerView ? GetBoundWindow(ownerView) : nullptr, kPositionOnScreen);
 }
 
-bool LLayoutWindow::RunModal(plat::View* ownerView)
+bool LLayoutWindow::RunModal(platform::View* ownerView)
 {
     double s = view ? GetBackingScaleFactor(view.get()) : CreationScale(this);
     int size = int(400 * s);
@@ -151,9 +151,9 @@ bool LLayoutWindow::RunModalLoop(LWindow* owner, int position)
         return false;
     }
     SetOwner(owner);
-    nsWindow->SetLevel(plat::kLevelModalPanel);
+    nsWindow->SetLevel(platform::kLevelModalPanel);
     PrepareAndShow(position, true);
-    plat::Ref<plat::Window> ownerNative;
+    platform::Ref<platform::Window> ownerNative;
     if (owner && owner->IsAlive() && owner->nsWindow && nsWindow) {
         if (!owner->IsActive() || !owner->IsShown())
             Show(owner, true);
@@ -167,8 +167,8 @@ bool LLayoutWindow::RunModalLoop(LWindow* owner, int position)
     if (!closing && nsWindow) {
         inModalLoop = true;
         EnterMenuSuspension();
-        plat::Ref<plat::Window> native = nsWindow;
-        result = plat::Application::Shared().RunModalForWindow(native.get());
+        platform::Ref<platform::Window> native = nsWindow;
+        result = platform::Application::Shared().RunModalForWindow(native.get());
         LeaveMenuSuspension();
         inModalLoop = false;
     }
@@ -208,17 +208,17 @@ void LWindow::CenterOnScreen()
     if (!nsWindow)
         return;
     placement = 2;
-    plat::Window* native = nsWindow.get();
-    const plat::Screen* screen = native->GetScreen();
+    platform::Window* native = nsWindow.get();
+    const platform::Screen* screen = native->GetScreen();
     if (!screen)
-        screen = plat::Screen::Main();
-    plat::Rect f = native->Frame();
-    plat::Rect r;
+        screen = platform::Screen::Main();
+    platform::Rect f = native->Frame();
+    platform::Rect r;
     if (screen) {
-        plat::Rect area = screen->VisibleFrame();
+        platform::Rect area = screen->VisibleFrame();
         r = screen->BackingAlignedRect({float(area.x + (area.width - f.width) / 2),
                                         float(area.y + (area.height - f.height) / 2), f.width, f.height},
-                                       plat::Align::Nearest);
+                                       platform::Align::Nearest);
     }
     native->SetFrame(r, true);
 }
@@ -227,8 +227,8 @@ void LWindow::CenterOnOwner()
 {
     if (!nsWindow || !view)
         return;
-    plat::View* ownerView = GetOwnerView(view.get());
-    plat::Window* ownerNative = ownerView ? ownerView->GetWindow() : nullptr;
+    platform::View* ownerView = GetOwnerView(view.get());
+    platform::Window* ownerNative = ownerView ? ownerView->GetWindow() : nullptr;
     if (!ownerNative) {
         CenterOnScreen();
         return;
@@ -237,20 +237,20 @@ void LWindow::CenterOnOwner()
     if (owner && owner->nsWindow && owner->nsWindow->IsMiniaturized())
         BringToFront(ownerView);
     placement = 1;
-    plat::Window* native = nsWindow.get();
-    plat::Rect o = ownerNative->Frame(), f = native->Frame();
+    platform::Window* native = nsWindow.get();
+    platform::Rect o = ownerNative->Frame(), f = native->Frame();
     float x = float(o.x + o.width / 2 - f.width / 2), y = float(o.y + o.height / 2 - f.height / 2);
-    const plat::Screen* screen = native->GetScreen();
+    const platform::Screen* screen = native->GetScreen();
     if (!screen)
         screen = ownerNative->GetScreen();
     if (!screen) {
         native->SetFrameOrigin({x, y});
         return;
     }
-    plat::Rect area = screen->VisibleFrame();
+    platform::Rect area = screen->VisibleFrame();
     x = float(KeepInside(x, f.width, area.x, area.width));
     y = float(KeepInside(y, f.height, area.y, area.height));
-    native->SetFrame(screen->BackingAlignedRect({x, y, f.width, f.height}, plat::Align::Nearest), true);
+    native->SetFrame(screen->BackingAlignedRect({x, y, f.width, f.height}, platform::Align::Nearest), true);
 }
 
 void LWindow::SetSize(int width, int height)
@@ -264,14 +264,14 @@ void LWindow::SetSize(int width, int height)
 
 void LWindow::SetTitle(const char* text)
 {
-    if (!nsWindow || !(nsWindow->Style() & plat::kStyleTitled))
+    if (!nsWindow || !(nsWindow->Style() & platform::kStyleTitled))
         return;
     // The text as given: '&' and tabs mean something in menus only.
     title = text ? text : "";
     // The caption view draws the title itself. The native one is still set:
     // under its custom title the header bar does not show it, but the window
     // manager, the task bar and window lists name the window by it.
-    if (plat::View* caption = CaptionToolbarViewForWindow(this))
+    if (platform::View* caption = CaptionToolbarViewForWindow(this))
         caption->SetNeedsDisplay();
     nsWindow->SetTitle(platform::DisplayText(title));
 }

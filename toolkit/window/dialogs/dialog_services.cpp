@@ -13,7 +13,7 @@
 
 namespace {
 
-LWindow* WindowOf(plat::View* view)
+LWindow* WindowOf(platform::View* view)
 {
     return view ? GetBoundWindow(view) : nullptr;
 }
@@ -25,7 +25,7 @@ bool Gone(const LWindow* window)
 
 } // namespace
 
-bool IsViewWindowValid(plat::View* view)
+bool IsViewWindowValid(platform::View* view)
 {
     return !Gone(WindowOf(view));
 }
@@ -42,26 +42,26 @@ bool IsStillValid(LWindow* window)
     return !Gone(window);
 }
 
-void RedrawViewWindow(plat::View* view)
+void RedrawViewWindow(platform::View* view)
 {
     if (LWindow* window = WindowOf(view))
         window->Redraw();
 }
 
-void SetWindowFloating(plat::View* view)
+void SetWindowFloating(platform::View* view)
 {
-    if (plat::Window* native = view ? view->GetWindow() : nullptr)
-        native->SetLevel(plat::kLevelFloating);
+    if (platform::Window* native = view ? view->GetWindow() : nullptr)
+        native->SetLevel(platform::kLevelFloating);
 }
 
-void GetWindowTitle(plat::View* view, char* buffer, size_t size)
+void GetWindowTitle(platform::View* view, char* buffer, size_t size)
 {
     if (!buffer || size == 0)
         return;
     buffer[0] = 0;
-    plat::Window* native = view ? view->GetWindow() : nullptr;
+    platform::Window* native = view ? view->GetWindow() : nullptr;
     LWindow* window = WindowOf(view);
-    if (!native || !window || !(native->Style() & plat::kStyleTitled))
+    if (!native || !window || !(native->Style() & platform::kStyleTitled))
         return;
     const bool ownLabel = CaptionToolbarViewForWindow(window) || (window->darkTheme && window->darkTitleLabel);
     const std::string& title = ownLabel ? window->title : native->Title();

@@ -75,7 +75,7 @@ void ParseFileFilter(LStringListTemplate<char>* extensions, std::vector<int32_t>
 }
 
 std::unique_ptr<LSavePanelFileTypesControl>
-LSavePanelFileTypesControl::Create(plat::FilePanel* panel, const LStringListTemplate<char>* fileGroups,
+LSavePanelFileTypesControl::Create(platform::FilePanel* panel, const LStringListTemplate<char>* fileGroups,
                                    const LStringListTemplate<char>* fileTypes,
                                    const std::vector<int32_t>* fileTypeIndices, int32_t defaultGroupIndex,
                                    float maxGroupNameWidth, bool isSavePanel)
@@ -140,7 +140,7 @@ void LSavePanelFileTypesControl::HandleSelection(int item)
     }
 }
 
-int AskRepeatSelection(plat::View* ownerView, const char* question, const char* title, const char* thirdButton)
+int AskRepeatSelection(platform::View* ownerView, const char* question, const char* title, const char* thirdButton)
 {
     LMessageBox box(ownerView, question, title);
     strcpy(box.button1, "Repeat Selection");
@@ -154,13 +154,13 @@ namespace {
 // One panel run of the common sequence; the lists stay for the save checks.
 struct PanelRun
 {
-    plat::Ref<plat::FilePanel> panel;
+    platform::Ref<platform::FilePanel> panel;
     std::unique_ptr<LSavePanelFileTypesControl> control;
     LStringListTemplate<char> extensions;
     LStringListTemplate<char> groups;
     std::vector<int32_t> indices;
 
-    explicit PanelRun(plat::FilePanelKind kind) : panel(plat::MakeRef<plat::FilePanel>(kind)) {}
+    explicit PanelRun(platform::FilePanelKind kind) : panel(platform::MakeRef<platform::FilePanel>(kind)) {}
     ~PanelRun()
     {
         control.reset();
@@ -192,7 +192,7 @@ void SetFileTypes(PanelRun& run, const char* filter, const char* defaultExtensio
 
 // Attaches the panel to the owner's window (shown first when hidden), centres
 // it and runs it with the menus suspended.
-bool RunPanel(PanelRun& run, plat::View* ownerView)
+bool RunPanel(PanelRun& run, platform::View* ownerView)
 {
     if (IsUnattendedRun()) {
         // A panel is the only way on: the file in hand fails.
@@ -201,7 +201,7 @@ bool RunPanel(PanelRun& run, plat::View* ownerView)
                                "the \"" + title + "\" panel needs a person; not shown, cancelled");
         return false;
     }
-    plat::Window* parent = ownerView ? ownerView->GetWindow() : nullptr;
+    platform::Window* parent = ownerView ? ownerView->GetWindow() : nullptr;
     LWindow* owner = ownerView ? GetBoundWindow(ownerView) : nullptr;
     if (owner && !owner->isTopLevel && owner->HostWindow())
         owner = owner->HostWindow();
@@ -221,10 +221,10 @@ bool RunPanel(PanelRun& run, plat::View* ownerView)
 
 } // namespace
 
-bool ShowOpenFileDialog(plat::View* ownerView, std::string* path, const char* title, std::string* startFolder,
+bool ShowOpenFileDialog(platform::View* ownerView, std::string* path, const char* title, std::string* startFolder,
                         const char* filter, const char* defaultExtension)
 {
-    PanelRun run(plat::FilePanelKind::Open);
+    PanelRun run(platform::FilePanelKind::Open);
     run.panel->title = title ? title : "";
     if (FolderExists(startFolder))
         run.panel->directory = *startFolder;
@@ -239,11 +239,11 @@ bool ShowOpenFileDialog(plat::View* ownerView, std::string* path, const char* ti
     return true;
 }
 
-bool ShowOpenFilesDialog(plat::View* ownerView, LStringListTemplate<char>* paths, const char* title,
+bool ShowOpenFilesDialog(platform::View* ownerView, LStringListTemplate<char>* paths, const char* title,
                          std::string* startFolder, const char* filter, const char* defaultExtension,
                          bool mayChooseFolders)
 {
-    PanelRun run(plat::FilePanelKind::Open);
+    PanelRun run(platform::FilePanelKind::Open);
     run.panel->title = title ? title : "";
     run.panel->allowsMultipleSelection = true;
     run.panel->canChooseDirectories = mayChooseFolders;
@@ -251,8 +251,8 @@ bool ShowOpenFilesDialog(plat::View* ownerView, LStringListTemplate<char>* paths
         run.panel->directory = *startFolder;
     SetFileTypes(run, filter, defaultExtension, false);
     // Without an owner there is no screen to fit: no limit then.
-    if (plat::Window* window = ownerView ? ownerView->GetWindow() : nullptr)
-        if (const plat::Screen* screen = window->GetScreen())
+    if (platform::Window* window = ownerView ? ownerView->GetWindow() : nullptr)
+        if (const platform::Screen* screen = window->GetScreen())
             run.panel->maxSize = {screen->Frame().width, screen->Frame().height};
     if (!RunPanel(run, ownerView))
         return false;
@@ -267,9 +267,9 @@ bool ShowOpenFilesDialog(plat::View* ownerView, LStringListTemplate<char>* paths
     return true;
 }
 
-bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const char* title)
+bool ShowChooseFolderDialog(platform::View* ownerView, std::string* folder, const char* title)
 {
-    PanelRun run(plat::FilePanelKind::Open);
+    PanelRun run(platform::FilePanelKind::Open);
     run.panel->title = title ? title : "";
     run.panel->canChooseFiles = false;
     run.panel->canChooseDirectories = true;
@@ -287,7 +287,7 @@ bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const ch
     return true;
 }
 
-bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* title, std::string* startFolder,
+bool ShowSaveFileDialog(platform::View* ownerView, std::string* path, const char* title, std::string* startFolder,
                         const char* filter, const char* defaultExtension, int32_t* selectedGroup,
                         int32_t defaultGroup)
 {
@@ -306,7 +306,7 @@ bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* ti
     std::string chosen;
     uint64_t extensionCount = 0;
     {
-        PanelRun run(plat::FilePanelKind::Save);
+        PanelRun run(platform::FilePanelKind::Save);
         run.panel->title = title ? title : "";
         run.panel->nameFieldValue = name;
         run.panel->canCreateDirectories = true;

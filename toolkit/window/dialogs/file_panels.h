@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class FilePanel;
 class View;
-} // namespace plat
+} // namespace platform
 
 // Builds the file-type lists of a filter: the group names, every extension
 // (without "*."; "*.*" adds none), each group's first-extension index (-1
@@ -38,7 +38,7 @@ public:
     // Null when any of the lists is missing or empty (the panel then keeps
     // no pop-up). The lists are copied.
     static std::unique_ptr<LSavePanelFileTypesControl>
-    Create(plat::FilePanel* panel, const LStringListTemplate<char>* fileGroups,
+    Create(platform::FilePanel* panel, const LStringListTemplate<char>* fileGroups,
            const LStringListTemplate<char>* fileTypes, const std::vector<int32_t>* fileTypeIndices,
            int32_t defaultGroupIndex, float maxGroupNameWidth, bool isSavePanel);
     ~LSavePanelFileTypesControl();
@@ -47,7 +47,7 @@ public:
     void HandleSelection(int item);
     int32_t GetSelectedGroup() const { return iSelectedGroupIndex; }
 
-    plat::FilePanel* pSavePanel = nullptr;
+    platform::FilePanel* pSavePanel = nullptr;
     LStringListTemplate<char> naFileGroups;
     LStringListTemplate<char> naFileTypes;
     std::vector<int32_t> naFileTypeIndices;
@@ -63,7 +63,7 @@ private:
 
 // A message box: the title as its message, the question as its informative
 // text, buttons "Repeat Selection" (1), "Cancel" (2) and thirdButton (3).
-int AskRepeatSelection(plat::View* ownerView, const char* question, const char* title, const char* thirdButton);
+int AskRepeatSelection(platform::View* ownerView, const char* question, const char* title, const char* thirdButton);
 
 // All panels are modal above the owner view's window (shown first when it is
 // hidden) and answer true when the user confirmed. A start folder that exists
@@ -71,15 +71,15 @@ int AskRepeatSelection(plat::View* ownerView, const char* question, const char* 
 // except the save panel's start folder and selected group.
 
 // One file: path receives it, and startFolder (when it is another string) its folder.
-bool ShowOpenFileDialog(plat::View* ownerView, std::string* path, const char* title, std::string* startFolder,
+bool ShowOpenFileDialog(platform::View* ownerView, std::string* path, const char* title, std::string* startFolder,
                         const char* filter, const char* defaultExtension);
 // Several files (and folders when asked): paths is cleared and receives them in
 // the panel's order; startFolder receives the folder of the first.
-bool ShowOpenFilesDialog(plat::View* ownerView, LStringListTemplate<char>* paths, const char* title,
+bool ShowOpenFilesDialog(platform::View* ownerView, LStringListTemplate<char>* paths, const char* title,
                          std::string* startFolder, const char* filter, const char* defaultExtension,
                          bool mayChooseFolders);
 // One folder, starting in folder when it exists, else in Documents.
-bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const char* title);
+bool ShowChooseFolderDialog(platform::View* ownerView, std::string* folder, const char* title);
 // Saving: the name offered is path's title (else "Untitled") with the default
 // extension. path receives the chosen path and startFolder its folder;
 // selectedGroup receives the 1-based group of the pop-up (0 without one) also
@@ -88,6 +88,6 @@ bool ShowChooseFolderDialog(plat::View* ownerView, std::string* folder, const ch
 // default extension. A chosen name without an extension, or (with at most one
 // extension in the filter) with another one than the default, is questioned:
 // repeat the selection, cancel, or go on.
-bool ShowSaveFileDialog(plat::View* ownerView, std::string* path, const char* title, std::string* startFolder,
+bool ShowSaveFileDialog(platform::View* ownerView, std::string* path, const char* title, std::string* startFolder,
                         const char* filter, const char* defaultExtension, int32_t* selectedGroup,
                         int32_t defaultGroup = -1);

@@ -21,7 +21,7 @@ void CopyCut(char (&out)[260], const char* text)
 }
 } // namespace
 
-LMessageBox::LMessageBox(plat::View* owner, const char* informative, const char* message) : ownerView(owner)
+LMessageBox::LMessageBox(platform::View* owner, const char* informative, const char* message) : ownerView(owner)
 {
     if (informative) {
         informativeText.Assign(informative);
@@ -45,7 +45,7 @@ int LMessageBox::Show()
         suppressed = false;
         return 1;
     }
-    auto alert = plat::MakeRef<plat::Alert>();
+    auto alert = platform::MakeRef<platform::Alert>();
     alert->messageText = messageText;
     alert->informativeText = hasInformativeText ? informativeText.Text() : "";
     // Results count the buttons shown: an empty second button moves the third up.
@@ -61,7 +61,7 @@ int LMessageBox::Show()
     }
     alert->style = unsigned(style);
 
-    plat::Window* parent = ownerView ? ownerView->GetWindow() : nullptr;
+    platform::Window* parent = ownerView ? ownerView->GetWindow() : nullptr;
     if (parent) {
         LWindow* owner = GetBoundWindow(ownerView);
         if (owner && !owner->isTopLevel && owner->HostWindow())
@@ -79,14 +79,14 @@ int LMessageBox::Show()
     if (parent)
         parent->RemoveChildWindow(alert->GetWindow());
     suppressed = alert->showsSuppressionButton && alert->suppressionState;
-    if (result == plat::kAlertFirstButton)
+    if (result == platform::kAlertFirstButton)
         return 1;
-    if (result == plat::kAlertFirstButton + 2)
+    if (result == platform::kAlertFirstButton + 2)
         return 3;
     return 2;
 }
 
-void ShowErrorBox(plat::View* ownerView, const char* informativeText, const char* messageText)
+void ShowErrorBox(platform::View* ownerView, const char* informativeText, const char* messageText)
 {
     LMessageBox box(ownerView, informativeText, messageText);
     box.style = 2;
@@ -95,7 +95,7 @@ void ShowErrorBox(plat::View* ownerView, const char* informativeText, const char
 
 namespace {
 
-void ShowStyledMessage(plat::View* parentView, const char* detailText, const char* messageText, uint64_t style)
+void ShowStyledMessage(platform::View* parentView, const char* detailText, const char* messageText, uint64_t style)
 {
     LMessageBox box(parentView, detailText, messageText);
     box.style = style;
@@ -104,17 +104,17 @@ void ShowStyledMessage(plat::View* parentView, const char* detailText, const cha
 
 } // namespace
 
-void ShowCriticalMessage(plat::View* parentView, const char* detailText, const char* messageText)
+void ShowCriticalMessage(platform::View* parentView, const char* detailText, const char* messageText)
 {
     ShowStyledMessage(parentView, detailText, messageText, 2);
 }
 
-void ShowWarningMessage(plat::View* parentView, const char* detailText, const char* messageText)
+void ShowWarningMessage(platform::View* parentView, const char* detailText, const char* messageText)
 {
     ShowStyledMessage(parentView, detailText, messageText, 0);
 }
 
-void ShowInfoMessage(plat::View* parentView, const char* detailText, const char* messageText)
+void ShowInfoMessage(platform::View* parentView, const char* detailText, const char* messageText)
 {
     ShowStyledMessage(parentView, detailText, messageText, 1);
 }

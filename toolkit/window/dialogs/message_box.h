@@ -8,19 +8,19 @@
 
 #include <cstdint>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
 struct LMessageBox
 {
-    LMessageBox(plat::View* ownerView, const char* informativeText, const char* messageText);
+    LMessageBox(platform::View* ownerView, const char* informativeText, const char* messageText);
 
     // 1 for the first button, 2 for the second (and any other end), 3 for the
     // third. The check box state lands in `suppressed`.
     int Show();
 
-    plat::View* ownerView;
+    platform::View* ownerView;
     uint64_t style = 1; // 0 warning, 1 informational, 2 critical
     bool showSuppression = false;
     char suppressionText[260] = {};
@@ -33,12 +33,12 @@ struct LMessageBox
     char button3[260] = {};
 };
 
-void ShowErrorBox(plat::View* ownerView, const char* informativeText, const char* messageText);
+void ShowErrorBox(platform::View* ownerView, const char* informativeText, const char* messageText);
 // Modal boxes over the parent's window: the message as the headline (at most
 // 259 bytes), the detail below it in full, one "OK" button.
-void ShowCriticalMessage(plat::View* parentView, const char* detailText, const char* messageText);
-void ShowWarningMessage(plat::View* parentView, const char* detailText, const char* messageText);
-void ShowInfoMessage(plat::View* parentView, const char* detailText, const char* messageText);
+void ShowCriticalMessage(platform::View* parentView, const char* detailText, const char* messageText);
+void ShowWarningMessage(platform::View* parentView, const char* detailText, const char* messageText);
+void ShowInfoMessage(platform::View* parentView, const char* detailText, const char* messageText);
 void ShowProductErrorBox(const char* text);
 void ShowProductNotice(const char* text);
 bool ShowAbnormalTerminationBox(const char* text, const char* button1, const char* button2);

@@ -53,11 +53,11 @@ uint32_t ElapsedMilliseconds(const timeval& start)
 // The session of a window's content view, shared by the waits that join it.
 // The last user ends it, so an inner wait never ends the session an outer
 // wait still turns.
-class LSessionMark : public plat::Object
+class LSessionMark : public platform::Object
 {
 public:
-    plat::ModalSession* session = nullptr;
-    plat::Ref<plat::View> view;
+    platform::ModalSession* session = nullptr;
+    platform::Ref<platform::View> view;
     int users = 0;
 };
 
@@ -69,13 +69,13 @@ LModalTaskContext::~LModalTaskContext()
 
 namespace {
 
-plat::View* SessionView(LWindow* window)
+platform::View* SessionView(LWindow* window)
 {
     if (!window || !window->view)
         return nullptr;
     if (window->isTopLevel)
         return window->view.get();
-    plat::Window* native = window->view->GetWindow();
+    platform::Window* native = window->view->GetWindow();
     return native ? native->ContentView() : nullptr;
 }
 
@@ -96,9 +96,9 @@ bool RunLoopFor(uint32_t ms)
 void LModalTaskContext::StepSession()
 {
     if (session && session->session)
-        plat::RunModalSession(session->session);
+        platform::RunModalSession(session->session);
     // A process on its way out cancels the work its windows wait for.
-    if (plat::Application::Shared().IsEnding())
+    if (platform::Application::Shared().IsEnding())
         done = true;
 }
 
@@ -204,16 +204,16 @@ void LModalTaskContext::BeginModalSession()
         return;
     }
     if (!session) {
-        plat::View* view = SessionView(modalWindow);
-        plat::Window* native = modalWindow->view->GetWindow();
+        platform::View* view = SessionView(modalWindow);
+        platform::Window* native = modalWindow->view->GetWindow();
         if (!view || !native) {
             done = true;
             return;
         }
         auto* mark = static_cast<LSessionMark*>(view->AssociatedObject(&kSessionMarkKey));
         if (!mark || !mark->session) {
-            auto fresh = plat::MakeRef<LSessionMark>();
-            fresh->session = plat::BeginModalSession(native);
+            auto fresh = platform::MakeRef<LSessionMark>();
+            fresh->session = platform::BeginModalSession(native);
             fresh->view = view;
             view->SetAssociatedObject(&kSessionMarkKey, fresh.get());
             mark = fresh.get();
@@ -236,7 +236,7 @@ void LModalTaskContext::EndModalSession()
         LSessionMark* mark = session;
         session = nullptr;
         if (--mark->users == 0) {
-            plat::EndModalSession(mark->session);
+            platform::EndModalSession(mark->session);
             mark->session = nullptr;
             if (mark->view && mark->view->AssociatedObject(&kSessionMarkKey) == mark)
                 mark->view->RemoveAssociation(&kSessionMarkKey);

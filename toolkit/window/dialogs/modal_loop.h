@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class LWindow;
-namespace plat {
+namespace platform {
 class ModalSession;
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-plat::Window* OwnerNativeWindow(LWindow* dialog)
+platform::Window* OwnerNativeWindow(LWindow* dialog)
 {
-    plat::View* ownerView = dialog->view ? GetOwnerView(dialog->view.get()) : nullptr;
+    platform::View* ownerView = dialog->view ? GetOwnerView(dialog->view.get()) : nullptr;
     return ownerView ? ownerView->GetWindow() : nullptr;
 }
 
@@ -25,7 +25,7 @@ LModelessDialog::~LModelessDialog()
     RemoveAutoCloseObservers();
     RemoveOwnerObservers();
     if (ownerDestroyObserver_)
-        plat::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
+        platform::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
 }
 
 bool LModelessDialog::ShowModeless(LWindow* owner, int position, bool activate)
@@ -52,7 +52,7 @@ bool LModelessDialog::ShowAsPopupPanel(LWindow* owner, int x, int y)
 {
     if (!nsWindow || !view)
         return false;
-    nsWindow->SetLevel(plat::kLevelPopUpMenu);
+    nsWindow->SetLevel(platform::kLevelPopUpMenu);
     if (!ShowModeless(owner, 0, true))
         return false;
     int width = 0, height = 0;
@@ -63,7 +63,7 @@ bool LModelessDialog::ShowAsPopupPanel(LWindow* owner, int x, int y)
 
 bool LModelessDialog::ShowBorderless(LWindow* owner, int x, int y, int width, int height, bool activate)
 {
-    if (!nsWindow && !CreateTopLevelWindow(this, std::max(1, width), std::max(1, height), plat::kStyleBorderless,
+    if (!nsWindow && !CreateTopLevelWindow(this, std::max(1, width), std::max(1, height), platform::kStyleBorderless,
                                            false, owner ? owner->view.get() : nullptr))
         return false;
     if (!nsWindow || !view)
@@ -74,11 +74,11 @@ bool LModelessDialog::ShowBorderless(LWindow* owner, int x, int y, int width, in
     // Placed before it shows, so it never appears anywhere else.
     SetRect(x, y, width, height, false);
     if (ownerDestroyObserver_)
-        plat::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
+        platform::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
     ownerDestroyObserver_ = 0;
     if (owner && owner->view)
-        ownerDestroyObserver_ = plat::NotificationCenter::Default().AddObserver(
-            kLMacWindowDestroyNotification, owner->view.get(), [this](const plat::Notification&) {
+        ownerDestroyObserver_ = platform::NotificationCenter::Default().AddObserver(
+            kLMacWindowDestroyNotification, owner->view.get(), [this](const platform::Notification&) {
                 if (IsAlive())
                     OnOwnerDestroyed();
             });
@@ -98,21 +98,21 @@ bool LModelessDialog::DoModal(LWindow* owner, int position)
     InstallAutoCloseObservers();
     RemoveOwnerObservers();
     if (owner && owner->nsWindow && !autoCloseOnFocusLost) {
-        auto& center = plat::NotificationCenter::Default();
-        plat::Window* ownerNative = owner->nsWindow.get();
-        ownerObservers_[0] = center.AddObserver(plat::notify::kWindowWillClose, ownerNative,
-                                                [this](const plat::Notification&) {
+        auto& center = platform::NotificationCenter::Default();
+        platform::Window* ownerNative = owner->nsWindow.get();
+        ownerObservers_[0] = center.AddObserver(platform::notify::kWindowWillClose, ownerNative,
+                                                [this](const platform::Notification&) {
                                                     if (IsAlive() && nsWindow)
                                                         nsWindow->PerformClose();
                                                 });
-        if (!(nsWindow && (nsWindow->Style() & plat::kStyleMiniaturizable))) {
-            ownerObservers_[1] = center.AddObserver(plat::notify::kWindowWillMiniaturize, ownerNative,
-                                                    [this](const plat::Notification&) {
+        if (!(nsWindow && (nsWindow->Style() & platform::kStyleMiniaturizable))) {
+            ownerObservers_[1] = center.AddObserver(platform::notify::kWindowWillMiniaturize, ownerNative,
+                                                    [this](const platform::Notification&) {
                                                         if (IsAlive() && nsWindow)
                                                             nsWindow->OrderOut();
                                                     });
-            ownerObservers_[2] = center.AddObserver(plat::notify::kWindowDidDeminiaturize, ownerNative,
-                                                    [this](const plat::Notification&) {
+            ownerObservers_[2] = center.AddObserver(platform::notify::kWindowDidDeminiaturize, ownerNative,
+                                                    [this](const platform::Notification&) {
                                                         if (IsAlive() && nsWindow)
                                                             nsWindow->OrderFront();
                                                     });
@@ -127,7 +127,7 @@ void LModelessDialog::EndDialog(int code)
         SetAutoClose(false);
     RemoveOwnerObservers();
     if (ownerDestroyObserver_)
-        plat::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
+        platform::NotificationCenter::Default().RemoveObserver(ownerDestroyObserver_);
     ownerDestroyObserver_ = 0;
     LWindow::EndDialog(code);
     rootTable.DeleteRows();
@@ -142,8 +142,8 @@ void LModelessDialog::OnDeactivate()
 {
     if (!autoCloseOnFocusLost || !IsAlive())
         return;
-    plat::Window* key = plat::Application::Shared().KeyWindow();
-    for (plat::Window* w = key ? key->Parent() : nullptr; w; w = w->Parent())
+    platform::Window* key = platform::Application::Shared().KeyWindow();
+    for (platform::Window* w = key ? key->Parent() : nullptr; w; w = w->Parent())
         if (w == nsWindow.get())
             return;
     if (nsWindow) {
@@ -164,21 +164,21 @@ void LModelessDialog::SetAutoClose(bool autoClose)
 
 void LModelessDialog::InstallAutoCloseObservers()
 {
-    plat::Window* owner = OwnerNativeWindow(this);
+    platform::Window* owner = OwnerNativeWindow(this);
     if (autoCloseOnFocusLost && owner) {
         RemoveAutoCloseObservers();
-        auto& center = plat::NotificationCenter::Default();
-        auto cancel = [this](const plat::Notification&) {
+        auto& center = platform::NotificationCenter::Default();
+        auto cancel = [this](const platform::Notification&) {
             if (autoCloseOnFocusLost && IsAlive())
                 SendCommandToWindow(kCmdCancel, 0, this);
         };
-        autoCloseObservers_[0] = center.AddObserver(plat::notify::kWindowWillClose, owner, cancel);
-        autoCloseObservers_[1] = center.AddObserver(plat::notify::kWindowWillMiniaturize, owner, cancel);
-        autoCloseObservers_[2] = center.AddObserver(plat::notify::kWindowWillStartLiveResize, owner, cancel);
+        autoCloseObservers_[0] = center.AddObserver(platform::notify::kWindowWillClose, owner, cancel);
+        autoCloseObservers_[1] = center.AddObserver(platform::notify::kWindowWillMiniaturize, owner, cancel);
+        autoCloseObservers_[2] = center.AddObserver(platform::notify::kWindowWillStartLiveResize, owner, cancel);
         if (nsWindow)
             autoCloseObservers_[3] =
-                center.AddObserver(plat::notify::kWindowWillClose, nsWindow.get(),
-                                   [this](const plat::Notification&) { RemoveAutoCloseObservers(); });
+                center.AddObserver(platform::notify::kWindowWillClose, nsWindow.get(),
+                                   [this](const platform::Notification&) { RemoveAutoCloseObservers(); });
     }
     if (auto* panel = dynamic_cast<LCocoaPanelImpl*>(nsWindow.get()))
         panel->SetAutoCloseOnFocusLost(autoCloseOnFocusLost);
@@ -186,7 +186,7 @@ void LModelessDialog::InstallAutoCloseObservers()
 
 void LModelessDialog::RemoveAutoCloseObservers()
 {
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     for (uint64_t& token : autoCloseObservers_) {
         if (token)
             center.RemoveObserver(token);
@@ -196,7 +196,7 @@ void LModelessDialog::RemoveAutoCloseObservers()
 
 void LModelessDialog::RemoveOwnerObservers()
 {
-    auto& center = plat::NotificationCenter::Default();
+    auto& center = platform::NotificationCenter::Default();
     for (uint64_t& token : ownerObservers_) {
         if (token)
             center.RemoveObserver(token);
@@ -235,7 +235,7 @@ void LModelessKeyDialog::RemoveKeyHandler()
     auto* base = dynamic_cast<LCocoaViewBase*>(keyView_.get());
     if (base && base->KeyHandler() == &keyHandler)
         base->SetKeyHandler(nullptr);
-    keyView_ = plat::Ref<plat::View>();
+    keyView_ = platform::Ref<platform::View>();
     keyHandler.view = nullptr;
 }
 

@@ -77,5 +77,5 @@ public:
     } keyHandler;
 
 private:
-    plat::Ref<plat::View> keyView_; // the view holding the handler
+    platform::Ref<platform::View> keyView_; // the view holding the handler
 };

@@ -15,9 +15,9 @@
 namespace {
 
 // Centres the window over the rectangle (screen points).
-void CentreOver(plat::Window* window, const plat::Rect& area)
+void CentreOver(platform::Window* window, const platform::Rect& area)
 {
-    plat::Rect f = window->Frame();
+    platform::Rect f = window->Frame();
     window->SetFrameOrigin({area.x + (area.width - f.width) / 2, area.y + (area.height - f.height) / 2});
 }
 
@@ -36,10 +36,10 @@ LTaskWorker::~LTaskWorker()
         DestroyWindow();
 }
 
-bool LTaskWorker::CreateProgressWindow(plat::View* view)
+bool LTaskWorker::CreateProgressWindow(platform::View* view)
 {
     if (!view)
-        if (plat::Window* modal = plat::Application::Shared().ModalWindow())
+        if (platform::Window* modal = platform::Application::Shared().ModalWindow())
             view = modal->ContentView();
     ownerView = view;
     owner = nullptr;
@@ -52,20 +52,20 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
     }
 
     // A 1 x 1 titled window on the owner's screen.
-    const plat::Screen* screen = nullptr;
+    const platform::Screen* screen = nullptr;
     if (view && view->GetWindow())
         screen = view->GetWindow()->GetScreen();
     if (!screen)
-        screen = plat::Screen::Main();
-    if (!CreateTopLevelWindow(this, 1, 1, plat::kStyleTitled | plat::kStyleClosable, false, view))
+        screen = platform::Screen::Main();
+    if (!CreateTopLevelWindow(this, 1, 1, platform::kStyleTitled | platform::kStyleClosable, false, view))
         return false;
-    plat::Window* native = nsWindow.get();
+    platform::Window* native = nsWindow.get();
 
     double cw = charWidthPixels, ch = charHeightPixels;
     double scale = GetBackingScaleFactor(this->view.get());
     int W = RoundAddHalfTruncate(55 * cw), H = RoundAddHalfTruncate(7.5 * ch);
     SetClientSize(this, W, H, false);
-    native->SetStyle(native->Style() & ~uint32_t(plat::kStyleClosable));
+    native->SetStyle(native->Style() & ~uint32_t(platform::kStyleClosable));
     native->SetTitle(title);
     LWindow::title = title;
 
@@ -88,7 +88,7 @@ bool LTaskWorker::CreateProgressWindow(plat::View* view)
     LButton::SetCancelKey(this->view.get());
     LWindow::LayoutDialogButtons(this, W, H);
 
-    native->SetLevel(plat::kLevelModalPanel);
+    native->SetLevel(platform::kLevelModalPanel);
     native->SetEnabled(true);
     Create();
     isOpen = true;
@@ -131,7 +131,7 @@ void LTaskWorker::EndProgress()
     done = true;
 }
 
-void LTaskWorker::RunWithProgress(plat::View* view)
+void LTaskWorker::RunWithProgress(platform::View* view)
 {
     if (!CreateProgressWindow(view)) {
         done = true;
@@ -198,7 +198,7 @@ private:
 
 } // namespace
 
-int RunFunctionWithProgress(LWindow* owner, plat::View* ownerView, const char* title,
+int RunFunctionWithProgress(LWindow* owner, platform::View* ownerView, const char* title,
                             const std::function<int(LTaskContext*)>& run, int notRun)
 {
     FunctionTask task(owner, title, run, notRun);

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -32,9 +32,9 @@ public:
 
     // Shows the window, runs the task in its session and ends it; the task
     // does not run when the window could not be made.
-    void RunWithProgress(plat::View* ownerView);
+    void RunWithProgress(platform::View* ownerView);
     // False when the owner is being resized.
-    bool CreateProgressWindow(plat::View* ownerView);
+    bool CreateProgressWindow(platform::View* ownerView);
     void BeginProgress();
     void EndProgress();
 
@@ -52,12 +52,12 @@ public:
     virtual void Run() {}
 
     LWindow* owner;
-    plat::View* ownerView = nullptr;
+    platform::View* ownerView = nullptr;
     const char* title;
     int32_t iconId;
 };
 
 // Runs run in a progress window owned by owner (shown over ownerView) and
 // returns its status; notRun when the window could not be made.
-int RunFunctionWithProgress(LWindow* owner, plat::View* ownerView, const char* title,
+int RunFunctionWithProgress(LWindow* owner, platform::View* ownerView, const char* title,
                             const std::function<int(LTaskContext*)>& run, int notRun);

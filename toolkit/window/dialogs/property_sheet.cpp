@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kSheetStyle = plat::kStyleTitled | plat::kStyleClosable;
+constexpr uint32_t kSheetStyle = platform::kStyleTitled | platform::kStyleClosable;
 
 int RoundHalfUp(double v)
 {
@@ -21,7 +21,7 @@ int RoundHalfUp(double v)
 
 // The page bound to a tab item's view: the view itself, or the content view
 // inside it when the page scrolls.
-LPropertyPage* PageOfView(plat::View* view)
+LPropertyPage* PageOfView(platform::View* view)
 {
     if (!view)
         return nullptr;
@@ -61,7 +61,7 @@ void LPropertyPage::Close()
 
 void LPropertyPage::ShowHelp()
 {
-    plat::View* owner = view ? GetOwnerView(view.get()) : nullptr;
+    platform::View* owner = view ? GetOwnerView(view.get()) : nullptr;
     if (sheet && owner && GetBoundWindow(owner) == sheet) {
         LWindow::ShowHelp();
         return;
@@ -81,14 +81,14 @@ LPropertyTabViewImpl::LPropertyTabViewImpl(LPropertySheet* sheet) : pSheet(sheet
     delegate = this;
 }
 
-plat::View* LPropertyTabViewImpl::getWindowHandleForCurrentPage() const
+platform::View* LPropertyTabViewImpl::getWindowHandleForCurrentPage() const
 {
     return SelectedItem() ? SelectedItem()->GetView() : nullptr;
 }
 
-plat::View* LPropertyTabViewImpl::getWindowHandleForPageAtIndex(int index) const
+platform::View* LPropertyTabViewImpl::getWindowHandleForPageAtIndex(int index) const
 {
-    plat::TabViewItem* item = ItemAt(index);
+    platform::TabViewItem* item = ItemAt(index);
     return item ? item->GetView() : nullptr;
 }
 
@@ -102,22 +102,22 @@ LPropertyPage* LPropertyTabViewImpl::CurrentPage() const
     return PageOfView(getWindowHandleForCurrentPage());
 }
 
-bool LPropertyTabViewImpl::ShouldSelect(plat::TabView*, plat::TabViewItem*)
+bool LPropertyTabViewImpl::ShouldSelect(platform::TabView*, platform::TabViewItem*)
 {
     return pSheet && pSheet->IsAlive();
 }
 
-void LPropertyTabViewImpl::WillSelect(plat::TabView*, plat::TabViewItem* item)
+void LPropertyTabViewImpl::WillSelect(platform::TabView*, platform::TabViewItem* item)
 {
     if (LPropertyPage* current = CurrentPage())
         current->OnLeavePage();
-    if (plat::View* old = getWindowHandleForCurrentPage())
+    if (platform::View* old = getWindowHandleForCurrentPage())
         old->SetHidden(true);
     if (item && item->GetView())
         item->GetView()->SetHidden(false);
 }
 
-void LPropertyTabViewImpl::DidSelect(plat::TabView*, plat::TabViewItem* item)
+void LPropertyTabViewImpl::DidSelect(platform::TabView*, platform::TabViewItem* item)
 {
     LPropertyPage* page = item ? PageOfView(item->GetView()) : nullptr;
     if (!page)
@@ -129,7 +129,7 @@ void LPropertyTabViewImpl::DidSelect(plat::TabView*, plat::TabViewItem* item)
         pSheet->FitToPage(page);
 }
 
-LPropertySheet::LPropertySheet() : tabView(plat::MakeRef<LPropertyTabViewImpl>(this))
+LPropertySheet::LPropertySheet() : tabView(platform::MakeRef<LPropertyTabViewImpl>(this))
 {
     darkTheme = true;
     tabView->enableDarkTheme(true);
@@ -168,7 +168,7 @@ void LPropertySheet::AddPage(LPropertyPage* page, const LDialogGenData& record, 
     tabView->addTab(label ? label : record.title, page->OuterView());
 }
 
-bool LPropertySheet::Run(plat::View* ownerView, const char* title, int startPage)
+bool LPropertySheet::Run(platform::View* ownerView, const char* title, int startPage)
 {
     size_t n = title ? strnlen(title, sizeof sheetTitle - 1) : 0;
     memcpy(sheetTitle, title ? title : "", n);
@@ -205,7 +205,7 @@ void LPropertySheet::FitToPage(LPropertyPage* page)
 void LPropertySheet::Create()
 {
     if (nsWindow)
-        nsWindow->SetStyle(nsWindow->Style() & ~uint32_t(plat::kStyleClosable));
+        nsWindow->SetStyle(nsWindow->Style() & ~uint32_t(platform::kStyleClosable));
     SetTitle(sheetTitle);
     if (view && tabView->Superview() != view.get())
         view->AddSubview(tabView.get());

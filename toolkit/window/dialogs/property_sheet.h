@@ -40,20 +40,20 @@ public:
     bool visited = false;
 };
 
-class LPropertyTabViewImpl : public LCocoaTabViewImpl, public plat::TabViewDelegate
+class LPropertyTabViewImpl : public LCocoaTabViewImpl, public platform::TabViewDelegate
 {
 public:
     explicit LPropertyTabViewImpl(LPropertySheet* sheet);
 
-    plat::View* getWindowHandleForCurrentPage() const;
-    plat::View* getWindowHandleForPageAtIndex(int index) const;
+    platform::View* getWindowHandleForCurrentPage() const;
+    platform::View* getWindowHandleForPageAtIndex(int index) const;
     // The page bound to the view of the item; null when none.
     LPropertyPage* PageAt(int index) const;
     LPropertyPage* CurrentPage() const;
 
-    bool ShouldSelect(plat::TabView*, plat::TabViewItem*) override;
-    void WillSelect(plat::TabView*, plat::TabViewItem* item) override;
-    void DidSelect(plat::TabView*, plat::TabViewItem* item) override;
+    bool ShouldSelect(platform::TabView*, platform::TabViewItem*) override;
+    void WillSelect(platform::TabView*, platform::TabViewItem* item) override;
+    void DidSelect(platform::TabView*, platform::TabViewItem* item) override;
 
     LPropertySheet* pSheet;
 };
@@ -69,7 +69,7 @@ public:
     void AddPage(LPropertyPage* page, const LDialogGenData& record, const char* label);
     // Runs the sheet modally over the owner view's window, starting on that
     // page. True when it ended with OK.
-    bool Run(plat::View* ownerView, const char* title, int startPage);
+    bool Run(platform::View* ownerView, const char* title, int startPage);
     // The sheet's size for the page (pixels): the page or the tabs, whichever
     // is wider, with the margins and the button row.
     void FitToPage(LPropertyPage* page);
@@ -81,7 +81,7 @@ public:
     void UpdateControls() override;
     void ShowHelp() override;
 
-    plat::Ref<LPropertyTabViewImpl> tabView;
+    platform::Ref<LPropertyTabViewImpl> tabView;
     // Points, as the pages' records ask for them.
     int32_t largestPageWidth = 0, largestPageHeight = 0;
     char sheetTitle[260] = {};

@@ -36,7 +36,7 @@ bool PrepareResizable(LResizableKeyWindow* window, bool panel, const char* secti
     int mw = CharsToPixels(window->charWidthPixels, minWidth);
     int mh = CharsToPixels(window->charHeightPixels, minHeight);
     if (!LWindow::CreateTopLevelWindow(
-            window, w, h, plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable, panel, nullptr))
+            window, w, h, platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable, panel, nullptr))
         return false;
     window->createAsPanel = panel;
     window->AttachKeyHandler();
@@ -58,7 +58,7 @@ bool PrepareResizable(LResizableKeyWindow* window, bool panel, const char* secti
     return true;
 }
 
-LWindow* OwnerOf(plat::View* ownerView)
+LWindow* OwnerOf(platform::View* ownerView)
 {
     return ownerView ? GetBoundWindow(ownerView) : nullptr;
 }
@@ -89,7 +89,7 @@ void LResizableKeyWindow::RelayoutToSize(int width, int height)
     OnLayout(0, top, width, height < 0 ? 0 : height);
 }
 
-void LLayoutKeyWindow::ShowResizable(LResizableKeyWindow* window, plat::View* ownerView, const char* section,
+void LLayoutKeyWindow::ShowResizable(LResizableKeyWindow* window, platform::View* ownerView, const char* section,
                                      int width, int height, int minWidth, int minHeight)
 {
     if (!window || !PrepareResizable(window, true, section, width, height, minWidth, minHeight))
@@ -104,7 +104,7 @@ void LLayoutKeyWindow::ShowResizable(LResizableKeyWindow* window, plat::View* ow
         owner->nsWindow->AddChildWindow(window->nsWindow.get());
 }
 
-bool LLayoutKeyWindow::RunModalResizable(LResizableKeyWindow* window, plat::View* ownerView,
+bool LLayoutKeyWindow::RunModalResizable(LResizableKeyWindow* window, platform::View* ownerView,
                                          const char* section, int width, int height, int minWidth,
                                          int minHeight)
 {
@@ -113,13 +113,13 @@ bool LLayoutKeyWindow::RunModalResizable(LResizableKeyWindow* window, plat::View
     return window->LLayoutWindow::DoModal(OwnerOf(ownerView), kPositionOnScreen);
 }
 
-bool CreateInDialogUnits(LLayoutWindow* window, plat::View* parentView, float width, float height)
+bool CreateInDialogUnits(LLayoutWindow* window, platform::View* parentView, float width, float height)
 {
     if (!window)
         return false;
     int w = int(width * window->charWidthPixels + 0.5f);
     int h = int(height * window->charHeightPixels + 0.5f);
-    if (!LWindow::CreateTopLevelWindow(window, w, h, plat::kStyleTitled | plat::kStyleClosable,
+    if (!LWindow::CreateTopLevelWindow(window, w, h, platform::kStyleTitled | platform::kStyleClosable,
                                        window->createAsPanel, nullptr))
         return false;
     return window->DoModal(OwnerOf(parentView), kPositionOnScreen);

@@ -35,4 +35,4 @@ public:
 // A modal dialog sized in character units of the window (rounded to pixels),
 // titled and closable, OK on close when it is made as a panel; runs over the
 // window bound to the parent view. True when it ended with 'ok  '.
-bool CreateInDialogUnits(LLayoutWindow* window, plat::View* parentView, float width, float height);
+bool CreateInDialogUnits(LLayoutWindow* window, platform::View* parentView, float width, float height);

@@ -11,21 +11,21 @@
 #include <algorithm>
 #include <vector>
 
-void LCocoaTabViewImpl::addTab(const char* label, plat::View* page)
+void LCocoaTabViewImpl::addTab(const char* label, platform::View* page)
 {
     if (!page)
         return;
     insertTab(label, page, Count());
 }
 
-void LCocoaTabViewImpl::insertTab(const char* label, plat::View* page, int index)
+void LCocoaTabViewImpl::insertTab(const char* label, platform::View* page, int index)
 {
-    plat::Ref<plat::View> keep(page);
+    platform::Ref<platform::View> keep(page);
     if (page) {
         page->RemoveFromSuperview();
         page->SetHidden(true);
     }
-    auto item = plat::MakeRef<LCocoaTabViewItemImpl>(page);
+    auto item = platform::MakeRef<LCocoaTabViewItemImpl>(page);
     if (label)
         item->SetLabel(label);
     InsertItem(item.get(), index);
@@ -35,19 +35,19 @@ void LCocoaTabViewImpl::insertTab(const char* label, plat::View* page, int index
 
 void LCocoaTabViewImpl::removeTab(int index)
 {
-    if (plat::TabViewItem* item = ItemAt(index))
+    if (platform::TabViewItem* item = ItemAt(index))
         RemoveItem(item);
 }
 
 std::string LCocoaTabViewImpl::getTabLabel(int index) const
 {
-    plat::TabViewItem* item = ItemAt(index);
+    platform::TabViewItem* item = ItemAt(index);
     return item ? item->Label() : std::string();
 }
 
 void LCocoaTabViewImpl::setTabLabel(int index, const char* label)
 {
-    if (plat::TabViewItem* item = ItemAt(index))
+    if (platform::TabViewItem* item = ItemAt(index))
         item->SetLabel(label ? label : "");
 }
 
@@ -60,14 +60,14 @@ void LCocoaTabViewImpl::SendTabCommand(int32_t command)
 {
     if (command < 0)
         return;
-    for (plat::View* v = this; v; v = v->Superview())
+    for (platform::View* v = this; v; v = v->Superview())
         if (LWindow* window = pWindow ? pWindow : GetBoundWindow(v)) {
             SendCommandWithExtraDetail(this, command, 0, window);
             return;
         }
 }
 
-void LCocoaTabViewImpl::SelectionWillChange(plat::TabViewItem*)
+void LCocoaTabViewImpl::SelectionWillChange(platform::TabViewItem*)
 {
     SendTabCommand(iSelectingCmd);
 }
@@ -83,14 +83,14 @@ void LCocoaTabViewImpl::enableDarkTheme(bool dark)
 {
     darkTheme = dark;
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCocoaTabViewImpl::EnableDarkThemeForView(bool on)
 {
-    plat::SetAppearance(this, DarkThemeAppearance(on));
+    platform::SetAppearance(this, DarkThemeAppearance(on));
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 bool LCocoaTabViewItemImpl::DrawLabelDarkTheme(bool, const LRectangle& rect, platform::Canvas& ctx)
@@ -101,11 +101,11 @@ bool LCocoaTabViewItemImpl::DrawLabelDarkTheme(bool, const LRectangle& rect, pla
     // drawn here.
     if (!(major == 10 && minor >= 10 && minor <= 13))
         return false;
-    plat::TabView* tabs = GetTabView();
+    platform::TabView* tabs = GetTabView();
     if (!tabs)
         return false;
-    if (plat::GetAppearance(tabs) != plat::Appearance::Light) {
-        plat::SetAppearance(tabs, plat::Appearance::Light);
+    if (platform::GetAppearance(tabs) != platform::Appearance::Light) {
+        platform::SetAppearance(tabs, platform::Appearance::Light);
         if (TabState() == 0)
             tabs->SetNeedsDisplay();
     }
@@ -117,9 +117,9 @@ bool LCocoaTabViewItemImpl::DrawLabelDarkTheme(bool, const LRectangle& rect, pla
     return true;
 }
 
-void LCocoaTabViewImpl::SelectionChanged(plat::TabViewItem* old, plat::TabViewItem* current)
+void LCocoaTabViewImpl::SelectionChanged(platform::TabViewItem* old, platform::TabViewItem* current)
 {
-    for (plat::TabViewItem* item : {old, current})
+    for (platform::TabViewItem* item : {old, current})
         if (item && item->GetView())
             LAssociatedData::SetData(item->GetView(), uint64_t(item->TabState()), &kTabItemKey);
     SendTabCommand(iSelectedCmd);
@@ -129,7 +129,7 @@ void LCocoaTabViewImpl::SelectionChanged(plat::TabViewItem* old, plat::TabViewIt
 
 namespace {
 
-LCocoaTabViewImpl* FindTabView(plat::View* view, int32_t id)
+LCocoaTabViewImpl* FindTabView(platform::View* view, int32_t id)
 {
     return view ? dynamic_cast<LCocoaTabViewImpl*>(LControl::Find(view, id)) : nullptr;
 }
@@ -140,23 +140,23 @@ void LTabView::Create(LWindow* window, int32_t id)
 {
     if (!window || !window->view)
         return;
-    auto tabs = plat::MakeRef<LCocoaTabViewImpl>();
+    auto tabs = platform::MakeRef<LCocoaTabViewImpl>();
     tabs->SetFrame({0, -300, 500, 30});
     tabs->SetTag(id);
     tabs->pWindow = window;
     window->view->AddSubview(tabs.get());
-    plat::ControlChanged(tabs.get());
+    platform::ControlChanged(tabs.get());
     if (window->darkTheme)
         EnableDarkTheme(tabs.get(), true);
 }
 
-int LTabView::GetCurrentTab(plat::View* view, int32_t id)
+int LTabView::GetCurrentTab(platform::View* view, int32_t id)
 {
     LCocoaTabViewImpl* tabs = FindTabView(view, id);
     return tabs ? tabs->getCurrentTab() : 0;
 }
 
-void LTabView::AddTabs(plat::View* view, int32_t id, const char* const* labels)
+void LTabView::AddTabs(platform::View* view, int32_t id, const char* const* labels)
 {
     LCocoaTabViewImpl* tabs = FindTabView(view, id);
     if (!tabs || !labels)
@@ -165,25 +165,25 @@ void LTabView::AddTabs(plat::View* view, int32_t id, const char* const* labels)
         tabs->insertTab(labels[i], nullptr, i);
 }
 
-void LTabView::SetSelectedCommand(plat::View* view, int32_t id, int32_t command)
+void LTabView::SetSelectedCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (LCocoaTabViewImpl* tabs = FindTabView(view, id))
         tabs->iSelectedCmd = command;
 }
 
-void LTabView::SetSelectingCommand(plat::View* view, int32_t id, int32_t command)
+void LTabView::SetSelectingCommand(platform::View* view, int32_t id, int32_t command)
 {
     if (LCocoaTabViewImpl* tabs = FindTabView(view, id))
         tabs->iSelectingCmd = command;
 }
 
-void LTabView::SelectTab(plat::View* view, int32_t id, int index)
+void LTabView::SelectTab(platform::View* view, int32_t id, int index)
 {
     if (LCocoaTabViewImpl* tabs = FindTabView(view, id))
         tabs->selectTab(index);
 }
 
-std::string LTabView::GetTabLabel(plat::View* view, int32_t id, int index)
+std::string LTabView::GetTabLabel(platform::View* view, int32_t id, int index)
 {
     LCocoaTabViewImpl* tabs = FindTabView(view, id);
     return tabs ? tabs->getTabLabel(index) : std::string();

@@ -13,27 +13,27 @@
 
 class LWindow;
 
-class LCocoaTabViewItemImpl : public plat::TabViewItem
+class LCocoaTabViewItemImpl : public platform::TabViewItem
 {
 public:
-    using plat::TabViewItem::TabViewItem;
+    using platform::TabViewItem::TabViewItem;
     // The label in the dark appearance, the rectangle in device pixels:
     // false leaves it to the window system, which draws it in the tab
     // view's dark appearance (the system the program behaves as does).
     bool DrawLabelDarkTheme(bool truncate, const LRectangle& rect, platform::Canvas& ctx);
 };
 
-class LCocoaTabViewImpl : public plat::TabView, public LDarkThemeHooks
+class LCocoaTabViewImpl : public platform::TabView, public LDarkThemeHooks
 {
 public:
-    explicit LCocoaTabViewImpl(int type = plat::kTabViewTopTabsBezelBorder) : plat::TabView({}, type) {}
+    explicit LCocoaTabViewImpl(int type = platform::kTabViewTopTabsBezelBorder) : platform::TabView({}, type) {}
 
     // Takes the view from its superview into a new item and hides it; a null
     // label leaves the item's label empty.
-    void addTab(const char* label, plat::View* page);
+    void addTab(const char* label, platform::View* page);
     void addTab(const char* label) { insertTab(label, nullptr, Count()); }
     // index from 0 up to the count.
-    void insertTab(const char* label, plat::View* page, int index);
+    void insertTab(const char* label, platform::View* page, int index);
     void removeTab(int index);
     std::string getTabLabel(int index) const;
     void setTabLabel(int index, const char* label);
@@ -44,7 +44,7 @@ public:
     // -1 when nothing is selected.
     int getCurrentTab() const { return SelectedIndex(); }
     int count() const { return Count(); }
-    plat::TabViewItem* tabViewItemAtIndex(int index) const { return ItemAt(index); }
+    platform::TabViewItem* tabViewItemAtIndex(int index) const { return ItemAt(index); }
     void enableDarkTheme(bool dark);
     // The window system's dark look for the tabs and their labels.
     void EnableDarkThemeForView(bool on) override;
@@ -56,8 +56,8 @@ public:
     int32_t iSelectedCmd = -1;
 
 protected:
-    void SelectionChanged(plat::TabViewItem* old, plat::TabViewItem* current) override;
-    void SelectionWillChange(plat::TabViewItem* next) override;
+    void SelectionChanged(platform::TabViewItem* old, platform::TabViewItem* current) override;
+    void SelectionWillChange(platform::TabViewItem* next) override;
 
 private:
     void SendTabCommand(int32_t command);
@@ -68,11 +68,11 @@ struct LTabView
 {
     static void Create(LWindow* window, int32_t id);
     // 0 when the id names no tab view.
-    static int GetCurrentTab(plat::View* view, int32_t id);
+    static int GetCurrentTab(platform::View* view, int32_t id);
     // One tab per label of the null-terminated list, in order.
-    static void AddTabs(plat::View* view, int32_t id, const char* const* labels);
-    static void SetSelectedCommand(plat::View* view, int32_t id, int32_t command);
-    static void SetSelectingCommand(plat::View* view, int32_t id, int32_t command);
-    static void SelectTab(plat::View* view, int32_t id, int index);
-    static std::string GetTabLabel(plat::View* view, int32_t id, int index);
+    static void AddTabs(platform::View* view, int32_t id, const char* const* labels);
+    static void SetSelectedCommand(platform::View* view, int32_t id, int32_t command);
+    static void SetSelectingCommand(platform::View* view, int32_t id, int32_t command);
+    static void SelectTab(platform::View* view, int32_t id, int index);
+    static std::string GetTabLabel(platform::View* view, int32_t id, int index);
 };

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr uint32_t kWizardStyle = plat::kStyleTitled | plat::kStyleClosable;
+constexpr uint32_t kWizardStyle = platform::kStyleTitled | platform::kStyleClosable;
 constexpr double kHeaderLines = 3.13; // the header's height in text lines
 constexpr double kTitleFontSize = 13, kSubtitleFontSize = 11;
 
@@ -48,7 +48,7 @@ LWizardPage::~LWizardPage()
     // The wizard may outlive its pages; its item must not reach this one.
     if (pageViewItem)
         pageViewItem->pWizardPage = nullptr;
-    pageViewItem = plat::Ref<LWizardPageViewItemImpl>();
+    pageViewItem = platform::Ref<LWizardPageViewItemImpl>();
 }
 
 void LWizardPage::Close()
@@ -96,10 +96,10 @@ void LWizardPage::AdvanceIfRequested()
 
 LWizardPageViewItemImpl::LWizardPageViewItemImpl(LWizardPage* page) : pWizardPage(page)
 {
-    title = plat::MakeRef<plat::TextLabel>();
+    title = platform::MakeRef<platform::TextLabel>();
     title->bold = true;
     title->pointSize = kTitleFontSize;
-    subtitle = plat::MakeRef<plat::TextLabel>();
+    subtitle = platform::MakeRef<platform::TextLabel>();
     subtitle->pointSize = kSubtitleFontSize;
     // One line each: a long header is cut at the end.
     title->truncation = subtitle->truncation = 2;
@@ -110,13 +110,13 @@ LWizardPageViewItemImpl::LWizardPageViewItemImpl(LWizardPage* page) : pWizardPag
 void LWizardPageViewItemImpl::setTitle(const char* text)
 {
     title->SetText(text ? text : "");
-    plat::ControlChanged(title.get());
+    platform::ControlChanged(title.get());
 }
 
 void LWizardPageViewItemImpl::setSubtitle(const char* text)
 {
     subtitle->SetText(text ? text : "");
-    plat::ControlChanged(subtitle.get());
+    platform::ControlChanged(subtitle.get());
 }
 
 void LWizardPageViewItemImpl::initWizardPage()
@@ -137,7 +137,7 @@ void LWizardPageViewItemImpl::initWizardPage()
             page->UpdateControls();
         }
     }
-    plat::View* pageView = page->OuterView();
+    platform::View* pageView = page->OuterView();
     if (!pageView)
         return;
     // The header in points, from the wizard's character cell in pixels.
@@ -147,15 +147,15 @@ void LWizardPageViewItemImpl::initWizardPage()
     double lineHeight = pt(RoundHalfUp(1.17 * l));
     // As wide as the page, but never past the item's right edge.
     double width = pageView->Frame().width;
-    auto place = [&](plat::TextLabel* label, double x, double y) {
+    auto place = [&](platform::TextLabel* label, double x, double y) {
         label->SetFrame({x, y, std::max(0.0, std::min(width, Frame().width - x)), lineHeight});
     };
     place(title.get(), pt(RoundHalfUp(2.5 * a)), pt(RoundHalfUp(0.5 * l)));
     place(subtitle.get(), pt(RoundHalfUp(5 * a)), pt(RoundHalfUp(1.67 * l)));
-    plat::ControlChanged(title.get());
-    plat::ControlChanged(subtitle.get());
+    platform::ControlChanged(title.get());
+    platform::ControlChanged(subtitle.get());
     if (pageView->Superview() != this) {
-        plat::Ref<plat::View> keep(pageView);
+        platform::Ref<platform::View> keep(pageView);
         pageView->RemoveFromSuperview();
         AddSubview(pageView);
     }
@@ -165,14 +165,14 @@ void LWizardPageViewItemImpl::initWizardPage()
 
 // --- the tab view ---
 
-LWizardTabViewImpl::LWizardTabViewImpl() : LCocoaTabViewImpl(plat::kTabViewNoTabsNoBorder)
+LWizardTabViewImpl::LWizardTabViewImpl() : LCocoaTabViewImpl(platform::kTabViewNoTabsNoBorder)
 {
     delegate = this;
 }
 
 LWizardPage* LWizardTabViewImpl::getPageOfIndex(int index) const
 {
-    plat::TabViewItem* item = ItemAt(index);
+    platform::TabViewItem* item = ItemAt(index);
     auto* view = item ? dynamic_cast<LWizardPageViewItemImpl*>(item->GetView()) : nullptr;
     return view ? view->getWizardPage() : nullptr;
 }
@@ -204,20 +204,20 @@ void LWizardTabViewImpl::selectPreviousTab()
         selectTab(std::max(0, SelectedIndex() - 1));
 }
 
-bool LWizardTabViewImpl::ShouldSelect(plat::TabView*, plat::TabViewItem*)
+bool LWizardTabViewImpl::ShouldSelect(platform::TabView*, platform::TabViewItem*)
 {
     return pWizard && pWizard->isOpen;
 }
 
-void LWizardTabViewImpl::WillSelect(plat::TabView*, plat::TabViewItem* item)
+void LWizardTabViewImpl::WillSelect(platform::TabView*, platform::TabViewItem* item)
 {
-    if (plat::TabViewItem* current = SelectedItem(); current && current->GetView())
+    if (platform::TabViewItem* current = SelectedItem(); current && current->GetView())
         current->GetView()->SetHidden(true);
     auto* itemView = item ? dynamic_cast<LWizardPageViewItemImpl*>(item->GetView()) : nullptr;
     LWizardPage* page = itemView ? itemView->getWizardPage() : nullptr;
     if (!page || !pWizard)
         return;
-    plat::View* root = pWizard->view.get();
+    platform::View* root = pWizard->view.get();
     auto showAndEnable = [&](int32_t id, bool on) {
         LControl::ShowView(LControl::Find(root, id), on);
         LControl::Enable(pWizard, id, on);
@@ -230,7 +230,7 @@ void LWizardTabViewImpl::WillSelect(plat::TabView*, plat::TabViewItem* item)
     itemView->SetHidden(false);
 }
 
-void LWizardTabViewImpl::DidSelect(plat::TabView*, plat::TabViewItem* item)
+void LWizardTabViewImpl::DidSelect(platform::TabView*, platform::TabViewItem* item)
 {
     auto* itemView = item ? dynamic_cast<LWizardPageViewItemImpl*>(item->GetView()) : nullptr;
     LWizardPage* page = itemView ? itemView->getWizardPage() : nullptr;
@@ -246,7 +246,7 @@ void LWizardTabViewImpl::DidSelect(plat::TabView*, plat::TabViewItem* item)
         }
     page->UpdateControls();
     if (page->finishShown) {
-        plat::View* back = LControl::Find(wizard->view.get(), kCmdWizardBack);
+        platform::View* back = LControl::Find(wizard->view.get(), kCmdWizardBack);
         if (back && back->AnswersEnabled() && !back->IsEnabled())
             LControl::ShowView(back, false);
     }
@@ -258,7 +258,7 @@ void LWizardTabViewImpl::DidSelect(plat::TabView*, plat::TabViewItem* item)
 
 // --- the wizard ---
 
-LWizard::LWizard() : tabView(plat::MakeRef<LWizardTabViewImpl>())
+LWizard::LWizard() : tabView(platform::MakeRef<LWizardTabViewImpl>())
 {
     tabView->setWizardDialog(this);
     darkTheme = false;
@@ -275,7 +275,7 @@ LWizard::~LWizard()
 
 void LWizard::AddPageItem(LWizardPage* page, const char* title, const char* subtitle)
 {
-    page->pageViewItem = plat::MakeRef<LWizardPageViewItemImpl>(page);
+    page->pageViewItem = platform::MakeRef<LWizardPageViewItemImpl>(page);
     page->backShown = true;
     page->nextShown = true;
     page->pageViewItem->setTitle(title);
@@ -318,7 +318,7 @@ void LWizard::AddPageWithSize(LWizardPage* page, const char* title, const char* 
     largestPageHeight = std::max(largestPageHeight, page->pageHeight);
 }
 
-bool LWizard::Run(plat::View* ownerView, const char* title)
+bool LWizard::Run(platform::View* ownerView, const char* title)
 {
     CopyTitle(wizardTitle, title);
     double a = charWidthPixels, l = charHeightPixels;
@@ -501,7 +501,7 @@ void LWizardProgressPage::Create()
     for (int32_t id : {statusId0, statusId1, statusId2 == -1 ? kDefaultStatus2 : statusId2})
         LTextStatic::SetText(this, id, "");
     for (int32_t id : {statusId0, statusId1, statusId2})
-        if (plat::View* control = view ? LControl::Find(view.get(), id) : nullptr) {
+        if (platform::View* control = view ? LControl::Find(view.get(), id) : nullptr) {
             LControl::EnableView(control, false);
             control->SetNeedsDisplay();
         }

@@ -19,7 +19,7 @@ class LWizard;
 class LWizardTabViewImpl;
 struct LRectangle;
 
-namespace plat {
+namespace platform {
 class TextLabel;
 }
 
@@ -53,7 +53,7 @@ public:
 
     LWizard* wizard = nullptr;
     bool advanceRequested = false;
-    plat::Ref<LWizardPageViewItemImpl> pageViewItem;
+    platform::Ref<LWizardPageViewItemImpl> pageViewItem;
     bool backShown = false, nextShown = false, finishShown = false, helpShown = false;
     // The page's own copy of its dialog record; null for a page that builds
     // itself in Create.
@@ -61,7 +61,7 @@ public:
 };
 
 // The view of one wizard tab item: the header texts above the page's view.
-class LWizardPageViewItemImpl : public plat::View
+class LWizardPageViewItemImpl : public platform::View
 {
 public:
     explicit LWizardPageViewItemImpl(LWizardPage* page);
@@ -75,14 +75,14 @@ public:
     LWizardTabViewImpl* tabView() const { return tabView_; }
     void setTabView(LWizardTabViewImpl* tabs) { tabView_ = tabs; }
 
-    plat::Ref<plat::TextLabel> title, subtitle;
+    platform::Ref<platform::TextLabel> title, subtitle;
     LWizardPage* pWizardPage;
 
 private:
     LWizardTabViewImpl* tabView_ = nullptr;
 };
 
-class LWizardTabViewImpl : public LCocoaTabViewImpl, public plat::TabViewDelegate
+class LWizardTabViewImpl : public LCocoaTabViewImpl, public platform::TabViewDelegate
 {
 public:
     LWizardTabViewImpl();
@@ -96,9 +96,9 @@ public:
     LWizard* wizardDialog() const { return pWizard; }
     void setWizardDialog(LWizard* wizard) { pWizard = wizard; }
 
-    bool ShouldSelect(plat::TabView*, plat::TabViewItem*) override;
-    void WillSelect(plat::TabView*, plat::TabViewItem* item) override;
-    void DidSelect(plat::TabView*, plat::TabViewItem* item) override;
+    bool ShouldSelect(platform::TabView*, platform::TabViewItem*) override;
+    void WillSelect(platform::TabView*, platform::TabViewItem* item) override;
+    void DidSelect(platform::TabView*, platform::TabViewItem* item) override;
 
     LWizard* pWizard = nullptr;
 };
@@ -117,7 +117,7 @@ public:
     // Sizes the wizard for its largest page and runs it modally over the
     // owner view's window. True when it ended with 'ok  ' (Next on the last
     // enabled page, or Finish).
-    bool Run(plat::View* ownerView, const char* title);
+    bool Run(platform::View* ownerView, const char* title);
     void NextPage();
     void PreviousPage();
     void Finish();
@@ -133,7 +133,7 @@ public:
     void OnCommand(int command, int extraDetail) override;
 
     int32_t height = 0, width = 0; // client size, pixels
-    plat::Ref<LWizardTabViewImpl> tabView;
+    platform::Ref<LWizardTabViewImpl> tabView;
     char wizardTitle[260] = {};
     int32_t largestPageWidth = 0, largestPageHeight = 0; // pixels
 

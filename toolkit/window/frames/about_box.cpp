@@ -30,16 +30,16 @@ int Nearest(double v)
 
 void ShowAboutControl(LWindow* window, int32_t id, bool shown)
 {
-    if (plat::View* control = LControl::Find(window->view.get(), id)) {
+    if (platform::View* control = LControl::Find(window->view.get(), id)) {
         control->SetHidden(!shown);
-        plat::ControlChanged(control);
+        platform::ControlChanged(control);
     }
 }
 
 void SetAboutText(LWindow* window, const std::string& text)
 {
-    plat::View* control = LControl::Find(window->view.get(), LAboutBox::kText);
-    if (dynamic_cast<plat::TextLabel*>(control))
+    platform::View* control = LControl::Find(window->view.get(), LAboutBox::kText);
+    if (dynamic_cast<platform::TextLabel*>(control))
         LTextStatic::SetText(window, LAboutBox::kText, text.c_str());
     else if (control)
         LTextField::SetText(window, LAboutBox::kText, text.c_str());
@@ -48,7 +48,7 @@ void SetAboutText(LWindow* window, const std::string& text)
 // The label's font: the system font (or the label's) changed by the variant.
 void ApplyFontVariant(LWindow* window, int32_t id, bool bold, float factor)
 {
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(window->view.get(), id));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(window->view.get(), id));
     if (!label)
         return;
     LGuiFont font;
@@ -57,7 +57,7 @@ void ApplyFontVariant(LWindow* window, int32_t id, bool bold, float factor)
         return;
     label->bold = font.font->Bold();
     label->pointSize = font.font->PointSize();
-    plat::ControlChanged(label);
+    platform::ControlChanged(label);
 }
 
 // The modal window of the box; the box builds and switches its pages.
@@ -103,7 +103,7 @@ void LAboutBox::CreateControls()
 {
     if (!window || !window->view)
         return;
-    plat::View* root = window->view.get();
+    platform::View* root = window->view.get();
     double h = window->charWidthPixels, v = window->charHeightPixels;
     double scale = GetBackingScaleFactor(root);
     const int rowGap = Nearest(0.59 * v);
@@ -214,7 +214,7 @@ void LAboutBox::LayoutTextPage()
     if (!window || !window->view)
         return;
     // A full-screen window cannot take the text page's size.
-    if (plat::Window* native = window->nsWindow.get(); native && native->IsInFullScreen())
+    if (platform::Window* native = window->nsWindow.get(); native && native->IsInFullScreen())
         native->ToggleFullScreen();
     double U = window->charWidthPixels, V = window->charHeightPixels;
     int W = Nearest(kTextPageWidth * U), H = Nearest(kTextPageHeight * V), b = Nearest(1.2 * V);
@@ -223,11 +223,11 @@ void LAboutBox::LayoutTextPage()
     LWindow::MoveControl(window, kTabs, m, t, W - 2 * m, H - 2 * t);
     LWindow::MoveControl(window, kText, 2 * m, b + 2 * t, W - 4 * m, H - b - 4 * t);
     // The editor inside fills the text view's new visible area.
-    if (auto* scroller = dynamic_cast<plat::ScrollView*>(LControl::Find(window->view.get(), kText))) {
-        if (plat::View* editor = scroller->DocumentView()) {
+    if (auto* scroller = dynamic_cast<platform::ScrollView*>(LControl::Find(window->view.get(), kText))) {
+        if (platform::View* editor = scroller->DocumentView()) {
             scroller->Tile();
             editor->SetFrameSize(scroller->ContentSize());
-            plat::ControlChanged(editor);
+            platform::ControlChanged(editor);
         }
     }
     compactPage = false;
@@ -235,7 +235,7 @@ void LAboutBox::LayoutTextPage()
     ShowAboutControl(window, kText, true);
 }
 
-void LAboutBox::RemoveTab(plat::View* view, int index)
+void LAboutBox::RemoveTab(platform::View* view, int index)
 {
     if (auto* tabs = view ? dynamic_cast<LCocoaTabViewImpl*>(LControl::Find(view, kTabs)) : nullptr)
         tabs->removeTab(index);

@@ -11,7 +11,7 @@
 
 class LMainWindow;
 class LWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -58,7 +58,7 @@ public:
     std::string largeText1, largeText2;
     void OnTabChanged();
     void LayoutTextPage();
-    static void RemoveTab(plat::View* view, int index);
+    static void RemoveTab(platform::View* view, int index);
 
     LAboutBoxContent content;
     // From the screen's work area when the box is built: its width, the top

@@ -51,9 +51,9 @@ LDocumentHost* GetDocumentHost(LWindow* window)
     return dynamic_cast<LDocumentHost*>(window);
 }
 
-plat::View* GetKeyWindowView()
+platform::View* GetKeyWindowView()
 {
-    plat::Window* key = plat::Application::Shared().KeyWindow();
+    platform::Window* key = platform::Application::Shared().KeyWindow();
     if (!key || !dynamic_cast<LMacWindowManager*>(key->Delegate()))
         return nullptr;
     return key->ContentView();
@@ -90,11 +90,11 @@ int LDocumentHost::FrameCount() const
     return n;
 }
 
-plat::Rect LDocumentHost::DocumentAreaOnScreen() const
+platform::Rect LDocumentHost::DocumentAreaOnScreen() const
 {
     if (!hostWindow || !hostWindow->view || !hostWindow->view->GetWindow())
         return {};
-    plat::Rect inWindow = hostWindow->view->ConvertRectToWindow(documentArea);
+    platform::Rect inWindow = hostWindow->view->ConvertRectToWindow(documentArea);
     return hostWindow->view->GetWindow()->ConvertRectToScreen(inWindow);
 }
 
@@ -129,13 +129,13 @@ void LDocumentHost::ShowFloatingFrame(LMDIWindowDialog* frame)
     if (!frame)
         return;
     LWindow::Show(frame, true);
-    plat::View* ownerView = frame->view ? GetOwnerView(frame->view.get()) : nullptr;
-    if (plat::Window* owner = ownerView ? ownerView->GetWindow() : nullptr; owner && frame->nsWindow)
+    platform::View* ownerView = frame->view ? GetOwnerView(frame->view.get()) : nullptr;
+    if (platform::Window* owner = ownerView ? ownerView->GetWindow() : nullptr; owner && frame->nsWindow)
         owner->AddChildWindow(frame->nsWindow.get());
     LResizable::FitToScreen(frame, frame);
 }
 
-bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* f, plat::View* hostView, int width, int height,
+bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* f, platform::View* hostView, int width, int height,
                      const char* title)
 {
     if (!pane || !f) {
@@ -173,12 +173,12 @@ bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* f, plat::View* hostView
         front = front->next;
     if (front && front->nsWindow && f->nsWindow && front->nsWindow->Frame() == f->nsWindow->Frame()) {
         double d = RoundAddHalfTruncate(3 * hostObject->charWidthPixels);
-        plat::Rect r = f->nsWindow->Frame();
+        platform::Rect r = f->nsWindow->Frame();
         f->nsWindow->SetFrame({r.x + d, r.y - d, r.width, r.height}, false);
     }
 
     // Into the list, back to front.
-    std::vector<plat::Window*> order = plat::Application::Shared().OrderedWindows();
+    std::vector<platform::Window*> order = platform::Application::Shared().OrderedWindows();
     auto index = [&](LMDIWindowDialog* x) {
         auto it = std::find(order.begin(), order.end(), x->nsWindow.get());
         return it == order.end() ? order.size() : size_t(it - order.begin());
@@ -216,19 +216,19 @@ bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* f, plat::View* hostView
     return true;
 }
 
-bool LMDIWindow::CreateFrame(plat::View* hostView, int width, int height, const char* title)
+bool LMDIWindow::CreateFrame(platform::View* hostView, int width, int height, const char* title)
 {
     return CreatePaneFrame(this, new LMDIWindowDialog, hostView, width, height, title);
 }
 
-void LDocumentHost::ActivateMDIChild(plat::View* paneView)
+void LDocumentHost::ActivateMDIChild(platform::View* paneView)
 {
     auto* pane = dynamic_cast<LMDIWindow*>(paneView ? GetBoundWindow(paneView) : nullptr);
     if (!pane || !pane->frame)
         return;
     LMDIWindowDialog* frame = pane->frame;
     if (mode == 1 || pane->neverDocks) {
-        plat::Window* hostNative = hostWindow ? hostWindow->nsWindow.get() : nullptr;
+        platform::Window* hostNative = hostWindow ? hostWindow->nsWindow.get() : nullptr;
         if (hostNative && frame->nsWindow)
             hostNative->RemoveChildWindow(frame->nsWindow.get());
         if (frame->view)
@@ -255,7 +255,7 @@ void LDocumentHost::ActivateMDIChild(plat::View* paneView)
     FitHost(hostWindow);
 }
 
-void LDocumentHost::CloseMDIChild(plat::View* paneView)
+void LDocumentHost::CloseMDIChild(platform::View* paneView)
 {
     auto* pane = dynamic_cast<LMDIWindow*>(paneView ? GetBoundWindow(paneView) : nullptr);
     if (!pane)
@@ -311,7 +311,7 @@ void LDocumentHost::ReattachDocumentWindows()
 
 namespace {
 
-void SetFrames(const std::vector<LMDIWindowDialog*>& frames, const std::vector<plat::Rect>& rects)
+void SetFrames(const std::vector<LMDIWindowDialog*>& frames, const std::vector<platform::Rect>& rects)
 {
     for (size_t i = 0; i < frames.size() && i < rects.size(); ++i)
         if (frames[i]->nsWindow)
@@ -327,18 +327,18 @@ void LDocumentHost::CascadeMDIChildren()
     std::vector<LMDIWindowDialog*> frames = Frames(*this);
     if (frames.empty() || !hostWindow || !hostWindow->view)
         return;
-    plat::Rect area = DocumentAreaOnScreen();
+    platform::Rect area = DocumentAreaOnScreen();
     double s = GetBackingScaleFactor(hostWindow->view.get());
     double contentW = RoundAddHalfTruncate(128 * hostWindow->charWidthPixels) / s;
     double contentH = RoundAddHalfTruncate(17.6 * hostWindow->charHeightPixels) / s;
     double step = RoundAddHalfTruncate(3 * hostWindow->charWidthPixels);
     double columnStart = RoundAddHalfTruncate(6 * hostWindow->charWidthPixels);
-    std::vector<plat::Point> corners = CascadeTopLefts(area, int(frames.size()), contentH, step, columnStart);
+    std::vector<platform::Point> corners = CascadeTopLefts(area, int(frames.size()), contentH, step, columnStart);
     for (size_t i = 0; i < frames.size(); ++i) {
-        plat::Window* native = frames[i]->nsWindow.get();
+        platform::Window* native = frames[i]->nsWindow.get();
         if (!native)
             continue;
-        plat::Rect outer = native->FrameForContentRect({0, 0, contentW, contentH});
+        platform::Rect outer = native->FrameForContentRect({0, 0, contentW, contentH});
         native->SetFrame({corners[i].x, corners[i].y - outer.height, outer.width, outer.height}, false);
     }
     arrangement = kArrangementCascade;
@@ -347,7 +347,7 @@ void LDocumentHost::CascadeMDIChildren()
 namespace {
 
 // Rows and columns alike: five frames or more go to the grid instead.
-void TileInOneDirection(LDocumentHost& host, std::vector<plat::Rect> (*rects)(const plat::Rect&, int),
+void TileInOneDirection(LDocumentHost& host, std::vector<platform::Rect> (*rects)(const platform::Rect&, int),
                         int32_t kind)
 {
     if (host.FrameCount() >= 5) {
@@ -442,9 +442,9 @@ int GridColumnCount(int count)
     return k;
 }
 
-std::vector<plat::Rect> TileRowsRects(const plat::Rect& a, int count)
+std::vector<platform::Rect> TileRowsRects(const platform::Rect& a, int count)
 {
-    std::vector<plat::Rect> out;
+    std::vector<platform::Rect> out;
     if (count <= 0)
         return out;
     double h = a.height / count;
@@ -453,9 +453,9 @@ std::vector<plat::Rect> TileRowsRects(const plat::Rect& a, int count)
     return out;
 }
 
-std::vector<plat::Rect> TileColumnsRects(const plat::Rect& a, int count)
+std::vector<platform::Rect> TileColumnsRects(const platform::Rect& a, int count)
 {
-    std::vector<plat::Rect> out;
+    std::vector<platform::Rect> out;
     if (count <= 0)
         return out;
     double w = a.width / count;
@@ -464,9 +464,9 @@ std::vector<plat::Rect> TileColumnsRects(const plat::Rect& a, int count)
     return out;
 }
 
-std::vector<plat::Rect> TileGridRects(const plat::Rect& a, int count)
+std::vector<platform::Rect> TileGridRects(const platform::Rect& a, int count)
 {
-    std::vector<plat::Rect> out;
+    std::vector<platform::Rect> out;
     if (count <= 0)
         return out;
     int k = GridColumnCount(count);
@@ -480,11 +480,11 @@ std::vector<plat::Rect> TileGridRects(const plat::Rect& a, int count)
     return out;
 }
 
-std::vector<plat::Point> CascadeTopLefts(const plat::Rect& a, int count, double contentHeight, double step,
+std::vector<platform::Point> CascadeTopLefts(const platform::Rect& a, int count, double contentHeight, double step,
                                          double columnStart)
 {
-    std::vector<plat::Point> out;
-    plat::Point p{a.x, a.MaxY()};
+    std::vector<platform::Point> out;
+    platform::Point p{a.x, a.MaxY()};
     int column = 0;
     for (int i = 0; i < count; ++i) {
         out.push_back(p);

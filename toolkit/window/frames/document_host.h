@@ -37,8 +37,8 @@ public:
     LDocumentHost(const LDocumentHost&) = delete;
     LDocumentHost& operator=(const LDocumentHost&) = delete;
 
-    void ActivateMDIChild(plat::View* paneView);
-    void CloseMDIChild(plat::View* paneView);
+    void ActivateMDIChild(platform::View* paneView);
+    void CloseMDIChild(platform::View* paneView);
     void FloatAllMDIChildren();
     void CascadeMDIChildren();
     void TileMDIChildrenRows();
@@ -53,7 +53,7 @@ public:
     static void ShowFloatingFrame(LMDIWindowDialog* frame);
 
     // The document area in screen points (y up); empty without a window.
-    plat::Rect DocumentAreaOnScreen() const;
+    platform::Rect DocumentAreaOnScreen() const;
     // Puts a docked pane's view over the document area.
     void PlaceInDocumentArea(LMDIWindow* pane) const;
     int FrameCount() const;
@@ -67,7 +67,7 @@ public:
     int32_t mode = 0;                  // 1 panes float, 0 a pane is docked
     bool busy = false;
     LMDIWindow* currentPane = nullptr;
-    plat::Rect documentArea; // in the host view's (flipped) points
+    platform::Rect documentArea; // in the host view's (flipped) points
     int32_t arrangement = kArrangementNone;
 };
 
@@ -76,7 +76,7 @@ LDocumentHost* GetDocumentHost(LWindow* window);
 
 // The content view of the key window when a toolkit window manager runs
 // it; null otherwise.
-plat::View* GetKeyWindowView();
+platform::View* GetKeyWindowView();
 
 // Placement of dialogs with a resize handler: the handler serves the
 // dialog's window object, the window gets the minimum size, then the
@@ -91,11 +91,11 @@ void RestoreResizablePlacementInCharacters(LWindow* dialog, LResizable* handler,
 // Rows and columns split A evenly; the grid uses k columns, k the largest
 // with k x k <= n, the first n mod k columns one frame taller; frames go
 // from the top down, columns from the left.
-std::vector<plat::Rect> TileRowsRects(const plat::Rect& area, int count);
-std::vector<plat::Rect> TileColumnsRects(const plat::Rect& area, int count);
-std::vector<plat::Rect> TileGridRects(const plat::Rect& area, int count);
+std::vector<platform::Rect> TileRowsRects(const platform::Rect& area, int count);
+std::vector<platform::Rect> TileColumnsRects(const platform::Rect& area, int count);
+std::vector<platform::Rect> TileGridRects(const platform::Rect& area, int count);
 int GridColumnCount(int count);
 // Cascade: the top-left corners, each step d right and down; a frame whose
 // content would reach below A starts column k (from 1) at A.x + k x columnStart.
-std::vector<plat::Point> CascadeTopLefts(const plat::Rect& area, int count, double contentHeight, double step,
+std::vector<platform::Point> CascadeTopLefts(const platform::Rect& area, int count, double contentHeight, double step,
                                          double columnStart);

@@ -18,7 +18,7 @@ namespace {
 // The standard light window background.
 constexpr double kLightWindowGrey = 236 / 255.0;
 
-LWindow* OwnerWindowOf(const plat::View* view)
+LWindow* OwnerWindowOf(const platform::View* view)
 {
     return view ? reinterpret_cast<LWindow*>(view->AssociatedValue(&kOwnerWindowKey)) : nullptr;
 }
@@ -43,7 +43,7 @@ void LEmbeddedWindow::ShowHelp()
     PostCommandToOwner(view.get(), kCmdHelp);
 }
 
-plat::View* LEmbeddedWindow::OuterView() const
+platform::View* LEmbeddedWindow::OuterView() const
 {
     if (Scrolls() && scrollState.scrollView)
         return scrollState.scrollView.get();
@@ -52,7 +52,7 @@ plat::View* LEmbeddedWindow::OuterView() const
 
 void LEmbeddedWindow::SetEnabled(bool enabled)
 {
-    if (plat::View* outer = OuterView())
+    if (platform::View* outer = OuterView())
         LControl::EnableView(outer, enabled);
 }
 
@@ -62,7 +62,7 @@ void LWindow::ClearDarkTheme()
         return;
     if (nsWindow && isTopLevel) {
         nsWindow->SetBackgroundColour(kLightWindowGrey, kLightWindowGrey, kLightWindowGrey);
-        nsWindow->SetStyle(nsWindow->Style() & ~uint32_t(plat::kStyleTextured));
+        nsWindow->SetStyle(nsWindow->Style() & ~uint32_t(platform::kStyleTextured));
     }
     if (auto* content = dynamic_cast<LCocoaWindowContentView*>(view.get()))
         content->SetHasDarkBackground(false);
@@ -70,18 +70,18 @@ void LWindow::ClearDarkTheme()
     if (darkTitleLabel) {
         // The light title bar shows the title itself.
         darkTitleLabel->SetHidden(true);
-        if (auto* label = dynamic_cast<plat::TextLabel*>(darkTitleLabel.get())) {
+        if (auto* label = dynamic_cast<platform::TextLabel*>(darkTitleLabel.get())) {
             if (nsWindow)
                 nsWindow->SetTitle(label->text);
             label->text.clear();
-            plat::ControlChanged(label);
+            platform::ControlChanged(label);
         }
         darkTitleLabel->SetNeedsDisplay();
     }
     if (view)
         EnableDarkThemeRecursive(view.get(), false);
     // The window holding the pane turns light as well.
-    plat::Window* native = view ? view->GetWindow() : nullptr;
+    platform::Window* native = view ? view->GetWindow() : nullptr;
     if (LWindow* host = native ? GetBoundWindow(native->ContentView()) : nullptr; host && host != this)
         host->ClearDarkTheme();
 }
@@ -90,22 +90,22 @@ void LEmbeddedWindow::AttachToParent(LWindow* parentWindow)
 {
     if (!parentWindow || !parentWindow->view)
         return;
-    plat::View* parentView = parentWindow->view.get();
+    platform::View* parentView = parentWindow->view.get();
     darkTheme = parentWindow->darkTheme;
     bool dark = parentWindow->darkTheme && darkTheme;
 
-    plat::Ref<LCocoaWindowContentView> content;
-    plat::Ref<LCustomCocoaScrollView> scroller;
+    platform::Ref<LCocoaWindowContentView> content;
+    platform::Ref<LCustomCocoaScrollView> scroller;
     if (Scrolls()) {
-        scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{}, -1);
+        scroller = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{}, -1);
         scroller->SetHasScrollers(horizontalScrolling, verticalScrolling);
-        plat::Size size = scroller->ContentSize();
-        content = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, size.width, size.height}, this);
+        platform::Size size = scroller->ContentSize();
+        content = platform::MakeRef<LCocoaWindowContentView>(platform::Rect{0, 0, size.width, size.height}, this);
         content->SetIsParentEmbeddedWindow(true);
         scroller->SetSubView(content.get());
         parentView->AddSubview(scroller.get());
     } else {
-        content = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this);
+        content = platform::MakeRef<LCocoaWindowContentView>(platform::Rect{}, this);
         content->SetIsParentEmbeddedWindow(true);
         parentView->AddSubview(content.get());
     }
@@ -195,7 +195,7 @@ void LEmbeddedWindow::CreateAtPlaceholder(LWindow* parentWindow, int32_t id)
     placeholderId = id;
     if (!parentWindow->darkTheme)
         ClearDarkTheme();
-    plat::View* placeholder = LControl::Find(parentWindow->view.get(), id);
+    platform::View* placeholder = LControl::Find(parentWindow->view.get(), id);
     int x = 0, y = 0, w = 0, h = 0;
     if (placeholder) {
         GetControlRect(parentWindow, id, &x, &y, &w, &h);
@@ -274,9 +274,9 @@ void LEmbeddedWindow::SetRect(int x, int y, int width, int height)
     }
     // Controls moved out of sight are redrawn where they land.
     if (view) {
-        plat::Rect bounds = view->Bounds();
+        platform::Rect bounds = view->Bounds();
         for (const auto& sub : view->Subviews()) {
-            plat::Rect f = sub->Frame();
+            platform::Rect f = sub->Frame();
             if (f.Intersection(bounds).IsEmpty())
                 RedisplayViewTree(sub.get());
         }
@@ -298,7 +298,7 @@ void LEmbeddedWindow::OnLayout(int x, int y, int width, int height)
     int neededW = vw - width + rootTable.minWidth;
     int neededH = vh - height + rootTable.minHeight;
     int aw = vw, ah = vh;
-    int scroller = view ? GetScrollerWidthPixels(view.get()) : int(plat::ScrollView::kScrollerWidth);
+    int scroller = view ? GetScrollerWidthPixels(view.get()) : int(platform::ScrollView::kScrollerWidth);
     if (neededH > vh)
         aw = vw - scroller;
     if (neededW > vw)
@@ -325,7 +325,7 @@ void LEmbeddedWindow::RelayoutToViewSize()
         height = scrollState.GetContentHeight();
     } else {
         double s = GetBackingScaleFactor(parent->view.get());
-        plat::Rect b = view->Bounds();
+        platform::Rect b = view->Bounds();
         width = int(int(b.width) * s);
         height = int(int(b.height) * s);
     }
@@ -335,12 +335,12 @@ void LEmbeddedWindow::RelayoutToViewSize()
 
 void LEmbeddedWindow::DestroyWindow()
 {
-    plat::Ref<plat::View> v = view;
+    platform::Ref<platform::View> v = view;
     closing = true;
     isOpen = false;
     if (v) {
         OnDestroy();
-        plat::NotificationCenter::Default().Post({kLMacWindowDestroyNotification, v.get(), 0});
+        platform::NotificationCenter::Default().Post({kLMacWindowDestroyNotification, v.get(), 0});
         DetachPaintControlsInView(v.get());
         v->RemoveFromSuperview();
     }
@@ -356,15 +356,15 @@ void LEmbeddedWindow::DestroyWindow()
     }
     if (v && GetBoundWindow(v.get()) == this)
         BindWindow(v.get(), nullptr);
-    view = plat::Ref<plat::View>();
+    view = platform::Ref<platform::View>();
     closing = false;
-    windowManager = plat::Ref<LWindowManagerBase>();
-    nsWindow = plat::Ref<plat::Window>();
+    windowManager = platform::Ref<LWindowManagerBase>();
+    nsWindow = platform::Ref<platform::Window>();
 }
 
-void PostCommandToOwner(plat::View* view, int32_t command)
+void PostCommandToOwner(platform::View* view, int32_t command)
 {
-    plat::View* ownerView = GetOwnerView(view);
+    platform::View* ownerView = GetOwnerView(view);
     LWindow* owner = ownerView ? GetBoundWindow(ownerView) : nullptr;
     if (owner)
         PostCommand(command, owner);

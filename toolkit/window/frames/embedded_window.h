@@ -54,7 +54,7 @@ public:
 
     bool Scrolls() const { return horizontalScrolling || verticalScrolling; }
     // The view placed in the parent: the scroll view or the content view.
-    plat::View* OuterView() const;
+    platform::View* OuterView() const;
 
     LWindow* parent = nullptr;
     LScrollView scrollState;
@@ -67,4 +67,4 @@ public:
 };
 
 // Posts the command (deferred) to the window owning the view's owner view.
-void PostCommandToOwner(plat::View* view, int32_t command);
+void PostCommandToOwner(platform::View* view, int32_t command);

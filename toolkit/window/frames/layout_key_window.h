@@ -15,11 +15,11 @@ class LLayoutKeyWindow : public LLayoutWindow
 public:
     // Opens a resizable key window modeless over the owner view's window (or
     // none), sizes in characters; a window already alive is only shown.
-    static void ShowResizable(LResizableKeyWindow* window, plat::View* ownerView, const char* section,
+    static void ShowResizable(LResizableKeyWindow* window, platform::View* ownerView, const char* section,
                               int width, int height, int minWidth, int minHeight);
     // The same as a modal dialog; true when it ended with 'ok  '. A window
     // already alive is shown and false returned at once.
-    static bool RunModalResizable(LResizableKeyWindow* window, plat::View* ownerView, const char* section,
+    static bool RunModalResizable(LResizableKeyWindow* window, platform::View* ownerView, const char* section,
                                   int width, int height, int minWidth, int minHeight);
 
     LLayoutKeyWindow();
@@ -49,5 +49,5 @@ private:
     KeyHandler keyHandler_;
     // Held so the destructor can take the handler off a view the window
     // has already let go of.
-    plat::Ref<plat::View> keyView_;
+    platform::Ref<platform::View> keyView_;
 };

@@ -40,14 +40,14 @@ const char kAcceptEventsKey = 0;
 constexpr int kMaxDrainSteps = 10000;
 
 constexpr uint64_t kUserInputMask =
-    plat::EventMask(plat::EventType::LeftMouseDown) | plat::EventMask(plat::EventType::LeftMouseUp) |
-    plat::EventMask(plat::EventType::RightMouseDown) | plat::EventMask(plat::EventType::RightMouseUp) |
-    plat::EventMask(plat::EventType::MouseMoved) | plat::EventMask(plat::EventType::LeftMouseDragged) |
-    plat::EventMask(plat::EventType::RightMouseDragged) | plat::EventMask(plat::EventType::MouseEntered) |
-    plat::EventMask(plat::EventType::MouseExited) | plat::EventMask(plat::EventType::KeyDown) |
-    plat::EventMask(plat::EventType::KeyUp) | plat::EventMask(plat::EventType::ScrollWheel) |
-    plat::EventMask(plat::EventType::OtherMouseDown) | plat::EventMask(plat::EventType::OtherMouseUp) |
-    plat::EventMask(plat::EventType::OtherMouseDragged);
+    platform::EventMask(platform::EventType::LeftMouseDown) | platform::EventMask(platform::EventType::LeftMouseUp) |
+    platform::EventMask(platform::EventType::RightMouseDown) | platform::EventMask(platform::EventType::RightMouseUp) |
+    platform::EventMask(platform::EventType::MouseMoved) | platform::EventMask(platform::EventType::LeftMouseDragged) |
+    platform::EventMask(platform::EventType::RightMouseDragged) | platform::EventMask(platform::EventType::MouseEntered) |
+    platform::EventMask(platform::EventType::MouseExited) | platform::EventMask(platform::EventType::KeyDown) |
+    platform::EventMask(platform::EventType::KeyUp) | platform::EventMask(platform::EventType::ScrollWheel) |
+    platform::EventMask(platform::EventType::OtherMouseDown) | platform::EventMask(platform::EventType::OtherMouseUp) |
+    platform::EventMask(platform::EventType::OtherMouseDragged);
 
 } // namespace
 
@@ -142,11 +142,11 @@ LMainWindow::LMainWindow()
 
 void DrainPendingEvents()
 {
-    plat::Application& app = plat::Application::Shared();
+    platform::Application& app = platform::Application::Shared();
     app.SetAssociatedValue(&kAcceptEventsKey, 0);
     const uint64_t token =
-        app.AddLocalMonitor(kUserInputMask, [](const plat::Event& e) -> std::optional<plat::Event> {
-            if (e.window != plat::Application::Shared().ModalWindow())
+        app.AddLocalMonitor(kUserInputMask, [](const platform::Event& e) -> std::optional<platform::Event> {
+            if (e.window != platform::Application::Shared().ModalWindow())
                 return std::nullopt;
             return e;
         });
@@ -158,7 +158,7 @@ void DrainPendingEvents()
 
 bool AcceptsEvents()
 {
-    const plat::Application& app = plat::Application::Shared();
+    const platform::Application& app = platform::Application::Shared();
     return !app.HasAssociation(&kAcceptEventsKey) || app.AssociatedValue(&kAcceptEventsKey) != 0;
 }
 
@@ -167,8 +167,8 @@ void LMainWindow::Close()
     // 1. A dialog over the window goes first; the close comes back through
     // 'QtNc' once it has. A dialog that never goes ends the attempt: the
     // window stays open rather than the quit looping for ever.
-    plat::Application& app = plat::Application::Shared();
-    plat::Window* modal = app.ModalWindow();
+    platform::Application& app = platform::Application::Shared();
+    platform::Window* modal = app.ModalWindow();
     if (modal && modal != nsWindow.get()) {
         if (++quitReposts_ > kMaxQuitReposts) {
             quitReposts_ = 0;
@@ -233,7 +233,7 @@ LMainWindow::~LMainWindow()
 
 void LMainWindow::OnCommand(int command, int extraDetail)
 {
-    plat::Window* native = nsWindow.get();
+    platform::Window* native = nsWindow.get();
     switch (command) {
     case kCmdCancel:
         if (CanClose())
@@ -256,7 +256,7 @@ void LMainWindow::OnCommand(int command, int extraDetail)
             native->Miniaturize();
         return;
     case kCmdMiniaturizeAll:
-        for (plat::Window* w : std::vector<plat::Window*>(plat::Application::Shared().Windows()))
+        for (platform::Window* w : std::vector<platform::Window*>(platform::Application::Shared().Windows()))
             if (w->IsVisible() && !w->IsMiniaturized())
                 w->Miniaturize();
         return;
@@ -375,17 +375,17 @@ void LMainWindow::OnSingleInstanceMessage(const SingleInstanceMessage& message)
                                                          : message.count;
     if (count == 1) {
         // A plain second start brings this instance forward.
-        for (plat::Window* w : std::vector<plat::Window*>(plat::Application::Shared().Windows()))
+        for (platform::Window* w : std::vector<platform::Window*>(platform::Application::Shared().Windows()))
             if (w->IsMiniaturized())
                 w->Deminiaturize();
         if (nsWindow)
             nsWindow->OrderFront();
-        plat::Application::Shared().SetActive(true);
+        platform::Application::Shared().SetActive(true);
         return;
     }
     if (count == 2 && std::string_view(message.args[1], strnlen(message.args[1], kSingleInstanceArgBytes)) ==
                           "-surveysched") {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         if (gServices.scheduledSurvey)
             gServices.scheduledSurvey(modal && modal != nsWindow.get());
         return;
@@ -405,7 +405,7 @@ void LMainWindow::OnSingleInstanceMessage(const SingleInstanceMessage& message)
 
 void LMainWindow::EnableMenuItem(int command, bool enable)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::EnableItem(menu, command, enable);
 }
 
@@ -423,13 +423,13 @@ void LMainWindow::EnableMenuItemRange(int first, int last, bool enable)
 
 bool LMainWindow::IsMenuItemEnabled(int command)
 {
-    plat::Menu* menu = GetMainMenu();
+    platform::Menu* menu = GetMainMenu();
     return menu && LCocoaMenuImpl::IsItemEnabled(menu, command);
 }
 
 void LMainWindow::CheckMenuItem(int command, bool check)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::CheckItem(menu, command, check);
 }
 
@@ -447,7 +447,7 @@ void LMainWindow::CheckMenuRadioItems(int first, int last, int checked)
 
 void LMainWindow::SetMenuItemText(int command, const char* text)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::SetItemTitle(menu, command, text);
 }
 
@@ -459,7 +459,7 @@ void LMainWindow::SetMenuItemTitle(int command, const char* text)
 void LMainWindow::SetMenuItemTextAndShortcut(int command, const char* text, const void* shortcuts, int count)
 {
     SetMenuItemText(command, text);
-    plat::Menu* menu = GetMainMenu();
+    platform::Menu* menu = GetMainMenu();
     const auto* table = static_cast<const LKeyToCommandMap*>(shortcuts);
     if (!menu || !table || count <= 0)
         return;
@@ -469,25 +469,25 @@ void LMainWindow::SetMenuItemTextAndShortcut(int command, const char* text, cons
 
 void LMainWindow::SetMenuItemToolTip(int command, const char* text)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::SetItemToolTip(menu, command, text);
 }
 
 void LMainWindow::RemoveMenuItem(int command)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::RemoveItem(menu, command);
 }
 
 void LMainWindow::InsertMenuItem(int beforeCommand, int command, const char* text)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::InsertItemBefore(menu, command, beforeCommand, text);
 }
 
 void LMainWindow::InsertMenuItemAfter(int afterCommand, int command, const char* text)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::InsertItemAfter(menu, command, afterCommand, text);
 }
 
@@ -498,7 +498,7 @@ void LMainWindow::InsertMenuSeparator(int beforeCommand)
 
 void LMainWindow::InsertMenuSeparatorWithId(int beforeCommand, int separatorCommand)
 {
-    if (plat::Menu* menu = GetMainMenu())
+    if (platform::Menu* menu = GetMainMenu())
         LCocoaMenuImpl::InsertSeparatorBefore(menu, beforeCommand, separatorCommand);
 }
 

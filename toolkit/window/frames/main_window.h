@@ -26,7 +26,7 @@
 class LExplorerBar;
 class LMainWindow;
 class LThread;
-namespace plat {
+namespace platform {
 class Menu;
 }
 

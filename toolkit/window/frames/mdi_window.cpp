@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kFrameStyle =
-    plat::kStyleTitled | plat::kStyleClosable | plat::kStyleMiniaturizable | plat::kStyleResizable;
+    platform::kStyleTitled | platform::kStyleClosable | platform::kStyleMiniaturizable | platform::kStyleResizable;
 
 } // namespace
 
@@ -51,12 +51,12 @@ bool LMDIWindowDialog::PaneMayDock() const
     return child && !child->neverDocks;
 }
 
-bool LMDIWindowDialog::CreateFrameWindow(plat::View* hostView)
+bool LMDIWindowDialog::CreateFrameWindow(platform::View* hostView)
 {
     return CreateFrameWindowSized(hostView, 200, 200);
 }
 
-bool LMDIWindowDialog::CreateFrameWindowSized(plat::View* hostView, int width, int height)
+bool LMDIWindowDialog::CreateFrameWindowSized(platform::View* hostView, int width, int height)
 {
     if (!CreateTopLevelWindow(this, width, height, kFrameStyle, createAsPanel, hostView))
         return false;
@@ -70,9 +70,9 @@ void LMDIWindowDialog::Create()
         return;
     // A frame's own window manager.
     if (auto* old = GetWindowManager(this)) {
-        plat::Ref<LMacWindowManager> keep(old);
+        platform::Ref<LMacWindowManager> keep(old);
         old->ForgetWindowObject();
-        windowManager = plat::MakeRef<LMacWindowManagerMDI>(nsWindow.get(), this);
+        windowManager = platform::MakeRef<LMacWindowManagerMDI>(nsWindow.get(), this);
     }
     InstallKeyHandler();
     LMacWindowManager* manager = GetWindowManager(this);
@@ -160,7 +160,7 @@ void LMDIWindowDialog::OnActivate()
     if (!h || h->busy || !child)
         return;
     if (floating && child->floating && nsWindow && host->nsWindow) {
-        plat::Window* hostNative = host->nsWindow.get();
+        platform::Window* hostNative = host->nsWindow.get();
         hostNative->RemoveChildWindow(nsWindow.get());
         Show(this, true);
         hostNative->AddChildWindow(nsWindow.get());
@@ -202,10 +202,10 @@ void LMDIWindowDialog::OnFrameMoved(int32_t id, int32_t, LRectangle* rect)
         !host->nsWindow)
         return;
     LDocumentHost* h = Host();
-    const plat::Screen* screen = nsWindow->GetScreen();
+    const platform::Screen* screen = nsWindow->GetScreen();
     if (!h || !screen || screen != host->nsWindow->GetScreen())
         return;
-    plat::Rect d = h->DocumentAreaOnScreen();
+    platform::Rect d = h->DocumentAreaOnScreen();
     double s = screen->BackingScale();
     double dTop = screen->Frame().MaxY() - d.MaxY();
     int snap = RoundAddHalfTruncate(6 * charWidthPixels);
@@ -267,9 +267,9 @@ void LMDIWindow::RestoreFramePlacement(const char* section, int defaultWidth, in
     if (!frame || frame->floating != 1 || !frame->nsWindow)
         return;
     int minW = defaultWidth, minH = defaultHeight;
-    if (frame->nsWindow->Style() & plat::kStyleResizable) {
+    if (frame->nsWindow->Style() & platform::kStyleResizable) {
         double s = frame->view ? GetBackingScaleFactor(frame->view.get()) : 1.0;
-        plat::Size m = frame->nsWindow->MinSize();
+        platform::Size m = frame->nsWindow->MinSize();
         minW = RoundAddHalfTruncate(m.width * s);
         minH = RoundAddHalfTruncate(m.height * s);
     }
@@ -278,7 +278,7 @@ void LMDIWindow::RestoreFramePlacement(const char* section, int defaultWidth, in
 
 // ---- the frame's window manager ----
 
-void LMacWindowManagerMDI::WillMiniaturize(plat::Window* window)
+void LMacWindowManagerMDI::WillMiniaturize(platform::Window* window)
 {
     LMacWindowManager::WillMiniaturize(window);
     parentWindow = window ? window->Parent() : nullptr;
@@ -286,7 +286,7 @@ void LMacWindowManagerMDI::WillMiniaturize(plat::Window* window)
         parentWindow->RemoveChildWindow(window);
 }
 
-void LMacWindowManagerMDI::DidDeminiaturize(plat::Window* window)
+void LMacWindowManagerMDI::DidDeminiaturize(platform::Window* window)
 {
     if (parentWindow && parentWindow->IsMiniaturized())
         parentWindow->Deminiaturize();
@@ -302,7 +302,7 @@ void SortMDIFramesByZOrder(LDocumentHost* host)
 {
     if (!host || !host->mdiFrames.head || !host->mdiFrames.head->next)
         return;
-    std::vector<plat::Window*> order = plat::Application::Shared().OrderedWindows();
+    std::vector<platform::Window*> order = platform::Application::Shared().OrderedWindows();
     auto index = [&](LMDIWindowDialog* f) {
         auto it = std::find(order.begin(), order.end(), f->nsWindow.get());
         return it == order.end() ? order.size() : size_t(it - order.begin());
@@ -322,23 +322,23 @@ void DetachMDIChildView(LMDIWindow* pane)
     if (!pane)
         return;
     pane->detached = true;
-    if (plat::View* outer = pane->OuterView()) {
-        plat::Ref<plat::View> keep(outer);
+    if (platform::View* outer = pane->OuterView()) {
+        platform::Ref<platform::View> keep(outer);
         outer->RemoveFromSuperview();
     }
     if (auto* manager = dynamic_cast<LMacWindowManager*>(pane->windowManager.get()))
         manager->RemoveEmbeddedWindow(pane);
     pane->SetOwner(nullptr);
     pane->parent = nullptr;
-    pane->windowManager = plat::Ref<LWindowManagerBase>();
-    pane->nsWindow = plat::Ref<plat::Window>();
+    pane->windowManager = platform::Ref<LWindowManagerBase>();
+    pane->nsWindow = platform::Ref<platform::Window>();
 }
 
 void AttachMDIChildView(LMDIWindow* pane, LWindow* newParent)
 {
     if (!pane || !newParent || !newParent->view)
         return;
-    if (plat::View* outer = pane->OuterView())
+    if (platform::View* outer = pane->OuterView())
         newParent->view->AddSubview(outer);
     pane->nsWindow = newParent->view->GetWindow();
     if (pane->Scrolls())

@@ -42,8 +42,8 @@ public:
 
     // The native window (pixels) in the host view's screen, shown
     // modelessly over the host.
-    virtual bool CreateFrameWindow(plat::View* hostView);
-    virtual bool CreateFrameWindowSized(plat::View* hostView, int width, int height);
+    virtual bool CreateFrameWindow(platform::View* hostView);
+    virtual bool CreateFrameWindowSized(platform::View* hostView, int width, int height);
     virtual void SetChildSize(int width, int height);
     virtual void ForwardToHost(const std::vector<std::string>& files);
     // The sizing message of a live resize: docks when the frame covers the
@@ -60,7 +60,7 @@ public:
     LWindow* host = nullptr;
     LMDIWindow* child = nullptr;
     int32_t floating = 1;
-    plat::Rect savedFrame;
+    platform::Rect savedFrame;
 };
 
 // A document pane; subclasses supply Create and OnSize.
@@ -81,7 +81,7 @@ public:
 
     // Makes the pane's frame in the host (the window bound to the host
     // view) and docks or floats the pane as the host's mode says.
-    bool CreateFrame(plat::View* hostView, int width, int height, const char* title);
+    bool CreateFrame(platform::View* hostView, int width, int height, const char* title);
     // Show or hide the frame (floating mode) and the pane.
     using LWindow::Show;
     void Show();
@@ -100,10 +100,10 @@ class LMacWindowManagerMDI : public LMacWindowManager
 {
 public:
     using LMacWindowManager::LMacWindowManager;
-    void WillMiniaturize(plat::Window* window) override;
-    void DidDeminiaturize(plat::Window* window) override;
+    void WillMiniaturize(platform::Window* window) override;
+    void DidDeminiaturize(platform::Window* window) override;
 
-    plat::Window* parentWindow = nullptr;
+    platform::Window* parentWindow = nullptr;
 };
 
 // Deletes a frame with the pane it belonged to.

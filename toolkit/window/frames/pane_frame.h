@@ -7,11 +7,11 @@
 
 class LMDIWindow;
 class LMDIWindowDialog;
-namespace plat {
+namespace platform {
 class View;
 }
 
 // frame: new, taken over (deleted here on failure, else with the pane as a
 // stock frame is).
-bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* frame, plat::View* hostView, int width, int height,
+bool CreatePaneFrame(LMDIWindow* pane, LMDIWindowDialog* frame, platform::View* hostView, int width, int height,
                      const char* title);

@@ -23,7 +23,7 @@ void LScrollerCornerView::FillColour(uint8_t rgb[3]) const
     rgb[2] = uint8_t(c.b * 255 + 0.5);
 }
 
-void LScrollerCornerView::DrawRect(const plat::Rect&, platform::Canvas* canvas)
+void LScrollerCornerView::DrawRect(const platform::Rect&, platform::Canvas* canvas)
 {
     if (!canvas)
         return;
@@ -33,25 +33,25 @@ void LScrollerCornerView::DrawRect(const plat::Rect&, platform::Canvas* canvas)
     canvas->FillRect(Bounds());
 }
 
-LCustomCocoaScrollView::LCustomCocoaScrollView(plat::Rect frame, int32_t controlId) : plat::ScrollView(frame)
+LCustomCocoaScrollView::LCustomCocoaScrollView(platform::Rect frame, int32_t controlId) : platform::ScrollView(frame)
 {
     SetTag(controlId);
     SetHasScrollers(true, true);
-    corner_ = plat::MakeRef<LScrollerCornerView>(plat::Rect{});
+    corner_ = platform::MakeRef<LScrollerCornerView>(platform::Rect{});
     corner_->SetTag(-1);
     corner_->SetHidden(true);
     AddSubview(corner_.get());
-    boundsToken_ = plat::NotificationCenter::Default().AddObserver(
-        plat::notify::kClipBoundsChanged, Clip(), [this](const plat::Notification&) { BoundsDidChange(); });
+    boundsToken_ = platform::NotificationCenter::Default().AddObserver(
+        platform::notify::kClipBoundsChanged, Clip(), [this](const platform::Notification&) { BoundsDidChange(); });
     DidTile();
 }
 
 LCustomCocoaScrollView::~LCustomCocoaScrollView()
 {
-    plat::NotificationCenter::Default().RemoveObserver(boundsToken_);
+    platform::NotificationCenter::Default().RemoveObserver(boundsToken_);
 }
 
-void LCustomCocoaScrollView::SetSubView(plat::View* document)
+void LCustomCocoaScrollView::SetSubView(platform::View* document)
 {
     SetDocumentView(document);
     hasSubView_ = document != nullptr;
@@ -64,10 +64,10 @@ void LCustomCocoaScrollView::EnableDarkTheme(bool dark)
         ::EnableDarkTheme(corner_.get(), dark);
     // New scrollers for the look: the toolkit's scroll bar (made with no
     // window, then turned dark) or a plain one; the old ones are released.
-    auto fresh = [dark]() -> plat::Ref<plat::Scroller> {
+    auto fresh = [dark]() -> platform::Ref<platform::Scroller> {
         if (!dark)
-            return plat::MakeRef<plat::Scroller>(plat::Rect{});
-        auto bar = plat::MakeRef<LCocoaScrollBarImpl>(plat::Rect{}, nullptr);
+            return platform::MakeRef<platform::Scroller>(platform::Rect{});
+        auto bar = platform::MakeRef<LCocoaScrollBarImpl>(platform::Rect{}, nullptr);
         ::EnableDarkTheme(bar.get(), true);
         return bar;
     };
@@ -76,7 +76,7 @@ void LCustomCocoaScrollView::EnableDarkTheme(bool dark)
     if (HasHorizontalScroller())
         SetHorizontalScroller(fresh().get());
     SetNeedsDisplay();
-    plat::ControlChanged(this);
+    platform::ControlChanged(this);
 }
 
 void LCustomCocoaScrollView::GetBackground(uint8_t rgb[3]) const
@@ -87,30 +87,30 @@ void LCustomCocoaScrollView::GetBackground(uint8_t rgb[3]) const
 
 void LCustomCocoaScrollView::SetEnabled(bool enabled)
 {
-    plat::View* doc = DocumentView();
+    platform::View* doc = DocumentView();
     if (doc && doc->AnswersEnabled()) {
         doc->SetEnabled(enabled);
         doc->SetNeedsDisplay();
-    } else if (auto* text = dynamic_cast<plat::TextView*>(doc)) {
+    } else if (auto* text = dynamic_cast<platform::TextView*>(doc)) {
         text->editable = enabled;
     }
-    plat::ScrollView::SetEnabled(enabled); // the scrollers
+    platform::ScrollView::SetEnabled(enabled); // the scrollers
 }
 
 bool LCustomCocoaScrollView::IsEnabled() const
 {
-    plat::View* doc = DocumentView();
+    platform::View* doc = DocumentView();
     if (doc && doc->AnswersEnabled())
         return doc->IsEnabled();
-    if (auto* text = dynamic_cast<plat::TextView*>(doc))
+    if (auto* text = dynamic_cast<platform::TextView*>(doc))
         return text->editable;
     return true;
 }
 
-void LCustomCocoaScrollView::ScrollWheel(const plat::Event& e)
+void LCustomCocoaScrollView::ScrollWheel(const platform::Event& e)
 {
     if (ignoreScrollWheel_) {
-        if (plat::View* next = Superview())
+        if (platform::View* next = Superview())
             next->ScrollWheel(e);
         return;
     }
@@ -120,10 +120,10 @@ void LCustomCocoaScrollView::ScrollWheel(const plat::Event& e)
     bool h = e.scrollingDeltaX != 0 && ScrollerVisible(Axis::Horizontal);
     bool v = e.scrollingDeltaY != 0 && ScrollerVisible(Axis::Vertical);
     if (!h && !v) {
-        plat::ScrollView::ScrollWheel(e);
+        platform::ScrollView::ScrollWheel(e);
         return;
     }
-    plat::Point p = ScrollPosition();
+    platform::Point p = ScrollPosition();
     ScrollPoint({h ? p.x - e.scrollingDeltaX * kLine : p.x, v ? p.y - e.scrollingDeltaY * kLine : p.y});
 }
 
@@ -132,8 +132,8 @@ void LCustomCocoaScrollView::DidTile()
     if (!corner_)
         return;
     const double w = kScrollerWidth;
-    plat::Rect f = Frame();
-    plat::Rect square{f.width - w, f.height - w, w, w};
+    platform::Rect f = Frame();
+    platform::Rect square{f.width - w, f.height - w, w, w};
     if (corner_->Frame() != square)
         corner_->SetFrame(square);
     bool both = ScrollerVisible(Axis::Vertical) && ScrollerVisible(Axis::Horizontal);
@@ -149,7 +149,7 @@ void LCustomCocoaScrollView::BoundsDidChange()
         return;
     if (!ScrollerVisible(Axis::Vertical) && !ScrollerVisible(Axis::Horizontal))
         return;
-    plat::Ref<plat::View> document = state->documentView;
+    platform::Ref<platform::View> document = state->documentView;
     state->OnScroll();
     // An embedded scrolling pane bound to the document hears it too.
     LWindow* pane = GetBoundWindow(document.get());
@@ -170,31 +170,31 @@ void LCustomCocoaScrollView::SetDocumentTracksClip(bool on)
     SetFrame(Frame());
 }
 
-void LCustomCocoaScrollView::SetFrame(const plat::Rect& frame)
+void LCustomCocoaScrollView::SetFrame(const platform::Rect& frame)
 {
-    plat::ScrollView::SetFrame(frame);
-    plat::View* document = documentTracksClip_ ? DocumentView() : nullptr;
+    platform::ScrollView::SetFrame(frame);
+    platform::View* document = documentTracksClip_ ? DocumentView() : nullptr;
     if (!document)
         return;
-    plat::Size content = ContentSize();
-    plat::Rect want{0, 0, content.width, content.height};
+    platform::Size content = ContentSize();
+    platform::Rect want{0, 0, content.width, content.height};
     if (document->Frame() != want)
         document->SetFrame(want);
 }
 
-bool IsInCustomScrollView(const plat::View* superview)
+bool IsInCustomScrollView(const platform::View* superview)
 {
     if (!superview)
         return false;
     if (dynamic_cast<const LCustomCocoaScrollView*>(superview))
         return true;
-    return dynamic_cast<const plat::ClipView*>(superview) &&
+    return dynamic_cast<const platform::ClipView*>(superview) &&
            dynamic_cast<const LCustomCocoaScrollView*>(superview->Superview());
 }
 
-int GetScrollerWidthPixels(const plat::View* view)
+int GetScrollerWidthPixels(const platform::View* view)
 {
-    return int(plat::ScrollView::kScrollerWidth * GetBackingScaleFactor(view));
+    return int(platform::ScrollView::kScrollerWidth * GetBackingScaleFactor(view));
 }
 
 namespace {
@@ -228,7 +228,7 @@ void LScrollView::GetFrame(int* x, int* y, int* width, int* height) const
         return;
     }
     double s = OwnerScale(owner);
-    plat::Rect f = scrollView->Frame();
+    platform::Rect f = scrollView->Frame();
     *x = int(f.x * s + 0.5);
     *y = int(f.y * s + 0.5);
     *width = int(f.width * s + 0.5);
@@ -258,7 +258,7 @@ void LScrollView::SetContentSize(int width, int height)
     if (!scrollView || !documentView)
         return;
     double s = OwnerScale(owner);
-    plat::Rect f = scrollView->Frame();
+    platform::Rect f = scrollView->Frame();
     int frameW = int(f.width * s + 0.5), frameH = int(f.height * s + 0.5);
     documentView->SetFrameSize({std::max(width, frameW) / s, std::max(height, frameH) / s});
     scrollView->Tile();
@@ -267,12 +267,12 @@ void LScrollView::SetContentSize(int width, int height)
 
 bool LScrollView::HasVisibleVerticalScroller() const
 {
-    return scrollView && scrollView->ScrollerVisible(plat::ScrollView::Axis::Vertical);
+    return scrollView && scrollView->ScrollerVisible(platform::ScrollView::Axis::Vertical);
 }
 
 bool LScrollView::HasVisibleHorizontalScroller() const
 {
-    return scrollView && scrollView->ScrollerVisible(plat::ScrollView::Axis::Horizontal);
+    return scrollView && scrollView->ScrollerVisible(platform::ScrollView::Axis::Horizontal);
 }
 
 void LScrollView::Redraw()
@@ -295,6 +295,6 @@ void LScrollView::Unbind()
     if (scrollView)
         scrollView->SetScrollState(nullptr);
     owner = nullptr;
-    scrollView = plat::Ref<LCustomCocoaScrollView>();
-    documentView = plat::Ref<plat::View>();
+    scrollView = platform::Ref<LCustomCocoaScrollView>();
+    documentView = platform::Ref<platform::View>();
 }

@@ -15,11 +15,11 @@ class LScrollView;
 
 // The square between two visible scrollers: the window background, or dark
 // grey (48) when dark.
-class LScrollerCornerView : public plat::View, public LDarkThemeHooks
+class LScrollerCornerView : public platform::View, public LDarkThemeHooks
 {
 public:
-    using plat::View::View;
-    void DrawRect(const plat::Rect& dirty, platform::Canvas* canvas) override;
+    using platform::View::View;
+    void DrawRect(const platform::Rect& dirty, platform::Canvas* canvas) override;
     // The fill as 0..255 components.
     void FillColour(uint8_t rgb[3]) const;
 };
@@ -27,14 +27,14 @@ public:
 // The scroll view the toolkit creates: tagged with a control id, holding
 // one document view, dark or light, with both scrollers (hidden while the
 // document fits) and its own corner square.
-class LCustomCocoaScrollView : public plat::ScrollView, public LDarkThemeHooks
+class LCustomCocoaScrollView : public platform::ScrollView, public LDarkThemeHooks
 {
 public:
-    LCustomCocoaScrollView(plat::Rect frame, int32_t controlId);
+    LCustomCocoaScrollView(platform::Rect frame, int32_t controlId);
     ~LCustomCocoaScrollView() override;
 
     // Installs the document view.
-    void SetSubView(plat::View* document);
+    void SetSubView(platform::View* document);
     bool HasSubView() const { return hasSubView_; }
     // The background (55, 56, 64) when dark, else white; the corner follows.
     void EnableDarkTheme(bool dark);
@@ -46,7 +46,7 @@ public:
     // The document (a list or tree) takes the visible size whenever the
     // scroll view is placed, as an autoresizing document does.
     void SetDocumentTracksClip(bool on);
-    void SetFrame(const plat::Rect& frame) override;
+    void SetFrame(const platform::Rect& frame) override;
 
     // Enabling goes to the document (as enabled, else as editable) and the
     // scrollers; a document that answers neither counts as enabled.
@@ -56,7 +56,7 @@ public:
     // While ignored, the wheel goes on to the enclosing view.
     bool IsIgnoringScrollWheel() const { return ignoreScrollWheel_; }
     void SetIgnoreScrollWheel(bool ignore) { ignoreScrollWheel_ = ignore; }
-    void ScrollWheel(const plat::Event& e) override;
+    void ScrollWheel(const platform::Event& e) override;
 
     void EnableDarkThemeForView(bool on) override { EnableDarkTheme(on); }
 
@@ -72,15 +72,15 @@ private:
     bool hasSubView_ = false;
     bool ignoreScrollWheel_ = false;
     LScrollView* scrollState_ = nullptr;
-    plat::Ref<LScrollerCornerView> corner_;
+    platform::Ref<LScrollerCornerView> corner_;
     uint64_t boundsToken_ = 0;
 };
 
 // Whether the view is an LCustomCocoaScrollView, or its clip view.
-bool IsInCustomScrollView(const plat::View* superview);
+bool IsInCustomScrollView(const platform::View* superview);
 
 // The width in pixels of a scroller of the view's window.
-int GetScrollerWidthPixels(const plat::View* view);
+int GetScrollerWidthPixels(const platform::View* view);
 
 class LScrollView
 {
@@ -117,6 +117,6 @@ public:
     LWindow* owner = nullptr;
     int32_t contentWidth = 0, contentHeight = 0;
     bool reservedFlags[3] = {true, true, true};
-    plat::Ref<LCustomCocoaScrollView> scrollView;
-    plat::Ref<plat::View> documentView;
+    platform::Ref<LCustomCocoaScrollView> scrollView;
+    platform::Ref<platform::View> documentView;
 };

@@ -271,11 +271,11 @@ void LGUILayoutValueCell::Layout(LWindow* owner, int32_t x, int32_t y, int32_t w
     LGUILayoutControlCell::Layout(owner, x, y + 1, width, Lines(owner, 1.23));
 }
 
-int32_t TallestNativeControl(plat::View* view)
+int32_t TallestNativeControl(platform::View* view)
 {
     if (!view)
         return 0;
-    int32_t tallest = int32_t(std::ceil(plat::NativeHeight(view)));
+    int32_t tallest = int32_t(std::ceil(platform::NativeHeight(view)));
     for (const auto& sub : view->Subviews())
         if (!sub->IsHidden())
             tallest = std::max(tallest, TallestNativeControl(sub.get()));
@@ -291,8 +291,8 @@ int32_t WidestNativeControl(LWindow* owner, int32_t id)
 {
     if (!owner || !owner->view)
         return 0;
-    plat::View* control = LControl::Find(owner->view.get(), id);
-    return control && !control->IsHidden() ? int32_t(std::ceil(plat::NativeWidth(control))) : 0;
+    platform::View* control = LControl::Find(owner->view.get(), id);
+    return control && !control->IsHidden() ? int32_t(std::ceil(platform::NativeWidth(control))) : 0;
 }
 
 int32_t AppendCells(LGUILayoutTable* table, LGUILayoutCell* const* cells, int32_t count, bool horizontalGap,

@@ -87,13 +87,13 @@ double LineHeight(LControlLayoutOwner* v)
     return v->GetLineHeight();
 }
 
-plat::View* ControlOf(LWindow* w, int32_t id)
+platform::View* ControlOf(LWindow* w, int32_t id)
 {
     return w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
 }
 void PlaceControl(LWindow* w, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (plat::View* control = ControlOf(w, id))
+    if (platform::View* control = ControlOf(w, id))
         w->PlaceSubview(control, x, y, width, height);
 }
 void PlaceControl(LControlLayoutOwner* v, int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
@@ -103,7 +103,7 @@ void PlaceControl(LControlLayoutOwner* v, int32_t id, int32_t x, int32_t y, int3
 }
 void ShowControl(LWindow* w, int32_t id, bool show)
 {
-    if (plat::View* control = ControlOf(w, id))
+    if (platform::View* control = ControlOf(w, id))
         LControl::ShowView(control, show);
 }
 void ShowControl(LControlLayoutOwner* v, int32_t id, bool show)
@@ -113,7 +113,7 @@ void ShowControl(LControlLayoutOwner* v, int32_t id, bool show)
 }
 bool IsControlShown(LWindow* w, int32_t id)
 {
-    plat::View* control = ControlOf(w, id);
+    platform::View* control = ControlOf(w, id);
     return control && control->Superview() && !control->IsHiddenOrHasHiddenAncestor();
 }
 bool IsControlShown(LControlLayoutOwner* v, int32_t id)

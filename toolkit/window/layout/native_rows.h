@@ -7,13 +7,13 @@
 #include <cstdint>
 
 class LWindow;
-namespace plat {
+namespace platform {
 class View;
 }
 
 // The tallest native control at or under the view, rounded up; 0 when the
 // platform does not say. A row holding it is at least this tall.
-int32_t TallestNativeControl(plat::View* view);
+int32_t TallestNativeControl(platform::View* view);
 // The same for the owner's control with the id.
 int32_t TallestNativeControl(LWindow* owner, int32_t id);
 // The least width the platform draws the owner's control with the id at

@@ -68,7 +68,7 @@ void LInfoBarBase::Create(LWindow* target)
     if (!target || !target->view || bar_)
         return;
     owner = target;
-    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, -300, 8, 8}, kInfoBarControlId, target);
+    auto host = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{0, -300, 8, 8}, kInfoBarControlId, target);
     host->SetHidden(true);
     host->SetEnabled(false);
     bar_ = host;

@@ -51,7 +51,7 @@ public:
     void Hide();
     bool IsShown() const { return shown; }
     const std::string& Text() const { return message; }
-    plat::View* BarView() const { return bar_.get(); }
+    platform::View* BarView() const { return bar_.get(); }
 
     // round(charHeightPixels x 2.375) of its window; 0 without one.
     int Height() const;
@@ -91,7 +91,7 @@ private:
     void DrawButton(LPaintContext& pc, int x, int width, LInfoBarButton& button);
     void Refit();
 
-    plat::Ref<plat::View> bar_;
+    platform::Ref<platform::View> bar_;
 };
 
 // The owner's type names whose bar it is; every operation is the base's.

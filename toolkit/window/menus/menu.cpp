@@ -44,38 +44,38 @@ std::string Clean(const char* title)
     return text;
 }
 
-template <class F> void ForEachItem(plat::Menu* menu, int32_t command, F f)
+template <class F> void ForEachItem(platform::Menu* menu, int32_t command, F f)
 {
-    std::vector<plat::MenuItem*> items;
+    std::vector<platform::MenuItem*> items;
     LCocoaMenuImpl::FindItems(menu, command, &items);
-    for (plat::MenuItem* item : items)
+    for (platform::MenuItem* item : items)
         f(item);
 }
 
 } // namespace
 
-plat::Ref<plat::Menu> LCocoaMenuImpl::CreateMenu(const char* title)
+platform::Ref<platform::Menu> LCocoaMenuImpl::CreateMenu(const char* title)
 {
-    auto menu = plat::MakeRef<plat::Menu>(Clean(title));
+    auto menu = platform::MakeRef<platform::Menu>(Clean(title));
     menu->SetAutoenablesItems(false);
     menu->SetAllowsContextMenuPlugIns(false);
     return menu;
 }
 
-plat::Ref<plat::MenuItem> LCocoaMenuImpl::CreateItem(int32_t command, const char* title)
+platform::Ref<platform::MenuItem> LCocoaMenuImpl::CreateItem(int32_t command, const char* title)
 {
-    auto item = plat::MakeRef<plat::MenuItem>(Clean(title), command < 0 ? -1 : command);
+    auto item = platform::MakeRef<platform::MenuItem>(Clean(title), command < 0 ? -1 : command);
     if (command >= 0)
         item->SetAction(&LCocoaMenuImpl::HandleItemClick);
     return item;
 }
 
-plat::MenuItem* LCocoaMenuImpl::AddItem(plat::Menu* menu, int32_t command, const char* title)
+platform::MenuItem* LCocoaMenuImpl::AddItem(platform::Menu* menu, int32_t command, const char* title)
 {
     return InsertItem(menu, command, menu ? menu->ItemCount() : 0, title);
 }
 
-plat::MenuItem* LCocoaMenuImpl::InsertItem(plat::Menu* menu, int32_t command, int index, const char* title)
+platform::MenuItem* LCocoaMenuImpl::InsertItem(platform::Menu* menu, int32_t command, int index, const char* title)
 {
     if (!menu)
         return nullptr;
@@ -84,20 +84,20 @@ plat::MenuItem* LCocoaMenuImpl::InsertItem(plat::Menu* menu, int32_t command, in
     return item.get();
 }
 
-void LCocoaMenuImpl::AddSeparator(plat::Menu* menu)
+void LCocoaMenuImpl::AddSeparator(platform::Menu* menu)
 {
     if (!menu)
         return;
-    auto item = plat::MakeRef<plat::MenuItem>(std::string(), 0);
+    auto item = platform::MakeRef<platform::MenuItem>(std::string(), 0);
     item->SetSeparator(true);
     menu->AddItem(item.get());
 }
 
-plat::MenuItem* LCocoaMenuImpl::AddSubmenu(plat::Menu* menu, const char* title, plat::Menu* submenu)
+platform::MenuItem* LCocoaMenuImpl::AddSubmenu(platform::Menu* menu, const char* title, platform::Menu* submenu)
 {
     if (!menu || !submenu)
         return nullptr;
-    plat::Ref<plat::Menu> attach(submenu);
+    platform::Ref<platform::Menu> attach(submenu);
     if (submenu->Supermenu())
         attach = submenu->Copy();
     auto item = CreateItem(-1, title);
@@ -106,48 +106,48 @@ plat::MenuItem* LCocoaMenuImpl::AddSubmenu(plat::Menu* menu, const char* title, 
     return item.get();
 }
 
-bool LCocoaMenuImpl::RemoveItem(plat::Menu* menu, int32_t command)
+bool LCocoaMenuImpl::RemoveItem(platform::Menu* menu, int32_t command)
 {
-    std::vector<plat::MenuItem*> items;
+    std::vector<platform::MenuItem*> items;
     FindItems(menu, command, &items);
-    std::vector<plat::Ref<plat::MenuItem>> keep(items.begin(), items.end());
-    for (plat::MenuItem* item : items)
+    std::vector<platform::Ref<platform::MenuItem>> keep(items.begin(), items.end());
+    for (platform::MenuItem* item : items)
         if (item->GetMenu())
             item->GetMenu()->RemoveItem(item);
     return !items.empty();
 }
 
-void LCocoaMenuImpl::FindItems(plat::Menu* menu, int32_t command, std::vector<plat::MenuItem*>* out)
+void LCocoaMenuImpl::FindItems(platform::Menu* menu, int32_t command, std::vector<platform::MenuItem*>* out)
 {
     if (!menu || !out || command == -1)
         return;
     for (int i = 0; i < menu->ItemCount(); ++i) {
-        plat::MenuItem* item = menu->ItemAt(i);
+        platform::MenuItem* item = menu->ItemAt(i);
         if (item->Tag() == command)
             out->push_back(item);
         FindItems(item->Submenu(), command, out);
     }
 }
 
-plat::MenuItem* LCocoaMenuImpl::FindFirstItem(plat::Menu* menu, int32_t command)
+platform::MenuItem* LCocoaMenuImpl::FindFirstItem(platform::Menu* menu, int32_t command)
 {
-    std::vector<plat::MenuItem*> items;
+    std::vector<platform::MenuItem*> items;
     FindItems(menu, command, &items);
     return items.empty() ? nullptr : items.front();
 }
 
-void LCocoaMenuImpl::EnableItem(plat::Menu* menu, int32_t command, bool enabled)
+void LCocoaMenuImpl::EnableItem(platform::Menu* menu, int32_t command, bool enabled)
 {
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetEnabled(enabled); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetEnabled(enabled); });
 }
 
-bool LCocoaMenuImpl::IsItemEnabled(plat::Menu* menu, int32_t command)
+bool LCocoaMenuImpl::IsItemEnabled(platform::Menu* menu, int32_t command)
 {
-    plat::MenuItem* item = FindFirstItem(menu, command);
+    platform::MenuItem* item = FindFirstItem(menu, command);
     return item && item->IsEnabled();
 }
 
-void LCocoaMenuImpl::EnableItems(plat::Menu* menu, bool enabled)
+void LCocoaMenuImpl::EnableItems(platform::Menu* menu, bool enabled)
 {
     if (!menu)
         return;
@@ -155,26 +155,26 @@ void LCocoaMenuImpl::EnableItems(plat::Menu* menu, bool enabled)
         menu->ItemAt(i)->SetEnabled(enabled);
 }
 
-void LCocoaMenuImpl::CheckItem(plat::Menu* menu, int32_t command, bool checked)
+void LCocoaMenuImpl::CheckItem(platform::Menu* menu, int32_t command, bool checked)
 {
     // An id in two menus (Live FFT Display in Tools and View) ticks in both.
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetChecked(checked); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetChecked(checked); });
 }
 
-void LCocoaMenuImpl::ShowItem(plat::Menu* menu, int32_t command, bool visible)
+void LCocoaMenuImpl::ShowItem(platform::Menu* menu, int32_t command, bool visible)
 {
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetHidden(!visible); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetHidden(!visible); });
 }
 
-void LCocoaMenuImpl::SetItemTitle(plat::Menu* menu, int32_t command, const char* title)
+void LCocoaMenuImpl::SetItemTitle(platform::Menu* menu, int32_t command, const char* title)
 {
     std::string text = Clean(title);
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetTitle(text); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetTitle(text); });
 }
 
-bool LCocoaMenuImpl::GetItemTitle(plat::Menu* menu, int32_t command, char out[kMenuTitleSize])
+bool LCocoaMenuImpl::GetItemTitle(platform::Menu* menu, int32_t command, char out[kMenuTitleSize])
 {
-    plat::MenuItem* item = FindFirstItem(menu, command);
+    platform::MenuItem* item = FindFirstItem(menu, command);
     if (!item)
         return false;
     std::strncpy(out, item->Title().c_str(), kMenuTitleSize - 1);
@@ -209,7 +209,7 @@ void LCocoaMenuImpl::SetCurrentPopupMenuPaintControl(LPaintControlInput* control
     gPopupPaintControl = control;
 }
 
-void LCocoaMenuImpl::HandleItemClick(plat::MenuItem* item)
+void LCocoaMenuImpl::HandleItemClick(platform::MenuItem* item)
 {
     if (!item)
         return;
@@ -223,10 +223,10 @@ void LCocoaMenuImpl::HandleItemClick(plat::MenuItem* item)
     if (IsEditingText())
         LoseEditControlFocus(window->view.get());
     // A key equivalent reaches the window's own key handling first.
-    const plat::Event* e = plat::Application::Shared().CurrentEvent();
+    const platform::Event* e = platform::Application::Shared().CurrentEvent();
     auto* base = dynamic_cast<LCocoaViewBase*>(window->view.get());
     LKeyHandler* handler = base ? base->KeyHandler() : nullptr;
-    if (e && e->type == plat::EventType::KeyDown && handler) {
+    if (e && e->type == platform::EventType::KeyDown && handler) {
         LKey& last = LastKeyRecord();
         last = LKey::Unpack(TranslateKeyEvent(*e));
         LKey key = last;
@@ -241,7 +241,7 @@ void LCocoaMenuImpl::HandleItemClick(plat::MenuItem* item)
     SendCommandWithExtraDetail(window->view.get(), item->Tag(), 0, window);
 }
 
-void AssociateWindowWithMenuTree(plat::Menu* menu, LWindow* window)
+void AssociateWindowWithMenuTree(platform::Menu* menu, LWindow* window)
 {
     if (!menu)
         return;
@@ -250,7 +250,7 @@ void AssociateWindowWithMenuTree(plat::Menu* menu, LWindow* window)
         AssociateWindowWithMenuTree(menu->ItemAt(i)->Submenu(), window);
 }
 
-LWindow* GetMenuWindow(const plat::Menu* menu)
+LWindow* GetMenuWindow(const platform::Menu* menu)
 {
     return menu ? reinterpret_cast<LWindow*>(LAssociatedData::GetData(menu, &kOwnerWindowKey)) : nullptr;
 }
@@ -364,10 +364,10 @@ void FormatShortcutText(const LKey& key, char out[kMenuTitleSize])
 
 // Item and menu operations.
 
-plat::MenuItem* LCocoaMenuImpl::AddItemWithShortcut(plat::Menu* menu, int32_t command, const char* title,
+platform::MenuItem* LCocoaMenuImpl::AddItemWithShortcut(platform::Menu* menu, int32_t command, const char* title,
                                                     const LKey& shortcut)
 {
-    plat::MenuItem* item = AddItem(menu, command, title);
+    platform::MenuItem* item = AddItem(menu, command, title);
     if (item) {
         uint32_t mask = 0;
         std::u16string key = GetKeyEquivalentForLKey(shortcut, &mask);
@@ -376,35 +376,35 @@ plat::MenuItem* LCocoaMenuImpl::AddItemWithShortcut(plat::Menu* menu, int32_t co
     return item;
 }
 
-plat::MenuItem* LCocoaMenuImpl::InsertItemBefore(plat::Menu* menu, int32_t command, int32_t beforeCommand,
+platform::MenuItem* LCocoaMenuImpl::InsertItemBefore(platform::Menu* menu, int32_t command, int32_t beforeCommand,
                                                  const char* title)
 {
-    plat::MenuItem* ref = FindFirstItem(menu, beforeCommand);
+    platform::MenuItem* ref = FindFirstItem(menu, beforeCommand);
     if (!ref || !ref->GetMenu())
         return nullptr;
-    plat::Menu* in = ref->GetMenu();
+    platform::Menu* in = ref->GetMenu();
     return InsertItem(in, command, in->IndexOf(ref), title);
 }
 
-plat::MenuItem* LCocoaMenuImpl::InsertItemAfter(plat::Menu* menu, int32_t command, int32_t afterCommand,
+platform::MenuItem* LCocoaMenuImpl::InsertItemAfter(platform::Menu* menu, int32_t command, int32_t afterCommand,
                                                 const char* title)
 {
-    plat::MenuItem* ref = FindFirstItem(menu, afterCommand);
+    platform::MenuItem* ref = FindFirstItem(menu, afterCommand);
     if (!ref || !ref->GetMenu())
         return nullptr;
     // Through the parent item: an item of the top menu itself has none.
-    plat::Menu* in = ref->GetMenu();
+    platform::Menu* in = ref->GetMenu();
     if (in->ParentItem())
         InsertItem(in->ParentItem()->Submenu(), command, in->IndexOf(ref) + 1, title);
     return ref;
 }
 
-void LCocoaMenuImpl::DeleteItem(plat::Menu* menu, int32_t command)
+void LCocoaMenuImpl::DeleteItem(platform::Menu* menu, int32_t command)
 {
     if (!menu || command == -1)
         return;
     for (int i = 0; i < menu->ItemCount();) {
-        plat::MenuItem* item = menu->ItemAt(i);
+        platform::MenuItem* item = menu->ItemAt(i);
         if (item->Tag() == command) {
             menu->RemoveItem(item);
             continue;
@@ -414,32 +414,32 @@ void LCocoaMenuImpl::DeleteItem(plat::Menu* menu, int32_t command)
     }
 }
 
-void LCocoaMenuImpl::InsertSeparator(plat::Menu* menu, int index, int32_t separatorCommand)
+void LCocoaMenuImpl::InsertSeparator(platform::Menu* menu, int index, int32_t separatorCommand)
 {
     if (!menu)
         return;
-    auto item = plat::MakeRef<plat::MenuItem>(std::string(), separatorCommand);
+    auto item = platform::MakeRef<platform::MenuItem>(std::string(), separatorCommand);
     item->SetSeparator(true);
     menu->InsertItem(item.get(), index);
 }
 
-void LCocoaMenuImpl::InsertSeparatorBefore(plat::Menu* menu, int32_t beforeCommand, int32_t separatorCommand)
+void LCocoaMenuImpl::InsertSeparatorBefore(platform::Menu* menu, int32_t beforeCommand, int32_t separatorCommand)
 {
-    plat::MenuItem* ref = FindFirstItem(menu, beforeCommand);
+    platform::MenuItem* ref = FindFirstItem(menu, beforeCommand);
     if (ref && ref->GetMenu())
         InsertSeparator(ref->GetMenu(), ref->GetMenu()->IndexOf(ref), separatorCommand);
 }
 
-plat::MenuItem* LCocoaMenuImpl::AddSubmenuForCommand(plat::Menu* menu, int32_t command, plat::Menu* submenu)
+platform::MenuItem* LCocoaMenuImpl::AddSubmenuForCommand(platform::Menu* menu, int32_t command, platform::Menu* submenu)
 {
-    plat::MenuItem* item = FindFirstItem(menu, command);
+    platform::MenuItem* item = FindFirstItem(menu, command);
     if (!item || !submenu)
         return nullptr;
-    plat::Ref<plat::Menu> attach(submenu);
+    platform::Ref<platform::Menu> attach(submenu);
     if (submenu->Supermenu())
         attach = submenu->Copy();
     attach->SetTitle(item->Title());
-    plat::Menu* top = menu;
+    platform::Menu* top = menu;
     while (top->Supermenu())
         top = top->Supermenu();
     // The menu bar's disabled state must cover the new menu too: lift the
@@ -456,43 +456,43 @@ plat::MenuItem* LCocoaMenuImpl::AddSubmenuForCommand(plat::Menu* menu, int32_t c
     return item;
 }
 
-void LCocoaMenuImpl::RemoveSubmenu(plat::Menu* menu, plat::Menu* submenu)
+void LCocoaMenuImpl::RemoveSubmenu(platform::Menu* menu, platform::Menu* submenu)
 {
     if (!menu || !submenu)
         return;
     for (int i = 0; i < menu->ItemCount(); ++i)
         if (menu->ItemAt(i)->Submenu() == submenu) {
-            plat::Ref<plat::Menu> keep(submenu);
+            platform::Ref<platform::Menu> keep(submenu);
             menu->RemoveItem(menu->ItemAt(i));
             return;
         }
 }
 
-void LCocoaMenuImpl::RemoveSubmenu(plat::Menu* menu, const char* title)
+void LCocoaMenuImpl::RemoveSubmenu(platform::Menu* menu, const char* title)
 {
     RemoveSubmenu(menu, GetSubmenu(menu, title));
 }
 
-plat::Menu* LCocoaMenuImpl::GetSubmenu(plat::Menu* menu, const char* title)
+platform::Menu* LCocoaMenuImpl::GetSubmenu(platform::Menu* menu, const char* title)
 {
     if (!menu)
         return nullptr;
     std::string want = Clean(title);
     for (int i = 0; i < menu->ItemCount(); ++i) {
-        plat::MenuItem* item = menu->ItemAt(i);
+        platform::MenuItem* item = menu->ItemAt(i);
         if (item->Submenu() && item->Title() == want)
             return item->Submenu();
     }
     return nullptr;
 }
 
-plat::Menu* LCocoaMenuImpl::GetSubmenuAt(plat::Menu* menu, int index)
+platform::Menu* LCocoaMenuImpl::GetSubmenuAt(platform::Menu* menu, int index)
 {
-    plat::MenuItem* item = menu ? menu->ItemAt(index) : nullptr;
+    platform::MenuItem* item = menu ? menu->ItemAt(index) : nullptr;
     return item ? item->Submenu() : nullptr;
 }
 
-int LCocoaMenuImpl::GetSubmenuIndex(plat::Menu* menu, int32_t command)
+int LCocoaMenuImpl::GetSubmenuIndex(platform::Menu* menu, int32_t command)
 {
     if (!menu)
         return -1;
@@ -502,13 +502,13 @@ int LCocoaMenuImpl::GetSubmenuIndex(plat::Menu* menu, int32_t command)
     return -1;
 }
 
-void LCocoaMenuImpl::SetTitle(plat::Menu* menu, const char* title)
+void LCocoaMenuImpl::SetTitle(platform::Menu* menu, const char* title)
 {
     if (menu)
         menu->SetTitle(Clean(title));
 }
 
-void LCocoaMenuImpl::GetTitle(plat::Menu* menu, char out[kMenuTitleSize])
+void LCocoaMenuImpl::GetTitle(platform::Menu* menu, char out[kMenuTitleSize])
 {
     std::string title = menu ? menu->Title() : std::string();
     size_t n = std::min(title.size(), kMenuTitleSize - 1);
@@ -516,26 +516,26 @@ void LCocoaMenuImpl::GetTitle(plat::Menu* menu, char out[kMenuTitleSize])
     out[n] = 0;
 }
 
-int LCocoaMenuImpl::GetItemCount(plat::Menu* menu)
+int LCocoaMenuImpl::GetItemCount(platform::Menu* menu)
 {
     return menu ? menu->ItemCount() : 0;
 }
 
-void LCocoaMenuImpl::ClearMenu(plat::Menu* menu)
+void LCocoaMenuImpl::ClearMenu(platform::Menu* menu)
 {
     if (menu)
         menu->RemoveAllItems();
 }
 
-void LCocoaMenuImpl::SetItemTitleAt(plat::Menu* menu, int index, const char* title)
+void LCocoaMenuImpl::SetItemTitleAt(platform::Menu* menu, int index, const char* title)
 {
-    if (plat::MenuItem* item = menu ? menu->ItemAt(index) : nullptr)
+    if (platform::MenuItem* item = menu ? menu->ItemAt(index) : nullptr)
         item->SetTitle(Clean(title));
 }
 
 namespace {
 
-bool CopyTitle(const plat::MenuItem* item, char out[kMenuTitleSize])
+bool CopyTitle(const platform::MenuItem* item, char out[kMenuTitleSize])
 {
     if (!item)
         return false;
@@ -547,40 +547,40 @@ bool CopyTitle(const plat::MenuItem* item, char out[kMenuTitleSize])
 
 } // namespace
 
-bool LCocoaMenuImpl::GetItemTitleAt(plat::Menu* menu, int index, char out[kMenuTitleSize])
+bool LCocoaMenuImpl::GetItemTitleAt(platform::Menu* menu, int index, char out[kMenuTitleSize])
 {
     return CopyTitle(menu ? menu->ItemAt(index) : nullptr, out);
 }
 
-void LCocoaMenuImpl::SetItemImage(plat::MenuItem* item, const LGuiImage& image)
+void LCocoaMenuImpl::SetItemImage(platform::MenuItem* item, const LGuiImage& image)
 {
     if (item)
         item->SetImage(image.Image());
 }
 
-void LCocoaMenuImpl::SetItemStateImages(plat::MenuItem* item, const LGuiImage& checked,
+void LCocoaMenuImpl::SetItemStateImages(platform::MenuItem* item, const LGuiImage& checked,
                                         const LGuiImage& unchecked)
 {
     if (item)
         item->SetStateImages(checked.Image(), unchecked.Image());
 }
 
-void LCocoaMenuImpl::SetItemImage(plat::Menu* menu, int32_t command, const LGuiImage& image)
+void LCocoaMenuImpl::SetItemImage(platform::Menu* menu, int32_t command, const LGuiImage& image)
 {
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetImage(image.Image()); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetImage(image.Image()); });
 }
 
-void LCocoaMenuImpl::SetItemToolTip(plat::Menu* menu, int32_t command, const char* text)
+void LCocoaMenuImpl::SetItemToolTip(platform::Menu* menu, int32_t command, const char* text)
 {
     std::string tip = text ? text : "";
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetToolTip(tip); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetToolTip(tip); });
 }
 
-void LCocoaMenuImpl::SetItemShortcut(plat::Menu* menu, int32_t command, const LKey& shortcut)
+void LCocoaMenuImpl::SetItemShortcut(platform::Menu* menu, int32_t command, const LKey& shortcut)
 {
     uint32_t mask = 0;
     std::u16string key = GetKeyEquivalentForLKey(shortcut, &mask);
-    ForEachItem(menu, command, [&](plat::MenuItem* item) { item->SetKeyEquivalent(key, mask); });
+    ForEachItem(menu, command, [&](platform::MenuItem* item) { item->SetKeyEquivalent(key, mask); });
 }
 
 std::u16string LCocoaMenuImpl::GetKeyEquivalentForLKey(const LKey& key, uint32_t* modifierMask)
@@ -588,8 +588,8 @@ std::u16string LCocoaMenuImpl::GetKeyEquivalentForLKey(const LKey& key, uint32_t
     LKey k = key;
     char16_t ch = LKey::GetCharacter(k);
     std::u16string text;
-    if (plat::UnicharToUpper(ch) != plat::UnicharToLower(ch)) {
-        text.assign(1, plat::UnicharToLower(ch));
+    if (platform::UnicharToUpper(ch) != platform::UnicharToLower(ch)) {
+        text.assign(1, platform::UnicharToLower(ch));
     } else {
         if (ch)
             text.assign(1, ch);
@@ -597,20 +597,20 @@ std::u16string LCocoaMenuImpl::GetKeyEquivalentForLKey(const LKey& key, uint32_t
             k.code &= ~uint32_t(kLKeyShift);
     }
     if (k.KeyCode() != 0) {
-        char16_t fk = plat::FunctionKeyCharacter(k.KeyCode());
+        char16_t fk = platform::FunctionKeyCharacter(k.KeyCode());
         text.assign(1, fk ? fk : ch);
         if (!fk && !ch)
             text.clear();
     }
     uint32_t mask = 0;
     if (k.Modifiers() & kModCommand)
-        mask |= plat::kFlagCommand;
+        mask |= platform::kFlagCommand;
     if (k.Modifiers() & kModShift)
-        mask |= plat::kFlagShift;
+        mask |= platform::kFlagShift;
     if (k.Modifiers() & kModOption)
-        mask |= plat::kFlagOption;
+        mask |= platform::kFlagOption;
     if (k.Modifiers() & kModControl)
-        mask |= plat::kFlagControl;
+        mask |= platform::kFlagControl;
     if (modifierMask)
         *modifierMask = mask;
     return text;
@@ -618,7 +618,7 @@ std::u16string LCocoaMenuImpl::GetKeyEquivalentForLKey(const LKey& key, uint32_t
 
 // The holder's operations.
 
-plat::MenuItem* LMenu::AddCommand(LMenu* holder, int32_t command, const char* title)
+platform::MenuItem* LMenu::AddCommand(LMenu* holder, int32_t command, const char* title)
 {
     if (!holder)
         return nullptr;
@@ -627,7 +627,7 @@ plat::MenuItem* LMenu::AddCommand(LMenu* holder, int32_t command, const char* ti
     return LCocoaMenuImpl::AddItem(holder->menu, command, title);
 }
 
-plat::MenuItem* LMenu::AddCommandWithShortcut(LMenu* holder, int32_t command, const char* title, LKey key)
+platform::MenuItem* LMenu::AddCommandWithShortcut(LMenu* holder, int32_t command, const char* title, LKey key)
 {
     if (!holder)
         return nullptr;
@@ -636,14 +636,14 @@ plat::MenuItem* LMenu::AddCommandWithShortcut(LMenu* holder, int32_t command, co
     return LCocoaMenuImpl::AddItemWithShortcut(holder->menu, command, title, key);
 }
 
-plat::MenuItem* LMenu::AddTableItem(LMenu* holder, int32_t command, const char* title,
+platform::MenuItem* LMenu::AddTableItem(LMenu* holder, int32_t command, const char* title,
                                     const LKeyToCommandMap* keys, size_t keyCount, int32_t image)
 {
     if (const LKeyToCommandMap* e = FindShortcutForCommand(keys, keyCount, command))
         return AddCommandWithShortcut(holder, command, title, e->key);
     if (image < 1)
         return AddCommand(holder, command, title);
-    plat::MenuItem* item = LCocoaMenuImpl::AddItem(holder ? holder->menu : nullptr, command, title);
+    platform::MenuItem* item = LCocoaMenuImpl::AddItem(holder ? holder->menu : nullptr, command, title);
     LGuiImage picture;
     if (item && picture.LoadResource(std::to_string(image).c_str()))
         LCocoaMenuImpl::SetItemImage(item, picture);
@@ -691,7 +691,7 @@ size_t LMenu::AddSubmenuFromTable(LMenu* holder, const LMenuTableEntry* records,
     const LMenuTableEntry& r = records[index];
     // A rebuilt top-level menu takes the place of the one of the same title.
     int replaceAt = -1;
-    if (plat::Menu* old = r.title ? FindMenuByTitle(r.title) : nullptr;
+    if (platform::Menu* old = r.title ? FindMenuByTitle(r.title) : nullptr;
         old && gTableDepth == 0 && holder->menu) {
         for (int i = 0; i < holder->menu->ItemCount(); ++i)
             if (holder->menu->ItemAt(i)->Submenu() == old)
@@ -702,9 +702,9 @@ size_t LMenu::AddSubmenuFromTable(LMenu* holder, const LMenuTableEntry* records,
         auto menu = LCocoaMenuImpl::CreateMenu(r.title);
         LAssociatedData::SetData(menu.get(), reinterpret_cast<uint64_t>(holder->window), &kOwnerWindowKey);
         if (holder->menu) {
-            plat::MenuItem* item = LCocoaMenuImpl::AddSubmenu(holder->menu, r.title, menu.get());
+            platform::MenuItem* item = LCocoaMenuImpl::AddSubmenu(holder->menu, r.title, menu.get());
             if (item && replaceAt >= 0) {
-                plat::Ref<plat::MenuItem> keep(item);
+                platform::Ref<platform::MenuItem> keep(item);
                 holder->menu->RemoveItem(item);
                 holder->menu->InsertItem(item, replaceAt);
             }
@@ -723,7 +723,7 @@ size_t LMenu::AddSubmenuFromTable(LMenu* holder, const LMenuTableEntry* records,
 
 void LControl::SetToolTip(LWindow* window, int id, const char* text, const LKeyToCommandMap* table, size_t count)
 {
-    plat::View* control = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
+    platform::View* control = window && window->view ? LControl::Find(window->view.get(), id) : nullptr;
     if (!control)
         return;
     std::string tip = text ? text : "";
@@ -739,18 +739,18 @@ namespace {
 
 // The menu's top-left corner (screen points, y up) moved so that the whole
 // menu stays 10 points inside the frame of the window's screen.
-plat::Point KeepMenuOnScreen(plat::Menu& menu, plat::Window* native, plat::Point at)
+platform::Point KeepMenuOnScreen(platform::Menu& menu, platform::Window* native, platform::Point at)
 {
     constexpr double kInset = 10;
-    const plat::Screen* screen = native ? native->GetScreen() : nullptr;
+    const platform::Screen* screen = native ? native->GetScreen() : nullptr;
     if (!screen)
-        screen = plat::Screen::ForRect({at.x, at.y, 1, 1});
+        screen = platform::Screen::ForRect({at.x, at.y, 1, 1});
     if (!screen)
-        screen = plat::Screen::Main();
+        screen = platform::Screen::Main();
     if (!screen)
         return at;
-    const plat::Rect f = screen->Frame();
-    const plat::Size size = menu.PopupSize();
+    const platform::Rect f = screen->Frame();
+    const platform::Size size = menu.PopupSize();
     if (at.x < f.x + kInset)
         at.x = f.x + kInset;
     else if (at.x + size.width >= f.MaxX() - kInset)
@@ -766,61 +766,61 @@ plat::Point KeepMenuOnScreen(plat::Menu& menu, plat::Window* native, plat::Point
 
 namespace {
 
-void PopUpFor(LMenu* holder, LWindow* window, plat::Window* native, plat::Point at)
+void PopUpFor(LMenu* holder, LWindow* window, platform::Window* native, platform::Point at)
 {
     LWindow* before = gPopupWindow;
     if (!gPopupPaintControl)
         gPopupWindow = window;
-    plat::Ref<plat::Menu> keep(holder->menu);
+    platform::Ref<platform::Menu> keep(holder->menu);
     holder->menu->PopUp(native, at);
     gPopupWindow = before;
 }
 
 } // namespace
 
-void LMenu::TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool pointIsScreen, int x, int y)
+void LMenu::TrackPopup(LMenu* holder, LWindow* window, platform::View* view, bool pointIsScreen, int x, int y)
 {
     if (!holder || !holder->menu)
         return;
-    plat::Point at;
-    plat::Window* native = nullptr;
+    platform::Point at;
+    platform::Window* native = nullptr;
     if (window && window->view)
         native = window->view->GetWindow();
     if (pointIsScreen) {
-        plat::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
+        platform::Rect r = ConvertPixelsToScreenRect(LRectangle{x, y, x + 1, y + 1});
         at = {r.x, r.y + r.height};
     } else {
-        plat::View* in = view ? view : (window ? window->view.get() : nullptr);
+        platform::View* in = view ? view : (window ? window->view.get() : nullptr);
         if (!in || !in->GetWindow())
             return;
         native = in->GetWindow();
         double scale = GetBackingScaleFactor(in);
         double top = y - GetToolbarHeight(in);
-        plat::Point p = in->ConvertPointToWindow({x / scale, top / scale});
+        platform::Point p = in->ConvertPointToWindow({x / scale, top / scale});
         at = native->ConvertPointToScreen(p);
     }
     at = KeepMenuOnScreen(*holder->menu, native, at);
     PopUpFor(holder, window, native, at);
 }
 
-void LMenu::TrackPopupUnder(LMenu* holder, LWindow* window, plat::View* view, const LRectangle& pixels)
+void LMenu::TrackPopupUnder(LMenu* holder, LWindow* window, platform::View* view, const LRectangle& pixels)
 {
     if (!holder || !holder->menu || !view || !view->GetWindow())
         return;
-    plat::Window* native = view->GetWindow();
+    platform::Window* native = view->GetWindow();
     const double scale = GetBackingScaleFactor(view);
     const double bar = GetToolbarHeight(view);
     auto screen = [&](int x, int y) {
         return native->ConvertPointToScreen(view->ConvertPointToWindow({x / scale, (y - bar) / scale}));
     };
-    const plat::Point topLeft = screen(pixels.left, pixels.top);
-    const plat::Point bottomRight = screen(pixels.right, pixels.bottom);
-    const plat::Rect under{std::min(topLeft.x, bottomRight.x), std::min(topLeft.y, bottomRight.y),
+    const platform::Point topLeft = screen(pixels.left, pixels.top);
+    const platform::Point bottomRight = screen(pixels.right, pixels.bottom);
+    const platform::Rect under{std::min(topLeft.x, bottomRight.x), std::min(topLeft.y, bottomRight.y),
                            std::fabs(bottomRight.x - topLeft.x), std::fabs(topLeft.y - bottomRight.y)};
     LWindow* before = gPopupWindow;
     if (!gPopupPaintControl)
         gPopupWindow = window;
-    plat::Ref<plat::Menu> keep(holder->menu);
+    platform::Ref<platform::Menu> keep(holder->menu);
     holder->menu->PopUpUnder(native, under);
     gPopupWindow = before;
 }
@@ -829,9 +829,9 @@ void LMenu::TrackPopupAtMouse(LMenu* holder, LWindow* window)
 {
     if (!holder || !holder->menu)
         return;
-    plat::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
+    platform::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
     // Already a screen point: no pixel conversion (which would turn it over).
-    PopUpFor(holder, window, native, plat::Application::Shared().MouseLocation());
+    PopUpFor(holder, window, native, platform::Application::Shared().MouseLocation());
 }
 
 // The application's menu bar.
@@ -840,10 +840,10 @@ namespace {
 
 struct MainMenuRecord
 {
-    plat::Ref<plat::Menu> menu;
-    plat::Ref<plat::Menu> help;
-    plat::Ref<plat::Menu> windows;
-    plat::Ref<LMainMenuDelegate> delegate;
+    platform::Ref<platform::Menu> menu;
+    platform::Ref<platform::Menu> help;
+    platform::Ref<platform::Menu> windows;
+    platform::Ref<LMainMenuDelegate> delegate;
 };
 
 MainMenuRecord& Main()
@@ -857,37 +857,37 @@ void EnableMainMenu(bool enabled)
     LCocoaMenuImpl::EnableItems(Main().menu.get(), enabled);
 }
 
-bool PerformMainMenuKeyEquivalent(const plat::Event& e)
+bool PerformMainMenuKeyEquivalent(const platform::Event& e)
 {
-    plat::Ref<plat::Menu> menu = Main().menu;
+    platform::Ref<platform::Menu> menu = Main().menu;
     if (!menu)
         return false;
     // Plain keys belong to the text being edited.
-    if (!(e.modifierFlags & plat::kFlagCommand) && IsEditingText())
+    if (!(e.modifierFlags & platform::kFlagCommand) && IsEditingText())
         return false;
     // Only a key some item answers makes the windows refresh the menus.
     if (!menu->HasKeyEquivalent(e))
         return false;
-    plat::MenuItem* item = menu->ItemForKeyEquivalent(e);
+    platform::MenuItem* item = menu->ItemForKeyEquivalent(e);
     if (!item || !item->Action())
         return false;
-    plat::Ref<plat::MenuItem> keep(item);
+    platform::Ref<platform::MenuItem> keep(item);
     item->Choose();
     return true;
 }
 
 } // namespace
 
-void SetMainMenu(plat::Menu* menu)
+void SetMainMenu(platform::Menu* menu)
 {
     MainMenuRecord& m = Main();
     if (m.menu && m.delegate)
-        for (plat::Menu* old : {m.menu.get()})
+        for (platform::Menu* old : {m.menu.get()})
             if (old->Delegate() == m.delegate.get())
                 old->SetDelegate(nullptr);
     m.menu = menu;
     m.delegate = nullptr;
-    auto& app = plat::Application::Shared();
+    auto& app = platform::Application::Shared();
     app.SetMainMenu(menu);
     if (menu) {
         SetMainMenuEnabler(EnableMainMenu);
@@ -900,43 +900,43 @@ void SetMainMenu(plat::Menu* menu)
     }
 }
 
-plat::Menu* GetMainMenu()
+platform::Menu* GetMainMenu()
 {
     return Main().menu.get();
 }
 
 void SetMainMenuWindow(LWindow* window)
 {
-    plat::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
-    plat::Application::Shared().SetMenuBarWindow(native);
+    platform::Window* native = window && window->view ? window->view->GetWindow() : nullptr;
+    platform::Application::Shared().SetMenuBarWindow(native);
 }
 
-void SetApplicationHelpMenu(plat::Menu* menu)
+void SetApplicationHelpMenu(platform::Menu* menu)
 {
     Main().help = menu;
 }
 
-plat::Menu* GetApplicationHelpMenu()
+platform::Menu* GetApplicationHelpMenu()
 {
     return Main().help.get();
 }
 
-void SetApplicationWindowsMenu(plat::Menu* menu)
+void SetApplicationWindowsMenu(platform::Menu* menu)
 {
     Main().windows = menu;
 }
 
-plat::Menu* GetApplicationWindowsMenu()
+platform::Menu* GetApplicationWindowsMenu()
 {
     return Main().windows.get();
 }
 
-plat::Menu* FindMenuByTitle(const char* title)
+platform::Menu* FindMenuByTitle(const char* title)
 {
     std::string clean = Clean(title);
     if (clean == "Help" && Main().help)
         return Main().help.get();
-    plat::Menu* main = Main().menu.get();
+    platform::Menu* main = Main().menu.get();
     if (!main)
         return nullptr;
     if (clean == main->Title())
@@ -956,31 +956,31 @@ void AddMainMenuSubmenu(LWindow* window, int32_t command, LMenu* holder)
 {
     if (!holder || !holder->menu)
         return;
-    plat::MenuItem* item = LCocoaMenuImpl::AddSubmenuForCommand(GetMainMenu(), command, holder->menu);
+    platform::MenuItem* item = LCocoaMenuImpl::AddSubmenuForCommand(GetMainMenu(), command, holder->menu);
     if (item)
         AssociateWindowWithMenuTree(item->Submenu(), window);
 }
 
-void LMainMenuDelegate::MenuNeedsUpdate(plat::Menu*)
+void LMainMenuDelegate::MenuNeedsUpdate(platform::Menu*)
 {
     if (!window_ || command_ < 1 || !window_->IsAlive())
         return;
     SendCommandWithExtraDetail(window_->view.get(), command_, 0, window_);
 }
 
-plat::Ref<LMainMenuDelegate> InstallMainMenuDelegate(LWindow* window, int32_t menuOpeningCommand)
+platform::Ref<LMainMenuDelegate> InstallMainMenuDelegate(LWindow* window, int32_t menuOpeningCommand)
 {
     MainMenuRecord& m = Main();
-    auto delegate = plat::MakeRef<LMainMenuDelegate>();
+    auto delegate = platform::MakeRef<LMainMenuDelegate>();
     delegate->SetWindow(window);
     delegate->SetMenuOpeningCommand(menuOpeningCommand);
-    plat::Menu* main = m.menu.get();
+    platform::Menu* main = m.menu.get();
     if (!main)
         return delegate;
     LMainMenuDelegate* old = m.delegate.get();
     main->SetDelegate(delegate.get());
     for (int i = 0; i < main->ItemCount(); ++i)
-        if (plat::Menu* sub = main->ItemAt(i)->Submenu(); sub && (!sub->Delegate() || sub->Delegate() == old))
+        if (platform::Menu* sub = main->ItemAt(i)->Submenu(); sub && (!sub->Delegate() || sub->Delegate() == old))
             sub->SetDelegate(delegate.get());
     m.delegate = delegate; // releases the one before
     return delegate;
@@ -1038,8 +1038,8 @@ bool LWindow::TranslateKey(LWindow* window, LKey key, const LKeyToCommandMap* ta
             return send(e->command);
         return false;
     case 0x35000000: {
-        plat::Window* native = window->view ? window->view->GetWindow() : nullptr;
-        if (native && native->Level() == plat::kLevelModalPanel)
+        platform::Window* native = window->view ? window->view->GetWindow() : nullptr;
+        if (native && native->Level() == platform::kLevelModalPanel)
             return send(kCmdCancel);
         return false;
     }

@@ -17,7 +17,7 @@
 class LWindow;
 class LGuiImage;
 class LPaintControlInput;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -39,69 +39,69 @@ public:
 
     // A new menu owned by the caller (automatic enabling and context-menu
     // plug-ins off).
-    static plat::Ref<plat::Menu> CreateMenu(const char* title);
-    static plat::Ref<plat::MenuItem> CreateItem(int32_t command, const char* title);
-    static plat::MenuItem* AddItem(plat::Menu* menu, int32_t command, const char* title);
-    static plat::MenuItem* AddItemWithShortcut(plat::Menu* menu, int32_t command, const char* title,
+    static platform::Ref<platform::Menu> CreateMenu(const char* title);
+    static platform::Ref<platform::MenuItem> CreateItem(int32_t command, const char* title);
+    static platform::MenuItem* AddItem(platform::Menu* menu, int32_t command, const char* title);
+    static platform::MenuItem* AddItemWithShortcut(platform::Menu* menu, int32_t command, const char* title,
                                                const LKey& shortcut);
-    static plat::MenuItem* InsertItem(plat::Menu* menu, int32_t command, int index, const char* title);
+    static platform::MenuItem* InsertItem(platform::Menu* menu, int32_t command, int index, const char* title);
     // In the reference item's own menu, at its index; null when the
     // reference command has no item.
-    static plat::MenuItem* InsertItemBefore(plat::Menu* menu, int32_t command, int32_t beforeCommand,
+    static platform::MenuItem* InsertItemBefore(platform::Menu* menu, int32_t command, int32_t beforeCommand,
                                             const char* title);
     // One index after the reference item, in the menu its parent item holds;
     // returns the reference item (null when missing). An item directly in
     // the top menu has no parent item: nothing is inserted.
-    static plat::MenuItem* InsertItemAfter(plat::Menu* menu, int32_t command, int32_t afterCommand,
+    static platform::MenuItem* InsertItemAfter(platform::Menu* menu, int32_t command, int32_t afterCommand,
                                            const char* title);
-    static bool RemoveItem(plat::Menu* menu, int32_t command);
+    static bool RemoveItem(platform::Menu* menu, int32_t command);
     // Level by level: matching items go, submenus of the others are searched.
-    static void DeleteItem(plat::Menu* menu, int32_t command);
-    static void AddSeparator(plat::Menu* menu);
-    static void InsertSeparator(plat::Menu* menu, int index, int32_t separatorCommand = 0);
-    static void InsertSeparatorBefore(plat::Menu* menu, int32_t beforeCommand, int32_t separatorCommand = 0);
+    static void DeleteItem(platform::Menu* menu, int32_t command);
+    static void AddSeparator(platform::Menu* menu);
+    static void InsertSeparator(platform::Menu* menu, int index, int32_t separatorCommand = 0);
+    static void InsertSeparatorBefore(platform::Menu* menu, int32_t beforeCommand, int32_t separatorCommand = 0);
 
     // Appends a holder item (tag -1) for the submenu; a submenu that already
     // has a supermenu is copied and the copy attached.
-    static plat::MenuItem* AddSubmenu(plat::Menu* menu, const char* title, plat::Menu* submenu);
+    static platform::MenuItem* AddSubmenu(platform::Menu* menu, const char* title, platform::Menu* submenu);
     // Attaches the submenu to the first item of the command, titled as the
     // item; null when the command has no item. Under the main menu, the
     // counted menu suspension is lifted around the attachment.
-    static plat::MenuItem* AddSubmenuForCommand(plat::Menu* menu, int32_t command, plat::Menu* submenu);
-    static void RemoveSubmenu(plat::Menu* menu, plat::Menu* submenu);
-    static void RemoveSubmenu(plat::Menu* menu, const char* title);
+    static platform::MenuItem* AddSubmenuForCommand(platform::Menu* menu, int32_t command, platform::Menu* submenu);
+    static void RemoveSubmenu(platform::Menu* menu, platform::Menu* submenu);
+    static void RemoveSubmenu(platform::Menu* menu, const char* title);
     // Among the menu's own items only.
-    static plat::Menu* GetSubmenu(plat::Menu* menu, const char* title);
-    static plat::Menu* GetSubmenuAt(plat::Menu* menu, int index);
-    static int GetSubmenuIndex(plat::Menu* menu, int32_t command);
+    static platform::Menu* GetSubmenu(platform::Menu* menu, const char* title);
+    static platform::Menu* GetSubmenuAt(platform::Menu* menu, int index);
+    static int GetSubmenuIndex(platform::Menu* menu, int32_t command);
 
-    static void SetTitle(plat::Menu* menu, const char* title);
-    static void GetTitle(plat::Menu* menu, char out[kMenuTitleSize]);
-    static int GetItemCount(plat::Menu* menu);
-    static void ClearMenu(plat::Menu* menu);
+    static void SetTitle(platform::Menu* menu, const char* title);
+    static void GetTitle(platform::Menu* menu, char out[kMenuTitleSize]);
+    static int GetItemCount(platform::Menu* menu);
+    static void ClearMenu(platform::Menu* menu);
 
     // Every item of the command, in this menu and its submenus, depth first.
-    static void FindItems(plat::Menu* menu, int32_t command, std::vector<plat::MenuItem*>* out);
-    static plat::MenuItem* FindFirstItem(plat::Menu* menu, int32_t command);
+    static void FindItems(platform::Menu* menu, int32_t command, std::vector<platform::MenuItem*>* out);
+    static platform::MenuItem* FindFirstItem(platform::Menu* menu, int32_t command);
 
-    static void EnableItem(plat::Menu* menu, int32_t command, bool enabled);
-    static bool IsItemEnabled(plat::Menu* menu, int32_t command);
+    static void EnableItem(platform::Menu* menu, int32_t command, bool enabled);
+    static bool IsItemEnabled(platform::Menu* menu, int32_t command);
     // The menu's own level only.
-    static void EnableItems(plat::Menu* menu, bool enabled);
+    static void EnableItems(platform::Menu* menu, bool enabled);
     // Every item of the command, like the other state operations.
-    static void CheckItem(plat::Menu* menu, int32_t command, bool checked);
-    static void ShowItem(plat::Menu* menu, int32_t command, bool visible);
-    static void SetItemTitle(plat::Menu* menu, int32_t command, const char* title);
-    static void SetItemTitleAt(plat::Menu* menu, int index, const char* title);
+    static void CheckItem(platform::Menu* menu, int32_t command, bool checked);
+    static void ShowItem(platform::Menu* menu, int32_t command, bool visible);
+    static void SetItemTitle(platform::Menu* menu, int32_t command, const char* title);
+    static void SetItemTitleAt(platform::Menu* menu, int index, const char* title);
     // False when no item has the command (out is then untouched).
-    static bool GetItemTitle(plat::Menu* menu, int32_t command, char out[kMenuTitleSize]);
-    static bool GetItemTitleAt(plat::Menu* menu, int index, char out[kMenuTitleSize]);
-    static void SetItemImage(plat::MenuItem* item, const LGuiImage& image);
-    static void SetItemStateImages(plat::MenuItem* item, const LGuiImage& checked,
+    static bool GetItemTitle(platform::Menu* menu, int32_t command, char out[kMenuTitleSize]);
+    static bool GetItemTitleAt(platform::Menu* menu, int index, char out[kMenuTitleSize]);
+    static void SetItemImage(platform::MenuItem* item, const LGuiImage& image);
+    static void SetItemStateImages(platform::MenuItem* item, const LGuiImage& checked,
                                    const LGuiImage& unchecked);
-    static void SetItemImage(plat::Menu* menu, int32_t command, const LGuiImage& image);
-    static void SetItemToolTip(plat::Menu* menu, int32_t command, const char* text);
-    static void SetItemShortcut(plat::Menu* menu, int32_t command, const LKey& shortcut);
+    static void SetItemImage(platform::Menu* menu, int32_t command, const LGuiImage& image);
+    static void SetItemToolTip(platform::Menu* menu, int32_t command, const char* text);
+    static void SetItemShortcut(platform::Menu* menu, int32_t command, const LKey& shortcut);
 
     // The key equivalent of a shortcut: a letter lower-cased, another
     // character as typed (Shift dropped when it already makes the
@@ -110,7 +110,7 @@ public:
     static std::u16string GetKeyEquivalentForLKey(const LKey& key, uint32_t* modifierMask);
 
     // The action of every item with a command.
-    static void HandleItemClick(plat::MenuItem* item);
+    static void HandleItemClick(platform::MenuItem* item);
     // Items act while a modal window is up.
     static bool WorksWhenModal() { return true; }
 
@@ -137,16 +137,16 @@ struct LMenuTableEntry
 struct LMenu
 {
     bool flag = false;          // set by pop-up builders
-    plat::Menu* menu = nullptr; // what the holder adds to
+    platform::Menu* menu = nullptr; // what the holder adds to
     LWindow* window = nullptr;  // owner of menus built through it
     const LKeyToCommandMap* keys = nullptr;
     uint64_t keyCount = 0;
 
-    static plat::MenuItem* AddCommand(LMenu* holder, int32_t command, const char* title);
+    static platform::MenuItem* AddCommand(LMenu* holder, int32_t command, const char* title);
     // A key with code 0 means no shortcut.
-    static plat::MenuItem* AddCommandWithShortcut(LMenu* holder, int32_t command, const char* title,
+    static platform::MenuItem* AddCommandWithShortcut(LMenu* holder, int32_t command, const char* title,
                                                   LKey key);
-    static plat::MenuItem* AddTableItem(LMenu* holder, int32_t command, const char* title,
+    static platform::MenuItem* AddTableItem(LMenu* holder, int32_t command, const char* title,
                                         const LKeyToCommandMap* keys, size_t keyCount, int32_t image);
     // From *index up to the end marker of this level (left just after it)
     // or the record count.
@@ -159,7 +159,7 @@ struct LMenu
     // Shows the holder's menu as a pop-up at (x, y): screen pixels, or pixels
     // of the view (null: the window's view). Returns once it has closed; the
     // window gets the choice unless a pop-up paint control is current.
-    static void TrackPopup(LMenu* holder, LWindow* window, plat::View* view, bool pointIsScreen, int x,
+    static void TrackPopup(LMenu* holder, LWindow* window, platform::View* view, bool pointIsScreen, int x,
                            int y);
     // Shows it with its corner at the pointer (the press that asked for the
     // menu), or flipped by the window system where it does not fit.
@@ -167,26 +167,26 @@ struct LMenu
     // Shows it under a rectangle in pixels of the view (a button's), its
     // top left at the rectangle's bottom left, or above the rectangle where
     // it does not fit below.
-    static void TrackPopupUnder(LMenu* holder, LWindow* window, plat::View* view, const LRectangle& pixels);
+    static void TrackPopupUnder(LMenu* holder, LWindow* window, platform::View* view, const LRectangle& pixels);
 };
 
 // The application's menu bar. Setting it makes its top-level items follow
 // the counted menu suspension and its key equivalents reach the items
 // (key presses with Command always, others unless text is being edited).
-void SetMainMenu(plat::Menu* menu);
-plat::Menu* GetMainMenu();
+void SetMainMenu(platform::Menu* menu);
+platform::Menu* GetMainMenu();
 // The window whose frame shows the menu bar (Linux menu bars live in a
 // window); null: none.
 void SetMainMenuWindow(LWindow* window);
-void SetApplicationHelpMenu(plat::Menu* menu);
-plat::Menu* GetApplicationHelpMenu();
+void SetApplicationHelpMenu(platform::Menu* menu);
+platform::Menu* GetApplicationHelpMenu();
 // The menu the desktop would list the program's windows in. GTK keeps no
 // such list, so it is only remembered (the menu builder looks it up).
-void SetApplicationWindowsMenu(plat::Menu* menu);
-plat::Menu* GetApplicationWindowsMenu();
+void SetApplicationWindowsMenu(platform::Menu* menu);
+platform::Menu* GetApplicationWindowsMenu();
 // "Help": the help menu; the main menu's own title: the main menu; else the
 // main menu's submenu of that title. Null when none.
-plat::Menu* FindMenuByTitle(const char* title);
+platform::Menu* FindMenuByTitle(const char* title);
 // The menu-bar builder: every record of the table into the main menu, menus
 // owned by the window, shortcuts from its table.
 void BuildMainMenuBar(LWindow* window, const LMenuTableEntry* records, size_t count,
@@ -198,14 +198,14 @@ void AddMainMenuSubmenu(LWindow* window, int32_t command, LMenu* holder);
 // Sends its menu-opening command to its window whenever a menu it is the
 // delegate of opens, so the window's UpdateControls refreshes the items.
 // The window's owner clears the window before the window goes.
-class LMainMenuDelegate : public plat::Object, public plat::MenuDelegate
+class LMainMenuDelegate : public platform::Object, public platform::MenuDelegate
 {
 public:
     LWindow* Window() const { return window_; }
     void SetWindow(LWindow* window) { window_ = window; }
     int32_t MenuOpeningCommand() const { return command_; }
     void SetMenuOpeningCommand(int32_t command) { command_ = command; }
-    void MenuNeedsUpdate(plat::Menu* menu) override;
+    void MenuNeedsUpdate(platform::Menu* menu) override;
 
 private:
     LWindow* window_ = nullptr;
@@ -214,8 +214,8 @@ private:
 // Creates one for the window and installs it on the main menu and each menu
 // of the menu bar, replacing (and releasing) one installed before. The main
 // menu keeps the returned delegate while it is installed.
-plat::Ref<LMainMenuDelegate> InstallMainMenuDelegate(LWindow* window, int32_t menuOpeningCommand);
+platform::Ref<LMainMenuDelegate> InstallMainMenuDelegate(LWindow* window, int32_t menuOpeningCommand);
 
 // The window that receives the choices from a menu (and its submenus).
-void AssociateWindowWithMenuTree(plat::Menu* menu, LWindow* window);
-LWindow* GetMenuWindow(const plat::Menu* menu);
+void AssociateWindowWithMenuTree(platform::Menu* menu, LWindow* window);
+LWindow* GetMenuWindow(const platform::Menu* menu);

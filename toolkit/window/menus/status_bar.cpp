@@ -30,7 +30,7 @@ std::string Cut(const char* text)
     return s;
 }
 
-int MinimumWidthPoints(plat::View* slider)
+int MinimumWidthPoints(platform::View* slider)
 {
     if (auto* volume = dynamic_cast<LCocoaVolumeSliderImpl*>(slider))
         return volume->minimumWidthPoints();
@@ -39,7 +39,7 @@ int MinimumWidthPoints(plat::View* slider)
 
 } // namespace
 
-LStatusBar* GetStatusBarOfView(const plat::View* view)
+LStatusBar* GetStatusBarOfView(const platform::View* view)
 {
     if (!view)
         return nullptr;
@@ -63,7 +63,7 @@ LWindow* LStatusBar::Window() const
     return painter_.window;
 }
 
-int LStatusBar::HeightPixels(const plat::View* view)
+int LStatusBar::HeightPixels(const platform::View* view)
 {
     return int(kStatusBarHeightPoints * GetBackingScaleFactor(view));
 }
@@ -73,7 +73,7 @@ void LStatusBar::GetClientSize(LWindow* window, int* width, int* height)
     *width = *height = 0;
     if (!window || !window->view)
         return;
-    plat::View* v = window->view.get();
+    platform::View* v = window->view.get();
     double s = GetBackingScaleFactor(v);
     *width = int(std::lround(v->Frame().width * s));
     *height = int(std::lround(v->Frame().height * s));
@@ -81,9 +81,9 @@ void LStatusBar::GetClientSize(LWindow* window, int* width, int* height)
         *height -= HeightPixels(v);
 }
 
-void LStatusBar::PositionInWindow(plat::View* windowView, int* clientWidth, int* clientHeight)
+void LStatusBar::PositionInWindow(platform::View* windowView, int* clientWidth, int* clientHeight)
 {
-    plat::View* bar = LControl::Find(windowView, kStatusBarControlId);
+    platform::View* bar = LControl::Find(windowView, kStatusBarControlId);
     if (!bar)
         return;
     int h = HeightPixels(windowView);
@@ -97,12 +97,12 @@ void LStatusBar::PositionInWindow(plat::View* windowView, int* clientWidth, int*
         owner->LayoutEmbeddedControls();
 }
 
-void LStatusBar::Create(plat::View* view)
+void LStatusBar::Create(platform::View* view)
 {
     LWindow* window = GetBoundWindow(view);
     if (!window || bar_)
         return;
-    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, -300, 8, kStatusBarHeightPoints},
+    auto host = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{0, -300, 8, kStatusBarHeightPoints},
                                                        kStatusBarControlId, window);
     bar_ = host;
     view->AddSubview(bar_.get());
@@ -227,7 +227,7 @@ void LStatusBar::SetPartImage(int part, const LGuiImage& image)
     }
 }
 
-void LStatusBar::SetPartIcon(int part, const LGuiIcon& icon, int32_t command, int32_t iconX, plat::View* partView)
+void LStatusBar::SetPartIcon(int part, const LGuiIcon& icon, int32_t command, int32_t iconX, platform::View* partView)
 {
     if (LStatusBarPart* p = Part(part)) {
         p->icon = icon;
@@ -274,7 +274,7 @@ void LStatusBar::SetProgressPart(int part, int maxWidth)
     LWindow* window = Window();
     if (progressPart_ > 0 && window && window->view && !LControl::Find(window->view.get(), kStatusBarProgressId)) {
         LProgressBar::Create(window, kStatusBarProgressId);
-        if (plat::View* bar = LControl::Find(window->view.get(), kStatusBarProgressId))
+        if (platform::View* bar = LControl::Find(window->view.get(), kStatusBarProgressId))
             bar->SetHidden(true);
     }
     LayoutEmbeddedControls();
@@ -285,7 +285,7 @@ void LStatusBar::ShowProgress(bool show)
     LWindow* window = Window();
     if (!window || !window->view)
         return;
-    if (plat::View* bar = LControl::Find(window->view.get(), kStatusBarProgressId))
+    if (platform::View* bar = LControl::Find(window->view.get(), kStatusBarProgressId))
         bar->SetHidden(!show);
     if (!show)
         Redraw();
@@ -300,7 +300,7 @@ void LStatusBar::SetProgress(double fraction)
     ShowProgress(fraction < 1.0);
 }
 
-void LStatusBar::SetVolumeSlider(plat::View* slider, int part)
+void LStatusBar::SetVolumeSlider(platform::View* slider, int part)
 {
     volumeSlider_ = slider;
     volumeSliderPart_ = part < kMaxParts ? part : 0;
@@ -319,10 +319,10 @@ void LStatusBar::LayoutEmbeddedControls()
     if (!window || !window->view || !bar_ || !window->IsAlive())
         return;
     ComputeWidths();
-    plat::View* root = window->view.get();
+    platform::View* root = window->view.get();
     const double s = GetBackingScaleFactor(root);
     const int m = int(window->charWidthPixels * 1.25 + 0.5);
-    const plat::Rect strip = bar_->Frame();
+    const platform::Rect strip = bar_->Frame();
     auto sumBefore = [&](int n) {
         int sum = 0;
         for (int i = 0; i < n && i < partCount_; ++i)
@@ -331,11 +331,11 @@ void LStatusBar::LayoutEmbeddedControls()
     };
 
     if (indicatorAfter_ > 0)
-        if (plat::View* indicator = LControl::Find(root, kStatusBarIndicatorId))
+        if (platform::View* indicator = LControl::Find(root, kStatusBarIndicatorId))
             indicator->SetFrame({(sumBefore(indicatorAfter_) + 10) / s, strip.y + 12, 12 / s, 12});
 
     if (progressPart_ > 0)
-        if (plat::View* progress = LControl::Find(root, kStatusBarProgressId)) {
+        if (platform::View* progress = LControl::Find(root, kStatusBarProgressId)) {
             int available = PartWidth(progressPart_) - 2 * m - 7;
             int width = available, push = 0;
             if (progressWidth_ != -1 && progressWidth_ != available && progressWidth_ <= available) {

@@ -24,7 +24,7 @@ struct LStatusBarPart
     std::string text;    // at most 259 bytes
     std::string toolTip; // empty: none
     int32_t width = 0;   // pixels
-    plat::View* view = nullptr; // a control of the part; its window gets the icon command
+    platform::View* view = nullptr; // a control of the part; its window gets the icon command
     LGuiIcon icon;
     int32_t iconCommand = 0;
     int32_t iconX = 0;
@@ -43,11 +43,11 @@ public:
     // Adds control 800 to the window bound to the view, one part across the
     // client width, and puts the bar at the bottom. Nothing without a bound
     // window or when the bar exists already.
-    void Create(plat::View* view);
+    void Create(platform::View* view);
     // Removes control 800 from its window.
     void Destroy();
     bool Exists() const { return bar_ != nullptr; }
-    plat::View* BarView() const { return bar_.get(); }
+    platform::View* BarView() const { return bar_.get(); }
     LStatusBarPainter& Painter() { return painter_; }
     LWindow* Window() const;
 
@@ -70,7 +70,7 @@ public:
     void SetPartImage(int part, const LGuiImage& image);
     // A 16-pixel icon in the part that sends the command when clicked; its
     // x comes from the layout (the volume slider's part) or is given here.
-    void SetPartIcon(int part, const LGuiIcon& icon, int32_t command, int32_t iconX, plat::View* partView);
+    void SetPartIcon(int part, const LGuiIcon& icon, int32_t command, int32_t iconX, platform::View* partView);
     // With the bar's status icon loaded: the part shows it and sends the command.
     void SetPartCommand(int part, int32_t command);
     void SetStatusIcon(const LGuiImage& image) { statusIcon_ = image; }
@@ -88,17 +88,17 @@ public:
     void SetProgress(double fraction);
     // The slider view laid out into the part (0: none); hidden while its
     // minimum width does not fit.
-    void SetVolumeSlider(plat::View* slider, int part);
-    plat::View* VolumeSlider() const { return volumeSlider_; }
+    void SetVolumeSlider(platform::View* slider, int part);
+    platform::View* VolumeSlider() const { return volumeSlider_; }
 
     // The view frame of the window in pixels, the height less the bar's
     // (30 points x backing scale, truncated) when the view has control 800.
     static void GetClientSize(LWindow* window, int* width, int* height);
     // Puts control 800 across the bottom of the client area (width x height
     // in window pixels) and, while it shows, takes its height off height.
-    static void PositionInWindow(plat::View* windowView, int* clientWidth, int* clientHeight);
+    static void PositionInWindow(platform::View* windowView, int* clientWidth, int* clientHeight);
     // The bar's height in pixels for the view's window (truncated).
-    static int HeightPixels(const plat::View* view);
+    static int HeightPixels(const platform::View* view);
     // Part widths from the edges again, then the indicator, the progress bar
     // and the volume slider.
     void LayoutEmbeddedControls();
@@ -112,17 +112,17 @@ private:
     void Redraw();
 
     LStatusBarPainter painter_{this};
-    plat::Ref<plat::View> bar_;
-    plat::View* rememberedView_ = nullptr;
+    platform::Ref<platform::View> bar_;
+    platform::View* rememberedView_ = nullptr;
     std::array<LStatusBarPart, kMaxParts> parts_;
     int partCount_ = 1;
     int indicatorAfter_ = 0;
     int progressPart_ = 0;
     int progressWidth_ = -1;
-    plat::View* volumeSlider_ = nullptr;
+    platform::View* volumeSlider_ = nullptr;
     int volumeSliderPart_ = 0;
     LGuiImage statusIcon_;
 };
 
 // The status bar that belongs to a window's view (associated by Create).
-LStatusBar* GetStatusBarOfView(const plat::View* view);
+LStatusBar* GetStatusBarOfView(const platform::View* view);

@@ -145,7 +145,7 @@ void LToolBar::Create(LWindow* ownerWindow, const ToolBarItem* records, int coun
         native->destroyToolbar();
         native = nullptr;
     }
-    native = plat::MakeRef<LCocoaToolbarImpl>(owner, identifier);
+    native = platform::MakeRef<LCocoaToolbarImpl>(owner, identifier);
     AddItems(records, count, keys, keyCount);
     SyncWithSettings();
 }
@@ -179,7 +179,7 @@ void LToolBar::CreateWithHelp(LWindow* ownerWindow, const ToolBarItem* records, 
         native->destroyToolbar();
         native = nullptr;
     }
-    native = plat::MakeRef<LCocoaToolbarImpl>(owner, identifier);
+    native = platform::MakeRef<LCocoaToolbarImpl>(owner, identifier);
     AddItems(records, count, keys, keyCount);
     AddItems(kTrailing, 2, kHelpKeys, 1);
     SyncWithSettings();
@@ -244,12 +244,12 @@ void LToolBar::SyncWithSettings()
 // ---------------------------------------------------------------------------
 // LCocoaDropDownButton
 
-LCocoaDropDownButton::LCocoaDropDownButton(plat::Rect frame, bool wholeType) : plat::Button(frame)
+LCocoaDropDownButton::LCocoaDropDownButton(platform::Rect frame, bool wholeType) : platform::Button(frame)
 {
     bWholeType = wholeType;
-    trackingArea = plat::MakeRef<plat::TrackingArea>(
-        plat::Rect{0, 0, frame.width, frame.height},
-        plat::kTrackEnterExit | plat::kTrackActiveInKeyWindow | plat::kTrackEnabledDuringDrag, this);
+    trackingArea = platform::MakeRef<platform::TrackingArea>(
+        platform::Rect{0, 0, frame.width, frame.height},
+        platform::kTrackEnterExit | platform::kTrackActiveInKeyWindow | platform::kTrackEnabledDuringDrag, this);
     AddTrackingArea(trackingArea.get());
     updateColors();
 }
@@ -290,7 +290,7 @@ bool LCocoaDropDownButton::IsArrowHit(double x) const
     return x >= std::trunc((w - 49) / 2) + 36;
 }
 
-void LCocoaDropDownButton::trackMouseDown(plat::Point p)
+void LCocoaDropDownButton::trackMouseDown(platform::Point p)
 {
     if (!enabled)
         return;
@@ -299,7 +299,7 @@ void LCocoaDropDownButton::trackMouseDown(plat::Point p)
     SetNeedsDisplay();
 }
 
-void LCocoaDropDownButton::trackMouseDragged(plat::Point p)
+void LCocoaDropDownButton::trackMouseDragged(platform::Point p)
 {
     // The tracking area's enter and exit while the button is held.
     bool inside = Bounds().Contains(p);
@@ -309,13 +309,13 @@ void LCocoaDropDownButton::trackMouseDragged(plat::Point p)
     }
 }
 
-void LCocoaDropDownButton::trackMouseUp(plat::Point p)
+void LCocoaDropDownButton::trackMouseUp(platform::Point p)
 {
     bool inside = Bounds().Contains(p);
     bClicked = false;
     SetNeedsDisplay();
     if (inside && action && enabled) {
-        plat::Ref<plat::View> keep(this);
+        platform::Ref<platform::View> keep(this);
         action(this);
     }
 }
@@ -375,26 +375,26 @@ void LCocoaDropDownButton::draw(platform::Canvas& canvas) const
 // ---------------------------------------------------------------------------
 // LCocoaToolbarItemImpl
 
-LCocoaToolbarItemImpl::LCocoaToolbarItemImpl(plat::Button* button, const std::string& identifier,
+LCocoaToolbarItemImpl::LCocoaToolbarItemImpl(platform::Button* button, const std::string& identifier,
                                              const LToolBar::ToolBarItem* record, LWindow* window)
-    : plat::ToolbarItem(identifier), pItem(record), itemButton(button)
+    : platform::ToolbarItem(identifier), pItem(record), itemButton(button)
 {
-    plat::ToolbarItem::SetEnabled(true);
+    platform::ToolbarItem::SetEnabled(true);
     labelFont = platform::Font::System(kLabelFontSize);
     bDropDown = record && IsToolBarDropDownKind(record->type);
     bDropDownWhole = record && IsToolBarWholeDropDownKind(record->type);
-    plat::Rect b = button->Frame();
-    plat::Size size{b.width, b.height + kLabelHeight};
+    platform::Rect b = button->Frame();
+    platform::Size size{b.width, b.height + kLabelHeight};
     SetMinSize(size);
     SetMaxSize(size);
     bool dark = window && window->darkTheme;
     if (record && IsToolBarToggleKind(record->type)) {
-        auto check = plat::MakeRef<LCocoaToolbarCheckItem>(plat::Rect{0, 0, size.width, size.height});
+        auto check = platform::MakeRef<LCocoaToolbarCheckItem>(platform::Rect{0, 0, size.width, size.height});
         check->backgroundColor =
             dark ? White(125 / 255.0) : platform::GetSystemColour(platform::SystemColour::ControlHighlight);
         itemView = check;
     } else {
-        itemView = plat::MakeRef<plat::View>(plat::Rect{0, 0, size.width, size.height});
+        itemView = platform::MakeRef<platform::View>(platform::Rect{0, 0, size.width, size.height});
     }
     SetView(itemView.get());
     // Image only, no border, momentary change; the label goes under it (the
@@ -404,7 +404,7 @@ LCocoaToolbarItemImpl::LCocoaToolbarItemImpl(plat::Button* button, const std::st
     button->buttonType = 5;
     button->SetFrameOrigin({0, 0});
     itemView->AddSubview(button);
-    itemLabel = plat::MakeRef<plat::TextLabel>(plat::Rect{0, b.height, b.width, kLabelHeight});
+    itemLabel = platform::MakeRef<platform::TextLabel>(platform::Rect{0, b.height, b.width, kLabelHeight});
     itemLabel->alignment = 1;
     itemView->AddSubview(itemLabel.get());
 }
@@ -437,17 +437,17 @@ void LCocoaToolbarItemImpl::setItemString(const char* text)
                      : bDropDown    ? LCocoaDropDownButton::kSplitWidth
                                     : kButtonWidth;
     double width = std::max(MeasureLabel(labelFont, itemLabel->text) + 8, minimum);
-    plat::Rect v = itemView->Frame();
+    platform::Rect v = itemView->Frame();
     itemView->SetFrameSize({width, v.height});
     itemButton->SetFrameSize({width, itemButton->Frame().height});
     itemLabel->SetFrameSize({width, itemLabel->Frame().height});
-    plat::Size size{itemView->Frame().width, itemView->Frame().height};
+    platform::Size size{itemView->Frame().width, itemView->Frame().height};
     SetMinSize(size);
     SetMaxSize(size);
     if (auto* dropDown = dynamic_cast<LCocoaDropDownButton*>(itemButton.get())) {
         // The tracking area follows the bounds.
         dropDown->RemoveTrackingArea(dropDown->trackingArea.get());
-        dropDown->trackingArea = plat::MakeRef<plat::TrackingArea>(
+        dropDown->trackingArea = platform::MakeRef<platform::TrackingArea>(
             dropDown->Bounds(), dropDown->trackingArea->Options(), dropDown);
         dropDown->AddTrackingArea(dropDown->trackingArea.get());
     }
@@ -455,7 +455,7 @@ void LCocoaToolbarItemImpl::setItemString(const char* text)
 
 void LCocoaToolbarItemImpl::SetEnabled(bool enabled)
 {
-    plat::ToolbarItem::SetEnabled(enabled);
+    platform::ToolbarItem::SetEnabled(enabled);
     itemButton->SetEnabled(enabled);
     itemButton->SetNeedsDisplay();
 }
@@ -467,20 +467,20 @@ void LCocoaToolbarItemImpl::Validate()
     itemView->SetNeedsDisplay();
 }
 
-void LCocoaToolbarItemImpl::Draw(platform::Canvas& canvas, plat::Size) const
+void LCocoaToolbarItemImpl::Draw(platform::Canvas& canvas, platform::Size) const
 {
-    plat::Rect v = itemView->Frame();
+    platform::Rect v = itemView->Frame();
     if (auto* check = dynamic_cast<LCocoaToolbarCheckItem*>(itemView.get());
         check && itemButton->state == 1) {
         canvas.SetFillColour(check->backgroundColor);
         canvas.FillRect({0, 0, v.width, v.height});
     }
-    plat::Toolbar* bar = GetToolbar();
+    platform::Toolbar* bar = GetToolbar();
     if (bar && !bar->SelectedItemIdentifier().empty() && bar->SelectedItemIdentifier() == Identifier()) {
         canvas.SetFillColour({0, 0, 0, 0.12});
         canvas.FillRect({0, 0, v.width, v.height});
     }
-    plat::Rect b = itemButton->Frame();
+    platform::Rect b = itemButton->Frame();
     canvas.SaveState();
     canvas.Translate(b.x, b.y);
     if (auto* dropDown = dynamic_cast<LCocoaDropDownButton*>(itemButton.get())) {
@@ -504,15 +504,15 @@ void LCocoaToolbarItemImpl::Draw(platform::Canvas& canvas, plat::Size) const
     layout.SetStyle(style);
     layout.SetAlignment(platform::TextAlignment::Centre);
     layout.SetParagraphBreak(platform::LineBreak::Clip);
-    plat::Rect l = itemLabel->Frame();
+    platform::Rect l = itemLabel->Frame();
     layout.SetContainer(l.width, l.height + 4);
     layout.SetText(itemLabel->text);
     layout.Draw(canvas, {l.x, l.y});
 }
 
-void LCocoaToolbarItemImpl::MouseDown(plat::Point p)
+void LCocoaToolbarItemImpl::MouseDown(platform::Point p)
 {
-    plat::Rect b = itemButton->Frame();
+    platform::Rect b = itemButton->Frame();
     if (!b.Contains(p) || !itemButton->enabled)
         return;
     pressed_ = inside_ = true;
@@ -520,23 +520,23 @@ void LCocoaToolbarItemImpl::MouseDown(plat::Point p)
         dropDown->trackMouseDown({p.x - b.x, p.y - b.y});
 }
 
-void LCocoaToolbarItemImpl::MouseDragged(plat::Point p)
+void LCocoaToolbarItemImpl::MouseDragged(platform::Point p)
 {
     if (!pressed_)
         return;
-    plat::Rect b = itemButton->Frame();
+    platform::Rect b = itemButton->Frame();
     inside_ = b.Contains(p);
     if (auto* dropDown = dynamic_cast<LCocoaDropDownButton*>(itemButton.get()))
         dropDown->trackMouseDragged({p.x - b.x, p.y - b.y});
 }
 
-void LCocoaToolbarItemImpl::MouseUp(plat::Point p)
+void LCocoaToolbarItemImpl::MouseUp(platform::Point p)
 {
     if (!pressed_)
         return;
     pressed_ = false;
-    plat::Rect b = itemButton->Frame();
-    plat::Ref<plat::Button> button = itemButton;
+    platform::Rect b = itemButton->Frame();
+    platform::Ref<platform::Button> button = itemButton;
     if (auto* dropDown = dynamic_cast<LCocoaDropDownButton*>(button.get()))
         dropDown->trackMouseUp({p.x - b.x, p.y - b.y});
     else if (b.Contains(p))
@@ -548,12 +548,12 @@ void LCocoaToolbarItemImpl::MouseUp(plat::Point p)
 
 LCocoaToolbarImpl::LCocoaToolbarImpl(LWindow* window, const char* toolbarID)
 {
-    tlbr = plat::MakeRef<plat::Toolbar>(std::string(toolbarID ? toolbarID : ""));
+    tlbr = platform::MakeRef<platform::Toolbar>(std::string(toolbarID ? toolbarID : ""));
     tlbr->SetDelegate(this);
     pWindow = window;
     // The window validates the visible items when it gains or loses key.
-    LMacWindowManager::SetToolbarValidator([](plat::Window* w) {
-        if (plat::Toolbar* bar = w->GetToolbar())
+    LMacWindowManager::SetToolbarValidator([](platform::Window* w) {
+        if (platform::Toolbar* bar = w->GetToolbar())
             bar->ValidateVisibleItems();
     });
 }
@@ -567,7 +567,7 @@ void LCocoaToolbarImpl::createItems()
 {
     if (!pItems || pItems->empty() || !pWindow || !pWindow->IsAlive() || !pWindow->view)
         return;
-    plat::Window* window = pWindow->view->GetWindow();
+    platform::Window* window = pWindow->view->GetWindow();
     if (!window)
         return;
     if (window->GetToolbar() != tlbr.get())
@@ -577,7 +577,7 @@ void LCocoaToolbarImpl::createItems()
     arrItems.clear();
     int position = 0;
     for (int i = 0; i < int(pItems->size()); ++i) {
-        plat::Ref<LCocoaToolbarItemImpl> item = createItem(i);
+        platform::Ref<LCocoaToolbarItemImpl> item = createItem(i);
         if (!item)
             continue;
         arrItems.push_back(item);
@@ -589,29 +589,29 @@ void LCocoaToolbarImpl::createItems()
     }
 }
 
-plat::Ref<LCocoaToolbarItemImpl> LCocoaToolbarImpl::createItem(int index)
+platform::Ref<LCocoaToolbarItemImpl> LCocoaToolbarImpl::createItem(int index)
 {
     if (!pItems || index < 0 || index >= int(pItems->size()))
         return nullptr;
     const LToolBar::ToolBarItem* record = (*pItems)[size_t(index)];
     std::string identifier = getItemIdentifier(index);
-    if (identifier == plat::kToolbarSeparatorIdentifier)
+    if (identifier == platform::kToolbarSeparatorIdentifier)
         return nullptr;
     bool dark = pWindow && pWindow->darkTheme;
-    plat::Ref<plat::Button> button;
+    platform::Ref<platform::Button> button;
     if (IsToolBarDropDownKind(record->type)) {
         bool whole = IsToolBarWholeDropDownKind(record->type);
         double width = whole ? LCocoaDropDownButton::kWholeWidth : LCocoaDropDownButton::kSplitWidth;
-        auto dropDown = plat::MakeRef<LCocoaDropDownButton>(
-            plat::Rect{0, 0, width, LCocoaDropDownButton::kHeight}, whole);
+        auto dropDown = platform::MakeRef<LCocoaDropDownButton>(
+            platform::Rect{0, 0, width, LCocoaDropDownButton::kHeight}, whole);
         dropDown->setDarkMode(dark);
         dropDown->updateColors();
         button = dropDown;
     } else {
-        button = plat::MakeRef<plat::Button>(
-            plat::Rect{0, 0, LCocoaToolbarItemImpl::kButtonWidth, LCocoaToolbarItemImpl::kButtonHeight});
+        button = platform::MakeRef<platform::Button>(
+            platform::Rect{0, 0, LCocoaToolbarItemImpl::kButtonWidth, LCocoaToolbarItemImpl::kButtonHeight});
     }
-    auto item = plat::MakeRef<LCocoaToolbarItemImpl>(button.get(), identifier, record, pWindow);
+    auto item = platform::MakeRef<LCocoaToolbarItemImpl>(button.get(), identifier, record, pWindow);
     item->setIconID(record->icon);
     item->setItemString(record->label);
     item->setDarkMode(dark);
@@ -619,13 +619,13 @@ plat::Ref<LCocoaToolbarItemImpl> LCocoaToolbarImpl::createItem(int index)
     item->setCommandID(record->command);
     button->SetTag(record->command);
     std::weak_ptr<int> life = life_;
-    button->action = [this, life](plat::Button* sender) {
+    button->action = [this, life](platform::Button* sender) {
         if (!life.expired())
             handleItemClick(sender);
     };
 
-    auto form = plat::MakeRef<plat::MenuItem>(record->label ? record->label : "", record->command);
-    form->SetAction([this, life](plat::MenuItem* sender) {
+    auto form = platform::MakeRef<platform::MenuItem>(record->label ? record->label : "", record->command);
+    form->SetAction([this, life](platform::MenuItem* sender) {
         if (!life.expired())
             handleItemClick(sender);
     });
@@ -640,9 +640,9 @@ std::string LCocoaToolbarImpl::getItemIdentifier(int index) const
         return {};
     const LToolBar::ToolBarItem* record = (*pItems)[size_t(index)];
     if (record->type == kToolBarKindFlexibleSpace)
-        return plat::kToolbarFlexibleSpaceIdentifier;
+        return platform::kToolbarFlexibleSpaceIdentifier;
     if (record->type == kToolBarKindSeparator)
-        return plat::kToolbarSeparatorIdentifier;
+        return platform::kToolbarSeparatorIdentifier;
     return tlbr->Identifier() + "_" + (record->label ? record->label : "") + "_" +
            std::to_string(record->command);
 }
@@ -716,7 +716,7 @@ void LCocoaToolbarImpl::showItem(int command, bool visible)
                 ++place;
             continue;
         }
-        plat::Ref<LCocoaToolbarItemImpl> item = createItem(i);
+        platform::Ref<LCocoaToolbarItemImpl> item = createItem(i);
         if (!item)
             return;
         arrItems.push_back(item);
@@ -798,35 +798,35 @@ void LCocoaToolbarImpl::setDropDownCommand(int command, int dropDownCommand)
             dropDown->setDropDownCommand(dropDownCommand);
 }
 
-plat::Rect LCocoaToolbarImpl::getDropDownItemBounds(int command) const
+platform::Rect LCocoaToolbarImpl::getDropDownItemBounds(int command) const
 {
     LCocoaToolbarItemImpl* item = FindItem(command);
     if (!item || !item->GetView() || !pWindow || !pWindow->view)
         return {};
-    plat::Window* window = pWindow->view->GetWindow();
+    platform::Window* window = pWindow->view->GetWindow();
     if (!window || tlbr->IndexOfItem(item) < 0)
         return {};
-    for (const plat::Toolbar::Placed& placed : tlbr->Layout()) {
+    for (const platform::Toolbar::Placed& placed : tlbr->Layout()) {
         if (placed.item != item || placed.overflow)
             continue;
         // The bar spans the content rectangle from its left edge, as the
         // content view does.
-        plat::Point origin = pWindow->view->ConvertPointFromWindow({placed.frame.x, 0});
+        platform::Point origin = pWindow->view->ConvertPointFromWindow({placed.frame.x, 0});
         double height = window->ContentRectForFrame(window->Frame()).height - pWindow->view->Frame().height;
         return {origin.x, 0, placed.frame.width, height};
     }
     return {};
 }
 
-void LCocoaToolbarImpl::handleItemClick(plat::Object* sender)
+void LCocoaToolbarImpl::handleItemClick(platform::Object* sender)
 {
     if (!pWindow || !pWindow->IsAlive() || !sender)
         return;
-    auto* button = dynamic_cast<plat::Button*>(sender);
-    auto* menuItem = dynamic_cast<plat::MenuItem*>(sender);
+    auto* button = dynamic_cast<platform::Button*>(sender);
+    auto* menuItem = dynamic_cast<platform::MenuItem*>(sender);
     if ((button && !button->IsEnabled()) || (menuItem && !menuItem->IsEnabled()))
         return;
-    if (plat::Window* window = pWindow->view ? pWindow->view->GetWindow() : nullptr)
+    if (platform::Window* window = pWindow->view ? pWindow->view->GetWindow() : nullptr)
         window->MakeFirstResponder(pWindow->view.get());
     int command = -1;
     if (auto* dropDown = dynamic_cast<LCocoaDropDownButton*>(sender))
@@ -847,12 +847,12 @@ void LCocoaToolbarImpl::destroyToolbar()
     tlbr->SetDelegate(nullptr);
     arrItems.clear();
     if (pWindow && pWindow->IsAlive() && pWindow->view)
-        if (plat::Window* window = pWindow->view->GetWindow(); window && window->GetToolbar() == tlbr.get())
+        if (platform::Window* window = pWindow->view->GetWindow(); window && window->GetToolbar() == tlbr.get())
             window->SetToolbar(nullptr);
     tlbr = nullptr;
 }
 
-plat::Ref<plat::ToolbarItem> LCocoaToolbarImpl::ItemForIdentifier(plat::Toolbar*,
+platform::Ref<platform::ToolbarItem> LCocoaToolbarImpl::ItemForIdentifier(platform::Toolbar*,
                                                                   const std::string& identifier, bool)
 {
     for (auto& item : arrItems)
@@ -861,7 +861,7 @@ plat::Ref<plat::ToolbarItem> LCocoaToolbarImpl::ItemForIdentifier(plat::Toolbar*
     return nullptr;
 }
 
-std::vector<std::string> LCocoaToolbarImpl::AllowedItemIdentifiers(plat::Toolbar*)
+std::vector<std::string> LCocoaToolbarImpl::AllowedItemIdentifiers(platform::Toolbar*)
 {
     std::vector<std::string> ids;
     for (auto& item : arrItems)
@@ -869,7 +869,7 @@ std::vector<std::string> LCocoaToolbarImpl::AllowedItemIdentifiers(plat::Toolbar
     return ids;
 }
 
-std::vector<std::string> LCocoaToolbarImpl::SelectableItemIdentifiers(plat::Toolbar*)
+std::vector<std::string> LCocoaToolbarImpl::SelectableItemIdentifiers(platform::Toolbar*)
 {
     std::vector<std::string> ids;
     for (auto& item : arrItems)
@@ -878,7 +878,7 @@ std::vector<std::string> LCocoaToolbarImpl::SelectableItemIdentifiers(plat::Tool
     return ids;
 }
 
-void LCocoaToolbarImpl::DidRemoveItem(plat::Toolbar*, plat::ToolbarItem* removed)
+void LCocoaToolbarImpl::DidRemoveItem(platform::Toolbar*, platform::ToolbarItem* removed)
 {
     auto* item = dynamic_cast<LCocoaToolbarItemImpl*>(removed);
     if (!item)
@@ -888,7 +888,7 @@ void LCocoaToolbarImpl::DidRemoveItem(plat::Toolbar*, plat::ToolbarItem* removed
         arrItems.erase(it);
 }
 
-bool LCocoaToolbarImpl::ValidateItem(plat::Toolbar*, plat::ToolbarItem* item)
+bool LCocoaToolbarImpl::ValidateItem(platform::Toolbar*, platform::ToolbarItem* item)
 {
     auto* ours = dynamic_cast<LCocoaToolbarItemImpl*>(item);
     return ours && ours->IsEnabled();

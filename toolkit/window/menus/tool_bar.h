@@ -87,24 +87,24 @@ public:
     float layoutValues[3] = {2.5f, 2.5f, 1.17f};
     int32_t counter = 0;
     uint32_t counter2 = 801;
-    std::vector<plat::Ref<plat::View>> smallButtons;
+    std::vector<platform::Ref<platform::View>> smallButtons;
     bool flag = true;
     std::unique_ptr<LBackgroundPainter> backgroundPainter;
     LWindow* owner = nullptr;
     std::vector<ToolBarItem*> items; // the copies, owned
     char settingsName[260] = {};
     char identifier[260] = {};
-    plat::Ref<LCocoaToolbarImpl> native;
+    platform::Ref<LCocoaToolbarImpl> native;
 };
 
 // A drop-down button: an icon, and an arrow that is the whole button (whole
 // type) or its right part (split type).
-class LCocoaDropDownButton : public plat::Button
+class LCocoaDropDownButton : public platform::Button
 {
 public:
     static constexpr double kSplitWidth = 65, kWholeWidth = 58, kHeight = 42;
 
-    LCocoaDropDownButton(plat::Rect frame, bool wholeType);
+    LCocoaDropDownButton(platform::Rect frame, bool wholeType);
 
     void updateColors();
     int iconID() const { return _iconID; }
@@ -122,9 +122,9 @@ public:
 
     // The press and its tracking, in the button's flipped space: a release
     // inside the bounds sends the action.
-    void trackMouseDown(plat::Point p);
-    void trackMouseDragged(plat::Point p);
-    void trackMouseUp(plat::Point p);
+    void trackMouseDown(platform::Point p);
+    void trackMouseDragged(platform::Point p);
+    void trackMouseUp(platform::Point p);
     bool isClicked() const { return bClicked; }
     void draw(platform::Canvas& canvas) const;
 
@@ -135,30 +135,30 @@ public:
     std::shared_ptr<platform::Image> imgNormal, imgHighlighted, imgDisabled;
     platform::Colour crStart, crEnd, crBorder, crArrow, crBorderDisabled, crArrowDisabled;
     platform::Shading theGradient;
-    plat::Ref<plat::TrackingArea> trackingArea;
+    platform::Ref<platform::TrackingArea> trackingArea;
     int _iconID = 0;
     int _dropDownCommand = 0;
 };
 
 // The item view of toggle items: filled with its colour while its button is on.
-class LCocoaToolbarCheckItem : public plat::View
+class LCocoaToolbarCheckItem : public platform::View
 {
 public:
-    using plat::View::View;
+    using platform::View::View;
     platform::Colour backgroundColor;
 };
 
-class LCocoaToolbarItemImpl : public plat::ToolbarItem
+class LCocoaToolbarItemImpl : public platform::ToolbarItem
 {
 public:
     static constexpr double kLabelHeight = 14;
     static constexpr double kLabelFontSize = 11;
     static constexpr double kButtonWidth = 48, kButtonHeight = 42;
 
-    LCocoaToolbarItemImpl(plat::Button* button, const std::string& identifier,
+    LCocoaToolbarItemImpl(platform::Button* button, const std::string& identifier,
                           const LToolBar::ToolBarItem* record, LWindow* window);
 
-    plat::Button* button() const { return itemButton.get(); }
+    platform::Button* button() const { return itemButton.get(); }
     bool isDropDown() const { return bDropDown; }
     bool isDropDownWhole() const { return bDropDownWhole; }
     int commandID() const { return _commandID; }
@@ -175,16 +175,16 @@ public:
 
     void SetEnabled(bool enabled) override;
     void Validate() override;
-    void Draw(platform::Canvas& canvas, plat::Size size) const override;
-    void MouseDown(plat::Point p) override;
-    void MouseDragged(plat::Point p) override;
-    void MouseUp(plat::Point p) override;
+    void Draw(platform::Canvas& canvas, platform::Size size) const override;
+    void MouseDown(platform::Point p) override;
+    void MouseDragged(platform::Point p) override;
+    void MouseUp(platform::Point p) override;
 
-    plat::Ref<plat::View> itemView;
+    platform::Ref<platform::View> itemView;
     platform::FontRef labelFont;
     const LToolBar::ToolBarItem* pItem;
-    plat::Ref<plat::Button> itemButton;
-    plat::Ref<plat::TextLabel> itemLabel;
+    platform::Ref<platform::Button> itemButton;
+    platform::Ref<platform::TextLabel> itemLabel;
     std::shared_ptr<platform::Image> buttonImage; // plain buttons
     bool bDropDown = false, bDropDownWhole = false, _darkMode = false;
     int _commandID = -1, _iconID = -1;
@@ -193,14 +193,14 @@ private:
     bool pressed_ = false, inside_ = false;
 };
 
-class LCocoaToolbarImpl : public plat::Object, public plat::ToolbarDelegate
+class LCocoaToolbarImpl : public platform::Object, public platform::ToolbarDelegate
 {
 public:
     LCocoaToolbarImpl(LWindow* window, const char* toolbarID);
     ~LCocoaToolbarImpl() override;
 
     void createItems();
-    plat::Ref<LCocoaToolbarItemImpl> createItem(int index);
+    platform::Ref<LCocoaToolbarItemImpl> createItem(int index);
     std::string getItemIdentifier(int index) const; // empty for a missing record
     void resetItems();
     void showToolbar(bool show);
@@ -218,28 +218,28 @@ public:
     void setDropDownCommand(int command, int dropDownCommand);
     // The item's span in the owner's view (points): x and width of the item,
     // y 0 and the tool bar's height; empty when there is no such item.
-    plat::Rect getDropDownItemBounds(int command) const;
+    platform::Rect getDropDownItemBounds(int command) const;
     // The action of item buttons and menu forms.
-    void handleItemClick(plat::Object* sender);
+    void handleItemClick(platform::Object* sender);
     void destroyToolbar();
     std::vector<LToolBar::ToolBarItem*>* items() const { return pItems; }
     void setItems(std::vector<LToolBar::ToolBarItem*>* records) { pItems = records; }
 
     // The delegate.
-    plat::Ref<plat::ToolbarItem> ItemForIdentifier(plat::Toolbar*, const std::string& identifier,
+    platform::Ref<platform::ToolbarItem> ItemForIdentifier(platform::Toolbar*, const std::string& identifier,
                                                    bool willBeInserted) override;
-    std::vector<std::string> AllowedItemIdentifiers(plat::Toolbar*) override;
-    std::vector<std::string> DefaultItemIdentifiers(plat::Toolbar*) override { return {}; }
-    std::vector<std::string> SelectableItemIdentifiers(plat::Toolbar*) override;
-    void DidRemoveItem(plat::Toolbar*, plat::ToolbarItem* item) override;
-    bool ValidateItem(plat::Toolbar*, plat::ToolbarItem* item) override;
+    std::vector<std::string> AllowedItemIdentifiers(platform::Toolbar*) override;
+    std::vector<std::string> DefaultItemIdentifiers(platform::Toolbar*) override { return {}; }
+    std::vector<std::string> SelectableItemIdentifiers(platform::Toolbar*) override;
+    void DidRemoveItem(platform::Toolbar*, platform::ToolbarItem* item) override;
+    bool ValidateItem(platform::Toolbar*, platform::ToolbarItem* item) override;
 
     LCocoaToolbarItemImpl* FindItem(int command) const;
 
-    plat::Ref<plat::Toolbar> tlbr;
+    platform::Ref<platform::Toolbar> tlbr;
     LWindow* pWindow = nullptr;
     std::vector<LToolBar::ToolBarItem*>* pItems = nullptr;
-    std::vector<plat::Ref<LCocoaToolbarItemImpl>> arrItems;
+    std::vector<platform::Ref<LCocoaToolbarItemImpl>> arrItems;
 
 private:
     // Buttons and menu forms hold this weakly: a dead tool bar is never called.

@@ -132,13 +132,13 @@ int32_t ReadXmlSettingInt(const char* section, const char* name, int32_t default
     return int32_t(std::strtol(value, nullptr, 10));
 }
 
-void LGuiFont::FromControl(plat::View* control, LGuiFont* out)
+void LGuiFont::FromControl(platform::View* control, LGuiFont* out)
 {
     if (!control || !out)
         return;
     // Labels and links carry their own weight and size; other controls use the
     // label font of the system size.
-    auto* label = dynamic_cast<plat::TextLabel*>(control);
+    auto* label = dynamic_cast<platform::TextLabel*>(control);
     double p = label && label->pointSize > 0 ? label->pointSize : platform::SystemFontSize();
     platform::FontRef native =
         label && label->bold ? platform::Font::System(p, true) : platform::Font::Label(p);
@@ -147,7 +147,7 @@ void LGuiFont::FromControl(plat::View* control, LGuiFont* out)
     char family[260] = {};
     std::snprintf(family, sizeof family, "%s", native->Family().c_str());
     // Only a link's underline covers its whole text.
-    auto* link = dynamic_cast<plat::HyperLink*>(control);
+    auto* link = dynamic_cast<platform::HyperLink*>(control);
     bool underlined = link && link->underline && !link->text.empty();
     double h = GetFontHeightScale();
     double scale = GetBackingScaleFactor(control);
@@ -161,7 +161,7 @@ void LGuiFont::FromControl(plat::View* control, LGuiFont* out)
     out->strikeThrough = font.strikeThrough;
 }
 
-void LGuiFont::CreateVariant(LGuiFont* out, plat::View* control, const char* face, int bold, int italic,
+void LGuiFont::CreateVariant(LGuiFont* out, platform::View* control, const char* face, int bold, int italic,
                              int underline, int strikeOut, float factor)
 {
     if (!out)

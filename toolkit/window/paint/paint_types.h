@@ -8,8 +8,6 @@
 
 namespace platform {
 class Font;
-}
-namespace plat {
 class View;
 }
 
@@ -90,11 +88,11 @@ struct LGuiFont
 
     // The control's font at its backing pixels, with underline and strike-through
     // when they cover the control's whole text. Nothing without a control.
-    static void FromControl(plat::View* control, LGuiFont* out);
+    static void FromControl(platform::View* control, LGuiFont* out);
     // The control's font (or the system font) changed: each style is 0 to keep
     // the control's, 2 for on and anything else for off; the size is multiplied
     // by the factor. A null face is the system face.
-    static void CreateVariant(LGuiFont* out, plat::View* control, const char* face, int bold, int italic,
+    static void CreateVariant(LGuiFont* out, platform::View* control, const char* face, int bold, int italic,
                               int underline, int strikeOut, float factor);
 };
 

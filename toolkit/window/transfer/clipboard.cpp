@@ -20,11 +20,11 @@ namespace {
 uint64_t gWriteItem = 1;
 
 // The first item's flavour that conforms to the type.
-bool FindConforming(plat::Pasteboard& pasteboard, const char* uti, uint64_t* item, std::string* type)
+bool FindConforming(platform::Pasteboard& pasteboard, const char* uti, uint64_t* item, std::string* type)
 {
     for (uint64_t i = 1; i <= pasteboard.ItemCount(); ++i)
         for (const std::string& t : pasteboard.ItemFlavors(i))
-            if (plat::UtiConformsTo(t, uti)) {
+            if (platform::UtiConformsTo(t, uti)) {
                 *item = i;
                 *type = t;
                 return true;
@@ -34,19 +34,19 @@ bool FindConforming(plat::Pasteboard& pasteboard, const char* uti, uint64_t* ite
 
 bool ReadFlavorBytes(const char* uti, std::vector<uint8_t>* out)
 {
-    plat::Pasteboard* pasteboard = GetClipboardPasteboard();
+    platform::Pasteboard* pasteboard = GetClipboardPasteboard();
     uint64_t item = 0;
     std::string type;
     if (!pasteboard || !FindConforming(*pasteboard, uti, &item, &type))
         return false;
-    return pasteboard->CopyItemFlavorData(item, type, out) == plat::kPasteboardOk;
+    return pasteboard->CopyItemFlavorData(item, type, out) == platform::kPasteboardOk;
 }
 
 } // namespace
 
-plat::Pasteboard* GetClipboardPasteboard()
+platform::Pasteboard* GetClipboardPasteboard()
 {
-    plat::Pasteboard& pasteboard = plat::Pasteboard::General();
+    platform::Pasteboard& pasteboard = platform::Pasteboard::General();
     pasteboard.Synchronize();
     return &pasteboard;
 }
@@ -55,8 +55,8 @@ void ClipboardBeginWrite(bool* cleared)
 {
     if (*cleared)
         return;
-    plat::Pasteboard* pasteboard = GetClipboardPasteboard();
-    if (pasteboard && pasteboard->Clear() == plat::kPasteboardOk) {
+    platform::Pasteboard* pasteboard = GetClipboardPasteboard();
+    if (pasteboard && pasteboard->Clear() == platform::kPasteboardOk) {
         gWriteItem = 1;
         *cleared = true;
     }
@@ -64,7 +64,7 @@ void ClipboardBeginWrite(bool* cleared)
 
 void ClipboardPutData(const char* uti, const void* data, uint64_t size)
 {
-    plat::Pasteboard* pasteboard = GetClipboardPasteboard();
+    platform::Pasteboard* pasteboard = GetClipboardPasteboard();
     if (!pasteboard)
         return;
     // No bytes: a promise the keeper fulfils on demand.
@@ -85,7 +85,7 @@ void PutClipboardText(const char* text)
 bool ReadClipboardFlavor(const char* uti, LVector<uint8_t>* out)
 {
     if (!out) {
-        plat::Pasteboard* pasteboard = GetClipboardPasteboard();
+        platform::Pasteboard* pasteboard = GetClipboardPasteboard();
         uint64_t item = 0;
         std::string type;
         return pasteboard && FindConforming(*pasteboard, uti, &item, &type);
@@ -138,7 +138,7 @@ bool ClipboardHasType(const char* uti)
     return ReadClipboardFlavor(uti, nullptr);
 }
 
-int32_t ClipboardPromiseKeeper(plat::Pasteboard*, const char* flavor, void* context)
+int32_t ClipboardPromiseKeeper(platform::Pasteboard*, const char* flavor, void* context)
 {
     int index;
     if (!strcmp(flavor, kUTTypeTraditionalMacText) || !strcmp(flavor, kUTTypeUTF8PlainText) ||
@@ -159,18 +159,18 @@ int32_t ClipboardPromiseKeeper(plat::Pasteboard*, const char* flavor, void* cont
 
 void SetClipboardPromiseKeeper(LClipboardDataProvider* provider)
 {
-    plat::Pasteboard& pasteboard = plat::Pasteboard::General();
+    platform::Pasteboard& pasteboard = platform::Pasteboard::General();
     if (!provider) {
         pasteboard.SetPromiseKeeper(nullptr);
         return;
     }
-    pasteboard.SetPromiseKeeper([provider](plat::Pasteboard& p, const std::string& type) {
+    pasteboard.SetPromiseKeeper([provider](platform::Pasteboard& p, const std::string& type) {
         return ClipboardPromiseKeeper(&p, type.c_str(), provider);
     });
 }
 
 LCocoaPasteBoard::LCocoaPasteBoard(std::function<void()> clipboardChanged)
-    : pMainWindow(std::move(clipboardChanged)), iLastChangeCount(plat::Pasteboard::General().ChangeCount())
+    : pMainWindow(std::move(clipboardChanged)), iLastChangeCount(platform::Pasteboard::General().ChangeCount())
 {
 }
 
@@ -178,19 +178,19 @@ LCocoaPasteBoard::~LCocoaPasteBoard()
 {
     pMainWindow = nullptr;
     if (listener_)
-        plat::Pasteboard::General().RemoveChangeListener(listener_);
+        platform::Pasteboard::General().RemoveChangeListener(listener_);
 }
 
 void LCocoaPasteBoard::ScheduleEventMonitorHandle()
 {
     if (listener_)
         return;
-    listener_ = plat::Pasteboard::General().AddChangeListener([this] { CheckForChangesInPasteboard(); });
+    listener_ = platform::Pasteboard::General().AddChangeListener([this] { CheckForChangesInPasteboard(); });
 }
 
 void LCocoaPasteBoard::CheckForChangesInPasteboard()
 {
-    uint64_t count = plat::Pasteboard::General().ChangeCount();
+    uint64_t count = platform::Pasteboard::General().ChangeCount();
     if (count == iLastChangeCount)
         return;
     iLastChangeCount = count;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <functional>
 
-namespace plat {
+namespace platform {
 class Pasteboard;
 }
 template <class T> class LStringLongTemplate;
@@ -43,7 +43,7 @@ public:
 };
 
 // The clipboard, synchronised; null when it cannot be had.
-plat::Pasteboard* GetClipboardPasteboard();
+platform::Pasteboard* GetClipboardPasteboard();
 // Clears the clipboard once per copy: only while *cleared is false.
 void ClipboardBeginWrite(bool* cleared);
 // Size 0 announces the flavour as promised.
@@ -57,7 +57,7 @@ bool ClipboardHasType(const char* uti);
 
 // The keeper of promised flavours: 0 after the provider was asked, else
 // kBadPasteboardFlavorErr without asking it.
-int32_t ClipboardPromiseKeeper(plat::Pasteboard* pasteboard, const char* flavor, void* context);
+int32_t ClipboardPromiseKeeper(platform::Pasteboard* pasteboard, const char* flavor, void* context);
 // Installs the keeper on the clipboard with the provider (null removes it).
 void SetClipboardPromiseKeeper(LClipboardDataProvider* provider);
 

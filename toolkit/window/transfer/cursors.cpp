@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint16_t kCursorFileType = 2; // the directory format's "cursor" (1 is an icon)
 
-using CursorCache = std::unordered_map<int, plat::Ref<plat::CustomCursor>>;
+using CursorCache = std::unordered_map<int, platform::Ref<platform::CustomCursor>>;
 
 CursorCache& Cache()
 {
@@ -71,7 +71,7 @@ void SetCursorFromResource(int number)
     CursorCache& cache = Cache();
     auto it = cache.find(number);
     if (it != cache.end()) {
-        plat::Cursor::SetCustom(it->second.get());
+        platform::Cursor::SetCustom(it->second.get());
         return;
     }
     const std::string path = LGuiImage::ResourceFolder() + "/cur/" + std::to_string(number) + ".cur";
@@ -87,7 +87,7 @@ void SetCursorFromResource(int number)
     if (!fromFile)
         hotSpot = CursorCentreHotSpot(size.width, size.height);
     auto cursor =
-        plat::MakeRef<plat::CustomCursor>(picture.Image(), plat::Point{double(hotSpot.x), double(hotSpot.y)});
-    plat::Cursor::SetCustom(cursor.get());
+        platform::MakeRef<platform::CustomCursor>(picture.Image(), platform::Point{double(hotSpot.x), double(hotSpot.y)});
+    platform::Cursor::SetCustom(cursor.get());
     cache.emplace(number, cursor);
 }

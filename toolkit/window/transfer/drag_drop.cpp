@@ -124,7 +124,7 @@ LDropTarget::~LDropTarget()
     Reset();
 }
 
-bool LDropTarget::Enter(plat::DraggingInfo& info)
+bool LDropTarget::Enter(platform::DraggingInfo& info)
 {
     if (!window || !window->IsAlive())
         return false;
@@ -157,7 +157,7 @@ bool LDropTarget::Enter(plat::DraggingInfo& info)
             // this no file could ever reach a file target on Linux.
             bool hasFiles = false;
             for (uint64_t i = 1; pasteboard && i <= pasteboard->ItemCount() && !hasFiles; ++i)
-                hasFiles = ReadPasteboardFlavor(pasteboard, i, plat::uti::kFileURL, nullptr, true);
+                hasFiles = ReadPasteboardFlavor(pasteboard, i, platform::uti::kFileURL, nullptr, true);
             if (!hasFiles)
                 return false;
             currentFlavor = kFlavorTypeHFS;
@@ -172,12 +172,12 @@ bool LDropTarget::Enter(plat::DraggingInfo& info)
     return true;
 }
 
-LPoint LDropTarget::DropPoint(plat::DraggingInfo& info) const
+LPoint LDropTarget::DropPoint(platform::DraggingInfo& info) const
 {
     if (!window || !window->view)
         return {0, 0};
-    plat::View* view = window->view.get();
-    plat::Point p = view->ConvertPointFromWindow(info.DraggingLocation());
+    platform::View* view = window->view.get();
+    platform::Point p = view->ConvertPointFromWindow(info.DraggingLocation());
     double scale = GetBackingScaleFactor(view);
     if (scale > 1.0) {
         p.x *= scale;
@@ -187,7 +187,7 @@ LPoint LDropTarget::DropPoint(plat::DraggingInfo& info) const
     return {int32_t(p.x), int32_t(p.y)};
 }
 
-void LDropTarget::Over(plat::DraggingInfo& info)
+void LDropTarget::Over(platform::DraggingInfo& info)
 {
     LPoint p = DropPoint(info);
     OnDragOver(&p);
@@ -210,7 +210,7 @@ void LDropTarget::Reset()
     files.Clear();
 }
 
-bool LDropTarget::Drop(plat::DraggingInfo& info, plat::View*)
+bool LDropTarget::Drop(platform::DraggingInfo& info, platform::View*)
 {
     LDropData* data = nullptr;
     if (currentFlavor != kFlavorTypeHFS) {
@@ -237,18 +237,18 @@ bool LDropTarget::Drop(plat::DraggingInfo& info, plat::View*)
     return true;
 }
 
-bool ReadPasteboardFlavor(plat::Pasteboard* pasteboard, uint64_t itemIndex, const char* uti,
+bool ReadPasteboardFlavor(platform::Pasteboard* pasteboard, uint64_t itemIndex, const char* uti,
                           LVector<uint8_t>* out, bool testOnly)
 {
     if (!pasteboard || !uti || !*uti || itemIndex < 1 || itemIndex > pasteboard->ItemCount())
         return false;
     for (const std::string& type : pasteboard->ItemFlavors(itemIndex)) {
-        if (!plat::UtiConformsTo(type, uti))
+        if (!platform::UtiConformsTo(type, uti))
             continue;
         if (testOnly)
             return true;
         std::vector<uint8_t> bytes;
-        if (pasteboard->CopyItemFlavorData(itemIndex, type, &bytes) != plat::kPasteboardOk)
+        if (pasteboard->CopyItemFlavorData(itemIndex, type, &bytes) != platform::kPasteboardOk)
             return false;
         if (!out->SetCount(bytes.size()))
             return false;
@@ -259,7 +259,7 @@ bool ReadPasteboardFlavor(plat::Pasteboard* pasteboard, uint64_t itemIndex, cons
     return false;
 }
 
-int ReceivePromisedFiles(plat::DraggingInfo*, plat::View*, LStringListTemplate<char>* files)
+int ReceivePromisedFiles(platform::DraggingInfo*, platform::View*, LStringListTemplate<char>* files)
 {
     files->Clear();
     return 2;
@@ -272,7 +272,7 @@ void LDraggedFileIterator::Init(const LDragDropInfo& drop)
     path.clear();
     if (!drop.info)
         return;
-    plat::Pasteboard* pb = drop.info->GetPasteboard();
+    platform::Pasteboard* pb = drop.info->GetPasteboard();
     bool promise = false;
     for (uint64_t i = 1; pb && i <= pb->ItemCount() && !promise; ++i)
         for (const std::string& t : pb->ItemFlavors(i))
@@ -304,7 +304,7 @@ LDragSourceDataProvider::LDragSourceDataProvider(const void* bytes, uint64_t siz
         memcpy(data_.Data(), bytes, size);
 }
 
-void LDragSourceDataProvider::ProvideDataForType(plat::Pasteboard& pasteboard, uint64_t item,
+void LDragSourceDataProvider::ProvideDataForType(platform::Pasteboard& pasteboard, uint64_t item,
                                                  const char* type) const
 {
     static const uint8_t kNothing = 0;
@@ -315,7 +315,7 @@ void LDragSourceDataProvider::ProvideDataForType(plat::Pasteboard& pasteboard, u
 
 namespace {
 
-bool ThroughGate(const LCocoaViewBase& view, const LDropTarget* target, const plat::DraggingInfo& info)
+bool ThroughGate(const LCocoaViewBase& view, const LDropTarget* target, const platform::DraggingInfo& info)
 {
     (void)view;
     return target && (info.FromThisApplication() || target->acceptedFlavor == kFlavorTypeHFS);
@@ -327,34 +327,34 @@ void LCocoaViewBase::SetDragDropHandler(LDragDropHandler* handler)
 {
     pDragDropHandler = handler;
     if (!handler)
-        plat::UnregisterDragTypes(this);
+        platform::UnregisterDragTypes(this);
     else
-        plat::RegisterDragTypes(this, {plat::uti::kFileURL, kPasteboardTypeFilePromise});
+        platform::RegisterDragTypes(this, {platform::uti::kFileURL, kPasteboardTypeFilePromise});
 }
 
-uint32_t LCocoaViewBase::DraggingEntered(plat::DraggingInfo& info)
+uint32_t LCocoaViewBase::DraggingEntered(platform::DraggingInfo& info)
 {
     if (ThroughGate(*this, pDropTarget, info))
-        return pDropTarget->Enter(info) ? plat::kDragOperationCopy : plat::kDragOperationNone;
-    return pDragDropHandler ? plat::kDragOperationCopy : plat::kDragOperationNone;
+        return pDropTarget->Enter(info) ? platform::kDragOperationCopy : platform::kDragOperationNone;
+    return pDragDropHandler ? platform::kDragOperationCopy : platform::kDragOperationNone;
 }
 
-uint32_t LCocoaViewBase::DraggingUpdated(plat::DraggingInfo& info)
+uint32_t LCocoaViewBase::DraggingUpdated(platform::DraggingInfo& info)
 {
     if (ThroughGate(*this, pDropTarget, info)) {
         pDropTarget->Over(info);
-        return plat::kDragOperationCopy;
+        return platform::kDragOperationCopy;
     }
-    return pDragDropHandler ? plat::kDragOperationCopy : plat::kDragOperationNone;
+    return pDragDropHandler ? platform::kDragOperationCopy : platform::kDragOperationNone;
 }
 
-void LCocoaViewBase::DraggingExited(plat::DraggingInfo& info)
+void LCocoaViewBase::DraggingExited(platform::DraggingInfo& info)
 {
     if (ThroughGate(*this, pDropTarget, info))
         pDropTarget->Leave();
 }
 
-bool LCocoaViewBase::PrepareForDragOperation(plat::DraggingInfo& info)
+bool LCocoaViewBase::PrepareForDragOperation(platform::DraggingInfo& info)
 {
     if (pDragDropHandler)
         return true;
@@ -363,7 +363,7 @@ bool LCocoaViewBase::PrepareForDragOperation(plat::DraggingInfo& info)
     return info.FromThisApplication() || pDropTarget->acceptedFlavor == kFlavorTypeHFS;
 }
 
-bool LCocoaViewBase::PerformDragOperation(plat::DraggingInfo& info)
+bool LCocoaViewBase::PerformDragOperation(platform::DraggingInfo& info)
 {
     if (ThroughGate(*this, pDropTarget, info))
         return pDropTarget->Drop(info, this);
@@ -374,7 +374,7 @@ bool LCocoaViewBase::PerformDragOperation(plat::DraggingInfo& info)
     return false;
 }
 
-void LCocoaViewBase::DraggingEnded(plat::DraggingInfo& info)
+void LCocoaViewBase::DraggingEnded(platform::DraggingInfo& info)
 {
     if (ThroughGate(*this, pDropTarget, info))
         pDropTarget->Reset();

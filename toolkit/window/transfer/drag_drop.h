@@ -14,12 +14,12 @@
 #include <cstdint>
 #include <string>
 
-namespace plat {
+namespace platform {
 class DragSession;
 class DraggingInfo;
 class Pasteboard;
 class View;
-} // namespace plat
+} // namespace platform
 class LWindow;
 
 // 'hfs ': a list of files.
@@ -72,8 +72,8 @@ public:
 // {dragging info, view}: what a drag-and-drop handler and the file iterator get.
 struct LDragDropInfo
 {
-    plat::DraggingInfo* info = nullptr;
-    plat::View* view = nullptr;
+    platform::DraggingInfo* info = nullptr;
+    platform::View* view = nullptr;
 };
 
 class LDragDropHandler
@@ -100,17 +100,17 @@ public:
     virtual void OnDrop(uint32_t, const LPoint*, LDropData** /*data*/) {}
 
     // True: the view answers "copy".
-    bool Enter(plat::DraggingInfo& info);
+    bool Enter(platform::DraggingInfo& info);
     // The drag location in pixels of the window's view.
-    LPoint DropPoint(plat::DraggingInfo& info) const;
-    void Over(plat::DraggingInfo& info);
+    LPoint DropPoint(platform::DraggingInfo& info) const;
+    void Over(platform::DraggingInfo& info);
     void Leave();
     void Reset();
-    bool Drop(plat::DraggingInfo& info, plat::View* view);
+    bool Drop(platform::DraggingInfo& info, platform::View* view);
 
     uint32_t acceptedFlavor;
     LWindow* window;
-    plat::Pasteboard* pasteboard = nullptr; // the current drag's, retained; null between drags
+    platform::Pasteboard* pasteboard = nullptr; // the current drag's, retained; null between drags
     uint32_t currentFlavor = 0;
     uint64_t itemIndex = 0; // 1-based
     LStringListTemplate<char> files;
@@ -118,12 +118,12 @@ public:
 
 // The first flavour of the item that conforms to the type: with testOnly only
 // whether there is one, else its bytes into out.
-bool ReadPasteboardFlavor(plat::Pasteboard* pasteboard, uint64_t itemIndex, const char* uti,
+bool ReadPasteboardFlavor(platform::Pasteboard* pasteboard, uint64_t itemIndex, const char* uti,
                           LVector<uint8_t>* out, bool testOnly);
 
 // 0 files delivered, 1 cancelled, 2 not a promise drag or failure. Linux drags
 // carry no file promises: files is emptied and the answer is always 2.
-int ReceivePromisedFiles(plat::DraggingInfo* info, plat::View* owner, LStringListTemplate<char>* files);
+int ReceivePromisedFiles(platform::DraggingInfo* info, platform::View* owner, LStringListTemplate<char>* files);
 
 // The dropped files, one after the other (the main window's file drops).
 class LDraggedFileIterator
@@ -150,7 +150,7 @@ public:
 
     LWindow* window = nullptr;
     void* object = nullptr;
-    plat::DragSession* draggingSession = nullptr; // not owned; null when none
+    platform::DragSession* draggingSession = nullptr; // not owned; null when none
 };
 
 // The data of drags the program starts: every type asked for gets these bytes.
@@ -159,7 +159,7 @@ class LDragSourceDataProvider
 public:
     LDragSourceDataProvider(const void* bytes, uint64_t size);
     // Puts the bytes on the item under the asked type.
-    void ProvideDataForType(plat::Pasteboard& pasteboard, uint64_t item, const char* type) const;
+    void ProvideDataForType(platform::Pasteboard& pasteboard, uint64_t item, const char* type) const;
 
 private:
     LVector<uint8_t> data_;

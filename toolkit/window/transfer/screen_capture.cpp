@@ -44,11 +44,11 @@ void CopyInto(const platform::Raster& raster, LImageBuffer* out)
 
 bool CaptureMainScreen(LImageBuffer* out)
 {
-    const auto& screens = plat::Screen::All();
+    const auto& screens = platform::Screen::All();
     if (screens.empty())
         return false;
-    const plat::Screen& screen = screens[0];
-    plat::Rect frame = screen.Frame();
+    const platform::Screen& screen = screens[0];
+    platform::Rect frame = screen.Frame();
     double scale = std::max(1.0, screen.BackingScale());
     int left = int(frame.x * scale), top = 0;
     int right = int(frame.MaxX() * scale), bottom = int(frame.height * scale);
@@ -64,7 +64,7 @@ bool CaptureMainScreen(LImageBuffer* out)
     if (!out->IsUsable() && !out->Create(format))
         return false;
 
-    std::shared_ptr<platform::Raster> shot = plat::GrabScreenPixels(left, top, width, height);
+    std::shared_ptr<platform::Raster> shot = platform::GrabScreenPixels(left, top, width, height);
     if (!shot) {
         out->Release();
         return false;

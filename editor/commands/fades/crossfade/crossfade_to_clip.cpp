@@ -238,7 +238,7 @@ void CrossfadeToClipDialog::Tip(int32_t id, const char* text)
 
 void CrossfadeToClipDialog::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !document)
         return;
     for (const char* text : {"File", "Selection", "Clipboard"})
@@ -283,7 +283,7 @@ void CrossfadeToClipDialog::Create()
 
 void CrossfadeToClipDialog::RestorePrevious()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v || !document)
         return;
     LPullDownList::SetSelectedIndex(v, kClipSourceId,
@@ -355,7 +355,7 @@ void CrossfadeToClipDialog::ShowHelp()
 
 void CrossfadeToClipDialog::CheckClipboardSource(bool tip)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (Source() != kClipFromClipboard || clipboardClip.SegmentCount() > 0)
         return;
     if (frame && ClipboardHasType(kUTTypeAIFFAudio)) {
@@ -730,7 +730,7 @@ bool CrossfadeToClipDialog::OnOK()
     return ValidateOk();
 }
 
-bool RunCrossfadeToClipDialog(plat::View* ownerView, const CrossfadeToClipServices& services,
+bool RunCrossfadeToClipDialog(platform::View* ownerView, const CrossfadeToClipServices& services,
                               KREditDocument* document, const char* documentName, LCutListAudio* out)
 {
     LDialogGenData record;

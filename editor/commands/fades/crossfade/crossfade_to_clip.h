@@ -19,7 +19,7 @@
 class KREditDocument;
 class KREditorFrame;
 class LTaskContext;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -199,5 +199,5 @@ private:
 
 // Runs the dialog modally (560 x 499 points, "Crossfade to Clip") over the
 // owner; true on OK with out holding the joined sound.
-bool RunCrossfadeToClipDialog(plat::View* ownerView, const CrossfadeToClipServices& services,
+bool RunCrossfadeToClipDialog(platform::View* ownerView, const CrossfadeToClipServices& services,
                               KREditDocument* document, const char* documentName, LCutListAudio* out);

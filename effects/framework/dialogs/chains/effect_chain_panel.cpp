@@ -183,7 +183,7 @@ void EffectChainPanel::OnDestroy()
 
 void EffectChainPanel::UpdateControls()
 {
-    plat::View* list = appliedList.view.get();
+    platform::View* list = appliedList.view.get();
     const bool any = list && LListView::GetRowCount(list, kChainListId) > 0;
     if (buttonBar && buttonBar->view) {
         LControl::Enable(buttonBar.get(), kChainPlayId, any);
@@ -193,7 +193,7 @@ void EffectChainPanel::UpdateControls()
 
 void EffectChainPanel::FillPresetList()
 {
-    plat::View* v = page ? page->view.get() : nullptr;
+    platform::View* v = page ? page->view.get() : nullptr;
     if (!v)
         return;
     LPullDownList::DeleteAllItems(v, kChainPresetListId);
@@ -207,7 +207,7 @@ void EffectChainPanel::FillPresetList()
 
 void EffectChainPanel::LoadChosenPreset()
 {
-    plat::View* v = page ? page->view.get() : nullptr;
+    platform::View* v = page ? page->view.get() : nullptr;
     const int chosen = v ? LPullDownList::GetSelectedIndex(v, kChainPresetListId) : -1;
     if (chosen > 0) {
         char text[260] = {};

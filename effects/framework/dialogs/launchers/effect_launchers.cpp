@@ -82,7 +82,7 @@ const EffectLauncherRow& FindEffectLauncherRow(EffectLauncher launcher)
     return kRows[0];
 }
 
-uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog, plat::View* owner, bool preview,
+uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog, platform::View* owner, bool preview,
                                  const char* title)
 {
     const EffectLauncherRow& row = FindEffectLauncherRow(launcher);
@@ -97,28 +97,28 @@ uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog
     return CreateInDialogUnits(&dialog, owner, row.widthUnits, height) ? 1u : 0u;
 }
 
-uint32_t RunAmplifyDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunAmplifyDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, AmplifySettings* settings, bool preview)
 {
     AmplifyDialog dialog(sound, selection, player, settings);
     return RunLaunchedEffectDialog(L::kAmplify, dialog, owner, preview);
 }
 
-uint32_t RunHighPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunHighPassFilterDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                  LSoundPlayer* player, int32_t* cutoffHz, bool preview)
 {
     HighPassDialog dialog(sound, selection, player, FindEffectLauncherRow(L::kHighPass).title, cutoffHz);
     return RunLaunchedEffectDialog(L::kHighPass, dialog, owner, preview);
 }
 
-uint32_t RunLowPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunLowPassFilterDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                 LSoundPlayer* player, LowPassProcess* process, bool preview)
 {
     LowPassDialog dialog(sound, selection, player, FindEffectLauncherRow(L::kLowPass).title, process);
     return RunLaunchedEffectDialog(L::kLowPass, dialog, owner, preview);
 }
 
-uint32_t RunBandPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunBandPassFilterDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                  LSoundPlayer* player, int32_t* bottomHz, int32_t* topHz, int64_t* sections,
                                  bool preview)
 {
@@ -127,7 +127,7 @@ uint32_t RunBandPassFilterDialog(plat::View* owner, const LSoundSource& sound, c
     return RunLaunchedEffectDialog(L::kBandPass, dialog, owner, preview);
 }
 
-uint32_t RunMultibandCompressorDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunMultibandCompressorDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                       LSoundPlayer* player, MultibandCompressorSettings* settings, bool preview)
 {
     MultibandCompressorDialog dialog(sound, selection, player, settings);
@@ -135,19 +135,19 @@ uint32_t RunMultibandCompressorDialog(plat::View* owner, const LSoundSource& sou
     dialog.title = kMultibandDialogTitle;
     // Laid out in pixels, not in character units.
     if (!LWindow::CreateTopLevelWindow(&dialog, kMultibandDialogWidth, kMultibandDialogHeight,
-                                       plat::kStyleTitled | plat::kStyleClosable, dialog.createAsPanel, nullptr))
+                                       platform::kStyleTitled | platform::kStyleClosable, dialog.createAsPanel, nullptr))
         return 0;
     return dialog.DoModal(owner ? GetBoundWindow(owner) : nullptr, kPositionOnScreen) ? 1u : 0u;
 }
 
-uint32_t RunEchoDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunEchoDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                        LSoundPlayer* player, EchoProcess* echo, bool preview)
 {
     EchoDialog dialog(sound, selection, player, echo);
     return RunLaunchedEffectDialog(L::kEcho, dialog, owner, preview);
 }
 
-uint32_t RunReverbDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunReverbDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, int32_t* decay, int32_t* predelay, uint8_t* diffusion,
                          LdB<signed char>* wet, LdB<signed char>* dry, bool preview)
 {
@@ -155,14 +155,14 @@ uint32_t RunReverbDialog(plat::View* owner, const LSoundSource& sound, const LSo
     return RunLaunchedEffectDialog(L::kReverb, dialog, owner, preview);
 }
 
-uint32_t RunEnvelopeDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunEnvelopeDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                            LSoundPlayer* player, FadeEffect* effect, KRCurvePoints* points, bool preview)
 {
     EnvelopeDialog dialog(sound, selection, player, effect, points);
     return RunLaunchedEffectDialog(L::kEnvelope, dialog, owner, preview);
 }
 
-uint32_t RunStereoPanDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunStereoPanDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, std::vector<PositionValue>* panList, KRCurvePoints* points,
                             bool preview)
 {
@@ -170,14 +170,14 @@ uint32_t RunStereoPanDialog(plat::View* owner, const LSoundSource& sound, const 
     return RunLaunchedEffectDialog(L::kStereoPan, dialog, owner, preview);
 }
 
-uint32_t RunSpeedChangeDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunSpeedChangeDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                               LSoundPlayer* player, double* percent, bool preview, bool showDuration)
 {
     SpeedChangeDialog dialog(sound, selection, player, percent, showDuration);
     return RunLaunchedEffectDialog(L::kSpeedChange, dialog, owner, preview);
 }
 
-uint32_t RunPitchChangeDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunPitchChangeDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                               LSoundPlayer* player, double* percent, bool preview, bool pitchMode,
                               const char* keyText)
 {
@@ -185,70 +185,70 @@ uint32_t RunPitchChangeDialog(plat::View* owner, const LSoundSource& sound, cons
     return RunLaunchedEffectDialog(L::kPitchChange, dialog, owner, preview, pitchMode ? nullptr : "Key Change");
 }
 
-uint32_t RunSpeedAndPitchDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunSpeedAndPitchDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                 LSoundPlayer* player, double* percent, bool preview, bool showDuration)
 {
     SpeedAndPitchDialog dialog(sound, selection, player, percent, showDuration);
     return RunLaunchedEffectDialog(L::kSpeedAndPitch, dialog, owner, preview);
 }
 
-uint32_t RunPhaserDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunPhaserDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, bool preview)
 {
     PhaserDialog dialog(sound, selection, player);
     return RunLaunchedEffectDialog(L::kPhaser, dialog, owner, preview);
 }
 
-uint32_t RunFlangerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunFlangerDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, FlangerProcess* flanger, bool preview)
 {
     FlangerDialog dialog(sound, selection, player, flanger);
     return RunLaunchedEffectDialog(L::kFlanger, dialog, owner, preview);
 }
 
-uint32_t RunVibratoDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunVibratoDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, VibratoProcess* vibrato, bool preview)
 {
     VibratoDialog dialog(sound, selection, player, vibrato);
     return RunLaunchedEffectDialog(L::kVibrato, dialog, owner, preview);
 }
 
-uint32_t RunTremoloDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunTremoloDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, TremoloProcess* tremolo, bool preview)
 {
     TremoloDialog dialog(sound, selection, player, tremolo);
     return RunLaunchedEffectDialog(L::kTremolo, dialog, owner, preview);
 }
 
-uint32_t RunDopplerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunDopplerDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, DopplerProcess* doppler, bool preview)
 {
     DopplerDialog dialog(sound, selection, player, doppler);
     return RunLaunchedEffectDialog(L::kDoppler, dialog, owner, preview);
 }
 
-uint32_t RunWahWahDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunWahWahDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, WahWahProcess* wahwah, bool preview)
 {
     WahWahDialog dialog(sound, selection, player, wahwah);
     return RunLaunchedEffectDialog(L::kWahWah, dialog, owner, preview);
 }
 
-uint32_t RunChorusDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunChorusDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, ChorusProcess* chorus, bool preview)
 {
     ChorusDialog dialog(sound, selection, player, chorus);
     return RunLaunchedEffectDialog(L::kChorus, dialog, owner, preview);
 }
 
-uint32_t RunDistortionDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunDistortionDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                              LSoundPlayer* player, DistortionProcess* distortion, bool preview)
 {
     DistortionDialog dialog(sound, selection, player, distortion);
     return RunLaunchedEffectDialog(L::kDistortion, dialog, owner, preview);
 }
 
-uint32_t RunNoiseGateDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunNoiseGateDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, LdB<signed char>* threshold, uint32_t* hold, uint32_t* release,
                             uint32_t* attack, LdB<signed char>* attenuation, bool preview)
 {
@@ -256,7 +256,7 @@ uint32_t RunNoiseGateDialog(plat::View* owner, const LSoundSource& sound, const 
     return RunLaunchedEffectDialog(L::kNoiseGate, dialog, owner, preview);
 }
 
-uint32_t RunEqualizerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunEqualizerDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, LEQCurve* curve, bool preview)
 {
     // The dialog reads its opening tab from "Settings"/"EQDisplay" (default 0).
@@ -264,7 +264,7 @@ uint32_t RunEqualizerDialog(plat::View* owner, const LSoundSource& sound, const 
     return RunLaunchedEffectDialog(L::kEqualizer, dialog, owner, preview);
 }
 
-void FindVocalPreviewRange(plat::View* owner, const LSoundSource* sound, LSoundTime* start, LSoundTime* end)
+void FindVocalPreviewRange(platform::View* owner, const LSoundSource* sound, LSoundTime* start, LSoundTime* end)
 {
     const bool has = sound && !sound->IsEmpty();
     const LSoundTime length = has ? (*sound)->GetLength() : 0;

@@ -21,7 +21,7 @@
 #include <span>
 #include <vector>
 
-namespace plat {
+namespace platform {
 class View;
 }
 class KREffectDialog;
@@ -101,63 +101,63 @@ inline bool LauncherAccepted(uint32_t result)
 // the preview flag and the secondary preset name, the window title (title overrides the row's), the modal
 // run under the window of owner at the row's size, and the answer. Callers of
 // the constructor-only rows run their dialog through it too.
-uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog, plat::View* owner, bool preview,
+uint32_t RunLaunchedEffectDialog(EffectLauncher launcher, KREffectDialog& dialog, platform::View* owner, bool preview,
                                  const char* title = nullptr);
 
-uint32_t RunAmplifyDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunAmplifyDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, AmplifySettings* settings, bool preview);
-uint32_t RunHighPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunHighPassFilterDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                  LSoundPlayer* player, int32_t* cutoffHz, bool preview);
-uint32_t RunLowPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunLowPassFilterDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                 LSoundPlayer* player, LowPassProcess* process, bool preview);
-uint32_t RunEchoDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunEchoDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                        LSoundPlayer* player, EchoProcess* echo, bool preview);
-uint32_t RunReverbDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunReverbDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, int32_t* decay, int32_t* predelay, uint8_t* diffusion,
                          LdB<signed char>* wet, LdB<signed char>* dry, bool preview);
-uint32_t RunEnvelopeDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunEnvelopeDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                            LSoundPlayer* player, FadeEffect* effect, KRCurvePoints* points, bool preview);
-uint32_t RunStereoPanDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunStereoPanDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, std::vector<PositionValue>* panList, KRCurvePoints* points,
                             bool preview);
-uint32_t RunSpeedChangeDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunSpeedChangeDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                               LSoundPlayer* player, double* percent, bool preview, bool showDuration);
 // pitchMode false titles the window "Key Change" and shows keyText (null: empty).
-uint32_t RunPitchChangeDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunPitchChangeDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                               LSoundPlayer* player, double* percent, bool preview, bool pitchMode,
                               const char* keyText);
-uint32_t RunSpeedAndPitchDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunSpeedAndPitchDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                 LSoundPlayer* player, double* percent, bool preview, bool showDuration);
 // The Phaser dialog keeps "Phaser"/"Time" and "Gain" itself.
-uint32_t RunPhaserDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunPhaserDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, bool preview);
-uint32_t RunFlangerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunFlangerDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, FlangerProcess* flanger, bool preview);
-uint32_t RunVibratoDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunVibratoDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, VibratoProcess* vibrato, bool preview);
-uint32_t RunTremoloDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunTremoloDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, TremoloProcess* tremolo, bool preview);
-uint32_t RunDopplerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunDopplerDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                           LSoundPlayer* player, DopplerProcess* doppler, bool preview);
-uint32_t RunWahWahDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunWahWahDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, WahWahProcess* wahwah, bool preview);
-uint32_t RunChorusDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunChorusDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                          LSoundPlayer* player, ChorusProcess* chorus, bool preview);
-uint32_t RunDistortionDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunDistortionDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                              LSoundPlayer* player, DistortionProcess* distortion, bool preview);
-uint32_t RunNoiseGateDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunNoiseGateDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, LdB<signed char>* threshold, uint32_t* hold, uint32_t* release,
                             uint32_t* attack, LdB<signed char>* attenuation, bool preview);
 // The band-pass dialog opens at its own band (20 to 20000 Hz, one section).
-uint32_t RunBandPassFilterDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunBandPassFilterDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                  LSoundPlayer* player, int32_t* bottomHz, int32_t* topHz, int64_t* sections,
                                  bool preview);
 // The multiband compressor's dialog, at its fixed size in pixels; on OK it
 // has written the record to "Settings".
-uint32_t RunMultibandCompressorDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunMultibandCompressorDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                                       LSoundPlayer* player, MultibandCompressorSettings* settings, bool preview);
 // The dialog edits curve in place and changes it only on OK.
-uint32_t RunEqualizerDialog(plat::View* owner, const LSoundSource& sound, const LSoundSource& selection,
+uint32_t RunEqualizerDialog(platform::View* owner, const LSoundSource& sound, const LSoundSource& selection,
                             LSoundPlayer* player, LEQCurve* curve, bool preview);
 
 // The part of sound a vocal dialog previews: all of it up to 15 seconds;
@@ -165,7 +165,7 @@ uint32_t RunEqualizerDialog(plat::View* owner, const LSoundSource& sound, const 
 // (found under a "Seeking Vocals" progress window over owner; the one nearest
 // the middle among equals), moved back inside the sound. A cancelled or
 // failed search centres the window at frame 0.
-void FindVocalPreviewRange(plat::View* owner, const LSoundSource* sound, LSoundTime* start, LSoundTime* end);
+void FindVocalPreviewRange(platform::View* owner, const LSoundSource* sound, LSoundTime* start, LSoundTime* end);
 
 // Replaces the records by count new sources: at the room's centre, the shared
 // null stream,

@@ -50,7 +50,7 @@ void KRSurroundPannerView::OnLButtonDown(int x, int y)
     x = std::clamp(x, 0, graphWidth);
     y = std::clamp(y, 0, std::max(0, graphHeight));
     if (!hovering)
-        plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+        platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     if (!model_)
         return;
     const int hit = model_->HitTest(x, y, false);
@@ -103,7 +103,7 @@ void KRSurroundPannerView::OnDragPoint(int index, int x, int y)
 void KRSurroundPannerView::OnHover(int x, int y)
 {
     hovering = model_ && model_->HitTest(x, y, true) >= 0;
-    plat::Cursor::Set(hovering ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(hovering ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::Arrow);
     Redraw();
 }
 

@@ -114,7 +114,7 @@ void KRSurroundSoundDlg::LoadEnvelopes(int source)
 
 void KRSurroundSoundDlg::BuildControls()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LTextStaticStyle plain{};
     const int32_t margin = RoundAddHalfTruncate(2 * charWidthPixels);
     // 1, 2.
@@ -280,7 +280,7 @@ void KRSurroundSoundDlg::ApplyPannerState()
 void KRSurroundSoundDlg::UpdateControls()
 {
     KREffectDialog::UpdateControls();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     if (!v)
         return;
     LControl::EnableView(LControl::Find(v, kSurroundDeleteId), SelectedSpeakerRecord() != nullptr);
@@ -354,7 +354,7 @@ void KRSurroundSoundDlg::OnCommand(int command, int extra)
         RefreshSourceWaveform();
         return;
     case kSurroundTickCommand: {
-        plat::View* v = view.get();
+        platform::View* v = view.get();
         for (int i = 0; i < model.SourceCount(); ++i)
             model.sources[size_t(i)].selected = LListView::IsRowChecked(v, kSurroundListId, i);
         ApplyPannerState();
@@ -408,7 +408,7 @@ void KRSurroundSoundDlg::FollowEnvelopes(int column)
 
 void KRSurroundSoundDlg::RefreshFirstChangedRow()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     for (int i = 0; i < model.SourceCount(); ++i) {
         const KRSurroundSource& s = model.sources[size_t(i)];
         const std::string text = RowPosition(s.x, s.y);
@@ -491,7 +491,7 @@ void KRSurroundSoundDlg::SetPreviewSound(const LSoundSource& sound, LTaskContext
 bool KRSurroundSoundDlg::OnOK()
 {
     ApplyPannerState();
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     model.layout = SurroundLayout(std::clamp(LPullDownList::GetSelectedIndex(v, kSurroundLayoutId), 0, 2));
     model.blurSlider = blurWindow.GetValue();
     model.weightSlider = weightWindow.GetValue();
@@ -504,7 +504,7 @@ bool KRSurroundSoundDlg::OnOK()
     return true;
 }
 
-bool RunSurroundSoundDialog(plat::View* ownerView, std::vector<KRSurroundSource> sources,
+bool RunSurroundSoundDialog(platform::View* ownerView, std::vector<KRSurroundSource> sources,
                             SurroundEditorResult* result)
 {
     SurroundEditorResult answer;

@@ -113,7 +113,7 @@ private:
 
 // Runs the editor modally at 75 x 37 dialog units with the preview hidden;
 // true after OK with at least one source and one speaker in the result.
-bool RunSurroundSoundDialog(plat::View* ownerView, std::vector<KRSurroundSource> sources,
+bool RunSurroundSoundDialog(platform::View* ownerView, std::vector<KRSurroundSource> sources,
                             SurroundEditorResult* result);
 
 // The mix of an editor's answer, one channel per speaker; empty without a

@@ -151,7 +151,7 @@ KRTrimBasicsPage::KRTrimBasicsPage(TrimPreviewContext* c)
 
 void KRTrimBasicsPage::Create()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     AutoTrimSettings& s = *context->settings;
     // 1.
     hasThresholdRows = true;
@@ -176,7 +176,7 @@ void KRTrimBasicsPage::Create()
 
 void KRTrimBasicsPage::RestoreDefaults()
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     const LdB<signed char> value(kDefaultThreshold);
     LDBEdit::SetValue(v, kTrimThresholdId, &value);
     LPullDownList::SetSelectedIndex(v, kTrimRelativeListId, 0);
@@ -190,7 +190,7 @@ void KRTrimBasicsPage::RestoreDefaults()
 
 void KRTrimBasicsPage::OnCommand(int command, int extraDetail)
 {
-    plat::View* v = view.get();
+    platform::View* v = view.get();
     AutoTrimSettings& s = *context->settings;
     switch (command) {
     case kTrimThresholdCommand: {
@@ -290,7 +290,7 @@ void KRTrimAdvancedPage::OnCommand(int command, int extraDetail)
 
 // ---- the runner
 
-bool RunTrimSilencesDialog(plat::View* ownerView, AutoTrimSettings* settings, const LCutListAudio* sound,
+bool RunTrimSilencesDialog(platform::View* ownerView, AutoTrimSettings* settings, const LCutListAudio* sound,
                            LSoundPlayer* player)
 {
     if (!settings || !sound)

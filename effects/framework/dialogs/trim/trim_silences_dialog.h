@@ -11,7 +11,7 @@
 #include <memory>
 
 class KRSliderDecimalDialog;
-namespace plat {
+namespace platform {
 class View;
 }
 
@@ -94,5 +94,5 @@ void StoreTrimRowValue(AutoTrimSettings* settings, int index, double value);
 // Runs the sheet modally under the owner over a copy of the sound; true when
 // the user accepted (the settings were then stored). The settings change in
 // place either way; the sound is never modified.
-bool RunTrimSilencesDialog(plat::View* ownerView, AutoTrimSettings* settings, const LCutListAudio* sound,
+bool RunTrimSilencesDialog(platform::View* ownerView, AutoTrimSettings* settings, const LCutListAudio* sound,
                            LSoundPlayer* player);

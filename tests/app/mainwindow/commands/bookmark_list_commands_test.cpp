@@ -97,15 +97,15 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         RegisterWindowEventHandler(&window_, &window_);
         // The bookmark list stays closed unless a case asks for it.
@@ -120,7 +120,7 @@ protected:
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -292,7 +292,7 @@ TEST_F(BookmarkListCommands, MenuCommandsGoToRenameAndDeleteTheChosenBookmark)
     EXPECT_EQ(Names(w).size(), 2u);
     BookmarkDlg* list = window_.BookmarkListDialog();
     ASSERT_TRUE(list && list->view) << "8006 opens the list";
-    plat::View* v = list->view.get();
+    platform::View* v = list->view.get();
     ASSERT_EQ(LListView::GetRowCount(v, kBookmarkListId), 2);
     int32_t late = -1;
     for (int32_t row = 0; row < 2; ++row) {
@@ -346,7 +346,7 @@ TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
     window_.OnCommand(8000, 0);
     RegionDlg* list = window_.RegionListDialog();
     ASSERT_TRUE(list && list->view);
-    plat::View* v = list->view.get();
+    platform::View* v = list->view.get();
     ASSERT_EQ(LListView::GetRowCount(v, kRegionListId), 5);
     char text[260];
     LListView::GetItemTextAt(v, kRegionListId, 3, 0, text);
@@ -398,11 +398,11 @@ TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
     EXPECT_EQ(left, (std::vector<uint32_t>{11, 99, 13})) << "the main window deleted them";
 
     // Cancel deletes nothing; Delete All takes every row.
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton + 1); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton + 1); });
     window_.events.clear();
     window_.OnCommand(8016, 0);
     EXPECT_TRUE(window_.events.empty());
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     window_.OnCommand(8016, 0);
     EXPECT_EQ(window_.events, (std::vector<std::string>{"96", "98:11,13", "93"}));
     EXPECT_EQ(LListView::GetRowCount(v, kRegionListId), 0);
@@ -437,7 +437,7 @@ TEST_F(BookmarkListCommands, RegionsOfTheOpenListAreExportedToAFolder)
     window_.OnCommand(8000, 0);
     RegionDlg* list = window_.RegionListDialog();
     ASSERT_TRUE(list && list->view);
-    plat::View* v = list->view.get();
+    platform::View* v = list->view.get();
     const std::string out = folder_ + "/out";
     auto answer = [&out] {
         rawdialogs::Respond<ExportRegionsDialog>([&out](ExportRegionsDialog& d) {

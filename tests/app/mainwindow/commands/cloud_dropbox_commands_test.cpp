@@ -91,10 +91,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         soundCaches = folder_ + "/sounds";
         ASSERT_EQ(mkdir(soundCaches.c_str(), 0700), 0);
@@ -104,7 +104,7 @@ protected:
         for (const char* name : {"DropboxWeb", "DropboxApi", "DropboxContent"})
             WriteSettingString(kSettingsCurrentUser, "Servers", name, service->hostPort().c_str());
         TestBrowser::Install();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
         RegisterWindowEventHandler(&window, &window); // what the creation step binds
     }
@@ -116,7 +116,7 @@ protected:
             platform::RunLoop::Step(false);
         TestBrowser::Uninstall();
         service.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetCacheFolder("");
         ShellSandbox::TearDown();
     }

@@ -279,17 +279,17 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         // The sound caches lie apart from the program's cache folder.
         soundCaches = folder_ + "/sounds";
         ASSERT_EQ(mkdir(soundCaches.c_str(), 0700), 0);
         SetCacheFolder(soundCaches.c_str());
         WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
         RegisterWindowEventHandler(&window, &window); // what the creation step binds
         ASSERT_TRUE(GetCachesFolder(caches));
@@ -300,7 +300,7 @@ protected:
         window.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetCacheFolder("");
         ShellSandbox::TearDown();
     }
@@ -330,7 +330,7 @@ protected:
     template <class Dialog> static void OnDialog(std::function<void(Dialog&)> fn, int tries = 0)
     {
         platform::RunLoop::AddTimer(20, [fn, tries] {
-            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
             auto* d = modal ? dynamic_cast<Dialog*>(GetBoundWindow(modal->ContentView())) : nullptr;
             if (!d || d->revealing || d->revealProgress || !d->items) {
                 if (tries < 500)

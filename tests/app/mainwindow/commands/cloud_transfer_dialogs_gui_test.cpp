@@ -28,27 +28,27 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
+        platform::gtk::Sync();
     }
 };
 
 TEST_F(CloudTransferDialogsGui, ClicksChooseTheProjectAndEscapeCancels)
 {
     LWindow owner;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, platform::kStyleTitled, false, nullptr));
     const std::string uploadShot = testfonts::SnapshotPath("cloud_upload_dialog_gui.png");
     const std::string downloadShot = testfonts::SnapshotPath("cloud_download_dialog_gui.png");
     int audioBefore = -1, projectAfter = -1;
 
     rawdialogs::Respond<LLayoutWindow>([&](LLayoutWindow& d) {
         AwaitMapped(d);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(uploadShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(uploadShot.c_str()));
         audioBefore = LButton::GetState(d.view.get(), kCloudUploadAudioRadioId);
         EXPECT_TRUE(ClickControl(
             d, kCloudUploadProjectRadioId,
@@ -68,7 +68,7 @@ TEST_F(CloudTransferDialogsGui, ClicksChooseTheProjectAndEscapeCancels)
 
     rawdialogs::Respond<LLayoutWindow>([&](LLayoutWindow& d) {
         AwaitMapped(d);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(downloadShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(downloadShot.c_str()));
         input.Tap(XK_Escape, false);
     });
     service = 1;

@@ -52,9 +52,9 @@ void CheckControls(LWindow& w, const std::vector<Control>& controls, int dx, int
 {
     for (const Control& c : controls) {
         SCOPED_TRACE(c.id);
-        plat::View* v = LControl::Find(w.view.get(), c.id);
+        platform::View* v = LControl::Find(w.view.get(), c.id);
         ASSERT_NE(v, nullptr);
-        const plat::Rect r = v->Frame();
+        const platform::Rect r = v->Frame();
         EXPECT_EQ(r.x, c.x + dx);
         EXPECT_EQ(r.y, c.y + dy);
         EXPECT_EQ(r.width, c.width);
@@ -63,20 +63,20 @@ void CheckControls(LWindow& w, const std::vector<Control>& controls, int dx, int
         }
         switch (c.kind) {
         case Kind::Group: {
-            auto* g = dynamic_cast<plat::GroupBox*>(v);
+            auto* g = dynamic_cast<platform::GroupBox*>(v);
             ASSERT_NE(g, nullptr);
             EXPECT_EQ(g->title, c.text);
             break;
         }
         case Kind::Radio: {
-            auto* b = dynamic_cast<plat::Button*>(v);
+            auto* b = dynamic_cast<platform::Button*>(v);
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->title, c.text);
             EXPECT_EQ(b->buttonType, 4);
             break;
         }
         case Kind::List:
-            EXPECT_NE(dynamic_cast<plat::PopUpButton*>(v), nullptr);
+            EXPECT_NE(dynamic_cast<platform::PopUpButton*>(v), nullptr);
             break;
         case Kind::Button:
             break;
@@ -95,7 +95,7 @@ void CheckButtons(LWindow& w, int y)
     } rows[] = {{kCmdHelp, "", 18, 21}, {kCmdCancel, "Cancel", 248, 100}, {kCmdOK, "OK", 362, 100}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        auto* b = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), row.id));
+        auto* b = dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), row.id));
         ASSERT_NE(b, nullptr);
         EXPECT_EQ(b->title, row.text);
         EXPECT_EQ(b->Frame().x, row.x);
@@ -106,7 +106,7 @@ void CheckButtons(LWindow& w, int y)
 }
 
 // The controls below the view (radio groups are untagged containers).
-size_t TaggedViews(plat::View* view)
+size_t TaggedViews(platform::View* view)
 {
     size_t n = 0;
     for (const auto& v : view->Subviews())
@@ -158,7 +158,7 @@ TEST_F(CloudTransferDialogs, WithoutButtonsOnlyGroupsRadiosAndListsAreMadeAtTheO
 // The dialog window with the title, once it shows.
 LWindow* FindDialog(const char* title)
 {
-    for (plat::Window* w : plat::Application::Shared().Windows())
+    for (platform::Window* w : platform::Application::Shared().Windows())
         if (w && w->IsVisible() && w->Title() == title && w->ContentView())
             return GetBoundWindow(w->ContentView());
     return nullptr;
@@ -177,7 +177,7 @@ void Answer(const char* title, std::function<void(LWindow&)> script)
 
 void Click(LWindow& d, int32_t id)
 {
-    auto* b = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), id));
+    auto* b = dynamic_cast<platform::Button*>(LControl::Find(d.view.get(), id));
     ASSERT_NE(b, nullptr);
     b->PerformClick();
 }
@@ -208,7 +208,7 @@ TEST_F(CloudTransferDialogs, ARunHandsBackTheChoiceAndCancelKeepsIt)
         std::string okText;
         int selected = -1, audio = -1;
         Answer("Cloud Upload", [&](LWindow& d) {
-            auto* ok = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), kCmdOK));
+            auto* ok = dynamic_cast<platform::Button*>(LControl::Find(d.view.get(), kCmdOK));
             okText = ok ? ok->title : "";
             selected = LPullDownList::GetSelectedIndex(d.view.get(), kCloudUploadListId);
             audio = LButton::GetState(d.view.get(), kCloudUploadAudioRadioId);
@@ -239,7 +239,7 @@ TEST_F(CloudTransferDialogs, ARunHandsBackTheChoiceAndCancelKeepsIt)
 // The user picks a service by its name in the list's menu.
 void PickService(LWindow& d, const char* name)
 {
-    auto* list = dynamic_cast<plat::PopUpButton*>(LControl::Find(d.view.get(), kCloudUploadListId));
+    auto* list = dynamic_cast<platform::PopUpButton*>(LControl::Find(d.view.get(), kCloudUploadListId));
     ASSERT_NE(list, nullptr);
     for (size_t i = 0; i < list->items.size(); ++i)
         if (list->items[i].title == name) {
@@ -251,7 +251,7 @@ void PickService(LWindow& d, const char* name)
 
 bool Enabled(LWindow& d, int32_t id)
 {
-    plat::View* v = LControl::Find(d.view.get(), id);
+    platform::View* v = LControl::Find(d.view.get(), id);
     return v && v->IsEnabled();
 }
 

@@ -98,10 +98,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         soundCaches = folder_ + "/sounds";
         ASSERT_EQ(mkdir(soundCaches.c_str(), 0700), 0);
@@ -111,7 +111,7 @@ protected:
         for (const char* name : {"GoogleAccounts", "GoogleToken", "GoogleApi"})
             WriteSettingString(kSettingsCurrentUser, "Servers", name, drive->hostPort().c_str());
         StoreTokens(GoogleScopeText(0));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
         RegisterWindowEventHandler(&window, &window); // what the creation step binds
         ASSERT_TRUE(GetCachesFolder(caches));
@@ -123,7 +123,7 @@ protected:
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         drive.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetCacheFolder("");
         ShellSandbox::TearDown();
     }

@@ -108,13 +108,13 @@ protected:
     {
         DocumentFixture::SetUp();
         dialog = std::make_unique<SeamDialog>();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels.push_back(panel.title);
             if (pick.empty())
                 panel.Cancel();
@@ -125,8 +125,8 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         if (host.IsAlive())
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)

@@ -122,10 +122,10 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     const uint32_t undo = w->Document()->UndoIndex();
 
     // Effects > ... > "Multiple Chained Effects", with the pointer.
-    plat::Window* native = window_->view->GetWindow();
+    platform::Window* native = window_->view->GetWindow();
     native->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::MirrorWidget(native);
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::MirrorWidget(native);
     ASSERT_TRUE(mirror && xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
     GtkWidget* bar = FindMenuBar(mirror);
@@ -160,7 +160,7 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     ASSERT_NE(panel, nullptr);
     ASSERT_NE(dynamic_cast<EffectChainFrame*>(panel->frame), nullptr) << "hosted in the main window's frame";
     EXPECT_EQ(window_->effectChain, &panel->Chain());
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
 
     // Amplify selected in the browser, "Add Effect" clicked.
@@ -178,7 +178,7 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     }
     ASSERT_TRUE(selected) << "no Amplify among the built-in effects";
     auto button = [&](int32_t id) {
-        return plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id));
+        return platform::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id));
     };
     ASSERT_TRUE(ClickWidget(
         input, button(kChainAddId), 0.5, [&] { return panel->Chain().Count() == 1; }, "Add Effect"));
@@ -186,10 +186,10 @@ TEST_F(ChainPanelMainGui, OpenedFromTheEffectsMenuItAddsAnEffectAndAppliesTheCha
     auto* amplify = dynamic_cast<AmplifyProcess*>(panel->chain->First());
     ASSERT_NE(amplify, nullptr);
     amplify->gain = 0.5f;
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
     EXPECT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("effect_chain_panel_main_window.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("effect_chain_panel_main_window.png").c_str()));
 
     // "Apply Effects..." clicked: the main window applies the chain to the file.
     ASSERT_TRUE(ClickWidget(

@@ -192,11 +192,11 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             // A box about how a task went comes after its progress window.
-            for (plat::Window* w : plat::Application::Shared().Windows())
+            for (platform::Window* w : platform::Application::Shared().Windows())
                 if (w->IsVisible() && dynamic_cast<LTaskWorker*>(GetBoundWindow(w->ContentView())))
                     progressBehindAlerts_.push_back(w->Title());
             alert.Respond(alertAnswer_);
@@ -204,7 +204,7 @@ protected:
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -213,7 +213,7 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     std::string Sox(const char* name, const std::string& before, const std::string& args)
@@ -282,7 +282,7 @@ protected:
     EditorEffectsDialog window_;
     std::vector<std::string> alerts_;
     std::vector<std::string> progressBehindAlerts_;
-    int alertAnswer_ = plat::kAlertFirstButton;
+    int alertAnswer_ = platform::kAlertFirstButton;
 };
 
 TEST(AmplifyPercent, GainTakenUpToTheNextWholePercent)
@@ -542,7 +542,7 @@ TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
 {
     KRFileWindow* w = Open(Sox("m.wav", "-r 44100 -c 1", "synth 1 sine 440 vol 0.4"));
     KREditDocument* d = w->Document();
-    alertAnswer_ = plat::kAlertFirstButton + 1; // "Cancel"
+    alertAnswer_ = platform::kAlertFirstButton + 1; // "Cancel"
     struct Case
     {
         int32_t method;
@@ -563,7 +563,7 @@ TEST_F(EditorEffectCommands, OnlyTheStereoMethodsAskToConvertAMonoFile)
     }
 
     // "Continue" converts and the channel subtraction runs on the stereo file.
-    alertAnswer_ = plat::kAlertFirstButton;
+    alertAnswer_ = platform::kAlertFirstButton;
     window_.vocalMethod = 2;
     window_.OnCommand(4029, 0);
     EXPECT_EQ(d->sound.GetChannels(), 2);

@@ -126,7 +126,7 @@ public:
     {
         created.push_back(command);
         auto window = std::make_unique<LWindow>();
-        if (!LWindow::CreateTopLevelWindow(window.get(), 300, 200, plat::kStyleTitled, false, nullptr))
+        if (!LWindow::CreateTopLevelWindow(window.get(), 300, 200, platform::kStyleTitled, false, nullptr))
             return nullptr;
         return window;
     }
@@ -197,15 +197,15 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(alertAnswer_);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -216,7 +216,7 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     std::string Sox(const char* name, const std::string& args)
@@ -303,7 +303,7 @@ protected:
 
     EffectCommandsDialog window_;
     std::vector<std::string> alerts_;
-    int alertAnswer_ = plat::kAlertFirstButton;
+    int alertAnswer_ = platform::kAlertFirstButton;
 };
 
 TEST_F(EffectCommands, TelephoneCutsTheLowToneKeepsTheVoiceBandAndUndoesExactly)
@@ -1182,8 +1182,8 @@ TEST_F(EffectChainHosting, TheCloseBoxAndEscapeEndThePanelThroughTheMainWindow)
          [](MainEffectChainPanel* p) {
              p->nsWindow->MakeKeyAndOrderFront();
              p->nsWindow->MakeFirstResponder(LListView::Find(p->appliedList.view.get(), kChainListId));
-             plat::headless::KeyDown(53);
-             plat::headless::KeyUp(53);
+             platform::headless::KeyDown(53);
+             platform::headless::KeyUp(53);
          }},
     };
     for (const auto& way : ways) {
@@ -1257,7 +1257,7 @@ TEST_F(EffectCommands, StereoRules)
     KRFileWindow* six = Open(Sox("six.wav", "-r 44100 -c 6", "synth 0.5 sine 440"));
     const LCutListAudio sixBefore = six->Document()->sound;
     const uint32_t sixUndo = six->Document()->UndoIndex();
-    alertAnswer_ = plat::kAlertFirstButton + 1;
+    alertAnswer_ = platform::kAlertFirstButton + 1;
     window_.answer = true;
     window_.OnCommand(4023, 0);
     ASSERT_EQ(alerts_.size(), 1u);
@@ -1270,7 +1270,7 @@ TEST_F(EffectCommands, StereoRules)
 
     // Mono: Channel Swap tells why; phase inversion says nothing.
     alerts_.clear();
-    alertAnswer_ = plat::kAlertFirstButton;
+    alertAnswer_ = platform::kAlertFirstButton;
     KRFileWindow* mono = Open(Sox("mono.wav", "-r 44100 -c 1", "synth 0.5 sine 440"));
     const uint32_t monoUndo = mono->Document()->UndoIndex();
     window_.OnCommand(4057, 0);
@@ -1549,7 +1549,7 @@ TEST_F(EffectCommands, PopUpMenusEnableTheirRowsOnlyWithAudio)
     EXPECT_EQ(window_.lastEffectMenu[1].id, 4045);
     EXPECT_TRUE(window_.lastEffectMenu[0].enabled);
 
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LCocoaMenuImpl::AddItem(menu.get(), 4057, "Channel Swap");
     LCocoaMenuImpl::AddItem(menu.get(), 4058, "L/R Channel Phase Inversion");
     AdjustBasicEffectsMenu(menu.get(), false);

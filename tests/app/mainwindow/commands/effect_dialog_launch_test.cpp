@@ -50,14 +50,14 @@ void Answer(std::shared_ptr<DialogAnswers> state)
 {
     if (!state->watching)
         return;
-    plat::Window* modal = plat::Application::Shared().ModalWindow();
+    platform::Window* modal = platform::Application::Shared().ModalWindow();
     LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
     if (auto* dialog = dynamic_cast<KREffectDialog*>(bound); dialog && dialog->created) {
         state->titles.push_back(modal->Title());
         state->channels.emplace_back(dialog->playInput.IsEmpty() ? 0 : dialog->playInput->GetChannels(),
                                      dialog->waveformInput.IsEmpty() ? 0
                                                                      : dialog->waveformInput->GetChannels());
-        plat::View* play = LControl::Find(dialog->view.get(), kEffectPlayButtonId);
+        platform::View* play = LControl::Find(dialog->view.get(), kEffectPlayButtonId);
         state->previewShown.push_back(play && !play->IsHidden());
         state->secondaryNames.emplace_back(dialog->secondaryPresetName);
         if (state->edit)
@@ -80,12 +80,12 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         answers_ = std::make_shared<DialogAnswers>();
         Answer(answers_);
@@ -97,7 +97,7 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     KRFileWindow* OpenSox(const char* name, int channels, const std::string& effects)

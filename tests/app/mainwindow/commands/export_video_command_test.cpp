@@ -58,7 +58,7 @@ void AnswerExportWizard(MainDialog& main, WizardAnswers& answers)
             answers.seenRunning = main.IsVideoExportWizardRunning();
             answers.answered = true;
             if (answers.background) {
-                plat::View* page = w->backgroundPage.view.get();
+                platform::View* page = w->backgroundPage.view.get();
                 for (int32_t id : {kExportDefaultRadioId, kExportImageRadioId, kExportWaveformRadioId,
                                    kExportSpectrumRadioId, kExportNoBackgroundRadioId})
                     LButton::SetState(page, id, id == answers.background ? 1 : 0);
@@ -83,15 +83,15 @@ protected:
     {
         ShellSandbox::SetUp();
         SetVideoComponentFinder(AllPresent);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         RegisterWindowEventHandler(&window_, &window_);
         window_.messageBar.Create(&window_); // the bar the result is shown in
@@ -102,7 +102,7 @@ protected:
         window_.DestroyWindow();
         SetCacheFolder("");
         SetVideoComponentFinder(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

@@ -105,15 +105,15 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         // The prompt's selection messages reach the main window here.
         if (!FindWindowEventHandler(&window_))
@@ -126,7 +126,7 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     // A tone lifted off zero, so every faded frame differs from the original.
@@ -590,7 +590,7 @@ public:
 TEST_F(FadeCommands, TheLengthPromptTakesDigitsOnlyAndSendsItsModesMessage)
 {
     LWindow owner;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, platform::kStyleTitled, false, nullptr));
     PromptOwner handler;
     RegisterWindowEventHandler(&owner, &handler);
     const struct
@@ -603,7 +603,7 @@ TEST_F(FadeCommands, TheLengthPromptTakesDigitsOnlyAndSendsItsModesMessage)
         handler.messages.clear();
         std::string label, ok, title, bubbleAfterLetters;
         int initial = -1;
-        plat::Rect size{};
+        platform::Rect size{};
         size_t messagesAfterLetters = 99;
         Respond<FadeLengthPromptDialog>([&](FadeLengthPromptDialog& d) {
             char text[260];

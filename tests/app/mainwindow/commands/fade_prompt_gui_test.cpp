@@ -39,13 +39,13 @@ protected:
     // to hold what it takes of it (`held`).
     void TypeLength(LWindow& d, const char* text, const std::string& held)
     {
-        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kFadeLengthFieldId));
+        GtkWidget* field = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kFadeLengthFieldId));
         ASSERT_TRUE(ClickControl(
             d, kFadeLengthFieldId, [&] { return xtest::FocusWithin(field); }, "clicking into the length",
             0.3));
         input.Tap(XK_a, true);
         input.Type(text);
-        plat::View* model = LControl::Find(d.view.get(), kFadeLengthFieldId);
+        platform::View* model = LControl::Find(d.view.get(), kFadeLengthFieldId);
         EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(model) == held; }))
             << "typed " << text << ", the field holds " << xtest::FieldText(model);
     }
@@ -55,7 +55,7 @@ protected:
 TEST_F(FadePromptGui, LettersKeepThePromptOpenAndDigitsSelect)
 {
     LWindow owner;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, platform::kStyleTitled, false, nullptr));
     Owner handler;
     RegisterWindowEventHandler(&owner, &handler);
     const std::string shot = testfonts::SnapshotPath("fade_length_prompt_gui.png");
@@ -70,30 +70,30 @@ TEST_F(FadePromptGui, LettersKeepThePromptOpenAndDigitsSelect)
     rawdialogs::Respond<FadeLengthPromptDialog>([&](FadeLengthPromptDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
         // The field takes digits only as typed; emptied, it is no number.
         TypeLength(d, "25x", "25");
         typedText = LTextField::GetText(&d, kFadeLengthFieldId, text, sizeof text);
         input.Tap(XK_BackSpace, false);
         input.Tap(XK_BackSpace, false);
-        plat::View* field = LControl::Find(d.view.get(), kFadeLengthFieldId);
+        platform::View* field = LControl::Find(d.view.get(), kFadeLengthFieldId);
         EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(field).empty(); })) << "the field emptied";
         input.Tap(XK_Return, false); // the default button
         EXPECT_TRUE(xtest::Await([&] { return !d.lastMessage.empty(); })) << "Return on no number answered";
         bubble = d.lastMessage;
         stillShown = d.IsShown();
         messagesWhileOpen = handler.messages.size();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(bubbleShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(bubbleShot.c_str()));
 
         TypeLength(d, "2500", "2500");
         typedValue = LInputUpDown::GetValue(d.view.get(), kFadeLengthStepperId);

@@ -31,7 +31,7 @@ struct HostWindow : LLayoutWindow
     void Make(int w, int h)
     {
         ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+            CreateTopLevelWindow(this, w, h, platform::kStyleTitled | platform::kStyleResizable, false, nullptr));
         isOpen = true;
     }
     ~HostWindow() override

@@ -112,9 +112,9 @@ protected:
         DocumentFixture::SetUp();
         // Made here, not with the fixture: its settings belong in this test's folder.
         dialog = std::make_unique<FileLevelDialog>();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText);
             buttons.push_back(alert.buttons);
             alert.Respond(answer);
@@ -125,7 +125,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (host.IsAlive())
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
@@ -180,7 +180,7 @@ protected:
     std::unique_ptr<FileLevelDialog> dialog;
     std::vector<std::string> alerts;
     std::vector<std::vector<std::string>> buttons;
-    int answer = plat::kAlertFirstButton;
+    int answer = platform::kAlertFirstButton;
 };
 
 TEST_F(FileLevelCommands, AutomaticSaveAllNamesTheFilesInWindowOrder)
@@ -421,7 +421,7 @@ TEST_F(FileLevelCommands, CopyToCdWithUnsavedFilesDoesNothingUnlessTheyAreSaved)
     const std::string record = root_ + "/args.txt";
     WriteSettingString(kSettingsCurrentUser, "Settings", "DiscBurner",
                        WriteBurnerScript(root_, record).c_str());
-    answer = plat::kAlertFirstButton + 1; // "Cancel"
+    answer = platform::kAlertFirstButton + 1; // "Cancel"
     dialog->OnCommand(1009, 0);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("Saving files required"), std::string::npos);
@@ -429,7 +429,7 @@ TEST_F(FileLevelCommands, CopyToCdWithUnsavedFilesDoesNothingUnlessTheyAreSaved)
     EXPECT_TRUE(dialog->lastBurnListPath.empty());
     EXPECT_EQ(w->Document()->modified, 1);
 
-    answer = plat::kAlertFirstButton; // save them, then burn
+    answer = platform::kAlertFirstButton; // save them, then burn
     dialog->OnCommand(1009, 0);
     EXPECT_EQ(WaitForFile(record).substr(0, 2), "5\n");
     EXPECT_EQ(Setting("UsageStats", "CmSaveAll"), "1");
@@ -465,7 +465,7 @@ TEST_F(FileLevelCommands, TagsAreEditedOnlyForASavedFile)
     KRFileWindow* fresh = Open(Sox("fresh.wav", 1, 0.2));
     fresh->Document()->path.clear();
     dialog->tagConfirms = true;
-    answer = plat::kAlertFirstButton + 1;
+    answer = platform::kAlertFirstButton + 1;
     dialog->OnCommand(1018, 0);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("File must be saved first"), std::string::npos);
@@ -542,9 +542,9 @@ TEST_F(FileLevelCommands, CdTracksReadBeforeAnUnreadableOneOpenAsWindows)
         dialog = std::make_unique<FileLevelDialog>();
         dialog->realCdDialog = true;
         std::vector<std::string> boxes;
-        plat::SetAlertPresenter([&boxes](plat::Alert& alert) {
+        platform::SetAlertPresenter([&boxes](platform::Alert& alert) {
             boxes.push_back(alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         auto damage = std::make_shared<scripted::DamagedRead>();
         damage->badFirst = c.bad < 0 ? -1 : int32_t(disc.starts[1]) + c.bad;
@@ -560,7 +560,7 @@ TEST_F(FileLevelCommands, CdTracksReadBeforeAnUnreadableOneOpenAsWindows)
                 rawdialogs::Press(d, kCmdCancel);
         });
         EXPECT_TRUE(dialog->LoadCdTracks());
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         EXPECT_EQ(dialogs, 1);
         EXPECT_FALSE(leftOpen) << "the dialog ends after the box";
         EXPECT_EQ(boxes, c.boxes);

@@ -95,9 +95,9 @@ protected:
     {
         DocumentFixture::SetUp();
         dialog = std::make_unique<FileCommandsDialog>();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText);
             texts.push_back(alert.informativeText);
             buttons.push_back(alert.buttons);
@@ -110,7 +110,7 @@ protected:
     {
         dialog.reset();
         SetFileModAlertEnabled(true);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (host.IsAlive())
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
@@ -134,7 +134,7 @@ protected:
     std::unique_ptr<FileCommandsDialog> dialog; // made in SetUp, once the settings point into the test's folder
     std::vector<std::string> alerts, texts;
     std::vector<std::vector<std::string>> buttons;
-    int answer = plat::kAlertFirstButton;
+    int answer = platform::kAlertFirstButton;
     bool tick = false;
 };
 
@@ -185,7 +185,7 @@ TEST_F(FileWindowCommandsA, ActivationAsksAboutAFileChangedOnDiskOnlyWhenItMay)
         if (c.changed)
             TouchLater(wav);
         alerts.clear();
-        answer = plat::kAlertFirstButton + 1; // Ignore
+        answer = platform::kAlertFirstButton + 1; // Ignore
         dialog->OnCommand(220, 0);
         EXPECT_EQ(alerts,
                   c.asks ? std::vector<std::string>{"File modified alert"} : std::vector<std::string>{});
@@ -221,14 +221,14 @@ TEST_F(FileWindowCommandsA, ReloadOpensTheChangedFileAgainAndTheBoxCanTurnTheChe
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3on");
     // Opening files needs the main window's own view.
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 900, 700, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 900, 700, platform::kStyleTitled, false, nullptr));
     const std::string wav = Sox("song.wav", 1, 0.5);
     Open(wav);
     // Another program makes the file a second long.
     const std::string longer = Sox("longer.wav", 1, 1.0);
     ASSERT_EQ(rename(longer.c_str(), wav.c_str()), 0);
     TouchLater(wav);
-    answer = plat::kAlertFirstButton; // Reload
+    answer = platform::kAlertFirstButton; // Reload
     tick = true;
     dialog->OnCommand(220, 0);
     ASSERT_EQ(alerts, std::vector<std::string>{"File modified alert"});
@@ -255,15 +255,15 @@ TEST_F(FileWindowCommandsA, NewMediaOffersTheImportOnlyWhileNothingPlaysOrRecord
         bool asks, imports;
         const char* settingAfter;
     } cases[] = {
-        {"import", false, 0, false, nullptr, plat::kAlertFirstButton, false, true, true, "<none>"},
-        {"cancel, do not show again", false, 0, false, "1", plat::kAlertFirstButton + 1, true, true, false,
+        {"import", false, 0, false, nullptr, platform::kAlertFirstButton, false, true, true, "<none>"},
+        {"cancel, do not show again", false, 0, false, "1", platform::kAlertFirstButton + 1, true, true, false,
          "0"},
-        {"import, do not show again", false, 0, false, nullptr, plat::kAlertFirstButton, true, true, true,
+        {"import, do not show again", false, 0, false, nullptr, platform::kAlertFirstButton, true, true, true,
          "0"},
-        {"playing", true, 0, false, nullptr, plat::kAlertFirstButton, false, false, false, "<none>"},
-        {"recording", false, 1, false, nullptr, plat::kAlertFirstButton, false, false, false, "<none>"},
-        {"recording paused", false, 0, true, nullptr, plat::kAlertFirstButton, false, false, false, "<none>"},
-        {"turned off", false, 0, false, "0", plat::kAlertFirstButton, false, false, false, "0"},
+        {"playing", true, 0, false, nullptr, platform::kAlertFirstButton, false, false, false, "<none>"},
+        {"recording", false, 1, false, nullptr, platform::kAlertFirstButton, false, false, false, "<none>"},
+        {"recording paused", false, 0, true, nullptr, platform::kAlertFirstButton, false, false, false, "<none>"},
+        {"turned off", false, 0, false, "0", platform::kAlertFirstButton, false, false, false, "0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -412,7 +412,7 @@ TEST_F(FileWindowCommandsA, ConvertSampleRateMovesPositionsThroughMilliseconds)
     region.endMilliseconds = 2000;
 
     dialog->chosenRate = 22050;
-    answer = plat::kAlertFirstButton;
+    answer = platform::kAlertFirstButton;
     dialog->OnCommand(1015, 0);
     ASSERT_EQ(alerts, std::vector<std::string>{"Confirm Sample Rate Conversion"});
     EXPECT_EQ(texts.back(),
@@ -452,7 +452,7 @@ TEST_F(FileWindowCommandsA, ConvertSampleRateRefusalsLeaveTheFileAsItWas)
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UserCancelled");
 
     dialog->chosenRate = 48000; // chosen, then "Cancel" in the confirmation
-    answer = plat::kAlertFirstButton + 1;
+    answer = platform::kAlertFirstButton + 1;
     dialog->OnCommand(1015, 0);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(texts.back().find("Would you like to increase the sample rate of 'take.wav' to 48000"),
@@ -476,7 +476,7 @@ TEST_F(FileWindowCommandsA, CloseProjectEmptiesTheProjectAndTheDocumentArea)
 
     // A changed file whose question is cancelled keeps the project.
     Open(Sox("c.wav", 1, 0.5))->Document()->modified = true;
-    answer = plat::kAlertFirstButton + 1; // "Cancel" of the save question
+    answer = platform::kAlertFirstButton + 1; // "Cancel" of the save question
     dialog->OnCommand(1012, 0);
     EXPECT_EQ(OpenWindowCount(), 1);
     EXPECT_EQ(Setting("UsageStats", "ClsProj"), "1");

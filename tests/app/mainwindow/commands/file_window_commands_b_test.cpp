@@ -109,19 +109,19 @@ protected:
     {
         DocumentFixture::SetUp();
         dialog = std::make_unique<SeamDialog>();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton + answer);
+            alert.Respond(platform::kAlertFirstButton + answer);
         });
-        plat::SetFilePanelPresenter([](plat::FilePanel& panel) { panel.Cancel(); });
+        platform::SetFilePanelPresenter([](platform::FilePanel& panel) { panel.Cancel(); });
     }
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         if (host.IsAlive())
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)
@@ -347,14 +347,14 @@ TEST_F(FileWindowCommandsB, SendFileThroughTheMailProgramLeavesTheAttachmentForI
     bool pressed = false;
     xtest::PostUntil(
         [&] {
-            for (plat::Window* native : plat::Application::Shared().Windows()) {
+            for (platform::Window* native : platform::Application::Shared().Windows()) {
                 if (native->Title() != "Send File" || !native->ContentView())
                     continue;
                 LWindow* w = GetBoundWindow(native->ContentView());
                 if (!w || !w->inModalLoop)
                     continue;
                 auto press = [&](int32_t id) {
-                    if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(w->view.get(), id)))
+                    if (auto* b = dynamic_cast<platform::Button*>(LControl::Find(w->view.get(), id)))
                         b->PerformClick();
                 };
                 press(kSendByEmailId);

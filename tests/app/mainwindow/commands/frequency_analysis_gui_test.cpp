@@ -83,8 +83,8 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     ASSERT_TRUE(input.Usable());
     GtkWidget* panel = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        return (panel = plat::gtk::ControlWidget(dialog->panel.view.get())) != nullptr;
+        platform::gtk::Sync();
+        return (panel = platform::gtk::ControlWidget(dialog->panel.view.get())) != nullptr;
     })) << "the graph never got its widget";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::AwaitUnderPoint(input, panel, 0.5, &ox, &oy)) << "the graph never came on screen";
@@ -117,14 +117,14 @@ TEST_F(FrequencyAnalysisGui, TonesPeakAtTheirFrequenciesAndThePointerReadsThem)
     EXPECT_NE(std::strstr(dialog->panel.noteText, "Nearest Note: B5 (987.8 Hz)"), nullptr)
         << dialog->panel.noteText;
     ASSERT_TRUE(xtest::AwaitRedrawn(panel));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui.png").c_str()));
 
     // A real click on "Vertical Zoom In".
-    GtkWidget* zoomIn = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), kFftVZoomInId));
+    GtkWidget* zoomIn = platform::gtk::ControlWidget(LControl::Find(dialog->view.get(), kFftVZoomInId));
     ASSERT_NE(zoomIn, nullptr);
     ASSERT_TRUE(xtest::ClickWidget(input, zoomIn, 0.5, [&] { return dialog->panel.zoomY == 1; }, "Vertical Zoom In"));
     ASSERT_TRUE(xtest::AwaitRedrawn(panel));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui_zoomed.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("frequency_analysis_gui_zoomed.png").c_str()));
 }
 
 TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
@@ -161,8 +161,8 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
     ASSERT_TRUE(input.Usable());
     GtkWidget* panel = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        return (panel = plat::gtk::ControlWidget(pane->panel.view.get())) != nullptr;
+        platform::gtk::Sync();
+        return (panel = platform::gtk::ControlWidget(pane->panel.view.get())) != nullptr;
     })) << "the graph never got its widget";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::AwaitUnderPoint(input, panel, 0.5, &ox, &oy)) << "the graph never came on screen";
@@ -181,22 +181,22 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
     }, 10000, 50);
     EXPECT_NEAR(left, AxisX(1000, w), 2);
     EXPECT_NEAR(right, AxisX(5000, w), 2);
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui.png").c_str()));
 
     // A real right click opens the menu on the graph; "Zoom", its third
     // item, chosen with the keys shows the zoom controls.
     bool shown = false, screenshot = false, picked = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (shown || !plat::gtk::IsPopupShowing())
+        if (shown || !platform::gtk::IsPopupShowing())
             return true; // shown: a tick while the menu is being driven
         shown = true;
-        screenshot = xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget()) &&
-                     plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_menu.png").c_str());
+        screenshot = xtest::AwaitRedrawn(platform::gtk::PopupMenuWidget()) &&
+                     platform::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_menu.png").c_str());
         picked = xtest::PickInPoppedMenu(input, 3, "Zoom in the graph's menu");
         return false;
     });
     input.Click(ox + w / 3, oy + h / 3, 3);
-    xtest::Await([&] { return shown && !plat::gtk::IsPopupShowing(); }, 8000);
+    xtest::Await([&] { return shown && !platform::gtk::IsPopupShowing(); }, 8000);
     if (!shown)
         platform::RunLoop::Cancel(poll);
     ASSERT_TRUE(shown) << "the menu never showed";
@@ -208,7 +208,7 @@ TEST_F(FrequencyAnalysisGui, LivePaneShowsTheTonesAtTheInputAndItsMenu)
         [&] { return !LControl::Find(pane->view.get(), kFftHScrollId)->IsHiddenOrHasHiddenAncestor(); }))
         << "the zoom controls never showed";
     ASSERT_TRUE(xtest::AwaitRedrawn(panel));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_zoomed.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("live_frequency_analysis_gui_zoomed.png").c_str()));
 
     platform::audio::testing::SetInputScript(2, nullptr);
     platform::audio::testing::SetDeviceTable(nullptr);

@@ -128,8 +128,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(alertAnswer_);
         });
@@ -138,7 +138,7 @@ protected:
         SetCacheFolder(cache.c_str());
         gFreeBytes = UINT64_MAX;
         SetFreeDiskSpaceProbe(ProbeFree);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -148,7 +148,7 @@ protected:
         }
         SetFreeDiskSpaceProbe(nullptr);
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     std::string Sox(const char* name, const std::string& format, const std::string& effects)
@@ -197,7 +197,7 @@ protected:
 
     InsertRepeatDialog window_;
     std::vector<std::string> alerts_;
-    int alertAnswer_ = plat::kAlertFirstButton;
+    int alertAnswer_ = platform::kAlertFirstButton;
 };
 
 TEST(FreeDiskBytesForDocument, AnswersTheProbeOfTheCacheFolder)
@@ -266,12 +266,12 @@ TEST_F(InsertRepeatTrim, NothingSelectedRepeatsTheWholeFileAndOnlyOverEightHours
         const char* wantAlert;
     };
     const Case cases[] = {
-        {2881, plat::kAlertFirstButton + 1, 80000,
+        {2881, platform::kAlertFirstButton + 1, 80000,
          "Please confirm that you want 2881 loops|You have chosen to repeat this loop 2881 times. This will "
          "result in over 8 hours of audio. After this Klangor may start to respond more slowly. Would you "
          "like "
          "to continue?"},
-        {2880, plat::kAlertFirstButton, 80000LL * 2881, nullptr},
+        {2880, platform::kAlertFirstButton, 80000LL * 2881, nullptr},
     };
     for (const Case& c : cases) {
         alerts_.clear();

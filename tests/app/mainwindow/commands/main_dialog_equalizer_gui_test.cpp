@@ -53,8 +53,8 @@ protected:
             delegate_->WillTerminate();
             delegate_.reset();
         }
-        if (plat::gtk::IsRunning())
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning())
+            platform::gtk::Stop();
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -85,15 +85,15 @@ protected:
     {
         EqualizerDialog::ReadyHookForTesting() = [this, shot, clicks](EqualizerDialog& d) {
             shown = true;
-            plat::gtk::Sync();
-            GtkWidget* mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            GtkWidget* mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
             ASSERT_TRUE(xtest::AwaitWindowSettled(input, d.nsWindow.get())) << "the dialog never settled on screen";
             ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
-            ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
+            ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
             pointsShown = d.panel.curve.PointCount;
             for (int32_t id : clicks) {
-                GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(d.view.get(), id));
+                GtkWidget* widget = platform::gtk::ControlWidget(LControl::Find(d.view.get(), id));
                 ASSERT_NE(widget, nullptr) << id;
                 ASSERT_TRUE(GTK_IS_BUTTON(widget)) << id;
                 // Done once GTK has the button clicked and what that posted has run.

@@ -32,8 +32,8 @@ TEST_F(OfferedEffectRowsGui, SpeechSettingsMapsItsDialog)
         auto* d = rawdialogs::FindOpenDialog<SpeechRecognitionSettingsDialog>();
         if (!d || !d->IsShown())
             return true;
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(d->nsWindow.get());
         if (!mirror || !gtk_widget_get_mapped(mirror))
             return true;
         title = d->nsWindow->Title();

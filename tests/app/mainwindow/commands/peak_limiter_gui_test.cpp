@@ -49,20 +49,20 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
     KRFileWindow* w = window_->GetActiveFileWindow();
     ASSERT_TRUE(w && w->Document());
     WriteSettingString(kSettingsCurrentUser, "PeakLimiter", "PeakPercent", "60");
-    plat::gtk::Sync();
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::MirrorWidget(window_->view->GetWindow())))
+    platform::gtk::Sync();
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::MirrorWidget(window_->view->GetWindow())))
         << "the window drawn with the opened file";
 
     // The menu: its "Peak Limiter" item clicked with the pointer.
     bool menuShown = false, itemClicked = false;
     auto menuPoll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         menuShown = true;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         itemClicked = ClickWidget(
-            input, FindItem(plat::gtk::PopupMenuWidget(), "Peak Limiter"), 0.5,
-            [] { return !plat::gtk::IsPopupShowing(); }, "Peak Limiter closing the menu");
+            input, FindItem(platform::gtk::PopupMenuWidget(), "Peak Limiter"), 0.5,
+            [] { return !platform::gtk::IsPopupShowing(); }, "Peak Limiter closing the menu");
         if (!itemClicked)
             input.Tap(XK_Escape);
         return false;
@@ -78,13 +78,13 @@ TEST_F(PeakLimiterGui, ChosenFromTheEffectsMenuItOpensAndOkLimitsTheFile)
         dialogShown = true;
         title = d->nsWindow ? d->nsWindow->Title() : "";
         shownPercent = LInputUpDown::GetValueDouble(d->view.get(), kPeakPercentEditId);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(d->nsWindow.get());
         xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); });
         EXPECT_TRUE(mirror && xtest::AwaitRedrawn(mirror));
-        screenshot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_limiter_gui.png").c_str());
+        screenshot = platform::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_limiter_gui.png").c_str());
         okClicked = ClickWidget(
-            input, plat::gtk::ControlWidget(LControl::Find(d->view.get(), kCmdOK)), 0.5,
+            input, platform::gtk::ControlWidget(LControl::Find(d->view.get(), kCmdOK)), 0.5,
             [d] { return d->closing; }, "OK");
         return false;
     });

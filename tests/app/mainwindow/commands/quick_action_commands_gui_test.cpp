@@ -29,7 +29,7 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
     MarkInstalledAndCurrent();
     const std::string wav = sandbox + "/two.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 2 -b 16 '" + wav + "' synth 2 sine 440").c_str()), 0);
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -41,15 +41,15 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
         KRFileWindow* file = window->GetActiveFileWindow();
         window->messageBar.Hide();
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
 
         // The file's check reports inverted channels: the notice shows.
         file->OnMessage(148, 0, 0);
         ASSERT_TRUE(xtest::Await([&] { return window->messageBar.IsShown(); }));
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         const LInfoBarButton& ignore = window->messageBar.buttons[1];
         ASSERT_EQ(ignore.text, "Ignore");
-        GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
+        GtkWidget* bar = platform::gtk::ControlWidget(window->messageBar.BarView());
         ASSERT_NE(bar, nullptr);
         int bx = 0, by = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(bar, &bx, &by));
@@ -69,20 +69,20 @@ TEST(QuickActionCommandsGui, IgnoreSilencesTheFilesCheckAndADismissedButtonLeave
         QuickActionButton& dereverb = file->mainView.quickActions[kQuickDereverb];
         WriteSettingString(kSettingsCurrentUser, "AutoDereverb", "bEnabled", "1");
         file->mainView.SetQuickActionVisible(kQuickDereverb, true);
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the suggestion was never drawn";
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_action_shown_gui.png").c_str()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the suggestion was never drawn";
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_action_shown_gui.png").c_str()));
         const bool shown = dereverb.IsShown();
         window->OnCommand(4064, 0);
         EXPECT_EQ(dereverb.dismissed, 1);
         EXPECT_FALSE(dereverb.IsShown());
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the dismissed suggestion's place was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the dismissed suggestion's place was never drawn";
         ASSERT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_action_dismissed_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_action_dismissed_gui.png").c_str()));
         EXPECT_TRUE(shown) << "the button never showed, so its dismissal shows nothing";
         delegate.Quit(false);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 

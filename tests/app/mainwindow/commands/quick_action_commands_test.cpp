@@ -52,12 +52,12 @@ public:
         received.push_back({command, GetOpenFileCount()});
         MainDialog::OnCommand(command, extra);
     }
-    plat::View* RegionListView() override { return regionList; }
+    platform::View* RegionListView() override { return regionList; }
     // The tools' own dialogs are not tested here: the vocal, reverb and noise
     // dialogs open for real and are cancelled below.
     bool RunRepeatLoopPrompt(int32_t) override { return false; }
     std::vector<std::pair<int, int>> received;
-    plat::View* regionList = nullptr;
+    platform::View* regionList = nullptr;
 };
 
 // A window that notes the messages sent to it.
@@ -89,8 +89,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
@@ -105,7 +105,7 @@ protected:
         gHelpTopics.clear();
         SetHelpTopicOpener([](const char* topic) { gHelpTopics.push_back(topic); });
         ResetQuickActionVariantsForTesting();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         RegisterWindowEventHandler(&window_, &window_);
     }
@@ -115,12 +115,12 @@ protected:
         window_.DestroyWindow();
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         SetHelpTopicOpener(nullptr);
         ResetQuickActionVariantsForTesting();
         Pump();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Pump()
@@ -333,7 +333,7 @@ TEST_F(QuickActions, VolumeSliderLevelsBecomePlayerDecibels)
     LVolumeSlider::Create(&window_, 11100);
     LVolumeSlider::Initialize(&window_, 11100);
     MessageWindow regions;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&regions, 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&regions, 300, 200, platform::kStyleTitled, false, nullptr));
     RegisterWindowEventHandler(&regions, &regions);
     for (const auto& [level, db] : levels) {
         SCOPED_TRACE(level);
@@ -373,7 +373,7 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
 {
     const std::pair<int, int> tools[] = {{4066, 4029}, {4078, 4061}, {4079, 4046}, {4080, 4610},
                                          {4085, 2016}, {4086, 2041}, {4088, 2037}};
-    plat::SetFilePanelPresenter([](plat::FilePanel& panel) { panel.Cancel(); });
+    platform::SetFilePanelPresenter([](platform::FilePanel& panel) { panel.Cancel(); });
     for (const auto& [command, tool] : tools) {
         window_.received.clear();
         Command(command);
@@ -383,7 +383,7 @@ TEST_F(QuickActions, ToolsRunOnlyAfterTheOpenPanelOpenedAFile)
     int n = 0;
     for (const auto& [command, tool] : tools) {
         const std::string path = MakeFile("open" + std::to_string(++n) + ".wav");
-        plat::SetFilePanelPresenter([path](plat::FilePanel& panel) { panel.Confirm({path}); });
+        platform::SetFilePanelPresenter([path](platform::FilePanel& panel) { panel.Confirm({path}); });
         window_.received.clear();
         int dialogShown = 0;
         if (tool == 4046)

@@ -50,8 +50,8 @@ protected:
             delegate_->WillTerminate();
             delegate_.reset();
         }
-        if (plat::gtk::IsRunning())
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning())
+            platform::gtk::Stop();
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -69,19 +69,19 @@ TEST_F(RecordSettingsWindowGui, FloatsBesideThePanelAndEscapeHidesIt)
     ASSERT_NE(made, nullptr);
     GtkWidget* widget = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        widget = plat::gtk::WindowWidget(made->nsWindow.get());
+        platform::gtk::Sync();
+        widget = platform::gtk::WindowWidget(made->nsWindow.get());
         return widget && gtk_widget_get_mapped(widget);
     }));
     ASSERT_TRUE(xtest::AwaitWindowSettled(input_, made->nsWindow.get())) << "the window never settled on screen";
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(widget)), "Record Settings");
-    EXPECT_EQ(made->nsWindow->Level(), plat::kLevelFloating);
+    EXPECT_EQ(made->nsWindow->Level(), platform::kLevelFloating);
     int width = 0, height = 0;
     made->GetFrameSize(&width, &height);
     EXPECT_EQ(width, int(60 * window_->charWidthPixels + 0.5f));
     EXPECT_EQ(height, int(20 * window_->charHeightPixels + 0.5f));
     ASSERT_TRUE(xtest::AwaitRedrawn(widget));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("record_settings_window_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("record_settings_window_gui.png").c_str()));
 
     // A click into it makes it key; Escape hides it.
     int x = 0, y = 0;

@@ -35,8 +35,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/soundcache";
         std::filesystem::create_directories(cache);
         SetCacheFolder(cache.c_str());
@@ -45,8 +45,8 @@ protected:
         InstallSaveFormatPages();
         chosen_ = folder_ + "/tones";
         std::filesystem::create_directories(chosen_);
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) { panel.Confirm({chosen_}); });
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) { panel.Confirm({chosen_}); });
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -54,10 +54,10 @@ protected:
         window_.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         SetSaveWriterFactories(saved_);
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     // Other phones, the MP3 options confirmed, "Save ringtone" into the
@@ -73,13 +73,13 @@ protected:
                 SendCommandToWindow(kCmdCancel, 0, w);
                 return true;
             }
-            if (auto* b = dynamic_cast<plat::Button*>(
+            if (auto* b = dynamic_cast<platform::Button*>(
                     LControl::Find(w->phonePage.view.get(), kRingtonePhoneOtherId)))
                 b->PerformClick();
             rawdialogs::Respond<MP3EncoderOptionsDialog>(
                 [](MP3EncoderOptionsDialog& d) { rawdialogs::Press(d, kCmdOK); });
             SendCommandToWindow(kCmdOK, 0, w);
-            if (auto* b = dynamic_cast<plat::Button*>(
+            if (auto* b = dynamic_cast<platform::Button*>(
                     LControl::Find(w->actionPage.view.get(), kRingtoneActionSaveId)))
                 b->PerformClick();
             SendCommandToWindow(kCmdOK, 0, w);

@@ -29,8 +29,8 @@ using dialoggui::ClickControl;
 
 bool Mapped(LWindow& window)
 {
-    plat::gtk::Sync();
-    GtkWidget* mirror = window.nsWindow ? plat::gtk::WindowWidget(window.nsWindow.get()) : nullptr;
+    platform::gtk::Sync();
+    GtkWidget* mirror = window.nsWindow ? platform::gtk::WindowWidget(window.nsWindow.get()) : nullptr;
     return mirror && gtk_widget_get_mapped(mirror);
 }
 
@@ -43,11 +43,11 @@ struct ClickedRingtoneWizard : RingtoneWizard
     std::string optionsTitle;
 
     // Clicks a control and waits for what the click does (`until`).
-    bool Click(plat::View* root, int32_t id, const std::function<bool()>& until, const std::string& step,
+    bool Click(platform::View* root, int32_t id, const std::function<bool()>& until, const std::string& step,
                int offset = 8, unsigned guardMs = 10000)
     {
-        plat::View* control = LControl::Find(root, id);
-        GtkWidget* widget = control ? plat::gtk::ControlWidget(control) : nullptr;
+        platform::View* control = LControl::Find(root, id);
+        GtkWidget* widget = control ? platform::gtk::ControlWidget(control) : nullptr;
         const int width = widget ? gtk_widget_get_allocated_width(widget) : 0;
         return xtest::ClickWidget(*input, widget, width > 0 ? std::min(0.5, double(offset) / width) : 0.5,
                                   until, step, guardMs);
@@ -56,8 +56,8 @@ struct ClickedRingtoneWizard : RingtoneWizard
     {
         RingtoneWizard::OnReady();
         ASSERT_TRUE(xtest::Await([&] { return Mapped(*this); }));
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(firstShot.c_str()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(firstShot.c_str()));
         ASSERT_TRUE(Click(
             phonePage.view.get(), kRingtonePhoneOtherId,
             [&] { return LButton::GetState(phonePage.view.get(), kRingtonePhoneOtherId) == 1; },
@@ -73,8 +73,8 @@ struct ClickedRingtoneWizard : RingtoneWizard
         step2 = Click(
             view.get(), kCmdOK, [&] { return tabView->getCurrentTab() == 1; }, "Next to the second step", 20);
         ASSERT_TRUE(step2);
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(secondShot.c_str()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(secondShot.c_str()));
         ASSERT_TRUE(Click(
             actionPage.view.get(), kRingtoneActionSaveId,
             [&] { return LButton::GetState(actionPage.view.get(), kRingtoneActionSaveId) == 1; },
@@ -83,8 +83,8 @@ struct ClickedRingtoneWizard : RingtoneWizard
             view.get(), kCmdOK, [&] { return exportPage.finishedRuns > 0; }, "Next running the export", 20,
             120000);
         ASSERT_TRUE(exported);
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         clickedFinish = Click(
             view.get(), kCmdWizardFinish, [this] { return closing; }, "Finish", 20);
     }
@@ -113,7 +113,7 @@ TEST_F(RingtoneWizardGui, ClickingThroughSavesTheMp3InTheChosenFolder)
     ASSERT_EQ(LoadAudioFileIntoCutList(&task, &request), kLoadDone);
     // The desktop's folder chooser is answered by a script.
     std::string panelTitle;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         panelTitle = panel.title;
         panel.Confirm({work + "/chosen"});
     });
@@ -128,7 +128,7 @@ TEST_F(RingtoneWizardGui, ClickingThroughSavesTheMp3InTheChosenFolder)
     wizard.shot = testfonts::SnapshotPath("ringtone_wizard_gui.png");
     const bool finished = wizard.Run(nullptr, kRingtoneWizardTitle);
 
-    plat::SetFilePanelPresenter(nullptr);
+    platform::SetFilePanelPresenter(nullptr);
     SetSaveWriterFactories(saved);
     SetCacheFolder("");
     EXPECT_EQ(wizard.optionsTitle, "MP3 Encoder Options");

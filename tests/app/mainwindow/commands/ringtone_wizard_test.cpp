@@ -63,12 +63,12 @@ struct ScriptedRingtoneWizard : RingtoneWizard
     std::string PageTitle() { return tabView->getCurrentWizardPage()->pageViewItem->title->text; }
     void Click(LWizardPage& page, int32_t id)
     {
-        if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(page.view.get(), id)))
+        if (auto* b = dynamic_cast<platform::Button*>(LControl::Find(page.view.get(), id)))
             b->PerformClick();
     }
     bool Enabled(int32_t id)
     {
-        plat::View* v = LControl::Find(view.get(), id);
+        platform::View* v = LControl::Find(view.get(), id);
         return v && v->IsEnabled();
     }
     // Waits for the export started by the last Next.
@@ -130,7 +130,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         saved_ = GetSaveWriterFactories();
         InstallSaveWriterFactories();
         InstallSaveFormatPages();
@@ -155,10 +155,10 @@ protected:
     {
         SetSendmailProgramPath(nullptr);
         SetFreeDiskSpaceProbe(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a window was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a window was left open";
         SetSaveWriterFactories(saved_);
         SetCacheFolder("");
         ShellSandbox::TearDown();
@@ -166,7 +166,7 @@ protected:
     // The folder chooser confirms folder (recording its title and start).
     void ChooseFolder(const std::string& folder)
     {
-        plat::SetFilePanelPresenter([this, folder](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this, folder](platform::FilePanel& panel) {
             panelTitles.push_back(panel.title);
             panelStarts.push_back(panel.directory);
             if (folder.empty())
@@ -694,9 +694,9 @@ TEST_F(RingtoneWizardRun, EmailedRingtoneGoesThroughSendmailAsTheOnlyAttachment)
 
 namespace {
 
-plat::HyperLink* FindLink(LWindow& page, int32_t id)
+platform::HyperLink* FindLink(LWindow& page, int32_t id)
 {
-    return dynamic_cast<plat::HyperLink*>(LControl::Find(page.view.get(), id));
+    return dynamic_cast<platform::HyperLink*>(LControl::Find(page.view.get(), id));
 }
 
 // Runs the script once a wizard of type T shows its first page.
@@ -726,10 +726,10 @@ TEST_F(RingtoneWizardRun, SetOnIphoneIsFollowedByStepFour)
     std::string title, subtitle, folderAtStepFour, wizardTitle;
     std::vector<int> markers;
     std::vector<std::string> texts, urls, openedByLaunch;
-    std::vector<plat::Rect> frames;
+    std::vector<platform::Rect> frames;
     RespondOnFirstPage<RingtoneWizard>([&](RingtoneWizard& w) {
         auto* radio =
-            dynamic_cast<plat::Button*>(LControl::Find(w.phonePage.view.get(), kRingtonePhoneIphoneId));
+            dynamic_cast<platform::Button*>(LControl::Find(w.phonePage.view.get(), kRingtonePhoneIphoneId));
         if (radio)
             radio->PerformClick();
         rawdialogs::Respond<SaveFormatOptionsDialog>(
@@ -745,16 +745,16 @@ TEST_F(RingtoneWizardRun, SetOnIphoneIsFollowedByStepFour)
         title = w.page.pageViewItem->title->text;
         subtitle = w.page.pageViewItem->subtitle->text;
         folderAtStepFour = state.ringtoneFolder;
-        plat::View* v = w.page.view.get();
+        platform::View* v = w.page.view.get();
         for (int32_t id : {kIphoneInstalledMarkerId, kIphoneLaunchedMarkerId})
-            markers.push_back(dynamic_cast<plat::Button*>(LControl::Find(v, id))->state);
-        plat::HyperLink* launch = FindLink(w.page, kIphoneLaunchLinkId);
+            markers.push_back(dynamic_cast<platform::Button*>(LControl::Find(v, id))->state);
+        platform::HyperLink* launch = FindLink(w.page, kIphoneLaunchLinkId);
         launchEnabled = launch && launch->linkEnabled;
         for (int32_t id : {64602, 64605, 64607, 64608, 64609, 64610, 64611, 64612, 64614, 64615, 64616, 64617,
                            64618, 64619, 64622}) {
-            auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(v, id));
+            auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(v, id));
             texts.push_back(label ? label->text : "<missing>");
-            frames.push_back(label ? label->Frame() : plat::Rect{});
+            frames.push_back(label ? label->Frame() : platform::Rect{});
         }
         for (int32_t id :
              {kIphoneInstallLinkId, kIphoneVideoLinkId, kIphoneLaunchLinkId, kIphoneFolderLinkId})
@@ -762,7 +762,7 @@ TEST_F(RingtoneWizardRun, SetOnIphoneIsFollowedByStepFour)
         if (launch)
             launch->action(launch);
         openedByLaunch = OpenedShellUrls();
-        if (plat::HyperLink* folder = FindLink(w.page, kIphoneFolderLinkId))
+        if (platform::HyperLink* folder = FindLink(w.page, kIphoneFolderLinkId))
             folder->action(folder);
         SendCommandToWindow(kCmdWizardFinish, 0, &w);
     });

@@ -58,9 +58,9 @@ protected:
             return;
         savedWriters_ = GetSaveWriterFactories();
         InstallSaveWriterFactories();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string sendmail = root_ + "/sendmail";
         const std::string script = "#!/bin/sh\n/bin/cat > '" + root_ + "/sendmail.stdin'\n";
@@ -77,7 +77,7 @@ protected:
     void TearDown() override
     {
         SetSendmailProgramPath(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetSaveWriterFactories(savedWriters_);
         GtkDisplayGui::TearDown();
         SetCacheFolder("");
@@ -117,7 +117,7 @@ TEST_F(SendDialogsGui, APersonFillsTheEmailAndSendsIt)
     std::function<void()> poll;
     platform::RunLoop::Id timer{};
     poll = [&] {
-        GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+        GtkWidget* area = dialog.adapter.view ? platform::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
         int ox = 0, oy = 0;
         if (acted || !area || !gtk_widget_get_mapped(area) || !xtest::WidgetOrigin(area, &ox, &oy)) {
             if (!acted)
@@ -142,7 +142,7 @@ TEST_F(SendDialogsGui, APersonFillsTheEmailAndSendsIt)
         click(kSendEmailBodyId);
         TypeText("here is the mix");
         EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the typed dialog was never drawn";
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         click(kCmdOK);
     };
     timer = platform::RunLoop::AddTimer(50, poll);
@@ -175,10 +175,10 @@ struct ShownSendFileDialog : SendFileDialog
         if (onReady)
             onReady(*this);
     }
-    plat::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
-    GtkWidget* Widget(int32_t id) { return plat::gtk::ControlWidget(Control(id)); }
+    platform::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
+    GtkWidget* Widget(int32_t id) { return platform::gtk::ControlWidget(Control(id)); }
     bool On(int32_t id) { return LButton::GetState(view.get(), id) == 1; }
-    std::string Text(int32_t id) { return dynamic_cast<plat::TextField*>(Control(id))->StringValue(); }
+    std::string Text(int32_t id) { return dynamic_cast<platform::TextField*>(Control(id))->StringValue(); }
 };
 
 TEST_F(SendDialogsGui, APersonSendsTheFileAsAStandardMp3)
@@ -227,8 +227,8 @@ TEST_F(SendDialogsGui, APersonSendsTheFileAsAStandardMp3)
         mp3Chosen = xtest::ClickWidget(
             input, s.Widget(kSendStandardMp3Id), 0.03, [&] { return s.On(kSendStandardMp3Id); },
             "choosing the standard MP3");
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(s.nsWindow.get())));
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         EXPECT_TRUE(xtest::ClickWidget(
             input, s.Widget(kCmdOK), 0.5, [&] { return s.closing; }, "OK sending"));
     };

@@ -60,11 +60,11 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
             countAtAlert.push_back(Setting(kEmailRecipientsSection, "Count"));
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         // A capture script as sendmail: its arguments one a line, its input.
         mkdir((root_ + "/bin").c_str(), 0700);
@@ -87,10 +87,10 @@ protected:
         if (watch)
             platform::RunLoop::Cancel(watch);
         SetSendmailProgramPath(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
         DocumentFixture::TearDown();
     }
 
@@ -110,7 +110,7 @@ protected:
     void CloseModalTitled(const std::string& title)
     {
         watch = platform::RunLoop::AddRepeatingTimer(5, [this, title] {
-            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
             if (modal && modal->Title() == title) {
                 closed.push_back(title);
                 modal->PerformClose();

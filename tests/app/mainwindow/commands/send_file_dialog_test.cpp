@@ -115,8 +115,8 @@ struct ScriptedSendFileDialog : SendFileDialog
         if (onReady)
             onReady(*this);
     }
-    plat::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
-    void Press(int32_t id) { dynamic_cast<plat::Button*>(Control(id))->PerformClick(); }
+    platform::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
+    void Press(int32_t id) { dynamic_cast<platform::Button*>(Control(id))->PerformClick(); }
     void Type(int32_t id, const char* text) { LTextField::SetText(this, id, text); }
     void TypeMessage(const char* text) { LEditView::Find(view.get(), kSendMessageId)->setText(text); }
     std::string Message()
@@ -134,12 +134,12 @@ struct ScriptedSendFileDialog : SendFileDialog
     bool On(int32_t id) { return LButton::GetState(view.get(), id) == 1; }
     std::string Title(int32_t id)
     {
-        auto* b = dynamic_cast<plat::Button*>(Control(id));
+        auto* b = dynamic_cast<platform::Button*>(Control(id));
         return b ? b->title : "";
     }
     bool Enabled(int32_t id)
     {
-        if (auto* label = dynamic_cast<plat::TextLabel*>(Control(id)))
+        if (auto* label = dynamic_cast<platform::TextLabel*>(Control(id)))
             return !(label->hasTextColor && int(label->textRed * 255 + 0.5) == dark::kDisabledText);
         return Control(id)->IsEnabled();
     }
@@ -155,10 +155,10 @@ protected:
         // The writers the program installs at start-up (MP3, FLAC).
         savedWriters = GetSaveWriterFactories();
         InstallSaveWriterFactories();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         mkdir((root_ + "/bin").c_str(), 0700);
         mkdir((root_ + "/cache").c_str(), 0700);
@@ -176,14 +176,14 @@ protected:
     {
         SetSendmailProgramPath(nullptr);
         SetSaveWriterFactories(savedWriters);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (ftpServer > 0) {
             kill(ftpServer, SIGTERM);
             waitpid(ftpServer, nullptr, 0);
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a test leaked a window";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a test leaked a window";
         DocumentFixture::TearDown();
     }
 
@@ -356,7 +356,7 @@ TEST_F(SendFileDialogTest, ControlsLoadTheStoredFieldsAndLabelTheEstimates)
     std::string folder = request.tempFolder;
     std::string title;
     std::map<int32_t, std::string> titles;
-    std::map<int32_t, plat::Rect> frames;
+    std::map<int32_t, platform::Rect> frames;
     std::map<int32_t, bool> enabledFtp, enabledEmail;
     std::map<std::string, std::string> fields;
     bool smallChosen = false, ftpChosen = false, emailChosen = true;
@@ -398,7 +398,7 @@ TEST_F(SendFileDialogTest, ControlsLoadTheStoredFieldsAndLabelTheEstimates)
         w.Open({100, 100, 480, 606});
         SendFileDialog::BuildControls(&w, 0, 0, true);
         for (int32_t id = kSendMethodGroupId; id <= kSendFlacId; ++id)
-            if (plat::View* v = LControl::Find(w.view.get(), id))
+            if (platform::View* v = LControl::Find(w.view.get(), id))
                 frames[id] = v->Frame();
         for (int32_t id : {kCmdHelp, kCmdCancel, kCmdOK})
             frames[id] = LControl::Find(w.view.get(), id)->Frame();
@@ -406,7 +406,7 @@ TEST_F(SendFileDialogTest, ControlsLoadTheStoredFieldsAndLabelTheEstimates)
     const struct
     {
         int32_t id;
-        plat::Rect frame;
+        platform::Rect frame;
     } placed[] = {
         {kSendMethodGroupId, {18, 14, 444, 401}},
         {kSendByEmailId, {30, 40, 418, 21}},

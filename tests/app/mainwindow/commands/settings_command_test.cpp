@@ -87,10 +87,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.informativeText + "|" + alert.messageText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -103,7 +103,7 @@ protected:
         d.outputChannels = 2;
         table = {d};
         pa::testing::SetDeviceTable(&table);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 1200, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 1200, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
     }
     void TearDown() override
@@ -115,7 +115,7 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Press(LWindow* w, int32_t command) { SendCommandToWindow(command, 0, w); }
@@ -246,7 +246,7 @@ TEST_F(SettingsCommandTest, TheKeysPagePickerOffersTheCommandTableAndAppendsTheP
         ASSERT_TRUE(page->services.pickCommands) << "the macro dialog's \"Add...\" stays greyed";
         std::vector<std::string> rows;
         rawdialogs::Respond<CommandPickerDialog>([&](CommandPickerDialog& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             for (int32_t i = 0; i < LListView::GetRowCount(v, kPickerListId); ++i) {
                 char text[260] = "";
                 LListView::GetItemText(v, kPickerListId, i, text);

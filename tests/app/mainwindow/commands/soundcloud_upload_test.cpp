@@ -87,10 +87,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         soundCaches = folder_ + "/sounds";
         ASSERT_EQ(mkdir(soundCaches.c_str(), 0700), 0);
@@ -102,7 +102,7 @@ protected:
         const std::string base = "http://" + server->HostPort();
         WriteSettingString(kSettingsCurrentUser, "Servers", "SoundCloudApi", base.c_str());
         WriteEncipheredSetting("SoundCloud", "Token", "1-tok");
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
         RegisterWindowEventHandler(&window, &window); // what the creation step binds
         ASSERT_TRUE(GetCachesFolder(caches));
@@ -114,7 +114,7 @@ protected:
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         server.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetCacheFolder("");
         ShellSandbox::TearDown();
     }

@@ -53,7 +53,7 @@ std::string Setting(const char* section, const char* key)
 
 KRSoundLibraryWindow* OpenLibrary()
 {
-    for (plat::Window* native : plat::Application::Shared().Windows())
+    for (platform::Window* native : platform::Application::Shared().Windows())
         if (native->Title() == kStockWindowTitle && native->ContentView())
             if (auto* w = dynamic_cast<KRSoundLibraryWindow*>(GetBoundWindow(native->ContentView())))
                 return w;
@@ -66,13 +66,13 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         const std::string caches = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + caches + "'").c_str()), 0);
         SetCacheFolder(caches.c_str());
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         platform::SetTlsExtraTrustFile(authority_.WritePem(folder_, "ca.pem").c_str());
         server_ = std::make_unique<nettest::TestServer>(
@@ -97,7 +97,7 @@ protected:
         files_["/stock/Birds/Robin.ns"] = scrambled;
         WriteSettingString(kSettingsCurrentUser, "StockData", "BaseURL", server_->Url("/stock", true).c_str());
         WriteSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", "Birds");
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -108,7 +108,7 @@ protected:
         server_.reset();
         SetCacheFolder("");
         platform::SetTlsExtraTrustFile(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
 

@@ -39,19 +39,19 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels_.push_back(panel.directory);
             panel.Confirm({pick_});
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -60,13 +60,13 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         ShellSandbox::TearDown();
     }
 
     // The pane's spectrogram, found through its views.
-    static KRSpectrogramView* Spectrogram(plat::View* view)
+    static KRSpectrogramView* Spectrogram(platform::View* view)
     {
         if (!view)
             return nullptr;

@@ -45,17 +45,17 @@ protected:
     {
         DocumentFixture::SetUp();
         dialog = std::make_unique<MainDialog>();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (host.IsAlive())
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)

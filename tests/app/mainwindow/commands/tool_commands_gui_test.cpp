@@ -54,15 +54,15 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     auto rendered = [&](LKRTFFTDlg* dialog) {
         GtkWidget* graph = nullptr;
         return dialog && xtest::Await([&] {
-                   plat::gtk::Sync();
-                   graph = plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), kTfftPanelId));
+                   platform::gtk::Sync();
+                   graph = platform::gtk::ControlWidget(LControl::Find(dialog->view.get(), kTfftPanelId));
                    return graph && gtk_widget_get_mapped(graph) && dialog->panel.RendersDone() > 0 &&
                           dialog->panel.IsIdle();
                }, 20000) && xtest::AwaitRedrawn(graph);
     };
     ASSERT_TRUE(rendered(dynamic_cast<LKRTFFTDlg*>(window_->temporalFftWindow.get())))
         << "the floating pane's picture never rendered";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft.png").c_str()));
 
     // Docked this time, in the main window: zoom mode by its button, then a
     // click halves the band around the clicked frequency; the grid button
@@ -77,7 +77,7 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     // The buttons' widgets are wider than their 22-pixel slots: a person
     // clicks what shows.
     auto click = [&](int32_t id, double across, const std::function<bool()>& until, const std::string& step) {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(tfft->view.get(), id)),
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(tfft->view.get(), id)),
                                   across, until, step);
     };
     ASSERT_TRUE(click(
@@ -100,7 +100,7 @@ TEST_F(ToolCommandsGui, TemporalAnalysisPaneFloatsAtItsWidthAndRendersTheSelecti
     EXPECT_TRUE(click(
         kTfftGridId, 0.2, [&] { return !tfft->panel.gridLines; }, "the grid button"));
     EXPECT_TRUE(rendered(tfft)) << "the zoomed picture never rendered";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft_zoomed.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("tool_commands_gui_tfft_zoomed.png").c_str()));
 }
 
 } // namespace

@@ -42,10 +42,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -68,7 +68,7 @@ protected:
             kMic, [](int64_t frame, int) { return float(0.5 * std::sin(double(frame) * 0.05)); });
         WriteSettingString(kSettingsCurrentUser, "Recorder", "Autotrim", "0");
         WriteSettingString(kSettingsCurrentUser, "Record", "Safe", "0");
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(window(), 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(window(), 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(window(), true);
     }
     void TearDown() override
@@ -85,7 +85,7 @@ protected:
         pa::testing::ResetAll();
         pa::testing::ResetCaptureAuthorization();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

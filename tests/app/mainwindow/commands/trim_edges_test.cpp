@@ -44,9 +44,9 @@ protected:
     {
         DocumentFixture::SetUp();
         dialog = std::make_unique<MainDialog>();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         WriteSettingString(kSettingsCurrentUser, "Settings", "uppressSaveAsFormatPrompt", "1");
         WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
         source = root_ + "/ramp.wav";
@@ -61,7 +61,7 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (host.IsAlive())
             host.DestroyWindow();
         while (platform::RunLoop::PendingPosts() > 0)

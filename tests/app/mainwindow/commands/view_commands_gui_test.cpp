@@ -41,10 +41,10 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
     KRFileWindow* active = window_->GetActiveFileWindow();
     ASSERT_NE(active, nullptr);
 
-    GtkWidget* mainWidget = plat::gtk::WindowWidget(window_->nsWindow.get());
+    GtkWidget* mainWidget = platform::gtk::WindowWidget(window_->nsWindow.get());
     ASSERT_TRUE(xtest::AwaitRedrawn(mainWidget));
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_before_move.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_before_move.png").c_str()));
     window_->OnCommand(5023, 0);
     // The move is done once one container is left and what it posted has run.
     ASSERT_TRUE(xtest::Await([&] {
@@ -63,7 +63,7 @@ TEST_F(ViewCommandsGui, MoveFilesToTabsGathersTheContainersIntoOne)
     // The file fills its new container's width below the tab bar.
     EXPECT_NEAR(active->OuterView()->Frame().width, container->view->Frame().width, 2.0);
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_move_to_tabs.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("view_commands_gui_move_to_tabs.png").c_str()));
 }
 
 } // namespace

@@ -110,10 +110,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -126,7 +126,7 @@ protected:
         d.outputChannels = 2;
         table_ = {d};
         pa::testing::SetDeviceTable(&table_);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 1200, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         savedPath_ = getenv("PATH") ? getenv("PATH") : "";
     }
@@ -140,7 +140,7 @@ protected:
         pa::testing::ResetAll();
         Pump();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         setenv("PATH", savedPath_.c_str(), 1);
         ShellSandbox::TearDown();
     }
@@ -344,11 +344,11 @@ TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
 {
     int deaths = 0;
     auto fft = std::make_unique<ToolWindow>(&deaths);
-    fft->view = plat::MakeRef<plat::View>();
+    fft->view = platform::MakeRef<platform::View>();
     window_.view->AddSubview(fft->view.get());
     window_.fftWindow = std::move(fft);
     auto regions = std::make_unique<ToolWindow>(&deaths);
-    regions->view = plat::MakeRef<plat::View>();
+    regions->view = platform::MakeRef<platform::View>();
     window_.view->AddSubview(regions->view.get());
     window_.regionListWindow = std::move(regions);
 

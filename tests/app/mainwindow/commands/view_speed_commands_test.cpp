@@ -178,7 +178,7 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowOnlyWithItsFlagAndSetting)
     ASSERT_TRUE(made->nsWindow);
     EXPECT_EQ(made->nsWindow->Title(), "Record Settings");
     EXPECT_TRUE(made->nsWindow->IsVisible());
-    EXPECT_EQ(made->nsWindow->Level(), plat::kLevelFloating);
+    EXPECT_EQ(made->nsWindow->Level(), platform::kLevelFloating);
     EXPECT_EQ(made->uniqueName.rfind("com.orvosoftware.klangor.Record Settings_", 0), 0u);
     int width = 0, height = 0;
     made->GetFrameSize(&width, &height);
@@ -195,7 +195,7 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowPicksTheInputAfterAStopAndLeadsToT
     dialog.ShowRecordSettingsWindow();
     auto* popup = dynamic_cast<KRRecordSettingsWindow*>(dialog.recordSettingsWindow.get());
     ASSERT_NE(popup, nullptr);
-    plat::View* v = popup->LWindow::view.get();
+    platform::View* v = popup->LWindow::view.get();
     // The one input device and its two channels, the stored choice selected.
     ASSERT_EQ(LPullDownList::GetItemCount(v, kRecordPopupDevices), 1);
     char text[260] = {};
@@ -204,7 +204,7 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowPicksTheInputAfterAStopAndLeadsToT
     ASSERT_EQ(LPullDownList::GetItemCount(v, kRecordPopupInputs), 2);
     for (int32_t id :
          {kRecordPopupDeviceLabel, kRecordPopupListenLink, kRecordPopupSettingsLink, kRecordPopupDontShow}) {
-        plat::View* control = LControl::Find(v, id);
+        platform::View* control = LControl::Find(v, id);
         ASSERT_NE(control, nullptr) << id;
         EXPECT_GT(control->Frame().width, 0) << id;
     }

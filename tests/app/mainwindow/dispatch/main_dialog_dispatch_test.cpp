@@ -60,14 +60,14 @@ protected:
             return true;
         };
         SetMainFrameServices(services);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton + (answer_ - 1));
+            alert.Respond(platform::kAlertFirstButton + (answer_ - 1));
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetMainFrameServices(saved_);
         gReached = nullptr;
         ShellSandbox::TearDown();

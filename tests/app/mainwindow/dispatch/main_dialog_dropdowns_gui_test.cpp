@@ -82,9 +82,9 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
     ASSERT_FALSE(root.empty());
     MarkInstalledAndCurrent();
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText);
-        alert.Respond(plat::kAlertFirstButton + 1);
+        alert.Respond(platform::kAlertFirstButton + 1);
     });
     // Closing the last file opens a fresh "Untitled" one: its number is given back at the end.
     const uint32_t untitled = GetUntitledCounter();
@@ -115,8 +115,8 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         // The menu opens where the pointer is: over the main window.
         GtkWidget* frame = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            frame = plat::gtk::WindowWidget(window->nsWindow.get());
+            platform::gtk::Sync();
+            frame = platform::gtk::WindowWidget(window->nsWindow.get());
             return frame && gtk_widget_get_mapped(frame);
         }));
         int fx = 0, fy = 0;
@@ -128,7 +128,7 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
             GtkWidget* menu = nullptr;
             ASSERT_TRUE(xtest::Await([&] { return (menu = ShownPopupMenu()) != nullptr; }));
             EXPECT_TRUE(xtest::AwaitRedrawn(menu)) << "the menu was never drawn";
-            shotTaken = plat::gtk::SaveScreenshot(
+            shotTaken = platform::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_trim_dropdown_gui.png").c_str());
             shown = RowsOf(menu);
             for (const ShownRow& row : shown) {
@@ -145,8 +145,8 @@ TEST(MainDialogDropDownsGui, TrimMenuOfAnEmptyFileThenCloseFileByAClick)
         delegate.Quit(false);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
-    plat::SetAlertPresenter(nullptr);
+    platform::gtk::Stop();
+    platform::SetAlertPresenter(nullptr);
     SetUntitledCounter(untitled);
 
     EXPECT_TRUE(shotTaken);

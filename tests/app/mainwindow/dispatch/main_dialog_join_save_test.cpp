@@ -128,7 +128,7 @@ TEST_F(MainDialogJoinSave, SaveAsTakesTheRegionsToTheNewName)
     ASSERT_EQ(window_.project.regions.front().fileName, "a.wav");
 
     const std::string target = folder_ + "/b.wav";
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) { panel.Confirm({target}); });
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({target}); });
     ASSERT_TRUE(window_.SaveAsCommand(""));
     EXPECT_EQ(window_.project.regions.front().fileName, "b.wav");
     EXPECT_EQ(window_.project.regions.front().name.rfind("b.wav", 0), 0u)

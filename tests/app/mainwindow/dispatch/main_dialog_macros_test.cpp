@@ -86,14 +86,14 @@ protected:
         hadData_ = old != nullptr;
         oldData_ = old ? old : "";
         setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (hadData_)
             setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
         else

@@ -95,7 +95,7 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     if (!input.Usable()) {
-        plat::gtk::Stop();
+        platform::gtk::Stop();
         GTEST_SKIP() << "no X test extension";
     }
     std::vector<int> commands;
@@ -109,12 +109,12 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         SetMainFrameServices(services);
         gCommands = &commands;
 
-        plat::Window* native = window->view->GetWindow();
+        platform::Window* native = window->view->GetWindow();
         native->MakeKeyAndOrderFront();
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
-        GtkWidget* bar = FindMenuBar(plat::gtk::MirrorWidget(native));
+        platform::gtk::Sync();
+        GtkWidget* bar = FindMenuBar(platform::gtk::MirrorWidget(native));
         ASSERT_NE(bar, nullptr) << "no GTK menu bar in the main window";
         EXPECT_EQ(Labels(bar),
                   (std::vector<std::string>{"Klangor", "File", "Edit", "Effects", "Control", "Tools",
@@ -126,9 +126,9 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         ASSERT_TRUE(ClickWidget(
             input, fileTitle, 0.5, [&] { return fileMenu && gtk_widget_get_mapped(fileMenu); },
             "opening File"));
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(fileMenu));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_menu_bar_file_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_menu_bar_file_gui.png").c_str()));
         GtkWidget* newFile = FindItem(fileMenu, "New File...");
         ASSERT_NE(newFile, nullptr);
         EXPECT_EQ(AccelText(newFile), "Ctrl+N");
@@ -173,7 +173,7 @@ TEST(MainDialogMenuBarGui, APersonOpensViewAndChoosesAnItemThatReachesTheWindow)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -33,11 +33,11 @@ std::string VariantValue(bool on)
 }
 
 // "|" a separator, "title>" a submenu, "title [key]" an item with a key.
-std::vector<std::string> Items(plat::Menu* menu)
+std::vector<std::string> Items(platform::Menu* menu)
 {
     std::vector<std::string> out;
     for (int i = 0; menu && i < menu->ItemCount(); ++i) {
-        plat::MenuItem* item = menu->ItemAt(i);
+        platform::MenuItem* item = menu->ItemAt(i);
         if (item->IsSeparator())
             out.push_back("|");
         else
@@ -49,7 +49,7 @@ std::vector<std::string> Items(plat::Menu* menu)
 std::vector<std::string> TopTitles()
 {
     std::vector<std::string> out;
-    plat::Menu* main = GetMainMenu();
+    platform::Menu* main = GetMainMenu();
     for (int i = 0; main && i < main->ItemCount(); ++i)
         out.push_back(main->ItemAt(i)->Title());
     return out;
@@ -110,7 +110,7 @@ TEST_F(MainDialogMenuBar, TheBarReadsKlangorFileToHelpAndASecondBuildKeepsOneOfE
     for (int i = 0; i < GetMainMenu()->ItemCount(); ++i)
         EXPECT_EQ(GetMainMenu()->ItemAt(i)->Submenu()->Delegate(), window.menuDelegate.get())
             << GetMainMenu()->ItemAt(i)->Title();
-    std::vector<plat::MenuItem*> items;
+    std::vector<platform::MenuItem*> items;
     LCocoaMenuImpl::FindItems(GetMainMenu(), 5001, &items);
     EXPECT_EQ(items.size(), 1u) << "one Cascade";
     items.clear();
@@ -125,7 +125,7 @@ TEST_F(MainDialogMenuBar, WindowAndHelpMenusAreRebuiltByHand)
     window.presetFolder = folder_ + "/none";
     window.Create();
     EXPECT_EQ(window.menuDescription->count, 394u);
-    plat::Menu* windows = LCocoaMenuImpl::GetSubmenu(GetMainMenu(), "Window");
+    platform::Menu* windows = LCocoaMenuImpl::GetSubmenu(GetMainMenu(), "Window");
     EXPECT_EQ(Items(windows),
               (std::vector<std::string>{"|", "Maximize", "Minimize", "Minimize All", "|", "Cascade",
                                         "Tile Horizontal", "Tile Vertical", "Auto Arrange", "|",
@@ -137,17 +137,17 @@ TEST_F(MainDialogMenuBar, WindowAndHelpMenusAreRebuiltByHand)
         uint32_t mask;
     } keys[] = {
         {kCmdMaximize, 0, 0},
-        {kCmdMiniaturize, u'm', plat::kFlagCommand},
-        {kCmdMiniaturizeAll, u'm', plat::kFlagCommand | plat::kFlagOption},
+        {kCmdMiniaturize, u'm', platform::kFlagCommand},
+        {kCmdMiniaturizeAll, u'm', platform::kFlagCommand | platform::kFlagOption},
     };
     for (const Key& k : keys) {
-        plat::MenuItem* item = LCocoaMenuImpl::FindFirstItem(windows, k.command);
+        platform::MenuItem* item = LCocoaMenuImpl::FindFirstItem(windows, k.command);
         ASSERT_NE(item, nullptr) << k.command;
         EXPECT_EQ(item->KeyEquivalent(), k.key ? std::u16string(1, k.key) : std::u16string()) << k.command;
         EXPECT_EQ(item->KeyEquivalentModifierMask(), k.mask) << k.command;
     }
 
-    plat::Menu* help = FindMenuByTitle("Help");
+    platform::Menu* help = FindMenuByTitle("Help");
     EXPECT_EQ(Items(help),
               (std::vector<std::string>{"Klangor Audio Editor Help", "|", "Klangor Home Page",
                                         "Technical Support Page", "Send Improvement Suggestion or Feedback",
@@ -155,12 +155,12 @@ TEST_F(MainDialogMenuBar, WindowAndHelpMenusAreRebuiltByHand)
                                         "Like Orvo Software on Facebook", "Follow Orvo Software on Twitter",
                                         "Get Klangor on Phone/Tablet>", "|", "Install Related Tools...", "|",
                                         "Orvo Software Home Page", "|", "Check for New Version"}));
-    plat::MenuItem* helpItem = LCocoaMenuImpl::FindFirstItem(help, 9020);
+    platform::MenuItem* helpItem = LCocoaMenuImpl::FindFirstItem(help, 9020);
     ASSERT_NE(helpItem, nullptr);
     EXPECT_EQ(helpItem->KeyEquivalent(), u"?");
-    EXPECT_EQ(helpItem->KeyEquivalentModifierMask(), plat::kFlagCommand);
+    EXPECT_EQ(helpItem->KeyEquivalentModifierMask(), platform::kFlagCommand);
     // The recent files hang under More Recent Files.
-    plat::MenuItem* recent = LCocoaMenuImpl::FindFirstItem(FindMenuByTitle("File"), 9049);
+    platform::MenuItem* recent = LCocoaMenuImpl::FindFirstItem(FindMenuByTitle("File"), 9049);
     ASSERT_NE(recent, nullptr);
     EXPECT_NE(recent->Submenu(), nullptr);
     EXPECT_EQ(recent->Title(), "More Recent Files");
@@ -202,17 +202,17 @@ TEST_F(MainDialogMenuBar, TextsKeysAndFlagsReachTheMenus)
         EXPECT_STREQ(title, "New File...");
 
         // -3022 is command 3022 with the key Option+F5 (shown as Alt+F5).
-        plat::MenuItem* standby = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 3022);
+        platform::MenuItem* standby = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 3022);
         ASSERT_NE(standby, nullptr);
         EXPECT_EQ(standby->Title(), "Show levels on standby");
-        EXPECT_EQ(standby->KeyEquivalent(), std::u16string(1, plat::FunctionKeyCharacter(96)));
-        EXPECT_EQ(standby->KeyEquivalentModifierMask(), plat::kFlagOption);
+        EXPECT_EQ(standby->KeyEquivalent(), std::u16string(1, platform::FunctionKeyCharacter(96)));
+        EXPECT_EQ(standby->KeyEquivalentModifierMask(), platform::kFlagOption);
         // The first key of an id wins: Zoom In shows Ctrl+Shift+= (that is
         // Ctrl++), not its later Ctrl+= or Up.
-        plat::MenuItem* zoom = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 5005);
+        platform::MenuItem* zoom = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), 5005);
         ASSERT_NE(zoom, nullptr);
         EXPECT_EQ(zoom->KeyEquivalent(), u"+");
-        EXPECT_EQ(zoom->KeyEquivalentModifierMask(), plat::kFlagCommand);
+        EXPECT_EQ(zoom->KeyEquivalentModifierMask(), platform::kFlagCommand);
     }
 }
 
@@ -222,7 +222,7 @@ TEST_F(MainDialogMenuBar, StatesChangeEveryItemOfAnIdAndTheMakersProgramsStayOff
     MainDialog window;
     window.presetFolder = folder_ + "/none";
     window.Create();
-    std::vector<plat::MenuItem*> fft;
+    std::vector<platform::MenuItem*> fft;
     LCocoaMenuImpl::FindItems(GetMainMenu(), 7021, &fft);
     ASSERT_EQ(fft.size(), 2u) << "Tools and View";
     window.CheckMenuItem(7021, true);
@@ -235,16 +235,16 @@ TEST_F(MainDialogMenuBar, StatesChangeEveryItemOfAnIdAndTheMakersProgramsStayOff
         window.EnableMenuItem(id, true);
     window.UpdateControls();
     for (int id : {6001, 6012, 6013, 6002, 6003, 6005, 6016, 6014, 6015, 7008}) {
-        std::vector<plat::MenuItem*> items;
+        std::vector<platform::MenuItem*> items;
         LCocoaMenuImpl::FindItems(GetMainMenu(), id, &items);
         ASSERT_FALSE(items.empty()) << id;
-        for (plat::MenuItem* item : items)
+        for (platform::MenuItem* item : items)
             EXPECT_FALSE(item->IsEnabled()) << id;
     }
     // The live display opens from either item, with or without a file.
     window.EnableMenuItem(7021, false);
     window.UpdateControls();
-    for (plat::MenuItem* item : fft)
+    for (platform::MenuItem* item : fft)
         EXPECT_TRUE(item->IsEnabled()) << "Live FFT Display";
 }
 

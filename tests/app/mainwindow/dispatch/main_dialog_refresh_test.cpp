@@ -181,7 +181,7 @@ protected:
     {
         ShellSandbox::SetUp();
         ResetCommandStateCaches();
-        peer_ = std::make_unique<plat::headless::ClipboardPeer>();
+        peer_ = std::make_unique<platform::headless::ClipboardPeer>();
         peer_->Copy({});
         // The real menu bar, every flag on, so each id the refresh names is there.
         menu_ = LCocoaMenuImpl::CreateMenu("MainMenu");
@@ -231,7 +231,7 @@ protected:
     static bool Enabled(int id) { return LCocoaMenuImpl::IsItemEnabled(GetMainMenu(), id); }
     static bool Checked(int id)
     {
-        plat::MenuItem* item = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), id);
+        platform::MenuItem* item = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), id);
         return item && item->IsChecked();
     }
     static std::string Title(int id)
@@ -245,12 +245,12 @@ protected:
     static std::vector<std::string> Submenu(int id)
     {
         std::vector<std::string> out;
-        plat::MenuItem* holder = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), id);
+        platform::MenuItem* holder = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), id);
         if (!holder || !holder->Submenu())
             return out;
-        plat::Menu* menu = holder->Submenu();
+        platform::Menu* menu = holder->Submenu();
         for (int i = 0; i < menu->ItemCount(); ++i) {
-            plat::MenuItem* item = menu->ItemAt(i);
+            platform::MenuItem* item = menu->ItemAt(i);
             if (item->IsSeparator()) {
                 out.push_back("|");
                 continue;
@@ -260,8 +260,8 @@ protected:
         return out;
     }
 
-    std::unique_ptr<plat::headless::ClipboardPeer> peer_;
-    plat::Ref<plat::Menu> menu_;
+    std::unique_ptr<platform::headless::ClipboardPeer> peer_;
+    platform::Ref<platform::Menu> menu_;
     std::unique_ptr<LMenuDescription> description_;
 };
 
@@ -270,7 +270,7 @@ TEST_F(MainDialogRefresh, WithoutAFileOnlyFftAndTheClipboardsPasteAreEnabled)
     struct Case
     {
         const char* name;
-        std::vector<plat::headless::ClipboardPeer::Flavor> clipboard;
+        std::vector<platform::headless::ClipboardPeer::Flavor> clipboard;
         std::set<int> toolBarEnabled;
         bool paste, pasteToNew;
     } cases[] = {
@@ -851,11 +851,11 @@ TEST_F(MainDialogRefresh, SpeechItemsFollowTheSpeechFeature)
 // destroyed and shown, once the command was handled.
 TEST_F(MainDialogRefresh, CommandsRefreshOnlyAnAttachedShownWindow)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     RecordingToolBar bar;
     RefreshDialog window;
     window.toolBar = &bar;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 800, 600, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&window, true);
     ASSERT_TRUE(window.IsShown());
 
@@ -899,9 +899,9 @@ TEST_F(MainDialogRefresh, TheTrimsFollowTheOpenAudio)
 // exactly while it is open.
 TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     RefreshDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&window, true);
     KRFileWindow* w = Add(window, 44100);
     BookmarkNode mark;
@@ -923,7 +923,7 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
     auto* pane = dynamic_cast<LMDIWindow*>(window.bookmarkListWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->frame, nullptr);
-    plat::Ref<plat::Window> frameWindow = pane->frame->nsWindow;
+    platform::Ref<platform::Window> frameWindow = pane->frame->nsWindow;
     ASSERT_TRUE(frameWindow && frameWindow->IsVisible());
     window.CloseToolWindow(window.bookmarkListWindow);
     EXPECT_FALSE(window.IsBookmarkListOpen());
@@ -942,9 +942,9 @@ TEST_F(MainDialogRefresh, BookmarkListItemsFollowTheOpenListWindow)
 // the emptied containers leave the host.
 TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     RefreshDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&window, true);
     KRFileWindow* first = Add(window, 44100);
     KRFileWindow* second = Add(window, 44100);
@@ -979,11 +979,11 @@ TEST_F(MainDialogRefresh, TheLastFileClosingClosesTheBookmarkListAndHistory)
 // the main window is key.
 TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirst)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     RefreshDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&window, true);
-    plat::Window* main = window.view->GetWindow();
+    platform::Window* main = window.view->GetWindow();
     ASSERT_NE(main, nullptr);
     main->MakeKeyAndOrderFront();
     KRFileWindow* w = Add(window, 44100);
@@ -1004,7 +1004,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     struct Case
     {
         const char* name;
-        plat::Window* key;
+        platform::Window* key;
         bool expected;
     };
     const Case cases[] = {
@@ -1014,7 +1014,7 @@ TEST_F(MainDialogRefresh, AToolWindowIsKeyOnlyWhileItsFrameIsAndCloseTakesItFirs
     };
     for (const Case& c : cases) {
         c.key->MakeKeyAndOrderFront();
-        ASSERT_EQ(plat::Application::Shared().KeyWindow(), c.key) << c.name;
+        ASSERT_EQ(platform::Application::Shared().KeyWindow(), c.key) << c.name;
         EXPECT_EQ(window.IsToolWindowKey(), c.expected) << c.name;
     }
 
@@ -1049,10 +1049,10 @@ TEST_F(MainDialogRefresh, ScrubIsTickedWhileTheScrubPlays)
     speakers.outputChannels = 2;
     const std::vector<pa::Device> table = {speakers};
     pa::testing::SetDeviceTable(&table);
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     {
         RefreshDialog window;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window, true);
         Add(window, 10 * 44100);
         window.UpdateControls();

@@ -55,8 +55,8 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
     rawdialogs::Respond<BatchJoinWindow>([&](BatchJoinWindow& w) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(w.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(w.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror) && w.RowCount() == 2;
         }));
         for (int32_t r = 0; r < w.RowCount(); ++r)
@@ -70,9 +70,9 @@ TEST_F(BatchJoinGui, TwoSoxFilesJoinIntoOneWindowOfTheSummedLength)
         xtest::Await([&] { return w.RowItem(0).name == two; }, 3000);
         for (int32_t r = 0; r < w.RowCount(); ++r)
             reordered.push_back(w.RowItem(r).name);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("batch_join_window_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("batch_join_window_gui.png").c_str()));
         clicked = dialoggui::ClickControl(
             input_, LControl::Find(w.view.get(), kCmdOK), 40, [&] { return w.closing || !w.IsShown(); },
             "OK");

@@ -40,7 +40,7 @@ void Settle()
 {
     for (int i = 0; i < 50; ++i)
         platform::RunLoop::Step(false);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 }
 
 class MainDialogCommandLineGui : public testing::Test
@@ -53,14 +53,14 @@ protected:
         root_ = MakeGuiSandbox("klangor-cmdline-gui");
         ASSERT_FALSE(root_.empty());
         MarkInstalledAndCurrent();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -122,7 +122,7 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
         // A GTK drag source offering the folder, dropped over the main window.
         GtkUriDragSource source;
         source.uris = {"file://" + folder};
-        const plat::Rect screen = plat::Screen::All()[0].Frame();
+        const platform::Rect screen = platform::Screen::All()[0].Frame();
         const int sourceX = int(screen.width) - 220, sourceY = int(screen.height) - 180;
         source.Show(sourceX, sourceY);
         ASSERT_TRUE(Await([&] { return source.mapped; }));
@@ -130,7 +130,7 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
         pointer.Button(1, true);
         pointer.MoveTo(sourceX + 20, sourceY + 50);
         ASSERT_TRUE(Await([&] { return source.began; })) << "GTK started no drag";
-        const plat::Rect frame = window->nsWindow->Frame();
+        const platform::Rect frame = window->nsWindow->Frame();
         const int x = int(frame.x + frame.width / 2);
         const int y = int(screen.height - (frame.y + frame.height / 2));
         for (int step = 0; step < 6; ++step) {
@@ -156,12 +156,12 @@ TEST_F(MainDialogCommandLineGui, WindowSizeFolderDropAndRecentEntry)
         EXPECT_TRUE(alerts_.empty()) << alerts_[0];
         Settle();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_cmdline_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_cmdline_gui.png").c_str()));
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

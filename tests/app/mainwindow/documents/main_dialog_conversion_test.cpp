@@ -89,8 +89,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" +
                               (alert.buttons.size() > 1 ? alert.buttons[0] + "|" + alert.buttons[1] : ""));
             alert.Respond(alertAnswer_);
@@ -98,7 +98,7 @@ protected:
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -107,7 +107,7 @@ protected:
         while (platform::RunLoop::Step(false)) {
         }
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     std::string Sox(const char* name, const std::string& format, const std::string& effects)
@@ -161,7 +161,7 @@ protected:
 
     ConversionWindow window_;
     std::vector<std::string> alerts_;
-    int alertAnswer_ = plat::kAlertFirstButton;
+    int alertAnswer_ = platform::kAlertFirstButton;
 };
 
 TEST_F(ConversionCommands, HalvingTheRateKeepsEveryPositionAtItsTime)
@@ -245,9 +245,9 @@ TEST_F(ConversionCommands, DeclinedFailedAndCancelledConversionsLeaveTheDocument
         int status;
         const char* lastFailed;
     } cases[] = {
-        {"declined", plat::kAlertFirstButton + 1, -1, "<absent>"},
-        {"cancelled", plat::kAlertFirstButton, 1, "<absent>"},
-        {"failed", plat::kAlertFirstButton, 2, "ConvSmpRat"},
+        {"declined", platform::kAlertFirstButton + 1, -1, "<absent>"},
+        {"cancelled", platform::kAlertFirstButton, 1, "<absent>"},
+        {"failed", platform::kAlertFirstButton, 2, "ConvSmpRat"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -582,13 +582,13 @@ TEST_F(ConversionCommands, ANewFileWindowIsShownAndNormalized)
 TEST_F(ConversionCommands, StereoPanOffersTheConversionOfAMonoFile)
 {
     KRFileWindow* w = Open(Sox("p.wav", "-r 44100 -c 1", "synth 0.5 sine 440 vol 0.5"));
-    alertAnswer_ = plat::kAlertFirstButton;
+    alertAnswer_ = platform::kAlertFirstButton;
     // After the conversion the Stereo Pan dialog itself opens: cancel it once it is up.
     auto cancelled = std::make_shared<int>(0);
     std::shared_ptr<std::function<void()>> watch = std::make_shared<std::function<void()>>();
     std::weak_ptr<std::function<void()>> weak = watch;
     *watch = [cancelled, weak] {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
         if (auto* dialog = dynamic_cast<KREffectDialog*>(bound); dialog && dialog->created) {
             ++*cancelled;

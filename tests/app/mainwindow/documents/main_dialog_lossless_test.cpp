@@ -45,11 +45,11 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" + alert.suppressionTitle);
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -58,7 +58,7 @@ protected:
         // The inserted-file bookmark offer is on for this process.
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORInsrtnwfilewbkmkon");
         WriteSettingString(kSettingsCurrentUser, "Analyzers", "EnableMiddleSilenceAnalyzer", "1");
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -67,7 +67,7 @@ protected:
         Pump();
         SetCacheFolder("");
         SetMP3FactsReader(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Pump()

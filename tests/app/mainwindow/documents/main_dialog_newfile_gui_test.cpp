@@ -81,8 +81,8 @@ protected:
             delegate_->WillTerminate();
             delegate_.reset();
         }
-        if (plat::gtk::IsRunning())
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning())
+            platform::gtk::Stop();
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -99,7 +99,7 @@ protected:
     {
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
     }
 
     // Clicks a control where a person would (a fraction across, the middle
@@ -108,7 +108,7 @@ protected:
     bool ClickControl(LWindow& owner, int32_t id, const std::function<bool()>& until, const std::string& step,
                       double across = 0.5)
     {
-        return xtest::ClickWidget(input_, plat::gtk::ControlWidget(LControl::Find(owner.view.get(), id)),
+        return xtest::ClickWidget(input_, platform::gtk::ControlWidget(LControl::Find(owner.view.get(), id)),
                                   across, until, step);
     }
 
@@ -131,7 +131,7 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
     platform::RunLoop::Post([&] {
         GtkWidget* dialog = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            dialog = plat::gtk::FilePanelDialog();
+            dialog = platform::gtk::FilePanelDialog();
             return dialog && gtk_widget_get_mapped(dialog);
         }));
         title = gtk_window_get_title(GTK_WINDOW(dialog));
@@ -148,7 +148,7 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
         EXPECT_TRUE(xtest::Await([&] { return xtest::EntryText(location) == "take.wav"; }))
             << "the location shows " << xtest::EntryText(location);
         EXPECT_TRUE(xtest::AwaitRedrawn(dialog));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         input_.Tap(0xff0d /* Return */);
         drove = true;
     });
@@ -169,7 +169,7 @@ TEST_F(MainDialogNewOpenGui, TheOpenDialogOpensATypedWaveOnATab)
     EXPECT_EQ(std::string(stored), folder);
     Settle();
     const std::string after = testfonts::SnapshotPath("open_file_dialog_opened_gui.png");
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(after.c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(after.c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
@@ -203,18 +203,18 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
         }));
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d->nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d->nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         char text[260];
         shownRate = LComboBox::GetText(d->view.get(), kNewFileRateComboId, text);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         // Into the rate box: select its text, type the rate; then Mono; then OK.
-        GtkWidget* rate = plat::gtk::ControlWidget(LControl::Find(d->view.get(), kNewFileRateComboId));
+        GtkWidget* rate = platform::gtk::ControlWidget(LControl::Find(d->view.get(), kNewFileRateComboId));
         ASSERT_TRUE(ClickControl(
             *d, kNewFileRateComboId, [&] { return xtest::FocusWithin(rate); }, "clicking into the rate box",
             0.3));
@@ -224,10 +224,10 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
             return std::string(LComboBox::GetText(d->view.get(), kNewFileRateComboId, text)) == "7000";
         }));
         typedRate = text;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_rate_typed_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_rate_typed_gui.png").c_str()));
         ASSERT_TRUE(ClickControl(
             *d, kNewFileMonoId, [&] { return LButton::GetState(d->view.get(), kNewFileMonoId) == 1; },
             "choosing Mono", 0.1));
@@ -246,8 +246,8 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
             g_free(secondary);
             gdk_window_focus(gtk_widget_get_window(question), GDK_CURRENT_TIME);
             platform::RunLoop::AddTimer(300, [&] {
-                plat::gtk::Sync();
-                EXPECT_TRUE(plat::gtk::SaveScreenshot(questionShot.c_str()));
+                platform::gtk::Sync();
+                EXPECT_TRUE(platform::gtk::SaveScreenshot(questionShot.c_str()));
                 input_.Tap(0xff0d /* Return */);
             });
             return false;
@@ -283,7 +283,7 @@ TEST_F(MainDialogNewOpenGui, NewFileAsksTheFormatAndShowsTheEmptyFileOnATab)
     ReadSettingString(kSettingsCurrentUser, "Settings", "DefaultSampleRate", "", stored);
     EXPECT_EQ(std::string(stored), "7000");
     Settle();
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_created_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_created_gui.png").c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
     EXPECT_EQ(criticals.count, 0) << criticals.first;
 }
@@ -292,7 +292,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
 {
     const std::string take = root_ + "/take.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 '" + take + "' synth 0.5 sine 440").c_str()), 0);
-    plat::View* logo = LControl::Find(window_->view.get(), 11000);
+    platform::View* logo = LControl::Find(window_->view.get(), 11000);
     ASSERT_NE(logo, nullptr);
     // Close All with nothing open: the quiet empty file behind a hidden area.
     window_->OnCommand(1034, 0);
@@ -302,7 +302,7 @@ TEST_F(MainDialogNewOpenGui, CloseAllLeavesAnUntouchedHiddenFileThatTheNextOpenT
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->Document()->modified, 0) << "nobody asked for it: no change to save";
     EXPECT_FALSE(logo->IsHidden()) << "the hidden area shows the logo";
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("close_all_logo_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("close_all_logo_gui.png").c_str()));
 
     ASSERT_TRUE(window_->OpenFile(take.c_str()));
     Settle();
@@ -345,7 +345,7 @@ TEST_F(MainDialogNewOpenGui, NewFileInNewWindowTakesTheHiddenEmptyFileThenOpensA
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->Length(), 0);
     EXPECT_EQ(newCount(), before + 2);
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_new_window_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("new_file_new_window_gui.png").c_str()));
 }
 
 TEST_F(MainDialogNewOpenGui, ElevenCopiesKeepTenAndOtherProgramsSeeAiffAudio)

@@ -56,15 +56,15 @@ protected:
         ASSERT_EQ(system(("sox -n -r 44100 -c 2 '" + song_ + "' synth 3 sine 440 sine 660 vol 0.5").c_str()),
                   0);
         ASSERT_EQ(system(("sox -n -r 22050 -c 1 '" + other_ + "' synth 1.5 square 220 vol 0.3").c_str()), 0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         testfonts::PinDejaVu();
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -86,8 +86,8 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
     std::string program = "klangor";
     char* argv[] = {program.data(), song_.data(), nullptr};
     BuildProgramArgs(2, argv);
-    ASSERT_TRUE(plat::gtk::Start());
-    plat::gtk::UseDisplayScreens();
+    ASSERT_TRUE(platform::gtk::Start());
+    platform::gtk::UseDisplayScreens();
     xtest::Input pointer;
     ASSERT_TRUE(pointer.Usable()) << "libXtst is missing";
     {
@@ -117,15 +117,15 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         EXPECT_TRUE(container->stripAttached);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_opened_wav_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_opened_wav_gui.png").c_str()));
 
         // A GTK drag source offering Other.wav, dropped over the file window.
         GtkUriDragSource source;
         source.uris = {"file://" + other_};
         // Near the screen's bottom-right corner, whatever size the X server has.
-        const plat::Rect screen = plat::Screen::All()[0].Frame();
+        const platform::Rect screen = platform::Screen::All()[0].Frame();
         const int sourceX = int(screen.width) - 220, sourceY = int(screen.height) - 180;
         source.Show(sourceX, sourceY);
         ASSERT_TRUE(Await([&] { return source.mapped; }));
@@ -135,7 +135,7 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         pointer.MoveTo(sourceX + 20, sourceY + 50);
         ASSERT_TRUE(Await([&] { return source.began; })) << "GTK started no drag";
         // Over the middle of the main window (its file window).
-        const plat::Rect frame = window->nsWindow->Frame();
+        const platform::Rect frame = window->nsWindow->Frame();
         const int x = int(frame.x + frame.width / 2);
         const int y = int(screen.height - (frame.y + frame.height / 2));
         for (int step = 0; step < 6; ++step) {
@@ -156,17 +156,17 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         gtk_widget_destroy(source.window);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_dropped_file_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_dropped_file_gui.png").c_str()));
 
         // Real clicks on the tab bar: the first tab, then the second tab's close box.
         DocumentTabStrip& strip = container->tabStrip;
         ASSERT_TRUE(strip.view);
         ASSERT_TRUE(strip.tabs && strip.tabs->next);
         auto click = [&](int x, int y) {
-            const plat::Point inWindow = strip.view->ConvertPointToWindow({double(x), double(y)});
-            const plat::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
+            const platform::Point inWindow = strip.view->ConvertPointToWindow({double(x), double(y)});
+            const platform::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
             pointer.MoveTo(int(onScreen.x), int(screen.height - onScreen.y));
             for (int i = 0; i < 10; ++i)
                 platform::RunLoop::Step(false);
@@ -184,14 +184,14 @@ TEST_F(MainDialogOpenGui, AWavOnTheCommandLineOpensOnATabAndADroppedFileOpensAno
         EXPECT_EQ(window->project.Count(), 1u);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_tab_closed_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_tab_closed_gui.png").c_str()));
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -44,15 +44,15 @@ Watch* gWatch = nullptr;
 bool ClickControl(xtest::Input& input, LWindow& window, int32_t id, const std::function<bool()>& until,
                   const std::string& step)
 {
-    return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(window.view.get(), id)), 0.5,
+    return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(window.view.get(), id)), 0.5,
                               until, step);
 }
 
 void DrivePlayer(KRSavedFilePlayDlg* dlg)
 {
     Watch& w = *gWatch;
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(dlg->nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(dlg->nsWindow.get());
     ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
     gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
     EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
@@ -68,8 +68,8 @@ void DrivePlayer(KRSavedFilePlayDlg* dlg)
     w.ended = xtest::Await(
         [&] {
             if (!w.photographed && dlg->positionMs > 500) {
-                plat::gtk::Sync();
-                w.photographed = plat::gtk::SaveScreenshot(w.shot.c_str());
+                platform::gtk::Sync();
+                w.photographed = platform::gtk::SaveScreenshot(w.shot.c_str());
             }
             return !dlg->Started();
         },
@@ -135,7 +135,7 @@ TEST(SavedFilePreviewGui, TheSavedFilePlaysInItsOwnModalPlayer)
 
     pa::testing::SetDeviceTable(nullptr);
     pa::testing::ResetAll();
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     std::filesystem::remove_all(root);
 }
 

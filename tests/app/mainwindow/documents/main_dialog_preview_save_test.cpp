@@ -94,9 +94,9 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         // Earlier tests of the run leave the application's stages installed,
         // whose FLAC reader reports no progress; the codec component does.
@@ -106,7 +106,7 @@ protected:
     void TearDown() override
     {
         SetOpenStages(savedStages_);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     // A sox-made mono sine of the given seconds.

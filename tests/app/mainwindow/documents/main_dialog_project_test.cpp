@@ -104,12 +104,12 @@ protected:
         for (const char* name : {"LOGNAME", "USER"})
             if (const char* value = getenv(name))
                 savedEnv_.push_back({name, value});
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             alert.Respond(alertAnswer_);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels_.push_back(panel.title + "|" + panel.directory + "|" + panel.nameFieldValue);
             if (chosen_.empty())
                 panel.Cancel();
@@ -126,7 +126,7 @@ protected:
                           "/Music\"' > '" + config + "/user-dirs.dirs'")
                              .c_str()),
                   0);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         RegisterWindowEventHandler(&window_, &window_);
     }
@@ -138,8 +138,8 @@ protected:
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         unsetenv("LOGNAME");
@@ -176,7 +176,7 @@ protected:
     std::vector<std::string> alerts_;
     std::vector<std::string> panels_;
     std::string chosen_;
-    int alertAnswer_ = plat::kAlertFirstButton;
+    int alertAnswer_ = platform::kAlertFirstButton;
     std::vector<std::pair<std::string, std::string>> savedEnv_;
 };
 
@@ -228,7 +228,7 @@ TEST_F(MainDialogProject, AnEmptyProjectIsSavedOnlyAfterTheQuestion)
     {
         int answer;
         bool saved;
-    } cases[] = {{plat::kAlertFirstButton + 1, false}, {plat::kAlertFirstButton, true}};
+    } cases[] = {{platform::kAlertFirstButton + 1, false}, {platform::kAlertFirstButton, true}};
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORSvtoflderoff");
     for (const Case& c : cases) {
         alerts_.clear();

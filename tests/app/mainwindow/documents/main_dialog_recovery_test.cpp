@@ -62,16 +62,16 @@ protected:
     {
         ShellSandbox::SetUp();
         ResetCrashRecoveryOfferForTesting();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         std::string folder = GetWorkingFolder();
         work_ = folder;
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ResetCrashRecoveryOfferForTesting();
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);

@@ -71,15 +71,15 @@ protected:
         ASSERT_EQ(
             system(("sox -n -r 22050 -c 2 -b 16 '" + song_ + "' synth 2 sine 440 sine 660 vol 0.5").c_str()),
             0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         testfonts::PinDejaVu();
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -106,7 +106,7 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
         platform::RunLoop::Post([&] {
             GtkWidget* dialog = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                dialog = plat::gtk::FilePanelDialog();
+                dialog = platform::gtk::FilePanelDialog();
                 return dialog && gtk_widget_get_mapped(dialog);
             }));
             gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
@@ -124,7 +124,7 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
             ASSERT_TRUE(xtest::Await(
                 [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "take two.wav"; }));
             ASSERT_TRUE(xtest::AwaitRedrawn(dialog)) << "the typed panel was never drawn";
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_save_as_panel_gui.png").c_str()));
             input.Tap(0xff0d /* Return */);
             drove = true;
@@ -152,14 +152,14 @@ TEST_F(MainDialogSaveGui, SaveAsTakesATypedNameAndTheWindowShowsTheSavedFile)
         EXPECT_EQ(window->messageBarKind, 7);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_saved_as_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_saved_as_gui.png").c_str()));
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -65,21 +65,21 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         files_ = folder_ + "/files";
         mkdir(files_.c_str(), 0700);
         WriteSettingString(kSettingsCurrentUser, "Settings", "SaveFormatPrompt", "2");
         WriteSettingString(kSettingsCurrentUser, "Settings", "uppressSaveAsFormatPrompt", "1");
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             boxes_.push_back(alert.showsSuppressionButton);
             const int answer = answers_.empty() ? 2 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels_.push_back(panel.title);
             if (panelPick_.empty()) {
                 panel.Cancel();
@@ -92,8 +92,8 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

@@ -45,14 +45,14 @@ protected:
                                     " vol 0.5";
             ASSERT_EQ(system(sox.c_str()), 0);
         }
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -95,24 +95,24 @@ TEST_F(MainDialogTabsGui, ThreeFilesOnTabsAndAClickOnTheSecondCrossClosesIt)
         EXPECT_EQ(strip.fixedTabWidth, int(std::lround(25 * container->charWidthPixels)));
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_three_tabs_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_three_tabs_gui.png").c_str()));
 
         // The pointer onto the second tab's cross, then a click there.
-        const plat::Rect screen = plat::Screen::All()[0].Frame();
+        const platform::Rect screen = platform::Screen::All()[0].Frame();
         DocumentTab* second = strip.tabs->next;
         const LRectangle cross = second->closeRect;
-        const plat::Point inWindow = strip.view->ConvertPointToWindow(
+        const platform::Point inWindow = strip.view->ConvertPointToWindow(
             {(cross.left + cross.right) / 2.0, (cross.top + cross.bottom) / 2.0});
-        const plat::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
+        const platform::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
         pointer.MoveTo(int(onScreen.x), int(screen.height - onScreen.y));
         EXPECT_TRUE(await([&] { return strip.closeHovered == second; }));
         for (int i = 0; i < 20; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_tab_cross_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_tab_cross_gui.png").c_str()));
         pointer.Button(1, true);
         pointer.Button(1, false);
         ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 2; })) << Titles(strip);
@@ -125,7 +125,7 @@ TEST_F(MainDialogTabsGui, ThreeFilesOnTabsAndAClickOnTheSecondCrossClosesIt)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

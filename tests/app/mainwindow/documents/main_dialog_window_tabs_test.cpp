@@ -80,19 +80,19 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
     {
         window_.DestroyWindow();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

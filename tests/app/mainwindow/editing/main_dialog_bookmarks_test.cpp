@@ -91,7 +91,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsFramesWhereThePanelSays)
     const uint32_t id = window_.project.regions.front().id;
     std::string shownDirectory, shownName;
     const std::string target = folder_ + "/region.wav";
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         shownDirectory = panel.directory;
         shownName = panel.nameFieldValue;
         panel.Confirm({target});
@@ -181,7 +181,7 @@ TEST_F(MainDialogBookmarks, SaveRegionAsWritesTheRegionsOwnFileWhateverIsActive)
     ASSERT_TRUE(b && b != a && window_.GetActiveFileWindow() == b);
 
     const std::string target = folder_ + "/region.wav";
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) { panel.Confirm({target}); });
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({target}); });
     ASSERT_TRUE(window_.SaveRegionAs(id));
     // What sox cuts out of a.wav is what was saved: their difference is silence.
     const std::string reference = folder_ + "/reference.wav", difference = folder_ + "/difference.wav";

@@ -54,8 +54,8 @@ protected:
             delegate_->WillTerminate();
             delegate_.reset();
         }
-        if (plat::gtk::IsRunning())
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning())
+            platform::gtk::Stop();
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -121,8 +121,8 @@ TEST_F(MainDialogClipboardGui, XclipPastesTheCopiedSecondAsA16BitWave)
     const std::string left = caches + "/0??????";
     EXPECT_NE(system(("ls " + left + " >/dev/null 2>&1").c_str()), 0) << "a temporary file was left";
     window_->UpdateControls();
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get())));
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("clipboard_copy_gui.png").c_str()));
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get())));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("clipboard_copy_gui.png").c_str()));
 }
 
 TEST_F(MainDialogClipboardGui, WaveAudioOfAnotherProgramIsPastedAtTheSelection)

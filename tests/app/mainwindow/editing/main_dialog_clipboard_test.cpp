@@ -56,15 +56,15 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         ring_ = GetAudioClipboardRing(); // the ring lives for the process
         GetAudioClipboardRing() = LAudioClipboardRing();
@@ -74,7 +74,7 @@ protected:
         window_.DestroyWindow();
         GetAudioClipboardRing() = LAudioClipboardRing();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -543,7 +543,7 @@ TEST_F(MainDialogClipboard, ClosedAnalysisWindowIsDestroyedLaterOutsideTheCall)
 {
     bool destroyed = false;
     auto fft = std::make_unique<WatchedWindow>(&destroyed);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(fft.get(), 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(fft.get(), 300, 200, platform::kStyleTitled, false, nullptr));
     window_.fftWindow = std::move(fft);
     window_.CloseFFTWindow(window_.view.get());
     EXPECT_EQ(window_.fftWindow, nullptr);

@@ -91,8 +91,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
             alertButtons_ = alert.buttons;
             alertSuppression_ = alert.suppressionTitle;
@@ -104,7 +104,7 @@ protected:
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         RegisterWindowEventHandler(&window_, &window_);
     }
@@ -116,7 +116,7 @@ protected:
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -177,7 +177,7 @@ protected:
     std::vector<std::string> alertButtons_;
     std::string alertSuppression_;
     bool tickBox_ = false;
-    int alertAnswer_ = plat::kAlertFirstButton;
+    int alertAnswer_ = platform::kAlertFirstButton;
     std::function<void()> duringAlert_; // runs while an alert is up
 };
 
@@ -434,7 +434,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
 
     // Ignore.
     w->Document()->modified = 0;
-    alertAnswer_ = (plat::kAlertFirstButton + 1);
+    alertAnswer_ = (platform::kAlertFirstButton + 1);
     window_.ShowFileModifiedAlert();
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0],
@@ -450,7 +450,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     // Reload: the window goes without questions and the file opens again.
     touchAhead(6);
     w->Document()->firstMark = 12345;
-    alertAnswer_ = plat::kAlertFirstButton;
+    alertAnswer_ = platform::kAlertFirstButton;
     window_.RefreshAfterActivation();
     ASSERT_EQ(alerts_.size(), 2u);
     EXPECT_EQ(alerts_.back().find("Save"), std::string::npos);
@@ -468,7 +468,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertAsksOnceForARealChange)
     again->Document()->modified = 0;
     touchAhead(9);
     tickBox_ = true;
-    alertAnswer_ = (plat::kAlertFirstButton + 1);
+    alertAnswer_ = (platform::kAlertFirstButton + 1);
     window_.RefreshAfterActivation();
     EXPECT_EQ(alerts_.size(), 3u);
     EXPECT_EQ(Setting("Settings", "FileModAlert"), "0");
@@ -489,7 +489,7 @@ TEST_F(MainDialogHistory, TheModifiedFileAlertIsNeverNestedAndFollowsItsVariant)
         ahead += 3;
         ASSERT_EQ(system(("touch -d '+" + std::to_string(ahead) + " seconds' '" + path + "'").c_str()), 0);
     };
-    alertAnswer_ = plat::kAlertFirstButton + 1; // "Ignore"
+    alertAnswer_ = platform::kAlertFirstButton + 1; // "Ignore"
 
     // The off variant: the change is taken note of, nothing is asked.
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORFilemodv3off");
@@ -587,16 +587,16 @@ TEST_F(MainDialogHistory, ThePopUpCarriesTheEnableTableIntoEverySubMenu)
 {
     // What the pop-up shows: every item's enabled state by command, sub-menus included.
     std::map<int, bool> shown;
-    std::function<void(const plat::Menu&)> walk = [&](const plat::Menu& menu) {
+    std::function<void(const platform::Menu&)> walk = [&](const platform::Menu& menu) {
         for (int i = 0; i < menu.ItemCount(); ++i) {
-            const plat::MenuItem* item = menu.ItemAt(i);
+            const platform::MenuItem* item = menu.ItemAt(i);
             if (item->Submenu())
                 walk(*item->Submenu());
             else if (!item->IsSeparator())
                 shown[item->Tag()] = item->IsEnabled();
         }
     };
-    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+    platform::SetMenuPopupPresenter([&](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
         shown.clear();
         walk(menu);
         return nullptr;
@@ -628,7 +628,7 @@ TEST_F(MainDialogHistory, ThePopUpCarriesTheEnableTableIntoEverySubMenu)
     }
     w->separateChannelView = false;
     d.channelEditMode = 0;
-    plat::SetMenuPopupPresenter(nullptr);
+    platform::SetMenuPopupPresenter(nullptr);
 }
 
 TEST_F(MainDialogHistory, TheToolBarsEffectDropDownsCarryTheContextMenusEffects)
@@ -650,7 +650,7 @@ TEST_F(MainDialogHistory, TheToolBarsEffectDropDownsCarryTheContextMenusEffects)
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "KLANGORProfbcfxonHelp"); // "Held" off
     // Without a file the effects are there, disabled.
     {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         LMenu holder;
         holder.menu = menu.get();
         holder.window = &window_;

@@ -42,12 +42,12 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panelTitles_.push_back(panel.title);
             panelFolders_.push_back(panel.directory);
             if (pick_.empty())
@@ -58,7 +58,7 @@ protected:
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         ring_ = GetAudioClipboardRing();
         GetAudioClipboardRing() = LAudioClipboardRing();
@@ -70,8 +70,8 @@ protected:
         window_.DestroyWindow();
         GetAudioClipboardRing() = ring_;
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -336,11 +336,11 @@ void CancelProgressTitled(const char* title, std::string* seen)
 {
     xtest::PostUntil(
         [title, seen] {
-            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
             if (!modal || modal->Title() != title)
                 return false;
             LWindow* progress = GetBoundWindow(modal->ContentView());
-            auto* b = progress ? dynamic_cast<plat::Button*>(LControl::Find(progress->view.get(), kCmdCancel))
+            auto* b = progress ? dynamic_cast<platform::Button*>(LControl::Find(progress->view.get(), kCmdCancel))
                                : nullptr;
             if (!b)
                 return false;
@@ -388,7 +388,7 @@ TEST_F(MainDialogPasteMix, MixFileStoppedInAnyTaskLeavesTheFileAsItWasWithoutAnU
         EXPECT_EQ(d->selectionStart, 22050);
         EXPECT_EQ(d->selectionEnd, 66150);
         EXPECT_EQ(ReadSettingInt("UsageStats", "CmMixFile", 0), 0);
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
     }
 }
 

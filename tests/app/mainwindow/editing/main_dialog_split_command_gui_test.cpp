@@ -68,9 +68,9 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
     const std::string parts = root + "/parts";
     mkdir(parts.c_str(), 0755);
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     revealed.clear();
     SetRevealFunction(RecordReveal);
@@ -91,15 +91,15 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
         platform::RunLoop::Post([&] {
             LWindow* dialog = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                for (plat::Window* native : plat::Application::Shared().Windows())
+                for (platform::Window* native : platform::Application::Shared().Windows())
                     if (native->Title() == kSplitDialogTitle && native->ContentView())
                         dialog = GetBoundWindow(native->ContentView());
                 return dialog != nullptr;
             }));
             GtkWidget* mirror = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                plat::gtk::Sync();
-                mirror = plat::gtk::WindowWidget(dialog->nsWindow.get());
+                platform::gtk::Sync();
+                mirror = platform::gtk::WindowWidget(dialog->nsWindow.get());
                 return mirror && gtk_widget_get_mapped(mirror);
             }));
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -110,9 +110,9 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
                 [&] { return LButton::GetState(dialog->view.get(), kSplitSaveToFolderId) == 1; },
                 "ticking Save to folder"));
             LTextField::SetText(dialog, kSplitFolderId, parts.c_str());
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_split_dialog_gui.png").c_str()));
             ASSERT_TRUE(dialoggui::ClickControl(
                 input, LControl::Find(dialog->view.get(), kCmdOK), 10, [&] { return dialog->closing; },
@@ -127,9 +127,9 @@ TEST(MainDialogSplitCommandGui, EqualPartsFromTheDispatcherWriteTheParts)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     SetRevealFunction(nullptr);
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
 
     EXPECT_TRUE(alerts.empty()) << alerts[0];
     // The count follows the duration fields (1 minute) whatever the radio buttons say.

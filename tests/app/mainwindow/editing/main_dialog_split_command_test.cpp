@@ -101,10 +101,10 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -113,7 +113,7 @@ protected:
         mkdir(out_.c_str(), 0755);
         revealed.clear();
         SetRevealFunction(RecordReveal);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -121,7 +121,7 @@ protected:
         window_.DestroyWindow();
         SetRevealFunction(nullptr);
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -649,8 +649,8 @@ TEST_F(MainDialogSplitCommand, TheStartScreenFitsTheWindowToItsScreen)
     ASSERT_GT(window_.nsWindow->Frame().width, 1920) << "the window starts larger than its screen";
     window_.ShowStartScreen();
     ASSERT_NE(window_.startScreenView, nullptr);
-    const plat::Rect frame = window_.nsWindow->Frame();
-    const plat::Rect area = window_.nsWindow->GetScreen()->VisibleFrame();
+    const platform::Rect frame = window_.nsWindow->Frame();
+    const platform::Rect area = window_.nsWindow->GetScreen()->VisibleFrame();
     EXPECT_LE(frame.width, area.width);
     EXPECT_LE(frame.height, area.height);
 }

@@ -45,17 +45,17 @@ protected:
     // "title" or "title-" when disabled, in menu order.
     static std::vector<std::string> Entries(MainDialog& window)
     {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("Split");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("Split");
         LMenu holder;
         holder.menu = menu.get();
         window.ShowSplitMenu(&holder);
         return Items(menu.get());
     }
-    static std::vector<std::string> Items(plat::Menu* menu)
+    static std::vector<std::string> Items(platform::Menu* menu)
     {
         std::vector<std::string> out;
         for (int i = 0; i < menu->ItemCount(); ++i) {
-            plat::MenuItem* item = menu->ItemAt(i);
+            platform::MenuItem* item = menu->ItemAt(i);
             out.push_back(item->Title() + (item->IsEnabled() ? "" : "-") + "@" + std::to_string(item->Tag()));
             if (item->Submenu())
                 for (const std::string& sub : Items(item->Submenu()))
@@ -215,7 +215,7 @@ TEST_F(MainDialogSplitMenu, TheSettingsFirstCharacterDecidesTheStartScreen)
 TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry)
 {
     auto join = [](MainDialog& window) {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("Join");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("Join");
         LMenu holder;
         holder.menu = menu.get();
         window.AddJoinMenuItems(&holder);

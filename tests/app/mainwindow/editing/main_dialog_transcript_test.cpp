@@ -100,13 +100,13 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         saved_ = GetAudioClipboardRing();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -117,7 +117,7 @@ protected:
         }
         GetAudioClipboardRing() = saved_;
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     // 10 s at 1000 Hz mono: a rising ramp, so each frame's value tells where
@@ -446,9 +446,9 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesCutsThePausesTheTranscriptShows)
         {"cancelled", std::nullopt, 10000, {{0, 10000}}, words, nullptr},
     };
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + " / " + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     int n = 0;
     for (const Case& c : cases) {
@@ -492,7 +492,7 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesCutsThePausesTheTranscriptShows)
                               ? std::vector<std::string>{std::string("Remove long silences / ") + c.message}
                               : std::vector<std::string>{});
     }
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
 }
 
 // Without a finished transcript of the active file there is nothing to ask
@@ -506,9 +506,9 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesFromTheEditorNeedsItsTranscriptOf
     ASSERT_NE(w, other);
     window_.promptAnswer = 1.0;
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     struct Case
     {
@@ -529,7 +529,7 @@ TEST_F(MainDialogTranscript, RemoveLongSilencesFromTheEditorNeedsItsTranscriptOf
         EXPECT_EQ(other->Length(), 10000);
         EXPECT_EQ(w->Length(), 10000);
     }
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
 }
 
 // The editor's transcript as the source of the other two clean-ups: filler
@@ -643,9 +643,9 @@ TEST_F(MainDialogFreshRecognition, EachCommandFindsItsRangesInTheRecognisedSpeec
         {7048, 10, 14, 10000, {{0, 10000}}, {2000, 2300}, "Remove filler words", {}},
     };
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + " / " + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     window_.promptAnswer = 1.0;
     int n = 0;
@@ -674,7 +674,7 @@ TEST_F(MainDialogFreshRecognition, EachCommandFindsItsRangesInTheRecognisedSpeec
             EXPECT_EQ(d.UndoIndex(), undo);
         }
     }
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
 }
 
 // Navigate Speech over the same scripted recognizer: one window, for the
@@ -852,9 +852,9 @@ std::vector<std::string> StripWords(const KRFileWindow* w)
 TEST_F(MainDialogSpeechNavigator, NewPhrasesRedrawTheWaveOnceThroughItsPendingFlag)
 {
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     // The messages of the tool windows reach the main window as its start binds them.
     RegisterWindowEventHandler(&window_, &window_);
@@ -869,7 +869,7 @@ TEST_F(MainDialogSpeechNavigator, NewPhrasesRedrawTheWaveOnceThroughItsPendingFl
     ASSERT_TRUE(AwaitIdle());
     Drain();
     ASSERT_NE(w->mainView.speech, nullptr);
-    plat::View* v = w->mainView.view.get();
+    platform::View* v = w->mainView.view.get();
     ASSERT_NE(v, nullptr);
     // The strip drawn over the wave (its display flag as the overlay sets it).
     w->mainView.speechAnalysisShown = 1;
@@ -894,5 +894,5 @@ TEST_F(MainDialogSpeechNavigator, NewPhrasesRedrawTheWaveOnceThroughItsPendingFl
     Drain();
     EXPECT_EQ(window_.GetOpenFileCount(), windows);
     EXPECT_TRUE(alerts.empty()) << alerts.front();
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
 }

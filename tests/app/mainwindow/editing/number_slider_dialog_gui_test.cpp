@@ -87,7 +87,7 @@ protected:
         std::function<void()> poll;
         platform::RunLoop::Id timer{};
         poll = [&] {
-            GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+            GtkWidget* area = dialog.adapter.view ? platform::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
             int ox = 0, oy = 0;
             if (!acted && area && gtk_widget_get_mapped(area) && dialog.Field() &&
                 xtest::WidgetOrigin(area, &ox, &oy)) {
@@ -149,7 +149,7 @@ TEST_F(NumberDialogGui, TypedValuesBelowTheMinimumGoBackToItAtOk)
     std::string typed;
     const bool ok = Run(dialog, [&](const At& at) {
         EXPECT_EQ(dialog.host->nsWindow ? dialog.host->nsWindow->Title() : std::string(), kTitle);
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         TypeInto(dialog, at, "0.5");
         typed = FieldText(dialog);
         sliderWhileTyped = SliderValue(dialog);

@@ -52,15 +52,15 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
@@ -75,12 +75,12 @@ TEST_F(TranscriptEditorHostGui, TypedKeysReachTheViewInItsFloatingWindow)
     editor.host->SetTitle("Transcript of speech.wav");
     editor.host->nsWindow->MakeKeyAndOrderFront();
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         return editor.host->IsActive();
     }));
     // With no window manager the X server gives the keys to the window under
     // the pointer: the pointer goes into the window once it is on screen.
-    GtkWidget* mirror = plat::gtk::WindowWidget(editor.host->nsWindow.get());
+    GtkWidget* mirror = platform::gtk::WindowWidget(editor.host->nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::AwaitUnderPoint(input, mirror, 0.5, &x, &y)) << "the floating window never came on screen";
@@ -93,7 +93,7 @@ TEST_F(TranscriptEditorHostGui, TypedKeysReachTheViewInItsFloatingWindow)
     EXPECT_EQ(editor.view.chars[1], uint32_t('b'));
 
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_host_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_host_gui.png").c_str()));
     editor.CloseHost();
     EXPECT_FALSE(editor.IsShown());
     for (int i = 0; i < 20 && platform::RunLoop::PendingPosts() > 0; ++i)

@@ -29,7 +29,7 @@ protected:
     bool Settled()
     {
         return xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) &&
-               xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()));
+               xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()));
     }
 };
 
@@ -67,12 +67,12 @@ TEST_F(MainDialogContextMenuGui, MuteRightChannelFromTheMenuMutesTheRightSide)
 
     bool shown = false, screenshot = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         shown = true;
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget())) << "the menu was never drawn";
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::PopupMenuWidget())) << "the menu was never drawn";
         screenshot =
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("context_menu_stereo_gui.png").c_str());
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("context_menu_stereo_gui.png").c_str());
         // From the bottom: "Close File", "Set Bookmark...", "Frequency
         // Analysis", then "Mute Channel"; into it past the disabled
         // "Unmute All" to the second channel.
@@ -105,17 +105,17 @@ TEST_F(MainDialogContextMenuGui, PopularEffectsDropDownShowsTheEffects)
 
     bool shown = false, screenshot = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         shown = true;
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::PopupMenuWidget())) << "the menu was never drawn";
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::PopupMenuWidget())) << "the menu was never drawn";
         screenshot =
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("popular_effects_menu_gui.png").c_str());
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("popular_effects_menu_gui.png").c_str());
         input.Tap(XK_Escape);
         return false;
     });
     window_->OnCommand(4054, 0);
-    xtest::Await([&] { return shown && !plat::gtk::IsPopupShowing(); }, 8000);
+    xtest::Await([&] { return shown && !platform::gtk::IsPopupShowing(); }, 8000);
     if (!shown)
         platform::RunLoop::Cancel(poll);
     ASSERT_TRUE(shown) << "the menu never showed";

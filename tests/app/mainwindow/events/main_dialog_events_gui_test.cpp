@@ -30,11 +30,11 @@ namespace {
 constexpr int32_t kTimeQuadView = 11003;
 
 // A field of the open time pop-up, or null.
-plat::View* PopupField(int32_t id)
+platform::View* PopupField(int32_t id)
 {
-    for (plat::Window* w : plat::Application::Shared().Windows())
+    for (platform::Window* w : platform::Application::Shared().Windows())
         if (w && w->ContentView())
-            if (plat::View* field = LControl::Find(w->ContentView(), id))
+            if (platform::View* field = LControl::Find(w->ContentView(), id))
                 return field;
     return nullptr;
 }
@@ -48,7 +48,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
     MarkInstalledAndCurrent();
     const std::string wav = sandbox + "/two.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 1 -b 16 '" + wav + "' synth 2 sine 440").c_str()), 0);
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -67,16 +67,16 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         file->SetCursorPosition(0, kSourceOther);
         window->UpdateSelectionStatus(false);
         window->UpdateFileLengthStatus();
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())))
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())))
             << "the status was never drawn";
 
         KREditableSndTimeQuad& quad = window->timeQuad;
         ASSERT_TRUE(quad.enabled);
         EXPECT_EQ(quad.valueD, "0:00:02.000");
         ASSERT_GT(quad.startArea.right, quad.startArea.left) << "the display was never painted";
-        plat::View* host = LControl::Find(window->view.get(), kTimeQuadView);
+        platform::View* host = LControl::Find(window->view.get(), kTimeQuadView);
         ASSERT_NE(host, nullptr);
-        GtkWidget* widget = plat::gtk::ControlWidget(host);
+        GtkWidget* widget = platform::gtk::ControlWidget(host);
         ASSERT_NE(widget, nullptr);
         int qx = 0, qy = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &qx, &qy));
@@ -87,7 +87,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         input.MoveTo(sx - 3, sy);
         input.MoveTo(sx, sy);
         ASSERT_TRUE(xtest::Await([&] { return quad.overStart; }));
-        EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::IBeam);
+        EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::IBeam);
         EXPECT_EQ(host->ToolTip(), "Set Start Time");
 
         // Click, then type 1 s 250 ms with Return after each field (a file
@@ -102,10 +102,10 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         std::vector<std::function<void()>> steps = {
             [&] { input.Click(sx, sy); },
             [&] {
-                plat::View* seconds = PopupField(kTimeEntrySeconds);
+                platform::View* seconds = PopupField(kTimeEntrySeconds);
                 popupSeen = seconds != nullptr;
                 int fx = 0, fy = 0;
-                if (GtkWidget* field = seconds ? plat::gtk::ControlWidget(seconds) : nullptr;
+                if (GtkWidget* field = seconds ? platform::gtk::ControlWidget(seconds) : nullptr;
                     field && xtest::WidgetOrigin(field, &fx, &fy))
                     input.Click(fx + 5, fy + 5);
             },
@@ -113,7 +113,7 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
             [&] { input.Tap(0xff0d); },
             [&] { clearAndType("250"); },
             [&] {
-                plat::gtk::SaveScreenshot(testfonts::SnapshotPath("time_quad_popup_gui.png").c_str());
+                platform::gtk::SaveScreenshot(testfonts::SnapshotPath("time_quad_popup_gui.png").c_str());
                 input.Tap(0xff0d);
             },
         };
@@ -139,12 +139,12 @@ TEST(MainDialogEventsGui, TypingAStartTimeInThePopupMovesTheSelection)
         EXPECT_EQ(quad.text, "0:00:01.250");
         EXPECT_EQ(quad.valueC, "0:00:00.750");
         EXPECT_EQ(window->timeDisplay.text, "0:00:01.250");
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("time_quad_applied_gui.png").c_str());
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("time_quad_applied_gui.png").c_str());
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
-    plat::SetAlertPresenter(nullptr);
+    platform::gtk::Stop();
+    platform::SetAlertPresenter(nullptr);
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 

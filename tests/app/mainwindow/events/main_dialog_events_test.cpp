@@ -103,14 +103,14 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         window_ = std::make_unique<EventDialog>();
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(window_.get(), 900, 700, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(window_.get(), 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(window_.get(), true);
         RegisterWindowEventHandler(window_.get(), window_.get());
         gDelivered = 0;
@@ -123,7 +123,7 @@ protected:
         }
         Pump();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     // Runs the main loop until the worker is through (at most 5 s).
@@ -163,7 +163,7 @@ protected:
     {
         for (int i = 0; i < 9; ++i) {
             auto w = std::make_unique<ToolWindow>(&deaths_);
-            w->view = plat::MakeRef<plat::View>();
+            w->view = platform::MakeRef<platform::View>();
             window_->view->AddSubview(w->view.get());
             Slot(i) = std::move(w);
         }
@@ -390,7 +390,7 @@ TEST_F(MainDialogEvents, ClosedToolWindowsAreDetachedAndDestroyedAfterTheEvent)
         SCOPED_TRACE(c.code);
         OpenToolWindows();
         deaths_ = 0;
-        plat::View* toolView = Slot(c.slot)->view.get();
+        platform::View* toolView = Slot(c.slot)->view.get();
         window_->layoutRefreshPending = false;
         window_->log.clear();
         window_->OnEvent(c.code, c.p1, 0);
@@ -519,7 +519,7 @@ public:
             PostCommandToViewWindow(view.get(), code, 0, 0);
         posted = true;
     }
-    plat::Ref<plat::View> view;
+    platform::Ref<platform::View> view;
     LIOSEventHandlerRecord* record = nullptr;
     int32_t code = 227;
     bool wait = true;
@@ -553,7 +553,7 @@ TEST_F(MainDialogEvents, AWorkerReachesTheWindowAndIsDroppedOnceItIsGone)
         EXPECT_EQ(window_->events.back(), std::make_tuple(int32_t(kAnalysisResultCommand), int64_t(7), int64_t(9)));
     }
     // Queued while the window lives, delivered after it died: dropped.
-    plat::Ref<plat::View> kept = window_->view;
+    platform::Ref<platform::View> kept = window_->view;
     {
         Poster worker;
         worker.view = kept;
@@ -631,7 +631,7 @@ TEST_F(MainDialogEvents, TimeDisplaysFollowTheActiveFile)
 
     // An open speech window gets the start and end texts.
     auto speech = std::make_unique<LWindow>();
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(speech.get(), 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(speech.get(), 300, 200, platform::kStyleTitled, false, nullptr));
     LTextInput::CreateAt(speech.get(), 1017, 0, 10, 10, 120);
     LTextInput::CreateAt(speech.get(), 1019, 0, 10, 40, 120);
     window_->speechWindow = std::move(speech);

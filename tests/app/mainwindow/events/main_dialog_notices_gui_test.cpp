@@ -37,7 +37,7 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
     MarkInstalledAndCurrent();
     const std::string wav = sandbox + "/two.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 2 -b 16 '" + wav + "' synth 2 sine 440").c_str()), 0);
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -48,18 +48,18 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
         window->messageBar.Hide();
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
 
         SendInterWinMessage(window->view.get(), 148, 0, 0);
         ASSERT_TRUE(xtest::Await([&] { return window->messageBar.IsShown(); }));
         EXPECT_EQ(window->messageBarKind, 23);
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         ASSERT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("swapped_channels_notice_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("swapped_channels_notice_gui.png").c_str()));
         const LInfoBarButton& ignore = window->messageBar.buttons[1];
         ASSERT_EQ(ignore.text, "Ignore");
         ASSERT_GT(ignore.rect.right, ignore.rect.left) << "the link was never painted";
-        GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
+        GtkWidget* bar = platform::gtk::ControlWidget(window->messageBar.BarView());
         ASSERT_NE(bar, nullptr);
         ASSERT_GT(gtk_widget_get_allocated_height(bar), 0) << "the bar has no room";
         int bx = 0, by = 0;
@@ -77,13 +77,13 @@ TEST(MainDialogNoticesGui, TheSwappedChannelNoticeShowsAndAClickOnIgnoreTakesItA
         SendInterWinMessage(window->view.get(), 154, int64_t(intptr_t("two.mp3")), int64_t(intptr_t("wav")));
         ASSERT_TRUE(window->messageBar.IsShown());
         EXPECT_EQ(window->messageBarKind, 26);
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the notice was never drawn";
         ASSERT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("wrong_extension_notice_gui.png").c_str()));
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 
@@ -107,9 +107,9 @@ TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
     const std::string path = sandbox + "/joined.flac";
     ASSERT_EQ(rename(made.test.c_str(), path.c_str()), 0);
     std::vector<std::string> boxes;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         boxes.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     // The program's own FLAC reader, as its start-up installs it.
     InstallOpenStages();
@@ -129,19 +129,19 @@ TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
              << (boxes.empty() ? "" : boxes.front());
         EXPECT_EQ(window->GetActiveFileWindow()->Document()->sound.GetLength(), 264600);
         ASSERT_TRUE(xtest::Await([&] {
-            GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
+            GtkWidget* bar = platform::gtk::ControlWidget(window->messageBar.BarView());
             return bar && gtk_widget_get_allocated_height(bar) > 0;
         })) << "the bar is not on screen";
         for (const std::string& box : boxes)
             EXPECT_EQ(box.find("changes from"), std::string::npos) << box;
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::ControlWidget(window->messageBar.BarView())))
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::ControlWidget(window->messageBar.BarView())))
             << "the bar was not drawn";
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("flac_change_notice_gui.png").c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("flac_change_notice_gui.png").c_str()));
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::SetAlertPresenter(nullptr);
-    plat::gtk::Stop();
+    platform::SetAlertPresenter(nullptr);
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 

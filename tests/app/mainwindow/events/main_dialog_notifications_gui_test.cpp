@@ -42,7 +42,7 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         xtest::Input input;
         ASSERT_TRUE(input.Usable());
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         window->tooLoudWarning = true;
         window->OnRecordingLevels(Loud(1.5f));
         EXPECT_FALSE(window->messageBar.IsShown()) << "one clipped report may be a click";
@@ -57,10 +57,10 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         EXPECT_EQ(window->messageBar.buttons[1].command, 11021);
         EXPECT_EQ(window->messageBarKind, 0);
         window->UpdateFileWindowLayout();
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the warning was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the warning was never drawn";
         const std::string shot = testfonts::SnapshotPath("main_window_too_loud_gui.png");
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        GtkWidget* bar = plat::gtk::ControlWidget(window->messageBar.BarView());
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        GtkWidget* bar = platform::gtk::ControlWidget(window->messageBar.BarView());
         ASSERT_NE(bar, nullptr);
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(bar, &x, &y));
@@ -75,19 +75,19 @@ TEST(MainDialogNotificationsGui, SecondClippedReportShowsTheWarningAndTheCrossCl
         ASSERT_TRUE(xtest::Await([&] { return window->busyWindow != nullptr; }));
         ASSERT_NE(window->busyWindow->nsWindow, nullptr);
         EXPECT_EQ(window->busyWindow->nsWindow->Title(), "Recorder is Busy");
-        plat::View* cancel = LControl::Find(window->busyWindow->view.get(), kCmdCancel);
+        platform::View* cancel = LControl::Find(window->busyWindow->view.get(), kCmdCancel);
         ASSERT_NE(cancel, nullptr);
         EXPECT_FALSE(cancel->IsEnabled());
         ASSERT_TRUE(xtest::AwaitWindowSettled(input, window->busyWindow->nsWindow.get()) &&
-                    xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->busyWindow->nsWindow.get())))
+                    xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->busyWindow->nsWindow.get())))
             << "the busy window was never drawn";
         ASSERT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_recorder_busy_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_recorder_busy_gui.png").c_str()));
         window->busyWindow.reset();
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 

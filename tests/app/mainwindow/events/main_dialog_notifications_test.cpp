@@ -138,14 +138,14 @@ protected:
         table_ = {out, mme, in};
         pa::testing::SetDeviceTable(&table_);
         WriteSettingString(kSettingsCurrentUser, "Recorder", "Autotrim", "0");
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         DispatchPendingEvents();
@@ -680,10 +680,10 @@ TEST_F(MainDialogNotifications, RealRecorderWithScriptedInputWarnsWhenQuietAndCl
 TEST_F(MainDialogNotifications, RecorderErrorAndLowDiskBoxesSpeakVerbatimAndOpenOptionsPosts3029)
 {
     std::vector<std::vector<std::string>> buttons;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts_.push_back(alert.messageText + "|" + alert.informativeText);
         buttons.push_back(alert.buttons);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     NotifyDialog window;
     alerts_.clear();

@@ -116,12 +116,12 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText + "|" +
                               (alert.buttons.empty() ? "" : alert.buttons[0]) + "|" + alert.suppressionTitle);
             alert.suppressionState = tick_;
-            alert.Respond(plat::kAlertFirstButton + answer_);
+            alert.Respond(platform::kAlertFirstButton + answer_);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -134,7 +134,7 @@ protected:
         d.outputChannels = 2;
         table_ = {d};
         pa::testing::SetDeviceTable(&table_);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -146,7 +146,7 @@ protected:
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

@@ -65,8 +65,8 @@ protected:
         GtkWidget* area = nullptr;
         // The opened file's view on screen and drawn.
         if (!xtest::Await([&] {
-                plat::gtk::Sync();
-                area = plat::gtk::ControlWidget(v.view.get());
+                platform::gtk::Sync();
+                area = platform::gtk::ControlWidget(v.view.get());
                 return area && gtk_widget_get_mapped(area);
             }) ||
             !xtest::AwaitRedrawn(area))
@@ -125,10 +125,10 @@ protected:
     // The view's rectangle r (view pixels) as the screen shows it now.
     bool Grab(const char* name, const LRectangle& r, Patch* out)
     {
-        if (!file_ || !xtest::AwaitRedrawn(plat::gtk::ControlWidget(file_->mainView.view.get())))
+        if (!file_ || !xtest::AwaitRedrawn(platform::gtk::ControlWidget(file_->mainView.view.get())))
             return false;
         const std::string shot = testfonts::SnapshotPath(name);
-        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+        if (!platform::gtk::SaveScreenshot(shot.c_str()))
             return false;
         std::shared_ptr<platform::Image> image = platform::Image::FromFile(shot);
         if (!image || image->Representations().empty())
@@ -223,7 +223,7 @@ TEST_F(MainDialogQuickMenuGui, AClickOnARowRunsItsCommand)
         c.check(*v, start, end);
         EXPECT_FALSE(v->quickMenuFlag);
     }
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_menu_after_zoom_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("quick_menu_after_zoom_gui.png").c_str()));
 }
 
 TEST_F(MainDialogQuickMenuGui, TheMenuStaysWhereItOpenedAndAClickDoesNotBringItBack)
@@ -301,14 +301,14 @@ TEST_F(MainDialogQuickMenuGui, WhatTheMenuCoveredIsDrawnAgainWhenItGoes)
              rawdialogs::Respond<AmplifyDialog>([&, closed](AmplifyDialog& d) {
                  GtkWidget* mirror = nullptr;
                  xtest::Await([&] {
-                     plat::gtk::Sync();
-                     mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+                     platform::gtk::Sync();
+                     mirror = platform::gtk::WindowWidget(d.nsWindow.get());
                      return mirror != nullptr && gtk_widget_get_mapped(mirror);
                  });
                  // The dialog takes the keyboard once it is up.
                  *closed = xtest::Await([&] { return !v->quickMenuFlag; }, 3000);
                  // Cancelled with the pointer, as a person does.
-                 GtkWidget* cancel = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdCancel));
+                 GtkWidget* cancel = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kCmdCancel));
                  int x = 0, y = 0;
                  if (cancel && xtest::WidgetOrigin(cancel, &x, &y))
                      input_.Click(x + gtk_widget_get_allocated_width(cancel) / 2,

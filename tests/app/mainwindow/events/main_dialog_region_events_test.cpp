@@ -196,21 +196,21 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + ": " + alert.informativeText);
             int answer = 1;
             if (!answers.empty()) {
                 answer = answers.front();
                 answers.pop_front();
             }
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         w = std::make_unique<RegionDialog>();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w.get(), 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w.get(), 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(w.get(), true);
         RegisterWindowEventHandler(w.get(), w.get());
     }
@@ -222,7 +222,7 @@ protected:
         }
         Pump();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Pump()
@@ -905,7 +905,7 @@ TEST_F(RegionEvents, DeletingABookmarkFromTheWaveform)
     EXPECT_STREQ(d.Slot(d.UndoIndex()).actionName, "Delete Bookmark");
 
     w->bookmarkListWindow = std::make_unique<LWindow>();
-    w->bookmarkListWindow->view = plat::MakeRef<plat::View>();
+    w->bookmarkListWindow->view = platform::MakeRef<platform::View>();
     w->view->AddSubview(w->bookmarkListWindow->view.get());
     w->OnEvent(83, 800, 0);
     EXPECT_EQ(w->rows, Strings{"refill 0"});

@@ -64,10 +64,10 @@ public:
 
 // A menu as lines: "id title", "-" for a separator, "> title" before a
 // submenu's lines and "<" after them.
-void Flatten(const plat::Menu& menu, Strings* out)
+void Flatten(const platform::Menu& menu, Strings* out)
 {
     for (int i = 0; i < menu.ItemCount(); ++i) {
-        const plat::MenuItem* item = menu.ItemAt(i);
+        const platform::MenuItem* item = menu.ItemAt(i);
         if (item->IsSeparator()) {
             out->push_back("-");
         } else if (item->Submenu()) {
@@ -86,17 +86,17 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         // The AI noise variant decided off for this user.
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "IAVq");
         window_ = std::make_unique<SuggestionDialog>();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(window_.get(), 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(window_.get(), 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(window_.get(), true);
-        plat::SetMenuPopupPresenter([this](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+        platform::SetMenuPopupPresenter([this](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
             shown_.clear();
             Flatten(menu, &shown_);
             ++popups_;
@@ -110,14 +110,14 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetMenuPopupPresenter(nullptr);
+        platform::SetMenuPopupPresenter(nullptr);
         if (window_) {
             window_->DestroyWindow();
             window_.reset();
         }
         Pump();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Pump()
@@ -137,7 +137,7 @@ protected:
     }
     Strings Menu(int32_t code)
     {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         LMenu holder;
         holder.menu = menu.get();
         holder.window = window_.get();
@@ -390,7 +390,7 @@ TEST_F(MainDialogSuggestions, TheQuickMenuNamesRecentAndChosenCommandsFromTheTab
 
 TEST_F(MainDialogSuggestions, AMenuResultNamesItsPlaceAndRunsOnlyAnEnabledItem)
 {
-    plat::Ref<plat::Menu> bar = LCocoaMenuImpl::CreateMenu("MainMenu");
+    platform::Ref<platform::Menu> bar = LCocoaMenuImpl::CreateMenu("MainMenu");
     LCocoaMenuImpl::AddItem(bar.get(), 4003, "Echo...");
     SetMainMenu(bar.get());
     struct Case
@@ -476,7 +476,7 @@ TEST_F(MainDialogSuggestions, ADismissedSearchResetsTheBox)
     window_->OnEvent(902, 0, 0);
     EXPECT_FALSE(box->editing);
     EXPECT_EQ(box->Text(), "Search");
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
 }
 
 TEST_F(MainDialogSuggestions, WithoutAReadableScreenTheCheckOnlyRedraws)
@@ -505,7 +505,7 @@ TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
     ASSERT_NE(w, nullptr);
     // Rows as "id title", a disabled one marked " (off)".
     auto rows = [&] {
-        plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+        platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
         LMenu holder;
         holder.menu = menu.get();
         holder.window = window_.get();
@@ -513,7 +513,7 @@ TEST_F(MainDialogSuggestions, TheExportButtonsMenuHoldsTheSaveAndExportChoices)
         if (!window_->BuildSuggestionMenu(848, &holder))
             return lines;
         for (int i = 0; i < menu->ItemCount(); ++i) {
-            const plat::MenuItem* item = menu->ItemAt(i);
+            const platform::MenuItem* item = menu->ItemAt(i);
             lines.push_back(item->IsSeparator() ? "-"
                                                 : std::to_string(item->Tag()) + " " + item->Title() +
                                                       (item->IsEnabled() ? "" : " (off)"));

@@ -96,13 +96,13 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         saved_ = GetAudioClipboardRing();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -111,7 +111,7 @@ protected:
         Pump();
         GetAudioClipboardRing() = saved_;
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Pump()
@@ -537,13 +537,13 @@ TEST_F(MainDialogToolEvents, TheStartScreensOpenTileShowsTheOpenAudioFileDialog)
 {
     const std::string wav = MakeWav("picked.wav");
     std::vector<std::string> titles;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         titles.push_back(panel.title);
         panel.Confirm({wav});
     });
     EXPECT_TRUE(MainDialog::HandlesEvent(503));
     window_.OnEvent(503, 0, 0);
-    plat::SetFilePanelPresenter(nullptr);
+    platform::SetFilePanelPresenter(nullptr);
     Pump();
     EXPECT_EQ(titles, Strings{"Open Audio File"});
     ASSERT_NE(window_.GetActiveFileWindow(), nullptr);
@@ -582,21 +582,21 @@ TEST_F(MainDialogToolEvents, ActivatingTheTemporalWindowMakesItsFileCurrent)
     auto* pane = dynamic_cast<LKRTFFTDlg*>(window_.temporalFftWindow.get());
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(pane->view);
-    plat::Window* native = pane->view->GetWindow();
+    platform::Window* native = pane->view->GetWindow();
     ASSERT_NE(native, nullptr);
     ASSERT_NE(native, window_.view->GetWindow()) << "the pane is meant to float in its own frame";
 
     window_.ActivateFileWindow(a);
-    plat::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
+    platform::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
     Pump();
     ASSERT_EQ(window_.GetActiveFileWindow(), a);
-    plat::Application::Shared().MakeKeyWindow(native);
+    platform::Application::Shared().MakeKeyWindow(native);
     Pump();
     EXPECT_EQ(window_.GetActiveFileWindow(), b);
 
     // Leaving it for the main window keeps b.wav; a.wav chosen there stays.
     window_.ActivateFileWindow(a);
-    plat::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
+    platform::Application::Shared().MakeKeyWindow(window_.view->GetWindow());
     Pump();
     EXPECT_EQ(window_.GetActiveFileWindow(), a);
 }

@@ -60,7 +60,7 @@ protected:
     // for what the click does.
     bool Click(LWindow& owner, int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(owner.view.get(), id));
+        GtkWidget* w = platform::gtk::ControlWidget(LControl::Find(owner.view.get(), id));
         return xtest::ClickWidget(input_, w, 0.5, until, step);
     }
 
@@ -79,13 +79,13 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     ASSERT_NE(window_->messageBar.BarView(), nullptr);
     EXPECT_FALSE(window_->messageBar.BarView()->IsHiddenOrHasHiddenAncestor());
     EXPECT_EQ(window_->GetOpenFileCount(), empty);
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_menu_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_menu_gui.png").c_str()));
 
     // A file of sound active: the same result makes the copy.
     const std::string path = root_ + "/tone.wav";
     ASSERT_EQ(system(("sox -n -r 44100 -c 1 -b 16 '" + path + "' synth 1 sine 440 vol 0.3").c_str()), 0);
     ASSERT_TRUE(window_->OpenFile(path.c_str()));
-    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the opened file was never drawn";
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the opened file was never drawn";
     const int open = window_->GetOpenFileCount();
     ASSERT_GE(open, 1);
     Post(2008, "Duplicate", "Menu - Edit");
@@ -105,7 +105,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     const int open = window_->GetOpenFileCount();
     ASSERT_GE(open, 1);
     bar.SelectTab(3);
-    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the tab was never drawn";
+    ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the tab was never drawn";
 
     // While the dialog is up the search box posts the same result again, and
     // a low-disk notice after it: once the notice shows, the second result
@@ -114,7 +114,7 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
     bool busyMeanwhile = false, secondHandled = false, clicked = false;
     int homeTab = -1;
     platform::RunLoop::AddRepeatingTimer(50, [&, tries = 0]() mutable {
-        for (plat::Window* w : plat::Application::Shared().Windows())
+        for (platform::Window* w : platform::Application::Shared().Windows())
             if (w && w->ContentView())
                 if (auto* d = dynamic_cast<NewFileDialog*>(GetBoundWindow(w->ContentView()));
                     d && d->IsShown())
@@ -130,11 +130,11 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
         PostCommandToViewWindow(window_->view.get(), 800, 0, 0);
         secondHandled =
             xtest::Await([&] { return window_->lastMessageBarText.find("disk space") != std::string::npos; });
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()))) << "the notice was never drawn";
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the notice was never drawn";
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_toolbar_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_toolbar_gui.png").c_str()));
         // OK with the pointer: the one file the result asked for.
-        GtkWidget* mirror = plat::gtk::WindowWidget(d->nsWindow.get());
+        GtkWidget* mirror = platform::gtk::WindowWidget(d->nsWindow.get());
         if (mirror)
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(mirror && xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
@@ -182,7 +182,7 @@ TEST_F(SearchResultGui, TheScreenCheckEndsTheSearchOnceAWindowMovesOverTheScreen
     // as a change.
     xtest::Await([&] { return gtk_widget_get_mapped(cover); }, 5000);
     ASSERT_TRUE(xtest::AwaitRedrawn(cover));
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get())));
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get())));
     // Settled: two reads of the screen in a row that differ by well under
     // what counts as a change.
     GdkWindow* root = gdk_get_default_root_window();

@@ -45,13 +45,13 @@ TEST(MainDialogFrameGui, BackgroundBandAndLineShowBehindThePlayerPanel)
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
-        plat::View* host = LControl::Find(window->view.get(), 11098);
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
+        platform::View* host = LControl::Find(window->view.get(), 11098);
         ASSERT_NE(host, nullptr) << "no background painter";
         EXPECT_EQ(window->view->Subviews().front().get(), host) << "not behind the other views";
         const std::string shot = testfonts::SnapshotPath("main_window_background_gui.png");
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        GtkWidget* widget = plat::gtk::ControlWidget(host);
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        GtkWidget* widget = platform::gtk::ControlWidget(host);
         ASSERT_NE(widget, nullptr);
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
@@ -71,7 +71,7 @@ TEST(MainDialogFrameGui, BackgroundBandAndLineShowBehindThePlayerPanel)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 

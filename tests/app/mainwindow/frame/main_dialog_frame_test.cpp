@@ -104,18 +104,18 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         gHelpTopics.clear();
         SetHelpTopicOpener([](const char* topic) { gHelpTopics.push_back(topic); });
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
         SetHelpTopicOpener(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetMainMenu(nullptr);
         menu_ = nullptr;
         description_.reset();
@@ -137,7 +137,7 @@ protected:
     }
     static bool Checked(int id)
     {
-        plat::MenuItem* item = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), id);
+        platform::MenuItem* item = LCocoaMenuImpl::FindFirstItem(GetMainMenu(), id);
         return item && item->IsChecked();
     }
     // A sox-made WAV of the length in the sandbox folder.
@@ -150,7 +150,7 @@ protected:
         return path;
     }
 
-    plat::Ref<plat::Menu> menu_;
+    platform::Ref<platform::Menu> menu_;
     std::unique_ptr<LMenuDescription> description_;
     std::vector<std::string> alerts_;
 };
@@ -225,9 +225,9 @@ TEST_F(MainDialogFrame, BackgroundBandAndLineSitAboveTheBarsAtEachScale)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.scale) + (c.statusBar ? " status" : "") +
                      (c.messageBar ? " message" : ""));
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         FrameDialog window;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
         if (c.statusBar)
             window.statusBar.Create(window.view.get());
         if (c.messageBar) {
@@ -346,7 +346,7 @@ protected:
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -462,7 +462,7 @@ TEST_F(MainDialogFrame, TransportStopRespectsTheGuideTheRecorderAndTheRecordMode
         else
             DeleteSetting("Recorder", "Mode");
         FrameDialog window;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
         window.statusBar.Create(window.view.get());
         window.statusBar.SetPartText("Recording...", 0);
         window.recorder = c.recorder;
@@ -482,7 +482,7 @@ TEST_F(MainDialogFrame, TransportStopRespectsTheGuideTheRecorderAndTheRecordMode
 TEST_F(MainDialogFrame, LowDiskSpaceNoticeLinksToTheAudioOptions)
 {
     FrameDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
     window.ShowLowDiskSpaceMessage();
     EXPECT_EQ(window.messageBarKind, 14);
     EXPECT_TRUE(window.messageBar.IsShown());

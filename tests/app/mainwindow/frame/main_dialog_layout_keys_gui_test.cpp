@@ -38,7 +38,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
     WriteSettingString(kSettingsCurrentUser, "MainWindow", "Height", "1000");
     const std::string wav = sandbox + "/stereo.wav";
     ASSERT_EQ(system(("sox -n -r 8000 -c 2 -b 16 '" + wav + "' synth 2 sine 440 sine 660").c_str()), 0);
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";
@@ -48,11 +48,11 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         ASSERT_TRUE(window->OpenFile(wav.c_str()));
         ASSERT_TRUE(xtest::Await([&] { return window->GetActiveFileWindow() != nullptr; }));
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the opened file was never drawn";
         int W = 0, H = 0;
         window->GetSize(&W, &H);
         window->LayoutFrame(W, H);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
 
         // The status bar's edges from c.
         const double c = window->charWidthPixels;
@@ -62,7 +62,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         const int want[5] = {e1, e2, e3, e4, e5};
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(window->statusBar.Part(i)->rightEdge, want[i]) << "edge " << i + 1;
-        plat::View* statusView = window->statusBar.BarView();
+        platform::View* statusView = window->statusBar.BarView();
         ASSERT_NE(statusView, nullptr);
         EXPECT_FALSE(statusView->IsHidden());
 
@@ -70,11 +70,11 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         const int m = int(4 * s), h = int(52 * s) - 2 * m;
         const int n = int(window->playerPanel->created.size());
         ASSERT_GT(n, 0);
-        plat::View* root = window->view.get();
-        plat::View* panel = LControl::Find(root, 11005);
-        plat::View* quad = LControl::Find(root, 11003);
-        plat::View* cursor = LControl::Find(root, 11002);
-        plat::View* meter = LControl::Find(root, 11004);
+        platform::View* root = window->view.get();
+        platform::View* panel = LControl::Find(root, 11005);
+        platform::View* quad = LControl::Find(root, 11003);
+        platform::View* cursor = LControl::Find(root, 11002);
+        platform::View* meter = LControl::Find(root, 11004);
         ASSERT_TRUE(panel && quad && cursor && meter);
         const double bandTop = statusView->Frame().y - int(52 * s) / s;
         EXPECT_DOUBLE_EQ(panel->Frame().x, m / s);
@@ -99,7 +99,7 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         SelectionRange none;
         file->SetSelection(none, kSourceOther);
         int sx = 0, sy = 0;
-        ASSERT_TRUE(xtest::WidgetOrigin(plat::gtk::ControlWidget(statusView), &sx, &sy));
+        ASSERT_TRUE(xtest::WidgetOrigin(platform::gtk::ControlWidget(statusView), &sx, &sy));
         input.Click(sx + e2 + 5, sy + 5); // the window takes the keys
         ASSERT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "the click was never handled";
         input.Tap('a', true, true);
@@ -108,14 +108,14 @@ TEST(MainDialogLayoutKeysGui, StatusPartsAndBandSitWhereTheRulesPutThemAndCtrlSh
         EXPECT_EQ(d->selectionEnd, 16000);
 
         root->SetNeedsDisplay(true);
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_layout_keys_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_layout_keys_gui.png").c_str()));
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
-    plat::SetAlertPresenter(nullptr);
+    platform::gtk::Stop();
+    platform::SetAlertPresenter(nullptr);
     (void)system(("rm -rf '" + sandbox + "'").c_str());
 }
 

@@ -34,19 +34,19 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         ResetBatchPromotionVariantForTesting();
     }
     void TearDown() override
     {
         window_.DestroyWindow();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ResetBatchPromotionVariantForTesting();
         while (platform::RunLoop::Step(false)) {
         }
@@ -198,7 +198,7 @@ TEST_F(MainDialogServices, OpenContentIsAContainerOrALiveToolWindow)
     EXPECT_FALSE(window_.HasOpenContent());
     window_.speechWindow.reset();
     LWindow* tool = new LWindow();
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(tool, 200, 100, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(tool, 200, 100, platform::kStyleTitled, false, nullptr));
     window_.historyWindow.reset(tool);
     EXPECT_TRUE(window_.HasOpenContent());
     tool->DestroyWindow();
@@ -282,25 +282,25 @@ namespace {
 TEST_F(MainDialogServices, ShiftAndZoomAreTheWindowsState)
 {
     LWindow::Show(&window_, true);
-    plat::Window* native = window_.view->GetWindow();
+    platform::Window* native = window_.view->GetWindow();
     ASSERT_NE(native, nullptr);
-    plat::Application::Shared().MakeKeyWindow(native);
+    platform::Application::Shared().MakeKeyWindow(native);
     EXPECT_FALSE(window_.ShiftHeldInMainWindow());
-    plat::headless::FlagsChanged(plat::kFlagShift, plat::kKeyShift);
+    platform::headless::FlagsChanged(platform::kFlagShift, platform::kKeyShift);
     EXPECT_TRUE(window_.ShiftHeldInMainWindow());
     LWindow other;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&other, 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&other, 300, 200, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&other, true);
-    plat::Application::Shared().MakeKeyWindow(other.view->GetWindow());
+    platform::Application::Shared().MakeKeyWindow(other.view->GetWindow());
     EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "another window has the keys";
-    plat::Application::Shared().MakeKeyWindow(native);
-    plat::headless::FlagsChanged(0, plat::kKeyShift);
+    platform::Application::Shared().MakeKeyWindow(native);
+    platform::headless::FlagsChanged(0, platform::kKeyShift);
     EXPECT_FALSE(window_.ShiftHeldInMainWindow()) << "Shift was let go";
 
     EXPECT_FALSE(window_.IsKeyWindowZoomed());
     native->PerformZoom();
     EXPECT_TRUE(window_.IsKeyWindowZoomed());
-    plat::Application::Shared().MakeKeyWindow(other.view->GetWindow());
+    platform::Application::Shared().MakeKeyWindow(other.view->GetWindow());
     EXPECT_FALSE(window_.IsKeyWindowZoomed()) << "the key window is the other one";
     other.DestroyWindow();
 }

@@ -40,11 +40,11 @@ protected:
         surround_ = root_ + "/surround mix.wav";
         ASSERT_EQ(system(("sox -n -r 48000 -c 2 '" + stereo_ + "' synth 2 sine 330 vol 0.5").c_str()), 0);
         ASSERT_EQ(system(("sox -n -r 22050 -c 6 '" + surround_ + "' synth 1 sine 220 vol 0.5").c_str()), 0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         if (!root_.empty())
             (void)system(("rm -rf '" + root_ + "'").c_str());
     }
@@ -64,7 +64,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         auto settle = [&] {
             for (int i = 0; i < 50; ++i)
                 platform::RunLoop::Step(false);
-            plat::gtk::Sync();
+            platform::gtk::Sync();
         };
         ASSERT_TRUE(window->OpenFile(stereo_.c_str(), false, true));
         ASSERT_TRUE(window->OpenFile(surround_.c_str(), false, true));
@@ -75,8 +75,8 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_STREQ(window->statusBar.GetText(2), "5.1");
         EXPECT_STREQ(window->statusBar.GetText(4), "BPM:");
         EXPECT_TRUE(window->tabBarShown);
-        plat::View* first = LControl::Find(window->view.get(), 400);
-        plat::View* second = LControl::Find(window->view.get(), 401);
+        platform::View* first = LControl::Find(window->view.get(), 400);
+        platform::View* second = LControl::Find(window->view.get(), 401);
         ASSERT_NE(first, nullptr);
         ASSERT_NE(second, nullptr);
         EXPECT_FALSE(first->IsHiddenOrHasHiddenAncestor());
@@ -84,14 +84,14 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_EQ(int(first->Frame().width), 320) << "two tabs in a wide bar take the cap";
         EXPECT_EQ(window->windowTabTitles[400], "stereo take.wav");
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_status_tabs_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_status_tabs_gui.png").c_str()));
 
         // A real click on the first tab.
-        const plat::Rect screen = plat::Screen::All()[0].Frame();
-        const plat::Rect f = first->Frame();
-        const plat::Point inWindow =
+        const platform::Rect screen = platform::Screen::All()[0].Frame();
+        const platform::Rect f = first->Frame();
+        const platform::Point inWindow =
             first->Superview()->ConvertPointToWindow({f.x + f.width / 2, f.y + f.height / 2});
-        const plat::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
+        const platform::Point onScreen = window->nsWindow->ConvertPointToScreen(inWindow);
         pointer.MoveTo(int(onScreen.x), int(screen.height - onScreen.y));
         settle();
         pointer.Button(1, true);
@@ -104,7 +104,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         settle();
         EXPECT_STREQ(window->statusBar.GetText(1), "Sample Rate: 48000");
         EXPECT_STREQ(window->statusBar.GetText(2), "Stereo");
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_status_first_tab_gui.png").c_str()));
 
         // Four tabs in a narrower window share the file area's new width.
@@ -114,7 +114,7 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
             ASSERT_TRUE(window->OpenFile(path.c_str(), false, true));
         }
         ASSERT_TRUE(await([&] { return window->GetOpenFileCount() == 4; }));
-        const plat::Rect frame = window->nsWindow->Frame();
+        const platform::Rect frame = window->nsWindow->Frame();
         window->nsWindow->SetFrame({frame.x, frame.y, 900, frame.height}, true);
         settle();
         const double scale = GetBackingScaleFactor(window->view.get());
@@ -123,13 +123,13 @@ TEST_F(MainDialogStatusGui, StatusPartsAndTheWindowTabBarOfTwoDocumentWindows)
         EXPECT_TRUE(await([&] { return int(first->Frame().width) == quarter; }))
             << int(first->Frame().width) << " for " << quarter;
         EXPECT_EQ(int(second->Frame().x), int(first->Frame().x) + quarter);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_status_four_tabs_gui.png").c_str()));
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

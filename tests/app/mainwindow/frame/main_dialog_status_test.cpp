@@ -60,8 +60,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
@@ -70,7 +70,7 @@ protected:
         gFileTags.clear();
         MainDialog::readFileTagsSeam = ReadTagsForTest;
         SetFileTagWriter(WriteTagsForTest);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         if (!window_.statusBar.Exists())
             window_.BuildStatusBarAndPanel();
@@ -82,7 +82,7 @@ protected:
         MainDialog::readFileTagsSeam = nullptr;
         SetFileTagWriter(nullptr);
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ResetStatusVariantCaches();
         setlocale(LC_NUMERIC, "C");
         while (platform::RunLoop::Step(false)) {

@@ -38,7 +38,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
     ASSERT_TRUE(StartGuiProgram());
     // After the backend's own, so the recorder answers the panel.
     int panels = 0;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         ++panels;
         panel.Cancel();
     });
@@ -60,9 +60,9 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         EXPECT_EQ(bar->height, bar->Height());
 
         window->view->SetNeedsDisplay(true);
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_gui.png").c_str()));
 
         // The paint laid "Open" out; click left of its arrow part.
         const LTabbedToolBarButton* open = bar->FindButton(1002, kToolBarHomeTab);
@@ -91,7 +91,7 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         // The next paint lays the row out again.
         EXPECT_TRUE(xtest::Await(
             [&] {
-                plat::gtk::Sync();
+                platform::gtk::Sync();
                 return !overflow.hidden && overflow.left + overflow.width == bar->width - 1;
             },
             5000))
@@ -101,15 +101,15 @@ TEST(MainDialogToolBarGui, TheBarDrawsOnHomeAndAClickOnOpenRunsOpen)
         window->GetViewScreenPosition(bar->view.get(), &sx, &sy);
         input.MoveTo(sx + hovered->left + 6, sy + bar->tabRowHeight + bar->buttonRowHeight / 2);
         EXPECT_TRUE(xtest::Await([&] { return hovered->hovered; }, 5000));
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_narrow_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_toolbar_narrow_gui.png").c_str()));
 
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::SetFilePanelPresenter(nullptr);
-    plat::gtk::Stop();
+    platform::SetFilePanelPresenter(nullptr);
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + root + "'").c_str());
 }
 

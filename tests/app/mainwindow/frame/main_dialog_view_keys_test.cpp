@@ -184,14 +184,14 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         window_ = std::make_unique<KeyDialog>();
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(window_.get(), 1200, 800, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(window_.get(), 1200, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(window_.get(), true);
         RegisterWindowEventHandler(window_.get(), window_.get());
     }
@@ -203,7 +203,7 @@ protected:
         }
         Pump();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     static void Pump()
@@ -405,7 +405,7 @@ TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnCha
     if (!window_->IsCommandBarAlive())
         window_->BuildSideBarContent();
     ASSERT_TRUE(window_->IsCommandBarAlive());
-    plat::View* bar = LControl::Find(window_->view.get(), 11001);
+    platform::View* bar = LControl::Find(window_->view.get(), 11001);
     ASSERT_NE(bar, nullptr);
     // Neither the recent files nor a new user's wizards shown: the narrow bar.
     window_->SetSideBarTopicHidden(0, true);
@@ -460,9 +460,9 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
 {
     for (double s : {1.0, 2.0}) {
         SCOPED_TRACE(s);
-        plat::headless::SetScreens({1920, 1080}, s);
+        platform::headless::SetScreens({1920, 1080}, s);
         auto w = std::make_unique<KeyDialog>();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w.get(), 1400, 800, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w.get(), 1400, 800, platform::kStyleTitled, false, nullptr));
         LWindow::Show(w.get(), true);
         w->BuildStatusBarAndPanel();
         w->BuildPlayerPanelButtons();
@@ -477,12 +477,12 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
         for (int i = 0; i < 5; ++i)
             EXPECT_EQ(w->statusBar.Part(i)->rightEdge, want[i]) << "edge " << i + 1;
         // The band sits trunc(52 s) pixels above the status bar.
-        plat::View* bar = w->statusBar.BarView();
+        platform::View* bar = w->statusBar.BarView();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(w->bandTop, int(std::lround(bar->Frame().y * s)) - int(52 * s));
         const int m = int(4 * s), h = int(52 * s) - 2 * m, n = int(w->playerPanel->created.size());
-        plat::View* panel = LControl::Find(w->view.get(), 11005);
-        plat::View* cursor = LControl::Find(w->view.get(), 11002);
+        platform::View* panel = LControl::Find(w->view.get(), 11005);
+        platform::View* cursor = LControl::Find(w->view.get(), 11002);
         ASSERT_TRUE(panel && cursor);
         EXPECT_DOUBLE_EQ(panel->Frame().x * s, m);
         EXPECT_DOUBLE_EQ(panel->Frame().height * s, h);
@@ -492,7 +492,7 @@ TEST_F(MainDialogViewKeys, StatusEdgesAndBandOnTheHeadlessBackendAtScaleOneAndTw
         w.reset();
         Pump();
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(MainDialogViewKeys, OnlyTheStartScreenWhenNoFileOrToolWindowIsOpen)
@@ -754,11 +754,11 @@ TEST_F(MainDialogViewKeys, InjectedKeysAndEvent222ReachTheKeySteps)
     window_->InstallKeyHandler();
     window_->keyKind = std::make_unique<MainDialog::KeyWindowKind>(MainDialog::KeyWindowKind::FileWindow);
     window_->log.clear();
-    plat::headless::KeyDown(0x7B); // Left
+    platform::headless::KeyDown(0x7B); // Left
     Pump();
-    plat::headless::KeyDown(0x7B, 0, true);
+    platform::headless::KeyDown(0x7B, 0, true);
     Pump();
-    plat::headless::KeyUp(0x7B);
+    platform::headless::KeyUp(0x7B);
     Pump();
     EXPECT_EQ(window_->log, (Strings{"Rewind", "Rewind", "release 115", "seek end step", "controls"}));
     // A child window hands a key over.

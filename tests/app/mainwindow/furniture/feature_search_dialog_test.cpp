@@ -88,8 +88,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 800, 600, plat::kStyleTitled | plat::kStyleClosable,
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 800, 600, platform::kStyleTitled | platform::kStyleClosable,
                                                   false, nullptr));
         RegisterWindowEventHandler(&owner, &received);
     }

@@ -43,9 +43,9 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         GtkWidget* overlay = nullptr;
         ASSERT_TRUE(xtest::Await(
             [&] {
-                plat::gtk::Sync();
+                platform::gtk::Sync();
                 overlay = window->helpOverlay && window->helpOverlay->nsWindow
-                              ? plat::gtk::WindowWidget(window->helpOverlay->nsWindow.get())
+                              ? platform::gtk::WindowWidget(window->helpOverlay->nsWindow.get())
                               : nullptr;
                 return overlay && gtk_widget_get_mapped(overlay);
             },
@@ -92,7 +92,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         ASSERT_TRUE(xtest::AwaitInputHandled());
         redrawsInside = control.buttonRedraws;
         ASSERT_TRUE(xtest::AwaitRedrawn(overlay)) << "the lit button was never drawn";
-        shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("help_overlay_gui.png").c_str());
+        shot = platform::gtk::SaveScreenshot(testfonts::SnapshotPath("help_overlay_gui.png").c_str());
         input.MoveTo(ox + 10, oy + 10);
         ASSERT_TRUE(xtest::Await([&] { return !control.hover; })) << "the button never saw the pointer go";
         redrawsAfterLeave = control.buttonRedraws;
@@ -104,7 +104,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
         delegate.Quit(false);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 
     EXPECT_TRUE(shownWithoutStartScreen) << "the start screen waits for the overlay";
     EXPECT_TRUE(pictureAsSoftenedInPlace)

@@ -74,17 +74,17 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
 
         GtkWidget* area = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            area = plat::gtk::TitlebarAccessoryWidget(window->nsWindow.get());
+            platform::gtk::Sync();
+            area = platform::gtk::TitlebarAccessoryWidget(window->nsWindow.get());
             return area != nullptr;
         })) << "no accessory in the header bar";
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
         ASSERT_TRUE(xtest::Await([&] { return bar.buttons.back()->rect.left > 0; }));
         for (int i = 0; i < 30; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_caption_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_caption_gui.png").c_str()));
 
         // Hovering a button highlights it: real pointer input reaches the bar.
         xtest::Input input;
@@ -113,8 +113,8 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
                   true)
             << box->popup->Rows()[0];
         EXPECT_EQ(box->popup->Rows().back(), "See more results...");
-        ASSERT_TRUE(xtest::AwaitInputHandled() && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the results were never drawn";
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_search_gui.png").c_str()));
+        ASSERT_TRUE(xtest::AwaitInputHandled() && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the results were never drawn";
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_search_gui.png").c_str()));
         // Escape puts the box back to rest and closes the list.
         input.Tap(0xff1b); // Escape
         EXPECT_TRUE(xtest::Await([&] { return !box->editing && !box->IsResultListShown(); }));
@@ -138,7 +138,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         ASSERT_GE(pick, 0) << "no tool bar row for \"eq\"";
         const int32_t command = box->quickResults[size_t(rows[size_t(pick)].result)].command;
         GtkWidget* scrolled =
-            plat::gtk::ControlWidget(LListView::Find(box->popup->view.get(), kSearchPopupListId));
+            platform::gtk::ControlWidget(LListView::Find(box->popup->view.get(), kSearchPopupListId));
         ASSERT_NE(scrolled, nullptr);
         GtkWidget* child = GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         ASSERT_TRUE(child && GTK_IS_TREE_VIEW(child));
@@ -161,7 +161,7 @@ TEST(MainDialogCaptionGui, TheTitleBarCarriesTheEightButtonsAndTheSearchField)
         delegate.WillTerminate();
     }
     ResetSearchBarVariantCache();
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     std::filesystem::remove_all(root);
 }
 

@@ -26,7 +26,7 @@
 
 namespace {
 
-bool Visible(plat::View* v)
+bool Visible(platform::View* v)
 {
     return v && !v->IsHidden() && v->Frame().width > 0 && v->Frame().height > 0;
 }
@@ -51,11 +51,11 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         ASSERT_NE(window, nullptr) << "the main window did not come up";
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        plat::View* root = window->view.get();
+        platform::View* root = window->view.get();
 
         // The tool bar's place at the top.
         ASSERT_TRUE(window->toolBarModel);
-        plat::View* bar = LControl::Find(root, 2100);
+        platform::View* bar = LControl::Find(root, 2100);
         ASSERT_NE(bar, nullptr);
         EXPECT_GT(window->toolBarModel->Height(), 0);
 
@@ -67,15 +67,15 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         EXPECT_STREQ(window->statusBar.GetText(0), window->IdleCaption());
         EXPECT_GT(window->statusBar.PartWidth(0), 1) << "the layout set the real edges";
         EXPECT_EQ(window->statusBar.Part(5)->iconCommand, 11101);
-        plat::View* slider = LControl::Find(root, 11100);
+        platform::View* slider = LControl::Find(root, 11100);
         ASSERT_NE(slider, nullptr);
         EXPECT_EQ(window->statusBar.VolumeSlider(), slider);
         EXPECT_EQ(LVolumeSlider::GetLevel(root, 11100), 75) << "-12 dB of -48..0";
 
         // The bottom band above the status bar.
-        plat::View* panel = LControl::Find(root, 11005);
-        plat::View* meter = LControl::Find(root, 11004);
-        plat::View* time = LControl::Find(root, 11002);
+        platform::View* panel = LControl::Find(root, 11005);
+        platform::View* meter = LControl::Find(root, 11004);
+        platform::View* time = LControl::Find(root, 11002);
         ASSERT_TRUE(Visible(panel));
         ASSERT_TRUE(Visible(meter));
         ASSERT_TRUE(Visible(time));
@@ -94,9 +94,9 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
             window->LayoutFrame(W, H);
         }
         root->SetNeedsDisplay(true);
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get())));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get())));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_furniture_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_furniture_gui.png").c_str()));
 
         // The transport buttons are the panel's views, left to right inside it.
         EXPECT_EQ(window->playerPanel->HostView(), panel);
@@ -115,7 +115,7 @@ TEST(MainDialogFurnitureGui, StatusBarLevelMeterAndPlayerPanelTakeTheirPlaces)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     (void)system(("rm -rf '" + root + "'").c_str());
 }
 

@@ -190,7 +190,7 @@ protected:
     void SetUp() override
     {
         SearchBox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Open({100, 100, 800, 300});
         RegisterWindowEventHandler(&host, &results);
         box.Attach(&host, 902, 903, 904);

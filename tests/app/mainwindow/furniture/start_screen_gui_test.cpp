@@ -85,11 +85,11 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
                 const int now = int(screen->content.bounds.Width());
                 if (now == targets[i])
                     break;
-                const plat::Rect frame = window->nsWindow->Frame();
+                const platform::Rect frame = window->nsWindow->Frame();
                 window->nsWindow->SetFrame({0, 0, frame.width + (targets[i] - now), 1075}, true);
                 xtest::Await([&] { return int(screen->content.bounds.Width()) == targets[i]; }, 3000);
             }
-            ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the screen was never drawn at " << targets[i];
+            ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the screen was never drawn at " << targets[i];
             Look& l = looks[i];
             l.width = int(screen->content.bounds.Width());
             l.help = Shown(screen, 2013);
@@ -97,11 +97,11 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
             l.logo = Shown(screen, 2014);
             l.thirdVideo = Shown(screen, 13010);
             l.compact = Shown(screen, 13015);
-            l.shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath(names[i]).c_str());
+            l.shot = platform::gtk::SaveScreenshot(testfonts::SnapshotPath(names[i]).c_str());
         }
 
         // The check box, clicked where a person would.
-        GtkWidget* page = plat::gtk::ControlWidget(screen->content.adapter.view.get());
+        GtkWidget* page = platform::gtk::ControlWidget(screen->content.adapter.view.get());
         ASSERT_NE(page, nullptr);
         int ox = 0, oy = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(page, &ox, &oy));
@@ -121,7 +121,7 @@ TEST(StartScreenGui, ThePageFollowsTheWidthAndTakesClicks)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 
     EXPECT_EQ(linkText, "take one.wav");
     // Below the first breakpoint the tiles alone; the help column from it on,

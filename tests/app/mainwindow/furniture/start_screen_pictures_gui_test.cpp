@@ -114,7 +114,7 @@ TEST(StartScreenPicturesGui, EveryPictureShowsUnderEachTheme)
                 << "the page is " << screen->content.bounds.Width() << " wide, the logo shows from " << t3;
             GtkWidget* page = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                page = plat::gtk::ControlWidget(screen->content.adapter.view.get());
+                page = platform::gtk::ControlWidget(screen->content.adapter.view.get());
                 return page && gtk_widget_get_mapped(page);
             })) << "the page is not mapped";
             ASSERT_TRUE(xtest::AwaitRedrawn(page));
@@ -122,7 +122,7 @@ TEST(StartScreenPicturesGui, EveryPictureShowsUnderEachTheme)
             ASSERT_TRUE(xtest::WidgetOrigin(page, &ox, &oy));
             const screenrules::Box pageBox{ox, oy, gtk_widget_get_allocated_width(page),
                                            gtk_widget_get_allocated_height(page)};
-            plat::gtk::SaveScreenshot(
+            platform::gtk::SaveScreenshot(
                 testfonts::SnapshotPath(
                     ("start_screen_pictures_theme" + std::to_string(theme) + ".png").c_str())
                     .c_str());
@@ -181,7 +181,7 @@ TEST(StartScreenPicturesGui, EveryPictureShowsUnderEachTheme)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     const std::string errors = captured.Stop();
 
     for (const std::string& f : faults)

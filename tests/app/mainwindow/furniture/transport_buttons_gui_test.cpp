@@ -37,7 +37,7 @@ protected:
     {
         KRPlayerPanel* panel = window_->playerPanel.get();
         LView* b = panel ? panel->ButtonView(id) : nullptr;
-        GtkWidget* host = panel ? plat::gtk::ControlWidget(panel->HostView()) : nullptr;
+        GtkWidget* host = panel ? platform::gtk::ControlWidget(panel->HostView()) : nullptr;
         int ox = 0, oy = 0;
         if (!b || !xtest::WidgetOrigin(host, &ox, &oy))
             return false;
@@ -51,13 +51,13 @@ protected:
     bool Settled()
     {
         return xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) &&
-               xtest::AwaitRedrawn(plat::gtk::WindowWidget(window_->nsWindow.get()));
+               xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()));
     }
     // The transport panel drawn as it now is (before its face is read).
     bool PanelDrawn()
     {
         KRPlayerPanel* panel = window_->playerPanel.get();
-        return panel && xtest::AwaitRedrawn(plat::gtk::ControlWidget(panel->HostView()));
+        return panel && xtest::AwaitRedrawn(platform::gtk::ControlWidget(panel->HostView()));
     }
 };
 
@@ -82,8 +82,8 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
 
     KRPlayerPanel* panel = window_->playerPanel.get();
     ASSERT_NE(panel, nullptr);
-    plat::View* root = window_->view.get();
-    plat::View* host = LControl::Find(root, kPlayerPanelControlId);
+    platform::View* root = window_->view.get();
+    platform::View* host = LControl::Find(root, kPlayerPanelControlId);
     ASSERT_NE(host, nullptr);
     ASSERT_EQ(host, panel->HostView());
     EXPECT_FALSE(host->IsHidden());
@@ -118,10 +118,10 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     // The record button is the wide one.
     EXPECT_GT(panel->ButtonView(118)->bounds.Width(), panel->ButtonView(113)->bounds.Width());
     // The quad's "Start:" label begins right of the panel.
-    if (plat::View* quad = LControl::Find(root, 11003); quad && !quad->IsHidden())
+    if (platform::View* quad = LControl::Find(root, 11003); quad && !quad->IsHidden())
         EXPECT_GT(quad->Frame().x, host->Frame().MaxX()) << "the strip runs under the time quad";
 
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transport_buttons_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("transport_buttons_gui.png").c_str()));
 
     // Go to End, then Go to Start.
     KREditDocument& d = *file->Document();
@@ -142,14 +142,14 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     window_->lastPopupMenu.clear();
     bool menuShown = false;
     auto menuPoll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         menuShown = true;
         input.Tap(XK_Escape);
         return false;
     });
     ASSERT_TRUE(ClickButton(input, 118, 0.92));
-    const bool closed = xtest::Await([&] { return menuShown && !plat::gtk::IsPopupShowing(); }, 5000);
+    const bool closed = xtest::Await([&] { return menuShown && !platform::gtk::IsPopupShowing(); }, 5000);
     if (!menuShown)
         platform::RunLoop::Cancel(menuPoll);
     EXPECT_TRUE(closed) << "the record modes never showed";
@@ -181,13 +181,13 @@ TEST_F(TransportButtonsGui, StopAndLoopShowTheirStatePressed)
     // The stop button's face, photographed: its active fill must show.
     auto stopFace = [&] {
         LView* b = panel->ButtonView(113);
-        GtkWidget* host = plat::gtk::ControlWidget(panel->HostView());
+        GtkWidget* host = platform::gtk::ControlWidget(panel->HostView());
         int ox = 0, oy = 0;
         if (!b || !xtest::WidgetOrigin(host, &ox, &oy))
             return std::array<int, 3>{-1, -1, -1};
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         const std::string shot = testfonts::SnapshotPath("transport_stop_pressed_gui.png");
-        if (!plat::gtk::SaveScreenshot(shot.c_str()))
+        if (!platform::gtk::SaveScreenshot(shot.c_str()))
             return std::array<int, 3>{-1, -1, -1};
         auto image = platform::Image::FromFile(shot);
         uint8_t px[4] = {};

@@ -37,22 +37,22 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
     MarkInstalledAndCurrent();
     WriteSettingString(kSettingsCurrentUser, "MainWindow", "Width", "1600");
     WriteSettingString(kSettingsCurrentUser, "MainWindow", "Height", "900");
-    plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+    platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
     ASSERT_TRUE(StartGuiProgram());
     {
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         EXPECT_FALSE(window->IsAssistantBarShown());
 
         window->OnCommand(12101, 0);
         xtest::Await([&] { return window->IsAssistantBarShown(); });
         ASSERT_TRUE(window->IsAssistantBarShown());
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the bar was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the bar was never drawn";
         LAssistantBar& bar = window->GetAssistantBar();
         ASSERT_TRUE(bar.view);
-        auto* heading = controls_detail::Find<plat::TextLabel>(bar.view.get(), LAssistantBar::kHeadingId);
+        auto* heading = controls_detail::Find<platform::TextLabel>(bar.view.get(), LAssistantBar::kHeadingId);
         ASSERT_NE(heading, nullptr);
         EXPECT_EQ(heading->text, "Remove a section of audio from a file");
         EXPECT_EQ(bar.panels.size(), 5u);
@@ -68,17 +68,17 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         EXPECT_EQ(window->sideStripLeft, 0);
         EXPECT_LT(window->sideStripWidth, W);
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_assistant_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("main_window_assistant_gui.png").c_str()));
 
         xtest::Input input;
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         auto widgetOf = [](LWindow* w, int32_t id) -> GtkWidget* {
-            plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
-            return v ? plat::gtk::ControlWidget(v) : nullptr;
+            platform::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
+            return v ? platform::gtk::ControlWidget(v) : nullptr;
         };
         // The first step's action: the open dialog, cancelled.
         std::vector<std::string> panels;
-        plat::SetFilePanelPresenter([&](plat::FilePanel& p) {
+        platform::SetFilePanelPresenter([&](platform::FilePanel& p) {
             panels.push_back(p.title);
             p.Cancel();
         });
@@ -87,7 +87,7 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
             input, widgetOf(first, LAssistantBarItem::kActionId), 0.5, [&] { return !panels.empty(); },
             "the first step's action"));
         EXPECT_EQ(panels, std::vector<std::string>{"Open Audio File"});
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
 
         // Restart from a later step: back to the first, Restart enabled again.
         bar.SetStep(12103);
@@ -97,22 +97,22 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         // The refreshed bar's buttons get their widgets as the mirror catches up.
         auto shown = [&](int32_t id) {
             return xtest::Await([&] {
-                plat::gtk::Sync();
+                platform::gtk::Sync();
                 GtkWidget* widget = widgetOf(&bar, id);
-                return widget && gtk_widget_get_mapped(widget) && !plat::gtk::SyncPending();
+                return widget && gtk_widget_get_mapped(widget) && !platform::gtk::SyncPending();
             });
         };
         // Restart lies below the strip's visible part: scrolled to through
         // the strip's own scroller, as a user would.
         // (once the mirror holds the refreshed bar and its widget for Restart).
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            return widgetOf(&bar, LAssistantBar::kRestartId) && !plat::gtk::SyncPending();
+            platform::gtk::Sync();
+            return widgetOf(&bar, LAssistantBar::kRestartId) && !platform::gtk::SyncPending();
         }));
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             GtkWidget* widget = widgetOf(&bar, LAssistantBar::kRestartId);
-            return plat::gtk::ScrollMirrorTo(bar.OuterView(), true, bar.ContentHeight()) && widget &&
+            return platform::gtk::ScrollMirrorTo(bar.OuterView(), true, bar.ContentHeight()) && widget &&
                    gtk_widget_get_visible(widget);
         }));
         ASSERT_TRUE(shown(LAssistantBar::kRestartId));
@@ -128,8 +128,8 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         EXPECT_EQ(ReadSettingInt("Assistant", "AssistantRuns", 0), 2);
 
         // Finish closes the bar, scroll view and all.
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the second guide was never drawn";
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the second guide was never drawn";
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(
             testfonts::SnapshotPath("main_window_assistant_gui_convert.png").c_str()));
         ASSERT_TRUE(shown(LAssistantBar::kFinishId));
         EXPECT_TRUE(xtest::ClickWidget(
@@ -140,8 +140,8 @@ TEST(MainDialogAssistantGui, GuideCommandShowsTheBarInTheSideStrip)
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
-    plat::SetAlertPresenter(nullptr);
+    platform::gtk::Stop();
+    platform::SetAlertPresenter(nullptr);
     EXPECT_EQ(system(("rm -rf '" + sandbox + "'").c_str()), 0);
 }
 

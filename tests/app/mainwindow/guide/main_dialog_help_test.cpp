@@ -67,7 +67,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         WriteSettingString(kSettingsCurrentUser, "Servers", "WebSite", "www.example.test");
         WriteSettingString(kSettingsCurrentUser, "Servers", "ForumSite", "forum.example.test");
         SetRelatedProgramsLauncher([](LWindow* owner) { gLauncherOwner = owner; });
@@ -167,7 +167,7 @@ TEST_F(ToolBarWindowCommands, TheLauncherIsCountedByWhetherTheNativeWindowExists
     EXPECT_EQ(gLauncherOwner, nullptr) << "before the native window: no owner";
     EXPECT_EQ(ReadSettingInt("SuiteUsage", "oe", 0), 1);
     EXPECT_EQ(ReadSettingInt("SuiteUsage", "oi", 0), 0);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
     window.OnCommand(98, 0);
     window.OnCommand(98, 0);
     EXPECT_EQ(gLauncherOwner, &window);
@@ -179,7 +179,7 @@ TEST_F(ToolBarWindowCommands, TheLauncherIsCountedByWhetherTheNativeWindowExists
 TEST_F(ToolBarWindowCommands, CloseIsPostedToTheWindowsOwnView)
 {
     RecordingToolBarWindow window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
     LWindow::Show(&window, true);
     window.commands.clear();
     window.OnCommand(801, 0);
@@ -193,12 +193,12 @@ TEST_F(ToolBarWindowCommands, CloseIsPostedToTheWindowsOwnView)
 TEST_F(ToolBarWindowCommands, AResizePutsTheNativeFrameBack)
 {
     RecordingToolBarWindow window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, plat::kStyleTitled, false, nullptr));
-    const plat::Rect before = window.nsWindow->Frame();
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 400, 300, platform::kStyleTitled, false, nullptr));
+    const platform::Rect before = window.nsWindow->Frame();
     window.growOnLayout = true;
     window.OnResizeFrame(500, 350);
     EXPECT_EQ(window.layouts.back(), std::make_pair(500, 350));
-    const plat::Rect after = window.nsWindow->Frame();
+    const platform::Rect after = window.nsWindow->Frame();
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
     EXPECT_EQ(after.width, before.width);

@@ -51,15 +51,15 @@ void WithEmptyMainWindow(
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr) << "the main window did not come up";
-        plat::View* host = LControl::Find(window->view.get(), 11000);
+        platform::View* host = LControl::Find(window->view.get(), 11000);
         ASSERT_NE(host, nullptr);
         for (int i = 0; i < 50; ++i)
             platform::RunLoop::Step(false);
-        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(plat::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
+        ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }) && xtest::AwaitRedrawn(platform::gtk::WindowWidget(window->nsWindow.get()))) << "the main window was never drawn";
         std::string shot = testfonts::SnapshotPath(shotName);
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         EXPECT_FALSE(host->IsHidden());
-        GtkWidget* widget = plat::gtk::ControlWidget(host);
+        GtkWidget* widget = platform::gtk::ControlWidget(host);
         ASSERT_NE(widget, nullptr);
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
@@ -68,7 +68,7 @@ void WithEmptyMainWindow(
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 TEST(MainDialogLogoGui, TheEmptyDocumentAreaShowsTheLogoPanel)

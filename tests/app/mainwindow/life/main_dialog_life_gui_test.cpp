@@ -270,7 +270,7 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
     EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
 }
 
@@ -324,9 +324,9 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
                 [&] { return (progress = ShownWindowTitled("Initializing features")) != nullptr; }));
             seen = true;
             GtkWindow* parent = gtk_window_get_transient_for(GTK_WINDOW(progress));
-            overMain = parent && GTK_WIDGET(parent) == plat::gtk::WindowWidget(window->nsWindow.get());
+            overMain = parent && GTK_WIDGET(parent) == platform::gtk::WindowWidget(window->nsWindow.get());
             EXPECT_TRUE(xtest::AwaitRedrawn(progress)) << "the progress window was never drawn";
-            shotTaken = plat::gtk::SaveScreenshot(
+            shotTaken = platform::gtk::SaveScreenshot(
                 testfonts::SnapshotPath("main_window_initializing_features_gui.png").c_str());
             GtkWidget* cancel = ButtonLabelled(progress, "Cancel");
             ASSERT_NE(cancel, nullptr);
@@ -349,7 +349,7 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 
     EXPECT_TRUE(seen);
     EXPECT_TRUE(overMain) << "the progress window belongs to the main window";

@@ -132,18 +132,18 @@ protected:
         SetCacheFolder(cache_.c_str());
         MainDialog::lifeTrace = &trace_;
         MainDialog::helpOverlayTried = false;
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.informativeText);
             const int answer = answers_.empty() ? 3 : answers_.front();
             if (!answers_.empty())
                 answers_.pop_front();
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
     }
     void TearDown() override
     {
         MainDialog::lifeTrace = nullptr;
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -456,17 +456,17 @@ TEST_F(MainDialogLife, TheStoredVolumeComesFromTheSliderPosition)
 
 // A clipboard keeper of the desktop: it takes every promised flavour when the
 // program's end asks it to.
-class StoringBackend : public plat::ClipboardBackend
+class StoringBackend : public platform::ClipboardBackend
 {
 public:
-    void Announce(const plat::Pasteboard& pasteboard) override { types = pasteboard.ItemFlavors(1); }
+    void Announce(const platform::Pasteboard& pasteboard) override { types = pasteboard.ItemFlavors(1); }
     std::vector<std::string> ForeignFlavors() override { return {}; }
     bool ForeignData(const std::string&, std::vector<uint8_t>*) override { return false; }
     void Store() override
     {
         for (const std::string& type : types) {
             std::vector<uint8_t> bytes;
-            results.push_back(plat::Pasteboard::General().ProvideFlavorData(type, &bytes));
+            results.push_back(platform::Pasteboard::General().ProvideFlavorData(type, &bytes));
         }
     }
     std::vector<std::string> types;
@@ -476,8 +476,8 @@ public:
 TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume)
 {
     StoringBackend backend;
-    plat::ClipboardBackend* previous = plat::Pasteboard::Backend();
-    plat::Pasteboard::SetBackend(&backend);
+    platform::ClipboardBackend* previous = platform::Pasteboard::Backend();
+    platform::Pasteboard::SetBackend(&backend);
     WriteSettingString(kSettingsCurrentUser, "UsageStats", "shutdown", "4");
     DeleteSetting("Settings", "Runs"); // a first run
     WriteSettingString(kSettingsCurrentUser, "Settings", "bZoomTypeChanged", "1");
@@ -525,7 +525,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         EXPECT_EQ(Setting("Settings", "Runs"), "<none>");
         SetClipboardPromiseKeeper(nullptr);
     }
-    plat::Pasteboard::SetBackend(previous);
+    platform::Pasteboard::SetBackend(previous);
 
     // The slider at its floor stores silence; a window without a view is not
     // shut down by its destructor (it was never made).
@@ -595,9 +595,9 @@ TEST_F(MainDialogLife, ShutdownStopsAndJoinsTheRunningAnalyzersAndTheCacheScan)
 
 TEST_F(MainDialogLife, ShutdownDestroysTheAssistantBarsWindow)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     LifeDialog window;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
     window.GetAssistantBar();
     ASSERT_TRUE(window.assistantBar && window.assistantBar->view);
     window.RunShutdown();

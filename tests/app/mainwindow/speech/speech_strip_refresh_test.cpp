@@ -33,8 +33,8 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + " / " + alert.informativeText + " / " +
                              (alert.buttons.size() == 2 ? alert.buttons[0] + ", " + alert.buttons[1] : ""));
             alert.Respond(answer);
@@ -44,7 +44,7 @@ protected:
         SetCacheFolder(cache.c_str());
         SetSpeechFeatureVariantTest(IsFeatureVariantOn);
         ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Analyzers", "VoiceTypeFound", "1"));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
     }
     void TearDown() override
     {
@@ -52,7 +52,7 @@ protected:
             WaitForLoader();
         window_.DestroyWindow();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         SetSpeechFeatureVariantTest(nullptr);
         ResetSpeechAnalyzerFeature();
         ResetSpeechVoiceOverlayForTesting();
@@ -103,7 +103,7 @@ protected:
     MainDialog window_;
     KRFileWindow* file = nullptr;
     std::vector<std::string> alerts;
-    int answer = plat::kAlertFirstButton;
+    int answer = platform::kAlertFirstButton;
 };
 
 TEST_F(SpeechStripRefresh, TheStripReadsItsPhrasesAgainWhileItIsShown)
@@ -127,7 +127,7 @@ TEST_F(SpeechStripRefresh, AClipNotYetVoiceIsClassifiedFirstOrLeftAsItIs)
     ASSERT_TRUE(WriteSettingString(kSettingsCurrentUser, "Settings", "SpeechAnalysis", "1"));
     ASSERT_NE(window_.ClipTypeAtCursor(file), 1u);
 
-    answer = plat::kAlertFirstButton + 1; // "Close"
+    answer = platform::kAlertFirstButton + 1; // "Close"
     ShowPhrases(2);
     window_.OnCommand(7017, 0);
     ASSERT_EQ(alerts.size(), 1u);
@@ -136,7 +136,7 @@ TEST_F(SpeechStripRefresh, AClipNotYetVoiceIsClassifiedFirstOrLeftAsItIs)
     EXPECT_NE(window_.ClipTypeAtCursor(file), 1u);
     EXPECT_FALSE(StripEmpty());
 
-    answer = plat::kAlertFirstButton; // "Classify Clip as Voice"
+    answer = platform::kAlertFirstButton; // "Classify Clip as Voice"
     window_.OnCommand(7017, 0);
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(window_.ClipTypeAtCursor(file), 1u);

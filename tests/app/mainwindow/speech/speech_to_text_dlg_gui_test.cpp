@@ -47,8 +47,8 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         handle_ = dlopen(KLANGOR_SCRIPTED_RECOGNIZER, RTLD_NOW | RTLD_LOCAL);
@@ -66,9 +66,9 @@ protected:
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         SetSystemRecognizerInstaller(nullptr);
         if (handle_)
@@ -79,7 +79,7 @@ protected:
     bool CharacterPoint(KRSpeechToTextDlg& dlg, int offset, int* x, int* y)
     {
         LCocoaEditViewImpl* impl = LEditView::Find(dlg.view.get(), kSttText);
-        GtkWidget* w = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* w = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         if (w && GTK_IS_BIN(w))
             w = gtk_bin_get_child(GTK_BIN(w));
         if (!w || !GTK_IS_TEXT_VIEW(w))
@@ -110,7 +110,7 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     sound.InsertSilence(0, 6 * 8000);
 
     SpeechHostWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 1100, 700, plat::kStyleTitled | plat::kStyleResizable, false,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 1100, 700, platform::kStyleTitled | platform::kStyleResizable, false,
                                               nullptr));
     host.isOpen = true;
     host.SetTitle("Klangor");
@@ -135,16 +135,16 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     dlg.ShowNewPhrases();
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         return CharacterPoint(dlg, 8, &x, &y) && x > 0;
     }));
     xtest::Await([&] { return dlg.Text() == "hello world "; });
     ASSERT_EQ(dlg.Text(), "hello world ");
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(host.nsWindow.get()))) << "the phrases were never drawn";
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(host.nsWindow.get()))) << "the phrases were never drawn";
     {
         // The phrase text keeps six pixels clear on either side of the real widget.
         LCocoaEditViewImpl* impl = LEditView::Find(dlg.view.get(), kSttText);
-        GtkWidget* w = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* w = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         if (w && GTK_IS_BIN(w))
             w = gtk_bin_get_child(GTK_BIN(w));
         ASSERT_TRUE(w && GTK_IS_TEXT_VIEW(w));
@@ -176,9 +176,9 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
 
     // Typed keyword, Return in the field: the search selects it.
     LControl::SetFocus(&dlg, kSttKeyword);
-    GtkWidget* keyword = plat::gtk::ControlWidget(LControl::Find(dlg.view.get(), kSttKeyword));
+    GtkWidget* keyword = platform::gtk::ControlWidget(LControl::Find(dlg.view.get(), kSttKeyword));
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         return xtest::FocusWithin(keyword);
     })) << "the keyword field never took the keys";
     input.Type("hello");
@@ -188,8 +188,8 @@ TEST_F(SpeechToTextGui, ADoubleClickSelectsThePhraseAndItsAudioAndReturnSearches
     dlg.GetSelection(&a, &b);
     EXPECT_EQ(std::make_pair(a, b), std::make_pair(uint64_t(0), uint64_t(5)));
 
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(host.nsWindow.get()))) << "the found keyword was never drawn";
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("speech_to_text_gui.png").c_str()));
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(host.nsWindow.get()))) << "the found keyword was never drawn";
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("speech_to_text_gui.png").c_str()));
 
     host.CloseMDIChild(dlg.view.get());
     UnregisterWindowEventHandler(&host);

@@ -140,7 +140,7 @@ protected:
     }
     bool Enabled(int32_t id) const
     {
-        plat::View* v = LControl::Find(dialog->view.get(), id);
+        platform::View* v = LControl::Find(dialog->view.get(), id);
         return v && v->IsEnabled();
     }
     std::vector<int32_t> MessageIds() const

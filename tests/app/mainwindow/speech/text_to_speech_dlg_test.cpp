@@ -91,7 +91,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         KRTextToSpeechDlg::isOnline = [] { return gOnline; };
         KRTextToSpeechDlg::eliteVariant = [] { return gVariant; };
         gOnline = false;

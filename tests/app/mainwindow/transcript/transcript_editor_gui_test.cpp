@@ -43,7 +43,7 @@ protected:
     // The screen point of a page point.
     bool PagePoint(KRTranscriptEditor* editor, float x, float y, int* sx, int* sy)
     {
-        GtkWidget* area = plat::gtk::ControlWidget(editor->HostedView()->adapter.view.get());
+        GtkWidget* area = platform::gtk::ControlWidget(editor->HostedView()->adapter.view.get());
         int ox = 0, oy = 0;
         if (!area || !xtest::WidgetOrigin(area, &ox, &oy))
             return false;
@@ -123,12 +123,12 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     ASSERT_TRUE(editor->HasPage());
     editor->host->nsWindow->MakeKeyAndOrderFront();
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         return editor->host->IsActive();
     }));
     xtest::Await([&] { return editor->Page()->CountBlocks() == 5; });
     ASSERT_EQ(editor->Page()->CountBlocks(), 5);
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(editor->host->nsWindow.get())))
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(editor->host->nsWindow.get())))
         << "the editor was never drawn";
 
     ASSERT_TRUE(ShiftDragWords(editor, 1, 2));
@@ -139,9 +139,9 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     ASSERT_TRUE(editor->SelectionTimes(&s, &e));
     EXPECT_EQ(s, 2000);
     EXPECT_EQ(e, 6000);
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(editor->host->nsWindow.get())))
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(editor->host->nsWindow.get())))
         << "the selection was never drawn";
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("transcript_editor_gui.png").c_str()));
 
     const LSoundTime before = file->Document()->sound.GetLength();
     input_.Tap(XK_Delete);

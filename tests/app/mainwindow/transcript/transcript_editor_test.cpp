@@ -107,13 +107,13 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         gAlerts.clear();
         gDownloadResult = 0;
         gDownloads = 0;
-        plat::SetAlertPresenter([](plat::Alert& alert) {
+        platform::SetAlertPresenter([](platform::Alert& alert) {
             gAlerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         LSpeechEngines engines;
         engines.downloadComponents = &ScriptedDownload;
@@ -121,7 +121,7 @@ protected:
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         // As the main window's own creation does: its messages reach it.
         RegisterWindowEventHandler(&window_, &window_);
@@ -135,7 +135,7 @@ protected:
         }
         SetSpeechEngines(LSpeechEngines{});
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ShellSandbox::TearDown();
     }
     KRFileWindow* Open(const std::string& name, double seconds)
@@ -407,12 +407,12 @@ TEST_F(TranscriptEditor, DeletingTwoWordsCutsTheirAudioAndUndoBringsThemBack)
     {
         LSndTranscriptDlgPage* page = editor->Page();
         const LViewBox a = page->BlockAt(1)->GetBounds(), b = page->BlockAt(2)->GetBounds();
-        plat::headless::FlagsChanged(plat::kFlagShift);
+        platform::headless::FlagsChanged(platform::kFlagShift);
         PageInput(kMouseMove, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2);
         PageInput(kLButtonDown, (a.x1 + a.x2) / 2, (a.y1 + a.y2) / 2);
         PageInput(kMouseMove, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2);
         PageInput(kLButtonUp, (b.x1 + b.x2) / 2, (b.y1 + b.y2) / 2);
-        plat::headless::FlagsChanged(0);
+        platform::headless::FlagsChanged(0);
     }
     int64_t s = 0, e = 0;
     ASSERT_TRUE(editor->SelectionTimes(&s, &e));

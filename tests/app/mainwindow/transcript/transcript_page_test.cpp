@@ -31,13 +31,13 @@ class TranscriptPage : public ::testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::FlagsChanged(0);
+        platform::headless::FlagsChanged(0);
         container = root.AddChild<LSndTranscriptDlgContainerScrollable>(kTranscriptContainerId);
         SetFrame(container, 0, 0, 400, 300);
         page = container->page;
         ASSERT_TRUE(page);
     }
-    void TearDown() override { plat::headless::FlagsChanged(0); }
+    void TearDown() override { platform::headless::FlagsChanged(0); }
 
     static void SetFrame(LView* v, float x1, float y1, float x2, float y2)
     {
@@ -255,15 +255,15 @@ TEST_F(TranscriptPage, CommandAddsToTheSelectionAndShiftSelectsARange)
 {
     Fill(kFive);
     ClickBlock(0);
-    plat::headless::FlagsChanged(plat::kFlagCommand);
+    platform::headless::FlagsChanged(platform::kFlagCommand);
     ClickBlock(3);
     EXPECT_EQ(Selected(), (std::vector<int>{0, 3}));
     EXPECT_EQ(Query(kSelectionStart), 3000) << "the reported range is the clicked word's";
     EXPECT_EQ(Query(kSelectionEnd), 4000);
 
-    plat::headless::FlagsChanged(0);
+    platform::headless::FlagsChanged(0);
     ClickBlock(1);
-    plat::headless::FlagsChanged(plat::kFlagShift);
+    platform::headless::FlagsChanged(platform::kFlagShift);
     MoveTo(CX(Block(1)), CY(Block(1)));
     Press(CX(Block(1)), CY(Block(1)));
     EXPECT_FALSE(page->barShown) << "a Shift press hides the bar again";
@@ -312,18 +312,18 @@ TEST_F(TranscriptPage, DraggingASelectedWordMovesTheWholeEarlierSelection)
 {
     Fill(kFive);
     ClickBlock(1);
-    plat::headless::FlagsChanged(plat::kFlagCommand);
+    platform::headless::FlagsChanged(platform::kFlagCommand);
     ClickBlock(2);
-    plat::headless::FlagsChanged(0);
+    platform::headless::FlagsChanged(0);
     ASSERT_EQ(Selected(), (std::vector<int>{1, 2}));
 
     // A plain click and release on a selected word leaves only that word.
     ClickBlock(2);
     EXPECT_EQ(Selected(), std::vector<int>{2});
 
-    plat::headless::FlagsChanged(plat::kFlagCommand);
+    platform::headless::FlagsChanged(platform::kFlagCommand);
     ClickBlock(1);
-    plat::headless::FlagsChanged(0);
+    platform::headless::FlagsChanged(0);
     ASSERT_EQ(Selected(), (std::vector<int>{1, 2}));
     const float x = CX(Block(2)), y = CY(Block(2));
     MoveTo(x, y);
@@ -340,12 +340,12 @@ TEST_F(TranscriptPage, ADropReportsTheStartOfTheBlockAfterTheNearestGapOutsideTh
 {
     Fill(kFive);
     // Select 1..2: a Shift press on one, the pointer over the other, the release.
-    plat::headless::FlagsChanged(plat::kFlagShift);
+    platform::headless::FlagsChanged(platform::kFlagShift);
     MoveTo(CX(Block(1)), CY(Block(1)));
     Press(CX(Block(1)), CY(Block(1)));
     MoveTo(CX(Block(2)), CY(Block(2)));
     Release(CX(Block(2)), CY(Block(2)));
-    plat::headless::FlagsChanged(0);
+    platform::headless::FlagsChanged(0);
     ASSERT_EQ(Selected(), (std::vector<int>{1, 2}));
     struct Case
     {

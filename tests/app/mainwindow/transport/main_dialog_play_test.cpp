@@ -97,10 +97,10 @@ protected:
         // A fresh sandbox is a first run: the help overlay and its softening
         // stay out of the playback whose cursor ticks these tests time.
         MainDialog::helpOverlayTried = true;
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
@@ -113,7 +113,7 @@ protected:
         d.outputChannels = 2;
         table_ = {d};
         pa::testing::SetDeviceTable(&table_);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -125,7 +125,7 @@ protected:
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();
@@ -906,7 +906,7 @@ TEST_F(MainDialogPlay, ALivePluginWindowIsHeardThroughItsPlugin)
     ASSERT_NE(w, nullptr);
     window_.SetActiveSelection(w, kRate, 2 * kRate, kRate);
     auto made = std::make_unique<KRVSTWindow>();
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(made.get(), 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(made.get(), 300, 200, platform::kStyleTitled, false, nullptr));
     made->plugin = &effect;
     made->live = true;
     KRVSTWindow* plugin = made.get();

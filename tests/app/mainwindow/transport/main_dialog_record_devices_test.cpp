@@ -92,19 +92,19 @@ protected:
     {
         ShellSandbox::SetUp();
         pa::testing::ResetAll();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             std::string line = alert.messageText + "|" + alert.informativeText;
             for (const std::string& b : alert.buttons)
                 line += "|" + b;
             alerts_.push_back(line);
             const size_t n = alerts_.size() - 1;
-            alert.Respond(n < answers_.size() ? answers_[n] : plat::kAlertFirstButton + 1);
+            alert.Respond(n < answers_.size() ? answers_[n] : platform::kAlertFirstButton + 1);
         });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
         UseDevices({Mic(60, "stereo-mic", "Stereo Mic", 2, pa::Device::StandardRates())});
         MainDialog::suggestOtherRecordDevice = -1;
@@ -119,7 +119,7 @@ protected:
         }
         SetCacheFolder("");
         SetFreeDiskSpaceProbe(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         MainDialog::suggestOtherRecordDevice = -1;
@@ -313,7 +313,7 @@ TEST_F(RecordDeviceChecks, AStereoDocumentOnAMonoOnlyDeviceIsOfferedMonoAndResta
     for (const Case& c : {Case{3, 3001}, Case{1, 3026}, Case{0, 3021}}) {
         alerts_.clear();
         window_.posted.clear();
-        answers_ = {plat::kAlertFirstButton, plat::kAlertFirstButton};
+        answers_ = {platform::kAlertFirstButton, platform::kAlertFirstButton};
         KRFileWindow* w = Open(Sox(("s" + std::to_string(c.mode) + ".wav").c_str(), "-r 44100 -c 2",
                                    "synth 0.5 sine 440 vol 0.5"));
         ASSERT_NE(w, nullptr);
@@ -346,7 +346,7 @@ TEST_F(RecordDeviceChecks, CancellingTheOfferLeavesTheDocumentAndStartsNothing)
 {
     UseDevices({Mic(62, "mono", "Mono Mic", 1, pa::Device::StandardRates())});
     MarkTested("Mono Mic");
-    answers_ = {plat::kAlertFirstButton + 1};
+    answers_ = {platform::kAlertFirstButton + 1};
     KRFileWindow* w = Open(Sox("c.wav", "-r 48000 -c 2", "synth 0.5 sine 440 vol 0.5"));
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(window_.StartRecorder(w, 3, LSoundSink(new LNullSoundSink(48000, 2, false))));
@@ -419,9 +419,9 @@ TEST_F(RecordDeviceChecks, SampleRateQuestionOnlyForADocumentWithAudio)
         size_t alerts;
     };
     const Case cases[] = {
-        {nullptr, plat::kAlertFirstButton + 1, true, 44100, 0},
-        {"synth 0.5 sine 440", plat::kAlertFirstButton, true, 44100, 1},
-        {"synth 0.5 sine 440", plat::kAlertFirstButton + 1, false, 48000, 1},
+        {nullptr, platform::kAlertFirstButton + 1, true, 44100, 0},
+        {"synth 0.5 sine 440", platform::kAlertFirstButton, true, 44100, 1},
+        {"synth 0.5 sine 440", platform::kAlertFirstButton + 1, false, 48000, 1},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -524,7 +524,7 @@ TEST_F(RecordDeviceChecks, AnotherDeviceIsOfferedOnlyUnderAllFourConditions)
         alerts_.clear();
         window_.noInputDialogs.clear();
         window_.posted.clear();
-        answers_ = {plat::kAlertFirstButton + 1}; // Cancel
+        answers_ = {platform::kAlertFirstButton + 1}; // Cancel
         const char* cleared[][2] = {{"UsageStats", "CmRecord"}, {"Settings", "RecordDevice"}};
         for (auto& key : cleared)
             DeleteSetting(key[0], key[1]);
@@ -568,9 +568,9 @@ TEST_F(RecordDeviceChecks, TheOffersAnswersChangeTheDeviceOrOpenTheOptions)
         const char* device;
     };
     const Case cases[] = {
-        {plat::kAlertFirstButton, 1, {3026}, "beta-uid"},
-        {plat::kAlertFirstButton, 0, {3021}, "beta-uid"},
-        {plat::kAlertFirstButton + 2, 3, {3029}, "<absent>"},
+        {platform::kAlertFirstButton, 1, {3026}, "beta-uid"},
+        {platform::kAlertFirstButton, 0, {3021}, "beta-uid"},
+        {platform::kAlertFirstButton + 2, 3, {3029}, "<absent>"},
     };
     for (const Case& c : cases) {
         DeleteSetting("Settings", "RecordDevice");

@@ -107,7 +107,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
@@ -131,8 +131,8 @@ protected:
         WriteSettingString(kSettingsCurrentUser, "Recorder", "Autotrim", "0");
         WriteSettingString(kSettingsCurrentUser, "Record", "Safe", "0");
         window_.recordDevice = {0, 0, 1};
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -147,7 +147,7 @@ protected:
         pa::testing::ResetAll();
         pa::testing::ResetCaptureAuthorization();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

@@ -53,7 +53,7 @@ protected:
     }
     static bool Mapped(KRNoAudioInputDlg& d, int32_t id)
     {
-        GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(d.view.get(), id));
+        GtkWidget* w = platform::gtk::ControlWidget(LControl::Find(d.view.get(), id));
         return w && gtk_widget_get_mapped(w);
     }
     // Clicks a control and waits for what the click does.
@@ -98,13 +98,13 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
     std::vector<std::string> topicsAfterMore;
     rawdialogs::Respond<KRNoAudioInputDlg>([&](KRNoAudioInputDlg& d) {
         ASSERT_TRUE(xtest::Await([&] { return Mapped(d, kCmdOK); }, 5000));
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(d.nsWindow.get()))) << "the dialog was never drawn";
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(d.nsWindow.get()))) << "the dialog was never drawn";
         acted = true;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("no_audio_input_dialog_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("no_audio_input_dialog_gui.png").c_str()));
         title = d.nsWindow->Title();
-        const plat::Rect frame = d.view->Frame();
+        const platform::Rect frame = d.view->Frame();
         width = int(std::lround(frame.width));
         height = int(std::lround(frame.height));
         for (const Place& p : places) {
@@ -131,7 +131,7 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
             char got[1400];
             EXPECT_EQ(std::string(LControl::GetText(&d, id, got)), text) << id;
         }
-        auto* privacy = dynamic_cast<plat::HyperLink*>(LControl::Find(d.view.get(), kNoInputPrivacyLinkId));
+        auto* privacy = dynamic_cast<platform::HyperLink*>(LControl::Find(d.view.get(), kNoInputPrivacyLinkId));
         privacyEnabled = !privacy || privacy->linkEnabled;
 
         const int openedBefore = gSoundSettingsOpened;
@@ -140,7 +140,7 @@ TEST_F(NoAudioInputGui, ControlsStandWhereTheyBelongAndTheLinksAct)
         openedAfterMixer = gSoundSettingsOpened;
         {
             int x = 0, y = 0;
-            GtkWidget* link = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kNoInputPrivacyLinkId));
+            GtkWidget* link = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kNoInputPrivacyLinkId));
             EXPECT_TRUE(xtest::AwaitUnderPoint(
                 input, link, std::min(0.5, 40.0 / std::max(1, gtk_widget_get_allocated_width(link))), &x,
                 &y));

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         ShellSandbox::SetUp();
-        plat::SetAlertPresenter([](plat::Alert& alert) { alert.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         cache_ = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache_ + "'").c_str()), 0);
         SetCacheFolder(cache_.c_str());
@@ -75,8 +75,8 @@ protected:
         KRRecordDeviceChoice choice;
         choice.deviceIndex = 0;
         WriteRecordDeviceSetting(choice);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, plat::kStyleTitled, false, nullptr));
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         window_.levelMeter = std::make_unique<LDBDisplayHorizontal>(false);
     }
     void TearDown() override
@@ -87,7 +87,7 @@ protected:
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         SetCacheFolder("");
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
         ShellSandbox::TearDown();

@@ -58,17 +58,17 @@ protected:
         // The waveform theme is drawn once per process by the first view made:
         // the same variant the waveform pictures of later tests expect.
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        platform::SetAlertPresenter(nullptr);
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
@@ -87,7 +87,7 @@ protected:
     GtkTreeView* Tree(BookmarkDlg& list)
     {
         LCocoaListViewImpl* impl = LListView::Find(list.view.get(), kBookmarkListId);
-        GtkWidget* scrolled = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* scrolled = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
     }
@@ -164,7 +164,7 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
     c->Document()->bookmarks.front().milliseconds = 3723456;
 
     GuiMainWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 1000, 600, plat::kStyleTitled | plat::kStyleResizable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 1000, 600, platform::kStyleTitled | platform::kStyleResizable,
                                               false, nullptr));
     host.isOpen = true;
     host.SetTitle("Klangor");
@@ -183,16 +183,16 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
         return int32_t(kBookmarkDelete);
     };
     std::vector<std::string> alerts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton); // "Delete"
+        alert.Respond(platform::kAlertFirstButton); // "Delete"
     });
     ASSERT_TRUE(list.CreateFrame(host.view.get(), 760, 320, "Bookmark List"));
     ASSERT_NE(list.frame, nullptr);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     GtkTreeView* tree = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         tree = Tree(list);
         return tree && gtk_widget_get_mapped(GTK_WIDGET(tree));
     }));
@@ -205,7 +205,7 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
               (std::vector<std::string>{"0:00:01.00", "0:00:02.00", "0:00:00.50", "1:02:03.46"}));
     EXPECT_EQ(Column(list, 3), (std::vector<std::string>{"1", "1", "1", "1"}));
     const std::string shot = testfonts::SnapshotPath("bookmark_list_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     // A click on the second row goes to "Verse".
     int x = 0, y = 0;
@@ -308,7 +308,7 @@ TEST_F(BookmarkListGui, RowsAreVisitedRenamedAndDeletedThroughRealInput)
     EXPECT_EQ(std::count(host.events.begin(), host.events.end(), kEventBookmarksDeleted), 1);
     EXPECT_EQ(Column(list, 0), (std::vector<std::string>{"outro", "Chorus"}));
     ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree))) << "the list was never drawn after the delete";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("bookmark_list_deleted_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("bookmark_list_deleted_gui.png").c_str()));
 
     host.CloseMDIChild(list.view.get());
     UnregisterWindowEventHandler(&host);

@@ -72,7 +72,7 @@ struct HostWindow : LLayoutWindow
     void Make(int w, int h)
     {
         ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+            CreateTopLevelWindow(this, w, h, platform::kStyleTitled | platform::kStyleResizable, false, nullptr));
         isOpen = true;
     }
     ~HostWindow() override
@@ -110,7 +110,7 @@ public:
     RegionList* TrimRegions() override { return &trimRegions; }
     void MarkProjectModified() override { projectModified = true; }
     std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return groups; }
-    plat::View* CommandView() override { return view; }
+    platform::View* CommandView() override { return view; }
     void ActivateFileWindow(KRFileWindow* w) override
     {
         frame.active = w;
@@ -145,7 +145,7 @@ public:
     RegionList regions, trimRegions;
     bool projectModified = false;
     std::vector<std::vector<KRFileWindow*>> groups;
-    plat::View* view = nullptr;
+    platform::View* view = nullptr;
     BookmarkDlg* list = nullptr;
     int saveResult = 0;
     std::string savedPath, panelTitle, panelFolder, panelName;
@@ -161,10 +161,10 @@ protected:
         // The process's waveform theme is drawn by the first view made: the
         // variant the waveform pictures of other tests expect.
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "FPJrQwau");
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         hostWindow.Make(900, 700);
         host.view = hostWindow.view.get();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
             int answer = 0;
             if (!answers.empty()) {
@@ -175,7 +175,7 @@ protected:
                 afterAlert.front()();
                 afterAlert.pop_front();
             }
-            alert.Respond(plat::kAlertFirstButton + answer);
+            alert.Respond(platform::kAlertFirstButton + answer);
         });
         MakeTake(441000, &take);
     }
@@ -186,7 +186,7 @@ protected:
         windows.clear();
         if (hostWindow.IsAlive())
             hostWindow.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         DocumentFixture::TearDown();
@@ -530,7 +530,7 @@ TEST_F(RegionCommands, SelectToBookmarkOffersTheOtherBookmarksAndAnswersTheChose
         w->Document()->AddBookmark(name, at);
     std::vector<std::string> shown;
     Respond<KRSmallParamDialog>([&](KRSmallParamDialog& d) {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         for (int i = 0; i < LPullDownList::GetItemCount(v, 101); ++i) {
             LPullDownList::SetSelectedIndex(v, 101, i);
             char text[260];

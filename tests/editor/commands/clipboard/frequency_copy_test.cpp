@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Open({100, 100, 900, 700});
         std::vector<int16_t> samples;
         for (int i = 0; i < 20000; ++i) {
@@ -144,7 +144,7 @@ TEST_F(FrequencyCopy, TheBandCopyRunsInADelayedWindowAndItsFailureEmptiesTheClip
         // A quick copy: the fractions come long before two seconds are projected.
         for (double f : {0.25, 0.5, 1.0}) {
             task->SetProgress(f);
-            windowSeen = windowSeen || plat::Application::Shared().ModalWindow() != nullptr;
+            windowSeen = windowSeen || platform::Application::Shared().ModalWindow() != nullptr;
             if (task->IsCancelled())
                 return 1;
         }

@@ -60,8 +60,8 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -69,8 +69,8 @@ protected:
     }
     void Shot(const char* name)
     {
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
     static int8_t Db(LWindow& w, int32_t id)
     {
@@ -116,7 +116,7 @@ TEST_F(PasteMixDialogGui, DirectMixPannedRightMixesAsStored)
         (void)text;
         Shot("paste_mix_direct_gui.png");
         // The pan knob dragged past the right end.
-        GtkWidget* slider = plat::gtk::ControlWidget(LControl::Find(d.basic.view.get(), kMixPanId));
+        GtkWidget* slider = platform::gtk::ControlWidget(LControl::Find(d.basic.view.get(), kMixPanId));
         ASSERT_NE(slider, nullptr);
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(slider, &x, &y));
@@ -239,13 +239,13 @@ TEST_F(PasteMixDialogGui, BedPanelPresetsFromTheVoiceAndItsChoicesDriveTheBed)
             "choosing ducking"));
         duckEnabledAfter = LControl::Find(p.view.get(), kBedDuckLevelId)->IsEnabled();
         ASSERT_TRUE(PickWithKeys(&p, kBedLeadInListId, 1));
-        GtkWidget* time = plat::gtk::ControlWidget(LControl::Find(p.view.get(), kBedLeadInTimeId));
+        GtkWidget* time = platform::gtk::ControlWidget(LControl::Find(p.view.get(), kBedLeadInTimeId));
         ASSERT_TRUE(ClickControl(
             &p, kBedLeadInTimeId, [&] { return xtest::FocusWithin(time); }, "clicking into the lead-in time",
             30));
         input.Tap(XK_a, true);
         input.Type("2.5");
-        plat::View* timeField = LControl::Find(p.view.get(), kBedLeadInTimeId);
+        platform::View* timeField = LControl::Find(p.view.get(), kBedLeadInTimeId);
         EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(timeField) == "2.5"; }))
             << xtest::FieldText(timeField);
         input.Tap(XK_semicolon, false, true); // ':'
@@ -386,7 +386,7 @@ TEST_F(PasteMixDialogGui, MixLevelsPreviewPlaysAndItsButtonStopsIt)
         rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
             Await(d);
             PasteBackgroundPanel& p = d.background;
-            auto* button = dynamic_cast<plat::Button*>(LControl::Find(p.view.get(), kBedPreviewLevelsId));
+            auto* button = dynamic_cast<platform::Button*>(LControl::Find(p.view.get(), kBedPreviewLevelsId));
             ASSERT_NE(button, nullptr);
             const std::string idleText = button->title;
             ASSERT_TRUE(ClickControl(
@@ -436,7 +436,7 @@ TEST_F(PasteMixDialogGui, PreviewVariantShowsTheLeadInInAPreviewDialog)
         rawdialogs::Respond<BackgroundPreviewDialog>([&](BackgroundPreviewDialog& preview) {
             Await(preview);
             title = preview.nsWindow->Title();
-            plat::View* reload = LControl::Find(preview.view.get(), kEffectReloadButtonId);
+            platform::View* reload = LControl::Find(preview.view.get(), kEffectReloadButtonId);
             reloadHidden = !reload || reload->IsHidden();
             processedLength = preview.processed.Get() ? preview.processed->GetLength() : -1;
             Shot("paste_mix_preview_dialog_gui.png");
@@ -472,8 +472,8 @@ TEST_F(PasteMixDialogGui, LeadInShorterThanTheVoiceIsExplained)
     rawdialogs::Respond<PasteMixModeDialog>([&](PasteMixModeDialog& d) {
         Await(d);
         platform::RunLoop::AddTimer(400, [&] {
-            plat::gtk::Sync();
-            answered = plat::gtk::RespondToAlert(0);
+            platform::gtk::Sync();
+            answered = platform::gtk::RespondToAlert(0);
         });
         EXPECT_TRUE(ClickControl(
             &d.background, kBedPreviewLeadInId, [&] { return answered; },

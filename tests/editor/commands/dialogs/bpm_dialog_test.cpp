@@ -29,7 +29,7 @@ TEST_F(BpmDialog, TheValueShowsInBoldAndUpdateConfirms)
             title = d.nsWindow->Title();
             value = LControl::GetText(&d, kBpmValueId, text);
             okText = LControl::GetText(&d, kCmdOK, text);
-            auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(d.view.get(), kBpmValueId));
+            auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(d.view.get(), kBpmValueId));
             bold = label && label->bold;
             Press(d, button);
         });

@@ -36,8 +36,8 @@ bool Focus(LWindow& d)
 {
     GtkWidget* mirror = nullptr;
     const bool shown = xtest::Await([&] {
-        plat::gtk::Sync();
-        mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+        platform::gtk::Sync();
+        mirror = platform::gtk::WindowWidget(d.nsWindow.get());
         return mirror && gtk_widget_get_mapped(mirror);
     });
     if (!shown)
@@ -57,9 +57,9 @@ TEST_F(GraphExportGui, AClickTurnsTheGridOffAndReturnSaves)
             [&] { return LButton::GetState(d.view.get(), kTfftGridLinesId) == 0; },
             "unticking the grid lines"));
         gridAfterClick = LButton::GetState(d.view.get(), kTfftGridLinesId);
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(d.nsWindow.get())));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(d.nsWindow.get())));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("tfft_export_options_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("tfft_export_options_gui.png").c_str()));
         input.Tap(XK_Return, false);
     });
     bool watermark = false, grid = true;
@@ -73,9 +73,9 @@ TEST_F(GraphExportGui, AClickTurnsTheGridOffAndReturnSaves)
 
 // The font size (pixels) GTK lays the label out in through Pango; 0 when
 // the widget is missing.
-double LabelFontPixels(plat::View* label)
+double LabelFontPixels(platform::View* label)
 {
-    GtkWidget* widget = label ? plat::gtk::ControlWidget(label) : nullptr;
+    GtkWidget* widget = label ? platform::gtk::ControlWidget(label) : nullptr;
     if (!widget)
         return 0;
     PangoFontDescription* font = nullptr;
@@ -97,17 +97,17 @@ TEST_F(GraphExportGui, KeyDetectorShowsTheKeyInTheSystemFontAndEndsWithEscape)
     double keyPixels = 0, questionPixels = 0, scale = 0;
     rawdialogs::Respond<KeyDetectorDlg>([&](KeyDetectorDlg& d) {
         ASSERT_TRUE(Focus(d));
-        plat::View* key = LControl::Find(d.view.get(), kDetectedKeyId);
+        platform::View* key = LControl::Find(d.view.get(), kDetectedKeyId);
         scale = GetBackingScaleFactor(key);
         const double wanted = platform::SystemFontSize() * scale;
         EXPECT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             return std::abs(LabelFontPixels(key) - wanted) < 0.01;
         }));
         keyPixels = LabelFontPixels(key);
         questionPixels = LabelFontPixels(LControl::Find(d.view.get(), 104));
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::ControlWidget(key))) << "the key drawn in its font";
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_detector_gui.png").c_str()));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::ControlWidget(key))) << "the key drawn in its font";
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("key_detector_gui.png").c_str()));
         input.Tap(XK_Escape, false);
     });
     EXPECT_FALSE(RunKeyDetectorDialog(nullptr, "D Minor"));

@@ -185,14 +185,14 @@ std::vector<uint8_t> DecodePng(const std::string& path, int* width, int* height)
 TEST_F(TfftExport, WritesThePictureWithTheCaptionAtTheBottomAndKeepsTheFolder)
 {
     std::vector<std::string> alerts, panelFolders;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     const std::string out = folder_ + "/graphs";
     ASSERT_EQ(system(("mkdir -p '" + out + "'").c_str()), 0);
     std::string pick;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         panelFolders.push_back(panel.directory);
         panel.Confirm({pick});
     });
@@ -253,14 +253,14 @@ TEST_F(TfftExport, WritesThePictureWithTheCaptionAtTheBottomAndKeepsTheFolder)
     Respond<ExportTfftGraphDlg>([&](ExportTfftGraphDlg& d) { Press(d, kCmdCancel); });
     EXPECT_FALSE(ExportTfftGraphImage(&graph, nullptr));
     EXPECT_EQ(panelFolders.size(), 2u);
-    plat::SetAlertPresenter(nullptr);
-    plat::SetFilePanelPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
+    platform::SetFilePanelPresenter(nullptr);
 }
 
 TEST_F(TfftExport, TheExportFollowsTheFileModeRule)
 {
     std::string pick;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) { panel.Confirm({pick}); });
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) { panel.Confirm({pick}); });
     ExpectFileModeRule([&](int n) { return folder_ + "/mode" + std::to_string(n) + ".png"; },
                        [&](const std::string& path) {
                            pick = path;
@@ -271,7 +271,7 @@ TEST_F(TfftExport, TheExportFollowsTheFileModeRule)
     int w = 0, h = 0;
     EXPECT_FALSE(DecodePng(LinkedFileOf(folder_ + "/mode3.png"), &w, &h).empty());
     EXPECT_EQ(w, 40);
-    plat::SetFilePanelPresenter(nullptr);
+    platform::SetFilePanelPresenter(nullptr);
 }
 
 using KeyDetectorDialog = ToolkitUiWithSettings;
@@ -300,12 +300,12 @@ TEST_F(KeyDetectorDialog, TheKeyTakesTheSystemFontAtTheBackingScale)
 {
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         double keySize = -1, questionSize = -1;
         bool keyBold = true;
         Respond<KeyDetectorDlg>([&](KeyDetectorDlg& d) {
-            auto* key = dynamic_cast<plat::TextLabel*>(LControl::Find(d.view.get(), kDetectedKeyId));
-            auto* question = dynamic_cast<plat::TextLabel*>(LControl::Find(d.view.get(), 104));
+            auto* key = dynamic_cast<platform::TextLabel*>(LControl::Find(d.view.get(), kDetectedKeyId));
+            auto* question = dynamic_cast<platform::TextLabel*>(LControl::Find(d.view.get(), 104));
             ASSERT_TRUE(key && question);
             EXPECT_TRUE(xtest::Await([&] { return key->pointSize > 0; })) << "the key kept the default font";
             keySize = key->pointSize;
@@ -318,7 +318,7 @@ TEST_F(KeyDetectorDialog, TheKeyTakesTheSystemFontAtTheBackingScale)
         EXPECT_FALSE(keyBold);
         EXPECT_EQ(questionSize, 0.0) << "the other texts keep theirs";
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST_F(KeyDetectorDialog, ControlsSitAtTheirPlaces)

@@ -26,14 +26,14 @@ protected:
     void SetUp() override
     {
         ToolkitUiWithSettings::SetUp();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             questions.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(proceed ? plat::kAlertFirstButton : plat::kAlertFirstButton + 1);
+            alert.Respond(proceed ? platform::kAlertFirstButton : platform::kAlertFirstButton + 1);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ToolkitUiWithSettings::TearDown();
     }
     std::vector<std::string> questions;

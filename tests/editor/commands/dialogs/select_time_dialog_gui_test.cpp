@@ -43,27 +43,27 @@ TEST_F(SelectSpecifiedTimeGui, AnEndTimeIsTypedAndReturnSelects)
     rawdialogs::Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr;
         }));
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
         // The end's seconds: 12 typed over the 5 shown.
-        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kSelTimeEndHoursId + 4 + 1));
+        GtkWidget* field = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kSelTimeEndHoursId + 4 + 1));
         ASSERT_TRUE(ClickControl(
             d, kSelTimeEndHoursId + 4 + 1, [&] { return xtest::FocusWithin(field); },
             "clicking into the end's seconds", 0.3));
         input.Tap(XK_a, true);
         input.Type("12");
-        plat::View* seconds = LControl::Find(d.view.get(), kSelTimeEndHoursId + 4 + 1);
+        platform::View* seconds = LControl::Find(d.view.get(), kSelTimeEndHoursId + 4 + 1);
         EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(seconds) == "12"; }))
             << "the field holds " << xtest::FieldText(seconds);
         endSeconds = LInputUpDown::GetValueDouble(d.view.get(), kSelTimeEndHoursId + 4);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(XK_Return, false);
     });
     EXPECT_TRUE(RunSelectRegionDialog(nullptr, &state, 44100, true, true, nullptr, true));
@@ -76,14 +76,14 @@ TEST_F(SelectSpecifiedTimeGui, AnEndTimeIsTypedAndReturnSelects)
     rawdialogs::Respond<SelectSpecifiedTimeDlg>([&](SelectSpecifiedTimeDlg& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(editShot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(editShot.c_str()));
         input.Tap(XK_Escape, false);
     });
     EXPECT_FALSE(RunSelectRegionDialog(nullptr, &state, 44100, true, false, "Cut", false));

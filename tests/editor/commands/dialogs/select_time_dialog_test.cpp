@@ -70,7 +70,7 @@ protected:
     }
     void MakeOwner()
     {
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, platform::kStyleTitled, false, nullptr));
         RegisterWindowEventHandler(&owner, &owner);
     }
     static LCocoaInputUpDownImpl* Field(LWindow& d, int32_t id)
@@ -79,7 +79,7 @@ protected:
     }
     static void SetRow(LWindow& d, int32_t hours, int h, int m, int s, int ms)
     {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         LInputUpDown::SetValue(v, hours + kHours, h);
         LInputUpDown::SetValue(v, hours + kMinutes, m);
         LInputUpDown::SetValue(v, hours + kSeconds, s);
@@ -253,9 +253,9 @@ TEST_F(SelectSpecifiedTime, AnActionWordNamesTheDialogAndTheHiddenCursorRowClose
         title = d.nsWindow->Title();
         char text[260];
         okText = LControl::GetText(&d, kCmdOK, text);
-        plat::View* row = LControl::Find(d.view.get(), kSelTimeCursorLabelId);
+        platform::View* row = LControl::Find(d.view.get(), kSelTimeCursorLabelId);
         cursorHidden = row && row->IsHidden();
-        plat::View* preview = LControl::Find(d.view.get(), kSelTimePreviewId);
+        platform::View* preview = LControl::Find(d.view.get(), kSelTimePreviewId);
         previewShown = preview && !preview->IsHidden();
         height = int(d.view->Frame().height);
         startY = int(LControl::Find(d.view.get(), kSelTimeStartLabelId)->Frame().y);

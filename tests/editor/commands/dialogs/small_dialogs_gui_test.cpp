@@ -39,26 +39,26 @@ protected:
     // The screen pixel of a point of the dialog's view tree, once it is mapped and painted.
     bool TreeOrigin(CrossfadeDialog& d, int* x, int* y)
     {
-        GtkWidget* area = d.adapter.view ? plat::gtk::ControlWidget(d.adapter.view.get()) : nullptr;
+        GtkWidget* area = d.adapter.view ? platform::gtk::ControlWidget(d.adapter.view.get()) : nullptr;
         return area && gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, x, y);
     }
     // The dialog's view tree drawn as it now is (before a screenshot).
     static bool TreeRedrawn(CrossfadeDialog& d)
     {
-        return xtest::AwaitRedrawn(gtk_widget_get_toplevel(plat::gtk::ControlWidget(d.adapter.view.get())));
+        return xtest::AwaitRedrawn(gtk_widget_get_toplevel(platform::gtk::ControlWidget(d.adapter.view.get())));
     }
-    static GtkWidget* PopupWidget(plat::Window* parent)
+    static GtkWidget* PopupWidget(platform::Window* parent)
     {
-        for (plat::Window* w : parent->Children())
-            if (GtkWidget* widget = w->IsVisible() ? plat::gtk::WindowWidget(w) : nullptr;
+        for (platform::Window* w : parent->Children())
+            if (GtkWidget* widget = w->IsVisible() ? platform::gtk::WindowWidget(w) : nullptr;
                 widget && gtk_widget_get_mapped(widget))
                 return widget;
         return nullptr;
     }
-    static bool PopupOrigin(plat::Window* parent, int* x, int* y)
+    static bool PopupOrigin(platform::Window* parent, int* x, int* y)
     {
-        for (plat::Window* w : parent->Children()) {
-            GtkWidget* widget = w->IsVisible() ? plat::gtk::WindowWidget(w) : nullptr;
+        for (platform::Window* w : parent->Children()) {
+            GtkWidget* widget = w->IsVisible() ? platform::gtk::WindowWidget(w) : nullptr;
             GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
             if (gdk && gtk_widget_get_mapped(widget)) {
                 gdk_window_get_origin(gdk, x, y);
@@ -73,13 +73,13 @@ protected:
     {
         platform::RunLoop::AddRepeatingTimer(20, [this, text, tries = 0]() mutable {
             PromptDialog* p = rawdialogs::FindOpenDialog<PromptDialog>();
-            GtkWidget* mirror = p && p->IsShown() ? plat::gtk::WindowWidget(p->nsWindow.get()) : nullptr;
+            GtkWidget* mirror = p && p->IsShown() ? platform::gtk::WindowWidget(p->nsWindow.get()) : nullptr;
             if (!mirror || !gtk_widget_get_mapped(mirror))
                 return ++tries < 500;
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
             EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(mirror))) << "the window never had the focus";
             input.Type(text);
-            plat::View* field = LControl::Find(p->view.get(), kPromptInputId);
+            platform::View* field = LControl::Find(p->view.get(), kPromptInputId);
             EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(field) == text; }))
                 << "the prompt holds \"" << xtest::FieldText(field) << "\"";
             input.Tap(XK_Return, false);
@@ -116,7 +116,7 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
         ASSERT_TRUE(xtest::Await([&] { return TreeOrigin(d, &ox, &oy); }, 5000));
         ASSERT_TRUE(TreeRedrawn(d)) << "the dialog was never drawn";
         acted = true;
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_gui.png").c_str()));
 
         // The fade-out length's up arrow: one step of 250 ms.
         LView* spin = d.layoutOwner.FindChild(kXfFadeOutLengthId);
@@ -139,7 +139,7 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
         input.MoveTo(px + 40, saveY);
         EXPECT_TRUE(xtest::AwaitRedrawn(PopupWidget(d.host->nsWindow.get()))) << "the lit row was never drawn";
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_presets_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_presets_gui.png").c_str()));
         // The name is typed into the prompt and Return takes it.
         AnswerPrompt("airy");
         input.Click(px + 40, saveY);
@@ -151,7 +151,7 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
         })) << "the list chose \"" << selectedAfterSave << "\"";
         EXPECT_TRUE(TreeRedrawn(d)) << "the saved preset was never drawn";
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_saved_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_dialog_saved_gui.png").c_str()));
 
         // OK is the button titled "Crossfade".
         LView* ok = d.layoutOwner.FindChild(kCmdOK);
@@ -164,7 +164,7 @@ TEST_F(SmallDialogsGui, CrossfadePresetSavedThroughTheListAndOkByClicks)
     *guard = [running, guard] {
         if (!*running)
             return;
-        if (plat::Window* w = plat::Application::Shared().ModalWindow())
+        if (platform::Window* w = platform::Application::Shared().ModalWindow())
             if (LWindow* bound = GetBoundWindow(w->ContentView()))
                 bound->EndDialog(kCmdCancel);
         platform::RunLoop::AddTimer(1000, [guard] { (*guard)(); });
@@ -207,8 +207,8 @@ TEST_F(SmallDialogsGui, ZoomRangeChosenInTheListAndReturnTakesIt)
     rawdialogs::Respond<ZoomDbRangeDlg>([&](ZoomDbRangeDlg& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -222,7 +222,7 @@ TEST_F(SmallDialogsGui, ZoomRangeChosenInTheListAndReturnTakesIt)
         applied = d.appliedRange;
         channelsEnabled = LControl::Find(d.view.get(), kZoomChannelListId)->IsEnabled();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("zoom_db_range_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("zoom_db_range_gui.png").c_str()));
         input.Tap(XK_Return, false);
     });
     EXPECT_TRUE(RunZoomDbRangeDialog(host.view.get(), window.get()));

@@ -31,14 +31,14 @@ protected:
     void SetUp() override
     {
         ToolkitUiWithSettings::SetUp();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ToolkitUiWithSettings::TearDown();
     }
     static std::string Text(LWindow& d, int32_t id)
@@ -179,7 +179,7 @@ TEST_F(SmallParamDialogs, ClickRemovalWithAutoStoresOnlyTheAutoFlag)
         bool autoShown = false, sliderEnabled = true;
         std::string title, okText;
         Respond<ClickPopDlg>([&](ClickPopDlg& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             title = d.nsWindow->Title();
             okText = Text(d, kCmdOK);
             autoShown = LButton::GetState(v, kClickAutoId) == 1;

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
     }
     void TearDown() override
@@ -156,8 +156,8 @@ TEST_F(ZoomDbDialog, RangesZoomWhileOpenAndTheDbLinesComeBackOff)
         zoomAt90 = w.mainView.zoom;
         EXPECT_EQ(d.appliedRange, 90);
         EXPECT_EQ(LControl::Find(d.view.get(), kCmdCancel), nullptr) << "no Cancel button";
-        plat::headless::KeyDown(plat::kKeyEscape);
-        plat::headless::KeyUp(plat::kKeyEscape);
+        platform::headless::KeyDown(platform::kKeyEscape);
+        platform::headless::KeyUp(platform::kKeyEscape);
     });
     EXPECT_FALSE(RunZoomDbRangeDialog(host.view.get(), &w));
     EXPECT_EQ(title, "Zoom to dB Range");
@@ -182,8 +182,8 @@ TEST_F(ZoomDbDialog, RangesZoomWhileOpenAndTheDbLinesComeBackOff)
 
     // On before: a non-OK end leaves them on.
     Respond<ZoomDbRangeDlg>([&](ZoomDbRangeDlg&) {
-        plat::headless::KeyDown(plat::kKeyEscape);
-        plat::headless::KeyUp(plat::kKeyEscape);
+        platform::headless::KeyDown(platform::kKeyEscape);
+        platform::headless::KeyUp(platform::kKeyEscape);
     });
     EXPECT_FALSE(RunZoomDbRangeDialog(host.view.get(), &w));
     EXPECT_TRUE(w.mainView.showDbLines);

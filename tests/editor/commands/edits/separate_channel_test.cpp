@@ -85,7 +85,7 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Open({100, 100, 900, 700});
         // Two different channels of 16-bit samples well below full scale.
         std::vector<int16_t> samples;
@@ -107,14 +107,14 @@ protected:
         window->separateChannelView = true;
         window->SetChannelEditMode(2);
         window->editedChannel = 1;
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             asked.push_back({alert.messageText, alert.informativeText, alert.buttons});
-            alert.Respond(plat::kAlertFirstButton + answer);
+            alert.Respond(platform::kAlertFirstButton + answer);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         window->DestroyWindow();
         window.reset();
         host.DestroyWindow();
@@ -255,12 +255,12 @@ TEST_F(SeparateChannelTest, DecliningOrCancellingFailsAndChangesNothing)
             // Runs at the first cancel test, inside the progress window's session.
             std::string title;
             platform::RunLoop::Post([&title] {
-                plat::Window* modal = plat::Application::Shared().ModalWindow();
+                platform::Window* modal = platform::Application::Shared().ModalWindow();
                 ASSERT_NE(modal, nullptr);
                 title = modal->Title();
                 LWindow* progress = GetBoundWindow(modal->ContentView());
                 ASSERT_NE(progress, nullptr);
-                dynamic_cast<plat::Button*>(LControl::Find(progress->view.get(), kCmdCancel))->PerformClick();
+                dynamic_cast<platform::Button*>(LControl::Find(progress->view.get(), kCmdCancel))->PerformClick();
             });
             ok = MergeSeparateChannelEdit(saved, window.get(), nullptr);
             EXPECT_EQ(title, "Replacing the channel...");
@@ -270,7 +270,7 @@ TEST_F(SeparateChannelTest, DecliningOrCancellingFailsAndChangesNothing)
         EXPECT_EQ(Doc().sound, edited) << c.name;
         EXPECT_EQ(saved, stereo) << c.name << ": the saved sound stays for the undo";
         EXPECT_EQ(Usage(), 0) << c.name;
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
     }
 }
 

@@ -24,7 +24,7 @@ uint32_t ScriptedClock()
 struct ScriptedTask : LDelayedProgressTask
 {
     std::function<void(ScriptedTask&)> body;
-    explicit ScriptedTask(plat::View* owner) : LDelayedProgressTask(owner, "Isolating Selected Frequencies")
+    explicit ScriptedTask(platform::View* owner) : LDelayedProgressTask(owner, "Isolating Selected Frequencies")
     {
     }
     void Run() override { body(*this); }
@@ -79,21 +79,21 @@ TEST_F(DelayedProgress, TheWindowAppearsOnlyWhenTheWorkIsProjectedPastTwoSeconds
             for (size_t i = 0; i < c.steps.size(); ++i) {
                 gNow = c.start + c.steps[i].elapsed;
                 t.SetProgress(c.steps[i].fraction);
-                if (shownAt < 0 && plat::Application::Shared().ModalWindow())
+                if (shownAt < 0 && platform::Application::Shared().ModalWindow())
                     shownAt = int(i);
                 EXPECT_EQ(t.WindowShown(), shownAt >= 0) << c.name << " " << i;
                 cancelled.push_back(t.IsCancelled());
             }
             if (shownAt >= 0) {
-                plat::Window* modal = plat::Application::Shared().ModalWindow();
+                platform::Window* modal = platform::Application::Shared().ModalWindow();
                 EXPECT_EQ(modal->Title(), "Isolating Selected Frequencies") << c.name;
                 EXPECT_EQ(modal->Parent(), owner.nsWindow.get()) << c.name;
                 auto* line =
-                    dynamic_cast<plat::TextLabel*>(LControl::Find(t.view.get(), kProgressStatusLine1));
+                    dynamic_cast<platform::TextLabel*>(LControl::Find(t.view.get(), kProgressStatusLine1));
                 ASSERT_NE(line, nullptr);
                 EXPECT_EQ(line->text, "Band 300-3000 Hz") << "the text set before the window shows";
                 auto* bar =
-                    dynamic_cast<plat::ProgressIndicator*>(LControl::Find(t.view.get(), kProgressBar));
+                    dynamic_cast<platform::ProgressIndicator*>(LControl::Find(t.view.get(), kProgressBar));
                 ASSERT_NE(bar, nullptr);
                 EXPECT_DOUBLE_EQ(bar->value, 100 * c.steps.back().fraction) << c.name;
             }
@@ -101,8 +101,8 @@ TEST_F(DelayedProgress, TheWindowAppearsOnlyWhenTheWorkIsProjectedPastTwoSeconds
         task.RunDelayed();
         EXPECT_EQ(shownAt, c.shownAt) << c.name;
         EXPECT_EQ(cancelled, std::vector<bool>(c.steps.size(), false)) << c.name;
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr) << c.name;
-        EXPECT_EQ(plat::Application::Shared().Windows().size(), 1u) << c.name << ": only the owner is left";
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr) << c.name;
+        EXPECT_EQ(platform::Application::Shared().Windows().size(), 1u) << c.name << ": only the owner is left";
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(DelayedProgress, OnlyAShownWindowCanCancel)
         t.SetProgress(0.5);
         ASSERT_TRUE(t.WindowShown());
         cancelled.push_back(t.IsCancelled());
-        dynamic_cast<plat::Button*>(LControl::Find(t.view.get(), kCmdCancel))->PerformClick();
+        dynamic_cast<platform::Button*>(LControl::Find(t.view.get(), kCmdCancel))->PerformClick();
         cancelled.push_back(t.IsCancelled());
     };
     task.RunDelayed();

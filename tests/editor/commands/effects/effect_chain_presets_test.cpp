@@ -117,7 +117,7 @@ struct HostWindow : LLayoutWindow
 {
     void Make(int w, int h)
     {
-        ASSERT_TRUE(CreateTopLevelWindow(this, w, h, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(CreateTopLevelWindow(this, w, h, platform::kStyleTitled, false, nullptr));
         isOpen = true;
     }
     ~HostWindow() override
@@ -135,11 +135,11 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         host.Make(900, 700);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         MakeTake(44100, &take);
     }
@@ -150,7 +150,7 @@ protected:
         windows.clear();
         if (host.IsAlive())
             host.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         DocumentFixture::TearDown();
@@ -419,7 +419,7 @@ TEST_F(ChainPresets, ThePreviewDialogWaitsForItsWaveformThenPlaysTheChainOnThePl
         rawdialogs::Respond<EffectChainPreviewDialog>([&](EffectChainPreviewDialog& d) {
             title = d.nsWindow ? d.nsWindow->Title() : "";
             playAtFirst = d.PreviewReady() || LControl::Find(d.view.get(), kEffectPlayButtonId)->IsEnabled();
-            plat::View* reload = LControl::Find(d.view.get(), kEffectReloadButtonId);
+            platform::View* reload = LControl::Find(d.view.get(), kEffectReloadButtonId);
             reloadShown = reload && !reload->IsHidden();
             ready = waitFor([&] { return d.PreviewReady(); });
             playWhenReady = LControl::Find(d.view.get(), kEffectPlayButtonId)->IsEnabled();

@@ -85,8 +85,8 @@ TEST_F(ChainPreviewGui, PlayClickedOnceTheWaveformIsDoneAndEscapeChangesNothing)
     rawdialogs::Respond<EffectChainPreviewDialog>([&](EffectChainPreviewDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -95,10 +95,10 @@ TEST_F(ChainPreviewGui, PlayClickedOnceTheWaveformIsDoneAndEscapeChangesNothing)
         playing = dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kEffectPlayButtonId), 10, [&] { return player.IsPlaying(); },
             "Play starting the preview");
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("chain_preview_dialog_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("chain_preview_dialog_gui.png").c_str()));
         input.Tap(XK_Escape, false);
     });
     ChainPresetRequest request;

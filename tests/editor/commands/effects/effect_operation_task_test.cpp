@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         SoxSoundFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         TheCapturedNoiseProfile() = CapturedNoiseProfile();
     }
     void TearDown() override

@@ -48,20 +48,20 @@ struct ClickedWizard : NoiseRemovalWizard
     void OnReady() override
     {
         NoiseRemovalWizard::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         clickedNext = ClickControl(
             *input, LControl::Find(view.get(), kCmdOK), 8,
             [&] { return Page() && Page()->view && tabView->getCurrentTab() == 1; },
             "Next to the preview page");
         ASSERT_TRUE(clickedNext);
-        plat::View* button = LControl::Find(Page()->view.get(), kNoisePreviewButtonId);
+        platform::View* button = LControl::Find(Page()->view.get(), kNoisePreviewButtonId);
         playing = ClickControl(
             *input, button, 20, [&] { return Page()->playing; }, "Preview starting");
         imageWhilePlaying = Image();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         stopped = ClickControl(
             *input, button, 20, [&] { return !Page()->playing; }, "Preview again stopping");
         imageAfterStop = Image();

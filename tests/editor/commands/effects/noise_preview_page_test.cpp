@@ -263,7 +263,7 @@ TEST_F(NoisePreviewPage, AFreshStorePreviewsAndFinishesWithThePreselectedType)
     EXPECT_EQ(wizard.data.previewResult->GetLength(), take.GetLength());
     EXPECT_FALSE(*wizard.data.previewResult == take) << "the sound was processed";
     EXPECT_TRUE(desk.alerts.empty()) << desk.alerts.front();
-    for (plat::Window* window : plat::Application::Shared().Windows())
+    for (platform::Window* window : platform::Application::Shared().Windows())
         EXPECT_FALSE(window->IsVisible() && window != desk.host.nsWindow.get())
             << "left on the screen: " << window->Title();
 }
@@ -278,17 +278,17 @@ TEST_F(NoisePreviewPage, AFreshStoreAutomaticTypeSaysItNeedsTheServiceAndRunsNot
     KRFileWindow* w = Open(take);
     std::vector<std::string> shown;
     std::vector<std::string> behind; // progress windows on the screen under each box
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         shown.push_back(alert.messageText + "|" + alert.informativeText);
-        for (plat::Window* window : plat::Application::Shared().Windows())
+        for (platform::Window* window : platform::Application::Shared().Windows())
             if (window->IsVisible() && dynamic_cast<LTaskWorker*>(GetBoundWindow(window->ContentView())))
                 behind.push_back(window->Title());
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     bool ranNothing = false;
     ScriptedWizard wizard(w);
     wizard.script = [&](ScriptedWizard& z) {
-        plat::View* page = z.typePage.view.get();
+        platform::View* page = z.typePage.view.get();
         for (int i = 0; i < 7; ++i)
             LButton::SetState(page, kNoiseTypeFirstRadioId + i, 0);
         LButton::SetState(page, NoiseTypeRadioId(7), 1);

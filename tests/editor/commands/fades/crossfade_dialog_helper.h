@@ -22,7 +22,7 @@ namespace crossfadetest {
 // The crossfade dialog in the modal host window, if that is the modal one.
 inline CrossfadeDialog* ModalCrossfadeDialog(LViewDialogHostWindow** hostOut = nullptr)
 {
-    plat::Window* modal = plat::Application::Shared().ModalWindow();
+    platform::Window* modal = platform::Application::Shared().ModalWindow();
     auto* host = modal ? dynamic_cast<LViewDialogHostWindow*>(GetBoundWindow(modal->ContentView())) : nullptr;
     if (hostOut)
         *hostOut = host;

@@ -45,16 +45,16 @@ TEST_F(CrossfadeLoopGui, TheSettingsButtonOpensTheCrossfadeEditorAndCancelMakesN
         [&](CrossfadeLoopDialog& d) {
             GtkWidget* mirror = nullptr;
             ASSERT_TRUE(xtest::Await([&] {
-                plat::gtk::Sync();
-                mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+                platform::gtk::Sync();
+                mirror = platform::gtk::WindowWidget(d.nsWindow.get());
                 return mirror != nullptr;
             }));
             ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
             gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
             ASSERT_TRUE(xtest::AwaitPolling([&] { return gtk_window_is_active(GTK_WINDOW(mirror)); }))
                 << "the loop dialog never had the focus";
-            plat::gtk::Sync();
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            platform::gtk::Sync();
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
             title = d.nsWindow->Title();
             shownCount = LInputUpDown::GetValue(d.view.get(), kCrossfadeLoopCountId);
             crossfadetest::Respond(

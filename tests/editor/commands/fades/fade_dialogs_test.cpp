@@ -114,7 +114,7 @@ TEST_F(FadeDialogs, FadeLengthFillsTheRecordWithLengthCurveAndTrim)
             title = d.nsWindow->Title();
             label = LControl::GetText(&d, 103, text);
             okText = LControl::GetText(&d, kCmdOK, text);
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             shownLength = LInputUpDown::GetValueDouble(v, kFadeLengthInputId);
             step = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(v, kFadeLengthInputId))->step();
             shownCurve = LPullDownList::GetSelectedIndex(v, kFadeLengthCurveListId);
@@ -218,7 +218,7 @@ TEST_F(FadeDialogs, ThePromptShowsTheKindsRowsAndReadsTypedTimes)
         std::string title, endText, okText;
         int movedCurve = -1;
         Respond<FadePromptDlg>([&](FadePromptDlg& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             title = d.nsWindow->Title();
             char text[260];
             okText = LControl::GetText(&d, kCmdOK, text);

@@ -26,11 +26,11 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
-    void TearDown() override { plat::gtk::Stop(); }
+    void TearDown() override { platform::gtk::Stop(); }
 };
 
 // The processing page as the batch engine will fill it; here it only reports
@@ -56,7 +56,7 @@ struct PhotographedBatchWizard : BatchConverterDialog
     {
         for (int i = 0; i < 20; ++i)
             platform::RunLoop::Step(false);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         LWizardPage* page = tabView->getCurrentWizardPage();
         pagesShown.push_back(tabView->getCurrentTab());
         titles.push_back(page && page->pageViewItem ? page->pageViewItem->title->text : "");
@@ -64,7 +64,7 @@ struct PhotographedBatchWizard : BatchConverterDialog
         probeFound.push_back(page && page->view && LControl::Find(page->view.get(), probes[index]));
         const std::string shot =
             testfonts::SnapshotPath("batch_wizard_page" + std::to_string(index + 1) + ".png");
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         shots.push_back(shot);
     }
     void OnReady() override
@@ -74,8 +74,8 @@ struct PhotographedBatchWizard : BatchConverterDialog
             Photograph(i);
             if (i + 1 == kBatchPageCount)
                 break;
-            auto* next = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdOK));
-            ASSERT_TRUE(next && plat::gtk::ClickButton(next));
+            auto* next = dynamic_cast<platform::Button*>(LControl::Find(view.get(), kCmdOK));
+            ASSERT_TRUE(next && platform::gtk::ClickButton(next));
             const int before = tabView->getCurrentTab();
             for (int k = 0; k < 50 && tabView->getCurrentTab() == before; ++k)
                 platform::RunLoop::Step(false);

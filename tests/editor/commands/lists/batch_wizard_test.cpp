@@ -88,19 +88,19 @@ protected:
         return w;
     }
     // The control's rectangle in the page's coordinates.
-    static plat::Rect InPage(plat::View* control, plat::View* page)
+    static platform::Rect InPage(platform::View* control, platform::View* page)
     {
-        const plat::Rect f = control->Frame();
-        const plat::Point o = control->Superview()->ConvertPointTo({f.x, f.y}, page);
+        const platform::Rect f = control->Frame();
+        const platform::Point o = control->Superview()->ConvertPointTo({f.x, f.y}, page);
         return {o.x, o.y, f.width, f.height};
     }
     void Click(RecordingWindow* w, int32_t id)
     {
-        plat::View* v = LControl::Find(w->view.get(), id);
+        platform::View* v = LControl::Find(w->view.get(), id);
         ASSERT_NE(v, nullptr) << id;
-        const plat::Point p = plat::headless::ViewPoint(v, {5, 5});
-        plat::headless::Press(w->view->GetWindow(), p, plat::headless::Button::Left, 0, clock_ += 1);
-        plat::headless::Release(w->view->GetWindow(), p, plat::headless::Button::Left);
+        const platform::Point p = platform::headless::ViewPoint(v, {5, 5});
+        platform::headless::Press(w->view->GetWindow(), p, platform::headless::Button::Left, 0, clock_ += 1);
+        platform::headless::Release(w->view->GetWindow(), p, platform::headless::Button::Left);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
     }
@@ -146,10 +146,10 @@ TEST_F(BatchWizardPages, EveryControlSitsAtItsPlaceWithItsText)
     for (const Row& row : kRows) {
         SCOPED_TRACE(std::to_string(row.id));
         RecordingWindow* w = laid[row.page];
-        plat::View* page = w->view.get();
-        plat::View* v = LControl::Find(page, row.id);
+        platform::View* page = w->view.get();
+        platform::View* v = LControl::Find(page, row.id);
         ASSERT_NE(v, nullptr);
-        const plat::Rect r = InPage(v, page);
+        const platform::Rect r = InPage(v, page);
         EXPECT_DOUBLE_EQ(r.x, row.x);
         EXPECT_DOUBLE_EQ(r.y, row.y);
         EXPECT_DOUBLE_EQ(r.width, row.w);
@@ -160,19 +160,19 @@ TEST_F(BatchWizardPages, EveryControlSitsAtItsPlaceWithItsText)
         case K::Button:
         case K::RadioButton:
         case K::ImageButton: {
-            auto* b = dynamic_cast<plat::Button*>(v);
+            auto* b = dynamic_cast<platform::Button*>(v);
             ASSERT_NE(b, nullptr);
             EXPECT_EQ(b->title, row.text);
             break;
         }
         case K::StaticText: {
-            auto* t = dynamic_cast<plat::TextLabel*>(v);
+            auto* t = dynamic_cast<platform::TextLabel*>(v);
             ASSERT_NE(t, nullptr);
             EXPECT_EQ(t->text, row.text);
             break;
         }
         case K::Group: {
-            auto* g = dynamic_cast<plat::GroupBox*>(v);
+            auto* g = dynamic_cast<platform::GroupBox*>(v);
             ASSERT_NE(g, nullptr);
             EXPECT_EQ(g->title, row.text);
             break;
@@ -194,7 +194,7 @@ TEST_F(BatchWizardPages, EveryControlSitsAtItsPlaceWithItsText)
 TEST_F(BatchWizardPages, FormatPageGroupsAreIndependent)
 {
     RecordingWindow* w = Page(kBatchPages[2]);
-    plat::View* v = w->view.get();
+    platform::View* v = w->view.get();
     Click(w, 71601);
     Click(w, 71610);
     Click(w, 71618);

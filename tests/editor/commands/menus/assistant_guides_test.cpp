@@ -257,14 +257,14 @@ TEST_F(AssistantGuides, BarWindowShowsHeadingAndStepPanes)
     ASSERT_TRUE(host.bar.view);
 
     StartAssistant(host, 12160);
-    auto* heading = controls_detail::Find<plat::TextLabel>(host.bar.view.get(), LAssistantBar::kHeadingId);
+    auto* heading = controls_detail::Find<platform::TextLabel>(host.bar.view.get(), LAssistantBar::kHeadingId);
     ASSERT_NE(heading, nullptr);
     EXPECT_EQ(heading->text, "Convert an existing audio file into a different format");
     ASSERT_EQ(host.bar.panels.size(), 2u);
     std::vector<std::string> titles;
     for (auto& panel : host.bar.panels) {
         ASSERT_TRUE(panel->view);
-        auto* title = controls_detail::Find<plat::TextLabel>(panel->view.get(), LAssistantBarItem::kTitleId);
+        auto* title = controls_detail::Find<platform::TextLabel>(panel->view.get(), LAssistantBarItem::kTitleId);
         ASSERT_NE(title, nullptr);
         titles.push_back(title->text);
     }
@@ -292,7 +292,7 @@ struct MessageLog : LWindowEventHandler
 
 bool Shown(LWindow* w, int32_t id)
 {
-    plat::View* v = w->view ? LControl::Find(w->view.get(), id) : nullptr;
+    platform::View* v = w->view ? LControl::Find(w->view.get(), id) : nullptr;
     return v && !v->IsHidden();
 }
 
@@ -348,7 +348,7 @@ TEST_F(AssistantGuides, CurrentStepShowsItsButtonsAndTheBarReportsItsButtons)
             EXPECT_EQ(Shown(items[i], LAssistantBarItem::kActionId), c.action[i]) << i;
             EXPECT_EQ(Shown(items[i], LAssistantBarItem::kLinkId), c.link[i]) << i;
         }
-        auto* restart = controls_detail::Find<plat::Button>(host.bar.view.get(), LAssistantBar::kRestartId);
+        auto* restart = controls_detail::Find<platform::Button>(host.bar.view.get(), LAssistantBar::kRestartId);
         ASSERT_NE(restart, nullptr);
         EXPECT_EQ(restart->IsEnabled(), c.restart) << "disabled on the last step only";
     }

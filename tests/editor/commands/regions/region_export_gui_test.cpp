@@ -35,8 +35,8 @@ TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
     rawdialogs::Respond<ExportRegionsDialog>([&](ExportRegionsDialog& d) {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -59,20 +59,20 @@ TEST_F(RegionExportGui, FormatChosenByKeyboardFolderTypedAndExportClicked)
         settingsAfter = LControl::Find(d.view.get(), kExportFormatSettingsId)->IsEnabled();
 
         // The folder typed into its field.
-        GtkWidget* folder = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kExportFolderId));
+        GtkWidget* folder = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kExportFolderId));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kExportFolderId), 40,
             [&] { return xtest::FocusWithin(folder); }, "clicking into the folder field"));
         input.Type("/tmp/regions");
-        plat::View* folderField = LControl::Find(d.view.get(), kExportFolderId);
+        platform::View* folderField = LControl::Find(d.view.get(), kExportFolderId);
         EXPECT_TRUE(xtest::Await([&] { return xtest::FieldText(folderField) == "/tmp/regions"; }))
             << "the field holds " << xtest::FieldText(folderField);
         char field[260] = {};
         LTextField::GetText(&d, kExportFolderId, field, sizeof field);
         typed = field;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(
-            plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_export_dialog_gui.png").c_str()));
+            platform::gtk::SaveScreenshot(testfonts::SnapshotPath("region_export_dialog_gui.png").c_str()));
         ASSERT_TRUE(dialoggui::ClickControl(
             input, LControl::Find(d.view.get(), kCmdOK), 40, [&] { return d.closing; }, "OK"));
     });

@@ -64,7 +64,7 @@ struct HostWindow : LLayoutWindow
 {
     void Make(int w, int h)
     {
-        ASSERT_TRUE(CreateTopLevelWindow(this, w, h, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(CreateTopLevelWindow(this, w, h, platform::kStyleTitled, false, nullptr));
         isOpen = true;
     }
     ~HostWindow() override
@@ -106,7 +106,7 @@ public:
     RegionList* Regions() override { return &regions; }
     void MarkProjectModified() override {}
     std::vector<std::vector<KRFileWindow*>> OpenFileWindows() override { return frame.containers; }
-    plat::View* CommandView() override { return view; }
+    platform::View* CommandView() override { return view; }
     void ActivateFileWindow(KRFileWindow* w) override { frame.active = w; }
     void Play(LSoundTime) override {}
     void MoveCursorTo(LSoundTime) override {}
@@ -122,7 +122,7 @@ public:
 
     QuietEditorFrame frame;
     RegionList regions;
-    plat::View* view = nullptr;
+    platform::View* view = nullptr;
     std::vector<std::string> saves;
 };
 
@@ -130,7 +130,7 @@ public:
 class Rows : public KRRegionListRows
 {
 public:
-    Rows(RegionList& list, plat::View* view) : view_(view)
+    Rows(RegionList& list, platform::View* view) : view_(view)
     {
         for (RegionNode& r : list)
             rows.push_back({&r, false});
@@ -143,12 +143,12 @@ public:
         for (auto& r : rows)
             r.second = true;
     }
-    plat::View* ListView() override { return view_; }
+    platform::View* ListView() override { return view_; }
 
     std::vector<std::pair<const RegionNode*, bool>> rows;
 
 private:
-    plat::View* view_;
+    platform::View* view_;
 };
 
 class RegionExport : public DocumentFixture
@@ -157,17 +157,17 @@ protected:
     void SetUp() override
     {
         DocumentFixture::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         hostWindow.Make(900, 700);
         host.view = hostWindow.view.get();
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
             int answer = 0;
             if (!answers.empty()) {
                 answer = answers.front();
                 answers.pop_front();
             }
-            alert.Respond(plat::kAlertFirstButton + answer);
+            alert.Respond(platform::kAlertFirstButton + answer);
         });
         MakeTake(44100, &take);
         auto w = std::make_unique<KRFileWindow>(hostWindow.view.get(), (root_ + "/take1.wav").c_str(), &take);
@@ -187,7 +187,7 @@ protected:
         window.reset();
         if (hostWindow.IsAlive())
             hostWindow.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         DocumentFixture::TearDown();

@@ -55,23 +55,23 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUiWithSettings::TearDown();
     }
     GtkTreeView* Tree(RegionDlg& list)
     {
         LCocoaListViewImpl* impl = LListView::Find(list.view.get(), kRegionListId);
-        GtkWidget* scrolled = impl ? plat::gtk::ControlWidget(impl) : nullptr;
+        GtkWidget* scrolled = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
     }
@@ -127,7 +127,7 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
     }
 
     RegionHostWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 1000, 600, plat::kStyleTitled | plat::kStyleResizable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 1000, 600, platform::kStyleTitled | platform::kStyleResizable,
                                               false, nullptr));
     host.isOpen = true;
     host.SetTitle("Klangor");
@@ -146,7 +146,7 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
     ASSERT_TRUE(list.CreateFrame(host.view.get(), 640, 320, "Region List"));
     GtkTreeView* tree = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         tree = Tree(list);
         return tree && gtk_widget_get_mapped(GTK_WIDGET(tree));
     }));
@@ -183,7 +183,7 @@ TEST_F(RegionListGui, ThreeOfFiveRowsChosenByClicksAreDeletedAsOneEvent)
         ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     }
     ASSERT_TRUE(xtest::AwaitRedrawn(GTK_WIDGET(tree))) << "the list was never drawn";
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("region_list_gui.png").c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("region_list_gui.png").c_str()));
     ASSERT_TRUE(xtest::Await([&] { return list.SelectedRows().size() == 3; }));
     EXPECT_EQ(list.SelectedRows(), (std::vector<int32_t>{1, 3, 4}));
     EXPECT_EQ(list.GetSelectedRegionNode()->id, 22u);

@@ -47,7 +47,7 @@ protected:
     {
         ToolkitUiWithSettings::SetUp();
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(
-            &host_, 1000, 600, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+            &host_, 1000, 600, platform::kStyleTitled | platform::kStyleResizable, false, nullptr));
         host_.isOpen = true;
         host_.documentArea = {0, 0, 1000, 600};
         RegisterWindowEventHandler(&host_, &host_);

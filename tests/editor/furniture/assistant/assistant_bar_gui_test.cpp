@@ -60,8 +60,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUiWithSettings::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -75,9 +75,9 @@ protected:
             UnregisterWindowEventHandler(&owner);
             owner.DestroyWindow();
         }
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -87,7 +87,7 @@ protected:
     // The bar over the whole owner window, showing the guide.
     void Open(uint32_t guide, int width, int height)
     {
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, width, height, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, width, height, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         owner.nsWindow->SetTitle("Assistant");
         RegisterWindowEventHandler(&owner, &owner);
@@ -104,8 +104,8 @@ protected:
         bar.UpdateRestart();
         bar.SetRect(0, 0, width, height);
         owner.PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(Settled());
@@ -113,8 +113,8 @@ protected:
     // The bar's changes mirrored and drawn.
     bool Settled()
     {
-        plat::gtk::Sync();
-        return xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get()));
+        platform::gtk::Sync();
+        return xtest::AwaitRedrawn(platform::gtk::WindowWidget(owner.nsWindow.get()));
     }
     // Items in step order.
     std::vector<LAssistantBarItem*> Items()
@@ -126,8 +126,8 @@ protected:
     }
     GtkWidget* Widget(LWindow* window, int32_t id)
     {
-        plat::View* v = window->view ? LControl::Find(window->view.get(), id) : nullptr;
-        return v ? plat::gtk::ControlWidget(v) : nullptr;
+        platform::View* v = window->view ? LControl::Find(window->view.get(), id) : nullptr;
+        return v ? platform::gtk::ControlWidget(v) : nullptr;
     }
     // Clicks a button once the X server has it under the pointer and waits
     // for the message it sends the owner.
@@ -165,7 +165,7 @@ protected:
     {
         EXPECT_TRUE(Settled());
         const std::string path = testfonts::SnapshotPath(name);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(path.c_str()));
         return path;
     }
 
@@ -182,7 +182,7 @@ TEST_F(AssistantBarGui, RealClicksOnTheCurrentStepFinishCloseAndRestartReachTheO
     ASSERT_EQ(items.size(), 5u);
     const LAssistantTask& task = bar.assistant.Task();
     auto* second =
-        dynamic_cast<plat::TextLabel*>(LControl::Find(items[1]->view.get(), LAssistantBarItem::kTitleId));
+        dynamic_cast<platform::TextLabel*>(LControl::Find(items[1]->view.get(), LAssistantBarItem::kTitleId));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->text, "Step 2.   " + task.steps[1].title);
     EXPECT_TRUE(second->bold) << "step titles are bold";

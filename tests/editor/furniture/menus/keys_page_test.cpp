@@ -266,9 +266,9 @@ protected:
         ASSERT_TRUE(config.Enter("keys-page"));
         // The built-in rows' variant decided off (it is read once per run).
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "Zv0u");
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back({a.messageText, a.informativeText, a.buttons});
-            const int answer = answers.empty() ? plat::kAlertFirstButton : answers.front();
+            const int answer = answers.empty() ? platform::kAlertFirstButton : answers.front();
             if (!answers.empty())
                 answers.pop_front();
             a.Respond(answer);
@@ -276,7 +276,7 @@ protected:
         host.Open({100, 100, 700, 600});
         services.keysFilePath = folder.File("keys.dat");
         services.commandName = [](int32_t id) { return "Command " + std::to_string(id); };
-        services.captureKey = [this](plat::View*, LKey* key) {
+        services.captureKey = [this](platform::View*, LKey* key) {
             if (keys.empty())
                 return false;
             *key = LKey::Raw(keys.front());
@@ -290,7 +290,7 @@ protected:
             page->DestroyWindow();
         page.reset();
         host.DestroyWindow();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         config.Leave();
         ToolkitUi::TearDown();
     }
@@ -397,7 +397,7 @@ TEST_F(KeysPage, AMacroWithoutCommandsIsRefusedByItsDialogAndCancelledAddsNothin
 TEST_F(KeysPage, ChangeAndDeleteFollowTheSelectionAndTheRemoveQuestion)
 {
     Open({Macro(0x00010061, {1}), Macro(0x00010062, {2}), Macro(0x00010063, {3})});
-    plat::View* v = page->view.get();
+    platform::View* v = page->view.get();
     page->UpdateControls();
     EXPECT_FALSE(LControl::Find(v, kKeysChangeId)->IsEnabled());
     EXPECT_FALSE(LControl::Find(v, kKeysDeleteId)->IsEnabled());
@@ -422,7 +422,7 @@ TEST_F(KeysPage, ChangeAndDeleteFollowTheSelectionAndTheRemoveQuestion)
     page->UpdateControls();
     EXPECT_FALSE(LControl::Find(v, kKeysChangeId)->IsEnabled());
     EXPECT_TRUE(LControl::Find(v, kKeysDeleteId)->IsEnabled());
-    answers = {int(plat::kAlertFirstButton) + 1};
+    answers = {int(platform::kAlertFirstButton) + 1};
     page->OnCommand(kKeysDeleteId, 0);
     ASSERT_EQ(alerts.size(), 2u);
     EXPECT_EQ(alerts[1].title, "Confirm Remove");

@@ -35,12 +35,12 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         DeleteSettingsSection(kSettingsCurrentUser, "Settings");
     }
-    void TearDown() override { plat::gtk::Stop(); }
+    void TearDown() override { platform::gtk::Stop(); }
 };
 
 TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
@@ -58,20 +58,20 @@ TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
     const std::string folder = testfonts::KeepFolder();
     bool before = false, maximizeFreed = false, arrangeAfter = true, clicked = false;
     sheet.onReady = [&](KROptionsSheet& s) {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         before = LButton::GetState(appearance.view.get(), kAppearanceMaximizeId) == 0 &&
                  LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 1;
-        EXPECT_TRUE(plat::gtk::SaveScreenshot((folder + "/options_appearance.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot((folder + "/options_appearance.png").c_str()));
         xtest::Input input;
         if (input.Usable()) {
-            plat::View* box = LControl::Find(appearance.view.get(), kAppearanceArrangeId);
+            platform::View* box = LControl::Find(appearance.view.get(), kAppearanceArrangeId);
             clicked = xtest::ClickWidget(
-                input, plat::gtk::ControlWidget(box), 0.02,
+                input, platform::gtk::ControlWidget(box), 0.02,
                 [&] { return LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 0; },
                 "unticking Arrange");
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             arrangeAfter = LButton::GetState(appearance.view.get(), kAppearanceArrangeId) == 1;
-            plat::View* maximize = LControl::Find(appearance.view.get(), kAppearanceMaximizeId);
+            platform::View* maximize = LControl::Find(appearance.view.get(), kAppearanceMaximizeId);
             maximizeFreed = maximize && maximize->IsEnabled();
         }
         const struct
@@ -80,11 +80,11 @@ TEST_F(OptionsSheetGui, ARealClickFreesMaximizeAndThePagesArePhotographed)
             const char* name;
         } shots[] = {{0, "options_general.png"}, {1, "options_audio.png"}, {3, "options_vsts.png"}};
         for (const auto& shot : shots) {
-            plat::gtk::SwitchTab(s.tabView.get(), shot.tab);
-            plat::gtk::Sync();
-            EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())))
+            platform::gtk::SwitchTab(s.tabView.get(), shot.tab);
+            platform::gtk::Sync();
+            EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(s.nsWindow.get())))
                 << shot.name << ": the page was never drawn";
-            EXPECT_TRUE(plat::gtk::SaveScreenshot((folder + "/" + shot.name).c_str()));
+            EXPECT_TRUE(platform::gtk::SaveScreenshot((folder + "/" + shot.name).c_str()));
         }
         SendCommandToWindow(kCmdCancel, 0, &s);
     };
@@ -112,22 +112,22 @@ TEST_F(OptionsSheetGui, AudioTabHoldsTheAutoNormalizePanelAndOkStoresIt)
     bool placed = false, unticked = false, confirmed = false;
     std::vector<std::string> faults;
     sheet.onReady = [&](KROptionsSheet& s) {
-        plat::gtk::Sync();
-        plat::View* panel = audio.autoNormalize.view.get();
-        plat::View* box = panel ? LControl::Find(panel, kAutoNormalizeEnableId) : nullptr;
-        GtkWidget* widget = plat::gtk::ControlWidget(box);
+        platform::gtk::Sync();
+        platform::View* panel = audio.autoNormalize.view.get();
+        platform::View* box = panel ? LControl::Find(panel, kAutoNormalizeEnableId) : nullptr;
+        GtkWidget* widget = platform::gtk::ControlWidget(box);
         screenrules::Box panelBox, middle, reverb, method;
         placed = xtest::Await([&] {
             return screenrules::WidgetBox(widget, &panelBox) &&
                    screenrules::WidgetBox(
-                       plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioMiddleSilenceId)), &middle) &&
+                       platform::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioMiddleSilenceId)), &middle) &&
                    screenrules::WidgetBox(
-                       plat::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioDereverbId)), &reverb) &&
+                       platform::gtk::ControlWidget(LControl::Find(audio.view.get(), kAudioDereverbId)), &reverb) &&
                    screenrules::WidgetBox(
-                       plat::gtk::ControlWidget(LControl::Find(panel, kAutoNormalizeMethodId)), &method);
+                       platform::gtk::ControlWidget(LControl::Find(panel, kAutoNormalizeMethodId)), &method);
         });
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(s.nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("options_audio_auto_normalize.png").c_str()));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(s.nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("options_audio_auto_normalize.png").c_str()));
         if (placed) {
             if (panelBox.y < middle.y + middle.height)
                 faults.push_back("the panel's box " + screenrules::Describe(panelBox) + " is not below 37610 " +
@@ -136,15 +136,15 @@ TEST_F(OptionsSheetGui, AudioTabHoldsTheAutoNormalizePanelAndOkStoresIt)
                 faults.push_back("the panel's list " + screenrules::Describe(method) + " is not above 37613 " +
                                  screenrules::Describe(reverb));
         }
-        title = box && dynamic_cast<plat::Button*>(box) ? static_cast<plat::Button*>(box)->title : "";
+        title = box && dynamic_cast<platform::Button*>(box) ? static_cast<platform::Button*>(box)->title : "";
         ticked = LButton::GetState(panel, kAutoNormalizeEnableId);
         unticked = box && xtest::ClickWidget(
                               input, widget, 0.02,
                               [&] { return LButton::GetState(panel, kAutoNormalizeEnableId) == 0; },
                               "unticking Enable Auto Normalize Detection");
-        plat::View* ok = LControl::Find(s.view.get(), kCmdOK);
+        platform::View* ok = LControl::Find(s.view.get(), kCmdOK);
         confirmed = ok && xtest::ClickWidget(
-                              input, plat::gtk::ControlWidget(ok), 0.5,
+                              input, platform::gtk::ControlWidget(ok), 0.5,
                               [&] {
                                   char stored[kSettingTextSize] = {};
                                   ReadSettingString(kSettingsCurrentUser, kAutoNormalizeSection, "bEnabled", "",

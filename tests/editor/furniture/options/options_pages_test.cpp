@@ -70,16 +70,16 @@ protected:
              {"Settings", "Cache", "Player", "BeatMarks", "AutoDereverb", "AutoDenoise", "AutoEnhancer",
               "ExportBtn", "TranscriptBtn", "FreqSpectrum", "Analyzers", "VST Plugins", "VST Search Paths"})
             DeleteSettingsSection(kSettingsCurrentUser, section);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(
                 {alert.messageText, alert.informativeText, alert.buttons, alert.showsSuppressionButton});
             const int answer = answers.empty() ? 2 : answers.front();
             if (!answers.empty())
                 answers.pop_front();
             alert.suppressionState = tickSuppression;
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             if (chosenFolder.empty())
                 panel.Cancel();
             else
@@ -90,8 +90,8 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         std::string command = "rm -rf '" + root + "'";
         EXPECT_EQ(system(command.c_str()), 0);
         ToolkitUi::TearDown();
@@ -116,7 +116,7 @@ protected:
     static bool Ticked(LWindow* page, int32_t id) { return LButton::GetState(page->view.get(), id) == 1; }
     static bool Enabled(LWindow* page, int32_t id)
     {
-        plat::View* control = LControl::Find(page->view.get(), id);
+        platform::View* control = LControl::Find(page->view.get(), id);
         return control && control->IsEnabled();
     }
 

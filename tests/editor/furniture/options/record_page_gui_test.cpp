@@ -61,8 +61,8 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -100,14 +100,14 @@ TEST_F(RecordPageGui, TheRecordTabWarnsOfAQuietInputAndTakesARealClick)
                 record, kRecStandbyId,
                 [&] { return LButton::GetState(record.view.get(), kRecStandbyId) == 1; }, "ticking Standby",
                 0.05);
-            GtkWidget* mirror = plat::gtk::WindowWidget(s.nsWindow.get());
+            GtkWidget* mirror = platform::gtk::WindowWidget(s.nsWindow.get());
             EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(recordShot.c_str()));
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(recordShot.c_str()));
             s.tabView->selectTab(1);
             EXPECT_TRUE(xtest::Await([&] { return s.tabView->getCurrentTab() == 1; })) << "the Keys page";
             keyRows = LListView::GetRowCount(keys.view.get(), kKeysListId);
             EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(keysShot.c_str()));
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(keysShot.c_str()));
             input.Tap(XK_Return, false);
         });
         EXPECT_TRUE(sheet.RunOptions(nullptr, kOptionsRecordPage));
@@ -129,8 +129,8 @@ TEST_F(RecordPageGui, PunchAndRollTakesARealClickOnFixed)
         Focus(d);
         ASSERT_TRUE(ClickControl(
             d, 104, [&] { return LButton::GetState(d.view.get(), 104) == 1; }, "choosing Fixed", 0.03));
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(d.nsWindow.get())));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(d.nsWindow.get())));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(XK_Return, false);
     });
     EXPECT_TRUE(RunPunchAndRollDialog(nullptr));

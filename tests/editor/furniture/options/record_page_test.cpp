@@ -118,7 +118,7 @@ protected:
         table = {mic};
         pa::testing::SetDeviceTable(&table);
         pa::testing::SetClock(pa::testing::Clock::kManual);
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back({a.messageText, a.informativeText, a.buttons});
             a.Respond(answer);
         });
@@ -135,7 +135,7 @@ protected:
         page.reset();
         host.DestroyWindow();
         setenv("PATH", oldPath.c_str(), 1);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         int8_t zero = 0;
@@ -174,7 +174,7 @@ protected:
     std::string Tip(int32_t id) { return rawdialogs::TipAt(*page, id); }
     bool Shown(int32_t id)
     {
-        plat::View* c = LControl::Find(page->view.get(), id);
+        platform::View* c = LControl::Find(page->view.get(), id);
         return c && !c->IsHidden();
     }
     std::string Setting(const char* section, const char* key)
@@ -191,7 +191,7 @@ protected:
     RecordingWindow host;
     std::unique_ptr<KRRecordOptionsPage> page;
     std::vector<Alert> alerts;
-    int answer = plat::kAlertFirstButton;
+    int answer = platform::kAlertFirstButton;
     int heard = 0;
 };
 
@@ -225,7 +225,7 @@ TEST_F(RecordPage, PauseDelayOpensInSecondsAndAZeroIsStoredAsTheMinimum)
 TEST_F(RecordPage, MissingSettingsOpenWithTheirDefaultsAndOkWritesEveryKey)
 {
     Open();
-    plat::View* v = page->view.get();
+    platform::View* v = page->view.get();
     EXPECT_DOUBLE_EQ(page->pauseDelay->GetValueDouble(), 5.0);
     LdB<signed char> db;
     LDBEdit::GetValue(&db, v, kRecThresholdId);
@@ -314,7 +314,7 @@ TEST_F(RecordPage, ADeviceThatDoesNotStartIsToldAtTheDeviceListAndOkAsksChangeOr
     EXPECT_EQ(Tip(kRecDeviceListId), kRecordStartFailedTip);
     EXPECT_FALSE(Shown(kRecPrivacyLinkId));
 
-    answer = plat::kAlertFirstButton; // "Change"
+    answer = platform::kAlertFirstButton; // "Change"
     EXPECT_FALSE(page->OnOK());
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0].title, "Recorder Error");
@@ -322,7 +322,7 @@ TEST_F(RecordPage, ADeviceThatDoesNotStartIsToldAtTheDeviceListAndOkAsksChangeOr
     EXPECT_EQ(alerts[0].buttons, (std::vector<std::string>{"Change", "Ignore"}));
     EXPECT_EQ(Setting("Recorder", "VorDeactivateDelay"), "<missing>");
 
-    answer = plat::kAlertFirstButton + 1; // "Ignore"
+    answer = platform::kAlertFirstButton + 1; // "Ignore"
     EXPECT_TRUE(page->OnOK());
     EXPECT_EQ(Setting("Recorder", "VorDeactivateDelay"), "5000");
 }
@@ -392,7 +392,7 @@ TEST_F(RecordPage, PunchAndRollReadsAnUnknownModeAsAutoAndKeepsTheSecondsInRange
     WriteSettingString(kSettingsCurrentUser, "PunchAndRoll", "PlaybackBefore", "4");
     bool autoChecked = false;
     rawdialogs::Respond<KRPunchAndRollDialog>([&](KRPunchAndRollDialog& d) {
-        plat::View* v = d.view.get();
+        platform::View* v = d.view.get();
         autoChecked = LButton::GetState(v, 103) == 1 && LButton::GetState(v, 104) == 0;
         EXPECT_EQ(LInputUpDown::GetValue(v, 107), 4);
         EXPECT_EQ(LInputUpDown::GetValue(v, 110), 3);

@@ -296,7 +296,7 @@ TEST_F(StartScreenPage, TheCheckBoxWritesTheSettingOnEveryClick)
 
 TEST_F(StartScreenPage, AScrolledPageRepaintsShowsTipsAndTakesClicksWhereItsContentShows)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     host = std::make_unique<RecordingWindow>();
     host->Open({100, 100, 600, 300});
     // Narrow (below the first breakpoint) and lower than its content.
@@ -318,7 +318,7 @@ TEST_F(StartScreenPage, AScrolledPageRepaintsShowsTipsAndTakesClicksWhereItsCont
     page->adapter.view->SetNeedsDisplay(false);
     host->log.clear();
     tile->Invalidate();
-    const plat::Rect dirty = page->adapter.view->DirtyRect();
+    const platform::Rect dirty = page->adapter.view->DirtyRect();
     const int32_t offsetX = page->contentOffsetX;
     EXPECT_EQ(page->GetScrollOffsetX(), offsetX);
     EXPECT_EQ(dirty.y, double(int32_t(tile->bounds.y1) + offset));
@@ -333,7 +333,7 @@ TEST_F(StartScreenPage, AScrolledPageRepaintsShowsTipsAndTakesClicksWhereItsCont
     page->ShowToolTip("tip", 10, tipY);
     LCocoaTooltipImpl* tip = GetTipWindow(&page->toolTip);
     ASSERT_NE(tip, nullptr);
-    const plat::Rect at = ConvertPixelsToScreenRect(
+    const platform::Rect at = ConvertPixelsToScreenRect(
         LRectangle{sx + 10 + offsetX, sy + tipY + offset, sx + 11 + offsetX, sy + tipY + offset + 1});
     EXPECT_EQ(tip->nsPoint.x, at.x);
     EXPECT_EQ(tip->nsPoint.y, at.y);

@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 class TabStripInput : public TabStripUi
 {
@@ -27,7 +27,7 @@ protected:
         strip.SetTabToolTip(2, "/music/two.wav");
         win.log.clear();
     }
-    plat::Point At(int x, int y) { return hl::PixelPoint(strip.view.get(), x, y); }
+    platform::Point At(int x, int y) { return hl::PixelPoint(strip.view.get(), x, y); }
     void Press(int x, int y, hl::Button button = hl::Button::Left, uint32_t flags = 0)
     {
         hl::ResetClickCount();
@@ -109,7 +109,7 @@ TEST_F(TabStripInput, ClicksSelectCloseAndOpenThroughTheOwner)
     win.log.clear();
     const LRectangle b = strip.newTabRect;
     Click(b.left, b.top);
-    Click(b.right - 1, b.bottom - 1, hl::Button::Left, plat::kFlagCommand);
+    Click(b.right - 1, b.bottom - 1, hl::Button::Left, platform::kFlagCommand);
     Press(b.left + 3, b.top + 3);
     Release(b.right + 5, b.top + 3); // released outside: nothing
     EXPECT_EQ(Commands(), "10669,0");

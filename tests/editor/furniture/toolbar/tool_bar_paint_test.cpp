@@ -105,10 +105,10 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetMenuPopupPresenter(nullptr);
+        platform::SetMenuPopupPresenter(nullptr);
         bar_.reset();
         host_.reset();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         SetVariantSeedSource(nullptr);
         ResetInstallThemeCache();
         ASSERT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
@@ -123,10 +123,10 @@ protected:
     {
         bar_.reset();
         host_.reset();
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         host_ = std::make_unique<HostWindow>();
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(host_.get(), 1900, 900, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(host_.get(), 1900, 900, platform::kStyleTitled, false, nullptr));
         host_->isOpen = true;
         host_->charWidthPixels = float(8 * scale);
         host_->charHeightPixels = float(17 * scale);
@@ -295,7 +295,7 @@ TEST_F(ToolBarPaint, NarrowingDropsLowPriorityFirstAndTheMenuListsThemInTabOrder
     Place(onlySettings);
     Paint();
     ASSERT_EQ(laidOut(), std::vector<int>{kToolBarCmdPref});
-    plat::Ref<plat::Menu> menu = LCocoaMenuImpl::CreateMenu("");
+    platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     bar_->BuildOverflowMenu(menu.get());
     std::vector<std::string> titles;
     for (int i = 0; i < menu->ItemCount(); ++i)
@@ -422,7 +422,7 @@ TEST_F(ToolBarPaint, ASecondOverflowPressWithinTwoMillisecondsOpensNothing)
     const LTabbedToolBarButton& overflow = bar_->tabs[kToolBarHomeTab].buttons.back();
     ASSERT_FALSE(overflow.hidden);
     int shown = 0;
-    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+    platform::SetMenuPopupPresenter([&](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
         ++shown;
         EXPECT_GT(menu.ItemCount(), 0);
         return nullptr;
@@ -444,7 +444,7 @@ TEST_F(ToolBarPaint, ButtonToolTipsCarryTheirShortcutAndTheHelpIconItsOwn)
     LTabbedToolBarButton& open = Button(1002);
     snprintf(open.shortcutText, sizeof open.shortcutText, "%s", "Ctrl+O");
     bar_->OnMouseMove(open.left + 2, RowY());
-    plat::View* control = bar_->view.get();
+    platform::View* control = bar_->view.get();
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(control->ToolTip(), "Open an existing file (Ctrl+O)");
     EXPECT_TRUE(open.hovered);
@@ -529,7 +529,7 @@ TEST_F(ToolBarPaint, AScaleChangeRescalesTheShareStripAndRebuildsTheFonts)
         offsets.push_back(item.x);
     EXPECT_EQ(offsets, (std::vector<int>{-20, -40, -60, -80}));
     EXPECT_EQ(bar_->shareWidth, 80);
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     host_->charWidthPixels = 16;
     host_->charHeightPixels = 34;
     bar_->OnBackingScaleChanged(2.0);
@@ -641,11 +641,11 @@ TEST_F(ToolBarPaint, TheShareStripsMenuOffersHideWhileShownAndItsChoiceReachesTh
     Paint();
     ASSERT_TRUE(bar_->shareVisible);
     std::vector<std::string> rows;
-    plat::SetMenuPopupPresenter([&](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+    platform::SetMenuPopupPresenter([&](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
         rows.push_back("title " + menu.Title());
-        plat::MenuItem* hide = nullptr;
+        platform::MenuItem* hide = nullptr;
         for (int i = 0; i < menu.ItemCount(); ++i) {
-            plat::MenuItem* item = menu.ItemAt(i);
+            platform::MenuItem* item = menu.ItemAt(i);
             rows.push_back(
                 item->IsSeparator() ? "-" : std::to_string(item->Tag()) + (item->IsEnabled() ? "" : " off"));
             if (item->Tag() == kToolBarHideShareIcons)
@@ -711,7 +711,7 @@ TEST_F(ToolBarPaint, FavoritesComeFromTheStoredList)
 void WhileCustomizing(const std::function<void(LTabbedToolBarCustomizeDialog&)>& work)
 {
     platform::RunLoop::AddTimer(0, [work] {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         auto* dialog =
             modal ? dynamic_cast<LTabbedToolBarCustomizeDialog*>(GetBoundWindow(modal->ContentView()))
                   : nullptr;
@@ -746,7 +746,7 @@ TEST_F(ToolBarPaint, TickingStoresTheOrderTheFlagAsksForAndCancelTouchesNothing)
         Make(1.0, 1900);
         std::vector<std::string> descriptions;
         WhileCustomizing([&](LTabbedToolBarCustomizeDialog& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             EXPECT_EQ(d.title, "Customize Toolbar");
             EXPECT_EQ(LListView::GetRowCount(v, kCustomizeListId), int(d.candidates.size()));
             // Every command once.
@@ -777,7 +777,7 @@ TEST_F(ToolBarPaint, TickingStoresTheOrderTheFlagAsksForAndCancelTouchesNothing)
 
         // Unticking the first renumbers the second; Cancel keeps everything.
         WhileCustomizing([&](LTabbedToolBarCustomizeDialog& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             const int reverb = RowOf(d, 4005), del = RowOf(d, 2010);
             EXPECT_TRUE(LListView::IsRowChecked(v, kCustomizeListId, reverb));
             EXPECT_EQ(LButton::GetState(v, kCustomizeDefaultTabId), 1);

@@ -470,9 +470,9 @@ TEST_F(ToolBarSetup, DropDownsAndTheNavigateButtons)
 
 TEST_F(ToolBarSetup, TabOrderFavoritesMarkAndTheStartingTab)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     HostWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, platform::kStyleTitled, false, nullptr));
     host.isOpen = true;
 
     // The fft theme with its variant: Analysis after Home.
@@ -567,9 +567,9 @@ TEST_F(ToolBarSetup, ItemOperationsActOnFirstMatchesPerTab)
 
 TEST_F(ToolBarSetup, StartingTabFollowsTheSettingsAndFallsBackToHome)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     HostWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, platform::kStyleTitled, false, nullptr));
     host.isOpen = true;
     Install(nullptr, 5, "");
     Build();
@@ -723,9 +723,9 @@ TEST_F(ToolBarSetup, BarCommandsCustomizeAndSwitchTheShareStrip)
 
 TEST_F(ToolBarSetup, BubbleTipsPointUnderTheButtonOrItsOverflowButton)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     HostWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, platform::kStyleTitled, false, nullptr));
     host.isOpen = true;
     host.view->GetWindow()->MakeKeyAndOrderFront();
     Install(nullptr, 5, "");
@@ -790,9 +790,9 @@ TEST_F(ToolBarSetup, PlacingTheBarTakesTheTabAndButtonRowsAtTheBackingScale)
     Install(nullptr, 5, "");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scale);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         HostWindow host;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 800, 600, platform::kStyleTitled, false, nullptr));
         ResetBar();
         Build();
         bar_.AttachToWindow(&host);
@@ -803,7 +803,7 @@ TEST_F(ToolBarSetup, PlacingTheBarTakesTheTabAndButtonRowsAtTheBackingScale)
         EXPECT_EQ(top, 10 + c.tabRow + c.buttonRow);
         bar_.window = nullptr;
     }
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 TEST(ToolBarModel, PerTabOperationsStopAtTheFirstMatchAndLabelsReachEvery)

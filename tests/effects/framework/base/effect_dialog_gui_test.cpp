@@ -77,8 +77,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         pa::testing::ResetAll();
@@ -93,9 +93,9 @@ protected:
     void TearDown() override
     {
         dialog.reset();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
@@ -106,7 +106,7 @@ protected:
     // Clicks the middle of the control and waits for what the click does.
     bool ClickControl(int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id)),
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(dialog->view.get(), id)),
                                   0.5, until, step);
     }
 
@@ -120,14 +120,14 @@ TEST_F(EffectDialogGui, PreviewRowShowsAndPlayClicksStartAndStopThePreview)
 {
     dialog = std::make_unique<GainDialog>(&player);
     dialog->darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 220, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 220, platform::kStyleTitled, false, nullptr));
     dialog->PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(dialog->nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(dialog->nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror) && dialog->reports == 1; }));
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("effect_dialog_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("effect_dialog_gui.png").c_str()));
     EXPECT_EQ(dialog->PreviewView().ColumnsDone(), dialog->PreviewView().width);
 
     ASSERT_TRUE(ClickControl(

@@ -115,13 +115,13 @@ struct GainDialog : KREffectDialog
     void Open()
     {
         ASSERT_TRUE(
-            CreateTopLevelWindow(this, 640, 320, plat::kStyleTitled | plat::kStyleClosable, false, nullptr));
+            CreateTopLevelWindow(this, 640, 320, platform::kStyleTitled | platform::kStyleClosable, false, nullptr));
         PrepareAndShow(kPositionOnScreen, false);
     }
-    plat::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
+    platform::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
     bool Shown(int32_t id)
     {
-        plat::View* v = Control(id);
+        platform::View* v = Control(id);
         return v && !v->IsHiddenOrHasHiddenAncestor();
     }
 
@@ -147,14 +147,14 @@ protected:
         d.outputChannels = 1;
         table = {d};
         pa::testing::SetDeviceTable(&table);
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back(a.messageText + " | " + a.informativeText);
-            a.Respond(plat::kAlertFirstButton);
+            a.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         DispatchPendingEvents();
@@ -204,18 +204,18 @@ TEST_F(EffectDialogTest, CreateTakesThePlayerAndBuildsTheFrame)
         }
         for (int32_t id : {kEffectPreviewViewId, kEffectTopSeparatorId, kEffectBottomSeparatorId})
             EXPECT_TRUE(d.Shown(id)) << id;
-        EXPECT_EQ(dynamic_cast<plat::Button*>(d.Control(kCmdOK))->title, "Apply");
-        EXPECT_EQ(dynamic_cast<plat::Button*>(d.Control(kCmdCancel))->title, "Cancel");
+        EXPECT_EQ(dynamic_cast<platform::Button*>(d.Control(kCmdOK))->title, "Apply");
+        EXPECT_EQ(dynamic_cast<platform::Button*>(d.Control(kCmdCancel))->title, "Cancel");
         EXPECT_NE(d.Control(kCmdHelp), nullptr);
         EXPECT_TRUE(d.created);
         EXPECT_FALSE(d.offersPresets) << "no pull-down, no presets";
 
         // The preview row lies below the effect's rows and above the buttons,
         // the waveform between Bypass and Reload.
-        plat::Rect play = d.Control(kEffectPlayButtonId)->Frame();
-        plat::Rect wave = d.Control(kEffectPreviewViewId)->Frame();
-        plat::Rect reload = d.Control(kEffectReloadButtonId)->Frame();
-        plat::Rect ok = d.Control(kCmdOK)->Frame();
+        platform::Rect play = d.Control(kEffectPlayButtonId)->Frame();
+        platform::Rect wave = d.Control(kEffectPreviewViewId)->Frame();
+        platform::Rect reload = d.Control(kEffectReloadButtonId)->Frame();
+        platform::Rect ok = d.Control(kCmdOK)->Frame();
         EXPECT_LT(play.x, wave.x);
         EXPECT_LT(wave.x + wave.width, reload.x + 1);
         EXPECT_GT(wave.width, 100);

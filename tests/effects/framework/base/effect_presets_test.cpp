@@ -106,19 +106,19 @@ protected:
         LPullDownList::AddItem(window.view.get(), kCombo, "Default");
         LPullDownList::AddItem(window.view.get(), kCombo, "Slow");
         presets.AttachPresetOwner(&window, "Echo", nullptr);
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back(a.messageText + " | " + a.informativeText);
             alertButtons.push_back(a.buttons);
             alertStyles.push_back(a.style);
             int answer = answers.empty() ? 0 : answers.front();
             if (!answers.empty())
                 answers.erase(answers.begin());
-            a.Respond(plat::kAlertFirstButton + answer);
+            a.Respond(platform::kAlertFirstButton + answer);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         window.DestroyWindow();
         config_.Leave();
         ToolkitUi::TearDown();
@@ -135,7 +135,7 @@ protected:
     // The entries as the menu shows them, "-" for a separator.
     std::string Entries()
     {
-        auto* list = dynamic_cast<plat::PopUpButton*>(LControl::Find(window.view.get(), kCombo));
+        auto* list = dynamic_cast<platform::PopUpButton*>(LControl::Find(window.view.get(), kCombo));
         std::string s;
         for (size_t i = 1; i < list->items.size(); ++i)
             s +=
@@ -153,7 +153,7 @@ protected:
     }
     void Answer(const std::string& name, bool ok, int tries)
     {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         LWindow* prompt = modal ? GetBoundWindow(modal->ContentView()) : nullptr;
         if (!prompt) {
             if (tries < 100)
@@ -162,10 +162,10 @@ protected:
         }
         promptTitle = modal->Title();
         promptLabel =
-            dynamic_cast<plat::TextLabel*>(LControl::Find(prompt->view.get(), kPromptLabelId))->text;
-        promptOk = dynamic_cast<plat::Button*>(LControl::Find(prompt->view.get(), kCmdOK))->title;
+            dynamic_cast<platform::TextLabel*>(LControl::Find(prompt->view.get(), kPromptLabelId))->text;
+        promptOk = dynamic_cast<platform::Button*>(LControl::Find(prompt->view.get(), kCmdOK))->title;
         LTextField::SetText(prompt, kPromptInputId, name.c_str());
-        dynamic_cast<plat::Button*>(LControl::Find(prompt->view.get(), ok ? kCmdOK : kCmdCancel))
+        dynamic_cast<platform::Button*>(LControl::Find(prompt->view.get(), ok ? kCmdOK : kCmdCancel))
             ->PerformClick();
     }
     void Save(const std::string& name, std::vector<int> alertAnswers = {})

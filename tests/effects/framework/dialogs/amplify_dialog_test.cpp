@@ -57,7 +57,7 @@ protected:
         dialog = std::make_unique<AmplifyDialog>(Buffer(channels, samples), Buffer(channels, samples),
                                                  nullptr, &settings);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
     }
     void TearDown() override
@@ -65,7 +65,7 @@ protected:
         dialog.reset();
         ToolkitUiWithSettings::TearDown();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     int Percent() { return dialog->percentWindow.GetValue(); }
     int Db()
     {
@@ -87,7 +87,7 @@ protected:
     }
     bool Enabled(LWindow* w, int id)
     {
-        plat::View* v = LControl::Find(w->view.get(), id);
+        platform::View* v = LControl::Find(w->view.get(), id);
         return v && v->IsEnabled();
     }
 
@@ -322,7 +322,7 @@ TEST_F(AmplifyPreview, RowsOfZeroAndMinusSixArePlayedAsTheLeftAndHalfTheRight)
     settings.separate = 1;
     settings.perChannel.channelCount = 2;
     dialog = std::make_unique<AmplifyDialog>(Buffer(2, sine), Buffer(2, sine), &player, &settings);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, platform::kStyleTitled, false, nullptr));
     dialog->PrepareAndShow(kPositionOnScreen, false);
     SetRow(0, 0);
     SetRow(1, -6);
@@ -361,7 +361,7 @@ TEST_F(AmplifyPreview, ThePreviewLoopsTheSelectionUntilStop)
     settings.joint.gain = LdB<signed char>(-6).Amplitude();
     settings.separate = 0;
     dialog = std::make_unique<AmplifyDialog>(Buffer(2, selection), Buffer(2, selection), &player, &settings);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), 560, 420, platform::kStyleTitled, false, nullptr));
     dialog->PrepareAndShow(kPositionOnScreen, false);
     dialog->OnCommand(kEffectPlayButtonId, 0);
     ASSERT_TRUE(player.IsPlaying());

@@ -89,11 +89,11 @@ protected:
         dialog->previewShown = preview;
         const int w = int(kAutoGainDialogWidthUnits * dialog->charWidthPixels + 0.5f);
         const int h = int(kAutoGainDialogHeightUnits * dialog->charHeightPixels + 0.5f);
-        EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h, plat::kStyleTitled, false, nullptr));
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         return dialog.get();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     int Db(int32_t id)
     {
         LdB<signed char> level;
@@ -113,7 +113,7 @@ protected:
     }
     bool Enabled(int32_t id)
     {
-        plat::View* v = LControl::Find(V(), id);
+        platform::View* v = LControl::Find(V(), id);
         return v && v->IsEnabled();
     }
     std::string Stored(const char* section, const char* name)
@@ -145,7 +145,7 @@ protected:
         state->close = close;
         auto watch = std::make_shared<std::function<void()>>();
         *watch = [state, again = std::weak_ptr<std::function<void()>>(watch)] {
-            if (plat::Window* modal = plat::Application::Shared().ModalWindow()) {
+            if (platform::Window* modal = platform::Application::Shared().ModalWindow()) {
                 state->titles.push_back(modal->Title());
                 if (state->close)
                     modal->PerformClose();
@@ -307,7 +307,7 @@ TEST_F(AgcDialogTest, TheWaveformResultIsComputedUnderAProgressWindowAsTheEngine
     ASSERT_FALSE(titles.empty());
     EXPECT_EQ(titles.front(), "Applying Settings");
     EXPECT_FALSE(dialog->IsWaveformStale());
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr) << "the window is gone";
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr) << "the window is gone";
 
     AgcSettings expected;
     expected.lowCut = 350;

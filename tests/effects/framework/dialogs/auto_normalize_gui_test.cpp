@@ -30,18 +30,18 @@ struct ClickedPage : AutoNormalizeOptionsPage
     bool unchecked = false, clickedOk = false;
     void OnReady() override
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        plat::View* box = LControl::Find(panel.view.get(), kAutoNormalizeEnableId);
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        platform::View* box = LControl::Find(panel.view.get(), kAutoNormalizeEnableId);
         unchecked = ClickControl(
             *input, box, 8, [&] { return LButton::GetState(panel.view.get(), kAutoNormalizeEnableId) == 0; },
             "unticking Auto Normalize");
         ASSERT_TRUE(unchecked);
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot((shot.substr(0, shot.size() - 4) + "_unchecked.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot((shot.substr(0, shot.size() - 4) + "_unchecked.png").c_str()));
         clickedOk = ClickControl(
             *input, LControl::Find(view.get(), kCmdOK), 8, [this] { return closing; }, "OK");
     }

@@ -45,7 +45,7 @@ struct ScriptedPage : AutoNormalizeOptionsPage
     }
 };
 
-plat::View* ThresholdField(AutoNormalizeOptionsPage& p)
+platform::View* ThresholdField(AutoNormalizeOptionsPage& p)
 {
     auto* input =
         dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(p.panel.threshold.view.get(), kSliderPanelInput));
@@ -62,7 +62,7 @@ protected:
             platform::RunLoop::Step(false);
         ToolkitUiWithSettings::TearDown();
     }
-    plat::View* PanelView(ScriptedPage& page) { return page.panel.view.get(); }
+    platform::View* PanelView(ScriptedPage& page) { return page.panel.view.get(); }
     bool Run(ScriptedPage& page) { return page.RunDialog(nullptr, AutoNormalizeDialogRecord()); }
 };
 
@@ -143,7 +143,7 @@ TEST_F(AutoNormalize, DefaultsShowCheckedEightyFiveAndSimplePeak)
     ScriptedPage page;
     page.end = kCmdCancel;
     page.act = [](ScriptedPage& p) {
-        plat::View* v = p.panel.view.get();
+        platform::View* v = p.panel.view.get();
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(LButton::GetState(v, kAutoNormalizeEnableId), 1);
         EXPECT_EQ(p.panel.threshold.GetValue(), 85);
@@ -172,7 +172,7 @@ TEST_F(AutoNormalize, TheCheckBoxEnablesTheRest)
     ScriptedPage page;
     page.end = kCmdCancel;
     page.act = [](ScriptedPage& p) {
-        plat::View* v = p.panel.view.get();
+        platform::View* v = p.panel.view.get();
         auto enabled = [&](int32_t id) { return LControl::Find(v, id)->IsEnabled(); };
         // Static texts carry no enabled state of their own here; the list does.
         for (int32_t id : {10005})
@@ -217,7 +217,7 @@ TEST_F(AutoNormalize, OkWritesTheControlsOrWhileDisabledWhatWasRead)
         WriteSettingInt(kAutoNormalizeSection, "iMethod", 3);
         ScriptedPage page;
         page.act = [&](ScriptedPage& p) {
-            plat::View* v = p.panel.view.get();
+            platform::View* v = p.panel.view.get();
             EXPECT_EQ(p.panel.threshold.GetValue(), 40);
             EXPECT_EQ(LPullDownList::GetSelectedIndex(v, kAutoNormalizeMethodId), 3);
             // Moved first, then (maybe) unchecked.

@@ -30,7 +30,7 @@ class CurvePanelTest : public ToolkitUi
 protected:
     void Open(GraphicCompressorProcess* effect)
     {
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 600, 400, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 600, 400, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         RegisterWindowEventHandler(&owner, &owner);
         panel.SetEffect(effect);

@@ -61,13 +61,13 @@ protected:
     }
     void AwaitMapped(LWindow* w)
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
-    bool Redrawn(LWindow* w) { return xtest::AwaitRedrawn(plat::gtk::WindowWidget(w->nsWindow.get())); }
+    bool Redrawn(LWindow* w) { return xtest::AwaitRedrawn(platform::gtk::WindowWidget(w->nsWindow.get())); }
     std::string Stored(const std::string& name)
     {
         char text[kSettingTextSize];
@@ -88,41 +88,41 @@ TEST_F(CompressorGui, TheDialogOnBothTabsAndTheAdvancedDialogOverIt)
     dialog->darkTheme = false;
     const int w = int(kCompressorDialogWidthUnits * dialog->charWidthPixels + 0.5f);
     const int h = int(kCompressorDialogHeightUnits * dialog->charHeightPixels + 0.5f);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h, platform::kStyleTitled, false, nullptr));
     dialog->PrepareAndShow(kPositionOnScreen, true);
     AwaitMapped(dialog.get());
     ASSERT_FALSE(HasFatalFailure());
-    plat::View* panel = dialog->panel.view.get();
+    platform::View* panel = dialog->panel.view.get();
 
     // "Fast Compressor" on the Graphic tab.
     LPullDownList::SetSelectedIndex(panel, kDRCPresetListId, 1);
     dialog->panel.OnCommand(kDRCPresetCommand, 0);
     ASSERT_TRUE(Redrawn(dialog.get())) << "the preset's curve was never drawn";
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_dialog_gui_graphic.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_dialog_gui_graphic.png").c_str()));
     EXPECT_EQ(Stored("NumPoints"), "7");
     EXPECT_EQ(Stored("Point4DBOut"), "-13");
 
     LTabView::SelectTab(panel, kDRCTabViewId, 0);
     ASSERT_TRUE(Redrawn(dialog.get())) << "the Simple tab was never drawn";
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_dialog_gui_simple.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_dialog_gui_simple.png").c_str()));
     EXPECT_EQ(dialog->panel.displayMode, 0u);
     // A list resized while its tab was hidden shows at its new size.
     for (int32_t id : {kDRCGateRatioId, kDRCCompressorRatioId, kDRCLimiterSeparatorId}) {
-        plat::View* control = LControl::Find(panel, id);
-        GtkWidget* widget = plat::gtk::ControlWidget(control);
+        platform::View* control = LControl::Find(panel, id);
+        GtkWidget* widget = platform::gtk::ControlWidget(control);
         ASSERT_NE(widget, nullptr) << id;
         EXPECT_EQ(gtk_widget_get_allocated_width(widget), int(control->Frame().width + 0.5)) << id;
     }
 
     bool shot = false;
     DRCAdvancedDialog::ReadyHookForTesting() = [&](DRCAdvancedDialog& d) {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(d.nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the advanced dialog was never drawn";
-        shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drc_advanced_dialog_gui.png").c_str());
+        shot = platform::gtk::SaveScreenshot(testfonts::SnapshotPath("drc_advanced_dialog_gui.png").c_str());
         d.OnCommand(kCmdOK, 0);
     };
     dialog->panel.OnCommand(kDRCAdvancedButtonId, 0);
@@ -134,7 +134,7 @@ TEST_F(CompressorGui, APointDraggedWithTheRealPointerIsStoredInWholeDecibels)
 {
     BuildDRCSimpleCurve(curve, -20, 0, 0, -40, 0);
     owner.darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 240, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 240, 200, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Compressor curve");
     RegisterWindowEventHandler(&owner, &owner);
@@ -154,7 +154,7 @@ TEST_F(CompressorGui, APointDraggedWithTheRealPointerIsStoredInWholeDecibels)
     AwaitMapped(&owner);
     ASSERT_FALSE(HasFatalFailure());
 
-    GtkWidget* area = plat::gtk::ControlWidget(graph->view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(graph->view.get());
     ASSERT_NE(area, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
@@ -196,7 +196,7 @@ TEST_F(CompressorGui, APointDraggedWithTheRealPointerIsStoredInWholeDecibels)
 
     ASSERT_TRUE(Redrawn(&owner)) << "the dragged curve was never drawn";
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drc_curve_graph_gui_dragged.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("drc_curve_graph_gui_dragged.png").c_str()));
 }
 
 } // namespace

@@ -82,13 +82,13 @@ protected:
         d.outputChannels = 1;
         table = {d};
         pa::testing::SetDeviceTable(&table);
-        plat::SetAlertPresenter([](plat::Alert& a) { a.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& a) { a.Respond(platform::kAlertFirstButton); });
     }
     void TearDown() override
     {
         DRCAdvancedDialog::ReadyHookForTesting() = nullptr;
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         DispatchPendingEvents();
@@ -104,7 +104,7 @@ protected:
         const int w = int(kCompressorDialogWidthUnits * dialog->charWidthPixels + 0.5f);
         const int h = int(kCompressorDialogHeightUnits * dialog->charHeightPixels + 0.5f);
         EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h,
-                                                  plat::kStyleTitled | plat::kStyleClosable, false, nullptr));
+                                                  platform::kStyleTitled | platform::kStyleClosable, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         return dialog.get();
     }
@@ -161,7 +161,7 @@ TEST_F(CompressorDialogTest, OpensWithItsTitleAndThePanelAndOkStoresThePresetRow
     d->GetSize(&w, &h);
     EXPECT_EQ(w, int(70.5f * d->charWidthPixels + 0.5f));
     // The panel's cell is 25 line heights high inside its margins.
-    const plat::Rect frame = d->panel.OuterView()->Frame();
+    const platform::Rect frame = d->panel.OuterView()->Frame();
     EXPECT_EQ(int(frame.height + 0.5), int(25 * d->charHeightPixels + 0.5));
     EXPECT_EQ(int(frame.y + 0.5), int(0.94 * d->charHeightPixels + 0.5));
     int pw = 0, ph = 0;

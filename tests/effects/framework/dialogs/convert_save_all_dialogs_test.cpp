@@ -31,18 +31,18 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.Enter("small-dialogs"));
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a dialog was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a dialog was left open";
         sandbox.Leave();
     }
     static std::string Setting(const char* name)
@@ -71,12 +71,12 @@ protected:
     }
     static std::string ButtonText(LWindow& d, int32_t id)
     {
-        auto* b = dynamic_cast<plat::Button*>(LControl::Find(d.view.get(), id));
+        auto* b = dynamic_cast<platform::Button*>(LControl::Find(d.view.get(), id));
         return b ? b->title : "";
     }
     static bool Enabled(LWindow& d, int32_t id)
     {
-        plat::View* v = LControl::Find(d.view.get(), id);
+        platform::View* v = LControl::Find(d.view.get(), id);
         return v && v->IsEnabled();
     }
 
@@ -149,7 +149,7 @@ TEST_F(SmallDialogs, SaveAllShowsTheStoredChoiceAndTheFormats)
         std::vector<std::string> formats;
         std::vector<bool> enabled, enabledAfter;
         rawdialogs::Respond<KRSaveAllDlg>([&](KRSaveAllDlg& d) {
-            plat::View* v = d.view.get();
+            platform::View* v = d.view.get();
             autoOn = LButton::GetState(v, kSaveAllAutoId) == 1;
             manualOn = LButton::GetState(v, kSaveAllManualId) == 1;
             char text[260];

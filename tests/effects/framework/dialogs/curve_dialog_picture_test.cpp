@@ -103,10 +103,10 @@ public:
     // Shows the dialog with its editor at 600 x 101 and runs its ready step
     // while a 10 ms timer counts the loop's turns; answers the turns counted
     // by the time the picture was whole.
-    int TurnsWhileBuilding(KREffectDialog& dialog, plat::View* editorView, KREffectPreviewView& editor,
+    int TurnsWhileBuilding(KREffectDialog& dialog, platform::View* editorView, KREffectPreviewView& editor,
                            Gate& gate)
     {
-        EXPECT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 700, 400, plat::kStyleTitled, false, nullptr));
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 700, 400, platform::kStyleTitled, false, nullptr));
         dialog.PrepareAndShow(kPositionOnScreen, false);
         dialog.PlaceSubview(editorView, 10, 10, 600, 101);
         int turns = 0;

@@ -27,13 +27,13 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.Enter("deesser"));
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
     void TearDown() override
     {
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a dialog was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a dialog was left open";
         sandbox.Leave();
     }
     static std::string Setting(const char* name)
@@ -52,7 +52,7 @@ protected:
     {
         std::vector<bool> out;
         for (int32_t id : {kDeesserSensitivityLabelId, kDeesserFrequencyLabelId, kDeesserStrengthLabelId}) {
-            auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(d.view.get(), id));
+            auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(d.view.get(), id));
             const bool grey = label && label->hasTextColor && std::lround(label->textRed * 255) == dark::kDisabledText;
             out.push_back(label && !grey);
         }

@@ -25,23 +25,23 @@ struct ClickedDeesser : DeesserDialog
     xtest::Input* input = nullptr;
     std::string shot;
     bool enabledBefore = true, enabledAfter = false, clickedOk = false;
-    plat::View* Field()
+    platform::View* Field()
     {
         auto* in = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(sensitivity.view.get(), kSliderPanelInput));
         return in ? in->textField.get() : nullptr;
     }
     void OnReady() override
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        plat::View* field = Field();
+        platform::View* field = Field();
         enabledBefore = field && field->IsEnabled();
         enabledAfter = ClickControl(
             *input, LControl::Find(view.get(), kDeesserAutoId), 8,
             [&] { return field && field->IsEnabled(); }, "clicking Deesser Auto");
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         clickedOk = ClickControl(
             *input, LControl::Find(view.get(), kCmdOK), 8, [this] { return closing; }, "OK");
     }

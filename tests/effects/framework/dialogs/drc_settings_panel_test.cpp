@@ -52,7 +52,7 @@ protected:
     {
         ToolkitUi::SetUp();
         ASSERT_TRUE(config.Enter("drcpanel"));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 560, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 560, platform::kStyleTitled, false, nullptr));
         win.isOpen = true;
         RegisterWindowEventHandler(&win, &listener);
     }
@@ -76,7 +76,7 @@ protected:
         listener.messages.clear();
         return panel.get();
     }
-    plat::View* V() { return panel->view.get(); }
+    platform::View* V() { return panel->view.get(); }
     int Db(int32_t id)
     {
         LdB<signed char> level;
@@ -315,7 +315,7 @@ struct AdvancedView
 
 AdvancedView Read(DRCAdvancedDialog& d)
 {
-    plat::View* v = d.view.get();
+    platform::View* v = d.view.get();
     auto db = [&](int32_t id) {
         LdB<signed char> level;
         LDBEdit::GetValue(&level, v, id);
@@ -343,7 +343,7 @@ TEST_F(DRCPanel, AdvancedShowsAPresetsValuesOnceThenTheStoredOnes)
         seen.push_back(Read(d));
         title = d.nsWindow->Title();
         d.GetSize(&width, &height);
-        closable = (d.nsWindow->Style() & plat::kStyleClosable) != 0;
+        closable = (d.nsWindow->Style() & platform::kStyleClosable) != 0;
         EXPECT_EQ(LButton::GetState(d.view.get(), kDRCAdvRmsId) == 1, !seen.back().peak);
         d.OnCommand(kCmdOK, 0);
     });

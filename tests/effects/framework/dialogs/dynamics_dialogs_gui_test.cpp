@@ -38,8 +38,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUiWithSettings::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -47,9 +47,9 @@ protected:
     {
         amplify.reset();
         limiter.reset();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -58,10 +58,10 @@ protected:
     void Show(LWindow* w, int width, int height)
     {
         w->darkTheme = false;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, platform::kStyleTitled, false, nullptr));
         w->PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
@@ -70,7 +70,7 @@ protected:
     // waits for what the click does.
     bool ClickControl(LWindow* w, int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w->view.get(), id));
+        GtkWidget* widget = platform::gtk::ControlWidget(LControl::Find(w->view.get(), id));
         const int width = widget ? gtk_widget_get_allocated_width(widget) : 0;
         return xtest::ClickWidget(input, widget, width > 0 ? std::min(0.5, 8.0 / width) : 0.5, until, step);
     }
@@ -87,8 +87,8 @@ TEST_F(DynamicsDialogsGui, PeakLimiterShowsItsTwoRows)
     limiter = std::make_unique<PeakLimiterDialog>(Sine(2), Sine(2), nullptr, &percent);
     Show(limiter.get(), 420, 150);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_limiter_dialog_gui.png").c_str()));
-    EXPECT_NE(plat::gtk::ControlWidget(LControl::Find(limiter->view.get(), kPeakPercentEditId + 1)), nullptr)
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("peak_limiter_dialog_gui.png").c_str()));
+    EXPECT_NE(platform::gtk::ControlWidget(LControl::Find(limiter->view.get(), kPeakPercentEditId + 1)), nullptr)
         << "the edit's text field";
     LdB<signed char> level;
     LDBEdit::GetValue(&level, limiter->view.get(), kPeakDbEditId);
@@ -102,20 +102,20 @@ TEST_F(DynamicsDialogsGui, AClickOnSeparateChannelsEnablesTheRows)
     amplify = std::make_unique<AmplifyDialog>(Sine(2), Sine(2), nullptr, &settings);
     Show(amplify.get(), 560, 300);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("amplify_dialog_gui_joint.png").c_str()));
-    plat::View* row = LControl::Find(amplify->channelPanel.view.get(), kAmplifyChannelEditFirst + 1);
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("amplify_dialog_gui_joint.png").c_str()));
+    platform::View* row = LControl::Find(amplify->channelPanel.view.get(), kAmplifyChannelEditFirst + 1);
     ASSERT_NE(row, nullptr);
     EXPECT_FALSE(row->IsEnabled());
 
     ASSERT_TRUE(ClickControl(
         amplify.get(), kAmplifySeparateRadioId, [&] { return settings.separate == 1; },
         "choosing Separate channels"));
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(amplify->nsWindow.get())));
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(amplify->nsWindow.get())));
     EXPECT_TRUE(row->IsEnabled());
     EXPECT_EQ(LButton::GetState(amplify->view.get(), kAmplifyJointRadioId), 0);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("amplify_dialog_gui_separate.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("amplify_dialog_gui_separate.png").c_str()));
 }
 
 } // namespace

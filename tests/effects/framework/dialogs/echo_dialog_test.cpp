@@ -47,12 +47,12 @@ protected:
         d.outputChannels = 1;
         table = {d};
         pa::testing::SetDeviceTable(&table);
-        plat::SetAlertPresenter([](plat::Alert& a) { a.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& a) { a.Respond(platform::kAlertFirstButton); });
     }
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         DispatchPendingEvents();
@@ -74,7 +74,7 @@ protected:
         const int w = int(kEchoDialogWidthUnits * dialog->charWidthPixels + 0.5f);
         const int h = int(kEchoDialogHeightUnits * dialog->charHeightPixels + 0.5f);
         EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h,
-                                                  plat::kStyleTitled | plat::kStyleClosable, false, nullptr));
+                                                  platform::kStyleTitled | platform::kStyleClosable, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         return dialog.get();
     }

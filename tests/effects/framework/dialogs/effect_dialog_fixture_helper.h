@@ -55,9 +55,9 @@ protected:
         d.outputChannels = 1;
         table = {d};
         platform::audio::testing::SetDeviceTable(&table);
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back({a.messageText, a.informativeText, a.buttons});
-            a.Respond(plat::kAlertFirstButton);
+            a.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
@@ -65,7 +65,7 @@ protected:
         if (window && window->IsAlive())
             window->DestroyWindow();
         window = nullptr;
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         platform::audio::testing::SetDeviceTable(nullptr);
         platform::audio::testing::ResetAll();
         DispatchPendingEvents();
@@ -80,7 +80,7 @@ protected:
         window = dialog;
         const int pw = int(w * dialog->charWidthPixels + 0.5f);
         const int ph = int(h * dialog->charHeightPixels + 0.5f);
-        EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog, pw, ph, plat::kStyleTitled | plat::kStyleClosable, false,
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog, pw, ph, platform::kStyleTitled | platform::kStyleClosable, false,
                                                   nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         return dialog;
@@ -94,7 +94,7 @@ protected:
     // Whether the control with this id under the window is enabled.
     static bool Enabled(LWindow* w, int32_t id)
     {
-        plat::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
+        platform::View* v = w && w->view ? LControl::Find(w->view.get(), id) : nullptr;
         return v && v->IsEnabled();
     }
     static std::string LabelText(LWindow* w, int32_t id)
@@ -182,7 +182,7 @@ inline std::shared_ptr<ModalWatch> WatchModalWindows(bool close)
     {
         static void Run(const std::shared_ptr<ModalWatch>& s)
         {
-            if (plat::Window* modal = plat::Application::Shared().ModalWindow()) {
+            if (platform::Window* modal = platform::Application::Shared().ModalWindow()) {
                 s->titles.push_back(modal->Title());
                 if (s->close)
                     modal->PerformClose();

@@ -43,17 +43,17 @@ protected:
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
         ASSERT_TRUE(config.Enter(sandbox_));
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
         dialog.reset();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -69,14 +69,14 @@ protected:
         w->darkTheme = dark;
         const int width = int(widthUnits * w->charWidthPixels + 0.5f);
         const int height = int(heightUnits * w->charHeightPixels + 0.5f);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, width, height, platform::kStyleTitled, false, nullptr));
         w->PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the dialog drawn after mapping";
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
     }
     // Clicks the control dx pixels in from its left edge once the X server
     // has it under the pointer, then waits for what the click does (`until`);
@@ -90,7 +90,7 @@ protected:
                       const std::string& step, int dx = 8)
     {
         GtkWidget* widget =
-            window ? plat::gtk::ControlWidget(LControl::Find(window->view.get(), id)) : nullptr;
+            window ? platform::gtk::ControlWidget(LControl::Find(window->view.get(), id)) : nullptr;
         if (!widget) {
             ADD_FAILURE() << step << ": control " << id << " has no widget";
             return false;
@@ -124,12 +124,12 @@ protected:
     // next dialog's screenshot shows only that one).
     bool Close()
     {
-        GtkWidget* mirror = dialog ? plat::gtk::WindowWidget(dialog->nsWindow.get()) : nullptr;
+        GtkWidget* mirror = dialog ? platform::gtk::WindowWidget(dialog->nsWindow.get()) : nullptr;
         if (mirror)
             g_object_add_weak_pointer(G_OBJECT(mirror), reinterpret_cast<gpointer*>(&mirror));
         dialog.reset();
         const bool gone = xtest::Await([&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             return !mirror || !gtk_widget_get_mapped(mirror);
         });
         if (mirror)
@@ -143,11 +143,11 @@ protected:
     bool Redrawn(LWindow* window = nullptr)
     {
         LWindow* w = window ? window : dialog.get();
-        return w && xtest::AwaitRedrawn(plat::gtk::WindowWidget(w->nsWindow.get()));
+        return w && xtest::AwaitRedrawn(platform::gtk::WindowWidget(w->nsWindow.get()));
     }
     bool Enabled(int32_t id)
     {
-        plat::View* v = LControl::Find(dialog->view.get(), id);
+        platform::View* v = LControl::Find(dialog->view.get(), id);
         return v && v->IsEnabled();
     }
 

@@ -67,8 +67,8 @@ TEST_F(EffectDialogsGui, NormalizeShowsItsRowsAndFollowsTheMethod)
     EXPECT_EQ(d->DbShown(), -29) << "50 % of -23 dB";
     EXPECT_EQ(LTrackBar::GetValue(d->level.view.get(), kSliderPanelSlider), 3)
         << "the slider shows 50 as a share of 1 .. 1412.5";
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("normalize_dialog_gui_ebu.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("normalize_dialog_gui_ebu.png").c_str()));
 }
 
 // Pixels of a control on the screen photograph that pass the test.
@@ -97,7 +97,7 @@ TEST_F(EffectDialogsGui, PreviewStripButtonsShowTheirPictures)
     auto image = platform::Image::FromFile(testfonts::SnapshotPath("effect_preview_strip_gui.png"));
     ASSERT_TRUE(image && !image->Representations().empty());
     const platform::Raster& shot = *image->Representations()[0].raster;
-    auto widget = [&](int32_t id) { return plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), id)); };
+    auto widget = [&](int32_t id) { return platform::gtk::ControlWidget(LControl::Find(dialog->view.get(), id)); };
     ASSERT_NE(widget(kEffectPlayButtonId), nullptr);
     // Play is a blue triangle; bypass a dark arc over a block. A "?" label has
     // neither the blue nor that much ink.
@@ -121,7 +121,7 @@ TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
     EXPECT_EQ(d->nsWindow->Title(), "Noise Gate");
     ASSERT_EQ(d->holdWindow.GetValue(), 200);
     // 6000 typed into the hold field: the window holds at most 5000.
-    GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(d->holdWindow.view.get(), kSliderPanelText));
+    GtkWidget* field = platform::gtk::ControlWidget(LControl::Find(d->holdWindow.view.get(), kSliderPanelText));
     ASSERT_NE(field, nullptr);
     const int width = gtk_widget_get_allocated_width(field);
     ASSERT_TRUE(xtest::ClickWidget(
@@ -134,8 +134,8 @@ TEST_F(EffectDialogsGui, NoiseGateRowsAndATypedHoldTime)
     ASSERT_TRUE(d->OnOK());
     EXPECT_EQ(hold, 5000u);
     EXPECT_EQ(threshold.value, -30);
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("noise_gate_dialog_gui_hold.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("noise_gate_dialog_gui_hold.png").c_str()));
 }
 
 TEST_F(EffectDialogsGui, EnvelopeCurveOverTheWaveformAndARealClickAddsAPoint)
@@ -154,15 +154,15 @@ TEST_F(EffectDialogsGui, EnvelopeCurveOverTheWaveformAndARealClickAddsAPoint)
     LPullDownList::SetSelectedIndex(d->view.get(), kEnvelopePresetComboId, 3);
     d->OnCommand(kEffectPresetChangedCommand, 0);
     // A click a quarter of the way in, at the top: a third point of gain 2.
-    GtkWidget* editor = plat::gtk::ControlWidget(d->editor.view.get());
+    GtkWidget* editor = platform::gtk::ControlWidget(d->editor.view.get());
     ASSERT_NE(editor, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(editor, &x, &y));
     input.Click(x + gtk_widget_get_allocated_width(editor) / 4, y + 3);
     ASSERT_TRUE(xtest::Await([&] { return points.count == 4; }));
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("envelope_dialog_gui_point.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("envelope_dialog_gui_point.png").c_str()));
     ASSERT_TRUE(d->OnOK());
     ASSERT_EQ(effect.points.size(), 4u);
     EXPECT_GT(effect.points[1].gain, 1.9f);
@@ -181,16 +181,16 @@ TEST_F(EffectDialogsGui, MultibandCompressorRealClickOnRelative)
     LWindow* w = dialog.get();
     w->darkTheme = false;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, kMultibandDialogWidth, kMultibandDialogHeight,
-                                              plat::kStyleTitled, false, nullptr));
+                                              platform::kStyleTitled, false, nullptr));
     w->PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("multiband_compressor_dialog_gui.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("multiband_compressor_dialog_gui.png").c_str()));
     auto* d = static_cast<MultibandCompressorDialog*>(dialog.get());
     EXPECT_EQ(d->nsWindow->Title(), "Multiband Compressor");
     ASSERT_TRUE(ClickControl(
@@ -223,7 +223,7 @@ TEST_F(EffectDialogsGui, StereoPanARealClickLeavesTheFactoryPreset)
     LPullDownList::SetSelectedIndex(d->view.get(), kPanPresetComboId, 6);
     d->OnCommand(kEffectPresetChangedCommand, 0);
     ASSERT_EQ(points.count, 2u);
-    GtkWidget* editor = plat::gtk::ControlWidget(d->editor.view.get());
+    GtkWidget* editor = platform::gtk::ControlWidget(d->editor.view.get());
     ASSERT_NE(editor, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(editor, &x, &y));
@@ -231,9 +231,9 @@ TEST_F(EffectDialogsGui, StereoPanARealClickLeavesTheFactoryPreset)
                 y + gtk_widget_get_allocated_height(editor) / 4);
     ASSERT_TRUE(xtest::Await([&] { return points.count == 3 && d->SelectedRow() == 0; }));
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("stereo_pan_dialog_gui_point.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("stereo_pan_dialog_gui_point.png").c_str()));
     ASSERT_TRUE(d->OnOK());
     ASSERT_EQ(pans.size(), 3u);
     EXPECT_LT(pans[1].value, 0) << "the new point leans left";

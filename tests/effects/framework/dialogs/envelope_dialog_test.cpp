@@ -57,7 +57,7 @@ protected:
         std::vector<float> s(size_t(frames), 0.5f);
         auto* d = new D(Source(s), Source(s), nullptr, &effect, &points);
         dialog.reset(d);
-        EXPECT_TRUE(LWindow::CreateTopLevelWindow(d, 640, 480, plat::kStyleTitled, false, nullptr));
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(d, 640, 480, platform::kStyleTitled, false, nullptr));
         d->PrepareAndShow(kPositionOnScreen, false);
         // The editor at 400 x 200, then the ready step.
         d->PlaceSubview(d->editor.view.get(), 10, 10, 400, 200);

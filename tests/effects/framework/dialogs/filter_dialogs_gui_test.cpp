@@ -51,8 +51,8 @@ TEST_F(FilterDialogsGui, AutoGainControlCheckBoxAndRestoreDefaultsByRealClicks)
     EXPECT_FALSE(Enabled(kAgcRatioId));
     EXPECT_FALSE(Enabled(kAgcLimitId));
     EXPECT_FALSE(d->IsWaveformStale()) << "the check box alone computes nothing again";
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("auto_gain_dialog_gui_off.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("auto_gain_dialog_gui_off.png").c_str()));
 
     ASSERT_TRUE(ClickControl(
         kAgcRestoreButtonId, [&] { return d->lowCutWindow.GetValue() == 450; }, "clicking Agc Restore Button",
@@ -94,7 +94,7 @@ TEST_F(FilterDialogsGui, FilterDialogsShowTheirRows)
     for (const Case& c : cases) {
         Show(c.make(), kFilterDialogWidthUnits, c.height, c.shot);
         ASSERT_FALSE(HasFatalFailure()) << c.shot;
-        EXPECT_NE(plat::gtk::ControlWidget(LControl::Find(dialog->view.get(), c.combo)), nullptr) << c.shot;
+        EXPECT_NE(platform::gtk::ControlWidget(LControl::Find(dialog->view.get(), c.combo)), nullptr) << c.shot;
         EXPECT_EQ(LPullDownList::GetItemCount(dialog->view.get(), c.combo), c.rows) << c.shot;
         ASSERT_TRUE(Close()) << c.shot << ": the dialog's window stayed";
     }

@@ -114,7 +114,7 @@ protected:
         D* raw = d.get();
         const int w = int(kFilterDialogWidthUnits * raw->charWidthPixels + 0.5f);
         const int h = int(heightUnits * raw->charHeightPixels + 0.5f);
-        EXPECT_TRUE(LWindow::CreateTopLevelWindow(raw, w, h, plat::kStyleTitled, false, nullptr));
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(raw, w, h, platform::kStyleTitled, false, nullptr));
         raw->PrepareAndShow(kPositionOnScreen, false);
         dialog = std::move(d);
         return raw;
@@ -137,7 +137,7 @@ protected:
                                                      &bottom, &top, &sections),
                     kBandPassDialogHeightUnits);
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     std::vector<std::string> Rows(int32_t combo)
     {
         std::vector<std::string> rows;

@@ -54,13 +54,13 @@ protected:
     }
     void AwaitMapped(LWindow* w)
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
-    static bool Visible(plat::View* v) { return v && v->Superview() && !v->IsHiddenOrHasHiddenAncestor(); }
+    static bool Visible(platform::View* v) { return v && v->Superview() && !v->IsHiddenOrHasHiddenAncestor(); }
 
     fwtest::ConfigSandbox config;
     ReverbValues values;
@@ -78,21 +78,21 @@ TEST_F(FilterRoomGui, TheReverbDialogShowsOnePageAtATime)
     reverb->darkTheme = false;
     const int w = int(kReverbDialogWidthUnits * reverb->charWidthPixels + 0.5f);
     const int h = int(kReverbDialogHeightUnits * reverb->charHeightPixels + 0.5f);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(reverb.get(), w, h, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(reverb.get(), w, h, platform::kStyleTitled, false, nullptr));
     reverb->PrepareAndShow(kPositionOnScreen, true);
     AwaitMapped(reverb.get());
     ASSERT_FALSE(HasFatalFailure());
     ReverbSettingsPanel& p = reverb->panel;
-    plat::View* pv = p.view.get();
+    platform::View* pv = p.view.get();
 
     EXPECT_TRUE(Visible(p.decay.OuterView()));
     EXPECT_TRUE(Visible(LControl::Find(pv, kReverbWetId)));
     EXPECT_FALSE(Visible(p.roomLength.OuterView()));
     EXPECT_FALSE(Visible(LControl::Find(pv, kReverbFloorId)));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reverb_dialog_gui_simple.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("reverb_dialog_gui_simple.png").c_str()));
 
     LTabView::SelectTab(pv, kReverbTabViewId, 1);
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(reverb->nsWindow.get())))
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(reverb->nsWindow.get())))
         << "the Room tab was never drawn";
     EXPECT_EQ(p.selectedTab, 1u);
     EXPECT_FALSE(Visible(p.decay.OuterView()));
@@ -101,12 +101,12 @@ TEST_F(FilterRoomGui, TheReverbDialogShowsOnePageAtATime)
     EXPECT_TRUE(Visible(p.meanAbsorption.OuterView()));
     EXPECT_TRUE(Visible(LControl::Find(pv, kReverbCeilingId)));
     // The last group stays above the preview row: the dialog grew for it.
-    const plat::Rect ceiling = LControl::Find(pv, kReverbCeilingId)->Frame();
-    const plat::Rect outer = p.OuterView()->Frame();
-    const plat::Rect separator = LControl::Find(reverb->view.get(), kEffectTopSeparatorId)->Frame();
+    const platform::Rect ceiling = LControl::Find(pv, kReverbCeilingId)->Frame();
+    const platform::Rect outer = p.OuterView()->Frame();
+    const platform::Rect separator = LControl::Find(reverb->view.get(), kEffectTopSeparatorId)->Frame();
     EXPECT_LE(outer.y + ceiling.y + ceiling.height, separator.y);
     EXPECT_LE(outer.y + outer.height, separator.y + 1);
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reverb_dialog_gui_room.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("reverb_dialog_gui_room.png").c_str()));
 }
 
 TEST_F(FilterRoomGui, TheEchoDialog)
@@ -117,19 +117,19 @@ TEST_F(FilterRoomGui, TheEchoDialog)
     echoDialog->darkTheme = false;
     const int w = int(kEchoDialogWidthUnits * echoDialog->charWidthPixels + 0.5f);
     const int h = int(kEchoDialogHeightUnits * echoDialog->charHeightPixels + 0.5f);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(echoDialog.get(), w, h, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(echoDialog.get(), w, h, platform::kStyleTitled, false, nullptr));
     echoDialog->PrepareAndShow(kPositionOnScreen, true);
     AwaitMapped(echoDialog.get());
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(Visible(echoDialog->timeWindow.OuterView()));
     EXPECT_TRUE(Visible(echoDialog->gainWindow.OuterView()));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("echo_dialog_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("echo_dialog_gui.png").c_str()));
 }
 
 TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
 {
     owner.darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 560, 360, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 560, 360, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Graphic compressor");
     RegisterWindowEventHandler(&owner, &owner);
@@ -146,7 +146,7 @@ TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
     ASSERT_GT(g.width, 100);
     ASSERT_EQ(g.pixelPoints.Size(), 2u);
 
-    GtkWidget* area = plat::gtk::ControlWidget(g.view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(g.view.get());
     ASSERT_NE(area, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
@@ -174,9 +174,9 @@ TEST_F(FilterRoomGui, ACurvePointDraggedWithTheRealPointerReachesTheEffect)
     EXPECT_GT(effect.Points()[1].gain, -30.0f);
     ASSERT_TRUE(xtest::Await([&] { return owner.Count(kEffectObjectChangedMessage) == 1; }));
     input.MoveTo(ox + mid.x + 40, oy + mid.y + 10);
-    ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())))
+    ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(owner.nsWindow.get())))
         << "the panel was never drawn after the drag";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_curve_panel_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("compressor_curve_panel_gui.png").c_str()));
 }
 
 } // namespace

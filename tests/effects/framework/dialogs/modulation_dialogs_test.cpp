@@ -180,11 +180,11 @@ TEST_F(ModulationDialogs, EveryRowAndBuiltInPresetThenTheObjectAfterOk)
         EXPECT_EQ(w, int(f.width * d->charWidthPixels + 0.5f));
         // Every row fits the window at that size.
         for (size_t i = 0; i < f.params.size(); ++i) {
-            plat::View* row = d->integers[i]   ? d->integers[i]->OuterView()
+            platform::View* row = d->integers[i]   ? d->integers[i]->OuterView()
                               : d->decimals[i] ? d->decimals[i]->OuterView()
                                                : LControl::Find(d->view.get(), f.params[i].id);
             ASSERT_NE(row, nullptr) << i;
-            const plat::Point top = row->ConvertPointTo({0, 0}, d->view.get());
+            const platform::Point top = row->ConvertPointTo({0, 0}, d->view.get());
             const double height = row->Frame().height;
             EXPECT_GT(height, 0) << i;
             EXPECT_LE(top.y + height, d->view->Frame().height) << "row " << i << " inside the window";

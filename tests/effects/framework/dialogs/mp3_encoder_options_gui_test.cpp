@@ -42,12 +42,12 @@ template <class Frame> struct Clicked : Frame
     bool chosen = false;
     void OnReady() override
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(this->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(this->nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        plat::View* where = inPage ? this->page->view.get() : this->view.get();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        platform::View* where = inPage ? this->page->view.get() : this->view.get();
         chosen = ClickControl(
             *input, LControl::Find(where, choose), 10, [&] { return LButton::GetState(where, choose) == 1; },
             "choosing the mode");
@@ -120,11 +120,11 @@ struct MeasuredFrame : MP3EncoderOptionsDialog
     int okY = -1, restoreY = -1, rowWidth = -1, rowY = -1;
     void OnReady() override
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         int x = 0, w = 0, h = 0;
         GetControlRect(this, kCmdOK, &x, &okY, &w, &h);
         GetControlRect(this, kMP3RestoreDefaultsId, &x, &restoreY, &w, &h);
@@ -142,12 +142,12 @@ TEST(MP3OptionsScaledGui, PlainFrameRowAtScaleTwo)
     const std::string folder = pattern;
     setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
-    if (!plat::gtk::Start()) {
+    if (!platform::gtk::Start()) {
         unsetenv("GDK_SCALE");
         GTEST_SKIP() << "no X display";
     }
-    plat::gtk::UseDisplayScreens();
-    const bool scaled = !plat::Screen::All().empty() && plat::Screen::All()[0].BackingScale() == 2;
+    platform::gtk::UseDisplayScreens();
+    const bool scaled = !platform::Screen::All().empty() && platform::Screen::All()[0].BackingScale() == 2;
     if (scaled) {
         MP3EncoderSettings s;
         MP3EncoderOptionsPage page(&s, nullptr);
@@ -159,8 +159,8 @@ TEST(MP3OptionsScaledGui, PlainFrameRowAtScaleTwo)
         EXPECT_EQ(frame.okY, 1132);
         EXPECT_EQ(frame.restoreY, 1132);
     }
-    plat::gtk::Sync();
-    plat::gtk::Stop();
+    platform::gtk::Sync();
+    platform::gtk::Stop();
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     unsetenv("GDK_SCALE");
@@ -195,13 +195,13 @@ struct PreviewFrame : MP3EncoderOptionsDialog
     void OnReady() override
     {
         MP3EncoderOptionsDialog::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         folder = page->tempFolder;
         EXPECT_TRUE(xtest::Await([&] { return !page->IsRunning() && !page->previewFile.empty(); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         files = 0;
         for (const auto& e : std::filesystem::directory_iterator(folder))
             files += e.path().extension() == ".mp3";
@@ -273,11 +273,11 @@ struct DimmedFrame : MP3EditModeDialog
     void OnReady() override
     {
         MP3EditModeDialog::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         encoded = page->IsRunning() || !page->previewFile.empty();
         dimmed = page->previewView.IsDimmed();
         playOff = !LControl::Find(page->view.get(), kMP3PreviewPlayId)->IsEnabled();
@@ -337,14 +337,14 @@ struct LosslessFrame : MP3EditModeDialog
     void OnReady() override
     {
         MP3EditModeDialog::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         EXPECT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        std::function<void(plat::View*)> walk = [&](plat::View* v) {
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        std::function<void(platform::View*)> walk = [&](platform::View* v) {
             for (const auto& sub : v->Subviews()) {
-                if (GtkWidget* w = plat::gtk::ControlWidget(sub.get())) {
+                if (GtkWidget* w = platform::gtk::ControlWidget(sub.get())) {
                     ++widgets;
                     if (gtk_widget_is_sensitive(w))
                         live.push_back(std::to_string(sub->Tag()) + " " + G_OBJECT_TYPE_NAME(w));
@@ -355,7 +355,7 @@ struct LosslessFrame : MP3EditModeDialog
         walk(page->view.get());
         // Once the events the click makes are handled and the window drawn
         // again, a list that pops up on the press would be up.
-        GtkWidget* rates = plat::gtk::ControlWidget(LControl::Find(page->view.get(), kMP3CbrRateId));
+        GtkWidget* rates = platform::gtk::ControlWidget(LControl::Find(page->view.get(), kMP3CbrRateId));
         int x = 0, y = 0;
         clicked = rates && xtest::AwaitUnderPoint(*input, rates, 0.5, &x, &y);
         if (clicked)

@@ -173,7 +173,7 @@ TEST_F(MP3Options, BuildersPlaceTheirControlsAndTheRow)
 
 TEST_F(MP3Options, AtScaleTwoTheRowIs1120WideAnd1132Down)
 {
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     RecordingWindow w;
     w.Open({50, 50, 700, 720});
     ASSERT_EQ(GetBackingScaleFactor(w.view.get()), 2.0);
@@ -281,7 +281,7 @@ TEST_F(MP3Options, PageShowsTheRecordAndHidesThePreviewGroupWithoutOne)
     s.highQuality = 0;
     s.channelMode = 1;
     MP3EncoderOptionsPage* p = Host(&s);
-    plat::View* v = p->view.get();
+    platform::View* v = p->view.get();
     char text[260];
     EXPECT_EQ(LButton::GetState(v, kMP3VbrRadioId), 1);
     EXPECT_STREQ(LPullDownList::GetSelectedText(p, kMP3CbrRateId, text), "128");
@@ -355,7 +355,7 @@ TEST_F(MP3Options, LowRatesForceMono)
 {
     MP3EncoderSettings s;
     MP3EncoderOptionsPage* p = Host(&s);
-    plat::View* v = p->view.get();
+    platform::View* v = p->view.get();
     p->settingsChanged = false;
     Select(kMP3CbrRateId, "16");
     SendCommandToWindow(1000, 0, p); // the list's selection command
@@ -450,7 +450,7 @@ TEST_F(MP3Options, EditModeFrameLosslessOkSkipsThePage)
     ScriptedEditMode frame(&p, &context.losslessMode);
     std::snprintf(frame.okLabel, sizeof frame.okLabel, "%s", context.okText);
     frame.act = [&](ScriptedEditMode& f) {
-        plat::View* v = f.view.get();
+        platform::View* v = f.view.get();
         EXPECT_EQ(LButton::GetState(v, kMP3LosslessRadioId), 1);
         EXPECT_EQ(LButton::GetState(v, kMP3ReencodeRadioId), 0);
         char text[260];
@@ -549,7 +549,7 @@ TEST_F(MP3Options, EditModeRestoreDefaultsRechecksFromTheFlag)
     MP3EncoderOptionsPage p(&s, &context);
     ScriptedEditMode frame(&p, &context.losslessMode);
     frame.act = [&](ScriptedEditMode& f) {
-        plat::View* v = f.view.get();
+        platform::View* v = f.view.get();
         LButton::SetState(v, kMP3ReencodeRadioId, 1);
         f.OnCommand(kMP3ReencodeRadioId, 0);
         EXPECT_EQ(LButton::GetState(v, kMP3LosslessRadioId), 0);
@@ -721,7 +721,7 @@ protected:
         page.reset();
         win.DestroyWindow();
         player.Stop();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         platform::audio::testing::ResetAll();
         MP3Options::TearDown();
     }
@@ -912,9 +912,9 @@ TEST_F(MP3Preview, DeviceErrorsOnPlayShowTheirBox)
         unsigned style;
     };
     std::vector<Shown> shown;
-    plat::SetAlertPresenter([&](plat::Alert& a) {
+    platform::SetAlertPresenter([&](platform::Alert& a) {
         shown.push_back({a.messageText, a.informativeText, a.buttons, unsigned(a.style)});
-        a.Respond(plat::kAlertFirstButton);
+        a.Respond(platform::kAlertFirstButton);
     });
     struct Case
     {
@@ -965,7 +965,7 @@ TEST_F(MP3Preview, EditModeDimsTheStripWhileLossless)
     MP3EncoderOptionsPage p(&settings, &context);
     ScriptedEditMode frame(&p, &context.losslessMode);
     frame.act = [&](ScriptedEditMode& f) {
-        plat::View* v = p.view.get();
+        platform::View* v = p.view.get();
         f.UpdateControls();
         EXPECT_TRUE(p.previewView.IsDimmed());
         EXPECT_FALSE(LControl::Find(v, kMP3PreviewPlayId)->IsEnabled());

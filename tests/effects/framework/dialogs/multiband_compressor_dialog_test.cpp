@@ -45,7 +45,7 @@ protected:
         dialog =
             std::make_unique<MultibandCompressorDialog>(Source(samples), Source(samples), nullptr, &settings);
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), kMultibandDialogWidth, kMultibandDialogHeight,
-                                                  plat::kStyleTitled, false, nullptr));
+                                                  platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
     }
     static LSoundSource Source(const std::vector<float>& s)
@@ -57,7 +57,7 @@ protected:
         dialog.reset();
         ToolkitUiWithSettings::TearDown();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     void ChooseRow(const char* text)
     {
         const int row = LPullDownList::FindItem(V(), kPresetRowComboId, text);

@@ -34,7 +34,7 @@ protected:
         dialog = std::make_unique<NoiseGateDialog>(Source(samples), Source(samples), nullptr, &threshold,
                                                    &hold, &release, &attack, &attenuation);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 560, 400, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 560, 400, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
     }
     static LSoundSource Source(const std::vector<float>& s)
@@ -46,7 +46,7 @@ protected:
         dialog.reset();
         ToolkitUiWithSettings::TearDown();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     int Db(int32_t id)
     {
         LdB<signed char> level;

@@ -29,17 +29,17 @@ struct ClickedNoiseWizard : NoiseRemovalWizard
     void OnReady() override
     {
         NoiseRemovalWizard::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        plat::View* next = LControl::Find(view.get(), kCmdOK);
+        platform::View* next = LControl::Find(view.get(), kCmdOK);
         nextBefore = next && next->IsEnabled();
         // "Brief popping sounds": the fifth button from the top.
         nextAfter = ClickControl(
             *input, LControl::Find(typePage.view.get(), kNoiseTypeFirstRadioId + 4), 8,
             [&] { return next && next->IsEnabled(); }, "choosing Brief popping sounds");
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         clickedNext = ClickControl(
             *input, next, 8, [this] { return closing; }, "Next running the removal");
     }

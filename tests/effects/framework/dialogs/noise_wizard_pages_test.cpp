@@ -38,7 +38,7 @@ struct ScriptedNoiseWizard : NoiseRemovalWizard
     void PressOnPage(int32_t command) { SendCommandToWindow(command, 0, &typePage); }
     bool NextEnabled()
     {
-        plat::View* v = LControl::Find(view.get(), kCmdOK);
+        platform::View* v = LControl::Find(view.get(), kCmdOK);
         return v && v->IsEnabled();
     }
     int Current() { return tabView->getCurrentTab(); }
@@ -50,20 +50,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(sandbox.Enter("noise-wizard"));
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
         SetNoiseRemovalRunner(nullptr);
         SetNoisePreviewPageFactory(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
-        EXPECT_TRUE(plat::Application::Shared().Windows().empty()) << "a window was left open";
+        EXPECT_TRUE(platform::Application::Shared().Windows().empty()) << "a window was left open";
         sandbox.Leave();
     }
     static std::string Stored()
@@ -96,9 +96,9 @@ TEST_F(NoiseWizardPages, TypePageShowsTheSevenButtonsAndTheStoredChoice)
         std::string title, subtitle;
         ScriptedNoiseWizard wizard(nullptr);
         wizard.script = [&](ScriptedNoiseWizard& w) {
-            plat::View* v = w.typePage.view.get();
+            platform::View* v = w.typePage.view.get();
             for (int i = 0; i < 7; ++i) {
-                auto* b = dynamic_cast<plat::Button*>(LControl::Find(v, kNoiseTypeFirstRadioId + i));
+                auto* b = dynamic_cast<platform::Button*>(LControl::Find(v, kNoiseTypeFirstRadioId + i));
                 labels.push_back(b ? b->title : "");
                 std::array<int, 4> r{};
                 GetControlRect(&w.typePage, kNoiseTypeFirstRadioId + i, &r[0], &r[1], &r[2], &r[3]);
@@ -165,7 +165,7 @@ TEST_F(NoiseWizardPages, AnAutomaticTypeThatCannotRunIsNotPreselectedAndSaysWhy)
         int stayed = -1;
         ScriptedNoiseWizard wizard(nullptr);
         wizard.script = [&](ScriptedNoiseWizard& w) {
-            plat::View* v = w.typePage.view.get();
+            platform::View* v = w.typePage.view.get();
             for (int i = 0; i < 7; ++i)
                 states.push_back(LButton::GetState(v, kNoiseTypeFirstRadioId + i));
             LButton::SetState(v, kNoiseTypeFirstRadioId + 1, 0);

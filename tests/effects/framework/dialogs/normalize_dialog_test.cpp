@@ -63,7 +63,7 @@ struct ModalWatch
 std::function<void()> WatchModal(std::shared_ptr<ModalWatch> state)
 {
     return [state] {
-        if (plat::Window* modal = plat::Application::Shared().ModalWindow())
+        if (platform::Window* modal = platform::Application::Shared().ModalWindow())
             state->titles.push_back(modal->Title());
         if (state->measuring)
             platform::RunLoop::Post(WatchModal(state));
@@ -85,7 +85,7 @@ protected:
         }
         dialog = std::make_unique<NormalizeDialog>(play, waveform, nullptr, &settings);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 560, 360, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 560, 360, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
     }
     void TearDown() override
@@ -93,7 +93,7 @@ protected:
         dialog.reset();
         ToolkitUiWithSettings::TearDown();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     void EnterDb(signed char db)
     {
         const LdB<signed char> level(db);

@@ -35,9 +35,9 @@ struct Script
 void RunScript(std::shared_ptr<Script> s)
 {
     // Posted first: the step may run a nested modal loop (the progress window).
-    if (plat::Application::Shared().ModalWindow() || !s->done)
+    if (platform::Application::Shared().ModalWindow() || !s->done)
         platform::RunLoop::Post([s] { RunScript(s); });
-    if (plat::Window* modal = plat::Application::Shared().ModalWindow()) {
+    if (platform::Window* modal = platform::Application::Shared().ModalWindow()) {
         LWindow* bound = modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
         if (s->titles.empty() || s->titles.back() != modal->Title() ||
             !dynamic_cast<OneClickMasterDialog*>(bound))

@@ -32,7 +32,7 @@ protected:
         percent = start;
         dialog = std::make_unique<PeakLimiterDialog>(Loud(), Loud(), nullptr, &percent);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 500, 200, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 500, 200, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
     }
     void TearDown() override

@@ -77,7 +77,7 @@ protected:
 
     GtkWidget* Widget(LWindow* w, int32_t id)
     {
-        return plat::gtk::ControlWidget(LControl::Find(w->view.get(), id));
+        return platform::gtk::ControlWidget(LControl::Find(w->view.get(), id));
     }
     // The first column of the knob's blue in the dB edit's middle row on
     // screen, -1 when none is drawn.
@@ -147,8 +147,8 @@ TEST_F(PercentDbPairsGui, PercentAndDbFollowEachOtherOnScreen)
         EXPECT_TRUE(xtest::Await([&] { return Db(d, c) == -6; })) << "dB edit holds " << Db(d, c);
         EXPECT_TRUE(xtest::Await([&] { return std::abs(KnobColumn(edit) - KnobAt(c, -6, width)) <= tolerance; }))
             << "the knob is drawn at column " << KnobColumn(edit) << ", -6 dB is at " << KnobAt(c, -6, width);
-        plat::gtk::Sync();
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("typed50_" + shot).c_str()));
+        platform::gtk::Sync();
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("typed50_" + shot).c_str()));
 
         // dB to percent: a click on the dB edit's column of a level.
         ASSERT_TRUE(xtest::WidgetOrigin(edit, &x, &y));
@@ -171,10 +171,10 @@ TEST_F(PercentDbPairsGui, PercentAndDbFollowEachOtherOnScreen)
         EXPECT_TRUE(xtest::Await([&] { return std::abs(Shown(field) - PercentOf(c, turned)) <= half; }))
             << "the percent field shows \"" << gtk_entry_get_text(GTK_ENTRY(field)) << "\" for " << turned
             << " dB";
-        plat::gtk::Sync();
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("wheeled_" + shot).c_str()));
+        platform::gtk::Sync();
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("wheeled_" + shot).c_str()));
         dialog.reset();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
     }
 }
 

@@ -25,7 +25,7 @@ protected:
     // Types into a slider row's number field, then leaves it with Tab.
     void TypeInto(LWindow* row, const char* text)
     {
-        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(row->view.get(), kSliderPanelText));
+        GtkWidget* field = platform::gtk::ControlWidget(LControl::Find(row->view.get(), kSliderPanelText));
         ASSERT_NE(field, nullptr);
         const int width = gtk_widget_get_allocated_width(field);
         ASSERT_TRUE(xtest::ClickWidget(
@@ -53,14 +53,14 @@ TEST_F(PitchModulationGui, KeyChangeARealClickOnPercentChangesTheMode)
         kPitchChangePercentRadioId, [&] { return !Enabled(kPitchChangeTargetListId); },
         "clicking Pitch Change Percent Radio"));
     EXPECT_FALSE(Enabled(kPitchChangeDetectedListId));
-    plat::View* slider = LControl::Find(d->percentWindow.view.get(), kSliderPanelSlider);
+    platform::View* slider = LControl::Find(d->percentWindow.view.get(), kSliderPanelSlider);
     ASSERT_NE(slider, nullptr);
     EXPECT_TRUE(slider->IsEnabled());
     EXPECT_FALSE(LControl::Find(d->semitoneWindow.view.get(), kSliderPanelSlider)->IsEnabled());
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("key_change_dialog_gui_percent.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("key_change_dialog_gui_percent.png").c_str()));
     // The percentage row, made disabled in key mode, takes a real click now.
-    GtkWidget* scale = plat::gtk::ControlWidget(slider);
+    GtkWidget* scale = platform::gtk::ControlWidget(slider);
     ASSERT_NE(scale, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
@@ -77,7 +77,7 @@ TEST_F(PitchModulationGui, PitchChangeSemitoneSliderClick)
     ASSERT_FALSE(HasFatalFailure());
     auto* d = static_cast<PitchChangeDialog*>(dialog.get());
     GtkWidget* scale =
-        plat::gtk::ControlWidget(LControl::Find(d->semitoneWindow.view.get(), kSliderPanelSlider));
+        platform::gtk::ControlWidget(LControl::Find(d->semitoneWindow.view.get(), kSliderPanelSlider));
     ASSERT_NE(scale, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));

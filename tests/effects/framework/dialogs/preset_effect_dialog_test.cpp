@@ -88,15 +88,15 @@ protected:
         dialog->flatWanted = flat;
         dialog->flatBlocked = blocked;
         EXPECT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 500, 300, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 500, 300, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         return dialog.get();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     // The rows as the menu shows them, "-" for a separator.
     std::string Rows()
     {
-        auto* list = dynamic_cast<plat::PopUpButton*>(LControl::Find(V(), kPresetRowComboId));
+        auto* list = dynamic_cast<platform::PopUpButton*>(LControl::Find(V(), kPresetRowComboId));
         std::string s;
         for (size_t i = 1; i < list->items.size(); ++i)
             s +=

@@ -30,16 +30,16 @@ class PresetPrompts
 public:
     void Install()
     {
-        plat::SetAlertPresenter([this](plat::Alert& a) {
+        platform::SetAlertPresenter([this](platform::Alert& a) {
             alerts.push_back(a.messageText + " | " + a.informativeText);
             alertButtons.push_back(a.buttons);
             int answer = answers.empty() ? 0 : answers.front();
             if (!answers.empty())
                 answers.pop_front();
-            a.Respond(plat::kAlertFirstButton + answer);
+            a.Respond(platform::kAlertFirstButton + answer);
         });
     }
-    void Uninstall() { plat::SetAlertPresenter(nullptr); }
+    void Uninstall() { platform::SetAlertPresenter(nullptr); }
 
     // Texts for the coming prompts: true presses OK, false Cancel.
     void Queue(std::vector<std::pair<std::string, bool>> texts)
@@ -61,9 +61,9 @@ private:
     {
         if (prompts.empty())
             return;
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         LWindow* prompt = modal ? GetBoundWindow(modal->ContentView()) : nullptr;
-        plat::View* input =
+        platform::View* input =
             prompt && prompt->view ? LControl::Find(prompt->view.get(), kPromptInputId) : nullptr;
         if (!input || modal == answered_.get()) {
             if (tries < 2000)
@@ -72,24 +72,24 @@ private:
         }
         // Held while more prompts are queued, so the next prompt's window
         // cannot take this one's address and pass for it.
-        answered_ = plat::Ref<plat::Window>(modal);
+        answered_ = platform::Ref<platform::Window>(modal);
         const auto [text, ok] = prompts.front();
         prompts.pop_front();
         promptTitles.push_back(modal->Title());
-        if (auto* b = dynamic_cast<plat::Button*>(LControl::Find(prompt->view.get(), kCmdOK)))
+        if (auto* b = dynamic_cast<platform::Button*>(LControl::Find(prompt->view.get(), kCmdOK)))
             promptOkCaptions.push_back(b->title);
         std::string offered;
         LTextField::GetTextLong(prompt, kPromptInputId, &offered);
         promptOffered.push_back(offered);
         LTextField::SetText(prompt, kPromptInputId, text.c_str());
-        dynamic_cast<plat::Button*>(LControl::Find(prompt->view.get(), ok ? kCmdOK : kCmdCancel))
+        dynamic_cast<platform::Button*>(LControl::Find(prompt->view.get(), ok ? kCmdOK : kCmdCancel))
             ->PerformClick();
         if (!prompts.empty())
             platform::RunLoop::Post([this] { Poll(0); });
         else
             answered_ = {};
     }
-    plat::Ref<plat::Window> answered_;
+    platform::Ref<platform::Window> answered_;
 };
 
 } // namespace fwtest

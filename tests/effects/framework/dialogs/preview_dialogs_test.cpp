@@ -92,7 +92,7 @@ protected:
     }
     template <class D> void Show(D* d)
     {
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(d, 300, 120, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(d, 300, 120, platform::kStyleTitled, false, nullptr));
         d->previewButtonId = kButton;
         d->PrepareAndShow(kPositionOnScreen, false);
     }

@@ -116,12 +116,12 @@ protected:
         d.outputChannels = 1;
         table = {d};
         pa::testing::SetDeviceTable(&table);
-        plat::SetAlertPresenter([](plat::Alert& a) { a.Respond(plat::kAlertFirstButton); });
+        platform::SetAlertPresenter([](platform::Alert& a) { a.Respond(platform::kAlertFirstButton); });
     }
     void TearDown() override
     {
         dialog.reset();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         pa::testing::SetDeviceTable(nullptr);
         pa::testing::ResetAll();
         DispatchPendingEvents();
@@ -150,12 +150,12 @@ protected:
         const int w = int(kReverbDialogWidthUnits * dialog->charWidthPixels + 0.5f);
         const int h = int(kReverbDialogHeightUnits * dialog->charHeightPixels + 0.5f);
         EXPECT_TRUE(LWindow::CreateTopLevelWindow(dialog.get(), w, h,
-                                                  plat::kStyleTitled | plat::kStyleClosable, false, nullptr));
+                                                  platform::kStyleTitled | platform::kStyleClosable, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         return dialog.get();
     }
     ReverbSettingsPanel& Panel() { return dialog->panel; }
-    plat::View* PanelView() { return dialog->panel.view.get(); }
+    platform::View* PanelView() { return dialog->panel.view.get(); }
     void Choose(int32_t list, int32_t command, int row)
     {
         LPullDownList::SetSelectedIndex(PanelView(), list, row);

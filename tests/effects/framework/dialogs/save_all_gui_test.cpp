@@ -31,18 +31,18 @@ struct ClickedSaveAll : KRSaveAllDlg
     bool enabledBefore = true, enabledAfter = false, clickedOk = false;
     void OnReady() override
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
-        plat::View* v = view.get();
-        plat::View* folder = LControl::Find(v, kSaveAllFolderId);
+        platform::View* v = view.get();
+        platform::View* folder = LControl::Find(v, kSaveAllFolderId);
         enabledBefore = folder && folder->IsEnabled();
         enabledAfter = ClickControl(
             *input, LControl::Find(v, kSaveAllAutoId), 8, [&] { return folder && folder->IsEnabled(); },
             "clicking Save All Auto");
         LPullDownList::SetSelectedIndex(v, kSaveAllFormatId, LPullDownList::FindItem(v, kSaveAllFormatId, ".flac"));
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         clickedOk = ClickControl(
             *input, LControl::Find(v, kCmdOK), 8, [this] { return closing; }, "OK");
     }

@@ -25,14 +25,14 @@ namespace dialoggui {
 // maxOffset pixels in from its left edge (where a check box has its box), once
 // the X server has the widget under that point; then waits for the state
 // `until` names (what the click does). A failure names `step`.
-inline bool ClickControl(xtest::Input& input, plat::View* control, int maxOffset,
+inline bool ClickControl(xtest::Input& input, platform::View* control, int maxOffset,
                          const std::function<bool()>& until, const std::string& step)
 {
     // A control just shown gets its widget when the mirror catches up.
     GtkWidget* widget = nullptr;
     if (!control || !xtest::Await([&] {
-            plat::gtk::Sync();
-            return (widget = plat::gtk::ControlWidget(control)) != nullptr;
+            platform::gtk::Sync();
+            return (widget = platform::gtk::ControlWidget(control)) != nullptr;
         })) {
         ADD_FAILURE() << step << ": the control has no widget";
         return false;
@@ -51,7 +51,7 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
+        platform::headless::SetScreens({1024, 768}, 1.0);
         char pattern[] = "/tmp/klangor-dialoggui-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         folder_ = pattern;
@@ -61,15 +61,15 @@ protected:
             v.old = old ? old : "";
             setenv(v.name, (folder_ + v.subfolder).c_str(), 1);
         }
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);

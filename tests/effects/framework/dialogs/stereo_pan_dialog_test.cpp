@@ -70,7 +70,7 @@ protected:
         std::vector<float> s(size_t(frames) * 2, 0.5f);
         dialog = std::make_unique<StereoPanDialog>(Source(s), Source(s), nullptr, &pans, &points);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 700, 400, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 700, 400, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         dialog->PlaceSubview(dialog->editor.view.get(), 10, 10, 600, 101);
         dialog->OnReady();

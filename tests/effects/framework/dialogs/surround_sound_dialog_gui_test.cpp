@@ -36,7 +36,7 @@ struct ClickedSurround : KRSurroundSoundDlg
     // Root coordinates of a panner pixel.
     bool PannerPoint(int px, int py, int* x, int* y)
     {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(view.get(), kSurroundPannerId));
+        GtkWidget* widget = platform::gtk::ControlWidget(LControl::Find(view.get(), kSurroundPannerId));
         if (!widget || !xtest::WidgetOrigin(widget, x, y))
             return false;
         *x += px;
@@ -68,8 +68,8 @@ struct ClickedSurround : KRSurroundSoundDlg
     void OnReady() override
     {
         KRSurroundSoundDlg::OnReady();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(nsWindow.get());
         ASSERT_TRUE(xtest::Await([&] { return mirror && gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
         const int s = PanSize();
@@ -95,9 +95,9 @@ struct ClickedSurround : KRSurroundSoundDlg
         EXPECT_TRUE(xtest::Await([&] { return model.sources[0].assignedChannel != routedBefore; }))
             << "the drop routed the source";
         routedTo = model.sources[0].assignedChannel;
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         clickedOk = ClickControl(
             *input, LControl::Find(view.get(), kCmdOK), 20, [this] { return closing; }, "OK");
     }

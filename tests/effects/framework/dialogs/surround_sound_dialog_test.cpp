@@ -70,7 +70,7 @@ protected:
         Show(dialog.get(), kSurroundDialogWidthUnits, kSurroundDialogHeightUnits);
         return dialog.get();
     }
-    plat::View* V() { return dialog->view.get(); }
+    platform::View* V() { return dialog->view.get(); }
     void Tick(int row, bool on)
     {
         LListView::SetRowChecked(V(), kSurroundListId, row, on);

@@ -259,7 +259,7 @@ TEST_F(TrimSheet, BuildersPlaceEveryControlAsTabled)
                     {BuildTrimAdvancedControls, advanced, std::size(advanced)}};
     for (const Builder& b : builders) {
         PlainWindow w;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 700, 400, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 700, 400, platform::kStyleTitled, false, nullptr));
         b.build(&w, 0, 0, false);
         for (size_t i = 0; i < b.count; ++i) {
             const Place& p = b.places[i];
@@ -268,7 +268,7 @@ TEST_F(TrimSheet, BuildersPlaceEveryControlAsTabled)
             GetControlRect(&w, p.id, &r[0], &r[1], &r[2], &r[3]);
             EXPECT_EQ(r, p.rect);
             if (p.text) {
-                if (auto* button = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), p.id)))
+                if (auto* button = dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), p.id)))
                     EXPECT_EQ(button->title, p.text);
                 else
                     EXPECT_EQ(LabelText(&w, p.id), p.text);
@@ -278,7 +278,7 @@ TEST_F(TrimSheet, BuildersPlaceEveryControlAsTabled)
     }
     // The pull-down takes its own height.
     PlainWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 700, 400, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 700, 400, platform::kStyleTitled, false, nullptr));
     BuildTrimBasicsControls(&w, 0, 0, false);
     int x = 0, y = 0, width = 0, height = 0;
     GetControlRect(&w, kTrimRelativeListId, &x, &y, &width, &height);
@@ -309,7 +309,7 @@ TEST_F(TrimSheet, PagesShowTheSettingsAndCancelWritesNothingAfterEditsAndReloads
         KRTrimAdvancedPage* a = Advanced(s);
         ASSERT_TRUE(b && a);
         title = s.sheetTitle;
-        if (auto* button = dynamic_cast<plat::Button*>(LControl::Find(s.view.get(), kCmdOK)))
+        if (auto* button = dynamic_cast<platform::Button*>(LControl::Find(s.view.get(), kCmdOK)))
             ok = button->title;
         firstTab = s.tabView->tabViewItemAtIndex(0)->Label();
         secondTab = s.tabView->tabViewItemAtIndex(1)->Label();

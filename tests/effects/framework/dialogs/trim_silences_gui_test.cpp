@@ -43,7 +43,7 @@ std::string Label(LWindow* w, int32_t id)
 // page behind it; -1 when the control shows nowhere.
 double DrawnShare(LWindow* page, int32_t id)
 {
-    GtkWidget* w = plat::gtk::ControlWidget(LControl::Find(page->view.get(), id));
+    GtkWidget* w = platform::gtk::ControlWidget(LControl::Find(page->view.get(), id));
     int x = 0, y = 0;
     if (!w || !gtk_widget_get_mapped(w) || !xtest::WidgetOrigin(w, &x, &y))
         return -1;
@@ -118,12 +118,12 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
     bool clickedReload = false, clickedTab = false, onAdvanced = false;
     double thresholdShare = -1, waveformShare = -1;
     xtest::PostUntil([&] {
-        plat::Window* modal = plat::Application::Shared().ModalWindow();
+        platform::Window* modal = platform::Application::Shared().ModalWindow();
         auto* sheet = modal ? dynamic_cast<LPropertySheet*>(GetBoundWindow(modal->ContentView())) : nullptr;
         if (!sheet)
             return false;
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(sheet->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(sheet->nsWindow.get());
         if (!mirror || !gtk_widget_get_mapped(mirror))
             return false;
         auto* basics = dynamic_cast<KRTrimBasicsPage*>(sheet->tabView->PageAt(0));
@@ -141,9 +141,9 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
         // dB control's bar and the trimmed waveform, not the page behind them.
         thresholdShare = DrawnShare(basics, kTrimThresholdId);
         waveformShare = DrawnShare(basics, kTrimWaveformId);
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(basicsShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(basicsShot.c_str()));
         // The tab's label, by a real click where the sheet's tab strip draws it.
-        GtkWidget* tabs = plat::gtk::ControlWidget(sheet->tabView.get());
+        GtkWidget* tabs = platform::gtk::ControlWidget(sheet->tabView.get());
         int tx = 0, ty = 0;
         if (tabs && xtest::WidgetOrigin(tabs, &tx, &ty)) {
             GtkAllocation a;
@@ -155,10 +155,10 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
         if (!onAdvanced)
             sheet->tabView->selectTab(1);
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(advancedShot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(advancedShot.c_str()));
         sheet->tabView->selectTab(0);
         EXPECT_TRUE(xtest::AwaitRedrawn(mirror));
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("trim_silences_basics_again.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("trim_silences_basics_again.png").c_str()));
         SendCommandToWindow(kCmdCancel, 0, sheet);
         return true;
     });

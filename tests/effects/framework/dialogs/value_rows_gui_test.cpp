@@ -40,16 +40,16 @@ protected:
         w->darkTheme = false;
         const float cw = w->charWidthPixels * scale, ch = w->charHeightPixels * scale;
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, int(widthUnits * cw + 0.5f), int(heightUnits * ch + 0.5f),
-                                                  plat::kStyleTitled, false, nullptr));
+                                                  platform::kStyleTitled, false, nullptr));
         w->charWidthPixels = cw;
         w->charHeightPixels = ch;
         w->PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w->nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w->nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the dialog drawn after mapping";
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(shot).c_str()));
     }
 };
 
@@ -93,7 +93,7 @@ TEST_F(ValueRowsGui, NoNativeControlsMeetAtTwoFontSizes)
             ShowScaled(c.make(), c.width, c.height, float(scale), shot.c_str());
             ASSERT_FALSE(HasFatalFailure());
             screenrules::Box window;
-            ASSERT_TRUE(screenrules::WidgetBox(plat::gtk::WindowWidget(dialog->nsWindow.get()), &window));
+            ASSERT_TRUE(screenrules::WidgetBox(platform::gtk::WindowWidget(dialog->nsWindow.get()), &window));
             const auto controls = screenrules::NativeControls(dialog->view.get());
             EXPECT_GT(controls.size(), 3u);
             for (const std::string& fault : screenrules::LayoutFaults(controls, window))

@@ -37,8 +37,8 @@ TEST_F(VocalVoiceDialogsGui, ReduceVocalsMethodsFollowRealClicks)
     EXPECT_EQ(GetTipWindow(&d->tip)->text(), kStereoHint);
     EXPECT_FALSE(Enabled(kReduceVocalsQualityListId));
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reduce_vocals_simple.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("reduce_vocals_simple.png").c_str()));
 
     ASSERT_TRUE(ClickControl(
         kReduceVocalsParametricRadioId, [&] { return d->SelectedMode() == 0; },
@@ -46,8 +46,8 @@ TEST_F(VocalVoiceDialogsGui, ReduceVocalsMethodsFollowRealClicks)
     EXPECT_TRUE(Enabled(kReduceVocalsLevelId));
     EXPECT_FALSE(Enabled(kReduceVocalsQualityListId));
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("reduce_vocals_parametric.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("reduce_vocals_parametric.png").c_str()));
 }
 
 TEST_F(VocalVoiceDialogsGui, TheOtherFourAtTheirSizes)

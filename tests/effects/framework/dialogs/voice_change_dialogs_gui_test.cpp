@@ -64,9 +64,9 @@ TEST_F(VoiceDialogsGui, PreserveFormantsClickedTurnsThePreviewOffAndApplyStores)
     EXPECT_FALSE(Enabled(kEffectPlayButtonId));
     EXPECT_EQ(d->PreviewView().CaptionText(), kVoicePreviewNotAvailable);
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("voice_change_dialog_gui_formants.png").c_str()));
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("voice_change_dialog_gui_formants.png").c_str()));
 
     ASSERT_TRUE(ClickControl(
         kCmdOK, [&] { return Stored("PitchMethod") == "1"; }, "OK"));
@@ -93,8 +93,8 @@ TEST_F(VoiceDialogsGui, ProfileSetFlatAndModeClickedForReal)
     d->OnCommand(kEffectPresetChangedCommand, 0);
     ASSERT_EQ(curve.points[0].y, 0);
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(
         testfonts::SnapshotPath("pitch_speed_profile_dialog_gui_shape.png").c_str()));
     ASSERT_TRUE(ClickControl(
         kProfileFlatButtonId, [&] { return curve.points[0].y == d->EditorHeight() / 2; },

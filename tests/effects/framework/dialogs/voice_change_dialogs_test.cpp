@@ -296,7 +296,7 @@ TEST_F(VoiceChangeDialogTest, TheCommandListFormStoresTheSameValuesWithPreviewHi
         seen->title = d.nsWindow ? d.nsWindow->Title() : "";
         seen->percent = d.pitch.percent.GetValueDouble();
         seen->formants = LButton::GetState(d.view.get(), kVoiceFormantsId) != 0;
-        plat::View* preview = LControl::Find(d.view.get(), kVoicePreviewButtonId);
+        platform::View* preview = LControl::Find(d.view.get(), kVoicePreviewButtonId);
         seen->previewHidden = !preview || preview->IsHidden();
         seen->previewEnabled = preview && preview->IsEnabled();
         // The user types 50 %: the others follow, and OK stores all four.

@@ -57,7 +57,7 @@ protected:
 TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
 {
     WriteSettingInt("GraphicEQ", "NumSliders", 10);
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 440, 520, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 440, 520, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Equaliser controls");
     RegisterWindowEventHandler(&owner, &owner);
@@ -86,17 +86,17 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     }
 
     owner.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_controls_gui_before.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_controls_gui_before.png").c_str()));
 
     // Band 2: a press above the top of its track gives +20 dB.
     EQBandSlider* s = bank->sliders[2].get();
     ASSERT_GT(s->trackLength, 0) << "painted";
-    GtkWidget* band = plat::gtk::ControlWidget(s->view.get());
+    GtkWidget* band = platform::gtk::ControlWidget(s->view.get());
     ASSERT_NE(band, nullptr);
     int bx = 0, by = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(band, &bx, &by));
@@ -114,7 +114,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
 
     // Band 5: one wheel notch up moves it two steps toward the top.
     EQBandSlider* w = bank->sliders[5].get();
-    GtkWidget* band5 = plat::gtk::ControlWidget(w->view.get());
+    GtkWidget* band5 = platform::gtk::ControlWidget(w->view.get());
     ASSERT_TRUE(xtest::WidgetOrigin(band5, &bx, &by));
     input.MoveTo(bx + w->width / 2, by + w->height / 2);
     ASSERT_TRUE(xtest::AwaitInputHandled());
@@ -124,7 +124,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     EXPECT_EQ(w->value, 23);
 
     // The graph: a click inside the plot adds a point, converted on release.
-    GtkWidget* area = plat::gtk::ControlWidget(graph->view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(graph->view.get());
     ASSERT_NE(area, nullptr);
     int gx = 0, gy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &gx, &gy));
@@ -142,7 +142,7 @@ TEST_F(EQControlsGui, ABankAndTheGraphAnswerRealPointerEvents)
     bank->Redraw();
     graph->Redraw();
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the changed bands were never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_controls_gui_after.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_controls_gui_after.png").c_str()));
 }
 
 } // namespace

@@ -40,7 +40,7 @@ protected:
         listener.messages.clear();
         return panel.get();
     }
-    plat::View* V() { return panel->view.get(); }
+    platform::View* V() { return panel->view.get(); }
     bool HintShown() { return !LControl::Find(V(), kEQCountHintId)->IsHidden(); }
     void Type(int32_t id, const char* text)
     {

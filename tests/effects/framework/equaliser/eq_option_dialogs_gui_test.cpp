@@ -38,7 +38,7 @@ protected:
         FrameworkGui::SetUp();
         if (IsSkipped())
             return;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 500, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 500, 300, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         owner.nsWindow->SetTitle("Equalizer");
         RegisterWindowEventHandler(&owner, &owner);
@@ -51,11 +51,11 @@ protected:
     }
     bool Mapped(LWindow& w)
     {
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(w.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(w.nsWindow.get());
         return mirror && xtest::Await([&] { return gtk_widget_get_mapped(mirror); });
     }
-    GtkWidget* Widget(LWindow& w, int32_t id) { return plat::gtk::ControlWidget(LControl::Find(w.view.get(), id)); }
+    GtkWidget* Widget(LWindow& w, int32_t id) { return platform::gtk::ControlWidget(LControl::Find(w.view.get(), id)); }
     // Clicks the control dx pixels in from its left once the X server has it
     // under the point, then waits for `until`.
     bool Click(LWindow& w, int32_t id, int dx, const std::function<bool()>& until, const std::string& step)
@@ -65,7 +65,7 @@ protected:
         return widget && xtest::ClickWidget(input, widget, width > 0 ? std::min(0.5, double(dx) / width) : 0.5,
                                             until, step);
     }
-    bool Redrawn(LWindow& w) { return xtest::AwaitRedrawn(plat::gtk::WindowWidget(w.nsWindow.get())); }
+    bool Redrawn(LWindow& w) { return xtest::AwaitRedrawn(platform::gtk::WindowWidget(w.nsWindow.get())); }
     // The dialog's change timer has fired or been killed and what it posted has arrived.
     static bool Settled(EQPresetOptionsDialog& d)
     {
@@ -100,7 +100,7 @@ TEST_F(EQOptionDialogsGui, QuickTypingWritesOnceAndCancelRestores)
         << "the opening values were never written";
     EXPECT_EQ(Stored("Band Pass", "StartFreq"), "8000");
     ASSERT_TRUE(Redrawn(d)) << "the dialog was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_band_options_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_band_options_gui.png").c_str()));
     const size_t beforeTyping = owner.messages.size();
 
     // The input's text field has the input's id plus one.
@@ -122,7 +122,7 @@ TEST_F(EQOptionDialogsGui, QuickTypingWritesOnceAndCancelRestores)
     for (const std::string& s : seen)
         EXPECT_TRUE(s == "8000") << "a passing value was written: " << s;
     ASSERT_TRUE(Redrawn(d)) << "the typed dialog was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_band_options_gui_typed.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_band_options_gui_typed.png").c_str()));
 
     const size_t beforeCancel = owner.messages.size();
     ASSERT_TRUE(Click(
@@ -143,7 +143,7 @@ TEST_F(EQOptionDialogsGui, NotchSettingsWindowWritesEachStepAtOnce)
     notch.PrepareAndShow(kPositionOnScreen, true);
     ASSERT_TRUE(Mapped(notch));
     ASSERT_TRUE(Redrawn(notch)) << "the window was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_notch_settings_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("eq_notch_settings_gui.png").c_str()));
     const size_t before = owner.messages.size();
     // The start input's text field, then the up arrow: one step of 50.
     GtkWidget* start = Widget(notch, 102);

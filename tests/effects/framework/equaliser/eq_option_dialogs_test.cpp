@@ -139,7 +139,7 @@ TEST_F(OptionDialogs, ChangesWriteOnceAfterTheLastAndOkCancelResetAsTabled)
     WriteSettingInt("Band Pass", "StartFreq", 3000);
     EQPresetOptionsDialog* p = PreparePresetOptions(d, 1, 0, curve, backup, win.view.get());
     Open(*p, p->Record());
-    plat::View* v = p->view.get();
+    platform::View* v = p->view.get();
     EXPECT_EQ(LInputUpDown::GetValue(v, 101), 3000);
     RunFor(450);
     Take();

@@ -28,7 +28,7 @@ protected:
     {
         ToolkitUi::SetUp();
         ASSERT_TRUE(config_.Enter("eqpanel"));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 500, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win, 700, 500, platform::kStyleTitled, false, nullptr));
         win.isOpen = true;
         RegisterWindowEventHandler(&win, &listener);
     }

@@ -42,11 +42,11 @@ protected:
         ASSERT_TRUE(config.Enter("eqpanelmakers"));
         RegisterEQPanelMakers();
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(&messageHost, 1000, 600, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(&messageHost, 1000, 600, platform::kStyleTitled, false, nullptr));
         messageHost.isOpen = true;
         RegisterWindowEventHandler(&messageHost, &messageHost);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(&commandHost, 1000, 600, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(&commandHost, 1000, 600, platform::kStyleTitled, false, nullptr));
         commandHost.isOpen = true;
         commandHost.onCommand = [this](int command) {
             commands += command == EQDialogBase::kHostNotifyCommand;

@@ -71,7 +71,7 @@ protected:
     // The screen position of a pixel of a paint control.
     void ScreenOf(LPaintControl& c, int x, int y, int* sx, int* sy)
     {
-        GtkWidget* widget = plat::gtk::ControlWidget(c.view.get());
+        GtkWidget* widget = platform::gtk::ControlWidget(c.view.get());
         ASSERT_NE(widget, nullptr);
         ASSERT_TRUE(xtest::WidgetOrigin(widget, sx, sy));
         *sx += x;
@@ -93,9 +93,9 @@ protected:
     void Shot(const char* name)
     {
         dialog->Redraw();
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         ASSERT_TRUE(Redrawn());
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
 
     std::unique_ptr<BandEQPanel> band;
@@ -136,7 +136,7 @@ TEST_F(EQPanelsGui, DraggingABandKnobLiftsItsBandInTheEffect)
     Shot("band_eq_panel_gui_dragged.png");
 
     // A real click on "Reset": flat again, one more notice.
-    GtkWidget* reset = plat::gtk::ControlWidget(LControl::Find(band->view.get(), kEQPanelResetId));
+    GtkWidget* reset = platform::gtk::ControlWidget(LControl::Find(band->view.get(), kEQPanelResetId));
     ASSERT_NE(reset, nullptr);
     int bx = 0, by = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(reset, &bx, &by));

@@ -44,7 +44,7 @@ protected:
     {
         ToolkitUi::SetUp();
         ASSERT_TRUE(config.Enter("eqpanels"));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 600, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 600, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         RegisterWindowEventHandler(&owner, &owner);
     }
@@ -98,7 +98,7 @@ protected:
     }
     static bool Enabled(LWindow& panel, int32_t id)
     {
-        plat::View* v = LControl::Find(panel.view.get(), id);
+        platform::View* v = LControl::Find(panel.view.get(), id);
         return v && v->IsEnabled();
     }
     // Settles the posted 69 of a settings window.

@@ -288,7 +288,7 @@ TEST_F(Presets, OptionDialogLayouts)
         host.Open({100, 100, 800, 300});
         r.build(&host, 0, 0, false);
         for (const Control& k : c.controls) {
-            plat::View* v = LControl::Find(host.view.get(), k.id);
+            platform::View* v = LControl::Find(host.view.get(), k.id);
             ASSERT_NE(v, nullptr) << k.id;
             int x = 0, y = 0, w = 0, h = 0;
             GetControlRect(&host, k.id, &x, &y, &w, &h);

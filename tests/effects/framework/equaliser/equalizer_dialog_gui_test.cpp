@@ -64,7 +64,7 @@ protected:
     {
         EffectDialogGui::SetUp();
         // The launcher's 150 units are wider than the fixture's screen.
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
     }
     EqualizerDialog* Dialog() { return static_cast<EqualizerDialog*>(dialog.get()); }
 
@@ -85,7 +85,7 @@ TEST_F(EqualizerDialogGui, ARealBandCutAppliedThroughApply)
     // Band 4, pressed three quarters down its track.
     EQBandSlider* s = d->panel.graphicBank.sliders[4].get();
     ASSERT_TRUE(xtest::Await([&] { return s->trackLength > 0; })) << "painted";
-    GtkWidget* band = plat::gtk::ControlWidget(s->view.get());
+    GtkWidget* band = platform::gtk::ControlWidget(s->view.get());
     ASSERT_NE(band, nullptr);
     int bx = 0, by = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(band, &bx, &by));
@@ -95,7 +95,7 @@ TEST_F(EqualizerDialogGui, ARealBandCutAppliedThroughApply)
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return d->panel.curve.Bands[4].gain == s->Gain(); }));
     ASSERT_TRUE(Redrawn());
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_cut.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_cut.png").c_str()));
     EXPECT_EQ(d->SelectedPreset(), 0);
 
     const int32_t gain = s->Gain(), centre = s->frequency;
@@ -136,8 +136,8 @@ TEST_F(EqualizerDialogGui, SetFlatThenCancelLeavesTheCallersCurve)
     EXPECT_EQ(d->SelectedPreset(), 0);
     EXPECT_FALSE(Enabled(kEQSettingsButtonId));
     ASSERT_TRUE(Redrawn());
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_flat.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_flat.png").c_str()));
 
     ASSERT_TRUE(ClickControl(
         kCmdCancel, [&] { return !d->IsAlive(); }, "Cancel"));
@@ -166,9 +166,9 @@ TEST_F(EqualizerDialogGui, TheShapesOptionsMoveTheCurveLive)
     EQPresetOptionsDialog& o = d->options.pass;
     auto timer = platform::RunLoop::AddTimer(300, [&] {
         auto mapped = [&] {
-            plat::gtk::Sync();
+            platform::gtk::Sync();
             GtkWidget* mirror =
-                o.IsAlive() && o.nsWindow ? plat::gtk::WindowWidget(o.nsWindow.get()) : nullptr;
+                o.IsAlive() && o.nsWindow ? platform::gtk::WindowWidget(o.nsWindow.get()) : nullptr;
             return mirror && gtk_widget_get_mapped(mirror);
         };
         if (!xtest::Await(mapped)) {
@@ -177,7 +177,7 @@ TEST_F(EqualizerDialogGui, TheShapesOptionsMoveTheCurveLive)
             return;
         }
         // The corner input (103); its text field has the input's id plus one.
-        GtkWidget* field = plat::gtk::ControlWidget(LControl::Find(o.view.get(), 104));
+        GtkWidget* field = platform::gtk::ControlWidget(LControl::Find(o.view.get(), 104));
         if (!field || !xtest::ClickWidget(
                           input, field, 0.3, [&] { return xtest::FocusWithin(field); },
                           "clicking into the corner field")) {
@@ -189,9 +189,9 @@ TEST_F(EqualizerDialogGui, TheShapesOptionsMoveTheCurveLive)
         input.Tap(XK_Tab);
         typed = true;
         followed = xtest::Await([&] { return d->panel.curve.Points[2].frequency == 8000.0f; });
-        plat::gtk::Sync();
-        shot = plat::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_options.png").c_str());
-        GtkWidget* ok = plat::gtk::ControlWidget(LControl::Find(o.view.get(), kCmdOK));
+        platform::gtk::Sync();
+        shot = platform::gtk::SaveScreenshot(testfonts::SnapshotPath("equalizer_dialog_gui_options.png").c_str());
+        GtkWidget* ok = platform::gtk::ControlWidget(LControl::Find(o.view.get(), kCmdOK));
         if (!xtest::ClickWidget(
                 input, ok, 0.5, [&] { return !o.IsAlive(); }, "OK in the options") &&
             o.IsAlive())

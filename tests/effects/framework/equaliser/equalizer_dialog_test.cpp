@@ -63,7 +63,7 @@ protected:
     {
         dialog = std::make_unique<EqualizerDialog>(Sine(1000, rate), Sine(1000, rate), nullptr, &stored);
         ASSERT_TRUE(
-            LWindow::CreateTopLevelWindow(dialog.get(), 1000, 600, plat::kStyleTitled, false, nullptr));
+            LWindow::CreateTopLevelWindow(dialog.get(), 1000, 600, platform::kStyleTitled, false, nullptr));
         dialog->PrepareAndShow(kPositionOnScreen, false);
         ASSERT_TRUE(dialog->created);
     }
@@ -76,7 +76,7 @@ protected:
     }
     bool SettingsEnabled()
     {
-        plat::View* v = LControl::Find(dialog->view.get(), kEQSettingsButtonId);
+        platform::View* v = LControl::Find(dialog->view.get(), kEQSettingsButtonId);
         return v && v->IsEnabled();
     }
     void ShowTab(int t)

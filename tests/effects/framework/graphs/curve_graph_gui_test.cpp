@@ -50,7 +50,7 @@ TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBet
     points.points[2] = {kGw, 120};
 
     owner.darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 340, 190, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 340, 190, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Envelope");
     RegisterWindowEventHandler(&owner, &owner);
@@ -64,14 +64,14 @@ TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBet
     graph->OnSize();
     ASSERT_EQ(graph->graphWidth, kGw);
     owner.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("curve_graph_gui_before.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("curve_graph_gui_before.png").c_str()));
 
-    GtkWidget* area = plat::gtk::ControlWidget(graph->view.get());
+    GtkWidget* area = platform::gtk::ControlWidget(graph->view.get());
     ASSERT_NE(area, nullptr);
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
@@ -115,7 +115,7 @@ TEST_F(CurveGraphGui, DraggingTheMiddlePointSendsMovesAndOneReleaseAndKeepsItBet
     EXPECT_EQ(points.points[2].x, kGw);
 
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the dragged curve was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("curve_graph_gui_after.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("curve_graph_gui_after.png").c_str()));
 }
 
 } // namespace

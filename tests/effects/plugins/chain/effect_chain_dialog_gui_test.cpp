@@ -75,9 +75,9 @@ protected:
     }
     void Shot(const char* name)
     {
-        plat::gtk::Sync();
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())));
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
+        platform::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(owner.nsWindow.get())));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
     void SelectTree(const std::string& text)
     {
@@ -98,7 +98,7 @@ protected:
     bool ClickAdd(size_t count)
     {
         return xtest::ClickWidget(
-            input, plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId)), 0.5,
+            input, platform::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId)), 0.5,
             [&] { return size_t(chain.Count()) == count; },
             "Add making " + std::to_string(count) + " effects");
     }
@@ -123,7 +123,7 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
     ProgramVSTList().emplace_back(new VSTPluginInfo(kLSPPlugin, "LSP Compressor Mono"));
     WriteVSTList(ProgramVSTList(), kVSTListSection);
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 560, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 560, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Effect Chain");
     dialog = std::make_unique<EffectChainDialog>();
@@ -131,8 +131,8 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
     dialog->CreateAtPlaceholder(&owner, 1);
     dialog->SetRect(0, 0, 1000, 560);
     owner.PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
 
@@ -150,7 +150,7 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
     ASSERT_TRUE(plugin->IsUsable());
     EXPECT_EQ(dialog->shownEffect, plugin);
     ASSERT_NE(dialog->settingsPane->editorHost, nullptr);
-    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+    ASSERT_TRUE(platform::NativeChildWindowsAvailable());
     EXPECT_TRUE(dialog->settingsPane->editorHost->EditorOpen());
     EXPECT_TRUE(static_cast<LSoundPlugin*>(plugin)->HasEditor());
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_window_plugin_editor.png"));
@@ -165,7 +165,7 @@ TEST_F(ChainWindowGui, TreeListAndAPluginEditorInThePane)
 // The bar's Help button has the look of every dialog's: the "?" picture.
 TEST_F(ChainWindowGui, ButtonBarHelpShowsItsPicture)
 {
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 560, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 560, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Effect Chain");
     dialog = std::make_unique<EffectChainDialog>();
@@ -173,8 +173,8 @@ TEST_F(ChainWindowGui, ButtonBarHelpShowsItsPicture)
     dialog->CreateAtPlaceholder(&owner, 1);
     dialog->SetRect(0, 0, 1000, 560);
     owner.PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* help = plat::gtk::ControlWidget(
+    platform::gtk::Sync();
+    GtkWidget* help = platform::gtk::ControlWidget(
         LControl::Find(dialog->buttonBar->view.get(), int32_t(FourCharCode("plha"))));
     ASSERT_NE(help, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(help); }));
@@ -211,7 +211,7 @@ protected:
     void SetUp() override
     {
         ChainWindowGui::SetUp();
-        plat::headless::SetScreens({double(GetParam().screenWidth), 1080}, 1.0);
+        platform::headless::SetScreens({double(GetParam().screenWidth), 1080}, 1.0);
     }
 };
 
@@ -219,7 +219,7 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
 {
     {
         const int width = GetParam().width, screenWidth = GetParam().screenWidth;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, width, 560, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, width, 560, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         owner.nsWindow->SetTitle("Effect Chain");
         dialog = std::make_unique<EffectChainDialog>();
@@ -227,8 +227,8 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         dialog->CreateAtPlaceholder(&owner, 1);
         dialog->SetRect(0, 0, width, 560);
         owner.PrepareAndShow(kPositionOnScreen, true);
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
 
@@ -238,13 +238,13 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         std::vector<screenrules::Placed> buttons;
         for (int32_t id : {int32_t(kChainAddId), int32_t(kChainRemoveId), int32_t(kChainRefreshId),
                            int32_t(kChainSaveId), int32_t(kChainLoadId), int32_t(FourCharCode("plha"))}) {
-            GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id));
+            GtkWidget* button = platform::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id));
             ASSERT_NE(button, nullptr) << id;
             ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(button); })) << id;
             screenrules::Box box;
             ASSERT_TRUE(screenrules::WidgetBox(button, &box)) << id;
             buttons.push_back({std::to_string(id), box});
-            auto* model = dynamic_cast<plat::Button*>(LControl::Find(dialog->buttonBar->view.get(), id));
+            auto* model = dynamic_cast<platform::Button*>(LControl::Find(dialog->buttonBar->view.get(), id));
             ASSERT_NE(model, nullptr) << id;
             if (model->title.empty())
                 continue;
@@ -290,13 +290,13 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         ASSERT_TRUE(screenrules::WidgetBox(mirror, &window));
         // The window's content on the display holds the bar's buttons; the
         // columns are where their views' own frames put them in it.
-        GtkWidget* add = plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId));
+        GtkWidget* add = platform::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), kChainAddId));
         ASSERT_NE(add, nullptr);
         screenrules::Box content;
         ASSERT_TRUE(screenrules::WidgetBox(gtk_widget_get_parent(add), &content));
-        auto viewBox = [&](plat::View* view) {
-            plat::Rect r = view->Frame();
-            for (plat::View* v = view->Superview(); v && v->Superview(); v = v->Superview()) {
+        auto viewBox = [&](platform::View* view) {
+            platform::Rect r = view->Frame();
+            for (platform::View* v = view->Superview(); v && v->Superview(); v = v->Superview()) {
                 r.x += v->Frame().x - v->Bounds().x;
                 r.y += v->Frame().y - v->Bounds().y;
             }
@@ -321,7 +321,7 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
                            int32_t(kChainSaveId), int32_t(kChainLoadId), int32_t(FourCharCode("plha"))}) {
             screenrules::Box box;
             ASSERT_TRUE(screenrules::WidgetBox(
-                plat::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id)), &box))
+                platform::gtk::ControlWidget(LControl::Find(dialog->buttonBar->view.get(), id)), &box))
                 << id;
             buttons.push_back({std::to_string(id), box});
         }
@@ -330,7 +330,7 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
 
         // The separator: mapped in the strip, across it, and drawn.
         GtkWidget* separator =
-            plat::gtk::ControlWidget(LControl::Find(dialog->panes->view.get(), kChainSeparatorId));
+            platform::gtk::ControlWidget(LControl::Find(dialog->panes->view.get(), kChainSeparatorId));
         ASSERT_NE(separator, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(separator); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(separator));
@@ -363,7 +363,7 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
                                                << " is not drawn";
 
         // The page scrolls where it is wider than its column.
-        plat::ScrollView* scroller = dialog->settingsPane->scrollState.scrollView.get();
+        platform::ScrollView* scroller = dialog->settingsPane->scrollState.scrollView.get();
         ASSERT_NE(scroller, nullptr);
         int contentW = 0, contentH = 0;
         dialog->settingsPane->GetContentSize(&contentW, &contentH);
@@ -379,7 +379,7 @@ TEST_P(ChainWindowWidthGui, ColumnsFitTheWindowAndANewEffectShowsFromTheTop)
         ASSERT_TRUE(ClickAdd(2));
         EXPECT_EQ(dialog->shownEffect, chain.First()->next);
         ASSERT_NE(dialog->settingsPane->scrollState.scrollView, nullptr);
-        const plat::Point at = dialog->settingsPane->scrollState.scrollView->ScrollPosition();
+        const platform::Point at = dialog->settingsPane->scrollState.scrollView->ScrollPosition();
         EXPECT_EQ(at.x, 0);
         EXPECT_EQ(at.y, 0);
         const std::string after = "effect_chain_window_" + std::to_string(width) +

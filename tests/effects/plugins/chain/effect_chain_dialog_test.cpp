@@ -94,16 +94,16 @@ protected:
     void SetUp() override
     {
         vstfix::Fixtures::SetUp();
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton + 1);
+            alert.Respond(platform::kAlertFirstButton + 1);
         });
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
         RegisterEQPanelMakers();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 600, plat::kStyleTitled, false, nullptr));
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&target, 200, 200, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 1000, 600, platform::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&target, 200, 200, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&owner, true);
         RegisterWindowEventHandler(&target, &target);
     }
@@ -118,7 +118,7 @@ protected:
         target.LWindow::DestroyWindow();
         owner.LWindow::DestroyWindow();
         Drain();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
         vstfix::Fixtures::TearDown();
@@ -173,7 +173,7 @@ protected:
         }
         return out;
     }
-    plat::View* List() { return dialog->appliedList.view.get(); }
+    platform::View* List() { return dialog->appliedList.view.get(); }
     int32_t Rows() { return LListView::GetRowCount(List(), kChainListId); }
     int32_t SelectedRow() { return LListView::GetFirstSelectedRow(List(), kChainListId); }
     void Add(const std::string& name)
@@ -424,14 +424,14 @@ TEST_F(ChainWindow, ARowDraggedWithTheMousePastTheLastRowGoesLast)
     list->listManager()->ReloadAndRestoreSelectionsNow();
     Drain();
     target.heard.clear();
-    auto rowPoint = [](int row) { return plat::Point{40, plat::OutlineView::kHeaderHeight + row * 20 + 10}; };
-    const plat::Point start = plat::headless::ViewPoint(list, rowPoint(0));
-    const plat::Point end = plat::headless::ViewPoint(list, {40, plat::OutlineView::kHeaderHeight + 3 * 20 + 60});
-    plat::headless::ResetClickCount();
-    plat::headless::Press(owner.nsWindow.get(), start, plat::headless::Button::Left, 0, 500);
-    plat::headless::Drag(owner.nsWindow.get(), {start.x, start.y + 6});
-    plat::headless::Drag(owner.nsWindow.get(), end);
-    plat::headless::Release(owner.nsWindow.get(), end);
+    auto rowPoint = [](int row) { return platform::Point{40, platform::OutlineView::kHeaderHeight + row * 20 + 10}; };
+    const platform::Point start = platform::headless::ViewPoint(list, rowPoint(0));
+    const platform::Point end = platform::headless::ViewPoint(list, {40, platform::OutlineView::kHeaderHeight + 3 * 20 + 60});
+    platform::headless::ResetClickCount();
+    platform::headless::Press(owner.nsWindow.get(), start, platform::headless::Button::Left, 0, 500);
+    platform::headless::Drag(owner.nsWindow.get(), {start.x, start.y + 6});
+    platform::headless::Drag(owner.nsWindow.get(), end);
+    platform::headless::Release(owner.nsWindow.get(), end);
     Drain();
     std::vector<std::string> names;
     for (LSoundProcess* p = chain.First(); p; p = p->next)
@@ -606,7 +606,7 @@ TEST_F(ChainWindow, TheHeaderNamesTheEffectBoldAcrossThePaneAboveThePage)
         ASSERT_NE(pane, nullptr);
         pane->OnLayout(0, 0, 400, 500);
         EXPECT_EQ(Header(), shown);
-        auto* text = dynamic_cast<plat::TextLabel*>(LControl::Find(pane->view.get(), kSettingsHeaderId));
+        auto* text = dynamic_cast<platform::TextLabel*>(LControl::Find(pane->view.get(), kSettingsHeaderId));
         ASSERT_NE(text, nullptr);
         EXPECT_TRUE(text->bold);
         EXPECT_EQ(text->alignment, 1);
@@ -616,7 +616,7 @@ TEST_F(ChainWindow, TheHeaderNamesTheEffectBoldAcrossThePaneAboveThePage)
         pane->PageSize(&wantedW, &wantedH);
         const int width = std::max(400, wantedW);
         const int side = int(std::lround(1.25 * C)), top = int(std::lround(0.59 * L));
-        const plat::Rect frame = text->Frame();
+        const platform::Rect frame = text->Frame();
         EXPECT_EQ(frame.x, side);
         EXPECT_EQ(frame.y, top);
         EXPECT_EQ(frame.width, width - 2 * side);
@@ -632,7 +632,7 @@ TEST_F(ChainWindow, SaveAndLoadGoThroughTheChainFileAndLoadingTellsTheTarget)
     StoreOneVST();
     Open();
     std::string chosen;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& p) { p.Confirm({chosen}); });
+    platform::SetFilePanelPresenter([&](platform::FilePanel& p) { p.Confirm({chosen}); });
     Add("Phaser");
     Add("Echo");
     chosen = Path("two.ecf");
@@ -663,7 +663,7 @@ TEST_F(ChainWindow, SaveAndLoadGoThroughTheChainFileAndLoadingTellsTheTarget)
     EXPECT_EQ(chain.Count(), 4u);
     Drain();
     EXPECT_EQ(target.heard, (std::vector<NotifyTarget::Note>{{"posted", kChainChanged, 0}}));
-    plat::SetFilePanelPresenter(nullptr);
+    platform::SetFilePanelPresenter(nullptr);
 }
 
 TEST_F(ChainWindow, WithoutPluginsOrAFolderTheWindowOffersToConfigureOne)
@@ -674,9 +674,9 @@ TEST_F(ChainWindow, WithoutPluginsOrAFolderTheWindowOffersToConfigureOne)
     ASSERT_TRUE(dialog->effectList.PluginGroupsEmpty());
     Drain();
     target.heard.clear();
-    plat::SetAlertPresenter([this](plat::Alert& alert) {
+    platform::SetAlertPresenter([this](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
-        alert.Respond(plat::kAlertFirstButton); // "Configure Now"
+        alert.Respond(platform::kAlertFirstButton); // "Configure Now"
     });
     SelectTree("VST Effects");
     EXPECT_EQ(alerts, std::vector<std::string>{"VST Plugin Folder|There were no VST plugins found, do you wish to "
@@ -692,9 +692,9 @@ TEST_F(ChainWindow, AVSTEntryThatCannotBeMadeShowsTheErrorAndAddsNothing)
     ProgramVSTList().emplace_back(record);
     WriteVSTList(ProgramVSTList(), kVSTListSection);
     Open();
-    plat::SetAlertPresenter([this](plat::Alert& alert) {
+    platform::SetAlertPresenter([this](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText + "|" + alert.buttons.at(0));
-        alert.Respond(plat::kAlertFirstButton); // "Configure VST Plugin Folder"
+        alert.Respond(platform::kAlertFirstButton); // "Configure VST Plugin Folder"
     });
     Drain();
     target.heard.clear();

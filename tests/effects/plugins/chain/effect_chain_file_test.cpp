@@ -106,11 +106,11 @@ protected:
         const char* home = getenv("HOME");
         oldHome_ = home ? home : "";
         setenv("HOME", folder_.c_str(), 1);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back({alert.messageText, alert.informativeText, alert.style});
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panels_.push_back(panel.title);
             starts_.push_back(panel.directory);
             if (pick_.empty())
@@ -121,8 +121,8 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         setenv("HOME", oldHome_.c_str(), 1);
         vstfix::Fixtures::TearDown();
     }
@@ -314,7 +314,7 @@ TEST_F(ChainFile, AFileThatCannotBeOpenedOrIsBeingWrittenShowsReadError)
         ASSERT_EQ(alerts_.size(), 1u);
         EXPECT_EQ(alerts_[0].message, "Read Error");
         EXPECT_EQ(alerts_[0].detail, "Can not open file to load the effects.");
-        EXPECT_EQ(alerts_[0].style, unsigned(plat::kAlertCritical));
+        EXPECT_EQ(alerts_[0].style, unsigned(platform::kAlertCritical));
         EXPECT_EQ(rebuilt, 0);
         EXPECT_EQ(chain.Count(), 0u);
     }
@@ -343,7 +343,7 @@ TEST_F(ChainFile, AnEmptyChainIsNotSaved)
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0].message, "Save Effect Chain");
     EXPECT_EQ(alerts_[0].detail, "No effects added, please add some effects and then try again.");
-    EXPECT_EQ(alerts_[0].style, unsigned(plat::kAlertInformational));
+    EXPECT_EQ(alerts_[0].style, unsigned(platform::kAlertInformational));
     EXPECT_TRUE(panels_.empty());
     EXPECT_FALSE(std::filesystem::exists(Path("empty.ecf")));
 }
@@ -381,7 +381,7 @@ TEST_F(ChainFile, ASaveThatCannotWriteShowsWriteErrorAndKeepsTheOldFile)
     ASSERT_EQ(alerts_.size(), 1u);
     EXPECT_EQ(alerts_[0].message, "Write Error");
     EXPECT_EQ(alerts_[0].detail, "Can not open file to save the effects.");
-    EXPECT_EQ(alerts_[0].style, unsigned(plat::kAlertCritical));
+    EXPECT_EQ(alerts_[0].style, unsigned(platform::kAlertCritical));
 }
 
 TEST_F(ChainFile, ASaveFailingPartWayLeavesTheOldChainByteIdentical)

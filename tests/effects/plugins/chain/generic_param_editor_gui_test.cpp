@@ -105,7 +105,7 @@ protected:
 TEST_F(GenericEditorGui, RealClicksOnTheCheckBoxAndAPhoto)
 {
     FourParams effect;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&top, 520, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&top, 520, 200, platform::kStyleTitled, false, nullptr));
     top.isOpen = true;
     top.nsWindow->SetTitle("Parameters");
     editor = new GenericParamEditor(&effect);
@@ -115,14 +115,14 @@ TEST_F(GenericEditorGui, RealClicksOnTheCheckBoxAndAPhoto)
     editor->SetRect(0, 0, 520, 200);
     editor->RelayoutToViewSize();
     top.PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(top.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(top.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("generic_param_editor_gui.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("generic_param_editor_gui.png").c_str()));
 
-    GtkWidget* box = plat::gtk::ControlWidget(LControl::Find(editor->view.get(), 5007));
+    GtkWidget* box = platform::gtk::ControlWidget(LControl::Find(editor->view.get(), 5007));
     ASSERT_NE(box, nullptr);
     ASSERT_TRUE(xtest::ClickWidget(
         input, box, 0.5, [&] { return top.Count(kGenericParamChanged) == 1; }, "ticking the box"));

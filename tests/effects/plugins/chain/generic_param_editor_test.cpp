@@ -87,7 +87,7 @@ class GenericEditor : public ToolkitUi
 protected:
     void Open(LSoundProcess* effect)
     {
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 900, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 900, 700, platform::kStyleTitled, false, nullptr));
         editor = new GenericParamEditor(effect);
         editor->CreateAtPlaceholder(&owner, 100);
     }

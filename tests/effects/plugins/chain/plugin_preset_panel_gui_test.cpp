@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         if (panel && panel->IsAlive())
             panel->DestroyWindow();
         panel.reset();
@@ -69,14 +69,14 @@ protected:
     }
     void Shot(const char* name)
     {
-        plat::gtk::Sync();
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())));
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
+        platform::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(owner.nsWindow.get())));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
     // Clicks a button of the bar and waits for what the click does.
     bool ClickControl(int32_t id, const std::function<bool()>& until, const std::string& step)
     {
-        return xtest::ClickWidget(input, plat::gtk::ControlWidget(LControl::Find(panel->view.get(), id)), 0.5,
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(panel->view.get(), id)), 0.5,
                                   until, step);
     }
 
@@ -99,7 +99,7 @@ TEST_F(PresetPanelGui, AdvancedOptionsMenuExportsAndTheListReachesTheOwner)
     ASSERT_TRUE(gain.IsUsable());
     ASSERT_TRUE(gain.SaveUserPreset("Mine"));
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 820, 60, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 820, 60, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Preset bar");
     RegisterWindowEventHandler(&owner, &owner);
@@ -110,36 +110,36 @@ TEST_F(PresetPanelGui, AdvancedOptionsMenuExportsAndTheListReachesTheOwner)
     panel->SetRect(0, 0, 820, 60);
     panel->RelayoutToViewSize();
     owner.PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_NO_FATAL_FAILURE(Shot("plugin_preset_panel_gui.png"));
 
     // A plug-in's bar offers its advanced options, not the Audio Unit buttons.
-    EXPECT_NE(plat::gtk::ControlWidget(LControl::Find(panel->view.get(), kPresetAdvancedId)), nullptr);
-    GtkWidget* save = plat::gtk::ControlWidget(LControl::Find(panel->view.get(), kPresetSaveId));
+    EXPECT_NE(platform::gtk::ControlWidget(LControl::Find(panel->view.get(), kPresetAdvancedId)), nullptr);
+    GtkWidget* save = platform::gtk::ControlWidget(LControl::Find(panel->view.get(), kPresetSaveId));
     EXPECT_TRUE(!save || !gtk_widget_get_visible(save));
 
     const std::string exported = folder_ + "/Exported.fxp";
     std::vector<std::string> panelTitles;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& p) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& p) {
         panelTitles.push_back(p.title);
         p.Confirm({exported});
     });
     bool menuShown = false, exportItem = false, importItem = false, clicked = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         menuShown = true;
-        plat::gtk::Sync();
-        GtkWidget* shell = plat::gtk::PopupMenuWidget();
+        platform::gtk::Sync();
+        GtkWidget* shell = platform::gtk::PopupMenuWidget();
         EXPECT_TRUE(shell && xtest::AwaitRedrawn(shell)) << "the menu drawn";
         exportItem = FindItem(shell, "Export Preset") != nullptr;
         importItem = FindItem(shell, "Import Preset") != nullptr;
-        plat::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_preset_panel_gui_menu.png").c_str());
+        platform::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_preset_panel_gui_menu.png").c_str());
         clicked = xtest::ClickWidget(
-            input, FindItem(shell, "Export Preset"), 0.5, [] { return !plat::gtk::IsPopupShowing(); },
+            input, FindItem(shell, "Export Preset"), 0.5, [] { return !platform::gtk::IsPopupShowing(); },
             "Export Preset closing the menu");
         if (!clicked)
             input.Tap(XK_Escape);
@@ -161,7 +161,7 @@ TEST_F(PresetPanelGui, AdvancedOptionsMenuExportsAndTheListReachesTheOwner)
     EXPECT_EQ(bytes.substr(0, 4), "CcnK");
 
     // The user preset picked in the list goes to the owner as its holder.
-    ASSERT_TRUE(plat::gtk::PickRow(LControl::Find(panel->view.get(), kPresetPopupId), 1));
+    ASSERT_TRUE(platform::gtk::PickRow(LControl::Find(panel->view.get(), kPresetPopupId), 1));
     ASSERT_TRUE(fwtest::WaitFor([&] { return owner.Count(kPresetMessageUser) == 1; }));
     EXPECT_TRUE(gain.IsUserPresetSelected());
     EXPECT_STREQ(gain.GetSelectedPresetName(), "Mine");

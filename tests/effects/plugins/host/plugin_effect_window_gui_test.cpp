@@ -106,7 +106,7 @@ TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
     WriteVSTList(ProgramVSTList(), kVSTListSection);
     WriteSettingString(kSettingsCurrentUser, kVSTListSection, "Chosen Item", "LSP Compressor Mono");
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 300, 200, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Owner");
     owner.PrepareAndShow(kPositionOnScreen, true);
@@ -116,14 +116,14 @@ TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
     window->searchPaths = folder_ + "/none;";
     window->Open(owner.view.get(), false);
     ASSERT_TRUE(window->IsAlive());
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(window->nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(window->nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(xtest::Await([&] { return window->Current() != nullptr; }, 8000));
     LSoundPlugin* plugin = window->Current();
     ASSERT_TRUE(plugin->IsUsable());
-    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+    ASSERT_TRUE(platform::NativeChildWindowsAvailable());
     EXPECT_TRUE(plugin->HasEditor()) << "the editor opened in the host panel";
     EXPECT_EQ(owner.Count(kPluginWindowStateChanged), 1);
 
@@ -139,15 +139,15 @@ TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
 
     // The editor draws into its area, in its own time: the screen there is
     // looked at until it is not flat.
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     const std::string shot = testfonts::SnapshotPath("plugin_window_lsp_editor.png");
     int ox = 0, oy = 0;
     gdk_window_get_origin(gtk_widget_get_window(mirror), &ox, &oy);
     size_t colours = 0;
     xtest::AwaitPolling(
         [&] {
-            plat::gtk::Sync();
-            colours = plat::gtk::SaveScreenshot(shot.c_str()) ? Colours(shot, ox, oy, int(ew), int(eh)) : 0;
+            platform::gtk::Sync();
+            colours = platform::gtk::SaveScreenshot(shot.c_str()) ? Colours(shot, ox, oy, int(ew), int(eh)) : 0;
             return colours > 16u;
         },
         10000, 100);
@@ -159,7 +159,7 @@ TEST_F(PluginWindowGui, TheStoredPluginsEditorOpensInTheHostPanel)
     EXPECT_EQ(window->Current(), nullptr);
     EXPECT_FALSE(plugin->HasEditor());
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the placeholder was never drawn";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_window_none.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("plugin_window_none.png").c_str()));
 }
 
 } // namespace

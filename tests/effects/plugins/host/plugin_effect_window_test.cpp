@@ -118,13 +118,13 @@ protected:
         hadData_ = old != nullptr;
         oldData_ = old ? old : "";
         setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
         ProgramVSTList().clear();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&owner, true);
         RegisterWindowEventHandler(&owner, &owner);
         std::filesystem::create_directories(Path("search"));
@@ -135,8 +135,8 @@ protected:
         UnregisterWindowEventHandler(&owner);
         owner.LWindow::DestroyWindow();
         Drain();
-        plat::SetAlertPresenter(nullptr);
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         ProgramVSTList().clear();
         if (hadData_)
             setenv("XDG_DATA_HOME", oldData_.c_str(), 1);
@@ -168,7 +168,7 @@ protected:
         window.reset();
         Drain();
     }
-    plat::View* V() { return window->view.get(); }
+    platform::View* V() { return window->view.get(); }
     std::vector<std::string> Items(int32_t id)
     {
         std::vector<std::string> out;
@@ -402,7 +402,7 @@ TEST_F(PluginWindowTest, AProgramFileOfAnotherPluginIsRefusedAndLeavesNoCopy)
     std::filesystem::create_directories(folder);
 
     std::string chosen;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& p) { p.Confirm({chosen}); });
+    platform::SetFilePanelPresenter([&](platform::FilePanel& p) { p.Confirm({chosen}); });
     // A preset of the same name already in the folder is not lost to a refused file.
     gain->Instance()->SetParameter(0, 0.75f);
     WriteProgramOf(gain, folder + "/Kept.fxp", id, version);

@@ -127,9 +127,9 @@ protected:
         oldData_ = data ? data : "";
         hadData_ = data != nullptr;
         setenv("XDG_DATA_HOME", (folder_ + "/data").c_str(), 1);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         prompts.Install();
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             panelTitles.push_back(panel.title);
             if (pick.empty())
                 panel.Cancel();
@@ -140,7 +140,7 @@ protected:
     void TearDown() override
     {
         prompts.Uninstall();
-        plat::SetFilePanelPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
         if (hadData_)
@@ -280,7 +280,7 @@ TEST_F(UserPresets, ExportAndImportStartInDocumentsAndRememberTheirOwnFolders)
     std::filesystem::create_directories(Path("in"));
     std::ofstream(config_ + "/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << Path("Docs") << "\"\n";
     std::vector<std::string> starts, filters;
-    plat::SetFilePanelPresenter([&](plat::FilePanel& panel) {
+    platform::SetFilePanelPresenter([&](platform::FilePanel& panel) {
         panelTitles.push_back(panel.title);
         starts.push_back(panel.directory);
         std::string filter;
@@ -570,15 +570,15 @@ protected:
     void SetUp() override
     {
         PresetBar::SetUp();
-        plat::headless::Move(nullptr, {-1000, -1000});
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 900, 120, plat::kStyleTitled, false, nullptr));
+        platform::headless::Move(nullptr, {-1000, -1000});
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 900, 120, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         RegisterWindowEventHandler(&owner, &owner);
-        plat::SetMenuPopupPresenter([this](plat::Menu& menu, plat::Window*, plat::Point) -> plat::MenuItem* {
+        platform::SetMenuPopupPresenter([this](platform::Menu& menu, platform::Window*, platform::Point) -> platform::MenuItem* {
             std::vector<std::string> titles;
-            plat::MenuItem* chosen = nullptr;
+            platform::MenuItem* chosen = nullptr;
             for (int i = 0; i < menu.ItemCount(); ++i) {
-                plat::MenuItem* item = menu.ItemAt(i);
+                platform::MenuItem* item = menu.ItemAt(i);
                 titles.push_back(item->Title());
                 if (item->Title() == choose)
                     chosen = item;
@@ -589,7 +589,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::SetMenuPopupPresenter(nullptr);
+        platform::SetMenuPopupPresenter(nullptr);
         if (panel && panel->IsAlive())
             panel->DestroyWindow();
         panel.reset();
@@ -611,10 +611,10 @@ protected:
         panel->RelayoutToViewSize();
         return *panel;
     }
-    plat::View* Control(int32_t id) { return LControl::Find(panel->view.get(), id); }
+    platform::View* Control(int32_t id) { return LControl::Find(panel->view.get(), id); }
     bool Shown(int32_t id)
     {
-        plat::View* v = Control(id);
+        platform::View* v = Control(id);
         return v && !v->IsHiddenOrHasHiddenAncestor();
     }
     std::vector<std::string> PullDownRows()
@@ -628,8 +628,8 @@ protected:
         return rows;
     }
     int PullDownSelection() { return LPullDownList::GetSelectedIndex(panel->view.get(), kPresetPopupId); }
-    void Pick(int row) { dynamic_cast<plat::PopUpButton*>(Control(kPresetPopupId))->Pick(row + 1); }
-    void Click(int32_t id) { dynamic_cast<plat::Button*>(Control(id))->PerformClick(); }
+    void Pick(int row) { dynamic_cast<platform::PopUpButton*>(Control(kPresetPopupId))->Pick(row + 1); }
+    void Click(int32_t id) { dynamic_cast<platform::Button*>(Control(id))->PerformClick(); }
     void Settle()
     {
         while (platform::RunLoop::PendingPosts() > 0)
@@ -682,7 +682,7 @@ TEST_F(PresetBarWindow, ButtonsShowForTheKindOfEffect)
                            kPresetResetId}) {
             if (!Shown(id))
                 continue;
-            const plat::Rect r = Control(id)->Frame();
+            const platform::Rect r = Control(id)->Frame();
             EXPECT_GE(r.x + 0.5, right) << id;
             EXPECT_GT(r.width, 0) << id;
             right = int(r.x + r.width);

@@ -49,15 +49,15 @@ TEST_F(VST3EditorGui, ViewAttachesToOurWindowAndRunsOnTheHostLoop)
     const std::string bundle = folder_ + "/Reverb.vst3";
     std::filesystem::copy(vst3fix::BuiltBundle("Reverb"), bundle, std::filesystem::copy_options::recursive);
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Plug-in");
-    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    platform::Ref<platform::View> host = platform::MakeRef<platform::View>();
     owner.view->AddSubview(host.get());
     owner.PlaceSubview(host.get(), 30, 40, 320, 240);
     owner.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
 
@@ -90,12 +90,12 @@ TEST_F(VST3EditorGui, ViewAttachesToOurWindowAndRunsOnTheHostLoop)
     EXPECT_TRUE(log->gotRunLoop);
     ASSERT_TRUE(fwtest::WaitFor([&] { return log->timerFires >= 3; }));
 
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("vst3_editor_gui_open.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("vst3_editor_gui_open.png").c_str()));
     p.ClosePluginEditor();
     EXPECT_FALSE(p.HasEditor());
     EXPECT_EQ(log->removedCalls, 1);
     const int fired = log->timerFires;
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     for (int i = 0; i < 20; ++i)
         platform::RunLoop::Step(false);
     EXPECT_EQ(log->timerFires, fired) << "no timer left behind";
@@ -109,15 +109,15 @@ TEST_F(VST3EditorGui, AKnobTurnedInTheEditorReachesTheSoundAndThePreset)
     const std::string bundle = folder_ + "/Knob.vst3";
     std::filesystem::copy(vst3fix::BuiltBundle("Knob"), bundle, std::filesystem::copy_options::recursive);
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Plug-in");
-    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    platform::Ref<platform::View> host = platform::MakeRef<platform::View>();
     owner.view->AddSubview(host.get());
     owner.PlaceSubview(host.get(), 30, 40, 320, 240);
     owner.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
 
@@ -140,7 +140,7 @@ TEST_F(VST3EditorGui, AKnobTurnedInTheEditorReachesTheSoundAndThePreset)
     const int x = kx + log->knobWidth * 3 / 4;
     const int y = ky + log->knobHeight / 2;
     ASSERT_TRUE(fwtest::WaitFor([&] { return input.WindowUnderPoint(x, y, ::Window(log->knobWindow)); }));
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("vst3_knob_editor.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("vst3_knob_editor.png").c_str()));
     input.Click(x, y);
     ASSERT_TRUE(fwtest::WaitFor([&] { return log->controllerEdits == 1; }));
     EXPECT_EQ(log->controllerValue, 0.5);
@@ -162,15 +162,15 @@ TEST_F(VST3EditorGui, APresetAfterAKnobTurnedInTheEditorKeepsOrReplacesTheTurn)
     const std::string bundle = folder_ + "/Knob.vst3";
     std::filesystem::copy(vst3fix::BuiltBundle("Knob"), bundle, std::filesystem::copy_options::recursive);
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Plug-in");
-    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    platform::Ref<platform::View> host = platform::MakeRef<platform::View>();
     owner.view->AddSubview(host.get());
     owner.PlaceSubview(host.get(), 30, 40, 320, 240);
     owner.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
 

@@ -44,17 +44,17 @@ protected:
         std::filesystem::remove_all(folder_, ec);
     }
     // Shows the owner with a host view at (30, 40), 320 x 200.
-    plat::Ref<plat::View> ShowOwner()
+    platform::Ref<platform::View> ShowOwner()
     {
-        EXPECT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+        EXPECT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
         owner.isOpen = true;
         owner.nsWindow->SetTitle("Plug-in");
-        plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+        platform::Ref<platform::View> host = platform::MakeRef<platform::View>();
         owner.view->AddSubview(host.get());
         owner.PlaceSubview(host.get(), 30, 40, 320, 200);
         owner.nsWindow->MakeKeyAndOrderFront();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
         EXPECT_NE(mirror, nullptr);
         EXPECT_TRUE(mirror && xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         return host;
@@ -67,22 +67,22 @@ TEST_F(VSTEditorGui, EditorOpensIntoAWindowOverTheHostViewAndClosesWithIt)
     const std::string path = folder_ + "/gain.so";
     std::filesystem::copy_file(vstfix::BuiltPath("gain"), path);
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&owner, 400, 300, platform::kStyleTitled, false, nullptr));
     owner.isOpen = true;
     owner.nsWindow->SetTitle("Plug-in");
-    plat::Ref<plat::View> host = plat::MakeRef<plat::View>();
+    platform::Ref<platform::View> host = platform::MakeRef<platform::View>();
     owner.view->AddSubview(host.get());
     owner.PlaceSubview(host.get(), 30, 40, 320, 200);
     owner.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(owner.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(owner.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
 
     ASSERT_EQ(host->GetWindow(), owner.nsWindow.get());
     VSTPluginProcess p(path);
     ASSERT_TRUE(p.IsUsable());
-    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+    ASSERT_TRUE(platform::NativeChildWindowsAvailable());
     EXPECT_TRUE(p.HasPluginEditor());
     p.OpenPluginEditor(host.get());
     EXPECT_TRUE(p.HasEditor());
@@ -124,7 +124,7 @@ TEST_F(VSTEditorGui, EditorOpensIntoAWindowOverTheHostViewAndClosesWithIt)
             EXPECT_EQ(m[2], 2);
         }
 
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("vst_editor_gui_open.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("vst_editor_gui_open.png").c_str()));
     p.ClosePluginEditor();
     EXPECT_FALSE(p.HasEditor());
     EXPECT_EQ(log->editorClosedOn, log->editorOpenedOn);
@@ -138,10 +138,10 @@ TEST_F(VSTEditorGui, AutomationFromThePluginsThreadReachesTheWindowThroughTheMai
 {
     const std::string path = folder_ + "/gain.so";
     std::filesystem::copy_file(vstfix::BuiltPath("gain"), path);
-    plat::Ref<plat::View> host = ShowOwner();
+    platform::Ref<platform::View> host = ShowOwner();
     ASSERT_FALSE(HasFatalFailure());
     RegisterWindowEventHandler(&owner, &owner);
-    ASSERT_TRUE(plat::NativeChildWindowsAvailable());
+    ASSERT_TRUE(platform::NativeChildWindowsAvailable());
 
     auto p = std::make_unique<VSTPluginProcess>(path);
     ASSERT_TRUE(p->IsUsable());

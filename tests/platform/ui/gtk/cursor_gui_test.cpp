@@ -41,7 +41,7 @@ struct XPointer
     {
         motion(display, -1, x, y, 0);
         xsync(display, 0);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
     }
     struct Shown
     {
@@ -74,7 +74,7 @@ struct XPointer
 };
 
 // A picture of w x h pixels shown as 16 x 16 points: red left half, blue right half.
-plat::Ref<plat::CustomCursor> TwoColourCursor(int w, int h, plat::Point hotSpot)
+platform::Ref<platform::CustomCursor> TwoColourCursor(int w, int h, platform::Point hotSpot)
 {
     std::vector<uint8_t> rgba(size_t(w) * h * 4);
     for (int y = 0; y < h; ++y)
@@ -89,22 +89,22 @@ plat::Ref<plat::CustomCursor> TwoColourCursor(int w, int h, plat::Point hotSpot)
     auto raster =
         platform::Raster::Copy(w, h, platform::PixelLayout::StraightRGBA(), size_t(w) * 4, rgba.data());
     auto image = platform::Image::FromRasters({{raster, {16, 16}}});
-    return plat::MakeRef<plat::CustomCursor>(image, hotSpot);
+    return platform::MakeRef<platform::CustomCursor>(image, hotSpot);
 }
 
-plat::Ref<plat::Window> OpenWindow(plat::Rect frame)
+platform::Ref<platform::Window> OpenWindow(platform::Rect frame)
 {
-    auto window = plat::MakeRef<plat::Window>(frame, plat::kStyleBorderless);
+    auto window = platform::MakeRef<platform::Window>(frame, platform::kStyleBorderless);
     window->SetBackgroundColour(0.2, 0.6, 0.2);
     window->OrderFront();
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     return window;
 }
 
 TEST(CursorX11, TheCustomPictureAndHotSpotAreWhatXShows)
 {
-    plat::headless::SetScreens({1024, 768}, 1.0);
-    if (!plat::gtk::Start())
+    platform::headless::SetScreens({1024, 768}, 1.0);
+    if (!platform::gtk::Start())
         GTEST_SKIP() << "no X display";
     XPointer pointer;
     ASSERT_TRUE(pointer.Usable());
@@ -116,12 +116,12 @@ TEST(CursorX11, TheCustomPictureAndHotSpotAreWhatXShows)
     struct Case
     {
         int pixels;          // picture size for 16 x 16 points
-        plat::Point hotSpot; // points
+        platform::Point hotSpot; // points
         int xhot, yhot;      // pixels X reports
     } cases[] = {{16, {3, 5}, 3, 5}, {32, {3, 5}, 6, 10}, {16, {15, 0}, 15, 0}};
     for (const Case& c : cases) {
         auto cursor = TwoColourCursor(c.pixels, c.pixels, c.hotSpot);
-        plat::Cursor::SetCustom(cursor.get());
+        platform::Cursor::SetCustom(cursor.get());
         pointer.MoveTo(251, 569);
         XPointer::Shown shown = pointer.Current();
         ASSERT_EQ(shown.width, c.pixels) << c.pixels;
@@ -140,21 +140,21 @@ TEST(CursorX11, TheCustomPictureAndHotSpotAreWhatXShows)
     EXPECT_EQ(later.At(1, 8), 0xFFFF0000u);
 
     // Back to the arrow: X shows what it showed before the custom one.
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     pointer.MoveTo(250, 568);
     XPointer::Shown after = pointer.Current();
     EXPECT_EQ(after.width, before.width);
     EXPECT_EQ(after.argb, before.argb);
 
     // A named shape differs from the arrow.
-    plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+    platform::Cursor::Set(platform::Cursor::Kind::IBeam);
     pointer.MoveTo(251, 568);
     EXPECT_NE(pointer.Current().argb, before.argb);
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 
     second->Close();
     first->Close();
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -142,67 +142,67 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        window = plat::MakeRef<plat::Window>(plat::Rect{100, 100, 460, 320}, plat::kStyleTitled);
+        window = platform::MakeRef<platform::Window>(platform::Rect{100, 100, 460, 320}, platform::kStyleTitled);
         window->SetBackgroundColour(0.93, 0.93, 0.93);
         window->OrderFront();
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(window.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(window.get());
             return mirror && gtk_widget_get_mapped(mirror);
         })) << "the window never mapped";
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
     }
     void TearDown() override
     {
-        if (!plat::gtk::IsRunning())
+        if (!platform::gtk::IsRunning())
             return;
-        plat::Application::Shared().SetMenuBarWindow(nullptr);
-        plat::Application::Shared().SetMainMenu(nullptr);
+        platform::Application::Shared().SetMenuBarWindow(nullptr);
+        platform::Application::Shared().SetMainMenu(nullptr);
         if (window)
             window->Close();
-        plat::gtk::Stop();
+        platform::gtk::Stop();
     }
 
-    plat::MenuItem* Add(plat::Menu* menu, const char* title, int tag, bool checked = false)
+    platform::MenuItem* Add(platform::Menu* menu, const char* title, int tag, bool checked = false)
     {
-        auto item = plat::MakeRef<plat::MenuItem>(title, tag);
+        auto item = platform::MakeRef<platform::MenuItem>(title, tag);
         item->SetChecked(checked);
-        item->SetAction([this](plat::MenuItem* chosen) { this->chosen.push_back(chosen->Tag()); });
+        item->SetAction([this](platform::MenuItem* chosen) { this->chosen.push_back(chosen->Tag()); });
         menu->AddItem(item.get());
         return item.get();
     }
-    static void AddSeparator(plat::Menu* menu)
+    static void AddSeparator(platform::Menu* menu)
     {
-        auto item = plat::MakeRef<plat::MenuItem>("", 0);
+        auto item = platform::MakeRef<platform::MenuItem>("", 0);
         item->SetSeparator(true);
         menu->AddItem(item.get());
     }
 
     xtest::Input input;
-    plat::Ref<plat::Window> window;
+    platform::Ref<platform::Window> window;
     std::vector<int> chosen;
 };
 
 TEST_F(GtkMenusGui, PopupShowsMarksOnlyOnCheckedItemsAndAClickReachesTheItem)
 {
-    auto menu = plat::MakeRef<plat::Menu>("context");
-    plat::MenuItem* plain = Add(menu.get(), "Plain Command", 1);
-    plat::MenuItem* on = Add(menu.get(), "Checked Toggle", 2, true);
-    plat::MenuItem* off = Add(menu.get(), "Toggle Switched Off", 3, false);
+    auto menu = platform::MakeRef<platform::Menu>("context");
+    platform::MenuItem* plain = Add(menu.get(), "Plain Command", 1);
+    platform::MenuItem* on = Add(menu.get(), "Checked Toggle", 2, true);
+    platform::MenuItem* off = Add(menu.get(), "Toggle Switched Off", 3, false);
     AddSeparator(menu.get());
-    auto sub = plat::MakeRef<plat::Menu>("More");
+    auto sub = platform::MakeRef<platform::Menu>("More");
     Add(sub.get(), "Inner Checked", 11, true);
     Add(sub.get(), "Inner Plain", 12);
-    auto holder = plat::MakeRef<plat::MenuItem>("More", -1);
+    auto holder = platform::MakeRef<platform::MenuItem>("More", -1);
     holder->SetSubmenu(sub.get());
     menu->AddItem(holder.get());
     AddSeparator(menu.get());
-    plat::MenuItem* disabled = Add(menu.get(), "Disabled Checked", 5, true);
+    platform::MenuItem* disabled = Add(menu.get(), "Disabled Checked", 5, true);
     disabled->SetEnabled(false);
     (void)plain;
 
@@ -239,12 +239,12 @@ TEST_F(GtkMenusGui, PopupShowsMarksOnlyOnCheckedItemsAndAClickReachesTheItem)
         chosen.clear();
         bool shown = false;
         auto poll = platform::RunLoop::AddRepeatingTimer(50, [&] {
-            GtkWidget* shell = plat::gtk::PopupMenuWidget();
+            GtkWidget* shell = platform::gtk::PopupMenuWidget();
             if (!shell)
                 return true;
             shown = true;
             EXPECT_TRUE(xtest::AwaitRedrawn(shell)) << "the pop-up was never drawn";
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(r.snapshot).c_str()));
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(r.snapshot).c_str()));
             ExpectShown(shell, r.rows, "pop-up");
             std::vector<GtkWidget*> items = Children(shell);
             if (items.size() == r.rows.size()) {
@@ -276,13 +276,13 @@ TEST_F(GtkMenusGui, PopupShowsMarksOnlyOnCheckedItemsAndAClickReachesTheItem)
 
 // A menu bar's menus keep their GTK mirrors between openings: a state the
 // owner changes as the menu opens must still show, and the click still land.
-class FlipOnOpen : public plat::MenuDelegate
+class FlipOnOpen : public platform::MenuDelegate
 {
 public:
-    plat::MenuItem* a = nullptr;
-    plat::MenuItem* b = nullptr;
+    platform::MenuItem* a = nullptr;
+    platform::MenuItem* b = nullptr;
     int opened = 0;
-    void MenuNeedsUpdate(plat::Menu*) override
+    void MenuNeedsUpdate(platform::Menu*) override
     {
         ++opened;
         a->SetChecked(opened % 2 == 1);
@@ -292,23 +292,23 @@ public:
 
 TEST_F(GtkMenusGui, MenuBarMenuFollowsStatesSetAsItOpens)
 {
-    auto bar = plat::MakeRef<plat::Menu>("Klangor");
-    auto view = plat::MakeRef<plat::Menu>("View");
+    auto bar = platform::MakeRef<platform::Menu>("Klangor");
+    auto view = platform::MakeRef<platform::Menu>("View");
     FlipOnOpen flip;
     flip.a = Add(view.get(), "Waveform", 21);
     flip.b = Add(view.get(), "Spectrum", 22);
     AddSeparator(view.get());
     Add(view.get(), "Zoom In", 23);
     view->SetDelegate(&flip);
-    auto title = plat::MakeRef<plat::MenuItem>("View", -1);
+    auto title = platform::MakeRef<platform::MenuItem>("View", -1);
     title->SetSubmenu(view.get());
     bar->AddItem(title.get());
-    plat::Application::Shared().SetMainMenu(bar.get());
-    plat::Application::Shared().SetMenuBarWindow(window.get());
+    platform::Application::Shared().SetMainMenu(bar.get());
+    platform::Application::Shared().SetMenuBarWindow(window.get());
     GtkWidget* gtkBar = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        gtkBar = FindMenuBar(plat::gtk::WindowWidget(window.get()));
+        platform::gtk::Sync();
+        gtkBar = FindMenuBar(platform::gtk::WindowWidget(window.get()));
         return gtkBar && gtk_widget_get_mapped(gtkBar);
     })) << "the menu bar never came";
     ASSERT_TRUE(xtest::AwaitRedrawn(gtkBar)) << "the menu bar was never drawn";
@@ -340,7 +340,7 @@ TEST_F(GtkMenusGui, MenuBarMenuFollowsStatesSetAsItOpens)
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(shell); }, 3000))
             << "the menu never opened";
         EXPECT_TRUE(xtest::AwaitRedrawn(shell)) << "the menu was never drawn";
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(r.snapshot).c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(r.snapshot).c_str()));
         ExpectShown(shell, r.rows, "menu bar menu");
         std::vector<GtkWidget*> rows = Children(shell);
         ASSERT_EQ(rows.size(), r.rows.size());

@@ -38,7 +38,7 @@ protected:
     void Open(double scale, int width = 800)
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         window.Open({100, 100, double(width), 300});
         ASSERT_TRUE(toolbar.Create(&window));
         for (int command : {1001, 1002, 1004})
@@ -60,7 +60,7 @@ protected:
     void Draw()
     {
         const double s = toolbar.view->Scale();
-        const plat::Rect b = toolbar.view->Bounds();
+        const platform::Rect b = toolbar.view->Bounds();
         const int w = int(b.width * s), h = int(b.height * s);
         pixels.assign(size_t(w) * h * 4, 0);
         auto canvas =

@@ -26,8 +26,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -36,9 +36,9 @@ protected:
         toolbar.reset();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -70,10 +70,10 @@ protected:
             AddCaptionToolbarButton(toolbar.get(), b.icon, b.command, b.tip);
         SetCaptionToolbarButtonEnabled(toolbar.get(), 9402, false); // nothing to redo
         win.nsWindow->MakeKeyAndOrderFront();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
-        area = plat::gtk::TitlebarAccessoryWidget(win.nsWindow.get());
+        area = platform::gtk::TitlebarAccessoryWidget(win.nsWindow.get());
         ASSERT_NE(area, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
         // The buttons have their places once the bar has drawn.
@@ -114,13 +114,13 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     // The bar lives in the window's own header bar, beside its title.
     GtkWidget* header = gtk_widget_get_parent(area);
     ASSERT_TRUE(header && GTK_IS_HEADER_BAR(header));
-    GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+    GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
     EXPECT_EQ(gtk_window_get_titlebar(GTK_WINDOW(mirror)), header);
     // The bar draws the title; the native one stays for the window manager.
     EXPECT_EQ(gtk_header_bar_get_custom_title(GTK_HEADER_BAR(header)), area);
     EXPECT_EQ(win.nsWindow->Title(), "Caption bar");
     EXPECT_EQ(toolbar->drawnTitle, "Caption bar");
-    EXPECT_EQ(gtk_widget_get_allocated_height(area), int(plat::Window::kTitleBarHeight));
+    EXPECT_EQ(gtk_widget_get_allocated_height(area), int(platform::Window::kTitleBarHeight));
     EXPECT_GE(gtk_widget_get_allocated_width(area), 8 * 22);
     // The title is centred over the bar's width, right of the buttons.
     const int areaWidth = gtk_widget_get_allocated_width(area);
@@ -132,10 +132,10 @@ TEST_F(CaptionToolbarGui, HeaderBarButtonsTakeRealClicks)
     ButtonPoint(4, &x, &y);
     input.MoveTo(x, y);
     ASSERT_TRUE(xtest::Await([&] { return toolbar->buttons[4]->hovered; }));
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the lit button was never drawn";
     const std::string shot = testfonts::SnapshotPath("caption_toolbar_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     // A click on "Open an existing file" sends 1002.
     ButtonPoint(1, &x, &y);

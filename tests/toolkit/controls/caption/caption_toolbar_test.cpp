@@ -41,7 +41,7 @@ class CaptionToolbarTest : public ToolkitUi
 protected:
     void Open(double scale = 1.0)
     {
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         window.Open({100, 100, 400, 300});
         ASSERT_TRUE(toolbar.Create(&window));
     }
@@ -55,7 +55,7 @@ protected:
     // A point of the view in pixels as the screen point the main window hands over.
     void ClickAtViewPixel(int x, int y)
     {
-        const plat::Rect f = window.nsWindow->Frame();
+        const platform::Rect f = window.nsWindow->Frame();
         HandleCaptionToolbarClick(&toolbar, int(f.x) + x, int(f.MaxY()) - y);
     }
 
@@ -84,7 +84,7 @@ TEST_F(CaptionToolbarTest, ButtonsAreTwentyPixelsTimesTheScale)
     };
     for (const Case& c : {Case{1.0, 20}, Case{2.0, 40}, Case{1.5, 30}}) {
         SCOPED_TRACE(c.scale);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         RecordingWindow w;
         w.Open();
         LCaptionToolbar bar;

@@ -68,10 +68,10 @@ TEST_P(DarkButtons, GradientsFollowRealHoverAndPress)
         if (st.action >= 1)
             MoveTo(st.button, {40, 12});
         if (st.action == 2)
-            plat::headless::Press(win->nsWindow.get(), plat::headless::ViewPoint(st.button, {40, 12}));
+            platform::headless::Press(win->nsWindow.get(), platform::headless::ViewPoint(st.button, {40, 12}));
         ExpectGradient(PaintDark(st.button), st.top, st.bottom);
         if (st.action == 2) {
-            plat::headless::Release(win->nsWindow.get(), plat::headless::ViewPoint(st.button, {40, 12}));
+            platform::headless::Release(win->nsWindow.get(), platform::headless::ViewPoint(st.button, {40, 12}));
             // The release ends the pressed look.
             ExpectGradient(PaintDark(st.button), st.button == cool ? std::array<int, 3>{106, 158, 255}
                                                                    : std::array<int, 3>{100, 100, 100},
@@ -98,9 +98,9 @@ TEST_P(DarkButtons, AFlatCoolButtonShowsItsFaceOnlyUnderThePointer)
         EXPECT_EQ(away.At(x, y), (std::array<int, 4>{0, 0, 0, 0})) << x << ", " << y;
     MoveTo(flat, {40, 12});
     ExpectGradient(PaintDark(flat), {100, 100, 100}, {75, 75, 75});
-    plat::headless::Press(win->nsWindow.get(), plat::headless::ViewPoint(flat, {40, 12}));
+    platform::headless::Press(win->nsWindow.get(), platform::headless::ViewPoint(flat, {40, 12}));
     ExpectGradient(PaintDark(flat), {64, 64, 64}, {92, 92, 92});
-    plat::headless::Release(win->nsWindow.get(), plat::headless::ViewPoint(flat, {40, 12}));
+    platform::headless::Release(win->nsWindow.get(), platform::headless::ViewPoint(flat, {40, 12}));
     MoveAway();
     EXPECT_EQ(PaintDark(flat).At(away.width / 2, away.height / 2), (std::array<int, 4>{0, 0, 0, 0}));
 }
@@ -327,7 +327,7 @@ TEST_F(DarkRecords, RecordsGoWhenDarkIsTurnedOffOrTheControlIsDestroyed)
         // Nothing drawn and no hook acting on a freed record.
         DarkShot shot = PaintDark(push);
         EXPECT_EQ(shot.At(5, 5)[3], 0);
-        plat::headless::Move(win.nsWindow.get(), plat::headless::ViewPoint(push, {5, 5}));
+        platform::headless::Move(win.nsWindow.get(), platform::headless::ViewPoint(push, {5, 5}));
         EnableDarkTheme(push, true);
         EXPECT_EQ(LDarkStateRecord::Live(), before + 3);
         win.DestroyWindow();
@@ -341,7 +341,7 @@ TEST_F(DarkRecords, AControlWithoutAParentWindowDrawsNothing)
 {
     for (int kind = 0; kind < 3; ++kind) {
         SCOPED_TRACE(kind);
-        auto b = plat::MakeRef<LCocoaButtonImpl>(plat::Rect{0, 0, 40, 20}, nullptr);
+        auto b = platform::MakeRef<LCocoaButtonImpl>(platform::Rect{0, 0, 40, 20}, nullptr);
         if (kind == 0)
             b->setTypeCoolButton();
         else if (kind == 1)

@@ -33,7 +33,7 @@ TEST_P(DarkControlsGui, EveryKindShowsAtItsRectangleAndTakesClicks)
 {
     const int s = GetParam();
     ASSERT_TRUE(
-        LWindow::CreateTopLevelWindow(win.get(), 560 * s, 420 * s, plat::kStyleTitled, false, nullptr));
+        LWindow::CreateTopLevelWindow(win.get(), 560 * s, 420 * s, platform::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark controls");
     win->nsWindow->MakeKeyAndOrderFront();
@@ -64,14 +64,14 @@ TEST_P(DarkControlsGui, EveryKindShowsAtItsRectangleAndTakesClicks)
     LTrackBar::CreateVertical(w, 17, {});
     LWindow::MoveControl(w, 17, 500 * GetParam(), 180 * GetParam(), 20 * GetParam(), 150 * GetParam());
     LButton::CreatePushButtonAt(w, kCmdOK, "OK", 420, 370, 100, 24);
-    plat::gtk::Sync();
-    GtkWidget* reference = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 7));
+    platform::gtk::Sync();
+    GtkWidget* reference = platform::gtk::ControlWidget(LControl::Find(w->view.get(), 7));
     ASSERT_NE(reference, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(reference); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(reference))) << "the window was never drawn";
     std::string shot =
         testfonts::SnapshotPath("dark_controls_scale" + std::to_string(GetParam()) + "_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     // Origins in points, relative to the text input at (290, 10).
     int rx = 0, ry = 0;
@@ -87,7 +87,7 @@ TEST_P(DarkControlsGui, EveryKindShowsAtItsRectangleAndTakesClicks)
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE(e.id);
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w->view.get(), e.id));
+        GtkWidget* widget = platform::gtk::ControlWidget(LControl::Find(w->view.get(), e.id));
         ASSERT_NE(widget, nullptr);
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
@@ -107,7 +107,7 @@ TEST_P(DarkControlsGui, EveryKindShowsAtItsRectangleAndTakesClicks)
 
     // Real clicks: the second radio button, then the check box.
     auto clickCentre = [&](int32_t id) {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(w->view.get(), id));
+        GtkWidget* widget = platform::gtk::ControlWidget(LControl::Find(w->view.get(), id));
         int x = 0, y = 0;
         ASSERT_TRUE(xtest::WidgetOrigin(widget, &x, &y));
         // Root pixels are points times the scale.

@@ -73,7 +73,7 @@ protected:
     // The root point of a point of the control.
     bool RootPoint(int32_t id, int px, int py, int* x, int* y)
     {
-        GtkWidget* widget = plat::gtk::ControlWidget(LControl::Find(win->view.get(), id));
+        GtkWidget* widget = platform::gtk::ControlWidget(LControl::Find(win->view.get(), id));
         if (!widget || !xtest::WidgetOrigin(widget, x, y))
             return false;
         *x += px;
@@ -87,7 +87,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     const int s = GetParam();
     const int before = LDarkStateRecord::Live();
     ASSERT_TRUE(
-        LWindow::CreateTopLevelWindow(win.get(), 640 * s, 330 * s, plat::kStyleTitled, false, nullptr));
+        LWindow::CreateTopLevelWindow(win.get(), 640 * s, 330 * s, platform::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark drawing");
     win->nsWindow->MakeKeyAndOrderFront();
@@ -133,7 +133,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     // justified one centred (the label widget would put it left).
     LTextStatic::CreateAt(w, 22, "Right", {0, 2}, 100, 96, 150, 20);
     LTextStatic::CreateAt(w, 23, "Even", {0, 0}, 290, 120, 150, 20);
-    dynamic_cast<plat::TextLabel*>(LControl::Find(w->view.get(), 23))->alignment = 3;
+    dynamic_cast<platform::TextLabel*>(LControl::Find(w->view.get(), 23))->alignment = 3;
     LTabView::Create(w, 24);
     const char* tabLabels[] = {"General", "Advanced", nullptr};
     LTabView::AddTabs(w->view.get(), 24, tabLabels);
@@ -142,14 +142,14 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     LButton::CreatePushButtonAt(w, kCmdOK, "OK", 420, 280, 100, 24);
     for (int32_t id : {1, 2, 4, 6, 8, 9, 10, 13, 16, 20, 21, 22, 23})
         EXPECT_TRUE(LControl::Find(w->view.get(), id)->DrawsOverWidget()) << id;
-    plat::gtk::Sync();
-    GtkWidget* reference = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 21));
+    platform::gtk::Sync();
+    GtkWidget* reference = platform::gtk::ControlWidget(LControl::Find(w->view.get(), 21));
     ASSERT_NE(reference, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(reference); }));
     input.MoveTo(0, 0);
     ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(reference))) << "the window was never drawn";
     std::string shot = testfonts::SnapshotPath("dark_drawing_scale" + std::to_string(s) + "_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     // The palette on the display, not the theme's: the faces of the
     // pull-down list (48 grey) and of the push button (the 92 to 64 gradient).
@@ -176,7 +176,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     }
     // The tab labels light on the dark tabs.
     {
-        GtkWidget* notebook = plat::gtk::ControlWidget(LControl::Find(w->view.get(), 24));
+        GtkWidget* notebook = platform::gtk::ControlWidget(LControl::Find(w->view.get(), 24));
         ASSERT_TRUE(notebook && GTK_IS_NOTEBOOK(notebook));
         GtkWidget* page = gtk_notebook_get_nth_page(GTK_NOTEBOOK(notebook), 1);
         GtkWidget* tab = gtk_notebook_get_tab_label(GTK_NOTEBOOK(notebook), page);
@@ -190,7 +190,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
 
     // The outline view without the focus: rows on 48 grey, the selection 100 grey.
     {
-        GtkWidget* scrolled = plat::gtk::ControlWidget(list);
+        GtkWidget* scrolled = platform::gtk::ControlWidget(list);
         ASSERT_NE(scrolled, nullptr);
         GtkWidget* tree = gtk_bin_get_child(GTK_BIN(scrolled));
         ASSERT_TRUE(tree && GTK_IS_TREE_VIEW(tree));
@@ -215,7 +215,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     // The sorted column's header: the toolkit's chevron, 15 points in from the
     // cell's right edge, its point up at 6.5 points.
     {
-        GtkWidget* tree = gtk_bin_get_child(GTK_BIN(plat::gtk::ControlWidget(list)));
+        GtkWidget* tree = gtk_bin_get_child(GTK_BIN(platform::gtk::ControlWidget(list)));
         GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(tree), 0);
         ASSERT_NE(column, nullptr);
         EXPECT_FALSE(gtk_tree_view_column_get_sort_indicator(column)) << "not the theme's arrow";
@@ -240,7 +240,7 @@ TEST_P(DarkDrawingGui, EveryKindDrawsDarkAndTheRealPointerHoversAPushButton)
     ASSERT_TRUE(xtest::Await([&] { return RootPixel(x, y) == face; }));
 
     win->DestroyWindow();
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     win.reset();
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
@@ -256,7 +256,7 @@ TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
     const int s = GetParam();
     xtest::GtkCriticals criticals;
     ASSERT_TRUE(
-        LWindow::CreateTopLevelWindow(win.get(), 300 * s, 120 * s, plat::kStyleTitled, false, nullptr));
+        LWindow::CreateTopLevelWindow(win.get(), 300 * s, 120 * s, platform::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark combo box");
     win->nsWindow->MakeKeyAndOrderFront();
@@ -265,20 +265,20 @@ TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
     LComboBox::AddItem(w->view.get(), 9, "44100");
     LComboBox::SetText(w, 9, "44100");
     ApplyDarkThemeToSubviews(w->view.get(), true);
-    auto* combo = dynamic_cast<plat::ComboBox*>(LControl::Find(w->view.get(), 9));
+    auto* combo = dynamic_cast<platform::ComboBox*>(LControl::Find(w->view.get(), 9));
     ASSERT_NE(combo, nullptr);
     ASSERT_TRUE(combo->DrawsOverWidget());
-    plat::gtk::Sync();
-    GtkWidget* widget = plat::gtk::ControlWidget(combo);
+    platform::gtk::Sync();
+    GtkWidget* widget = platform::gtk::ControlWidget(combo);
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(widget); }));
     ASSERT_TRUE(w->nsWindow->MakeFirstResponder(combo));
     ASSERT_TRUE(xtest::Await([&] { return combo->IsEditing() && combo->ShowsWidgetEditor(); }));
     input.MoveTo(0, 0);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(widget))) << "the editing combo was never drawn";
     std::string shot = testfonts::SnapshotPath("dark_combo_editing_scale" + std::to_string(s) + "_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     // Left of the arrow box: the light digits of the text.
     int x = 0, y = 0;
@@ -287,7 +287,7 @@ TEST_P(DarkDrawingGui, AnEditedComboBoxShowsItsTextInTheEntry)
     EXPECT_GE(span[0], 0) << "no text shown";
     EXPECT_EQ(criticals.count, 0) << criticals.first;
     win->DestroyWindow();
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 }
 
 // A scroll view of paint controls on the display: its dark scroller objects
@@ -297,25 +297,25 @@ TEST_P(DarkDrawingGui, AScrollViewOfPaintControlsShowsItsDarkScrollers)
 {
     const int s = GetParam();
     ASSERT_TRUE(
-        LWindow::CreateTopLevelWindow(win.get(), 300 * s, 160 * s, plat::kStyleTitled, false, nullptr));
+        LWindow::CreateTopLevelWindow(win.get(), 300 * s, 160 * s, platform::kStyleTitled, false, nullptr));
     win->isOpen = true;
     win->nsWindow->SetTitle("Dark scrollers");
     win->nsWindow->MakeKeyAndOrderFront();
-    auto scroll = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{20, 20, 215, 100}, 40);
+    auto scroll = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{20, 20, 215, 100}, 40);
     win->view->AddSubview(scroll.get());
-    auto paint = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 0, 800, 400}, 41, win.get());
+    auto paint = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{0, 0, 800, 400}, 41, win.get());
     scroll->SetSubView(paint.get());
     ApplyDarkThemeToSubviews(win->view.get(), true);
     ASSERT_TRUE(scroll->VerticalScroller()->DrawsOverWidget());
-    plat::gtk::Sync();
-    GtkWidget* widget = plat::gtk::ControlWidget(scroll.get());
+    platform::gtk::Sync();
+    GtkWidget* widget = platform::gtk::ControlWidget(scroll.get());
     ASSERT_NE(widget, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(widget); }));
-    ASSERT_TRUE(plat::gtk::MirrorShowsScroller(scroll.get(), true));
+    ASSERT_TRUE(platform::gtk::MirrorShowsScroller(scroll.get(), true));
     input.MoveTo(0, 0);
     ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(widget))) << "the scrollers were never drawn";
     std::string shot = testfonts::SnapshotPath("dark_scrollers_scale" + std::to_string(s) + "_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(widget, &ox, &oy));
@@ -329,17 +329,17 @@ TEST_P(DarkDrawingGui, AScrollViewOfPaintControlsShowsItsDarkScrollers)
 
     // Scrolled to the end: the knob moves down in the next paint.
     scroll->ScrollPoint({0, 300});
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::Await([&] { return RootPixel(vx, oy + 75) == std::array<int, 3>{100, 100, 100}; }));
     EXPECT_EQ(RootPixel(vx, oy + 10), (std::array<int, 3>{64, 64, 64}));
 
     // Light: plain scrollers, the theme's bars.
     EnableDarkTheme(scroll.get(), false);
     ASSERT_FALSE(scroll->VerticalScroller()->DrawsOverWidget());
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     EXPECT_TRUE(xtest::Await([&] { return RootPixel(vx, oy + 30) != std::array<int, 3>{64, 64, 64}; }));
     win->DestroyWindow();
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DarkDrawingGui, testing::Values(1, 2));

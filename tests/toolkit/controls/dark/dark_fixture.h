@@ -30,7 +30,7 @@ struct DarkShot
     }
 };
 
-inline DarkShot PaintDark(plat::View* view)
+inline DarkShot PaintDark(platform::View* view)
 {
     DarkShot shot;
     double s = view->BackingScale();
@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1920, 1080}, GetParam());
+        platform::headless::SetScreens({1920, 1080}, GetParam());
         win = std::make_unique<RecordingWindow>();
         win->Open({100, 100, 400, 300});
         ASSERT_TRUE(win->darkTheme);
@@ -72,7 +72,7 @@ protected:
     }
     int S() const { return GetParam(); }
     // Moves the control to a frame in points.
-    template <class T> T* Placed(int32_t id, plat::Rect frame)
+    template <class T> T* Placed(int32_t id, platform::Rect frame)
     {
         auto* v = dynamic_cast<T*>(LControl::Find(win->view.get(), id));
         if (v)
@@ -80,8 +80,8 @@ protected:
         return v;
     }
     // The pointer onto a point of the view (in its points).
-    void MoveTo(plat::View* v, plat::Point p) { plat::headless::Move(win->nsWindow.get(), plat::headless::ViewPoint(v, p)); }
-    void MoveAway() { plat::headless::Move(win->nsWindow.get(), {-500, -500}); }
+    void MoveTo(platform::View* v, platform::Point p) { platform::headless::Move(win->nsWindow.get(), platform::headless::ViewPoint(v, p)); }
+    void MoveAway() { platform::headless::Move(win->nsWindow.get(), {-500, -500}); }
     std::unique_ptr<RecordingWindow> win;
 };
 

@@ -88,13 +88,13 @@ TEST_P(DarkLists, ComboPressCountsOnTheArrowBoxOnlyAndItsTextHidesWhileEditing)
     } cases[] = {{99, false}, {100, true}, {119, true}, {20, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        plat::Point at = plat::headless::ViewPoint(combo, {c.x, 11});
-        plat::headless::ResetClickCount();
-        plat::headless::Press(win->nsWindow.get(), at);
+        platform::Point at = platform::headless::ViewPoint(combo, {c.x, 11});
+        platform::headless::ResetClickCount();
+        platform::headless::Press(win->nsWindow.get(), at);
         DarkShot shot = PaintDark(combo);
         ExpectColumn(shot, shot.width - box + ring + 1, c.pressed ? 64 : 92, c.pressed ? 92 : 64, 0, shot.height,
                      ring + 1);
-        plat::headless::Release(win->nsWindow.get(), at);
+        platform::headless::Release(win->nsWindow.get(), at);
     }
     // Editing: the editor shows the text; the face stays plain 48 grey.
     ASSERT_TRUE(combo->IsEditing());
@@ -114,7 +114,7 @@ TEST_P(DarkLists, StepperBoxHalvesAndArrows)
     LInputUpDown::CreateAt(win.get(), 14, 0, 10, 120, 100, 0);
     auto* input = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(win->view.get(), 14));
     ASSERT_NE(input, nullptr);
-    plat::Ref<LCocoaStepperImpl> keep = input->stepper;
+    platform::Ref<LCocoaStepperImpl> keep = input->stepper;
     LCocoaStepperImpl* stepper = keep.get();
     ASSERT_TRUE(IsDarkThemeEnabled(stepper));
     ASSERT_TRUE(IsDarkThemeEnabled(input->textField.get()));
@@ -163,11 +163,11 @@ TEST_P(DarkLists, StepperBoxHalvesAndArrows)
     shot = PaintDark(stepper);
     ExpectColumn(shot, x, 125, 75, my, mid, 2 * s);
     ExpectColumn(shot, x, 92, 64, mid, my + ah, 2 * s);
-    plat::headless::Press(win->nsWindow.get(), plat::headless::ViewPoint(stepper, {7, 20}));
+    platform::headless::Press(win->nsWindow.get(), platform::headless::ViewPoint(stepper, {7, 20}));
     shot = PaintDark(stepper);
     ExpectColumn(shot, x, 92, 64, my, mid, 2 * s);
     ExpectColumn(shot, x, 64, 92, mid, my + ah, 2 * s);
-    plat::headless::Release(win->nsWindow.get(), plat::headless::ViewPoint(stepper, {7, 20}));
+    platform::headless::Release(win->nsWindow.get(), platform::headless::ViewPoint(stepper, {7, 20}));
     // A pressed half that is hovered too shows the hover.
     LDarkStateRecord* rec = stepper->darkStateRecord();
     ASSERT_NE(rec, nullptr);
@@ -247,7 +247,7 @@ TEST_P(DarkLists, SliderKnobImageSitsElevenByThirteenPointsFivePointsDownAndFade
     const int s = S();
     // The knob image alone where it belongs: an 11 x 13 point area at the
     // centre of the knob, 5 points further down.
-    plat::Rect k = bar->KnobRect();
+    platform::Rect k = bar->KnobRect();
     const double kx = k.x + (k.width - 11) / 2, ky = k.y + 5 + (k.height - 13) / 2;
     DarkShot ref;
     {
@@ -350,7 +350,7 @@ TEST_P(DarkLists, EveryListCreationOfADarkWindowMakesADarkList)
         LCocoaListViewImpl* list = c.create(win.get(), c.id, columns);
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(IsDarkThemeEnabled(list));
-        EXPECT_EQ(plat::GetAppearance(list), plat::Appearance::Dark);
+        EXPECT_EQ(platform::GetAppearance(list), platform::Appearance::Dark);
         EXPECT_TRUE(list->scrollView()->DarkTheme());
     }
 }
@@ -432,9 +432,9 @@ TEST_P(DarkScrollBar, SwitchingAScrollViewOfPaintControlsSwapsInNewScrollers)
 {
     // 215 x 100 points over a larger document: the horizontal scroller is the
     // 200 x 15 bar beside the vertical one.
-    auto scroll = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{10, 10, 215, 100}, 40);
+    auto scroll = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{10, 10, 215, 100}, 40);
     win->view->AddSubview(scroll.get());
-    auto paint = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 0, 800, 400}, 41, win.get());
+    auto paint = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{0, 0, 800, 400}, 41, win.get());
     scroll->SetSubView(paint.get());
     ASSERT_NE(scroll->VerticalScroller(), nullptr);
     ASSERT_NE(scroll->HorizontalScroller(), nullptr);
@@ -442,20 +442,20 @@ TEST_P(DarkScrollBar, SwitchingAScrollViewOfPaintControlsSwapsInNewScrollers)
 
     for (bool dark : {true, false, true}) {
         SCOPED_TRACE(dark ? "to dark" : "to light");
-        plat::Ref<plat::Scroller> oldV(scroll->VerticalScroller()), oldH(scroll->HorizontalScroller());
+        platform::Ref<platform::Scroller> oldV(scroll->VerticalScroller()), oldH(scroll->HorizontalScroller());
         EnableDarkTheme(scroll.get(), dark);
         ASSERT_EQ(IsDarkThemeEnabled(scroll.get()), dark);
-        plat::Scroller* v = scroll->VerticalScroller();
-        plat::Scroller* h = scroll->HorizontalScroller();
+        platform::Scroller* v = scroll->VerticalScroller();
+        platform::Scroller* h = scroll->HorizontalScroller();
         ASSERT_TRUE(v && h);
         EXPECT_NE(v, oldV.get());
         EXPECT_NE(h, oldH.get());
-        for (plat::Scroller* old : {oldV.get(), oldH.get()}) {
+        for (platform::Scroller* old : {oldV.get(), oldH.get()}) {
             EXPECT_EQ(old->Superview(), nullptr);
             EXPECT_EQ(old->RefCount(), 1) << "only this test holds the old scroller";
             EXPECT_FALSE(old->action) << "the old scroller scrolls nothing";
         }
-        for (plat::Scroller* now : {v, h}) {
+        for (platform::Scroller* now : {v, h}) {
             EXPECT_EQ(now->Superview(), scroll.get());
             EXPECT_EQ(dynamic_cast<LCocoaScrollBarImpl*>(now) != nullptr, dark);
             EXPECT_EQ(IsDarkThemeEnabled(now), dark);
@@ -464,8 +464,8 @@ TEST_P(DarkScrollBar, SwitchingAScrollViewOfPaintControlsSwapsInNewScrollers)
         EXPECT_TRUE(v->vertical);
         EXPECT_FALSE(h->vertical);
         // Over the clip's edges, leaving the corner square free.
-        EXPECT_EQ(v->Frame(), (plat::Rect{200, 0, 15, 85}));
-        EXPECT_EQ(h->Frame(), (plat::Rect{0, 85, 200, 15}));
+        EXPECT_EQ(v->Frame(), (platform::Rect{200, 0, 15, 85}));
+        EXPECT_EQ(h->Frame(), (platform::Rect{0, 85, 200, 15}));
     }
 
     // The new scrollers follow the document and scroll it.
@@ -505,7 +505,7 @@ using DarkTexts = DarkScaled;
 TEST_P(DarkTexts, ACustomStaticTextColourSurvivesDisabling)
 {
     LTextStatic::CreateAt(win.get(), 6, "Gain", {0, 0}, 20, 96, 60, 20);
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(win->view.get(), 6));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(win->view.get(), 6));
     ASSERT_NE(label, nullptr);
     auto bytes = [&] {
         return std::array<int, 3>{int(std::lround(label->textRed * 255)), int(std::lround(label->textGreen * 255)),
@@ -521,7 +521,7 @@ TEST_P(DarkTexts, ACustomStaticTextColourSurvivesDisabling)
     EXPECT_EQ(bytes(), (std::array<int, 3>{255, 0, 0}));
     // Inputs: white on 48 grey; light again gives the theme's colours back.
     LTextInput::CreateAt(win.get(), 7, 0, 100, 10, 150);
-    auto* field = dynamic_cast<plat::TextField*>(LControl::Find(win->view.get(), 7));
+    auto* field = dynamic_cast<platform::TextField*>(LControl::Find(win->view.get(), 7));
     ASSERT_NE(field, nullptr);
     EXPECT_TRUE(field->hasColours);
     EXPECT_EQ(field->textColour[0], 1.0);
@@ -533,7 +533,7 @@ TEST_P(DarkTexts, ACustomStaticTextColourSurvivesDisabling)
 TEST_P(DarkTexts, StaticTextDrawsItsOwnTextRightStaysRightAndJustifiedIsCentred)
 {
     LTextStatic::CreateAt(win.get(), 6, "Gain", {0, 0}, 20, 96, 120, 20);
-    auto* label = Placed<plat::TextLabel>(6, {20, 96, 120, 20});
+    auto* label = Placed<platform::TextLabel>(6, {20, 96, 120, 20});
     ASSERT_NE(label, nullptr);
     ASSERT_TRUE(label->DrawsOverWidget()) << "the toolkit draws it, not the widget";
     const int s = S(), W = 120 * s;
@@ -592,7 +592,7 @@ TEST_P(DarkTexts, TabViewTakesTheSystemsDarkLookAndLeavesItsLabelsToIt)
     ASSERT_NE(tabs, nullptr);
     ASSERT_TRUE(IsDarkThemeEnabled(tabs));
     // The program behaves as a system with the newest dark look.
-    EXPECT_EQ(plat::GetAppearance(tabs), plat::Appearance::Dark);
+    EXPECT_EQ(platform::GetAppearance(tabs), platform::Appearance::Dark);
     auto* item = dynamic_cast<LCocoaTabViewItemImpl*>(tabs->ItemAt(1));
     ASSERT_NE(item, nullptr);
     std::vector<uint8_t> mem(100 * 20 * 4, 0);
@@ -600,9 +600,9 @@ TEST_P(DarkTexts, TabViewTakesTheSystemsDarkLookAndLeavesItsLabelsToIt)
     EXPECT_FALSE(item->DrawLabelDarkTheme(false, {0, 0, 100, 20}, *ctx));
     ctx->Flush();
     EXPECT_TRUE(std::all_of(mem.begin(), mem.end(), [](uint8_t b) { return b == 0; })) << "nothing drawn";
-    EXPECT_EQ(plat::GetAppearance(tabs), plat::Appearance::Dark) << "kept dark";
+    EXPECT_EQ(platform::GetAppearance(tabs), platform::Appearance::Dark) << "kept dark";
     EnableDarkTheme(tabs, false);
-    EXPECT_EQ(plat::GetAppearance(tabs), plat::Appearance::Light);
+    EXPECT_EQ(platform::GetAppearance(tabs), platform::Appearance::Light);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DarkTexts, testing::Values(1, 2));

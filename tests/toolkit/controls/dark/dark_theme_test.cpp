@@ -21,7 +21,7 @@ namespace {
 using platform::Canvas;
 using platform::PixelLayout;
 
-struct Probe : plat::View, LDarkThemeHooks
+struct Probe : platform::View, LDarkThemeHooks
 {
     explicit Probe(std::string name = "", std::vector<std::string>* log = nullptr)
         : name(std::move(name)), log(log)
@@ -64,9 +64,9 @@ protected:
     {
         dynamic_cast<LCocoaWindowContentView*>(win->view.get())->SetHasDarkBackground(dark);
     }
-    plat::Ref<Probe> Add(plat::View* parent, std::string name = "", std::vector<std::string>* log = nullptr)
+    platform::Ref<Probe> Add(platform::View* parent, std::string name = "", std::vector<std::string>* log = nullptr)
     {
-        auto p = plat::MakeRef<Probe>(std::move(name), log);
+        auto p = platform::MakeRef<Probe>(std::move(name), log);
         parent->AddSubview(p.get());
         return p;
     }
@@ -93,7 +93,7 @@ TEST_F(DarkFlag, OnIsStoredOnlyUnderADarkContentViewAndTheHookHearsTheStoredValu
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SetContentDark(c.contentDark);
-        auto p = c.inWindow ? Add(win->view.get()) : plat::MakeRef<Probe>();
+        auto p = c.inWindow ? Add(win->view.get()) : platform::MakeRef<Probe>();
         for (bool on : c.requests)
             EnableDarkTheme(p.get(), on);
         EXPECT_EQ(p->calls, c.hook);
@@ -139,7 +139,7 @@ TEST_F(DarkFlag, DrawingRectangleIsInWholeDevicePixels)
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
         win.reset();
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         win = std::make_unique<RecordingWindow>();
         win->Open({100, 100, 300, 200});
         auto p = Add(win->view.get());

@@ -22,9 +22,9 @@
 // Stops the GTK backend if it runs, after the display took every request.
 inline void StopGtkDisplay()
 {
-    if (plat::gtk::IsRunning()) {
-        plat::gtk::Sync();
-        plat::gtk::Stop();
+    if (platform::gtk::IsRunning()) {
+        platform::gtk::Sync();
+        platform::gtk::Stop();
     }
 }
 
@@ -38,12 +38,12 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        scale = plat::Screen::All()[0].BackingScale();
+        platform::gtk::UseDisplayScreens();
+        ASSERT_FALSE(platform::Screen::All().empty());
+        scale = platform::Screen::All()[0].BackingScale();
     }
     void TearDown() override
     {
@@ -51,17 +51,17 @@ protected:
         ToolkitUi::TearDown();
     }
     // The shown borderless child window of the window (a popup).
-    static plat::Window* ChildPopup(plat::Window* parent)
+    static platform::Window* ChildPopup(platform::Window* parent)
     {
-        for (plat::Window* w : parent->Children())
-            if (w->IsVisible() && (w->Style() & ~uint32_t(plat::kStyleTextured)) == plat::kStyleBorderless)
+        for (platform::Window* w : parent->Children())
+            if (w->IsVisible() && (w->Style() & ~uint32_t(platform::kStyleTextured)) == platform::kStyleBorderless)
                 return w;
         return nullptr;
     }
     // The window's top-left corner on the X screen, once it is mapped.
-    static bool Origin(plat::Window* w, int* x, int* y)
+    static bool Origin(platform::Window* w, int* x, int* y)
     {
-        GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
+        GtkWidget* widget = w ? platform::gtk::WindowWidget(w) : nullptr;
         GdkWindow* gdk = widget ? gtk_widget_get_window(widget) : nullptr;
         if (!gdk || !gtk_widget_get_mapped(widget))
             return false;
@@ -80,12 +80,12 @@ protected:
         testfonts::PinDejaVu();
         setenv("GDK_SCALE", std::to_string(GetParam()).c_str(), 1);
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        if (plat::Screen::All()[0].BackingScale() != GetParam())
+        platform::gtk::UseDisplayScreens();
+        ASSERT_FALSE(platform::Screen::All().empty());
+        if (platform::Screen::All()[0].BackingScale() != GetParam())
             GTEST_SKIP() << "the display was opened before GDK_SCALE was set";
         win = std::make_unique<RecordingWindow>();
     }

@@ -74,7 +74,7 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
         ASSERT_EQ(0, system("command -v xclip >/dev/null")) << "xclip is missing (scripts/install-deps.sh)";
@@ -91,9 +91,9 @@ protected:
         UnregisterWindowEventHandler(&win);
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -123,8 +123,8 @@ TEST_F(SearchBoxGui, TypedKeysEditTheBoxAndCopyGoesOutAsRTF)
     bar.layout.dirty = true;
     bar.layout.Layout(388, 28);
 
-    plat::gtk::Sync();
-    GtkWidget* area = plat::gtk::ControlWidget(box.view.get());
+    platform::gtk::Sync();
+    GtkWidget* area = platform::gtk::ControlWidget(box.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && box.paints > 0; }));
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the box was never drawn";
@@ -179,7 +179,7 @@ TEST_F(SearchBoxGui, TypedKeysEditTheBoxAndCopyGoesOutAsRTF)
     ASSERT_TRUE(xtest::Await([&] { return bar.editor.HasSelection(); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the selection was never drawn";
     std::string shot = testfonts::SnapshotPath("search_box_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
 }
 
 } // namespace

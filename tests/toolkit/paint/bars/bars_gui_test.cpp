@@ -47,16 +47,16 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
     void TearDown() override
     {
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
     }
     xtest::Input input;
@@ -77,7 +77,7 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
 {
     BarsFrame w;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(
-        &w, 900, 520, plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable, false, nullptr));
+        &w, 900, 520, platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable, false, nullptr));
     w.SetTitle("Klangor");
     w.AttachResizeHandler();
     w.statusBar.Create(w.view.get());
@@ -98,16 +98,16 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
     GtkWidget* barArea = nullptr;
     GtkWidget* statusArea = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
-        plat::gtk::Sync();
-        barArea = plat::gtk::ControlWidget(w.messageBar.BarView());
-        statusArea = plat::gtk::ControlWidget(w.statusBar.BarView());
+        platform::gtk::Sync();
+        barArea = platform::gtk::ControlWidget(w.messageBar.BarView());
+        statusArea = platform::gtk::ControlWidget(w.statusBar.BarView());
         return barArea && statusArea && gtk_widget_get_mapped(barArea) && gtk_widget_get_mapped(statusArea) &&
                w.messageBar.buttons[1].rect.right > 0;
     }));
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(gtk_widget_get_toplevel(barArea))) << "the frame was never drawn";
     std::string shot = testfonts::SnapshotPath("bars_frame_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image);
 
@@ -121,7 +121,7 @@ TEST_F(BarsGui, FrameShowsPaintedStatusPartsAndARedMessageBarWhoseButtonClicksOn
     const int grey = w.darkTheme ? 0x30 : 0xC8;
     ASSERT_TRUE(Pixel(*image, sx + 3, sy + 15, rgba));
     EXPECT_EQ((std::vector<int>{rgba[0], rgba[1], rgba[2]}), (std::vector<int>{grey, grey, grey}));
-    plat::View* progress = LControl::Find(w.view.get(), kStatusBarProgressId);
+    platform::View* progress = LControl::Find(w.view.get(), kStatusBarProgressId);
     ASSERT_NE(progress, nullptr);
     EXPECT_FALSE(progress->IsHiddenOrHasHiddenAncestor());
 

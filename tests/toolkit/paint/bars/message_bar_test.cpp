@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         ToolkitUi::SetUp();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 800, 400, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 800, 400, platform::kStyleTitled, false, nullptr));
         w.charWidthPixels = 8;
         w.charHeightPixels = 16;
         bar.Create(&w);

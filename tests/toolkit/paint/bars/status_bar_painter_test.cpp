@@ -49,7 +49,7 @@ class StatusBarPainterTest : public ToolkitUi
 protected:
     void Open(int width = 600, int height = 400)
     {
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, width, height, plat::kStyleTitled | plat::kStyleResizable,
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, width, height, platform::kStyleTitled | platform::kStyleResizable,
                                                   false, nullptr));
         w.charWidthPixels = 8;
         w.charHeightPixels = 17;
@@ -295,7 +295,7 @@ TEST_F(StatusBarPainterTest, IndicatorMovesEveryPartTwelvePixelsRight)
 {
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         Open(600 * int(scale), 400 * int(scale));
         bar.SetParts(0, nullptr);
         bar.SetPartText("Ready", 0);
@@ -323,8 +323,8 @@ TEST_F(StatusBarPainterTest, EmbeddedControlsSitInTheirParts)
     // Indicator after the first part.
     LTextStatic::CreateAt(&w, kStatusBarIndicatorId, "", LTextStaticStyle{}, 0, 0, 12, 12);
     bar.SetIndicatorAfter(1);
-    plat::View* indicator = LControl::Find(w.view.get(), kStatusBarIndicatorId);
-    EXPECT_EQ(indicator->Frame(), (plat::Rect{110, stripY + 12, 12, 12}));
+    platform::View* indicator = LControl::Find(w.view.get(), kStatusBarIndicatorId);
+    EXPECT_EQ(indicator->Frame(), (platform::Rect{110, stripY + 12, 12, 12}));
 
     // The progress bar in part 1 (200 wide): the room is 200 - 2m - 7.
     struct Case
@@ -339,14 +339,14 @@ TEST_F(StatusBarPainterTest, EmbeddedControlsSitInTheirParts)
     };
     for (const Case& c : cases) {
         bar.SetProgressPart(1, c.maxWidth);
-        plat::View* progress = LControl::Find(w.view.get(), kStatusBarProgressId);
+        platform::View* progress = LControl::Find(w.view.get(), kStatusBarProgressId);
         ASSERT_NE(progress, nullptr);
-        EXPECT_EQ(progress->Frame(), (plat::Rect{c.x, stripY + 12, c.width, 6})) << c.maxWidth;
+        EXPECT_EQ(progress->Frame(), (platform::Rect{c.x, stripY + 12, c.width, 6})) << c.maxWidth;
     }
 
     // Progress 1.0 fills the bar and hides it.
-    plat::View* progress = LControl::Find(w.view.get(), kStatusBarProgressId);
-    auto* indicatorView = dynamic_cast<plat::ProgressIndicator*>(progress);
+    platform::View* progress = LControl::Find(w.view.get(), kStatusBarProgressId);
+    auto* indicatorView = dynamic_cast<platform::ProgressIndicator*>(progress);
     ASSERT_NE(indicatorView, nullptr);
     bar.SetProgress(0.5);
     EXPECT_FALSE(progress->IsHidden());
@@ -361,7 +361,7 @@ TEST_F(StatusBarPainterTest, VolumeSliderHidesWhenItsPartIsTooNarrow)
     Open();
     LVolumeSlider::Create(&w, 4242);
     LVolumeSlider::Initialize(&w, 4242);
-    plat::View* slider = LControl::Find(w.view.get(), 4242);
+    platform::View* slider = LControl::Find(w.view.get(), 4242);
     ASSERT_NE(slider, nullptr);
     // Room = part width - 7 - 2m (m = 10); the slider needs 46 points.
     const int narrow[] = {100, 172, -1}; // 72 - 27 = 45

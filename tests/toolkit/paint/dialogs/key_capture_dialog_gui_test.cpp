@@ -34,9 +34,9 @@ void FocusUnderPointer()
         setFocus(gdk_x11_display_get_xdisplay(d), PointerRoot, RevertToPointerRoot, CurrentTime);
 }
 
-plat::Window* CaptureWindow()
+platform::Window* CaptureWindow()
 {
-    for (plat::Window* w : plat::Application::Shared().Windows())
+    for (platform::Window* w : platform::Application::Shared().Windows())
         if (w->Title() == kKeyCaptureTitle)
             return w;
     return nullptr;
@@ -52,8 +52,8 @@ protected:
         std::function<void()> poll;
         platform::RunLoop::Id timer{};
         poll = [&] {
-            plat::Window* w = CaptureWindow();
-            GtkWidget* widget = w ? plat::gtk::WindowWidget(w) : nullptr;
+            platform::Window* w = CaptureWindow();
+            GtkWidget* widget = w ? platform::gtk::WindowWidget(w) : nullptr;
             if (!acted && widget && gtk_widget_get_mapped(widget)) {
                 acted = true;
                 EXPECT_TRUE(xtest::AwaitRedrawn(widget)) << "the dialog was never drawn";
@@ -75,7 +75,7 @@ protected:
         };
         timer = platform::RunLoop::AddTimer(50, poll);
         auto guard = platform::RunLoop::AddTimer(15000, [&] {
-            if (plat::Window* w = CaptureWindow())
+            if (platform::Window* w = CaptureWindow())
                 if (LWindow* d = GetBoundWindow(w->ContentView()))
                     d->EndDialog(kCmdOK);
         });
@@ -91,13 +91,13 @@ TEST_F(KeyCaptureGui, ShiftAndReturnLeaveItOpenAndCtrlKEndsItWithThatCombination
 {
     RecordingWindow owner;
     owner.Open({200, 200, 500, 300});
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     bool openAfterShift = false, openAfterReturn = false, shotTaken = false;
     std::string shot = testfonts::SnapshotPath("key_capture_dialog_gui.png");
     LKey key;
     bool captured = Capture(owner, &key, [&] {
-        plat::gtk::Sync();
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        platform::gtk::Sync();
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         input.Tap(kShiftL);
         xtest::RunFor(200); // fixed wait: Shift alone must not end the dialog
         openAfterShift = CaptureWindow() != nullptr;
@@ -120,13 +120,13 @@ TEST_F(KeyCaptureGui, TheCombinationFollowsTheKeyboardLayout)
 {
     RecordingWindow owner;
     owner.Open({200, 200, 500, 300});
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     // The key that types Y on a US keyboard types Z on a German one.
     const unsigned keycode = input.Keycode('y');
     ASSERT_NE(keycode, 0u);
     xtest::LayoutGuard restore;
     ASSERT_TRUE(xtest::SetLayout("de"));
-    ASSERT_TRUE(xtest::Await([] { return plat::KeyboardLayout::Current() == "de"; }));
+    ASSERT_TRUE(xtest::Await([] { return platform::KeyboardLayout::Current() == "de"; }));
     LKey key;
     bool captured = Capture(owner, &key, [&] { input.TapKeycode(keycode, true); });
     EXPECT_TRUE(captured);

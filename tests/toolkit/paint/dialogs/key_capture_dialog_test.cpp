@@ -56,7 +56,7 @@ protected:
     }
     static LWindow* Dialog()
     {
-        for (plat::Window* w : plat::Application::Shared().Windows())
+        for (platform::Window* w : platform::Application::Shared().Windows())
             if (w->Title() == kKeyCaptureTitle && w->ContentView())
                 return GetBoundWindow(w->ContentView());
         return nullptr;
@@ -71,16 +71,16 @@ TEST_F(KeyCaptureTest, ModifiersAloneAndReturnLeaveItOpenAndCommandKEndsIt)
     auto check = [&] { openAfter.push_back(Dialog() != nullptr); };
     Script({
         check,
-        [] { plat::headless::FlagsChanged(plat::kFlagShift, kKeyShift); },
-        [] { plat::headless::FlagsChanged(0, kKeyShift); },
+        [] { platform::headless::FlagsChanged(platform::kFlagShift, kKeyShift); },
+        [] { platform::headless::FlagsChanged(0, kKeyShift); },
         check,
-        [] { plat::headless::FlagsChanged(plat::kFlagCommand, kKeyCommand); },
-        [] { plat::headless::FlagsChanged(0, kKeyCommand); },
+        [] { platform::headless::FlagsChanged(platform::kFlagCommand, kKeyCommand); },
+        [] { platform::headless::FlagsChanged(0, kKeyCommand); },
         check,
-        [] { plat::headless::KeyDown(kKeyReturn); },
-        [] { plat::headless::KeyUp(kKeyReturn); },
+        [] { platform::headless::KeyDown(kKeyReturn); },
+        [] { platform::headless::KeyUp(kKeyReturn); },
         check,
-        [] { plat::headless::KeyDown(kKeyK, plat::kFlagCommand); },
+        [] { platform::headless::KeyDown(kKeyK, platform::kFlagCommand); },
     });
     LKey key;
     bool captured = CaptureKeyCombination(owner.view.get(), &key);
@@ -92,7 +92,7 @@ TEST_F(KeyCaptureTest, ModifiersAloneAndReturnLeaveItOpenAndCommandKEndsIt)
 
 TEST_F(KeyCaptureTest, EscapeEndsItWithAnEmptyKey)
 {
-    Script({[] {}, [] { plat::headless::KeyDown(kKeyEscape); }});
+    Script({[] {}, [] { platform::headless::KeyDown(kKeyEscape); }});
     LKey key = LKey::Raw(0x1234);
     EXPECT_FALSE(CaptureKeyCombination(owner.view.get(), &key));
     EXPECT_EQ(key.Pack(), 0u);

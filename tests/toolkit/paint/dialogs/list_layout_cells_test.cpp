@@ -41,14 +41,14 @@ protected:
             platform::RunLoop::Step(false);
         ToolkitUiWithSettings::TearDown();
     }
-    template <class T = plat::View> T* AddControl(int32_t id)
+    template <class T = platform::View> T* AddControl(int32_t id)
     {
-        auto v = plat::MakeRef<T>(plat::Rect{0, 0, 10, 10});
+        auto v = platform::MakeRef<T>(platform::Rect{0, 0, 10, 10});
         v->SetTag(id);
         win.view->AddSubview(v.get());
         return v.get();
     }
-    plat::View* Get(int32_t id) { return LControl::Find(win.view.get(), id); }
+    platform::View* Get(int32_t id) { return LControl::Find(win.view.get(), id); }
     LCocoaListViewManager* MakeList(const char* key)
     {
         EXPECT_NE(LListView::CreateAt(&win, kList, LListFlags{}, kTwo, key, 10, 10, 300, 200), nullptr);
@@ -61,10 +61,10 @@ protected:
 TEST_F(LayoutCells, AControlCellMovesItsControlWithTheBezelAllowance)
 {
     // A push button is drawn 6 points in from each side and 1 from the top.
-    AddControl<plat::Button>(10);
+    AddControl<platform::Button>(10);
     std::unique_ptr<LGUILayoutCell> cell(LControlCell(10, 80, 21, 0, 0).Clone());
     cell->Layout(&win, 100, 50, 80, 21);
-    EXPECT_EQ(Get(10)->Frame(), (plat::Rect{94, 49, 92, 24}));
+    EXPECT_EQ(Get(10)->Frame(), (platform::Rect{94, 49, 92, 24}));
     EXPECT_EQ(cell->GetId(), 10);
 }
 
@@ -88,7 +88,7 @@ TEST_F(LayoutCells, ListColumnsHideByLevelAndLevelTwoNeverHides)
         EXPECT_FALSE(m->isColumnHidden(1));
     }
     // Without the move flag the list stays where it is.
-    EXPECT_EQ(LListView::Find(win.view.get(), kList)->scrollView()->Frame(), (plat::Rect{10, 10, 300, 200}));
+    EXPECT_EQ(LListView::Find(win.view.get(), kList)->scrollView()->Frame(), (platform::Rect{10, 10, 300, 200}));
 }
 
 TEST_F(LayoutCells, AResizeKeepsTheUsersColumnWidthsAndTheSameRectangleDoesNothing)
@@ -107,7 +107,7 @@ TEST_F(LayoutCells, AResizeKeepsTheUsersColumnWidthsAndTheSameRectangleDoesNothi
     // A real resize saves, places and loads the widths back.
     cell.Layout(&win, 20, 30, 450, 260);
     LCustomCocoaScrollView* scroller = LListView::Find(win.view.get(), kList)->scrollView();
-    EXPECT_EQ(scroller->Frame(), (plat::Rect{20, 30, 450, 260}));
+    EXPECT_EQ(scroller->Frame(), (platform::Rect{20, 30, 450, 260}));
     ReadSettingString(kSettingsCurrentUser, "Lists/Cell", "ColumnWidth1", "none", text);
     EXPECT_DOUBLE_EQ(std::stod(text), 133);
     EXPECT_EQ(m->getColumnWidth(0), 133);
@@ -116,7 +116,7 @@ TEST_F(LayoutCells, AResizeKeepsTheUsersColumnWidthsAndTheSameRectangleDoesNothi
     LListViewColumnsCell plain(kList, 100, 100, 1, 1, true, nullptr);
     ASSERT_TRUE(RemoveSettingValue(kSettingsCurrentUser, "Lists/Cell", "ColumnWidth1"));
     plain.Layout(&win, 5, 6, 200, 100);
-    EXPECT_EQ(scroller->Frame(), (plat::Rect{5, 6, 200, 100}));
+    EXPECT_EQ(scroller->Frame(), (platform::Rect{5, 6, 200, 100}));
     ReadSettingString(kSettingsCurrentUser, "Lists/Cell", "ColumnWidth1", "none", text);
     EXPECT_STREQ(text, "none");
 }
@@ -145,7 +145,7 @@ TEST_F(LayoutCells, AGroupTableTakesItsMarginsFromTheFontAndLaysOutInsideTheBox)
     EXPECT_EQ(ids, (std::vector<int32_t>{50, 51, 52}));
     group->Measure(2.0);
     group->Layout(&win, 100, 40, 300, 200);
-    EXPECT_EQ(Get(50)->Frame(), (plat::Rect{100, 40, 300, 200}));
+    EXPECT_EQ(Get(50)->Frame(), (platform::Rect{100, 40, 300, 200}));
     // Inside: 12 in from the left, 22 down from the top.
     EXPECT_EQ(Get(51)->Frame().x, 112);
     EXPECT_EQ(Get(51)->Frame().y, 62);
@@ -188,13 +188,13 @@ TEST_F(LayoutCells, SingleLineAndPairCellsTakeTheirHeightFromTheLineHeight)
     AddControl(71);
     LSingleLineControlCell single(60, 50, 40, 0, 0);
     single.Layout(&win, 10, 20, 90, 40);
-    EXPECT_EQ(Get(60)->Frame(), (plat::Rect{10, 21, 90, 21}));
+    EXPECT_EQ(Get(60)->Frame(), (platform::Rect{10, 21, 90, 21}));
     LControlPairCell pair(70, 50, 40, 0, 0);
     std::unique_ptr<LGUILayoutCell> clone(pair.Clone());
     clone->Layout(&win, 10, 80, 90, 40);
-    EXPECT_EQ(Get(70)->Frame(), (plat::Rect{10, 80, 90, 22}));
+    EXPECT_EQ(Get(70)->Frame(), (platform::Rect{10, 80, 90, 22}));
     // The companion is left where its owner put it.
-    EXPECT_EQ(Get(71)->Frame(), (plat::Rect{0, 0, 10, 10}));
+    EXPECT_EQ(Get(71)->Frame(), (platform::Rect{0, 0, 10, 10}));
     EXPECT_TRUE(clone->IsShown(&win));
     clone->Show(&win, false);
     EXPECT_TRUE(Get(70)->IsHidden());

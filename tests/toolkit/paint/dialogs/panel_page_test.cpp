@@ -54,7 +54,7 @@ protected:
     void Make(int characters)
     {
         page.darkTheme = false;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&page, 400, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&page, 400, 300, platform::kStyleTitled, false, nullptr));
         page.isOpen = true;
         int unit = int(page.charWidthPixels + 0.5f);
         ASSERT_GT(unit, 0);
@@ -71,7 +71,7 @@ protected:
     void Layout() { page.OnLayout(0, 0, width, 300); }
     bool Shown(int id)
     {
-        plat::View* v = LControl::Find(page.view.get(), id);
+        platform::View* v = LControl::Find(page.view.get(), id);
         return v && !v->IsHidden();
     }
 
@@ -144,8 +144,8 @@ TEST_F(PanelPageTest, OneHundredTwentyCharactersShowBothPanesWithoutBack)
     EXPECT_FALSE(Shown(kPanelBackId));
     EXPECT_TRUE(Shown(kPanelDetailTitleId));
     // The list pane left of the detail pane.
-    plat::View* list = LControl::Find(page.view.get(), kListText);
-    plat::View* detail = LControl::Find(page.view.get(), kDetailText);
+    platform::View* list = LControl::Find(page.view.get(), kListText);
+    platform::View* detail = LControl::Find(page.view.get(), kDetailText);
     EXPECT_LT(list->Frame().x, detail->Frame().x);
     page.ShowDetail();
     EXPECT_TRUE(Shown(kListText)) << "wide enough for both";

@@ -52,17 +52,17 @@ protected:
         ASSERT_EQ(scale, 1.0);
     }
     // Runs the menu at (x, y); `act` runs once its window is on screen.
-    void Run(Owner& owner, LMenuRecord& menu, int x, int y, const std::function<void(plat::Window*)>& act)
+    void Run(Owner& owner, LMenuRecord& menu, int x, int y, const std::function<void(platform::Window*)>& act)
     {
         bool acted = false;
         std::function<void()> poll;
         platform::RunLoop::Id timer{};
         poll = [&] {
-            plat::Window* shown = ChildPopup(owner.nsWindow.get());
+            platform::Window* shown = ChildPopup(owner.nsWindow.get());
             int ox = 0, oy = 0;
             if (!acted && shown && Origin(shown, &ox, &oy)) {
                 acted = true;
-                EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(shown)))
+                EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(shown)))
                     << "the menu was never drawn";
                 act(shown);
                 return;
@@ -72,7 +72,7 @@ protected:
         timer = platform::RunLoop::AddTimer(50, poll);
         // A guard: nothing may keep the menu up for ever.
         auto guard = platform::RunLoop::AddTimer(20000, [&] {
-            if (plat::Window* shown = ChildPopup(owner.nsWindow.get()))
+            if (platform::Window* shown = ChildPopup(owner.nsWindow.get()))
                 if (LWindow* w = GetBoundWindow(shown->ContentView()))
                     w->EndDialog(kCmdCancel);
         });
@@ -81,7 +81,7 @@ protected:
         platform::RunLoop::Cancel(timer);
         EXPECT_TRUE(acted) << "the menu came up";
         EXPECT_TRUE(xtest::Await([&] {
-            return !ChildPopup(owner.nsWindow.get()) && !plat::gtk::SyncPending();
+            return !ChildPopup(owner.nsWindow.get()) && !platform::gtk::SyncPending();
         })) << "the menu's window stayed";
     }
 };
@@ -101,7 +101,7 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
     std::vector<std::string> log;
     auto* target = tree.AddChild<viewtest::LogView>(40, &log, "target");
     target->SetBounds(0, 0, 199, 149);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 
     LMenuRecord menu;
     menu.cancelCommand = 599;
@@ -116,21 +116,21 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
     bool shotTaken = false, submenuShown = false;
     int ownerX = 0, ownerY = 0;
     ASSERT_TRUE(Origin(owner.nsWindow.get(), &ownerX, &ownerY));
-    Run(owner, menu, ownerX + 100, ownerY + 20, [&](plat::Window* top) {
+    Run(owner, menu, ownerX + 100, ownerY + 20, [&](platform::Window* top) {
         int ox = 0, oy = 0;
         Origin(top, &ox, &oy);
         // Rest on "Recent Files" until its submenu shows.
         input.MoveTo(ox + 20, oy + 2 * kRow + kRule + kRow / 2);
         submenuShown = xtest::Await([&] { return ChildPopup(top) != nullptr; }, 3000);
-        plat::Window* sub = ChildPopup(top);
+        platform::Window* sub = ChildPopup(top);
         int sx = 0, sy = 0;
         if (!sub || !xtest::Await([&] { return Origin(sub, &sx, &sy); }, 3000))
             return;
         // Into the submenu along the row, then photographed.
         input.MoveTo(sx + 20, sy + kRow / 2);
-        plat::gtk::Sync();
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(sub))) << "the submenu was never drawn";
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        platform::gtk::Sync();
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(sub))) << "the submenu was never drawn";
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         input.Click(sx + 20, sy + kRow + kRow / 2);
     });
     EXPECT_TRUE(submenuShown);
@@ -140,14 +140,14 @@ TEST_F(PopupMenuGui, ASubmenuCommandChosenByRealClicksAndAClickOutside)
     // A click outside both menus posts the cancel id.
     owner.commands.clear();
     Run(owner, menu, ownerX + 100, ownerY + 20,
-        [&](plat::Window*) { input.Click(ownerX + 30, ownerY + 250); });
+        [&](platform::Window*) { input.Click(ownerX + 30, ownerY + 250); });
     EXPECT_EQ(owner.commands, (std::vector<int>{599}));
     EXPECT_EQ(ChildPopup(owner.nsWindow.get()), nullptr);
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
 
     // The other window takes a click normally.
     int tx = 0, ty = 0;
-    ASSERT_TRUE(xtest::WidgetOrigin(plat::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty));
+    ASSERT_TRUE(xtest::WidgetOrigin(platform::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty));
     log.clear();
     input.Click(tx + 50, ty + 50);
     EXPECT_TRUE(xtest::Await(

@@ -25,7 +25,7 @@
 namespace {
 
 using namespace viewmsg;
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 // Units of 7.45 x 17 pixels: 4 + 8 + 2 units round to 30 + 60 + 15 = 105
 // pixels term by term (14 units at once would be 104); a row is 34, a
@@ -74,7 +74,7 @@ protected:
         Close();
         dialog = std::make_unique<PopupMenuDialog>(left, top, menu);
         host = std::make_unique<LViewDialogHostWindow>(dialog.get(), 0, 0);
-        host->style = plat::kStyleBorderless;
+        host->style = platform::kStyleBorderless;
         EXPECT_TRUE(host->CreateNative(owner.view.get()));
         host->charWidthPixels = kCharWidth;
         host->charHeightPixels = kCharHeight;
@@ -284,7 +284,7 @@ TEST_F(PopupMenuTest, ChoicesReachTheOwnerAndDisabledRowsAndSeparatorsKeepTheMen
     ASSERT_TRUE(d->submenu && d->submenu->IsOpen());
     d->running = true;
     d->SetCapture(d->handle);
-    plat::Ref<plat::Window> subWindow = d->submenu->popupHost->nsWindow;
+    platform::Ref<platform::Window> subWindow = d->submenu->popupHost->nsWindow;
     // A press inside the submenu is claimed by it.
     hl::Press(subWindow.get(), hl::PixelPoint(d->submenu->adapter.view.get(), 10, 5));
     EXPECT_TRUE(host->IsAlive());
@@ -310,18 +310,18 @@ TEST_F(PopupMenuTest, HoverTimerReopensTheHoveredSubmenuAndStopsWithTheList)
     d->OnInput(move);
     EXPECT_EQ(list->hovered, 1);
     ASSERT_EQ(d->submenu, nullptr) << "not before the timer";
-    auto shown = [&]() -> plat::Window* {
+    auto shown = [&]() -> platform::Window* {
         return d->submenu && d->submenu->popupHost ? d->submenu->popupHost->nsWindow.get() : nullptr;
     };
     auto tick = [&] {
         // Each tick of timer 1000 is 200 ms away; wait for it on the run loop.
-        plat::Window* before = shown();
+        platform::Window* before = shown();
         for (int i = 0; i < 10 && shown() == before; ++i)
             platform::RunLoop::Step(true);
     };
     tick();
     ASSERT_TRUE(shown());
-    plat::Ref<plat::Window> first(shown());
+    platform::Ref<platform::Window> first(shown());
     tick();
     ASSERT_TRUE(shown());
     EXPECT_NE(shown(), first.get()) << "each tick closes the submenu and opens it again";
@@ -368,8 +368,8 @@ TEST_F(PopupMenuTest, OpeningASubmenuBringsTheKeyWindowForwardUnlessItHoldsTheMe
     AddMenuItem(AddSubmenu(&menu, "More"), 2, "Two");
     RecordingWindow other;
     other.Open({700, 100, 300, 200});
-    auto before = [](plat::Window* a, plat::Window* b) {
-        auto order = plat::Application::Shared().OrderedWindows();
+    auto before = [](platform::Window* a, platform::Window* b) {
+        auto order = platform::Application::Shared().OrderedWindows();
         auto ia = std::find(order.begin(), order.end(), a), ib = std::find(order.begin(), order.end(), b);
         return ia != order.end() && ib != order.end() && ia < ib;
     };
@@ -383,7 +383,7 @@ TEST_F(PopupMenuTest, OpeningASubmenuBringsTheKeyWindowForwardUnlessItHoldsTheMe
         owner.nsWindow->MakeKeyAndOrderFront();
         PopupMenuDialog* d = Show(&menu, 100, 100);
         if (c.menuWindowKey)
-            plat::Application::Shared().MakeKeyWindow(host->nsWindow.get());
+            platform::Application::Shared().MakeKeyWindow(host->nsWindow.get());
         // Another window comes in front of the owner, the key window stays.
         other.nsWindow->OrderFront();
         ASSERT_TRUE(before(other.nsWindow.get(), owner.nsWindow.get())) << c.what;

@@ -32,13 +32,13 @@ struct ShownPrompt : PromptDialog
         // Looked at once GTK has mapped the button, then cancelled.
         xtest::PostUntil(
             [this] {
-                GtkWidget* help = plat::gtk::ControlWidget(LControl::Find(view.get(), kCmdHelp));
+                GtkWidget* help = platform::gtk::ControlWidget(LControl::Find(view.get(), kCmdHelp));
                 if (!help || !gtk_widget_get_mapped(help))
                     return false;
                 screenrules::Box box;
                 if (xtest::AwaitRedrawn(help) && screenrules::WidgetBox(help, &box))
                     helpShare = screenrules::PictureShare(box);
-                plat::gtk::SaveScreenshot(shot.c_str());
+                platform::gtk::SaveScreenshot(shot.c_str());
                 Cancel();
                 return true;
             },
@@ -46,8 +46,8 @@ struct ShownPrompt : PromptDialog
     }
     void Cancel()
     {
-        if (auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdCancel)))
-            plat::gtk::ClickButton(cancel);
+        if (auto* cancel = dynamic_cast<platform::Button*>(LControl::Find(view.get(), kCmdCancel)))
+            platform::gtk::ClickButton(cancel);
     }
 };
 
@@ -73,8 +73,8 @@ struct MeasuredPrompt : PromptDialog
         PromptDialog::OnReady();
         xtest::PostUntil(
             [this] {
-                GtkWidget* label = plat::gtk::ControlWidget(LControl::Find(view.get(), kPromptLabelId));
-                GtkWidget* window = plat::gtk::WindowWidget(nsWindow.get());
+                GtkWidget* label = platform::gtk::ControlWidget(LControl::Find(view.get(), kPromptLabelId));
+                GtkWidget* window = platform::gtk::WindowWidget(nsWindow.get());
                 if (!label || !window || !gtk_widget_get_mapped(label) || !xtest::AwaitRedrawn(window))
                     return false;
                 screenrules::Box frame, box;
@@ -86,7 +86,7 @@ struct MeasuredPrompt : PromptDialog
                 PangoLayout* layout = gtk_widget_create_pango_layout(label, gtk_label_get_text(GTK_LABEL(label)));
                 pango_layout_get_pixel_size(layout, &labelText, nullptr);
                 g_object_unref(layout);
-                plat::gtk::SaveScreenshot(shot.c_str());
+                platform::gtk::SaveScreenshot(shot.c_str());
                 looked = true;
                 Cancel();
                 return true;
@@ -95,8 +95,8 @@ struct MeasuredPrompt : PromptDialog
     }
     void Cancel()
     {
-        if (auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdCancel)))
-            plat::gtk::ClickButton(cancel);
+        if (auto* cancel = dynamic_cast<platform::Button*>(LControl::Find(view.get(), kCmdCancel)))
+            platform::gtk::ClickButton(cancel);
     }
 };
 

@@ -66,9 +66,9 @@ template <class Dialog> struct Scripted : Dialog
         if (onReady)
             onReady(*this);
     }
-    plat::View* Control(int32_t id) { return LControl::Find(this->view.get(), id); }
+    platform::View* Control(int32_t id) { return LControl::Find(this->view.get(), id); }
     void Type(const char* text) { LTextField::SetText(this, kPromptInputId, text); }
-    void Press(int32_t id) { dynamic_cast<plat::Button*>(Control(id))->PerformClick(); }
+    void Press(int32_t id) { dynamic_cast<platform::Button*>(Control(id))->PerformClick(); }
     std::string TipText()
     {
         LCocoaTooltipImpl* tip = GetTipWindow(&this->bubbleTip);
@@ -103,22 +103,22 @@ TEST_F(PromptDialogTest, RecordAndControlsSitAtTheirPlaces)
     struct Case
     {
         int32_t id;
-        plat::Rect frame;
+        platform::Rect frame;
     } cases[] = {
         {kPromptLabelId, {18, 14, 444, 21}}, {kPromptInputId, {18, 40, 444, 21}},
         {kDialogSeparatorId, {18, 72, 444, 1}}, {kCmdHelp, {18, 88, 21, 21}},
         {kCmdOK, {362, 88, 100, 21}},          {kCmdCancel, {248, 88, 100, 21}},
     };
     for (const Case& c : cases) {
-        plat::View* v = LControl::Find(w.view.get(), c.id);
+        platform::View* v = LControl::Find(w.view.get(), c.id);
         ASSERT_NE(v, nullptr) << c.id;
         EXPECT_EQ(v->Frame(), c.frame) << c.id;
     }
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), kPromptLabelId));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(w.view.get(), kPromptLabelId));
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text, "Put your text here:");
-    EXPECT_EQ(dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kCmdOK))->title, "OK");
-    EXPECT_EQ(dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kCmdCancel))->title, "Cancel");
+    EXPECT_EQ(dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), kCmdOK))->title, "OK");
+    EXPECT_EQ(dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), kCmdCancel))->title, "Cancel");
 }
 
 TEST_F(PromptDialogTest, OkReturnsTheTextAndCancelLeavesTheBuffer)
@@ -143,12 +143,12 @@ TEST_F(PromptDialogTest, OkReturnsTheTextAndCancelLeavesTheBuffer)
         bool selectedAll = false;
         Scripted<PromptDialog> d(buffer, "Preset Name", c.label, nullptr, nullptr, "Save");
         d.onReady = [&](Scripted<PromptDialog>& s) {
-            shownLabel = dynamic_cast<plat::TextLabel*>(s.Control(kPromptLabelId))->text;
-            auto* field = dynamic_cast<plat::TextField*>(s.Control(kPromptInputId));
+            shownLabel = dynamic_cast<platform::TextLabel*>(s.Control(kPromptLabelId))->text;
+            auto* field = dynamic_cast<platform::TextField*>(s.Control(kPromptInputId));
             firstText = field->StringValue();
             selectedAll = field->SelectionStart() == 0 && field->SelectionEnd() == 7;
             title = s.nsWindow->Title();
-            ok = dynamic_cast<plat::Button*>(s.Control(kCmdOK))->title;
+            ok = dynamic_cast<platform::Button*>(s.Control(kCmdOK))->title;
             s.Type(c.typed);
             s.Press(c.end);
         };
@@ -221,13 +221,13 @@ TEST_F(PromptDialogTest, WithoutATopicHelpHidesAndTheRowStays)
     static std::vector<std::string> opened;
     opened.clear();
     SetHelpTopicOpener([](const char* topic) { opened.push_back(topic); });
-    plat::Rect okWith, cancelWith, okWithout, cancelWithout;
+    platform::Rect okWith, cancelWith, okWithout, cancelWithout;
     bool helpHidden = false, helpShown = false;
     for (const char* topic : {"prompt_help", static_cast<const char*>(nullptr)}) {
         char buffer[260] = "";
         Scripted<PromptDialog> d(buffer, "Name", nullptr, topic, nullptr, "OK");
         d.onReady = [&](Scripted<PromptDialog>& s) {
-            plat::View* help = s.Control(kCmdHelp);
+            platform::View* help = s.Control(kCmdHelp);
             (topic ? helpShown : helpHidden) = topic ? !help->IsHidden() : help->IsHidden();
             (topic ? okWith : okWithout) = s.Control(kCmdOK)->Frame();
             (topic ? cancelWith : cancelWithout) = s.Control(kCmdCancel)->Frame();

@@ -55,8 +55,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
     }
@@ -66,9 +66,9 @@ protected:
         decimal.reset();
         if (host.IsAlive())
             host.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         while (platform::RunLoop::PendingPosts() > 0)
             platform::RunLoop::Step(false);
@@ -76,14 +76,14 @@ protected:
     }
     void Placeholder(int id, double y)
     {
-        auto p = plat::MakeRef<plat::View>(plat::Rect{20, y, 420, 24});
+        auto p = platform::MakeRef<platform::View>(platform::Rect{20, y, 420, 24});
         p->SetTag(id);
         host.view->AddSubview(p.get());
     }
     void Build(bool startDisabled = false, bool dark = false)
     {
         host.darkTheme = dark;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 460, 170, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 460, 170, platform::kStyleTitled, false, nullptr));
         host.isOpen = true;
         host.nsWindow->SetTitle("Effect");
         Placeholder(kWhole, 20);
@@ -102,8 +102,8 @@ protected:
         LdB<signed char> level(-6);
         LDBEdit::SetValue(host.view.get(), kLevel, &level);
         host.nsWindow->MakeKeyAndOrderFront();
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(host.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(host.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
         ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
@@ -127,19 +127,19 @@ TEST_F(SliderPanelGui, PanelsAndDbEditShowAndASliderClickSetsTheNumber)
 {
     Build();
     ASSERT_FALSE(HasFatalFailure());
-    plat::View* slider = LControl::Find(whole->view.get(), kSliderPanelSlider);
-    plat::View* field = LControl::Find(whole->view.get(), kSliderPanelText);
-    plat::View* level = LControl::Find(host.view.get(), kLevel);
+    platform::View* slider = LControl::Find(whole->view.get(), kSliderPanelSlider);
+    platform::View* field = LControl::Find(whole->view.get(), kSliderPanelText);
+    platform::View* level = LControl::Find(host.view.get(), kLevel);
     ASSERT_TRUE(slider && field && level);
-    GtkWidget* scale = plat::gtk::ControlWidget(slider);
+    GtkWidget* scale = platform::gtk::ControlWidget(slider);
     ASSERT_NE(scale, nullptr);
-    ASSERT_NE(plat::gtk::ControlWidget(field), nullptr);
+    ASSERT_NE(platform::gtk::ControlWidget(field), nullptr);
 
     std::string shot = testfonts::SnapshotPath("slider_panels_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     // The dB edit's bar: -6 dB of -36..+12 over 150 pixels reaches past 70.
     int lx = 0, ly = 0;
-    GtkWidget* levelWidget = plat::gtk::ControlWidget(level);
+    GtkWidget* levelWidget = platform::gtk::ControlWidget(level);
     if (levelWidget && xtest::WidgetOrigin(levelWidget, &lx, &ly)) {
         uint8_t rgba[4] = {};
         ASSERT_TRUE(ScreenPixel(shot, lx + 70, ly + 10, rgba));
@@ -161,9 +161,9 @@ TEST_F(SliderPanelGui, PanelsAndDbEditShowAndASliderClickSetsTheNumber)
     EXPECT_EQ(OwnerCommands(kWhole), 1);
     int expected = int(std::trunc(10 + 2989.0 * position / 100));
     EXPECT_EQ(whole->GetValue(), expected);
-    EXPECT_EQ(static_cast<plat::TextField*>(field)->StringValue(), std::to_string(expected));
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("slider_panels_gui_after.png").c_str()));
+    EXPECT_EQ(static_cast<platform::TextField*>(field)->StringValue(), std::to_string(expected));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("slider_panels_gui_after.png").c_str()));
 }
 
 } // namespace
@@ -181,9 +181,9 @@ TEST_P(SliderPanelGuiThemes, APanelEnabledAfterStartingDisabledTakesClicks)
 {
     Build(true, GetParam());
     ASSERT_FALSE(HasFatalFailure());
-    plat::View* slider = LControl::Find(whole->view.get(), kSliderPanelSlider);
+    platform::View* slider = LControl::Find(whole->view.get(), kSliderPanelSlider);
     ASSERT_NE(slider, nullptr);
-    GtkWidget* scale = plat::gtk::ControlWidget(slider);
+    GtkWidget* scale = platform::gtk::ControlWidget(slider);
     ASSERT_NE(scale, nullptr);
     int x = 0, y = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(scale, &x, &y));
@@ -208,7 +208,7 @@ TEST_P(SliderPanelGuiThemes, APanelEnabledAfterStartingDisabledTakesClicks)
     // The stepper's up arrow.
     auto* updown = dynamic_cast<LCocoaInputUpDownImpl*>(LControl::Find(whole->view.get(), kSliderPanelInput));
     ASSERT_NE(updown, nullptr);
-    GtkWidget* arrows = plat::gtk::ControlWidget(updown->stepper.get());
+    GtkWidget* arrows = platform::gtk::ControlWidget(updown->stepper.get());
     ASSERT_NE(arrows, nullptr);
     EXPECT_TRUE(gtk_widget_is_sensitive(arrows));
     host.log.clear();

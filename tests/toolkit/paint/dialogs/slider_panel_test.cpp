@@ -33,7 +33,7 @@ struct HostWindow : LLayoutWindow
     void Make(bool dark)
     {
         darkTheme = dark;
-        ASSERT_TRUE(CreateTopLevelWindow(this, 500, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(CreateTopLevelWindow(this, 500, 300, platform::kStyleTitled, false, nullptr));
         isOpen = true;
         nsWindow->MakeKeyAndOrderFront();
     }
@@ -69,7 +69,7 @@ protected:
     // Places the panel where a placeholder of 300 x 24 points was.
     template <class P> P* Place(std::unique_ptr<P> panel)
     {
-        auto placeholder = plat::MakeRef<plat::View>(plat::Rect{10, 10, 300, 24});
+        auto placeholder = platform::MakeRef<platform::View>(platform::Rect{10, 10, 300, 24});
         placeholder->SetTag(kPlaceholder);
         host.view->AddSubview(placeholder.get());
         panel->CreateAtPlaceholder(&host, kPlaceholder);
@@ -104,7 +104,7 @@ protected:
         p->view->GetWindow()->MakeFirstResponder(field);
         field->SelectAll();
         if (*text)
-            field->InsertText(plat::ToUtf16(text));
+            field->InsertText(platform::ToUtf16(text));
         else
             field->DeleteBackward();
     }
@@ -394,7 +394,7 @@ TEST_F(SliderPanelTest, DecimalTextCheckUnderTwoLocales)
 TEST_F(SliderPanelTest, LayoutAndEnabling)
 {
     for (double scale : {1.0, 2.0}) {
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         HostWindow dark;
         dark.Make(true);
         auto p = std::make_unique<KRSliderEditDialog>(0, 10, kPlaceholder);

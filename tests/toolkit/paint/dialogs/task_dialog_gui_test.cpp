@@ -47,7 +47,7 @@ protected:
         platform::RunLoop::Id timer{};
         poll = [&] {
             GtkWidget* area =
-                dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+                dialog.adapter.view ? platform::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
             int ox = 0, oy = 0;
             if (!acted && area && gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, &ox, &oy)) {
                 acted = true;
@@ -111,7 +111,7 @@ TEST_F(TaskDialogGui, DownDownReturnChoosesTheThirdLinkAndEscapeCancels)
     bool shotTaken = false;
     std::vector<Probe> probes;
     int32_t chosen = Run(first, [&](const auto& at) {
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         LView* selected = first.layoutOwner.FindChild(200);
         LView* plain = first.layoutOwner.FindChild(201);
         probes = {
@@ -153,7 +153,7 @@ TEST_F(TaskDialogGui, AnEmptyTableShowsHeadingContentAndCancelOnly)
     bool shotTaken = false;
     std::vector<int32_t> ids;
     int32_t r = Run(d, [&](const auto& at) {
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         for (LView* v : d.Children())
             ids.push_back(v->id);
         LView* cancel = d.layoutOwner.FindChild(111);

@@ -66,8 +66,8 @@ bool Selected(LView* v)
 
 void Key(uint16_t keyCode)
 {
-    plat::headless::KeyDown(keyCode);
-    plat::headless::KeyUp(keyCode);
+    platform::headless::KeyDown(keyCode);
+    platform::headless::KeyUp(keyCode);
 }
 
 // Press and release through the paint adapter, at the centres of the views.
@@ -283,7 +283,7 @@ TEST_F(TaskDialogRun, ViewsFontsInsetsColoursAndTheFittedWindow)
         EXPECT_EQ(d.bounds.Height(), float(hgt));
         EXPECT_FALSE(d.scrollable);
         // Centred at its grown size: centring it again moves nothing.
-        plat::Rect placed = d.host->nsWindow->Frame();
+        platform::Rect placed = d.host->nsWindow->Frame();
         d.host->CenterOnScreen();
         EXPECT_EQ(d.host->nsWindow->Frame(), placed);
         d.host->EndDialog(kCmdCancel);
@@ -301,11 +301,11 @@ TEST_F(TaskDialogRun, KeysChooseTheThirdLinkEscapeAndTheButtonsCancel)
         int32_t result;
     } rows[] = {
         {"Down, Down, Return",
-         [](TaskDialog&) { Key(plat::kKeyDown), Key(plat::kKeyDown), Key(plat::kKeyReturn); }, 302},
-        {"Return", [](TaskDialog&) { Key(plat::kKeyReturn); }, 300},
+         [](TaskDialog&) { Key(platform::kKeyDown), Key(platform::kKeyDown), Key(platform::kKeyReturn); }, 302},
+        {"Return", [](TaskDialog&) { Key(platform::kKeyReturn); }, 300},
         {"Down, Up, Return",
-         [](TaskDialog&) { Key(plat::kKeyDown), Key(plat::kKeyUp), Key(plat::kKeyReturn); }, 300},
-        {"Escape", [](TaskDialog&) { Key(plat::kKeyEscape); }, -1},
+         [](TaskDialog&) { Key(platform::kKeyDown), Key(platform::kKeyUp), Key(platform::kKeyReturn); }, 300},
+        {"Escape", [](TaskDialog&) { Key(platform::kKeyEscape); }, -1},
         {"Cancel clicked", [](TaskDialog& d) { Press(d, Child(d, 111)), Release(d, Child(d, 111)); }, -1},
         {"close box", [](TaskDialog& d) { d.host->Close(); }, -1},
         {"a click on the second link",
@@ -331,10 +331,10 @@ TEST_F(TaskDialogRun, EdgesKeepTheSelectionAndReturnNeedsTheFocusedLinkSelected)
         int32_t r = RunWith(
             d,
             [&] {
-                Key(plat::kKeyUp);
+                Key(platform::kKeyUp);
                 EXPECT_EQ(d.result, 300u);
                 EXPECT_TRUE(Selected(Child(d, 200)));
-                Key(plat::kKeyDown), Key(plat::kKeyDown), Key(plat::kKeyDown), Key(plat::kKeyDown);
+                Key(platform::kKeyDown), Key(platform::kKeyDown), Key(platform::kKeyDown), Key(platform::kKeyDown);
                 EXPECT_EQ(d.result, 302u);
                 EXPECT_TRUE(Selected(Child(d, 202)));
                 EXPECT_FALSE(Selected(Child(d, 201)));
@@ -356,13 +356,13 @@ TEST_F(TaskDialogRun, EdgesKeepTheSelectionAndReturnNeedsTheFocusedLinkSelected)
                 EXPECT_TRUE(Selected(Child(d, 202)));
                 EXPECT_FALSE(Selected(Child(d, 200)));
                 EXPECT_EQ(d.focusChild, Child(d, 200)->handle);
-                Key(plat::kKeyReturn);
+                Key(platform::kKeyReturn);
                 EXPECT_NE(d.host, nullptr);
                 EXPECT_EQ(d.endCode, LViewDialog::kNoEndCode) << "Return on an unselected link ends nothing";
                 // Down acts from the focused (first) link.
-                Key(plat::kKeyDown);
+                Key(platform::kKeyDown);
                 EXPECT_EQ(d.result, 301u);
-                Key(plat::kKeyReturn);
+                Key(platform::kKeyReturn);
             },
             &late);
         EXPECT_EQ(r, 301);
@@ -372,10 +372,10 @@ TEST_F(TaskDialogRun, EdgesKeepTheSelectionAndReturnNeedsTheFocusedLinkSelected)
     {
         TaskDialog d(nullptr, "t", "Heading", "Content", kThree, 0);
         int32_t r = RunWith(d, [&] {
-            Key(plat::kKeyTab);
+            Key(platform::kKeyTab);
             EXPECT_EQ(d.focusChild, Child(d, 201)->handle);
             EXPECT_EQ(d.result, 301u);
-            Key(plat::kKeyReturn);
+            Key(platform::kKeyReturn);
         });
         EXPECT_EQ(r, 301);
     }
@@ -414,7 +414,7 @@ TEST_F(TaskDialogRun, AnEmptyTableShowsHeadingContentAndCancelOnly)
         bool closeCaption;
         uint16_t key;
         const char* caption;
-    } rows[] = {{false, plat::kKeyReturn, "Cancel"}, {true, plat::kKeyEscape, "Close"}};
+    } rows[] = {{false, platform::kKeyReturn, "Cancel"}, {true, platform::kKeyEscape, "Close"}};
     for (const Row& row : rows) {
         TaskDialog d(nullptr, "t", "Heading", "Content", none, 0);
         d.closeCaption = row.closeCaption;
@@ -457,10 +457,10 @@ TEST_F(TaskDialogRun, ContentTallerThanAFixedHeightScrolls)
                    v->bounds.y2 + float(d.contentOffsetY) <= 170;
         };
         ASSERT_FALSE(inView(202)) << "the third link starts out of view";
-        Key(plat::kKeyDown), Key(plat::kKeyDown);
+        Key(platform::kKeyDown), Key(platform::kKeyDown);
         EXPECT_EQ(d.result, 302u);
         EXPECT_TRUE(inView(202)) << d.contentOffsetY;
-        Key(plat::kKeyUp), Key(plat::kKeyUp);
+        Key(platform::kKeyUp), Key(platform::kKeyUp);
         EXPECT_TRUE(inView(200)) << d.contentOffsetY;
         // The wheel scrolls the content up, at most to its end.
         for (int i = 0; i < 50; ++i)

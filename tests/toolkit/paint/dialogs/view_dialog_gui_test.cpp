@@ -88,7 +88,7 @@ protected:
         platform::RunLoop::Id timer{};
         poll = [&] {
             GtkWidget* area =
-                dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+                dialog.adapter.view ? platform::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
             int ox = 0, oy = 0;
             if (!acted && area && gtk_widget_get_mapped(area) && dialog.paints > 0 &&
                 xtest::WidgetOrigin(area, &ox, &oy)) {
@@ -135,7 +135,7 @@ TEST_F(ViewDialogGui, RealClicksOnOkAndCancelAndADragOffOk)
     };
     std::vector<Probe> probes;
     bool ok = Run(first, [&](const auto& at) {
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         probes = {
             {at(first.ok->bounds.x1 + 3, first.ok->bounds.y1 + 3), {0x4c, 0x76, 0xc8}, "OK, accent face"},
             {at(first.ok->bounds.x1, first.ok->bounds.y1 + 3), {0x22, 0x22, 0x28}, "OK, frame"},

@@ -215,7 +215,7 @@ TEST_F(ViewDialogHosted, EndsTheHostMakesItselfAreRecordedByTheDialog)
         uint32_t endCode;
         bool result;
     } rows[] = {
-        {"Escape", [](LWindow*) { plat::headless::KeyDown(plat::kKeyEscape); }, kCancel, false},
+        {"Escape", [](LWindow*) { platform::headless::KeyDown(platform::kKeyEscape); }, kCancel, false},
         {"host OK", [](LWindow* h) { h->OnCommand(kCmdOK, 0); }, kOk, true},
         {"host Cancel", [](LWindow* h) { h->OnCommand(kCmdCancel, 0); }, kCancel, false},
         {"close box", [](LWindow* h) { h->Close(); }, kCancel, false},

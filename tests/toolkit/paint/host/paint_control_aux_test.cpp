@@ -12,7 +12,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 struct AuxControl : LPaintControl
 {

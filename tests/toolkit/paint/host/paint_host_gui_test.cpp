@@ -58,12 +58,12 @@ protected:
         // Before GDK opens the display: every window at twice the pixels.
         setenv("GDK_SCALE", "2", 1);
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
-        ASSERT_FALSE(plat::Screen::All().empty());
-        if (plat::Screen::All()[0].BackingScale() != 2.0)
+        platform::gtk::UseDisplayScreens();
+        ASSERT_FALSE(platform::Screen::All().empty());
+        if (platform::Screen::All()[0].BackingScale() != 2.0)
             GTEST_SKIP() << "the display was opened before GDK_SCALE was set";
     }
     void TearDown() override
@@ -71,9 +71,9 @@ protected:
         control.Detach();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         unsetenv("GDK_SCALE");
         ToolkitUi::TearDown();
@@ -104,8 +104,8 @@ TEST_F(PaintHostGui, PaintsAtDoubleSizeAndClicksArriveInPixels)
     win.PlaceSubview(control.view.get(), 40, 40, 200, 120); // pixels: 100 x 60 points
     EXPECT_EQ(control.width, 200);
     EXPECT_EQ(control.height, 120);
-    plat::gtk::Sync();
-    GtkWidget* area = plat::gtk::ControlWidget(control.view.get());
+    platform::gtk::Sync();
+    GtkWidget* area = platform::gtk::ControlWidget(control.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(GTK_IS_DRAWING_AREA(area));
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && control.paintedWidth > 0; }));
@@ -117,7 +117,7 @@ TEST_F(PaintHostGui, PaintsAtDoubleSizeAndClicksArriveInPixels)
     int ox = 0, oy = 0; // application units (points)
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     std::string shot = testfonts::SnapshotPath("paint_host_scale2_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image);
     GdkWindow* root = gdk_get_default_root_window();

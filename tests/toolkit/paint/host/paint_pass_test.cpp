@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using Rgba = std::array<int, 4>;
 
 // Paints the rectangle `box` (pixels) red, or the whole area when it is empty.

@@ -30,33 +30,33 @@ void Check(const std::vector<Expect>& table)
 class ScreenRectangle : public testing::Test
 {
 protected:
-    void TearDown() override { plat::headless::SetScreens({1920, 1080}, 1.0); }
+    void TearDown() override { platform::headless::SetScreens({1920, 1080}, 1.0); }
 };
 
 TEST_F(ScreenRectangle, OneScreenAtDoubleScale)
 {
-    plat::headless::SetScreens({1440, 900}, 2.0);
+    platform::headless::SetScreens({1440, 900}, 2.0);
     Check({{0, {0, 0, 2880, 1800}}, {1, {0, 0, 2880, 1800}}, {2, {}}, {-1, {}}});
 }
 
 TEST_F(ScreenRectangle, SecondScreenRightOrBelowWidensIndexZero)
 {
     // Right, top edges level: its pixels start after the main screen's 2880.
-    plat::headless::SetScreens({1440, 900}, 2.0, plat::headless::Second::Right, {1920, 1080}, 1.0);
+    platform::headless::SetScreens({1440, 900}, 2.0, platform::headless::Second::Right, {1920, 1080}, 1.0);
     Check({{0, {0, 0, 4800, 1800}}, {1, {0, 0, 2880, 1800}}, {2, {2880, 0, 4800, 1080}}, {3, {}}});
 
-    plat::headless::SetScreens({1440, 900}, 1.0, plat::headless::Second::Below, {1280, 1024}, 1.0);
+    platform::headless::SetScreens({1440, 900}, 1.0, platform::headless::Second::Below, {1280, 1024}, 1.0);
     Check({{0, {0, 0, 1440, 1924}}, {2, {0, 900, 1280, 1924}}, {3, {}}});
 }
 
 TEST_F(ScreenRectangle, MirroredScreenAddsNothing)
 {
-    plat::Screen::SetScreens({plat::Screen({0, 0, 1440, 900}, {0, 0, 1440, 875}, 2.0, 1),
-                              plat::Screen({0, 0, 1440, 900}, {0, 0, 1440, 900}, 2.0, 2),
-                              plat::Screen({1440, 0, 800, 600}, {1440, 0, 800, 600}, 1.0, 3)});
+    platform::Screen::SetScreens({platform::Screen({0, 0, 1440, 900}, {0, 0, 1440, 875}, 2.0, 1),
+                              platform::Screen({0, 0, 1440, 900}, {0, 0, 1440, 900}, 2.0, 2),
+                              platform::Screen({1440, 0, 800, 600}, {1440, 0, 800, 600}, 1.0, 3)});
     Check({{0, {0, 0, 3680, 1800}}, {2, {0, 0, 2880, 1800}}, {3, {2880, 300, 3680, 900}}, {4, {}}});
-    plat::Screen::SetScreens({plat::Screen({0, 0, 1440, 900}, {0, 0, 1440, 875}, 2.0, 1),
-                              plat::Screen({0, 0, 1440, 900}, {0, 0, 1440, 900}, 2.0, 2)});
+    platform::Screen::SetScreens({platform::Screen({0, 0, 1440, 900}, {0, 0, 1440, 875}, 2.0, 1),
+                              platform::Screen({0, 0, 1440, 900}, {0, 0, 1440, 900}, 2.0, 2)});
     Check({{0, {0, 0, 2880, 1800}}});
 }
 

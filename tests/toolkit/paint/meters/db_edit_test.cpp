@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using Rgba = std::array<int, 4>;
 using Db = LdB<signed char>;
 
@@ -163,10 +163,10 @@ TEST_F(DbEdit, TheEditLivesExactlyAsLongAsItsView)
     Open(1, 106, 20);
     EXPECT_EQ(LDBEdit::liveCount.load(), before + 1);
     // Removing the view from the window while the window lives.
-    plat::Ref<plat::View> host(LControl::Find(win->view.get(), kId));
+    platform::Ref<platform::View> host(LControl::Find(win->view.get(), kId));
     host->RemoveFromSuperview();
     EXPECT_EQ(LDBEdit::liveCount.load(), before + 1) << "still referenced here";
-    host = plat::Ref<plat::View>();
+    host = platform::Ref<platform::View>();
     EXPECT_EQ(LDBEdit::liveCount.load(), before) << "gone with its view";
     Close();
 
@@ -253,7 +253,7 @@ TEST_F(DbEdit, DragsRoundToTheNearestDecibelAndSendTheCommand)
             EXPECT_TRUE(edit->HasCapture());
             EXPECT_EQ(Value(), c.value) << "x " << x << " scale " << s;
             EXPECT_EQ(Commands(), (std::vector<std::string>{"command " + std::to_string(kId)}));
-            EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::PointingHand);
+            EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::PointingHand);
             edit->OnLButtonUp(x, 5);
             EXPECT_FALSE(edit->HasCapture());
             EXPECT_FALSE(edit->dragging);
@@ -322,20 +322,20 @@ TEST_F(DbEdit, PointerShapesOverTheKnob)
     struct Case
     {
         int x;
-        plat::Cursor::Kind kind;
-    } cases[] = {{73, plat::Cursor::Kind::Arrow}, {74, plat::Cursor::Kind::OpenHand},
-                 {81, plat::Cursor::Kind::OpenHand}, {82, plat::Cursor::Kind::Arrow}};
+        platform::Cursor::Kind kind;
+    } cases[] = {{73, platform::Cursor::Kind::Arrow}, {74, platform::Cursor::Kind::OpenHand},
+                 {81, platform::Cursor::Kind::OpenHand}, {82, platform::Cursor::Kind::Arrow}};
     for (const Case& c : cases) {
         edit->OnMouseMove(c.x, 5);
-        EXPECT_EQ(plat::Cursor::Current(), c.kind) << c.x;
+        EXPECT_EQ(platform::Cursor::Current(), c.kind) << c.x;
     }
     edit->OnLButtonDown(50, 5);
     edit->OnMouseLeave();
     EXPECT_TRUE(edit->HasCapture()) << "a drag keeps the mouse";
     edit->OnLButtonUp(50, 5);
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::OpenHand);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::OpenHand);
     edit->OnLButtonUp(500, 5);
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow);
 }
 
 } // namespace

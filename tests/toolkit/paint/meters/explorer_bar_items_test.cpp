@@ -32,7 +32,7 @@ protected:
         ToolkitUi::SetUp();
         owner.Open({400, 100, 300, 300});
         bar.darkTheme = false;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&bar, 240, 400, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&bar, 240, 400, platform::kStyleTitled, false, nullptr));
         bar.isOpen = true;
         bar.owner = &owner;
         bar.Create();
@@ -110,7 +110,7 @@ TEST_F(ExplorerBarItems, WhileLayoutIsSuspendedAFoldOnlyMarksALayoutPending)
 TEST_F(ExplorerBarItems, LinksPointAndSendTheirCommandOnRelease)
 {
     link->OnMouseEnter();
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::PointingHand);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::PointingHand);
     EXPECT_TRUE(link->hover);
     const std::string sent = "command " + std::to_string(kLinkCommand);
     auto count = [&] { return std::count(owner.log.begin(), owner.log.end(), sent); };
@@ -118,7 +118,7 @@ TEST_F(ExplorerBarItems, LinksPointAndSendTheirCommandOnRelease)
     link->OnLButtonUp(3, 3);
     EXPECT_EQ(count(), 1);
     link->OnMouseLeave();
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow);
     EXPECT_FALSE(link->hover);
 }
 

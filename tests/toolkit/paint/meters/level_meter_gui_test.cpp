@@ -33,19 +33,19 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens();
+        platform::gtk::UseDisplayScreens();
     }
     void TearDown() override
     {
         meter.Detach();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -85,8 +85,8 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
     meter.OnSize();
     meter.clipped = true;
     meter.levels.count = 2;
-    plat::gtk::Sync();
-    GtkWidget* area = plat::gtk::ControlWidget(meter.view.get());
+    platform::gtk::Sync();
+    GtkWidget* area = platform::gtk::ControlWidget(meter.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
 
@@ -118,7 +118,7 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
     });
     ASSERT_TRUE(xtest::Await([&] { return posted.load() == 40; }));
     feeder.join();
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the meter was never drawn with the last level";
 
     // Paints take the level current at their time: the first comes within a few blocks.
@@ -129,7 +129,7 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     std::string path = testfonts::SnapshotPath("level_meter_feeder_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(path.c_str()));
     Shot shot{platform::Image::FromFile(path), ox, oy, 1};
     ASSERT_TRUE(shot.image);
     const int yb = kH / 2, w = kW - 12;
@@ -162,11 +162,11 @@ TEST_F(LevelMeterGui, FeederThreadMovesBarsAndMarkersAndAClickPutsTheLampOut)
     // A click on the bar: the held maxima and the lamp go.
     input.Click(ox + 50, oy + yb + 5);
     ASSERT_TRUE(xtest::Await([&] { return !meter.clipped; }));
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the meter was never drawn after the click";
     EXPECT_EQ(meter.maxPeak[0], 0);
     path = testfonts::SnapshotPath("level_meter_after_click_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(path.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(path.c_str()));
     Shot after{platform::Image::FromFile(path), ox, oy, 1};
     ASSERT_TRUE(after.image);
     EXPECT_TRUE(after.Is(w + 5, yb + 5, 72, 201, 108)) << "green lamp";

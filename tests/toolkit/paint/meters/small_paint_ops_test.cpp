@@ -10,7 +10,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 class CursorPosition : public ToolkitUi
 {
@@ -23,7 +23,7 @@ TEST_F(CursorPosition, GlobalPixelsFromTheTopOfThePrimaryScreen)
         const char* name;
         double scale;
         hl::Second second;
-        plat::Point pointer; // screen points, y up from the bottom of the primary
+        platform::Point pointer; // screen points, y up from the bottom of the primary
         int x, y;
     } cases[] = {
         {"primary at 1", 1.0, hl::Second::None, {100, 1000}, 100, 1080 - 1001},

@@ -37,9 +37,9 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
-        plat::gtk::UseDisplayScreens();
+        platform::gtk::UseDisplayScreens();
     }
     void TearDown() override
     {
@@ -47,9 +47,9 @@ protected:
         spectrum.Detach();
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
     }
@@ -115,8 +115,8 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
     spectrum.OnSize();
     meter.levels.count = 2;
     LSoundSource played = spectrum.CreateSource(LSoundSource(new TestBufferSource(44100, 2, TwoTones())));
-    plat::gtk::Sync();
-    GtkWidget* area = plat::gtk::ControlWidget(spectrum.view.get());
+    platform::gtk::Sync();
+    GtkWidget* area = platform::gtk::ControlWidget(spectrum.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area); }));
 
@@ -155,21 +155,21 @@ TEST_F(SpectrumGui, FeederThreadMovesTheLoudBarAndTheMeterShowsItsMarkers)
     ASSERT_TRUE(xtest::Await([&] { return stage.load() == 1; }, 10000));
     while (platform::RunLoop::PendingPosts() > 0) // the levels the feeder posted
         platform::RunLoop::Step(false);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the display was never drawn with the low tone";
     int ox = 0, oy = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(area, &ox, &oy));
     const std::string first = testfonts::SnapshotPath("spectrum_low_tone_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(first.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(first.c_str()));
     stage = 2;
     ASSERT_TRUE(xtest::Await([&] { return stage.load() == 3; }, 10000));
     feeder.join();
     while (platform::RunLoop::PendingPosts() > 0) // the levels the feeder posted
         platform::RunLoop::Step(false);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the display was never drawn with the high tone";
     const std::string second = testfonts::SnapshotPath("spectrum_high_tone_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(second.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(second.c_str()));
     platform::RunLoop::Cancel(drain);
 
     const std::vector<int> low = BarHeights(first, ox, oy);

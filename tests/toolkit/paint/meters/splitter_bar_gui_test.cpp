@@ -39,9 +39,9 @@ struct SplitWindow : LLayoutWindow
         if (!bar || !view)
             return;
         int t = bar->Thickness();
-        if (plat::View* top = LControl::Find(view.get(), kTopPane))
+        if (platform::View* top = LControl::Find(view.get(), kTopPane))
             PlaceSubview(top, 0, 0, width, bar->position);
-        if (plat::View* bottom = LControl::Find(view.get(), kBottomPane))
+        if (platform::View* bottom = LControl::Find(view.get(), kBottomPane))
             PlaceSubview(bottom, 0, bar->position + t, width, height - bar->position - t);
     }
     ~SplitWindow() override
@@ -59,7 +59,7 @@ TEST_F(SplitterBarGui, ARealDragMovesTheBarAndStopsAtItsLimit)
 {
     SplitWindow window;
     window.darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, int(400 * scale), int(400 * scale), plat::kStyleTitled,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, int(400 * scale), int(400 * scale), platform::kStyleTitled,
                                               false, nullptr));
     window.isOpen = true;
     window.nsWindow->SetTitle("Splitter");
@@ -79,13 +79,13 @@ TEST_F(SplitterBarGui, ARealDragMovesTheBarAndStopsAtItsLimit)
     window.GetSize(&w, &h);
     window.OnLayout(0, 0, w, h);
     window.nsWindow->MakeKeyAndOrderFront();
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(window.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(window.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn";
 
-    GtkWidget* barWidget = plat::gtk::ControlWidget(bar.view.get());
+    GtkWidget* barWidget = platform::gtk::ControlWidget(bar.view.get());
     ASSERT_NE(barWidget, nullptr);
     int bx = 0, by = 0;
     ASSERT_TRUE(xtest::WidgetOrigin(barWidget, &bx, &by));
@@ -101,17 +101,17 @@ TEST_F(SplitterBarGui, ARealDragMovesTheBarAndStopsAtItsLimit)
     ASSERT_TRUE(xtest::Await([&] { return bar.position == start + 2 + step; }))
         << bar.position << " from " << start;
     EXPECT_GT(window.layouts, layoutsBefore) << "the panes follow the bar";
-    plat::gtk::Sync();
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("splitter_bar_gui_drag.png").c_str()));
+    platform::gtk::Sync();
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("splitter_bar_gui_drag.png").c_str()));
     input.MoveTo(grabX, grabY + int(600 * scale));
     const int hi = int(extent * 0.85);
     ASSERT_TRUE(xtest::Await([&] { return bar.position == hi; })) << bar.position;
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ResizeUp);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::ResizeUp);
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !bar.HasCapture(); }));
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     ASSERT_TRUE(xtest::AwaitRedrawn(mirror)) << "the window was never drawn after the drag";
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("splitter_bar_gui_limit.png").c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("splitter_bar_gui_limit.png").c_str()));
     window.bar = nullptr;
     bar.Detach();
     top.Detach();

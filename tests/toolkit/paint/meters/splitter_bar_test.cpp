@@ -39,7 +39,7 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     }
     void TearDown() override
     {
@@ -51,7 +51,7 @@ protected:
     void Make(int width, int height)
     {
         host.darkTheme = false;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, width, height, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, width, height, platform::kStyleTitled, false, nullptr));
         host.isOpen = true;
         host.nsWindow->MakeKeyAndOrderFront();
         AddPaintControlHost(&host, kBarId);
@@ -84,7 +84,7 @@ TEST_F(SplitterBarTest, PointerShapesTellWhichWaysTheBarCanStillMove)
 {
     Make(500, 300);
     ASSERT_FALSE(HasFatalFailure());
-    using K = plat::Cursor::Kind;
+    using K = platform::Cursor::Kind;
     struct Case
     {
         bool vertical;
@@ -105,14 +105,14 @@ TEST_F(SplitterBarTest, PointerShapesTellWhichWaysTheBarCanStillMove)
         bar->vertical = c.vertical;
         bar->extentOverride = c.extent;
         bar->SetPosition(c.position);
-        plat::Cursor::Set(K::IBeam);
+        platform::Cursor::Set(K::IBeam);
         bar->OnMouseMove(3, 2);
-        EXPECT_EQ(plat::Cursor::Current(), c.shape)
+        EXPECT_EQ(platform::Cursor::Current(), c.shape)
             << "position " << c.position << " vertical " << c.vertical;
         EXPECT_EQ(bar->resizeCursorShown, c.resizeShown);
     }
     bar->OnMouseLeave();
-    EXPECT_EQ(plat::Cursor::Current(), K::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), K::Arrow);
     EXPECT_FALSE(bar->resizeCursorShown);
 }
 
@@ -122,7 +122,7 @@ TEST_F(SplitterBarTest, ExtentIsTheClientHeightLessAStatusBar)
     ASSERT_FALSE(HasFatalFailure());
     // The native frame holds the title bar; the extent leaves it out.
     EXPECT_EQ(bar->GetExtent(), 300);
-    auto status = plat::MakeRef<plat::View>(plat::Rect{0, 270, 500, 30});
+    auto status = platform::MakeRef<platform::View>(platform::Rect{0, 270, 500, 30});
     status->SetTag(kStatusBarControlId);
     host.view->AddSubview(status.get());
     EXPECT_EQ(bar->GetExtent(), 300 - 30);
@@ -137,13 +137,13 @@ TEST_F(SplitterBarTest, AZeroLengthBarSpansTheWindowAndGoesAboveItsSiblings)
 {
     Make(500, 300);
     ASSERT_FALSE(HasFatalFailure());
-    auto pane = plat::MakeRef<plat::View>(plat::Rect{0, 0, 500, 300});
+    auto pane = platform::MakeRef<platform::View>(platform::Rect{0, 0, 500, 300});
     host.view->AddSubview(pane.get());
     ASSERT_EQ(host.view->Subviews().back().get(), pane.get());
     bar->SetPosition(150);
     EXPECT_EQ(host.view->Subviews().back().get(), bar->view.get());
     const double s = GetBackingScaleFactor(host.view.get());
-    plat::Rect f = bar->view->Frame();
+    platform::Rect f = bar->view->Frame();
     EXPECT_EQ(int(f.width * s + 0.5), 500);
     EXPECT_EQ(int(f.height * s + 0.5), int(host.charWidthPixels + 0.5));
     EXPECT_EQ(int(f.y * s + 0.5), 150);
@@ -161,24 +161,24 @@ TEST_F(SplitterBarTest, ADragPastTheEndsKeepsTheBarAtItsLimitsAndLaysTheWindowOu
     ASSERT_FALSE(HasFatalFailure());
     bar->extentOverride = 400;
     bar->SetPosition(200);
-    plat::Window* w = host.nsWindow.get();
+    platform::Window* w = host.nsWindow.get();
     // Window points of a pixel of the window's view.
-    auto at = [&](int yPixels) { return plat::headless::PixelPoint(host.view.get(), 250, yPixels); };
-    plat::headless::Move(w, at(203));
-    plat::headless::Press(w, at(203));
+    auto at = [&](int yPixels) { return platform::headless::PixelPoint(host.view.get(), 250, yPixels); };
+    platform::headless::Move(w, at(203));
+    platform::headless::Press(w, at(203));
     ASSERT_TRUE(bar->HasCapture());
     int before = host.layouts;
-    plat::headless::Drag(w, at(250));
+    platform::headless::Drag(w, at(250));
     EXPECT_EQ(bar->position, 250);
     EXPECT_DOUBLE_EQ(bar->ratio, 250 / 400.0);
     EXPECT_GT(host.layouts, before);
-    plat::headless::Drag(w, at(395));
+    platform::headless::Drag(w, at(395));
     EXPECT_EQ(bar->position, 340);
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ResizeUp);
-    plat::headless::Drag(w, at(5));
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::ResizeUp);
+    platform::headless::Drag(w, at(5));
     EXPECT_EQ(bar->position, 60);
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ResizeDown);
-    plat::headless::Release(w, at(5));
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::ResizeDown);
+    platform::headless::Release(w, at(5));
     EXPECT_FALSE(bar->HasCapture());
     EXPECT_DOUBLE_EQ(bar->ratio, 60 / 400.0);
 }

@@ -34,13 +34,13 @@ protected:
     {
         ToolkitUi::SetUp();
         testfonts::PinDejaVu();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win_, 700, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win_, 700, 300, platform::kStyleTitled, false, nullptr));
         win_.isOpen = true;
         RegisterWindowEventHandler(&win_, &listener_);
         AddPaintControlHost(&win_, kDisplayId);
         display_.Attach(&win_, kDisplayId);
         ASSERT_NE(display_.view, nullptr);
-        plat::Cursor::SetObserver([this] { ++cursorSets_; });
+        platform::Cursor::SetObserver([this] { ++cursorSets_; });
         display_.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
                                     bool* changed) {
             calls_.emplace_back(minimum, value, maximum);
@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::Cursor::SetObserver(nullptr);
+        platform::Cursor::SetObserver(nullptr);
         display_.Detach();
         UnregisterWindowEventHandler(&win_);
         win_.DestroyWindow();

@@ -41,13 +41,13 @@ protected:
     {
         ToolkitUi::SetUp();
         testfonts::PinDejaVu();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win_, 700, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&win_, 700, 300, platform::kStyleTitled, false, nullptr));
         win_.isOpen = true;
         RegisterWindowEventHandler(&win_, &listener_);
         AddPaintControlHost(&win_, kQuadId);
         quad_.Attach(&win_, kQuadId);
         ASSERT_NE(quad_.view, nullptr);
-        plat::Cursor::SetObserver([this] { ++cursorSets_; });
+        platform::Cursor::SetObserver([this] { ++cursorSets_; });
         quad_.timeEntry = [this](int64_t minimum, int64_t value, int64_t maximum, int64_t* entered,
                                  bool* changed) {
             calls_.push_back({minimum, value, maximum});
@@ -60,7 +60,7 @@ protected:
     }
     void TearDown() override
     {
-        plat::Cursor::SetObserver(nullptr);
+        platform::Cursor::SetObserver(nullptr);
         quad_.Detach();
         UnregisterWindowEventHandler(&win_);
         win_.DestroyWindow();
@@ -140,7 +140,7 @@ TEST_F(QuadEdit, HoverSetsTheIBeamAndTipOncePerEntry)
     quad_.Hover(MidX() + 1, StartY());
     quad_.Hover(MidX() + 2, StartY());
     EXPECT_EQ(cursorSets_, 1);
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::IBeam);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::IBeam);
     EXPECT_EQ(quad_.view->ToolTip(), "Set Start Time");
     quad_.Hover(MidX(), EndY());
     quad_.Hover(MidX(), EndY());
@@ -148,7 +148,7 @@ TEST_F(QuadEdit, HoverSetsTheIBeamAndTipOncePerEntry)
     EXPECT_EQ(quad_.view->ToolTip(), "Set End Time");
     EXPECT_FALSE(quad_.overStart);
     quad_.Hover(W - 5, EndY());
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow);
     EXPECT_EQ(quad_.view->ToolTip(), "");
     EXPECT_FALSE(quad_.overStart || quad_.overEnd);
     // Back in: set again.

@@ -134,8 +134,8 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     vbar->HandleEvent(half); // 0.5 of 710 - 142
     ASSERT_EQ(vbar->arrowLength, 18);
 
-    plat::gtk::Sync();
-    GtkWidget* area = plat::gtk::ControlWidget(control.view.get());
+    platform::gtk::Sync();
+    GtkWidget* area = platform::gtk::ControlWidget(control.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(area) && red->paints > 0; }));
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the control was never drawn";
@@ -157,7 +157,7 @@ TEST_F(RetainedViewsGui, ArrowsRepeatThumbLightsAndClicksReachTheChild)
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the lit thumb was never drawn";
 
     std::string shot = testfonts::SnapshotPath("retained_views_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image);
     struct Probe

@@ -167,13 +167,13 @@ TEST(ViewMessages, CursorRequestSetsTheArrowOnlyUnderAPaintControl)
         root.answersHost = hosted;
         auto* inner = root.AddChild<LViewContainer>(20);
         auto* v = inner->AddChild<LogView>(21);
-        plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+        platform::Cursor::Set(platform::Cursor::Kind::IBeam);
         LTypedValue m(kCursorRequest, 0, 0);
         EXPECT_EQ(v->HandleEvent(m), 1u);
-        EXPECT_EQ(plat::Cursor::Current(), hosted ? plat::Cursor::Kind::Arrow : plat::Cursor::Kind::IBeam);
+        EXPECT_EQ(platform::Cursor::Current(), hosted ? platform::Cursor::Kind::Arrow : platform::Cursor::Kind::IBeam);
         EXPECT_EQ(LView::GetHostPaintControl(v), hosted ? &root.control : nullptr);
     }
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     LogView loose(nullptr, 3);
     EXPECT_EQ(LView::GetHostPaintControl(&loose), nullptr);
     EXPECT_EQ(LView::GetHostPaintControl(nullptr), nullptr);

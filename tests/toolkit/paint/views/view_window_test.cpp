@@ -82,7 +82,7 @@ protected:
     {
         return dynamic_cast<LCocoaPaintControlImpl*>(LControl::Find(win.view.get(), kControlId));
     }
-    plat::Rect Dirty() const { return attached->adapter.view->DirtyRect(); }
+    platform::Rect Dirty() const { return attached->adapter.view->DirtyRect(); }
     void ClearDirty() { attached->adapter.view->SetNeedsDisplay(false); }
 
     CommandWindow win;
@@ -98,12 +98,12 @@ TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
 
     ClearDirty();
     vw.Invalidate();
-    EXPECT_EQ(Dirty(), (plat::Rect{0, 0, 301, 201}));
+    EXPECT_EQ(Dirty(), (platform::Rect{0, 0, 301, 201}));
     auto* child = vw.AddChild<LogView>(205);
     SetBoundsOf(child, 5, 5, 14, 14);
     ClearDirty();
     child->Invalidate();
-    EXPECT_EQ(Dirty(), (plat::Rect{5, 5, 11, 11}));
+    EXPECT_EQ(Dirty(), (platform::Rect{5, 5, 11, 11}));
 
     child->Notify(3);
     vw.Notify(4);
@@ -146,7 +146,7 @@ TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
     ASSERT_NE(tip, nullptr);
     EXPECT_EQ(tip->text(), "a tip");
     EXPECT_TRUE(tip->isShown());
-    plat::Rect expected = ConvertPixelsToScreenRect(LRectangle{sx + 10, sy + 20, sx + 11, sy + 21});
+    platform::Rect expected = ConvertPixelsToScreenRect(LRectangle{sx + 10, sy + 20, sx + 11, sy + 21});
     EXPECT_EQ(tip->nsPoint.x, expected.x);
     EXPECT_EQ(tip->nsPoint.y, expected.y);
     EXPECT_GT(sx, 0) << "the window is not at the screen's corner";
@@ -156,7 +156,7 @@ TEST_F(ViewWindowTest, InvalidationCommandsUnitsAndTheHostQueries)
     LCocoaTooltipImpl* bubble = GetTipWindow(&win.bubbleTip);
     ASSERT_NE(bubble, nullptr);
     EXPECT_EQ(bubble->text(), "a bubble");
-    plat::Rect bubbleAt = ConvertPixelsToScreenRect(LRectangle{sx + 1, sy + 2, sx + 2, sy + 3});
+    platform::Rect bubbleAt = ConvertPixelsToScreenRect(LRectangle{sx + 1, sy + 2, sx + 2, sy + 3});
     EXPECT_EQ(bubble->nsPoint.x, bubbleAt.x);
     EXPECT_EQ(bubble->nsPoint.y, bubbleAt.y);
     EXPECT_TRUE(bubble->isShown());
@@ -182,12 +182,12 @@ TEST_F(ViewWindowTest, DestroyingAnAttachedViewWindowLeavesNothingOfItInTheHost)
     EXPECT_EQ(host->GetPaintControl(), nullptr);
     EXPECT_EQ(host->MouseHandler(), nullptr);
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
-    const plat::Point at = plat::headless::ViewPoint(host, {20, 20});
-    plat::headless::Press(win.nsWindow.get(), at);
-    plat::headless::Move(win.nsWindow.get(), at);
-    plat::headless::Release(win.nsWindow.get(), at);
-    plat::headless::KeyDown(40);
-    plat::headless::KeyUp(40);
+    const platform::Point at = platform::headless::ViewPoint(host, {20, 20});
+    platform::headless::Press(win.nsWindow.get(), at);
+    platform::headless::Move(win.nsWindow.get(), at);
+    platform::headless::Release(win.nsWindow.get(), at);
+    platform::headless::KeyDown(40);
+    platform::headless::KeyUp(40);
 }
 
 TEST_F(ViewWindowTest, CaptureIsThePointerCaptureAndFocusMovesInOrder)

@@ -293,13 +293,13 @@ TEST_F(ButtonViews, PointingHandOnlyUnderAPaintControlHost)
         TestRoot root(300, 100);
         root.answersHost = hosted;
         LViewLink* link = root.AddLinkView(80, {10, 10, 100, 30});
-        plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+        platform::Cursor::Set(platform::Cursor::Kind::IBeam);
         LTypedValue request(kCursorRequest, 0, 0);
         EXPECT_EQ(link->HandleEvent(request), kHandled);
-        EXPECT_EQ(plat::Cursor::Current(),
-                  hosted ? plat::Cursor::Kind::PointingHand : plat::Cursor::Kind::IBeam);
+        EXPECT_EQ(platform::Cursor::Current(),
+                  hosted ? platform::Cursor::Kind::PointingHand : platform::Cursor::Kind::IBeam);
     }
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
 }
 
 TEST_F(ButtonViews, IconOnlyButtonShowsItsTipBelowRightAndHidesItAfterFiveSeconds)

@@ -108,8 +108,8 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     in->SetViewRange(out->viewStart, out->viewSpan);
     control.root = &root;
 
-    plat::gtk::Sync();
-    GtkWidget* area = plat::gtk::ControlWidget(control.view.get());
+    platform::gtk::Sync();
+    GtkWidget* area = platform::gtk::ControlWidget(control.view.get());
     ASSERT_NE(area, nullptr);
     ASSERT_TRUE(
         xtest::Await([&] { return gtk_widget_get_mapped(area) && out->handlesDrawn && in->handlesDrawn; }));
@@ -121,10 +121,10 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     // The fade start's top point: x of 53 s, the wave's top row.
     const float startX = out->TimeToX(53000);
     const float topY = out->waveRect.y1;
-    plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+    platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     input.MoveTo(dev(startX, ox), dev(topY, oy));
     ASSERT_TRUE(xtest::Await([&] { return out->hoverPart == kPartStartPoint; }));
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::OpenHand);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::OpenHand);
     EXPECT_STREQ(out->hintText, "Fade-Out Start (drag to adjust position)");
 
     input.Button(1, true);
@@ -132,7 +132,7 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     input.MoveTo(dev(180, ox), dev(topY, oy));
     input.MoveTo(dev(200, ox), dev(topY, oy));
     ASSERT_TRUE(xtest::Await([&] { return out->fadeStart == 55500; }));
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::ClosedHand);
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::ClosedHand);
     input.Button(1, false);
     ASSERT_TRUE(xtest::Await([&] { return !root.commands.empty() && root.commands.back().second == 500; }));
     for (const auto& c : root.commands)
@@ -143,7 +143,7 @@ TEST_F(CrossfadeClipViewsGui, DraggingTheFadeStartReportsAndShowsAHand)
     ASSERT_TRUE(xtest::AwaitRedrawn(area)) << "the dragged fade was never drawn";
 
     std::string shot = testfonts::SnapshotPath("crossfade_clip_views_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     auto image = platform::Image::FromFile(shot);
     ASSERT_TRUE(image);
     control.root = nullptr;

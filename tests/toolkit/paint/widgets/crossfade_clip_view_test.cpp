@@ -603,29 +603,29 @@ TEST_F(CrossfadeMouse, EveryHintTextOfBothViews)
 
 TEST_F(CrossfadeMouse, CursorsOnlyWhenAPaintControlHostsTheTree)
 {
-    using Kind = plat::Cursor::Kind;
-    plat::Cursor::Set(Kind::IBeam);
+    using Kind = platform::Cursor::Kind;
+    platform::Cursor::Set(Kind::IBeam);
     Send(out, viewmsg::kMouseMove, 118, 12);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::OpenHand);
+    EXPECT_EQ(platform::Cursor::Current(), Kind::OpenHand);
     Send(out, viewmsg::kLButtonDown, 118, 12);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::ClosedHand);
+    EXPECT_EQ(platform::Cursor::Current(), Kind::ClosedHand);
     Send(out, viewmsg::kLButtonUp, 118, 12);
     Send(out, viewmsg::kMouseMove, 250, 60);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::OpenHand); // the wave can be dragged
+    EXPECT_EQ(platform::Cursor::Current(), Kind::OpenHand); // the wave can be dragged
     out.SetLocked(true);
     Send(out, viewmsg::kMouseMove, 250, 60);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), Kind::Arrow);
     out.SetLocked(false);
     Send(out, viewmsg::kMouseMove, 138, 98);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::OpenHand);
+    EXPECT_EQ(platform::Cursor::Current(), Kind::OpenHand);
     Send(out, viewmsg::kMouseMove, 5, 5);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::Arrow);
+    EXPECT_EQ(platform::Cursor::Current(), Kind::Arrow);
 
     root.answersHost = false;
-    plat::Cursor::Set(Kind::IBeam);
+    platform::Cursor::Set(Kind::IBeam);
     Send(out, viewmsg::kMouseMove, 118, 12);
     EXPECT_EQ(out.hoverPart, kPartStartPoint);
-    EXPECT_EQ(plat::Cursor::Current(), Kind::IBeam);
+    EXPECT_EQ(platform::Cursor::Current(), Kind::IBeam);
 }
 
 TEST_F(CrossfadeMouse, PointDragsReportWhileDraggingAndOnRelease)

@@ -35,11 +35,11 @@ struct Owner : RecordingWindow
 {
     // Without a title bar: with no window manager on the X server nothing
     // draws one, and the content would sit higher than the toolkit thinks.
-    void OpenBorderless(plat::Rect content)
+    void OpenBorderless(platform::Rect content)
     {
-        auto native = plat::MakeRef<LCocoaWindowImpl>(content, plat::kStyleBorderless);
-        native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, this).get());
-        BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+        auto native = platform::MakeRef<LCocoaWindowImpl>(content, platform::kStyleBorderless);
+        native->SetContentView(platform::MakeRef<LCocoaWindowContentView>(platform::Rect{}, this).get());
+        BindTopLevel(native.get(), platform::MakeRef<LWindowManagerBase>().get(), false);
         isOpen = true;
         native->MakeKeyAndOrderFront();
     }
@@ -75,17 +75,17 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     LTypedValue setMax(kSpinSetMaximum, 6, 0), setValue(kSpinSetValue, 5, 0);
     spin->HandleEvent(setMax);
     spin->HandleEvent(setValue);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     int tx = 0, ty = 0;
     ASSERT_TRUE(xtest::Await(
-        [&] { return xtest::WidgetOrigin(plat::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty); },
+        [&] { return xtest::WidgetOrigin(platform::gtk::ControlWidget(tree.adapter.view.get()), &tx, &ty); },
         3000));
     LRectangle work{};
     GetScreenWorkArea(owner.view.get(), &work);
     ASSERT_GT(ty + 276 + 100, work.bottom) << "the box sits too high on this screen for the test";
 
     input.Click(tx + 60, ty + 260);
-    plat::Window* popup = nullptr;
+    platform::Window* popup = nullptr;
     int px = 0, py = 0;
     ASSERT_TRUE(xtest::Await(
         [&] { return (popup = ChildPopup(owner.nsWindow.get())) && Origin(popup, &px, &py); }, 3000))
@@ -104,9 +104,9 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     // Linear, Logarithmic, the separator (0.4 units), Exponential.
     int exponentialY = py + 2 * item + int(rows->separatorHeight) + item / 2;
     input.MoveTo(px + 40, exponentialY);
-    plat::gtk::Sync();
-    EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(popup))) << "the hovered list was never drawn";
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui.png").c_str()));
+    platform::gtk::Sync();
+    EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(popup))) << "the hovered list was never drawn";
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui.png").c_str()));
 
     input.Click(px + 40, exponentialY);
     EXPECT_TRUE(xtest::Await([&] { return !owner.commands.empty(); }, 3000));
@@ -127,9 +127,9 @@ TEST_F(DropDownGui, NearTheBottomEdgeTheListOpensAboveTheBoxAndAClickedItemReach
     }
     EXPECT_EQ(spin->value, 6);
     EXPECT_EQ(owner.commands, (std::vector<int>{kSpinId, kSpinId}));
-    plat::gtk::Sync();
-    EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(owner.nsWindow.get())));
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui_chosen.png").c_str()));
+    platform::gtk::Sync();
+    EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(owner.nsWindow.get())));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("drop_down_list_gui_chosen.png").c_str()));
     tree.DetachFromHost();
     owner.DestroyWindow();
 }

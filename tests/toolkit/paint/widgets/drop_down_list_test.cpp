@@ -336,7 +336,7 @@ TEST_F(DropDownWindow, NearTheBottomEdgeThePopupOpensAboveItsBoxElseBelow)
         if (c.y == 0) {
             EXPECT_FALSE(below) << "the bottom edge leaves no room below";
         }
-        plat::Window* native = box->popup.popupHost->nsWindow.get();
+        platform::Window* native = box->popup.popupHost->nsWindow.get();
         EXPECT_EQ(native->Parent(), win->nsWindow.get());
         auto* scroller = static_cast<LViewDropDownScroller*>(box->popup.children.at(0));
         EXPECT_EQ(scroller->vBarShown, float(c.items) * kItem > h) << c.what;
@@ -357,10 +357,10 @@ TEST_F(DropDownWindow, AClickOnAnItemSelectsItAndSendsTheCommandASeparatorKeepsT
     }
     ClickBox();
     ASSERT_TRUE(box->IsPopupOpen());
-    plat::Window* native = box->popup.popupHost->nsWindow.get();
+    platform::Window* native = box->popup.popupHost->nsWindow.get();
     // The popup's height counts one separator (6 + 2 x 3) for the two.
     EXPECT_EQ(HostFrame().at(3), int(2 * kItem + kRule + 2 * kMargin));
-    const plat::View* content = box->popup.adapter.view.get();
+    const platform::View* content = box->popup.adapter.view.get();
     // The rows measure themselves when they are first drawn.
     auto* rows = static_cast<LViewDropDownItems*>(tree->table->Lookup(box->itemsViewHandle));
     Bitmap bitmap(120, 80);
@@ -393,7 +393,7 @@ TEST_F(DropDownWindow, ABoxRemovedWhileItsPopupIsOpenTakesTheWindowAndTheCapture
     Make(500, 3);
     ClickBox();
     ASSERT_TRUE(box->IsPopupOpen());
-    plat::Ref<plat::Window> native = box->popup.popupHost->nsWindow;
+    platform::Ref<platform::Window> native = box->popup.popupHost->nsWindow;
     tree->RemoveChild(box->handle);
     box = nullptr;
     EXPECT_FALSE(native->IsVisible());

@@ -92,7 +92,7 @@ TEST_F(ViewListGui, HeaderSortsAndModifierClicksSelect)
     std::function<void()> poll;
     platform::RunLoop::Id timer{};
     poll = [&] {
-        GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+        GtkWidget* area = dialog.adapter.view ? platform::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
         int ox = 0, oy = 0;
         if (!area || !gtk_widget_get_mapped(area) || dialog.paints == 0 ||
             !xtest::WidgetOrigin(area, &ox, &oy)) {
@@ -123,7 +123,7 @@ TEST_F(ViewListGui, HeaderSortsAndModifierClicksSelect)
         };
 
         EXPECT_TRUE(xtest::AwaitRedrawn(area)) << "the dialog was never drawn";
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
         if (shotTaken) {
             auto image = platform::Image::FromFile(shot);
             if (image && !image->Representations().empty()) {

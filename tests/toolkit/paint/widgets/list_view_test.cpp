@@ -37,7 +37,7 @@ class ViewList : public testing::Test
 {
 protected:
     void SetUp() override { testfonts::PinDejaVu(); }
-    void TearDown() override { plat::headless::FlagsChanged(0); }
+    void TearDown() override { platform::headless::FlagsChanged(0); }
 
     // A 240 x 160 list at (10, 10) of the root.
     LViewList* Make(std::vector<const char*> titles)
@@ -112,9 +112,9 @@ protected:
     // A click on row i, well inside it.
     void ClickRow(int i, uint32_t flags = 0)
     {
-        plat::headless::FlagsChanged(flags);
+        platform::headless::FlagsChanged(flags);
         Click(60, 10 + kHeader + i * kRow + kRow / 2);
-        plat::headless::FlagsChanged(0);
+        platform::headless::FlagsChanged(0);
     }
     LViewListScroller* Scroller() { return static_cast<LViewListScroller*>(list->Scroller()); }
     LViewListRows* Rows() { return static_cast<LViewListRows*>(list->RowsView()); }
@@ -406,13 +406,13 @@ TEST_F(ViewList, RowClicksSelect)
         const char* what;
     } rows[] = {
         {"#..#.", 2, 0, "..#..", "a plain click selects only that row"},
-        {"#..#.", 3, plat::kFlagCommand, "#....", "Command toggles one row off"},
-        {"#....", 2, plat::kFlagCommand, "#.#..", "Command toggles one row on"},
-        {".....", 3, plat::kFlagShift, "####.", "Shift with nothing selected: from the first row"},
-        {".#...", 3, plat::kFlagShift, ".###.", "Shift: from the last selected row above"},
-        {"##.#.", 4, plat::kFlagShift, "##.##", "the nearest selected row above is the anchor"},
-        {"...#.", 1, plat::kFlagShift, ".###.", "nothing above: the first selected row below"},
-        {"..#..", 2, plat::kFlagShift, "..#..", "Shift on the anchor itself"},
+        {"#..#.", 3, platform::kFlagCommand, "#....", "Command toggles one row off"},
+        {"#....", 2, platform::kFlagCommand, "#.#..", "Command toggles one row on"},
+        {".....", 3, platform::kFlagShift, "####.", "Shift with nothing selected: from the first row"},
+        {".#...", 3, platform::kFlagShift, ".###.", "Shift: from the last selected row above"},
+        {"##.#.", 4, platform::kFlagShift, "##.##", "the nearest selected row above is the anchor"},
+        {"...#.", 1, platform::kFlagShift, ".###.", "nothing above: the first selected row below"},
+        {"..#..", 2, platform::kFlagShift, "..#..", "Shift on the anchor itself"},
         {"#.#..", 5, 0, ".....", "a click below the last row only deselects"},
     };
     for (const Row& r : rows) {
@@ -742,9 +742,9 @@ protected:
     // A press and release at a pixel of the view window, apart in time.
     void Click(int x, int y, uint32_t flags = 0)
     {
-        plat::Point p = plat::headless::PixelPoint(vw.adapter.view.get(), x, y);
-        plat::headless::Press(vw.adapter.view->GetWindow(), p, plat::headless::Button::Left, flags, clock += 2);
-        plat::headless::Release(vw.adapter.view->GetWindow(), p, plat::headless::Button::Left, flags);
+        platform::Point p = platform::headless::PixelPoint(vw.adapter.view.get(), x, y);
+        platform::headless::Press(vw.adapter.view->GetWindow(), p, platform::headless::Button::Left, flags, clock += 2);
+        platform::headless::Release(vw.adapter.view->GetWindow(), p, platform::headless::Button::Left, flags);
     }
 
     CommandsWindow win;
@@ -785,12 +785,12 @@ TEST_F(ViewListHosted, RealClicksSortSelectScrollAndReachTheHostAsTheListsComman
     EXPECT_EQ(order(), "Abcd");
     Click(100, rowY(1));
     EXPECT_EQ(selection(), ".#..");
-    Click(100, rowY(3), plat::kFlagCommand);
+    Click(100, rowY(3), platform::kFlagCommand);
     EXPECT_EQ(selection(), ".#.#") << "Control (the Command key here) adds a row";
-    Click(100, rowY(2), plat::kFlagCommand);
-    Click(100, rowY(1), plat::kFlagCommand);
+    Click(100, rowY(2), platform::kFlagCommand);
+    Click(100, rowY(1), platform::kFlagCommand);
     EXPECT_EQ(selection(), "..##");
-    Click(100, rowY(0), plat::kFlagShift);
+    Click(100, rowY(0), platform::kFlagShift);
     EXPECT_EQ(selection(), "####") << "from the first selected row below";
     ASSERT_FALSE(win.commands.empty());
     for (auto& c : win.commands)

@@ -39,7 +39,7 @@ LMouseHandler* Capture()
     return LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture();
 }
 
-bool Shown(plat::Window* w)
+bool Shown(platform::Window* w)
 {
     return w->IsVisible();
 }
@@ -108,8 +108,8 @@ TEST_F(PopupWindowTest, OpensABorderlessChildWindowAtScreenPixelsBesideItsOwner)
     ASSERT_TRUE(Open());
     LViewPopupHostWindow* host = popup->popupHost;
     ASSERT_TRUE(host && host->nsWindow);
-    plat::Window* native = host->nsWindow.get();
-    EXPECT_EQ(native->Style() & ~uint32_t(plat::kStyleTextured), uint32_t(plat::kStyleBorderless));
+    platform::Window* native = host->nsWindow.get();
+    EXPECT_EQ(native->Style() & ~uint32_t(platform::kStyleTextured), uint32_t(platform::kStyleBorderless));
     EXPECT_EQ(native->Parent(), win->nsWindow.get()) << "a child of the owner's window, ordered above it";
     EXPECT_TRUE(native->IsVisible());
     EXPECT_FALSE(host->inModalLoop);
@@ -134,11 +134,11 @@ TEST_F(PopupWindowTest, OpensABorderlessChildWindowAtScreenPixelsBesideItsOwner)
 TEST_F(PopupWindowTest, APressOutsideClosesWithoutTellingTheOwnerAndLeavesNoCapture)
 {
     ASSERT_TRUE(Open());
-    plat::Ref<plat::Window> native = popup->popupHost->nsWindow;
+    platform::Ref<platform::Window> native = popup->popupHost->nsWindow;
     // A press on the owner window, away from the popup: the capture brings it
     // to the popup, which closes; the owner's view never sees it.
-    plat::headless::Press(win->nsWindow.get(), plat::headless::PixelPoint(tree->adapter.view.get(), 300, 200));
-    plat::headless::Release(win->nsWindow.get(), plat::headless::PixelPoint(tree->adapter.view.get(), 300, 200));
+    platform::headless::Press(win->nsWindow.get(), platform::headless::PixelPoint(tree->adapter.view.get(), 300, 200));
+    platform::headless::Release(win->nsWindow.get(), platform::headless::PixelPoint(tree->adapter.view.get(), 300, 200));
     EXPECT_FALSE(popup->IsOpen());
     EXPECT_FALSE(Shown(native.get())) << "the host window closed";
     EXPECT_EQ(Capture(), nullptr);
@@ -152,8 +152,8 @@ TEST_F(PopupWindowTest, APressOutsideClosesWithoutTellingTheOwnerAndLeavesNoCapt
     EXPECT_EQ(CountItems(*win), 1) << "a second close does nothing";
 
     // The owner window takes presses as before.
-    plat::headless::Press(win->nsWindow.get(), plat::headless::PixelPoint(tree->adapter.view.get(), 20, 30));
-    plat::headless::Release(win->nsWindow.get(), plat::headless::PixelPoint(tree->adapter.view.get(), 20, 30));
+    platform::headless::Press(win->nsWindow.get(), platform::headless::PixelPoint(tree->adapter.view.get(), 20, 30));
+    platform::headless::Release(win->nsWindow.get(), platform::headless::PixelPoint(tree->adapter.view.get(), 20, 30));
     EXPECT_TRUE(std::any_of(ownerLog.begin(), ownerLog.end(),
                             [](const std::string& l) { return l == "owner in 4401 10,10"; }));
 }
@@ -162,11 +162,11 @@ TEST_F(PopupWindowTest, AChoiceInsideTellsTheOwnerOnce)
 {
     LogView* item = Open();
     ASSERT_TRUE(item);
-    plat::Window* native = popup->popupHost->nsWindow.get();
-    plat::Point p = plat::headless::PixelPoint(popup->adapter.view.get(), 30, 10);
-    plat::headless::Press(native, p);
+    platform::Window* native = popup->popupHost->nsWindow.get();
+    platform::Point p = platform::headless::PixelPoint(popup->adapter.view.get(), 30, 10);
+    platform::headless::Press(native, p);
     EXPECT_TRUE(popup->IsOpen()) << "a press inside stays open";
-    plat::headless::Release(native, p);
+    platform::headless::Release(native, p);
     EXPECT_EQ(PopupDone().size(), 1u);
     EXPECT_TRUE(std::any_of(popupLog.begin(), popupLog.end(),
                             [](const std::string& l) { return l == "item in 4401 30,10"; }));
@@ -182,7 +182,7 @@ TEST_F(PopupWindowTest, AChoiceInsideTellsTheOwnerOnce)
 TEST_F(PopupWindowTest, LosingTheFocusCloses)
 {
     ASSERT_TRUE(Open());
-    plat::Ref<plat::Window> native = popup->popupHost->nsWindow;
+    platform::Ref<platform::Window> native = popup->popupHost->nsWindow;
     native->MakeFirstResponder(nullptr);
     EXPECT_FALSE(popup->IsOpen());
     EXPECT_FALSE(Shown(native.get()));
@@ -199,7 +199,7 @@ TEST_F(PopupWindowTest, LosingTheFocusCloses)
 TEST_F(PopupWindowTest, DestroyingAnOpenPopupOrItsOwnerWindowClosesTheHostAndTheCapture)
 {
     ASSERT_TRUE(Open());
-    plat::Ref<plat::Window> native = popup->popupHost->nsWindow;
+    platform::Ref<platform::Window> native = popup->popupHost->nsWindow;
     popup.reset();
     EXPECT_FALSE(Shown(native.get())) << "the host window dies with the popup";
     EXPECT_EQ(Capture(), nullptr);

@@ -47,11 +47,11 @@ protected:
         tree.reset();
         win.reset();
     }
-    static void Click(plat::Window* w, const plat::View* view, int x, int y)
+    static void Click(platform::Window* w, const platform::View* view, int x, int y)
     {
-        plat::headless::Press(w, plat::headless::PixelPoint(view, x, y));
-        plat::headless::Release(w, plat::headless::PixelPoint(view, x, y));
-        plat::headless::ResetClickCount();
+        platform::headless::Press(w, platform::headless::PixelPoint(view, x, y));
+        platform::headless::Release(w, platform::headless::PixelPoint(view, x, y));
+        platform::headless::ResetClickCount();
     }
     // A click in the window's view window.
     void ClickTree(int x, int y) { Click(win->nsWindow.get(), tree->adapter.view.get(), x, y); }

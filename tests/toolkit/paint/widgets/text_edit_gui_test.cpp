@@ -125,7 +125,7 @@ TEST_F(TextEditGui, CopyAndPasteWithXclip)
         input.Tap(kKeyC, true);
         // The copy is done when the key and what it posted have been handled.
         EXPECT_TRUE(xtest::AwaitInputHandled() && xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; })) << "Ctrl+C was never handled";
-        shotTaken = plat::gtk::SaveScreenshot(shot.c_str());
+        shotTaken = platform::gtk::SaveScreenshot(shot.c_str());
     });
     EXPECT_TRUE(shotTaken);
     EXPECT_EQ("héllo", XclipOutput());

@@ -504,10 +504,10 @@ TEST_F(TextEdit, CaretRectangleCursorAndArrowKeys)
 
     for (bool hosted : {true, false}) {
         root.answersHost = hosted;
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         LTypedValue request(kCursorRequest, 0, 0);
         EXPECT_EQ(kHandled, edit->HandleEvent(request));
-        EXPECT_EQ(hosted ? plat::Cursor::Kind::IBeam : plat::Cursor::Kind::Arrow, plat::Cursor::Current());
+        EXPECT_EQ(hosted ? platform::Cursor::Kind::IBeam : platform::Cursor::Kind::Arrow, platform::Cursor::Current());
     }
 }
 
@@ -653,7 +653,7 @@ protected:
     void SetUp() override
     {
         TextEdit::SetUp();
-        peer = std::make_unique<plat::headless::ClipboardPeer>();
+        peer = std::make_unique<platform::headless::ClipboardPeer>();
         SetClipboardPromiseKeeper(nullptr);
         Drain();
     }
@@ -668,7 +668,7 @@ protected:
         EXPECT_EQ(0, peer->Paste(uti, &out)) << uti;
         return out;
     }
-    std::unique_ptr<plat::headless::ClipboardPeer> peer;
+    std::unique_ptr<platform::headless::ClipboardPeer> peer;
 };
 
 TEST_F(TextEditClipboard, CopyPutsTheSelectionInThreeFlavoursInOrder)
@@ -702,7 +702,7 @@ TEST_F(TextEditClipboard, CopyWithNothingSelectedLeavesTheClipboard)
 
 TEST_F(TextEditClipboard, PastePrefersUtf16ThenUtf8ThenLegacyText)
 {
-    using Flavor = plat::headless::ClipboardPeer::Flavor;
+    using Flavor = platform::headless::ClipboardPeer::Flavor;
     struct Row
     {
         const char* what;

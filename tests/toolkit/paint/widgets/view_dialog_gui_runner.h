@@ -23,7 +23,7 @@ inline bool RunViewDialogWhenShown(LViewWindow& dialog, const std::function<bool
     std::function<void()> poll;
     platform::RunLoop::Id timer{};
     poll = [&] {
-        GtkWidget* area = dialog.adapter.view ? plat::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
+        GtkWidget* area = dialog.adapter.view ? platform::gtk::ControlWidget(dialog.adapter.view.get()) : nullptr;
         int ox = 0, oy = 0;
         if (!acted && area && gtk_widget_get_mapped(area) && painted() && xtest::WidgetOrigin(area, &ox, &oy)) {
             acted = true;

@@ -77,7 +77,7 @@ TEST_F(ToolkitCommands, NegativeIdsOnlyRefreshAndAnswerFalse)
     EXPECT_FALSE(SendCommandWithExtraDetail(w.view.get(), -1, 0, &w));
     EXPECT_EQ(w.log, (std::vector<std::string>{"update"}));
     EXPECT_TRUE(SendCommand(w.view.get(), 5, &w));
-    auto loose = plat::MakeRef<plat::View>();
+    auto loose = platform::MakeRef<platform::View>();
     EXPECT_FALSE(SendCommand(loose.get(), 5, &w)) << "a view without a native window";
     const char key = 0;
     EXPECT_EQ(GetCommandId(w.view.get(), &key), -1);
@@ -90,7 +90,7 @@ TEST_F(ToolkitCommands, NegativeIdsOnlyRefreshAndAnswerFalse)
 
 TEST_F(ToolkitCommands, OkCommitsTheEditedFieldBeforeAskingOnOK)
 {
-    struct Field : plat::View
+    struct Field : platform::View
     {
         std::vector<std::string>* log;
         bool AcceptsFirstResponder() const override { return true; }
@@ -102,7 +102,7 @@ TEST_F(ToolkitCommands, OkCommitsTheEditedFieldBeforeAskingOnOK)
     };
     RecordingWindow w;
     w.Open();
-    auto field = plat::MakeRef<Field>();
+    auto field = platform::MakeRef<Field>();
     field->log = &w.log;
     w.view->AddSubview(field.get());
     ASSERT_TRUE(w.nsWindow->MakeFirstResponder(field.get()));
@@ -122,7 +122,7 @@ TEST_F(ToolkitCommands, ToolbarCommandTogglesTheToolbar)
 {
     RecordingWindow w;
     w.Open();
-    w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+    w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
     SendCommandToView(w.view.get(), kCmdToggleToolbar);
     EXPECT_FALSE(w.nsWindow->GetToolbar()->IsVisible());
     SendCommandToView(w.view.get(), kCmdToggleToolbar);
@@ -174,11 +174,11 @@ TEST_F(ToolkitCommands, ControlActionsPostToTheNearestRegisteredAncestorAndStopA
 {
     RecordingWindow w, pane;
     w.Open();
-    pane.view = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, 0, 100, 100}, &pane);
+    pane.view = platform::MakeRef<LCocoaViewBase>(platform::Rect{0, 0, 100, 100}, &pane);
     w.view->AddSubview(pane.view.get());
     BindWindow(pane.view.get(), &pane);
-    auto box = plat::MakeRef<plat::View>();
-    auto button = plat::MakeRef<plat::View>();
+    auto box = platform::MakeRef<platform::View>();
+    auto button = platform::MakeRef<platform::View>();
     pane.view->AddSubview(box.get());
     box->AddSubview(button.get());
     button->SetTag(901);
@@ -203,7 +203,7 @@ TEST_F(ToolkitCommands, ControlActionsPostToTheNearestRegisteredAncestorAndStopA
     EXPECT_EQ(FindWindowEventHandler(&pane), nullptr);
     BindWindow(pane.view.get(), nullptr);
     pane.view->RemoveFromSuperview();
-    pane.view = plat::Ref<plat::View>();
+    pane.view = platform::Ref<platform::View>();
 }
 
 TEST_F(ToolkitCommands, InterWindowMessagesFromAWorkerWaitForTheMainThread)
@@ -240,7 +240,7 @@ TEST_F(ToolkitCommands, InterWindowMessagesFromAWorkerWaitForTheMainThread)
     EXPECT_EQ(w.log.front(), Cmd(77));
     EXPECT_EQ(handler.got.size(), 2u) << "not a message";
     // A view without a window object gets nothing, and nothing crashes.
-    auto loose = plat::MakeRef<plat::View>();
+    auto loose = platform::MakeRef<platform::View>();
     PostCommandToViewWindow(loose.get(), -1, 78, 0);
     PostCommandToViewWindow(loose.get(), 10, 1, 2);
     DrainPosts();

@@ -200,7 +200,7 @@ using ToolkitBackingScale = ToolkitUi;
 
 TEST_F(ToolkitBackingScale, ObserverCallsOnlyWhenTheWholeScaleChanges)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0, plat::headless::Second::Right, {1280, 800}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0, platform::headless::Second::Right, {1280, 800}, 2.0);
     RecordingWindow w;
     w.Open({100, 100, 300, 200});
     double scale = 1.0;
@@ -217,7 +217,7 @@ TEST_F(ToolkitBackingScale, ObserverCallsOnlyWhenTheWholeScaleChanges)
     }
     w.nsWindow->SetFrameOrigin({2000, 400});
     EXPECT_EQ(changes.size(), 2u) << "removed with the observer";
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using ToolkitGeometry = ToolkitUi;
 
 TEST_F(ToolkitGeometry, SizeCountsTheToolbarOnAScaleTwoScreen)
@@ -13,30 +13,30 @@ TEST_F(ToolkitGeometry, SizeCountsTheToolbarOnAScaleTwoScreen)
     hl::SetScreens({1920, 1080}, 2.0);
     RecordingWindow w;
     w.Open({100, 100, 300, 238});
-    w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>(38).get());
+    w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>(38).get());
     ASSERT_EQ(w.view->Frame().height, 200);
     int width, height;
     w.GetSize(&width, &height);
     EXPECT_EQ(width, 600);
     EXPECT_EQ(height, 476);
 
-    auto sub = plat::MakeRef<plat::View>();
+    auto sub = platform::MakeRef<platform::View>();
     w.view->AddSubview(sub.get());
     w.PlaceSubview(sub.get(), 20, 76, 100, 40);
-    EXPECT_EQ(sub->Frame(), (plat::Rect{10, 0, 50, 20})) << "the tool bar's height is the content top";
+    EXPECT_EQ(sub->Frame(), (platform::Rect{10, 0, 50, 20})) << "the tool bar's height is the content top";
     EXPECT_TRUE(sub->NeedsDisplay());
 }
 
 TEST_F(ToolkitGeometry, PixelRectanglesLandOnTheScreenHoldingThem)
 {
     hl::SetScreens({1920, 1080}, 1.0, hl::Second::Right, {1280, 800}, 2.0);
-    const auto& screens = plat::Screen::All();
-    const plat::Screen* on = nullptr;
+    const auto& screens = platform::Screen::All();
+    const platform::Screen* on = nullptr;
     struct Case
     {
         LRectangle px;
         int screen;
-        plat::Rect points;
+        platform::Rect points;
     } cases[] = {
         {{100, 100, 300, 200}, 0, {100, 880, 200, 100}},
         // Mostly on the scale-2 screen right of the primary.
@@ -46,7 +46,7 @@ TEST_F(ToolkitGeometry, PixelRectanglesLandOnTheScreenHoldingThem)
         {{100, 5000, 200, 5100}, 0, {100, 1080 - 5100, 100, 100}},
     };
     for (const Case& c : cases) {
-        plat::Rect r = ConvertPixelsToScreenRect(c.px, &on);
+        platform::Rect r = ConvertPixelsToScreenRect(c.px, &on);
         ASSERT_NE(on, nullptr);
         EXPECT_EQ(on, &screens[c.screen]) << c.px.left;
         if (c.screen == 0 || c.px.left > 1920) {
@@ -60,8 +60,8 @@ TEST_F(ToolkitGeometry, PixelRectanglesLandOnTheScreenHoldingThem)
         }
     }
     hl::SetScreens({1920, 1080}, 1.0);
-    plat::Screen::SetScreens({});
-    EXPECT_EQ(ConvertPixelsToScreenRect({1, 1, 5, 5}, &on), plat::Rect{});
+    platform::Screen::SetScreens({});
+    EXPECT_EQ(ConvertPixelsToScreenRect({1, 1, 5, 5}, &on), platform::Rect{});
     EXPECT_EQ(on, nullptr);
     hl::SetScreens({1920, 1080}, 1.0);
 }
@@ -71,12 +71,12 @@ TEST_F(ToolkitGeometry, KeepOnScreenShrinksAndAlignsToTheScreen)
     RecordingWindow w;
     w.Open();
     w.SetRect(-50, -50, 2500, 400, true);
-    EXPECT_EQ(w.nsWindow->Frame(), (plat::Rect{0, 680, 1920, 400}));
+    EXPECT_EQ(w.nsWindow->Frame(), (platform::Rect{0, 680, 1920, 400}));
     EXPECT_EQ(w.placement, 3);
     w.SetRect(1800, 100, 300, 200, false);
-    EXPECT_EQ(w.nsWindow->Frame(), (plat::Rect{1800, 780, 300, 200}));
+    EXPECT_EQ(w.nsWindow->Frame(), (platform::Rect{1800, 780, 300, 200}));
     w.SetRect(1800, 100, 300, 200, true);
-    EXPECT_EQ(w.nsWindow->Frame(), (plat::Rect{1620, 780, 300, 200}));
+    EXPECT_EQ(w.nsWindow->Frame(), (platform::Rect{1620, 780, 300, 200}));
 }
 
 TEST_F(ToolkitGeometry, WorkAreaIsTheVisibleFrameInPixelsFromTheTop)
@@ -106,11 +106,11 @@ TEST_F(ToolkitGeometry, FindLooksOneLevelIntoContainersAndAtSiblings)
     };
     RecordingWindow w;
     w.Open();
-    auto group = plat::MakeRef<UpDown>(plat::Rect{}, &w);
-    auto field = plat::MakeRef<plat::View>();
-    auto deep = plat::MakeRef<plat::View>();
-    auto box = plat::MakeRef<plat::View>();
-    auto sibling = plat::MakeRef<plat::View>();
+    auto group = platform::MakeRef<UpDown>(platform::Rect{}, &w);
+    auto field = platform::MakeRef<platform::View>();
+    auto deep = platform::MakeRef<platform::View>();
+    auto box = platform::MakeRef<platform::View>();
+    auto sibling = platform::MakeRef<platform::View>();
     group->SetTag(10);
     field->SetTag(11);
     deep->SetTag(12);
@@ -135,7 +135,7 @@ TEST_F(ToolkitGeometry, PointerRectangleNeedsAWindowForAView)
     w.Open({100, 100, 400, 300});
     hl::Move(w.nsWindow.get(), hl::ViewPoint(w.view.get(), {20, 30}));
     LRectangle r{1, 2, 3, 4};
-    auto loose = plat::MakeRef<plat::View>();
+    auto loose = platform::MakeRef<platform::View>();
     GetMouseCursorRect(&r, loose.get());
     EXPECT_EQ(r.left, 1);
     EXPECT_EQ(r.bottom, 4);

@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using ToolkitHotSpots = ToolkitUi;
 
 struct CountingTip : LTipObject
@@ -31,18 +31,18 @@ TEST_F(ToolkitHotSpots, MovingBetweenAdjacentSpotsPostsEachHoverOnceAndKeepsTheH
         LHotSpotMouseHandler spots;
         spots.AddSpot({nullptr, 1, 0, 0, 50, 20, 101, 201});
         spots.AddSpot({nullptr, 2, 50, 0, 50, 20, 102, 202});
-        auto tip = plat::MakeRef<CountingTip>();
+        auto tip = platform::MakeRef<CountingTip>();
         spots.toolTip = tip;
         spots.Attach(&w);
-        plat::View* v = w.view.get();
+        platform::View* v = w.view.get();
         auto move = [&](double x) { hl::Move(w.nsWindow.get(), hl::PixelPoint(v, int(x), 5)); };
         move(10);
         move(20);
         move(60);
-        EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::PointingHand);
+        EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::PointingHand);
         EXPECT_EQ(tip->hides, 1) << "leaving the last spot hides the tip";
         move(150);
-        EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow);
+        EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow);
         EXPECT_EQ(spots.lastId, 0);
         hl::Press(w.nsWindow.get(), hl::PixelPoint(v, 55, 5));
         hl::Release(w.nsWindow.get(), hl::PixelPoint(v, 55, 5));
@@ -56,7 +56,7 @@ TEST_F(ToolkitHotSpots, MovingBetweenAdjacentSpotsPostsEachHoverOnceAndKeepsTheH
         EXPECT_EQ(commands, (std::vector<std::string>{"command 201", "command 202", "command 102"}));
         move(10);
     }
-    EXPECT_EQ(plat::Cursor::Current(), plat::Cursor::Kind::Arrow) << "the destructor restores the arrow";
+    EXPECT_EQ(platform::Cursor::Current(), platform::Cursor::Kind::Arrow) << "the destructor restores the arrow";
     EXPECT_EQ(static_cast<LCocoaViewBase*>(w.view.get())->MouseHandler(), nullptr);
 }
 

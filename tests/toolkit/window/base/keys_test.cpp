@@ -7,11 +7,11 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 uint32_t Translate(uint16_t keyCode, uint32_t flags)
 {
-    return uint32_t(TranslateKeyEvent(hl::KeyEvent(plat::EventType::KeyDown, keyCode, flags)));
+    return uint32_t(TranslateKeyEvent(hl::KeyEvent(platform::EventType::KeyDown, keyCode, flags)));
 }
 
 using ToolkitKeys = ToolkitUi;
@@ -25,29 +25,29 @@ TEST_F(ToolkitKeys, EventsPackCharacterOrKeyCodeWithModifiers)
         uint32_t flags;
         uint32_t code;
     } cases[] = {
-        {"us", plat::kKeyA, 0, 0x41},
-        {"us", plat::kKeyA, plat::kFlagShift, 0x20041},
-        {"us", 1 /* S */, plat::kFlagCommand, 0x10053},
-        {"us", 1, plat::kFlagCommand | plat::kFlagShift, 0x30053},
-        {"us", plat::kKeyLeft, plat::kFlagCommand, 123u << 24 | 1 << 16},
-        {"us", plat::kKeyEscape, 0, 53u << 24},
-        {"us", plat::kKeyF5, 0, 96u << 24},
-        {"us", plat::kKey2, plat::kFlagShift, 0x20032},
-        {"us", plat::kKeyE, plat::kFlagOption, 0x80045},
-        {"us", plat::kKeyA, plat::kFlagControl, 0x100041},
-        {"us", plat::kKeyKeypad1, 0, 0x31},
-        {"us", plat::kKeyShift, plat::kFlagShift, 0x20000},
-        {"de", plat::kKey2, plat::kFlagShift, 0x20032},
-        {"de", plat::kKeyE, plat::kFlagOption, 0x80045},
+        {"us", platform::kKeyA, 0, 0x41},
+        {"us", platform::kKeyA, platform::kFlagShift, 0x20041},
+        {"us", 1 /* S */, platform::kFlagCommand, 0x10053},
+        {"us", 1, platform::kFlagCommand | platform::kFlagShift, 0x30053},
+        {"us", platform::kKeyLeft, platform::kFlagCommand, 123u << 24 | 1 << 16},
+        {"us", platform::kKeyEscape, 0, 53u << 24},
+        {"us", platform::kKeyF5, 0, 96u << 24},
+        {"us", platform::kKey2, platform::kFlagShift, 0x20032},
+        {"us", platform::kKeyE, platform::kFlagOption, 0x80045},
+        {"us", platform::kKeyA, platform::kFlagControl, 0x100041},
+        {"us", platform::kKeyKeypad1, 0, 0x31},
+        {"us", platform::kKeyShift, platform::kFlagShift, 0x20000},
+        {"de", platform::kKey2, platform::kFlagShift, 0x20032},
+        {"de", platform::kKeyE, platform::kFlagOption, 0x80045},
         {"de", 16 /* Y position */, 0, 0x5A},
         {"de", 41, 0, 0xD6}, // o-umlaut, upper-cased
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(plat::KeyboardLayout::Select(c.layout));
+        ASSERT_TRUE(platform::KeyboardLayout::Select(c.layout));
         EXPECT_EQ(Translate(c.keyCode, c.flags), c.code) << c.layout << " key " << c.keyCode;
     }
     LKey caps = LKey::Unpack(
-        TranslateKeyEvent(hl::KeyEvent(plat::EventType::KeyDown, plat::kKeyA, plat::kFlagCapsLock)));
+        TranslateKeyEvent(hl::KeyEvent(platform::EventType::KeyDown, platform::kKeyA, platform::kFlagCapsLock)));
     EXPECT_TRUE(caps.capsLock);
     EXPECT_FALSE(caps.shifted) << "key events never set it";
 }
@@ -58,8 +58,8 @@ TEST_F(ToolkitKeys, CharactersFollowShiftCapsLockAndTheLayout)
     EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x41, true)), u'A');
     EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x20041)), u'A');
     EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x20032)), u'@');
-    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(uint32_t(plat::kKeyReturn) << 24)), u'\r');
-    ASSERT_TRUE(plat::KeyboardLayout::Select("de"));
+    EXPECT_EQ(LKey::GetCharacter(LKey::Raw(uint32_t(platform::kKeyReturn) << 24)), u'\r');
+    ASSERT_TRUE(platform::KeyboardLayout::Select("de"));
     EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0x20032)), u'"');
     EXPECT_EQ(LKey::GetCharacter(LKey::Raw(0xD6)), u'\u00f6');
     // Not on this layout: the character itself, lower-cased.
@@ -69,9 +69,9 @@ TEST_F(ToolkitKeys, CharactersFollowShiftCapsLockAndTheLayout)
 TEST_F(ToolkitKeys, LayoutChangeBetweenTwoPressesTranslatesTheSecondThroughTheNewLayout)
 {
     EXPECT_EQ(Translate(16, 0), 0x59u);
-    plat::KeyboardLayout::Select("de");
+    platform::KeyboardLayout::Select("de");
     EXPECT_EQ(Translate(16, 0), 0x5Au);
-    plat::KeyboardLayout::Select("us");
+    platform::KeyboardLayout::Select("us");
     EXPECT_EQ(Translate(16, 0), 0x59u);
 }
 
@@ -91,7 +91,7 @@ TEST_F(ToolkitKeys, ConstructedKeysKnowWhetherTheyNeedShift)
         {"us", 215, false, false}, {"us", 'z', false, false}, {"us", 0x10041, false, false},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(plat::KeyboardLayout::Select(c.layout));
+        ASSERT_TRUE(platform::KeyboardLayout::Select(c.layout));
         LKey k(c.code, c.caps);
         EXPECT_EQ(k.shifted, c.shifted) << c.layout << " " << c.code;
         EXPECT_EQ(k.code, c.code);
@@ -154,16 +154,16 @@ protected:
 
 TEST_F(ToolkitKeyRouting, PressesFallBackToCharactersButCommandKeysDoNot)
 {
-    hl::KeyDown(plat::kKeyA);
-    hl::KeyDown(plat::kKeyA, 0, true);
-    hl::KeyUp(plat::kKeyA, plat::kFlagShift);
-    hl::KeyDown(8 /* C */, plat::kFlagCommand);
+    hl::KeyDown(platform::kKeyA);
+    hl::KeyDown(platform::kKeyA, 0, true);
+    hl::KeyUp(platform::kKeyA, platform::kFlagShift);
+    hl::KeyDown(8 /* C */, platform::kFlagCommand);
     EXPECT_EQ(keys.log, (std::vector<std::string>{"down 41", "char a", "repeat 41", "up 41", "down 10043"}));
     EXPECT_EQ(LastKeyRecord().code, 0x10043u);
     // The same through the first responder chain.
     keys.log.clear();
     ASSERT_TRUE(w.nsWindow->MakeFirstResponder(content));
-    hl::KeyDown(plat::kKeyA, plat::kFlagShift);
+    hl::KeyDown(platform::kKeyA, platform::kFlagShift);
     EXPECT_EQ(keys.log, (std::vector<std::string>{"down 20041", "char A"}));
 }
 
@@ -171,9 +171,9 @@ TEST_F(ToolkitKeyRouting, ModifierChangesReportOneModifierInOrder)
 {
     // Modifier changes follow the responder chain.
     ASSERT_TRUE(w.nsWindow->MakeFirstResponder(content));
-    hl::FlagsChanged(plat::kFlagShift, plat::kKeyShift);
-    hl::FlagsChanged(0, plat::kKeyShift);
-    hl::FlagsChanged(plat::kFlagCommand | plat::kFlagShift, plat::kKeyCommand);
+    hl::FlagsChanged(platform::kFlagShift, platform::kKeyShift);
+    hl::FlagsChanged(0, platform::kKeyShift);
+    hl::FlagsChanged(platform::kFlagCommand | platform::kFlagShift, platform::kKeyCommand);
     EXPECT_EQ(keys.log, (std::vector<std::string>{"down 20000", "up 20000", "down 10000"}));
     EXPECT_EQ(LastKeyRecord().Modifiers(), 3) << "the record holds both";
 }
@@ -181,7 +181,7 @@ TEST_F(ToolkitKeyRouting, ModifierChangesReportOneModifierInOrder)
 TEST_F(ToolkitKeyRouting, ModifierQueryRefreshesTheLastKeyRecord)
 {
     ASSERT_TRUE(w.nsWindow->MakeFirstResponder(content));
-    hl::FlagsChanged(plat::kFlagOption | plat::kFlagCapsLock, plat::kKeyOption);
+    hl::FlagsChanged(platform::kFlagOption | platform::kFlagCapsLock, platform::kKeyOption);
     EXPECT_TRUE(IsModifierKeyDown(kLKeyOption));
     EXPECT_FALSE(IsModifierKeyDown(kLKeyCommand));
     EXPECT_TRUE(LastKeyRecord().capsLock);
@@ -209,17 +209,17 @@ TEST_F(ToolkitKeyRouting, PaintControlViewsRefuseCharactersAbove255)
         bool AcceptsFirstResponder() const override { return true; }
     };
     Control control;
-    auto view = plat::MakeRef<PaintView>(plat::Rect{0, 0, 50, 50}, &w);
+    auto view = platform::MakeRef<PaintView>(platform::Rect{0, 0, 50, 50}, &w);
     w.view->AddSubview(view.get());
     ASSERT_TRUE(w.nsWindow->MakeFirstResponder(view.get()));
-    EXPECT_FALSE(view->HandleKeyDown(hl::KeyEvent(plat::EventType::KeyDown, plat::kKeyA, 0)))
+    EXPECT_FALSE(view->HandleKeyDown(hl::KeyEvent(platform::EventType::KeyDown, platform::kKeyA, 0)))
         << "no control yet";
     view->control = &control;
-    plat::KeyboardLayout::Select("de");
-    EXPECT_TRUE(view->HandleKeyDown(hl::KeyEvent(plat::EventType::KeyDown, 41, 0)));
+    platform::KeyboardLayout::Select("de");
+    EXPECT_TRUE(view->HandleKeyDown(hl::KeyEvent(platform::EventType::KeyDown, 41, 0)));
     EXPECT_EQ(control.chars, (std::vector<int>{int(static_cast<signed char>(0xF6))}));
-    plat::KeyboardLayout::Select("ru");
-    EXPECT_FALSE(view->HandleKeyDown(hl::KeyEvent(plat::EventType::KeyDown, plat::kKeyA, 0)))
+    platform::KeyboardLayout::Select("ru");
+    EXPECT_FALSE(view->HandleKeyDown(hl::KeyEvent(platform::EventType::KeyDown, platform::kKeyA, 0)))
         << "a Cyrillic character is above 255";
     view->RemoveFromSuperview();
     view->control = nullptr;
@@ -230,12 +230,12 @@ TEST_F(ToolkitKeyRouting, ApplicationKeyMonitorFeedsTheMainHandlerFirst)
     content->SetKeyHandler(nullptr);
     KeyLog mainKeys;
     uint64_t token = InstallApplicationKeyMonitor(&mainKeys);
-    hl::KeyDown(plat::kKeyA);
-    hl::KeyDown(1, plat::kFlagCommand);
-    hl::KeyUp(1, plat::kFlagCommand);
+    hl::KeyDown(platform::kKeyA);
+    hl::KeyDown(1, platform::kFlagCommand);
+    hl::KeyUp(1, platform::kFlagCommand);
     EXPECT_EQ(mainKeys.log, (std::vector<std::string>{"down 41", "char a", "down 10053", "up 53"}));
     EXPECT_EQ(LastKeyRecord().code, 0x10000u) << "the release keeps only the modifier byte";
-    plat::Application::Shared().RemoveMonitor(token);
+    platform::Application::Shared().RemoveMonitor(token);
 }
 
 TEST_F(ToolkitKeyRouting, KeyCharacterLowerAndShiftedForms)
@@ -243,10 +243,10 @@ TEST_F(ToolkitKeyRouting, KeyCharacterLowerAndShiftedForms)
     char out[8];
     GetKeyCharacterLower(LKey::Raw(0x10053), out, sizeof out);
     EXPECT_STREQ(out, "s");
-    plat::KeyboardLayout::Select("de");
+    platform::KeyboardLayout::Select("de");
     GetKeyCharacterLower(LKey::Raw(0xD6), out, sizeof out);
     EXPECT_STREQ(out, "\xc3\xb6");
-    plat::KeyboardLayout::Select("us");
+    platform::KeyboardLayout::Select("us");
     // Half a surrogate pair is no character of its own.
     GetKeyCharacterLower(LKey::Raw(0xDC00), out, sizeof out);
     EXPECT_STREQ(out, "\xEF\xBF\xBD");
@@ -255,7 +255,7 @@ TEST_F(ToolkitKeyRouting, KeyCharacterLowerAndShiftedForms)
     EXPECT_STREQ(out, "");
     EXPECT_TRUE(KeyHasShiftedForm(LKey::Raw('2')));
     EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw('S')));
-    EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw(uint32_t(plat::kKeyLeft) << 24)));
+    EXPECT_FALSE(KeyHasShiftedForm(LKey::Raw(uint32_t(platform::kKeyLeft) << 24)));
 }
 
 } // namespace

@@ -9,7 +9,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 struct LogHandler : LMouseHandler
 {
@@ -61,7 +61,7 @@ protected:
         w.DestroyWindow();
         ToolkitUi::TearDown();
     }
-    plat::Point At(double x, double y) { return hl::ViewPoint(content, {x, y}); }
+    platform::Point At(double x, double y) { return hl::ViewPoint(content, {x, y}); }
 
     RecordingWindow w;
     LogHandler handler;
@@ -75,8 +75,8 @@ TEST_F(ToolkitMouse, ClicksMapToDownDoubleAndRightButtons)
         hl::Release(w.nsWindow.get(), At(10, 10));
     }
     hl::ResetClickCount();
-    hl::Press(w.nsWindow.get(), At(10, 10), hl::Button::Left, plat::kFlagControl, 5);
-    hl::Release(w.nsWindow.get(), At(10, 10), hl::Button::Left, plat::kFlagControl);
+    hl::Press(w.nsWindow.get(), At(10, 10), hl::Button::Left, platform::kFlagControl, 5);
+    hl::Release(w.nsWindow.get(), At(10, 10), hl::Button::Left, platform::kFlagControl);
     hl::Press(w.nsWindow.get(), At(10, 10), hl::Button::Right, 0, 9);
     hl::Release(w.nsWindow.get(), At(10, 10), hl::Button::Right);
     EXPECT_EQ(handler.log,
@@ -86,8 +86,8 @@ TEST_F(ToolkitMouse, ClicksMapToDownDoubleAndRightButtons)
 
 TEST_F(ToolkitMouse, PixelPointsComeBackExactlyWithScaleAndToolbar)
 {
-    plat::headless::SetScreens({1920, 1080}, 2.0);
-    w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>(38).get());
+    platform::headless::SetScreens({1920, 1080}, 2.0);
+    w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>(38).get());
     EXPECT_EQ(GetBackingScaleFactor(content), 2.0);
     EXPECT_EQ(GetToolbarHeight(content), 76);
     struct Case
@@ -103,7 +103,7 @@ TEST_F(ToolkitMouse, PixelPointsComeBackExactlyWithScaleAndToolbar)
     }
     // Half a point above the content view: no point, nothing delivered.
     int x, y;
-    plat::Event e;
+    platform::Event e;
     e.window = w.nsWindow.get();
     e.location = content->ConvertPointToWindow({10, -0.5});
     EXPECT_FALSE(handler.GetEventPoint(e, &x, &y));
@@ -133,7 +133,7 @@ TEST_F(ToolkitMouse, WheelDeltasRoundAwayFromZeroAndNotchesCountEight)
 
 TEST_F(ToolkitMouse, LeavingDuringADragWaitsForTheRelease)
 {
-    auto child = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, 0, 100, 100}, &w);
+    auto child = platform::MakeRef<LCocoaViewBase>(platform::Rect{0, 0, 100, 100}, &w);
     content->AddSubview(child.get());
     LogHandler inner;
     inner.window = &w;
@@ -163,9 +163,9 @@ TEST_F(ToolkitMouse, DocumentOfAScrolledPaneGetsScrollViewPoints)
     } cases[] = {{1, 0, 300}, {1, 50, 300}, {1, 0, 0}, {2, 0, 300}, {2, 120, 7}};
     for (const Case& c : cases) {
         hl::SetScreens({1920, 1080}, c.scale);
-        auto scroll = plat::MakeRef<plat::ScrollView>(plat::Rect{20, 30, 200, 100});
+        auto scroll = platform::MakeRef<platform::ScrollView>(platform::Rect{20, 30, 200, 100});
         content->AddSubview(scroll.get());
-        auto doc = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, 0, 600, 1000}, &w);
+        auto doc = platform::MakeRef<LCocoaViewBase>(platform::Rect{0, 0, 600, 1000}, &w);
         scroll->SetDocumentView(doc.get());
         scroll->ScrollPoint({c.scrollX, c.scrollY});
         ASSERT_EQ(scroll->ScrollPosition().y, c.scrollY);
@@ -204,7 +204,7 @@ TEST_F(ToolkitMouse, CaptureTakesReleasesAnywhereAndKeepsThemFromThePlatform)
     second.Attach(&w);
     EXPECT_EQ(capture.SetCapture(&second, content), &handler) << "the old holder is handed back";
     capture.ReleaseCapture();
-    EXPECT_EQ(plat::Application::Shared().MonitorCount(), 0u);
+    EXPECT_EQ(platform::Application::Shared().MonitorCount(), 0u);
     second.Detach();
     handler.Attach(&w);
     otherHandler.Detach();
@@ -257,7 +257,7 @@ TEST_F(ToolkitMouse, MonitoringMarkRoutesThroughAMonitorInScreenPixels)
     // Window content top-left is screen (100, 400); y from the screen's top.
     EXPECT_EQ(handler.log, (std::vector<std::string>{"down 110,690", "wheel 1"}));
     handler.Detach();
-    EXPECT_EQ(plat::Application::Shared().MonitorCount(), 0u);
+    EXPECT_EQ(platform::Application::Shared().MonitorCount(), 0u);
     content->RemoveAssociation(&kMonitoringMarkKey);
     handler.Attach(&w);
 }
@@ -280,7 +280,7 @@ TEST_F(ToolkitMouse, PressEndsTextEditingOncePerTurn)
             return true;
         }
     };
-    auto field = plat::MakeRef<Field>(plat::Rect{200, 200, 100, 20}, &w);
+    auto field = platform::MakeRef<Field>(platform::Rect{200, 200, 100, 20}, &w);
     content->AddSubview(field.get());
     ASSERT_TRUE(w.nsWindow->MakeFirstResponder(field.get()));
     hl::Press(w.nsWindow.get(), At(10, 10));
@@ -294,7 +294,7 @@ TEST_F(ToolkitMouse, PressEndsTextEditingOncePerTurn)
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
     EXPECT_FALSE(FirstResponderResignDone(w.nsWindow.get()));
-    auto plain = plat::MakeRef<plat::View>();
+    auto plain = platform::MakeRef<platform::View>();
     content->AddSubview(plain.get());
     LoseEditControlFocus(plain.get()); // a view that refuses: the field still ends
     EXPECT_EQ(w.nsWindow->FirstResponder(), nullptr);

@@ -26,7 +26,7 @@ struct Options
 {
     bool toolbar = false;
     bool statusBar = false;
-    uint32_t style = plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable;
+    uint32_t style = platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable;
 };
 
 // A top-level window, optionally with a visible tool bar and a status bar
@@ -35,9 +35,9 @@ void Make(PlacedWindow& w, const Options& o)
 {
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 640, 480, o.style, false, nullptr));
     if (o.toolbar)
-        w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+        w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
     if (o.statusBar) {
-        auto bar = plat::MakeRef<plat::View>(plat::Rect{0, 0, 100, 30});
+        auto bar = platform::MakeRef<platform::View>(platform::Rect{0, 0, 100, 30});
         bar->SetTag(800);
         w.view->AddSubview(bar.get());
     }
@@ -74,7 +74,7 @@ TEST_F(WindowPlacement, SaveAndRestoreKeepTheSize)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "scale " << c.scale << " toolbar " << c.toolbar << " status " << c.statusBar);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         DeleteSetting(kSection, "X"), DeleteSetting(kSection, "Y");
         WriteSettingInt(kSection, "Width", 700);
         WriteSettingInt(kSection, "Height", 400);
@@ -182,10 +182,10 @@ TEST_F(WindowPlacement, MaximizedZoomsAndIgnoresThePosition)
         WriteSettingString(kSettingsCurrentUser, kSection, "Maximized", value);
         PlacedWindow w;
         Make(w, {});
-        plat::Rect before = w.nsWindow->Frame();
+        platform::Rect before = w.nsWindow->Frame();
         w.RestorePlacement(kSection, 500, 300, 100, 100);
         EXPECT_TRUE(w.nsWindow->IsZoomed()) << value;
-        EXPECT_EQ(w.nsWindow->Frame(), plat::Screen::All()[0].VisibleFrame());
+        EXPECT_EQ(w.nsWindow->Frame(), platform::Screen::All()[0].VisibleFrame());
         EXPECT_NE(w.nsWindow->Frame(), before);
         w.SavePlacement(kSection);
         EXPECT_EQ(Stored("Maximized"), "1");
@@ -210,7 +210,7 @@ TEST_F(WindowPlacement, MaximizedZoomsAndIgnoresThePosition)
 TEST_F(WindowPlacement, OnlyAResizableZoomedWindowSavesMaximized)
 {
     PlacedWindow fixed;
-    Make(fixed, {false, false, plat::kStyleTitled | plat::kStyleClosable});
+    Make(fixed, {false, false, platform::kStyleTitled | platform::kStyleClosable});
     fixed.nsWindow->PerformZoom();
     ASSERT_TRUE(fixed.nsWindow->IsZoomed());
     fixed.SavePlacement(kSection);
@@ -227,7 +227,7 @@ TEST_F(WindowPlacement, OnlyAResizableZoomedWindowSavesMaximized)
 
 TEST_F(WindowPlacement, ScreenPositionsFollowTheBackingScale)
 {
-    plat::headless::SetScreens({1440, 900}, 2.0);
+    platform::headless::SetScreens({1440, 900}, 2.0);
     WriteSettingInt(kSection, "X", 600);
     WriteSettingInt(kSection, "Y", 400);
     PlacedWindow w;
@@ -242,7 +242,7 @@ TEST_F(WindowPlacement, ScreenPositionsFollowTheBackingScale)
     w.ClientToScreen(0, 0, &cx, &cy);
     EXPECT_EQ(cx, 600);
     EXPECT_EQ(cy, 400 + int(LWindow::GetTitleBarHeight(w.view.get())));
-    auto sub = plat::MakeRef<plat::View>(plat::Rect{10, 20, 50, 50});
+    auto sub = platform::MakeRef<platform::View>(platform::Rect{10, 20, 50, 50});
     w.view->AddSubview(sub.get());
     int sx, sy;
     w.GetViewScreenPosition(sub.get(), &sx, &sy);

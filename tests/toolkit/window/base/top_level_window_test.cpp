@@ -56,13 +56,13 @@ TEST_F(TopLevelWindowTest, CreationSizesInPixelsAndCentresOnTheWorkArea)
         {2.0, 0, 300, 0.5, 150},
     };
     for (const auto& c : cases) {
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         PlainWindow w;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, c.w, c.h, plat::kStyleTitled, false, nullptr));
-        plat::Rect content = w.nsWindow->ContentRectForFrame(w.nsWindow->Frame());
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, c.w, c.h, platform::kStyleTitled, false, nullptr));
+        platform::Rect content = w.nsWindow->ContentRectForFrame(w.nsWindow->Frame());
         EXPECT_DOUBLE_EQ(content.width, c.pointsW) << c.scale << " " << c.w;
         EXPECT_DOUBLE_EQ(content.height, c.pointsH) << c.scale << " " << c.h;
-        plat::Rect area = plat::Screen::All()[0].VisibleFrame();
+        platform::Rect area = platform::Screen::All()[0].VisibleFrame();
         EXPECT_NEAR(content.x + content.width / 2, area.x + area.width / 2, 0.5);
         EXPECT_NEAR(content.y + content.height / 2, area.y + area.height / 2, 0.5);
         EXPECT_TRUE(w.isTopLevel);
@@ -76,16 +76,16 @@ TEST_F(TopLevelWindowTest, CreationSizesInPixelsAndCentresOnTheWorkArea)
 TEST_F(TopLevelWindowTest, PanelsAndTheDarkTheme)
 {
     PlainWindow panel;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&panel, 200, 100, plat::kStyleTitled, true, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&panel, 200, 100, platform::kStyleTitled, true, nullptr));
     EXPECT_TRUE(panel.isPanel);
     EXPECT_NE(dynamic_cast<LCocoaPanelImpl*>(panel.nsWindow.get()), nullptr);
-    EXPECT_TRUE(panel.nsWindow->Style() & plat::kStyleTextured) << "dark by default";
+    EXPECT_TRUE(panel.nsWindow->Style() & platform::kStyleTextured) << "dark by default";
     EXPECT_TRUE(static_cast<LCocoaWindowContentView*>(panel.view.get())->HasDarkBackground());
 
     PlainWindow light;
     light.darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&light, 200, 100, plat::kStyleTitled, false, nullptr));
-    EXPECT_FALSE(light.nsWindow->Style() & plat::kStyleTextured);
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&light, 200, 100, platform::kStyleTitled, false, nullptr));
+    EXPECT_FALSE(light.nsWindow->Style() & platform::kStyleTextured);
     EXPECT_FALSE(static_cast<LCocoaWindowContentView*>(light.view.get())->HasDarkBackground());
 
     LGuiColor colour;
@@ -100,7 +100,7 @@ TEST_F(TopLevelWindowTest, HiddenChildComesBackAboveItsParent)
     RecordingWindow parent;
     parent.Open();
     PlainWindow child;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&child, 200, 100, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&child, 200, 100, platform::kStyleTitled, false, nullptr));
     parent.nsWindow->AddChildWindow(child.nsWindow.get());
     child.nsWindow->OrderFront();
     LWindow::Show(&child, false);
@@ -109,13 +109,13 @@ TEST_F(TopLevelWindowTest, HiddenChildComesBackAboveItsParent)
     LWindow::Show(&child, true);
     EXPECT_TRUE(child.nsWindow->IsVisible());
     EXPECT_EQ(child.nsWindow->Parent(), parent.nsWindow.get());
-    EXPECT_EQ(plat::Application::Shared().OrderedWindows().front(), child.nsWindow.get());
+    EXPECT_EQ(platform::Application::Shared().OrderedWindows().front(), child.nsWindow.get());
 }
 
 TEST_F(TopLevelWindowTest, FullScreenTransitionsDeferHidingAndSizing)
 {
     PlainWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled | plat::kStyleResizable, false,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled | platform::kStyleResizable, false,
                                               nullptr));
     w.nsWindow->MakeKeyAndOrderFront();
     w.nsWindow->ToggleFullScreen();
@@ -145,11 +145,11 @@ TEST_F(TopLevelWindowTest, FullScreenTransitionsDeferHidingAndSizing)
 TEST_F(TopLevelWindowTest, ClientSizeKeepsTheTopLeftCorner)
 {
     PlainWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
-    plat::Rect before = w.nsWindow->Frame();
-    EXPECT_EQ(LWindow::GetTitleBarHeight(w.view.get()), uint32_t(plat::Window::kTitleBarHeight));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
+    platform::Rect before = w.nsWindow->Frame();
+    EXPECT_EQ(LWindow::GetTitleBarHeight(w.view.get()), uint32_t(platform::Window::kTitleBarHeight));
     LWindow::SetClientSize(&w, 500, 200, false);
-    plat::Rect after = w.nsWindow->Frame();
+    platform::Rect after = w.nsWindow->Frame();
     EXPECT_DOUBLE_EQ(after.x, before.x);
     EXPECT_DOUBLE_EQ(after.MaxY(), before.MaxY());
     int cw, ch;
@@ -162,7 +162,7 @@ TEST_F(TopLevelWindowTest, ClientSizeKeepsTheTopLeftCorner)
 TEST_F(TopLevelWindowTest, VisibleOnScreenCountsNeverSeenWindowsAsVisible)
 {
     PlainWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
     w.nsWindow->SetOcclusionVisible(false);
     EXPECT_TRUE(IsWindowVisibleOnScreen(w.view.get())) << "never seen unoccluded";
     w.nsWindow->OrderFront();
@@ -194,7 +194,7 @@ TEST_F(TopLevelWindowTest, TryCloseTerminatesOnlyForWindowsOnceSeenAndGone)
     for (const auto& c : cases) {
         gTerminations = 0;
         PlainWindow w;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
         if (c.seen) {
             w.nsWindow->OrderFront();
             IsWindowVisibleOnScreen(w.view.get());
@@ -214,9 +214,9 @@ TEST_F(TopLevelWindowTest, TryCloseTerminatesOnlyForWindowsOnceSeenAndGone)
 TEST_F(TopLevelWindowTest, TryCloseRefusedWhileAnotherWindowIsModal)
 {
     PlainWindow w, modal;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&modal, 200, 100, plat::kStyleTitled, false, nullptr));
-    auto& app = plat::Application::Shared();
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&modal, 200, 100, platform::kStyleTitled, false, nullptr));
+    auto& app = platform::Application::Shared();
     app.PushModal(modal.nsWindow.get());
     EXPECT_EQ(GetOtherModalView(&w), modal.view.get());
     EXPECT_EQ(GetOtherModalView(&modal), nullptr);
@@ -232,9 +232,9 @@ class ControlOperationsTest : public TopLevelWindowTest
 TEST_F(ControlOperationsTest, EnablingWaitsForTheWindowDisablingNever)
 {
     PlainWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
     LButton::Create(&w, 5, "Play", {});
-    auto* button = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), 5));
+    auto* button = dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), 5));
     ASSERT_NE(button, nullptr);
     struct Case
     {
@@ -257,11 +257,11 @@ TEST_F(ControlOperationsTest, EnablingWaitsForTheWindowDisablingNever)
 TEST_F(ControlOperationsTest, ProgressTextsAndColours)
 {
     PlainWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
     LProgressBar::Create(&w, 104);
     LTextStatic::CreateStyled(&w, 101, "Reading", {2, 0});
-    auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(w.view.get(), 104));
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), 101));
+    auto* bar = dynamic_cast<platform::ProgressIndicator*>(LControl::Find(w.view.get(), 104));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(w.view.get(), 101));
     ASSERT_TRUE(bar && label);
     struct Case
     {
@@ -293,16 +293,16 @@ TEST_F(ControlOperationsTest, DarkThemeReachesEveryControl)
 {
     PlainWindow w;
     w.darkTheme = false;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 400, 300, platform::kStyleTitled, false, nullptr));
     LTextStatic::CreateStyled(&w, 101, "Level", {});
     AddOkCancelHelpButtons(&w, "OK");
     ApplyDarkTheme(&w);
-    auto* label = dynamic_cast<plat::TextLabel*>(LControl::Find(w.view.get(), 101));
+    auto* label = dynamic_cast<platform::TextLabel*>(LControl::Find(w.view.get(), 101));
     EXPECT_FALSE(label->darkTheme) << "a light window stays light";
     w.darkTheme = true;
     ApplyDarkTheme(&w);
     EXPECT_TRUE(label->darkTheme);
-    EXPECT_TRUE(dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kCmdOK))->darkTheme);
+    EXPECT_TRUE(dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), kCmdOK))->darkTheme);
     EXPECT_TRUE(static_cast<LCocoaWindowContentView*>(w.view.get())->HasDarkBackground());
 }
 

@@ -61,7 +61,7 @@ struct TopWindow : LLayoutWindow
     bool canClose = true;
 
     void Make(int w = 800, int h = 600,
-              uint32_t style = plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable,
+              uint32_t style = platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable,
               bool panel = false)
     {
         ASSERT_TRUE(CreateTopLevelWindow(this, w, h, style, panel, nullptr));
@@ -126,14 +126,14 @@ protected:
 
 TEST_F(WindowManagerTest, KeyChangesReachTheWindowObjectInOrder)
 {
-    LMacWindowManager::SetToolbarValidator([](plat::Window*) { Log("toolbar"); });
+    LMacWindowManager::SetToolbarValidator([](platform::Window*) { Log("toolbar"); });
     TopWindow a, b;
     a.Make();
-    a.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
-    auto focus = plat::MakeRef<PaintControlView>(&a);
+    a.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
+    auto focus = platform::MakeRef<PaintControlView>(&a);
     a.view->AddSubview(focus.get());
     ASSERT_TRUE(a.nsWindow->MakeFirstResponder(focus.get()));
-    a.bubbleTip.tip = plat::MakeRef<LoggingTip>();
+    a.bubbleTip.tip = platform::MakeRef<LoggingTip>();
     b.Make();
     struct Captor : LMouseHandler
     {
@@ -148,14 +148,14 @@ TEST_F(WindowManagerTest, KeyChangesReachTheWindowObjectInOrder)
         << "b resigned, then a became key";
     EXPECT_EQ(LCocoaMouseCaptureImpl::SharedMouseCapture().GetCapture(), nullptr);
 
-    a.bubbleTip.tip = plat::MakeRef<LoggingTip>();
-    a.bubbleTip.control = plat::MakeRef<plat::View>();
+    a.bubbleTip.tip = platform::MakeRef<LoggingTip>();
+    a.bubbleTip.control = platform::MakeRef<platform::View>();
     log.clear();
     b.nsWindow->MakeKeyAndOrderFront();
     ASSERT_GE(log.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
               (std::vector<std::string>{"tip hidden", "update", "deactivate", "toolbar", "kill focus"}));
-    a.bubbleTip.tip = plat::Ref<LTipObject>();
+    a.bubbleTip.tip = platform::Ref<LTipObject>();
 }
 
 TEST_F(WindowManagerTest, LiveResizeReportsTheMovedEdges)
@@ -185,7 +185,7 @@ TEST_F(WindowManagerTest, LiveResizeReportsTheMovedEdges)
     RegisterWindowEventHandler(&w, &receiver);
     for (const auto& c : cases) {
         receiver.edges.clear();
-        plat::Rect f = w.nsWindow->Frame();
+        platform::Rect f = w.nsWindow->Frame();
         w.nsWindow->LiveResize({f.x + c.dx, f.y + c.dy, f.width + c.dw, f.height + c.dh});
         EXPECT_EQ(receiver.edges, std::vector<int>{c.edge}) << c.drag;
     }
@@ -193,7 +193,7 @@ TEST_F(WindowManagerTest, LiveResizeReportsTheMovedEdges)
 
     // The receiver's rectangle wins.
     receiver.minWidth = 700;
-    plat::Rect f = w.nsWindow->Frame();
+    platform::Rect f = w.nsWindow->Frame();
     w.nsWindow->LiveResize({f.x, f.y, 600, f.height});
     EXPECT_DOUBLE_EQ(w.nsWindow->Frame().width, 700);
     UnregisterWindowEventHandler(&w);
@@ -208,7 +208,7 @@ TEST_F(WindowManagerTest, WithoutSizingMessagesTheSizeOperationStillRuns)
     w.Manager()->SetResizableHandler(&handler);
     SizingReceiver receiver;
     RegisterWindowEventHandler(&w, &receiver);
-    plat::Rect f = w.nsWindow->Frame();
+    platform::Rect f = w.nsWindow->Frame();
     w.nsWindow->LiveResize({f.x, f.y, 900, f.height});
     EXPECT_TRUE(receiver.edges.empty());
     ASSERT_EQ(handler.sizes.size(), 1u);
@@ -255,7 +255,7 @@ TEST_F(WindowManagerTest, ClosingAFullScreenWindowLeavesFullScreenFirst)
     w.nsWindow->ToggleFullScreen();
     Drain();
     ASSERT_TRUE(w.nsWindow->IsInFullScreen());
-    plat::Ref<plat::Window> native = w.nsWindow;
+    platform::Ref<platform::Window> native = w.nsWindow;
     w.DestroyWindow();
     EXPECT_TRUE(native->IsVisible()) << "still open while leaving full screen";
     EXPECT_TRUE(native->IsInFullScreenTransition());
@@ -283,9 +283,9 @@ TEST_F(WindowManagerTest, CharacterCellFollowsIntegerScaleChangesOnly)
     w.Make();
     EXPECT_FLOAT_EQ(w.charWidthPixels, 8);
     EXPECT_FLOAT_EQ(w.charHeightPixels, 17);
-    plat::headless::SetScreens({1920, 1080}, 1.5);
+    platform::headless::SetScreens({1920, 1080}, 1.5);
     EXPECT_FLOAT_EQ(w.charWidthPixels, 8) << "1.0 to 1.5 keeps the integer part";
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     EXPECT_FLOAT_EQ(w.charWidthPixels, 16);
     EXPECT_FLOAT_EQ(w.charHeightPixels, 34);
     EXPECT_FLOAT_EQ(w.charHeightPoints, 17);
@@ -299,7 +299,7 @@ TEST_F(WindowManagerTest, EscapeSendsCancelWhenNoKeyHandlerTakesIt)
         int escapes = 0;
         bool OnKeyDown(LKey key) override
         {
-            if (key.KeyCode() == plat::kKeyEscape)
+            if (key.KeyCode() == platform::kKeyEscape)
                 ++escapes;
             return take;
         }
@@ -310,10 +310,10 @@ TEST_F(WindowManagerTest, EscapeSendsCancelWhenNoKeyHandlerTakesIt)
     w.Manager()->SetCloseWindowByEsc(true);
     keys.take = true;
     log.clear();
-    plat::headless::KeyDown(plat::kKeyEscape);
+    platform::headless::KeyDown(platform::kKeyEscape);
     EXPECT_EQ(std::count(log.begin(), log.end(), "command " + std::to_string(kCmdCancel)), 0);
     keys.take = false;
-    plat::headless::KeyDown(plat::kKeyEscape);
+    platform::headless::KeyDown(platform::kKeyEscape);
     EXPECT_EQ(std::count(log.begin(), log.end(), "command " + std::to_string(kCmdCancel)), 1);
     EXPECT_GE(keys.escapes, 2);
     EXPECT_FALSE(w.IsAlive()) << "Cancel ended the window";
@@ -336,9 +336,9 @@ TEST_F(WindowManagerTest, ContentViewRemembersControlsDisabledBeforeIt)
 {
     TopWindow w;
     w.Make();
-    std::vector<plat::Ref<plat::Button>> buttons;
+    std::vector<platform::Ref<platform::Button>> buttons;
     for (int i = 1; i <= 3; ++i) {
-        buttons.push_back(plat::MakeRef<plat::Button>());
+        buttons.push_back(platform::MakeRef<platform::Button>());
         buttons.back()->SetTag(i);
         w.view->AddSubview(buttons.back().get());
     }
@@ -362,16 +362,16 @@ TEST_F(WindowManagerTest, BareSpaceGoesToTheWindowBeforeAnyButton)
     } keys;
     TopWindow w;
     w.Make();
-    auto button = plat::MakeRef<plat::Button>();
+    auto button = platform::MakeRef<platform::Button>();
     int clicks = 0;
     button->keyEquivalent = " ";
-    button->action = [&](plat::Button*) { ++clicks; };
+    button->action = [&](platform::Button*) { ++clicks; };
     w.view->AddSubview(button.get());
     static_cast<LCocoaViewBase*>(w.view.get())->SetKeyHandler(&keys);
-    plat::headless::KeyDown(plat::kKeySpace);
+    platform::headless::KeyDown(platform::kKeySpace);
     EXPECT_EQ(keys.spaces, 1);
     EXPECT_EQ(clicks, 0);
-    plat::headless::KeyDown(plat::kKeySpace, plat::kFlagShift);
+    platform::headless::KeyDown(platform::kKeySpace, platform::kFlagShift);
     EXPECT_EQ(clicks, 1) << "Shift-space goes the usual way";
     static_cast<LCocoaViewBase*>(w.view.get())->SetKeyHandler(nullptr);
 }
@@ -381,13 +381,13 @@ TEST_F(WindowManagerTest, AutoClosePanelsReturnToTheirLevel)
     struct Case
     {
         int startLevel, endLevel;
-    } cases[] = {{plat::kLevelModalPanel, plat::kLevelModalPanel},
-                 {plat::kLevelNormal, plat::kLevelFloating}};
+    } cases[] = {{platform::kLevelModalPanel, platform::kLevelModalPanel},
+                 {platform::kLevelNormal, platform::kLevelFloating}};
     for (const auto& c : cases) {
-        auto panel = plat::MakeRef<LCocoaPanelImpl>(plat::Rect{0, 0, 100, 100}, plat::kStyleTitled);
+        auto panel = platform::MakeRef<LCocoaPanelImpl>(platform::Rect{0, 0, 100, 100}, platform::kStyleTitled);
         panel->SetLevel(c.startLevel);
         panel->SetAutoCloseOnFocusLost(true);
-        EXPECT_EQ(panel->Level(), plat::kLevelPopUpMenu);
+        EXPECT_EQ(panel->Level(), platform::kLevelPopUpMenu);
         EXPECT_TRUE(panel->WorksWhenModal());
         panel->SetAutoCloseOnFocusLost(false);
         EXPECT_EQ(panel->Level(), c.endLevel);
@@ -396,9 +396,9 @@ TEST_F(WindowManagerTest, AutoClosePanelsReturnToTheirLevel)
 
 TEST_F(WindowManagerTest, FloatingPanelsFloatOnlyWhileTheApplicationIsActive)
 {
-    auto& app = plat::Application::Shared();
-    auto shown = plat::MakeRef<LCocoaPanelImpl>(plat::Rect{0, 0, 100, 100}, plat::kStyleTitled);
-    auto hidden = plat::MakeRef<LCocoaPanelImpl>(plat::Rect{0, 0, 100, 100}, plat::kStyleTitled);
+    auto& app = platform::Application::Shared();
+    auto shown = platform::MakeRef<LCocoaPanelImpl>(platform::Rect{0, 0, 100, 100}, platform::kStyleTitled);
+    auto hidden = platform::MakeRef<LCocoaPanelImpl>(platform::Rect{0, 0, 100, 100}, platform::kStyleTitled);
     shown->SetFloatingPanel(true);
     hidden->SetFloatingPanel(true);
     shown->OrderFront();
@@ -408,7 +408,7 @@ TEST_F(WindowManagerTest, FloatingPanelsFloatOnlyWhileTheApplicationIsActive)
     hidden->OrderFront(); // shown while inactive: too late to float again
     app.SetActive(true);
     EXPECT_TRUE(shown->IsFloatingPanel());
-    EXPECT_EQ(shown->Level(), plat::kLevelFloating);
+    EXPECT_EQ(shown->Level(), platform::kLevelFloating);
     EXPECT_TRUE(hidden->IsFloatingPanel()) << "never visible at deactivation: its state is untouched";
     shown->SetFloatingPanel(false);
     hidden->SetFloatingPanel(false);

@@ -58,11 +58,11 @@ TEST_F(ToolkitWindowLife, EndDialogOutsideAModalLoopDestroysAtOnce)
     w.Open();
     w.SetOwner(&owner);
     owner.nsWindow->SetEnabled(false);
-    plat::Ref<plat::View> view = w.view;
-    plat::Ref<plat::Window> native = w.nsWindow;
+    platform::Ref<platform::View> view = w.view;
+    platform::Ref<platform::Window> native = w.nsWindow;
     int notices = 0;
-    auto token = plat::NotificationCenter::Default().AddObserver(
-        kLMacWindowDestroyNotification, view.get(), [&](const plat::Notification&) { ++notices; });
+    auto token = platform::NotificationCenter::Default().AddObserver(
+        kLMacWindowDestroyNotification, view.get(), [&](const platform::Notification&) { ++notices; });
     EXPECT_TRUE(w.IsAlive() && w.IsShown() && w.IsActive());
     w.EndDialog(kCmdOK);
     EXPECT_EQ(w.log, (std::vector<std::string>{"destroy"}));
@@ -73,7 +73,7 @@ TEST_F(ToolkitWindowLife, EndDialogOutsideAModalLoopDestroysAtOnce)
     EXPECT_EQ(GetBoundWindow(view.get()), nullptr);
     EXPECT_FALSE(native->IsVisible());
     EXPECT_TRUE(owner.nsWindow->IsEnabled()) << "the live owner is enabled again";
-    plat::NotificationCenter::Default().RemoveObserver(token);
+    platform::NotificationCenter::Default().RemoveObserver(token);
 }
 
 TEST_F(ToolkitWindowLife, DestroyingLeavesADeadOwnerAlone)
@@ -83,7 +83,7 @@ TEST_F(ToolkitWindowLife, DestroyingLeavesADeadOwnerAlone)
     w.Open();
     w.SetOwner(&owner);
     owner.nsWindow->SetEnabled(false);
-    plat::Ref<plat::Window> ownerNative = owner.nsWindow;
+    platform::Ref<platform::Window> ownerNative = owner.nsWindow;
     owner.closing = true; // ending
     w.DestroyWindow();
     EXPECT_FALSE(ownerNative->IsEnabled());
@@ -96,7 +96,7 @@ TEST_F(ToolkitWindowLife, EndDialogInsideItsModalLoopStopsTheLoopAndLeavesDestru
     w.Open({100, 100, 300, 200}, false);
     w.inModalLoop = true;
     platform::RunLoop::Post([&] { SendCommandToView(w.view.get(), kCmdOK); });
-    int code = plat::Application::Shared().RunModalForWindow(w.nsWindow.get());
+    int code = platform::Application::Shared().RunModalForWindow(w.nsWindow.get());
     EXPECT_EQ(code, kCmdOK);
     EXPECT_FALSE(w.inModalLoop);
     EXPECT_TRUE(w.closing);
@@ -113,24 +113,24 @@ TEST_F(ToolkitWindowLife, EmbeddedPaneEndingUnderItsHostsModalLoopStopsTheHostsL
     RecordingWindow host;
     host.Open({100, 100, 300, 200}, false);
     RecordingWindow pane;
-    pane.view = plat::MakeRef<LCocoaViewBase>(plat::Rect{0, 0, 50, 50}, &pane);
+    pane.view = platform::MakeRef<LCocoaViewBase>(platform::Rect{0, 0, 50, 50}, &pane);
     host.view->AddSubview(pane.view.get());
     pane.nsWindow = host.nsWindow;
     BindWindow(pane.view.get(), &pane);
     host.inModalLoop = true;
     platform::RunLoop::Post([&] { pane.EndDialog(7); });
-    EXPECT_EQ(plat::Application::Shared().RunModalForWindow(host.nsWindow.get()), 7);
+    EXPECT_EQ(platform::Application::Shared().RunModalForWindow(host.nsWindow.get()), 7);
     EXPECT_FALSE(host.inModalLoop);
     EXPECT_FALSE(pane.inModalLoop);
     BindWindow(pane.view.get(), nullptr);
     pane.view->RemoveFromSuperview();
-    pane.view = plat::Ref<plat::View>();
-    pane.nsWindow = plat::Ref<plat::Window>();
+    pane.view = platform::Ref<platform::View>();
+    pane.nsWindow = platform::Ref<platform::Window>();
 }
 
 TEST_F(ToolkitWindowLife, PanelObjectsTakeTheirWindowAlongOthersLeaveIt)
 {
-    plat::Ref<plat::Window> kept;
+    platform::Ref<platform::Window> kept;
     {
         RecordingWindow w;
         w.Open();
@@ -140,7 +140,7 @@ TEST_F(ToolkitWindowLife, PanelObjectsTakeTheirWindowAlongOthersLeaveIt)
     }
     EXPECT_TRUE(kept->IsVisible());
     kept->OrderOut();
-    kept = plat::Ref<plat::Window>();
+    kept = platform::Ref<platform::Window>();
     struct Panel : RecordingWindow
     {
         Panel()
@@ -149,7 +149,7 @@ TEST_F(ToolkitWindowLife, PanelObjectsTakeTheirWindowAlongOthersLeaveIt)
             autoDestroy = false;
         }
     };
-    plat::Ref<plat::Window> panelNative;
+    platform::Ref<platform::Window> panelNative;
     {
         Panel p;
         p.Open();
@@ -165,10 +165,10 @@ TEST_F(ToolkitWindowLife, ActiveMeansEnabledAndKeyWhileTheApplicationIsActive)
     b.Open({300, 0, 200, 200});
     EXPECT_TRUE(b.IsActive());
     EXPECT_FALSE(a.IsActive());
-    auto& app = plat::Application::Shared();
+    auto& app = platform::Application::Shared();
     app.SetActive(false);
     EXPECT_TRUE(a.IsActive()) << "inactive application: active without children";
-    auto child = plat::MakeRef<plat::Window>(plat::Rect{10, 10, 10, 10}, plat::kStyleBorderless, true);
+    auto child = platform::MakeRef<platform::Window>(platform::Rect{10, 10, 10, 10}, platform::kStyleBorderless, true);
     a.nsWindow->AddChildWindow(child.get());
     EXPECT_FALSE(a.IsActive());
     a.nsWindow->RemoveChildWindow(child.get());
@@ -179,7 +179,7 @@ TEST_F(ToolkitWindowLife, ActiveMeansEnabledAndKeyWhileTheApplicationIsActive)
 
 TEST_F(ToolkitWindowLife, CellDefaultsAndButtonAreaFollowTheMainScreen)
 {
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     RecordingWindow w;
     EXPECT_EQ(w.charWidthPixels, 16);
     EXPECT_EQ(w.charHeightPixels, 34);
@@ -187,7 +187,7 @@ TEST_F(ToolkitWindowLife, CellDefaultsAndButtonAreaFollowTheMainScreen)
     EXPECT_TRUE(w.darkTheme);
     EXPECT_TRUE(w.layoutIdle);
     EXPECT_EQ(w.GetButtonAreaHeight(), 42 + 32); // round(41.82) + round(31.96)
-    plat::headless::SetScreens({1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0);
     RecordingWindow v;
     EXPECT_EQ(v.GetButtonAreaHeight(), 21 + 16);
 }
@@ -209,7 +209,7 @@ TEST_F(ToolkitWindowLife, OwnerViewIsTheAssociatedOneElseTheNearestBoundAncestor
     RecordingWindow owner, w;
     owner.Open({600, 100, 200, 200});
     w.Open();
-    auto inner = plat::MakeRef<plat::View>();
+    auto inner = platform::MakeRef<platform::View>();
     w.view->AddSubview(inner.get());
     EXPECT_EQ(GetOwnerView(inner.get()), w.view.get());
     EXPECT_EQ(GetOwnerView(w.view.get()), nullptr);
@@ -229,9 +229,9 @@ TEST_F(ToolkitWindowLife, HideBubbleTipOnlyForALiveWindowWithATip)
 {
     RecordingWindow w;
     w.Open();
-    auto tip = plat::MakeRef<Tip>();
+    auto tip = platform::MakeRef<Tip>();
     w.bubbleTip.tip = tip;
-    w.bubbleTip.control = plat::MakeRef<plat::View>();
+    w.bubbleTip.control = platform::MakeRef<platform::View>();
     LWindow::HideBubbleTip(&w, &w.bubbleTip);
     EXPECT_EQ(tip->hides, 1);
     EXPECT_FALSE(w.bubbleTip.control);

@@ -27,11 +27,11 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
-    void TearDown() override { plat::gtk::Stop(); }
+    void TearDown() override { platform::gtk::Stop(); }
 };
 
 constexpr int32_t kIntroText = 201, kLevelText = 202, kLevelBar = 203;
@@ -68,21 +68,21 @@ struct PhotographedDialog : LLayoutWindow
     bool pressed = false;
     void OnReady() override
     {
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         if (!shot.empty()) {
-            EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+            EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         }
         if (closeBox) {
-            pressed = plat::gtk::CloseWindow(nsWindow.get());
+            pressed = platform::gtk::CloseWindow(nsWindow.get());
             return;
         }
         if (escape) {
-            pressed = plat::gtk::PressEscape(nsWindow.get());
+            pressed = platform::gtk::PressEscape(nsWindow.get());
             return;
         }
-        auto* button = dynamic_cast<plat::Button*>(LControl::Find(view.get(), press));
+        auto* button = dynamic_cast<platform::Button*>(LControl::Find(view.get(), press));
         ASSERT_NE(button, nullptr);
-        pressed = plat::gtk::ClickButton(button);
+        pressed = platform::gtk::ClickButton(button);
     }
     bool closeBox = false, escape = false;
 };
@@ -127,12 +127,12 @@ struct ScreenshotTask : LTaskWorker
         SetStatusText("Writing \"Interview.wav\"", 0);
         SetStatusText("12 of 40 seconds", 1);
         SetProgress(0.3);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
         shot = testfonts::SnapshotPath("progress_window_gui.png");
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdCancel));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        auto* cancel = dynamic_cast<platform::Button*>(LControl::Find(view.get(), kCmdCancel));
         ASSERT_NE(cancel, nullptr);
-        clicked = plat::gtk::ClickButton(cancel);
+        clicked = platform::gtk::ClickButton(cancel);
         while (!IsCancelled() && stepsAfterClick < 1000)
             ++stepsAfterClick;
     }
@@ -152,9 +152,9 @@ TEST_F(DialogGuiSmoke, MessageBoxIsAGtkDialogAnsweredByItsButtons)
     std::string shot = testfonts::SnapshotPath("message_box_gui.png");
     bool answered = false;
     platform::RunLoop::AddTimer(50, [&] {
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
-        answered = plat::gtk::RespondToAlert(1);
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        answered = platform::gtk::RespondToAlert(1);
     });
     LMessageBox box(nullptr, "The file \"Interview.wav\" has unsaved changes.", "Save changes?");
     strcpy(box.button1, "Save");

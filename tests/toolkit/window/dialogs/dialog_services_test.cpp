@@ -30,15 +30,15 @@ TEST_F(DialogServices, ThreeMessageBoxesWithOneOkButton)
         unsigned style;
     };
     std::vector<Shown> shown;
-    plat::SetAlertPresenter([&](plat::Alert& a) {
+    platform::SetAlertPresenter([&](platform::Alert& a) {
         shown.push_back({a.messageText, a.informativeText, a.buttons, a.style});
-        a.Respond(plat::kAlertFirstButton);
+        a.Respond(platform::kAlertFirstButton);
     });
     const std::string longDetail(2000, 'd');
     ShowCriticalMessage(w.view.get(), longDetail.c_str(), std::string(300, 'h').c_str());
     ShowWarningMessage(w.view.get(), "Check the cable.", "No input");
     ShowInfoMessage(nullptr, "", "Done");
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[0].message, std::string(259, 'h'));
     EXPECT_EQ(shown[0].detail, longDetail) << "the detail is not cut";
@@ -63,8 +63,8 @@ TEST_F(DialogServices, OkAndCancelPairWithTheirKeys)
             AddOkCancelWithText(&w, caption);
         else
             AddOkCancel(&w);
-        auto* ok = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kCmdOK));
-        auto* cancel = dynamic_cast<plat::Button*>(LControl::Find(w.view.get(), kCmdCancel));
+        auto* ok = dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), kCmdOK));
+        auto* cancel = dynamic_cast<platform::Button*>(LControl::Find(w.view.get(), kCmdCancel));
         ASSERT_NE(ok, nullptr);
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(ok->title, caption ? caption : "OK");
@@ -108,7 +108,7 @@ TEST_F(DialogServices, WindowTitleOnlyForTitledWindows)
     GetWindowTitle(w.view.get(), title);
     EXPECT_STREQ(title, "Normalize");
 
-    w.nsWindow->SetStyle(plat::kStyleBorderless);
+    w.nsWindow->SetStyle(platform::kStyleBorderless);
     GetWindowTitle(w.view.get(), title);
     EXPECT_STREQ(title, "") << "no title bar, no title";
     GetWindowTitle(nullptr, title);

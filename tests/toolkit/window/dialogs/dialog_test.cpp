@@ -58,9 +58,9 @@ struct ScriptedDialog : LLayoutWindow
             onReady(*this);
     }
     void OnDestroy() override { log.push_back("destroy"); }
-    plat::Button* ButtonWithId(int32_t id)
+    platform::Button* ButtonWithId(int32_t id)
     {
-        return dynamic_cast<plat::Button*>(LControl::Find(view.get(), id));
+        return dynamic_cast<platform::Button*>(LControl::Find(view.get(), id));
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(DialogTest, RecordDialogRunsModallyAndIsDestroyedBeforeReturning)
     std::string title;
     dialog.onReady = [&](ScriptedDialog& d) {
         suspensionInLoop = MenuSuspensionCount();
-        wasModal = plat::Application::Shared().ModalWindow() == d.nsWindow.get();
+        wasModal = platform::Application::Shared().ModalWindow() == d.nsWindow.get();
         wasVisible = d.nsWindow->IsVisible() && d.isOpen;
         title = d.nsWindow->Title();
         d.ButtonWithId(kCmdOK)->PerformClick();
@@ -108,7 +108,7 @@ TEST_F(DialogTest, RecordDialogRunsModallyAndIsDestroyedBeforeReturning)
     // The click's end-of-edit reset may hold the native window for one turn.
     while (platform::RunLoop::PendingPosts() > 0)
         platform::RunLoop::Step(false);
-    EXPECT_TRUE(plat::Application::Shared().Windows().empty());
+    EXPECT_TRUE(platform::Application::Shared().Windows().empty());
     EXPECT_EQ(dialog.rootTable.FirstRow(), nullptr) << "the layout rows go with the run";
     EXPECT_TRUE(dialog.fromDialogRecord);
 }
@@ -122,9 +122,9 @@ TEST_F(DialogTest, OnlyOkAnswersTrue)
         bool result;
     } cases[] = {
         {"OK button", [](ScriptedDialog& d) { d.ButtonWithId(kCmdOK)->PerformClick(); }, true},
-        {"Return", [](ScriptedDialog&) { plat::headless::KeyDown(plat::kKeyReturn); }, true},
+        {"Return", [](ScriptedDialog&) { platform::headless::KeyDown(platform::kKeyReturn); }, true},
         {"Cancel button", [](ScriptedDialog& d) { d.ButtonWithId(kCmdCancel)->PerformClick(); }, false},
-        {"Escape", [](ScriptedDialog&) { plat::headless::KeyDown(plat::kKeyEscape); }, false},
+        {"Escape", [](ScriptedDialog&) { platform::headless::KeyDown(platform::kKeyEscape); }, false},
         {"close box", [](ScriptedDialog& d) { d.nsWindow->PerformClose(); }, false},
         {"other code", [](ScriptedDialog& d) { d.EndDialog(FourCharCode("yes!")); }, false},
     };
@@ -152,7 +152,7 @@ TEST_F(DialogTest, ClientSizeIsTheLargerOfRecordAndLayoutPlusTheButtonArea)
         {2.0, 20, 10, 100, 40, 100, 114},   // 2 x (21 + 16) + 40
     };
     for (const auto& c : cases) {
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         gLabelWidth = c.labelW;
         gLabelHeight = c.labelH;
         ScriptedDialog dialog;
@@ -170,8 +170,8 @@ TEST_F(DialogTest, RecordSetsTitleCloseBoxAndButtonRow)
     ScriptedDialog dialog;
     ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120, "Rock & Roll.wav", false)));
     EXPECT_EQ(dialog.nsWindow->Title(), "Rock & Roll.wav");
-    EXPECT_EQ(dialog.nsWindow->Style() & plat::kStyleClosable, 0u);
-    EXPECT_TRUE(dialog.nsWindow->Style() & plat::kStyleTitled);
+    EXPECT_EQ(dialog.nsWindow->Style() & platform::kStyleClosable, 0u);
+    EXPECT_TRUE(dialog.nsWindow->Style() & platform::kStyleTitled);
     EXPECT_EQ(dialog.ButtonWithId(kCmdOK)->title, "Apply");
     EXPECT_EQ(dialog.ButtonWithId(kCmdOK)->keyEquivalent, "\r");
     EXPECT_EQ(dialog.ButtonWithId(kCmdCancel)->keyEquivalent, "\x1b");
@@ -235,13 +235,13 @@ TEST_F(DialogTest, SetTitleShowsTheTextAsGivenWithBadBytesReplaced)
 TEST_F(DialogTest, CentredOnTheScreenUnlessCreatePlacedIt)
 {
     ScriptedDialog centred;
-    plat::Rect frame;
+    platform::Rect frame;
     centred.onReady = [&](ScriptedDialog& d) {
         frame = d.nsWindow->Frame();
         d.EndDialog(kCmdCancel);
     };
     centred.RunDialog(nullptr, Record(300, 120));
-    plat::Rect area = plat::Screen::All()[0].VisibleFrame();
+    platform::Rect area = platform::Screen::All()[0].VisibleFrame();
     EXPECT_NEAR(frame.x + frame.width / 2, area.x + area.width / 2, 0.5);
     EXPECT_NEAR(frame.y + frame.height / 2, area.y + area.height / 2, 0.5);
 
@@ -263,9 +263,9 @@ TEST_F(DialogTest, RunsAsChildOfItsOwnerAndRestoresAMiniaturisedOwner)
     owner.nsWindow->Miniaturize();
     ASSERT_TRUE(owner.nsWindow->IsMiniaturized());
     ScriptedDialog dialog;
-    plat::Window* parent = nullptr;
+    platform::Window* parent = nullptr;
     bool ownerVisible = false;
-    plat::Rect frame;
+    platform::Rect frame;
     dialog.onReady = [&](ScriptedDialog& d) {
         parent = d.nsWindow->Parent();
         ownerVisible = owner.nsWindow->IsVisible() && !owner.nsWindow->IsMiniaturized();
@@ -276,7 +276,7 @@ TEST_F(DialogTest, RunsAsChildOfItsOwnerAndRestoresAMiniaturisedOwner)
     EXPECT_TRUE(dialog.DoModal(&owner, kPositionOnOwner));
     EXPECT_EQ(parent, owner.nsWindow.get());
     EXPECT_TRUE(ownerVisible);
-    plat::Rect o = owner.nsWindow->Frame();
+    platform::Rect o = owner.nsWindow->Frame();
     EXPECT_NEAR(frame.x + frame.width / 2, o.x + o.width / 2, 0.5);
     EXPECT_NEAR(frame.y + frame.height / 2, o.y + o.height / 2, 0.5);
     EXPECT_TRUE(owner.nsWindow->Children().empty());
@@ -289,15 +289,15 @@ TEST_F(DialogTest, ADialogEndingItselfInCreateIsNotRun)
     ASSERT_TRUE(dialog.CreateFromGenData(Record(300, 120)));
     EXPECT_FALSE(dialog.DoModal(nullptr, kPositionOnScreen));
     EXPECT_EQ(MenuSuspensionCount(), 0);
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
 }
 
 TEST_F(DialogTest, AMessageBoxInsideADialogKeepsTheMenusSuspended)
 {
     std::vector<int> counts;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         counts.push_back(MenuSuspensionCount());
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     ScriptedDialog dialog;
     dialog.onReady = [&](ScriptedDialog& d) {
@@ -307,7 +307,7 @@ TEST_F(DialogTest, AMessageBoxInsideADialogKeepsTheMenusSuspended)
         d.EndDialog(kCmdOK);
     };
     EXPECT_TRUE(dialog.RunDialog(nullptr, Record(300, 120)));
-    plat::SetAlertPresenter(nullptr);
+    platform::SetAlertPresenter(nullptr);
     EXPECT_EQ(counts, (std::vector<int>{2, 1}));
     EXPECT_EQ(MenuSuspensionCount(), 0);
 }
@@ -323,7 +323,7 @@ TEST_F(DialogTest, TheObjectCanBeRunAgainWithANewWindow)
 
 TEST_F(DialogTest, RunModalCreatesA400PointWindowForSelfBuildingDialogs)
 {
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     ScriptedDialog dialog;
     int w = 0, h = 0;
     dialog.onReady = [&](ScriptedDialog& d) {
@@ -366,13 +366,13 @@ TEST_F(DialogTest, ProgressWindowsNestInsideADialogWithoutEndingEachOthersSessio
             inner.RunWithProgress(nullptr);
             // The inner task's end leaves the outer session running.
             outerLiveAfterInner = !o.IsCancelled() && o.session != nullptr &&
-                                  plat::Application::Shared().ModalWindow() == o.nsWindow.get();
+                                  platform::Application::Shared().ModalWindow() == o.nsWindow.get();
             counts.push_back(MenuSuspensionCount());
         };
         outer.RunWithProgress(nullptr);
         counts.push_back(MenuSuspensionCount());
         EXPECT_TRUE(d.IsAlive());
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), d.nsWindow.get());
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), d.nsWindow.get());
         d.ButtonWithId(kCmdOK)->PerformClick();
     };
     EXPECT_TRUE(dialog.RunDialog(nullptr, Record(300, 120)));

@@ -54,10 +54,10 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        if (!plat::gtk::Start())
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_TRUE(input.Usable()) << "libXtst is missing";
-        plat::gtk::UseDisplayScreens(); // the panel centres on the real screen
+        platform::gtk::UseDisplayScreens(); // the panel centres on the real screen
         char tmpl[] = "/tmp/klangor-panel-gui-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
@@ -66,8 +66,8 @@ protected:
         mkdir((root_ + "/Recordings").c_str(), 0700);
         win.Open({80, 120, 700, 500});
         win.nsWindow->SetTitle("Interview");
-        plat::gtk::Sync();
-        GtkWidget* mirror = plat::gtk::WindowWidget(win.nsWindow.get());
+        platform::gtk::Sync();
+        GtkWidget* mirror = platform::gtk::WindowWidget(win.nsWindow.get());
         ASSERT_NE(mirror, nullptr);
         ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     }
@@ -75,9 +75,9 @@ protected:
     {
         if (win.IsAlive())
             win.DestroyWindow();
-        if (plat::gtk::IsRunning()) {
-            plat::gtk::Sync();
-            plat::gtk::Stop();
+        if (platform::gtk::IsRunning()) {
+            platform::gtk::Sync();
+            platform::gtk::Stop();
         }
         ToolkitUi::TearDown();
         if (!root_.empty()) {
@@ -102,11 +102,11 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
     platform::RunLoop::Post([&] {
         GtkWidget* dialog = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            dialog = plat::gtk::FilePanelDialog();
+            dialog = platform::gtk::FilePanelDialog();
             return dialog && gtk_widget_get_mapped(dialog);
         }));
         transient = GTK_WIDGET(gtk_window_get_transient_for(GTK_WINDOW(dialog))) ==
-                    plat::gtk::WindowWidget(win.nsWindow.get());
+                    platform::gtk::WindowWidget(win.nsWindow.get());
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
         EXPECT_TRUE(xtest::AwaitFocused(gtk_widget_get_window(dialog))) << "the window never had the focus";
 
@@ -159,7 +159,7 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
         ASSERT_TRUE(xtest::Await(
             [&] { return std::string(gtk_entry_get_text(GTK_ENTRY(entry))) == "interview.mp3"; }));
         EXPECT_TRUE(xtest::AwaitRedrawn(dialog)) << "the panel was never drawn with the name";
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         input.Tap(0xff0d /* Return */);
         drove = true;
     });
@@ -174,7 +174,7 @@ TEST_F(FilePanelGui, SavePanelTakesAFormatAndATypedNameThroughGtk)
     EXPECT_EQ(path, folder + "/interview.mp3");
     EXPECT_EQ(start, folder);
     EXPECT_EQ(group, 2);
-    EXPECT_EQ(plat::gtk::FilePanelDialog(), nullptr);
+    EXPECT_EQ(platform::gtk::FilePanelDialog(), nullptr);
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 }
 
@@ -190,7 +190,7 @@ TEST_F(FilePanelGui, OpenPanelTakesATypedNameFromItsStartFolder)
     platform::RunLoop::Post([&] {
         GtkWidget* dialog = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            dialog = plat::gtk::FilePanelDialog();
+            dialog = platform::gtk::FilePanelDialog();
             return dialog && gtk_widget_get_mapped(dialog);
         }));
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);
@@ -224,7 +224,7 @@ TEST_F(FilePanelGui, EscapeCancelsTheChooser)
     platform::RunLoop::Post([&] {
         GtkWidget* dialog = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            dialog = plat::gtk::FilePanelDialog();
+            dialog = platform::gtk::FilePanelDialog();
             return dialog && gtk_widget_get_mapped(dialog);
         }));
         gdk_window_focus(gtk_widget_get_window(dialog), GDK_CURRENT_TIME);

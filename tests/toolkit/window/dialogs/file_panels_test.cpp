@@ -173,7 +173,7 @@ TEST(SavePanelFileTypesControl, ChoosingAGroupNarrowsTheListedTypes)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ParsedFilter parsed(c.filter);
-        auto panel = plat::MakeRef<plat::FilePanel>(plat::FilePanelKind::Save);
+        auto panel = platform::MakeRef<platform::FilePanel>(platform::FilePanelKind::Save);
         auto control = LSavePanelFileTypesControl::Create(panel.get(), &parsed.groups, &parsed.extensions,
                                                           &parsed.indices, 0, parsed.widest, true);
         ASSERT_NE(control, nullptr);
@@ -187,7 +187,7 @@ TEST(SavePanelFileTypesControl, ChoosingAGroupNarrowsTheListedTypes)
 TEST(SavePanelFileTypesControl, PopUpShowsTheDefaultGroupUnderItsLabel)
 {
     ParsedFilter parsed(kAudioSave, "m4a");
-    auto save = plat::MakeRef<plat::FilePanel>(plat::FilePanelKind::Save);
+    auto save = platform::MakeRef<platform::FilePanel>(platform::FilePanelKind::Save);
     auto control = LSavePanelFileTypesControl::Create(save.get(), &parsed.groups, &parsed.extensions,
                                                       &parsed.indices, parsed.defaultGroup, parsed.widest, true);
     ASSERT_NE(control, nullptr);
@@ -200,7 +200,7 @@ TEST(SavePanelFileTypesControl, PopUpShowsTheDefaultGroupUnderItsLabel)
     EXPECT_EQ(save->allowedExtensions, std::vector<std::string>{"m4a"}) << "the default group applies at once";
     EXPECT_NEAR(save->groupPopupWidth, parsed.widest + 60, 1e-3);
 
-    auto open = plat::MakeRef<plat::FilePanel>(plat::FilePanelKind::Open);
+    auto open = platform::MakeRef<platform::FilePanel>(platform::FilePanelKind::Open);
     auto openControl = LSavePanelFileTypesControl::Create(open.get(), &parsed.groups, &parsed.extensions,
                                                           &parsed.indices, 1, parsed.widest, false);
     ASSERT_NE(openControl, nullptr);
@@ -220,15 +220,15 @@ TEST(SavePanelFileTypesControl, PopUpShowsTheDefaultGroupUnderItsLabel)
 // What a scripted panel saw when it came up.
 struct SeenPanel
 {
-    plat::FilePanelKind kind;
+    platform::FilePanelKind kind;
     std::string title, directory, name, prompt, label;
     std::vector<std::string> allowed;
     std::vector<std::string> groups;
     int selectedGroup = -1; // 0-based, as the panel came up
     bool multiple = false, files = true, folders = false;
-    plat::Window* parent = nullptr;
-    plat::Rect frame;
-    plat::Size maxSize;
+    platform::Window* parent = nullptr;
+    platform::Rect frame;
+    platform::Size maxSize;
     int menuSuspensions = 0;
     bool ownerVisible = false;
 };
@@ -253,11 +253,11 @@ struct Script
     std::vector<AlertSeen> seenAlerts;
     std::vector<int> alertMenuSuspensions;
     std::function<void()> duringPanel;
-    plat::Window* owner = nullptr;
+    platform::Window* owner = nullptr;
 
     Script()
     {
-        plat::SetFilePanelPresenter([this](plat::FilePanel& panel) {
+        platform::SetFilePanelPresenter([this](platform::FilePanel& panel) {
             SeenPanel s;
             s.kind = panel.Kind();
             s.title = panel.title;
@@ -293,19 +293,19 @@ struct Script
             else
                 panel.Confirm(step.paths);
         });
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             seenAlerts.push_back({alert.messageText, alert.informativeText, alert.buttons});
             alertMenuSuspensions.push_back(MenuSuspensionCount());
             int answer = alerts.empty() ? 2 : alerts.front();
             if (!alerts.empty())
                 alerts.pop_front();
-            alert.Respond(plat::kAlertFirstButton + answer - 1);
+            alert.Respond(platform::kAlertFirstButton + answer - 1);
         });
     }
     ~Script()
     {
-        plat::SetFilePanelPresenter(nullptr);
-        plat::SetAlertPresenter(nullptr);
+        platform::SetFilePanelPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
     }
 };
 
@@ -328,11 +328,11 @@ protected:
     {
         window_.DestroyWindow();
         EXPECT_EQ(MenuSuspensionCount(), 0);
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
         ToolkitUi::TearDown();
         ASSERT_EQ(system(("rm -rf '" + root_ + "'").c_str()), 0);
     }
-    plat::View* Owner() { return window_.view.get(); }
+    platform::View* Owner() { return window_.view.get(); }
 
     std::string root_;
     RecordingWindow window_;
@@ -341,7 +341,7 @@ protected:
 
 TEST_F(FilePanels, WithoutAScriptAPanelIsCancelledAndLeavesTheBuffers)
 {
-    plat::SetFilePanelPresenter(nullptr);
+    platform::SetFilePanelPresenter(nullptr);
     std::string path = "/keep/me.wav", folder = root_ + "/music";
     EXPECT_FALSE(ShowOpenFileDialog(Owner(), &path, "Open", &folder, kWaveOrAll.c_str(), "wav"));
     EXPECT_EQ(path, "/keep/me.wav");
@@ -597,7 +597,7 @@ TEST_F(FilePanels, PanelIsAChildOfTheShownOwnerCentredWithTheMenusSuspended)
     EXPECT_TRUE(s.ownerVisible) << "the hidden owner was shown first";
     EXPECT_EQ(s.parent, window_.nsWindow.get());
     EXPECT_EQ(s.menuSuspensions, 1);
-    const plat::Rect area = plat::Screen::Main()->VisibleFrame();
+    const platform::Rect area = platform::Screen::Main()->VisibleFrame();
     EXPECT_NEAR(s.frame.x + s.frame.width / 2, area.x + area.width / 2, 1);
     EXPECT_NEAR(s.frame.y + s.frame.height / 2, area.y + area.height / 2, 1);
     EXPECT_TRUE(window_.nsWindow->Children().empty()) << "the panel left the owner's children";
@@ -606,13 +606,13 @@ TEST_F(FilePanels, PanelIsAChildOfTheShownOwnerCentredWithTheMenusSuspended)
     // A panel inside a message box: the menus come back when the box ends.
     menuStates.clear();
     script_.duringPanel = nullptr;
-    plat::SetAlertPresenter([this](plat::Alert& alert) {
+    platform::SetAlertPresenter([this](platform::Alert& alert) {
         std::string inner;
         script_.panels.push_back({{"/b.wav"}});
         EXPECT_TRUE(ShowSaveFileDialog(Owner(), &inner, "Save", nullptr, nullptr, nullptr, nullptr));
         EXPECT_EQ(inner, "/b.wav");
         EXPECT_EQ(MenuSuspensionCount(), 1);
-        alert.Respond(plat::kAlertFirstButton);
+        alert.Respond(platform::kAlertFirstButton);
     });
     LMessageBox box(Owner(), "Save the file first?", "Unsaved Changes");
     EXPECT_EQ(box.Show(), 1);

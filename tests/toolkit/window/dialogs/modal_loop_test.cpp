@@ -20,14 +20,14 @@ std::vector<bool> gMenuStates;
 // Answers alerts from a script, each entry seeing the alert it answers.
 struct ScriptedAlerts
 {
-    std::deque<std::function<int(plat::Alert&)>> script;
+    std::deque<std::function<int(platform::Alert&)>> script;
     std::vector<std::vector<std::string>> seenButtons;
     ScriptedAlerts()
     {
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             seenButtons.push_back(alert.buttons);
             if (script.empty()) {
-                alert.Respond(plat::kAlertDismissed);
+                alert.Respond(platform::kAlertDismissed);
                 return;
             }
             auto step = std::move(script.front());
@@ -35,7 +35,7 @@ struct ScriptedAlerts
             alert.Respond(step(alert));
         });
     }
-    ~ScriptedAlerts() { plat::SetAlertPresenter(nullptr); }
+    ~ScriptedAlerts() { platform::SetAlertPresenter(nullptr); }
 };
 
 class ModalLoopTest : public ToolkitUi
@@ -51,7 +51,7 @@ protected:
     {
         SetMainMenuEnabler(nullptr);
         EXPECT_EQ(MenuSuspensionCount(), 0);
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
         ToolkitUi::TearDown();
     }
 };
@@ -64,7 +64,7 @@ TEST_F(ModalLoopTest, SessionStepsAndEndsWithMenusSuspendedMeanwhile)
     context.modalWindow = &w;
     context.BeginModalSession();
     EXPECT_FALSE(context.done);
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), w.nsWindow.get());
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), w.nsWindow.get());
     EXPECT_EQ(gMenuStates, (std::vector<bool>{false}));
 
     bool ran = false;
@@ -159,7 +159,7 @@ TEST_F(ModalLoopTest, NestedWaitsShareOneSessionAndTheInnerEndLeavesItOpen)
 
     inner.EndModalSession();
     EXPECT_TRUE(inner.IsCancelled());
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), w.nsWindow.get()) << "the outer wait still runs it";
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), w.nsWindow.get()) << "the outer wait still runs it";
     bool ran = false;
     platform::RunLoop::Post([&] { ran = true; });
     EXPECT_FALSE(outer.IsCancelled());
@@ -167,7 +167,7 @@ TEST_F(ModalLoopTest, NestedWaitsShareOneSessionAndTheInnerEndLeavesItOpen)
     EXPECT_EQ(gMenuStates, (std::vector<bool>{false}));
 
     outer.EndModalSession();
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
     EXPECT_EQ(gMenuStates, (std::vector<bool>{false, true}));
 }
 
@@ -202,8 +202,8 @@ TEST_F(ModalLoopTest, MessageBoxResultsCountTheButtonsShown)
         {"", "Later", 1, 2, 2}, {"No", "Later", -1, 3, 2}, {"No", "Later", 0, 3, 1},
     };
     for (const auto& c : cases) {
-        alerts.script.push_back([&](plat::Alert&) {
-            return c.pressed < 0 ? plat::kAlertDismissed : plat::kAlertFirstButton + c.pressed;
+        alerts.script.push_back([&](platform::Alert&) {
+            return c.pressed < 0 ? platform::kAlertDismissed : platform::kAlertFirstButton + c.pressed;
         });
         LMessageBox box(nullptr, nullptr, "Question");
         strcpy(box.button2, c.button2);
@@ -223,27 +223,27 @@ TEST_F(ModalLoopTest, SuppressionStateComesBackWithAnyButton)
     box.showSuppression = true;
     strcpy(box.suppressionText, "Do not show again");
     box.suppressed = true;
-    alerts.script.push_back([](plat::Alert& alert) {
+    alerts.script.push_back([](platform::Alert& alert) {
         EXPECT_TRUE(alert.suppressionState);
         EXPECT_EQ(alert.suppressionTitle, "Do not show again");
         EXPECT_EQ(alert.informativeText, "Details");
         alert.suppressionState = false;
-        return plat::kAlertFirstButton + 1;
+        return platform::kAlertFirstButton + 1;
     });
     EXPECT_EQ(box.Show(), 2);
     EXPECT_FALSE(box.suppressed);
 
-    alerts.script.push_back([](plat::Alert& alert) {
+    alerts.script.push_back([](platform::Alert& alert) {
         alert.suppressionState = true;
-        return plat::kAlertFirstButton + 1;
+        return platform::kAlertFirstButton + 1;
     });
     EXPECT_EQ(box.Show(), 2);
     EXPECT_TRUE(box.suppressed);
 
     box.showSuppression = false;
-    alerts.script.push_back([](plat::Alert& alert) {
+    alerts.script.push_back([](platform::Alert& alert) {
         alert.suppressionState = true;
-        return plat::kAlertFirstButton;
+        return platform::kAlertFirstButton;
     });
     EXPECT_EQ(box.Show(), 1);
     EXPECT_FALSE(box.suppressed) << "no check box reads as off";
@@ -256,10 +256,10 @@ TEST_F(ModalLoopTest, MessageBoxShowsAHiddenOwnerAndSitsAboveIt)
     owner.Open({100, 100, 400, 300}, false);
     ASSERT_FALSE(owner.nsWindow->IsVisible());
     bool attached = false, ownerVisible = false;
-    alerts.script.push_back([&](plat::Alert& alert) {
+    alerts.script.push_back([&](platform::Alert& alert) {
         attached = alert.GetWindow()->Parent() == owner.nsWindow.get();
         ownerVisible = owner.nsWindow->IsVisible();
-        return plat::kAlertFirstButton;
+        return platform::kAlertFirstButton;
     });
     ShowErrorBox(owner.view.get(), "It failed.", "Error");
     EXPECT_TRUE(attached);
@@ -275,9 +275,9 @@ TEST_F(ModalLoopTest, MenusStayOffAfterABoxInsideASessionUntilTheSessionEnds)
     LModalTaskContext context;
     context.modalWindow = &w;
     context.BeginModalSession();
-    alerts.script.push_back([](plat::Alert&) {
+    alerts.script.push_back([](platform::Alert&) {
         EXPECT_EQ(MenuSuspensionCount(), 2);
-        return plat::kAlertFirstButton;
+        return platform::kAlertFirstButton;
     });
     EXPECT_TRUE(ShowAbnormalTerminationBox("The last run ended abnormally.", "Send Report", "Ignore"));
     EXPECT_EQ(alerts.seenButtons.back(), (std::vector<std::string>{"Send Report", "Ignore"}));
@@ -293,15 +293,15 @@ TEST_F(ModalLoopTest, EndingForTerminationStopsEveryModalLoopNowAndLater)
 {
     ScriptedAlerts alerts;
     // The first box is never answered: the user is away.
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.seenButtons.push_back(alert.buttons);
         platform::RunLoop::Post(
-            [] { plat::Application::Shared().EndModalLoopsForTermination(plat::kAlertDismissed); });
+            [] { platform::Application::Shared().EndModalLoopsForTermination(platform::kAlertDismissed); });
     });
     EXPECT_FALSE(
         ShowAbnormalTerminationBox("The last run ended abnormally.", "It Crashed", "Something Else"));
     EXPECT_EQ(alerts.seenButtons.size(), 1u);
-    EXPECT_TRUE(plat::Application::Shared().IsEnding());
+    EXPECT_TRUE(platform::Application::Shared().IsEnding());
 
     // Later boxes end at once, never shown.
     LMessageBox box(nullptr, "Save the changes?", "Klangor");
@@ -316,7 +316,7 @@ TEST_F(ModalLoopTest, EndingForTerminationStopsEveryModalLoopNowAndLater)
     EXPECT_TRUE(context.IsCancelled());
     EXPECT_EQ(context.Sleep(60000), kWaitCancelled);
     context.EndModalSession();
-    plat::Application::Shared().ResetEndingForTesting();
+    platform::Application::Shared().ResetEndingForTesting();
 }
 
 } // namespace

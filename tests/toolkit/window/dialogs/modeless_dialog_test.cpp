@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr uint32_t kStyle = plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable;
+constexpr uint32_t kStyle = platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable;
 
 struct OwnerWindow : LLayoutWindow
 {
     void Make()
     {
         ASSERT_TRUE(
-            CreateTopLevelWindow(this, 800, 600, kStyle | plat::kStyleMiniaturizable, false, nullptr));
+            CreateTopLevelWindow(this, 800, 600, kStyle | platform::kStyleMiniaturizable, false, nullptr));
         isOpen = true;
         nsWindow->MakeKeyAndOrderFront();
     }
@@ -75,7 +75,7 @@ TEST_F(ModelessDialogTest, ShowsOverItsOwnerAndReturnsAtOnce)
     EXPECT_TRUE(tool.nsWindow->IsVisible());
     EXPECT_EQ(tool.nsWindow->Parent(), owner.nsWindow.get());
     EXPECT_FALSE(tool.inModalLoop);
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
     // Escape closes it.
     EXPECT_TRUE(GetWindowManager(&tool)->CloseWindowByEsc());
     tool.Close();
@@ -86,7 +86,7 @@ TEST_F(ModelessDialogTest, ShowsOverItsOwnerAndReturnsAtOnce)
 struct OwnerEvent
 {
     const char* name;
-    void (*act)(plat::Window* owner);
+    void (*act)(platform::Window* owner);
 };
 
 class ModelessAutoClose : public ModelessDialogTest, public testing::WithParamInterface<OwnerEvent>
@@ -108,13 +108,13 @@ TEST_P(ModelessAutoClose, OwnerEventCancelsTheDialog)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ModelessAutoClose,
-                         testing::Values(OwnerEvent{"Miniaturise", [](plat::Window* w) { w->Miniaturize(); }},
+                         testing::Values(OwnerEvent{"Miniaturise", [](platform::Window* w) { w->Miniaturize(); }},
                                          OwnerEvent{"LiveResize",
-                                                    [](plat::Window* w) {
-                                                        plat::Rect f = w->Frame();
+                                                    [](platform::Window* w) {
+                                                        platform::Rect f = w->Frame();
                                                         w->LiveResize({f.x, f.y, f.width + 20, f.height});
                                                     }},
-                                         OwnerEvent{"Close", [](plat::Window* w) { w->Close(); }}),
+                                         OwnerEvent{"Close", [](platform::Window* w) { w->Close(); }}),
                          [](const testing::TestParamInfo<OwnerEvent>& info) {
                              return std::string(info.param.name);
                          });
@@ -142,7 +142,7 @@ TEST_F(ModelessDialogTest, LosingTheFocusToAnotherWindowClosesButNotToItsChild)
     ASSERT_TRUE(tool.Open(&owner));
     ToolWindow child;
     ASSERT_TRUE(child.Open(&tool));
-    ASSERT_EQ(plat::Application::Shared().KeyWindow(), child.nsWindow.get());
+    ASSERT_EQ(platform::Application::Shared().KeyWindow(), child.nsWindow.get());
     tool.OnDeactivate();
     EXPECT_TRUE(tool.IsAlive());
     EXPECT_TRUE(tool.nsWindow->IsVisible());

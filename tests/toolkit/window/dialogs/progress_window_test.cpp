@@ -60,17 +60,17 @@ TEST_F(ProgressWindowTest, GeometryFollowsTheCharacterMetrics)
         // above a 16 margin; a dark window's button takes it exactly.
         EXPECT_EQ(ControlRect(&t, kCmdCancel), (Rect4{324, 91, 96, 21}));
         EXPECT_EQ(t.nsWindow->Title(), "Saving");
-        EXPECT_EQ(t.nsWindow->Style() & plat::kStyleClosable, 0u);
-        EXPECT_EQ(t.nsWindow->Level(), plat::kLevelModalPanel);
+        EXPECT_EQ(t.nsWindow->Style() & platform::kStyleClosable, 0u);
+        EXPECT_EQ(t.nsWindow->Level(), platform::kLevelModalPanel);
         EXPECT_EQ(t.nsWindow->Parent(), owner.nsWindow.get());
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), t.nsWindow.get());
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), t.nsWindow.get());
         // Centred over the owner.
-        plat::Rect o = owner.nsWindow->Frame(), p = t.nsWindow->Frame();
+        platform::Rect o = owner.nsWindow->Frame(), p = t.nsWindow->Frame();
         EXPECT_NEAR(p.x + p.width / 2, o.x + o.width / 2, 0.5);
         EXPECT_NEAR(p.y + p.height / 2, o.y + o.height / 2, 0.5);
         t.SetStatusText("file.wav", 0);
         t.SetProgress(0.25);
-        auto* bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(t.view.get(), kProgressBar));
+        auto* bar = dynamic_cast<platform::ProgressIndicator*>(LControl::Find(t.view.get(), kProgressBar));
         ASSERT_NE(bar, nullptr);
         EXPECT_DOUBLE_EQ(bar->value, 25); // the bar runs from 0 to 100
         EXPECT_FALSE(t.IsCancelled());
@@ -80,7 +80,7 @@ TEST_F(ProgressWindowTest, GeometryFollowsTheCharacterMetrics)
     EXPECT_TRUE(task.done);
     EXPECT_FALSE(task.IsAlive());
     EXPECT_TRUE(owner.nsWindow->Children().empty());
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
 }
 
 TEST_F(ProgressWindowTest, LightWindowsWidenTheCancelButtonByItsBezel)
@@ -108,9 +108,9 @@ TEST_F(ProgressWindowTest, CancelButtonAndEscapeStopTheTask)
         int steps = 0;
         task.body = [&](ScriptedTask& t) {
             if (byKey)
-                plat::headless::KeyDown(53); // Escape
+                platform::headless::KeyDown(53); // Escape
             else
-                dynamic_cast<plat::Button*>(LControl::Find(t.view.get(), kCmdCancel))->PerformClick();
+                dynamic_cast<platform::Button*>(LControl::Find(t.view.get(), kCmdCancel))->PerformClick();
             while (!t.IsCancelled() && steps < 100)
                 ++steps;
         };
@@ -125,7 +125,7 @@ TEST_F(ProgressWindowTest, WithoutOwnerItIsCentredOnTheScreenAndAttachedNowhere)
     ScriptedTask task("Opening");
     task.body = [&](ScriptedTask& t) {
         EXPECT_EQ(t.nsWindow->Parent(), nullptr);
-        plat::Rect s = plat::Screen::Main()->VisibleFrame(), p = t.nsWindow->Frame();
+        platform::Rect s = platform::Screen::Main()->VisibleFrame(), p = t.nsWindow->Frame();
         EXPECT_NEAR(p.x + p.width / 2, s.x + s.width / 2, 0.5);
         EXPECT_NEAR(p.y + p.height / 2, s.y + s.height / 2, 0.5);
     };
@@ -142,7 +142,7 @@ TEST_F(ProgressWindowTest, OwnerInsideAResizeRefusesAndTheTaskDoesNotRun)
     task.RunWithProgress(owner.view.get());
     EXPECT_FALSE(task.ran);
     EXPECT_TRUE(task.IsCancelled());
-    EXPECT_TRUE(plat::Application::Shared().Windows().size() == 1u);
+    EXPECT_TRUE(platform::Application::Shared().Windows().size() == 1u);
 }
 
 } // namespace

@@ -27,11 +27,11 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
-    void TearDown() override { plat::gtk::Stop(); }
+    void TearDown() override { platform::gtk::Stop(); }
 };
 
 constexpr int32_t kFirstLine = 320, kSecondLine = 321;
@@ -68,19 +68,19 @@ struct PhotographedSheet : LPropertySheet
     void OnReady() override
     {
         LPropertySheet::OnReady();
-        plat::gtk::Sync();
-        switched = plat::gtk::SwitchTab(tabView.get(), 1);
-        plat::gtk::Sync();
+        platform::gtk::Sync();
+        switched = platform::gtk::SwitchTab(tabView.get(), 1);
+        platform::gtk::Sync();
         selectedAfterSwitch = tabView->getCurrentTab();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         // While the sheet closes it refuses tabs; GTK stays with the model.
         closing = true;
-        plat::gtk::SwitchTab(tabView.get(), 0);
-        plat::gtk::Sync();
+        platform::gtk::SwitchTab(tabView.get(), 0);
+        platform::gtk::Sync();
         selectedWhileClosing = tabView->getCurrentTab();
         closing = false;
-        auto* ok = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdOK));
-        answered = ok && plat::gtk::ClickButton(ok);
+        auto* ok = dynamic_cast<platform::Button*>(LControl::Find(view.get(), kCmdOK));
+        answered = ok && platform::gtk::ClickButton(ok);
     }
 };
 
@@ -122,15 +122,15 @@ struct PhotographedWizard : LWizard
     void OnReady() override
     {
         LWizard::OnReady();
-        plat::gtk::Sync();
-        auto* next = dynamic_cast<plat::Button*>(LControl::Find(view.get(), kCmdOK));
-        clicked = next && plat::gtk::ClickButton(next);
+        platform::gtk::Sync();
+        auto* next = dynamic_cast<platform::Button*>(LControl::Find(view.get(), kCmdOK));
+        clicked = next && platform::gtk::ClickButton(next);
         // The click posts Next; let it arrive and the mirror follow.
         for (int i = 0; i < 50 && tabView->getCurrentTab() == 0; ++i)
             platform::RunLoop::Step(false);
         pageAfterClick = tabView->getCurrentTab();
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
         EndDialog(kCmdCancel);
     }
 };

@@ -165,7 +165,7 @@ TEST_F(PropertySheetTest, RunStartsOnTheChosenPage)
     std::string title;
     sheet.script = [&](ScriptedSheet& s) {
         title = s.nsWindow->Title();
-        EXPECT_FALSE(s.nsWindow->Style() & plat::kStyleClosable) << "no close box";
+        EXPECT_FALSE(s.nsWindow->Style() & platform::kStyleClosable) << "no close box";
         s.Press(kCmdOK);
     };
     EXPECT_TRUE(sheet.Run(nullptr, "Fade & Options", 2));
@@ -194,7 +194,7 @@ TEST_F(PropertySheetTest, TheSheetFitsThePageAndTheButtonRow)
     std::vector<LoggedPage> pages(2);
     AddPages(sheet, pages, 300, 120);
     int width = 0, height = 0, okX = 0, okY = 0, okW = 0, okH = 0;
-    plat::Rect tabs;
+    platform::Rect tabs;
     sheet.script = [&](ScriptedSheet& s) {
         s.GetSize(&width, &height);
         tabs = s.tabView->Frame();
@@ -244,7 +244,7 @@ TEST_F(PropertySheetTest, APageWhoseLayoutNeedsMoreRoomGetsTheLayoutsSize)
         {2.0, 401, 301, 150, 100, 201, 151}, // pixels to points, rounded
     };
     for (const Case& c : cases) {
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         gLayoutWidth = c.layoutW;
         gLayoutHeight = c.layoutH;
         ScriptedSheet sheet;

@@ -48,7 +48,7 @@ TEST_F(ResizableKeyWindow, NothingStoredOpensAtTheCharacterSizeWithItsMinimum)
         w.GetFrameSize(&width, &height);
         EXPECT_EQ(width, int(w.charWidthPixels * float(c.width) + 0.5f));
         EXPECT_EQ(height, int(w.charHeightPixels * float(c.height) + 0.5f));
-        plat::Size min = w.nsWindow->MinSize();
+        platform::Size min = w.nsWindow->MinSize();
         EXPECT_DOUBLE_EQ(min.width, int(w.charWidthPixels * float(c.minWidth) + 0.5f));
         EXPECT_DOUBLE_EQ(min.height, int(w.charHeightPixels * float(c.minHeight) + 0.5f));
         EXPECT_EQ(w.minClientWidth, int(w.charWidthPixels * float(c.minWidth) + 0.5f));
@@ -84,13 +84,13 @@ TEST_F(ResizableKeyWindow, ACallWhileAliveOnlyShowsTheWindow)
     ToolWindow w;
     LLayoutKeyWindow::ShowResizable(&w, nullptr, "KeyWindowAgain", 60, 20, 0, 0);
     ASSERT_TRUE(w.IsAlive());
-    plat::Window* native = w.nsWindow.get();
+    platform::Window* native = w.nsWindow.get();
     LWindow::Show(&w, false);
     ASSERT_FALSE(w.IsShown());
     EXPECT_FALSE(LLayoutKeyWindow::RunModalResizable(&w, nullptr, "KeyWindowAgain", 60, 20, 0, 0));
     EXPECT_TRUE(w.IsShown());
     EXPECT_EQ(w.nsWindow.get(), native);
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
 }
 
 TEST_F(ResizableKeyWindow, TheModalRunIsTrueOnlyForOk)
@@ -104,7 +104,7 @@ TEST_F(ResizableKeyWindow, TheModalRunIsTrueOnlyForOk)
         ToolWindow w;
         bool wasModal = false;
         w.onReady = [&](ToolWindow& self) {
-            wasModal = self.inModalLoop || plat::Application::Shared().ModalWindow() != nullptr;
+            wasModal = self.inModalLoop || platform::Application::Shared().ModalWindow() != nullptr;
             if (c.ok)
                 self.EndDialog(kCmdOK);
             else
@@ -137,7 +137,7 @@ TEST_F(ResizableKeyWindow, DialogUnitsBecomePixelsAndCloseFollowsTheOkOnCloseFla
         bool closable = false;
         w.onReady = [&](ToolWindow& self) {
             self.GetSize(&width, &height);
-            closable = (self.nsWindow->Style() & plat::kStyleClosable) != 0;
+            closable = (self.nsWindow->Style() & platform::kStyleClosable) != 0;
             self.Close();
         };
         EXPECT_EQ(CreateInDialogUnits(&w, nullptr, 40.5f, 10.2f), c.result) << c.okOnClose;

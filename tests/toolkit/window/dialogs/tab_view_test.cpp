@@ -11,16 +11,16 @@ namespace {
 class ToolkitTabView : public ToolkitUi
 {
 protected:
-    plat::Ref<LCocoaTabViewImpl> tabs = plat::MakeRef<LCocoaTabViewImpl>();
+    platform::Ref<LCocoaTabViewImpl> tabs = platform::MakeRef<LCocoaTabViewImpl>();
 };
 
 TEST_F(ToolkitTabView, AddTabTakesThePageFromItsSuperviewAndHidesIt)
 {
-    auto holder = plat::MakeRef<plat::View>();
-    auto page = plat::MakeRef<plat::View>();
+    auto holder = platform::MakeRef<platform::View>();
+    auto page = platform::MakeRef<platform::View>();
     holder->AddSubview(page.get());
     tabs->addTab("Tags", page.get());
-    tabs->addTab(nullptr, plat::MakeRef<plat::View>().get());
+    tabs->addTab(nullptr, platform::MakeRef<platform::View>().get());
     tabs->addTab("ignored", nullptr);
     EXPECT_TRUE(holder->Subviews().empty());
     EXPECT_EQ(page->Superview(), tabs.get());
@@ -36,7 +36,7 @@ TEST_F(ToolkitTabView, SelectTabClampsPastTheEndAndIgnoresAnEmptyView)
     tabs->selectTab(0);
     EXPECT_EQ(tabs->getCurrentTab(), -1) << "no items";
     for (int i = 0; i < 3; ++i)
-        tabs->addTab("page", plat::MakeRef<plat::View>().get());
+        tabs->addTab("page", platform::MakeRef<platform::View>().get());
     struct Case
     {
         int ask, expected;
@@ -49,7 +49,7 @@ TEST_F(ToolkitTabView, SelectTabClampsPastTheEndAndIgnoresAnEmptyView)
 
 TEST_F(ToolkitTabView, PageViewsCarryTheirItemsTabState)
 {
-    auto first = plat::MakeRef<plat::View>(), second = plat::MakeRef<plat::View>();
+    auto first = platform::MakeRef<platform::View>(), second = platform::MakeRef<platform::View>();
     tabs->addTab("A", first.get());
     tabs->addTab("B", second.get());
     EXPECT_TRUE(second->HasAssociation(&kTabItemKey));
@@ -64,9 +64,9 @@ TEST_F(ToolkitTabView, PageViewsCarryTheirItemsTabState)
 
 TEST_F(ToolkitTabView, TheDarkThemeWalkReachesTabViewsAndTheirPages)
 {
-    auto root = plat::MakeRef<plat::View>();
-    auto page = plat::MakeRef<plat::View>();
-    auto label = plat::MakeRef<plat::TextLabel>();
+    auto root = platform::MakeRef<platform::View>();
+    auto page = platform::MakeRef<platform::View>();
+    auto label = platform::MakeRef<platform::TextLabel>();
     page->AddSubview(label.get());
     tabs->addTab("A", page.get());
     root->AddSubview(tabs.get());

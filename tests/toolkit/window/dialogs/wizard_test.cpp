@@ -60,10 +60,10 @@ struct ScriptedWizard : LWizard
             script(*this);
     }
     void Press(int32_t command) { SendCommandToWindow(command, 0, this); }
-    plat::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
+    platform::View* Control(int32_t id) { return LControl::Find(view.get(), id); }
     bool Shows(int32_t id)
     {
-        plat::View* v = Control(id);
+        platform::View* v = Control(id);
         return v && !v->IsHiddenOrHasHiddenAncestor();
     }
     int Current() { return tabView->getCurrentTab(); }
@@ -230,7 +230,7 @@ TEST_F(WizardTest, RunSizesTheWizardForItsLargestPage)
     EXPECT_EQ(small.record->width, 200);
     EXPECT_STREQ(small.record->title, "Folder");
     int width = 0, height = 0;
-    plat::Rect tabs;
+    platform::Rect tabs;
     wizard.script = [&](ScriptedWizard& w) {
         w.GetSize(&width, &height);
         tabs = w.tabView->Frame();
@@ -277,7 +277,7 @@ TEST_F(WizardTest, APageWithoutRecordBuildsItselfInUnitsOfTwoPoints)
         int width, height;
     };
     for (Case c : {Case{1.0, 280, 180}, Case{2.0, 560, 360}}) {
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         ScriptedWizard wizard;
         SelfBuiltPage page;
         wizard.AddPageWithSize(&page, "Self-built", "", 140, 90);
@@ -362,7 +362,7 @@ struct ConvertingPage : LWizardProgressPage
         ran = true;
         pageShownFirst = !wizard->IsShowingPage() && wizard->IsShown();
         modalDuringTask =
-            session != nullptr && plat::Application::Shared().ModalWindow() == wizard->nsWindow.get();
+            session != nullptr && platform::Application::Shared().ModalWindow() == wizard->nsWindow.get();
         if (work)
             work(*this);
     }
@@ -382,15 +382,15 @@ TEST_F(WizardTest, ProgressPageRunsItsTaskInsideTheModalSessionAndReports)
     std::string before = "unset";
     double bar = -1;
     progress.work = [&](ConvertingPage& p) {
-        auto* line0 = dynamic_cast<plat::TextLabel*>(LControl::Find(p.view.get(), kStatus0));
+        auto* line0 = dynamic_cast<platform::TextLabel*>(LControl::Find(p.view.get(), kStatus0));
         before = line0->text;
         p.SetStatusText("Interview.wav", 0);
         p.SetStatusText("2 of 5", 1);
         p.SetStatusText("ignored", 2); // no third line
         p.SetProgress(0.4);
         status0 = line0->text;
-        status1 = dynamic_cast<plat::TextLabel*>(LControl::Find(p.view.get(), kStatus1))->text;
-        bar = dynamic_cast<plat::ProgressIndicator*>(LControl::Find(p.view.get(), kBar))->value;
+        status1 = dynamic_cast<platform::TextLabel*>(LControl::Find(p.view.get(), kStatus1))->text;
+        bar = dynamic_cast<platform::ProgressIndicator*>(LControl::Find(p.view.get(), kBar))->value;
         p.wizard->NextPage(); // the last page: the wizard ends with OK
     };
     wizard.script = [&](ScriptedWizard& w) { w.Press(kCmdOK); };
@@ -404,7 +404,7 @@ TEST_F(WizardTest, ProgressPageRunsItsTaskInsideTheModalSessionAndReports)
     EXPECT_DOUBLE_EQ(bar, 40);
     EXPECT_EQ(progress.session, nullptr) << "the session ended with the page";
     EXPECT_EQ(MenuSuspensionCount(), 0);
-    EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr);
+    EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr);
 }
 
 TEST_F(WizardTest, ClosingTheWizardWhileTheTaskRunsCancelsIt)
@@ -440,7 +440,7 @@ TEST_F(WizardTest, ClosingTheWizardWhileTheTaskRunsCancelsIt)
         EXPECT_LT(turns, 1000) << c.how;
         EXPECT_TRUE(progress.done) << c.how;
         EXPECT_EQ(progress.session, nullptr) << c.how;
-        EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr) << c.how;
+        EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr) << c.how;
         EXPECT_EQ(MenuSuspensionCount(), 0) << c.how;
     }
 }

@@ -29,8 +29,8 @@ protected:
     // The screen point of the middle of tab `index`'s label.
     bool TabPoint(int index, int* x, int* y)
     {
-        plat::View* tabs = LControl::Find(box.window->view.get(), LAboutBox::kTabs);
-        GtkWidget* w = tabs ? plat::gtk::ControlWidget(tabs) : nullptr;
+        platform::View* tabs = LControl::Find(box.window->view.get(), LAboutBox::kTabs);
+        GtkWidget* w = tabs ? platform::gtk::ControlWidget(tabs) : nullptr;
         if (!w || !GTK_IS_NOTEBOOK(w))
             return false;
         GtkNotebook* notebook = GTK_NOTEBOOK(w);
@@ -49,7 +49,7 @@ protected:
     void WindowSize(int* width, int* height)
     {
         *width = *height = 0;
-        GtkWidget* top = plat::gtk::WindowWidget(box.window->nsWindow.get());
+        GtkWidget* top = platform::gtk::WindowWidget(box.window->nsWindow.get());
         if (top && GTK_IS_WINDOW(top))
             gtk_window_get_size(GTK_WINDOW(top), width, height);
         *width = int(*width * scale);
@@ -69,7 +69,7 @@ protected:
         platform::RunLoop::Id timer{};
         poll = [&] {
             GtkWidget* top = box.window && box.window->nsWindow
-                                 ? plat::gtk::WindowWidget(box.window->nsWindow.get())
+                                 ? platform::gtk::WindowWidget(box.window->nsWindow.get())
                                  : nullptr;
             int x, y;
             if (!acted && top && gtk_widget_get_mapped(top) && TabPoint(0, &x, &y)) {
@@ -77,7 +77,7 @@ protected:
                 EXPECT_TRUE(xtest::AwaitRedrawn(top)) << "the box was never drawn";
                 act();
                 if (box.window && box.window->nsWindow)
-                    plat::gtk::CloseWindow(box.window->nsWindow.get());
+                    platform::gtk::CloseWindow(box.window->nsWindow.get());
                 return;
             }
             timer = platform::RunLoop::AddTimer(50, poll);
@@ -112,10 +112,10 @@ TEST_F(AboutBoxGui, LicenseTermsTabGrowsTheBoxAndAboutShrinksItAgain)
     int iconX = 0, iconY = 0, iconW = 0, iconH = 0;
     Run([&] {
         WindowSize(&compactW, &compactH);
-        auto* icon = dynamic_cast<plat::ImageView*>(LControl::Find(box.window->view.get(), LAboutBox::kIcon));
+        auto* icon = dynamic_cast<platform::ImageView*>(LControl::Find(box.window->view.get(), LAboutBox::kIcon));
         iconLoaded = icon && icon->image && !icon->IsHidden();
-        shots = plat::gtk::SaveScreenshot(compactShot.c_str());
-        if (GtkWidget* area = icon ? plat::gtk::ControlWidget(icon) : nullptr) {
+        shots = platform::gtk::SaveScreenshot(compactShot.c_str());
+        if (GtkWidget* area = icon ? platform::gtk::ControlWidget(icon) : nullptr) {
             iconMapped = gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, &iconX, &iconY);
             GtkAllocation a;
             gtk_widget_get_allocation(area, &a);
@@ -133,8 +133,8 @@ TEST_F(AboutBoxGui, LicenseTermsTabGrowsTheBoxAndAboutShrinksItAgain)
         WindowSize(&textW, &textH);
         shownText = Text();
         input.MoveTo(0, 0); // no hover look in the photograph
-        EXPECT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(box.window->nsWindow.get())));
-        shots = plat::gtk::SaveScreenshot(textShot.c_str()) && shots;
+        EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(box.window->nsWindow.get())));
+        shots = platform::gtk::SaveScreenshot(textShot.c_str()) && shots;
         ASSERT_TRUE(TabPoint(0, &x, &y));
         input.Click(x, y);
         clickedAbout = xtest::Await([&] {

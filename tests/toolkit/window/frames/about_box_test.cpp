@@ -59,7 +59,7 @@ protected:
     }
     bool Shown(int32_t id)
     {
-        plat::View* v = LControl::Find(win.view.get(), id);
+        platform::View* v = LControl::Find(win.view.get(), id);
         return v && !v->IsHidden();
     }
     RecordingWindow win;
@@ -120,7 +120,7 @@ TEST_F(AboutBoxBuild, CompactPageAtScaleOne)
     GetControlRect(&win, LAboutBox::kIcon, &x, &y, &w, &h);
     EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{138, 40, 64, 64}));
     // The program's own icon, drawn at build time into the resources.
-    auto* icon = dynamic_cast<plat::ImageView*>(LControl::Find(win.view.get(), LAboutBox::kIcon));
+    auto* icon = dynamic_cast<platform::ImageView*>(LControl::Find(win.view.get(), LAboutBox::kIcon));
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->resourceId, 325);
     EXPECT_NE(icon->image, nullptr);
@@ -128,8 +128,8 @@ TEST_F(AboutBoxBuild, CompactPageAtScaleOne)
     // at 1.25 times the system size.
     GetControlRect(&win, LAboutBox::kName, &x, &y, &w, &h);
     EXPECT_EQ((std::vector<int>{x, y, w, h}), (std::vector<int>{0, 114, 340, 21}));
-    auto* name = dynamic_cast<plat::TextLabel*>(LControl::Find(win.view.get(), LAboutBox::kName));
-    auto* version = dynamic_cast<plat::TextLabel*>(LControl::Find(win.view.get(), LAboutBox::kVersion));
+    auto* name = dynamic_cast<platform::TextLabel*>(LControl::Find(win.view.get(), LAboutBox::kName));
+    auto* version = dynamic_cast<platform::TextLabel*>(LControl::Find(win.view.get(), LAboutBox::kVersion));
     ASSERT_TRUE(name && version);
     EXPECT_EQ(name->text, "Klangor");
     EXPECT_TRUE(name->bold);

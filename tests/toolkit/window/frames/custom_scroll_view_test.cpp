@@ -19,14 +19,14 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 
 // A view that records the wheel events reaching it.
-struct WheelSink : plat::View
+struct WheelSink : platform::View
 {
-    using plat::View::View;
+    using platform::View::View;
     int wheels = 0;
-    void ScrollWheel(const plat::Event&) override { ++wheels; }
+    void ScrollWheel(const platform::Event&) override { ++wheels; }
 };
 
 // Counts the scroll reports.
@@ -46,9 +46,9 @@ protected:
         win = std::make_unique<RecordingWindow>();
         win->Open({100, 100, 500, 400});
         win->isOpen = true;
-        sink = plat::MakeRef<WheelSink>(plat::Rect{0, 0, 500, 400});
+        sink = platform::MakeRef<WheelSink>(platform::Rect{0, 0, 500, 400});
         win->view->AddSubview(sink.get());
-        scroller = plat::MakeRef<LCustomCocoaScrollView>(plat::Rect{10, 10, 200, 100}, 40);
+        scroller = platform::MakeRef<LCustomCocoaScrollView>(platform::Rect{10, 10, 200, 100}, 40);
         sink->AddSubview(scroller.get());
     }
     void TearDown() override
@@ -60,21 +60,21 @@ protected:
     }
     double scale() const { return GetParam(); }
     // A plain document of the size in points.
-    plat::View* Document(double w, double h)
+    platform::View* Document(double w, double h)
     {
-        auto doc = plat::MakeRef<plat::View>(plat::Rect{0, 0, w, h});
+        auto doc = platform::MakeRef<platform::View>(platform::Rect{0, 0, w, h});
         scroller->SetSubView(doc.get());
         return doc.get();
     }
     std::unique_ptr<RecordingWindow> win;
-    plat::Ref<WheelSink> sink;
-    plat::Ref<LCustomCocoaScrollView> scroller;
+    platform::Ref<WheelSink> sink;
+    platform::Ref<LCustomCocoaScrollView> scroller;
 };
 
 TEST_P(CustomScrollView, CornerShowsExactlyWhenBothScrollersDo)
 {
     EXPECT_FALSE(scroller->HasSubView());
-    plat::View* doc = Document(150, 80);
+    platform::View* doc = Document(150, 80);
     EXPECT_TRUE(scroller->HasSubView());
     struct Case
     {
@@ -92,9 +92,9 @@ TEST_P(CustomScrollView, CornerShowsExactlyWhenBothScrollersDo)
         EXPECT_EQ(!scroller->CornerView()->IsHidden(), c.corner) << c.w << " x " << c.h;
     }
     // The bottom-right square of one scroller width.
-    EXPECT_EQ(scroller->CornerView()->Frame(), (plat::Rect{185, 85, 15, 15}));
+    EXPECT_EQ(scroller->CornerView()->Frame(), (platform::Rect{185, 85, 15, 15}));
     scroller->SetFrame({10, 10, 300, 150});
-    EXPECT_EQ(scroller->CornerView()->Frame(), (plat::Rect{285, 135, 15, 15}));
+    EXPECT_EQ(scroller->CornerView()->Frame(), (platform::Rect{285, 135, 15, 15}));
     EXPECT_EQ(scroller->CornerView()->Superview(), scroller.get());
 }
 
@@ -136,7 +136,7 @@ TEST_P(CustomScrollView, EnabledFollowsTheDocument)
     Document(100, 50);
     scroller->SetEnabled(false);
     EXPECT_TRUE(scroller->IsEnabled());
-    auto text = plat::MakeRef<plat::TextView>(plat::Rect{0, 0, 100, 50});
+    auto text = platform::MakeRef<platform::TextView>(platform::Rect{0, 0, 100, 50});
     scroller->SetSubView(text.get());
     scroller->SetEnabled(false);
     EXPECT_FALSE(text->IsEnabled());
@@ -150,9 +150,9 @@ TEST_P(CustomScrollView, AnIgnoredWheelGoesToTheEnclosingView)
 {
     Document(150, 400);
     scroller->Tile();
-    ASSERT_TRUE(scroller->ScrollerVisible(plat::ScrollView::Axis::Vertical));
-    plat::Window* native = win->view->GetWindow();
-    plat::Point over = scroller->ConvertPointToWindow({50, 50});
+    ASSERT_TRUE(scroller->ScrollerVisible(platform::ScrollView::Axis::Vertical));
+    platform::Window* native = win->view->GetWindow();
+    platform::Point over = scroller->ConvertPointToWindow({50, 50});
     hl::Scroll(native, over, 0, -3, false);
     EXPECT_EQ(sink->wheels, 0);
     EXPECT_GT(scroller->ScrollPosition().y, 0);
@@ -169,8 +169,8 @@ TEST_P(CustomScrollView, ScrollingReportsOnlyWhileAScrollerShows)
     CountingState state;
     state.owner = win.get();
     state.scrollView = scroller;
-    plat::View* doc = Document(150, 400);
-    state.documentView = plat::Ref<plat::View>(doc);
+    platform::View* doc = Document(150, 400);
+    state.documentView = platform::Ref<platform::View>(doc);
     scroller->SetScrollState(&state);
     scroller->ScrollPoint({0, 30});
     EXPECT_EQ(state.scrolls, 1);
@@ -208,7 +208,7 @@ struct Rows : LScrollingPaintControl
 TEST_P(CustomScrollView, AScrollingPaintControlSizesItsDocumentAndScrolls)
 {
     const double s = scale();
-    auto host = plat::MakeRef<LCocoaPaintControlImpl>(plat::Rect{0, 0, 200, 100}, 41, win.get());
+    auto host = platform::MakeRef<LCocoaPaintControlImpl>(platform::Rect{0, 0, 200, 100}, 41, win.get());
     // A document that is no paint control is refused.
     Rows refused;
     Document(10, 10);

@@ -67,18 +67,18 @@ protected:
         ASSERT_NE(mkdtemp(tmp_.data()), nullptr);
         setenv("XDG_CONFIG_HOME", tmp_.c_str(), 1);
         setenv("HOME", tmp_.c_str(), 1);
-        plat::headless::SetScreens({1280, 1024}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1280, 1024}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
-    void TearDown() override { plat::gtk::Stop(); }
+    void TearDown() override { platform::gtk::Stop(); }
     std::string tmp_;
 };
 
 TEST_F(DocumentHostGuiSmoke, ScrollingPaneAndFloatingFramesShowAndScroll)
 {
     GuiMainWindow host;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 900, 500, plat::kStyleTitled | plat::kStyleResizable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&host, 900, 500, platform::kStyleTitled | platform::kStyleResizable,
                                               false, nullptr));
     host.isOpen = true;
     host.SetTitle("Klangor");
@@ -104,23 +104,23 @@ TEST_F(DocumentHostGuiSmoke, ScrollingPaneAndFloatingFramesShowAndScroll)
     host.TileMDIChildrenColumns();
     for (int i = 0; i < 20 && platform::RunLoop::PendingPosts() > 0; ++i)
         platform::RunLoop::Step(false);
-    plat::gtk::Sync();
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("document_host_gui.png").c_str()));
+    platform::gtk::Sync();
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("document_host_gui.png").c_str()));
 
-    plat::View* scroller = list.scrollState.scrollView.get();
-    EXPECT_TRUE(plat::gtk::MirrorShowsScroller(scroller, true));
-    EXPECT_FALSE(plat::gtk::MirrorShowsScroller(scroller, false));
-    plat::View* first = LControl::Find(list.view.get(), kFirstRow);
+    platform::View* scroller = list.scrollState.scrollView.get();
+    EXPECT_TRUE(platform::gtk::MirrorShowsScroller(scroller, true));
+    EXPECT_FALSE(platform::gtk::MirrorShowsScroller(scroller, false));
+    platform::View* first = LControl::Find(list.view.get(), kFirstRow);
     ASSERT_TRUE(first);
-    EXPECT_TRUE(plat::gtk::MirrorShowsView(first));
+    EXPECT_TRUE(platform::gtk::MirrorShowsView(first));
 
     // Dragging the scroller in GTK scrolls the model; the first rows leave the clip.
-    ASSERT_TRUE(plat::gtk::ScrollMirrorTo(scroller, true, 150));
+    ASSERT_TRUE(platform::gtk::ScrollMirrorTo(scroller, true, 150));
     EXPECT_EQ(list.scrollState.scrollView->ScrollPosition().y, 150);
-    plat::gtk::Sync();
-    EXPECT_FALSE(plat::gtk::MirrorShowsView(first));
-    EXPECT_TRUE(plat::gtk::MirrorShowsView(LControl::Find(list.view.get(), kFirstRow + 10)));
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("document_host_scrolled_gui.png").c_str()));
+    platform::gtk::Sync();
+    EXPECT_FALSE(platform::gtk::MirrorShowsView(first));
+    EXPECT_TRUE(platform::gtk::MirrorShowsView(LControl::Find(list.view.get(), kFirstRow + 10)));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("document_host_scrolled_gui.png").c_str()));
 
     for (auto& p : panes)
         host.CloseMDIChild(p->view.get());

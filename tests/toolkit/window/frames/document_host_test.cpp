@@ -20,13 +20,13 @@ namespace {
 
 // ---- the arrangements' geometry ----
 
-const plat::Rect kArea{100, 50, 1200, 900}; // screen points, y up
+const platform::Rect kArea{100, 50, 1200, 900}; // screen points, y up
 
 struct TileCase
 {
     const char* kind; // "rows", "columns" or "grid"
     int count;
-    std::vector<plat::Rect> expected;
+    std::vector<platform::Rect> expected;
 };
 
 void PrintTo(const TileCase& c, std::ostream* os)
@@ -42,7 +42,7 @@ TEST_P(DocumentHostTiling, FramesCoverTheDocumentAreaAsTheArrangementSays)
 {
     const TileCase& c = GetParam();
     std::string kind = c.kind;
-    std::vector<plat::Rect> got = kind == "rows"      ? TileRowsRects(kArea, c.count)
+    std::vector<platform::Rect> got = kind == "rows"      ? TileRowsRects(kArea, c.count)
                                   : kind == "columns" ? TileColumnsRects(kArea, c.count)
                                                       : TileGridRects(kArea, c.count);
     EXPECT_EQ(got, c.expected);
@@ -97,10 +97,10 @@ TEST(DocumentHostCascade, StepsDownRightAndStartsANewColumnBeforeLeavingTheArea)
 {
     // Area top at 950; content 300 high; step 24, new column at 48.
     // Tops 950, 926, ... while 300 + 50 <= next top.
-    std::vector<plat::Point> corners = CascadeTopLefts(kArea, 60, 300, 24, 48);
+    std::vector<platform::Point> corners = CascadeTopLefts(kArea, 60, 300, 24, 48);
     ASSERT_EQ(corners.size(), 60u);
-    EXPECT_EQ(corners[0], (plat::Point{100, 950}));
-    EXPECT_EQ(corners[1], (plat::Point{124, 926}));
+    EXPECT_EQ(corners[0], (platform::Point{100, 950}));
+    EXPECT_EQ(corners[1], (platform::Point{124, 926}));
     int column = 0;
     for (size_t i = 1; i < corners.size(); ++i) {
         if (corners[i].y == kArea.MaxY()) {
@@ -131,7 +131,7 @@ struct TestMainWindow : LLayoutWindow, LDocumentHost, LResizable
     void Make()
     {
         ASSERT_TRUE(CreateTopLevelWindow(this, 1400, 900,
-                                         plat::kStyleTitled | plat::kStyleResizable | plat::kStyleClosable,
+                                         platform::kStyleTitled | platform::kStyleResizable | platform::kStyleClosable,
                                          false, nullptr));
         isOpen = true;
         LResizable::window = this;
@@ -260,7 +260,7 @@ TEST_F(DocumentHostTest, ZoomButtonDocksThePaneAndHidesTheOtherFrames)
     EXPECT_FALSE(a->frame->nsWindow->IsVisible());
     EXPECT_EQ(a->floating, 1);
     // Floating everything again gives the docked frame its old place back.
-    plat::Rect saved = b->frame->savedFrame;
+    platform::Rect saved = b->frame->savedFrame;
     host.FloatAllMDIChildren();
     EXPECT_EQ(host.mode, 1);
     EXPECT_EQ(b->frame->nsWindow->Frame(), saved);
@@ -409,8 +409,8 @@ TEST_P(DocumentHostSnap, ResizingOverTheDocumentAreaDocks)
     NewPane();
     TestPane* b = NewPane();
     ASSERT_EQ(host.mode, 1);
-    plat::Rect d = host.DocumentAreaOnScreen();
-    plat::Rect target{d.x + c.dLeft, d.y - c.dTop - c.dHeight + 0.0, d.width + c.dWidth,
+    platform::Rect d = host.DocumentAreaOnScreen();
+    platform::Rect target{d.x + c.dLeft, d.y - c.dTop - c.dHeight + 0.0, d.width + c.dWidth,
                       d.height + c.dHeight};
     // y up: moving the top edge down by dTop lowers MaxY.
     target.y = d.MaxY() - c.dTop - target.height;
@@ -451,8 +451,8 @@ TEST_F(DocumentHostTest, NewFrameOverTheFrontmostMovesByThreeCharacters)
 {
     NewPane();
     TestPane* b = NewPane();
-    plat::Rect first = panes[0]->frame->nsWindow->Frame();
-    plat::Rect second = b->frame->nsWindow->Frame();
+    platform::Rect first = panes[0]->frame->nsWindow->Frame();
+    platform::Rect second = b->frame->nsWindow->Frame();
     double d = int(3 * host.charWidthPixels + 0.5);
     EXPECT_EQ(second.x, first.x + d);
     EXPECT_EQ(second.y, first.y - d);
@@ -462,18 +462,18 @@ TEST_F(DocumentHostTest, ArrangementsPlaceTheFramesAndRearrangeRepeatsThem)
 {
     for (int i = 0; i < 5; ++i)
         NewPane();
-    plat::Rect area = host.DocumentAreaOnScreen();
+    platform::Rect area = host.DocumentAreaOnScreen();
 
     host.TileMDIChildrenRows(); // five frames: the grid
     EXPECT_EQ(host.arrangement, kArrangementColumns);
-    std::vector<plat::Rect> grid = TileGridRects(area, 5);
+    std::vector<platform::Rect> grid = TileGridRects(area, 5);
     int i = 0;
     for (LMDIWindowDialog* f = host.mdiFrames.head; f; f = f->next, ++i)
         EXPECT_EQ(f->nsWindow->Frame(), grid[size_t(i)]) << "frame " << i;
 
     host.CascadeMDIChildren();
     EXPECT_EQ(host.arrangement, kArrangementCascade);
-    plat::Rect front = host.mdiFrames.head->nsWindow->Frame();
+    platform::Rect front = host.mdiFrames.head->nsWindow->Frame();
     EXPECT_EQ(front.x, area.x);
     EXPECT_EQ(front.MaxY(), area.MaxY());
     // Scattering the frames and rearranging cascades again.
@@ -501,11 +501,11 @@ TEST_F(DocumentHostTest, ActivatingADockedModePaneSwapsItIntoTheDocumentArea)
 
 TEST_F(DocumentHostTest, FrameOnAnotherScreenDoesNotDock)
 {
-    plat::headless::SetScreens({1920, 1080}, 1.0, plat::headless::Second::Right, {1920, 1080}, 1.0);
+    platform::headless::SetScreens({1920, 1080}, 1.0, platform::headless::Second::Right, {1920, 1080}, 1.0);
     NewPane();
     TestPane* b = NewPane();
     ASSERT_EQ(host.mode, 1);
-    plat::Rect f = b->frame->nsWindow->Frame();
+    platform::Rect f = b->frame->nsWindow->Frame();
     b->frame->nsWindow->SetFrame({2400, f.y, f.width, f.height});
     ASSERT_NE(b->frame->nsWindow->GetScreen(), host.nsWindow->GetScreen());
     b->frame->nsWindow->PerformZoom();
@@ -518,7 +518,7 @@ TEST_F(DocumentHostTest, FramePlacementIsSavedUnderItsSection)
 {
     NewPane();
     TestPane* b = NewPane();
-    plat::Rect f = b->frame->nsWindow->Frame();
+    platform::Rect f = b->frame->nsWindow->Frame();
     b->frame->nsWindow->SetFrame({f.x, f.y, f.width + 50, f.height});
     int w, h;
     b->frame->GetFrameSize(&w, &h);

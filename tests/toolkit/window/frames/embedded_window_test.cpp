@@ -30,7 +30,7 @@ struct HostWindow : LLayoutWindow
     void Make(int w = 800, int h = 600)
     {
         ASSERT_TRUE(
-            CreateTopLevelWindow(this, w, h, plat::kStyleTitled | plat::kStyleResizable, false, nullptr));
+            CreateTopLevelWindow(this, w, h, platform::kStyleTitled | platform::kStyleResizable, false, nullptr));
         isOpen = true;
         nsWindow->MakeKeyAndOrderFront();
     }
@@ -46,10 +46,10 @@ struct ContentPane : LEmbeddedWindow
 {
     int minW = 0, minH = 0;
     bool withContent = true;
-    plat::Ref<plat::View> control;
+    platform::Ref<platform::View> control;
     void Create() override
     {
-        control = plat::MakeRef<plat::View>();
+        control = platform::MakeRef<platform::View>();
         control->SetTag(kContentId);
         view->AddSubview(control.get());
         if (withContent)
@@ -117,7 +117,7 @@ class EmbeddedScrollTest : public EmbeddedWindowTest, public testing::WithParamI
 TEST_P(EmbeddedScrollTest, DocumentGrowsAndLayoutLeavesRoomForTheScroller)
 {
     const ScrollCase& c = GetParam();
-    plat::headless::SetScreens({1920, 1080}, c.scale);
+    platform::headless::SetScreens({1920, 1080}, c.scale);
     HostWindow host;
     host.Make();
     ContentPane pane;
@@ -176,7 +176,7 @@ TEST_F(EmbeddedWindowTest, EmptyRootTableNeverLaysOutOrResizes)
     pane.RelayoutToViewSize();
     EXPECT_EQ(pane.scrollState.contentWidth, 0);
     EXPECT_EQ(pane.scrollState.contentHeight, 0);
-    EXPECT_EQ(pane.control->Frame(), plat::Rect{});
+    EXPECT_EQ(pane.control->Frame(), platform::Rect{});
     pane.DestroyWindow();
 }
 
@@ -200,7 +200,7 @@ int gRecordMinW = 0, gRecordMinH = 0;
 void BuildRecordPane(LWindow* window, int, int, bool create)
 {
     EXPECT_FALSE(create);
-    auto control = plat::MakeRef<plat::View>();
+    auto control = platform::MakeRef<platform::View>();
     control->SetTag(kContentId);
     window->view->AddSubview(control.get());
     static_cast<LLayoutWindow*>(window)->rootTable.AddControl(kContentId, gRecordMinW, gRecordMinH, 100, 100);
@@ -217,7 +217,7 @@ struct RecordPane : LEmbeddedWindow
 TEST_P(EmbeddedRecordTest, CreateFromRecordSizesFromRecordAndLayout)
 {
     const RecordCase& c = GetParam();
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     HostWindow host;
     host.Make(1600, 1200);
     gRecordMinW = c.minW;
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmbeddedRecordTest,
 
 TEST_F(EmbeddedWindowTest, AttachRegistersBindsAndCopiesTheCharacterCell)
 {
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     HostWindow host;
     host.Make();
     host.nsWindow->SetTitle("Host title");
@@ -265,7 +265,7 @@ TEST_F(EmbeddedWindowTest, AttachRegistersBindsAndCopiesTheCharacterCell)
 TEST_F(EmbeddedWindowTest, AttachWithoutNativeWindowLeavesPaneUnboundAndUnregistered)
 {
     LLayoutWindow loose;
-    loose.view = plat::MakeRef<LCocoaWindowContentView>(plat::Rect{0, 0, 100, 100}, &loose);
+    loose.view = platform::MakeRef<LCocoaWindowContentView>(platform::Rect{0, 0, 100, 100}, &loose);
     ContentPane pane;
     pane.verticalScrolling = true;
     pane.AttachToParent(&loose);
@@ -277,7 +277,7 @@ TEST_F(EmbeddedWindowTest, AttachWithoutNativeWindowLeavesPaneUnboundAndUnregist
     EXPECT_EQ(pane.scrollState.owner, &loose);
     EXPECT_EQ(pane.scrollState.documentView.get(), pane.view.get());
     pane.DestroyWindow();
-    loose.view = plat::Ref<plat::View>();
+    loose.view = platform::Ref<platform::View>();
 }
 
 TEST_F(EmbeddedWindowTest, PaneUnderLightParentTurnsItselfAndItsTopLevelLight)
@@ -287,7 +287,7 @@ TEST_F(EmbeddedWindowTest, PaneUnderLightParentTurnsItselfAndItsTopLevelLight)
     ASSERT_TRUE(host.darkTheme);
     auto* hostContent = dynamic_cast<LCocoaWindowContentView*>(host.view.get());
     ASSERT_TRUE(hostContent && hostContent->HasDarkBackground());
-    auto label = plat::MakeRef<plat::TextLabel>();
+    auto label = platform::MakeRef<platform::TextLabel>();
     label->text = "Untitled 1";
     host.darkTitleLabel = label;
     host.nsWindow->SetTitle("");
@@ -324,7 +324,7 @@ TEST_F(EmbeddedWindowTest, DestroyingAPaneKeepsItsHostWindowOpen)
     auto* pane = new ContentPane;
     pane->verticalScrolling = true;
     pane->Open(&host, 200, 100);
-    plat::Ref<plat::View> outer(pane->OuterView());
+    platform::Ref<platform::View> outer(pane->OuterView());
     ASSERT_EQ(outer->Superview(), host.view.get());
     static_cast<LWindow*>(pane)->DestroyWindow();
     EXPECT_TRUE(host.nsWindow->IsVisible());

@@ -28,15 +28,15 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
     void TearDown() override
     {
         SetMainMenuWindow(nullptr);
         SetMainMenu(nullptr);
-        plat::gtk::Stop();
+        platform::gtk::Stop();
     }
 
     // Turns the run loop until the condition holds; false after 5 s.
@@ -87,7 +87,7 @@ struct GuiFrame : LDocumentHostMainWindow
 void BuildToolBar(GuiFrame& w, LTabbedToolBarPrivate& bar)
 {
     bar.window = &w;
-    bar.view = plat::MakeRef<plat::View>();
+    bar.view = platform::MakeRef<platform::View>();
     w.view->AddSubview(bar.view.get());
     bar.tabRowHeight = 6;
     bar.buttonRowHeight = 36;
@@ -100,7 +100,7 @@ void BuildToolBar(GuiFrame& w, LTabbedToolBarPrivate& bar)
     int x = 8;
     for (const auto& b : buttons) {
         LButton::CreatePushButtonAt(&w, b.id, b.title, x, 6, 80, 28);
-        plat::Ref<plat::View> button = LControl::Find(w.view.get(), b.id);
+        platform::Ref<platform::View> button = LControl::Find(w.view.get(), b.id);
         ASSERT_NE(button, nullptr);
         button->RemoveFromSuperview();
         bar.view->AddSubview(button.get());
@@ -124,7 +124,7 @@ TEST_F(MainWindowGuiSmoke, FrameShowsMenuBarToolBarMessageBarAndStatusBar)
 {
     GuiFrame w;
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(
-        &w, 900, 560, plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable, false, nullptr));
+        &w, 900, 560, platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable, false, nullptr));
     w.SetTitle("Klangor");
     w.AttachResizeHandler();
     LTabbedToolBarPrivate bar;
@@ -152,21 +152,21 @@ TEST_F(MainWindowGuiSmoke, FrameShowsMenuBarToolBarMessageBarAndStatusBar)
     // bottom, the message bar right above it.
     int W, H;
     w.GetSize(&W, &H);
-    plat::View* status = w.statusBar.BarView();
-    plat::View* message = w.messageBar.BarView();
+    platform::View* status = w.statusBar.BarView();
+    platform::View* message = w.messageBar.BarView();
     EXPECT_DOUBLE_EQ(bar.view->Frame().y, 0);
     EXPECT_DOUBLE_EQ(status->Frame().MaxY(), H);
     EXPECT_DOUBLE_EQ(message->Frame().MaxY(), status->Frame().y);
     EXPECT_FALSE(message->IsHidden());
 
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     std::string shot = testfonts::SnapshotPath("main_window_frame_gui.png");
-    ASSERT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 
     // A menu item chosen through GTK reaches OnCommand; opening the menu
     // refreshed the states first.
-    ASSERT_TRUE(plat::gtk::ChooseMenuItem(LCocoaMenuImpl::FindFirstItem(menuBar.get(), kCmdLoop)));
+    ASSERT_TRUE(platform::gtk::ChooseMenuItem(LCocoaMenuImpl::FindFirstItem(menuBar.get(), kCmdLoop)));
     EXPECT_TRUE(RunUntil([&] { return Has(w.commands, kCmdLoop); }));
     EXPECT_TRUE(Has(w.commands, kCmdMenuOpening));
     EXPECT_TRUE(RunUntil([&] { return LCocoaMenuImpl::FindFirstItem(menuBar.get(), kCmdLoop)->IsChecked(); }))
@@ -174,16 +174,16 @@ TEST_F(MainWindowGuiSmoke, FrameShowsMenuBarToolBarMessageBarAndStatusBar)
 
     // The item the frame disabled does not send its command.
     w.commands.clear();
-    ASSERT_TRUE(plat::gtk::ChooseMenuItem(LCocoaMenuImpl::FindFirstItem(menuBar.get(), kCmdCloseFile)));
+    ASSERT_TRUE(platform::gtk::ChooseMenuItem(LCocoaMenuImpl::FindFirstItem(menuBar.get(), kCmdCloseFile)));
     RunUntil([&] { return platform::RunLoop::PendingPosts() == 0; });
     EXPECT_FALSE(Has(w.commands, kCmdCloseFile));
     EXPECT_FALSE(w.IsMenuItemEnabled(kCmdCloseFile));
 
     // A tool bar button pressed through GTK reaches OnCommand too.
     w.commands.clear();
-    auto* record = dynamic_cast<plat::Button*>(LControl::Find(bar.view.get(), kCmdRecord));
+    auto* record = dynamic_cast<platform::Button*>(LControl::Find(bar.view.get(), kCmdRecord));
     ASSERT_NE(record, nullptr);
-    ASSERT_TRUE(plat::gtk::ClickButton(record));
+    ASSERT_TRUE(platform::gtk::ClickButton(record));
     EXPECT_TRUE(RunUntil([&] { return Has(w.commands, kCmdRecord); }));
     delegate->SetWindow(nullptr);
     SetMainMenuWindow(nullptr);

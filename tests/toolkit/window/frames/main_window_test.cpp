@@ -59,7 +59,7 @@ struct TestFrame : LDocumentHostMainWindow
     }
 
     void Make(int width = 800, int height = 600,
-              uint32_t style = plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable)
+              uint32_t style = platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable)
     {
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(this, width, height, style, false, nullptr));
         AttachResizeHandler();
@@ -69,9 +69,9 @@ struct TestFrame : LDocumentHostMainWindow
 };
 
 // The frame's view of a control in window pixels (y from the top of the client area).
-Rect4 PixelFrame(TestFrame& w, plat::View* control)
+Rect4 PixelFrame(TestFrame& w, platform::View* control)
 {
-    plat::Point p = control->ConvertPointTo({0, 0}, w.view.get());
+    platform::Point p = control->ConvertPointTo({0, 0}, w.view.get());
     double s = GetBackingScaleFactor(w.view.get());
     return {int(p.x * s + 0.5), int(p.y * s + 0.5) + GetToolbarHeight(w.view.get()),
             int(control->Frame().width * s + 0.5), int(control->Frame().height * s + 0.5)};
@@ -121,15 +121,15 @@ TEST_F(MainWindowFrame, LayoutFrameStacksToolBarStatusBarMessageBarAndRootTable)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         TestFrame w;
         w.Make(800 * int(c.scale), 600 * int(c.scale));
         if (c.nativeToolBar)
-            w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+            w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
         LTabbedToolBarPrivate bar;
         if (c.toolBar) {
             bar.window = &w;
-            bar.view = plat::MakeRef<plat::View>();
+            bar.view = platform::MakeRef<platform::View>();
             w.view->AddSubview(bar.view.get());
             bar.tabRowHeight = 24 * int(c.scale);
             bar.buttonRowHeight = 60 * int(c.scale);
@@ -176,7 +176,7 @@ TEST_F(MainWindowFrame, ResizingRunsTheFrameLayout)
     TestFrame w;
     w.Make();
     w.statusBar.Create(w.view.get());
-    plat::Rect f = w.nsWindow->Frame();
+    platform::Rect f = w.nsWindow->Frame();
     w.nsWindow->LiveResize({f.x, f.y, 900, f.height});
     int W, H;
     w.GetSize(&W, &H);
@@ -248,14 +248,14 @@ TEST_F(MainWindowFrame, SaveAndRestoreKeepTheFrameSize)
     } cases[] = {{1.0, false}, {1.0, true}, {2.0, true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " tool bar " << c.nativeToolBar);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         DeleteSetting(kSection, "Width"), DeleteSetting(kSection, "Height");
         int firstW = 0, firstH = 0;
         for (int round = 0; round < 3; ++round) {
             TestFrame w;
             w.Make();
             if (c.nativeToolBar)
-                w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+                w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
             w.statusBar.Create(w.view.get());
             w.RestorePlacement(kSection, 1000, 700, 400, 300);
             int fw, fh;
@@ -287,8 +287,8 @@ TEST_F(MainWindowFrame, MaximizedIsStoredOnlyForAZoomedResizableBoundWindow)
         WriteSettingString(kSettingsCurrentUser, kSection, "Maximized", "?");
         TestFrame w;
         w.Make(800, 600,
-               plat::kStyleTitled | plat::kStyleClosable |
-                   (c.resizable ? uint32_t(plat::kStyleResizable) : 0u));
+               platform::kStyleTitled | platform::kStyleClosable |
+                   (c.resizable ? uint32_t(platform::kStyleResizable) : 0u));
         if (c.zoom)
             w.nsWindow->PerformZoom();
         if (c.unbind)
@@ -303,7 +303,7 @@ TEST_F(MainWindowFrame, MaximizedIsStoredOnlyForAZoomedResizableBoundWindow)
 }
 
 // A main menu: File (10 New, 11 Open, 12 Close, 20 Quit), View (30, 31).
-plat::Ref<plat::Menu> MakeMainMenu()
+platform::Ref<platform::Menu> MakeMainMenu()
 {
     auto main = LCocoaMenuImpl::CreateMenu("Main");
     auto file = LCocoaMenuImpl::CreateMenu("File");
@@ -319,7 +319,7 @@ plat::Ref<plat::Menu> MakeMainMenu()
     return main;
 }
 
-std::vector<int> Tags(plat::Menu* menu)
+std::vector<int> Tags(platform::Menu* menu)
 {
     std::vector<int> tags;
     for (int i = 0; i < menu->ItemCount(); ++i)
@@ -332,7 +332,7 @@ TEST_F(MainWindowFrame, MenuOperationsActOnTheMainMenu)
 {
     auto main = MakeMainMenu();
     SetMainMenu(main.get());
-    plat::Menu* file = main->ItemAt(0)->Submenu();
+    platform::Menu* file = main->ItemAt(0)->Submenu();
     TestFrame w;
     auto enabled = [&](int c) { return LCocoaMenuImpl::IsItemEnabled(main.get(), c); };
     auto checked = [&](int c) { return LCocoaMenuImpl::FindFirstItem(main.get(), c)->IsChecked(); };
@@ -387,7 +387,7 @@ TEST_F(MainWindowFrame, MenuOperationsActOnTheMainMenu)
         {LKey::Raw(kLKeyCommand | kLKeyShift | 'R'), 16},
     };
     w.SetMenuItemTextAndShortcut(16, "Export...", shortcuts, 3);
-    plat::MenuItem* exportItem = LCocoaMenuImpl::FindFirstItem(main.get(), 16);
+    platform::MenuItem* exportItem = LCocoaMenuImpl::FindFirstItem(main.get(), 16);
     EXPECT_EQ(exportItem->Title(), "Export...");
     EXPECT_EQ(exportItem->KeyEquivalent(), u"r");
     w.SetMenuItemTextAndShortcut(12, "Close", shortcuts, 3);
@@ -425,8 +425,8 @@ TEST_F(MainWindowFrame, FitToScreenCommandRefitsWithoutReachingTheApplication)
     w.nsWindow->SetFrame({1700, -200, 800, 1400}, true);
     w.rootArea = {};
     w.OnCommand(kCmdFitToScreen, 0);
-    plat::Rect f = w.nsWindow->Frame();
-    plat::Rect area = plat::Screen::All()[0].VisibleFrame();
+    platform::Rect f = w.nsWindow->Frame();
+    platform::Rect area = platform::Screen::All()[0].VisibleFrame();
     EXPECT_GE(f.x, area.x);
     EXPECT_LE(f.MaxX(), area.MaxX());
     EXPECT_GE(f.y, area.y);
@@ -560,8 +560,8 @@ struct KeyWindow : LLayoutKeyWindow
 TEST_F(MainWindowFrame, KeyWindowRemovesItsHandlerFromTheView)
 {
     auto* w = new KeyWindow;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, 300, 200, plat::kStyleTitled, false, nullptr));
-    plat::Ref<plat::View> content = w->view;
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(w, 300, 200, platform::kStyleTitled, false, nullptr));
+    platform::Ref<platform::View> content = w->view;
     auto* base = dynamic_cast<LCocoaViewBase*>(content.get());
     ASSERT_NE(base, nullptr);
     w->AttachKeyHandler();
@@ -627,10 +627,10 @@ TEST_F(MainWindowFrame, SecondInstanceCommandLineReachesProcessCommandLine)
 namespace {
 
 // Records the presses a window's view receives.
-struct PressView : plat::View
+struct PressView : platform::View
 {
     int presses = 0;
-    void MouseDown(const plat::Event&) override { ++presses; }
+    void MouseDown(const platform::Event&) override { ++presses; }
 };
 
 } // namespace
@@ -639,15 +639,15 @@ TEST_F(MainWindowFrame, DrainingDropsInputForOtherWindowsAndDispatchesTheRest)
 {
     TestFrame w;
     w.Make();
-    auto view = plat::MakeRef<PressView>();
+    auto view = platform::MakeRef<PressView>();
     view->SetFrame({0, 0, 800, 600});
     w.view->AddSubview(view.get());
     bool accepted = true, posted = false;
     // What waits while the quit begins: a click on the window, a plain post.
     platform::RunLoop::Post([&] {
         accepted = AcceptsEvents();
-        plat::headless::Press(w.nsWindow.get(), {100, 100});
-        plat::headless::Release(w.nsWindow.get(), {100, 100});
+        platform::headless::Press(w.nsWindow.get(), {100, 100});
+        platform::headless::Release(w.nsWindow.get(), {100, 100});
     });
     platform::RunLoop::Post([&] { posted = true; });
     DrainPendingEvents();
@@ -656,8 +656,8 @@ TEST_F(MainWindowFrame, DrainingDropsInputForOtherWindowsAndDispatchesTheRest)
     EXPECT_EQ(view->presses, 0) << "input for a window that is not the modal one is dropped";
     EXPECT_TRUE(AcceptsEvents());
     // Afterwards input arrives again.
-    plat::headless::Press(w.nsWindow.get(), {100, 100});
-    plat::headless::Release(w.nsWindow.get(), {100, 100});
+    platform::headless::Press(w.nsWindow.get(), {100, 100});
+    platform::headless::Release(w.nsWindow.get(), {100, 100});
     EXPECT_EQ(view->presses, 1);
 }
 
@@ -671,7 +671,7 @@ TEST_F(MainWindowFrame, AScheduledSurveyKnowsWhetherADialogIsOpen)
     TestFrame w;
     w.Make();
     RecordingWindow dialog;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 200, 100, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&dialog, 200, 100, platform::kStyleTitled, false, nullptr));
     platform::RunLoop::Post([&] {
         w.OnSingleInstanceMessage(Message({"klangor", "-surveysched"}));
         dialog.EndDialog(kCmdOK);

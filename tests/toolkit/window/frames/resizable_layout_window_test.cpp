@@ -40,13 +40,13 @@ struct SizedWindow : LResizableLayoutWindow
     void Make(bool toolBar, bool statusBar)
     {
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(
-            this, 800, 600, plat::kStyleTitled | plat::kStyleClosable | plat::kStyleResizable, false,
+            this, 800, 600, platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable, false,
             nullptr));
         AttachResizeHandler();
         isOpen = true;
         Show(this, true);
         if (toolBar)
-            nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+            nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
         if (statusBar)
             status.Create(view.get());
     }
@@ -70,12 +70,12 @@ TEST_F(ResizableLayoutWindow, TableLiesBetweenToolBarAndStatusBar)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "scale " << c.scale << " tool bar " << c.toolBar << " status "
                                         << c.statusBar << " shown " << c.statusShown);
-        plat::headless::SetScreens({1920, 1080}, c.scale);
+        platform::headless::SetScreens({1920, 1080}, c.scale);
         SizedWindow w;
         w.Make(c.toolBar, c.statusBar);
         w.status.Show(c.statusShown);
         // A resize by the user reaches the table through the window manager.
-        plat::Rect f = w.nsWindow->Frame();
+        platform::Rect f = w.nsWindow->Frame();
         w.nsWindow->LiveResize({f.x, f.y, f.width + 40, f.height + 20});
         int W, H;
         w.GetSize(&W, &H);
@@ -85,7 +85,7 @@ TEST_F(ResizableLayoutWindow, TableLiesBetweenToolBarAndStatusBar)
         EXPECT_EQ(w.laidOut, (Area{0, tb, W, H - tb - sb}));
         if (c.statusBar) {
             // The status bar sits right below the table.
-            plat::View* bar = w.status.BarView();
+            platform::View* bar = w.status.BarView();
             EXPECT_EQ(int(bar->Frame().y * c.scale + 0.5) + tb, H - int(30 * c.scale));
         }
     }
@@ -125,13 +125,13 @@ TEST_F(ResizableLayoutWindow, FollowUpsAfterLeavingFullScreen)
         SCOPED_TRACE(int(action));
         SizedWindow w;
         w.Make(false, false);
-        plat::Rect before = w.nsWindow->Frame();
+        platform::Rect before = w.nsWindow->Frame();
         w.nsWindow->ToggleFullScreen();
         for (int i = 0; i < 20 && !w.nsWindow->IsInFullScreen(); ++i)
             platform::RunLoop::Step(false);
         ASSERT_TRUE(w.nsWindow->IsInFullScreen());
         LMacWindowManager* manager = GetWindowManager(&w);
-        plat::Rect remembered{150, 120, 500, 400};
+        platform::Rect remembered{150, 120, 500, 400};
         if (action == kHide)
             manager->HideWindowOnExitingFullScreen();
         if (action == kFrame)

@@ -163,7 +163,7 @@ struct HostWindow : LLayoutWindow
 {
     void Make()
     {
-        ASSERT_TRUE(CreateTopLevelWindow(this, 600, 400, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(CreateTopLevelWindow(this, 600, 400, platform::kStyleTitled, false, nullptr));
         isOpen = true;
     }
     ~HostWindow() override
@@ -185,7 +185,7 @@ TEST_F(WindowCellTest, PlacesAndShowsALiveChildAndIgnoresADestroyedOne)
     pane.AttachToParent(&host);
     LGUILayoutWindowCell cell(&pane, 0, 50, 100, 0);
     cell.Layout(&host, 10, 20, 200, 50);
-    EXPECT_EQ(pane.view->Frame(), (plat::Rect{10, 20, 200, 50}));
+    EXPECT_EQ(pane.view->Frame(), (platform::Rect{10, 20, 200, 50}));
     cell.Show(&host, false);
     EXPECT_FALSE(cell.IsShown(&host));
     cell.Show(&host, true);
@@ -214,7 +214,7 @@ TEST_F(WindowCellTest, LabelRowsPutLabelGapAndStretchingCellInOneRow)
     LGUILayoutTable* row = AddLabelWindowRow(&root, &host, 7001, 80, &pane, 60);
     root.Layout(&host, 0, 0, 500, 100);
     // Label 80, the gap 1.25 characters (10), the child the remaining 410.
-    EXPECT_EQ(pane.view->Frame(), (plat::Rect{90, 0, 410, 60}));
+    EXPECT_EQ(pane.view->Frame(), (platform::Rect{90, 0, 410, 60}));
     EXPECT_EQ(row->ColumnCount(), 3);
     EXPECT_EQ(row->horizontalWeight, 60);
 }

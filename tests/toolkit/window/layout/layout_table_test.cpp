@@ -255,7 +255,7 @@ TEST_F(LayoutDialogButtons, ButtonRowKeepsSixtyCharactersAndNarrowsBelowIt)
     w.charWidthPixels = 8;
     w.charHeightPixels = 17;
     for (int32_t id : {kCmdOK, kCmdCancel, kCmdHelp}) {
-        auto button = plat::MakeRef<plat::View>(plat::Rect{0, 0, 10, 10});
+        auto button = platform::MakeRef<platform::View>(platform::Rect{0, 0, 10, 10});
         button->SetTag(id);
         w.view->AddSubview(button.get());
     }

@@ -35,15 +35,15 @@ protected:
     void SetUp() override
     {
         testfonts::PinDejaVu();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        plat::KeyboardLayout::Select("us");
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        platform::KeyboardLayout::Select("us");
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
     }
     void TearDown() override
     {
         SetMainMenu(nullptr);
-        plat::gtk::Stop();
+        platform::gtk::Stop();
     }
 
     // Turns the run loop until the condition holds; false after 5 s.
@@ -79,29 +79,29 @@ TEST_F(MenuGuiSmoke, MenuBarChoicesAndKeysThroughGtkReachOnCommand)
     auto delegate = InstallMainMenuDelegate(&w, 1062);
     SetMainMenuWindow(&w);
 
-    plat::gtk::Sync();
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("menu_bar_gui.png").c_str()));
+    platform::gtk::Sync();
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("menu_bar_gui.png").c_str()));
 
     // A nested item chosen with the pointer: the menus open (the window
     // refreshes them first), then the command arrives.
     w.log.clear();
-    plat::MenuItem* asText = LCocoaMenuImpl::FindFirstItem(bar.get(), 3);
-    ASSERT_TRUE(plat::gtk::ChooseMenuItem(asText));
+    platform::MenuItem* asText = LCocoaMenuImpl::FindFirstItem(bar.get(), 3);
+    ASSERT_TRUE(platform::gtk::ChooseMenuItem(asText));
     EXPECT_TRUE(RunUntil([&] { return w.Saw("command 3"); }));
     EXPECT_TRUE(w.Saw("command 1062"));
 
     // Undo is off until UpdateControls turns it on.
     w.log.clear();
-    ASSERT_TRUE(plat::gtk::ChooseMenuItem(LCocoaMenuImpl::FindFirstItem(bar.get(), 10)));
+    ASSERT_TRUE(platform::gtk::ChooseMenuItem(LCocoaMenuImpl::FindFirstItem(bar.get(), 10)));
     RunUntil([&] { return platform::RunLoop::PendingPosts() == 0; });
     EXPECT_FALSE(w.Saw("command 10"));
 
     // Ctrl is the Command key: Ctrl+O through GTK is the Open item.
     w.log.clear();
-    ASSERT_TRUE(plat::gtk::PressKeyInWindow(w.view->GetWindow(), GDK_KEY_o, true, false));
+    ASSERT_TRUE(platform::gtk::PressKeyInWindow(w.view->GetWindow(), GDK_KEY_o, true, false));
     EXPECT_TRUE(RunUntil([&] { return w.Saw("command 1"); }));
     w.canUndo = true;
-    ASSERT_TRUE(plat::gtk::PressKeyInWindow(w.view->GetWindow(), GDK_KEY_z, true, false));
+    ASSERT_TRUE(platform::gtk::PressKeyInWindow(w.view->GetWindow(), GDK_KEY_z, true, false));
     EXPECT_TRUE(RunUntil([&] { return w.Saw("command 10"); }));
 
     delegate->SetWindow(nullptr);
@@ -113,7 +113,7 @@ TEST_F(MenuGuiSmoke, PopupMenuChoiceGoesToThePopupWindow)
 {
     MenuFrame w;
     w.Open({200, 300, 400, 240});
-    plat::gtk::Sync();
+    platform::gtk::Sync();
     auto menu = LCocoaMenuImpl::CreateMenu("context");
     LMenu holder{true, menu.get(), nullptr, nullptr, 0};
     LMenu::AddCommand(&holder, 31, "Copy");
@@ -121,10 +121,10 @@ TEST_F(MenuGuiSmoke, PopupMenuChoiceGoesToThePopupWindow)
 
     bool shown = false;
     auto poll = platform::RunLoop::AddRepeatingTimer(20, [&] {
-        if (!plat::gtk::IsPopupShowing())
+        if (!platform::gtk::IsPopupShowing())
             return true;
         shown = true;
-        plat::gtk::ChoosePopupItem(1);
+        platform::gtk::ChoosePopupItem(1);
         return false;
     });
     w.log.clear();

@@ -40,14 +40,14 @@ std::string Utf8(const std::u16string& s)
 class MenuKeyEquivalents : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(plat::KeyboardLayout::Select("us")); }
+    void SetUp() override { ASSERT_TRUE(platform::KeyboardLayout::Select("us")); }
 };
 
 TEST_F(MenuKeyEquivalents, ShortcutsBecomeCharacterAndModifierMask)
 {
-    using plat::kFlagCommand;
-    using plat::kFlagOption;
-    using plat::kFlagShift;
+    using platform::kFlagCommand;
+    using platform::kFlagOption;
+    using platform::kFlagShift;
     struct Case
     {
         uint32_t code;
@@ -61,16 +61,16 @@ TEST_F(MenuKeyEquivalents, ShortcutsBecomeCharacterAndModifierMask)
         {(24u << 24) | kCmd | kShift, u"+", kFlagCommand}, // given as the key
         {kCmd | '=', u"=", kFlagCommand},
         {kCmd | kShift | '1', u"!", kFlagCommand},
-        {(122u << 24) | kCmd, std::u16string(1, char16_t(plat::kF1FunctionKey)), kFlagCommand},
-        {(90u << 24), std::u16string(1, char16_t(plat::kF1FunctionKey + 19)), 0}, // F20
+        {(122u << 24) | kCmd, std::u16string(1, char16_t(platform::kF1FunctionKey)), kFlagCommand},
+        {(90u << 24), std::u16string(1, char16_t(platform::kF1FunctionKey + 19)), 0}, // F20
         {(117u << 24), u"\x7f", 0},
         {(36u << 24) | kCmd, u"\r", kFlagCommand},
         {(53u << 24), u"\x1b", 0},
         {(51u << 24) | kCmd, u"\b", kFlagCommand},
-        {(123u << 24) | kCmd | kOpt, std::u16string(1, char16_t(plat::kLeftArrowFunctionKey)),
+        {(123u << 24) | kCmd | kOpt, std::u16string(1, char16_t(platform::kLeftArrowFunctionKey)),
          kFlagCommand | kFlagOption},
-        {(115u << 24) | kShift, std::u16string(1, char16_t(plat::kHomeFunctionKey)), kFlagShift},
-        {kCtrl | 'X', u"x", plat::kFlagControl},
+        {(115u << 24) | kShift, std::u16string(1, char16_t(platform::kHomeFunctionKey)), kFlagShift},
+        {kCtrl | 'X', u"x", platform::kFlagControl},
     };
     for (const auto& c : cases) {
         uint32_t mask = 0xDEAD;
@@ -110,11 +110,11 @@ protected:
         ToolkitUi::TearDown();
     }
 
-    static std::vector<std::string> Titles(plat::Menu* menu)
+    static std::vector<std::string> Titles(platform::Menu* menu)
     {
         std::vector<std::string> out;
         for (int i = 0; menu && i < menu->ItemCount(); ++i) {
-            plat::MenuItem* item = menu->ItemAt(i);
+            platform::MenuItem* item = menu->ItemAt(i);
             out.push_back(item->IsSeparator() ? "-" : item->Title());
         }
         return out;
@@ -145,7 +145,7 @@ const LKeyToCommandMap kBarKeys[] = {
     {LKey::Raw(kCmd | kShift | 'O'), 1}, // a later entry of the same command is ignored
 };
 
-void BuildBar(plat::Menu* bar, LWindow* window)
+void BuildBar(platform::Menu* bar, LWindow* window)
 {
     ASSERT_EQ(GetMainMenu(), bar);
     BuildMainMenuBar(window, kBar, kBarCount, kBarKeys, 3);
@@ -160,12 +160,12 @@ TEST_F(ToolkitMenuBar, TableBuildsNestedMenusWithShortcutsAndSkipsOddRecords)
     BuildBar(bar.get(), &w);
 
     EXPECT_EQ(Titles(bar.get()), (Titles_t{"File", "Edit"}));
-    plat::Menu* file = LCocoaMenuImpl::GetSubmenu(bar.get(), "File");
+    platform::Menu* file = LCocoaMenuImpl::GetSubmenu(bar.get(), "File");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(Titles(file), (Titles_t{"Open...", "Save", "-", "Export", "Quit"}));
     EXPECT_EQ(file->ItemAt(1)->Tag(), 2);
     EXPECT_FALSE(file->ItemAt(1)->Image());
-    plat::Menu* exportMenu = file->ItemAt(3)->Submenu();
+    platform::Menu* exportMenu = file->ItemAt(3)->Submenu();
     ASSERT_NE(exportMenu, nullptr);
     EXPECT_EQ(Titles(exportMenu), (Titles_t{"As Text", "Edit"}));
     EXPECT_EQ(Titles(exportMenu->ItemAt(1)->Submenu()), Titles_t{"Deep"});
@@ -174,7 +174,7 @@ TEST_F(ToolkitMenuBar, TableBuildsNestedMenusWithShortcutsAndSkipsOddRecords)
 
     // Shortcuts come from the table, first entry of the command.
     EXPECT_EQ(Utf8(file->ItemAt(0)->KeyEquivalent()), "o");
-    EXPECT_EQ(file->ItemAt(0)->KeyEquivalentModifierMask(), plat::kFlagCommand);
+    EXPECT_EQ(file->ItemAt(0)->KeyEquivalentModifierMask(), platform::kFlagCommand);
     EXPECT_TRUE(file->ItemAt(1)->KeyEquivalent().empty());
 
     // Every menu built belongs to the window: a choice deep down reaches it.
@@ -265,10 +265,10 @@ TEST_F(ToolkitMenuBar, InsertingBeforeAndAfterCommandsAndSeparatorsWithIds)
     LCocoaMenuImpl::AddSubmenu(bar.get(), "File", file.get());
     LCocoaMenuImpl::AddItem(bar.get(), 9, "Top");
 
-    plat::MenuItem* before = LCocoaMenuImpl::InsertItemBefore(bar.get(), 5, 2, "Save &As");
+    platform::MenuItem* before = LCocoaMenuImpl::InsertItemBefore(bar.get(), 5, 2, "Save &As");
     ASSERT_NE(before, nullptr);
     EXPECT_EQ(before->Tag(), 5) << "before: the new item";
-    plat::MenuItem* after = LCocoaMenuImpl::InsertItemAfter(bar.get(), 6, 1, "Recent");
+    platform::MenuItem* after = LCocoaMenuImpl::InsertItemAfter(bar.get(), 6, 1, "Recent");
     ASSERT_NE(after, nullptr);
     EXPECT_EQ(after->Tag(), 1) << "after: the reference item";
     EXPECT_EQ(Titles(file.get()), (Titles_t{"Open", "Recent", "Save As", "Save"}));
@@ -298,8 +298,8 @@ TEST_F(ToolkitMenuBar, SubmenusAttachedTwiceAreCopiesAndTheSuspensionSurvivesAnA
     SetMainMenu(bar.get());
     auto shared = LCocoaMenuImpl::CreateMenu("Shared");
     LCocoaMenuImpl::AddItem(shared.get(), 40, "Forty");
-    plat::MenuItem* first = LCocoaMenuImpl::AddSubmenu(bar.get(), "One", shared.get());
-    plat::MenuItem* second = LCocoaMenuImpl::AddSubmenu(bar.get(), "Two", shared.get());
+    platform::MenuItem* first = LCocoaMenuImpl::AddSubmenu(bar.get(), "One", shared.get());
+    platform::MenuItem* second = LCocoaMenuImpl::AddSubmenu(bar.get(), "Two", shared.get());
     EXPECT_EQ(first->Submenu(), shared.get());
     ASSERT_NE(second->Submenu(), nullptr);
     EXPECT_NE(second->Submenu(), shared.get());
@@ -320,7 +320,7 @@ TEST_F(ToolkitMenuBar, SubmenusAttachedTwiceAreCopiesAndTheSuspensionSurvivesAnA
     EXPECT_EQ(MenuSuspensionCount(), 2);
     for (int i = 0; i < bar->ItemCount(); ++i)
         EXPECT_FALSE(bar->ItemAt(i)->IsEnabled()) << i;
-    plat::Menu* attached = bar->ItemAt(2)->Submenu();
+    platform::Menu* attached = bar->ItemAt(2)->Submenu();
     ASSERT_EQ(attached, windows.get());
     EXPECT_EQ(attached->Title(), "Window");
     EXPECT_EQ(GetMenuWindow(attached), &w);
@@ -376,13 +376,13 @@ protected:
     MenuWindow w;
     Keys keys;
     LCocoaViewBase* content = nullptr;
-    plat::Ref<plat::Menu> bar;
+    platform::Ref<platform::Menu> bar;
 };
 
 TEST_F(ToolkitMenuKeys, AKeyEquivalentOffersTheKeyToTheKeyHandlerFirst)
 {
     // Command-Z: the handler refuses, the item's command follows.
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 10"), 1);
     ASSERT_FALSE(keys.log.empty());
     EXPECT_EQ(keys.log.front(), "down " + std::to_string(kCmd | 'Z'));
@@ -392,7 +392,7 @@ TEST_F(ToolkitMenuKeys, AKeyEquivalentOffersTheKeyToTheKeyHandlerFirst)
     w.log.clear();
     keys.log.clear();
     keys.takeDown = true;
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 10"), 0);
     EXPECT_EQ(keys.log.front(), "down " + std::to_string(kCmd | 'Z'));
 
@@ -401,18 +401,18 @@ TEST_F(ToolkitMenuKeys, AKeyEquivalentOffersTheKeyToTheKeyHandlerFirst)
     keys.log.clear();
     keys.takeDown = false;
     keys.takeChar = true;
-    plat::headless::KeyDown(96);
+    platform::headless::KeyDown(96);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 12"), 0);
     EXPECT_NE(std::find_if(keys.log.begin(), keys.log.end(),
                            [](const std::string& s) { return s.rfind("char", 0) == 0; }),
               keys.log.end());
     keys.takeChar = false;
-    plat::headless::KeyDown(96);
+    platform::headless::KeyDown(96);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 12"), 1);
 
     // Command-Shift-= is the "+" item.
     w.log.clear();
-    plat::headless::KeyDown(24, plat::kFlagCommand | plat::kFlagShift);
+    platform::headless::KeyDown(24, platform::kFlagCommand | platform::kFlagShift);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 13"), 1);
 }
 
@@ -453,30 +453,30 @@ TEST_F(ToolkitMenuKeys, MenuStatesComeFromUpdateControlsOnlyAndSuspensionBlocksK
 
     // A key no item answers refreshes nothing.
     u.log.clear();
-    plat::headless::KeyDown(40, plat::kFlagCommand); // Command-K
+    platform::headless::KeyDown(40, platform::kFlagCommand); // Command-K
     EXPECT_TRUE(u.log.empty());
 
     // Choosing never changes states by itself; a key equivalent has the
     // window refresh the menus before the search.
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(u.log.front(), "command 1062");
     EXPECT_EQ(std::count(u.log.begin(), u.log.end(), "command 10"), 0);
     canUndo = true;
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(std::count(u.log.begin(), u.log.end(), "command 10"), 1);
     EXPECT_TRUE(LCocoaMenuImpl::IsItemEnabled(bar.get(), 10));
 
     // A modal state switches the menu bar off: its keys do nothing.
     u.log.clear();
     EnterMenuSuspension();
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(std::count(u.log.begin(), u.log.end(), "command 10"), 0);
     LeaveMenuSuspension();
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(std::count(u.log.begin(), u.log.end(), "command 10"), 1);
 
     // A second delegate replaces the first, which the menus then let go.
-    plat::Ref<LMainMenuDelegate> second = InstallMainMenuDelegate(&u, 1063);
+    platform::Ref<LMainMenuDelegate> second = InstallMainMenuDelegate(&u, 1063);
     EXPECT_EQ(delegate->RefCount(), 1);
     EXPECT_EQ(bar->Delegate(), second.get());
     EXPECT_EQ(bar->ItemAt(0)->Submenu()->Delegate(), second.get());
@@ -486,12 +486,12 @@ TEST_F(ToolkitMenuKeys, MenuStatesComeFromUpdateControlsOnlyAndSuspensionBlocksK
 
 TEST_F(ToolkitMenuKeys, PlainKeysStayWithTheTextBeingEdited)
 {
-    auto field = plat::MakeRef<plat::TextField>(plat::Rect{10, 10, 100, 22});
+    auto field = platform::MakeRef<platform::TextField>(platform::Rect{10, 10, 100, 22});
     w.view->AddSubview(field.get());
     ASSERT_TRUE(w.view->GetWindow()->MakeFirstResponder(field.get()));
-    plat::headless::KeyDown(96); // F5
+    platform::headless::KeyDown(96); // F5
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 12"), 0);
-    plat::headless::KeyDown(6, plat::kFlagCommand);
+    platform::headless::KeyDown(6, platform::kFlagCommand);
     EXPECT_EQ(std::count(w.log.begin(), w.log.end(), "command 10"), 1);
     EXPECT_NE(w.view->GetWindow()->FirstResponder(), field.get()) << "the edit gave up its focus";
 }
@@ -508,10 +508,10 @@ TEST_F(ToolkitMenuBar, PopupChoicesGoToThePopupWindowOrPaintControl)
     EXPECT_EQ(Utf8(menu->ItemAt(1)->KeyEquivalent()), "v");
     EXPECT_TRUE(menu->ItemAt(2)->KeyEquivalent().empty());
 
-    plat::Point shownAt;
+    platform::Point shownAt;
     LWindow* duringPopup = nullptr;
     int pick = 1;
-    plat::SetMenuPopupPresenter([&](plat::Menu& m, plat::Window*, plat::Point p) {
+    platform::SetMenuPopupPresenter([&](platform::Menu& m, platform::Window*, platform::Point p) {
         shownAt = p;
         duringPopup = LCocoaMenuImpl::CurrentPopupMenuWindow();
         return pick < 0 ? nullptr : m.ItemAt(pick);
@@ -546,7 +546,7 @@ TEST_F(ToolkitMenuBar, PopupChoicesGoToThePopupWindowOrPaintControl)
     pick = -1; // closed without a choice
     LMenu::TrackPopup(&holder, &w, nullptr, false, 0, 0);
     EXPECT_TRUE(w.log.empty());
-    plat::SetMenuPopupPresenter(nullptr);
+    platform::SetMenuPopupPresenter(nullptr);
 }
 
 TEST_F(ToolkitMenuBar, ContextMenusStayTenPointsInsideTheScreen)
@@ -557,12 +557,12 @@ TEST_F(ToolkitMenuBar, ContextMenusStayTenPointsInsideTheScreen)
     LMenu holder{true, menu.get(), nullptr, nullptr, 0};
     LMenu::AddCommand(&holder, 31, "Copy");
     LMenu::AddCommand(&holder, 32, "Paste as a new file");
-    plat::Point shownAt;
-    plat::SetMenuPopupPresenter([&](plat::Menu&, plat::Window*, plat::Point p) -> plat::MenuItem* {
+    platform::Point shownAt;
+    platform::SetMenuPopupPresenter([&](platform::Menu&, platform::Window*, platform::Point p) -> platform::MenuItem* {
         shownAt = p;
         return nullptr;
     });
-    const plat::Size size = menu->PopupSize();
+    const platform::Size size = menu->PopupSize();
     ASSERT_GT(size.width, 0);
     ASSERT_GT(size.height, 0);
     // Screen pixels, y down on the 1920 x 1080 screen; the menu's corner in points, y up.
@@ -582,7 +582,7 @@ TEST_F(ToolkitMenuBar, ContextMenusStayTenPointsInsideTheScreen)
         EXPECT_DOUBLE_EQ(shownAt.x, c.atX) << c.x << "," << c.y;
         EXPECT_DOUBLE_EQ(shownAt.y, c.atY) << c.x << "," << c.y;
     }
-    plat::SetMenuPopupPresenter(nullptr);
+    platform::SetMenuPopupPresenter(nullptr);
 }
 
 TEST_F(ToolkitMenuBar, ToolTipsCarryTheFirstShortcutOfTheControl)
@@ -660,7 +660,7 @@ TEST_F(ToolkitMenuBar, TranslateKeyUsesTheTableThenTheStandardKeys)
     EXPECT_TRUE(LWindow::TranslateKey(&w, LKey::Raw(kCmd | kShift | '/'), nullptr, 0));
     EXPECT_EQ(w.helpShown, 1);
 
-    w.view->GetWindow()->SetLevel(plat::kLevelModalPanel);
+    w.view->GetWindow()->SetLevel(platform::kLevelModalPanel);
     w.log.clear();
     EXPECT_TRUE(LWindow::TranslateKey(&w, LKey::Raw(53u << 24), nullptr, 0));
     EXPECT_EQ(w.log.front(), "command " + std::to_string(kCmdCancel));

@@ -54,7 +54,7 @@ std::string Shortcut(uint32_t code)
 
 TEST(MenuShortcutText, GlyphsCharactersAndKeyNames)
 {
-    ASSERT_TRUE(plat::KeyboardLayout::Select("us"));
+    ASSERT_TRUE(platform::KeyboardLayout::Select("us"));
     struct Case
     {
         uint32_t code;
@@ -86,7 +86,7 @@ class ToolkitMenus : public ToolkitUi
 {
 protected:
     // File (1: Open, 2: Save, Recent submenu with 2 again and 3), a separator.
-    plat::Ref<plat::Menu> BuildFileMenu()
+    platform::Ref<platform::Menu> BuildFileMenu()
     {
         auto file = LCocoaMenuImpl::CreateMenu("&File");
         LCocoaMenuImpl::AddItem(file.get(), 1, "&Open...\tCtrl+O");
@@ -120,9 +120,9 @@ TEST_F(ToolkitMenus, ItemsCarryTheirCommandAndMenusNeverAutoEnable)
 TEST_F(ToolkitMenus, OperationsByCommandReachEveryLevel)
 {
     auto file = BuildFileMenu();
-    plat::Menu* recent = file->ItemAt(3)->Submenu();
+    platform::Menu* recent = file->ItemAt(3)->Submenu();
 
-    std::vector<plat::MenuItem*> items;
+    std::vector<platform::MenuItem*> items;
     LCocoaMenuImpl::FindItems(file.get(), 2, &items);
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0], file->ItemAt(1));
@@ -170,7 +170,7 @@ TEST_F(ToolkitMenus, ChoosingAnItemSendsItsCommandToTheMenusWindow)
     w.Open();
     auto file = BuildFileMenu();
     AssociateWindowWithMenuTree(file.get(), &w);
-    plat::Menu* recent = file->ItemAt(3)->Submenu();
+    platform::Menu* recent = file->ItemAt(3)->Submenu();
     EXPECT_EQ(GetMenuWindow(recent), &w);
 
     w.log.clear();

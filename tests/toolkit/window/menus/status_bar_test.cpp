@@ -24,10 +24,10 @@ TEST_F(StatusAndMessageBars, StatusBarTakesItsHeightOffTheClientSize)
 {
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         BarWindow w;
         ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 640 * int(scale), 480 * int(scale),
-                                                  plat::kStyleTitled | plat::kStyleResizable, false,
+                                                  platform::kStyleTitled | platform::kStyleResizable, false,
                                                   nullptr));
         int cw, ch;
         LStatusBar::GetClientSize(&w, &cw, &ch);
@@ -64,7 +64,7 @@ TEST_F(StatusAndMessageBars, StatusBarTakesItsHeightOffTheClientSize)
 TEST_F(StatusAndMessageBars, StatusBarPartsKeepTheirTexts)
 {
     BarWindow w;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 600, 400, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 600, 400, platform::kStyleTitled, false, nullptr));
     LStatusBar bar;
     bar.SetText(0, "before the bar exists");
     bar.Create(w.view.get());
@@ -97,9 +97,9 @@ TEST_F(StatusAndMessageBars, MessageBarHeightFollowsTheCharacterCell)
 {
     for (double scale : {1.0, 2.0}) {
         SCOPED_TRACE(scale);
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         BarWindow w;
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 600, 400, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&w, 600, 400, platform::kStyleTitled, false, nullptr));
         LInfoBar<BarWindow> bar;
         EXPECT_EQ(bar.Height(), 0) << "no window yet";
         bar.Create(&w);

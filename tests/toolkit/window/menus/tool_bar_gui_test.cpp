@@ -55,8 +55,8 @@ protected:
     {
         testfonts::PinDejaVu();
         ToolkitUi::SetUp();
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         icons =
             std::filesystem::temp_directory_path() / ("klangor-toolbar-icons-" + std::to_string(getpid()));
@@ -68,7 +68,7 @@ protected:
         LGuiImage::SetResourceFolder("");
         std::error_code ec;
         std::filesystem::remove_all(icons, ec);
-        plat::gtk::Stop();
+        platform::gtk::Stop();
         ToolkitUi::TearDown();
     }
 };
@@ -96,16 +96,16 @@ TEST_F(ToolBarGuiSmoke, ButtonsClickedThroughGtkReachTheWindow)
     bar.native->setDropDownCommand(kEffects, kEffectsMenu);
     bar.native->enableItem(kSave, false);
     bar.native->selectItem(kZoom, true);
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 
     std::string shot = testfonts::SnapshotPath("tool_bar_gui.png");
-    EXPECT_TRUE(plat::gtk::SaveScreenshot(shot.c_str()));
+    EXPECT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
     EXPECT_GT(std::filesystem::file_size(shot), 1000u);
 
     struct Case
     {
         int item;
-        plat::Point at;
+        platform::Point at;
         std::vector<std::string> expected;
     } cases[] = {
         {kOpen, {24, 20}, {"command 101"}},    {kSave, {24, 20}, {}},                 // disabled
@@ -114,8 +114,8 @@ TEST_F(ToolBarGuiSmoke, ButtonsClickedThroughGtkReachTheWindow)
     };
     for (const auto& c : cases) {
         owner.log.clear();
-        ASSERT_TRUE(plat::gtk::ClickToolbarItem(owner.nsWindow.get(), bar.native->FindItem(c.item), c.at));
-        plat::gtk::Sync();
+        ASSERT_TRUE(platform::gtk::ClickToolbarItem(owner.nsWindow.get(), bar.native->FindItem(c.item), c.at));
+        platform::gtk::Sync();
         std::vector<std::string> commands;
         for (auto& line : owner.log)
             if (line.rfind("command", 0) == 0)
@@ -125,8 +125,8 @@ TEST_F(ToolBarGuiSmoke, ButtonsClickedThroughGtkReachTheWindow)
     EXPECT_STREQ(bar.items[0]->toolTip, "Open a file (Ctrl+O)");
 
     bar.native->showToolbar(false);
-    plat::gtk::Sync();
-    EXPECT_FALSE(plat::gtk::ClickToolbarItem(owner.nsWindow.get(), nullptr, {}));
+    platform::gtk::Sync();
+    EXPECT_FALSE(platform::gtk::ClickToolbarItem(owner.nsWindow.get(), nullptr, {}));
 }
 
 } // namespace

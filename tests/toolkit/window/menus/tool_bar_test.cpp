@@ -67,7 +67,7 @@ protected:
         bar.Create(&owner, records, count, keys, keyCount);
         owner.log.clear();
     }
-    plat::Toolbar* Native() const { return bar.native ? bar.native->tlbr.get() : nullptr; }
+    platform::Toolbar* Native() const { return bar.native ? bar.native->tlbr.get() : nullptr; }
     // The commands of the items the bar shows, in order (0 for spaces).
     std::vector<int> Shown() const
     {
@@ -79,7 +79,7 @@ protected:
         return out;
     }
     // A press and release through the item's pointer input (item space).
-    void Click(int command, plat::Point down, plat::Point up)
+    void Click(int command, platform::Point down, platform::Point up)
     {
         LCocoaToolbarItemImpl* item = bar.native->FindItem(command);
         ASSERT_NE(item, nullptr);
@@ -104,7 +104,7 @@ TEST_F(ToolkitToolBar, CreatesOneItemPerRecordButSeparatorsOnTheOwnersWindow)
     EXPECT_EQ(Shown(), (std::vector<int>{kOpen, kSave, kEffects, kZoom, 0, kPlay, kLoop}));
     EXPECT_TRUE(Native()->Items()[4]->IsFlexibleSpace());
     EXPECT_EQ(Native()->Items()[0]->Identifier(), "main_Open_101");
-    EXPECT_EQ(bar.native->getItemIdentifier(2), plat::kToolbarSeparatorIdentifier);
+    EXPECT_EQ(bar.native->getItemIdentifier(2), platform::kToolbarSeparatorIdentifier);
     EXPECT_EQ(bar.native->getItemIdentifier(99), "");
     // Content view below the bar.
     EXPECT_EQ(owner.view->Frame().height, 400 - Native()->Height());
@@ -257,7 +257,7 @@ TEST_F(ToolkitToolBar, ClicksSendTheCommandOrTheDropDownCommand)
     struct Case
     {
         int item;
-        plat::Point down, up;
+        platform::Point down, up;
         int expected; // 0: nothing sent
     } cases[] = {
         {kOpen, {24, 20}, {24, 20}, kOpen},
@@ -309,7 +309,7 @@ TEST_F(ToolkitToolBar, DisabledItemsAndDeadOwnersSendNothing)
 
     bar.native->enableItem(kOpen, true);
     EXPECT_TRUE(bar.native->isItemEnabled(kOpen));
-    plat::Ref<plat::Button> button = bar.native->FindItem(kOpen)->button();
+    platform::Ref<platform::Button> button = bar.native->FindItem(kOpen)->button();
     owner.DestroyWindow();
     button->PerformClick();
     EXPECT_TRUE(Commands().empty()) << "a click for a dead owner is dropped";
@@ -395,8 +395,8 @@ TEST_F(ToolkitToolBar, OperationsByCommandIgnoreUnknownCommands)
 TEST_F(ToolkitToolBar, DropDownBoundsSpanTheItemAndTheBarHeight)
 {
     Create();
-    plat::Rect r = bar.native->getDropDownItemBounds(kEffects);
-    plat::Rect placed;
+    platform::Rect r = bar.native->getDropDownItemBounds(kEffects);
+    platform::Rect placed;
     for (auto& p : Native()->Layout())
         if (p.item == bar.native->FindItem(kEffects))
             placed = p.frame;
@@ -419,7 +419,7 @@ TEST_F(ToolkitToolBar, ShowingAndDestroyingTheBarResizeTheContent)
     bar.native->showToolbar(true);
     EXPECT_EQ(owner.view->Frame().height, full - Native()->Height());
 
-    plat::Ref<plat::Button> button = bar.native->FindItem(kOpen)->button();
+    platform::Ref<platform::Button> button = bar.native->FindItem(kOpen)->button();
     {
         LToolBar gone;
         gone.Create(&owner, kRecords, 2, nullptr, 0);

@@ -24,11 +24,11 @@ protected:
     }
     void Open(double scale)
     {
-        plat::headless::SetScreens({1920, 1080}, scale);
+        platform::headless::SetScreens({1920, 1080}, scale);
         win.darkTheme = false;
         win.Open({100, 100, 400, 300});
         LTextStatic::CreateStyled(&win, 1, "Level", {});
-        label = dynamic_cast<plat::TextLabel*>(LControl::Find(win.view.get(), 1));
+        label = dynamic_cast<platform::TextLabel*>(LControl::Find(win.view.get(), 1));
         LHyperLink::CreateAt(&win, 2, "Web", "", 0, 10, 40, 80, 20);
         link = LControl::Find(win.view.get(), 2);
     }
@@ -39,8 +39,8 @@ protected:
         ToolkitUi::TearDown();
     }
     RecordingWindow win;
-    plat::TextLabel* label = nullptr;
-    plat::View* link = nullptr;
+    platform::TextLabel* label = nullptr;
+    platform::View* link = nullptr;
 };
 
 // The size the font gets: whole backing pixels of the rounded pixel height.
@@ -84,7 +84,7 @@ TEST_F(ControlFont, VariantKeepsSetsOrClearsEachStyleAndScalesTheSize)
     label->pointSize = 12;
     struct Case
     {
-        plat::View* control;
+        platform::View* control;
         int bold, italic, underline, strike;
         float factor;
         bool expectBold, expectItalic, expectUnderline, expectStrike;

@@ -16,7 +16,7 @@
 
 namespace {
 
-namespace hl = plat::headless;
+namespace hl = platform::headless;
 using Bgra = std::array<int, 4>;
 
 struct PlainControl : LPaintControl
@@ -53,10 +53,10 @@ TEST_F(PaintControlOps, PixelRectanglesBecomePointsOfTheView)
     Open(2.0);
     control.InvalidateRectangle({10, 20, 30, 60});
     EXPECT_TRUE(control.view->NeedsDisplay());
-    EXPECT_EQ(control.view->DirtyRect(), (plat::Rect{5, 10, 10, 20}));
+    EXPECT_EQ(control.view->DirtyRect(), (platform::Rect{5, 10, 10, 20}));
     control.view->SetNeedsDisplay(false);
     control.RedrawStrip(10, 40, 60);
-    EXPECT_EQ(control.view->DirtyRect(), (plat::Rect{5, 0, 20, 30}));
+    EXPECT_EQ(control.view->DirtyRect(), (platform::Rect{5, 0, 20, 30}));
 }
 
 TEST_F(PaintControlOps, TagCommandGoesToTheWindowAtOnce)
@@ -75,7 +75,7 @@ TEST_F(PaintControlOps, AControlWithoutAWindowDoesNothing)
     loose.InvalidateRectangle({0, 0, 10, 10});
     loose.RedrawStrip(0, 10, 10);
     loose.SendTagCommand();
-    plat::Ref<plat::View> host = control.view;
+    platform::Ref<platform::View> host = control.view;
     control.Detach(); // unbound again
     control.SendTagCommand();
     control.InvalidateRectangle({0, 0, 10, 10});
@@ -171,7 +171,7 @@ TEST_F(PaintControlOps, EmbeddedPositionInPixelsBelowTheParentsToolBar)
 {
     hl::SetScreens({1920, 1080}, 2.0);
     w.Open({100, 100, 400, 300});
-    w.nsWindow->SetToolbar(plat::MakeRef<plat::Toolbar>().get());
+    w.nsWindow->SetToolbar(platform::MakeRef<platform::Toolbar>().get());
     const int toolbar = GetToolbarHeight(w.view.get());
     ASSERT_GT(toolbar, 0);
     PositionPane pane;

@@ -39,12 +39,12 @@ class ClipboardX11 : public testing::Test
 protected:
     void SetUp() override
     {
-        plat::headless::SetScreens({1024, 768}, 1.0);
-        if (!plat::gtk::Start())
+        platform::headless::SetScreens({1024, 768}, 1.0);
+        if (!platform::gtk::Start())
             GTEST_SKIP() << "no X display";
         ASSERT_EQ(0, system("command -v xclip >/dev/null")) << "xclip is missing (scripts/install-deps.sh)";
     }
-    void TearDown() override { plat::gtk::Stop(); }
+    void TearDown() override { platform::gtk::Stop(); }
 };
 
 TEST_F(ClipboardX11, XclipPrintsWhatTheProgramCopied)

@@ -49,7 +49,7 @@ class ClipboardTest : public testing::Test
 protected:
     void SetUp() override
     {
-        peer = std::make_unique<plat::headless::ClipboardPeer>();
+        peer = std::make_unique<platform::headless::ClipboardPeer>();
         SetClipboardPromiseKeeper(nullptr);
         bool cleared = false;
         ClipboardBeginWrite(&cleared);
@@ -67,7 +67,7 @@ protected:
         EXPECT_EQ(0, peer->Paste(uti, &out)) << uti;
         return out;
     }
-    std::unique_ptr<plat::headless::ClipboardPeer> peer;
+    std::unique_ptr<platform::headless::ClipboardPeer> peer;
 };
 
 TEST_F(ClipboardTest, CopiedTextGoesOutInThreeFlavoursInOrder)
@@ -97,21 +97,21 @@ TEST_F(ClipboardTest, NonAsciiTextKeepsItsCharactersInEveryFlavour)
 
 TEST_F(ClipboardTest, OneCopyClearsTheClipboardOnce)
 {
-    uint64_t before = plat::Pasteboard::General().ChangeCount();
+    uint64_t before = platform::Pasteboard::General().ChangeCount();
     bool cleared = false;
     ClipboardBeginWrite(&cleared);
     ClipboardPutData(kUTTypeRTF, "{\\rtf1 a}", 9);
     ClipboardBeginWrite(&cleared);
     ClipboardPutData(kUTTypeAIFFAudio, "FORM", 4);
     EXPECT_TRUE(cleared);
-    EXPECT_EQ(before + 1, plat::Pasteboard::General().ChangeCount());
+    EXPECT_EQ(before + 1, platform::Pasteboard::General().ChangeCount());
     EXPECT_EQ((std::vector<std::string>{kUTTypeRTF, kUTTypeAIFFAudio}), peer->Offered());
 }
 
 struct ReadCase
 {
     const char* name;
-    std::vector<plat::headless::ClipboardPeer::Flavor> flavors;
+    std::vector<platform::headless::ClipboardPeer::Flavor> flavors;
     bool hasText;
     std::string text;
 };
@@ -223,7 +223,7 @@ TEST_F(ClipboardTest, PromiseKeeperMapsFlavoursToProviderIndexes)
             std::vector<int> asked;
             void ProvideClipboardData(int index, const char*) override { asked.push_back(index); }
         } provider;
-        EXPECT_EQ(c.status, ClipboardPromiseKeeper(&plat::Pasteboard::General(), c.flavor, &provider));
+        EXPECT_EQ(c.status, ClipboardPromiseKeeper(&platform::Pasteboard::General(), c.flavor, &provider));
         EXPECT_EQ(c.index < 0 ? std::vector<int>{} : std::vector<int>{c.index}, provider.asked);
     }
 }

@@ -93,12 +93,12 @@ protected:
         folder = pattern;
         std::filesystem::create_directories(folder + "/cur");
         LGuiImage::SetResourceFolder(folder);
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
     }
     void TearDown() override
     {
         LGuiImage::SetResourceFolder("");
-        plat::Cursor::Set(plat::Cursor::Kind::Arrow);
+        platform::Cursor::Set(platform::Cursor::Kind::Arrow);
         std::filesystem::remove_all(folder);
     }
     std::string CursorPath(int number) const { return folder + "/cur/" + std::to_string(number) + ".cur"; }
@@ -177,10 +177,10 @@ TEST_F(ResourceCursors, SetsThePictureWithTheFilesHotSpot)
 {
     WriteFile(CursorPath(662), CursorFile(2, 1, 32, 4, 9));
     SetCursorFromResource(662);
-    ASSERT_EQ(plat::Cursor::Kind::Custom, plat::Cursor::Current());
-    plat::CustomCursor* cursor = plat::Cursor::CurrentCustom();
+    ASSERT_EQ(platform::Cursor::Kind::Custom, platform::Cursor::Current());
+    platform::CustomCursor* cursor = platform::Cursor::CurrentCustom();
     ASSERT_NE(nullptr, cursor);
-    EXPECT_EQ((plat::Point{4, 9}), cursor->HotSpot());
+    EXPECT_EQ((platform::Point{4, 9}), cursor->HotSpot());
     ASSERT_TRUE(cursor->GetImage());
     EXPECT_EQ(32, cursor->GetImage()->GetSize().width);
 }
@@ -189,33 +189,33 @@ TEST_F(ResourceCursors, IconFileGetsTheCentreHotSpot)
 {
     WriteFile(CursorPath(2103), CursorFile(1, 1, 32, 4, 9));
     SetCursorFromResource(2103);
-    ASSERT_NE(nullptr, plat::Cursor::CurrentCustom());
-    EXPECT_EQ((plat::Point{15, 15}), plat::Cursor::CurrentCustom()->HotSpot());
+    ASSERT_NE(nullptr, platform::Cursor::CurrentCustom());
+    EXPECT_EQ((platform::Point{15, 15}), platform::Cursor::CurrentCustom()->HotSpot());
 }
 
 TEST_F(ResourceCursors, SecondUseComesFromTheCacheWithoutTheFile)
 {
     WriteFile(CursorPath(2104), CursorFile(2, 1, 16, 1, 2));
     SetCursorFromResource(2104);
-    plat::CustomCursor* first = plat::Cursor::CurrentCustom();
+    platform::CustomCursor* first = platform::Cursor::CurrentCustom();
     ASSERT_NE(nullptr, first);
     std::filesystem::remove(CursorPath(2104));
-    plat::Cursor::Set(plat::Cursor::Kind::IBeam);
+    platform::Cursor::Set(platform::Cursor::Kind::IBeam);
     SetCursorFromResource(2104);
-    EXPECT_EQ(first, plat::Cursor::CurrentCustom());
-    EXPECT_EQ((plat::Point{1, 2}), first->HotSpot());
+    EXPECT_EQ(first, platform::Cursor::CurrentCustom());
+    EXPECT_EQ((platform::Point{1, 2}), first->HotSpot());
 }
 
 TEST_F(ResourceCursors, WithoutAPictureThePointerStaysAndNothingIsCached)
 {
-    plat::Cursor::Set(plat::Cursor::Kind::PointingHand);
+    platform::Cursor::Set(platform::Cursor::Kind::PointingHand);
     SetCursorFromResource(3);
-    EXPECT_EQ(plat::Cursor::Kind::PointingHand, plat::Cursor::Current());
+    EXPECT_EQ(platform::Cursor::Kind::PointingHand, platform::Cursor::Current());
     // A picture that appears later is used: the miss was not cached.
     WriteFile(CursorPath(3), CursorFile(2, 1, 16, 5, 6));
     SetCursorFromResource(3);
-    ASSERT_NE(nullptr, plat::Cursor::CurrentCustom());
-    EXPECT_EQ((plat::Point{5, 6}), plat::Cursor::CurrentCustom()->HotSpot());
+    ASSERT_NE(nullptr, platform::Cursor::CurrentCustom());
+    EXPECT_EQ((platform::Point{5, 6}), platform::Cursor::CurrentCustom()->HotSpot());
 }
 
 } // namespace

@@ -49,24 +49,24 @@ struct FileTarget : LDropTarget
 
 TEST(DragDropX11, FilesDraggedFromAGtkSourceReachTheDropTarget)
 {
-    plat::headless::SetScreens({1024, 768}, 1.0);
-    if (!plat::gtk::Start())
+    platform::headless::SetScreens({1024, 768}, 1.0);
+    if (!platform::gtk::Start())
         GTEST_SKIP() << "no X display";
     xtest::Input pointer;
     ASSERT_TRUE(pointer.Usable()) << "libXtst is missing";
 
     // The target: a borderless window whose content's top-left is at X (100, 100).
     RecordingWindow target;
-    auto native = plat::MakeRef<LCocoaWindowImpl>(plat::Rect{100, 368, 400, 300}, plat::kStyleBorderless);
-    native->SetContentView(plat::MakeRef<LCocoaWindowContentView>(plat::Rect{}, &target).get());
-    target.BindTopLevel(native.get(), plat::MakeRef<LWindowManagerBase>().get(), false);
+    auto native = platform::MakeRef<LCocoaWindowImpl>(platform::Rect{100, 368, 400, 300}, platform::kStyleBorderless);
+    native->SetContentView(platform::MakeRef<LCocoaWindowContentView>(platform::Rect{}, &target).get());
+    target.BindTopLevel(native.get(), platform::MakeRef<LWindowManagerBase>().get(), false);
     target.isOpen = true;
     native->MakeKeyAndOrderFront();
     FileTarget drop(&target, kFlavorTypeHFS);
     auto* content = static_cast<LCocoaViewBase*>(target.view.get());
     content->SetDropTarget(&drop);
-    plat::RegisterDragTypes(content, {plat::uti::kFileURL});
-    plat::gtk::Sync();
+    platform::RegisterDragTypes(content, {platform::uti::kFileURL});
+    platform::gtk::Sync();
 
     // The source: a plain GTK window at X (700, 100) that drags two files.
     GtkUriDragSource source;
@@ -94,7 +94,7 @@ TEST(DragDropX11, FilesDraggedFromAGtkSourceReachTheDropTarget)
     gtk_widget_destroy(source.window);
     content->SetDropTarget(nullptr);
     target.DestroyWindow();
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -20,21 +20,21 @@ constexpr const char kRegionType[] = "com.orvosoftware.klangor.region";
 using Flavor = std::pair<std::string, std::string>;
 using ItemList = std::vector<std::vector<Flavor>>;
 
-plat::Ref<plat::DraggingInfo> MakeDrag(const ItemList& items, bool fromUs)
+platform::Ref<platform::DraggingInfo> MakeDrag(const ItemList& items, bool fromUs)
 {
-    auto pasteboard = plat::Pasteboard::Create();
+    auto pasteboard = platform::Pasteboard::Create();
     for (size_t i = 0; i < items.size(); ++i)
         for (const auto& [type, bytes] : items[i])
             pasteboard->PutItemFlavor(i + 1, type, bytes.data(), bytes.size());
-    return plat::MakeRef<plat::DraggingInfo>(pasteboard, fromUs,
-                                             plat::kDragOperationCopy | plat::kDragOperationMove);
+    return platform::MakeRef<platform::DraggingInfo>(pasteboard, fromUs,
+                                             platform::kDragOperationCopy | platform::kDragOperationMove);
 }
 
 ItemList FileItems(const std::vector<std::string>& paths)
 {
     ItemList items;
     for (const std::string& p : paths)
-        items.push_back({{plat::uti::kFileURL, plat::FileURLFromPath(p)}});
+        items.push_back({{platform::uti::kFileURL, platform::FileURLFromPath(p)}});
     return items;
 }
 
@@ -103,7 +103,7 @@ protected:
         ToolkitUi::TearDown();
     }
     // A point of the content view (y down) in the window's base space.
-    plat::Point At(double x, double y) const { return {x, 300 - y}; }
+    platform::Point At(double x, double y) const { return {x, 300 - y}; }
 
     RecordingWindow window;
     LCocoaViewBase* content = nullptr;
@@ -114,10 +114,10 @@ TEST_F(DragDropTest, DroppedFilesReachTheHandlerInItemOrder)
     FileListHandler handler;
     content->SetDragDropHandler(&handler);
     ItemList items = FileItems({"/music/take one.wav", "/music/Grüße #2.aiff"});
-    items.insert(items.begin() + 1, {Flavor{plat::uti::kUTF8PlainText, "just text"}});
-    plat::DragSession drag(MakeDrag(items, false));
-    EXPECT_EQ(plat::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(20, 20)));
-    EXPECT_EQ(plat::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(30, 25)));
+    items.insert(items.begin() + 1, {Flavor{platform::uti::kUTF8PlainText, "just text"}});
+    platform::DragSession drag(MakeDrag(items, false));
+    EXPECT_EQ(platform::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(20, 20)));
+    EXPECT_EQ(platform::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(30, 25)));
     EXPECT_TRUE(drag.Drop());
     EXPECT_EQ(1, handler.drops);
     EXPECT_EQ((std::vector<std::string>{"/music/take one.wav", "/music/Grüße #2.aiff"}), handler.paths);
@@ -133,7 +133,7 @@ TEST_F(DragDropTest, LongPathsArriveWholeOnBothRoutes)
     FileListHandler handler;
     content->SetDragDropHandler(&handler);
     {
-        plat::DragSession drag(MakeDrag(FileItems(paths), false));
+        platform::DragSession drag(MakeDrag(FileItems(paths), false));
         drag.Move(window.nsWindow.get(), At(20, 20));
         EXPECT_TRUE(drag.Drop());
     }
@@ -142,8 +142,8 @@ TEST_F(DragDropTest, LongPathsArriveWholeOnBothRoutes)
 
     RecordingTarget target(&window, kFlavorTypeHFS);
     content->SetDropTarget(&target);
-    plat::RegisterDragTypes(content, {plat::uti::kFileURL});
-    plat::DragSession drag(MakeDrag(FileItems(paths), false));
+    platform::RegisterDragTypes(content, {platform::uti::kFileURL});
+    platform::DragSession drag(MakeDrag(FileItems(paths), false));
     drag.Move(window.nsWindow.get(), At(20, 20));
     EXPECT_TRUE(drag.Drop());
     EXPECT_EQ((std::vector<std::string>{paths[2], paths[1], paths[0]}), target.files);
@@ -153,12 +153,12 @@ TEST_F(DragDropTest, WithoutAHandlerOrTargetNothingIsOffered)
 {
     FileListHandler handler;
     content->SetDragDropHandler(&handler);
-    EXPECT_EQ((std::vector<std::string>{plat::uti::kFileURL, kPasteboardTypeFilePromise}),
-              plat::RegisteredDragTypes(content));
+    EXPECT_EQ((std::vector<std::string>{platform::uti::kFileURL, kPasteboardTypeFilePromise}),
+              platform::RegisteredDragTypes(content));
     content->SetDragDropHandler(nullptr);
-    EXPECT_TRUE(plat::RegisteredDragTypes(content).empty());
-    plat::DragSession drag(MakeDrag(FileItems({"/a.wav"}), false));
-    EXPECT_EQ(plat::kDragOperationNone, drag.Move(window.nsWindow.get(), At(20, 20)));
+    EXPECT_TRUE(platform::RegisteredDragTypes(content).empty());
+    platform::DragSession drag(MakeDrag(FileItems({"/a.wav"}), false));
+    EXPECT_EQ(platform::kDragOperationNone, drag.Move(window.nsWindow.get(), At(20, 20)));
     EXPECT_FALSE(drag.Drop());
     EXPECT_EQ(0, handler.drops);
 }
@@ -167,10 +167,10 @@ TEST_F(DragDropTest, FileTargetTakesFilesFromOtherProgramsWithFeedback)
 {
     RecordingTarget target(&window, kFlavorTypeHFS);
     content->SetDropTarget(&target);
-    plat::RegisterDragTypes(content, {plat::uti::kFileURL});
-    plat::DragSession drag(MakeDrag(FileItems({"/x/c.wav", "/x/A.wav", "/x/b.wav"}), false));
-    EXPECT_EQ(plat::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(10, 12)));
-    EXPECT_EQ(plat::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(11, 13)));
+    platform::RegisterDragTypes(content, {platform::uti::kFileURL});
+    platform::DragSession drag(MakeDrag(FileItems({"/x/c.wav", "/x/A.wav", "/x/b.wav"}), false));
+    EXPECT_EQ(platform::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(10, 12)));
+    EXPECT_EQ(platform::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(11, 13)));
     EXPECT_TRUE(drag.Drop());
     EXPECT_EQ((std::vector<std::string>{"enter 10,12", "over 11,13", "drop 11,13"}), target.log);
     EXPECT_EQ(kFlavorTypeHFS, target.droppedFlavor);
@@ -184,11 +184,11 @@ TEST_F(DragDropTest, TypedDataFromInsideTheProgramReachesItsTarget)
     RecordingTarget target(&window, GetFlavorCode(kRegionType));
     target.keepData = true;
     content->SetDropTarget(&target);
-    plat::RegisterDragTypes(content, {kRegionType});
-    ItemList items = {{Flavor{plat::uti::kUTF8PlainText, "label"}},
+    platform::RegisterDragTypes(content, {kRegionType});
+    ItemList items = {{Flavor{platform::uti::kUTF8PlainText, "label"}},
                       {Flavor{kRegionType, std::string("\1\2\0\3", 4)}}};
-    plat::DragSession drag(MakeDrag(items, true));
-    EXPECT_EQ(plat::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(5, 6)));
+    platform::DragSession drag(MakeDrag(items, true));
+    EXPECT_EQ(platform::kDragOperationCopy, drag.Move(window.nsWindow.get(), At(5, 6)));
     EXPECT_EQ(2u, target.itemIndex);
     EXPECT_TRUE(drag.Drop());
     EXPECT_EQ(GetFlavorCode(kRegionType), target.droppedFlavor);
@@ -201,9 +201,9 @@ TEST_F(DragDropTest, TypedTargetIsClosedToOtherPrograms)
 {
     RecordingTarget target(&window, GetFlavorCode(kRegionType));
     content->SetDropTarget(&target);
-    plat::RegisterDragTypes(content, {kRegionType});
-    plat::DragSession drag(MakeDrag({{Flavor{kRegionType, "data"}}}, false));
-    EXPECT_EQ(plat::kDragOperationNone, drag.Move(window.nsWindow.get(), At(5, 6)));
+    platform::RegisterDragTypes(content, {kRegionType});
+    platform::DragSession drag(MakeDrag({{Flavor{kRegionType, "data"}}}, false));
+    EXPECT_EQ(platform::kDragOperationNone, drag.Move(window.nsWindow.get(), At(5, 6)));
     EXPECT_FALSE(drag.Drop());
     EXPECT_TRUE(target.log.empty());
 }
@@ -212,9 +212,9 @@ TEST_F(DragDropTest, TargetRefusesWhatItDoesNotAccept)
 {
     RecordingTarget target(&window, kFlavorTypeHFS);
     content->SetDropTarget(&target);
-    plat::RegisterDragTypes(content, {plat::uti::kData});
-    plat::DragSession drag(MakeDrag({{Flavor{plat::uti::kUTF8PlainText, "text, no files"}}}, false));
-    EXPECT_EQ(plat::kDragOperationNone, drag.Move(window.nsWindow.get(), At(5, 6)));
+    platform::RegisterDragTypes(content, {platform::uti::kData});
+    platform::DragSession drag(MakeDrag({{Flavor{platform::uti::kUTF8PlainText, "text, no files"}}}, false));
+    EXPECT_EQ(platform::kDragOperationNone, drag.Move(window.nsWindow.get(), At(5, 6)));
     EXPECT_FALSE(drag.Drop());
     // Never entered nor dropped; the refused drag still ends with a leave.
     EXPECT_EQ((std::vector<std::string>{"leave"}), target.log);
@@ -225,8 +225,8 @@ TEST_F(DragDropTest, LeavingTellsTheTargetAndForgetsTheDrag)
 {
     RecordingTarget target(&window, kFlavorTypeHFS);
     content->SetDropTarget(&target);
-    plat::RegisterDragTypes(content, {plat::uti::kFileURL});
-    plat::DragSession drag(MakeDrag(FileItems({"/a.wav"}), false));
+    platform::RegisterDragTypes(content, {platform::uti::kFileURL});
+    platform::DragSession drag(MakeDrag(FileItems({"/a.wav"}), false));
     drag.Move(window.nsWindow.get(), At(5, 6));
     ASSERT_NE(nullptr, target.pasteboard);
     drag.Move(nullptr, {});
@@ -237,7 +237,7 @@ TEST_F(DragDropTest, LeavingTellsTheTargetAndForgetsTheDrag)
 
 TEST_F(DragDropTest, DropPointIsInBackingPixels)
 {
-    plat::headless::SetScreens({1920, 1080}, 2.0);
+    platform::headless::SetScreens({1920, 1080}, 2.0);
     RecordingTarget target(&window, kFlavorTypeHFS);
     auto info = MakeDrag(FileItems({"/a.wav"}), false);
     info->SetLocation(window.nsWindow.get(), At(10.75, 20.5));
@@ -255,13 +255,13 @@ TEST_F(DragDropTest, PromiseDragsAreNotAvailable)
     LStringListTemplate<char> files;
     files.Add("/stale");
     auto info = MakeDrag(
-        {{Flavor{kPasteboardTypeFilePromise, "file:///tmp/x"}, Flavor{plat::uti::kFileURL, "file:///tmp/x"}}},
+        {{Flavor{kPasteboardTypeFilePromise, "file:///tmp/x"}, Flavor{platform::uti::kFileURL, "file:///tmp/x"}}},
         false);
     EXPECT_EQ(2, ReceivePromisedFiles(info.get(), content, &files));
     EXPECT_EQ(0u, files.Count());
     FileListHandler handler;
     content->SetDragDropHandler(&handler);
-    plat::DragSession drag(info);
+    platform::DragSession drag(info);
     drag.Move(window.nsWindow.get(), At(5, 6));
     EXPECT_TRUE(drag.Drop());
     EXPECT_TRUE(handler.paths.empty()); // no file is made up for a promise
@@ -280,18 +280,18 @@ TEST(DropFlavors, RegistryHandsOutOneCodePerType)
 
 TEST(DropFlavors, ReadsTheFirstConformingFlavourOfAnItem)
 {
-    auto pb = plat::Pasteboard::Create();
-    pb->PutItemFlavor(1, plat::uti::kRTF, "{\\rtf1}", 7);
-    pb->PutItemFlavor(1, plat::uti::kUTF16PlainText, "h\0i\0", 4);
-    pb->PutItemFlavor(1, plat::uti::kUTF8PlainText, "hi", 2);
+    auto pb = platform::Pasteboard::Create();
+    pb->PutItemFlavor(1, platform::uti::kRTF, "{\\rtf1}", 7);
+    pb->PutItemFlavor(1, platform::uti::kUTF16PlainText, "h\0i\0", 4);
+    pb->PutItemFlavor(1, platform::uti::kUTF8PlainText, "hi", 2);
     LVector<uint8_t> out;
-    ASSERT_TRUE(ReadPasteboardFlavor(pb.get(), 1, plat::uti::kPlainText, &out, false));
+    ASSERT_TRUE(ReadPasteboardFlavor(pb.get(), 1, platform::uti::kPlainText, &out, false));
     EXPECT_EQ(4u, out.Count());
-    EXPECT_TRUE(ReadPasteboardFlavor(pb.get(), 1, plat::uti::kText, nullptr, true));
-    EXPECT_FALSE(ReadPasteboardFlavor(pb.get(), 1, plat::uti::kFileURL, &out, false));
-    EXPECT_FALSE(ReadPasteboardFlavor(pb.get(), 2, plat::uti::kText, &out, false));
+    EXPECT_TRUE(ReadPasteboardFlavor(pb.get(), 1, platform::uti::kText, nullptr, true));
+    EXPECT_FALSE(ReadPasteboardFlavor(pb.get(), 1, platform::uti::kFileURL, &out, false));
+    EXPECT_FALSE(ReadPasteboardFlavor(pb.get(), 2, platform::uti::kText, &out, false));
     EXPECT_FALSE(ReadPasteboardFlavor(pb.get(), 1, "", &out, false));
-    EXPECT_FALSE(ReadPasteboardFlavor(nullptr, 1, plat::uti::kText, &out, false));
+    EXPECT_FALSE(ReadPasteboardFlavor(nullptr, 1, platform::uti::kText, &out, false));
 }
 
 TEST(DropFileNamesList, SortsPathsIgnoringCase)
@@ -328,22 +328,22 @@ TEST(DropFileUrls, OnlyLocalFileUrlsGivePaths)
         {"file://", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(c.path, plat::FilePathFromURL(c.url)) << c.url;
+        EXPECT_EQ(c.path, platform::FilePathFromURL(c.url)) << c.url;
     const std::string odd = "/tmp/ü b#%?.wav";
-    EXPECT_EQ(odd, plat::FilePathFromURL(plat::FileURLFromPath(odd)));
+    EXPECT_EQ(odd, platform::FilePathFromURL(platform::FileURLFromPath(odd)));
 }
 
 TEST(DragSourceData, AnswersEveryTypeWithItsBytes)
 {
     LDragSourceDataProvider provider("\x10\x20\x30", 3);
-    auto pb = plat::Pasteboard::Create();
+    auto pb = platform::Pasteboard::Create();
     pb->PutItemFlavor(1, kRegionType, nullptr, 0);
-    pb->SetPromiseKeeper([&](plat::Pasteboard& p, const std::string& type) {
+    pb->SetPromiseKeeper([&](platform::Pasteboard& p, const std::string& type) {
         provider.ProvideDataForType(p, 1, type.c_str());
         return 0;
     });
     std::vector<uint8_t> out;
-    ASSERT_EQ(plat::kPasteboardOk, pb->CopyItemFlavorData(1, kRegionType, &out));
+    ASSERT_EQ(platform::kPasteboardOk, pb->CopyItemFlavorData(1, kRegionType, &out));
     EXPECT_EQ((std::vector<uint8_t>{0x10, 0x20, 0x30}), out);
 }
 

@@ -14,14 +14,14 @@ namespace {
 
 TEST(ScreenCaptureX11, ReadsTheRootWindowsPixels)
 {
-    plat::headless::SetScreens({1024, 768}, 1.0);
-    if (!plat::gtk::Start())
+    platform::headless::SetScreens({1024, 768}, 1.0);
+    if (!platform::gtk::Start())
         GTEST_SKIP() << "no X display";
     // Screen space has y up: this window's top-left is at X (100, 768 - 250).
-    auto window = plat::MakeRef<plat::Window>(plat::Rect{100, 100, 200, 150}, plat::kStyleBorderless);
+    auto window = platform::MakeRef<platform::Window>(platform::Rect{100, 100, 200, 150}, platform::kStyleBorderless);
     window->SetBackgroundColour(1.0, 0.0, 0.0);
     window->OrderFront();
-    plat::gtk::Sync();
+    platform::gtk::Sync();
 
     LImageBuffer shot;
     ASSERT_TRUE(CaptureMainScreen(&shot));
@@ -39,7 +39,7 @@ TEST(ScreenCaptureX11, ReadsTheRootWindowsPixels)
     EXPECT_FALSE(outside[2] == 255 && outside[1] == 0 && outside[0] == 0);
 
     window->Close();
-    plat::gtk::Stop();
+    platform::gtk::Stop();
 }
 
 } // namespace

@@ -27,7 +27,7 @@ class FakeScreen
 public:
     explicit FakeScreen(int divisor = 1)
     {
-        plat::SetScreenGrabber([this, divisor](int x, int y, int width, int height) {
+        platform::SetScreenGrabber([this, divisor](int x, int y, int width, int height) {
             grabs.push_back({x, y, width, height});
             int w = width / divisor, h = height / divisor;
             std::vector<uint8_t> pixels(size_t(w) * size_t(h) * 4);
@@ -40,7 +40,7 @@ public:
                                           pixels.data());
         });
     }
-    ~FakeScreen() { plat::SetScreenGrabber(nullptr); }
+    ~FakeScreen() { platform::SetScreenGrabber(nullptr); }
     std::vector<Grab> grabs;
 };
 
@@ -52,8 +52,8 @@ const uint8_t* PixelAt(const LImageBuffer& buffer, int x, int y)
 class ScreenCapture : public testing::Test
 {
 protected:
-    void SetUp() override { plat::headless::SetScreens({1440, 900}, 1.0); }
-    void TearDown() override { plat::headless::SetScreens({1920, 1080}, 1.0); }
+    void SetUp() override { platform::headless::SetScreens({1440, 900}, 1.0); }
+    void TearDown() override { platform::headless::SetScreens({1920, 1080}, 1.0); }
 };
 
 TEST_F(ScreenCapture, FillsAFormatZeroBufferOfTheScreensPixelSize)
@@ -65,7 +65,7 @@ TEST_F(ScreenCapture, FillsAFormatZeroBufferOfTheScreensPixelSize)
     };
     for (const Case& c : {Case{1.0, 1440, 900}, Case{2.0, 2880, 1800}}) {
         SCOPED_TRACE(c.scale);
-        plat::headless::SetScreens({1440, 900}, c.scale, plat::headless::Second::Right, {800, 600});
+        platform::headless::SetScreens({1440, 900}, c.scale, platform::headless::Second::Right, {800, 600});
         FakeScreen screen;
         LImageBuffer out;
         LImageFormat old;
@@ -108,17 +108,17 @@ TEST_F(ScreenCapture, WithoutAReadableScreenTheBufferIsLeftEmpty)
     EXPECT_FALSE(CaptureMainScreen(&out)); // no grabber: not available
     EXPECT_FALSE(out.IsUsable());
 
-    plat::SetScreenGrabber([](int, int, int, int) { return std::shared_ptr<platform::Raster>(); });
+    platform::SetScreenGrabber([](int, int, int, int) { return std::shared_ptr<platform::Raster>(); });
     ASSERT_TRUE(out.Create(old));
     EXPECT_FALSE(CaptureMainScreen(&out)); // the grab failed
     EXPECT_FALSE(out.IsUsable());
-    plat::SetScreenGrabber(nullptr);
+    platform::SetScreenGrabber(nullptr);
 }
 
 TEST_F(ScreenCapture, NoScreenReturnsAtOnce)
 {
     FakeScreen screen;
-    plat::Screen::SetScreens({});
+    platform::Screen::SetScreens({});
     LImageBuffer out;
     EXPECT_FALSE(CaptureMainScreen(&out));
     EXPECT_TRUE(screen.grabs.empty());

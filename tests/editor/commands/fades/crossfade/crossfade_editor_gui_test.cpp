@@ -37,7 +37,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The editor is 140 characters wide: a screen it fits on.
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         pa::testing::ResetAll();
         pa::Device d;
         d.id = 30;
@@ -73,7 +73,7 @@ protected:
     // The screen pixel of the view tree's origin once it is mapped.
     static bool TreeOrigin(CrossfadeDialog& d, int* x, int* y)
     {
-        GtkWidget* area = d.adapter.view ? plat::gtk::ControlWidget(d.adapter.view.get()) : nullptr;
+        GtkWidget* area = d.adapter.view ? platform::gtk::ControlWidget(d.adapter.view.get()) : nullptr;
         return area && gtk_widget_get_mapped(area) && xtest::WidgetOrigin(area, x, y);
     }
     void ClickView(int ox, int oy, LView* v)
@@ -107,7 +107,7 @@ TEST_F(CrossfadeEditorGui, OkRightAfterAPreviewWritesNoSecondCacheFile)
         auto& d = static_cast<CrossfadeEditorDialog&>(base);
         int ox = 0, oy = 0;
         ASSERT_TRUE(xtest::Await([&] { return TreeOrigin(d, &ox, &oy); }, 5000));
-        GtkWidget* top = gtk_widget_get_toplevel(plat::gtk::ControlWidget(d.adapter.view.get()));
+        GtkWidget* top = gtk_widget_get_toplevel(platform::gtk::ControlWidget(d.adapter.view.get()));
         ASSERT_TRUE(xtest::AwaitRedrawn(top)) << "the editor was never drawn";
         acted = true;
         ClickView(ox, oy, d.layoutOwner.FindChild(kXfPreviewId));
@@ -121,7 +121,7 @@ TEST_F(CrossfadeEditorGui, OkRightAfterAPreviewWritesNoSecondCacheFile)
         afterPreview = CacheFiles();
         processedBeforeOk = d.processCount;
         EXPECT_TRUE(xtest::AwaitRedrawn(top)) << "the playing editor was never drawn";
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_editor_gui.png").c_str()));
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("crossfade_editor_gui.png").c_str()));
         ClickView(ox, oy, d.layoutOwner.FindChild(kCmdOK));
     });
     // A guard: nothing may keep the modal loop up for ever.
@@ -130,7 +130,7 @@ TEST_F(CrossfadeEditorGui, OkRightAfterAPreviewWritesNoSecondCacheFile)
     *guard = [running, guard] {
         if (!*running)
             return;
-        if (plat::Window* w = plat::Application::Shared().ModalWindow())
+        if (platform::Window* w = platform::Application::Shared().ModalWindow())
             if (LWindow* bound = GetBoundWindow(w->ContentView()))
                 bound->EndDialog(kCmdCancel);
         platform::RunLoop::AddTimer(1000, [guard] { (*guard)(); });

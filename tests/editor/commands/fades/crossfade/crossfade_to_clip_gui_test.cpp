@@ -34,7 +34,7 @@ protected:
         EffectDialogGui::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        plat::headless::SetScreens({1920, 1080}, 1.0);
+        platform::headless::SetScreens({1920, 1080}, 1.0);
         char tmpl[] = "/tmp/klangor-xfclip-XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         root_ = tmpl;
@@ -52,8 +52,8 @@ protected:
     {
         GtkWidget* mirror = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
-            plat::gtk::Sync();
-            mirror = plat::gtk::WindowWidget(d.nsWindow.get());
+            platform::gtk::Sync();
+            mirror = platform::gtk::WindowWidget(d.nsWindow.get());
             return mirror != nullptr && gtk_widget_get_mapped(mirror);
         }));
         gdk_window_focus(gtk_widget_get_window(mirror), GDK_CURRENT_TIME);
@@ -61,8 +61,8 @@ protected:
     }
     void Shot(const char* name)
     {
-        plat::gtk::Sync();
-        EXPECT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
+        platform::gtk::Sync();
+        EXPECT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
 
     std::string root_;
@@ -107,9 +107,9 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
         stayed = d.IsShown();
         tipAt = d.tipControl;
         // The tip lies beside the button it points at, not over it.
-        GtkWidget* button = plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipStartJoinId));
+        GtkWidget* button = platform::gtk::ControlWidget(LControl::Find(d.view.get(), kClipStartJoinId));
         EXPECT_TRUE(xtest::AwaitWindowSettled(input, tip)) << "the tip never settled";
-        GtkWidget* shown = tip ? plat::gtk::WindowWidget(tip) : nullptr;
+        GtkWidget* shown = tip ? platform::gtk::WindowWidget(tip) : nullptr;
         int bx = 0, by = 0, tx = 0, ty = 0;
         if (button && shown && xtest::WidgetOrigin(button, &bx, &by) && xtest::WidgetOrigin(shown, &tx, &ty)) {
             const int bw = gtk_widget_get_allocated_width(button), bh = gtk_widget_get_allocated_height(button);
@@ -118,7 +118,7 @@ TEST_F(CrossfadeToClipGui, ShowsTheFourGroupsAndPointsOkAtTheJoinToSetUp)
         }
         // At the End position the cursor field is disabled, and shows so.
         cursorFieldSensitive =
-            gtk_widget_is_sensitive(plat::gtk::ControlWidget(LControl::Find(d.view.get(), kClipCursorId)));
+            gtk_widget_is_sensitive(platform::gtk::ControlWidget(LControl::Find(d.view.get(), kClipCursorId)));
         Shot("crossfade_to_clip_tip_gui.png");
         ASSERT_TRUE(ClickControl(
             &d, kCmdCancel, [&] { return d.closing; }, "Cancel", 20));

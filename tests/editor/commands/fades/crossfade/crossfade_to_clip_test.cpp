@@ -52,14 +52,14 @@ protected:
         soxsound::Make(folder_, "-r 44100 -c 1", "synth 3 sine 440 vol 0.5", &docSound, "doc");
         document = std::make_unique<KREditDocument>((folder_ + "/doc.wav").c_str(), docSound);
         clipPath = Sox("clip.wav", "synth 2 sine 660 vol 0.5");
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton);
+            alert.Respond(platform::kAlertFirstButton);
         });
     }
     void TearDown() override
     {
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         document.reset();
         docSound.Clear();
         SetCacheFolder("");
@@ -136,12 +136,12 @@ protected:
     }
     static bool Enabled(CrossfadeToClipDialog& d, int32_t id)
     {
-        plat::View* v = LControl::Find(d.view.get(), id);
+        platform::View* v = LControl::Find(d.view.get(), id);
         return v && v->IsEnabled();
     }
     static bool Shown(CrossfadeToClipDialog& d, int32_t id)
     {
-        plat::View* v = LControl::Find(d.view.get(), id);
+        platform::View* v = LControl::Find(d.view.get(), id);
         return v && !v->IsHidden();
     }
     static std::vector<float> Frames(const LCutListAudio& sound, LSoundTime from, LSoundTime count)

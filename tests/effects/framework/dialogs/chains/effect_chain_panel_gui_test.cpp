@@ -104,14 +104,14 @@ protected:
     bool Click(int32_t id, const std::function<bool()>& until, const std::string& step)
     {
         return xtest::ClickWidget(input,
-                                  plat::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id)),
+                                  platform::gtk::ControlWidget(LControl::Find(panel->buttonBar->view.get(), id)),
                                   0.5, until, step);
     }
     void Shot(const char* name)
     {
-        plat::gtk::Sync();
-        ASSERT_TRUE(xtest::AwaitRedrawn(plat::gtk::WindowWidget(frame.nsWindow.get())));
-        ASSERT_TRUE(plat::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
+        platform::gtk::Sync();
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(frame.nsWindow.get())));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath(name).c_str()));
     }
 
     struct Saved
@@ -133,7 +133,7 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
     WritePreset("Professional Broadcast Male.ecf", {kPhaser, kEcho});
     WritePreset("Professional Broadcast Female.ecf", {kEcho});
 
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&frame, 1000, 420, plat::kStyleTitled | plat::kStyleResizable,
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&frame, 1000, 420, platform::kStyleTitled | platform::kStyleResizable,
                                               false, nullptr));
     frame.isOpen = true;
     frame.nsWindow->SetTitle("Effect Chain");
@@ -143,8 +143,8 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
     panel->frame = &frame;
     panel->CreateAtPlaceholder(&frame, 1);
     frame.PrepareAndShow(kPositionOnScreen, true);
-    plat::gtk::Sync();
-    GtkWidget* mirror = plat::gtk::WindowWidget(frame.nsWindow.get());
+    platform::gtk::Sync();
+    GtkWidget* mirror = platform::gtk::WindowWidget(frame.nsWindow.get());
     ASSERT_NE(mirror, nullptr);
     ASSERT_TRUE(xtest::Await([&] { return gtk_widget_get_mapped(mirror); }));
     int fw = 0, fh = 0;
@@ -153,7 +153,7 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
     ASSERT_NO_FATAL_FAILURE(Shot("effect_chain_panel_empty.png"));
 
     // The actions wait for a chain; a real click adds one.
-    plat::View* play = LControl::Find(panel->buttonBar->view.get(), kChainPlayId);
+    platform::View* play = LControl::Find(panel->buttonBar->view.get(), kChainPlayId);
     ASSERT_NE(play, nullptr);
     EXPECT_FALSE(play->IsEnabled());
     SelectTree("Echo");
@@ -167,7 +167,7 @@ TEST_F(ChainPanelGui, TheDockedPanelTakesRealClicksAndLoadsAPreset)
         kChainPlayId, [&] { return frame.Heard(kChainPanelPlay); }, "Play"));
 
     // "Broadcasting (Male)" fills the chain from its file.
-    plat::View* page = panel->page->view.get();
+    platform::View* page = panel->page->view.get();
     ASSERT_EQ(LPullDownList::GetItemCount(page, kChainPresetListId), 3);
     LPullDownList::SetSelectedIndex(page, kChainPresetListId, 2);
     SendCommandToWindow(kChainPresetChosen, 0, panel->page.get());

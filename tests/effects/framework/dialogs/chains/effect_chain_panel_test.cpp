@@ -86,10 +86,10 @@ protected:
         oldData_ = old ? old : "";
         std::filesystem::create_directories(Path("data"));
         setenv("XDG_DATA_HOME", Path("data").c_str(), 1);
-        plat::headless::SetScreens({1920, 1080}, 1.0);
-        plat::SetAlertPresenter([this](plat::Alert& alert) {
+        platform::headless::SetScreens({1920, 1080}, 1.0);
+        platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts.push_back(alert.messageText + "|" + alert.informativeText);
-            alert.Respond(plat::kAlertFirstButton + 1);
+            alert.Respond(platform::kAlertFirstButton + 1);
         });
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
@@ -101,7 +101,7 @@ protected:
         record->SetName("Stored Gain");
         ProgramVSTList().emplace_back(record);
         WriteVSTList(ProgramVSTList(), kVSTListSection);
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&frame, 1400, 700, plat::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&frame, 1400, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&frame, true);
         RegisterWindowEventHandler(&frame, &frame);
     }
@@ -113,7 +113,7 @@ protected:
         UnregisterWindowEventHandler(&frame);
         frame.LWindow::DestroyWindow();
         Drain();
-        plat::SetAlertPresenter(nullptr);
+        platform::SetAlertPresenter(nullptr);
         ProgramVSTList().clear();
         ProgramAudioUnitList().clear();
         if (hadData_)
@@ -148,7 +148,7 @@ protected:
             c.Append(CreateSoundProcess(t));
         ASSERT_TRUE(WriteEffectChainFile((Presets() + "/" + name).c_str(), c));
     }
-    plat::View* Page() { return panel->page->view.get(); }
+    platform::View* Page() { return panel->page->view.get(); }
     std::vector<std::string> Items()
     {
         std::vector<std::string> out;
@@ -160,7 +160,7 @@ protected:
     }
     bool Enabled(LWindow* w, int32_t id)
     {
-        plat::View* v = LControl::Find(w->view.get(), id);
+        platform::View* v = LControl::Find(w->view.get(), id);
         return v && v->IsEnabled();
     }
     void Choose(int index)
@@ -345,7 +345,7 @@ TEST_F(ChainPanelTest, TheHostFrameHearsEachEventWithBothParametersZero)
 TEST_F(ChainPanelTest, APanelWithoutAHostFrameTellsNobody)
 {
     LLayoutWindow plain;
-    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&plain, 1400, 700, plat::kStyleTitled, false, nullptr));
+    ASSERT_TRUE(LWindow::CreateTopLevelWindow(&plain, 1400, 700, platform::kStyleTitled, false, nullptr));
     Open(false, &plain);
     SelectTree("Echo");
     panel->OnActivate();
@@ -408,11 +408,11 @@ TEST_F(ChainPanelTest, AKilledPanelLeavesTheMarkAndTheNextOneAsksAboutTheVSTFold
     DeleteSettingsSection(kSettingsCurrentUser, kVSTListSection);
     ASSERT_FALSE(SettingsSectionExists(kVSTSearchPathsSection));
     std::vector<std::string> buttons;
-    plat::SetAlertPresenter([&](plat::Alert& alert) {
+    platform::SetAlertPresenter([&](platform::Alert& alert) {
         alerts.push_back(alert.messageText + "|" + alert.informativeText);
         buttons = alert.buttons;
         WriteSettingString(kSettingsCurrentUser, "Effect Chain Window", "ClosedSafely", "asked");
-        alert.Respond(plat::kAlertFirstButton + 1); // "No"
+        alert.Respond(platform::kAlertFirstButton + 1); // "No"
     });
     Open(true, nullptr, false);
     EXPECT_EQ(alerts,
@@ -497,8 +497,8 @@ TEST_F(ChainPanelTest, EscapeTypedInTheChainListEndsThePanelAndTheBarLeadsWithIt
     } keys[] = {{53, {kChainPanelEnded}}, {0x7D, {}}}; // Escape; Down arrow, the list's own key
     for (const auto& k : keys) {
         frame.heard.clear();
-        plat::headless::KeyDown(k.key);
-        plat::headless::KeyUp(k.key);
+        platform::headless::KeyDown(k.key);
+        platform::headless::KeyUp(k.key);
         Drain();
         EXPECT_EQ(HeardIds(), k.heard) << k.key;
     }

@@ -133,7 +133,7 @@ protected:
     static void AnswerWhenModal(std::shared_ptr<Seen> seen, int32_t answer, int tries = 4000)
     {
         platform::RunLoop::Post([seen, answer, tries] {
-            plat::Window* modal = plat::Application::Shared().ModalWindow();
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
             LWindow* bound = modal && modal->ContentView() ? GetBoundWindow(modal->ContentView()) : nullptr;
             auto* dialog = dynamic_cast<KREffectDialog*>(bound);
             if (!dialog || !dialog->created) {
@@ -153,7 +153,7 @@ protected:
             seen->minimumWidth = dialog->rootTable.minWidth;
             for (int32_t id : {kEffectPreviewViewId, kEffectPlayButtonId, kEffectBottomSeparatorId,
                                kEffectBypassButtonId, kEffectReloadButtonId}) {
-                plat::View* v = LControl::Find(dialog->view.get(), id);
+                platform::View* v = LControl::Find(dialog->view.get(), id);
                 seen->previewHidden.push_back(!v || v->IsHidden());
             }
             dialog->OnCommand(answer, 0);
@@ -255,7 +255,7 @@ TEST_F(EffectLaunchers, EveryRowOpensItsDialogAndAnswersOkOnlyOnOk)
                 // The row's width, unless the dialog's controls need more.
                 EXPECT_EQ(seen->width, std::max(int(e.width * seen->charWidth + 0.5), seen->minimumWidth));
                 EXPECT_EQ(seen->previewHidden, std::vector<bool>(5, !preview));
-                EXPECT_EQ(plat::Application::Shared().ModalWindow(), nullptr) << "the dialog is gone";
+                EXPECT_EQ(platform::Application::Shared().ModalWindow(), nullptr) << "the dialog is gone";
             }
         }
     }
