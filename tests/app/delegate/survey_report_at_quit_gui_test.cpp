@@ -81,12 +81,12 @@ TEST_F(SurveyReportAtQuitGui, ACommentSubmittedAtTheQuitReachesItsHost)
     session.Snap("survey_at_quit_comment_page");
     ASSERT_TRUE(paged) << "the link did not lead to the comment page";
     session.input.Click(note.CentreX(), note.y - 60);
-    // One word: a blank typed into this edit is lost today, which is not
-    // what this test is about.
-    session.input.Type("meterslagbehindthesound");
+    // Blanks too: the space bar is the window's play key everywhere but in
+    // a text being edited.
+    session.input.Type("meters lag behind");
     onscreen::Word typed;
     const bool written =
-        session.AwaitWord("meterslag", survey.x, survey.y, survey.width, note.y - survey.y, &typed, 20000);
+        session.AwaitWord("behind", survey.x, survey.y, survey.width, note.y - survey.y, &typed, 20000);
     onscreen::Word submit;
     const bool offered = session.AwaitWord("Submit", survey.x, survey.y, survey.width, survey.height, &submit);
     session.Snap("survey_at_quit_typed");
@@ -106,7 +106,7 @@ TEST_F(SurveyReportAtQuitGui, ACommentSubmittedAtTheQuitReachesItsHost)
     ASSERT_EQ(requests.size(), 1u) << "the report host got no report";
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].target, "/cgi-bin/report.exe");
-    EXPECT_NE(requests[0].body.find("&text=COMMENT-meterslagbehindthesound&"), std::string::npos)
+    EXPECT_NE(requests[0].body.find("&text=COMMENT-meters%20lag%20behind&"), std::string::npos)
         << requests[0].body;
 }
 

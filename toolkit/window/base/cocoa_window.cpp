@@ -2,6 +2,8 @@
 
 #include "platform/ui/application.h"
 #include "platform/ui/controls.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/pane_enable.h"
@@ -17,9 +19,21 @@ const char kBackgroundPainterKey = 0;
 
 namespace {
 
-bool IsBareSpace(const platform::Event& e)
+// A space typed into a text the window is editing is that text's, not
+// the window's play key.
+bool EditsText(platform::Window* w)
 {
-    return e.type == platform::EventType::KeyDown && e.characters == u" " && e.modifierFlags < 0x10000;
+    platform::View* focused = w->FirstResponder();
+    if (auto* text = dynamic_cast<platform::TextView*>(focused))
+        return text->editable;
+    auto* base = dynamic_cast<LCocoaViewBase*>(focused);
+    return (base && base->IsEditableText()) || dynamic_cast<platform::TextField*>(focused);
+}
+
+bool IsBareSpace(platform::Window* w, const platform::Event& e)
+{
+    return e.type == platform::EventType::KeyDown && e.characters == u" " && e.modifierFlags < 0x10000 &&
+           !EditsText(w);
 }
 
 bool RouteKeyDown(platform::Window* w, const platform::Event& e)
@@ -60,7 +74,7 @@ void LCocoaWindowImpl::KeyUp(const platform::Event& e)
 
 bool LCocoaWindowImpl::PerformKeyEquivalent(const platform::Event& e)
 {
-    if (IsBareSpace(e) && Delegate()) {
+    if (IsBareSpace(this, e) && Delegate()) {
         Delegate()->SpaceKeyDown(this, e);
         return true;
     }
@@ -148,7 +162,7 @@ bool LCocoaPanelImpl::WorksWhenModal() const
 
 bool LCocoaPanelImpl::PerformKeyEquivalent(const platform::Event& e)
 {
-    if (IsBareSpace(e) && Delegate()) {
+    if (IsBareSpace(this, e) && Delegate()) {
         Delegate()->SpaceKeyDown(this, e);
         return true;
     }

@@ -1,6 +1,8 @@
 #include "toolkit/window/base/window_manager.h"
 
 #include "platform/ui/controls.h"
+#include "platform/ui/text_field.h"
+#include "platform/ui/text_view.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "toolkit/window/base/cocoa_window.h"
 #include "toolkit/window/base/command_routing.h"
@@ -374,6 +376,46 @@ TEST_F(WindowManagerTest, BareSpaceGoesToTheWindowBeforeAnyButton)
     platform::headless::KeyDown(platform::kKeySpace, platform::kFlagShift);
     EXPECT_EQ(clicks, 1) << "Shift-space goes the usual way";
     static_cast<LCocoaViewBase*>(w.view.get())->SetKeyHandler(nullptr);
+}
+
+// The space bar is the window's own key except in a text being edited:
+// there it is a blank of the text.
+TEST_F(WindowManagerTest, BareSpaceInAnEditedTextIsTyped)
+{
+    struct Keys : LKeyHandler
+    {
+        int spaces = 0;
+        bool OnKeyDown(LKey key) override { return key.Character() == ' ' && ++spaces; }
+    } keys;
+    struct Case
+    {
+        const char* focused;
+        bool editable;
+        int windowSpaces;
+    } cases[] = {{"multi-line edit", true, 0}, {"read-only text", false, 1}, {"single-line field", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.focused);
+        TopWindow w;
+        w.Make();
+        platform::Ref<platform::View> focused;
+        if (std::string(c.focused) == "single-line field") {
+            focused = platform::MakeRef<platform::TextField>();
+        } else {
+            auto text = platform::MakeRef<platform::TextView>();
+            text->editable = c.editable;
+            focused = text;
+        }
+        focused->SetFrame({10, 10, 200, 60});
+        w.view->AddSubview(focused.get());
+        ASSERT_TRUE(w.nsWindow->MakeFirstResponder(focused.get()));
+        static_cast<LCocoaViewBase*>(w.view.get())->SetKeyHandler(&keys);
+        keys.spaces = 0;
+        platform::headless::KeyDown(platform::kKeySpace);
+        EXPECT_EQ(keys.spaces, c.windowSpaces);
+        if (auto* text = dynamic_cast<platform::TextView*>(focused.get()); text && c.editable)
+            EXPECT_EQ(text->StringValue(), " ");
+        static_cast<LCocoaViewBase*>(w.view.get())->SetKeyHandler(nullptr);
+    }
 }
 
 TEST_F(WindowManagerTest, AutoClosePanelsReturnToTheirLevel)
