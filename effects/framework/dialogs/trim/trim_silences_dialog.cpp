@@ -1,9 +1,11 @@
 #include "effects/framework/dialogs/trim/trim_silences_dialog.h"
 
 #include "audio/storage/cut_list.h"
+#include "core/formats/rounding.h"
 #include "toolkit/controls/number_input.h"
 #include "toolkit/controls/pull_down_list.h"
 #include "toolkit/controls/value_controls.h"
+#include "toolkit/paint/dialogs/list_layout_cells.h"
 #include "toolkit/paint/dialogs/slider_panel.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/paint/meters/db_edit.h"
@@ -11,6 +13,8 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/layout/layout_cells.h"
+#include "toolkit/window/layout/native_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,6 +254,94 @@ void KRTrimAdvancedPage::Create()
     hasThresholdRows = false;
     // 3.
     KRTrimPreviewPage::Create();
+    // 4.
+    LayOutRows();
+}
+
+void KRTrimAdvancedPage::LayOutRows()
+{
+    if (!view)
+        return;
+    const double c = charWidthPixels, h = charHeightPixels;
+    auto px = [](double v) { return RoundAddHalfTruncate(v); };
+    const int32_t line = px(1.23 * h), gap = px(0.59 * h);
+    auto spacerRow = [&](LGUILayoutTable* table) {
+        table->BeginRow();
+        table->AddCell(new LGUILayoutCell(0, gap, 100, 0));
+        table->EndRow();
+    };
+    rootTable.DeleteRows();
+    rootTable.Reset(this);
+    LGUILayoutTable* table = rootTable.AddMarginTable(px(2 * c), px(0.94 * h), px(2 * c), px(0.94 * h));
+    // One label column, wider than 35 character widths only where a label's
+    // line needs more at the theme's font.
+    int32_t labelWidth = px(35 * c);
+    for (const TrimLengthRow& r : kTrimLengthRows)
+        labelWidth = std::max(labelWidth, WidestNativeControl(this, r.id + 1));
+    for (int i = 0; i < 5; ++i) {
+        if (i > 0)
+            spacerRow(table);
+        KRSliderDecimalDialog& slider = *sliders_[i];
+        // As tall as the slider-and-number control draws itself where the
+        // theme's spin field is taller than 1.29 lines; the label keeps its
+        // 1.23 lines, centred on the row.
+        const int32_t rowHeight = std::max(px(1.29 * h), TallestNativeControl(slider.view.get()));
+        // A nested table is a row of its own.
+        LGUILayoutTable* row = table->AddNestedTable(this);
+        row->BeginRow();
+        row->AddCell(new LGUILayoutControlCell(kTrimLengthRows[i].id + 1, labelWidth, line, 0, 0, 0, 1));
+        row->AddCell(new LGUILayoutWindowCell(&slider, 0, rowHeight, 100, 0));
+        row->CloseRow();
+    }
+    spacerRow(table);
+    // The strip keeps the places the base page gives it inside the group:
+    // two character widths in from its sides, two margins down from its top.
+    LGroupBoxTable* group = AddSubTableRow(table, kTrimAdvancedGroupId);
+    group->sideIndent = px(2 * c);
+    group->topMargin = 2 * px(0.94 * h);
+    group->Begin(this);
+    const int32_t s = px(6.75 * c), stripGap = px(1.25 * c);
+    LGUILayoutTable* strip = group->AddNestedTable(this);
+    strip->BeginRow();
+    strip->AddCell(new LGUILayoutControlCell(kTrimPlayButtonId, s, s, 0, 0, 0, 0));
+    strip->AddCell(new LGUILayoutCell(stripGap, 0, 0, 0));
+    strip->AddCell(new LGUILayoutControlCell(kTrimWaveformId, 0, s, 100, 0, 0, 0));
+    strip->AddCell(new LGUILayoutCell(stripGap, 0, 0, 0));
+    strip->AddCell(new LGUILayoutControlCell(kTrimReloadButtonId, s, s, 0, 0, 0, 0));
+    strip->CloseRow();
+    group->BeginRow();
+    group->AddCell(new LGUILayoutControlCell(kTrimAdvancedSummaryId, 0, line, 100, 0, 0, 1));
+    group->End();
+    spacerRow(table);
+    // The button keeps its width; its cell's weight lets the column stretch.
+    auto* defaults = new LGUILayoutControlCell(
+        kTrimAdvancedDefaultsId, std::max(px(20 * c), WidestNativeControl(this, kTrimAdvancedDefaultsId)),
+        std::max(line, TallestNativeControl(this, kTrimAdvancedDefaultsId)), 100, 0, 0, 1);
+    defaults->maxWidth = defaults->minWidth;
+    table->BeginRow();
+    table->AddCell(defaults);
+    table->EndRow();
+    rootTable.AddFillerRow();
+    int w = 0, hh = 0;
+    GetSize(&w, &hh);
+    OnLayout(0, 0, w, hh);
+}
+
+void KRTrimAdvancedPage::OnLayout(int x, int y, int width, int height)
+{
+    // Laid out at the record's size, a table taller than the page would be
+    // given the room left by a scroller the page does not have.
+    if (rootTable.FirstRow()) {
+        rootTable.Measure(2.0);
+        width = std::max(width, rootTable.minWidth);
+        rootTable.FitToWidth(width);
+        height = std::max(height, rootTable.minHeight);
+        int w = 0, h = 0;
+        GetSize(&w, &h);
+        if (w < width || h < height)
+            SetSize(std::max(w, width), std::max(h, height));
+    }
+    KRTrimPreviewPage::OnLayout(x, y, width, height);
 }
 
 void KRTrimAdvancedPage::OnDestroy()

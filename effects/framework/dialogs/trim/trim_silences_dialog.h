@@ -81,6 +81,11 @@ public:
     // The row's control value into the settings (clamped to its range).
     void StoreRow(int index);
     KRSliderDecimalDialog& Slider(int index) { return *sliders_[index]; }
+    // The page's table: the five rows, the preview group and Restore
+    // Defaults, from the font's character width and line height.
+    void LayOutRows();
+    // The page grows to what its rows need; it never scrolls.
+    void OnLayout(int x, int y, int width, int height) override;
 
 private:
     std::unique_ptr<KRSliderDecimalDialog> sliders_[5];

@@ -1,7 +1,10 @@
 // Under X (xvfb-run): the Trim Silences sheet as real GTK windows. A real
 // click on Reload trims the copy and fills both pages' summaries, a real
 // click on the other tab shows "Advanced", and both pages are photographed
-// into the build folder; Cancel leaves the stored settings alone.
+// into the build folder; Cancel leaves the stored settings alone. The
+// "Advanced" page's rows, preview group and Restore Defaults lie where their
+// measures in character widths and line heights put them, at the theme's
+// font and at 1.5 times it.
 
 #include "effects/framework/dialogs/trim/trim_silences_dialog.h"
 
@@ -16,14 +19,18 @@
 #include "tests/effects/framework/dialogs/settings_dialog_gui_helper.h"
 #include "tests/pinned_fonts.h"
 #include "tests/run_loop_wait.h"
+#include "tests/screen_rules.h"
+#include "tests/theme_font_scale.h"
 #include "tests/xtest_input.h"
 #include "toolkit/controls/text_static.h"
+#include "toolkit/paint/dialogs/slider_panel.h"
 #include "toolkit/paint/host/paint_control.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -89,6 +96,8 @@ protected:
     }
     void TearDown() override
     {
+        if (GtkSettings* gtkSettings = gtk_settings_get_default())
+            gtk_settings_reset_property(gtkSettings, "gtk-font-name");
         platform::audio::testing::SetDeviceTable(nullptr);
         platform::audio::testing::ResetAll();
         SetCacheFolder("");
@@ -176,6 +185,218 @@ TEST_F(TrimSilencesGui, ReloadByClickFillsBothPagesAndCancelStoresNothing)
     char text[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "AutoTrimShortestSilence", "<absent>", text);
     EXPECT_STREQ(text, "<absent>");
+}
+
+// The control's widget as it lies on the display.
+bool BoxOf(platform::View* root, int32_t id, screenrules::Box* box)
+{
+    return screenrules::WidgetBox(platform::gtk::ControlWidget(LControl::Find(root, id)), box);
+}
+
+// What GTK asks for the control's widget in the theme's font: the least
+// height (at the width given, when one is), the least width, or the width
+// of its text on one line.
+int NativeMinimumHeight(platform::View* root, int32_t id, int forWidth = -1)
+{
+    GtkWidget* w = platform::gtk::ControlWidget(LControl::Find(root, id));
+    int minimum = 0, natural = 0;
+    if (w && forWidth > 0)
+        gtk_widget_get_preferred_height_for_width(w, forWidth, &minimum, &natural);
+    else if (w)
+        gtk_widget_get_preferred_height(w, &minimum, &natural);
+    return minimum;
+}
+
+int NativeWidth(platform::View* root, int32_t id, bool natural)
+{
+    GtkWidget* w = platform::gtk::ControlWidget(LControl::Find(root, id));
+    int least = 0, wanted = 0;
+    if (w)
+        gtk_widget_get_preferred_width(w, &least, &wanted);
+    return natural ? wanted : least;
+}
+
+// "Advanced" laid out from its measures: margins of 2 character widths and
+// 0.94 lines, rows 1.29 lines high (or as tall as the theme's spin field and
+// slider, read from GTK, where they are taller) parted by 0.59 lines, labels
+// 35 character widths by 1.23 lines, the preview strip inside its group, and
+// Restore Defaults 20 character widths by 1.23 lines; no two controls meet.
+// The dialog's character cell is 8 x 17 pixels whatever the font, so at the
+// larger font only the native controls grow, and the rows with them.
+TEST_F(TrimSilencesGui, AdvancedPageFollowsItsMeasuresAtTwoFontSizes)
+{
+    std::vector<float> x(44100, 0.25f);
+    LCutListAudio sound;
+    TestBufferSource source(44100, 1, x, 1.0f);
+    source.RefCount().Add(1);
+    ASSERT_EQ(RenderStreamToAudio(nullptr, {&sound, &source}), 0);
+    const double size = testfonts::ThemeFontSize();
+    ASSERT_GT(size, 0);
+    // Half a pixel either way of the figure, rounded to whole pixels.
+    constexpr int kNear = 1;
+    // The slider-and-number control sets its field and slider 5 pixels in
+    // from its own edges.
+    constexpr int kPanelInset = 5;
+    for (double scale : {1.0, 1.5}) {
+        const std::string font = testfonts::SetScaledThemeFont(size, scale);
+        SCOPED_TRACE(font);
+        AutoTrimSettings settings;
+        ReadAutoTrimSettings(&settings);
+        bool measured = false;
+        xtest::PostUntil([&] {
+            platform::Window* modal = platform::Application::Shared().ModalWindow();
+            auto* sheet =
+                modal ? dynamic_cast<LPropertySheet*>(GetBoundWindow(modal->ContentView())) : nullptr;
+            if (!sheet)
+                return false;
+            platform::gtk::Sync();
+            GtkWidget* mirror = platform::gtk::WindowWidget(sheet->nsWindow.get());
+            if (!mirror || !gtk_widget_get_mapped(mirror))
+                return false;
+            auto* advanced = dynamic_cast<KRTrimAdvancedPage*>(sheet->tabView->PageAt(1));
+            GtkWidget* tabs = platform::gtk::ControlWidget(sheet->tabView.get());
+            if (!advanced || !tabs || !GTK_IS_NOTEBOOK(tabs)) {
+                ADD_FAILURE() << "no \"Advanced\" page or tab strip";
+                SendCommandToWindow(kCmdCancel, 0, sheet);
+                return true;
+            }
+            GtkNotebook* notebook = GTK_NOTEBOOK(tabs);
+            GtkWidget* tab = gtk_notebook_get_tab_label(notebook, gtk_notebook_get_nth_page(notebook, 1));
+            if (!xtest::ClickWidget(
+                    input, tab, 0.5, [&] { return sheet->tabView->getCurrentTab() == 1; },
+                    "a click on the \"Advanced\" tab")) {
+                SendCommandToWindow(kCmdCancel, 0, sheet);
+                return true;
+            }
+            [&] {
+                platform::View* page = advanced->view.get();
+                // A busy machine may still be placing the page after the sheet
+                // grew to it: the figures once two looks agree.
+                std::string last, now;
+                xtest::AwaitPolling(
+                    [&] {
+                        platform::gtk::Sync();
+                        xtest::AwaitRedrawn(mirror, 2000);
+                        screenrules::Box b;
+                        now.clear();
+                        for (const auto& c : screenrules::NativeControls(page))
+                            now += screenrules::Describe(c.box) + " ";
+                        const bool same =
+                            !now.empty() && now == last && BoxOf(page, kTrimAdvancedDefaultsId, &b);
+                        last = now;
+                        return same;
+                    },
+                    30000);
+                EXPECT_TRUE(platform::gtk::SaveScreenshot(
+                    testfonts::SnapshotPath(scale == 1 ? "trim_advanced_rows_1x.png"
+                                                       : "trim_advanced_rows_1.5x.png")
+                        .c_str()));
+                // The page's rectangle on the display: where the sheet put it.
+                int mx = 0, my = 0;
+                ASSERT_TRUE(xtest::WidgetOrigin(mirror, &mx, &my));
+                const platform::Rect r = page->ConvertRectToWindow(page->Bounds());
+                const int unit = gtk_widget_get_scale_factor(mirror);
+                // Window coordinates run up from the content's bottom.
+                const double contentHeight = modal->ContentView()->Bounds().height;
+                const screenrules::Box pageBox{mx + int(std::lround(r.x * unit)),
+                                               my + int(std::lround((contentHeight - r.y - r.height) * unit)),
+                                               int(std::lround(r.width * unit)),
+                                               int(std::lround(r.height * unit))};
+                const double c = 8.0 * unit, h = 17.0 * unit;
+                auto px = [](double v) { return int(std::lround(v)); };
+                const int side = px(2 * c), top = px(0.94 * h), gap = px(0.59 * h), line = px(1.23 * h);
+                int rowTop = pageBox.y + top;
+                // The label column: 35 character widths, or the widest
+                // label's line where the theme's font needs more.
+                int labelWidth = px(35 * c);
+                for (const TrimLengthRow& row : kTrimLengthRows)
+                    labelWidth = std::max(labelWidth, NativeWidth(page, row.id + 1, true));
+                for (int i = 0; i < 5; ++i) {
+                    SCOPED_TRACE(kTrimLengthRows[i].label);
+                    platform::View* panel = advanced->Slider(i).view.get();
+                    ASSERT_NE(panel, nullptr);
+                    const int rowHeight =
+                        std::max({px(1.29 * h), NativeMinimumHeight(panel, kSliderPanelText),
+                                  NativeMinimumHeight(panel, kSliderPanelSlider)});
+                    screenrules::Box label, field, slider;
+                    ASSERT_TRUE(BoxOf(page, kTrimLengthRows[i].id + 1, &label));
+                    ASSERT_TRUE(BoxOf(panel, kSliderPanelText, &field));
+                    ASSERT_TRUE(BoxOf(panel, kSliderPanelSlider, &slider));
+                    EXPECT_NEAR(label.x, pageBox.x + side, kNear) << screenrules::Describe(label);
+                    EXPECT_NEAR(label.width, labelWidth, kNear) << screenrules::Describe(label);
+                    EXPECT_NEAR(
+                        label.height,
+                        std::max(line, NativeMinimumHeight(page, kTrimLengthRows[i].id + 1, labelWidth)),
+                        kNear)
+                        << screenrules::Describe(label);
+                    EXPECT_NEAR(2 * label.y + label.height, 2 * rowTop + rowHeight, 2 * kNear)
+                        << "label " << screenrules::Describe(label) << " off the middle of its row at "
+                        << rowTop;
+                    EXPECT_NEAR(field.y, rowTop, kNear) << screenrules::Describe(field);
+                    EXPECT_NEAR(field.height, rowHeight, kNear) << screenrules::Describe(field);
+                    EXPECT_NEAR(field.x, label.x + label.width + kPanelInset, kNear)
+                        << screenrules::Describe(field);
+                    EXPECT_NEAR(slider.x + slider.width, pageBox.x + pageBox.width - side - kPanelInset,
+                                kNear)
+                        << screenrules::Describe(slider);
+                    rowTop += rowHeight + gap;
+                }
+                screenrules::Box group, play, wave, reload, summary, defaults;
+                ASSERT_TRUE(BoxOf(page, kTrimAdvancedGroupId, &group));
+                ASSERT_TRUE(BoxOf(page, kTrimPlayButtonId, &play));
+                ASSERT_TRUE(BoxOf(page, kTrimWaveformId, &wave));
+                ASSERT_TRUE(BoxOf(page, kTrimReloadButtonId, &reload));
+                ASSERT_TRUE(BoxOf(page, kTrimAdvancedSummaryId, &summary));
+                ASSERT_TRUE(BoxOf(page, kTrimAdvancedDefaultsId, &defaults));
+                EXPECT_NEAR(group.y, rowTop, kNear) << screenrules::Describe(group);
+                EXPECT_NEAR(group.x, pageBox.x + side, kNear) << screenrules::Describe(group);
+                EXPECT_NEAR(group.x + group.width, pageBox.x + pageBox.width - side, kNear)
+                    << screenrules::Describe(group);
+                // The strip's own measures: buttons 6.75 character widths square,
+                // 2 in from the group's side, two margins under its top, 1.25
+                // apart; the summary under it across the group.
+                const int s = px(6.75 * c), stripGap = px(1.25 * c);
+                EXPECT_NEAR(play.x, group.x + side, kNear) << screenrules::Describe(play);
+                EXPECT_NEAR(play.y, group.y + 2 * top, kNear) << screenrules::Describe(play);
+                EXPECT_NEAR(play.width, s, kNear) << screenrules::Describe(play);
+                EXPECT_NEAR(play.height, s, kNear) << screenrules::Describe(play);
+                EXPECT_NEAR(wave.x, play.x + s + stripGap, kNear) << screenrules::Describe(wave);
+                EXPECT_NEAR(reload.x, wave.x + wave.width + stripGap, kNear) << screenrules::Describe(reload);
+                EXPECT_NEAR(reload.x + reload.width, group.x + group.width - side, kNear)
+                    << screenrules::Describe(reload);
+                EXPECT_NEAR(summary.x, group.x + side, kNear) << screenrules::Describe(summary);
+                EXPECT_NEAR(summary.y, play.y + s, kNear) << screenrules::Describe(summary);
+                EXPECT_NEAR(summary.height,
+                            std::max(line, NativeMinimumHeight(page, kTrimAdvancedSummaryId, summary.width)),
+                            kNear)
+                    << screenrules::Describe(summary);
+                EXPECT_TRUE(summary.Inside(group)) << screenrules::Describe(summary);
+                EXPECT_NEAR(defaults.y, group.y + group.height + gap, kNear)
+                    << screenrules::Describe(defaults);
+                EXPECT_NEAR(defaults.x, pageBox.x + side, kNear) << screenrules::Describe(defaults);
+                EXPECT_NEAR(defaults.width,
+                            std::max(px(20 * c), NativeWidth(page, kTrimAdvancedDefaultsId, false)), kNear)
+                    << screenrules::Describe(defaults);
+                EXPECT_NEAR(defaults.height,
+                            std::max(line, NativeMinimumHeight(page, kTrimAdvancedDefaultsId)), kNear)
+                    << screenrules::Describe(defaults);
+                EXPECT_GE(pageBox.y + pageBox.height - (defaults.y + defaults.height), top - kNear)
+                    << "Restore Defaults " << screenrules::Describe(defaults)
+                    << " in the page's bottom margin " << screenrules::Describe(pageBox);
+                const auto controls = screenrules::NativeControls(page);
+                EXPECT_GE(controls.size(), 19u);
+                for (const std::string& fault : screenrules::LayoutFaults(controls, pageBox))
+                    ADD_FAILURE() << fault;
+                measured = true;
+            }();
+            SendCommandToWindow(kCmdCancel, 0, sheet);
+            return true;
+        });
+        LSoundPlayer player;
+        EXPECT_FALSE(RunTrimSilencesDialog(nullptr, &settings, &sound, &player));
+        player.Stop();
+        EXPECT_TRUE(measured);
+    }
 }
 
 } // namespace
