@@ -220,9 +220,10 @@ int NativeWidth(platform::View* root, int32_t id, bool natural)
 // 0.94 lines, rows 1.29 lines high (or as tall as the theme's spin field and
 // slider, read from GTK, where they are taller) parted by 0.59 lines, labels
 // 35 character widths by 1.23 lines, the preview strip inside its group, and
-// Restore Defaults 20 character widths by 1.23 lines; no two controls meet.
-// The dialog's character cell is 8 x 17 pixels whatever the font, so at the
-// larger font only the native controls grow, and the rows with them.
+// Restore Defaults 20 character widths by 1.23 lines; no two controls meet
+// and all show. The dialog's character cell is 8 x 17 pixels whatever the
+// font, so at the larger font only what GTK draws larger grows: the spin
+// fields and the rows with them, a label's line, the button.
 TEST_F(TrimSilencesGui, AdvancedPageFollowsItsMeasuresAtTwoFontSizes)
 {
     std::vector<float> x(44100, 0.25f);
@@ -232,7 +233,7 @@ TEST_F(TrimSilencesGui, AdvancedPageFollowsItsMeasuresAtTwoFontSizes)
     ASSERT_EQ(RenderStreamToAudio(nullptr, {&sound, &source}), 0);
     const double size = testfonts::ThemeFontSize();
     ASSERT_GT(size, 0);
-    // Half a pixel either way of the figure, rounded to whole pixels.
+    // A pixel either way: each figure is rounded to whole pixels.
     constexpr int kNear = 1;
     // The slider-and-number control sets its field and slider 5 pixels in
     // from its own edges.
@@ -387,6 +388,13 @@ TEST_F(TrimSilencesGui, AdvancedPageFollowsItsMeasuresAtTwoFontSizes)
                 EXPECT_GE(controls.size(), 19u);
                 for (const std::string& fault : screenrules::LayoutFaults(controls, pageBox))
                     ADD_FAILURE() << fault;
+                // And all of it shows: the sheet grew to the page.
+                screenrules::Box shown;
+                ASSERT_TRUE(screenrules::WidgetBox(tabs, &shown));
+                for (const auto& control : controls)
+                    EXPECT_TRUE(control.box.Inside(shown))
+                        << control.name << " " << screenrules::Describe(control.box)
+                        << " outside the tab view " << screenrules::Describe(shown);
                 measured = true;
             }();
             SendCommandToWindow(kCmdCancel, 0, sheet);
