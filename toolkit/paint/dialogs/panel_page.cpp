@@ -250,7 +250,10 @@ void LPanelPage::BuildLayout()
         listHeader->AddControl(kPanelListHeaderId, 0, Units(1.23, lh), 100, 0);
         spacerRow();
     } else {
+        // Flexible though empty: a table without weight would hold the
+        // side panel's content to its smallest width.
         listHeader->BeginRow();
+        listHeader->AddCell(new LGUILayoutCell(0, 0, 100, 0));
         listHeader->EndRow();
     }
     listContentTable = Flexible(new LGUILayoutTable(this));
@@ -354,6 +357,12 @@ void LPanelPage::SetDetailContent(LPanelContent* content)
         detailContent->Attach(this, true);
     if (view)
         Refill(detailContentTable, detailContent);
+}
+
+void LPanelPage::SetContent(LPanelContent* content)
+{
+    SetDetailContent(content);
+    Relayout();
 }
 
 void LPanelPage::SetDetailTitle(const char* title)

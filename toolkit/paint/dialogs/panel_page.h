@@ -3,8 +3,12 @@
 // A layout window with a list pane and a detail pane side by side that
 // collapses to one pane when narrow: the list shows until the page turns to
 // the detail, and a Back button in the detail header returns to the list.
+// The list pane is the page's side panel, the detail pane its content. The
+// page is a pane: a window embeds it (CreateAtPlaceholder, SetRect); made as
+// a top-level window of its own it lays itself out as well.
 
 #include "toolkit/window/base/window.h"
+#include "toolkit/window/frames/embedded_window.h"
 #include "toolkit/window/layout/layout_table.h"
 
 #include <string>
@@ -80,7 +84,7 @@ private:
     LWindow* owner_;
 };
 
-class LPanelPage : public LLayoutWindow
+class LPanelPage : public LEmbeddedWindow
 {
 public:
     LPanelPage();
@@ -94,6 +98,10 @@ public:
     // Takes ownership; null leaves a flexible empty pane.
     void SetListContent(LPanelContent* content);
     void SetDetailContent(LPanelContent* content);
+    // The side panel and the content by their other names; SetContent lays
+    // the page out again at its size.
+    void SetSidePanel(LPanelContent* content) { SetListContent(content); }
+    void SetContent(LPanelContent* content);
     void SetDetailTitle(const char* title);
     void ShowDetail();
     virtual void OnShowDetail() {}

@@ -47,7 +47,7 @@ protected:
     void TearDown() override
     {
         if (page.IsAlive())
-            page.DestroyWindow();
+            page.LWindow::DestroyWindow(); // a top-level page, not an embedded one
         ToolkitUi::TearDown();
     }
     // A page `characters` average characters wide.
@@ -147,6 +147,9 @@ TEST_F(PanelPageTest, OneHundredTwentyCharactersShowBothPanesWithoutBack)
     platform::View* list = LControl::Find(page.view.get(), kListText);
     platform::View* detail = LControl::Find(page.view.get(), kDetailText);
     EXPECT_LT(list->Frame().x, detail->Frame().x);
+    // Both contents fill their panes: the list's reaches the detail pane.
+    EXPECT_GT(list->Frame().width, 40.0);
+    EXPECT_GE(list->Frame().x + list->Frame().width, detail->Frame().x - 1);
     page.ShowDetail();
     EXPECT_TRUE(Shown(kListText)) << "wide enough for both";
     EXPECT_FALSE(Shown(kPanelBackId));
