@@ -1,5 +1,7 @@
 #include "promo/stock/sound_library_window.h"
 
+#include "promo/stock/stock_dialog.h"
+
 #include "audio/io/mp3/mp3_file_source.h"
 #include "audio/stream/sound_source.h"
 #include "core/formats/rounding.h"
@@ -28,16 +30,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-// The preview strip's play and stop pictures (dark variants).
-constexpr int kPlayPicture = 445;
-constexpr int kStopPicture = 447;
-
-const LVColDynamicGlobal kColumns[] = {
-    {"Name", 33, 0, false},      {"Length", 11, 0, false},    {"Size", 13, 0, false},
-    {"Composer", 12, 0, true},   {"Publisher", 12, 0, true},  {"Downloaded", 12, 0, false},
-    {nullptr, 0, 0, false},
-};
 
 LTreeNode* AsItem(uint64_t handle)
 {
@@ -84,45 +76,41 @@ void KRSoundLibraryWindow::Run(platform::View* ownerView)
     LLayoutKeyWindow::RunModalResizable(this, ownerView, "StockDialog", 110, 34, 80, 26);
 }
 
+KRSoundLibraryPanelCell::KRSoundLibraryPanelCell(StockDialog* page) : LGUILayoutCell(0, 0, 100, 100), page(page) {}
+
+void KRSoundLibraryPanelCell::Layout(LWindow*, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (page)
+        page->SetRect(x, y, width, height);
+}
+
+void KRSoundLibraryPanelCell::Show(LWindow*, bool show)
+{
+    if (page)
+        LControl::ShowView(page->OuterView(), show);
+}
+
+bool KRSoundLibraryPanelCell::IsShown(LWindow*)
+{
+    platform::View* outer = page ? page->OuterView() : nullptr;
+    return outer && !outer->IsHidden();
+}
+
+platform::View* KRSoundLibraryWindow::PageView() const
+{
+    return page_ ? page_->view.get() : nullptr;
+}
+
 void KRSoundLibraryWindow::Create()
 {
     LResizableKeyWindow::Create();
     SetTitle(kStockWindowTitle);
 
-    const LTreeFlags treeFlags = 0;
-    LTreeView::Create(this, kStockTreeId, &treeFlags);
-    LTreeView::InitManager(this, kStockTreeId);
-    LTreeView::SetRightClickCommand(this, kStockTreeId, kStockTreeRightClick);
-
-    LListFlags flags;
-    flags.sortableHeader = true;
-    // Made without columns and given them after, so the rows follow the
-    // list's placed size.
-    if (LCocoaListViewImpl* list = LListView::Create(this, kStockListId, &flags))
-        list->setDefaultText(kStockEmptyListText);
-    LListView::InitColumns(this, kStockListId, kColumns, "StockDialog");
-    LListView::SetSelectionChangeCommand(this, kStockListId, kStockRowSelected);
-    LListView::SetDoubleClickCommand(this, kStockListId, kStockPlayId);
-    LListView::SetRightClickCommand(this, kStockListId, kStockListRightClick);
-
-    LGroup::Create(this, kStockPreviewGroupId, "Preview Sound");
-    LTextStatic::CreateStyled(this, kStockStatusId, "", LTextStaticStyle{2, 0});
-    LTextStatic::CreateStyled(this, kStockPositionId, "0:00:00.0", LTextStaticStyle{});
-    for (auto [id, picture, tip] : {std::tuple{kStockPlayId, kPlayPicture, "Play (Space)"},
-                                    std::tuple{kStockStopId, kStopPicture, "Stop"}}) {
-        LButton::CreateCoolImageButton(this, id);
-        if (auto* button = dynamic_cast<LCocoaButtonImpl*>(LControl::Find(view.get(), id)))
-            button->setImageWithResourceID(picture);
-        LButton::SetBorderOnlyOnHover(this, id, true);
-        LControl::SetToolTip(this, id, tip, nullptr, 0);
-    }
-    AddPaintControlHost(this, kStockMeterId);
-    meter_.Attach(this, kStockMeterId);
+    page_ = std::make_unique<StockDialog>(this);
+    page_->folderPathOf = [this](LTreeNode* item) { return FolderPathOf(item); };
+    page_->CreateAtPlaceholder(this, -1);
+    meter_.Attach(page_.get(), kStockMeterId);
     SetMeterOff();
-    LButton::CreatePushButton(this, kStockDownloadId, "Download");
-    LButton::CreatePushButton(this, kStockPartnerDownloadId, "Download");
-    LTextStatic::CreateStyled(this, kStockPartnerLabelId,
-                              (service_.partnerName + " music and SFX library").c_str(), LTextStaticStyle{2, 0});
 
     if (player_ && !listening_) {
         previousListener_ = player_->listener;
@@ -136,54 +124,16 @@ void KRSoundLibraryWindow::Create()
         base->SetKeyHandler(nullptr);
         base->SetKeyHandler(&keys_);
     }
+    rootTable.Reset(this);
+    rootTable.BeginRow();
+    rootTable.AddCell(new KRSoundLibraryPanelCell(page_.get()));
+    rootTable.EndRow();
     if (!keepRestoredPosition)
         CenterOnOwner();
     int w = 0, h = 0;
     GetSize(&w, &h);
     RelayoutToSize(w, h);
     UpdateControls();
-}
-
-void KRSoundLibraryWindow::RelayoutToSize(int width, int height)
-{
-    const int top = view && isTopLevel ? GetToolbarHeight(view.get()) : 0;
-    const double cw = charWidthPixels, ch = charHeightPixels;
-    const int m = RoundHalfAwayFromZero(1.25 * cw);
-    const int gap = RoundHalfAwayFromZero(0.59 * ch);
-    const int lh = RoundHalfAwayFromZero(1.23 * ch);
-    const int button = lh + RoundHalfAwayFromZero(0.4 * ch);
-
-    const int treeW = std::max(RoundHalfAwayFromZero(22 * cw), width * 28 / 100);
-    MoveControl(this, kStockTreeId, m, top + m, treeW, std::max(0, height - top - 2 * m));
-
-    const int x = m + treeW + m;
-    const int w = std::max(0, width - x - m);
-    const int bottomRow = height - m - button;
-    const int groupH = RoundHalfAwayFromZero(1.0 * ch) + lh + gap + button + gap;
-    const int groupY = bottomRow - gap - groupH;
-    MoveControl(this, kStockListId, x, top + m, w, std::max(0, groupY - gap - top - m));
-
-    MoveControl(this, kStockPreviewGroupId, x, groupY, w, groupH);
-    const int inner = x + m;
-    const int innerW = std::max(0, w - 2 * m);
-    const int statusY = groupY + RoundHalfAwayFromZero(1.0 * ch);
-    MoveControl(this, kStockStatusId, inner, statusY, innerW, lh);
-    const int rowY = statusY + lh + gap;
-    MoveControl(this, kStockPlayId, inner, rowY, button, button);
-    MoveControl(this, kStockStopId, inner + button + RoundHalfAwayFromZero(0.5 * cw), rowY, button, button);
-    const int posX = inner + 2 * button + RoundHalfAwayFromZero(1.5 * cw);
-    const int posW = RoundHalfAwayFromZero(10 * cw);
-    MoveControl(this, kStockPositionId, posX, rowY + (button - lh) / 2, posW, lh);
-    const int meterX = posX + posW + cw;
-    MoveControl(this, kStockMeterId, meterX, rowY, std::max(0, inner + innerW - meterX), button);
-
-    const int downloadW = RoundHalfAwayFromZero(14 * cw);
-    for (int32_t id : {kStockDownloadId, kStockPartnerDownloadId})
-        MoveControl(this, id, x + w - downloadW, bottomRow, downloadW, button);
-    MoveControl(this, kStockPartnerLabelId, x, bottomRow + (button - lh) / 2, std::max(0, w - downloadW - m), lh);
-    LControl::ShowView(LControl::Find(view.get(), kStockDownloadId), !partnerLayout);
-    LControl::ShowView(LControl::Find(view.get(), kStockPartnerDownloadId), partnerLayout);
-    LControl::ShowView(LControl::Find(view.get(), kStockPartnerLabelId), partnerLayout);
 }
 
 void KRSoundLibraryWindow::OnReady()
@@ -198,12 +148,11 @@ void KRSoundLibraryWindow::OnDestroy()
         player_->listener = previousListener_;
         listening_ = false;
     }
-    if (view) {
-        const int32_t row = LListView::GetFirstSelectedRow(view.get(), kStockListId);
-        WriteSettingInt("StockDialog", "CurIndex", row);
-        LTreeNode* item = LTreeView::GetSelectedItem(view.get(), kStockTreeId);
-        WriteSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", FolderPathOf(item).c_str());
-    }
+    // The page remembers its folder and row as it goes.
+    meter_.Detach();
+    rootTable.DeleteRows();
+    if (page_)
+        page_->DestroyWindow();
     if (auto* base = dynamic_cast<LCocoaViewBase*>(keyView_.get()); base && base->KeyHandler() == &keys_)
         base->SetKeyHandler(nullptr);
     if (LMacWindowManager* manager = GetWindowManager(this))
@@ -241,27 +190,24 @@ void KRSoundLibraryWindow::SetMeterOff()
 
 void KRSoundLibraryWindow::UpdateControls()
 {
-    if (!view)
+    platform::View* v = PageView();
+    if (!v)
         return;
-    platform::View* v = view.get();
     const int32_t rows = LListView::GetRowCount(v, kStockListId);
     const int32_t selected = rows > 0 ? LListView::GetSelectedCount(v, kStockListId) : 0;
     if (selected == 0 && previewing_ && player_ && player_->IsPlaying()) {
         StopPreview();
-        LTextStatic::SetText(this, kStockPositionId, "0:00:00.0");
+        LTextStatic::SetText(page_.get(), kStockPositionId, "0:00:00.0");
     }
-    LControl::Enable(this, kStockPlayId, rows > 0 && selected == 1);
-    LControl::Enable(this, kStockStopId, rows > 0 && selected == 1);
-    LControl::Enable(this, kStockDownloadId, rows > 0 && selected >= 1);
-    LControl::Enable(this, kStockPartnerDownloadId, rows > 0 && selected >= 1);
-    LButton::SetToggled(this, kStockPlayId, previewing_ && player_ && player_->IsPlaying());
+    page_->playing = previewing_ && player_ && player_->IsPlaying();
+    page_->UpdateControls();
 }
 
 // ---- the catalogue load's hand-over ----
 
 uint64_t KRSoundLibraryWindow::AddFolderItem(uint64_t parent, const std::string& name)
 {
-    LCocoaTreeViewManager* tree = view ? LTreeView::Manager(view.get(), kStockTreeId) : nullptr;
+    LCocoaTreeViewManager* tree = view ? LTreeView::Manager(PageView(), kStockTreeId) : nullptr;
     if (!tree)
         return 0;
     LTreeNode* parentItem = parent ? AsItem(parent) : root_;
@@ -274,7 +220,7 @@ uint64_t KRSoundLibraryWindow::AddFolderItem(uint64_t parent, const std::string&
 void KRSoundLibraryWindow::AddSoundRow(uint64_t, const std::string& folder, const StockSoundLine& sound,
                                        const char* status)
 {
-    const int32_t row = LListView::AddRow(this, kStockListId, sound.name.c_str(), sound.length.c_str(),
+    const int32_t row = LListView::AddRow(page_.get(), kStockListId, sound.name.c_str(), sound.length.c_str(),
                                           sound.sizeText.c_str(), sound.composer.c_str(),
                                           sound.publisher.c_str(), status, nullptr);
     if (row < 0)
@@ -282,7 +228,7 @@ void KRSoundLibraryWindow::AddSoundRow(uint64_t, const std::string& folder, cons
     // Each row keeps its own folder: a load along a path lists the sounds of
     // every catalogue on it.
     rowFolders_.push_back(folder);
-    LListView::SetItemData(view.get(), kStockListId, row, rowFolders_.size());
+    LListView::SetItemData(PageView(), kStockListId, row, rowFolders_.size());
 }
 
 void KRSoundLibraryWindow::ShowConnectionFailure()
@@ -324,12 +270,12 @@ LTreeNode* KRSoundLibraryWindow::FindItem(const std::string& path) const
 std::vector<std::string> KRSoundLibraryWindow::RowNames() const
 {
     std::vector<std::string> names;
-    if (!view)
+    if (!PageView())
         return names;
-    const int32_t rows = LListView::GetRowCount(view.get(), kStockListId);
+    const int32_t rows = LListView::GetRowCount(PageView(), kStockListId);
     for (int32_t r = 0; r < rows; ++r) {
         char text[260];
-        LListView::GetItemTextAt(view.get(), kStockListId, r, 0, text);
+        LListView::GetItemTextAt(PageView(), kStockListId, r, 0, text);
         names.push_back(text);
     }
     return names;
@@ -347,7 +293,7 @@ uint32_t KRSoundLibraryWindow::RunLoad(const char* title, StockLoadRequest& requ
 
 void KRSoundLibraryWindow::FirstLoad()
 {
-    LCocoaTreeViewManager* tree = view ? LTreeView::Manager(view.get(), kStockTreeId) : nullptr;
+    LCocoaTreeViewManager* tree = view ? LTreeView::Manager(PageView(), kStockTreeId) : nullptr;
     if (!tree)
         return;
     root_ = tree->addItemLast("Sounds", nullptr, -1, 0);
@@ -372,21 +318,21 @@ void KRSoundLibraryWindow::FirstLoad()
     tree->selectItem(found);
     if (found == partnerRoot_ || (partnerRoot_ && FolderPathOf(found).rfind(service_.partnerFolder + "/", 0) == 0))
         SetPartnerLayout(true);
-    if (LCocoaListViewManager* list = LListView::Manager(view.get(), kStockListId))
+    if (LCocoaListViewManager* list = LListView::Manager(PageView(), kStockListId))
         list->sortRowsUsingColumn(0, true);
     if (request.found) {
         const int32_t row = ReadSettingInt("StockDialog", "CurIndex", -1);
-        if (row >= 0 && row < LListView::GetRowCount(view.get(), kStockListId))
-            LListView::SelectRow(view.get(), kStockListId, row);
+        if (row >= 0 && row < LListView::GetRowCount(PageView(), kStockListId))
+            LListView::SelectRow(PageView(), kStockListId, row);
     }
-    LTreeView::SetSelectionChangeCommand(view.get(), kStockTreeId, kStockFolderSelected);
+    LTreeView::SetSelectionChangeCommand(PageView(), kStockTreeId, kStockFolderSelected);
     RowSelected();
     UpdateControls();
 }
 
 void KRSoundLibraryWindow::AddPartnerLibrary(StockLoadRequest& caller)
 {
-    LCocoaTreeViewManager* tree = LTreeView::Manager(view.get(), kStockTreeId);
+    LCocoaTreeViewManager* tree = LTreeView::Manager(PageView(), kStockTreeId);
     if (!tree)
         return;
     partnerRoot_ = tree->addItemLast((service_.partnerName + " Music/SFX").c_str(), root_, -1, 0);
@@ -414,25 +360,22 @@ void KRSoundLibraryWindow::AddPartnerLibrary(StockLoadRequest& caller)
 
 void KRSoundLibraryWindow::SetPartnerLayout(bool partner)
 {
-    if (partner == partnerLayout)
-        return;
     partnerLayout = partner;
-    int w = 0, h = 0;
-    GetSize(&w, &h);
-    RelayoutToSize(w, h);
+    if (page_)
+        page_->SetPartnerLayout(partner);
 }
 
 void KRSoundLibraryWindow::LoadSelectedFolder(bool refresh)
 {
-    platform::View* v = view.get();
+    platform::View* v = PageView();
     LCocoaTreeViewManager* tree = LTreeView::Manager(v, kStockTreeId);
     if (!tree || !root_)
         return;
     StopPreview();
     LListView::DeleteAllRows(v, kStockListId);
     rowFolders_.clear();
-    LTextStatic::SetText(this, kStockPositionId, "0:00:00.0");
-    LTextStatic::SetText(this, kStockStatusId, "");
+    LTextStatic::SetText(page_.get(), kStockPositionId, "0:00:00.0");
+    LTextStatic::SetText(page_.get(), kStockStatusId, "");
     LTreeNode* item = tree->getSelectedItem();
     if (!item)
         item = root_;
@@ -476,14 +419,14 @@ void KRSoundLibraryWindow::LoadSelectedFolder(bool refresh)
 
 bool KRSoundLibraryWindow::SelectedSound(std::string* folder, std::string* name, int32_t* row) const
 {
-    if (!view)
+    if (!PageView())
         return false;
-    const int32_t r = LListView::GetFirstSelectedRow(view.get(), kStockListId);
+    const int32_t r = LListView::GetFirstSelectedRow(PageView(), kStockListId);
     if (r < 0)
         return false;
     char text[260];
-    LListView::GetItemTextAt(view.get(), kStockListId, r, 0, text);
-    const uint64_t data = LListView::GetItemData(view.get(), kStockListId, r);
+    LListView::GetItemTextAt(PageView(), kStockListId, r, 0, text);
+    const uint64_t data = LListView::GetItemData(PageView(), kStockListId, r);
     if (data == 0 || data > rowFolders_.size())
         return false;
     *folder = rowFolders_[data - 1];
@@ -527,7 +470,7 @@ void KRSoundLibraryWindow::DownloadSelected(bool closeAfter)
         return;
     }
     if (!status.empty())
-        LListView::SetItemText(view.get(), kStockListId, row, 5, status.c_str());
+        LListView::SetItemText(PageView(), kStockListId, row, 5, status.c_str());
     if (consumer)
         consumer(wav.c_str());
     resultPath = wav;
@@ -538,8 +481,8 @@ void KRSoundLibraryWindow::DownloadSelected(bool closeAfter)
         resultList += wav;
         resultPath.clear();
     }
-    LButton::SetText(view.get(), kStockDownloadId, "Add");
-    LButton::SetText(view.get(), kStockPartnerDownloadId, "Add");
+    LButton::SetText(PageView(), kStockDownloadId, "Add");
+    LButton::SetText(PageView(), kStockPartnerDownloadId, "Add");
     if (closeAfter)
         PostCommand(kCmdCancel, this);
 }
@@ -550,7 +493,7 @@ void KRSoundLibraryWindow::PlayPreview()
     int32_t row = -1;
     if (!SelectedSound(&folder, &name, &row) || !player_)
         return;
-    LTextStatic::SetText(this, kStockStatusId, "Downloading ");
+    LTextStatic::SetText(page_.get(), kStockStatusId, "Downloading ");
     struct Runner
     {
         KRSoundLibraryWindow* window;
@@ -569,14 +512,14 @@ void KRSoundLibraryWindow::PlayPreview()
     std::string mp3;
     const int result = FetchStockPreviewFile(service_, folder, name, &Runner::Run, &runner, &mp3);
     if (result == 1) {
-        LTextStatic::SetText(this, kStockStatusId, "");
+        LTextStatic::SetText(page_.get(), kStockStatusId, "");
         return;
     }
     if (result != 0) {
         LMessageBox box(view.get(), "An error occurred while trying to download the preview.", "Download Error");
         box.style = 0;
         box.Show();
-        LTextStatic::SetText(this, kStockStatusId, "");
+        LTextStatic::SetText(page_.get(), kStockStatusId, "");
         PostCommand(kStockRefresh, this);
         return;
     }
@@ -586,13 +529,13 @@ void KRSoundLibraryWindow::PlayPreview()
         LMessageBox box(view.get(), "An error occurred while trying to download the preview.", "Download Error");
         box.style = 0;
         box.Show();
-        LTextStatic::SetText(this, kStockStatusId, "");
+        LTextStatic::SetText(page_.get(), kStockStatusId, "");
         return;
     }
     previewing_ = player_->Play(source, LSoundPlayer::kPlayNow);
     source.Release();
-    LTextStatic::SetText(this, kStockStatusId, previewing_ ? ("Playing " + name).c_str() : "");
-    LButton::SetToggled(this, kStockPlayId, previewing_);
+    LTextStatic::SetText(page_.get(), kStockStatusId, previewing_ ? ("Playing " + name).c_str() : "");
+    LButton::SetToggled(page_.get(), kStockPlayId, previewing_);
 }
 
 void KRSoundLibraryWindow::StopPreview()
@@ -601,8 +544,8 @@ void KRSoundLibraryWindow::StopPreview()
         player_->Stop();
     previewing_ = false;
     SetMeterOff();
-    if (view)
-        LButton::SetToggled(this, kStockPlayId, false);
+    if (PageView())
+        LButton::SetToggled(page_.get(), kStockPlayId, false);
 }
 
 void KRSoundLibraryWindow::RowSelected()
@@ -614,18 +557,18 @@ void KRSoundLibraryWindow::RowSelected()
         struct stat st;
         cached = stat(GetStockSoundPaths(service_, folder, name).wav.c_str(), &st) == 0;
     }
-    LButton::SetText(view.get(), kStockDownloadId, cached ? "Add" : "Download");
-    LButton::SetText(view.get(), kStockPartnerDownloadId, cached ? "Add" : "Download");
+    LButton::SetText(PageView(), kStockDownloadId, cached ? "Add" : "Download");
+    LButton::SetText(PageView(), kStockPartnerDownloadId, cached ? "Add" : "Download");
 }
 
 std::vector<KRSoundLibraryWindow::MenuEntry> KRSoundLibraryWindow::ListMenuEntries() const
 {
     std::vector<MenuEntry> entries;
-    const int32_t selected = view ? LListView::GetSelectedCount(view.get(), kStockListId) : 0;
+    const int32_t selected = view ? LListView::GetSelectedCount(PageView(), kStockListId) : 0;
     std::string title = "Download File(s)";
     if (selected == 1) {
         char name[260];
-        LListView::GetItemTextAt(view.get(), kStockListId, LListView::GetFirstSelectedRow(view.get(), kStockListId),
+        LListView::GetItemTextAt(PageView(), kStockListId, LListView::GetFirstSelectedRow(PageView(), kStockListId),
                                  0, name);
         title = std::string("Download File \"") + name + "\"";
     }
@@ -669,7 +612,7 @@ void KRSoundLibraryWindow::OnCommand(int command, int extraDetail)
         LoadSelectedFolder(true);
         return;
     case kStockPlayId:
-        if (view && LListView::GetSelectedCount(view.get(), kStockListId) == 1)
+        if (view && LListView::GetSelectedCount(PageView(), kStockListId) == 1)
             PlayPreview();
         return;
     case kStockStopId:
@@ -703,14 +646,14 @@ void KRSoundLibraryWindow::OnPlayStopped(int64_t)
 {
     previewing_ = false;
     SetMeterOff();
-    if (view)
-        LButton::SetToggled(this, kStockPlayId, false);
+    if (PageView())
+        LButton::SetToggled(page_.get(), kStockPlayId, false);
 }
 
 void KRSoundLibraryWindow::OnPlayTime(const int64_t* milliseconds, int64_t)
 {
-    if (milliseconds && view)
-        LTextStatic::SetText(this, kStockPositionId, FormatStockPosition(*milliseconds).c_str());
+    if (milliseconds && PageView())
+        LTextStatic::SetText(page_.get(), kStockPositionId, FormatStockPosition(*milliseconds).c_str());
 }
 
 void KRSoundLibraryWindow::OnPlayLevels(const LPlayerLevels* levels, int64_t)

@@ -8,6 +8,7 @@
 
 #include "playback/player/player.h"
 #include "promo/stock/stock_catalogue.h"
+#include "toolkit/window/layout/layout_table.h"
 #include "toolkit/paint/meters/level_meter.h"
 #include "toolkit/window/dialogs/resizable_key_window.h"
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 class LTreeNode;
+class StockDialog;
 
 enum : int32_t
 {
@@ -48,6 +50,19 @@ inline constexpr const char* kStockEmptyListText = "Select the sounds you want a
 // Position text of the preview: h:mm:ss.t, rounded to tenths.
 std::string FormatStockPosition(int64_t milliseconds);
 
+// Places the embedded page in the window's layout table.
+class KRSoundLibraryPanelCell : public LGUILayoutCell
+{
+public:
+    explicit KRSoundLibraryPanelCell(StockDialog* page);
+    void Layout(LWindow* window, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void Show(LWindow* window, bool show) override;
+    bool IsShown(LWindow* window) override;
+    LGUILayoutCell* Clone() const override { return new KRSoundLibraryPanelCell(*this); }
+
+    StockDialog* page;
+};
+
 class KRSoundLibraryWindow : public LResizableKeyWindow, public LSoundPlayerNotify, private StockLoadSink
 {
 public:
@@ -64,7 +79,6 @@ public:
     void UpdateControls() override;
     void OnCommand(int command, int extraDetail) override;
     void ShowHelp() override;
-    void RelayoutToSize(int width, int height) override;
 
     void OnPlayStopped(int64_t context) override;
     void OnPlayTime(const int64_t* milliseconds, int64_t context) override;
@@ -100,6 +114,8 @@ public:
 
     bool busy = false;
     bool partnerLayout = false;
+    // The embedded page holding the controls (null before Create).
+    StockDialog* Page() const { return page_.get(); }
 
 private:
     class Keys : public LKeyHandler
@@ -129,6 +145,9 @@ private:
     void ShowMenu(const std::vector<MenuEntry>& entries);
     void SetMeterOff();
 
+    platform::View* PageView() const;
+
+    std::unique_ptr<StockDialog> page_;
     LSoundPlayer* player_;
     LSoundPlayerNotify* previousListener_ = nullptr;
     bool listening_ = false;

@@ -7,7 +7,10 @@
 // Space previews an MP3 on a player over the null device; a right click
 // offers the row's download; opening again reselects folder and row; a
 // catalogue the server cannot give closes the window with the connection
-// message. Photographs go to the build folder.
+// message. The controls sit on a panel page, the tree in its side panel; the
+// screen shows the play and stop marks and the partner's banner (colours and
+// shapes cut out of screenshots by ImageMagick, the name read by tesseract).
+// Photographs go to the build folder.
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
@@ -23,19 +26,86 @@
 #include "tests/playback/devices/null_speakers_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
+#include "toolkit/controls/button.h"
 #include "toolkit/controls/list_view.h"
 #include "toolkit/controls/tree_view.h"
+#include "toolkit/paint/dialogs/panel_page.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 
 #include <X11/keysym.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// A control anywhere below the view (the window's own view or a pane in it).
+platform::View* FindBelow(platform::View* view, int32_t id)
+{
+    if (!view)
+        return nullptr;
+    for (const auto& sub : view->Subviews()) {
+        if (sub->Tag() == id)
+            return sub.get();
+        if (platform::View* found = FindBelow(sub.get(), id))
+            return found;
+    }
+    return nullptr;
+}
+
+std::string Capture(const std::string& command)
+{
+    std::string out;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+            out.append(buffer, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
+// A region of a screenshot as RGB bytes, cut out by ImageMagick.
+struct Region
+{
+    int width = 0, height = 0;
+    std::string rgb;
+    bool Near(int x, int y, int r, int g, int b, int tolerance) const
+    {
+        const size_t i = (size_t(y) * width + x) * 3;
+        return std::abs(int(uint8_t(rgb[i])) - r) <= tolerance && std::abs(int(uint8_t(rgb[i + 1])) - g) <= tolerance &&
+               std::abs(int(uint8_t(rgb[i + 2])) - b) <= tolerance;
+    }
+};
+
+Region Cut(const std::string& shot, int x, int y, int width, int height)
+{
+    Region region;
+    region.width = width;
+    region.height = height;
+    region.rgb = Capture("convert '" + shot + "' -crop " + std::to_string(width) + "x" + std::to_string(height) + "+" +
+                         std::to_string(x) + "+" + std::to_string(y) + " +repage -depth 8 rgb:-");
+    if (region.rgb.size() != size_t(width) * height * 3)
+        region.width = region.height = 0;
+    return region;
+}
+
+// Where a control lies on the display: x, y, width, height.
+bool ScreenRect(platform::View* control, int rect[4])
+{
+    GtkWidget* widget = control ? platform::gtk::ControlWidget(control) : nullptr;
+    if (!widget || !gtk_widget_get_mapped(widget) || !xtest::WidgetOrigin(widget, &rect[0], &rect[1]))
+        return false;
+    rect[2] = gtk_widget_get_allocated_width(widget);
+    rect[3] = gtk_widget_get_allocated_height(widget);
+    return rect[2] > 0 && rect[3] > 0;
+}
 
 using stocktest::FilesBelow;
 using stocktest::ReadFile;
@@ -87,21 +157,28 @@ protected:
         ToolkitUi::TearDown();
     }
 
+    // The view holding the window's controls, and the window bound to it.
+    platform::View* Controls(KRSoundLibraryWindow& w)
+    {
+        platform::View* list = FindBelow(w.view.get(), kStockListId);
+        return list ? list->Superview() : nullptr;
+    }
+    LWindow* ControlsWindow(KRSoundLibraryWindow& w) { return GetBoundWindow(Controls(w)); }
     // Waits for the window and its first load inside its modal loop.
     bool AwaitLoaded(KRSoundLibraryWindow& w)
     {
         return xtest::Await(
             [&] {
                 platform::gtk::Sync();
-                return w.IsAlive() && w.view && !w.busy && w.RootItem() &&
-                       LTreeView::GetSelectedItem(w.view.get(), kStockTreeId) && List(w) &&
+                return w.IsAlive() && w.view && !w.busy && w.RootItem() && Controls(w) &&
+                       LTreeView::GetSelectedItem(Controls(w), kStockTreeId) && List(w) &&
                        gtk_widget_get_mapped(GTK_WIDGET(List(w)));
             },
             15000);
     }
     GtkTreeView* List(KRSoundLibraryWindow& w)
     {
-        LCocoaListViewImpl* impl = LListView::Find(w.view.get(), kStockListId);
+        LCocoaListViewImpl* impl = LListView::Find(Controls(w), kStockListId);
         GtkWidget* scrolled = impl ? platform::gtk::ControlWidget(impl) : nullptr;
         GtkWidget* child = scrolled && GTK_IS_BIN(scrolled) ? gtk_bin_get_child(GTK_BIN(scrolled)) : nullptr;
         return child && GTK_IS_TREE_VIEW(child) ? GTK_TREE_VIEW(child) : nullptr;
@@ -130,19 +207,19 @@ protected:
         if (!xtest::WidgetOrigin(GTK_WIDGET(tree), &ox, &oy))
             return false;
         input.Click(ox + wx + 20, oy + wy + cell.height / 2, button);
-        return xtest::Await([&] { return LListView::GetFirstSelectedRow(w.view.get(), kStockListId) == RowOf(w, name); });
+        return xtest::Await([&] { return LListView::GetFirstSelectedRow(Controls(w), kStockListId) == RowOf(w, name); });
     }
     // Clicks a button of the window and waits for what the click does.
     bool ClickControl(KRSoundLibraryWindow& w, int32_t id, const std::function<bool()>& until,
                       const std::string& step, unsigned guardMs = 10000)
     {
         platform::gtk::Sync();
-        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(w.view.get(), id)), 0.5,
+        return xtest::ClickWidget(input, platform::gtk::ControlWidget(LControl::Find(Controls(w), id)), 0.5,
                                   until, step, guardMs);
     }
     std::string SelectedFolder(KRSoundLibraryWindow& w)
     {
-        return w.FolderPathOf(LTreeView::GetSelectedItem(w.view.get(), kStockTreeId));
+        return w.FolderPathOf(LTreeView::GetSelectedItem(Controls(w), kStockTreeId));
     }
     std::string Cache() const { return sandbox.DefaultCache(); }
 
@@ -171,12 +248,12 @@ TEST_F(SoundLibraryGui, FirstOpenDownloadsARowThroughRealClicksAndCloses)
         cacheAtOpen = FilesBelow(Cache());
         rows = window.RowNames();
         folder = SelectedFolder(window);
-        selectedRow = LListView::GetFirstSelectedRow(window.view.get(), kStockListId);
+        selectedRow = LListView::GetFirstSelectedRow(Controls(window), kStockListId);
         ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_gui.png").c_str()));
         // A real click on "Kick", then on Download.
         ASSERT_TRUE(ClickRow(window, "Kick"));
-        downloadEnabled = LControl::Find(window.view.get(), kStockDownloadId) &&
-                          LControl::Find(window.view.get(), kStockDownloadId)->IsEnabled();
+        downloadEnabled = LControl::Find(Controls(window), kStockDownloadId) &&
+                          LControl::Find(Controls(window), kStockDownloadId)->IsEnabled();
         ASSERT_TRUE(ClickControl(
             window, kStockDownloadId, [&] { return window.downloadCount == 1; }, "Download", 15000));
     });
@@ -238,10 +315,10 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
             played = xtest::Await([&] { return player.IsPlaying(); }, 15000);
             xtest::Await([&] {
                 char text[260] = {};
-                position = LControl::GetText(&window, kStockPositionId, text);
+                position = LControl::GetText(ControlsWindow(window), kStockPositionId, text);
                 return position != "0:00:00.0" && !position.empty();
             });
-            toggled = LButton::GetState(window.view.get(), kStockPlayId) != 0;
+            toggled = LButton::GetState(Controls(window), kStockPlayId) != 0;
             ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window.nsWindow.get()))) << "the playing window was never drawn";
             ASSERT_TRUE(platform::gtk::SaveScreenshot(testfonts::SnapshotPath("sound_library_preview_gui.png").c_str()));
             EXPECT_TRUE(ClickControl(
@@ -276,7 +353,7 @@ TEST_F(SoundLibraryGui, ErrorsPreviewMenuAndTheSecondOpenReselects)
     platform::RunLoop::Post([&] {
         ASSERT_TRUE(AwaitLoaded(again));
         folder = SelectedFolder(again);
-        const int r = LListView::GetFirstSelectedRow(again.view.get(), kStockListId);
+        const int r = LListView::GetFirstSelectedRow(Controls(again), kStockListId);
         row = r >= 0 ? again.RowNames()[size_t(r)] : "";
         SendCommandToWindow(kCmdCancel, 0, &again);
     });
@@ -300,16 +377,16 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
     std::string buttonAfter, partnerRows;
     bool stillOpen = false, partnerButtonShown = false, ordinaryButtonHidden = false;
     auto enabled = [&](int32_t id) {
-        platform::View* v = LControl::Find(window.view.get(), id);
+        platform::View* v = LControl::Find(Controls(window), id);
         return v && v->IsEnabled();
     };
     auto shown = [&](int32_t id) {
-        platform::View* v = LControl::Find(window.view.get(), id);
+        platform::View* v = LControl::Find(Controls(window), id);
         return v && !v->IsHidden();
     };
     platform::RunLoop::Post([&] {
         ASSERT_TRUE(AwaitLoaded(window));
-        LListView::DeselectAll(window.view.get(), kStockListId);
+        LListView::DeselectAll(Controls(window), kStockListId);
         window.UpdateControls();
         none = {enabled(kStockPlayId), enabled(kStockStopId), enabled(kStockDownloadId)};
         ASSERT_TRUE(ClickRow(window, "Kick"));
@@ -319,9 +396,9 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
         xtest::RunFor(200); // fixed wait: the window must not close after the download
         stillOpen = window.IsAlive();
         char text[260] = {};
-        buttonAfter = LControl::GetText(&window, kStockDownloadId, text);
+        buttonAfter = LControl::GetText(ControlsWindow(window), kStockDownloadId, text);
         // The partner library: its own folder, its own download button.
-        LCocoaTreeViewManager* tree = LTreeView::Manager(window.view.get(), kStockTreeId);
+        LCocoaTreeViewManager* tree = LTreeView::Manager(Controls(window), kStockTreeId);
         ASSERT_NE(tree, nullptr);
         ASSERT_NE(window.PartnerItem(), nullptr);
         tree->selectItem(window.PartnerItem());
@@ -348,6 +425,125 @@ TEST_F(SoundLibraryGui, MultipleFilesStayOpenEnableRulesAndThePartnerLayout)
     char stored[260];
     ReadSettingString(kSettingsCurrentUser, "StockDialog", "CurrentFolder", "", stored);
     EXPECT_STREQ(stored, "soundwell");
+}
+
+// The window's controls live on one panel page: the folder tree in its side
+// panel, left of the sound list in its content. On the screen the preview's
+// play and stop buttons show their marks (an orange right-pointing triangle,
+// a red square), and the partner library's folder shows its banner: a violet
+// plate on which tesseract reads the partner's name.
+TEST_F(SoundLibraryGui, TheTreeIsThePagesSidePanelAndTheThreePicturesAreDrawn)
+{
+    server.Put("soundwell/index.csv", "Loop,0:04,0.2,Cy,Soundwell\n");
+    NullSpeakers speakers;
+    LSoundPlayer player;
+    KRSoundLibraryWindow window(&player, ReadStockService());
+    LPanelPage* page = nullptr;
+    bool treeInSide = false, listInSide = true, listInContent = false, collapsed = true;
+    int tree[4] = {}, list[4] = {}, play[4] = {}, stop[4] = {}, banner[4] = {};
+    const std::string shot = testfonts::SnapshotPath("sound_library_pictures_gui.png");
+    const std::string partnerShot = testfonts::SnapshotPath("sound_library_banner_gui.png");
+    platform::RunLoop::Post([&] {
+        ASSERT_TRUE(AwaitLoaded(window));
+        // The view tree: the tree control's view belongs to a panel page.
+        platform::View* treeView = FindBelow(window.view.get(), kStockTreeId);
+        ASSERT_NE(treeView, nullptr);
+        page = dynamic_cast<LPanelPage*>(GetBoundWindow(treeView->Superview()));
+        if (page && page->split) {
+            collapsed = page->IsCollapsed();
+            treeInSide = page->split->first && page->split->first->FindCell(kStockTreeId);
+            listInSide = page->split->first && page->split->first->FindCell(kStockListId);
+            listInContent = page->split->second && page->split->second->FindCell(kStockListId);
+        }
+        platform::View* controls = Controls(window);
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window.nsWindow.get())));
+        EXPECT_TRUE(ScreenRect(treeView, tree));
+        EXPECT_TRUE(ScreenRect(LControl::Find(controls, kStockListId), list));
+        ASSERT_TRUE(ScreenRect(LControl::Find(controls, kStockPlayId), play));
+        ASSERT_TRUE(ScreenRect(LControl::Find(controls, kStockStopId), stop));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(shot.c_str()));
+        // The partner library's folder: its banner beside its download button.
+        LCocoaTreeViewManager* manager = LTreeView::Manager(controls, kStockTreeId);
+        ASSERT_NE(manager, nullptr);
+        ASSERT_NE(window.PartnerItem(), nullptr);
+        manager->selectItem(window.PartnerItem());
+        SendCommandToWindow(kStockFolderSelected, 0, &window);
+        ASSERT_TRUE(xtest::Await([&] { return !window.busy && !window.RowNames().empty(); }, 15000));
+        ASSERT_TRUE(xtest::Await(
+            [&] {
+                platform::gtk::Sync();
+                return ScreenRect(LControl::Find(controls, kStockPartnerLabelId), banner);
+            },
+            15000));
+        ASSERT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window.nsWindow.get())));
+        ASSERT_TRUE(platform::gtk::SaveScreenshot(partnerShot.c_str()));
+        SendCommandToWindow(kCmdCancel, 0, &window);
+    });
+    window.Run(nullptr);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(page, nullptr) << "the tree is not on a panel page";
+    EXPECT_FALSE(collapsed);
+    EXPECT_TRUE(treeInSide) << "the tree is not in the page's side panel";
+    EXPECT_FALSE(listInSide);
+    EXPECT_TRUE(listInContent);
+    EXPECT_LE(tree[0] + tree[2], list[0]) << "the side panel lies left of the list";
+
+    // Play: orange pixels, a column of them tallest at the left.
+    const Region p = Cut(shot, play[0], play[1], play[2], play[3]);
+    ASSERT_GT(p.width, 0) << "no screenshot region for Play";
+    int orange = 0, firstColumn = -1, lastColumn = -1, firstHeight = 0, lastHeight = 0;
+    for (int x = 0; x < p.width; ++x) {
+        int column = 0;
+        for (int y = 0; y < p.height; ++y)
+            column += p.Near(x, y, 255, 153, 46, 24);
+        orange += column;
+        if (column > 0) {
+            if (firstColumn < 0) {
+                firstColumn = x;
+                firstHeight = column;
+            }
+            lastColumn = x;
+            lastHeight = column;
+        }
+    }
+    EXPECT_GE(orange, 20) << "Play shows no orange mark";
+    EXPECT_GT(lastColumn - firstColumn, 3);
+    EXPECT_GT(firstHeight, 2 * lastHeight) << "the mark does not point right";
+
+    // Stop: red pixels filling a square box.
+    const Region q = Cut(shot, stop[0], stop[1], stop[2], stop[3]);
+    ASSERT_GT(q.width, 0) << "no screenshot region for Stop";
+    int red = 0, left = q.width, right = -1, top = q.height, bottom = -1;
+    for (int y = 0; y < q.height; ++y)
+        for (int x = 0; x < q.width; ++x)
+            if (q.Near(x, y, 230, 71, 77, 24)) {
+                ++red;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+    EXPECT_GE(red, 16) << "Stop shows no red mark";
+    if (red > 0) {
+        const int boxW = right - left + 1, boxH = bottom - top + 1;
+        EXPECT_LE(std::abs(boxW - boxH), 1) << boxW << " x " << boxH;
+        EXPECT_GE(red * 10, boxW * boxH * 9) << "the red mark is not a filled square";
+    }
+
+    // The banner: violet over most of the control, the partner's name on it.
+    const Region b = Cut(partnerShot, banner[0], banner[1], banner[2], banner[3]);
+    ASSERT_GT(b.width, 0) << "no screenshot region for the banner";
+    int violet = 0;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x)
+            violet += b.Near(x, y, 107, 77, 209, 24);
+    EXPECT_GE(violet * 2, b.width * b.height) << "the banner's plate is not drawn";
+    const std::string crop = partnerShot + ".banner.png";
+    ASSERT_EQ(system(("convert '" + partnerShot + "' -crop " + std::to_string(banner[2]) + "x" +
+                      std::to_string(banner[3]) + "+" + std::to_string(banner[0]) + "+" + std::to_string(banner[1]) +
+                      " +repage -negate -resize 300% '" + crop + "'")
+                         .c_str()),
+              0);
+    const std::string read = Capture("tesseract '" + crop + "' - --psm 7 2>/dev/null");
+    EXPECT_NE(read.find("Soundwell"), std::string::npos) << "tesseract read: " << read;
 }
 
 TEST_F(SoundLibraryGui, ARootCatalogueThatCannotBeHadClosesTheWindow)

@@ -19,6 +19,7 @@
 #include "platform/ui/headless/inject.h"
 #include "platform/ui/window.h"
 #include "promo/stock/sound_library_window.h"
+#include "promo/stock/stock_dialog.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/playback/devices/null_speakers_helper.h"
 #include "tests/run_loop_wait.h"
@@ -128,11 +129,11 @@ TEST_F(StockSoundDialog, ADownloadedRowIsMovedOutOfTheCacheAndOpened)
         KRSoundLibraryWindow* library = nullptr;
         ASSERT_TRUE(xtest::Await([&] {
             library = OpenLibrary();
-            return library && library->view && !library->busy &&
-                   LListView::GetRowCount(library->view.get(), kStockListId) == 1;
+            return library && library->Page() && library->Page()->view && !library->busy &&
+                   LListView::GetRowCount(library->Page()->view.get(), kStockListId) == 1;
         }, 15000));
         shown = true;
-        LListView::SelectRow(library->view.get(), kStockListId, 0);
+        LListView::SelectRow(library->Page()->view.get(), kStockListId, 0);
         SendCommandToWindow(kStockDownloadId, 0, library);
     });
     window_.OnCommand(7047, 0);
