@@ -19,8 +19,8 @@ static_assert(AreListedPictures({kStockPlayPicture, kStockStopPicture, kStockPar
 namespace {
 
 const LVColDynamicGlobal kColumns[] = {
-    {"Name", 33, 0, false},      {"Length", 11, 0, false},    {"Size", 13, 0, false},
-    {"Composer", 12, 0, true},   {"Publisher", 12, 0, true},  {"Downloaded", 12, 0, false},
+    {"Name", 33, 0, false},    {"Length", 11, 0, false},   {"Size", 13, 0, false},
+    {"Composer", 12, 0, true}, {"Publisher", 12, 0, true}, {"Downloaded", 12, 0, false},
     {nullptr, 0, 0, false},
 };
 
@@ -55,7 +55,10 @@ public:
     {
         return std::find(ids_.begin(), ids_.end(), id) != ids_.end() ? this : nullptr;
     }
-    void CollectIds(std::vector<int32_t>* list) override { list->insert(list->end(), ids_.begin(), ids_.end()); }
+    void CollectIds(std::vector<int32_t>* list) override
+    {
+        list->insert(list->end(), ids_.begin(), ids_.end());
+    }
     LGUILayoutCell* Clone() const override { return new PlacingCell(*this); }
 
 private:
