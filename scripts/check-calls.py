@@ -23,12 +23,20 @@ Rules (RULES below):
   times such a factor, a product with 0.001, and the whole seconds form
   "% 1000) * rate ... / 1000"; a formula broken over lines is caught too.
 
+- body-include: an #include inside a class or function body, anywhere in the
+  tree (tests, programs and tools too). A header is read alone, at namespace
+  level; an X-macro table included into an initializer or an enum's list is
+  neither body and passes. Braces are followed outside comments, strings and
+  preprocessor lines.
+
 Sources are the libraries' .cpp, .h and .inc files; tests/, fuzz/ and bench/
-are not checked. Comments and strings are left out.
+are not checked but for body-include. Comments and strings are left out.
 
 The allow list (default scripts/calls-allowed.txt) holds lines
 "RULE PATH  # reason"; a listed file is let through for that rule, and an
-entry whose file no longer makes the call fails as stale.
+entry whose file no longer makes the call fails as stale. A body-include line
+names the include too ("body-include PATH HEADER  # reason"), so a file let
+through for one include is not for the next.
 
 Usage: check-calls.py [ROOT] [--allow FILE]. Prints "path:line: RULE: text"
 for each offence and exits 1 when there is one.
@@ -40,6 +48,8 @@ import sys
 
 LIBRARIES = ["platform", "core", "audio", "image", "toolkit", "playback", "effects", "editor", "batch", "tools",
              "neural", "net", "video", "promo", "app"]
+# Checked for body-include only: an include is read the same way there.
+OTHER_SOURCES = ["programs", "devtools", "tests", "fuzz", "bench"]
 SOURCE = re.compile(r"\.(cpp|h|inc)$")
 
 # An operand of the hand-written forms: a name, a member or a call without
@@ -154,6 +164,9 @@ def _in_number(out):
     return k < len(out) and out[k].isdigit()
 
 
+_RAW_STRING = re.compile(r'(?:u8|u|U|L)?R"([^()\\\s]{0,16})\(')
+
+
 def strip(text):
     """The text with comments and string and character literals blanked,
     line breaks kept."""
@@ -169,6 +182,12 @@ def strip(text):
             j = text.find("*/", i + 2)
             j = n if j < 0 else j + 2
             out.append("\n" * text.count("\n", i, j))
+            i = j
+        elif c in "uULR" and (m := _RAW_STRING.match(text, i)) and not (i and (text[i - 1].isalnum() or text[i - 1] == "_")):
+            # A raw string runs to its own closing mark, over lines and quotes.
+            close = text.find(")" + m.group(1) + '"', m.end())
+            j = n if close < 0 else close + len(m.group(1)) + 2
+            out.append('""' + "\n" * text.count("\n", i, j))
             i = j
         elif c == "'" and _in_number(out) and i + 1 < n and text[i + 1].isalnum():
             # A digit separator (1'000), not a character literal.
@@ -186,9 +205,97 @@ def strip(text):
     return "".join(out)
 
 
-def offences(root):
+# What a brace opens, told from the code before it (body_includes below).
+_WORD_TAIL = re.compile(r"([A-Za-z_]\w*)\s*$")
+_TRAILING_RETURN = re.compile(r"\)[\w\s&]*->[^;{}()]*$")
+_QUALIFIERS = {"const", "override", "final", "noexcept", "mutable", "volatile"}
+_STATEMENTS = {"else", "do", "try"}
+_INITIALIZER_TAILS = "=(,[{?"
+
+
+def _opened(head, outer):
+    """The kind of block a '{' after head opens: "namespace", "class",
+    "code" (a function body, a lambda's or a statement's block) or "list"
+    (an initializer, an enum's list). outer is the kind around it."""
+    head = head.rstrip()
+    if not head:
+        return "code" if outer in ("code", "class") else outer
+    last = head[-1]
+    if last in _INITIALIZER_TAILS or re.search(r"\breturn$", head):
+        return "list"
+    if last == '"':
+        return "namespace"  # extern "C"
+    if last == "]":
+        # A lambda's capture, or an array declared with a braced list.
+        depth, k = 0, len(head) - 1
+        while k >= 0:
+            depth += {"]": 1, "[": -1}.get(head[k], 0)
+            if depth == 0:
+                break
+            k -= 1
+        before = head[:max(k, 0)].rstrip()
+        word = _WORD_TAIL.search(before)
+        if before and (before[-1] == "]" or (word and word.group(1) != "return")):
+            return "list"
+        return "code"
+    if last in ")}:":
+        return "code"  # a function or statement; a constructor's initializers; case x:
+    if re.search(r"\bnamespace\b", head):
+        return "namespace"
+    if re.search(r"\benum\b", head):
+        return "list"
+    if re.search(r"\b(?:class|struct|union)\b", head.split("(", 1)[0]):
+        return "class"
+    word = _WORD_TAIL.search(head)
+    if word and (word.group(1) in _STATEMENTS or (word.group(1) in _QUALIFIERS and ")" in head)):
+        return "code"
+    if last == "&" or _TRAILING_RETURN.search(head):
+        return "code"
+    return "list"
+
+
+def body_includes(stripped):
+    """The line numbers of #include directives inside a class or function
+    body. Directive lines take no part in the braces; an include in an
+    initializer or an enum's list (an X-macro table) is neither."""
     found = []
-    for lib in LIBRARIES:
+    stack = []  # kinds of the open braces
+    head = []  # code since the last statement, block or brace at this depth
+    lines = stripped.split("\n")
+    continued = False
+    for number, line in enumerate(lines, 1):
+        directive = continued or line.lstrip().startswith("#")
+        continued = directive and line.rstrip().endswith("\\")
+        if directive:
+            if re.match(r"\s*#\s*include\b", line) and stack and stack[-1] in ("class", "code"):
+                found.append(number)
+            continue
+        for c in line:
+            if c == "{":
+                stack.append(_opened("".join(head), stack[-1] if stack else "namespace"))
+                head = []
+            elif c == "}":
+                kind = stack.pop() if stack else "namespace"
+                # After an initializer the statement goes on (a = {1}, b{2} {).
+                head = ["{}"] if kind == "list" else []
+            elif c == ";":
+                head = []
+            else:
+                head.append(c)
+        head.append(" ")
+    return found
+
+
+def _include_target(line):
+    m = re.search(r'#\s*include\s*[<"]([^>"]*)[>"]', line)
+    return m.group(1) if m else line.strip()
+
+
+def offences(root):
+    """(rule, key, path, line, text) for each offence; key is the file, or
+    for body-include the file and the header it includes."""
+    found = []
+    for lib in LIBRARIES + OTHER_SOURCES:
         for folder, _, files in os.walk(os.path.join(root, lib)):
             for name in sorted(files):
                 if not SOURCE.search(name):
@@ -197,21 +304,27 @@ def offences(root):
                 rel = os.path.relpath(path, root)
                 with open(path, encoding="utf-8", errors="replace") as f:
                     raw = f.read()
-                lines = strip(raw).split("\n")
+                stripped = strip(raw)
+                lines = stripped.split("\n")
                 shown = raw.split("\n")
+                for number in body_includes(stripped):
+                    key = rel + " " + _include_target(shown[number - 1])
+                    found.append(("body-include", key, rel, number, shown[number - 1].strip()))
+                if lib in OTHER_SOURCES:
+                    continue
                 for rule, (home, pattern) in RULES.items():
                     if rel.startswith(home):
                         continue
                     for number, line in enumerate(lines, 1):
                         if pattern(line) if callable(pattern) else pattern.search(line):
-                            found.append((rule, rel, number, shown[number - 1].strip()))
+                            found.append((rule, rel, rel, number, shown[number - 1].strip()))
                 text = "\n".join(lines)
                 for rule, (home, search) in TEXT_RULES.items():
                     if rel.startswith(home):
                         continue
                     numbers = sorted({text.count("\n", 0, at) + 1 for at in search(text)})
                     for number in numbers:
-                        found.append((rule, rel, number, shown[number - 1].strip()))
+                        found.append((rule, rel, rel, number, shown[number - 1].strip()))
     return found
 
 
@@ -233,19 +346,19 @@ def main(argv):
             for line in f:
                 line = line.split("#", 1)[0].strip()
                 if line:
-                    rule, path = line.split()
-                    allowed.add((rule, path))
+                    rule, key = line.split(None, 1)
+                    allowed.add((rule, " ".join(key.split())))
     found = offences(root)
     bad = 0
     seen = set()
-    for rule, rel, number, text in found:
-        seen.add((rule, rel))
-        if (rule, rel) in allowed:
+    for rule, key, rel, number, text in found:
+        seen.add((rule, key))
+        if (rule, key) in allowed:
             continue
         print(f"{rel}:{number}: {rule}: {text}")
         bad += 1
-    for rule, rel in sorted(allowed - seen):
-        print(f"{os.path.relpath(allow, root)}: {rule} {rel} is listed but makes no such call")
+    for rule, key in sorted(allowed - seen):
+        print(f"{os.path.relpath(allow, root)}: {rule} {key} is listed but makes no such call")
         bad += 1
     return 1 if bad else 0
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The call check fails on a std::thread started outside platform/, on a
 # rename outside core/files/, on milliseconds turned into frames by hand
-# in any of the forms such code takes and on a copy of a function whose home is core, lets through what its list allows, ignores
-# comments and strings, and fails on a stale list entry: run over a tiny
-# stand-in checkout.
+# in any of the forms such code takes, on a copy of a function whose home is
+# core and on an #include inside a class or function body; lets through what
+# its list allows, ignores comments and strings, and fails on a stale list
+# entry: run over a tiny stand-in checkout.
 set -euo pipefail
 checkout=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
@@ -145,3 +146,62 @@ for copy in "${copies[@]}"; do
     { printf 'no copy offence for %s in:\n%s\n' "$copy" "$out" >&2; exit 1; }
 done
 rm "$work/tools/cd/copy.cpp"
+
+# An include inside a class or function body fails at its line, in a library
+# or a test; an X-macro table in an initializer or an enum's list, a namespace
+# or an extern "C" block is neither, whatever braces comments, strings and
+# macros hold.
+: >"$work/allowed.txt"
+printf '{1, "a"},\n' >"$work/tools/cd/table.inc"
+passing=(
+  $'struct E { int id; const char* name; };\ninline constexpr E kTable[] = {\n#define ROW(id, name) {id, name},\n#include "tools/cd/table.inc"\n#undef ROW\n};'
+  $'int F(int i)\n{\n    static const int ids[] {\n#define ROW(id, name) id,\n#include "tools/cd/table.inc"\n#undef ROW\n    };\n    return ids[i];\n}'
+  $'enum class Id {\n#define ROW(id, name) k##id,\n#include "tools/cd/table.inc"\n#undef ROW\n};'
+  $'namespace a {\nextern "C" {\n#include <stdio.h>\n}\n}'
+  $'class K\n{\n    const char* s = "}}";\n    char c = \'}\';\n    // }\n    const char* r = R"x(a"{"b)x";\n};\n#define CLOSE }\n#include <vector>'
+  $'#define OPEN {\n#define BEGIN_BODY(name) \\\n    void name() {\nint x = 1;\n#include <vector>'
+)
+for source in "${passing[@]}"; do
+  printf '%s\n' "$source" >"$work/tools/cd/body.cpp"
+  check >/dev/null || { printf 'the check failed an include outside any body:\n%s\n' "$source" >&2; check >&2; exit 1; }
+done
+# Each case: the folder, the line of the include, the source.
+failing=(
+  $'tools/cd 4 class K\n{\n    int x;\n#include "tools/cd/more.h"\n};'
+  $'tools/cd 3 struct S : public B<int> {\n    void F() const;\n#include "tools/cd/more.h"\n};'
+  $'tools/cd 4 void F()\n{\n    int x = 0;\n#include "tools/cd/body.inc"\n}'
+  $'tools/cd 5 int F(int v)\n{\n    if (v > 0) {\n        auto g = [&] {\n#include "tools/cd/body.inc"\n        };\n    }\n    return v;\n}'
+  $'tools/cd 4 K::K() : b_(2), a_{1}\n{\n    const char* s = "{";\n#include "tools/cd/body.inc"\n}'
+  $'tools/cd 3 namespace a {\nclass K final {\n#include "tools/cd/more.h"\n};\n}'
+  $'tests/tools 3 TEST(A, B)\n{\n#include "tools/cd/body.inc"\n}'
+)
+for case in "${failing[@]}"; do
+  read -r folder line source <<<"${case%%$'\n'*}"
+  source="$source"$'\n'"${case#*$'\n'}"
+  rm -f "$work/tools/cd/body.cpp" "$work/tests/tools/body.cpp"
+  printf '%s\n' "$source" >"$work/$folder/body.cpp"
+  if out=$(check); then
+    printf 'the check passed an include inside a body:\n%s\n' "$source" >&2
+    exit 1
+  fi
+  if ! grep -q "^$folder/body.cpp:$line: body-include:" <<<"$out" || [[ $(wc -l <<<"$out") -ne 1 ]]; then
+    printf 'for\n%s\nthe check reported:\n%s\nexpected exactly %s/body.cpp:%s\n' "$source" "$out" "$folder" "$line" >&2
+    exit 1
+  fi
+done
+rm -f "$work/tests/tools/body.cpp"
+# A listed include is let through, one line per include: a new include in the
+# same class fails, and so does an entry whose include has gone.
+printf 'class K\n{\n#include "tools/cd/one.h"\n#include "tools/cd/two.h"\n};\n' >"$work/tools/cd/body.cpp"
+printf 'body-include tools/cd/body.cpp tools/cd/one.h  # reason\nbody-include tools/cd/body.cpp tools/cd/two.h  # reason\n' \
+  >"$work/allowed.txt"
+check >/dev/null || { echo "the listed includes were not let through" >&2; check >&2; exit 1; }
+printf 'class K\n{\n#include "tools/cd/one.h"\n#include "tools/cd/two.h"\n#include "tools/cd/three.h"\n};\n' \
+  >"$work/tools/cd/body.cpp"
+out=$(check) && { echo "the check passed a new include beside the listed ones" >&2; exit 1; }
+[[ "$out" == 'tools/cd/body.cpp:5: body-include: #include "tools/cd/three.h"' ]] ||
+  { printf 'for a new include beside the listed ones the check reported:\n%s\n' "$out" >&2; exit 1; }
+printf 'class K\n{\n#include "tools/cd/one.h"\n};\n' >"$work/tools/cd/body.cpp"
+out=$(check) && { echo "a stale body-include entry passed" >&2; exit 1; }
+grep -q 'body-include tools/cd/body.cpp tools/cd/two.h is listed' <<<"$out" ||
+  { printf 'no stale entry in:\n%s\n' "$out" >&2; exit 1; }
