@@ -286,6 +286,9 @@ def body_includes(stripped):
     return found
 
 
+_INCLUDE_LINE = re.compile(r"^[ \t]*#[ \t]*include\b", re.M)
+
+
 def _include_target(line):
     m = re.search(r'#\s*include\s*[<"]([^>"]*)[>"]', line)
     return m.group(1) if m else line.strip()
@@ -304,6 +307,8 @@ def offences(root):
                 rel = os.path.relpath(path, root)
                 with open(path, encoding="utf-8", errors="replace") as f:
                     raw = f.read()
+                if lib in OTHER_SOURCES and not _INCLUDE_LINE.search(raw, max(raw.find("{"), 0)):
+                    continue  # every include comes before the first brace
                 stripped = strip(raw)
                 lines = stripped.split("\n")
                 shown = raw.split("\n")
