@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The circle measure over a stand-in program built here with the system
+# compiler: three sources calling round (a circle of calls), a command using
+# an interface its one host implements while the host calls the command back
+# (a circle only through the interface), and a mixer using an interface three
+# sinks implement that call it back (a circle only when every interface
+# counts). Each mode must print its largest circle and the next sizes.
+set -euo pipefail
+checkout=$(cd "$(dirname "$0")/../.." && pwd)
+work=$(mktemp -d)
+trap '[[ -n "${KEEP:-}" ]] || rm -rf "$work"' EXIT
+src="$work/src"
+mkdir -p "$src"
+
+cat >"$src/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.16)
+project(standin CXX)
+add_library(parts STATIC a.cpp b.cpp c.cpp frame.cpp logger.cpp cmd.cpp host.cpp host_undo.cpp host_write.cpp
+            mixer.cpp left.cpp right.cpp centre.cpp)
+add_executable(prog main.cpp)
+target_link_libraries(prog parts)
+CMAKE
+printf 'int B(int);\nint A(int v) { return v > 0 ? B(v - 1) : 0; }\n' >"$src/a.cpp"
+printf 'int C(int);\nint B(int v) { return C(v) + 1; }\n' >"$src/b.cpp"
+printf '#include "round.h"\nint A(int);\nint C(int v) { return A(Twice(v) - v - 1); }\n' >"$src/c.cpp"
+printf '#pragma once\ninline int Twice(int v) { return 2 * v; }\n' >"$src/round.h"
+
+# A command calls the frame's Undo; the one host's Undo calls the command's
+# Note back. The host is a logger too, and its Write and the frame's own Redo
+# (which it keeps) call Note as well: neither implements the frame.
+printf '#pragma once\nclass Frame\n{\npublic:\n    virtual void Undo() = 0;\n    virtual void Redo();\n\nprotected:\n    ~Frame() = default;\n};\nvoid RunUndo(Frame* f);\nvoid Note();\n' \
+  >"$src/frame.h"
+printf '#include "frame.h"\nvoid Frame::Redo() { Note(); }\n' >"$src/frame.cpp"
+printf '#pragma once\nclass Logger\n{\npublic:\n    virtual ~Logger() = default;\n    virtual void Write();\n};\n' >"$src/logger.h"
+printf '#include "logger.h"\nvoid Logger::Write() {}\n' >"$src/logger.cpp"
+printf '#include "frame.h"\nstatic int notes;\nvoid RunUndo(Frame* f) { f->Undo(); }\nvoid Note() { ++notes; }\n' >"$src/cmd.cpp"
+printf '#pragma once\n#include "frame.h"\n#include "logger.h"\nclass Host : public Frame, public Logger\n{\npublic:\n    void Undo() override;\n    void Write() override;\n};\n' \
+  >"$src/host.h"
+printf '#include "host.h"\nvoid Host::Undo() { Note(); }\n' >"$src/host_undo.cpp"
+printf '#include "host.h"\nvoid Host::Write() { Note(); }\n' >"$src/host_write.cpp"
+printf '#include "host.h"\nvoid RunHost()\n{\n    Host h;\n    RunUndo(&h);\n}\n' >"$src/host.cpp"
+
+# A mixer puts into sinks; each of the three sinks asks the mixer's level.
+printf '#pragma once\nclass Sink\n{\npublic:\n    virtual ~Sink() = default;\n    virtual void Put(int v) = 0;\n};\nvoid Mix(Sink* s);\nint Level();\n' \
+  >"$src/sink.h"
+printf '#include "sink.h"\nvoid Mix(Sink* s) { s->Put(Level()); }\nint Level() { return 1; }\n' >"$src/mixer.cpp"
+for side in left right centre; do
+  class=${side^}
+  printf '#include "sink.h"\nclass %s : public Sink\n{\npublic:\n    void Put(int v) override;\n};\nvoid %s::Put(int v) { (void)(Level() + v); }\nvoid Use%s()\n{\n    %s s;\n    Mix(&s);\n}\n' \
+    "$class" "$class" "$class" "$class" >"$src/$side.cpp"
+done
+printf 'int A(int);\nvoid RunHost();\nvoid UseLeft();\nvoid UseRight();\nvoid UseCentre();\nint main()\n{\n    RunHost();\n    UseLeft();\n    UseRight();\n    UseCentre();\n    return A(2);\n}\n' \
+  >"$src/main.cpp"
+
+cmake -S "$src" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$work/build" >/dev/null
+
+# Each case: the interface rule, then the output expected.
+cases=(
+  "one|largest circle: 3 files
+  a.cpp
+  b.cpp
+  c.cpp
+next circles: 2"
+  "none|largest circle: 3 files
+  a.cpp
+  b.cpp
+  c.cpp
+next circles: none"
+  "all|largest circle: 4 files
+  centre.cpp
+  left.cpp
+  mixer.cpp
+  right.cpp
+next circles: 3, 2"
+)
+for case in "${cases[@]}"; do
+  rule=${case%%|*}
+  expected=${case#*|}
+  out=$(python3 "$checkout/scripts/circle-measure.py" "$work/build" --target prog --interfaces "$rule")
+  if [[ "$out" != "$expected" ]]; then
+    printf 'with --interfaces %s the measure printed:\n%s\nexpected:\n%s\n' "$rule" "$out" "$expected" >&2
+    exit 1
+  fi
+done
+# The interface circle itself: the command and the host's Undo, not the
+# headers that declare the interface and the class deriving from it.
+python3 - "$work/build" "$checkout" <<'PY'
+import importlib.util, sys
+spec = importlib.util.spec_from_file_location("m", sys.argv[2] + "/scripts/circle-measure.py")
+m = importlib.util.module_from_spec(spec)
+spec.loader.exec_module(m)
+circles = [sorted(c) for c in m.measure(sys.argv[1], "prog", "one")]
+if circles[1] != ["cmd.cpp", "host_undo.cpp"]:
+    sys.exit(f"the interface circle is {circles[1]}, expected cmd.cpp and host_undo.cpp")
+PY
