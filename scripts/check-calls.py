@@ -183,7 +183,7 @@ def strip(text):
             j = n if j < 0 else j + 2
             out.append("\n" * text.count("\n", i, j))
             i = j
-        elif c in "uULR" and (m := _RAW_STRING.match(text, i)) and not (i and (text[i - 1].isalnum() or text[i - 1] == "_")):
+        elif c in "uULR" and (m := _RAW_STRING.match(text, i)) and not (i and re.match(r"\w", text[i - 1])):
             # A raw string runs to its own closing mark, over lines and quotes.
             close = text.find(")" + m.group(1) + '"', m.end())
             j = n if close < 0 else close + len(m.group(1)) + 2

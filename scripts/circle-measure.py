@@ -229,9 +229,8 @@ def _owner(demangled):
     for lead in ("non-virtual thunk to ", "virtual thunk to "):
         if demangled.startswith(lead):
             demangled = demangled[len(lead):]
-    depth, k = 0, len(demangled)
-    # The argument list starts at the last '(' at template depth 0.
-    cut = None
+    # The argument list starts at the first '(' outside template brackets.
+    depth, cut = 0, None
     for i, c in enumerate(demangled):
         if c in "<(":
             if c == "(" and depth == 0 and cut is None:
@@ -239,7 +238,7 @@ def _owner(demangled):
             depth += 1
         elif c in ">)":
             depth -= 1
-    name = demangled[:cut] if cut is not None else demangled[:k]
+    name = demangled if cut is None else demangled[:cut]
     depth = 0
     for i in range(len(name) - 1, 0, -1):
         c = name[i]
@@ -436,8 +435,8 @@ def measure(build, target, interface_rule="one"):
         owner = _owner(demangled)
         if owner is None:
             return None, None
-        rest = demangled[demangled.index(owner) + len(owner) + 2:]
-        return by_readable.get(owner), re.match(r"~?[\w]+|operator\S+", rest).group(0)
+        m = re.match(r"~?\w+", demangled[demangled.index(owner) + len(owner) + 2:])
+        return (by_readable.get(owner), m.group(0)) if m else (None, None)
 
     implementers = {}
     for cls in candidates:
@@ -456,9 +455,9 @@ def measure(build, target, interface_rule="one"):
                     continue
                 if name.startswith("~") or (virtuals and name not in virtuals):
                     continue
-                for home in all_defined.get(f, ()):
-                    if home.endswith(".cpp"):
-                        implementers.setdefault(cls, set()).add(home)
+                # An inline override is its header's code, reached by include.
+                for home in defined_in.get(f, ()):
+                    implementers.setdefault(cls, set()).add(home)
 
     # An interface one class implements is that class in disguise: its users
     # depend on that class's code. One that several classes derive from is

@@ -85,7 +85,7 @@ for case in "${cases[@]}"; do
 done
 # The interface circle itself: the command and the host's Undo, not the
 # headers that declare the interface and the class deriving from it.
-python3 - "$work/build" "$checkout" <<'PY'
+python3 -B - "$work/build" "$checkout" <<'PY'
 import importlib.util, sys
 spec = importlib.util.spec_from_file_location("m", sys.argv[2] + "/scripts/circle-measure.py")
 m = importlib.util.module_from_spec(spec)
