@@ -15,7 +15,7 @@ mkdir -p "$src"
 cat >"$src/CMakeLists.txt" <<'CMAKE'
 cmake_minimum_required(VERSION 3.16)
 project(standin CXX)
-add_library(parts STATIC a.cpp b.cpp c.cpp frame.cpp logger.cpp cmd.cpp host.cpp host_undo.cpp host_write.cpp
+add_library(parts STATIC a.cpp b.cpp c.cpp frame.cpp logger.cpp cmd.cpp host.cpp host_undo.cpp host_write.cpp note.cpp
             mixer.cpp left.cpp right.cpp centre.cpp)
 add_executable(prog main.cpp)
 target_link_libraries(prog parts)
@@ -26,8 +26,9 @@ printf '#include "round.h"\nint A(int);\nint C(int v) { return A(Twice(v) - v - 
 printf '#pragma once\ninline int Twice(int v) { return 2 * v; }\n' >"$src/round.h"
 
 # A command calls the frame's Undo; the one host's Undo calls the command's
-# Note back. The host is a logger too, and its Write and the frame's own Redo
-# (which it keeps) call Note as well: neither implements the frame.
+# Note back, and a file that names the frame only in a comment and a string.
+# The host is a logger too, and its Write and the frame's own Redo (which it
+# keeps) call Note as well: neither implements the frame.
 printf '#pragma once\nclass Frame\n{\npublic:\n    virtual void Undo() = 0;\n    virtual void Redo();\n\nprotected:\n    ~Frame() = default;\n};\nvoid RunUndo(Frame* f);\nvoid Note();\n' \
   >"$src/frame.h"
 printf '#include "frame.h"\nvoid Frame::Redo() { Note(); }\n' >"$src/frame.cpp"
@@ -36,7 +37,9 @@ printf '#include "logger.h"\nvoid Logger::Write() {}\n' >"$src/logger.cpp"
 printf '#include "frame.h"\nstatic int notes;\nvoid RunUndo(Frame* f) { f->Undo(); }\nvoid Note() { ++notes; }\n' >"$src/cmd.cpp"
 printf '#pragma once\n#include "frame.h"\n#include "logger.h"\nclass Host : public Frame, public Logger\n{\npublic:\n    void Undo() override;\n    void Write() override;\n};\n' \
   >"$src/host.h"
-printf '#include "host.h"\nvoid Host::Undo() { Note(); }\n' >"$src/host_undo.cpp"
+printf '#include "host.h"\nvoid Noted();\nvoid Host::Undo()\n{\n    Note();\n    Noted();\n}\n' >"$src/host_undo.cpp"
+# Named in a comment and a string only: no use of the frame.
+printf '// Called after a Frame has undone.\nconst char* kNoteName = "Frame";\nvoid Noted() {}\n' >"$src/note.cpp"
 printf '#include "host.h"\nvoid Host::Write() { Note(); }\n' >"$src/host_write.cpp"
 printf '#include "host.h"\nvoid RunHost()\n{\n    Host h;\n    RunUndo(&h);\n}\n' >"$src/host.cpp"
 
