@@ -89,11 +89,9 @@ done
 # The interface circle itself: the command and the host's Undo, not the
 # headers that declare the interface and the class deriving from it.
 python3 -B - "$work/build" "$checkout" <<'PY'
-import importlib.util, sys
-spec = importlib.util.spec_from_file_location("m", sys.argv[2] + "/scripts/circle-measure.py")
-m = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(m)
-circles = [sorted(c) for c in m.measure(sys.argv[1], "prog", "one")]
+import runpy, sys
+measure = runpy.run_path(sys.argv[2] + "/scripts/circle-measure.py")["measure"]
+circles = [sorted(c) for c in measure(sys.argv[1], "prog", "one")]
 if circles[1] != ["cmd.cpp", "host_undo.cpp"]:
     sys.exit(f"the interface circle is {circles[1]}, expected cmd.cpp and host_undo.cpp")
 PY
