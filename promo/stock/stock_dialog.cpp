@@ -24,11 +24,6 @@ const LVColDynamicGlobal kColumns[] = {
     {nullptr, 0, 0, false},
 };
 
-int Round(double v)
-{
-    return RoundHalfAwayFromZero(v);
-}
-
 // A cell that places its controls itself in the rectangle it is given.
 class PlacingCell : public LGUILayoutCell
 {
@@ -138,9 +133,9 @@ void StockDialog::Create()
 
     // The tree fills the side panel inside the page's margins.
     SetSidePanel(new PlacingContent([this] {
-        return new PlacingCell(Round(22 * charWidthPixels), Round(8 * charHeightPixels), {kStockTreeId},
+        return new PlacingCell(RoundHalfAwayFromZero(22 * charWidthPixels), RoundHalfAwayFromZero(8 * charHeightPixels), {kStockTreeId},
                                [](LWindow* w, int32_t x, int32_t y, int32_t width, int32_t height) {
-                                   const int m = Round(1.25 * w->charWidthPixels);
+                                   const int m = RoundHalfAwayFromZero(1.25 * w->charWidthPixels);
                                    MoveControl(w, kStockTreeId, x + m, y + m, std::max(0, width - m),
                                                std::max(0, height - 2 * m));
                                });
@@ -148,36 +143,36 @@ void StockDialog::Create()
     // The list on top taking the free height, the preview group, the download row.
     SetContent(new PlacingContent([this] {
         return new PlacingCell(
-            Round(50 * charWidthPixels), Round(16 * charHeightPixels),
+            RoundHalfAwayFromZero(50 * charWidthPixels), RoundHalfAwayFromZero(16 * charHeightPixels),
             {kStockListId, kStockPreviewGroupId, kStockStatusId, kStockPlayId, kStockStopId, kStockPositionId,
              kStockMeterId, kStockDownloadId, kStockPartnerDownloadId, kStockPartnerLabelId},
             [this](LWindow* w, int32_t left, int32_t top, int32_t width, int32_t height) {
                 const double cw = w->charWidthPixels, ch = w->charHeightPixels;
-                const int m = Round(1.25 * cw);
-                const int gap = Round(0.59 * ch);
-                const int lh = Round(1.23 * ch);
-                const int button = lh + Round(0.4 * ch);
+                const int m = RoundHalfAwayFromZero(1.25 * cw);
+                const int gap = RoundHalfAwayFromZero(0.59 * ch);
+                const int lh = RoundHalfAwayFromZero(1.23 * ch);
+                const int button = lh + RoundHalfAwayFromZero(0.4 * ch);
                 const int x = left + m;
                 const int wide = std::max(0, width - 2 * m);
                 const int bottomRow = top + height - m - button;
-                const int groupH = Round(1.0 * ch) + lh + gap + button + gap;
+                const int groupH = RoundHalfAwayFromZero(1.0 * ch) + lh + gap + button + gap;
                 const int groupY = bottomRow - gap - groupH;
                 MoveControl(w, kStockListId, x, top + m, wide, std::max(0, groupY - gap - top - m));
                 MoveControl(w, kStockPreviewGroupId, x, groupY, wide, groupH);
                 const int inner = x + m;
                 const int innerW = std::max(0, wide - 2 * m);
-                const int statusY = groupY + Round(1.0 * ch);
+                const int statusY = groupY + RoundHalfAwayFromZero(1.0 * ch);
                 MoveControl(w, kStockStatusId, inner, statusY, innerW, lh);
                 const int rowY = statusY + lh + gap;
                 MoveControl(w, kStockPlayId, inner, rowY, button, button);
-                MoveControl(w, kStockStopId, inner + button + Round(0.5 * cw), rowY, button, button);
-                const int posX = inner + 2 * button + Round(1.5 * cw);
-                const int posW = Round(10 * cw);
+                MoveControl(w, kStockStopId, inner + button + RoundHalfAwayFromZero(0.5 * cw), rowY, button, button);
+                const int posX = inner + 2 * button + RoundHalfAwayFromZero(1.5 * cw);
+                const int posW = RoundHalfAwayFromZero(10 * cw);
                 MoveControl(w, kStockPositionId, posX, rowY + (button - lh) / 2, posW, lh);
                 const int meterX = posX + posW + int(cw);
                 MoveControl(w, kStockMeterId, meterX, rowY, std::max(0, inner + innerW - meterX), button);
 
-                const int downloadW = Round(14 * cw);
+                const int downloadW = RoundHalfAwayFromZero(14 * cw);
                 for (int32_t id : {kStockDownloadId, kStockPartnerDownloadId})
                     MoveControl(w, id, x + wide - downloadW, bottomRow, downloadW, button);
                 // The banner at its own size, left of the partner's button.
