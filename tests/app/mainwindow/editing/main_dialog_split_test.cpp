@@ -212,7 +212,7 @@ TEST_F(MainDialogSplitMenu, TheSettingsFirstCharacterDecidesTheStartScreen)
     }
 }
 
-TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry)
+TEST_F(MainDialogSplitMenu, AStereoActiveFileOffersTheJoinEntryGreyed)
 {
     auto join = [](MainDialog& window) {
         platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("Join");
@@ -221,19 +221,7 @@ TEST_F(MainDialogSplitMenu, JoinEntriesListEveryMonoFileOrTheDisabledStereoEntry
         window.AddJoinMenuItems(&holder);
         return Items(menu.get());
     };
-    MainDialog mono;
-    Add(mono, 1000, 1, "/music/one.wav");
-    Add(mono, 1000, 2, "/music/stereo.wav");
-    Add(mono, 1000, 1, "/music/two.wav");
-    KRFileWindow* recording = Add(mono, 1000, 1, "/music/take.wav");
-    recording->recording = true;
-    Add(mono, 1000, 1, "/music/three.wav");
-    ASSERT_NE(mono.GetActiveFileWindow(), nullptr);
-    // The recording window is not offered but keeps its number, as the join
-    // counts the windows (701 + n picks the n-th open mono window).
-    EXPECT_EQ(join(mono), (std::vector<std::string>{"Batch Join@2041", "Join as left channel to@-1",
-                                                    "  one.wav@701", "  two.wav@702", "  three.wav@704"}));
-
+    // The mono files' rows are tried on screen (join_as_left_channel_gui_test).
     MainDialog stereo;
     Add(stereo, 1000, 1, "/music/one.wav");
     Add(stereo, 1000, 2, "/music/stereo.wav");
