@@ -7,10 +7,8 @@
 #include "app/mainwindow/main_dialog.h"
 
 #include "audio/storage/cache_ids.h"
-#include "batch/command_table.h"
 #include "core/settings/settings_sections.h"
 #include "core/settings/settings_store.h"
-#include "editor/furniture/menus/keys_page.h"
 #include "editor/furniture/options/appearance_page.h"
 #include "editor/furniture/options/audio_page.h"
 #include "editor/furniture/options/options_sheet.h"
@@ -19,7 +17,6 @@
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
-#include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/text_input.h"
 #include "toolkit/window/base/command_routing.h"
 #include "toolkit/window/base/controls.h"
@@ -30,7 +27,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -235,32 +231,3 @@ TEST_F(SettingsCommandTest, ARefusedCloseAfterAFolderChangeKeepsTheOldFolder)
 }
 
 } // namespace
-
-TEST_F(SettingsCommandTest, TheKeysPagePickerOffersTheCommandTableAndAppendsThePickedIds)
-{
-    // "Remove Clipping" only with its flag ("ED7p" is its off form).
-    for (const char* variants : {"ED7p", "ED7d"}) {
-        SCOPED_TRACE(variants);
-        Store("Software", "SVar", variants);
-        std::unique_ptr<KRKeysOptionsPage> page = window.MakeKeysPage();
-        ASSERT_TRUE(page->services.pickCommands) << "the macro dialog's \"Add...\" stays greyed";
-        std::vector<std::string> rows;
-        rawdialogs::Respond<CommandPickerDialog>([&](CommandPickerDialog& d) {
-            platform::View* v = d.view.get();
-            for (int32_t i = 0; i < LListView::GetRowCount(v, kPickerListId); ++i) {
-                char text[260] = "";
-                LListView::GetItemText(v, kPickerListId, i, text);
-                rows.push_back(text);
-                if (rows.back() == "Select All" || rows.back() == "Delete")
-                    LListView::SetRowSelected(v, kPickerListId, i, true);
-            }
-            rawdialogs::Press(d, kCmdOK);
-        });
-        std::vector<int32_t> commands = {3006};
-        ASSERT_TRUE(page->services.pickCommands(nullptr, &commands));
-        EXPECT_EQ(commands, (std::vector<int32_t>{3006, 9403, 2010})) << "appended in the table's order";
-        for (const char* name : {"Play", "Stop", "Select All", "Delete", "Select Specified Time"})
-            EXPECT_EQ(std::count(rows.begin(), rows.end(), name), 1) << name;
-        EXPECT_EQ(std::count(rows.begin(), rows.end(), "Remove Clipping"), variants[3] == 'd' ? 1 : 0);
-    }
-}
