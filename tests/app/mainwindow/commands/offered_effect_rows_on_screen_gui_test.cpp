@@ -5,10 +5,13 @@
 // the saved file as sox decodes it); Multiband Compressor (the Effects tab's
 // "Popular" drop-down) and Automatic Spectral Subtraction (the menu bar)
 // change the saved audio and one Undo gives it back sample for sample; Trim
-// Silences (Edit > Silence) over a dragged selection trims only inside it.
+// Silences (Edit > Silence) over a dragged selection trims only inside it;
+// a file with a DC offset brings the main window's notice, whose "Fix"
+// takes the offset out of the saved file.
 
 #include <gtest/gtest.h> // before the X headers, whose macros clash with it
 
+#include "app/entry/process_entry.h"
 #include "tests/app/main_window_on_display_helper.h"
 #include "tests/app/ready_for_input_helper.h"
 
@@ -18,6 +21,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
@@ -415,6 +419,69 @@ TEST_F(OfferedEffectRowsOnScreen, TrimSilencesTrimsOnlyTheDraggedSelection)
     const std::vector<int16_t> kept(trimmed.end() - long(tail), trimmed.end()),
         before(original.end() - long(tail), original.end());
     EXPECT_TRUE(kept == before) << "the " << tail << " frames after the selection changed";
+}
+
+TEST_F(OfferedEffectRowsOnScreen, TheDcOffsetNoticeFixesTheFile)
+{
+    // The notice is one variant of two, stored as an earlier run that drew
+    // it left it. That run's install facts come too: a first run of a
+    // version forgets the stored variants and draws them afresh, which
+    // showed the notice on about half the starts.
+    const std::string config = session.root + "/config";
+    ASSERT_EQ(mkdir(config.c_str(), 0700), 0);
+    ASSERT_TRUE(onscreen::MainWindowSession::WriteText(
+        config + "/com.orvosoftware.klangor.plist",
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+        "\t<key>Settings/InstallDate</key>\n\t<string>" +
+            std::to_string(time(nullptr)) + "</string>\n\t<key>Settings/CurrentVersion</key>\n\t<string>" +
+            kProgramVersionText +
+            "</string>\n"
+            "\t<key>Software/SVar</key>\n\t<string>KLANGORDcoffstcaon</string>\n</dict>\n</plist>\n"));
+    // 440 Hz at 0.3 over an offset of 0.2.
+    const std::string dc = session.folder.File("hum.wav");
+    ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", dc, "synth", "3", "sine", "440", "vol",
+                              "0.3", "dcshift", "0.2"}));
+    auto mean = [](const std::vector<int16_t>& v) {
+        double sum = 0;
+        for (int16_t x : v)
+            sum += x / 32768.0;
+        return v.empty() ? 0.0 : sum / double(v.size());
+    };
+    const std::vector<int16_t> original = SoxSamples16(dc);
+    ASSERT_NEAR(mean(original), 0.2, 0.01);
+    std::string why;
+    ASSERT_TRUE(session.StartOn(dc, &why)) << why;
+    name = "hum.wav";
+    path = dc;
+
+    // The notice ("This file seems to contain DC offset") in the bar over
+    // the status bar (read in a band of its own height: more around it
+    // spoils the reading), and its "Fix" button right after the words.
+    const TopWindow& m = session.main;
+    Word notice, fix;
+    // The offset is found by an analysis at background priority, which a
+    // busy machine gives little time.
+    const bool shown = session.AwaitWord("offset", m.x, m.y + m.height - 80, m.width, 44, &notice, 150000);
+    session.Snap("dc_offset_notice");
+    ASSERT_TRUE(shown) << "no DC offset notice";
+    // Tesseract reads the button's word only in a part about its own size,
+    // so a few such parts in turn along the line after the notice.
+    int tries = 0;
+    const bool fixFound = onscreen::Within(15000, [&] {
+        const int left = notice.x + notice.width + 10 + 15 * (tries++ % 6);
+        const std::vector<Word> words = session.Read(left, notice.y - 4, 90, notice.height + 8);
+        const Word* w = onscreen::FindWord(words, "Fix");
+        if (w)
+            fix = *w;
+        return w != nullptr;
+    });
+    ASSERT_TRUE(fixFound) << "no \"Fix\" beside the notice";
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, fix.CentreX(), fix.CentreY()));
+    session.input.Click(fix.CentreX(), fix.CentreY());
+    ASSERT_TRUE(Save()) << "the fixed file was not saved; " << onscreen::SaveGuardEvidence("dc_offset_not_saved");
+    const std::vector<int16_t> fixed = SoxSamples16(dc);
+    ASSERT_EQ(fixed.size(), original.size());
+    EXPECT_LT(std::abs(mean(fixed)), 0.01) << "the offset stayed";
 }
 
 } // namespace

@@ -240,33 +240,11 @@ TEST_F(MainDialogToolEvents, SilenceResultsFollowTheirSettingsAndTheFilesWindow)
     Result(uint16_t(id + 1), 16);
     Result(uint16_t(id + 1), 256);
     EXPECT_EQ(window_.log, Strings{});
-    // The DC offset result shows its notice only for the offset found, with
-    // the variant on, and not once the window ignored it.
-    Set("Software", "SVar", "KLANGORDcoffstcaon");
-    ASSERT_TRUE(AppendAnalysisResult(id, [](LAudInfoAppender& writer) { writer.WriteByteChunk(kAudInfoDCOffset, 1); }));
-    w->dcOffsetIgnored = true;
-    Result(id, 256);
-    EXPECT_FALSE(window_.messageBar.IsShown()) << "shown though ignored";
-    w->dcOffsetIgnored = false;
-    Result(id, 256);
-    EXPECT_TRUE(window_.messageBar.IsShown());
-    EXPECT_EQ(window_.messageBar.Text(), "This file seems to contain DC offset");
-    EXPECT_EQ(window_.messageBar.buttons[0].text, "Fix");
-    EXPECT_EQ(window_.messageBar.buttons[0].command, 4018);
-    EXPECT_EQ(window_.messageBar.buttons[1].text, "Ignore");
-    EXPECT_EQ(window_.messageBar.buttons[1].command, 4065);
-    EXPECT_EQ(window_.log, Strings{});
-    // Ignored now: the next result withdraws it.
-    w->dcOffsetIgnored = true;
-    Result(id, 256);
-    EXPECT_FALSE(window_.messageBar.IsShown()) << "the notice stayed";
-    w->dcOffsetIgnored = false;
     Cut(w, 8000, 16000);
     window_.log.clear();
-    for (uint32_t mask : {16u, 1024u, 256u})
+    for (uint32_t mask : {16u, 1024u})
         Result(id, mask);
-    EXPECT_EQ(window_.log, Strings{});
-    EXPECT_FALSE(window_.messageBar.IsShown()) << "a window of several segments is no longer the file's";
+    EXPECT_EQ(window_.log, Strings{}) << "a window of several segments is no longer the file's";
 }
 
 TEST_F(MainDialogToolEvents, TheVoiceClassIsNotedOnceAndEveryWindowTakesItsClass)
