@@ -151,13 +151,16 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
 {
     SystemAudioPath sound; // a private server with a null sink, whose monitor is recorded
     ASSERT_TRUE(sound.HasServer()) << "no sound server to record from (the project installs pulseaudio)";
-    // New files are mono, as a person chose on an earlier run.
+    // New files are mono and safe record mode is off (it refuses other
+    // commands while a take runs, the save among them), as a person chose
+    // on an earlier run; left unset, the mode is a variant drawn at random.
     const std::string config = session.root + "/config";
     ASSERT_TRUE(mkdir(config.c_str(), 0700) == 0 || errno == EEXIST);
     ASSERT_TRUE(onscreen::MainWindowSession::WriteText(
         config + "/com.orvosoftware.klangor.plist",
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
-        "\t<key>Settings/DefaultChannels</key>\n\t<string>1</string>\n</dict>\n</plist>\n"));
+        "\t<key>Settings/DefaultChannels</key>\n\t<string>1</string>\n"
+        "\t<key>Record/Safe</key>\n\t<string>0</string>\n</dict>\n</plist>\n"));
     const std::string a = session.folder.File("first.wav"), b = session.folder.File("second.wav");
     ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", a, "synth", "2", "sine", "440", "vol",
                               "0.5"}));
@@ -234,7 +237,17 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
     // Saved as Wave under a name of its own, in the folder the panel offers
     // first (the home's music folder).
     const std::string joined = session.root + "/Music/joined.wav";
-    ASSERT_TRUE(session.SaveAsWave("joined.wav", {"Wave", "(*.wav)"}, &why)) << why;
+    // The key goes once the main window has the pointer (on its status bar)
+    // and the keyboard; a busy machine may still lose it, so a panel that
+    // never came is asked for again.
+    bool asked = false;
+    for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
+        ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, m.x + m.width / 2, m.y + m.height - 8));
+        asked = session.SaveAsWave("joined.wav", {"Wave", "(*.wav)"}, &why);
+        if (!asked && why != "no Save As panel")
+            break;
+    }
+    ASSERT_TRUE(asked) << why << "; " << onscreen::SaveGuardEvidence("join_no_save_panel");
     struct stat st{};
     ASSERT_TRUE(session.AnswerUntil("Wave Encoder Options", {"Save"}, [&] {
         return stat(joined.c_str(), &st) == 0 && st.st_size > 0 && !SoxSamples16(joined).empty();
