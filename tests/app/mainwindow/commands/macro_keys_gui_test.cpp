@@ -54,8 +54,9 @@ public:
             const TopWindow at = onscreen::Now(w);
             bool found = false;
             for (const Word& word : session.Read(at.x, at.y, at.width, at.height))
-                if ((word.text == text || (stem != text && word.text.rfind(stem, 0) == 0 &&
-                                           word.text.find_first_not_of(".,:;\u2026", stem.size()) == std::string::npos)) &&
+                if ((word.text == text ||
+                     (stem != text && word.text.rfind(stem, 0) == 0 &&
+                      word.text.find_first_not_of(".,:;\u2026", stem.size()) == std::string::npos)) &&
                     (!found || word.y > out->y)) {
                     *out = word;
                     found = true;
@@ -82,7 +83,8 @@ public:
     bool PickCommand(const TopWindow& picker, const std::vector<std::string>& words)
     {
         // The list: under the prompt, above the buttons.
-        const int x = picker.x + 10, y = picker.y + 40, width = picker.width - 20, height = picker.height - 100;
+        const int x = picker.x + 10, y = picker.y + 40, width = picker.width - 20,
+                  height = picker.height - 100;
         Word row;
         bool found = false;
         for (int notch = 0; notch < 200 && !found; ++notch) {
@@ -175,8 +177,8 @@ TEST_F(MacroKeysOnScreen, AKeyMadeFromPickedCommandsRunsThemInTheMainWindow)
     }
     // The dialog's list holds both, in the order picked.
     const bool listed = onscreen::Within(15000, [&] {
-        const std::vector<Word> words = session.Read(macro.x, macro.y + macro.height / 3, macro.width * 2 / 3,
-                                                     macro.height / 2);
+        const std::vector<Word> words =
+            session.Read(macro.x, macro.y + macro.height / 3, macro.width * 2 / 3, macro.height / 2);
         const Word* select = onscreen::FindWord(words, "Select");
         const Word* del = nullptr;
         seen.clear();
@@ -198,7 +200,8 @@ TEST_F(MacroKeysOnScreen, AKeyMadeFromPickedCommandsRunsThemInTheMainWindow)
     ASSERT_TRUE(onscreen::MainWindowSession::AwaitGone(settings.id, 10000)) << "the settings window stayed";
 
     // The key in the main window: all of the song selected and deleted.
-    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, session.main.x + session.main.width / 2,
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main,
+                                             session.main.x + session.main.width / 2,
                                              session.main.y + session.main.height - 8));
     session.input.Tap(XK_F12, true, true);
     const bool emptied = onscreen::Within(20000, [&] { return session.StatusTime("File") == 0; });

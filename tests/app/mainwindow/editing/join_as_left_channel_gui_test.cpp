@@ -77,8 +77,9 @@ public:
             const int half = 6 + 8 * turn;
             const int y = band ? tabRow - half : m.y, height = band ? 2 * half : 250;
             std::vector<Word> words = session.Read(m.x, y, m.width, height);
-            std::sort(words.begin(), words.end(),
-                      [](const Word& a, const Word& b) { return a.line != b.line ? a.line < b.line : a.x < b.x; });
+            std::sort(words.begin(), words.end(), [](const Word& a, const Word& b) {
+                return a.line != b.line ? a.line < b.line : a.x < b.x;
+            });
             seen.clear();
             for (size_t i = 0; i < words.size(); ++i) {
                 Word label = words[i];
@@ -162,10 +163,10 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
         "\t<key>Settings/DefaultChannels</key>\n\t<string>1</string>\n"
         "\t<key>Record/Safe</key>\n\t<string>0</string>\n</dict>\n</plist>\n"));
     const std::string a = session.folder.File("first.wav"), b = session.folder.File("second.wav");
-    ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", a, "synth", "2", "sine", "440", "vol",
-                              "0.5"}));
-    ASSERT_TRUE(RunMediaTool({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", b, "synth", "2", "sine", "1000", "vol",
-                              "0.5"}));
+    ASSERT_TRUE(RunMediaTool(
+        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", a, "synth", "2", "sine", "440", "vol", "0.5"}));
+    ASSERT_TRUE(RunMediaTool(
+        {"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", b, "synth", "2", "sine", "1000", "vol", "0.5"}));
     const std::vector<int16_t> left = SoxSamples16(a), right = SoxSamples16(b);
     ASSERT_EQ(left.size(), size_t(2 * 44100));
     ASSERT_EQ(right.size(), left.size());
@@ -178,7 +179,8 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
     frontFace = FaceBeside(tab);
     // A new file (mono, on a tab of its own), then F5 records into it.
     Word untitled;
-    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, session.main.x + session.main.width / 2,
+    ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main,
+                                             session.main.x + session.main.width / 2,
                                              session.main.y + session.main.height - 8));
     session.input.Tap(XK_n, true);
     ASSERT_TRUE(AwaitTab("Untitled_1", &untitled)) << "no new file";
@@ -193,7 +195,10 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
     Word hint;
     ASSERT_TRUE(PickTab(
         "Untitled_1",
-        [&] { return session.AwaitWord("F5", m.x + m.width / 4, m.y + m.height / 4, m.width / 2, m.height / 2, &hint, 1); },
+        [&] {
+            return session.AwaitWord("F5", m.x + m.width / 4, m.y + m.height / 4, m.width / 2, m.height / 2,
+                                     &hint, 1);
+        },
         "no \"Push F5 to start recording\""));
     onscreen::Focus(session.main);
     session.input.Tap(XK_F5);
@@ -211,7 +216,8 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
     ASSERT_TRUE(recording) << "the new file did not grow: no recording";
     Word firstTab;
     ASSERT_TRUE(AwaitTab("first.wav", &firstTab));
-    ASSERT_TRUE(PickTab("first.wav", [&] { return FaceBeside(firstTab) == frontFace; }, "its tab is not drawn in front"));
+    ASSERT_TRUE(PickTab(
+        "first.wav", [&] { return FaceBeside(firstTab) == frontFace; }, "its tab is not drawn in front"));
 
     // Home > Join > "Join as left channel to" > "second.wav".
     const std::set<unsigned long> before = onscreen::MainWindowSession::WindowIds();
@@ -242,16 +248,20 @@ TEST_F(JoinAsLeftChannelOnScreen, TheNamedFileBecomesTheRightChannelPastARecordi
     // never came is asked for again.
     bool asked = false;
     for (int attempt = 0; attempt < 3 && !asked; ++attempt) {
-        ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, session.main, m.x + m.width / 2, m.y + m.height - 8));
+        ASSERT_TRUE(
+            onscreen::AwaitReadyForInput(session.input, session.main, m.x + m.width / 2, m.y + m.height - 8));
         asked = session.SaveAsWave("joined.wav", {"Wave", "(*.wav)"}, &why);
         if (!asked && why != "no Save As panel")
             break;
     }
     ASSERT_TRUE(asked) << why << "; " << onscreen::SaveGuardEvidence("join_no_save_panel");
-    struct stat st{};
-    ASSERT_TRUE(session.AnswerUntil("Wave Encoder Options", {"Save"}, [&] {
-        return stat(joined.c_str(), &st) == 0 && st.st_size > 0 && !SoxSamples16(joined).empty();
-    })) << "the joined file was not saved; " << onscreen::SaveGuardEvidence("join_not_saved");
+    struct stat st
+    {
+    };
+    ASSERT_TRUE(session.AnswerUntil(
+        "Wave Encoder Options", {"Save"},
+        [&] { return stat(joined.c_str(), &st) == 0 && st.st_size > 0 && !SoxSamples16(joined).empty(); }))
+        << "the joined file was not saved; " << onscreen::SaveGuardEvidence("join_not_saved");
 
     std::string channels;
     ASSERT_TRUE(RunMediaTool({"soxi", "-c", joined}, &channels));
