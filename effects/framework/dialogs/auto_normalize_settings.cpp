@@ -114,8 +114,10 @@ void AutoNormalizeSettingsPanel::Create()
     char text[260];
     LGUILayoutTable* root = rootTable.ResetWithMargins(Nearest(2 * C), Nearest(0.7 * L), Nearest(2 * C), 0);
     root->BeginRow();
+    // The box as tall as GTK draws it, so the threshold row starts under it.
     root->AddControl(kAutoNormalizeEnableId, LButton::GetCheckBoxIdealWidth(this, kAutoNormalizeEnableId),
-                     Nearest(1.23 * L), 100, 0);
+                     std::max<int>(Nearest(1.23 * L), TallestNativeControl(this, kAutoNormalizeEnableId)), 100,
+                     0);
     const int labelWidth =
         std::max(LControl::MeasureTextWidth(this, kAutoNormalizeThresholdLabelId,
                                             LControl::GetText(this, kAutoNormalizeThresholdLabelId, text)),

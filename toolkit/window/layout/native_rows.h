@@ -20,3 +20,10 @@ int32_t TallestNativeControl(LWindow* owner, int32_t id);
 // (a list with its rows, a label on one line), rounded up; 0 when it does
 // not say.
 int32_t WidestNativeControl(LWindow* owner, int32_t id);
+// Rows that follow their native controls' heights in a page of controls
+// placed at fixed points: the owner's controls, top to bottom, make rows
+// (those whose tops lie in the upper half of a row's first control share
+// it); a row is as tall as its tallest native control in the current font,
+// and where it reaches into the next row, that row and all under it move
+// down, gap points below it.
+void FollowNativeRowHeights(LWindow* owner, int32_t gap = 2);
