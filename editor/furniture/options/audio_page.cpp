@@ -14,7 +14,6 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/file_panels.h"
-#include "toolkit/window/layout/native_rows.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -197,9 +196,6 @@ void KRAudioOptionsPage::Create()
         autoNormalize.UpdateControls();
     }
     UpdateControls();
-    // The rows under a native control taller than its place move down, the
-    // band of the panel among them.
-    FollowNativeRowHeights(this);
 }
 
 void KRAudioOptionsPage::UpdateControls()

@@ -3,6 +3,9 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/window.h"
 #include "toolkit/window/dialogs/dialog.h"
+#include "toolkit/window/layout/native_rows.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +72,15 @@ void KROptionsSheet::AddOptionsPage(KROptionsPage* page)
     SetDialogGenData(&record, info.width, info.height, info.title, false, BuildOptionsPage);
     pages[size_t(page->pageIndex)] = page;
     AddPage(page, record, info.title);
+    // The pages place their controls at fixed points for the platform's own
+    // font; in the font GTK draws them in, titles take the width of their
+    // words and rows the height of their tallest control, the rows under a
+    // taller one moving down, and the page is as large as what it holds.
+    FollowNativeRowWidths(page);
+    FollowNativeRowHeights(page);
+    constexpr int32_t kMargin = 12;
+    page->pageHeight = std::max(page->pageHeight, LowestControlBottom(page) + kMargin);
+    page->pageWidth = std::max(page->pageWidth, RightmostControlEdge(page) + kMargin);
 }
 
 bool KROptionsSheet::RunOptions(platform::View* ownerView, int start)

@@ -11,7 +11,6 @@
 #include "toolkit/window/base/controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/file_panels.h"
-#include "toolkit/window/layout/native_rows.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -92,8 +91,6 @@ void KRPlaybackOptionsPage::Create()
         return;
     for (const PlaybackBox& b : kPlaybackBoxes)
         LButton::SetState(view.get(), b.id, IsOn("Settings", b.key) ? 1 : 0);
-    // A larger font draws taller boxes than their 26-point steps.
-    FollowNativeRowHeights(this);
 }
 
 bool KRPlaybackOptionsPage::OnOK()

@@ -23,7 +23,6 @@
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/dialogs/dialog.h"
 #include "toolkit/window/dialogs/message_box.h"
-#include "toolkit/window/layout/native_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -220,9 +219,6 @@ void KRRecordOptionsPage::Create()
     LButton::SetState(v, kRecShowMenuId, StoredFlag("Record", "ShowMenu", true) ? 1 : 0);
     const AutoActionSetting autoSplit("AutoRecSplit", true, true);
     LButton::SetState(v, kRecAutoSplitId, autoSplit.IsEnabled() ? 1 : 0);
-    // The lists, the slider fields and the boxes are as tall as GTK draws
-    // them in the current font: the rows under a taller one move down.
-    FollowNativeRowHeights(this);
 }
 
 void KRRecordOptionsPage::ApplyDefaultInputChoice()

@@ -1,11 +1,46 @@
 #include "toolkit/window/layout/native_rows.h"
 
+#include "platform/ui/native_height.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/base/window.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
+
+namespace {
+
+// The owner's controls, without a layer that spans them all from above the
+// first to below the last: it lies behind every row, in none.
+std::vector<platform::View*> PlacedControls(LWindow* owner)
+{
+    std::vector<platform::View*> out;
+    if (!owner || !owner->view)
+        return out;
+    const auto& subs = owner->view->Subviews();
+    for (const auto& sub : subs) {
+        const platform::Rect f = sub->Frame();
+        bool spans = subs.size() > 2;
+        for (const auto& other : subs) {
+            const platform::Rect o = other->Frame();
+            if (other != sub && (o.y < f.y || o.y + o.height > f.y + f.height)) {
+                spans = false;
+                break;
+            }
+        }
+        if (!spans)
+            out.push_back(sub.get());
+    }
+    return out;
+}
+
+bool SameRow(const platform::Rect& a, const platform::Rect& b)
+{
+    return a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
+} // namespace
 
 void FollowNativeRowHeights(LWindow* owner, int32_t gap)
 {
@@ -18,13 +53,9 @@ void FollowNativeRowHeights(LWindow* owner, int32_t gap)
         double tall;
     };
     std::vector<Placed> placed;
-    const double pageHeight = owner->view->Frame().height;
-    for (const auto& sub : owner->view->Subviews()) {
+    for (platform::View* sub : PlacedControls(owner)) {
         const platform::Rect f = sub->Frame();
-        // A layer as tall as the page or taller lies behind every row.
-        if (pageHeight > 0 && f.height >= pageHeight)
-            continue;
-        placed.push_back({sub.get(), f, std::max(f.height, double(TallestNativeControl(sub.get())))});
+        placed.push_back({sub, f, std::max(f.height, double(TallestNativeControl(sub)))});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.frame.y < b.frame.y; });
@@ -53,4 +84,59 @@ void FollowNativeRowHeights(LWindow* owner, int32_t gap)
 
         first = end;
     }
+}
+
+
+void FollowNativeRowWidths(LWindow* owner, int32_t gap)
+{
+    const std::vector<platform::View*> controls = PlacedControls(owner);
+    for (platform::View* c : controls) {
+        if (c->IsHidden())
+            continue;
+        const platform::Rect f = c->Frame();
+        const double words = std::ceil(platform::NativeWidth(c));
+        if (words <= f.width)
+            continue;
+        // The next control on the row bounds it; the last one on its row
+        // takes its words' width and the page widens to hold it. A rule is
+        // a line a point or two high, moved rather than bounding.
+        double room = f.x + words;
+        std::vector<platform::View*> rules;
+        for (platform::View* o : controls) {
+            const platform::Rect of = o->Frame();
+            if (o == c || of.x < f.x + f.width / 2 || !SameRow(f, of))
+                continue;
+            if (of.height <= 2)
+                rules.push_back(o);
+            else
+                room = std::min(room, of.x - gap);
+        }
+        const double width = std::max(f.width, room - f.x);
+        if (width == f.width)
+            continue;
+        c->SetFrame({f.x, f.y, width, f.height});
+        for (platform::View* rule : rules) {
+            const platform::Rect rf = rule->Frame();
+            const double start = std::max(rf.x, f.x + width);
+            rule->SetFrame({start, rf.y, std::max(0.0, rf.x + rf.width - start), rf.height});
+        }
+    }
+}
+
+int32_t RightmostControlEdge(LWindow* owner)
+{
+    double right = 0;
+    for (platform::View* c : PlacedControls(owner))
+        if (!c->IsHidden())
+            right = std::max(right, c->Frame().x + c->Frame().width);
+    return int32_t(std::ceil(right));
+}
+
+int32_t LowestControlBottom(LWindow* owner)
+{
+    double bottom = 0;
+    for (platform::View* c : PlacedControls(owner))
+        if (!c->IsHidden())
+            bottom = std::max(bottom, c->Frame().y + c->Frame().height);
+    return int32_t(std::ceil(bottom));
 }

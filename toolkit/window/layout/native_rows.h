@@ -27,3 +27,13 @@ int32_t WidestNativeControl(LWindow* owner, int32_t id);
 // and where it reaches into the next row, that row and all under it move
 // down, gap points below it.
 void FollowNativeRowHeights(LWindow* owner, int32_t gap = 2);
+// Titles as wide as their words on one line: a control narrower than the
+// platform draws it on one line widens to the right, as far as the next
+// control on its row (the last on its row takes its whole words' width);
+// a rule beside it starts after it. Before FollowNativeRowHeights, whose heights
+// follow the widths.
+void FollowNativeRowWidths(LWindow* owner, int32_t gap = 4);
+// The lowest bottom of the owner's controls, in points (0 with none).
+int32_t LowestControlBottom(LWindow* owner);
+// The rightmost right edge of the owner's controls, in points (0 with none).
+int32_t RightmostControlEdge(LWindow* owner);
