@@ -118,13 +118,19 @@ void AutoNormalizeSettingsPanel::Create()
     root->AddControl(kAutoNormalizeEnableId, LButton::GetCheckBoxIdealWidth(this, kAutoNormalizeEnableId),
                      std::max<int>(Nearest(1.23 * L), TallestNativeControl(this, kAutoNormalizeEnableId)), 100,
                      0);
-    const int labelWidth =
-        std::max(LControl::MeasureTextWidth(this, kAutoNormalizeThresholdLabelId,
-                                            LControl::GetText(this, kAutoNormalizeThresholdLabelId, text)),
-                 LControl::MeasureTextWidth(this, kAutoNormalizeMethodLabelId,
-                                            LControl::GetText(this, kAutoNormalizeMethodLabelId, text)));
-    // The threshold and the list keep the builder's 260 points.
-    const int fieldWidth = Nearest(260 * (charWidthPoints > 0 ? C / charWidthPoints : 1.0));
+    // The labels as wide as GTK draws their words on one line, which a
+    // larger font makes wider than the platform font's measure.
+    const int labelWidth = std::max(
+        {LControl::MeasureTextWidth(this, kAutoNormalizeThresholdLabelId,
+                                    LControl::GetText(this, kAutoNormalizeThresholdLabelId, text)),
+         LControl::MeasureTextWidth(this, kAutoNormalizeMethodLabelId,
+                                    LControl::GetText(this, kAutoNormalizeMethodLabelId, text)),
+         int(WidestNativeControl(this, kAutoNormalizeThresholdLabelId)),
+         int(WidestNativeControl(this, kAutoNormalizeMethodLabelId))});
+    // The threshold and the list keep the builder's 260 points, or the
+    // list's own width where GTK draws it wider.
+    const int fieldWidth = std::max(Nearest(260 * GetBackingScaleFactor(v)),
+                                    int(WidestNativeControl(this, kAutoNormalizeMethodId)));
     root->BeginRow();
     root->AddSpacer(Nearest(0.35 * L), 0);
     root->BeginRow();

@@ -1,5 +1,6 @@
 #include "toolkit/window/layout/native_rows.h"
 
+#include "platform/graphics/font.h"
 #include "platform/ui/native_height.h"
 #include "platform/ui/view.h"
 #include "toolkit/window/base/window.h"
@@ -11,8 +12,10 @@
 
 namespace {
 
-// The owner's controls, without a layer that spans them all from above the
-// first to below the last: it lies behind every row, in none.
+// The owner's controls. A layer that spans them all from above the first to
+// below the last (a radio group, transparent between its buttons) is in no
+// row: its buttons are, where it lies at the page's origin so that their
+// places are the page's.
 std::vector<platform::View*> PlacedControls(LWindow* owner)
 {
     std::vector<platform::View*> out;
@@ -21,7 +24,7 @@ std::vector<platform::View*> PlacedControls(LWindow* owner)
     const auto& subs = owner->view->Subviews();
     for (const auto& sub : subs) {
         const platform::Rect f = sub->Frame();
-        bool spans = subs.size() > 2;
+        bool spans = subs.size() >= 2;
         for (const auto& other : subs) {
             const platform::Rect o = other->Frame();
             if (other != sub && (o.y < f.y || o.y + o.height > f.y + f.height)) {
@@ -31,8 +34,26 @@ std::vector<platform::View*> PlacedControls(LWindow* owner)
         }
         if (!spans)
             out.push_back(sub.get());
+        else if (f.x == 0 && f.y == 0)
+            for (const auto& button : sub->Subviews())
+                out.push_back(button.get());
     }
     return out;
+}
+
+// How tall the platform draws a control: a label whose words are wider than
+// its place wraps onto as many lines as they need.
+double NativeTall(platform::View* view)
+{
+    const platform::Rect f = view->Frame();
+    double tall = std::max(f.height, double(TallestNativeControl(view)));
+    const double words = platform::NativeWidth(view);
+    if (f.width > 0 && words > f.width + 0.5) {
+        // A label says no height of its own: a line of the system font.
+        const double line = std::max({platform::NativeHeight(view), f.height, std::ceil(1.6 * platform::SystemFontSize())});
+        tall = std::max(tall, std::ceil(words / f.width) * line);
+    }
+    return std::ceil(tall);
 }
 
 bool SameRow(const platform::Rect& a, const platform::Rect& b)
@@ -55,7 +76,7 @@ void FollowNativeRowHeights(LWindow* owner, int32_t gap)
     std::vector<Placed> placed;
     for (platform::View* sub : PlacedControls(owner)) {
         const platform::Rect f = sub->Frame();
-        placed.push_back({sub, f, std::max(f.height, double(TallestNativeControl(sub)))});
+        placed.push_back({sub, f, NativeTall(sub)});
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.frame.y < b.frame.y; });
@@ -101,15 +122,24 @@ void FollowNativeRowWidths(LWindow* owner, int32_t gap)
         // takes its words' width and the page widens to hold it. A rule is
         // a line a point or two high, moved rather than bounding.
         double room = f.x + words;
-        std::vector<platform::View*> rules;
+        std::vector<platform::View*> rules, after;
         for (platform::View* o : controls) {
             const platform::Rect of = o->Frame();
             if (o == c || of.x < f.x + f.width / 2 || !SameRow(f, of))
                 continue;
-            if (of.height <= 2)
+            if (of.height <= 2) {
                 rules.push_back(o);
-            else
+            } else {
                 room = std::min(room, of.x - gap);
+                after.push_back(o);
+            }
+        }
+        // A label with one control after it, the last on its row: the
+        // control moves right rather than the label wrapping.
+        if (room < f.x + words && after.size() == 1) {
+            const platform::Rect of = after[0]->Frame();
+            after[0]->SetFrame({f.x + words + gap, of.y, of.width, of.height});
+            room = f.x + words;
         }
         const double width = std::max(f.width, room - f.x);
         if (width == f.width)
