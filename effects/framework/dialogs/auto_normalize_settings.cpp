@@ -116,17 +116,17 @@ void AutoNormalizeSettingsPanel::Create()
     root->BeginRow();
     // The box as tall as GTK draws it, so the threshold row starts under it.
     root->AddControl(kAutoNormalizeEnableId, LButton::GetCheckBoxIdealWidth(this, kAutoNormalizeEnableId),
-                     std::max<int>(Nearest(1.23 * L), TallestNativeControl(this, kAutoNormalizeEnableId)), 100,
-                     0);
+                     std::max<int>(Nearest(1.23 * L), TallestNativeControl(this, kAutoNormalizeEnableId)),
+                     100, 0);
     // The labels as wide as GTK draws their words on one line, which a
     // larger font makes wider than the platform font's measure.
-    const int labelWidth = std::max(
-        {LControl::MeasureTextWidth(this, kAutoNormalizeThresholdLabelId,
-                                    LControl::GetText(this, kAutoNormalizeThresholdLabelId, text)),
-         LControl::MeasureTextWidth(this, kAutoNormalizeMethodLabelId,
-                                    LControl::GetText(this, kAutoNormalizeMethodLabelId, text)),
-         int(WidestNativeControl(this, kAutoNormalizeThresholdLabelId)),
-         int(WidestNativeControl(this, kAutoNormalizeMethodLabelId))});
+    const int labelWidth =
+        std::max({LControl::MeasureTextWidth(this, kAutoNormalizeThresholdLabelId,
+                                             LControl::GetText(this, kAutoNormalizeThresholdLabelId, text)),
+                  LControl::MeasureTextWidth(this, kAutoNormalizeMethodLabelId,
+                                             LControl::GetText(this, kAutoNormalizeMethodLabelId, text)),
+                  int(WidestNativeControl(this, kAutoNormalizeThresholdLabelId)),
+                  int(WidestNativeControl(this, kAutoNormalizeMethodLabelId))});
     // The threshold and the list keep the builder's 260 points, or the
     // list's own width where GTK draws it wider.
     const int fieldWidth = std::max(Nearest(260 * GetBackingScaleFactor(v)),

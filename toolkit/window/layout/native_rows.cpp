@@ -50,7 +50,8 @@ double NativeTall(platform::View* view)
     const double words = platform::NativeWidth(view);
     if (f.width > 0 && words > f.width + 0.5) {
         // A label says no height of its own: a line of the system font.
-        const double line = std::max({platform::NativeHeight(view), f.height, std::ceil(1.6 * platform::SystemFontSize())});
+        const double line =
+            std::max({platform::NativeHeight(view), f.height, std::ceil(1.6 * platform::SystemFontSize())});
         tall = std::max(tall, std::ceil(words / f.width) * line);
     }
     return std::ceil(tall);
@@ -106,7 +107,6 @@ void FollowNativeRowHeights(LWindow* owner, int32_t gap)
         first = end;
     }
 }
-
 
 void FollowNativeRowWidths(LWindow* owner, int32_t gap)
 {
