@@ -234,7 +234,11 @@ struct Word
 // The words in a part of the shot as tesseract reads them: the part is
 // enlarged three times and made dark on light, which it reads best. One
 // thread: on a busy machine its thread team costs ten times the time.
-inline std::vector<Word> ReadWords(const Shot& shot, int x, int y, int width, int height, const std::string& scratch)
+// With inkOnly every pixel then becomes black or white (the darkest two
+// fifths black): light words on a grey selected row or beside a tree's
+// expanders are read that way.
+inline std::vector<Word> ReadWords(const Shot& shot, int x, int y, int width, int height, const std::string& scratch,
+                                   bool inkOnly = false)
 {
     std::vector<Word> words;
     x = std::max(0, x), y = std::max(0, y);
@@ -260,6 +264,12 @@ inline std::vector<Word> ReadWords(const Shot& shot, int x, int y, int width, in
             for (int col = 0; col < width * kScale; ++col) {
                 guchar* p = pixels + row * stride + col * n;
                 p[0] = p[1] = p[2] = guchar(255 - p[0]);
+            }
+    if (inkOnly)
+        for (int row = 0; row < height * kScale; ++row)
+            for (int col = 0; col < width * kScale; ++col) {
+                guchar* p = pixels + row * stride + col * n;
+                p[0] = p[1] = p[2] = p[0] < 102 ? 0 : 255;
             }
     const std::string image = scratch + "/ocr.png";
     const bool saved = gdk_pixbuf_save(big, image.c_str(), "png", nullptr, nullptr);

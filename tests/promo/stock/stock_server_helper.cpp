@@ -1,7 +1,5 @@
 #include "promo/stock/stock_server_helper.h"
 
-#include "core/net/net_test_helper.cpp"
-
 #include "platform/net/tls_client.h"
 #include "promo/stock/stock_catalogue.h"
 
