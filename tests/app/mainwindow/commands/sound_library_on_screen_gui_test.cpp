@@ -37,7 +37,8 @@ struct ColourBox
     int Height() const { return bottom - top + 1; }
 };
 
-ColourBox FindColour(const onscreen::Shot& shot, const TopWindow& area, std::array<int, 3> colour, int tolerance)
+ColourBox FindColour(const onscreen::Shot& shot, const TopWindow& area, std::array<int, 3> colour,
+                     int tolerance)
 {
     ColourBox box;
     box.left = area.x + area.width, box.top = area.y + area.height;
@@ -78,8 +79,8 @@ protected:
     }
 
     // The words of the window, read until all of `texts` are among them.
-    bool AwaitWords(onscreen::MainWindowSession& session, const TopWindow& w, const std::vector<std::string>& texts,
-                    std::vector<Word>* words, int guardMs = 60000)
+    bool AwaitWords(onscreen::MainWindowSession& session, const TopWindow& w,
+                    const std::vector<std::string>& texts, std::vector<Word>* words, int guardMs = 60000)
     {
         return onscreen::Within(guardMs, [&] {
             const TopWindow at = onscreen::Now(w);
@@ -90,8 +91,9 @@ protected:
             const std::vector<Word> inked =
                 onscreen::ReadWords(shot, at.x, at.y, at.width, at.height, session.folder.File(""), true);
             words->insert(words->end(), inked.begin(), inked.end());
-            return std::all_of(texts.begin(), texts.end(),
-                               [&](const std::string& t) { return onscreen::FindWord(*words, t) != nullptr; });
+            return std::all_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                return onscreen::FindWord(*words, t) != nullptr;
+            });
         });
     }
     static std::string Seen(const std::vector<Word>& words)
@@ -130,7 +132,8 @@ TEST_F(SoundLibraryOnScreenGui, TheTreeStandsLeftOfTheListAndTheThreePicturesSho
 
     // File > "Download From Sound Library...".
     Word file;
-    ASSERT_TRUE(session.AwaitWord("File", main.x, main.y, std::min(main.width, 600), 110, &file)) << "no menu bar";
+    ASSERT_TRUE(session.AwaitWord("File", main.x, main.y, std::min(main.width, 600), 110, &file))
+        << "no menu bar";
     TopWindow mainNow = main;
     ASSERT_TRUE(onscreen::AwaitReadyForInput(session.input, mainNow, file.CentreX(), file.CentreY()))
         << onscreen::SaveGuardEvidence("sound_library_main_not_ready");
@@ -146,7 +149,8 @@ TEST_F(SoundLibraryOnScreenGui, TheTreeStandsLeftOfTheListAndTheThreePicturesSho
     session.input.Click(row.CentreX(), row.CentreY());
 
     TopWindow library;
-    ASSERT_TRUE(onscreen::Within(30000, [&] { return session.program->FindWindow("Orvo Sound Library", &library); }))
+    ASSERT_TRUE(
+        onscreen::Within(30000, [&] { return session.program->FindWindow("Orvo Sound Library", &library); }))
         << "no \"Orvo Sound Library\" window; " << onscreen::SaveGuardEvidence("sound_library_none");
     ASSERT_TRUE(onscreen::AwaitSettled(library, 30000));
 
@@ -163,10 +167,12 @@ TEST_F(SoundLibraryOnScreenGui, TheTreeStandsLeftOfTheListAndTheThreePicturesSho
     library = onscreen::Now(library);
     int treeRight = library.x, listLeft = library.x + library.width;
     for (const std::string& t : treeWords)
-        treeRight = std::max(treeRight, onscreen::FindWord(words, t)->x + onscreen::FindWord(words, t)->width);
+        treeRight =
+            std::max(treeRight, onscreen::FindWord(words, t)->x + onscreen::FindWord(words, t)->width);
     for (const std::string& t : listWords)
         listLeft = std::min(listLeft, onscreen::FindWord(words, t)->x);
-    EXPECT_LT(treeRight, listLeft) << "the folder tree does not stand left of the list; read: " << Seen(words);
+    EXPECT_LT(treeRight, listLeft) << "the folder tree does not stand left of the list; read: "
+                                   << Seen(words);
     const Word kick = *onscreen::FindWord(words, "Kick");
     const Word partnerFolder = *onscreen::FindWord(words, "Soundwell");
 
@@ -182,7 +188,8 @@ TEST_F(SoundLibraryOnScreenGui, TheTreeStandsLeftOfTheListAndTheThreePicturesSho
     EXPECT_LE(std::abs(stop.Width() - stop.Height()), 1) << stop.Width() << " x " << stop.Height();
     EXPECT_GE(stop.count * 10, stop.Width() * stop.Height() * 9) << "the red mark is not a filled square";
     EXPECT_LT(play.right, stop.left) << "Play does not stand left of Stop";
-    EXPECT_LT(std::abs((play.top + play.bottom) - (stop.top + stop.bottom)), 8) << "Play and Stop are not on one row";
+    EXPECT_LT(std::abs((play.top + play.bottom) - (stop.top + stop.bottom)), 8)
+        << "Play and Stop are not on one row";
     EXPECT_GT(play.top, kick.y + kick.height) << "the preview's buttons are not under the list";
     EXPECT_GT(play.left, treeRight) << "the preview's buttons are not right of the tree";
     EXPECT_LT(noBanner.count, 20) << "a violet plate in the ordinary layout";
@@ -205,7 +212,8 @@ TEST_F(SoundLibraryOnScreenGui, TheTreeStandsLeftOfTheListAndTheThreePicturesSho
     EXPECT_GT(banner.Width(), 2 * banner.Height()) << "the banner is no plate across";
     EXPECT_GT(banner.left, treeRight) << "the banner is not in the content";
     Word name;
-    const bool named = session.AwaitWord("Soundwell", banner.left, banner.top, banner.Width(), banner.Height(), &name);
+    const bool named =
+        session.AwaitWord("Soundwell", banner.left, banner.top, banner.Width(), banner.Height(), &name);
     EXPECT_TRUE(named) << "the partner's name is not read on the banner; read: "
                        << Seen(session.Read(banner.left, banner.top, banner.Width(), banner.Height()));
     // The partner's row picked, its Download button comes on beside the banner.
