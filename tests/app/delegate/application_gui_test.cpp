@@ -237,8 +237,9 @@ TEST_F(DelegateGui, LaterStartsHandTheirFileToTheFirstButAnExitRunWorksAlone)
 
 // The same as one shell line under xvfb-run's own small 8-bit screen, where
 // "-exit" may come while b.wav's load still shows its progress window: the
-// "-exit" run ends by itself, the line returns once the first instance is
-// told to end, and b.wav reached the first instance.
+// second start hands b.wav over and ends, the "-exit" run ends by itself, the
+// line returns once the first instance is told to end, and b.wav reached the
+// first instance.
 TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
 {
     if (system("command -v xvfb-run >/dev/null 2>&1") != 0)
@@ -249,14 +250,24 @@ TEST_F(DelegateGui, UnderXvfbRunsDefaultScreenTheLineOfThreeStartsReturns)
     const std::string k = KlangorBinary();
     // The first instance is ended once its settings name b.wav (its recent files).
     const std::string settings = folder_ + "/com.orvosoftware.klangor.plist";
-    const std::string line = "timeout 60 xvfb-run -a sh -c '" + k + " " + a +
-                             " & first=$!; sleep 2; timeout 5 " + k + " " + b + "; timeout 5 " + k +
-                             " -exit || exit 9; until grep -qF " + b + " " + settings +
-                             "; do sleep 0.2; done; kill $first; wait' >/dev/null 2>&1";
+    // The second start comes once the first has its socket and has opened
+    // a.wav (its recent files name it), as a person's second start comes to a
+    // program that shows its first file: sooner, the second start may find no
+    // one listening, or b.wav may be handled before a.wav. A start on a busy
+    // machine takes many seconds: each step has a guard of a minute, the line
+    // one of its own; a first instance that ended stops the wait.
+    const int guard = 150;
+    const std::string line = "timeout " + std::to_string(guard) + " xvfb-run -a sh -c '" + k + " " + a +
+                             " & first=$!; until [ -S " + socket_ + " ] && grep -qF " + a + " " + settings +
+                             "; do kill -0 $first || exit 8; sleep 0.2; done; timeout 60 " + k + " " + b +
+                             " || exit 7; timeout 60 " + k + " -exit || exit 9; until grep -qF " + b + " " +
+                             settings + "; do sleep 0.2; done; kill $first; wait' >/dev/null 2>&1";
     auto before = std::chrono::steady_clock::now();
     int status = system(line.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(30));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "status " << (WIFEXITED(status) ? WEXITSTATUS(status) : -1)
+        << " (7: the second start failed, 8: the first ended early, 9: the -exit run failed, 124: the line hung)";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(guard));
     EXPECT_EQ(RecentFile(), b);
 }
 
