@@ -22,10 +22,31 @@ done
 
 root=$(mktemp -d "${TMPDIR:-/tmp}/klangor-test-XXXXXX") || exit 1
 server=0
+number=""
 finish() {
   if ((server > 0)); then
     kill "$server" 2>/dev/null
+    # A server told to end just before it goes to sleep waiting for clients
+    # sleeps on, and the test would hang until ctest stops it: it is told
+    # again every second, and killed after ten.
+    (
+      trap 'kill "$tick" 2>/dev/null; exit 0' TERM
+      for ((i = 0; i < 10; i++)); do
+        sleep 1 &
+        tick=$!
+        wait "$tick"
+        kill "$server" 2>/dev/null || exit 0
+      done
+      kill -KILL "$server" 2>/dev/null
+    ) &
+    local guard=$!
     wait "$server" 2>/dev/null
+    kill "$guard" 2>/dev/null
+    wait "$guard" 2>/dev/null
+    # A killed server leaves its lock and socket behind.
+    if [[ -n $number && "$(tr -d ' \n' 2>/dev/null <"/tmp/.X$number-lock")" == "$server" ]]; then
+      rm -f "/tmp/.X$number-lock" "/tmp/.X11-unix/X$number"
+    fi
   fi
   rm -rf "$root"
 }
@@ -50,7 +71,6 @@ if ((display)); then
     Xvfb -displayfd 3 -screen 0 1920x1080x24 -noreset -nolisten tcp \
     3>"$root/displayfd" >"$root/xvfb.log" 2>&1 &
   server=$!
-  number=""
   read -r -t 60 number <"$root/displayfd"
   if [[ ! $number =~ ^[0-9]+$ ]]; then
     echo "sandboxed.sh: Xvfb gave no display" >&2
