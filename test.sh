@@ -77,8 +77,16 @@ if grep -q 'Test *#' <<<"$gui_list"; then
   # server of its own (tests/sandboxed.sh starts a full-HD one per test).
   # Stacks of a hung test are printed a little before ctest stops it.
   # Half as many as there are cores: a GUI test keeps its program, its X
-  # server and the reading of its screen busy at once.
-  gui_jobs=${KLANGOR_GUI_JOBS:-$(((jobs + 1) / 2))}
+  # server and the reading of its screen busy at once. But a GUI test mostly
+  # waits for its program: on two cores one at a time kept them 40% busy and
+  # three at once 86% (the wall time 0.41 of one at a time, none failing),
+  # so a small machine runs three (two on one core).
+  gui_jobs=$(((jobs + 1) / 2))
+  small=$((jobs + 1 < 3 ? jobs + 1 : 3))
+  if ((gui_jobs < small)); then
+    gui_jobs=$small
+  fi
+  gui_jobs=${KLANGOR_GUI_JOBS:-$gui_jobs}
   if suite gui "${in_test_home[@]}" KLANGOR_TEST_WATCHDOG=$((gui_timeout - 30)) \
       ctest --test-dir "$build" --output-on-failure --timeout "$gui_timeout" -j "$gui_jobs" -L gui -LE large "$@"; then
     gui=passed
