@@ -11,20 +11,33 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
 
-// The cache files are written once; a shared lock taken at open marks them busy.
+// The cache files are written once; a shared lock taken at open marks them
+// busy. Only a file that holds bytes is cut: on ext4 a truncation to 0 marks
+// the file to be flushed when it is closed, which for a fresh cache started
+// the write-out of the whole file at close and kept its deletion waiting.
 int OpenCacheFile(uint16_t id, const char* extension)
 {
     const std::string path = GetCacheFilePath(id, extension);
     if (!path[0])
         return -1;
-    return OpenLocked(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, kCacheFileMode, LOCK_SH, 0);
+    const int fd = OpenLocked(path.c_str(), O_RDWR | O_CREAT, kCacheFileMode, LOCK_SH, 0);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || (st.st_size > 0 && ftruncate(fd, 0) != 0))) {
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 // The side file's bytes, built in memory: the chunk writer patches sizes as
@@ -103,12 +116,178 @@ bool LCacheFileBuffer::Flush(int fd)
     return ok;
 }
 
+// LCacheWriteBehind
+
+struct LCacheWriteBehind::Piece
+{
+    std::vector<uint8_t> bytes;
+    size_t length = 0; // bytes to write, set when handed over
+    int fd = -1;
+    bool busy = false; // handed to the writer and not yet written
+};
+
+// Under mutex: the pieces' busy flags, the writer's next piece, the stop
+// request and the failure seen.
+struct LCacheWriteBehind::Shared
+{
+    std::mutex mutex;
+    std::condition_variable wake;
+    int next = 0;
+    bool stop = false;
+    bool failed = false;
+};
+
+class LCacheWriteBehind::Writer : public LThread
+{
+public:
+    explicit Writer(LCacheWriteBehind* owner) : owner_(owner) {}
+    ~Writer() override { StopAndWait(); }
+
+protected:
+    void Run() override { owner_->WriterLoop(); }
+
+private:
+    LCacheWriteBehind* owner_;
+};
+
+LCacheWriteBehind::LCacheWriteBehind(size_t pieceSize, size_t unit, int pieces)
+    : piece_size_(std::max(unit, pieceSize / std::max<size_t>(unit, 1) * std::max<size_t>(unit, 1))),
+      pieces_(size_t(std::max(pieces, 2))), shared_(new Shared)
+{
+}
+
+LCacheWriteBehind::~LCacheWriteBehind()
+{
+    Finish(-1);
+}
+
+bool LCacheWriteBehind::WriteNow(int fd, const uint8_t* data, size_t length)
+{
+    return fd < 0 || length == 0 || WriteFully(fd, data, length);
+}
+
+void LCacheWriteBehind::WriterLoop()
+{
+    std::unique_lock<std::mutex> hold(shared_->mutex);
+    for (;;) {
+        Piece& piece = pieces_[size_t(shared_->next)];
+        shared_->wake.wait(hold, [&] { return piece.busy || shared_->stop; });
+        if (!piece.busy)
+            return; // stopped with nothing left to write
+        hold.unlock();
+        const bool ok = WriteNow(piece.fd, piece.bytes.data(), piece.length);
+        hold.lock();
+        if (!ok)
+            shared_->failed = true;
+        piece.busy = false;
+        shared_->next = (shared_->next + 1) % int(pieces_.size());
+        shared_->wake.notify_all();
+    }
+}
+
+void LCacheWriteBehind::Submit(int fd)
+{
+    Piece& piece = pieces_[size_t(current_)];
+    if (!writer_tried_) {
+        writer_tried_ = true;
+        writer_.reset(new Writer(this));
+        writer_->Start(kThreadPriorityNormal);
+        if (!writer_->IsRunning())
+            writer_.reset();
+    }
+    if (!writer_) {
+        // No thread to be had: the piece goes out here and now.
+        if (!WriteNow(fd, piece.bytes.data(), used_)) {
+            std::lock_guard<std::mutex> hold(shared_->mutex);
+            shared_->failed = true;
+        }
+        used_ = 0;
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> hold(shared_->mutex);
+        piece.length = used_;
+        piece.fd = fd;
+        piece.busy = true;
+    }
+    shared_->wake.notify_all();
+    current_ = (current_ + 1) % int(pieces_.size());
+    used_ = 0;
+    Piece& next = pieces_[size_t(current_)];
+    std::unique_lock<std::mutex> hold(shared_->mutex);
+    shared_->wake.wait(hold, [&] { return !next.busy; });
+}
+
+uint8_t* LCacheWriteBehind::Space(int fd, size_t* room)
+{
+    if (used_ >= piece_size_)
+        Submit(fd);
+    Piece& piece = pieces_[size_t(current_)];
+    if (piece.bytes.size() < piece_size_)
+        piece.bytes.resize(piece_size_);
+    *room = piece_size_ - used_;
+    return piece.bytes.data() + used_;
+}
+
+uint8_t* LCacheWriteBehind::SpaceFor(int fd, size_t length)
+{
+    if (length > piece_size_)
+        return nullptr;
+    if (piece_size_ - used_ < length)
+        Submit(fd);
+    size_t room = 0;
+    return Space(fd, &room);
+}
+
+uint8_t* LCacheWriteBehind::HeldEnd(size_t* room)
+{
+    Piece& piece = pieces_[size_t(current_)];
+    *room = piece.bytes.size() > used_ ? piece.bytes.size() - used_ : 0;
+    return piece.bytes.data() + used_;
+}
+
+bool LCacheWriteBehind::Finish(int fd)
+{
+    if (used_ > 0) {
+        Piece& piece = pieces_[size_t(current_)];
+        if (writer_) {
+            Submit(fd);
+        } else {
+            if (!WriteNow(fd, piece.bytes.data(), used_)) {
+                std::lock_guard<std::mutex> hold(shared_->mutex);
+                shared_->failed = true;
+            }
+            used_ = 0;
+        }
+    }
+    if (writer_) {
+        {
+            std::unique_lock<std::mutex> hold(shared_->mutex);
+            shared_->wake.wait(hold, [&] {
+                return std::none_of(pieces_.begin(), pieces_.end(), [](const Piece& p) { return p.busy; });
+            });
+            shared_->stop = true;
+        }
+        shared_->wake.notify_all();
+        writer_.reset();
+    }
+    return !Failed();
+}
+
+bool LCacheWriteBehind::Failed()
+{
+    std::lock_guard<std::mutex> hold(shared_->mutex);
+    return shared_->failed;
+}
+
 // ProcessedAudioCacheSink
 
 ProcessedAudioCacheSink::ProcessedAudioCacheSink(int32_t rate, uint8_t channels,
                                                  const LCutListSegment& segment, LSoundTime* framesOut)
     : LSoundSinkBase(rate, channels), segment_(segment), frames_out_(framesOut)
 {
+    aud_buffer_.reset(new LCacheWriteBehind(kCacheWriteBehindPiece, size_t(channels_) * sizeof(float),
+                                            kCacheWriteBehindPieces));
     AddCacheFileRef(segment_.id);
     block_.Init(channels_);
     if (!OpenCacheFiles())
@@ -134,10 +313,25 @@ void ProcessedAudioCacheSink::WriteFrames(const float* buffer, LSoundTime frames
     if (!buffer || frames < 1)
         return;
     frames_written_ += frames;
-    if (aud_ >= 0 &&
-        !aud_buffer_.Append(aud_, buffer, static_cast<size_t>(frames) * channels_ * sizeof(float)))
-        SetFailed();
-    block_.Fold(buffer, frames, grf_buffer_.Bytes());
+    if (aud_ < 0) {
+        block_.Fold(buffer, frames, grf_buffer_.Bytes());
+    } else {
+        // Each piece is copied once, into the piece the writer takes, and
+        // folded from there while it is still in the first-level cache.
+        const size_t frameBytes = size_t(channels_) * sizeof(float);
+        while (frames > 0) {
+            size_t room = 0;
+            uint8_t* at = aud_buffer_->Space(aud_, &room);
+            const LSoundTime n = std::min<LSoundTime>({frames, LSoundTime(room / frameBytes), kFoldFrames});
+            memcpy(at, buffer, size_t(n) * frameBytes);
+            block_.Fold(reinterpret_cast<const float*>(at), n, grf_buffer_.Bytes());
+            aud_buffer_->Commit(size_t(n) * frameBytes);
+            buffer += n * channels_;
+            frames -= n;
+        }
+        if (aud_buffer_->Failed())
+            SetFailed();
+    }
     if (!grf_buffer_.FlushIfFull(grf_))
         SetFailed();
 }
@@ -147,13 +341,40 @@ void ProcessedAudioCacheSink::Write(const float* buffer, LSoundTime frames)
     WriteFrames(buffer, frames);
 }
 
+float* ProcessedAudioCacheSink::WriteSpace(LSoundTime frames)
+{
+    if (aud_ < 0 || finished_ || frames < 1)
+        return nullptr;
+    return reinterpret_cast<float*>(aud_buffer_->SpaceFor(aud_, size_t(frames) * channels_ * sizeof(float)));
+}
+
+void ProcessedAudioCacheSink::WriteInPlace(LSoundTime frames)
+{
+    if (aud_ < 0 || finished_ || frames < 1)
+        return;
+    size_t room = 0;
+    const float* at = reinterpret_cast<const float*>(aud_buffer_->HeldEnd(&room));
+    const size_t bytes = size_t(frames) * channels_ * sizeof(float);
+    if (bytes > room) { // more than was lent: nothing of it is there
+        SetFailed();
+        return;
+    }
+    frames_written_ += frames;
+    block_.Fold(at, frames, grf_buffer_.Bytes());
+    aud_buffer_->Commit(bytes);
+    if (aud_buffer_->Failed())
+        SetFailed();
+    if (!grf_buffer_.FlushIfFull(grf_))
+        SetFailed();
+}
+
 void ProcessedAudioCacheSink::Finish()
 {
     if (finished_)
         return;
     finished_ = true;
     block_.Flush(grf_buffer_.Bytes());
-    const bool audOk = aud_buffer_.Flush(aud_);
+    const bool audOk = aud_buffer_->Finish(aud_);
     const bool grfOk = grf_buffer_.Flush(grf_);
     if (!audOk || !grfOk)
         SetFailed();

@@ -9,6 +9,9 @@
 #include "audio/stream/sound_sink.h"
 #include "core/threads/thread.h"
 
+#include <memory>
+#include <vector>
+
 class LTaskContext;
 
 // Holds a cache file's bytes until a large piece can go out in one system
@@ -41,6 +44,58 @@ private:
 constexpr size_t kCacheSampleBufferSize = 256 << 10;
 constexpr size_t kCachePeakBufferSize = 256 << 10;
 
+// The samples of a render into the cache go out from a thread of their own
+// in pieces of about this size, several in flight: the kernel's copy into
+// the page cache is as long as the whole read, conversion and peak fold, so
+// the two run side by side.
+constexpr size_t kCacheWriteBehindPiece = 2 << 20;
+constexpr int kCacheWriteBehindPieces = 3;
+
+// Pieces written in order by a writer thread, started when the first piece
+// is full (a short render never starts it). Bytes go into the current piece
+// in place (Space, Commit), so the caller copies them once. A short write is
+// kept and reported by Failed and by Finish.
+class LCacheWriteBehind
+{
+public:
+    // pieceSize is rounded down to a whole number of unit bytes (a frame),
+    // so a piece never splits one.
+    LCacheWriteBehind(size_t pieceSize, size_t unit, int pieces);
+    ~LCacheWriteBehind();
+    LCacheWriteBehind(const LCacheWriteBehind&) = delete;
+    LCacheWriteBehind& operator=(const LCacheWriteBehind&) = delete;
+
+    // Where the next bytes go and how many fit there (a multiple of unit,
+    // never 0): a full piece is handed to the writer first.
+    uint8_t* Space(int fd, size_t* room);
+    // Room for length bytes in one run (the current piece goes out early
+    // when it has less), or null when length exceeds a piece.
+    uint8_t* SpaceFor(int fd, size_t length);
+    void Commit(size_t length) { used_ += length; }
+    // The end of the held bytes and the room after it, without handing anything over.
+    uint8_t* HeldEnd(size_t* room);
+    // Sends the held bytes, waits for every piece and ends the writer.
+    // False when any write was short. fd < 0 writes nothing.
+    bool Finish(int fd);
+    bool Failed();
+
+private:
+    struct Piece;
+    class Writer;
+    void Submit(int fd);
+    void WriterLoop();
+    bool WriteNow(int fd, const uint8_t* data, size_t length);
+
+    size_t piece_size_;
+    std::vector<Piece> pieces_;
+    int current_ = 0;
+    size_t used_ = 0; // bytes in the current piece
+    std::unique_ptr<Writer> writer_;
+    bool writer_tried_ = false;
+    struct Shared;
+    std::unique_ptr<Shared> shared_;
+};
+
 // Writes under a cache id chosen by its owner and reports the frame count.
 class ProcessedAudioCacheSink : public LSoundSinkBase
 {
@@ -50,20 +105,27 @@ public:
     ~ProcessedAudioCacheSink() override;
 
     void Write(const float* buffer, LSoundTime frames) override;
+    // The render reads straight into the piece the writer thread takes.
+    float* WriteSpace(LSoundTime frames) override;
+    void WriteInPlace(LSoundTime frames) override;
     // Writes the last block and the side file, releases the id; the error
     // flag then tells the whole story. Done once; the destructor calls it.
-    void Finish();
+    void Finish() override;
 
 protected:
     bool OpenCacheFiles();
     void WriteFrames(const float* buffer, LSoundTime frames);
 
+    // Frames copied and folded at a time: a few kilobytes, held in the
+    // first-level cache between the copy and the fold.
+    static constexpr LSoundTime kFoldFrames = 1024;
+
     int aud_ = -1;
     int grf_ = -1;
     LPeakBlock block_;
     // Nobody reads the files before the side file exists, so both wait in
-    // large pieces until Finish.
-    LCacheFileBuffer aud_buffer_{kCacheSampleBufferSize};
+    // large pieces until Finish; the samples are written behind the render.
+    std::unique_ptr<LCacheWriteBehind> aud_buffer_;
     LCacheFileBuffer grf_buffer_{kCachePeakBufferSize};
     LCutListSegment segment_;
     LSoundTime* frames_out_ = nullptr;

@@ -38,6 +38,19 @@ public:
     // The largest magnitude the sink stores as it came; a render limits only
     // what lies beyond it.
     virtual float GetPeakKept() const { return kPeakOfIntegerCodes; }
+    // A sink that keeps its frames in memory before they go out may lend
+    // that memory, so a render reads the stream straight into it instead of
+    // into a chunk of its own that Write would copy: room for frames frames
+    // in one piece, or null (then Write it is). WriteInPlace then takes the
+    // next frames of that room as Write would take them (at most
+    // kStreamBlockFrames a call, in order); what is not taken before the next
+    // WriteSpace or the end is dropped.
+    virtual float* WriteSpace(LSoundTime frames)
+    {
+        (void)frames;
+        return nullptr;
+    }
+    virtual void WriteInPlace(LSoundTime frames) { (void)frames; }
 
     LSoundTime GetFramesWritten() const { return frames_written_; }
     int32_t GetRate() const { return rate_; }

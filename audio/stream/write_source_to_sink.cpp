@@ -105,14 +105,17 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
             return kWriteNoRoom;
 
         // Read the whole chunk before writing, so file readers and writers
-        // alternate in long runs.
+        // alternate in long runs; into the sink's own memory where it lends
+        // it, which saves copying every frame once more.
+        float* space = sink->WriteSpace(LSoundTime(blocks) * kStreamBlockFrames);
+        float* const base = space ? space : chunk.Get();
         const bool wasGrowing = stream->IsGrowing();
         const LSoundTime chunkStart = stream->GetPosition();
         LSoundTime read = 0;
         int blocks_read = 0;
         for (int b = 1; b <= blocks && read < remaining; ++b) {
             const LSoundTime n = std::min(remaining - read, kStreamBlockFrames);
-            stream->Read(chunk.Get() + int64_t(b - 1) * kStreamBlockFrames * ch, n);
+            stream->Read(base + int64_t(b - 1) * kStreamBlockFrames * ch, n);
             read += n;
             blocks_read = b;
             if (stream->GetStatus() != kStreamOk)
@@ -128,7 +131,10 @@ uint8_t WriteSourceToSink(LTaskContext* task, const SoundWriteJob* job)
 
         for (int b = 1; b <= blocks_read && remaining > 0; ++b) {
             const LSoundTime n = std::min(remaining, kStreamBlockFrames);
-            sink->Write(chunk.Get() + int64_t(b - 1) * kStreamBlockFrames * ch, n);
+            if (space)
+                sink->WriteInPlace(n);
+            else
+                sink->Write(base + int64_t(b - 1) * kStreamBlockFrames * ch, n);
             if (counter % kCancelEvery == 0 && Cancelled(task))
                 return kWriteCancelled;
             if (sink->HasFailed())

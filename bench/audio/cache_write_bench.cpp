@@ -1,6 +1,7 @@
 // Writing a 10-minute stereo cache (samples, peaks and side file) through the
 // cache writer, beside a plain `cp` of the same bytes in the same run, so the
 // writer's cost over the disk's own speed shows as the gap between the two.
+// The cache files and the copies are deleted outside the timing.
 
 #include "bench/bench_temp_folder.h"
 #include "audio/storage/cache_ids.h"
@@ -11,9 +12,11 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -67,17 +70,36 @@ const std::string& BenchFolder()
     return folder.Path().empty() ? fallback : folder.Path();
 }
 
+// The tone's bytes as a file, for cp.
+bool WriteToneFile(const std::string& path)
+{
+    LSoundSource tone(new ToneSource);
+    std::vector<float> block(8192 * 2);
+    FILE* f = fopen(path.c_str(), "wb");
+    bool ok = f != nullptr;
+    for (LSoundTime done = 0; f && done < kFrames; done += 8192) {
+        LSoundTime n = std::min<LSoundTime>(8192, kFrames - done);
+        tone->Read(block.data(), n);
+        ok = fwrite(block.data(), sizeof(float), static_cast<size_t>(n) * 2, f) == size_t(n) * 2 && ok;
+    }
+    return f && fclose(f) == 0 && ok;
+}
+
 void BM_CacheWrite(benchmark::State& state)
 {
     BenchFolder();
     for (auto _ : state) {
+        auto target = std::make_unique<LCutListAudio>();
         LSoundSource source(new ToneSource);
-        LCutListAudio target;
-        if (RenderStreamToAudio(nullptr, {&target, source.Get()}) != 0) {
+        if (RenderStreamToAudio(nullptr, {target.get(), source.Get()}) != 0) {
             state.SkipWithError("render failed");
             break;
         }
-        // The list goes out of scope here and deletes the cache files.
+        // Releasing the list deletes the cache files, out of the timing as
+        // the copy's removal is.
+        state.PauseTiming();
+        target.reset();
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * kBytes);
 }
@@ -87,17 +109,9 @@ void BM_PlainCopy(benchmark::State& state)
     const std::string& folder = BenchFolder();
     const std::string source = folder + "/source.raw";
     const std::string target = folder + "/copy.raw";
-    {
-        LSoundSource tone(new ToneSource);
-        std::vector<float> block(8192 * 2);
-        FILE* f = fopen(source.c_str(), "wb");
-        for (LSoundTime done = 0; f && done < kFrames; done += 8192) {
-            LSoundTime n = std::min<LSoundTime>(8192, kFrames - done);
-            tone->Read(block.data(), n);
-            fwrite(block.data(), sizeof(float), static_cast<size_t>(n) * 2, f);
-        }
-        if (f)
-            fclose(f);
+    if (!WriteToneFile(source)) {
+        state.SkipWithError("no source file");
+        return;
     }
     const std::string command = "cp '" + source + "' '" + target + "'";
     for (auto _ : state) {
@@ -111,6 +125,56 @@ void BM_PlainCopy(benchmark::State& state)
     }
     remove(source.c_str());
     state.SetBytesProcessed(state.iterations() * kBytes);
+}
+
+// The writer and cp in turns within each iteration (a machine whose load
+// changes from second to second weighs on both alike); x_cp is cp's time
+// over the writer's, the writer's speed as a share of the copy's.
+void BM_CacheWriteBesideCopy(benchmark::State& state)
+{
+    const std::string& folder = BenchFolder();
+    const std::string source = folder + "/source-beside.raw";
+    const std::string target = folder + "/copy-beside.raw";
+    if (!WriteToneFile(source)) {
+        state.SkipWithError("no source file");
+        return;
+    }
+    const std::string command = "cp '" + source + "' '" + target + "'";
+    double writer = 0, copy = 0;
+    int64_t turn = 0;
+    for (auto _ : state) {
+        double iteration = 0;
+        for (int k = 0; k < 2; ++k) {
+            const bool writerNow = (turn + k) % 2 == 0;
+            auto list = std::make_unique<LCutListAudio>();
+            const auto start = std::chrono::steady_clock::now();
+            bool ok;
+            if (writerNow) {
+                LSoundSource tone(new ToneSource);
+                ok = RenderStreamToAudio(nullptr, {list.get(), tone.Get()}) == 0;
+            } else {
+                ok = system(command.c_str()) == 0;
+            }
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            list.reset();
+            remove(target.c_str());
+            if (!ok) {
+                state.SkipWithError("render or cp failed");
+                remove(source.c_str());
+                return;
+            }
+            (writerNow ? writer : copy) += t;
+            iteration += t;
+        }
+        ++turn;
+        state.SetIterationTime(iteration);
+    }
+    remove(source.c_str());
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    state.counters["writer_ms"] = writer / n * 1e3;
+    state.counters["cp_ms"] = copy / n * 1e3;
+    if (writer > 0)
+        state.counters["x_cp"] = copy / writer;
 }
 
 // The peak fold alone over a second of stereo in memory, the vector fold
@@ -142,6 +206,7 @@ BENCHMARK(BM_CacheWrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_PeakFold<true>)->Name("BM_PeakFoldVector");
 BENCHMARK(BM_PeakFold<false>)->Name("BM_PeakFoldScalar");
 BENCHMARK(BM_PlainCopy)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_CacheWriteBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

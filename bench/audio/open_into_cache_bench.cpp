@@ -2,9 +2,15 @@
 // starts) through the open dispatch and rendering it into a cache (samples,
 // peaks, side file), beside `cp` of the same audio as float bytes and sox's
 // own conversion of the file to raw floats, in the same run.
+// The "Beside" run takes the two in turns within each iteration, so a
+// machine whose load changes from second to second (other builds) weighs on
+// both sides alike; its x_ counter is the speed ratio (the peer's time
+// over the open's: 1.0 is as fast as the peer, 0.8 takes 25 % longer).
+// The cache files are deleted outside the timing, as the copies are.
 
 #include "audio/io/open/open_sound_file.h"
 #include "audio/storage/cache_ids.h"
+#include "audio/storage/cache_writer.h"
 #include "audio/storage/cut_list.h"
 #include "bench/bench_temp_folder.h"
 #include "tests/run_tool.h"
@@ -12,9 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +63,13 @@ const Files& BenchFiles()
     return files;
 }
 
+double Seconds(const std::function<bool()>& work, bool* ok)
+{
+    const auto start = std::chrono::steady_clock::now();
+    *ok = work() && *ok;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 // Resident memory now, and the highest since the last reset, in bytes.
 int64_t StatusField(const char* name)
 {
@@ -71,6 +87,32 @@ void ResetPeakResident()
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The open as the loader runs it: the dispatch, then the render of a file's
+// decode into a new cache id (named by its path: no limiter, values kept as
+// decoded). The list is handed back so that deleting its files is not timed.
+bool OpenIntoCache(const std::string& path, int64_t frames, std::unique_ptr<LCutListAudio>* out)
+{
+    *out = std::make_unique<LCutListAudio>();
+    LNullTaskContext quiet;
+    LOpenTaskContext context(&quiet);
+    LSoundSource source;
+    if (OpenSoundFile(source, path.c_str(), &context, true, nullptr) != kOpenDone)
+        return false;
+    LCutListSegment segment;
+    segment.id = AllocateCacheFileId();
+    if (segment.id >= kNoCacheId)
+        return false;
+    const int status = RenderStreamIntoCacheId(nullptr, source.Get(), segment, &segment.length, path.c_str());
+    (*out)->SetSingleSegment(segment, source->GetRate(), source->GetChannels());
+    ReleaseCacheFileRef(segment.id);
+    return status == 0 && (frames < 0 || (*out)->GetLength() == frames);
+}
+
+bool CopyFloats(const std::string& target)
+{
+    return RunTool({"cp", BenchFiles().floats, target});
+}
+
 void BM_OpenIntoCache(benchmark::State& state)
 {
     const Files& files = BenchFiles();
@@ -84,19 +126,15 @@ void BM_OpenIntoCache(benchmark::State& state)
         ResetPeakResident();
         const int64_t before = StatusField("VmRSS");
         state.ResumeTiming();
-        LNullTaskContext quiet;
-        LOpenTaskContext context(&quiet);
-        LSoundSource source;
-        LCutListAudio target;
-        if (OpenSoundFile(source, files.wave.c_str(), &context, true, nullptr) != kOpenDone ||
-            RenderStreamToAudio(nullptr, {&target, source.Get()}) != 0 || target.GetLength() != kFrames) {
+        std::unique_ptr<LCutListAudio> target;
+        if (!OpenIntoCache(files.wave, kFrames, &target)) {
             state.SkipWithError("open or render failed");
             break;
         }
         state.PauseTiming();
         growth = std::max(growth, StatusField("VmHWM") - before);
+        target.reset();
         state.ResumeTiming();
-        // The list goes out of scope here and deletes the cache files.
     }
     state.counters["resident_growth_MB"] = double(growth) / (1 << 20);
     state.SetBytesProcessed(state.iterations() * kFloatBytes);
@@ -111,7 +149,7 @@ void BM_CopyFloatBytes(benchmark::State& state)
     }
     const std::string target = files.folder + "/copy.f32";
     for (auto _ : state) {
-        if (!RunTool({"cp", files.floats, target})) {
+        if (!CopyFloats(target)) {
             state.SkipWithError("cp failed");
             break;
         }
@@ -142,9 +180,64 @@ void BM_SoxWaveToFloat(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * kFloatBytes);
 }
 
+// One side of a "Beside" run: its work, and what is undone after it untimed.
+struct Side
+{
+    const char* name;
+    std::function<bool()> work;
+    std::function<void()> undo;
+};
+
+// Each iteration runs every side once, starting with a different one each
+// time; the iteration's time is theirs together. Counters: each side's mean
+// milliseconds, and x_<side> = that side's time over the first side's.
+void RunBeside(benchmark::State& state, std::vector<Side> sides)
+{
+    std::vector<double> total(sides.size(), 0.0);
+    int64_t turn = 0;
+    for (auto _ : state) {
+        double iteration = 0.0;
+        bool ok = true;
+        for (size_t k = 0; k < sides.size(); ++k) {
+            const size_t i = size_t(turn + int64_t(k)) % sides.size();
+            const double t = Seconds(sides[i].work, &ok);
+            if (sides[i].undo)
+                sides[i].undo();
+            total[i] += t;
+            iteration += t;
+        }
+        ++turn;
+        if (!ok) {
+            state.SkipWithError("a side failed");
+            return;
+        }
+        state.SetIterationTime(iteration);
+    }
+    const double n = double(std::max<int64_t>(1, state.iterations()));
+    for (size_t i = 0; i < sides.size(); ++i) {
+        state.counters[std::string(sides[i].name) + "_ms"] = total[i] / n * 1e3;
+        if (i > 0 && total[0] > 0)
+            state.counters[std::string("x_") + sides[i].name] = total[i] / total[0];
+    }
+}
+
+void BM_OpenBesideCopy(benchmark::State& state)
+{
+    const Files& files = BenchFiles();
+    if (!files.ok) {
+        state.SkipWithError("sox could not make the test file");
+        return;
+    }
+    std::unique_ptr<LCutListAudio> target;
+    const std::string copy = files.folder + "/copy.f32";
+    RunBeside(state, {{"open", [&] { return OpenIntoCache(files.wave, kFrames, &target); }, [&] { target.reset(); }},
+                      {"cp", [&] { return CopyFloats(copy); }, [&] { remove(copy.c_str()); }}});
+}
+
 BENCHMARK(BM_OpenIntoCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CopyFloatBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SoxWaveToFloat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_OpenBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace
 

@@ -1,0 +1,177 @@
+// The bytes an open leaves in the cache: sources made by sox (and flac) are
+// opened through the loader, and the ".aud" and ".grf" files are compared
+// byte for byte with what sox's own float conversion of the source gives
+// and with peak records built from those floats by the peak file's rule.
+
+#include "audio/storage/cache_ids.h"
+#include "audio/storage/cut_list.h"
+#include "audio/storage/storage_fixture.h"
+#include "core/threads/task_context.h"
+#include "editor/files/file_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool RunShell(const std::string& command)
+{
+    return system((command + " 2>/dev/null").c_str()) == 0;
+}
+
+// sox's decode of the file as raw 32-bit floats (code over 2^(bits-1)).
+std::vector<float> SoxFloats(const std::string& path)
+{
+    std::vector<float> out;
+    FILE* pipe = popen(("sox '" + path + "' -t f32 -e floating-point - 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return out;
+    float buffer[4096];
+    for (size_t n; (n = fread(buffer, sizeof(float), 4096, pipe)) > 0;)
+        out.insert(out.end(), buffer, buffer + n);
+    pclose(pipe);
+    return out;
+}
+
+// The cache's scale, from sox's: an integer code over its largest positive
+// value, the division rounded once to float.
+float CacheValue(float sox, int bits)
+{
+    const double code = double(sox) * std::ldexp(1.0, bits - 1);
+    if (bits == 8)
+        return float(code) / 127.0f;
+    if (bits == 16)
+        return float(code) / 32767.0f;
+    return float(code * 256.0) / 2147483647.0f; // 24 bits sit at the top of 32
+}
+
+// The ".grf" level code: scale 4134.916 truncated, 65535 above 15.848932
+// (and for NaN), and at least 1 for any level that is not 0.
+uint16_t LevelCode(float level)
+{
+    if (level == 0.0f)
+        return 0;
+    if (!(level <= 15.848932f))
+        return 65535;
+    const double scaled = double(level) * double(4134.916f);
+    const uint16_t code = uint16_t(uint32_t(scaled < 0 ? 0 : scaled) & 0xFFFF);
+    return code == 0 ? 1 : code;
+}
+
+// Per 256 frames (the last block may be short) and per channel: the largest
+// sample and the magnitude of the smallest, both starting from 0, as two
+// little-endian u16 codes.
+std::vector<uint8_t> PeakRecords(const std::vector<float>& samples, int channels)
+{
+    std::vector<uint8_t> out;
+    const size_t frames = samples.size() / size_t(channels);
+    for (size_t start = 0; start < frames; start += 256) {
+        const size_t end = std::min(frames, start + 256);
+        for (int c = 0; c < channels; ++c) {
+            float hi = 0.0f, lo = 0.0f;
+            for (size_t f = start; f < end; ++f) {
+                const float v = samples[f * size_t(channels) + size_t(c)];
+                if (v > hi)
+                    hi = v;
+                if (v < lo)
+                    lo = v;
+            }
+            const uint16_t pos = LevelCode(hi), neg = LevelCode(-lo);
+            const uint8_t record[4] = {uint8_t(pos), uint8_t(pos >> 8), uint8_t(neg), uint8_t(neg >> 8)};
+            out.insert(out.end(), record, record + 4);
+        }
+    }
+    return out;
+}
+
+// The first byte where two files' bytes part, or the shorter length.
+size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
+class OpenIntoCacheBytes : public StorageFixture
+{
+};
+
+TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
+{
+    struct Case
+    {
+        const char* name;
+        int bits;
+        int channels;
+        bool flac;
+    } cases[] = {
+        {"stereo16.wav", 16, 2, false},
+        {"mono24.wav", 24, 1, false},
+        {"three8.wav", 8, 3, false},
+        {"stereo16.flac", 16, 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Silence first (a record of zeros), then a tone over noise rising
+        // from nothing to past full scale, so the records take every level
+        // and the last ones are clipped both ways; the length is a whole
+        // number neither of peak blocks nor of render blocks.
+        const std::string wave = root_ + "/" + c.name + ".src.wav";
+        const std::string synth = c.channels == 1   ? "sine 440"
+                                  : c.channels == 2 ? "sine 440 whitenoise"
+                                                    : "sine 440 whitenoise square 97";
+        ASSERT_TRUE(RunShell("sox -n -r 44100 -c " + std::to_string(c.channels) + " -b " + std::to_string(c.bits) +
+                        (c.bits == 8 ? " -e unsigned-integer" : " -e signed-integer") + " '" + wave +
+                        "' synth 3.1 " + synth + " fade t 3.1 vol 1.6 pad 0.01 0"));
+        std::string source = wave;
+        if (c.flac) {
+            source = root_ + "/" + c.name;
+            ASSERT_TRUE(RunShell("flac -5 -s -f -o '" + source + "' '" + wave + "'"));
+        }
+        const std::vector<float> sox = SoxFloats(source);
+        const size_t frames = sox.size() / size_t(c.channels);
+        ASSERT_EQ(frames, 137151u);
+
+        std::vector<float> expected(sox.size());
+        for (size_t i = 0; i < sox.size(); ++i)
+            expected[i] = CacheValue(sox[i], c.bits);
+        std::vector<uint8_t> floatBytes(expected.size() * sizeof(float));
+        memcpy(floatBytes.data(), expected.data(), floatBytes.size());
+
+        LCutListAudio sound;
+        FileLoadRequest request;
+        request.path = source;
+        request.sound = &sound;
+        LNullTaskContext task;
+        ASSERT_EQ(LoadAudioFileIntoCutList(&task, &request), kLoadDone);
+        ASSERT_EQ(sound.SegmentCount(), 1u);
+        const uint16_t id = sound.GetSegments().front().id;
+        EXPECT_EQ(sound.GetLength(), LSoundTime(frames));
+        EXPECT_EQ(sound.GetChannels(), c.channels);
+
+        const std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+        EXPECT_EQ(aud.size(), floatBytes.size());
+        EXPECT_EQ(FirstDifference(aud, floatBytes), floatBytes.size()) << "as a sample index, / 4";
+
+        const std::vector<uint8_t> peaks = PeakRecords(expected, c.channels);
+        const std::vector<uint8_t> grf = ReadBytes(PathOf(id, ".grf"));
+        EXPECT_EQ(grf.size(), peaks.size());
+        EXPECT_EQ(FirstDifference(grf, peaks), peaks.size()) << "as a record index, / " << 4 * c.channels;
+        // Full scale was reached (the clipped noise), so the top codes were met.
+        uint16_t loudest = 0;
+        for (size_t i = 0; i + 1 < peaks.size(); i += 2)
+            loudest = std::max<uint16_t>(loudest, uint16_t(peaks[i] | peaks[i + 1] << 8));
+        EXPECT_GE(loudest, LevelCode(1.0f));
+        EXPECT_TRUE(Exists(PathOf(id, ".audinfo")));
+    }
+}
+
+} // namespace
