@@ -1,13 +1,20 @@
-// Opening a 10-minute 44.1 kHz stereo 16-bit WAV (made by sox when the run
-// starts) through the open dispatch and rendering it into a cache (samples,
-// peaks, side file), beside `cp` of the same audio as float bytes and sox's
-// own conversion of the file to raw floats, in the same run.
-// The "Beside" run takes the two in turns within each iteration, so a
+// Opening 10-minute 44.1 kHz stereo files through the open dispatch and
+// rendering them into a cache (samples, peaks, side file), beside their peers
+// in the same run:
+// - a 16-bit WAV (made by sox when the run starts) beside `cp` of the same
+//   audio as float bytes and sox's own conversion of the file to raw floats;
+// - a FLAC file (`flac -5`) beside our FLAC decoder alone and `flac -d` to
+//   /dev/null;
+// - a -V2 MP3 (lame) beside our MP3 decoder alone and mpg123 to /dev/null.
+// The "Beside" runs take the sides in turns within each iteration, so a
 // machine whose load changes from second to second (other builds) weighs on
-// both sides alike; its x_ counter is the speed ratio (the peer's time
+// both sides alike; their x_ counters are the speed ratios (the peer's time
 // over the open's: 1.0 is as fast as the peer, 0.8 takes 25 % longer).
 // The cache files are deleted outside the timing, as the copies are.
 
+#include "audio/io/flac/flac_file.h"
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
 #include "audio/io/open/open_sound_file.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
@@ -39,7 +46,10 @@ struct Files
     std::string folder;
     std::string wave;   // the 16-bit source
     std::string floats; // the same audio as raw floats, for cp
+    std::string flac;   // music-like material, flac -5
+    std::string mp3;    // the same material, lame -V2
     bool ok = false;
+    bool coded = false; // flac and mp3 made
 };
 
 // One temporary folder for the run, removed at exit.
@@ -58,6 +68,19 @@ const Files& BenchFiles()
                 {"sox",  "-V1",   "-n",  "-r",   "44100", "-c",   "2",   "-b",  "16", "-e", "signed-integer",
                  f.wave, "synth", "600", "sine", "440",   "sine", "660", "vol", "0.8"}) &&
             RunTool({"sox", "-V1", f.wave, "-t", "f32", f.floats});
+        const std::string music = f.folder + "/music.wav";
+        f.flac = f.folder + "/in.flac";
+        f.mp3 = f.folder + "/in.mp3";
+        f.coded = RunTool({"sox", "-R", "-V1", "-n", "-r", "44100", "-c", "2", "-b", "16", music, "synth", "600",
+                           "sine", "220-880", "pinknoise", "vol", "0.7"}) &&
+                  RunTool({"flac", "-s", "-5", "-o", f.flac, music}) &&
+                  RunTool({"lame", "--quiet", "-V2", music, f.mp3});
+        remove(music.c_str());
+        // The MP3 opens as the program opens it: through its stage and our decoder.
+        LOpenStages stages = DefaultOpenStages();
+        stages.mp3 = OpenMP3File;
+        SetOpenStages(stages);
+        SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
         return f;
     }();
     return files;
@@ -234,10 +257,51 @@ void BM_OpenBesideCopy(benchmark::State& state)
                       {"cp", [&] { return CopyFloats(copy); }, [&] { remove(copy.c_str()); }}});
 }
 
+// Our decoder alone: the stream read to its end into one block's buffer.
+bool DecodeAlone(const std::string& path)
+{
+    LNullTaskContext quiet;
+    LOpenTaskContext context(&quiet);
+    LSoundSource source;
+    if (OpenSoundFile(source, path.c_str(), &context, true, nullptr) != kOpenDone)
+        return false;
+    std::vector<float> buffer(size_t(kStreamBlockFrames) * source->GetChannels());
+    const LSoundTime length = source->GetLength();
+    for (LSoundTime at = 0; at < length; at += kStreamBlockFrames)
+        source->Read(buffer.data(), std::min(kStreamBlockFrames, length - at));
+    benchmark::DoNotOptimize(buffer.data());
+    return source->GetStatus() == kStreamOk && length > 0;
+}
+
+void BesideDecoders(benchmark::State& state, const std::string& path, const char* toolName,
+                    const std::string& toolLine)
+{
+    if (!BenchFiles().coded) {
+        state.SkipWithError("sox, flac or lame could not make the test files");
+        return;
+    }
+    std::unique_ptr<LCutListAudio> target;
+    RunBeside(state, {{"open", [&] { return OpenIntoCache(path, -1, &target); }, [&] { target.reset(); }},
+                      {"decoder", [&] { return DecodeAlone(path); }, nullptr},
+                      {toolName, [&] { return RunTool({"sh", "-c", toolLine, "sh", path}); }, nullptr}});
+}
+
+void BM_FlacOpenBesideDecoders(benchmark::State& state)
+{
+    BesideDecoders(state, BenchFiles().flac, "flac_d", "exec flac -d -s -c \"$1\" >/dev/null");
+}
+
+void BM_Mp3OpenBesideDecoders(benchmark::State& state)
+{
+    BesideDecoders(state, BenchFiles().mp3, "mpg123", "exec mpg123 -q -e f32 -s \"$1\" >/dev/null");
+}
+
 BENCHMARK(BM_OpenIntoCache)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_CopyFloatBytes)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_SoxWaveToFloat)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_OpenBesideCopy)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(BM_FlacOpenBesideDecoders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_Mp3OpenBesideDecoders)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
 
 } // namespace
 
