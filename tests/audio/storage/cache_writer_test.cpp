@@ -802,3 +802,133 @@ TEST_F(RenderIntoCacheId, AGrowingStreamIsFollowedUntilTheDiskReachesItsReserve)
     EXPECT_GT(again->GetPosition(), 25 * kStreamBlockFrames);
     ReleaseCacheFileRef(second);
 }
+
+namespace {
+
+// Frame f of channel c is ((f + c) % 1000) / 1000; the status turns to a read
+// error once a read reaches failAt (never when negative).
+class RampSource : public LSoundSourceBase
+{
+public:
+    RampSource(LSoundTime length, LSoundTime failAt)
+        : LSoundSourceBase(44100, 2, kPeakBoundUnit), length_(length), fail_at_(failAt)
+    {
+    }
+    static float At(LSoundTime f, int c) { return float((f + c) % 1000) / 1000.0f; }
+    void Read(float* buffer, LSoundTime frames) override
+    {
+        for (LSoundTime f = 0; f < frames; ++f)
+            for (int c = 0; c < 2; ++c)
+                buffer[f * 2 + c] = position_ + f < length_ ? At(position_ + f, c) : 0.0f;
+        position_ += frames;
+        if (fail_at_ >= 0 && position_ >= fail_at_)
+            SetStatus(kStreamBadFormat);
+    }
+    LSoundTime GetPosition() override { return position_; }
+    LSoundTime GetLength() override { return length_; }
+    void Seek(LSoundTime frame) override { position_ = frame; }
+
+private:
+    LSoundTime length_;
+    LSoundTime fail_at_;
+    LSoundTime position_ = 0;
+};
+
+// What a render in a child process saw, sent back through a pipe.
+struct RenderOutcome
+{
+    int status = -1;
+    LSoundTime read = 0;
+    LSoundTime frames = 0;
+    int64_t audSize = -1;
+    bool audAsSourced = false; // every byte of ".aud" is the source's
+};
+
+} // namespace
+
+// A write that fails in the writer thread, in the last piece only the end
+// hands over, in the peak file, or a read error: each fails the render, and
+// one that fails early stops it. A render runs in a child, where a file-size
+// limit stands for a full disk, and must end within the guard (a writer that
+// never frees its piece would hang the render).
+TEST_F(RenderIntoCacheId, AWriteOrReadErrorAnywhereFailsTheRender)
+{
+    struct Case
+    {
+        const char* name;
+        LSoundTime frames;
+        rlim_t sizeLimit;  // 0: none
+        const char* full;  // a file of the id that is /dev/full, or null
+        LSoundTime failAt; // the source's read error, or -1
+        int status;
+        LSoundTime readAtMost; // the render stopped by then
+    } cases[] = {
+        {"no fault", 700000, 0, nullptr, -1, 0, 700000},
+        {"size limit in the second piece", 3000000, 3000000, nullptr, -1, 2, 1600000},
+        {"size limit in the last piece, handed over at the end", 700000, 5000000, nullptr, -1, 2, 700000},
+        {"samples on a full disk", 3000000, 0, ".aud", -1, 2, 1600000},
+        {"peaks on a full disk", 700000, 0, ".grf", -1, 2, 700000},
+        {"read error mid-file", 3000000, 0, nullptr, 1500000, 2, 1500000 + kStreamBlockFrames},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            RenderOutcome out;
+            const uint16_t id = AllocateCacheFileId();
+            if (c.full)
+                (void)symlink("/dev/full", PathOf(id, c.full).c_str());
+            if (c.sizeLimit) {
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{c.sizeLimit, c.sizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            RampSource* ramp = new RampSource(c.frames, c.failAt);
+            LSoundSource source(ramp);
+            LCutListSegment segment;
+            segment.id = id;
+            out.status = RenderStreamIntoCacheId(nullptr, source.Get(), segment, &out.frames);
+            out.read = ramp->GetPosition();
+            // (/dev/full reads as endless zeros.)
+            const bool regular = !c.full || strcmp(c.full, ".aud") != 0;
+            const std::vector<uint8_t> aud = regular ? ReadBytes(PathOf(id, ".aud")) : std::vector<uint8_t>();
+            out.audSize = regular && Exists(PathOf(id, ".aud")) ? int64_t(aud.size()) : -1;
+            out.audAsSourced = aud.size() % 8 == 0;
+            for (size_t i = 0; out.audAsSourced && i < aud.size() / 4; ++i) {
+                float v;
+                memcpy(&v, aud.data() + i * 4, 4);
+                out.audAsSourced = v == RampSource::At(LSoundTime(i / 2), int(i % 2));
+            }
+            (void)!write(fds[1], &out, sizeof out);
+            _exit(0);
+        }
+        close(fds[1]);
+        // A hung render is stopped after a minute and fails the case.
+        int wstatus = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 600 && (done = waitpid(child, &wstatus, WNOHANG)) == 0; ++waited)
+            usleep(100000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &wstatus, 0);
+        }
+        RenderOutcome out;
+        const bool got = read(fds[0], &out, sizeof out) == ssize_t(sizeof out);
+        close(fds[0]);
+        ASSERT_NE(done, 0) << "the render did not end";
+        ASSERT_TRUE(got);
+        EXPECT_EQ(out.status, c.status);
+        EXPECT_LE(out.read, c.readAtMost);
+        // Whatever stays on disk is the source's own frames, in order.
+        EXPECT_TRUE(out.audAsSourced);
+        if (c.status == 0) {
+            EXPECT_EQ(out.read, c.frames);
+            EXPECT_EQ(out.frames, c.frames);
+            EXPECT_EQ(out.audSize, c.frames * 8);
+        }
+    }
+}

@@ -16,7 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
+#include <signal.h>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -100,6 +105,34 @@ size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>
     return i;
 }
 
+// The cache files of any id in folder.
+std::vector<std::string> CacheFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string name = e->d_name;
+            for (const char* ext : {".aud", ".grf", ".audinfo"})
+                if (name.size() > strlen(ext) &&
+                    name.compare(name.size() - strlen(ext), std::string::npos, ext) == 0)
+                    names.push_back(name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
+// Cancels once the render has reported a third of its progress.
+class CancelPartWay : public LNullTaskContext
+{
+public:
+    bool IsCancelled() override { return reached_; }
+    void SetProgress(double fraction) override { reached_ = reached_ || fraction >= 0.3; }
+
+private:
+    bool reached_ = false;
+};
+
 class OpenIntoCacheBytes : public StorageFixture
 {
 };
@@ -112,11 +145,15 @@ TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
         int bits;
         int channels;
         bool flac;
+        const char* seconds;
+        size_t frames;
     } cases[] = {
-        {"stereo16.wav", 16, 2, false},
-        {"mono24.wav", 24, 1, false},
-        {"three8.wav", 8, 3, false},
-        {"stereo16.flac", 16, 2, true},
+        {"stereo16.wav", 16, 2, false, "3.1", 137151},
+        {"mono24.wav", 24, 1, false, "3.1", 137151},
+        {"three8.wav", 8, 3, false, "3.1", 137151},
+        {"stereo16.flac", 16, 2, true, "3.1", 137151},
+        // Several of the writer thread's pieces, the last one short.
+        {"long16.wav", 16, 2, false, "20", 882441},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,9 +165,10 @@ TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
         const std::string synth = c.channels == 1   ? "sine 440"
                                   : c.channels == 2 ? "sine 440 whitenoise"
                                                     : "sine 440 whitenoise square 97";
-        ASSERT_TRUE(RunShell("sox -n -r 44100 -c " + std::to_string(c.channels) + " -b " + std::to_string(c.bits) +
-                        (c.bits == 8 ? " -e unsigned-integer" : " -e signed-integer") + " '" + wave +
-                        "' synth 3.1 " + synth + " fade t 3.1 vol 1.6 pad 0.01 0"));
+        ASSERT_TRUE(
+            RunShell("sox -n -r 44100 -c " + std::to_string(c.channels) + " -b " + std::to_string(c.bits) +
+                     (c.bits == 8 ? " -e unsigned-integer" : " -e signed-integer") + " '" + wave +
+                     "' synth " + c.seconds + " " + synth + " fade t " + c.seconds + " vol 1.6 pad 0.01 0"));
         std::string source = wave;
         if (c.flac) {
             source = root_ + "/" + c.name;
@@ -138,7 +176,7 @@ TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
         }
         const std::vector<float> sox = SoxFloats(source);
         const size_t frames = sox.size() / size_t(c.channels);
-        ASSERT_EQ(frames, 137151u);
+        ASSERT_EQ(frames, c.frames);
 
         std::vector<float> expected(sox.size());
         for (size_t i = 0; i < sox.size(); ++i)
@@ -171,6 +209,93 @@ TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
             loudest = std::max<uint16_t>(loudest, uint16_t(peaks[i] | peaks[i + 1] << 8));
         EXPECT_GE(loudest, LevelCode(1.0f));
         EXPECT_TRUE(Exists(PathOf(id, ".audinfo")));
+    }
+}
+
+// An open whose cache cannot be written (a file-size limit stands for a full
+// disk) fails, one cancelled part way ends cancelled; neither leaves a file of
+// its cache, and the next open of the same file, with room again, decodes it
+// whole instead of taking what the first one left. The first open runs in a
+// child, where the limit and the cancel stay.
+TEST_F(OpenIntoCacheBytes, AFailedOrCancelledOpenLeavesNothingTheNextOpenTakes)
+{
+    const std::string source = root_ + "/thirty.wav";
+    ASSERT_TRUE(RunShell("sox -n -r 44100 -c 2 -b 16 -e signed-integer '" + source +
+                         "' synth 30 sine 440 whitenoise vol 0.5"));
+    const std::vector<float> sox = SoxFloats(source);
+    ASSERT_EQ(sox.size(), size_t(30 * 44100 * 2));
+    std::vector<float> expected(sox.size());
+    for (size_t i = 0; i < sox.size(); ++i)
+        expected[i] = CacheValue(sox[i], 16);
+    std::vector<uint8_t> floatBytes(expected.size() * sizeof(float));
+    memcpy(floatBytes.data(), expected.data(), floatBytes.size());
+    const std::vector<uint8_t> peaks = PeakRecords(expected, 2);
+
+    struct Case
+    {
+        const char* name;
+        rlim_t sizeLimit; // 0: none
+        bool cancel;
+        int status;
+    } cases[] = {
+        {"cache write fails in the third piece", 5000000, false, kLoadFailed},
+        {"cache write fails at the first byte", 1, false, kLoadFailed},
+        {"cancelled part way", 0, true, kLoadCancelled},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int status = -1;
+            {
+                if (c.sizeLimit) {
+                    signal(SIGXFSZ, SIG_IGN);
+                    rlimit limit{c.sizeLimit, c.sizeLimit};
+                    setrlimit(RLIMIT_FSIZE, &limit);
+                }
+                LCutListAudio sound;
+                FileLoadRequest request;
+                request.path = source;
+                request.sound = &sound;
+                LNullTaskContext plain;
+                CancelPartWay cancel;
+                status = LoadAudioFileIntoCutList(c.cancel ? static_cast<LTaskContext*>(&cancel) : &plain,
+                                                  &request);
+            } // the document's hold on its cache goes with it
+            _exit(status);
+        }
+        int wstatus = 0;
+        pid_t done = 0;
+        for (int waited = 0; waited < 600 && (done = waitpid(child, &wstatus, WNOHANG)) == 0; ++waited)
+            usleep(100000);
+        if (done == 0) {
+            kill(child, SIGKILL);
+            waitpid(child, &wstatus, 0);
+        }
+        ASSERT_NE(done, 0) << "the open did not end";
+        ASSERT_TRUE(WIFEXITED(wstatus));
+        EXPECT_EQ(WEXITSTATUS(wstatus), c.status);
+        EXPECT_EQ(CacheFilesIn(folder_), std::vector<std::string>());
+
+        LCutListAudio sound;
+        FileLoadRequest request;
+        request.path = source;
+        request.sound = &sound;
+        LNullTaskContext task;
+        ASSERT_EQ(LoadAudioFileIntoCutList(&task, &request), kLoadDone);
+        ASSERT_EQ(sound.SegmentCount(), 1u);
+        const uint16_t id = sound.GetSegments().front().id;
+        EXPECT_EQ(sound.GetLength(), LSoundTime(sox.size() / 2));
+        const std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
+        EXPECT_EQ(aud.size(), floatBytes.size());
+        EXPECT_EQ(FirstDifference(aud, floatBytes), floatBytes.size());
+        const std::vector<uint8_t> grf = ReadBytes(PathOf(id, ".grf"));
+        EXPECT_EQ(grf.size(), peaks.size());
+        EXPECT_EQ(FirstDifference(grf, peaks), peaks.size());
+        // The good cache goes before the next case, as a closed document's would.
+        sound = LCutListAudio();
+        DeleteCacheFiles(id);
     }
 }
 
