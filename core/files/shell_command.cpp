@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,8 +39,10 @@ struct ShellCommandRecord
     std::vector<std::string> args;
     LSignalObject done;
     LSignalObject acknowledgement;
-    int32_t state = kStateCreated;
-    int32_t exitStatus = -1;
+    // Set by the thread, read by the starter once done is signalled: the
+    // pipe orders them in the kernel, not in the memory model.
+    std::atomic<int32_t> state{kStateCreated};
+    std::atomic<int32_t> exitStatus{-1};
     // A stoppable program leads a process group of its own, so a stop
     // reaches what it started too (a script's decoder).
     bool stoppable = false;
@@ -146,6 +149,11 @@ void* ShellCommandThread(void* p)
     pollfd ack{r->acknowledgement.ReadFd(), POLLIN, 0};
     while (poll(&ack, 1, -1) < 0 && errno == EINTR) {
     }
+    // The starter signals under the lock: once it is ours, the starter is
+    // done with the record and its pipes can close.
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+    }
     delete r;
     return nullptr;
 }
@@ -181,7 +189,10 @@ int Start(LTaskContext* task, std::vector<std::string> args, uint32_t ms, int32_
             StopProgram(r);
     }
     // From here on the thread owns the record.
-    r->acknowledgement.Signal();
+    {
+        std::lock_guard<std::mutex> hold(r->lock);
+        r->acknowledgement.Signal();
+    }
     pthread_detach(thread);
     return result;
 }
