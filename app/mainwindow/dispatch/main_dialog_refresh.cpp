@@ -16,6 +16,7 @@
 #include "core/settings/settings_store.h"
 #include "core/settings/system_info.h"
 #include "core/text/formatter.h"
+#include "editor/commands/fades/fade_dialogs.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/suggestion_overlays.h"
 #include "toolkit/window/menus/menu.h"
@@ -402,6 +403,13 @@ void MainDialog::UpdateControls()
     checkButton(5027, spectrum);
     CheckMenuItem(4073, SettingSet("Effects", "FadeInPrompt"));
     CheckMenuItem(4074, SettingSet("Effects", "FadeOutPrompt"));
+    // The shape rows tick the stored shape while no prompt asks for one.
+    for (const int32_t kind : {0, 3}) {
+        const bool prompt = IsFadePromptOn(kind);
+        const int32_t type = StoredFadeType(kind);
+        for (int32_t i = 0; i < 4; ++i)
+            CheckMenuItem((kind == 0 ? 4602 : 4606) + i, !prompt && type == i);
+    }
 
     // 6. The professional effects submenu. An empty fill keeps what hangs
     // there, so the item never loses its submenu to a blank one.
