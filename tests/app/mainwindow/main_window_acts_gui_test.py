@@ -53,36 +53,7 @@ import menu_crawler_gui_test as crawl  # noqa: E402
 within = crawl.within
 
 
-def read_words(x, y, width, height, scratch):
-    """The words in a part of the screen as tesseract reads them, enlarged
-    three times and made dark on light: (text, x, y, width, height)."""
-    Gdk, GdkPixbuf, numpy = crawl.Gdk, crawl.GdkPixbuf, crawl.numpy
-    pb = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
-    if pb is None:
-        return []
-    big = pb.scale_simple(width * 3, height * 3, GdkPixbuf.InterpType.BILINEAR)
-    n, stride = big.get_n_channels(), big.get_rowstride()
-    pixels = numpy.frombuffer(big.get_pixels(), dtype=numpy.uint8)
-    # The last row may stop short of the stride.
-    pixels = numpy.concatenate([pixels, numpy.zeros(max(0, stride * big.get_height() - len(pixels)), numpy.uint8)])
-    rows = pixels[:stride * big.get_height()].reshape(big.get_height(), stride)[:, :big.get_width() * n]
-    rgb = rows.reshape(big.get_height(), big.get_width(), n)[:, :, :3].astype(numpy.int32)
-    grey = ((rgb[:, :, 0] * 30 + rgb[:, :, 1] * 59 + rgb[:, :, 2] * 11) // 100).astype(numpy.uint8)
-    if grey.mean() < 128:
-        grey = 255 - grey
-    image = scratch + "/ocr.pgm"
-    with open(image, "wb") as fh:
-        fh.write(b"P5 %d %d 255\n" % (grey.shape[1], grey.shape[0]))
-        fh.write(grey.tobytes())
-    out = subprocess.run(["tesseract", image, "-", "--psm", "11", "tsv"], capture_output=True, text=True,
-                         env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
-    words = []
-    for line in out.splitlines()[1:]:
-        f = line.split("\t")
-        if len(f) < 12 or f[0] != "5" or not f[11].strip():
-            continue
-        words.append((f[11], x + int(f[6]) // 3, y + int(f[7]) // 3, int(f[8]) // 3, int(f[9]) // 3))
-    return words
+read_words = crawl.read_words
 
 
 def find(node, role, name=None, depth=0):

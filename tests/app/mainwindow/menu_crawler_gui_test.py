@@ -12,11 +12,19 @@ key goes in through the X test extension.
 
 Each item, clicked from the known state, gets one outcome within 3 s, or
 for as long as the program is still busy with it (at most 30 s):
-  disabled     drawn greyed (not sensitive)
+  disabled     drawn greyed (not sensitive) with the selection, but not
+               with nothing selected (Escape in the main window)
+  greyed       drawn greyed in both, for the reason GREYED_ROWS gives it;
+               "greyed always" without one is a fault
   window       a window of the program mapped (its title kept; Escape closes it)
+  applied      an effect row's dialog (Effects, not NOT_EFFECT_ROWS) took
+               Return and the file's tab reads "*song.wav" or the waveform's
+               pixels changed; "no effect" otherwise is a fault
   changed      the main window's pixels changed (document, selection, view,
                time display)
-  settings     the settings file changed
+  settings     the settings file changed, for a row of SETTINGS_ROWS (whose
+               whole effect the stored value is); another row that only
+               stores a value does nothing
   tick         its check mark changed when the menu was opened again
   xdg          xdg-open or xdg-email was called
   exited       the program ended with status 0
@@ -227,6 +235,61 @@ def shot(w):
         return None
     return numpy.frombuffer(pb.get_pixels(), dtype=numpy.uint8).copy(), pb.get_rowstride()
 
+
+def read_words(x, y, width, height, scratch):
+    """The words in a part of the screen as tesseract reads them, enlarged
+    three times and made dark on light: (text, x, y, width, height)."""
+    pb = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+    if pb is None:
+        return []
+    big = pb.scale_simple(width * 3, height * 3, GdkPixbuf.InterpType.BILINEAR)
+    n, stride = big.get_n_channels(), big.get_rowstride()
+    pixels = numpy.frombuffer(big.get_pixels(), dtype=numpy.uint8)
+    # The last row may stop short of the stride.
+    pixels = numpy.concatenate([pixels, numpy.zeros(max(0, stride * big.get_height() - len(pixels)), numpy.uint8)])
+    rows = pixels[:stride * big.get_height()].reshape(big.get_height(), stride)[:, :big.get_width() * n]
+    rgb = rows.reshape(big.get_height(), big.get_width(), n)[:, :, :3].astype(numpy.int32)
+    grey = ((rgb[:, :, 0] * 30 + rgb[:, :, 1] * 59 + rgb[:, :, 2] * 11) // 100).astype(numpy.uint8)
+    if grey.mean() < 128:
+        grey = 255 - grey
+    image = scratch + "/ocr.pgm"
+    with open(image, "wb") as fh:
+        fh.write(b"P5 %d %d 255\n" % (grey.shape[1], grey.shape[0]))
+        fh.write(grey.tobytes())
+    out = subprocess.run(["tesseract", image, "-", "--psm", "11", "tsv"], capture_output=True, text=True,
+                         env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout
+    words = []
+    for line in out.splitlines()[1:]:
+        f = line.split("\t")
+        if len(f) < 12 or f[0] != "5" or not f[11].strip():
+            continue
+        words.append((f[11], x + int(f[6]) // 3, y + int(f[7]) // 3, int(f[8]) // 3, int(f[9]) // 3))
+    return words
+
+
+def read_light_line(x, y, width, height, scratch, light=150):
+    """One line of light text on a coloured face (a tab's title) as tesseract
+    reads it: enlarged three times, the pixels lighter than light in every
+    channel drawn black on white."""
+    pb = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), x, y, width, height)
+    if pb is None:
+        return ""
+    big = pb.scale_simple(width * 3, height * 3, GdkPixbuf.InterpType.BILINEAR)
+    n, stride, rows = big.get_n_channels(), big.get_rowstride(), big.get_height()
+    pixels = numpy.frombuffer(big.get_pixels(), dtype=numpy.uint8)
+    pixels = numpy.concatenate([pixels, numpy.zeros(max(0, stride * rows - len(pixels)), numpy.uint8)])
+    rgb = pixels[:stride * rows].reshape(rows, stride)[:, :big.get_width() * n].reshape(rows, -1, n)[:, :, :3]
+    ink = numpy.where(rgb.min(axis=2) > light, 0, 255).astype(numpy.uint8)
+    image = scratch + "/line.pgm"
+    with open(image, "wb") as fh:
+        fh.write(b"P5 %d %d 255\n" % (ink.shape[1], ink.shape[0]))
+        fh.write(ink.tobytes())
+    return subprocess.run(["tesseract", image, "-", "--psm", "7"], capture_output=True, text=True,
+                          env=dict(os.environ, OMP_THREAD_LIMIT="1")).stdout.strip()
+
+
+# The file's tab under the tool bar: its title, left of its close button.
+TAB_TOP, TAB_HEIGHT, TAB_WIDTH = 150, 32, 190
 
 COMMAND_BAR_OFF = {"Settings/ShowCommandBar": "0"}
 
@@ -555,6 +618,16 @@ class Crawler:
                         return None
         return node
 
+    def press(self, node):
+        """A click on a row as a person's: the pointer rests on it until the
+        menu lights it (a row at a tall menu's edge takes no press before)."""
+        x, y = centre(node)
+        self.x.move(x, y)
+        if is_item(node):
+            within(2.0, lambda: has(node, Atspi.StateType.SELECTED))
+        self.x.button(1, True)
+        self.x.button(1, False)
+
     def menu_shown(self, menu):
         kids = [c for c in children(menu) if is_item(c) and has(c, Atspi.StateType.VISIBLE)]
         return bool(kids) and any(has(c, Atspi.StateType.SHOWING) and extents(c)[2] > 0 for c in kids)
@@ -673,6 +746,7 @@ class Crawler:
         self.park()
         self.settle()
         before = self.before = self.state()
+        self.before_waveform = self.waveform()
         node = self.open_path(path)
         if node is None:
             self.close_menus()
@@ -682,7 +756,7 @@ class Crawler:
             return "disabled", ""
         ticked = is_ticked(node)
         windows_before = {w["id"] for w in self.x.windows()}
-        self.x.click(*centre(node))
+        self.press(node)
         self.park()
 
         clicked = time.monotonic()
@@ -719,24 +793,94 @@ class Crawler:
 
         got = within(OUTCOME_GUARD, seen, step=0.1) or while_busy(self.s.process, seen)
         if got is None:
-            self.close_menus()
-            changed = self.settings_changed(before["settings"])
-            if changed:
-                return "settings", ", ".join(changed[:3])
-            again = self.open_path(path)
-            now = is_ticked(again) if again is not None else ticked
-            self.close_menus()
-            if again is not None and now != ticked:
-                return "tick", ""
-            if ticked and now and again is not None:
-                return "current", "its choice is the one in force"
-            if row_key(path[-1]) in IN_FORCE_ROWS:
-                return "current", IN_FORCE_ROWS[row_key(path[-1])]
-            return "nothing", ""
-        kind, detail = got
-        if kind == "window":
-            return "window", detail
-        return kind, detail
+            return self.unseen_outcome(path, before, ticked)
+        return got
+
+    def unseen_outcome(self, path, before, ticked):
+        """What a row that showed nothing did: its check mark changed, its
+        choice is in force, or it stored a value whose whole effect that is
+        (SETTINGS_ROWS); a stored value alone is nothing a person sees."""
+        self.close_menus()
+        changed = self.settings_changed(before["settings"])
+        again = self.open_path(path)
+        now = is_ticked(again) if again is not None else ticked
+        self.close_menus()
+        key = row_key(path[-1])
+        if again is not None and now != ticked:
+            return "tick", ""
+        if changed and key in SETTINGS_ROWS:
+            return "settings", ", ".join(changed[:3]) + ": " + SETTINGS_ROWS[key]
+        if ticked and now and again is not None:
+            return "current", "its choice is the one in force"
+        if key in IN_FORCE_ROWS:
+            return "current", IN_FORCE_ROWS[key]
+        if changed:
+            return "nothing", "it only stored " + ", ".join(changed[:3])
+        return "nothing", ""
+
+    # --- greyed rows, effect rows
+
+    def greyed_without_selection(self, path):
+        """Whether the row is greyed with nothing selected too: Escape in the
+        main window drops the selection, the row is looked at, and the song's
+        part is selected again."""
+        if not self.s.select:
+            return True  # this session has no selection to take away
+        self.park()
+        before = self.settle()
+        self.x.focus(self.s.main["id"])
+        self.x.key("Escape")
+        if not within(5, lambda: self.differs(before)):
+            raise AssertionError("Escape in the main window left the selection")
+        node = self.open_path(path)
+        greyed = node is None or not has(node, Atspi.StateType.SENSITIVE) or \
+            not has(node, Atspi.StateType.ENABLED)
+        self.close_menus()
+        self.x.focus(self.s.main["id"])
+        self.s.select_song_part()
+        return greyed
+
+    def waveform(self):
+        """The file's waveform as pixels: the file area under its tab strip,
+        above the rulers and the transport row, left of the scroll bar."""
+        m = self.s.main
+        return shot({"x": m["x"], "y": m["y"] + 200, "width": m["width"] - 25, "height": m["height"] - 420})
+
+    def tab_marked(self):
+        """The file's tab reads "*song.wav", the modified mark, by tesseract."""
+        m = self.s.main
+        return read_light_line(max(0, m["x"]), m["y"] + TAB_TOP, TAB_WIDTH, TAB_HEIGHT, self.s.work) \
+            .startswith("*song")
+
+    def apply_in_dialog(self, window, base):
+        """An effect row's dialog: Return presses its default button; the
+        file's tab gets its modified mark or the waveform's pixels change."""
+        self.x.focus(window["id"])
+        self.x.key("Return")
+        if not within(15, lambda: all(w["id"] != window["id"] for w in self.x.windows())) and \
+                not while_busy(self.s.process, lambda: all(w["id"] != window["id"] for w in self.x.windows())):
+            self.snap("stays-" + window["name"])
+            return "no effect", "the dialog stays after Return"
+
+        def applied():
+            if self.tab_marked():
+                return "the tab reads modified"
+            now = self.waveform()
+            if now is not None and base is not None and len(now[0]) == len(base[0]) and \
+                    numpy.count_nonzero(now[0] != base[0]) > 200:
+                return "the waveform changed"
+            return None
+        got = within(OUTCOME_GUARD, applied, step=0.5) or while_busy(self.s.process, applied)
+        if not got:
+            self.snap("unchanged-" + window["name"])
+        return ("applied", got) if got else ("no effect", "no modified mark, the waveform as before")
+
+    def snap(self, name):
+        """The screen kept in the run's folder for a fault (KLANGOR_TEST_KEEP
+        keeps the folder)."""
+        pb = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), 0, 0, 1920, 1080)
+        if pb is not None:
+            pb.savev(self.s.work + "/" + re.sub(r"[^A-Za-z0-9]+", "-", name) + ".png", "png", [], [])
 
     def restore_after(self, outcome, detail):
         """Back to the known state: a window closed with Escape, or the
@@ -760,6 +904,32 @@ class Crawler:
             # What it changed is not the known state any more.
             self.s.start()
 
+    def judge(self, path):
+        """Clicks the item from the known state, judges what it did (a greyed
+        row once more with nothing selected, an effect's dialog by Return),
+        notes the outcome and goes back to the known state."""
+        outcome, detail = self.try_item(path)
+        shown = detail["name"] if isinstance(detail, dict) else detail
+        key = row_key(path[-1])
+        if outcome == "disabled" and self.greyed_without_selection(path):
+            reason = greyed_reason(path)
+            outcome, shown = ("greyed", reason) if reason else ("greyed always", "with and without a selection")
+        elif outcome == "window" and "Effects" in path[:-1] and key not in NOT_EFFECT_ROWS:
+            applied, how = self.apply_in_dialog(detail, self.before_waveform)
+            outcome, shown = applied, shown + ": " + how
+            if applied == "applied":
+                self.results.append((path, outcome, shown))
+                print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
+                self.s.start()  # the file changed
+                return
+        self.results.append((path, outcome, shown))
+        print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
+        if outcome not in ("disabled", "greyed", "greyed always", "nothing", "unreachable") or \
+                self.settings_changed(self.before["settings"]):
+            self.restore_after(outcome, detail)
+        else:
+            self.close_menus()
+
     def crawl(self, path):
         deep = path[-1] != ""
         items = self.enumerate(path if deep else path[:-1], deep)
@@ -769,21 +939,108 @@ class Crawler:
             if broken:
                 self.results.append((path, broken, ""))
                 continue
-            outcome, detail = self.try_item(path)
-            shown = detail["name"] if isinstance(detail, dict) else detail
-            self.results.append((path, outcome, shown))
-            print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
-            if outcome not in ("disabled", "nothing", "unreachable"):
-                self.restore_after(outcome, detail)
-            else:
-                self.close_menus()
+            self.judge(path)
         return self.results
+
+
+# Rows whose whole effect is the value they store, and why: nothing but a
+# later command or a menu reads it (row_key's text).
+SETTINGS_ROWS = {
+    "Clear Recent Files List": "the list it empties is drawn only by File > More Recent Files",
+}
+
+NO_BOOKMARK = "the song has no bookmark"
+NO_REGION = "the song has no region"
+NO_CLIP = "the clipboard holds no sound"
+NO_SAMPLE = "no noise sample was grabbed"
+ELSEWHERE = "the maker's other programs have no form on this system"
+
+# Rows greyed with the song's part selected and with nothing selected, and
+# why, by menu path; "PATH > *" stands for every row of that submenu.
+GREYED_ROWS = {
+    "Klangor > Hide Others": "other programs' windows are the desktop's to hide and show",
+    "Klangor > Show All": "other programs' windows are the desktop's to hide and show",
+    "File > Launch > *": ELSEWHERE,
+    "File > Preview Waveform from Previous Save": "the song was not saved since it was opened",
+    "Edit > Paste > Paste": NO_CLIP,
+    "Edit > Paste > Paste Cycle": NO_CLIP,
+    "Edit > Paste > Paste to New": NO_CLIP,
+    "Edit > Paste > Paste Mix > *": NO_CLIP,
+    "Edit > Open in Tracklane > *": ELSEWHERE,
+    "Edit > Trim > Ignore (Hide) Automatic Trim Regions": "no automatic trim region was found to hide",
+    "Edit > Cleanup > Noise Reduction > Spectral Subtraction based on Noise Sample": NO_SAMPLE,
+    "Edit > Clip Classification > Music": "Music is the song's own class",
+    "Edit > Convert > Convert Channels... > Stereo": "the song is stereo",
+    "Edit > Join > Join mono files to make stereo": "it joins two open mono files; the song is one stereo file",
+    "Effects > Professional Effects > Audio Unit Plugins...":
+        "Audio Units are a plug-in kind this system has no host for",
+    "Effects > Mute Channel > Unmute All": "no channel is muted",
+    "Effects > Professional Effects > Noise Reduction > Manual Spectral Subtraction > "
+    "Apply Spectral Subtraction of Sample": NO_SAMPLE,
+    "Control > Stop": "nothing plays or records",
+    "Control > Go to next bookmark": NO_BOOKMARK,
+    "Control > Go to previous bookmark": NO_BOOKMARK,
+    "Tools > Multitrack Editor...": ELSEWHERE,
+    "Tools > Change vocals live with Warblo...": ELSEWHERE,
+    "Bookmark > Delete All Bookmark(s)": NO_BOOKMARK,
+    "Bookmark > Delete Bookmark": NO_BOOKMARK,
+    "Bookmark > Go To Bookmark": NO_BOOKMARK,
+    "Bookmark > Open Bookmark List": NO_BOOKMARK,
+    "Bookmark > Rename Bookmark": NO_BOOKMARK,
+    "Region > Assemble Regions...": NO_REGION,
+    "Region > Color > *": NO_REGION,
+    "Region > Copy Region to New File": NO_REGION,
+    "Region > Delete All Regions...": NO_REGION,
+    "Region > Delete Region(s)...": NO_REGION,
+    "Region > Export All Regions to Folder...": NO_REGION,
+    "Region > Export Region(s) to Folder...": NO_REGION,
+    "Region > Open Region List": NO_REGION,
+    "Region > Play Region": NO_REGION,
+    "Region > Rename Region...": NO_REGION,
+    "Region > Save Region...": NO_REGION,
+    "Region > Set Region Range": NO_REGION,
+    "Region > Show Entire Region": NO_REGION,
+    "View > Zoom > Zoom Out": "the whole song is in view",
+    "View > Zoom > Zoom Full": "the whole song is in view",
+    "View > Zoom > Vertical Zoom Default": "the vertical zoom is the default one",
+    "View > Wave > Beat Markers > Refresh Beat Markers": "no beat markers are shown to refresh",
+    "Window > Maximize": "the main window covers the work area",
+    "Window > Move Files to Tabs in Single Window": "the one window's tabs hold every file",
+    "Help > Install Related Tools...": "no related tool is offered",
+    "Waveform > Paste": NO_CLIP,
+    "Waveform > Paste Cycle": NO_CLIP,
+    "Waveform > Undo": "nothing was done to undo",
+    "Waveform > Redo": "nothing was undone to redo",
+}
+
+
+def greyed_reason(path):
+    """The reason GREYED_ROWS gives for the row, or None."""
+    names = path[:-1] + [row_key(path[-1])]
+    return GREYED_ROWS.get(" > ".join(names)) or GREYED_ROWS.get(" > ".join(names[:-1] + ["*"]))
+
+
+# Rows of the Effects menu whose window is no effect on the selection (Return
+# there leaves the file as it is), and what the window is.
+NOT_EFFECT_ROWS = {
+    "BG Sound": "a file chooser for the sound to mix in; the mix comes after the choice",
+    "Multiple Chained Effects": "the chain window, empty until a person adds an effect to it",
+    "Noise Removal Wizard...": "a wizard: Return takes it to its next page",
+    "VST Plugins...": "the search for VST plug-ins; this system has none to apply",
+    "Grab Noise Sample from Selected Area": "it takes the noise sample the subtraction rows use",
+}
+
+# Outcomes that fail the run.
+FAULTS = ("nothing", "unreachable", "greyed always", "no effect")
 
 
 # Rows whose effect the start state already shows, and why (the crawl starts
 # from one state; a row that restores it changes nothing there).
 IN_FORCE_ROWS = {
     "Restore Default View": "the start state shows the default view it restores",
+    "Save All Files": "no file has changes to save",
+    "Tile Horizontal": "one file window, docked: tiled, it fills the file area as it does",
+    "Tile Vertical": "one file window, docked: tiled, it fills the file area as it does",
 }
 
 
@@ -866,10 +1123,11 @@ def crawl_menus(session, crawler):
     began = time.monotonic()
     for menu in session.menus:
         crawler.crawl(menu.split(">"))
-    idle = [r for r in crawler.results if r[1] in ("nothing", "unreachable")]
+    idle = [r for r in crawler.results if r[1] in FAULTS]
     print("%d items, %d do nothing, %.0f s" % (len(crawler.results), len(idle), time.monotonic() - began))
-    for path, outcome, _ in idle:
-        print("DOES NOTHING: " + " > ".join(path) + ("" if outcome == "nothing" else " (" + outcome + ")"))
+    for path, outcome, detail in idle:
+        print("DOES NOTHING: " + " > ".join(path) + ("" if outcome == "nothing" else " (" + outcome + ")") +
+              (": " + detail if detail else ""))
     return 1 if idle or not crawler.results else 0
 
 

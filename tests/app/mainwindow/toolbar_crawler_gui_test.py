@@ -458,6 +458,7 @@ class ToolBarCrawler(crawl.Crawler):
         self.park()
         self.settle()
         before = self.before = self.state()
+        self.before_waveform = self.waveform()
         node = self.open_path(path)
         if node is None:
             self.close_menus()
@@ -467,7 +468,7 @@ class ToolBarCrawler(crawl.Crawler):
             return "disabled", ""
         ticked = crawl.is_ticked(node)
         windows_before = {w["id"] for w in self.x.windows()}
-        self.x.click(*crawl.centre(node))
+        self.press(node)
         self.park()
 
         clicked = time.monotonic()
@@ -504,20 +505,8 @@ class ToolBarCrawler(crawl.Crawler):
 
         got = within(crawl.OUTCOME_GUARD, seen, step=0.1) or crawl.while_busy(self.s.process, seen)
         if got is None:
-            self.close_menus()
-            changed = self.settings_changed(before["settings"])
-            if changed:
-                return "settings", ", ".join(changed[:3])
-            again = self.open_path(path)
-            now = crawl.is_ticked(again) if again is not None else ticked
-            self.close_menus()
-            if again is not None and now != ticked:
-                return "tick", ""
-            return "nothing", ""
-        kind, detail = got
-        if kind == "window":
-            return "window", detail
-        return kind, detail
+            return self.unseen_outcome(path, before, ticked)
+        return got
 
     def restore_after(self, outcome, detail):
         if outcome == "menu":
@@ -615,20 +604,15 @@ def crawl_tool_bar(session, crawler):
         if target.endswith(">*"):
             crawler.press_arrows(target[:-2])
         elif target.startswith("@"):
-            path = target[1:].split(">")
-            outcome, detail = crawler.try_item(path)
-            shown = detail["name"] if isinstance(detail, dict) else detail
-            crawler.results.append((path, outcome, shown))
-            print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
-            if outcome not in ("disabled", "nothing", "unreachable"):
-                crawler.restore_after(outcome, detail)
+            crawler.judge(target[1:].split(">"))
             crawler.close_menus()
         else:
             crawler.crawl(target.split(">"))
-    idle = [r for r in crawler.results if r[1] in ("nothing", "unreachable")]
+    idle = [r for r in crawler.results if r[1] in crawl.FAULTS]
     print("%d items, %d do nothing, %.0f s" % (len(crawler.results), len(idle), time.monotonic() - began))
-    for path, outcome, _ in idle:
-        print("DOES NOTHING: " + " > ".join(path) + ("" if outcome == "nothing" else " (" + outcome + ")"))
+    for path, outcome, detail in idle:
+        print("DOES NOTHING: " + " > ".join(path) + ("" if outcome == "nothing" else " (" + outcome + ")") +
+              (": " + detail if detail else ""))
     for fault in crawler.placement:
         print("MENU MISPLACED: " + fault)
     return 1 if idle or crawler.placement or not crawler.results else 0
