@@ -857,8 +857,8 @@ class Crawler:
         file's tab gets its modified mark or the waveform's pixels change."""
         self.x.focus(window["id"])
         self.x.key("Return")
-        if not within(15, lambda: all(w["id"] != window["id"] for w in self.x.windows())) and \
-                not while_busy(self.s.process, lambda: all(w["id"] != window["id"] for w in self.x.windows())):
+        gone = lambda: all(w["id"] != window["id"] for w in self.x.windows())
+        if not within(OUTCOME_GUARD, gone) and not while_busy(self.s.process, gone):
             self.snap("stays-" + window["name"])
             return "no effect", "the dialog stays after Return"
 
