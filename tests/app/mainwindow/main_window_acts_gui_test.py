@@ -36,6 +36,11 @@ Cases (the argument names one):
                            takes them away, a second one gives the same strip
                            back; On the Right moves them right, On the Left
                            back left.
+  CrossfadeReturnApplies   Effects > Fade > Crossfade Selection... and
+                           Crossfade Loop... (its Crossfade Settings window
+                           after it), Return in each window: it closes, the
+                           tab reads "*song.wav", the waveform changes and
+                           Edit's first row names the crossfade.
 
 Usage: main_window_acts_gui_test.py KLANGOR CASE
 """
@@ -568,13 +573,50 @@ def command_bar_shows_and_moves(session, crawler):
     print("after On the Left the left strip reads %s" % " ".join(left))
 
 
+# The crossfade rows, the window titles Return is pressed in (in the order
+# they come) and Edit's first row after the edit.
+CROSSFADE_ROWS = [
+    (["Effects", "Fade", "Crossfade Selection..."], ["Crossfade"], "Undo Crossfade Selection"),
+    (["Effects", "Fade", "Crossfade Loop..."], ["Crossfade Loop", "Crossfade"], "Undo Crossfade Loop"),
+]
+
+
+def crossfade_return_applies(session, crawler):
+    for n, (path, titles, undo) in enumerate(CROSSFADE_ROWS):
+        if n:
+            session.start()  # the song as it was
+        await_undo_rows(crawler, ("Undo", "Redo"), "the load")
+        crawler.park()
+        base = crawler.waveform()
+        click_item(crawler, path)
+        crawler.park()
+        shown = []
+        for title in titles:
+            # The window Return goes to: the newest of that title (the
+            # settings window opens over the loop's own).
+            window = within(15, lambda: next((w for w in reversed(session.others()) if w["name"] == title
+                                              and w["id"] not in shown), None))
+            assert window, "%s: no window %r after %s" % (" > ".join(path), title, " and ".join(shown) or "the click")
+            shown.append(window["id"])
+            raise_and_focus(session, window)
+            crawler.x.key("Return")
+        gone = within(30, lambda: not any(w["id"] in shown for w in session.others()))
+        assert gone, "%s: a window stays after Return: %s" % (
+            " > ".join(path), [w["name"] for w in session.others() if w["id"] in shown])
+        assert within(15, crawler.tab_marked, step=0.5), "%s: the tab lacks the modified mark" % " > ".join(path)
+        now = crawler.waveform()
+        assert crawl.numpy.count_nonzero(now[0] != base[0]) > 200, "%s: the waveform is as before" % " > ".join(path)
+        await_undo_rows(crawler, (undo, "Redo"), " > ".join(path) + ", Return")
+
+
 CASES = {"SelectTimePreviewPlays": select_time_preview_plays, "F2RenamesTheRegion": f2_renames_the_region,
          "TemporalWindowClick": temporal_window_click, "UndoRowsNameTheStep": undo_rows_name_the_step,
          "NavigateSpeechFindsTheWords": navigate_speech_finds_the_words,
          "TranscriptEditTranscribes": transcript_edit_transcribes,
          "TranscriptBannerNamesTheEngine": transcript_banner_names_the_engine,
          "TranscriptBannerNamesTheEngineLarge": transcript_banner_names_the_engine,
-         "CommandBarShowsAndMoves": command_bar_shows_and_moves}
+         "CommandBarShowsAndMoves": command_bar_shows_and_moves,
+         "CrossfadeReturnApplies": crossfade_return_applies}
 SPEECH = ("NavigateSpeechFindsTheWords", "TranscriptEditTranscribes", "TranscriptBannerNamesTheEngine",
           "TranscriptBannerNamesTheEngineLarge")
 FILES = dict({"TemporalWindowClick": ("a.wav", "b.wav")}, **{case: ("voice.wav",) for case in SPEECH})

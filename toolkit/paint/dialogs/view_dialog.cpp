@@ -1,11 +1,35 @@
 #include "toolkit/paint/dialogs/view_dialog.h"
 
+#include "platform/ui/event_keys.h"
 #include "toolkit/paint/widgets/control_views.h"
 #include "toolkit/window/base/command_routing.h"
+#include "toolkit/window/base/keys.h"
 
 #include <cmath>
 
 using namespace viewmsg;
+
+namespace {
+
+// Return without modifiers, as the key message or as its character (3: Enter).
+bool IsPlainReturnPress(const LTypedValue& m)
+{
+    if (m.code != kKeyDown && m.code != kChar)
+        return false;
+    const LKey key = LKey::Raw(uint32_t(m.value));
+    const bool isReturn =
+        key.KeyCode() == platform::kKeyReturn || key.Character() == '\r' || key.Character() == 3;
+    return isReturn && key.Modifiers() == 0;
+}
+
+bool Answers(LView* v, uint32_t query)
+{
+    uint8_t answer = 0;
+    LTypedValue m(query, uint64_t(reinterpret_cast<uintptr_t>(&answer)), 1);
+    return v->HandleEvent(m) == kHandled && answer != 0;
+}
+
+} // namespace
 
 void LViewDialog::OnCreate()
 {
@@ -26,6 +50,25 @@ void LViewDialog::OnResized()
 {
     LViewWindow::OnResized();
     FitToContent();
+}
+
+uint32_t LViewDialog::OnInput(LTypedValue& m)
+{
+    if (!IsPlainReturnPress(m))
+        return LViewWindow::OnInput(m);
+    LView* focused = table->Lookup(focusChild);
+    const bool wanted = focusChild && !IsSentinel(focused) && Answers(focused, kWantsReturn);
+    const uint32_t answer = LViewWindow::OnInput(m);
+    if (answer == kHandled || wanted)
+        return answer;
+    // Its character follows only a key left unanswered, so one Return
+    // presses the button once.
+    for (LView* child : Children())
+        if (child->id == int32_t(kCmdOK) && child->visible && Answers(child, kGetEnabled)) {
+            child->SendCommand();
+            return kHandled;
+        }
+    return answer;
 }
 
 void LViewDialog::OnChildCommand(int32_t childId, uint64_t extra)

@@ -31,6 +31,9 @@ public:
     // then fits the content.
     void OnCreate() override;
     void OnResized() override;
+    // A plain Return that the focused view neither wants nor takes presses
+    // the default button (the "ok  " child) while it is shown and enabled.
+    uint32_t OnInput(LTypedValue& m) override;
     // Commands of the child views end in the standard-command handler.
     void OnChildCommand(int32_t childId, uint64_t extra) override;
     // "ahlp" shows help; "ok  " and "not!" end the dialog when their check

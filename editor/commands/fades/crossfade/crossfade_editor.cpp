@@ -150,6 +150,16 @@ int64_t CrossfadeEditorDialog::FadeInSoundMs() const
 
 // ---- creation and layout ----
 
+void CrossfadeEditorDialog::OnCreate()
+{
+    CrossfadeDialog::OnCreate();
+    // The base focuses the first child that can take it, here Beat Match
+    // (built before the fields), and Return toggled the box instead of
+    // pressing "Crossfade". The fade-out start is the plain dialog's first.
+    if (LView* start = layoutOwner.FindChild(kXfFadeOutStartId))
+        start->SetFocus(start->handle, true);
+}
+
 void CrossfadeEditorDialog::BuildControls()
 {
     const LViewBox none{0, 0, 0, 0};

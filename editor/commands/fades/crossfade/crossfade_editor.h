@@ -38,7 +38,8 @@ public:
                           uint8_t channels, LSoundPlayer* player, const char* section);
     ~CrossfadeEditorDialog() override;
 
-    // The dialog's parts.
+    // The dialog's parts. Opened, the focus is in the fade-out start field.
+    void OnCreate() override;
     void BuildControls() override;
     void Layout() override;
     void OnChildCommand(int32_t childId, uint64_t extra) override;

@@ -2,7 +2,9 @@
 // and Cancel buttons runs modally in its own window. A person's click
 // (XTest) on OK ends it with true, on Cancel with false, and a press dragged
 // well off OK before the release sends nothing. The first run is
-// photographed into the build folder.
+// photographed into the build folder. A person's Return (XTest) presses the
+// dialog's default button unless the focused view takes the key itself or
+// the button is greyed.
 
 #include "platform/graphics/image.h"
 #include "platform/graphics/raster.h"
@@ -14,8 +16,10 @@
 #include "tests/toolkit/paint/views/views_test_helper.h"
 #include "tests/toolkit/window/toolkit_window_helper.h"
 #include "tests/xtest_input.h"
+#include "toolkit/paint/dialogs/view_dialog.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
 #include "toolkit/paint/widgets/button_views.h"
+#include "toolkit/paint/widgets/text_edit.h"
 #include "toolkit/window/base/command_routing.h"
 
 #include <array>
@@ -200,3 +204,150 @@ TEST_F(ViewDialogGui, RealClicksOnOkAndCancelAndADragOffOk)
 }
 
 } // namespace
+
+// A field dialog as the program's are built: a label, a time field that takes
+// the focus when the dialog opens, a view that keeps Return (a multi-line
+// text), OK and Cancel.
+class ReturnKeeper : public LViewTextEdit
+{
+public:
+    using LViewTextEdit::LViewTextEdit;
+    uint32_t HandleEvent(LTypedValue& m) override
+    {
+        if (m.code == kWantsReturn && m.value) {
+            *static_cast<uint8_t*>(m.Pointer()) = 1;
+            return kHandled;
+        }
+        return LViewTextEdit::HandleEvent(m);
+    }
+    uint32_t OnInput(LTypedValue& m) override
+    {
+        if (m.code == kChar && uint16_t(m.value) == '\r') {
+            ++returns;
+            return kHandled;
+        }
+        return LViewTextEdit::OnInput(m);
+    }
+    int returns = 0;
+};
+
+class FieldDialog : public LViewDialog
+{
+public:
+    void BuildLayout() override
+    {
+        viewtest::SetColourOf(this, 0x22, 0x22, 0x28);
+        float w = bounds.Width(), h = bounds.Height();
+        float cw = float(UnitsToPixelsX(1.0f)), lh = float(UnitsToPixelsY(1.0f));
+        SmallDialog::Caption(AddLabelView(1, {2 * cw, lh / 2, 14 * cw, lh * 1.9f}), "Start Time:");
+        field = AddTextEditView(2, {15 * cw, lh / 2, w - 2 * cw, lh * 1.9f});
+        keeper = AddChild<ReturnKeeper>(3, LViewBox{2 * cw, lh * 2.5f, w - 2 * cw, lh * 4});
+        ok = AddButtonView(kCmdOK, {w - 2 * cw - 12 * cw, h - lh * 1.9f, w - 2 * cw, h - lh * 0.5f});
+        SmallDialog::Caption(ok, "Crossfade");
+        SetAccentButtonColours(ok);
+        cancel = AddButtonView(
+            kCmdCancel, {ok->bounds.x1 - cw - 12 * cw, ok->bounds.y1, ok->bounds.x1 - cw, ok->bounds.y2});
+        SmallDialog::Caption(cancel, "Cancel");
+    }
+    bool ValidateOK() override
+    {
+        ++okAsked;
+        return true;
+    }
+    void Paint(LPaintContext& c) override
+    {
+        ++paints;
+        LViewDialog::Paint(c);
+    }
+
+    LViewTextEdit* field = nullptr;
+    ReturnKeeper* keeper = nullptr;
+    LViewButton* ok = nullptr;
+    LViewButton* cancel = nullptr;
+    int paints = 0, okAsked = 0;
+};
+
+TEST_F(ViewDialogGui, ReturnPressesTheDefaultButtonUnlessTheFocusTakesItOrTheButtonIsGreyed)
+{
+    enum class Focus
+    {
+        AsOpened,
+        Cancel,
+        Keeper
+    };
+    struct Case
+    {
+        const char* what;
+        Focus focus;
+        bool okEnabled;
+        bool endsOnReturn; // else the dialog stays and a click on Cancel ends it
+        bool result;
+        int okAsked;
+        int keeperReturns;
+    };
+    const Case cases[] = {
+        {"the field focused as the dialog opens", Focus::AsOpened, true, true, true, 1, 0},
+        {"the focused Cancel button presses itself", Focus::Cancel, true, true, false, 0, 0},
+        {"a view that keeps Return", Focus::Keeper, true, false, false, 0, 1},
+        {"the default button greyed", Focus::AsOpened, false, false, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FieldDialog d;
+        bool focusedOnOpen = false, stayed = false;
+        bool acted = false;
+        std::function<void()> poll;
+        platform::RunLoop::Id timer{};
+        poll = [&] {
+            GtkWidget* area = d.adapter.view ? platform::gtk::ControlWidget(d.adapter.view.get()) : nullptr;
+            int ox = 0, oy = 0;
+            if (!acted && area && gtk_widget_get_mapped(area) && d.paints > 0 &&
+                xtest::WidgetOrigin(area, &ox, &oy)) {
+                acted = true;
+                focusedOnOpen = d.field->hasFocus;
+                if (c.focus == Focus::Cancel)
+                    d.cancel->SetFocus(d.cancel->handle, true);
+                else if (c.focus == Focus::Keeper)
+                    d.keeper->SetFocus(d.keeper->handle, true);
+                LTypedValue enable(kSetEnabled, c.okEnabled ? 1 : 0, 0);
+                d.ok->HandleEvent(enable);
+                // Without a window manager the keyboard follows the pointer:
+                // it rests on the dialog's face.
+                input.MoveTo(int(ox * scale + 2), int(oy * scale + 2));
+                GtkWidget* top = gtk_widget_get_toplevel(area);
+                EXPECT_TRUE(xtest::AwaitPolling([&] {
+                    return input.WindowUnderPoint(int(ox * scale + 2), int(oy * scale + 2),
+                                                  GDK_WINDOW_XID(gtk_widget_get_window(top)));
+                })) << "the dialog never came under the pointer";
+                input.Tap(0xff0d /* Return */);
+                if (c.endsOnReturn)
+                    return;
+                if (c.keeperReturns > 0)
+                    xtest::AwaitPolling([&] { return d.keeper->returns > 0 || !d.host; }, 3000);
+                xtest::RunFor(400); // fixed wait: a Return that ends nothing is known by its absence
+                stayed = d.host != nullptr && d.endCode == LViewDialog::kNoEndCode;
+                auto centre = Centre(d.cancel);
+                input.Click(int(ox * scale + centre[0]), int(oy * scale + centre[1]));
+                return;
+            }
+            timer = platform::RunLoop::AddTimer(50, poll);
+        };
+        timer = platform::RunLoop::AddTimer(50, poll);
+        auto guard = platform::RunLoop::AddTimer(20000, [&] {
+            if (d.host)
+                d.host->EndDialog(int32_t(FourCharCode("late")));
+        });
+        bool result = RunViewDialogModal(&d, nullptr, 50, 9);
+        platform::RunLoop::Cancel(guard);
+        platform::RunLoop::Cancel(timer);
+        ASSERT_TRUE(acted) << "the dialog came up";
+        EXPECT_TRUE(focusedOnOpen) << "the first field has the focus when the dialog opens";
+        EXPECT_NE(d.endCode, uint32_t(FourCharCode("late"))) << "nothing ended the dialog";
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(d.okAsked, c.okAsked);
+        EXPECT_EQ(d.keeper->returns, c.keeperReturns);
+        if (!c.endsOnReturn) {
+            EXPECT_TRUE(stayed) << "Return left the dialog open";
+        }
+    }
+}
