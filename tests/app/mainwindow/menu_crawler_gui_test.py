@@ -18,8 +18,11 @@ for as long as the program is still busy with it (at most 30 s):
                "greyed always" without one is a fault
   window       a window of the program mapped (its title kept; Escape closes it)
   applied      an effect row's dialog (Effects, not NOT_EFFECT_ROWS) took
-               Return and the file's tab reads "*song.wav" or the waveform's
-               pixels changed; "no effect" otherwise is a fault
+               Return (and a window it opened over itself took Return too)
+               and the waveform's pixels changed or the file's tab reads
+               "*song.wav"; "no effect" otherwise is a fault
+  choice first its dialog's default button is greyed until a person chooses
+               something, for the reason CHOICE_FIRST_ROWS gives it
   changed      the main window's pixels changed (document, selection, view,
                time display)
   settings     the settings file changed, for a row of SETTINGS_ROWS (whose
@@ -573,6 +576,7 @@ class Crawler:
         self.s = session
         self.x = session.x
         self.results = []  # (path, outcome, detail)
+        self.pending_greyed = []  # indexes in results of rows greyed with the selection
         self.log = session.work + "/xdg.log"
 
     # --- menus, opened by presses on the screen
@@ -820,25 +824,38 @@ class Crawler:
 
     # --- greyed rows, effect rows
 
-    def greyed_without_selection(self, path):
-        """Whether the row is greyed with nothing selected too: Escape in the
-        main window drops the selection, the row is looked at, and the song's
-        part is selected again."""
-        if not self.s.select:
-            return True  # this session has no selection to take away
-        self.park()
-        before = self.settle()
-        self.x.focus(self.s.main["id"])
-        self.x.key("Escape")
-        if not within(5, lambda: self.differs(before)):
-            raise AssertionError("Escape in the main window left the selection")
-        node = self.open_path(path)
-        greyed = node is None or not has(node, Atspi.StateType.SENSITIVE) or \
-            not has(node, Atspi.StateType.ENABLED)
-        self.close_menus()
-        self.x.focus(self.s.main["id"])
-        self.s.select_song_part()
-        return greyed
+    def settle_greyed(self):
+        """The rows greyed with the selection, looked at again with nothing
+        selected: Escape in the main window drops the selection once for all
+        of them, and the song's part is selected again after."""
+        pending, self.pending_greyed = self.pending_greyed, []
+        if not pending:
+            return
+        if self.s.select:
+            self.close_menus()
+            self.park()
+            before = self.settle()
+            self.x.focus(self.s.main["id"])
+            self.x.key("Escape")
+            if not within(5, lambda: self.differs(before)):
+                raise AssertionError("Escape in the main window left the selection")
+        for i in pending:
+            path = self.results[i][0]
+            greyed = True  # a session without a selection has none to take away
+            if self.s.select:
+                node = self.open_path(path)
+                greyed = node is None or not has(node, Atspi.StateType.SENSITIVE) or \
+                    not has(node, Atspi.StateType.ENABLED)
+                self.close_menus()
+            outcome, shown = "disabled", ""
+            if greyed:
+                reason = greyed_reason(path)
+                outcome, shown = ("greyed", reason) if reason else ("greyed always", "with and without a selection")
+            self.results[i] = (path, outcome, shown)
+            print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
+        if self.s.select:
+            self.x.focus(self.s.main["id"])
+            self.s.select_song_part()
 
     def waveform(self):
         """The file's waveform as pixels: the file area under its tab strip,
@@ -852,25 +869,80 @@ class Crawler:
         return read_light_line(max(0, m["x"]), m["y"] + TAB_TOP, TAB_WIDTH, TAB_HEIGHT, self.s.work) \
             .startswith("*song")
 
-    def apply_in_dialog(self, window, base):
-        """An effect row's dialog: Return presses its default button; the
-        file's tab gets its modified mark or the waveform's pixels change."""
-        self.x.focus(window["id"])
-        self.x.key("Return")
-        gone = lambda: all(w["id"] != window["id"] for w in self.x.windows())
+    def default_button(self, window):
+        """The dialog's default button on the accessibility bus (a native
+        dialog's; one drawn by the program itself shows none), or None."""
+        def walk(node, depth, wanted):
+            if depth > 12:
+                return None
+            for c in children(node):
+                if wanted(c):
+                    return c
+                got = walk(c, depth + 1, wanted)
+                if got is not None:
+                    return got
+            return None
+        # The default mark, or else the button a person takes for it: "OK"
+        # (the mark is not always on the bus for a greyed button).
+        marks = (lambda c: has(c, Atspi.StateType.IS_DEFAULT),
+                 lambda c: role_of(c) == Atspi.Role.PUSH_BUTTON and name_of(c) == "OK")
+        # The bus shows a window a moment after X maps it.
+        frames = within(REACH_GUARD, lambda: [f for f in children(self.s.app) if name_of(f) == window["name"]
+                                              and children(f)])
+        for wanted in marks:
+            for frame in frames or []:
+                got = walk(frame, 0, wanted)
+                if got is not None:
+                    return got
+        return None
+
+    def apply_in_dialog(self, path, window, base):
+        """An effect row's dialog: Return presses its default button, and in
+        a window that opens over it on that (its settings) Return again; the
+        file's tab gets its modified mark or the waveform's pixels change. A
+        greyed default button waits for a choice CHOICE_FIRST_ROWS names."""
+        button = self.default_button(window)
+        if button is not None and not has(button, Atspi.StateType.SENSITIVE):
+            reason = CHOICE_FIRST_ROWS.get(row_key(path[-1]))
+            if reason:
+                return "choice first", reason
+            return "no effect", "its default button %r is greyed" % name_of(button)
+        pressed = [window["id"]]
+        known = {w["id"] for w in self.x.windows()}
+        gone = lambda: not any(w["id"] in pressed for w in self.x.windows())
+
+        def over():
+            """A window of the program that opened over the dialog and holds
+            (a progress window passes by)."""
+            new = next((w for w in self.x.windows() if w["id"] not in known and not w["override"]
+                        and w["width"] > 1), None)
+            if new is None:
+                return None
+            time.sleep(0.5)  # fixed wait: a window that holds half a second is a dialog's
+            return new if not gone() and any(w["id"] == new["id"] for w in self.x.windows()) else None
+        for _ in range(3):
+            self.x.focus(pressed[-1])
+            self.x.key("Return")
+            end = lambda: "gone" if gone() else over()
+            got = within(OUTCOME_GUARD, end) or while_busy(self.s.process, end)
+            if not isinstance(got, dict):
+                break
+            pressed.append(got["id"])
+            known.add(got["id"])
         if not within(OUTCOME_GUARD, gone) and not while_busy(self.s.process, gone):
             self.snap("stays-" + window["name"])
             return "no effect", "the dialog stays after Return"
 
         def applied():
-            if self.tab_marked():
-                return "the tab reads modified"
+            # The pixels first: tesseract is the slower look.
             now = self.waveform()
             if now is not None and base is not None and len(now[0]) == len(base[0]) and \
                     numpy.count_nonzero(now[0] != base[0]) > 200:
                 return "the waveform changed"
+            if self.tab_marked():
+                return "the tab reads modified"
             return None
-        got = within(OUTCOME_GUARD, applied, step=0.5) or while_busy(self.s.process, applied)
+        got = within(OUTCOME_GUARD, applied, step=0.25) or while_busy(self.s.process, applied)
         if not got:
             self.snap("unchanged-" + window["name"])
         return ("applied", got) if got else ("no effect", "no modified mark, the waveform as before")
@@ -906,26 +978,32 @@ class Crawler:
 
     def judge(self, path):
         """Clicks the item from the known state, judges what it did (a greyed
-        row once more with nothing selected, an effect's dialog by Return),
-        notes the outcome and goes back to the known state."""
+        row once more with nothing selected, see settle_greyed; an effect's
+        dialog by Return), notes the outcome and goes back to the known
+        state."""
         outcome, detail = self.try_item(path)
         shown = detail["name"] if isinstance(detail, dict) else detail
         key = row_key(path[-1])
-        if outcome == "disabled" and self.greyed_without_selection(path):
-            reason = greyed_reason(path)
-            outcome, shown = ("greyed", reason) if reason else ("greyed always", "with and without a selection")
-        elif outcome == "window" and "Effects" in path[:-1] and key not in NOT_EFFECT_ROWS:
-            applied, how = self.apply_in_dialog(detail, self.before_waveform)
-            outcome, shown = applied, shown + ": " + how
+        if outcome == "disabled":
+            self.pending_greyed.append(len(self.results))
+            self.results.append((path, outcome, shown))
+            if self.settings_changed(self.before["settings"]):
+                self.restore_after(outcome, detail)
+            else:
+                self.close_menus()
+            return
+        if outcome == "window" and "Effects" in path[:-1] and key not in NOT_EFFECT_ROWS:
+            applied, how = self.apply_in_dialog(path, detail, self.before_waveform)
+            self.results.append((path, applied, shown + ": " + how))
+            print("%-9s %s %s" % (applied, " > ".join(path), shown + ": " + how), flush=True)
             if applied == "applied":
-                self.results.append((path, outcome, shown))
-                print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
                 self.s.start()  # the file changed
-                return
+            else:
+                self.restore_after(outcome, detail)
+            return
         self.results.append((path, outcome, shown))
         print("%-9s %s %s" % (outcome, " > ".join(path), shown), flush=True)
-        if outcome not in ("disabled", "greyed", "greyed always", "nothing", "unreachable") or \
-                self.settings_changed(self.before["settings"]):
+        if outcome not in ("nothing", "unreachable") or self.settings_changed(self.before["settings"]):
             self.restore_after(outcome, detail)
         else:
             self.close_menus()
@@ -940,6 +1018,7 @@ class Crawler:
                 self.results.append((path, broken, ""))
                 continue
             self.judge(path)
+        self.settle_greyed()
         return self.results
 
 
@@ -1028,6 +1107,12 @@ NOT_EFFECT_ROWS = {
     "Noise Removal Wizard...": "a wizard: Return takes it to its next page",
     "VST Plugins...": "the search for VST plug-ins; this system has none to apply",
     "Grab Noise Sample from Selected Area": "it takes the noise sample the subtraction rows use",
+}
+
+# Rows of the Effects menu whose dialog opens with its default button greyed
+# until a person chooses something in it, and what that is.
+CHOICE_FIRST_ROWS = {
+    "Crossfade to Other Clip...": "OK waits for the clip to join: a file's path, a selection or the clipboard",
 }
 
 # Outcomes that fail the run.

@@ -605,6 +605,7 @@ def crawl_tool_bar(session, crawler):
             crawler.press_arrows(target[:-2])
         elif target.startswith("@"):
             crawler.judge(target[1:].split(">"))
+            crawler.settle_greyed()
             crawler.close_menus()
         else:
             crawler.crawl(target.split(">"))
