@@ -18,6 +18,7 @@
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
+#include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/owned_window_holder.h"
 #include "app/shell/recent_files.h"
@@ -169,7 +170,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public LFileCommandHost,
                    public KRTabContainerOwner,
                    public KREditorFrame,
-                   public LRecentFilesHost
+                   public LRecentFilesHost,
+                   public MainDialogGuideHost
 {
 public:
     MainDialog();
@@ -246,9 +248,18 @@ public:
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
-#include "app/mainwindow/guide/main_dialog_guide_facet.h"
+
+    MainDialogGuideFacet guideFacet{*this, *this};
 
 private:
+    // MainDialogGuideHost: the members the guide reads.
+    LAssistantBar* AssistantBarIfMade() override { return assistantBar.get(); }
+    void SetAssistantBarAttached(bool attached) override { assistantBarAttached = attached; }
+    LAssistantBarActions& AssistantActions() override { return assistantActions; }
+    const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
+    LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
+    LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
+
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();
 
@@ -329,15 +340,3 @@ void SetMainWindowClosedHandler(MainWindowClosedHandler handler);
 
 // Tests: the tool bar adjustments 2104, 2138 and 2148 may run again.
 void ResetToolBarAdjustmentsForTesting();
-// Guide hints: the tab of a tool-bar callout whose tab is b with the fft
-// variant, else b - 1 and one more with the record variant; the tab that is
-// 7 with the fft variant and 6 without.
-int GuideToolbarTab(int base, bool fft, bool record);
-int GuideWideToolbarTab(bool fft);
-// Pixels right of the level meter's origin to its -3 dB mark over w pixels
-// from floorDb to topDb: w beyond the top, 0 without a range.
-int LevelsHintOffset(int width, int floorDb, int topDb);
-// The fade guide's selection at the end: min(10 s, a quarter of the file).
-LSoundTime FadeHintLength(LSoundTime length, int32_t rate);
-// Tests: forgets the last guide hint shown.
-void ResetGuideHintPairForTesting();

@@ -77,9 +77,9 @@
     virtual void RunBatchWizard();
     // Starts the guide with the command id in the assistant bar.
     virtual void StartAssistant(uint32_t id);
-    LAssistantBar& GetAssistantBar();
+    LAssistantBar& GetAssistantBar() override;
     // The bar placed in the side strip, the window laid out and its controls refreshed.
-    void RelayoutForAssistant();
+    void RelayoutForAssistant() override;
 
     // Batch Convert and the assistant: state.
     OwnedWindowHolder<LAssistantBar> assistantBar;

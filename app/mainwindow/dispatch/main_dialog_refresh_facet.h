@@ -18,7 +18,7 @@
     virtual void UpdateCommandBar() { UpdateCommandBarStates(); }
     // The side bar's topic (creation order); nothing before the bar is built.
     void SetSideBarTopicHidden(int topic, bool hidden);
-    virtual void RefreshAssistantBar();
+    void RefreshAssistantBar() override;
     virtual bool IsBookmarkListOpen();
     // Some open document holds a bookmark.
     virtual bool ProjectHasBookmarks();

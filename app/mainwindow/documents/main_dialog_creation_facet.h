@@ -54,7 +54,7 @@
     int GetOpenFileCount() const;
     bool CheckOpenFileLimit();
     bool IsDocumentAreaHidden() override;
-    bool HasActiveAudioFile();
+    bool HasActiveAudioFile() override;
     bool RequireOpenFile(bool needAudio, int command);
     // Takes the window over into the active container (a new one when none).
     void AttachFileWindow(std::unique_ptr<KRFileWindow> window);

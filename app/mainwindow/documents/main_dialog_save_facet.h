@@ -6,7 +6,7 @@
     // Save (1004): the active file to its own file, else Save As.
     bool SaveCommand();
     // Save As (1005); a saved file is opened again in place of its window.
-    bool SaveAsCommand(const char* folder);
+    bool SaveAsCommand(const char* folder) override;
     // One file window with its questions; false when the user cancelled.
     bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window, CloseAnswers* answers);
     // Every file window of the container; false when one refused.
@@ -55,7 +55,7 @@
     bool NewFile(bool quiet);
     bool AskNewFileFormat();
     void NewFileInNewContainer();
-    bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer);
+    bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) override;
     void ShowDocumentArea() override;
     bool HasActiveContainer() override;
     bool AddNewFileWindow(std::unique_ptr<KRFileWindow> window, bool newContainer) override;

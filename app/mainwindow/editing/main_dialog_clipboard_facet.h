@@ -7,7 +7,7 @@
     void CopyCommand();
     void CutCommand();
     void PasteCommand();
-    void DeleteCommand();
+    void DeleteCommand() override;
     // A valid selection, or the select-region dialog for the action; a
     // dismissed dialog leaves an empty selection at the cursor.
     bool EnsureSelectionForEdit(const char* actionName);

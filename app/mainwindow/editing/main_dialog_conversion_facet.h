@@ -102,7 +102,7 @@
     bool GetRegionAudio(const RegionNode& region, LCutListAudio* out);
     void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name);
     void RefreshRegionOverlays(uint32_t id);
-    void StopCommand();
+    void StopCommand() override;
     // The main window as the region and bookmark commands see it.
     KRBookmarkRegionHost& RegionCommandHost();
     std::unique_ptr<KRBookmarkRegionHost> regionCommandHost;

@@ -532,7 +532,7 @@ bool MainDialog::HandlesEvent(int32_t code)
     if (HandlesToolWindowEvent(code))
         return true;
     // Guide progress events (main_dialog_guide_progress.cpp).
-    if (HandlesGuideEvent(code))
+    if (MainDialogGuideFacet::HandlesGuideEvent(code))
         return true;
     // Suggestions, notices and search results (main_dialog_suggestions.cpp).
     if (HandlesSuggestionEvent(code))
@@ -559,7 +559,7 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     if (OnToolWindowEvent(code, p1, p2))
         return;
     // Guide progress events (main_dialog_guide_progress.cpp).
-    if (OnGuideEvent(code, p1, p2))
+    if (guideFacet.OnGuideEvent(code, p1, p2))
         return;
     // Suggestions, notices and search results (main_dialog_suggestions.cpp).
     if (OnSuggestionEvent(code, p1, p2))

@@ -80,12 +80,12 @@
     virtual bool RecorderActive() { return RecorderState() == 1 || RecorderState() == 2; }
     virtual bool StopRecording(bool userRequest);
     virtual void StopPlayback();
-    virtual void Play(LSoundTime position);
+    void Play(LSoundTime position) override;
     // "Recorder"/"Mode" (default 3: playback goes on when a take stops).
     virtual int32_t RecordMode();
     // The running guided tutorial's step, 0 when none runs.
     virtual int32_t GuideStep();
-    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text);
+    void ShowToolbarButtonCallout(int command, int tab, const char* text) override;
     // The auto-save's writer (edit lists of this machine's caches): 0 on
     // success, else an error number.
     virtual int WriteProjectFile(const char* path);

@@ -1,9 +1,22 @@
-// MainDialog: guide progress and hints.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Guide progress and hints (main_dialog_guide_progress.cpp,
-    // main_dialog_guide_hints.cpp) ------------------------------------------
+// The main window's guide progress and hints (main_dialog_guide_progress.cpp,
+// main_dialog_guide_hints.cpp): guide events 410-431, the running guide's
+// end and restart, and the callouts and bubbles that show a step.
+
+#include "app/mainwindow/guide/guide_facet_host.h"
+#include "app/mainwindow/guide/guide_step_hints.h"
+#include "toolkit/window/base/window.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class MainDialogGuideFacet : public MainDialogGuideStepHints
+{
+public:
+    MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host);
+
     // 410-431; false for other codes.
     bool OnGuideEvent(int32_t code, int64_t p1, int64_t p2);
     static bool HandlesGuideEvent(int32_t code);
@@ -12,15 +25,15 @@
     // Stops the transport, forgets the guide's actions and once-flags and
     // evaluates it again from its start.
     void RestartGuide();
-    // The step's hint, only for the running guide; automatic hints respect
-    // the suppression flags.
-    virtual void ShowGuideStepHint(int32_t guide, int32_t step, bool automatic);
+    void ShowGuideStepHint(int32_t guide, int32_t step, bool automatic) override;
+    // Who the guide events and evaluations ask for a step's hint (null: this).
+    void SetStepHints(MainDialogGuideStepHints* hints) { stepHints_ = hints ? hints : this; }
     // Stops the running guide, forgets its actions and flags, hides the bar.
-    virtual void EndGuide();
+    void EndGuide();
     // The hint of the step itself, past the gates.
-    virtual void ShowGuideHint(int32_t guide, int32_t step, bool automatic);
+    void ShowGuideHint(int32_t guide, int32_t step, bool automatic);
     // The play guide's step hints.
-    virtual void ShowPlayGuideHint(int32_t step);
+    void ShowPlayGuideHint(int32_t step);
     // The check-levels bubble at the level meter's -3 dB mark.
     void ShowLevelsHint();
     // A bubble on a control of the effect chain window, when it shows one.
@@ -33,10 +46,29 @@
     void PointHintAtCursor(const char* text, int32_t mode);
     void ShowSelectionEdgeBubble(const char* text);
     // The main window's, the player callout's or the guide's bubble shows.
-    virtual bool IsGuideBubbleShown();
-    virtual bool IsMainWindowMiniaturized();
-    // Guide progress and hints: state.
+    bool IsGuideBubbleShown();
+    bool IsMainWindowMiniaturized();
+
     BubbleTip guideTip;
     // With the variant "QT0d", automatic hints are not shown again.
     bool guideHintsAutoSuppressed = false;
     std::vector<std::string> guideBubbles; // "where|text" of the bubbles asked for
+
+private:
+    LWindow& window_;
+    MainDialogGuideHost& host_;
+    MainDialogGuideStepHints* stepHints_ = this;
+};
+
+// Guide hints: the tab of a tool-bar callout whose tab is b with the fft
+// variant, else b - 1 and one more with the record variant; the tab that is
+// 7 with the fft variant and 6 without.
+int GuideToolbarTab(int base, bool fft, bool record);
+int GuideWideToolbarTab(bool fft);
+// Pixels right of the level meter's origin to its -3 dB mark over w pixels
+// from floorDb to topDb: w beyond the top, 0 without a range.
+int LevelsHintOffset(int width, int floorDb, int topDb);
+// The fade guide's selection at the end: min(10 s, a quarter of the file).
+LSoundTime FadeHintLength(LSoundTime length, int32_t rate);
+// Tests: forgets the last guide hint shown.
+void ResetGuideHintPairForTesting();

@@ -1,14 +1,16 @@
 // Guide hints: the callout or bubble that shows a guide's step, and the end
 // of a guide.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/guide/main_dialog_guide_facet.h"
 
 #include "core/settings/feature_flags.h"
 #include "core/settings/install_theme.h"
 #include "editor/commands/clipboard/paste_mix.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_view.h"
+#include "editor/furniture/assistant/assistant_bar.h"
 #include "toolkit/controls/tooltip.h"
 #include "toolkit/paint/meters/level_meter.h"
 #include "toolkit/window/base/controls.h"
@@ -72,20 +74,21 @@ LSoundTime FadeHintLength(LSoundTime length, int32_t rate)
     return std::min<LSoundTime>(FramesFromMs(10000, rate), length / 4);
 }
 
-bool MainDialog::IsGuideBubbleShown()
+bool MainDialogGuideFacet::IsGuideBubbleShown()
 {
-    return TipShown(bubbleTip) || TipShown(playerCalloutTip) || TipShown(guideTip);
+    return TipShown(window_.bubbleTip) || TipShown(host_.PlayerCalloutTip()) || TipShown(guideTip);
 }
 
-bool MainDialog::IsMainWindowMiniaturized()
+bool MainDialogGuideFacet::IsMainWindowMiniaturized()
 {
     // Linux reports no occlusion: only an iconified window hides the hints.
-    platform::Window* window = view ? view->GetWindow() : nullptr;
+    platform::Window* window = window_.view ? window_.view->GetWindow() : nullptr;
     return window && window->IsMiniaturized();
 }
 
-void MainDialog::ShowGuideStepHint(int32_t guide, int32_t step, bool automatic)
+void MainDialogGuideFacet::ShowGuideStepHint(int32_t guide, int32_t step, bool automatic)
 {
+    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
     if (!assistantBar || !assistantBar->guideRunning ||
         int32_t(assistantBar->assistant.Task().guideId) != guide)
         return;
@@ -101,17 +104,17 @@ void MainDialog::ShowGuideStepHint(int32_t guide, int32_t step, bool automatic)
     ShowGuideHint(guide, step, automatic);
 }
 
-void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
+void MainDialogGuideFacet::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
 {
     // The steps every guide shares.
     switch (step) {
     case 12001:
-        ShowToolbarButtonCallout(1002, 1, "Click here to open the file you would like to work on.");
+        host_.ShowToolbarButtonCallout(1002, 1, "Click here to open the file you would like to work on.");
         return;
     case 12002:
-        LWindow::HideBubbleTip(this, &bubbleTip);
-        ShowPlayerButtonCallout(kPlayButton, "Test Your Work",
-                                "Click here to play the audio to hear the results of the operation");
+        LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
+        host_.ShowPlayerButtonCallout(kPlayButton, "Test Your Work",
+                                      "Click here to play the audio to hear the results of the operation");
         return;
     case 12003:
     case 12004:
@@ -120,17 +123,18 @@ void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
         PointHintAtCursor(kPlaceCursorText, 0);
         return;
     case 12006:
-        ShowToolbarButtonCallout(2004, 1, "Click here to copy the selected region.");
+        host_.ShowToolbarButtonCallout(2004, 1, "Click here to copy the selected region.");
         return;
     case 12007:
-        ShowToolbarButtonCallout(2005, 1,
-                                 "Click here to paste any copied audio at the current cursor position");
+        host_.ShowToolbarButtonCallout(2005, 1,
+                                       "Click here to paste any copied audio at the current cursor position");
         return;
     default:
         break;
     }
 
-    KRFileWindow* window = HasActiveAudioFile() ? GetActiveFileWindow() : nullptr;
+    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
+    KRFileWindow* window = host_.HasActiveAudioFile() ? host_.GetActiveFileWindow() : nullptr;
     KREditDocument* d = window ? window->Document() : nullptr;
     switch (guide) {
     case 12101:
@@ -144,19 +148,20 @@ void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
                 PointHintAtCursor(text, 4);
             }
         } else if (step == 12103)
-            ShowToolbarButtonCallout(2010, StarTab(3), "Click here to remove the audio you have selected.");
+            host_.ShowToolbarButtonCallout(2010, StarTab(3),
+                                           "Click here to remove the audio you have selected.");
         return;
     case 12110:
     case 12113:
         if (step == 12111)
-            ShowToolbarButtonCallout(
+            host_.ShowToolbarButtonCallout(
                 2130, StarTab(3),
                 "Click here and select the file you would like to join to the current file.");
         return;
     case 12120:
     case 12123:
         if (step == 12121)
-            ShowToolbarButtonCallout(2108, StarTab(3), "Click here to split your file.");
+            host_.ShowToolbarButtonCallout(2108, StarTab(3), "Click here to split your file.");
         return;
     case 12130:
         ShowPlayGuideHint(step);
@@ -178,15 +183,16 @@ void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
             SelectFirstMilliseconds(10000);
             ShowSelectionEdgeBubble(kBoundariesText);
         } else if (step == 12152)
-            ShowToolbarButtonCallout(
+            host_.ShowToolbarButtonCallout(
                 7012, WideTab(),
                 "Click here to run a wizard to guide you through the process of creating your ring tone.");
         return;
     case 12170:
     case 12175:
         if (step == 12171)
-            ShowPlayerButtonCallout(kRecordButton, "Press Record",
-                                    "Click the Record button to start recording audio from your microphone.");
+            host_.ShowPlayerButtonCallout(
+                kRecordButton, "Press Record",
+                "Click the Record button to start recording audio from your microphone.");
         else if (step == 12173) {
             if (automatic && assistantBar->OnceFlag(kGuideLevelsHintShown))
                 return;
@@ -196,8 +202,8 @@ void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
             if (assistantBar->OnceFlag(kGuideStopHintShown))
                 return;
             assistantBar->assistant.Task().actions.flags[kGuideStopHintShown] = true;
-            ShowPlayerButtonCallout(kStopButton, "Stop Recording",
-                                    "Click the Stop button to finish your recording.");
+            host_.ShowPlayerButtonCallout(kStopButton, "Stop Recording",
+                                          "Click the Stop button to finish your recording.");
         }
         return;
     case 12180:
@@ -210,43 +216,43 @@ void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
             ShowSelectionEdgeBubble(
                 "You can adjust the length of the fade by dragging the edges of the selected region.");
         } else if (step == 12182)
-            ShowToolbarButtonCallout(4052, StarTab(4),
-                                     "Click here to apply a fade to the selected region of audio.");
+            host_.ShowToolbarButtonCallout(4052, StarTab(4),
+                                           "Click here to apply a fade to the selected region of audio.");
         return;
     case 12190:
         if (step == 12191)
-            ShowToolbarButtonCallout(2113, StarTab(5),
-                                     "Click here to apply a change in the speed of the selected audio.");
+            host_.ShowToolbarButtonCallout(
+                2113, StarTab(5), "Click here to apply a change in the speed of the selected audio.");
         return;
     case 12200:
         if (step == 12201)
-            ShowToolbarButtonCallout(4003, StarTab(4),
-                                     "Click here to apply an equalizer to the selected audio.");
+            host_.ShowToolbarButtonCallout(4003, StarTab(4),
+                                           "Click here to apply an equalizer to the selected audio.");
         return;
     case 12210:
         if (step == 12211)
-            ShowToolbarButtonCallout(
+            host_.ShowToolbarButtonCallout(
                 1018, StarTab(3),
                 "Click here to add or edit metadata (tag) information on the currently selected file.");
         return;
     case 12220:
         if (step == 12221)
-            ShowToolbarButtonCallout(2040, StarTab(3),
-                                     "Click here and select the file you want to mix with the current file");
+            host_.ShowToolbarButtonCallout(
+                2040, StarTab(3), "Click here and select the file you want to mix with the current file");
         return;
     case 12230:
         if (step == 12231)
-            ShowToolbarButtonCallout(4029, WideTab(), "Click here to reduce vocals of an audio file");
+            host_.ShowToolbarButtonCallout(4029, WideTab(), "Click here to reduce vocals of an audio file");
         return;
     case 12240:
         if (step == 12241)
-            ShowToolbarButtonCallout(2114, StarTab(3), "Click Cleanup and open Noise Removal Wizard");
+            host_.ShowToolbarButtonCallout(2114, StarTab(3), "Click Cleanup and open Noise Removal Wizard");
         else if (step == 12242 || step == 12243)
-            ShowToolbarButtonCallout(4046, StarTab(3), "Open the Noise removal wizard");
+            host_.ShowToolbarButtonCallout(4046, StarTab(3), "Open the Noise removal wizard");
         return;
     case 12250:
         if (step == 12251)
-            ShowToolbarButtonCallout(4028, StarTab(5), "Open the Effect Chain Dialog");
+            host_.ShowToolbarButtonCallout(4028, StarTab(5), "Open the Effect Chain Dialog");
         else if (step == 12253)
             ShowEffectChainHint(
                 100, "Select an effect from the list on the left, then click \"Add Effect\". Repeat "
@@ -262,79 +268,81 @@ void MainDialog::ShowGuideHint(int32_t guide, int32_t step, bool automatic)
         if ((step == 12261 || step == 12263) && d)
             PointHintAtCursor(kPlaceCursorText, d->cursor != 0 && d->cursor != window->Length() ? 4 : 0);
         else if (step == 12262)
-            ShowToolbarButtonCallout(2107, StarTab(3), "Click here, then select Trim Start.");
+            host_.ShowToolbarButtonCallout(2107, StarTab(3), "Click here, then select Trim Start.");
         else if (step == 12264)
-            ShowToolbarButtonCallout(2107, StarTab(3), "Click here, then select Trim End.");
+            host_.ShowToolbarButtonCallout(2107, StarTab(3), "Click here, then select Trim End.");
         return;
     case 12270:
         if (step == 12271)
-            ShowToolbarButtonCallout(4053, StarTab(5),
-                                     "Click the \"Basic\" Effects button and select \"Reduce Reverb\".");
+            host_.ShowToolbarButtonCallout(
+                4053, StarTab(5), "Click the \"Basic\" Effects button and select \"Reduce Reverb\".");
         return;
     default:
         return;
     }
 }
 
-void MainDialog::ShowPlayGuideHint(int32_t step)
+void MainDialogGuideFacet::ShowPlayGuideHint(int32_t step)
 {
     // The play guide's own handler; its first step points at Play.
     if (step == 12130)
-        ShowPlayerButtonCallout(kPlayButton, "Play Your File",
-                                "Click the Play button to start playing back the selected audio file.");
+        host_.ShowPlayerButtonCallout(kPlayButton, "Play Your File",
+                                      "Click the Play button to start playing back the selected audio file.");
 }
 
-void MainDialog::ShowLevelsHint()
+void MainDialogGuideFacet::ShowLevelsHint()
 {
     const char* title = "Check Levels";
     const char* text =
         "This is called a dB meter and displays the volume of your recording. The loudest parts of "
         "the recording should reach between -3dB and -1dB.";
     guideBubbles.push_back(std::string("meter|") + title + "|" + text);
-    if (!levelMeter || !levelMeter->view || !view || !LControl::Find(view.get(), kLevelMeterControl))
+    LDBDisplayHorizontal* levelMeter = host_.LevelMeter();
+    if (!levelMeter || !levelMeter->view || !window_.view ||
+        !LControl::Find(window_.view.get(), kLevelMeterControl))
         return;
     // At the meter's -3 dB mark.
     const int w = levelMeter->width - 12 - levelMeter->leftMargin - levelMeter->rightMargin;
     int x = 0, y = 0;
-    GetViewScreenPosition(levelMeter->view.get(), &x, &y);
+    window_.GetViewScreenPosition(levelMeter->view.get(), &x, &y);
     x += LevelsHintOffset(w, levelMeter->rangeLow.value, levelMeter->rangeHigh.value);
-    LWindow::ShowBubbleTipAt(this, (std::string(title) + "\n" + text).c_str(), x, y);
+    LWindow::ShowBubbleTipAt(&window_, (std::string(title) + "\n" + text).c_str(), x, y);
 }
 
-void MainDialog::ShowEffectChainHint(int32_t control, const char* text)
+void MainDialogGuideFacet::ShowEffectChainHint(int32_t control, const char* text)
 {
-    LWindow* chain = effectChainWindow.get();
+    LWindow* chain = host_.EffectChainWindow();
     if (!chain || !chain->view || !LControl::Find(chain->view.get(), control))
         return;
     guideBubbles.push_back("chain " + std::to_string(control) + "|" + text);
     LWindow::ShowControlBubbleTip(chain, &guideTip, control, text);
 }
 
-void MainDialog::SelectFirstMilliseconds(int64_t ms)
+void MainDialogGuideFacet::SelectFirstMilliseconds(int64_t ms)
 {
-    if (!HasActiveAudioFile())
+    if (!host_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = host_.GetActiveFileWindow();
     const LSoundTime end =
         std::min<LSoundTime>(FramesFromMs(ms, window->Document()->sound.GetRate()), window->Length());
     window->SetSelection(SelectionRange{0, end}, kSourceOther);
 }
 
-void MainDialog::PlaceCursorAtTime(int64_t ms)
+void MainDialogGuideFacet::PlaceCursorAtTime(int64_t ms)
 {
-    if (!HasActiveAudioFile())
+    if (!host_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = host_.GetActiveFileWindow();
     window->SetSelection(SelectionRange{}, kSourceOther);
     window->MoveCursor(
         std::min<LSoundTime>(FramesFromMs(ms, window->Document()->sound.GetRate()), window->Length()));
 }
 
-void MainDialog::PointHintAtCursor(const char* text, int32_t mode)
+void MainDialogGuideFacet::PointHintAtCursor(const char* text, int32_t mode)
 {
-    if (!HasActiveAudioFile())
+    if (!host_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = host_.GetActiveFileWindow();
     if (mode == 0)
         window->MoveCursor(window->Length() / 2);
     guideBubbles.push_back("cursor " + std::to_string(mode) + "|" + text);
@@ -342,32 +350,32 @@ void MainDialog::PointHintAtCursor(const char* text, int32_t mode)
     if (!wave.view)
         return;
     int x = 0, y = 0;
-    GetViewScreenPosition(wave.view.get(), &x, &y);
-    LWindow::ShowBubbleTipAt(this, text, x + wave.SampleToColumn(window->Document()->cursor),
+    window_.GetViewScreenPosition(wave.view.get(), &x, &y);
+    LWindow::ShowBubbleTipAt(&window_, text, x + wave.SampleToColumn(window->Document()->cursor),
                              y + wave.height / 2);
 }
 
-void MainDialog::ShowSelectionEdgeBubble(const char* text)
+void MainDialogGuideFacet::ShowSelectionEdgeBubble(const char* text)
 {
-    if (!HasActiveAudioFile())
+    if (!host_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = host_.GetActiveFileWindow();
     guideBubbles.push_back(std::string("selection|") + text);
     const KRWaveformView& wave = window->mainView;
     if (!wave.view)
         return;
     const KREditDocument& d = *window->Document();
     int x = 0, y = 0;
-    GetViewScreenPosition(wave.view.get(), &x, &y);
+    window_.GetViewScreenPosition(wave.view.get(), &x, &y);
     const int column = std::clamp(wave.SampleToColumn(std::min(d.selectionStart, d.selectionEnd)), 0,
                                   std::max(wave.width - 1, 0));
-    LWindow::ShowBubbleTipAt(this, text, x + column, y + wave.height / 2);
+    LWindow::ShowBubbleTipAt(&window_, text, x + column, y + wave.height / 2);
 }
 
-void MainDialog::EndGuide()
+void MainDialogGuideFacet::EndGuide()
 {
-    assistantActions.ForgetAll();
-    if (assistantBar) {
+    host_.AssistantActions().ForgetAll();
+    if (LAssistantBar* assistantBar = host_.AssistantBarIfMade()) {
         assistantBar->guideRunning = false;
         assistantBar->ClearOnceFlags();
         assistantBar->FinishSteps();
@@ -376,10 +384,10 @@ void MainDialog::EndGuide()
         if (platform::View* outer = assistantBar->OuterView())
             outer->SetHidden(true);
     }
-    assistantBarAttached = false;
-    LWindow::HideBubbleTip(this, &bubbleTip);
-    LWindow::HideBubbleTip(this, &guideTip);
-    RelayoutForAssistant();
+    host_.SetAssistantBarAttached(false);
+    LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
+    LWindow::HideBubbleTip(&window_, &guideTip);
+    host_.RelayoutForAssistant();
 }
 
 void ResetGuideHintPairForTesting()

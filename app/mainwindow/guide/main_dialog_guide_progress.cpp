@@ -3,6 +3,7 @@
 
 #include "app/mainwindow/guide/main_dialog_guide_progress.h"
 
+#include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/main_dialog.h"
 #include "editor/filewindow/edit_document.h"
 #include "editor/filewindow/file_window.h"
@@ -12,29 +13,35 @@ namespace {
 class MainDialogGuideProgress : public GuideProgressHost
 {
 public:
-    explicit MainDialogGuideProgress(MainDialog& w) : w_(w) {}
-    LAssistantBar& Bar() override { return w_.GetAssistantBar(); }
-    LAssistantBarActions& Actions() override { return w_.assistantActions; }
-    bool HasAudio() override { return w_.HasActiveAudioFile(); }
-    bool HasFileWindow() override { return w_.GetActiveFileWindow() != nullptr; }
+    MainDialogGuideProgress(MainDialogGuideFacet& guide, MainDialogGuideStepHints& hints,
+                            MainDialogGuideHost& host)
+        : guide_(guide), hints_(hints), host_(host)
+    {
+    }
+    LAssistantBar& Bar() override { return host_.GetAssistantBar(); }
+    LAssistantBarActions& Actions() override { return host_.AssistantActions(); }
+    bool HasAudio() override { return host_.HasActiveAudioFile(); }
+    bool HasFileWindow() override { return host_.GetActiveFileWindow() != nullptr; }
     bool HasSelection() override
     {
-        KRFileWindow* window = w_.GetActiveFileWindow();
+        KRFileWindow* window = host_.GetActiveFileWindow();
         const KREditDocument* d = window ? window->Document() : nullptr;
         return d && d->IsSelectionValid();
     }
-    void NoteAction(uint32_t action) override { w_.NoteAction(action); }
-    void Hint(int32_t guide, int32_t step) override { w_.ShowGuideStepHint(guide, step, true); }
+    void NoteAction(uint32_t action) override { host_.NoteAction(action); }
+    void Hint(int32_t guide, int32_t step) override { hints_.ShowGuideStepHint(guide, step, true); }
     void RefreshTips() override
     {
         for (auto& panel : Bar().panels)
             panel->Refresh();
     }
-    void RelayoutBar() override { w_.RelayoutForAssistant(); }
-    void EndGuide() override { w_.EndGuide(); }
+    void RelayoutBar() override { host_.RelayoutForAssistant(); }
+    void EndGuide() override { guide_.EndGuide(); }
 
 private:
-    MainDialog& w_;
+    MainDialogGuideFacet& guide_;
+    MainDialogGuideStepHints& hints_;
+    MainDialogGuideHost& host_;
 };
 
 // The refresh calls the event handler, which may refresh again.
@@ -44,12 +51,17 @@ constexpr int32_t kDeleteGuide = 12101;
 
 } // namespace
 
-bool MainDialog::HandlesGuideEvent(int32_t code)
+MainDialogGuideFacet::MainDialogGuideFacet(LWindow& window, MainDialogGuideHost& host)
+    : window_(window), host_(host)
+{
+}
+
+bool MainDialogGuideFacet::HandlesGuideEvent(int32_t code)
 {
     return code >= kFirstGuideEvent && code <= kLastGuideEvent;
 }
 
-bool MainDialog::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
+bool MainDialogGuideFacet::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
 {
     if (!HandlesGuideEvent(code))
         return false;
@@ -58,7 +70,7 @@ bool MainDialog::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
         RunGuideStepAction(int32_t(p1), int32_t(p2));
         return true;
     case kGuideHintEvent:
-        ShowGuideStepHint(int32_t(p1), int32_t(p2), false);
+        stepHints_->ShowGuideStepHint(int32_t(p1), int32_t(p2), false);
         return true;
     case kGuideEndEvent:
         EndGuide();
@@ -69,43 +81,44 @@ bool MainDialog::OnGuideEvent(int32_t code, int64_t p1, int64_t p2)
     default:
         break;
     }
-    MainDialogGuideProgress host(*this);
-    EvaluateGuide(host, code, p1);
+    MainDialogGuideProgress progress(*this, *stepHints_, host_);
+    EvaluateGuide(progress, code, p1);
     return true;
 }
 
-void MainDialog::RunGuideStepAction(int32_t guide, int32_t step)
+void MainDialogGuideFacet::RunGuideStepAction(int32_t guide, int32_t step)
 {
     // Only the delete guide's steps carry actions.
+    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
     if (!assistantBar || !assistantBar->guideRunning || guide != kDeleteGuide ||
         int32_t(assistantBar->assistant.Task().guideId) != guide)
         return;
     switch (step) {
     case 12001:
-        ShowOpenDialog("Open Audio File", false, false);
+        host_.ShowOpenDialog("Open Audio File", false, false);
         break;
     case 12002:
-        Play(-1);
+        host_.Play(-1);
         break;
     case 12003:
-        SaveAsCommand("");
+        host_.SaveAsCommand("");
         break;
     case 12103:
-        DeleteCommand();
+        host_.DeleteCommand();
         break;
     default:
         break;
     }
 }
 
-void MainDialog::RestartGuide()
+void MainDialogGuideFacet::RestartGuide()
 {
-    StopCommand();
-    assistantActions.ForgetAll();
-    LAssistantBar& bar = GetAssistantBar();
+    host_.StopCommand();
+    host_.AssistantActions().ForgetAll();
+    LAssistantBar& bar = host_.GetAssistantBar();
     bar.ClearOnceFlags();
     bar.FinishSteps();
-    RefreshAssistantBar();
+    host_.RefreshAssistantBar();
 }
 
 void MainDialog::RefreshAssistantBar()

@@ -59,7 +59,7 @@
     virtual void OpenInitializingRecorder();
     virtual void CloseInitializingRecorder();
     // The callout at a player-panel button (tests read it).
-    virtual void ShowPlayerButtonCallout(int32_t button, const char* title, const char* text);
+    void ShowPlayerButtonCallout(int32_t button, const char* title, const char* text) override;
     // The tip over the waveform at the cursor (style 4).
     virtual void ShowTipAtCursor(KRFileWindow* window, const char* text, int32_t style);
 

@@ -67,13 +67,15 @@ protected:
     {
         ShellSandbox::SetUp();
         platform::headless::SetScreens({1920, 1080}, 1.0);
-        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
+        platform::SetAlertPresenter(
+            [](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
         Theme("", "QT0p");
         ResetGuideHintPairForTesting();
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(
+            LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
@@ -108,16 +110,16 @@ protected:
         window_.StartAssistant(guide);
         window_.callouts.clear();
         window_.playerCallouts.clear();
-        window_.guideBubbles.clear();
+        window_.guideFacet.guideBubbles.clear();
         ResetGuideHintPairForTesting();
     }
     // Shown on request, so nothing but the gates under test holds it back.
-    void Hint(int32_t guide, int32_t step) { window_.ShowGuideStepHint(guide, step, false); }
+    void Hint(int32_t guide, int32_t step) { window_.guideFacet.ShowGuideStepHint(guide, step, false); }
     Strings Shown()
     {
         Strings all = window_.callouts;
         all.insert(all.end(), window_.playerCallouts.begin(), window_.playerCallouts.end());
-        all.insert(all.end(), window_.guideBubbles.begin(), window_.guideBubbles.end());
+        all.insert(all.end(), window_.guideFacet.guideBubbles.begin(), window_.guideFacet.guideBubbles.end());
         return all;
     }
 
@@ -204,28 +206,28 @@ TEST_F(MainDialogGuideHints, TheDeleteCalloutsTabFollowsTheInstallVariants)
 TEST_F(MainDialogGuideHints, GatesRunningGuideCurrentGuideSuppressionAndIconifiedWindow)
 {
     const std::string open = "1002 tab 1 Click here to open the file you would like to work on.";
-    window_.ShowGuideStepHint(12101, 12001, false);
+    window_.guideFacet.ShowGuideStepHint(12101, 12001, false);
     EXPECT_EQ(Shown(), Strings{}) << "no guide runs";
     Start(12101);
-    window_.ShowGuideStepHint(12110, 12001, false);
+    window_.guideFacet.ShowGuideStepHint(12110, 12001, false);
     EXPECT_EQ(Shown(), Strings{}) << "not the running guide";
 
     window_.GetAssistantBar().assistant.Task().actions.flags[kGuideHintsSuppressed] = true;
-    window_.ShowGuideStepHint(12101, 12001, true);
+    window_.guideFacet.ShowGuideStepHint(12101, 12001, true);
     EXPECT_EQ(Shown(), Strings{}) << "automatic while hints are suppressed";
-    window_.ShowGuideStepHint(12101, 12001, false);
+    window_.guideFacet.ShowGuideStepHint(12101, 12001, false);
     EXPECT_EQ(Shown(), Strings{open}) << "asked for";
     window_.GetAssistantBar().assistant.Task().actions.flags[kGuideHintsSuppressed] = false;
 
     window_.callouts.clear();
-    window_.guideHintsAutoSuppressed = true;
-    window_.ShowGuideStepHint(12101, 12001, true);
+    window_.guideFacet.guideHintsAutoSuppressed = true;
+    window_.guideFacet.ShowGuideStepHint(12101, 12001, true);
     EXPECT_EQ(Shown(), Strings{open}) << "the suppression needs the variant";
     Theme("", "QT0d");
     window_.callouts.clear();
-    window_.ShowGuideStepHint(12101, 12001, true);
+    window_.guideFacet.ShowGuideStepHint(12101, 12001, true);
     EXPECT_EQ(Shown(), Strings{}) << "variant and suppression";
-    window_.guideHintsAutoSuppressed = false;
+    window_.guideFacet.guideHintsAutoSuppressed = false;
 
     window_.view->GetWindow()->Miniaturize();
     ASSERT_TRUE(window_.view->GetWindow()->IsMiniaturized());
@@ -239,12 +241,12 @@ TEST_F(MainDialogGuideHints, TheSameStepIsNotShownAgainWhileItsBubbleStays)
     ASSERT_NE(file, nullptr);
     Start(12101);
     Hint(12101, 12102);
-    ASSERT_TRUE(window_.IsGuideBubbleShown()) << "the cursor bubble shows";
+    ASSERT_TRUE(window_.guideFacet.IsGuideBubbleShown()) << "the cursor bubble shows";
     Hint(12101, 12102);
-    EXPECT_EQ(window_.guideBubbles.size(), 1u);
+    EXPECT_EQ(window_.guideFacet.guideBubbles.size(), 1u);
     LWindow::HideBubbleTip(&window_, &window_.bubbleTip);
     Hint(12101, 12102);
-    EXPECT_EQ(window_.guideBubbles.size(), 2u) << "shown again once the bubble went";
+    EXPECT_EQ(window_.guideFacet.guideBubbles.size(), 2u) << "shown again once the bubble went";
 }
 
 TEST_F(MainDialogGuideHints, TheSelectionStepPointsAtTheSelectionOrPlacesTheCursorInTheMiddle)
@@ -258,12 +260,12 @@ TEST_F(MainDialogGuideHints, TheSelectionStepPointsAtTheSelectionOrPlacesTheCurs
     Hint(12101, 12102);
     EXPECT_EQ(d->cursor, 16000) << "half of 4 s at 8 kHz";
     const std::string text = "You can adjust the selected region by clicking and dragging the edges";
-    EXPECT_EQ(window_.guideBubbles, Strings{"cursor 4|" + text});
+    EXPECT_EQ(window_.guideFacet.guideBubbles, Strings{"cursor 4|" + text});
 
     file->SetSelection(SelectionRange{8000, 24000}, kSourceOther);
     Start(12101);
     Hint(12101, 12102);
-    EXPECT_EQ(window_.guideBubbles, Strings{"selection|" + text});
+    EXPECT_EQ(window_.guideFacet.guideBubbles, Strings{"selection|" + text});
     EXPECT_EQ(d->selectionStart, 8000);
 
     // The copy guide's steps select the first 5 s and put the cursor at 2 s.
@@ -289,7 +291,7 @@ TEST_F(MainDialogGuideHints, TheFadeStepSelectsTheEndOfTheFile)
         EXPECT_EQ(file->Document()->selectionEnd, file->Length());
         EXPECT_EQ(file->Document()->selectionEnd - file->Document()->selectionStart, c.second);
         EXPECT_EQ(
-            window_.guideBubbles,
+            window_.guideFacet.guideBubbles,
             Strings{"selection|You can adjust the length of the fade by dragging the edges of the selected "
                     "region."});
     }
@@ -301,9 +303,9 @@ TEST_F(MainDialogGuideHints, RecordingHintsShowOncePerRun)
     Hint(12170, 12174);
     Hint(12170, 12171);
     Hint(12170, 12174);
-    window_.ShowGuideStepHint(12170, 12173, true);
-    window_.ShowGuideStepHint(12170, 12171, true);
-    window_.ShowGuideStepHint(12170, 12173, true);
+    window_.guideFacet.ShowGuideStepHint(12170, 12173, true);
+    window_.guideFacet.ShowGuideStepHint(12170, 12171, true);
+    window_.guideFacet.ShowGuideStepHint(12170, 12173, true);
     const std::string stop = "113|Stop Recording|Click the Stop button to finish your recording.";
     const std::string record =
         "118|Press Record|Click the Record button to start recording audio from your microphone.";
@@ -313,10 +315,10 @@ TEST_F(MainDialogGuideHints, RecordingHintsShowOncePerRun)
     EXPECT_EQ(Shown(), (Strings{stop, record, record, levels}));
 
     // A new run shows them again.
-    window_.EndGuide();
+    window_.guideFacet.EndGuide();
     Start(12170);
     Hint(12170, 12174);
-    window_.ShowGuideStepHint(12170, 12173, true);
+    window_.guideFacet.ShowGuideStepHint(12170, 12173, true);
     EXPECT_EQ(Shown(), (Strings{stop, levels}));
 }
 
@@ -329,14 +331,14 @@ TEST_F(MainDialogGuideHints, EndGuideClearsEverything)
     bar.SetStep(12102);
     for (bool& f : bar.assistant.Task().actions.flags)
         f = true;
-    window_.EndGuide();
+    window_.guideFacet.EndGuide();
     EXPECT_FALSE(bar.guideRunning);
     EXPECT_FALSE(bar.shown);
     EXPECT_EQ(bar.CurrentStep(), 0);
     EXPECT_TRUE(window_.assistantActions.Actions().empty());
     for (bool f : bar.assistant.Task().actions.flags)
         EXPECT_FALSE(f);
-    EXPECT_FALSE(window_.IsGuideBubbleShown());
+    EXPECT_FALSE(window_.guideFacet.IsGuideBubbleShown());
     Hint(12101, 12001);
     EXPECT_EQ(Shown(), Strings{});
 }

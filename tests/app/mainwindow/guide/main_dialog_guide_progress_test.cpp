@@ -306,14 +306,25 @@ TEST(GuideProgress, ForgettingByMaskTakesOnlyActionsWithinIt)
 // The events through the headless main window over a sox-made file.
 namespace {
 
+// Notes the hints the guide events ask for, in the window's log.
+class NotedHints : public MainDialogGuideStepHints
+{
+public:
+    explicit NotedHints(std::vector<std::string>& log) : log_(log) {}
+    void ShowGuideStepHint(int32_t guide, int32_t step, bool automatic) override
+    {
+        log_.push_back("hint " + std::to_string(guide) + " " + std::to_string(step) +
+                       (automatic ? " auto" : ""));
+    }
+
+private:
+    std::vector<std::string>& log_;
+};
+
 class GuideDialog : public MainDialog
 {
 public:
-    void ShowGuideStepHint(int32_t guide, int32_t step, bool automatic) override
-    {
-        log.push_back("hint " + std::to_string(guide) + " " + std::to_string(step) +
-                      (automatic ? " auto" : ""));
-    }
+    GuideDialog() { guideFacet.SetStepHints(&hints); }
     void Play(LSoundTime position) override { log.push_back("play " + std::to_string(position)); }
     bool StopTransport(bool user) override
     {
@@ -322,6 +333,7 @@ public:
     }
     void ShowOpenFileFirstPrompt(int command) override { log.push_back("prompt " + std::to_string(command)); }
     std::vector<std::string> log;
+    NotedHints hints{log};
 };
 
 class MainDialogGuideEvents : public ShellSandbox
@@ -331,11 +343,13 @@ protected:
     {
         ShellSandbox::SetUp();
         platform::headless::SetScreens({1920, 1080}, 1.0);
-        platform::SetAlertPresenter([](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
+        platform::SetAlertPresenter(
+            [](platform::Alert& alert) { alert.Respond(platform::kAlertFirstButton); });
         const std::string cache = folder_ + "/cache/sounds";
         ASSERT_EQ(system(("mkdir -p '" + cache + "'").c_str()), 0);
         SetCacheFolder(cache.c_str());
-        ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
+        ASSERT_TRUE(
+            LWindow::CreateTopLevelWindow(&window_, 900, 700, platform::kStyleTitled, false, nullptr));
         LWindow::Show(&window_, true);
     }
     void TearDown() override
