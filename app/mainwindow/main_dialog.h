@@ -12,6 +12,8 @@
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/insert_repeat_trim.h"
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -171,7 +173,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public KRTabContainerOwner,
                    public KREditorFrame,
                    public LRecentFilesHost,
-                   public MainDialogGuideHost
+                   public MainDialogGuideHost,
+                   public MainDialogEditCommandsHost
 {
 public:
     MainDialog();
@@ -247,7 +250,10 @@ public:
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
-#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+    // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
+    // Settings window and the region list's dialog, with the dialogs they ask.
+    ShownEditDialogs shownEditDialogs{*this, *this};
+    MainDialogEditCommandsFacet editCommandsFacet{*this, *this, *this, shownEditDialogs};
 
     MainDialogGuideFacet guideFacet{*this, *this};
 
@@ -259,6 +265,15 @@ private:
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
     LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
     LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
+
+    // MainDialogEditCommandsHost: the members the edit commands read.
+    KRTabbedFileWindow* ActiveContainer() override { return activeContainer; }
+    LWindow* BookmarkListWindow() override { return bookmarkListWindow.get(); }
+    LWindow* RegionListWindow() override { return regionListWindow.get(); }
+    bool& WasPlaying() override { return wasPlaying; }
+    bool& WasScrubbing() override { return wasScrubbing; }
+    bool& ScrubActive() override { return scrubActive; }
+    KRPlayerPanel* PlayerPanel() override { return playerPanel.get(); }
 
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

@@ -31,10 +31,10 @@ std::string TrimBlanks(const std::string& text)
 
 } // namespace
 
-int MainDialog::AskBookmarkQuestion(const char* text, const char* title, const char* button1,
-                                    const char* button2, const char* button3)
+int ShownEditDialogs::AskBookmarkQuestion(const char* text, const char* title, const char* button1,
+                                          const char* button2, const char* button3)
 {
-    LMessageBox box(CommandView(), text, title);
+    LMessageBox box(host_.CommandView(), text, title);
     box.style = 0;
     snprintf(box.button1, sizeof box.button1, "%s", button1);
     snprintf(box.button2, sizeof box.button2, "%s", button2 ? button2 : "");
@@ -68,7 +68,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
         undoTaken = false;
         asked = TrimBlanks(asked);
         if (asked.empty()) {
-            if (AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
+            if (editCommandsFacet.Dialogs().AskBookmarkQuestion("Please input a valid name.", "Bookmarks", "New Name", "Cancel",
                                     nullptr) != 1)
                 return;
             name = proposal;
@@ -79,7 +79,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
             for (KRFileWindow* w : group) {
                 if (!w || !w->Document() || !FindBookmark(*w->Document(), asked.c_str()))
                     continue;
-                const int answer = AskBookmarkQuestion("A Bookmark by this name already exists.",
+                const int answer = editCommandsFacet.Dialogs().AskBookmarkQuestion("A Bookmark by this name already exists.",
                                                        "Bookmark Exists", "Replace", "Cancel", "Edit Name");
                 if (answer == 1) {
                     takeUndoPoint();
@@ -117,7 +117,7 @@ void MainDialog::SetBookmarkCommand(bool quick)
         list = BookmarkListDialog();
         if (list && list->view && ReadSettingInt("Settings", "BookmarkListRunCount", 0) == 1) {
             const bool always =
-                AskBookmarkQuestion(
+                editCommandsFacet.Dialogs().AskBookmarkQuestion(
                     "Do you want this list to be shown every time a new bookmark is created? This "
                     "can always be changed in Options.",
                     "Bookmark List", "Always Show", "Don't Show", nullptr) == 1;
@@ -130,20 +130,20 @@ void MainDialog::SetBookmarkCommand(bool quick)
     IncrementUsageCounter("SetBkmark");
 }
 
-RegionDlg* MainDialog::RegionListDialog()
+RegionDlg* MainDialogEditCommandsFacet::RegionListDialog()
 {
-    return dynamic_cast<RegionDlg*>(regionListWindow.get());
+    return dynamic_cast<RegionDlg*>(host_.RegionListWindow());
 }
 
 void MainDialog::BeginRegionRename()
 {
-    if (RegionDlg* list = RegionListDialog())
+    if (RegionDlg* list = editCommandsFacet.RegionListDialog())
         list->RenameSelected();
 }
 
 void MainDialog::RefreshRegionListDialog()
 {
-    if (RegionDlg* list = RegionListDialog())
+    if (RegionDlg* list = editCommandsFacet.RegionListDialog())
         list->RefreshList();
 }
 
@@ -153,7 +153,7 @@ bool MainDialog::ShowRegionList()
     KRFileWindow* window = GetActiveFileWindow();
     if (window)
         ActivateFileWindow(window);
-    RegionDlg* list = RegionListDialog();
+    RegionDlg* list = editCommandsFacet.RegionListDialog();
     if (!list) {
         auto made = std::make_unique<RegionDlg>(&project.regions);
         list = made.get();
@@ -188,7 +188,7 @@ bool MainDialog::ShowRegionList()
 
 void MainDialog::RegionListCommand(int action)
 {
-    RegionDlg* list = RegionListDialog();
+    RegionDlg* list = editCommandsFacet.RegionListDialog();
     if (!list || !list->view) {
         switch (action) {
         case 0:
@@ -209,7 +209,7 @@ void MainDialog::RegionListCommand(int action)
         default:
             if (!ShowRegionList())
                 return;
-            list = RegionListDialog();
+            list = editCommandsFacet.RegionListDialog();
             if (!list || !list->view)
                 return;
             break;

@@ -2,15 +2,21 @@
 // the selection start and in at its end, through the crossfade editor; the
 // result replaces the file's sound as one undo step.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/shown_edit_dialogs.h"
+
+#include "app/mainwindow/commands/edit_commands_facet_host.h"
+#include "app/mainwindow/commands/insert_repeat_trim.h"
 
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/clipboard_edit.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/fades/crossfade/crossfade_editor.h"
 #include "editor/commands/fades/crossfade_dialog.h"
 #include "editor/filewindow/file_window.h"
 #include "toolkit/paint/dialogs/view_dialog_modal.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -32,16 +38,16 @@ int64_t CrossfadeStartFromCaller(const LCutListAudio& clip, LSoundTime frames, i
     return std::min(FramesToMilliseconds(clip.GetLength(), clip.GetRate()) - 1000, ms);
 }
 
-bool MainDialog::RunCrossfadeSelectionEditor(CrossfadeEditorDialog* editor)
+bool ShownEditDialogs::RunCrossfadeSelectionEditor(CrossfadeEditorDialog* editor)
 {
-    return RunViewDialogModal(editor, this, 140.0f, 39.64f);
+    return RunViewDialogModal(editor, &window_, 140.0f, 39.64f);
 }
 
-void MainDialog::CrossfadeSelectionCommand()
+void MainDialogEditCommandsFacet::CrossfadeSelectionCommand()
 {
-    if (!RequireOpenFile(true, -1) || IsBlockedBySafeRecordMode())
+    if (!host_.RequireOpenFile(true, -1) || host_.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocumentPtr document = window->document; // held while the editor runs
@@ -74,19 +80,19 @@ void MainDialog::CrossfadeSelectionCommand()
         }
     } else if (((nearStart || nearEnd) && !usable) || whole) {
         // Later uses keep the editor's own stored positions.
-        if (!RunCrossfadeTask(this, &result, &d.sound, name.c_str(), &d.sound, name.c_str(), rate, channels,
-                              &Player(), kCrossfadeSettingsSection))
+        if (!RunCrossfadeTask(&window_, &result, &d.sound, name.c_str(), &d.sound, name.c_str(), rate, channels,
+                              &host_.Player(), kCrossfadeSettingsSection))
             return;
     }
     if (result.SegmentCount() == 0) {
         CrossfadeEditorDialog editor(&d.sound, name.c_str(), &d.sound, name.c_str(), rate, channels,
-                                     &Player(), kCrossfadeSettingsSection);
+                                     &host_.Player(), kCrossfadeSettingsSection);
         editor.startsFromCaller = true;
         editor.callerFadeOutStart = CrossfadeStartFromCaller(d.sound, d.selectionStart, rate);
         editor.callerFadeInStart = CrossfadeStartFromCaller(d.sound, d.selectionEnd, rate);
-        if (!RunCrossfadeSelectionEditor(&editor))
+        if (!dialogs_->RunCrossfadeSelectionEditor(&editor))
             return;
-        RunProgressTask(this, "Processing Crossfade", [&editor, &result](LTaskContext*) {
+        RunProgressTask(&frame_, "Processing Crossfade", [&editor, &result](LTaskContext*) {
             if (editor.job.result.SegmentCount() > 0) {
                 result = editor.job.result;
                 result.SetFormat(editor.job.result.GetRate(), editor.job.result.GetChannels());
@@ -97,12 +103,12 @@ void MainDialog::CrossfadeSelectionCommand()
     if (result.SegmentCount() == 0)
         return;
     // The editor's preview may have let the window go meanwhile.
-    window = GetActiveFileWindow();
+    window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || window->Document() != document.Get())
         return;
-    if (!CreateUndoPoint(window, kCrossfadeSelectionTitle, true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, kCrossfadeSelectionTitle, true, true, nullptr))
         return;
-    RunProgressTask(this, kCrossfadeSelectionTitle, [&d, &result](LTaskContext*) {
+    RunProgressTask(&frame_, kCrossfadeSelectionTitle, [&d, &result](LTaskContext*) {
         d.sound.Clear();
         d.sound.KeptChunks().clear();
         d.sound.SetFormat(result.GetRate(), result.GetChannels());
@@ -112,8 +118,8 @@ void MainDialog::CrossfadeSelectionCommand()
     d.modified = 1;
     d.projectModified = 1;
     window->SyncWithDocument();
-    FinishEditAction(window, nullptr);
-    UpdateFileDependentViews(false);
+    frame_.FinishEditAction(window, nullptr);
+    frame_.UpdateFileDependentViews(false);
     IncrementUsageCounter("CrossFade");
     RecordRecentEffect(kCrossfadeSelectionCommandId);
 }

@@ -657,7 +657,7 @@ void MainDialog::AutoFade()
 
 void MainDialog::CrossFade()
 {
-    CrossfadeSelectionCommand();
+    editCommandsFacet.CrossfadeSelectionCommand();
 }
 
 void MainDialog::FadeIn()

@@ -17,31 +17,32 @@ bool UsableSelection(const KREditDocument& d)
 
 } // namespace
 
-void MainDialog::BeginGoToBracket()
+void MainDialogEditCommandsFacet::BeginGoToBracket()
 {
     // The held-movement bracket notes playing and scrubbing the same way.
-    HeldMovementStart();
+    host_.HeldMovementStart();
 }
 
-void MainDialog::EndGoToBracket()
+void MainDialogEditCommandsFacet::EndGoToBracket()
 {
-    if (wasPlaying && !wasScrubbing)
-        Play(-1);
-    wasPlaying = false;
-    wasScrubbing = false;
+    if (host_.WasPlaying() && !host_.WasScrubbing())
+        host_.Play(-1);
+    host_.WasPlaying() = false;
+    host_.WasScrubbing() = false;
 }
 
-void MainDialog::GoToStartCommand(uint32_t mode)
+void MainDialogEditCommandsFacet::GoToStartCommand(uint32_t mode)
 {
-    if (!HasActiveAudioFile()) {
-        ShowOpenFileFirstPrompt(-1);
+    if (!host_.HasActiveAudioFile()) {
+        host_.ShowOpenFileFirstPrompt(-1);
         return;
     }
-    if (!PrepareRecorderForPlay(true))
+    if (!host_.PrepareRecorderForPlay(true))
         return;
+    KRTabbedFileWindow* activeContainer = host_.ActiveContainer();
     if (!activeContainer || activeContainer->windows.empty())
         return;
-    KRFileWindow* window = TransportWindow();
+    KRFileWindow* window = host_.TransportWindow();
     if (!window || window->closing)
         return;
     BeginGoToBracket();
@@ -53,14 +54,14 @@ void MainDialog::GoToStartCommand(uint32_t mode)
     LSoundTime target = 0;
     if (mode == 1) {
         if (s > 0)
-            SelectNone();
+            host_.SelectNone();
     } else {
         target = s;
     }
-    SetPlayPosition(target, false, false, false);
+    host_.SetPlayPosition(target, false, false, false);
     EndGoToBracket();
-    if (IsAssistantBarActive())
-        NoteAction(8);
+    if (frame_.IsAssistantBarActive())
+        frame_.NoteAction(8);
     IncrementUsageCounter("CmStart");
 }
 
@@ -69,23 +70,23 @@ void MainDialog::SelectNone()
     if (!HasActiveAudioFile())
         return;
     KRFileWindow* window = GetActiveFileWindow();
-    BeginGoToBracket();
+    editCommandsFacet.BeginGoToBracket();
     SelectionRange none;
     none.start = none.end = window->Document()->cursor;
     window->SetSelection(none, 4);
-    EndGoToBracket();
+    editCommandsFacet.EndGoToBracket();
     IncrementUsageCounter("SelNone");
 }
 
-void MainDialog::GoToEnd(int32_t mode)
+void MainDialogEditCommandsFacet::GoToEnd(int32_t mode)
 {
-    if (!HasActiveAudioFile()) {
-        ShowOpenFileFirstPrompt(117);
+    if (!host_.HasActiveAudioFile()) {
+        host_.ShowOpenFileFirstPrompt(117);
         return;
     }
-    if (!PrepareRecorderForPlay(true))
+    if (!host_.PrepareRecorderForPlay(true))
         return;
-    KRFileWindow* window = TransportWindow();
+    KRFileWindow* window = host_.TransportWindow();
     if (!window)
         return;
     KREditDocument& d = *window->Document();
@@ -104,29 +105,29 @@ void MainDialog::GoToEnd(int32_t mode)
         target = length;
     } else if (mode == 1) {
         if (processEnd < length)
-            SelectNone();
+            host_.SelectNone();
         target = length;
     } else {
         target = processEnd;
     }
-    if (IsPlayerPlaying()) {
+    if (host_.IsPlayerPlaying()) {
         // A running scrub only follows the new place.
-        if (scrubActive && IsScrubPlayerRunning()) {
-            SetPlayPosition(target, false, false, false);
+        if (host_.ScrubActive() && host_.IsScrubPlayerRunning()) {
+            host_.SetPlayPosition(target, false, false, false);
             IncrementUsageCounter("CmEnd");
             return;
         }
-        scrubActive = false;
-        StopTransport(true);
+        host_.ScrubActive() = false;
+        frame_.StopTransport(true);
         // The last three seconds before the target are heard.
         const LSoundTime lead = 3 * LSoundTime(d.sound.GetRate());
         if (target > lead && target - lead > cursor) {
-            MoveCursorTo(target - lead, false, false, false);
-            Play(-1);
+            host_.MoveCursorTo(target - lead, false, false, false);
+            host_.Play(-1);
             IncrementUsageCounter("CmEnd");
             return;
         }
     }
-    MoveCursorTo(target, false, false, false);
+    host_.MoveCursorTo(target, false, false, false);
     IncrementUsageCounter("CmEnd");
 }

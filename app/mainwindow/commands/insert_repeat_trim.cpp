@@ -3,7 +3,10 @@
 // Trim Start and End, Trim Silences and Recall Mark Selection. Bookmarks,
 // regions, cursor and selection follow every length change.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/shown_edit_dialogs.h"
+
+#include "app/mainwindow/commands/insert_repeat_trim.h"
 
 #include "core/files/app_folders.h"
 #include "core/settings/settings_store.h"
@@ -13,6 +16,7 @@
 #include "editor/commands/clipboard/frequency_copy.h"
 #include "editor/commands/dialogs/small_param_dialogs.h"
 #include "editor/commands/edits/document_disk_space.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/edits/insert_repeat_trim_edit.h"
 #include "editor/commands/effects/normalize_command.h"
 #include "editor/commands/effects/stream/trim_silences_operation.h"
@@ -20,6 +24,7 @@
 #include "editor/commands/marker_shift.h"
 #include "editor/commands/undo/undo_transaction.h"
 #include "editor/files/file_loader.h"
+#include "editor/files/file_names.h"
 #include "editor/files/format_conversion.h"
 #include "editor/files/open_dialog.h"
 #include "editor/filewindow/file_window.h"
@@ -28,6 +33,7 @@
 #include "effects/processors/silence_tools.h"
 #include "toolkit/window/dialogs/file_panels.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,16 +71,16 @@ void ShowCriticalBox(platform::View* owner, const char* text, const char* title)
 
 // ---- Repeat Loop
 
-bool MainDialog::RunRepeatLoopPrompt(int32_t limit)
+bool ShownEditDialogs::RunRepeatLoopPrompt(int32_t limit)
 {
-    return RunRepeatLoopDialog(view.get(), limit);
+    return RunRepeatLoopDialog(window_.view.get(), limit);
 }
 
-void MainDialog::RepeatLoopCommand()
+void MainDialogEditCommandsFacet::RepeatLoopCommand()
 {
-    if (!StopTransport(true) || !RequireOpenFile(true, 2016))
+    if (!frame_.StopTransport(true) || !host_.RequireOpenFile(true, 2016))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!FileWindowHasAudio(window))
         return;
     SelectAllIfEmpty(window);
@@ -88,14 +94,14 @@ void MainDialog::RepeatLoopCommand()
     const int64_t limit = RepeatLoopLimit(d.GetProcessEnd(), n, channels, GetFreeDiskBytesForDocument(&d));
     if (limit < 1) {
         LMessageBox box(
-            view.get(),
+            window_.view.get(),
             "Unable to repeat this loop, as this would cause the file to exceed the maximum length "
             "supported by Klangor.",
             "Maximum file length may exceed");
         box.Show();
         return;
     }
-    if (!RunRepeatLoopPrompt(int32_t(limit)))
+    if (!dialogs_->RunRepeatLoopPrompt(int32_t(limit)))
         return;
     // The dialog keeps the count inside the limit; a stored value outside it
     // is not taken on trust.
@@ -113,7 +119,7 @@ void MainDialog::RepeatLoopCommand()
             "You have chosen to repeat this loop %d times. This will result in over %d hours of audio. After "
             "this Klangor may start to respond more slowly. Would you like to continue?",
             int(count), int(seconds / 3600.0));
-        LMessageBox box(view.get(), text, title);
+        LMessageBox box(window_.view.get(), text, title);
         snprintf(box.button1, sizeof box.button1, "%s", "Continue");
         snprintf(box.button2, sizeof box.button2, "%s", "Cancel");
         if (box.Show() != 1)
@@ -121,10 +127,10 @@ void MainDialog::RepeatLoopCommand()
     }
     // Taken once the loops will be inserted, so a declined question leaves no
     // step that undoes nothing.
-    if (!CreateUndoPoint(window, "Repeat Loop", true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, "Repeat Loop", true, true, nullptr))
         return;
     int64_t inserted = 0;
-    const int status = RunEffectTask("Repeat Looped Audio", [&](LTaskContext* task) {
+    const int status = host_.RunEffectTask("Repeat Looped Audio", [&](LTaskContext* task) {
         task->SetStatusText("Copying selected audio...", 0);
         task->SetStatusText("Please wait...", 1);
         LCutListAudio copy;
@@ -143,56 +149,56 @@ void MainDialog::RepeatLoopCommand()
     window->SyncWithDocument();
     const LSoundTime grown = n * inserted;
     if (status != 0 && grown == 0) {
-        RevertUncommittedEdit(window); // cancelled before the first copy
+        frame_.RevertUncommittedEdit(window); // cancelled before the first copy
         return;
     }
     if (status != 0) {
         // What was inserted stays; the marks after the loop still follow it.
-        FinishEditAction(window, nullptr);
+        frame_.FinishEditAction(window, nullptr);
         if (grown > 0) {
             d.ShiftBookmarks(e, grown);
-            ShiftProjectRegions(e, grown);
+            frame_.ShiftProjectRegions(e, grown);
             window->RefreshBookmarks();
         }
         return;
     }
-    FinishEditAction(window, nullptr);
-    SetActiveSelection(window, s, e + grown, d.cursor);
+    frame_.FinishEditAction(window, nullptr);
+    frame_.SetActiveSelection(window, s, e + grown, d.cursor);
     d.ShiftBookmarks(e, grown);
     window->RefreshBookmarks();
-    ShiftProjectRegions(e, grown);
+    frame_.ShiftProjectRegions(e, grown);
     IncrementUsageCounter("RepeatLoop");
 }
 
 // ---- Insert Silence and Insert File
 
-bool MainDialog::RunInsertSilencePrompt(int32_t* ms)
+bool ShownEditDialogs::RunInsertSilencePrompt(int32_t* ms)
 {
-    return RunInsertSilenceDialog(view.get(), ms);
+    return RunInsertSilenceDialog(window_.view.get(), ms);
 }
 
-bool MainDialog::ChooseInsertFile(std::string* path, std::string* folder, const char* format)
+bool ShownEditDialogs::ChooseInsertFile(std::string* path, std::string* folder, const char* format)
 {
-    return ShowOpenFileDialog(view.get(), path, "Open Audio File", folder, OpenAudioFilesFilter().c_str(),
+    return ShowOpenFileDialog(window_.view.get(), path, "Open Audio File", folder, OpenAudioFilesFilter().c_str(),
                               format);
 }
 
-KRFileWindow* MainDialog::InsertTargetWindow()
+KRFileWindow* MainDialogEditCommandsFacet::InsertTargetWindow()
 {
-    KRFileWindow* window = GetActiveFileWindow();
-    if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window) || !StopTransport(true))
+    KRFileWindow* window = frame_.GetActiveFileWindow();
+    if (!IsUsableFileWindow(window) || !CheckDiskSpaceForEdit(window) || !frame_.StopTransport(true))
         return nullptr;
     return window;
 }
 
-void MainDialog::InsertSilence(int32_t kind)
+void MainDialogEditCommandsFacet::InsertSilence(int32_t kind)
 {
     KRFileWindow* window = InsertTargetWindow();
     if (!window)
         return;
     kind = std::clamp(kind, int32_t(kInsertAtStart), int32_t(kInsertAtEnd));
     int32_t ms = ReadSettingInt("StoredValues", "SilenceTimes", 1000);
-    if (!RunInsertSilencePrompt(&ms))
+    if (!dialogs_->RunInsertSilencePrompt(&ms))
         return;
     char text[32];
     snprintf(text, sizeof text, "%d", ms);
@@ -200,7 +206,7 @@ void MainDialog::InsertSilence(int32_t kind)
     KREditDocument& d = *window->Document();
     const bool wholeInView = d.viewStart == 0 && d.viewEnd == d.sound.GetLength();
     const LSoundTime p = InsertPositionFor(d, kind);
-    UndoTransaction edit(this, window);
+    UndoTransaction edit(&frame_, window);
     if (!edit.Begin(kInsertSilenceTitles[kind]))
         return;
     const LSoundTime frames = MillisecondsToFrames(ms, d.sound.GetRate());
@@ -211,15 +217,15 @@ void MainDialog::InsertSilence(int32_t kind)
     window->SyncWithDocument();
     if (!edit.Commit())
         return;
-    ShiftProjectRegions(p, frames);
-    ShiftCursorAndSelection(p, frames);
+    frame_.ShiftProjectRegions(p, frames);
+    frame_.ShiftCursorAndSelection(p, frames);
     if (wholeInView)
         window->SetVisibleRange(0, d.sound.GetLength(), kSourceOther, false);
     IncrementUsageCounter("InsSilenc");
     edit.End();
 }
 
-void MainDialog::InsertFile(int32_t kind)
+void MainDialogEditCommandsFacet::InsertFile(int32_t kind)
 {
     if (!InsertTargetWindow())
         return;
@@ -234,7 +240,7 @@ void MainDialog::InsertFile(int32_t kind)
     char format[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "InsertFileFormat", "wav", format);
     std::string path;
-    if (!ChooseInsertFile(&path, &folder, format))
+    if (!dialogs_->ChooseInsertFile(&path, &folder, format))
         return;
     WriteSettingString(kSettingsCurrentUser, "Settings", "InsertFileDir", folder.c_str());
     WriteInsertFileFormat(path.c_str());
@@ -244,17 +250,17 @@ void MainDialog::InsertFile(int32_t kind)
         return;
 
     LCutListAudio sound;
-    const int loaded = LoadAudioFileForEdit(path.c_str(), &sound);
+    const int loaded = host_.LoadAudioFileForEdit(path.c_str(), &sound);
     if (loaded == kLoadCancelled)
         return;
     if (loaded != kLoadDone) {
         char text[kSettingTextSize + 32];
         snprintf(text, sizeof text, "%s %s", "Can't Insert the file:", path.c_str());
-        ShowCriticalBox(view.get(), text, "Insert file error");
+        ShowCriticalBox(window_.view.get(), text, "Insert file error");
         return;
     }
     if (FramesToMilliseconds(sound.GetLength(), sound.GetRate()) == 0) {
-        ShowCriticalBox(view.get(), "File is empty", "Insert file error");
+        ShowCriticalBox(window_.view.get(), "File is empty", "Insert file error");
         return;
     }
     WriteSettingString(kSettingsCurrentUser, "Settings", "PastedClipName", path.c_str());
@@ -263,7 +269,7 @@ void MainDialog::InsertFile(int32_t kind)
     const int32_t oldRate = d.sound.GetRate();
     const int32_t target = std::max(oldRate, sound.GetRate());
     const LSoundTime p = InsertPositionFor(d, kind);
-    UndoTransaction edit(this, window);
+    UndoTransaction edit(&frame_, window);
     if (!edit.Begin(kInsertFileTitles[kind]))
         return;
     InsertSoundRequest insert;
@@ -272,7 +278,7 @@ void MainDialog::InsertFile(int32_t kind)
     insert.kind = kind;
     insert.position = p;
     LSoundTime at = 0, length = 0;
-    if (RunProgressTask(this, "Insert File", [&insert, &at, &length](LTaskContext* task) {
+    if (RunProgressTask(&frame_, "Insert File", [&insert, &at, &length](LTaskContext* task) {
             return InsertSoundTask(task, insert, &at, &length);
         }) != 0)
         return; // ending the transaction puts the document back
@@ -295,7 +301,7 @@ void MainDialog::InsertFile(int32_t kind)
         const char* fileName = GetFileNamePart(d.Path());
         for (RegionNode& r : d.regions)
             RescaleRegionToRate(&r, target);
-        for (RegionNode& r : project.regions)
+        for (RegionNode& r : frame_.GetProject()->regions)
             if (r.fileName == fileName)
                 RescaleRegionToRate(&r, target);
         // Selection and view are frames too: the same times at the new rate.
@@ -309,55 +315,56 @@ void MainDialog::InsertFile(int32_t kind)
     } else {
         window->SyncWithDocument();
     }
-    RefreshActiveFileState(window);
-    ShiftProjectRegions(at, length);
+    frame_.RefreshActiveFileState(window);
+    frame_.ShiftProjectRegions(at, length);
     if (!edit.Commit())
         return;
-    ShiftCursorAndSelection(at, length);
-    NoteEffectFeature(kFeatureInsertFile);
+    frame_.ShiftCursorAndSelection(at, length);
+    host_.NoteEffectFeature(kFeatureInsertFile);
     IncrementUsageCounter("InsertFile");
-    BookmarkInsertedFile(window, at, at + length);
+    frame_.BookmarkInsertedFile(window, at, at + length);
     edit.End();
 }
 
 // ---- Auto Trim and Trim Silences
 
-void MainDialog::AutoTrimCommand(int32_t kind)
+void MainDialogEditCommandsFacet::AutoTrimCommand(int32_t kind)
 {
-    const bool detected = !StartsWithZero("Settings", "SilenceDetectionEnable") && TrimDetectedSilence(kind);
+    const bool detected =
+        !StartsWithZero("Settings", "SilenceDetectionEnable") && trims_->TrimDetectedSilence(kind);
     if (!detected)
-        AutoTrimEdges(kind == 1, kind == 2);
-    if (bookmarkListWindow)
-        RefreshBookmarkListDialog();
+        trims_->AutoTrimEdges(kind == 1, kind == 2);
+    if (host_.BookmarkListWindow())
+        host_.RefreshBookmarkListDialog();
 }
 
-bool MainDialog::TrimDetectedSilence(int32_t kind)
+bool MainDialogEditCommandsFacet::TrimDetectedSilence(int32_t kind)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!window || !window->Document())
         return false;
     const char* name = GetFileNamePart(window->Document()->Path());
-    for (const RegionNode& r : project.regions) {
+    for (const RegionNode& r : frame_.GetProject()->regions) {
         if (!IsSilenceSuggestion(r) || r.value2 != kind || strcasecmp(r.fileName.c_str(), name) != 0)
             continue;
         // The record goes with the region list, so keep what is needed.
         const LSoundTime start = r.start, end = r.end;
-        SetActiveSelection(window, start, end, start);
-        DeleteRegion(r.id, true);
-        DeleteSelection();
+        frame_.SetActiveSelection(window, start, end, start);
+        host_.DeleteRegion(r.id, true);
+        frame_.DeleteSelection();
         return true;
     }
     return false;
 }
 
-bool MainDialog::AutoTrimEdges(bool trimStart, bool trimEnd)
+bool MainDialogEditCommandsFacet::AutoTrimEdges(bool trimStart, bool trimEnd)
 {
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!window)
         return false;
     KREditDocument& d = *window->Document();
     AutoTrimSettings settings = AutoTrimEdgeSettings(trimStart, trimEnd);
-    UndoTransaction edit(this, window);
+    UndoTransaction edit(&frame_, window);
     if (!edit.Begin("Auto Trim"))
         return false;
     TrimSilencesOperation operation;
@@ -365,7 +372,7 @@ bool MainDialog::AutoTrimEdges(bool trimStart, bool trimEnd)
     operation.autoTrim = 1;
     operation.document = &d;
     TakeSelection(&operation, d);
-    const int status = RunEffectTask("Auto Trim", [&operation](LTaskContext* task) {
+    const int status = host_.RunEffectTask("Auto Trim", [&operation](LTaskContext* task) {
         return operation.ApplyToSelection(task);
     });
     // A cancelled or failed trim leaves the sound as it was: the uncommitted
@@ -374,9 +381,9 @@ bool MainDialog::AutoTrimEdges(bool trimStart, bool trimEnd)
         return false;
     d.selectionEnd = operation.selectionEnd;
     // The silences were found in the selection's copy.
-    ShiftMarkersAfterTrim(this, window, settings.regions, operation.selectionStart);
+    ShiftMarkersAfterTrim(&frame_, window, settings.regions, operation.selectionStart);
     window->SyncWithDocument();
-    RefreshActiveFileState(window);
+    frame_.RefreshActiveFileState(window);
     if (!edit.Commit())
         return false;
     IncrementUsageCounter("CmAutoTrim");
@@ -384,28 +391,28 @@ bool MainDialog::AutoTrimEdges(bool trimStart, bool trimEnd)
     return true;
 }
 
-void MainDialog::AutoTrimStartCommand()
+void MainDialogEditCommandsFacet::AutoTrimStartCommand()
 {
     AutoTrimCommand(1);
 }
 
-void MainDialog::AutoTrimEndCommand()
+void MainDialogEditCommandsFacet::AutoTrimEndCommand()
 {
     AutoTrimCommand(2);
 }
 
-void MainDialog::TrimSilencesCommand()
+void MainDialogEditCommandsFacet::TrimSilencesCommand()
 {
-    if (!HasActiveAudioFile())
+    if (!host_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (window) {
         AutoTrimSettings settings;
         ReadAutoTrimSettings(&settings);
         LCutListAudio preview;
         CopySelectedFrequencies(&preview, window);
-        if (RunTrimSilencesDialog(&settings, preview)) {
-            UndoTransaction edit(this, window);
+        if (dialogs_->RunTrimSilencesDialog(&settings, preview)) {
+            UndoTransaction edit(&frame_, window);
             KREditDocument& d = *window->Document();
             if (d.IsSelectionEffective() && edit.Begin("Trim Silences")) {
                 // A selection is trimmed alone, as its preview showed it.
@@ -413,14 +420,14 @@ void MainDialog::TrimSilencesCommand()
                 operation.settings = &settings;
                 operation.document = &d;
                 TakeSelection(&operation, d);
-                const int status = RunEffectTask("Trim Silences", [&operation](LTaskContext* task) {
+                const int status = host_.RunEffectTask("Trim Silences", [&operation](LTaskContext* task) {
                     return operation.ApplyToSelection(task);
                 });
                 if (status == kEffectDone) {
                     d.selectionEnd = operation.selectionEnd;
-                    ShiftMarkersAfterTrim(this, window, settings.regions, operation.selectionStart);
+                    ShiftMarkersAfterTrim(&frame_, window, settings.regions, operation.selectionStart);
                     window->SyncWithDocument();
-                    RefreshActiveFileState(window);
+                    frame_.RefreshActiveFileState(window);
                     if (edit.Commit())
                         IncrementUsageCounter("TrimSilenc");
                 }
@@ -428,7 +435,7 @@ void MainDialog::TrimSilencesCommand()
                 TrimSilencesRequest request;
                 request.settings = &settings;
                 request.sound = &d.sound;
-                const int status = RunEffectTask("Trim Silences", [&request](LTaskContext* task) {
+                const int status = host_.RunEffectTask("Trim Silences", [&request](LTaskContext* task) {
                     return int(TrimSilences(task, request));
                 });
                 if (status == 0 && ApplyTrimSilencesResult(window, settings) && edit.Commit())
@@ -437,48 +444,48 @@ void MainDialog::TrimSilencesCommand()
             edit.End();
         }
     }
-    if (bookmarkListWindow)
-        RefreshBookmarkListDialog();
+    if (host_.BookmarkListWindow())
+        host_.RefreshBookmarkListDialog();
 }
 
-bool MainDialog::RunTrimSilencesDialog(AutoTrimSettings* settings, const LCutListAudio& preview)
+bool ShownEditDialogs::RunTrimSilencesDialog(AutoTrimSettings* settings, const LCutListAudio& preview)
 {
-    return ::RunTrimSilencesDialog(view.get(), settings, &preview, &PreviewPlayer());
+    return ::RunTrimSilencesDialog(window_.view.get(), settings, &preview, &host_.PreviewPlayer());
 }
 
-bool MainDialog::ApplyTrimSilencesResult(KRFileWindow* window, const AutoTrimSettings& settings)
+bool MainDialogEditCommandsFacet::ApplyTrimSilencesResult(KRFileWindow* window, const AutoTrimSettings& settings)
 {
     if (!window || !window->Document())
         return false;
     KREditDocument& d = *window->Document();
     // The whole sound was trimmed: the marks move with the cuts, and the
     // selection and cursor stay inside the shorter sound.
-    ShiftMarkersAfterTrim(this, window, settings.regions, 0);
+    ShiftMarkersAfterTrim(&frame_, window, settings.regions, 0);
     const LSoundTime length = d.sound.GetLength();
     d.selectionStart = std::clamp<LSoundTime>(d.selectionStart, 0, length);
     d.selectionEnd = std::clamp<LSoundTime>(d.selectionEnd, d.selectionStart, length);
     d.cursor = std::clamp<LSoundTime>(d.cursor, 0, length);
     window->SyncWithDocument();
-    RefreshActiveFileState(window);
+    frame_.RefreshActiveFileState(window);
     return true;
 }
 
 // ---- Recall Mark Selection
 
-void MainDialog::SelectMarkedRange()
+void MainDialogEditCommandsFacet::SelectMarkedRange()
 {
-    const bool playing = IsPlaying();
-    StopTransport(true);
-    if (!HasActiveAudioFile())
+    const bool playing = frame_.IsPlaying();
+    frame_.StopTransport(true);
+    if (!host_.HasActiveAudioFile())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     KREditDocument& d = *window->Document();
     const LSoundTime length = d.sound.GetLength();
     const LSoundTime a = std::clamp<LSoundTime>(d.firstMark, 0, length);
     const LSoundTime b = std::clamp<LSoundTime>(d.secondMark, 0, length);
-    SetActiveSelection(window, std::min(a, b), std::max(a, b), d.cursor);
-    RefreshActiveFileState(window);
+    frame_.SetActiveSelection(window, std::min(a, b), std::max(a, b), d.cursor);
+    frame_.RefreshActiveFileState(window);
     if (playing)
-        PlayFromCursor();
+        frame_.PlayFromCursor();
     IncrementUsageCounter("SelMark");
 }

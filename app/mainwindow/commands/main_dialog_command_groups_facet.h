@@ -71,7 +71,7 @@
         kMoveCursorTo
     };
     virtual void CallTransport(TransportCall call, int value);
-    virtual bool IsScrubPlayerRunning();
+    bool IsScrubPlayerRunning() override;
     // The metronome plays: "Settings"/"MetronomeEnabled" on and the record
     // mode not 1; whileRecording: and a take runs (recorder states 1 and 2).
     bool IsMetronomeOn(bool whileRecording);

@@ -1,15 +1,47 @@
-// MainDialog: crossfades, inserts, trims, go-to, view speed and bookmark-list commands.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
+
+// The main window's crossfades, inserts, trims, go-to, play speed, clip type
+// and Record Settings commands and the region list's dialog. The commands
+// edit through the editor frame, reach the rest of the window through the
+// host and ask through the dialogs handed in; Auto Trim tries its two trims
+// through MainDialogEditTrims (the facet's own unless a test hands another).
+
+#include "app/mainwindow/commands/edit_commands_dialogs.h"
+#include "app/mainwindow/commands/edit_commands_facet_host.h"
+#include "app/mainwindow/commands/edit_commands_trims.h"
+#include "audio/storage/cut_list.h"
+#include "toolkit/window/base/window.h"
+
+#include <cstdint>
+#include <memory>
+
+class KREditorFrame;
+class KRFileWindow;
+class LMainWindow;
+class RegionDlg;
+
+class MainDialogEditCommandsFacet : public MainDialogEditTrims
+{
+public:
+    MainDialogEditCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEditCommandsHost& host,
+                                MainDialogEditDialogs& dialogs)
+        : window_(window), frame_(frame), host_(host), shownDialogs_(dialogs), dialogs_(&dialogs), trims_(this)
+    {
+    }
+    MainDialogEditCommandsFacet(const MainDialogEditCommandsFacet&) = delete;
+    MainDialogEditCommandsFacet& operator=(const MainDialogEditCommandsFacet&) = delete;
+
+    // The dialogs and trims the commands use from now on; null gives back
+    // the ones handed to the constructor (the trims: the facet's own).
+    void SetDialogs(MainDialogEditDialogs* dialogs) { dialogs_ = dialogs ? dialogs : &shownDialogs_; }
+    void SetTrims(MainDialogEditTrims* trims) { trims_ = trims ? trims : this; }
+    MainDialogEditDialogs& Dialogs() { return *dialogs_; }
 
     // Crossfade Selection, Repeat Loop, Insert Silence and Insert File, the
     // trims and Recall Mark Selection (commands/crossfade_commands.cpp,
     // commands/insert_repeat_trim.cpp) ----------------------------------------
     // 4022: the file crossfaded with itself over the selection, one undo step.
     void CrossfadeSelectionCommand();
-    // The editor with the caller's starts, modal in its 140 x 39.64 host;
-    // true when it ended with OK.
-    virtual bool RunCrossfadeSelectionEditor(CrossfadeEditorDialog* editor);
     // 2016: the selection (the whole file when none) repeated in place.
     void RepeatLoopCommand();
     // Kind 0 at the start, 1 at the cursor, 2 at the end.
@@ -25,25 +57,13 @@
     void TrimSilencesCommand();
     // 2035: [first mark, second mark] selected, the cursor kept.
     void SelectMarkedRange();
-    // The dialogs and panels these run (tests script them).
-    virtual bool RunRepeatLoopPrompt(int32_t limit);
-    virtual bool RunInsertSilencePrompt(int32_t* ms);
-    virtual bool ChooseInsertFile(std::string* path, std::string* folder, const char* format);
-    // The first project region of the active file (its name compared
-    // ignoring case) of the kind (1 a detected leading silence, 2 trailing)
-    // selected, the region deleted and the selection deleted; false when none.
-    virtual bool TrimDetectedSilence(int32_t kind);
-    // "Auto Trim" at "AutoTrimThreshold" of the start, the end or both, one
-    // undo step that stays only when the trim ran to its end; false when not.
-    virtual bool AutoTrimEdges(bool trimStart, bool trimEnd);
-    // The Trim Silences sheet over the preview sound on the preview player;
-    // true when accepted (the sheet has stored the settings then).
-    virtual bool RunTrimSilencesDialog(AutoTrimSettings* settings, const LCutListAudio& preview);
+    bool TrimDetectedSilence(int32_t kind) override;
+    bool AutoTrimEdges(bool trimStart, bool trimEnd) override;
     // The trimmed sound's bookmarks, regions, cursor and view; false when not applied.
-    virtual bool ApplyTrimSilencesResult(KRFileWindow* window, const AutoTrimSettings& settings);
+    bool ApplyTrimSilencesResult(KRFileWindow* window, const AutoTrimSettings& settings);
 
     // Go to start and end, play speeds, clip types, the Record Settings
-    // window, bookmarks and the region list (commands/go_to_commands.cpp,
+    // window and the region list (commands/go_to_commands.cpp,
     // view_speed_commands.cpp, bookmark_list_commands.cpp) -----------------
     // Mode 0 to the usable selection's start, 1 to the file's start (the
     // selection dropped), 2 one of them as the cursor and selection decide.
@@ -58,10 +78,16 @@
     void SetClipTypeCommand(uint32_t type);
     // The floating "Record Settings" window before a take, when wanted.
     void ShowRecordSettingsWindow();
-    // The bookmark questions: 1, 2 or 3 for the button (tests answer them).
-    virtual int AskBookmarkQuestion(const char* text, const char* title, const char* button1,
-                                    const char* button2, const char* button3);
     RegionDlg* RegionListDialog();
 
     // Go-to, speed and region list commands: state.
     std::unique_ptr<LWindow> recordSettingsWindow;
+
+private:
+    LMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogEditCommandsHost& host_;
+    MainDialogEditDialogs& shownDialogs_;
+    MainDialogEditDialogs* dialogs_;
+    MainDialogEditTrims* trims_;
+};

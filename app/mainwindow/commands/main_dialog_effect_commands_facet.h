@@ -19,7 +19,7 @@
     bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
                                   bool transaction, const char* title);
     // The feature code, while the assistant bar is shown.
-    void NoteEffectFeature(uint32_t code);
+    void NoteEffectFeature(uint32_t code) override;
     // The dialogs, wizard and engines the commands run; each not confirmed (or
     // failed) until its part comes.
     virtual bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection,

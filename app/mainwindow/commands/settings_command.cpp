@@ -105,9 +105,10 @@ bool MainDialog::SettingsCommand(int startPage)
     // 3.
     StopRecordStandby();
     // 4.
-    if (ReadValue("Settings", "bShowRecordingSettingsDialog") != "0" && recordSettingsWindow &&
-        recordSettingsWindow->IsAlive() && !recordSettingsWindow->closing && recordSettingsWindow->IsShown())
-        recordSettingsWindow->EndDialog(kCmdCancel);
+    LWindow* recordSettings = editCommandsFacet.recordSettingsWindow.get();
+    if (ReadValue("Settings", "bShowRecordingSettingsDialog") != "0" && recordSettings &&
+        recordSettings->IsAlive() && !recordSettings->closing && recordSettings->IsShown())
+        recordSettings->EndDialog(kCmdCancel);
     // 5.
     const char defaultDirBefore = ReadValue("Settings", "UseDefaultWorkingDir")[0];
     std::string folderBefore = GetWorkingFolder();

@@ -167,7 +167,7 @@ void KRRecordSettingsWindow::OnCommand(int command, int extraDetail)
         RunListenWhileRecordingDialog(LWindow::view.get());
         break;
     case kRecordPopupSettingsLink:
-        if (!owner || owner->IsBlockedBySafeRecordMode())
+        if (!owner || !host || host->IsBlockedBySafeRecordMode())
             break;
         owner->OnCommand(3006, 0);
         if (owner->view)
@@ -211,32 +211,32 @@ void KRRecordSettingsWindow::OnSize(int32_t clientWidth, int32_t clientHeight)
     Layout(clientWidth, clientHeight);
 }
 
-void MainDialog::SetPlaySpeedCommand(int32_t index)
+void MainDialogEditCommandsFacet::SetPlaySpeedCommand(int32_t index)
 {
-    if (!HasActiveAudioFile()) {
-        ShowOpenFileFirstPrompt(-1);
+    if (!host_.HasActiveAudioFile()) {
+        host_.ShowOpenFileFirstPrompt(-1);
         return;
     }
-    if (!PrepareRecorderForPlay(true))
+    if (!host_.PrepareRecorderForPlay(true))
         return;
-    WritePlaySpeedSetting(index);
+    host_.WritePlaySpeedSetting(index);
     std::string text, compact;
     PlayButtonTexts(ReadSettingInt("Settings", "PlaySpeed", 3), &text, &compact);
-    if (playerPanel) {
+    if (KRPlayerPanel* playerPanel = host_.PlayerPanel()) {
         playerPanel->SetButtonTexts(111, text.c_str(), compact.c_str());
         // The new label may want a wider button, and the band follows.
         int width = 0, height = 0;
-        GetSize(&width, &height);
-        LayoutFrame(width, height);
+        window_.GetSize(&width, &height);
+        window_.LayoutFrame(width, height);
     }
-    Play(-1);
-    UpdatePlaySpeedChecks();
+    host_.Play(-1);
+    frame_.UpdatePlaySpeedChecks();
     RecordUsageChoice("PlaySpeed", index);
 }
 
-void MainDialog::SetClipTypeCommand(uint32_t type)
+void MainDialogEditCommandsFacet::SetClipTypeCommand(uint32_t type)
 {
-    KRFileWindow* window = ActiveAudioFileWindow();
+    KRFileWindow* window = host_.ActiveAudioFileWindow();
     if (!window || !window->Document())
         return;
     KREditDocument& d = *window->Document();
@@ -296,7 +296,7 @@ void MainDialog::DetectBeatsForClip()
     ShowMessageBarLinks(text, "Classify as Music", 2078, "Classify as Percussion", 2079, nullptr, -1, 0);
 }
 
-void MainDialog::ShowRecordSettingsWindow()
+void MainDialogEditCommandsFacet::ShowRecordSettingsWindow()
 {
     char value[kSettingTextSize];
     ReadSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", "", value);
@@ -315,13 +315,13 @@ void MainDialog::ShowRecordSettingsWindow()
     if (!IsFeatureVariantOn("SDCf"))
         return;
     const char* title = "Record Settings";
-    const int width = int(60 * charWidthPixels + 0.5f);
-    const int height = int(20 * charHeightPixels + 0.5f);
+    const int width = int(60 * window_.charWidthPixels + 0.5f);
+    const int height = int(20 * window_.charHeightPixels + 0.5f);
     if (!window) {
         auto made = std::make_unique<KRRecordSettingsWindow>();
         if (!LWindow::CreateTopLevelWindow(made.get(), width, height,
                                            platform::kStyleTitled | platform::kStyleClosable | platform::kStyleResizable,
-                                           false, view.get()))
+                                           false, window_.view.get()))
             return;
         made->SetTitle(title);
         char unique[96];
@@ -335,7 +335,8 @@ void MainDialog::ShowRecordSettingsWindow()
         if (auto* manager = dynamic_cast<LMacWindowManager*>(made->windowManager.get()))
             manager->SetResizableHandler(made.get());
         made->fixedHeight = height;
-        made->owner = this;
+        made->owner = &window_;
+        made->host = &host_;
         made->RestorePlacement(title, width, height, width / 2, height);
         made->Create();
         made->OnSize(width, height);
@@ -344,13 +345,14 @@ void MainDialog::ShowRecordSettingsWindow()
     }
     LWindow::Show(window, true);
     // Beside the player panel, just under the tool bar.
-    if (platform::View* panel = LControl::Find(view.get(), kPlayerPanelControlId)) {
+    if (platform::View* panel = LControl::Find(window_.view.get(), kPlayerPanelControlId)) {
         int x = 0, y = 0;
-        GetViewScreenPosition(panel, &x, &y);
+        window_.GetViewScreenPosition(panel, &x, &y);
         const platform::Rect frame = panel->Frame();
         int w = 0, h = 0;
         window->GetFrameSize(&w, &h);
-        const int top = y - int(float(LWindow::GetTitleBarHeight(view.get())) + 0.59f * charHeightPixels) - h;
+        const int top =
+            y - int(float(LWindow::GetTitleBarHeight(window_.view.get())) + 0.59f * window_.charHeightPixels) - h;
         window->SetRect(x + int(frame.width), top < 0 ? 0 : top, w, h, true);
     }
     SetWindowFloating(window->LWindow::view.get());

@@ -19,7 +19,7 @@
     bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
     void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
                               uint32_t kind);
-    virtual void RefreshBookmarkListDialog();
+    void RefreshBookmarkListDialog() override;
     // What a document that takes no suggestions does to the project's list.
     void DropSilenceSuggestions(KRProject* target);
     void UpdateFormatStatus();

@@ -429,17 +429,17 @@ void MainDialog::OnCommand(int command, int extraDetail)
         break;
     case 2060:
     case 2078:
-        SetClipTypeCommand(2);
+        editCommandsFacet.SetClipTypeCommand(2);
         break;
     case 2061:
-        SetClipTypeCommand(1);
+        editCommandsFacet.SetClipTypeCommand(1);
         break;
     case 2062:
-        SetClipTypeCommand(4);
+        editCommandsFacet.SetClipTypeCommand(4);
         break;
     case 2069:
     case 2079:
-        SetClipTypeCommand(6);
+        editCommandsFacet.SetClipTypeCommand(6);
         break;
     // Editor effect commands and the surround mix.
     case 4001:
@@ -474,37 +474,37 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // Crossfade Selection; Repeat Loop, Insert Silence and Insert File at the
     // start, the cursor and the end; the trims; Recall Mark Selection.
     case 4022:
-        CrossfadeSelectionCommand();
+        editCommandsFacet.CrossfadeSelectionCommand();
         break;
     case 2016:
-        RepeatLoopCommand();
+        editCommandsFacet.RepeatLoopCommand();
         break;
     case 2027:
     case 2028:
     case 2029:
-        InsertSilence(command - 2027);
+        editCommandsFacet.InsertSilence(command - 2027);
         break;
     case 2030:
     case 2031:
     case 2032:
-        InsertFile(command - 2030);
+        editCommandsFacet.InsertFile(command - 2030);
         break;
     case 2020:
-        AutoTrimEndCommand();
-        AutoTrimStartCommand();
+        editCommandsFacet.AutoTrimEndCommand();
+        editCommandsFacet.AutoTrimStartCommand();
         break;
     case 2055:
-        AutoTrimStartCommand();
+        editCommandsFacet.AutoTrimStartCommand();
         break;
     case 2056:
-        AutoTrimEndCommand();
+        editCommandsFacet.AutoTrimEndCommand();
         break;
     case 2037:
     case 2076:
-        TrimSilencesCommand();
+        editCommandsFacet.TrimSilencesCommand();
         break;
     case 2035:
-        SelectMarkedRange();
+        editCommandsFacet.SelectMarkedRange();
         break;
     // 4066, 4078 and 4079 open a file first and then run 4029, 4061 and 4046
     // (the quick actions' open-then-run commands).

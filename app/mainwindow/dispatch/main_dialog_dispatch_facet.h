@@ -10,7 +10,7 @@
     // The user's answer when a command would leave separate-channel mode:
     // true for "Default Mode" (the window has left the mode).
     virtual bool ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title);
-    virtual void ShowOpenFileFirstPrompt(int command);
+    void ShowOpenFileFirstPrompt(int command) override;
     virtual void ApplyEffectChainToFile(KRFileWindow* window);
     // Region-list actions (8011-8021 but 8019 and 8020).
     virtual void RegionListCommand(int action);

@@ -55,7 +55,7 @@
     bool CheckOpenFileLimit();
     bool IsDocumentAreaHidden() override;
     bool HasActiveAudioFile() override;
-    bool RequireOpenFile(bool needAudio, int command);
+    bool RequireOpenFile(bool needAudio, int command) override;
     // Takes the window over into the active container (a new one when none).
     void AttachFileWindow(std::unique_ptr<KRFileWindow> window);
     // Makes the window current in its container and that container active.

@@ -21,7 +21,7 @@
     void DuplicateFileWindow(KRFileWindow* source);
     // 2007: the selection (asked for when there is none) as a new file.
     void CopySelectionToNewFile();
-    void DeleteRegion(uint32_t id, bool recordUndo);
+    void DeleteRegion(uint32_t id, bool recordUndo) override;
     // With no file window left: a quiet New File, its container hidden.
     void NewFileIfNoneOpen();
     void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;

@@ -117,7 +117,7 @@
     bool MixFile(const char* path, bool background);
     // Loads a file for an edit under "Loading Audio File Source", asking for
     // the settings a raw or text file needs; the loader's status.
-    int LoadAudioFileForEdit(const char* path, LCutListAudio* sound);
+    int LoadAudioFileForEdit(const char* path, LCutListAudio* sound) override;
     // The clip in the document's format over the selection (cursor to end
     // without one) through the mode dialog, under one undo point that every
     // failure takes back with what it changed; exactly the mixed stretch is

@@ -86,11 +86,11 @@
     bool PrepareVoiceChange();
     void CrossfadeLoopCommand();
     bool RequireFadeSelection();
-    bool IsBlockedBySafeRecordMode();
+    bool IsBlockedBySafeRecordMode() override;
     // Modal effect dialogs over a parameter record: true when applied.
     virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
     // Runs one processing step under a progress window titled title.
-    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run);
+    int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override;
     virtual bool ConvertChannelsTo(KRFileWindow* window, int channels);
     virtual bool RunFadeStep(FadeStep step, KRFileWindow* window);
     virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request);

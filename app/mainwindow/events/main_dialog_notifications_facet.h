@@ -29,9 +29,9 @@
     void OnRecordingFailed();
     void OnTimer(uint32_t id);
     // The player and the recorder on the chosen devices, made on first use.
-    LSoundPlayer& Player();
+    LSoundPlayer& Player() override;
     // Effect previews play on the main player (they borrow its listener).
-    LSoundPlayer& PreviewPlayer() { return Player(); }
+    LSoundPlayer& PreviewPlayer() override { return Player(); }
     LSoundRecorder& Recorder();
     // The free bytes of the working folder; "/" when it is not reachable.
     virtual uint64_t WorkingFolderFreeSpace();

@@ -76,7 +76,7 @@
     void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind);
     // The transport and the tool bar as the audio engine and the recorder
     // will answer them; until they land nothing plays or records.
-    virtual bool IsPlayerPlaying();
+    bool IsPlayerPlaying() override;
     virtual bool RecorderActive() { return RecorderState() == 1 || RecorderState() == 2; }
     virtual bool StopRecording(bool userRequest);
     virtual void StopPlayback();

@@ -21,7 +21,7 @@
     // Every file window of every container that is not recording.
     std::vector<KRFileWindow*> ViewableFileWindows();
     // The active file window unless it records.
-    KRFileWindow* ActiveAudioFileWindow();
+    KRFileWindow* ActiveAudioFileWindow() override;
     // While playing: stop the player and play again from the cursor, so a
     // changed mute or solo is heard.
     virtual void RestartPlayback();
@@ -98,7 +98,7 @@
     virtual void PasteMixCommand();          // Paste Mix direct (main_dialog_paste_mix.cpp)
     virtual void PasteCycleCommand();        // commands/paste_commands.cpp
     virtual bool MayStartRecordingFromKey(); // commands/paste_commands.cpp
-    virtual void SelectNone();               // commands/go_to_commands.cpp
+    void SelectNone() override;               // commands/go_to_commands.cpp
     virtual bool SelectToStart();            // commands/paste_commands.cpp
     virtual bool SelectToEnd();
     // Shuttle playback from the cursor at rate (negative: backwards).

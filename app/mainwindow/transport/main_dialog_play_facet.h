@@ -6,9 +6,9 @@
     // (main_dialog_play*.cpp) ------------------------------------------------
     // The active file window unless there is none or its document is empty of
     // a window (every transport operation does nothing without one).
-    KRFileWindow* TransportWindow();
+    KRFileWindow* TransportWindow() override;
     // False when a take must stop first and would not.
-    virtual bool PrepareRecorderForPlay(bool byUser);
+    bool PrepareRecorderForPlay(bool byUser) override;
     // The stream that plays a file window: selection, muted channels, offset.
     static void CreatePlaybackSource(LSoundSource& out, KRFileWindow* window);
     // The document stretch [start, end) in document positions, sought to start.
@@ -21,9 +21,9 @@
     // Timer 12 fired (through kAdvancePlayCursor): the follower while playing.
     virtual void OnPlayPositionTimerFired();
     static int64_t SamplesPerPixel(KRFileWindow* window);
-    void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap);
-    void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap);
-    void HeldMovementStart();
+    void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) override;
+    void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap) override;
+    void HeldMovementStart() override;
     void Rewind();
     void FastForward();
     void Shuttle(bool back);
@@ -41,7 +41,7 @@
     void SetScrubWindowPosition(LSoundTime position);
     // The scrub at position on the main player (window null: the active one).
     void StartScrubAt(LSoundTime position, KRFileWindow* window);
-    void WritePlaySpeedSetting(int32_t index);
+    void WritePlaySpeedSetting(int32_t index) override;
     // Restarts playing through the effect chain when that runs (mode 2).
     virtual void PlayWithEffects();
     // The selection stream through the chain on the main player; false when

@@ -137,16 +137,16 @@ void MainDialog::CallTransport(TransportCall call, int value)
         break;
     // Go to start and end, play speeds, the Record Settings window.
     case TransportCall::kGoToStart:
-        GoToStartCommand(uint32_t(value));
+        editCommandsFacet.GoToStartCommand(uint32_t(value));
         break;
     case TransportCall::kGoToEnd:
-        GoToEnd(value);
+        editCommandsFacet.GoToEnd(value);
         break;
     case TransportCall::kSetPlaySpeed:
-        SetPlaySpeedCommand(value);
+        editCommandsFacet.SetPlaySpeedCommand(value);
         break;
     case TransportCall::kShowRecordSettingsIfWanted:
-        ShowRecordSettingsWindow();
+        editCommandsFacet.ShowRecordSettingsWindow();
         break;
     // The recorder's metronome reads what the dialog stores at each take.
     case TransportCall::kMetronomeSettings: {

@@ -136,7 +136,7 @@ TEST_F(AutoTrim, TheCommandsTrimTheSilentStartEndOrBothAsOneUndoStep)
         if (c.command)
             window_.OnCommand(c.command, 0);
         else
-            EXPECT_TRUE(window_.AutoTrimEdges(true, true));
+            EXPECT_TRUE(window_.editCommandsFacet.AutoTrimEdges(true, true));
         ++runs;
         EXPECT_NEAR(double(d.sound.GetLength()), double(c.length), double(kPeriod));
         ASSERT_EQ(d.UndoIndex(), undo + 1);
@@ -166,7 +166,7 @@ TEST_F(AutoTrim, ACancelledTrimLeavesTheSoundAndTheUndoRingAsTheyWere)
     const std::string newest = d.Slot(undo).actionName;
     d.AddBookmark("loud", 44100);
     window_.cancel = true;
-    EXPECT_FALSE(window_.AutoTrimEdges(true, true));
+    EXPECT_FALSE(window_.editCommandsFacet.AutoTrimEdges(true, true));
     EXPECT_EQ(d.sound.GetLength(), 88200);
     EXPECT_EQ(d.UndoIndex(), undo);
     EXPECT_EQ(d.Slot(d.UndoIndex()).actionName, newest);
@@ -234,16 +234,16 @@ TEST_F(AutoTrim, ADetectedSilenceOfTheFileIsTrimmedByKindIgnoringTheNamesCase)
     window_.project.regions.clear();
     window_.project.regions.push_back(region("other.wav", 2, 66150, 88200));
     window_.project.regions.push_back(region("TAKE.WAV", 1, 0, 22050));
-    EXPECT_FALSE(window_.TrimDetectedSilence(2)) << "the trailing silence belongs to another file";
+    EXPECT_FALSE(window_.editCommandsFacet.TrimDetectedSilence(2)) << "the trailing silence belongs to another file";
     EXPECT_EQ(d.sound.GetLength(), 88200);
     const uint32_t undo = d.UndoIndex();
-    EXPECT_TRUE(window_.TrimDetectedSilence(1));
+    EXPECT_TRUE(window_.editCommandsFacet.TrimDetectedSilence(1));
     // [0, 22050] selected and deleted: the file starts with its sound.
     EXPECT_EQ(d.sound.GetLength(), 88200 - 22050);
     EXPECT_GT(d.UndoIndex(), undo);
     ASSERT_EQ(window_.project.regions.size(), 1u);
     EXPECT_EQ(window_.project.regions.front().fileName, "other.wav");
-    EXPECT_FALSE(window_.TrimDetectedSilence(1)) << "the region went with the trim";
+    EXPECT_FALSE(window_.editCommandsFacet.TrimDetectedSilence(1)) << "the region went with the trim";
 
     // The Auto Trim Start command takes the detected silence before the threshold trim.
     WriteSettingString(kSettingsCurrentUser, "Settings", "SilenceDetectionEnable", "1");

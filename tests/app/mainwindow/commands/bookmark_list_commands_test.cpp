@@ -52,17 +52,6 @@ public:
         names.pop_front();
         return true;
     }
-    int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
-                            const char* button3) override
-    {
-        questions.push_back(std::string(title) + "|" + text + "|" + button1 + "," + (button2 ? button2 : "") +
-                            "," + (button3 ? button3 : ""));
-        if (answers.empty())
-            return 2;
-        const int a = answers.front();
-        answers.pop_front();
-        return a;
-    }
     // Only the region list's own events are noted.
     void OnEvent(int32_t code, int64_t p1, int64_t p2) override
     {
@@ -89,6 +78,32 @@ public:
     std::deque<int> answers;
     std::vector<std::string> offered, questions, events;
     std::vector<LSoundTime> plays;
+
+    ScriptedDialog() { editCommandsFacet.SetDialogs(&dialogs_); }
+    ~ScriptedDialog() override { editCommandsFacet.SetDialogs(nullptr); }
+
+private:
+    // The bookmark questions, noted and answered in turn (2 when none is left).
+    class Dialogs : public ShownEditDialogs
+    {
+    public:
+        explicit Dialogs(ScriptedDialog& window) : ShownEditDialogs(window, window), window_(window) {}
+        int AskBookmarkQuestion(const char* text, const char* title, const char* button1, const char* button2,
+                                const char* button3) override
+        {
+            window_.questions.push_back(std::string(title) + "|" + text + "|" + button1 + "," +
+                                        (button2 ? button2 : "") + "," + (button3 ? button3 : ""));
+            if (window_.answers.empty())
+                return 2;
+            const int a = window_.answers.front();
+            window_.answers.pop_front();
+            return a;
+        }
+
+    private:
+        ScriptedDialog& window_;
+    };
+    Dialogs dialogs_{*this};
 };
 
 class BookmarkListCommands : public ShellSandbox
@@ -115,7 +130,7 @@ protected:
     {
         if (BookmarkDlg* list = window_.BookmarkListDialog(); list && list->view)
             window_.CloseMDIChild(list->view.get());
-        if (RegionDlg* list = window_.RegionListDialog(); list && list->view)
+        if (RegionDlg* list = window_.editCommandsFacet.RegionListDialog(); list && list->view)
             window_.CloseMDIChild(list->view.get());
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
@@ -344,7 +359,7 @@ TEST_F(BookmarkListCommands, RegionListRowsEventsAndDeletingThreeOfFive)
     window_.project.regions.insert(std::next(window_.project.regions.begin(), 2), trim);
 
     window_.OnCommand(8000, 0);
-    RegionDlg* list = window_.RegionListDialog();
+    RegionDlg* list = window_.editCommandsFacet.RegionListDialog();
     ASSERT_TRUE(list && list->view);
     platform::View* v = list->view.get();
     ASSERT_EQ(LListView::GetRowCount(v, kRegionListId), 5);
@@ -415,15 +430,15 @@ TEST_F(BookmarkListCommands, RegionCommandsWithTheListClosedGoToTheFileWindow)
     w->Document()->cursor = 1234;
     window_.OnCommand(8011, 0);
     EXPECT_EQ(window_.plays, std::vector<LSoundTime>{-1}) << "ordinary playback from the cursor";
-    EXPECT_EQ(window_.RegionListDialog(), nullptr);
+    EXPECT_EQ(window_.editCommandsFacet.RegionListDialog(), nullptr);
     // Rename, save, copy and delete go to the window as 131, 132, 143 and 133;
     // none of them opens the list.
     for (int command : {8012, 8013, 8014, 8015})
         window_.OnCommand(command, 0);
-    EXPECT_EQ(window_.RegionListDialog(), nullptr);
+    EXPECT_EQ(window_.editCommandsFacet.RegionListDialog(), nullptr);
     // Delete All needs the list: it opens first.
     window_.OnCommand(8016, 0);
-    RegionDlg* list = window_.RegionListDialog();
+    RegionDlg* list = window_.editCommandsFacet.RegionListDialog();
     ASSERT_TRUE(list && list->view);
 }
 
@@ -435,7 +450,7 @@ TEST_F(BookmarkListCommands, RegionsOfTheOpenListAreExportedToAFolder)
     AddRegion("Two", 12, 8000, 12000);
     AddRegion("Three", 13, 12000, 14000);
     window_.OnCommand(8000, 0);
-    RegionDlg* list = window_.RegionListDialog();
+    RegionDlg* list = window_.editCommandsFacet.RegionListDialog();
     ASSERT_TRUE(list && list->view);
     platform::View* v = list->view.get();
     const std::string out = folder_ + "/out";

@@ -61,15 +61,28 @@ public:
         }
         return MainDialog::RunEffectTask(title, run);
     }
-    // The crossfade editor is only counted here: declined.
-    bool RunCrossfadeSelectionEditor(CrossfadeEditorDialog*) override
-    {
-        ++crossfadeEditors;
-        return false;
-    }
+    FadeDialog() { editCommandsFacet.SetDialogs(&dialogs_); }
+    ~FadeDialog() override { editCommandsFacet.SetDialogs(nullptr); }
     bool cancelTasks = false;
     std::vector<std::string> taskTitles;
     int crossfadeEditors = 0;
+
+private:
+    // The crossfade editor is only counted here: declined.
+    class Dialogs : public ShownEditDialogs
+    {
+    public:
+        explicit Dialogs(FadeDialog& window) : ShownEditDialogs(window, window), window_(window) {}
+        bool RunCrossfadeSelectionEditor(CrossfadeEditorDialog*) override
+        {
+            ++window_.crossfadeEditors;
+            return false;
+        }
+
+    private:
+        FadeDialog& window_;
+    };
+    Dialogs dialogs_{*this};
 };
 
 std::string Setting(const char* section, const char* key)

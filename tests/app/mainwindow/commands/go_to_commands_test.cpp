@@ -48,7 +48,7 @@ TEST_F(GoToCommands, GoToStartModesMoveTheCursorAndKeepOrDropTheSelection)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialog.SetActiveSelection(w, c.before.selStart, c.before.selEnd, c.before.cursor);
-        dialog.GoToStartCommand(c.mode);
+        dialog.editCommandsFacet.GoToStartCommand(c.mode);
         EXPECT_EQ(d.cursor, c.cursor);
         if (c.selectionKept) {
             EXPECT_EQ(d.selectionStart, c.before.selStart);
@@ -79,7 +79,7 @@ TEST_F(GoToCommands, GoToStartAndSelectNoneWhilePlayingPlayOnFromTheCursor)
     EXPECT_EQ(ReadSettingInt("UsageStats", "SelNone", 0), 1);
 
     // Go to Start while playing: from the file's start.
-    dialog.GoToStartCommand(1);
+    dialog.editCommandsFacet.GoToStartCommand(1);
     EXPECT_TRUE(dialog.IsPlayerPlaying());
     EXPECT_EQ(dialog.playFrom, 0);
     EXPECT_FALSE(dialog.wasPlaying);
@@ -112,7 +112,7 @@ TEST_F(GoToCommands, GoToEndModesOnATenSecondFile)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         dialog.SetActiveSelection(w, c.before.selStart, c.before.selEnd, c.before.cursor);
-        dialog.GoToEnd(c.mode);
+        dialog.editCommandsFacet.GoToEnd(c.mode);
         EXPECT_EQ(d.cursor, c.cursor);
         if (c.selectionKept) {
             EXPECT_EQ(d.selectionStart, c.before.selStart);
@@ -132,7 +132,7 @@ TEST_F(GoToCommands, GoToEndWhilePlayingPlaysTheLastThreeSeconds)
     dialog.SetActiveSelection(w, 0, 0, 2 * kRate);
     dialog.Play(-1);
     ASSERT_TRUE(WaitFor([&] { return dialog.IsPlayerPlaying(); }));
-    dialog.GoToEnd(1);
+    dialog.editCommandsFacet.GoToEnd(1);
     ASSERT_TRUE(dialog.IsPlayerPlaying());
     EXPECT_EQ(dialog.playFrom, 7 * kRate);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmEnd", 0), 1);
@@ -143,7 +143,7 @@ TEST_F(GoToCommands, GoToEndWhilePlayingPlaysTheLastThreeSeconds)
     dialog.SetActiveSelection(w, 0, 0, 8 * kRate);
     dialog.Play(-1);
     ASSERT_TRUE(WaitFor([&] { return dialog.IsPlayerPlaying(); }));
-    dialog.GoToEnd(1);
+    dialog.editCommandsFacet.GoToEnd(1);
     EXPECT_FALSE(dialog.IsPlayerPlaying());
     EXPECT_EQ(d.cursor, 10 * kRate);
 }

@@ -53,31 +53,15 @@ private:
 class InsertRepeatDialog : public MainDialog
 {
 public:
-    bool RunRepeatLoopPrompt(int32_t limit) override
+    InsertRepeatDialog()
     {
-        shownLimits.push_back(limit);
-        if (repeatCount < 1)
-            return false;
-        WriteSettingString(kSettingsCurrentUser, "StoredValues", "RepeatNumTimes",
-                           std::to_string(repeatCount).c_str());
-        return true;
+        editCommandsFacet.SetDialogs(&dialogs_);
+        editCommandsFacet.SetTrims(&trims_);
     }
-    bool RunInsertSilencePrompt(int32_t* ms) override
+    ~InsertRepeatDialog() override
     {
-        shownSilence = *ms;
-        if (silenceMs < 1)
-            return false;
-        *ms = silenceMs;
-        return true;
-    }
-    bool ChooseInsertFile(std::string* path, std::string* folder, const char* format) override
-    {
-        shownFormat = format;
-        if (chosen.empty())
-            return false;
-        *path = chosen;
-        *folder = chosen.substr(0, chosen.rfind('/'));
-        return true;
+        editCommandsFacet.SetDialogs(nullptr);
+        editCommandsFacet.SetTrims(nullptr);
     }
     int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override
     {
@@ -97,16 +81,6 @@ public:
         offers.push_back({start, end});
     }
     bool IsAssistantBarShown() override { return true; }
-    bool TrimDetectedSilence(int32_t kind) override
-    {
-        trims.push_back("detected " + std::to_string(kind));
-        return detectedFinds;
-    }
-    bool AutoTrimEdges(bool start, bool end) override
-    {
-        trims.push_back(std::string("auto ") + (start ? "start" : "") + (end ? "end" : ""));
-        return true;
-    }
 
     int repeatCount = 0;
     int32_t silenceMs = 0;
@@ -120,6 +94,65 @@ public:
     std::vector<int32_t> shownLimits;
     std::vector<std::string> taskTitles;
     std::vector<std::string> trims;
+
+private:
+    // The repeat and silence prompts and the open panel, scripted; the Trim
+    // Silences sheet is the real one.
+    class Dialogs : public ShownEditDialogs
+    {
+    public:
+        explicit Dialogs(InsertRepeatDialog& window) : ShownEditDialogs(window, window), w_(window) {}
+        bool RunRepeatLoopPrompt(int32_t limit) override
+        {
+            w_.shownLimits.push_back(limit);
+            if (w_.repeatCount < 1)
+                return false;
+            WriteSettingString(kSettingsCurrentUser, "StoredValues", "RepeatNumTimes",
+                               std::to_string(w_.repeatCount).c_str());
+            return true;
+        }
+        bool RunInsertSilencePrompt(int32_t* ms) override
+        {
+            w_.shownSilence = *ms;
+            if (w_.silenceMs < 1)
+                return false;
+            *ms = w_.silenceMs;
+            return true;
+        }
+        bool ChooseInsertFile(std::string* path, std::string* folder, const char* format) override
+        {
+            w_.shownFormat = format;
+            if (w_.chosen.empty())
+                return false;
+            *path = w_.chosen;
+            *folder = w_.chosen.substr(0, w_.chosen.rfind('/'));
+            return true;
+        }
+
+    private:
+        InsertRepeatDialog& w_;
+    };
+    // The two trims Auto Trim tries, noted in turn.
+    class Trims : public MainDialogEditTrims
+    {
+    public:
+        explicit Trims(InsertRepeatDialog& window) : w_(window) {}
+        bool TrimDetectedSilence(int32_t kind) override
+        {
+            w_.trims.push_back("detected " + std::to_string(kind));
+            return w_.detectedFinds;
+        }
+        bool AutoTrimEdges(bool start, bool end) override
+        {
+            w_.trims.push_back(std::string("auto ") + (start ? "start" : "") + (end ? "end" : ""));
+            return true;
+        }
+
+    private:
+        InsertRepeatDialog& w_;
+    };
+    Dialogs dialogs_{*this};
+    Trims trims_{*this};
 };
 
 class InsertRepeatTrim : public ShellSandbox

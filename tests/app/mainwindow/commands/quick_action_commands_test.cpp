@@ -53,11 +53,21 @@ public:
         MainDialog::OnCommand(command, extra);
     }
     platform::View* RegionListView() override { return regionList; }
-    // The tools' own dialogs are not tested here: the vocal, reverb and noise
-    // dialogs open for real and are cancelled below.
-    bool RunRepeatLoopPrompt(int32_t) override { return false; }
+    QuickDialog() { editCommandsFacet.SetDialogs(&dialogs_); }
+    ~QuickDialog() override { editCommandsFacet.SetDialogs(nullptr); }
     std::vector<std::pair<int, int>> received;
     platform::View* regionList = nullptr;
+
+private:
+    // The tools' own dialogs are not tested here: the vocal, reverb and noise
+    // dialogs open for real and are cancelled below.
+    class Dialogs : public ShownEditDialogs
+    {
+    public:
+        using ShownEditDialogs::ShownEditDialogs;
+        bool RunRepeatLoopPrompt(int32_t) override { return false; }
+    };
+    Dialogs dialogs_{*this, *this};
 };
 
 // A window that notes the messages sent to it.

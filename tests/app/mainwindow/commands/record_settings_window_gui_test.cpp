@@ -64,8 +64,8 @@ protected:
 
 TEST_F(RecordSettingsWindowGui, FloatsBesideThePanelAndEscapeHidesIt)
 {
-    window_->ShowRecordSettingsWindow();
-    auto* made = dynamic_cast<KRRecordSettingsWindow*>(window_->recordSettingsWindow.get());
+    window_->editCommandsFacet.ShowRecordSettingsWindow();
+    auto* made = dynamic_cast<KRRecordSettingsWindow*>(window_->editCommandsFacet.recordSettingsWindow.get());
     ASSERT_NE(made, nullptr);
     GtkWidget* widget = nullptr;
     ASSERT_TRUE(xtest::Await([&] {
@@ -93,8 +93,8 @@ TEST_F(RecordSettingsWindowGui, FloatsBesideThePanelAndEscapeHidesIt)
     ASSERT_TRUE(xtest::Await([&] { return !made->nsWindow->IsVisible(); }));
 
     // The next record start brings the same window back.
-    window_->ShowRecordSettingsWindow();
-    EXPECT_EQ(window_->recordSettingsWindow.get(), made);
+    window_->editCommandsFacet.ShowRecordSettingsWindow();
+    EXPECT_EQ(window_->editCommandsFacet.recordSettingsWindow.get(), made);
     EXPECT_TRUE(made->nsWindow->IsVisible());
 }
 

@@ -170,10 +170,10 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowOnlyWithItsFlagAndSetting)
         SCOPED_TRACE(std::string(c.flags) + "/" + c.show);
         WriteSettingString(kSettingsCurrentUser, "Software", "SVar", c.flags);
         WriteSettingString(kSettingsCurrentUser, "Settings", "bShowRecordingSettingsDialog", c.show);
-        dialog.ShowRecordSettingsWindow();
-        EXPECT_EQ(dialog.recordSettingsWindow != nullptr, c.made);
+        dialog.editCommandsFacet.ShowRecordSettingsWindow();
+        EXPECT_EQ(dialog.editCommandsFacet.recordSettingsWindow != nullptr, c.made);
     }
-    auto* made = dynamic_cast<KRRecordSettingsWindow*>(dialog.recordSettingsWindow.get());
+    auto* made = dynamic_cast<KRRecordSettingsWindow*>(dialog.editCommandsFacet.recordSettingsWindow.get());
     ASSERT_NE(made, nullptr);
     ASSERT_TRUE(made->nsWindow);
     EXPECT_EQ(made->nsWindow->Title(), "Record Settings");
@@ -185,15 +185,15 @@ TEST_F(ViewSpeedCommands, RecordSettingsWindowOnlyWithItsFlagAndSetting)
     EXPECT_EQ(width, int(60 * dialog.charWidthPixels + 0.5f));
     EXPECT_EQ(height, int(20 * dialog.charHeightPixels + 0.5f));
     // Shown already: the same window, only raised.
-    dialog.ShowRecordSettingsWindow();
-    EXPECT_EQ(dialog.recordSettingsWindow.get(), made);
+    dialog.editCommandsFacet.ShowRecordSettingsWindow();
+    EXPECT_EQ(dialog.editCommandsFacet.recordSettingsWindow.get(), made);
 }
 
 TEST_F(ViewSpeedCommands, RecordSettingsWindowPicksTheInputAfterAStopAndLeadsToTheRecordPage)
 {
     WriteSettingString(kSettingsCurrentUser, "Software", "SVar", "SDCf");
-    dialog.ShowRecordSettingsWindow();
-    auto* popup = dynamic_cast<KRRecordSettingsWindow*>(dialog.recordSettingsWindow.get());
+    dialog.editCommandsFacet.ShowRecordSettingsWindow();
+    auto* popup = dynamic_cast<KRRecordSettingsWindow*>(dialog.editCommandsFacet.recordSettingsWindow.get());
     ASSERT_NE(popup, nullptr);
     platform::View* v = popup->LWindow::view.get();
     // The one input device and its two channels, the stored choice selected.

@@ -1,0 +1,68 @@
+#pragma once
+
+// What the crossfade, insert, trim, go-to, play speed and region list
+// commands need of the rest of the main window, beyond the editor frame
+// they edit through and the toolkit window they open their windows over.
+
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <functional>
+
+class KRFileWindow;
+class KRPlayerPanel;
+class KRTabbedFileWindow;
+class LCutListAudio;
+class LTaskContext;
+class LWindow;
+namespace platform {
+class View;
+}
+
+class MainDialogEditCommandsHost
+{
+public:
+    virtual ~MainDialogEditCommandsHost() = default;
+
+    // The active file.
+    virtual bool HasActiveAudioFile() = 0;
+    virtual bool RequireOpenFile(bool needAudio, int command) = 0;
+    virtual void ShowOpenFileFirstPrompt(int command) = 0;
+    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
+    virtual KRTabbedFileWindow* ActiveContainer() = 0;
+    // The view a command's questions open over.
+    virtual platform::View* CommandView() = 0;
+
+    // Running edits.
+    virtual bool IsBlockedBySafeRecordMode() = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    // 0 done, else the loader's failure or cancel.
+    virtual int LoadAudioFileForEdit(const char* path, LCutListAudio* sound) = 0;
+    virtual void DeleteRegion(uint32_t id, bool recordUndo) = 0;
+    // The assistant bar's feature code, while it is shown.
+    virtual void NoteEffectFeature(uint32_t code) = 0;
+
+    // The bookmark and region lists' windows, or null.
+    virtual LWindow* BookmarkListWindow() = 0;
+    virtual LWindow* RegionListWindow() = 0;
+    virtual void RefreshBookmarkListDialog() = 0;
+
+    // Transport: the players, the cursor and the held-movement bracket.
+    virtual LSoundPlayer& Player() = 0;
+    virtual LSoundPlayer& PreviewPlayer() = 0;
+    virtual bool PrepareRecorderForPlay(bool byUser) = 0;
+    virtual KRFileWindow* TransportWindow() = 0;
+    virtual bool IsPlayerPlaying() = 0;
+    virtual bool IsScrubPlayerRunning() = 0;
+    virtual void Play(LSoundTime position) = 0;
+    virtual void SelectNone() = 0;
+    virtual void MoveCursorTo(LSoundTime position, bool back, bool forward, bool snap) = 0;
+    virtual void SetPlayPosition(LSoundTime position, bool back, bool forward, bool snap) = 0;
+    virtual void HeldMovementStart() = 0;
+    // Noted by the bracket's start, cleared by its end.
+    virtual bool& WasPlaying() = 0;
+    virtual bool& WasScrubbing() = 0;
+    virtual bool& ScrubActive() = 0;
+    virtual void WritePlaySpeedSetting(int32_t index) = 0;
+    virtual KRPlayerPanel* PlayerPanel() = 0;
+};
