@@ -7,6 +7,7 @@
 #include "platform/ui/application.h"
 
 #include "app/delegate/command_line_text.h"
+#include "app/mainwindow/documents/open_file_prompt.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/filewindow/file_window.h"
 #include "app/entry/process_entry.h"
@@ -187,4 +188,9 @@ void MainDialog::RunStartupCommand()
     } else {
         HandleCommandLineWords(this, gProgramArgs, gProgramArgCount);
     }
+}
+
+void MainDialog::ShowOpenFileCallout(int command)
+{
+    ::ShowOpenFileFirstPrompt(*this, command);
 }

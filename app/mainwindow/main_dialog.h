@@ -16,6 +16,8 @@
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
+#include "app/mainwindow/dispatch/dispatch_facet_host.h"
+#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
 #include "app/mainwindow/frame/main_window_layout.h"
@@ -174,7 +176,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public KREditorFrame,
                    public LRecentFilesHost,
                    public MainDialogGuideHost,
-                   public MainDialogEditCommandsHost
+                   public MainDialogEditCommandsHost,
+                   public MainDialogDispatchHost
 {
 public:
     MainDialog();
@@ -221,10 +224,13 @@ public:
     std::vector<std::string> openedDocuments;
     platform::Ref<platform::Menu> mainMenu;
 
+    // Also the dispatch facet's host operation (public: it hides the frame's).
+    KRFileWindow* GetEditableFileWindow() override { return KREditorFrame::GetEditableFileWindow(); }
+
     // The rest of the class, one part per room of app/mainwindow/, each in
     // the room's own header. The order is the members' order: keep it.
 #include "app/mainwindow/documents/main_dialog_creation_facet.h"
-#include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
+    MainDialogDispatchFacet dispatchFacet{*this, *this};
 #include "app/mainwindow/events/main_dialog_devices_facet.h"
 #include "app/mainwindow/documents/main_dialog_files_facet.h"
 #include "app/mainwindow/dispatch/main_dialog_refresh_facet.h"
@@ -265,6 +271,10 @@ private:
     const BubbleTip& PlayerCalloutTip() override { return playerCalloutTip; }
     LDBDisplayHorizontal* LevelMeter() override { return levelMeter.get(); }
     LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
+    // MainDialogDispatchHost: the members the dispatch facet reads.
+    const std::vector<KRContextMenuItem>& CommandTable() override { return commandTable; }
+    KRContextMenuItem* RecentEffectSlots() override { return recentEffectSlots; }
+    void ShowOpenFileCallout(int command) override;
 
     // MainDialogEditCommandsHost: the members the edit commands read.
     KRTabbedFileWindow* ActiveContainer() override { return activeContainer; }
@@ -274,6 +284,12 @@ private:
     bool& WasScrubbing() override { return wasScrubbing; }
     bool& ScrubActive() override { return scrubActive; }
     KRPlayerPanel* PlayerPanel() override { return playerPanel.get(); }
+    // Asked by one facet of another.
+    void ShowOpenFileFirstPrompt(int command) override
+    {
+        dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
+    }
+    RegionDlg* RegionListDialog() override { return editCommandsFacet.RegionListDialog(); }
 
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

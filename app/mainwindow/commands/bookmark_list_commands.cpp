@@ -186,36 +186,36 @@ bool MainDialog::ShowRegionList()
     return true;
 }
 
-void MainDialog::RegionListCommand(int action)
+void MainDialogDispatchFacet::RegionListCommand(int action)
 {
-    RegionDlg* list = editCommandsFacet.RegionListDialog();
+    RegionDlg* list = host.RegionListDialog();
     if (!list || !list->view) {
         switch (action) {
         case 0:
-            Play(-1);
+            host.Play(-1);
             return;
         case 2:
-            ForwardCommandToFileWindow(131);
+            host.ForwardCommandToFileWindow(131);
             return;
         case 3:
-            ForwardCommandToFileWindow(132);
+            host.ForwardCommandToFileWindow(132);
             return;
         case 4:
-            ForwardCommandToFileWindow(143);
+            host.ForwardCommandToFileWindow(143);
             return;
         case 5:
-            ForwardCommandToFileWindow(133);
+            host.ForwardCommandToFileWindow(133);
             return;
         default:
-            if (!ShowRegionList())
+            if (!host.ShowRegionList())
                 return;
-            list = editCommandsFacet.RegionListDialog();
+            list = host.RegionListDialog();
             if (!list || !list->view)
                 return;
             break;
         }
     } else {
-        ActivateMDIChild(list->view.get());
+        mainWindow.ActivateMDIChild(list->view.get());
     }
     switch (action) {
     case 0:

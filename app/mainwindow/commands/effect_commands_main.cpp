@@ -724,13 +724,13 @@ bool MainDialog::PrepareVoiceChange()
     return box.Show() == 1 && ConvertChannelsTo(window, 2);
 }
 
-bool MainDialog::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)
+bool MainDialogDispatchFacet::ApplyVoicePreset(int32_t id, const std::string& path, const char* name)
 {
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = host.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     const char* shown = name ? name : "";
-    return ApplyEffectChainPreset(id, shown, path, VocalEffectPreviewTitle(shown));
+    return host.ApplyEffectChainPreset(id, shown, path, VocalEffectPreviewTitle(shown));
 }
 
 void MainDialog::VoicePresetCommand(int command)
@@ -746,7 +746,8 @@ void MainDialog::VoicePresetCommand(int command)
         title = command == 4435 ? "Professional Broadcast Male" : "Professional Broadcast Female";
     if (!title)
         return;
-    ApplyVoicePreset(command, GetVoicePresetFolder() + "/" + title + ".ecf", title);
+    dispatchFacet.Neighbours().ApplyVoicePreset(command, GetVoicePresetFolder() + "/" + title + ".ecf",
+                                                title);
 }
 
 void AdjustBasicEffectsMenu(platform::Menu* menu, bool held)

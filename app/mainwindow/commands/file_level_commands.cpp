@@ -281,32 +281,33 @@ void MainDialog::CheckPlaybackDevice()
     CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0);
 }
 
-void MainDialog::ReloadRecentEffectItems()
+void MainDialogDispatchFacet::ReloadRecentEffectItems()
 {
     static const char* const kNames[2] = {"RecentEffect0", "RecentEffect1"};
+    KRContextMenuItem* slots = host.RecentEffectSlots();
     for (int i = 0; i < 2; ++i) {
-        recentEffectSlots[i] = KRContextMenuItem{};
+        slots[i] = KRContextMenuItem{};
         const int32_t id = ReadSettingInt("ContextMenu", kNames[i], 0);
         if (id == 0)
             continue;
-        for (const KRContextMenuItem& row : commandTable)
+        for (const KRContextMenuItem& row : host.CommandTable())
             if (row.id == id) {
-                recentEffectSlots[i] = row;
+                slots[i] = row;
                 break;
             }
     }
 }
 
-void MainDialog::RefreshSelectionMenus()
+void MainDialogDispatchFacet::RefreshSelectionMenus()
 {
-    const std::vector<KRTabbedFileWindow*>& list = LockFileWindowList();
+    const std::vector<KRTabbedFileWindow*>& list = host.LockFileWindowList();
     for (KRTabbedFileWindow* container : list)
         for (const auto& window : container->windows)
             if (window && !window->closing) {
                 window->mainView.ShowSelectionToolbar(1);
                 window->mainView.ShowSelectionMenu(1);
             }
-    UnlockFileWindowList();
+    host.UnlockFileWindowList();
 }
 
 bool MainDialog::RunSaveAllDialog(const char* folder, const char* title)

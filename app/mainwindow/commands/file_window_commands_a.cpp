@@ -232,7 +232,7 @@ bool MainDialog::ConvertSurroundChannels(bool ask, int channels)
         return false;
     }
     if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
-        !ConfirmLeaveSeparateChannelMode(window, "Convert Channels"))
+        !dispatchFacet.ConfirmLeaveSeparateChannelMode(window, "Convert Channels"))
         return false;
     const int current = window->Document()->sound.GetChannels();
     int target = channels;
@@ -254,7 +254,7 @@ void MainDialog::ConvertSampleRateCommand()
         return;
     }
     if (window->separateChannelView && window->Document()->channelEditMode == 2 &&
-        !ConfirmLeaveSeparateChannelMode(window, "Convert Sample Rate"))
+        !dispatchFacet.ConfirmLeaveSeparateChannelMode(window, "Convert Sample Rate"))
         return;
     int32_t rate = window->Document()->sound.GetRate();
     if (AskSampleRate(&rate)) {

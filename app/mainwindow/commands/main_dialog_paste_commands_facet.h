@@ -55,7 +55,7 @@
     // Voice effect presets (commands/effect_chain_presets_main.cpp): the chain file
     // previewed and put in place of the selection; true when applied to the active file.
     bool ApplyEffectChainPreset(int32_t command, const char* name, const std::string& path,
-                                const std::string& title);
+                                const std::string& title) override;
     // The preview of the preset's processed selection, run modally; true on OK.
     virtual bool RunEffectChainPreview(EffectChainPreviewDialog& dialog);
 

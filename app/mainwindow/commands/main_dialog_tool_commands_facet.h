@@ -136,7 +136,7 @@
     // 8000-8047 but the region-list actions of the fall-through; false for others.
     bool HandleBookmarkRegionCommand(int command);
     // The region list window; false until it exists.
-    virtual bool ShowRegionList();
+    bool ShowRegionList() override;
     // The region assembly dialog; true when regions were assembled.
     virtual bool AssembleRegions();
     // 0 go to, 1 rename, 2 delete the bookmark chosen in the open list.
@@ -144,7 +144,7 @@
     // A bookmark at the cursor; quick takes the proposed name without asking.
     void SetBookmarkCommand(bool quick);
     // The code to the active file window when it is there and not loading.
-    void ForwardCommandToFileWindow(int code);
+    void ForwardCommandToFileWindow(int code) override;
     // The bookmark name prompt ("Enter Bookmark Name"); false when cancelled.
     virtual bool AskBookmarkName(std::string* name);
     // The region under the cursor of the window's main view, null when none.

@@ -521,7 +521,7 @@ void MainDialog::LosslessMp3Command()
 {
     if (!RequireOpenFile(true, 7013))
         return;
-    SetToolBarButtonChecked(7013, ToggleLosslessMp3Editing());
+    dispatchFacet.SetToolBarButtonChecked(7013, ToggleLosslessMp3Editing());
 }
 
 void MainDialog::SpeechPhrasesCommand()

@@ -112,7 +112,7 @@ void MainDialog::PauseOrScrub()
 void MainDialog::GoToStartButton()
 {
     if (!HasActiveAudioFile()) {
-        ShowOpenFileFirstPrompt(114);
+        dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(114);
         return;
     }
     // The take keeps time with the metronome's clicks: the position holds.
@@ -209,7 +209,7 @@ bool MainDialog::HandleTransportCommand(int command)
         return true;
     case 119:
         if (!HasActiveAudioFile()) {
-            ShowOpenFileFirstPrompt(119);
+            dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(119);
             return true;
         }
         SetLoopPlay(!loopPlay);
@@ -219,14 +219,14 @@ bool MainDialog::HandleTransportCommand(int command)
         return true;
     case 130: {
         if (!HasActiveAudioFile()) {
-            ShowOpenFileFirstPrompt(-1);
+            dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(-1);
             return true;
         }
         std::vector<std::pair<int32_t, std::string>> rows;
         const int32_t ticked = GetPlaySpeedCommandId();
         for (const PlaySpeedRow& row : kPlaySpeedTable)
             rows.emplace_back(row.command, std::string(row.command == ticked ? "\u2713 " : "") + row.text);
-        TrackPopupMenu(rows);
+        dispatchFacet.TrackPopupMenu(rows);
         return true;
     }
     case 150: {
@@ -240,7 +240,7 @@ bool MainDialog::HandleTransportCommand(int command)
         add(3052, "Voice Activated");
         if (IsFeatureVariantOn("BW5j"))
             add(3053, "Punch and Roll");
-        TrackPopupMenu(rows);
+        dispatchFacet.TrackPopupMenu(rows);
         return true;
     }
     case 3001:

@@ -181,14 +181,14 @@ bool MainDialog::HandleViewCommand(int command)
             if ((row.flags & 1) && rows.size() < 150)
                 rows.push_back(row);
         if (RunContextMenuCommandsDialog(&rows))
-            RefreshSelectionMenus();
+            dispatchFacet.Neighbours().RefreshSelectionMenus();
         return true;
     }
     case 6000:
         ShowHelp();
         return true;
     case 6022:
-        CloseDocumentAreaWindow(tabMenuWindowId);
+        CloseDocumentAreaWindow(dispatchFacet.tabMenuWindowId);
         return true;
     case 9060:
         ClearRecentFilesList();

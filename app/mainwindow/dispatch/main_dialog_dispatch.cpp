@@ -152,17 +152,18 @@ void MainDialog::OnCommand(int command, int extraDetail)
     if (active && active->separateChannelView && active->Document() &&
         active->Document()->channelEditMode == 2 && IsGuarded(command)) {
         const char* title = CommandTitleFor(command);
-        if (!ConfirmLeaveSeparateChannelMode(active, title ? title : "Change to Default Mode")) {
+        if (!dispatchFacet.ConfirmLeaveSeparateChannelMode(active,
+                                                           title ? title : "Change to Default Mode")) {
             // The toggle changed its own state when clicked.
             if (command == 2024)
-                SetToolBarButtonChecked(2024, false);
+                dispatchFacet.SetToolBarButtonChecked(2024, false);
             return;
         }
     }
 
     switch (command) {
     case 223: // a disc went
-        noticesReceived.push_back(command);
+        dispatchFacet.noticesReceived.push_back(command);
         break;
     // Split commands: the split menu of the tool bar's split buttons and the
     // split dialog with the kind of the command.
@@ -255,7 +256,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // open, close, save as, projects, conversions, tags and CD.
     case 220:
     case 222:
-        noticesReceived.push_back(command);
+        dispatchFacet.noticesReceived.push_back(command);
         HandleFileWindowCommandA(command);
         break;
     case 1001:
@@ -600,10 +601,10 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
         std::string path;
         const char* name = nullptr;
         if (FindVoicePresetById(voicePresets, command, &path, &name) &&
-            ApplyVoicePreset(command, path, name)) {
+            dispatchFacet.Neighbours().ApplyVoicePreset(command, path, name)) {
             char text[400];
             FormatToBuffer(text, sizeof text, "Applied Effect Preset (%s)", name);
-            lastMessageBarText = text;
+            dispatchFacet.lastMessageBarText = text;
             if (view)
                 ShowMessageBar(text);
         }
@@ -622,7 +623,7 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     // 3. Region-list actions; 8019 and 8020 are not among them.
     static const int kRegionActions[] = {0, 2, 3, 4, 5, 6, 8, 7, -1, -1, 9}; // 8011..8021
     if (command >= 8011 && command <= 8021 && kRegionActions[command - 8011] >= 0) {
-        RegionListCommand(kRegionActions[command - 8011]);
+        dispatchFacet.Neighbours().RegionListCommand(kRegionActions[command - 8011]);
         return true;
     }
     // 4. Windows of the document area.
@@ -633,17 +634,17 @@ bool MainDialog::RunFallThrough(int command, int extraDetail)
     // 5. A document tab's context menu.
     if (command == 734) {
         ActivateDocumentAreaWindow(extraDetail, 1);
-        tabMenuWindowId = extraDetail;
-        TrackPopupMenu({{6022, "Close Window"}});
+        dispatchFacet.tabMenuWindowId = extraDetail;
+        dispatchFacet.TrackPopupMenu({{6022, "Close Window"}});
         return true;
     }
     // 6. The file that receives or plays the effect chain.
     if (command >= 501 && command <= 545) {
         KRFileWindow* window = NthOpenWindow(command - 501, false);
-        if (window && effectChainTargetMode == 1)
-            ApplyEffectChainToFile(window);
-        else if (window && effectChainTargetMode == 2)
-            PreviewEffectChainOnFile(window);
+        if (window && dispatchFacet.effectChainTargetMode == 1)
+            dispatchFacet.Neighbours().ApplyEffectChainToFile(window);
+        else if (window && dispatchFacet.effectChainTargetMode == 2)
+            dispatchFacet.Neighbours().PreviewEffectChainOnFile(window);
         return true;
     }
     // 7. The active mono file joined as the left channel to the n-th mono file.
@@ -673,8 +674,8 @@ void MainDialog::RunEpilogue(int command)
 {
     for (const KRContextMenuItem& row : commandTable) {
         if (row.id == command && (row.flags & kCommandEffect)) {
-            ReloadRecentEffectItems();
-            RefreshSelectionMenus();
+            dispatchFacet.Neighbours().ReloadRecentEffectItems();
+            dispatchFacet.Neighbours().RefreshSelectionMenus();
             break;
         }
     }
@@ -685,12 +686,13 @@ void MainDialog::RunEpilogue(int command)
     }
 }
 
-bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title)
+bool MainDialogDispatchFacet::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title)
 {
-    LMessageBox box(view.get(),
-                    "This operation is not supported in Separate Channel Editing mode. Would you like to change "
-                    "to Default mode and continue?",
-                    title);
+    LMessageBox box(
+        mainWindow.view.get(),
+        "This operation is not supported in Separate Channel Editing mode. Would you like to change "
+        "to Default mode and continue?",
+        title);
     box.style = 0;
     strcpy(box.button1, "Default Mode");
     strcpy(box.button2, "Cancel");
@@ -702,25 +704,24 @@ bool MainDialog::ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const cha
     return true;
 }
 
-
-void MainDialog::SetToolBarButtonChecked(int command, bool checked)
+void MainDialogDispatchFacet::SetToolBarButtonChecked(int command, bool checked)
 {
-    if (toolBar)
-        toolBar->CheckButton(command, checked);
+    if (mainWindow.toolBar)
+        mainWindow.toolBar->CheckButton(command, checked);
 }
 
-void MainDialog::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries)
+void MainDialogDispatchFacet::TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries)
 {
     lastPopupMenu = entries;
-    if (!view)
+    if (!mainWindow.view)
         return;
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &mainWindow;
     for (const auto& entry : entries)
         LMenu::AddCommand(&holder, entry.first, entry.second.c_str());
-    LMenu::TrackPopupAtMouse(&holder, this);
+    LMenu::TrackPopupAtMouse(&holder, &mainWindow);
 }
 
 void MainDialog::OnActivate()

@@ -1,26 +1,66 @@
-// MainDialog: the dispatcher's neighbours.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // The dispatcher's neighbours ----------------------------------------
+// The dispatcher's neighbours: what the main window's commands hand on (the
+// effect chain over one file, voice presets, the region list's actions, the
+// recent effects), the question before leaving separate-channel mode, the
+// pop-up menus it shows and the state its commands leave behind.
+
+#include "app/mainwindow/dispatch/dispatch_facet_host.h"
+#include "app/mainwindow/dispatch/dispatch_neighbours.h"
+#include "app/mainwindow/dispatch/open_file_first_prompt.h"
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class KRFileWindow;
+class LDocumentHostMainWindow;
+
+class MainDialogDispatchFacet : public MainDialogDispatchNeighbours, public MainDialogOpenFilePrompt
+{
+public:
+    MainDialogDispatchFacet(LDocumentHostMainWindow& window, MainDialogDispatchHost& host)
+        : mainWindow(window), host(host)
+    {
+    }
+    MainDialogDispatchFacet(const MainDialogDispatchFacet&) = delete;
+    MainDialogDispatchFacet& operator=(const MainDialogDispatchFacet&) = delete;
+
     int32_t effectChainTargetMode = 0;
     int32_t tabMenuWindowId = 0;
     // The entries of the last pop-up menu shown by the dispatcher.
     std::vector<std::pair<int32_t, std::string>> lastPopupMenu;
-    // The user's answer when a command would leave separate-channel mode:
-    // true for "Default Mode" (the window has left the mode).
-    virtual bool ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title);
-    void ShowOpenFileFirstPrompt(int command) override;
-    virtual void ApplyEffectChainToFile(KRFileWindow* window);
-    // Region-list actions (8011-8021 but 8019 and 8020).
-    virtual void RegionListCommand(int action);
     std::string lastMessageBarText;
-    virtual void PreviewEffectChainOnFile(KRFileWindow* window);
-    virtual void ReloadRecentEffectItems();
-    virtual void RefreshSelectionMenus();
-    virtual bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name);
-    virtual void SetToolBarButtonChecked(int command, bool checked);
-    virtual void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries);
     // Application activated (220), a disc came or went (222, 223): counted
     // here until their handlers land.
     std::vector<int> noticesReceived;
+
+    // The user's answer when a command would leave separate-channel mode:
+    // true for "Default Mode" (the window has left the mode).
+    bool ConfirmLeaveSeparateChannelMode(KRFileWindow* window, const char* title);
+    void SetToolBarButtonChecked(int command, bool checked);
+    void TrackPopupMenu(const std::vector<std::pair<int32_t, std::string>>& entries);
+
+    // Who does the neighbours' work and who shows the open-a-file callout:
+    // this facet, unless a stand-in was handed over (null gives it back).
+    // Every caller goes through these, so a stand-in sees every request.
+    MainDialogDispatchNeighbours& Neighbours() { return *neighbours; }
+    MainDialogOpenFilePrompt& OpenFilePrompt() { return *openFilePrompt; }
+    void SetNeighbours(MainDialogDispatchNeighbours* standIn) { neighbours = standIn ? standIn : this; }
+    void SetOpenFilePrompt(MainDialogOpenFilePrompt* standIn) { openFilePrompt = standIn ? standIn : this; }
+
+private:
+    void ShowOpenFileFirstPrompt(int command) override;
+    void ApplyEffectChainToFile(KRFileWindow* window) override;
+    void RegionListCommand(int action) override;
+    void PreviewEffectChainOnFile(KRFileWindow* window) override;
+    void ReloadRecentEffectItems() override;
+    void RefreshSelectionMenus() override;
+    bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name) override;
+
+    LDocumentHostMainWindow& mainWindow;
+    MainDialogDispatchHost& host;
+    MainDialogDispatchNeighbours* neighbours = this;
+    MainDialogOpenFilePrompt* openFilePrompt = this;
+};

@@ -209,13 +209,13 @@ bool MainDialog::RequireOpenFile(bool needAudio, int command)
     KRFileWindow* window = GetCurrentFileWindow();
     if (window && !window->closing && !IsDocumentAreaHidden() && (!needAudio || HasActiveAudioFile()))
         return true;
-    ShowOpenFileFirstPrompt(command);
+    dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
     return false;
 }
 
-void MainDialog::ShowOpenFileFirstPrompt(int command)
+void MainDialogDispatchFacet::ShowOpenFileFirstPrompt(int command)
 {
-    ::ShowOpenFileFirstPrompt(*this, command);
+    host.ShowOpenFileCallout(command);
 }
 
 void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)

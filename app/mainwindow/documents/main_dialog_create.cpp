@@ -160,7 +160,7 @@ void MainDialog::StepCommandTable()
     for (KRContextMenuItem& row : commandTable)
         row.shortcut[sizeof row.shortcut - 1] = 0;
     selectionMenuFlags = RestoreSelectionMenuCommands(commandTable);
-    ReloadRecentEffectItems();
+    dispatchFacet.Neighbours().ReloadRecentEffectItems();
     // The waveform's quick menu names its recent and chosen commands from the table.
     InstallQuickMenuCommandSource();
 }

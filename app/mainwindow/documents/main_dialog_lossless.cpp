@@ -79,7 +79,7 @@ void MainDialog::SetLosslessMP3Mode(bool on)
 {
     losslessContext.SetLossless(on);
     CheckMenuItem(kLosslessCommand, on);
-    SetToolBarButtonChecked(kLosslessCommand, on);
+    dispatchFacet.SetToolBarButtonChecked(kLosslessCommand, on);
     project.losslessMode = on;
     project.losslessModeSet = true;
     // The views draw and snap from their own copies of the edit lists, which

@@ -152,7 +152,7 @@ void MainDialog::ShowPostSaveMessage()
     if (!ChoosePostSaveMessage(&saveState, &message))
         return;
     messageBarKind = message.kind;
-    lastMessageBarText = message.text;
+    dispatchFacet.lastMessageBarText = message.text;
     if (!view)
         return;
     if (!messageBar.BarView())

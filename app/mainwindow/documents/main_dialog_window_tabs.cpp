@@ -280,7 +280,7 @@ void MainDialog::SelectWindowTab(int32_t id, bool activate)
 void MainDialog::ToggleScrub(bool start)
 {
     if (!AnyFileHasAudio()) {
-        ShowOpenFileFirstPrompt(112);
+        dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(112);
         return;
     }
     if (!StopTransport(true))

@@ -83,7 +83,7 @@ public:
     {
         if (dialog.HasActiveAudioFile())
             return false;
-        dialog.ShowOpenFileFirstPrompt(command);
+        dialog.dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
         return true;
     }
     bool IsRecorderActive() override { return dialog.RecorderActive(); }

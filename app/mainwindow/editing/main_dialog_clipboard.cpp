@@ -143,7 +143,7 @@ void MainDialog::DeleteCommand()
 
 void MainDialog::ShowPlainMessageBar(const char* text, int32_t style)
 {
-    lastMessageBarText = text;
+    dispatchFacet.lastMessageBarText = text;
     if (!view)
         return;
     if (!messageBar.BarView())

@@ -165,14 +165,14 @@ void MainDialog::ApplyEffectChain(KRFileWindow* window)
     IncrementUsageCounter("EffChApply");
 }
 
-void MainDialog::ApplyEffectChainToFile(KRFileWindow* window)
+void MainDialogDispatchFacet::ApplyEffectChainToFile(KRFileWindow* window)
 {
-    ApplyEffectChain(window);
+    host.ApplyEffectChain(window);
 }
 
-void MainDialog::PreviewEffectChainOnFile(KRFileWindow* window)
+void MainDialogDispatchFacet::PreviewEffectChainOnFile(KRFileWindow* window)
 {
-    PreviewEffectChain(window);
+    host.PreviewEffectChain(window);
 }
 
 void MainDialog::ShowChainTargetMenu()
@@ -186,7 +186,7 @@ void MainDialog::ShowChainTargetMenu()
                                          GetFileNamePart(w->Document()->Path()));
         }
     UnlockFileWindowList();
-    TrackPopupMenu(chainTargetMenu);
+    dispatchFacet.TrackPopupMenu(chainTargetMenu);
 }
 
 void MainDialog::PreviewEffectChain(KRFileWindow* window)

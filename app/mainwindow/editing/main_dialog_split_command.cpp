@@ -346,9 +346,9 @@ void MainDialog::ShowSplitMenuAtMouse()
     holder.menu = menu.get();
     holder.window = this;
     ShowSplitMenu(&holder);
-    lastPopupMenu.clear();
+    dispatchFacet.lastPopupMenu.clear();
     for (int i = 0; i < menu->ItemCount(); ++i)
-        lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
+        dispatchFacet.lastPopupMenu.push_back({menu->ItemAt(i)->Tag(), menu->ItemAt(i)->Title()});
     if (!view || menu->ItemCount() == 0)
         return;
     PopUpUnderBarButton(&holder, {2108, 2151});

@@ -104,7 +104,7 @@ void SampleEditEntered(MainDialog& w, int64_t, int64_t)
     if (!w.StopTransport(true))
         return;
     w.CheckMenuItem(kSampleEditCommand, true);
-    w.SetToolBarButtonChecked(kSampleEditCommand, true);
+    w.dispatchFacet.SetToolBarButtonChecked(kSampleEditCommand, true);
 }
 
 void StopTransportEvent(MainDialog& w, int64_t, int64_t)
@@ -256,7 +256,7 @@ void FinishEdit(MainDialog& w, int64_t, int64_t)
 void SampleEditLeft(MainDialog& w, int64_t, int64_t)
 {
     w.CheckMenuItem(kSampleEditCommand, false);
-    w.SetToolBarButtonChecked(kSampleEditCommand, false);
+    w.dispatchFacet.SetToolBarButtonChecked(kSampleEditCommand, false);
 }
 
 void HighlightTime(MainDialog& w, int64_t, int64_t)
@@ -306,7 +306,7 @@ void RestartPlaybackEvent(MainDialog& w, int64_t, int64_t)
 
 void EffectChainCloses(MainDialog& w, int64_t, int64_t)
 {
-    if (w.effectChainTargetMode == 2)
+    if (w.dispatchFacet.effectChainTargetMode == 2)
         w.StopTransport(false);
     w.CloseToolWindow(w.effectChainWindow);
     w.UpdateControls();

@@ -52,7 +52,7 @@ bool MainDialog::ReadMountTable(std::string* text)
 void MainDialog::ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
                                  int32_t command2, int32_t closeCommand)
 {
-    lastMessageBarText = text;
+    dispatchFacet.lastMessageBarText = text;
     if (!view)
         return;
     if (!messageBar.BarView())

@@ -138,7 +138,7 @@ int32_t MainDialog::PlayerStopReason()
 void MainDialog::ShowMessageBarLinks(const char* text, const char* link1, int32_t command1, const char* link2,
                                      int32_t command2, const char* link3, int32_t command3, int32_t style)
 {
-    lastMessageBarText = text;
+    dispatchFacet.lastMessageBarText = text;
     if (!view)
         return;
     if (!messageBar.BarView())
@@ -148,7 +148,7 @@ void MainDialog::ShowMessageBarLinks(const char* text, const char* link1, int32_
 
 void MainDialog::HideMessageBar()
 {
-    lastMessageBarText.clear();
+    dispatchFacet.lastMessageBarText.clear();
     if (messageBar.BarView())
         messageBar.Hide();
 }

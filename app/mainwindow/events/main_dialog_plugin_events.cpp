@@ -107,7 +107,7 @@ void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
 void MainDialog::OnPluginEvent(int32_t code, int64_t p1, int64_t)
 {
     auto chainOnActiveOrChosen = [this](int32_t mode, bool apply, uint32_t action) {
-        effectChainTargetMode = mode;
+        dispatchFacet.effectChainTargetMode = mode;
         if (GetOpenFileCount() == 1) {
             KRFileWindow* window = HasActiveAudioFile() ? ActiveAudioFileWindow() : nullptr;
             auto& run = apply ? windowUtilities.applyEffectChain : windowUtilities.previewEffectChain;
@@ -146,7 +146,7 @@ void MainDialog::OnPluginEvent(int32_t code, int64_t p1, int64_t)
         PlayWithEffects();
         return;
     case 216:
-        if (effectChainTargetMode == 2)
+        if (dispatchFacet.effectChainTargetMode == 2)
             StopTransport(true);
         return;
     case 217:

@@ -189,7 +189,7 @@ bool MainDialog::AddFileWindow(std::unique_ptr<KRFileWindow> window)
 void MainDialog::ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind)
 {
     messageBarKind = kind;
-    lastMessageBarText = text;
+    dispatchFacet.lastMessageBarText = text;
     if (!view)
         return;
     if (!messageBar.BarView())

@@ -137,7 +137,7 @@
     // The wanted count's part length; more parts than frames are refused with a message.
     void SplitIntoEqualParts(KRFileWindow* window, KRSplitRequest* request);
     void SplitAutomatically(KRFileWindow* window, KRSplitRequest* request);
-    // The split menu at the mouse; its entries are kept in lastPopupMenu.
+    // The split menu at the mouse; its entries are kept in dispatchFacet.lastPopupMenu.
     void ShowSplitMenuAtMouse();
     // The split dialog over the request; true on "Split".
     virtual bool RunSplitFileDialog(KRFileWindow* window, KRSplitRequest* request);

@@ -62,9 +62,9 @@
     KRHistoryManagerDlg* HistoryDialog();
     void ShowHistoryManager();
     void OnHistoryEvent(int32_t code, int64_t p1);
-    void ApplyEffectChain(KRFileWindow* window);
+    void ApplyEffectChain(KRFileWindow* window) override;
     void ShowChainTargetMenu();
-    void PreviewEffectChain(KRFileWindow* window);
+    void PreviewEffectChain(KRFileWindow* window) override;
     // Runs the chain over the selection; 0 when done (tests replace it).
     virtual int RunChainOverSelection(KRFileWindow* window);
     void RefreshAfterActivation();

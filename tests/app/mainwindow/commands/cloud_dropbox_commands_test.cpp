@@ -173,7 +173,8 @@ TEST_F(DropboxCommands, RefusedTokenSignsInThenTheUploadCarriesTheSound)
     ASSERT_NE(fgets(line, sizeof line, p), nullptr);
     pclose(p);
     EXPECT_EQ(atoi(line), 13230);
-    EXPECT_EQ(window.lastMessageBarText, "Your file has been successfully uploaded to DropBox.");
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
+              "Your file has been successfully uploaded to DropBox.");
 }
 
 TEST_F(DropboxCommands, DownloadOpensTheChosenFileFromTheListing)

@@ -375,7 +375,7 @@ TEST_F(CloudTransferCommands, ChoosingNothingReturnsTrueAndCountsOnlyTheDownload
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "<none>");
     EXPECT_TRUE(alerts.empty());
-    EXPECT_TRUE(window.lastMessageBarText.empty());
+    EXPECT_TRUE(window.dispatchFacet.lastMessageBarText.empty());
     EXPECT_EQ(window.GetActiveFileWindow(), nullptr);
     EXPECT_TRUE(CacheEntries().empty());
 }
@@ -476,7 +476,7 @@ TEST_F(CloudTransferCommands, UnsupportedTypesAreSkippedWithOneBarMessage)
     // Audio extensions compare without case, the project's byte for byte.
     ASSERT_EQ(cloud.downloadedTo.size(), 1u);
     EXPECT_EQ(cloud.log.back().substr(0, 15), "download /A.WAV");
-    EXPECT_EQ(window.lastMessageBarText,
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
               "Some file(s) cannot be loaded because the format is not supported by Klangor.");
     EXPECT_EQ(window.GetOpenFileCount(), 1);
     EXPECT_TRUE(window.messageBar.shown);
@@ -620,7 +620,8 @@ TEST_F(CloudTransferCommands, SavingUploadsACopyUnderTheChosenNameAndRemovesIt)
     // The open file keeps its own file and name.
     EXPECT_EQ(FileText(wav), before);
     EXPECT_EQ(std::string(window.GetActiveFileWindow()->Document()->Path()), wav);
-    EXPECT_EQ(window.lastMessageBarText, "Your file has been successfully uploaded to OneDrive.");
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
+              "Your file has been successfully uploaded to OneDrive.");
     EXPECT_EQ(window.messageBarKind, 8);
     EXPECT_EQ(window.messageBar.style, 1);
     EXPECT_EQ(window.messageBar.closeButton.command, 11001);

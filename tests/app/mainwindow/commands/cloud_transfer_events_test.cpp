@@ -205,7 +205,8 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadSendsACopyOfTheActiveFile)
     EXPECT_EQ(take->content.substr(0, 4), "RIFF");
     EXPECT_EQ(Samples(take->content), 13230); // 0.3 s at 44100 Hz
     EXPECT_TRUE(CacheEntries().empty());
-    EXPECT_EQ(window.lastMessageBarText, "Your file has been successfully uploaded to Google Drive.");
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
+              "Your file has been successfully uploaded to Google Drive.");
     EXPECT_EQ(window.messageBarKind, 10);
     EXPECT_EQ(Setting("UsageStats", "Upld2GDrv"), "1");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
@@ -256,7 +257,7 @@ TEST_F(CloudTransferEvents, GoogleDriveUploadFailuresAreRecorded)
                           "Upload Failed.|Upload to Google Drive did not complete successfully."});
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UploadFailed");
     EXPECT_EQ(Setting("UsageStats", "Upld2GDrv"), "<none>");
-    EXPECT_TRUE(window.lastMessageBarText.empty());
+    EXPECT_TRUE(window.dispatchFacet.lastMessageBarText.empty());
     EXPECT_TRUE(CacheEntries().empty());
 
     // No active file window: nothing is asked, sent or recorded.

@@ -230,9 +230,9 @@ TEST_F(CommandGroups, OverdubWarningShowsThreeTimesWithTheVariant)
     dialog->playerPanel = std::make_unique<KRPlayerPanel>();
     int shown = 0;
     for (int i = 0; i < 5; ++i) {
-        dialog->lastMessageBarText.clear();
+        dialog->dispatchFacet.lastMessageBarText.clear();
         dialog->OnCommand(3051, 0);
-        shown += dialog->lastMessageBarText.find("Overdub recording") == 0;
+        shown += dialog->dispatchFacet.lastMessageBarText.find("Overdub recording") == 0;
     }
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(Setting("Settings", "iNumOverdubRecordingWarning"), "3");
@@ -610,7 +610,7 @@ TEST_F(CommandGroups, SendFileWithoutATemporaryFolderEndsWithAMessage)
     dialog->OnCommand(1010, 0);
     EXPECT_EQ(dialog->sendDialogs, 0);
     EXPECT_TRUE(dialog->lastSendFolder.empty());
-    EXPECT_EQ(dialog->lastMessageBarText.find("The file cannot be sent"), 0u);
+    EXPECT_EQ(dialog->dispatchFacet.lastMessageBarText.find("The file cannot be sent"), 0u);
 }
 
 TEST_F(CommandGroups, SeparateChannelViewNeedsTwoChannels)

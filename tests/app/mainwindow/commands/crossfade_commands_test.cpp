@@ -250,14 +250,15 @@ TEST_F(CrossfadeSelection, ClipDialogLeftForAPickShowsTheBarThatBringsItBack)
     };
     for (const Case& c : cases) {
         window_.messageBarKind = 0;
-        window_.lastMessageBarText.clear();
+        window_.dispatchFacet.lastMessageBarText.clear();
         const uint32_t undo = d->UndoIndex();
         rawdialogs::Respond<CrossfadeToClipDialog>(
             [&c](CrossfadeToClipDialog& dialog) { dialog.PickFromMainWindow(c.reason); });
         window_.OnCommand(4050, 0);
         EXPECT_EQ(window_.messageBarKind, c.wantKind);
-        EXPECT_EQ(window_.lastMessageBarText.size(), 259u);
-        EXPECT_EQ(window_.lastMessageBarText.rfind(c.wantStart, 0), 0u) << window_.lastMessageBarText;
+        EXPECT_EQ(window_.dispatchFacet.lastMessageBarText.size(), 259u);
+        EXPECT_EQ(window_.dispatchFacet.lastMessageBarText.rfind(c.wantStart, 0), 0u)
+            << window_.dispatchFacet.lastMessageBarText;
         EXPECT_EQ(d->UndoIndex(), undo);
         EXPECT_EQ(d->sound.GetLength(), 88200);
     }

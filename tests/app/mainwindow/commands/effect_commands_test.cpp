@@ -1123,7 +1123,7 @@ TEST_F(EffectChainHosting, WhatThePanelTellsItsFrameReachesTheMainWindow)
     EXPECT_EQ(panel->Chain().Count(), 0u);
     // The main window answered Play and Apply: the target-file question.
     EXPECT_EQ(targetMenus, 2);
-    EXPECT_EQ(window_.effectChainTargetMode, 1);
+    EXPECT_EQ(window_.dispatchFacet.effectChainTargetMode, 1);
     // "Configure Now" opened the settings on their plug-in page.
     EXPECT_EQ(window_.settingsPages, std::vector<int>{6});
     ASSERT_EQ(alerts_.size(), 1u);
@@ -1504,10 +1504,10 @@ TEST_F(EffectCommands, VoicePresetsApplyTheirChainAndIdsAboveTheHighestAreNotTak
     window_.OnCommand(4501, 0);
     EXPECT_TRUE(d->sound == halved);
     EXPECT_EQ(d->UndoIndex(), undo + 1);
-    EXPECT_EQ(window_.lastMessageBarText, "");
+    EXPECT_EQ(window_.dispatchFacet.lastMessageBarText, "");
     window_.OnCommand(4500, 0);
     EXPECT_EQ(d->UndoIndex(), undo + 2);
-    EXPECT_EQ(window_.lastMessageBarText, "Applied Effect Preset (Robot)");
+    EXPECT_EQ(window_.dispatchFacet.lastMessageBarText, "Applied Effect Preset (Robot)");
     EXPECT_NEAR(Stat(Save(d, "v_out2.wav"), "Maximum amplitude"), peak / 4, 0.001);
 }
 

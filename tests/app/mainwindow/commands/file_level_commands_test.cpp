@@ -740,7 +740,7 @@ TEST_F(FileLevelCommands, RecentEffectSlotsCopyTheirCommandRowsAndEveryWindowReb
             WriteSettingString(kSettingsCurrentUser, "ContextMenu", "RecentEffect1", c.second);
         else
             DeleteSetting("ContextMenu", "RecentEffect1");
-        dialog->ReloadRecentEffectItems();
+        dialog->dispatchFacet.Neighbours().ReloadRecentEffectItems();
         EXPECT_EQ(dialog->recentEffectSlots[0].id, c.slot0);
         EXPECT_STREQ(dialog->recentEffectSlots[0].name, c.name0);
         EXPECT_EQ(dialog->recentEffectSlots[1].id, c.slot1);
@@ -748,7 +748,7 @@ TEST_F(FileLevelCommands, RecentEffectSlotsCopyTheirCommandRowsAndEveryWindowReb
 
     for (KRFileWindow* w : {a, b})
         w->mainView.quickMenus[0].remeasureItems = w->mainView.quickMenus[0].remeasureSubitems = 0;
-    dialog->RefreshSelectionMenus();
+    dialog->dispatchFacet.Neighbours().RefreshSelectionMenus();
     for (KRFileWindow* w : {a, b}) {
         EXPECT_EQ(w->mainView.quickMenus[0].remeasureItems, 1);
         EXPECT_EQ(w->mainView.quickMenus[0].remeasureSubitems, 1);

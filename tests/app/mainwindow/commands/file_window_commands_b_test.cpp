@@ -191,7 +191,7 @@ TEST_F(FileWindowCommandsB, PlaybackDeviceNoticesReachTheTransport)
     const std::vector<std::pair<Call, int>> expected = {{Call::kApplyPlaybackDeviceSetting, 0},
                                                         {Call::kApplyPlaybackDeviceSetting, 0}};
     EXPECT_EQ(dialog->calls, expected);
-    EXPECT_TRUE(dialog->noticesReceived.empty()) << "not counted as notices any more";
+    EXPECT_TRUE(dialog->dispatchFacet.noticesReceived.empty()) << "not counted as notices any more";
 }
 
 TEST_F(FileWindowCommandsB, AcceptingMarkersSetsTheShownOnesAsideWithThePendingOnes)
@@ -299,7 +299,7 @@ TEST_F(FileWindowCommandsB, SendFileKeepsTheMailProgramsAttachmentTillExit)
         dialog->OnCommand(1010, 0);
         ASSERT_FALSE(dialog->attachment.empty());
         EXPECT_EQ(access(dialog->attachment.c_str(), F_OK) == 0, c.keptTillExit);
-        EXPECT_EQ(dialog->lastMessageBarText, c.bar);
+        EXPECT_EQ(dialog->dispatchFacet.lastMessageBarText, c.bar);
         if (c.keptTillExit)
             kept = dialog->lastSendFolder;
     }
@@ -371,7 +371,8 @@ TEST_F(FileWindowCommandsB, SendFileThroughTheMailProgramLeavesTheAttachmentForI
     setenv("PATH", savedPath.c_str(), 1);
     SetSaveWriterFactories(savedWriters);
     ASSERT_TRUE(pressed);
-    EXPECT_EQ(dialog->lastMessageBarText, "Your file has been handed to your mail program for someone@example.com");
+    EXPECT_EQ(dialog->dispatchFacet.lastMessageBarText,
+              "Your file has been handed to your mail program for someone@example.com");
     const std::string attachment = ReadBytes(root_ + "/attach-path");
     ASSERT_FALSE(attachment.empty()) << "the mail program was not started";
     const std::string folder = dialog->lastSendFolder;

@@ -203,7 +203,7 @@ TEST_F(MainDialogCrossfadeToClip, ADialogLeftForAPickLeavesTheBarThatBringsItBac
         });
         window_.OnCommand(4050, 0);
         EXPECT_EQ(window_.messageBarKind, c.kind);
-        EXPECT_EQ(window_.lastMessageBarText, c.text);
+        EXPECT_EQ(window_.dispatchFacet.lastMessageBarText, c.text);
         EXPECT_TRUE(w->Document()->sound == before);
         EXPECT_EQ(Read("UsageStats", "CFade2Clip"), "<none>");
         // The bar's link runs the command again: the dialog comes back where it was left.

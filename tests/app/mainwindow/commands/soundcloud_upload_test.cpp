@@ -218,7 +218,8 @@ TEST_F(SoundCloudUpload, CommandUploadsACopyOfTheActiveFileAsATrack)
     EXPECT_EQ(body.compare(riff + 8, 4, "WAVE"), 0);
     EXPECT_NE(body.find("filename=\"" + caches + "/"), std::string::npos);
     EXPECT_TRUE(CacheEntries().empty());
-    EXPECT_EQ(window.lastMessageBarText, "Your file has been successfully uploaded to SoundCloud.");
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText,
+              "Your file has been successfully uploaded to SoundCloud.");
     EXPECT_EQ(window.messageBarKind, 9);
     EXPECT_EQ(Setting("UsageStats", "Up2SndCld"), "1");
     EXPECT_EQ(Setting("UsageStats", "LastFailed"), "<none>");
@@ -245,7 +246,7 @@ TEST_F(SoundCloudUpload, FailuresAreRecordedWithTheirReasons)
               std::vector<std::string>{"Upload Failed.|Upload to SoundCloud did not complete successfully."});
     EXPECT_EQ(Setting("UsageStats", "LastFailedReason"), "UploadFailed");
     EXPECT_EQ(Setting("UsageStats", "Up2SndCld"), "<none>");
-    EXPECT_TRUE(window.lastMessageBarText.empty());
+    EXPECT_TRUE(window.dispatchFacet.lastMessageBarText.empty());
     EXPECT_TRUE(CacheEntries().empty());
 }
 

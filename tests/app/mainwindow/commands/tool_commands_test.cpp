@@ -25,6 +25,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/dispatch/open_file_prompt_stand_in.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "tests/editor/files/raw_dialog_test_helper.h"
 #include "toolkit/controls/number_input.h"
@@ -76,7 +77,8 @@ std::vector<std::string> AnalyzerValues()
 class ToolCommandsDialog : public MainDialog
 {
 public:
-    void ShowOpenFileFirstPrompt(int command) override { prompts.push_back(command); }
+    ToolCommandsDialog() { dispatchFacet.SetOpenFilePrompt(&prompt); }
+    ~ToolCommandsDialog() override { dispatchFacet.SetOpenFilePrompt(nullptr); }
     bool RunVocalToolDialog(VocalToolDialogRequest* request) override
     {
         vocalDialogs.push_back(*request);
@@ -145,6 +147,7 @@ public:
     bool clickAnswer = false;
     bool realClickDialog = false;
     std::vector<int> prompts;
+    OpenFilePromptStandIn prompt{[this](int command) { prompts.push_back(command); }};
     std::vector<VocalToolDialogRequest> vocalDialogs;
     std::vector<LSoundTime> previewLengths;
     bool vocalAnswer = true;

@@ -352,11 +352,11 @@ TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
     window_.view->AddSubview(regions->view.get());
     window_.regionListWindow = std::move(regions);
 
-    window_.tabMenuWindowId = 203;
+    window_.dispatchFacet.tabMenuWindowId = 203;
     Command(6022);
     EXPECT_EQ(window_.fftWindow, nullptr);
     EXPECT_NE(window_.regionListWindow, nullptr) << "only the frequency analysis window closes";
-    window_.tabMenuWindowId = 201;
+    window_.dispatchFacet.tabMenuWindowId = 201;
     Command(6022);
     EXPECT_EQ(window_.regionListWindow, nullptr);
     Pump();
@@ -368,10 +368,10 @@ TEST_F(ViewCommands, CloseWindowByDocumentAreaId)
     ASSERT_EQ(window_.containerList.size(), 4u);
     std::vector<KRTabbedFileWindow*> before = window_.containerList;
     // No container at that place: nothing happens.
-    window_.tabMenuWindowId = 404;
+    window_.dispatchFacet.tabMenuWindowId = 404;
     Command(6022);
     EXPECT_EQ(window_.containerList, before);
-    window_.tabMenuWindowId = 402;
+    window_.dispatchFacet.tabMenuWindowId = 402;
     Command(6022);
     Pump();
     EXPECT_EQ(window_.containerList, (std::vector<KRTabbedFileWindow*>{before[0], before[1], before[3]}));

@@ -134,7 +134,7 @@ TEST_F(ViewSpeedCommands, ClassifyingVoiceMarksTheSegmentAndBeatDetectionAsksFor
 
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowBeatMarks", "0");
     dialog.OnCommand(10007, 0);
-    EXPECT_EQ(dialog.lastMessageBarText,
+    EXPECT_EQ(dialog.dispatchFacet.lastMessageBarText,
               "Clip is classified as Voice, please change to Music or Percussion for beat detection.");
     EXPECT_EQ(Setting("Settings", "ShowBeatMarks"), "0") << "no beat marks for a voice clip";
 
@@ -151,9 +151,9 @@ TEST_F(ViewSpeedCommands, ClassifyingVoiceMarksTheSegmentAndBeatDetectionAsksFor
     dialog.OnCommand(2079, 0); // "Classify as Percussion"
     EXPECT_EQ(w->mainView.GetSegmentClipType(id), 6u);
     EXPECT_EQ(ReadSettingInt("UsageStats", "ClipType6", 0), 1);
-    dialog.lastMessageBarText.clear();
+    dialog.dispatchFacet.lastMessageBarText.clear();
     dialog.OnCommand(10007, 0);
-    EXPECT_EQ(dialog.lastMessageBarText, "");
+    EXPECT_EQ(dialog.dispatchFacet.lastMessageBarText, "");
     EXPECT_EQ(Setting("Settings", "ShowBeatMarks"), "1");
 }
 

@@ -1,5 +1,6 @@
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/dispatch/dispatch_neighbours.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "core/settings/settings_store.h"
 #include "core/text/string_long.h"
@@ -25,7 +26,7 @@ std::string Setting(const char* section, const char* name)
 std::vector<int>* gReached = nullptr;
 
 // Records what the neighbours of the dispatcher are asked to do.
-class RecordingDialog : public MainDialog
+class RecordingNeighbours : public MainDialogDispatchNeighbours
 {
 public:
     void ApplyEffectChainToFile(KRFileWindow* w) override { calls.push_back("apply " + Name(w)); }
@@ -44,6 +45,16 @@ public:
         return path.substr(path.rfind('/') + 1);
     }
     std::vector<std::string> calls;
+};
+
+// A main window whose dispatcher hands its neighbours' work to the recorder.
+class RecordingDialog : public MainDialog
+{
+public:
+    RecordingDialog() { dispatchFacet.SetNeighbours(&neighbours); }
+    ~RecordingDialog() override { dispatchFacet.SetNeighbours(nullptr); }
+    RecordingNeighbours neighbours;
+    std::vector<std::string>& calls = neighbours.calls;
 };
 
 class MainDialogDispatch : public ShellSandbox
@@ -130,7 +141,7 @@ TEST_F(MainDialogDispatch, UnclaimedIdsFallThroughTheRulesInOrder)
         Add(window, "c.wav");
         ASSERT_EQ(window.containers.size(), 2u);
         a->closing = true;
-        window.effectChainTargetMode = c.mode;
+        window.dispatchFacet.effectChainTargetMode = c.mode;
         reached_.clear();
         window.OnCommand(c.command, c.extra);
         EXPECT_EQ(!reached_.empty(), c.reachesFrame) << c.command;
@@ -148,8 +159,9 @@ TEST_F(MainDialogDispatch, ATabMenuActivatesItsWindowAndOffersOnlyClose)
     ASSERT_EQ(window.GetActiveFileWindow(), first);
     window.OnCommand(734, 401);
     EXPECT_EQ(window.GetActiveFileWindow(), second);
-    EXPECT_EQ(window.tabMenuWindowId, 401);
-    EXPECT_EQ(window.lastPopupMenu, (std::vector<std::pair<int32_t, std::string>>{{6022, "Close Window"}}));
+    EXPECT_EQ(window.dispatchFacet.tabMenuWindowId, 401);
+    EXPECT_EQ(window.dispatchFacet.lastPopupMenu,
+              (std::vector<std::pair<int32_t, std::string>>{{6022, "Close Window"}}));
     EXPECT_TRUE(reached_.empty());
 }
 
@@ -254,7 +266,7 @@ TEST_F(MainDialogDispatch, VoicePresetIdsApplyTheirPresetToAnOpenAudioFile)
     Add(window, "a.wav");
     window.OnCommand(4500, 0);
     EXPECT_EQ(window.calls, (std::vector<std::string>{"preset 4500 AM Radio /presets/AM Radio.ecf"}));
-    EXPECT_EQ(window.lastMessageBarText, "Applied Effect Preset (AM Radio)");
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText, "Applied Effect Preset (AM Radio)");
     window.OnCommand(4501, 0); // beyond the presets
     EXPECT_EQ(reached_, (std::vector<int>{4501}));
 }

@@ -4,6 +4,7 @@
 
 #include "app/mainwindow/main_dialog.h"
 
+#include "app/mainwindow/dispatch/dispatch_neighbours.h"
 #include "app/mainwindow/dispatch/menu_variants.h"
 #include "app/shell/web_links.h"
 #include "audio/analysis/analyzer_registry.h"
@@ -30,11 +31,34 @@ int32_t NoBits()
     return 0;
 }
 
+// The region-list actions, recorded; the dispatcher's other neighbours are
+// the window's own.
+class RegionActionRecorder : public MainDialogDispatchNeighbours
+{
+public:
+    RegionActionRecorder(MainDialogDispatchNeighbours& real, std::vector<int>& actions)
+        : real(real), actions(actions)
+    {
+    }
+    void RegionListCommand(int action) override { actions.push_back(action); }
+    void ApplyEffectChainToFile(KRFileWindow* w) override { real.ApplyEffectChainToFile(w); }
+    void PreviewEffectChainOnFile(KRFileWindow* w) override { real.PreviewEffectChainOnFile(w); }
+    void ReloadRecentEffectItems() override { real.ReloadRecentEffectItems(); }
+    void RefreshSelectionMenus() override { real.RefreshSelectionMenus(); }
+    bool ApplyVoicePreset(int32_t id, const std::string& path, const char* name) override
+    {
+        return real.ApplyVoicePreset(id, path, name);
+    }
+    MainDialogDispatchNeighbours& real;
+    std::vector<int>& actions;
+};
+
 // The region-list actions and name prompts, recorded.
 class RecordingDialog : public MainDialog
 {
 public:
-    void RegionListCommand(int action) override { regionActions.push_back(action); }
+    RecordingDialog() { dispatchFacet.SetNeighbours(&regionList); }
+    ~RecordingDialog() override { dispatchFacet.SetNeighbours(nullptr); }
     bool AskBookmarkName(std::string* name) override
     {
         ++namePrompts;
@@ -46,6 +70,7 @@ public:
     std::vector<int> regionActions;
     int namePrompts = 0;
     std::string answer;
+    RegionActionRecorder regionList{dispatchFacet.Neighbours(), regionActions};
 };
 
 class MainDialogDropDowns : public ShellSandbox
@@ -328,7 +353,8 @@ TEST_F(MainDialogDropDowns, MenusThatNeedAFileShowTheOpenAFilePromptInstead)
         window.BuildTabbedToolBar(); // the open-a-file callout stands on its Open button
         window.OnCommand(c.command, 0);
         EXPECT_EQ(window.toolbarCallouts.size(), c.needsFile ? 1u : 0u) << c.command;
-        EXPECT_EQ(window.lastDropDownRows.empty() && window.lastPopupMenu.empty(), c.needsFile) << c.command;
+        EXPECT_EQ(window.lastDropDownRows.empty() && window.dispatchFacet.lastPopupMenu.empty(), c.needsFile)
+            << c.command;
     }
 }
 

@@ -860,19 +860,19 @@ TEST_F(MainDialogRefresh, CommandsRefreshOnlyAnAttachedShownWindow)
     ASSERT_TRUE(window.IsShown());
 
     SendCommandToWindow(220, 0, &window); // handled by the main window itself
-    EXPECT_EQ(window.noticesReceived, std::vector<int>{220});
+    EXPECT_EQ(window.dispatchFacet.noticesReceived, std::vector<int>{220});
     EXPECT_EQ(window.log.size(), 4u) << "one refresh after the command";
 
     window.log.clear();
     LWindow::Show(&window, false);
     SendCommandToWindow(220, 0, &window);
-    EXPECT_EQ(window.noticesReceived.size(), 2u);
+    EXPECT_EQ(window.dispatchFacet.noticesReceived.size(), 2u);
     EXPECT_TRUE(window.log.empty()) << "a hidden window was refreshed";
 
     LWindow::Show(&window, true);
     window.closing = true;
     SendCommandToWindow(220, 0, &window);
-    EXPECT_EQ(window.noticesReceived.size(), 2u) << "a window being destroyed took a command";
+    EXPECT_EQ(window.dispatchFacet.noticesReceived.size(), 2u) << "a window being destroyed took a command";
     EXPECT_TRUE(window.log.empty());
     window.closing = false;
     window.toolBar = nullptr;

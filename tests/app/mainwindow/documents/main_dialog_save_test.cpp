@@ -250,6 +250,6 @@ TEST_F(MainDialogSave, SaveAsFailuresRecordTheirReasonAndCountsFollowSuccess)
               "au 0.200000");
     EXPECT_EQ(Setting("Settings", "SaveCount"), "1");
     EXPECT_EQ(window.messageBarKind, 7);
-    EXPECT_EQ(window.lastMessageBarText, "Tell your friends about your sound project");
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText, "Tell your friends about your sound project");
     (void)w;
 }

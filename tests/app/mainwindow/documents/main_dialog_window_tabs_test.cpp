@@ -11,6 +11,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/dispatch/open_file_prompt_stand_in.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 #include "toolkit/window/base/window.h"
 
@@ -42,6 +43,8 @@ enum class Held
 class TabDialog : public MainDialog
 {
 public:
+    TabDialog() { dispatchFacet.SetOpenFilePrompt(&prompt); }
+    ~TabDialog() override { dispatchFacet.SetOpenFilePrompt(nullptr); }
     bool IsPlayerPlaying() override { return playing; }
     bool ScrubSourceCanDeliver() override { return canDeliver; }
     bool IsScrubPlayerActive() override { return scrubPlayer; }
@@ -60,10 +63,6 @@ public:
         return recordingStops;
     }
     int32_t RecorderState() override { return recorder; }
-    void ShowOpenFileFirstPrompt(int command) override
-    {
-        log.push_back("open first " + std::to_string(command));
-    }
     void CheckMenuItem(int command, bool check) override
     {
         log.push_back("check " + std::to_string(command) + (check ? " on" : " off"));
@@ -72,6 +71,8 @@ public:
     bool playing = false, canDeliver = false, scrubPlayer = false, recordingStops = true;
     int32_t recorder = 0;
     Strings log;
+    OpenFilePromptStandIn prompt{
+        [this](int command) { log.push_back("open first " + std::to_string(command)); }};
 };
 
 class WindowTabs : public ShellSandbox

@@ -171,7 +171,7 @@ TEST_F(OpenFilePrompt, TheCalloutShowsOnlyWhenTheOpenButtonDoes)
 
     // The main window's own entry point takes the same road.
     window_.toolbarCallouts.clear();
-    window_.ShowOpenFileFirstPrompt(3006);
+    window_.dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(3006);
     EXPECT_EQ(window_.toolbarCallouts, (std::vector<Callout>{{1002, "Open an audio file to stop"}}));
 }
 

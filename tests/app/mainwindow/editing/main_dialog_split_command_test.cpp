@@ -631,10 +631,10 @@ TEST_F(MainDialogSplitCommand, SplitButtonsShowTheSplitMenu)
     ASSERT_EQ(system(("sox -n -r 44100 -c 2 -b 16 '" + t + "' synth 1 sine 440").c_str()), 0);
     ASSERT_NE(Open(t), nullptr);
     for (int command : {2108, 2151}) {
-        window_.lastPopupMenu.clear();
+        window_.dispatchFacet.lastPopupMenu.clear();
         window_.OnCommand(command, 0);
         std::vector<int32_t> ids;
-        for (const auto& entry : window_.lastPopupMenu)
+        for (const auto& entry : window_.dispatchFacet.lastPopupMenu)
             ids.push_back(entry.first);
         EXPECT_EQ(ids, (std::vector<int32_t>{2021, 2052, 2022, 2023, 2038, 2050})) << command;
     }

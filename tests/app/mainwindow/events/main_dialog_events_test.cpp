@@ -257,7 +257,7 @@ TEST_F(MainDialogEvents, CodesWithoutAHandlerChangeNothing)
     window_->pluginWindows[0]->view = nullptr; // closed: event 200 would take it
     window_->playing = true;
     window_->recorder = 1;
-    window_->effectChainTargetMode = 2;
+    window_->dispatchFacet.effectChainTargetMode = 2;
     window_->log.clear();
     for (int32_t code : InertCodes()) {
         SCOPED_TRACE(code);

@@ -123,10 +123,11 @@ TEST(MainDialogNoticesGui, AFlacFileThatChangesFormatSaysSoOnTheBarWithNoBox)
         ASSERT_TRUE(window->OpenFile(path.c_str()));
         ASSERT_TRUE(xtest::Await([&] {
             return window->GetActiveFileWindow() != nullptr && window->messageBar.IsShown() &&
-                   window->lastMessageBarText == made.notice;
-        })) << "bar shown " << window->messageBar.IsShown() << " text \"" << window->lastMessageBarText
-             << "\" window " << (window->GetActiveFileWindow() != nullptr) << " boxes " << boxes.size()
-             << (boxes.empty() ? "" : boxes.front());
+                   window->dispatchFacet.lastMessageBarText == made.notice;
+        })) << "bar shown "
+            << window->messageBar.IsShown() << " text \"" << window->dispatchFacet.lastMessageBarText
+            << "\" window " << (window->GetActiveFileWindow() != nullptr) << " boxes " << boxes.size()
+            << (boxes.empty() ? "" : boxes.front());
         EXPECT_EQ(window->GetActiveFileWindow()->Document()->sound.GetLength(), 264600);
         ASSERT_TRUE(xtest::Await([&] {
             GtkWidget* bar = platform::gtk::ControlWidget(window->messageBar.BarView());

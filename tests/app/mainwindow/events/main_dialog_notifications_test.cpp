@@ -265,7 +265,7 @@ TEST_F(MainDialogNotifications, TooLoudShowsOnTheSecondClippedReportInARowOnly)
         window.messageBarKind = 27;
         for (float db : c.loudest)
             window.OnRecordingLevels(Levels({-40.0f, db}));
-        EXPECT_EQ(window.lastMessageBarText == kTooLoud, c.shown) << c.loudest.size();
+        EXPECT_EQ(window.dispatchFacet.lastMessageBarText == kTooLoud, c.shown) << c.loudest.size();
         EXPECT_EQ(window.messageBarKind, c.shown ? 0 : 27);
         w->recording = false;
     }
@@ -351,12 +351,12 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     window.loudestDb = -30.0f;
     ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(9)));
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
-    EXPECT_EQ(window.lastMessageBarText, kQuiet);
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
     EXPECT_TRUE(window.arrangePending);
     window.loudestDb = -13.0f;
     window.timers.SetTimer(8, 0);
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 2; }));
-    EXPECT_EQ(window.lastMessageBarText, kIncrease);
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kIncrease);
     // Not in the silent guided task, not above the threshold, not without a take.
     struct Case
     {
@@ -371,12 +371,13 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     };
     for (const Case& c : cases) {
         window.messageBarKind = 27;
-        window.lastMessageBarText.clear();
+        window.dispatchFacet.lastMessageBarText.clear();
         window.loudestDb = c.loudest;
         window.guide = c.guide;
         window.recorderState = c.state;
         window.OnTimer(c.id);
-        EXPECT_EQ(!window.lastMessageBarText.empty(), c.shown) << c.id << " " << c.loudest << " " << c.guide;
+        EXPECT_EQ(!window.dispatchFacet.lastMessageBarText.empty(), c.shown)
+            << c.id << " " << c.loudest << " " << c.guide;
     }
     // 11 shows the busy window only when asked for.
     window.OnTimer(11);
@@ -387,7 +388,7 @@ TEST_F(MainDialogNotifications, TimersFireOnTheMainLoopAndActAsTheirIdsSay)
     // 14 hides the bar.
     window.ShowMessageBarLinks("x", nullptr, -1, nullptr, -1, nullptr, -1, 0);
     window.timers.SetTimer(14, 0);
-    ASSERT_TRUE(WaitFor([&] { return window.lastMessageBarText.empty(); }));
+    ASSERT_TRUE(WaitFor([&] { return window.dispatchFacet.lastMessageBarText.empty(); }));
     EXPECT_EQ(window.offMain, 0);
     w->recording = false;
 }
@@ -439,7 +440,7 @@ TEST_F(MainDialogNotifications, DiskChecksOncePerMinuteOfAudioWarnAtFortyAndStop
         window.freeSpace = c.free;
         window.OnRecordingProgress(c.ms);
         EXPECT_EQ(window.diskChecks, c.checks) << c.free / q;
-        EXPECT_EQ(window.lastMessageBarText == kLowDisk, c.message) << c.free / q;
+        EXPECT_EQ(window.dispatchFacet.lastMessageBarText == kLowDisk, c.message) << c.free / q;
         EXPECT_EQ(window.messageBarKind == 14, c.message);
         EXPECT_EQ(!window.stops.empty(), c.stopped);
         EXPECT_EQ(window.diskStopBoxes, c.stopped ? 1 : 0);
@@ -560,7 +561,7 @@ TEST_F(MainDialogNotifications, LostOutputDeviceNamesItOrLeavesTheNameEmpty)
         window.Player().Stop();
         ASSERT_EQ(window.playButtonState, 0);
         EXPECT_TRUE(window.deviceUnpluggedShown);
-        EXPECT_EQ(window.lastMessageBarText, "Your output device \"\" has been unplugged");
+        EXPECT_EQ(window.dispatchFacet.lastMessageBarText, "Your output device \"\" has been unplugged");
         window.Player().Stop();
         pa::testing::ResetAll();
         pa::testing::SetDeviceTable(&table_);
@@ -588,7 +589,7 @@ TEST_F(MainDialogNotifications, LostOutputDeviceNamesItOrLeavesTheNameEmpty)
         window.deviceUnpluggedShown = c.reason == 13 && !c.shown;
         window.OnPlaybackStopped();
         EXPECT_EQ(window.deviceUnpluggedShown, c.shown) << c.stored;
-        EXPECT_EQ(window.lastMessageBarText, c.text) << c.stored;
+        EXPECT_EQ(window.dispatchFacet.lastMessageBarText, c.text) << c.stored;
     }
 }
 
@@ -665,7 +666,7 @@ TEST_F(MainDialogNotifications, RealRecorderWithScriptedInputWarnsWhenQuietAndCl
     EXPECT_TRUE(window.waitingForFirstInput);
     ASSERT_TRUE(platform::RunLoop::FireTimerSoon(window.timers.TimerSource(9)));
     ASSERT_TRUE(WaitFor([&] { return window.messageBarKind == 1; }));
-    EXPECT_EQ(window.lastMessageBarText, kQuiet);
+    EXPECT_EQ(window.dispatchFacet.lastMessageBarText, kQuiet);
     for (int i = 0; i < 10; ++i)
         pa::testing::Pump(4410);
     ASSERT_TRUE(WaitFor([&] { return !window.waitingForFirstInput; }));

@@ -373,7 +373,7 @@ TEST_F(MainDialogPluginEvents, ChainWindowRequestsFollowTheChainMode)
         SCOPED_TRACE(c.code);
         calls.clear();
         window_.OnEvent(c.code, 0, 0);
-        EXPECT_EQ(window_.effectChainTargetMode, c.mode);
+        EXPECT_EQ(window_.dispatchFacet.effectChainTargetMode, c.mode);
         EXPECT_EQ(calls, c.calls);
         const auto& actions = window_.assistantActions.Actions();
         EXPECT_NE(std::find(actions.begin(), actions.end(), c.action), actions.end());
@@ -394,17 +394,17 @@ TEST_F(MainDialogPluginEvents, ChainWindowRequestsFollowTheChainMode)
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     window_.OnEvent(216, 0, 0);
     EXPECT_TRUE(window_.IsPlayerPlaying()) << "mode 1 keeps playing";
-    window_.effectChainTargetMode = 2;
+    window_.dispatchFacet.effectChainTargetMode = 2;
     window_.OnEvent(216, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 
     // Closing the chain window stops what it previews, and only that.
     window_.Play(-1);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
-    window_.effectChainTargetMode = 1;
+    window_.dispatchFacet.effectChainTargetMode = 1;
     window_.OnEvent(205, 0, 0);
     EXPECT_TRUE(window_.IsPlayerPlaying()) << "mode 1 keeps playing";
-    window_.effectChainTargetMode = 2;
+    window_.dispatchFacet.effectChainTargetMode = 2;
     window_.OnEvent(205, 0, 0);
     EXPECT_TRUE(WaitFor([&] { return !window_.IsPlayerPlaying(); }));
 }

@@ -357,7 +357,8 @@ TEST_F(MainDialogSuggestions, TheMagnifierShowsAudioOnlyOverAFileWithSound)
 TEST_F(MainDialogSuggestions, LowDiskSpaceWhileLoadingShowsItsNotice)
 {
     window_->OnEvent(800, 0, 0);
-    EXPECT_NE(window_->lastMessageBarText.find("You are running out of disk space."), std::string::npos);
+    EXPECT_NE(window_->dispatchFacet.lastMessageBarText.find("You are running out of disk space."),
+              std::string::npos);
     EXPECT_EQ(window_->messageBarKind, 14);
 }
 
@@ -406,7 +407,7 @@ TEST_F(MainDialogSuggestions, AMenuResultNamesItsPlaceAndRunsOnlyAnEnabledItem)
         window_->ShowMessageBarNotice("an older notice", nullptr, 0, 5);
         auto* item = new AppSearchItem(4003, "Echo", "Add echo", "Menu - Effects - Delay", -1);
         window_->OnEvent(902, int64_t(intptr_t(item)), 0);
-        EXPECT_EQ(window_->lastMessageBarText, "\"Echo\" is in Menu > Effects > Delay");
+        EXPECT_EQ(window_->dispatchFacet.lastMessageBarText, "\"Echo\" is in Menu > Effects > Delay");
         EXPECT_EQ(window_->commands, c.commands);
     }
     SetMainMenu(nullptr);

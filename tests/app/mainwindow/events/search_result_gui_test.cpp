@@ -74,7 +74,7 @@ TEST_F(SearchResultGui, AMenuResultShowsWhereItIsAndRunsOnlyAnEnabledItem)
     ASSERT_TRUE(xtest::Await([] { return platform::RunLoop::PendingPosts() == 0; }));
     const int empty = window_->GetOpenFileCount();
     Post(2008, "Duplicate", "Menu - Edit");
-    EXPECT_EQ(window_->lastMessageBarText, "\"Duplicate\" is in Menu > Edit");
+    EXPECT_EQ(window_->dispatchFacet.lastMessageBarText, "\"Duplicate\" is in Menu > Edit");
     ASSERT_TRUE(window_->messageBar.IsShown());
     ASSERT_NE(window_->messageBar.BarView(), nullptr);
     EXPECT_FALSE(window_->messageBar.BarView()->IsHiddenOrHasHiddenAncestor());
@@ -128,8 +128,9 @@ TEST_F(SearchResultGui, AToolbarResultRunsItsCommandOnceThoughTheSearchPostsAgai
         auto* again = new AppSearchItem(1001, "New", "Create a new file", "Toolbar - Home", -1);
         PostCommandToViewWindow(window_->view.get(), 902, int64_t(intptr_t(again)), 0);
         PostCommandToViewWindow(window_->view.get(), 800, 0, 0);
-        secondHandled =
-            xtest::Await([&] { return window_->lastMessageBarText.find("disk space") != std::string::npos; });
+        secondHandled = xtest::Await([&] {
+            return window_->dispatchFacet.lastMessageBarText.find("disk space") != std::string::npos;
+        });
         EXPECT_TRUE(xtest::AwaitRedrawn(platform::gtk::WindowWidget(window_->nsWindow.get()))) << "the notice was never drawn";
         EXPECT_TRUE(
             platform::gtk::SaveScreenshot(testfonts::SnapshotPath("search_result_toolbar_gui.png").c_str()));

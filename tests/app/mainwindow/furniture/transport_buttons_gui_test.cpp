@@ -139,7 +139,7 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     EXPECT_TRUE(xtest::Await([&] { return window_->loopPlay == loop; }, 3000));
 
     // Right of the record button's separator: the record modes, not a take.
-    window_->lastPopupMenu.clear();
+    window_->dispatchFacet.lastPopupMenu.clear();
     bool menuShown = false;
     auto menuPoll = platform::RunLoop::AddRepeatingTimer(50, [&] {
         if (!platform::gtk::IsPopupShowing())
@@ -153,8 +153,8 @@ TEST_F(TransportButtonsGui, TheButtonsStandInOrderWithPicturesAndTakeClicks)
     if (!menuShown)
         platform::RunLoop::Cancel(menuPoll);
     EXPECT_TRUE(closed) << "the record modes never showed";
-    ASSERT_FALSE(window_->lastPopupMenu.empty());
-    EXPECT_EQ(window_->lastPopupMenu.front().first, 3050);
+    ASSERT_FALSE(window_->dispatchFacet.lastPopupMenu.empty());
+    EXPECT_EQ(window_->dispatchFacet.lastPopupMenu.front().first, 3050);
     EXPECT_EQ(window_->RecorderState(), 0) << "the drop-down part started a take";
 }
 

@@ -13,6 +13,7 @@
 #include "platform/runloop/run_loop.h"
 #include "platform/ui/alert.h"
 #include "platform/ui/headless/inject.h"
+#include "tests/app/mainwindow/dispatch/open_file_prompt_stand_in.h"
 #include "tests/app/shell/shell_sandbox_helper.h"
 
 #include <gtest/gtest.h>
@@ -324,16 +325,21 @@ private:
 class GuideDialog : public MainDialog
 {
 public:
-    GuideDialog() { guideFacet.SetStepHints(&hints); }
+    GuideDialog()
+    {
+        guideFacet.SetStepHints(&hints);
+        dispatchFacet.SetOpenFilePrompt(&prompt);
+    }
+    ~GuideDialog() override { dispatchFacet.SetOpenFilePrompt(nullptr); }
     void Play(LSoundTime position) override { log.push_back("play " + std::to_string(position)); }
     bool StopTransport(bool user) override
     {
         log.push_back(user ? "stop user" : "stop");
         return true;
     }
-    void ShowOpenFileFirstPrompt(int command) override { log.push_back("prompt " + std::to_string(command)); }
     std::vector<std::string> log;
     NotedHints hints{log};
+    OpenFilePromptStandIn prompt{[this](int command) { log.push_back("prompt " + std::to_string(command)); }};
 };
 
 class MainDialogGuideEvents : public ShellSandbox
