@@ -1,8 +1,13 @@
 // The bytes an open leaves in the cache: sources made by sox (and flac) are
 // opened through the loader, and the ".aud" and ".grf" files are compared
 // byte for byte with what sox's own float conversion of the source gives
-// and with peak records built from those floats by the peak file's rule.
+// and with peak records built from those floats by the peak file's rule. An
+// MP3 (lame) is held to mpg123's decode by the full-accuracy rule, and its
+// ".grf" to the records of the samples its ".aud" holds.
 
+#include "audio/io/mp3/mp3_file_source.h"
+#include "audio/io/mp3/mp3_layer3_decoder.h"
+#include "audio/io/open/open_sound_file.h"
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cut_list.h"
 #include "audio/storage/storage_fixture.h"
@@ -96,6 +101,27 @@ std::vector<uint8_t> PeakRecords(const std::vector<float>& samples, int channels
     return out;
 }
 
+// mpg123's float decode of an MP3 (gapless, as the LAME tag asks).
+std::vector<float> Mpg123Floats(const std::string& path)
+{
+    std::vector<float> out;
+    FILE* pipe = popen(("mpg123 -q -e f32 -s '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!pipe)
+        return out;
+    float buffer[4096];
+    for (size_t n; (n = fread(buffer, sizeof(float), 4096, pipe)) > 0;)
+        out.insert(out.end(), buffer, buffer + n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<float> FloatsOf(const std::vector<uint8_t>& bytes)
+{
+    std::vector<float> out(bytes.size() / sizeof(float));
+    memcpy(out.data(), bytes.data(), out.size() * sizeof(float));
+    return out;
+}
+
 // The first byte where two files' bytes part, or the shorter length.
 size_t FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
 {
@@ -139,22 +165,44 @@ class OpenIntoCacheBytes : public StorageFixture
 
 TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
 {
+    enum Coding
+    {
+        kWave,
+        kFlac,
+        kMp3,
+    };
     struct Case
     {
         const char* name;
         int bits;
         int channels;
-        bool flac;
+        Coding coding;
         const char* seconds;
         size_t frames;
     } cases[] = {
-        {"stereo16.wav", 16, 2, false, "3.1", 137151},
-        {"mono24.wav", 24, 1, false, "3.1", 137151},
-        {"three8.wav", 8, 3, false, "3.1", 137151},
-        {"stereo16.flac", 16, 2, true, "3.1", 137151},
+        {"stereo16.wav", 16, 2, kWave, "3.1", 137151},
+        {"mono24.wav", 24, 1, kWave, "3.1", 137151},
+        {"three8.wav", 8, 3, kWave, "3.1", 137151},
+        {"stereo16.flac", 16, 2, kFlac, "3.1", 137151},
         // Several of the writer thread's pieces, the last one short.
-        {"long16.wav", 16, 2, false, "20", 882441},
+        {"long16.wav", 16, 2, kWave, "20", 882441},
+        // Our decoder as the program opens MP3s, over several pieces.
+        {"long16.mp3", 16, 2, kMp3, "20", 882441},
     };
+    const LOpenStages stagesBefore = GetOpenStages();
+    LOpenStages stages = stagesBefore;
+    stages.mp3 = OpenMP3File;
+    SetOpenStages(stages);
+    SetMpegFrameDecoderFactory(MakeMpegLayer3Decoder);
+    struct Restore
+    {
+        const LOpenStages& stages;
+        ~Restore()
+        {
+            SetMpegFrameDecoderFactory(nullptr);
+            SetOpenStages(stages);
+        }
+    } restore{stagesBefore};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // Silence first (a record of zeros), then a tone over noise rising
@@ -170,17 +218,20 @@ TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
                      (c.bits == 8 ? " -e unsigned-integer" : " -e signed-integer") + " '" + wave +
                      "' synth " + c.seconds + " " + synth + " fade t " + c.seconds + " vol 1.6 pad 0.01 0"));
         std::string source = wave;
-        if (c.flac) {
+        if (c.coding == kFlac) {
             source = root_ + "/" + c.name;
             ASSERT_TRUE(RunShell("flac -5 -s -f -o '" + source + "' '" + wave + "'"));
+        } else if (c.coding == kMp3) {
+            source = root_ + "/" + c.name;
+            ASSERT_TRUE(RunShell("lame --quiet -V2 '" + wave + "' '" + source + "'"));
         }
-        const std::vector<float> sox = SoxFloats(source);
-        const size_t frames = sox.size() / size_t(c.channels);
+        const std::vector<float> reference = c.coding == kMp3 ? Mpg123Floats(source) : SoxFloats(source);
+        const size_t frames = reference.size() / size_t(c.channels);
         ASSERT_EQ(frames, c.frames);
 
-        std::vector<float> expected(sox.size());
-        for (size_t i = 0; i < sox.size(); ++i)
-            expected[i] = CacheValue(sox[i], c.bits);
+        std::vector<float> expected(reference.size());
+        for (size_t i = 0; i < reference.size(); ++i)
+            expected[i] = c.coding == kMp3 ? reference[i] : CacheValue(reference[i], c.bits);
         std::vector<uint8_t> floatBytes(expected.size() * sizeof(float));
         memcpy(floatBytes.data(), expected.data(), floatBytes.size());
 
@@ -197,7 +248,22 @@ TEST_F(OpenIntoCacheBytes, CacheAndPeakFilesAreSoxsFloatsAndTheirPeakRecords)
 
         const std::vector<uint8_t> aud = ReadBytes(PathOf(id, ".aud"));
         EXPECT_EQ(aud.size(), floatBytes.size());
-        EXPECT_EQ(FirstDifference(aud, floatBytes), floatBytes.size()) << "as a sample index, / 4";
+        if (c.coding == kMp3) {
+            // Two decoders agree to the rule, not to the bit; the peak
+            // records are then those of the samples the cache holds.
+            const std::vector<float> held = FloatsOf(aud);
+            double sum = 0, worst = 0;
+            for (size_t i = 0; i < std::min(held.size(), expected.size()); ++i) {
+                const double d = double(held[i]) - double(expected[i]);
+                sum += d * d;
+                worst = std::max(worst, std::fabs(d));
+            }
+            EXPECT_LT(std::sqrt(sum / double(std::max<size_t>(1, held.size()))), 8.8099910e-6); // 2^-15 / sqrt(12)
+            EXPECT_LE(worst, 6.1035156e-5);                                                       // 2^-14
+            expected = held;
+        } else {
+            EXPECT_EQ(FirstDifference(aud, floatBytes), floatBytes.size()) << "as a sample index, / 4";
+        }
 
         const std::vector<uint8_t> peaks = PeakRecords(expected, c.channels);
         const std::vector<uint8_t> grf = ReadBytes(PathOf(id, ".grf"));
