@@ -12,8 +12,11 @@
 #include "app/mainwindow/commands/fade_commands.h"
 #include "app/mainwindow/commands/file_window_commands_b.h"
 #include "app/mainwindow/commands/insert_repeat_trim.h"
+#include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/main_dialog_edit_commands_facet.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 #include "app/mainwindow/commands/shown_edit_dialogs.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/tool_commands.h"
 #include "app/mainwindow/dispatch/command_table.h"
 #include "app/mainwindow/dispatch/dispatch_facet_host.h"
@@ -177,7 +180,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public LRecentFilesHost,
                    public MainDialogGuideHost,
                    public MainDialogEditCommandsHost,
-                   public MainDialogDispatchHost
+                   public MainDialogDispatchHost,
+                   public MainDialogEffectCommandsHost
 {
 public:
     MainDialog();
@@ -252,7 +256,18 @@ public:
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
-#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+    // Editor effect commands, the surround mix, Crossfade to Other Clip and
+    // the whole-file commands' state, with the dialogs and engines they use.
+    ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
+    LiveEffectEngines liveEffectEngines{*this};
+    MainDialogEffectCommandsFacet effectCommandsFacet{*this, *this, *this, shownEffectDialogs, liveEffectEngines};
+    bool RunNormalizeDialog(KRFileWindow* w, const LCutListAudio& s, NormalizeSettings* n) override { return effectCommandsFacet.Dialogs().RunNormalizeDialog(w, s, n); }
+    void NoteEffectFeature(uint32_t code) override { effectCommandsFacet.NoteEffectFeature(code); }
+    const std::vector<KRTabbedFileWindow*>& ContainerList() override { return containerList; }
+    void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) override { CreatePlaybackSource(out, window); }
+    KRSaveState& SaveState() override { return saveState; }
+    void ReapplyPlaybackDevice() override { CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0); }
+    LWindow* TemporalFftWindow() override { return temporalFftWindow.get(); }
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
@@ -273,7 +288,7 @@ private:
     LWindow* EffectChainWindow() override { return effectChainWindow.get(); }
     // MainDialogDispatchHost: the members the dispatch facet reads.
     const std::vector<KRContextMenuItem>& CommandTable() override { return commandTable; }
-    KRContextMenuItem* RecentEffectSlots() override { return recentEffectSlots; }
+    KRContextMenuItem* RecentEffectSlots() override { return effectCommandsFacet.recentEffectSlots; }
     void ShowOpenFileCallout(int command) override;
 
     // MainDialogEditCommandsHost: the members the edit commands read.

@@ -1,16 +1,18 @@
 // Crossfade to Other Clip: the crossfade-to-clip dialog joins a clip into the
 // active file, and its result replaces the file's sound as one undo step.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
 
-#include "editor/files/file_loader.h"
-#include "editor/files/open_dialog.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/time_text.h"
 #include "editor/commands/clipboard/clipboard_edit.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/fades/crossfade/crossfade_to_clip.h"
+#include "editor/files/file_loader.h"
+#include "editor/files/open_dialog.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <cstdio>
 #include <cstring>
@@ -38,18 +40,18 @@ LSoundTime StoredTimeFrames(const char* key, int32_t rate)
 
 } // namespace
 
-void MainDialog::NormalizeAfterCrossfade()
+void MainDialogEffectCommandsFacet::NormalizeAfterCrossfade()
 {
-    if (!RequireOpenFile(true, 4002))
+    if (!host_.RequireOpenFile(true, 4002))
         return;
-    Normalize(false);
+    frame_.Normalize(false);
 }
 
-void MainDialog::CrossfadeToOtherClipCommand()
+void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
 {
-    if (!RequireOpenFile(true, -1) || !StopTransport(true) || IsBlockedBySafeRecordMode())
+    if (!host_.RequireOpenFile(true, -1) || !frame_.StopTransport(true) || host_.IsBlockedBySafeRecordMode())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocumentPtr document = window->document; // held while the dialog runs
@@ -59,8 +61,8 @@ void MainDialog::CrossfadeToOtherClipCommand()
     result.Clear();
     result.SetFormat(44100, 1);
     CrossfadeToClipServices services;
-    services.frame = this;
-    services.player = &Player();
+    services.frame = &frame_;
+    services.player = &host_.Player();
     services.openFilter = OpenAudioFilesFilter();
     services.loadFile = [this](LTaskContext* task, const char* path, LCutListAudio* out, LWindow* owner) {
         FileLoadRequest request;
@@ -68,10 +70,10 @@ void MainDialog::CrossfadeToOtherClipCommand()
         request.sound = out;
         request.promptSettings = true;
         request.owner = owner;
-        request.eventView = view.get();
+        request.eventView = window_.view.get();
         return LoadAudioFileIntoCutList(task, &request);
     };
-    RunCrossfadeToClipDialog(view.get(), services, document.Get(), name.c_str(), &result);
+    RunCrossfadeToClipDialog(window_.view.get(), services, document.Get(), name.c_str(), &result);
 
     if (result.SegmentCount() == 0) {
         // Left to pick in the main window: the bar's link brings the dialog back.
@@ -91,18 +93,18 @@ void MainDialog::CrossfadeToOtherClipCommand()
         if (format) {
             char text[260];
             snprintf(text, sizeof text, format, name.c_str());
-            ShowMessageBarNotice(text, "Return to Crossfade to Clip settings", kCrossfadeToClipCommand, kind);
+            host_.ShowMessageBarNotice(text, "Return to Crossfade to Clip settings", kCrossfadeToClipCommand, kind);
         }
         return;
     }
     // The dialog's picks may have closed the window meanwhile.
-    window = GetActiveFileWindow();
+    window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || window->Document() != document.Get())
         return;
-    if (!CreateUndoPoint(window, kCrossfadeToClipTitle, true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, kCrossfadeToClipTitle, true, true, nullptr))
         return;
     KREditDocument& d = *document;
-    RunProgressTask(this, "Processing Crossfade", [&d, &result](LTaskContext*) {
+    RunProgressTask(&frame_, "Processing Crossfade", [&d, &result](LTaskContext*) {
         d.sound.Clear();
         d.sound.KeptChunks().clear();
         d.sound.Insert(0, result);
@@ -115,11 +117,11 @@ void MainDialog::CrossfadeToOtherClipCommand()
     SelectionRange all;
     all.end = d.sound.GetLength();
     window->SetSelection(all, kSourceOther);
-    FinishEditAction(window, nullptr);
-    UpdateFileDependentViews(false);
+    frame_.FinishEditAction(window, nullptr);
+    frame_.UpdateFileDependentViews(false);
     if (SettingOn("Bookmark")) {
         const int32_t rate = d.sound.GetRate();
-        BookmarkInsertedFile(window, StoredTimeFrames("BookmarkStart", rate),
+        frame_.BookmarkInsertedFile(window, StoredTimeFrames("BookmarkStart", rate),
                              StoredTimeFrames("BookmarkEnd", rate));
     }
     if (SettingOn("Normalize"))

@@ -6,6 +6,8 @@
 // undo step, processes under a progress window and keeps the usage records.
 
 #include "app/mainwindow/commands/effect_commands_editor.h"
+#include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
@@ -124,55 +126,55 @@ void WriteAmplifySettings(const AmplifySettings& settings, int32_t channels)
     }
 }
 
-bool MainDialog::RunPitchDialog(KRFileWindow*, const LCutListAudio& selection, double* factor, int mode,
-                                const char* keyText)
+bool ShownEffectDialogs::RunPitchDialog(KRFileWindow*, const LCutListAudio& selection, double* factor, int mode,
+                                        const char* keyText)
 {
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    return LauncherAccepted(::RunPitchChangeDialog(view.get(), play, waveform, &PreviewPlayer(), factor, true,
+    return LauncherAccepted(::RunPitchChangeDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(), factor, true,
                                                    mode != 0, keyText));
 }
 
-void MainDialog::NoteEffectFeature(uint32_t code)
+void MainDialogEffectCommandsFacet::NoteEffectFeature(uint32_t code)
 {
-    if (IsAssistantBarShown())
-        NoteAction(code);
+    if (host_.IsAssistantBarShown())
+        frame_.NoteAction(code);
 }
 
-bool MainDialog::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection, AmplifySettings* settings)
+bool ShownEffectDialogs::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection, AmplifySettings* settings)
 {
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    return LauncherAccepted(::RunAmplifyDialog(view.get(), play, waveform, &PreviewPlayer(), settings, true));
+    return LauncherAccepted(::RunAmplifyDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(), settings, true));
 }
 
-bool MainDialog::RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview, ReduceVocalsAnswer* answer)
+bool ShownEffectDialogs::RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview, ReduceVocalsAnswer* answer)
 {
     ReduceVocalsSettings settings;
     settings.Read();
     LSoundSource play, waveform;
     CreateCutListSource(play, preview);
     CreateCutListSource(waveform, preview);
-    ReduceVocalsDialog dialog(play, waveform, &PreviewPlayer(), &settings, true);
-    if (!CreateInDialogUnits(&dialog, view.get(), kReduceVocalsWidthUnits, kReduceVocalsHeightUnits))
+    ReduceVocalsDialog dialog(play, waveform, &host_.PreviewPlayer(), &settings, true);
+    if (!CreateInDialogUnits(&dialog, window_.view.get(), kReduceVocalsWidthUnits, kReduceVocalsHeightUnits))
         return false;
     if (answer)
         answer->method = settings.mode;
     return true;
 }
 
-bool MainDialog::RunReduceReverbDialog(KRFileWindow*, const LCutListAudio& selection, int32_t* level)
+bool ShownEffectDialogs::RunReduceReverbDialog(KRFileWindow*, const LCutListAudio& selection, int32_t* level)
 {
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    ReduceReverbDialog dialog(play, waveform, &PreviewPlayer(), level);
-    return CreateInDialogUnits(&dialog, view.get(), kReduceReverbWidthUnits, kReduceReverbHeightUnits);
+    ReduceReverbDialog dialog(play, waveform, &host_.PreviewPlayer(), level);
+    return CreateInDialogUnits(&dialog, window_.view.get(), kReduceReverbWidthUnits, kReduceReverbHeightUnits);
 }
 
-int MainDialog::DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sound)
+int LiveEffectEngines::DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sound)
 {
     if (!sound)
         return 2;
@@ -181,42 +183,42 @@ int MainDialog::DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sou
     return RunDereverbJob(task, input, gain, sound);
 }
 
-bool MainDialog::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection, NormalizeSettings* settings)
+bool ShownEffectDialogs::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection, NormalizeSettings* settings)
 {
-    return RunNormalizeDialogLauncher(view.get(), selection, settings, &PreviewPlayer());
+    return RunNormalizeDialogLauncher(window_.view.get(), selection, settings, &host_.PreviewPlayer());
 }
 
-bool MainDialog::ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,
+bool MainDialogEffectCommandsFacet::ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,
                                           const char* undoName, bool transaction, const char* title)
 {
     KREditDocument& d = *window->Document();
     TakeSelection(&operation, d);
     auto run = [&operation](LTaskContext* task) { return operation.ApplyToSelection(task); };
     if (transaction)
-        return ApplyOperationAsTransaction(this, window, operation, undoName,
+        return ApplyOperationAsTransaction(&frame_, window, operation, undoName,
                                            [this, title](const std::function<int(LTaskContext*)>& step) {
-                                               return RunEffectTask(title, step);
+                                               return host_.RunEffectTask(title, step);
                                            });
-    if (!CreateUndoPoint(window, undoName, true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, undoName, true, true, nullptr))
         return false;
-    if (RunEffectTask(title, run) != kEffectDone) {
-        DiscardLastUndoState(window);
+    if (host_.RunEffectTask(title, run) != kEffectDone) {
+        frame_.DiscardLastUndoState(window);
         return false;
     }
     d.selectionEnd = operation.selectionEnd;
     window->SyncWithDocument();
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
+    if (!frame_.FinishEditAction(window, nullptr)) {
+        frame_.RevertUncommittedEdit(window);
         return false;
     }
     return true;
 }
 
-void MainDialog::AmplifyCommand()
+void MainDialogEffectCommandsFacet::AmplifyCommand()
 {
-    if (!RequireOpenFile(true, 4001))
+    if (!host_.RequireOpenFile(true, 4001))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocument& d = *window->Document();
@@ -225,7 +227,7 @@ void MainDialog::AmplifyCommand()
     CopySelectedAudio(d, &selection);
     AmplifySettings settings;
     ReadAmplifySettings(&settings, channels);
-    if (!RunAmplifyDialog(window, selection, &settings))
+    if (!dialogs_->RunAmplifyDialog(window, selection, &settings))
         return;
     WriteAmplifySettings(settings, channels);
 
@@ -257,14 +259,14 @@ void MainDialog::AmplifyCommand()
             return;
         IncrementUsageCounter("CmAmplify");
         RecordRecentEffect(4001);
-        if (IsAllFilesSelected()) {
+        if (frame_.IsAllFilesSelected()) {
             AmplifyOpenFilesJob job;
-            job.frame = this;
+            job.frame = &frame_;
             job.done = window;
             job.percent = percent;
             job.lossless = lossless;
-            AmplifyOpenFilesTask task(this, job, lossless ? "Lossless MP3 Amplify" : "Amplify");
-            task.RunWithProgress(view.get());
+            AmplifyOpenFilesTask task(&window_, job, lossless ? "Lossless MP3 Amplify" : "Amplify");
+            task.RunWithProgress(window_.view.get());
         }
         return;
     }
@@ -284,13 +286,13 @@ void MainDialog::AmplifyCommand()
     }
 }
 
-void MainDialog::RemoveClippingCommand()
+void MainDialogEffectCommandsFacet::RemoveClippingCommand()
 {
     if (!IsFeatureVariantOn("ED7d"))
         return;
-    if (!RequireOpenFile(true, 4450))
+    if (!host_.RequireOpenFile(true, 4450))
         return;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     RemoveClippingOperation operation;
@@ -300,30 +302,30 @@ void MainDialog::RemoveClippingCommand()
     IncrementUsageCounter("RemoveClipping");
 }
 
-void MainDialog::PitchChangeCommand(int mode)
+void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
 {
-    if (!RequireOpenFile(true, -1))
+    if (!host_.RequireOpenFile(true, -1))
         return;
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(active))
         return;
     if (!active->Document()->keyText[0])
-        DetectKey(0);
-    KRFileWindow* window = GetEditableFileWindow();
+        host_.DetectKey(0);
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KREditDocument& d = *window->Document();
     LCutListAudio selection;
     CopySelectedAudio(d, &selection);
     double factor = ReadSettingInt("StoredValues", "ConstPitch", 100000) / 1000.0;
-    if (!RunPitchDialog(window, selection, &factor, mode, d.keyText))
+    if (!dialogs_->RunPitchDialog(window, selection, &factor, mode, d.keyText))
         return;
     // Rounded, so a factor of 99.999 does not come back as 99.998.
     WriteSettingInt("StoredValues", "ConstPitch", int32_t(std::lround(factor * 1000.0)));
     const bool whole = std::min(d.selectionStart, d.selectionEnd) == 0 &&
                        std::max(d.selectionStart, d.selectionEnd) >= d.sound.GetLength();
     const double ratio = factor / 100.0;
-    const bool ok = ApplyStreamToSelection(window, "Pitch Change", false, "Pitch Change",
+    const bool ok = host_.ApplyStreamToSelection(window, "Pitch Change", false, "Pitch Change",
                                            [ratio](LSoundSource& out, const LSoundSource& in) {
                                                PitchShiftProcess(ratio, 1).CreateStream(out, in);
                                            });
@@ -332,49 +334,49 @@ void MainDialog::PitchChangeCommand(int mode)
     IncrementUsageCounter("AdjustPtch");
     RecordRecentEffect(4017);
     if (whole && IsKeyDetectionVariantOn())
-        DetectKey(0);
+        host_.DetectKey(0);
 }
 
-void MainDialog::RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result)
+void ShownEffectDialogs::RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result)
 {
     NoiseRemovalWizard wizard(window);
-    wizard.Run(view.get());
+    wizard.Run(window_.view.get());
     result->noiseType = wizard.data.noiseType;
     result->done = wizard.data.flag && wizard.data.previewResult;
     if (result->done)
         result->sound = *wizard.data.previewResult;
 }
 
-void MainDialog::NoiseRemovalWizardCommand(int command)
+void MainDialogEffectCommandsFacet::NoiseRemovalWizardCommand(int command)
 {
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return;
-    if (command == 4079 && !RequireOpenFile(true, command))
+    if (command == 4079 && !host_.RequireOpenFile(true, command))
         return;
-    if (!RequireOpenFile(true, 4046))
+    if (!host_.RequireOpenFile(true, 4046))
         return;
     if (command == 4443)
         IncrementUsageCounter("NWizFTlMn");
     if (noiseWizardWindow)
         return; // one wizard at a time
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
-    if (IsAssistantBarShown()) {
-        NoteAction(0x200000);
-        RelayoutForCommandBar();
-        LResizable::FitToScreen(this, this);
+    if (host_.IsAssistantBarShown()) {
+        frame_.NoteAction(0x200000);
+        host_.RelayoutForCommandBar();
+        LResizable::FitToScreen(&window_, &window_);
     }
     NoiseWizardResult result;
     noiseWizardWindow = window;
-    RunNoiseRemovalWizard(window, &result);
+    dialogs_->RunNoiseRemovalWizard(window, &result);
     noiseWizardWindow = nullptr;
     const std::string type = NoiseTypeName(result.noiseType);
     if (!result.done || !IsUsableFileWindow(window) || result.sound.GetRate() <= 0) {
         RecordFailure("NWiz", "Main(" + type + ")");
         return;
     }
-    if (!CreateUndoPoint(window, "Noise removal", true, true, nullptr))
+    if (!frame_.CreateUndoPoint(window, "Noise removal", true, true, nullptr))
         return;
     KREditDocument& d = *window->Document();
     d.sound = result.sound;
@@ -383,24 +385,24 @@ void MainDialog::NoiseRemovalWizardCommand(int command)
     d.selectionEnd = std::min(d.selectionEnd, length);
     d.cursor = std::min(d.cursor, length);
     window->SyncWithDocument();
-    if (!FinishEditAction(window, nullptr)) {
-        RevertUncommittedEdit(window);
+    if (!frame_.FinishEditAction(window, nullptr)) {
+        frame_.RevertUncommittedEdit(window);
         return;
     }
-    RefreshActiveFileState(window);
+    frame_.RefreshActiveFileState(window);
     NoteEffectFeature(12244);
     IncrementUsageCounter(("NWiz" + type).c_str());
     RecordRecentEffect(4046);
 }
 
-void MainDialog::ReduceVocalsCommand(int command)
+void MainDialogEffectCommandsFacet::ReduceVocalsCommand(int command)
 {
-    if (command == 4066 && !RequireOpenFile(true, command))
+    if (command == 4066 && !host_.RequireOpenFile(true, command))
         return;
-    if (!RequireOpenFile(true, 4029))
+    if (!host_.RequireOpenFile(true, 4029))
         return;
     AnalyzerSuspension suspension;
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     LCutListAudio selection;
@@ -410,7 +412,7 @@ void MainDialog::ReduceVocalsCommand(int command)
     {
         LSoundSource whole;
         CreateCutListSource(whole, selection);
-        FindVocalPreviewRange(view.get(), &whole, &previewStart, &previewEnd);
+        FindVocalPreviewRange(window_.view.get(), &whole, &previewStart, &previewEnd);
     }
     LCutListAudio preview;
     if (previewStart > 0 || previewEnd < selection.GetLength())
@@ -419,7 +421,7 @@ void MainDialog::ReduceVocalsCommand(int command)
         preview = selection;
     ReduceVocalsAnswer answer;
     answer.method = ReadSettingInt("RemVocal", "Mode", 1);
-    if (!RunReduceVocalsDialog(window, preview, &answer))
+    if (!dialogs_->RunReduceVocalsDialog(window, preview, &answer))
         return;
     const int32_t method = answer.method;
     if (method == 1) {
@@ -427,12 +429,12 @@ void MainDialog::ReduceVocalsCommand(int command)
         int status = kEffectFailed;
         EngineOperation operation("Vocal Separation",
                                   [this, level, &status](LTaskContext* task, LCutListAudio* s) {
-                                      status = SeparateVocals(task, level, s);
+                                      status = engines_->SeparateVocals(task, level, s);
                                       return status;
                                   });
         if (!ApplyOperationAsUndoStep(window, operation, "Reduce Vocals", false, "Vocal Separation")) {
             if (status == 3) {
-                LMessageBox box(view.get(),
+                LMessageBox box(window_.view.get(),
                                 "The install-on-demand component could not be download or installed. Please "
                                 "check your internet connection.",
                                 "Install-on-Demand");
@@ -444,13 +446,13 @@ void MainDialog::ReduceVocalsCommand(int command)
         }
     } else {
         if (window->Document()->sound.GetChannels() != 2) {
-            LMessageBox box(view.get(),
+            LMessageBox box(window_.view.get(),
                             "This effect can only be applied to stereo files.\nWould you like to convert the "
                             "file to stereo and continue?",
                             "Convert to Stereo Required");
             strcpy(box.button1, "Continue");
             strcpy(box.button2, "Cancel");
-            if (box.Show() != 1 || !ConvertChannelsTo(window, 2))
+            if (box.Show() != 1 || !host_.ConvertChannelsTo(window, 2))
                 return;
         }
         bool ok;
@@ -473,21 +475,21 @@ void MainDialog::ReduceVocalsCommand(int command)
     NoteEffectFeature(0x100000);
 }
 
-void MainDialog::ReduceReverbCommand(int command)
+void MainDialogEffectCommandsFacet::ReduceReverbCommand(int command)
 {
-    if (command == 4078 && !RequireOpenFile(true, command))
+    if (command == 4078 && !host_.RequireOpenFile(true, command))
         return;
-    if (!RequireOpenFile(true, 4061))
+    if (!host_.RequireOpenFile(true, 4061))
         return;
     AnalyzerSuspension suspension;
     NoteEffectFeature(12271);
-    KRFileWindow* window = GetEditableFileWindow();
+    KRFileWindow* window = frame_.GetEditableFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     int32_t level = ReadSettingInt("StoredValues", "DereverbLevel", -12);
     LCutListAudio selection;
     CopySelectedAudio(*window->Document(), &selection);
-    if (!RunReduceReverbDialog(window, selection, &level)) {
+    if (!dialogs_->RunReduceReverbDialog(window, selection, &level)) {
         RecordFailure("Dereverb", "UserCancelled");
         return;
     }
@@ -495,7 +497,7 @@ void MainDialog::ReduceReverbCommand(int command)
     // A signed dB byte: below -126 is the off value, no reverb left.
     const float gain = level < -126 ? 0.0f : float(std::pow(10.0, std::min(level, 127) / 20.0));
     EngineOperation operation("Dereverb", [this, gain](LTaskContext* task, LCutListAudio* s) {
-        return DereverbAudio(task, gain, s);
+        return engines_->DereverbAudio(task, gain, s);
     });
     if (!ApplyOperationAsUndoStep(window, operation, "Reduce Reverb", true, "Reduce Reverb"))
         return;
@@ -530,7 +532,7 @@ void MainDialog::AudioEnhancerCommand()
     }
     AudioEnhancerOperation operation;
     operation.document = window->Document();
-    if (!ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true, "Audio Enhancer"))
+    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true, "Audio Enhancer"))
         return;
     IncrementUsageCounter("AudEnhance");
     RecordRecentEffect(4610);

@@ -290,7 +290,7 @@ bool MainDialog::ApplyStreamToSelection(KRFileWindow* window, const char* undoNa
                                         const std::function<void(LSoundSource&, const LSoundSource&)>& build)
 {
     StreamOperation operation(undoName, build);
-    return ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
+    return effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
 }
 
 bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
@@ -350,12 +350,12 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     }
     bool ok = false;
     if (launched) {
-        ok = ApplyOperationAsUndoStep(window, *launched, row.undoName, row.undo == EffectUndo::kTransaction,
+        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *launched, row.undoName, row.undo == EffectUndo::kTransaction,
                                       row.undoName);
     } else if (row.processType == 0) {
         if (!operation)
             return false; // the row's processing has not come: no undo step
-        ok = ApplyOperationAsUndoStep(window, *operation, row.undoName, row.undo == EffectUndo::kTransaction,
+        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *operation, row.undoName, row.undo == EffectUndo::kTransaction,
                                       row.undoName);
     } else {
         std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
@@ -454,7 +454,7 @@ void MainDialog::OneClickMasterCommand()
         return;
     OneClickMasterOperation operation;
     operation.result = &request.result;
-    if (!ApplyOperationAsUndoStep(window, operation, "One Click Master", true, "One Click Master"))
+    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "One Click Master", true, "One Click Master"))
         return;
     RecordRecentEffect(4619);
     IncrementUsageCounter("OneClickMaster");
@@ -792,7 +792,7 @@ void MainDialog::VoiceChangeCommand()
         operation.shifter.ratio = std::clamp(values.percent / 100.0, 0.25, 4.0);
         operation.shifter.preserve_formants = values.preserveFormants ? 1 : 0;
     }
-    if (!ApplyOperationAsUndoStep(window, operation, "Voice Change", false, "Applying Effect"))
+    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Voice Change", false, "Applying Effect"))
         return;
     WriteSettingInt("Usage", "CmVoiceChange", ReadSettingInt("Usage", "CmVoiceChange", 0) + 1);
     IncrementUsageCounter("VoiceChang");

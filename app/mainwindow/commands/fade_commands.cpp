@@ -186,7 +186,7 @@ bool MainDialog::HandleFadeCommand(int command)
         return true;
     // Crossfade to Other Clip.
     case 4050:
-        CrossfadeToOtherClipCommand();
+        effectCommandsFacet.CrossfadeToOtherClipCommand();
         return true;
     default:
         return ApplyFadeShapeChoice(command);
@@ -682,5 +682,5 @@ void MainDialog::FadeOutAndTrim()
 
 void MainDialog::CrossFadeToClip()
 {
-    CrossfadeToOtherClipCommand();
+    effectCommandsFacet.CrossfadeToOtherClipCommand();
 }

@@ -183,7 +183,7 @@ bool MainDialog::UpdateBpmCommand()
     const double bpm = strtod(text.c_str(), nullptr);
     // Behind the variant the file's tag changes only on "Update".
     if (IsVariantVTtiOn()) {
-        if (!RunBpmUpdatedPrompt(text.c_str()))
+        if (!effectCommandsFacet.Dialogs().RunBpmUpdatedPrompt(text.c_str()))
             return false;
         StoreBpmTag(bpm);
         window->Document()->tags.Set("BPM", text.c_str());

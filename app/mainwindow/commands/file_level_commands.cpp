@@ -4,6 +4,8 @@
 // a changed BPM; the recent effects the selection tool bars offer.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "editor/tags/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
 
@@ -54,17 +56,17 @@ bool WasCancelled(int32_t code)
 
 } // namespace
 
-std::vector<KRFileWindow*> MainDialog::ChangedFileWindows()
+std::vector<KRFileWindow*> MainDialogEffectCommandsFacet::ChangedFileWindows()
 {
     std::vector<KRFileWindow*> changed;
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : host_.ContainerList())
         for (const auto& window : container->windows)
             if (window && !window->closing && window->Document() && window->Document()->modified)
                 changed.push_back(window.get());
     return changed;
 }
 
-bool MainDialog::SaveAllAutomatically(const std::vector<KRFileWindow*>& windows)
+bool MainDialogEffectCommandsFacet::SaveAllAutomatically(const std::vector<KRFileWindow*>& windows)
 {
     const std::string folder = SettingText("Settings", "SaveAllFolder");
     const std::string name = SettingText("Settings", "SaveAllName");
@@ -75,27 +77,27 @@ bool MainDialog::SaveAllAutomatically(const std::vector<KRFileWindow*>& windows)
     for (KRFileWindow* window : windows) {
         // The counter moves on after failures too: names are never reused.
         const std::string path = folder + "/" + SaveAllFileName(name.c_str(), counter++, format.c_str());
-        saveState.resultCode = kSaveCodeNone;
-        if (SaveFileWindowAs(window, path.c_str(), ask)) {
+        host_.SaveState().resultCode = kSaveCodeNone;
+        if (host_.SaveFileWindowAs(window, path.c_str(), ask)) {
             any = true;
             ask = false;
-        } else if (WasCancelled(saveState.resultCode)) {
+        } else if (WasCancelled(host_.SaveState().resultCode)) {
             break;
         }
     }
     return any;
 }
 
-bool MainDialog::SaveAllInPlace(const std::vector<KRFileWindow*>& windows)
+bool MainDialogEffectCommandsFacet::SaveAllInPlace(const std::vector<KRFileWindow*>& windows)
 {
     bool any = false;
     for (KRFileWindow* window : windows) {
         if (window->closing)
             continue;
-        saveState.resultCode = kSaveCodeNone;
-        if (SaveFileWindow(window))
+        host_.SaveState().resultCode = kSaveCodeNone;
+        if (host_.SaveFileWindow(window))
             any = true;
-        else if (WasCancelled(saveState.resultCode))
+        else if (WasCancelled(host_.SaveState().resultCode))
             break;
     }
     return any;
@@ -103,22 +105,23 @@ bool MainDialog::SaveAllInPlace(const std::vector<KRFileWindow*>& windows)
 
 bool MainDialog::SaveAllFiles()
 {
-    NoteEffectFeature(0x40000);
+    effectCommandsFacet.NoteEffectFeature(0x40000);
     LockFileWindowList();
-    const std::vector<KRFileWindow*> changed = ChangedFileWindows();
+    const std::vector<KRFileWindow*> changed = effectCommandsFacet.ChangedFileWindows();
     if (changed.size() > 1) {
         const char* path = changed.front()->Document()->Path();
         const std::string folder = GetFolderOfPath(path);
         std::vector<char> title(strlen(path) + 1);
         GetFileTitle(title.data(), path);
-        if (!RunSaveAllDialog(folder.c_str(), title.data())) {
+        if (!effectCommandsFacet.Dialogs().RunSaveAllDialog(folder.c_str(), title.data())) {
             UnlockFileWindowList();
             WriteSettingString(kSettingsCurrentUser, "Settings", "bSaveAllAuto", "0");
             return false;
         }
     }
     const bool automatic = SettingOn("Settings", "bSaveAllAuto");
-    const bool saved = automatic ? SaveAllAutomatically(changed) : SaveAllInPlace(changed);
+    const bool saved = automatic ? effectCommandsFacet.SaveAllAutomatically(changed)
+                                 : effectCommandsFacet.SaveAllInPlace(changed);
     if (saved) {
         IncrementUsageCounter("CmSaveAll");
         if (automatic)
@@ -135,9 +138,9 @@ bool MainDialog::SaveAllFiles()
 
 bool MainDialog::LoadCdTracks()
 {
-    lastDiscDriveCount = CountDiscDrives();
+    effectCommandsFacet.lastDiscDriveCount = effectCommandsFacet.Engines().CountDiscDrives();
     std::vector<KRCdTrack> tracks;
-    if (!RunCdTrackDialog(lastDiscDriveCount, &tracks)) {
+    if (!effectCommandsFacet.Dialogs().RunCdTrackDialog(effectCommandsFacet.lastDiscDriveCount, &tracks)) {
         RecordFailure("LdCDTrack", "UserCancelled");
         return false;
     }
@@ -162,7 +165,7 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
 {
     if (!RequireOpenFile(false, 1008))
         return false;
-    if (!ChangedFileWindows().empty()) {
+    if (!effectCommandsFacet.ChangedFileWindows().empty()) {
         LMessageBox box(view.get(),
                         "You need to save all open file(s) before copying to CD. Would you like to save all "
                         "file(s) and continue?",
@@ -173,7 +176,7 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
             return false;
         SaveAllFiles();
         // What is still unsaved would go to the disc as it was on disk.
-        if (!ChangedFileWindows().empty())
+        if (!effectCommandsFacet.ChangedFileWindows().empty())
             return false;
     }
     std::vector<std::string> paths;
@@ -182,7 +185,7 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
             if (window->Document() && !window->Document()->path.empty())
                 paths.push_back(window->Document()->path);
     std::string caches;
-    if (!GetCachesFolder(caches) || caches.empty() || !WriteBurnList(caches, paths, &lastBurnListPath)) {
+    if (!GetCachesFolder(caches) || caches.empty() || !WriteBurnList(caches, paths, &effectCommandsFacet.lastBurnListPath)) {
         RecordFailure("CpyFile2CD", "NoListFile");
         ShowErrorBox(view.get(), "The list of files to copy could not be written to the caches folder.",
                      "Copy to CD");
@@ -199,7 +202,8 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
                      "Copy to CD");
         return false;
     }
-    if (!StartDiscBurner(program, BurnerArguments(dataDisc, lastBurnListPath))) {
+    if (!effectCommandsFacet.Engines().StartDiscBurner(
+                program, BurnerArguments(dataDisc, effectCommandsFacet.lastBurnListPath))) {
         RecordFailure("CpyFile2CD", ("UserCancelledLaunch" + program).c_str());
         const std::string text = "The disc-burning program \"" + program + "\" could not be started.";
         ShowErrorBox(view.get(), text.c_str(), "Copy to CD");
@@ -238,13 +242,13 @@ bool MainDialog::EditTags()
     }
     for (char* c = extension; *c; ++c)
         *c = char(tolower(uint8_t(*c)));
-    if (!RunTagEditor(window, extension))
+    if (!effectCommandsFacet.Dialogs().RunTagEditor(window, extension))
         return false;
     window->Document()->modified = 1;
     window->OnMessage(132, 0, 0);
     SetFileTabModified(window, true);
     RefreshActiveFileState(false, window);
-    NoteEffectFeature(0x20000);
+    effectCommandsFacet.NoteEffectFeature(0x20000);
     IncrementUsageCounter("CmEditTags");
     return true;
 }
@@ -257,20 +261,20 @@ bool MainDialog::RunSurroundEditor(int channels)
     SurroundSettingsGuard guard;
     guard.Remember();
     guard.Prepare(channels, window->Document()->sound.GetChannels());
-    if (RunSurroundSoundEdit())
+    if (effectCommandsFacet.Dialogs().RunSurroundSoundEdit())
         return true;
     guard.Restore();
     return false;
 }
 
-bool MainDialog::ExportTemporalGraph()
+bool MainDialogEffectCommandsFacet::ExportTemporalGraph()
 {
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
     // Without a pane or a picture yet: the not-ready notice.
-    return ExportTfftGraphImage(pane ? &pane->panel : nullptr, this);
+    return ExportTfftGraphImage(pane ? &pane->panel : nullptr, &window_);
 }
 
-void MainDialog::CheckPlaybackDevice()
+void MainDialogEffectCommandsFacet::CheckPlaybackDevice()
 {
     std::string device = SettingText("Player", "Device");
     if (device == "[Default Sound Out]")
@@ -278,7 +282,7 @@ void MainDialog::CheckPlaybackDevice()
     // Index 0 is the default output: a named device that is gone lands there too.
     if (FindPlaybackDeviceIndex(device.c_str()) != 0)
         return;
-    CallTransport(TransportCall::kApplyPlaybackDeviceSetting, 0);
+    host_.ReapplyPlaybackDevice();
 }
 
 void MainDialogDispatchFacet::ReloadRecentEffectItems()
@@ -310,34 +314,34 @@ void MainDialogDispatchFacet::RefreshSelectionMenus()
     host.UnlockFileWindowList();
 }
 
-bool MainDialog::RunSaveAllDialog(const char* folder, const char* title)
+bool ShownEffectDialogs::RunSaveAllDialog(const char* folder, const char* title)
 {
-    return ::RunSaveAllDialog(view.get(), folder, title);
+    return ::RunSaveAllDialog(window_.view.get(), folder, title);
 }
 
-bool MainDialog::RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks)
+bool ShownEffectDialogs::RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks)
 {
-    return RunLoadCdDialog(view.get(), drives, tracks);
+    return RunLoadCdDialog(window_.view.get(), drives, tracks);
 }
 
-bool MainDialog::RunTagEditor(KRFileWindow* window, const char*)
+bool ShownEffectDialogs::RunTagEditor(KRFileWindow* window, const char*)
 {
     if (!window || !window->Document())
         return false;
-    return RunAudioTagEditor(view.get(), &window->Document()->tags, TagEditorCustomPageChosen());
+    return RunAudioTagEditor(window_.view.get(), &window->Document()->tags, TagEditorCustomPageChosen());
 }
 
-bool MainDialog::RunSurroundSoundEdit()
+bool ShownEffectDialogs::RunSurroundSoundEdit()
 {
-    return SurroundSoundEdit(false);
+    return commands_.SurroundSoundEdit(false);
 }
 
-int MainDialog::CountDiscDrives()
+int LiveEffectEngines::CountDiscDrives()
 {
     return platform::CountDiscDrives();
 }
 
-bool MainDialog::StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments)
+bool LiveEffectEngines::StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments)
 {
     std::string path = program;
     if (program.find('/') == std::string::npos) {
@@ -355,12 +359,12 @@ bool MainDialog::StartDiscBurner(const std::string& program, const std::vector<s
     return RunProgramAndWait(nullptr, argv.data(), 0, &status) == 0;
 }
 
-bool MainDialog::RunKeyDetectorDialog(const char* key)
+bool ShownEffectDialogs::RunKeyDetectorDialog(const char* key)
 {
-    return ::RunKeyDetectorDialog(view.get(), key);
+    return ::RunKeyDetectorDialog(window_.view.get(), key);
 }
 
-bool MainDialog::RunBpmUpdatedPrompt(const char* value)
+bool ShownEffectDialogs::RunBpmUpdatedPrompt(const char* value)
 {
-    return RunBpmUpdatedDialog(view.get(), value);
+    return RunBpmUpdatedDialog(window_.view.get(), value);
 }

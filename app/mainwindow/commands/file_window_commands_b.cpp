@@ -170,7 +170,7 @@ bool MainDialog::DetectKey(int useSelection)
         UpdateKeyStatus(d.keyText);
     }
     IncrementUsageCounter("KeyDetect");
-    if (useSelection && RunKeyDetectorDialog(key))
+    if (useSelection && effectCommandsFacet.Dialogs().RunKeyDetectorDialog(key))
         OnCommand(10012, 0);
     return true;
 }

@@ -47,7 +47,7 @@
     // Opens the analysis pane (true) or refreshes the open one (false).
     virtual void ShowFrequencyAnalysis(bool create);
     virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
-    virtual void SurroundSoundCommand(bool needAudio) { SurroundSoundEdit(needAudio); }
+    virtual void SurroundSoundCommand(bool needAudio) { effectCommandsFacet.SurroundSoundEdit(needAudio); }
     // Opens the live analysis pane and its input (true) or feeds it the
     // newest input (false, every other call).
     virtual void ShowLiveFft(bool open);

@@ -4,8 +4,8 @@
 
 #include "app/mainwindow/commands/neural_separation_runner.h"
 
+#include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/online_neural_job.h"
-#include "app/mainwindow/main_dialog.h"
 #include "audio/storage/cache_streams.h"
 #include "audio/stream/mix_source.h"
 #include "effects/processors/amplify.h"
@@ -111,7 +111,7 @@ void InstallLocalNeuralJobRunner()
     });
 }
 
-int MainDialog::SeparateVocals(LTaskContext* task, int32_t level, LCutListAudio* sound)
+int LiveEffectEngines::SeparateVocals(LTaskContext* task, int32_t level, LCutListAudio* sound)
 {
     if (!sound)
         return 2;

@@ -3,15 +3,19 @@
 // file window and, with the "Hydj" variant, saved at once into a "Surround
 // Sound" folder of the working folder.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/main_dialog_effect_commands_facet.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 
 #include "audio/storage/cache_ids.h"
 #include "audio/storage/cache_writer.h"
 #include "core/settings/feature_flags.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/edits/surround_sources.h"
 #include "editor/filewindow/file_window.h"
+#include "toolkit/window/frames/main_window.h"
 #include "tools/surround/surround_generate.h"
 
 #include <sys/stat.h>
@@ -46,23 +50,23 @@ std::string SurroundFolder()
 
 } // namespace
 
-bool MainDialog::SurroundSoundEdit(bool needAudio)
+bool MainDialogEffectCommandsFacet::SurroundSoundEdit(bool needAudio)
 {
-    if (!CheckOpenFileLimit() || !StopTransport(true) || !RequireOpenFile(needAudio, 7007))
+    if (!host_.CheckOpenFileLimit() || !frame_.StopTransport(true) || !host_.RequireOpenFile(needAudio, 7007))
         return false;
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = frame_.GetActiveFileWindow();
     if (active && active->Document())
         SelectAllIfEmpty(active);
 
     SurroundSourcePlan plan;
-    for (const std::vector<KRFileWindow*>& container : FileWindowsByContainer()) {
+    for (const std::vector<KRFileWindow*>& container : frame_.FileWindowsByContainer()) {
         for (KRFileWindow* window : container) {
             if (plan.IsFull())
                 break;
             if (!window || window->closing || !window->Document())
                 continue;
             LSoundSource stream;
-            CreatePlaybackSource(stream, window);
+            host_.PlaybackSourceOf(stream, window);
             AddSurroundFile(&plan, stream, window->Document()->Path(), window == active);
         }
     }
@@ -72,43 +76,43 @@ bool MainDialog::SurroundSoundEdit(bool needAudio)
         return false;
 
     SurroundEditorOutput output;
-    if (!RunSurroundSoundDialog(plan, &output) || output.outputChannels.empty())
+    if (!dialogs_->RunSurroundSoundDialog(plan, &output) || output.outputChannels.empty())
         return false;
     LCutListAudio mix;
-    const int status = RunEffectTask("Generating Surround Sound", [&](LTaskContext* task) {
-        return GenerateSurroundMix(task, plan, output, &mix);
+    const int status = host_.RunEffectTask("Generating Surround Sound", [&](LTaskContext* task) {
+        return engines_->GenerateSurroundMix(task, plan, output, &mix);
     });
     if (status != 0 || mix.GetLength() <= 0)
         return false;
 
     const std::string base = SurroundBaseName(plan, output.usedSources);
     const std::string name = SurroundMixFileName(base.c_str());
-    OpenSoundAsNewFile(mix, name.c_str());
-    KRFileWindow* opened = GetActiveFileWindow();
+    host_.OpenSoundAsNewFile(mix, name.c_str());
+    KRFileWindow* opened = frame_.GetActiveFileWindow();
     if (IsFeatureVariantOn("Hydj") && IsUsableFileWindow(opened)) {
         const std::string path = SurroundFolder() + "/" + name;
-        SaveFileWindowAs(opened, path.c_str());
-        RefreshTabTitle(opened);
+        host_.SaveFileWindowAs(opened, path.c_str(), false);
+        host_.RefreshTabTitle(opened);
     }
-    UpdateFormatStatus();
+    host_.UpdateFormatStatus();
     if (SettingIsOn("Settings", "AutoArrangeWindows", ""))
-        CascadeFileWindows();
+        host_.CascadeFileWindows();
     IncrementUsageCounter("SurrSndEd");
     RecordRecentEffect(7007);
-    ApplyRecordSettings();
+    host_.ApplyRecordSettings();
     if (SettingIsOn("Settings", "SilenceDetectionEnable", "1"))
-        RunSilenceDetection();
+        frame_.RunSilenceDetection();
     return true;
 }
 
-bool MainDialog::RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output)
+bool ShownEffectDialogs::RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output)
 {
     std::vector<KRSurroundSource> sources;
     sources.reserve(plan.sources.size());
     for (const SurroundSourceEntry& e : plan.sources)
         sources.push_back(MakeSurroundSource(e.stream, e.path.c_str(), e.displayName.c_str()));
     SurroundEditorResult placed;
-    if (!::RunSurroundSoundDialog(view.get(), std::move(sources), &placed))
+    if (!::RunSurroundSoundDialog(window_.view.get(), std::move(sources), &placed))
         return false;
     if (!output)
         return true;
@@ -122,7 +126,7 @@ bool MainDialog::RunSurroundSoundDialog(const SurroundSourcePlan& plan, Surround
     return true;
 }
 
-int MainDialog::GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan&, const SurroundEditorOutput& output,
+int LiveEffectEngines::GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan&, const SurroundEditorOutput& output,
                                     LCutListAudio* result)
 {
     // Nothing to generate answers 0 with the result empty: no file is made.

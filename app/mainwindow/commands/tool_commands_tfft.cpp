@@ -52,14 +52,14 @@ void MainDialog::TemporalFrequencyAnalysisCommand()
     IncrementUsageCounter("TFFTAnlyz");
 }
 
-void MainDialog::SetTemporalFftView(bool logarithmic)
+void MainDialogEffectCommandsFacet::SetTemporalFftView(bool logarithmic)
 {
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
     if (!pane)
         return;
     // The pane follows its file's current sound and selection; an empty
     // selection keeps the analysed region.
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : host_.ContainerList())
         for (const auto& window : container->windows) {
             KREditDocument* d = window && !window->closing ? window->Document() : nullptr;
             if (!d || d != pane->document)
@@ -75,23 +75,23 @@ void MainDialog::SetTemporalFftView(bool logarithmic)
     pane->ApplyView(logarithmic);
 }
 
-void MainDialog::ReselectTemporalRegion()
+void MainDialogEffectCommandsFacet::ReselectTemporalRegion()
 {
-    auto* pane = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
-    if (!pane || !StopTransport(true))
+    auto* pane = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
+    if (!pane || !frame_.StopTransport(true))
         return;
-    for (KRTabbedFileWindow* container : containerList)
+    for (KRTabbedFileWindow* container : host_.ContainerList())
         for (const auto& window : container->windows) {
             if (!window || window->closing || window->Document() != pane->document)
                 continue;
-            ActivateFileWindow(window.get());
+            host_.ActivateFileWindow(window.get());
             const LSoundTime length = window->Document()->sound.GetLength();
             SelectionRange range;
             range.start = std::min(pane->panel.regionStart, length);
             range.end = std::min(pane->panel.regionStart + pane->panel.regionLength, length);
             window->SetSelection(range, kSourceOther);
             IncrementUsageCounter("EvTFFTSel");
-            UpdateControls();
+            window_.UpdateControls();
             return;
         }
 }

@@ -373,7 +373,7 @@ bool MainDialog::HandleTransportCommand(int command)
         return true;
     case 3200:
         platform::audio::RescanDevices();
-        CheckPlaybackDevice();
+        effectCommandsFacet.CheckPlaybackDevice();
         return true;
     case 3201:
         platform::audio::RescanDevices();

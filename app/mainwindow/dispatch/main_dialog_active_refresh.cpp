@@ -89,7 +89,7 @@ void MainDialog::RefreshActiveFileState(bool isNewFile, KRFileWindow* window)
         if (pane && pane->document == document) {
             char scale[kSettingTextSize];
             ReadSettingString(kSettingsCurrentUser, "Settings", "TFFTWindowDefault", "", scale);
-            SetTemporalFftView(scale[0] && scale[0] != '0');
+            effectCommandsFacet.SetTemporalFftView(scale[0] && scale[0] != '0');
         }
     }
     UpdateSelectionStatus(true);

@@ -22,7 +22,7 @@
     void RefreshBookmarkListDialog() override;
     // What a document that takes no suggestions does to the project's list.
     void DropSilenceSuggestions(KRProject* target);
-    void UpdateFormatStatus();
+    void UpdateFormatStatus() override;
     void UpdateKeyStatus(const char* keyText);
     void UpdateBpmStatus();
     void StoreBpmTag(double bpm);

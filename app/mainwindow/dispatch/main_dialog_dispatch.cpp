@@ -401,7 +401,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         HandleDropDownCommand(command);
         break;
     case 2135:
-        ExportTemporalGraph();
+        effectCommandsFacet.ExportTemporalGraph();
         break;
     case 8000:
     case 8001:
@@ -445,29 +445,29 @@ void MainDialog::OnCommand(int command, int extraDetail)
     // Editor effect commands and the surround mix.
     case 4001:
     case 4801:
-        AmplifyCommand();
+        effectCommandsFacet.AmplifyCommand();
         break;
     case 4450:
-        RemoveClippingCommand();
+        effectCommandsFacet.RemoveClippingCommand();
         break;
     case 4017:
-        PitchChangeCommand(1);
+        effectCommandsFacet.PitchChangeCommand(1);
         break;
     case 10012:
-        PitchChangeCommand(0);
+        effectCommandsFacet.PitchChangeCommand(0);
         break;
     case 4046:
     case 4081:
     case 4443:
-        NoiseRemovalWizardCommand(command);
+        effectCommandsFacet.NoiseRemovalWizardCommand(command);
         break;
     case 4029:
     case 4030:
     case 7031:
-        ReduceVocalsCommand(command);
+        effectCommandsFacet.ReduceVocalsCommand(command);
         break;
     case 4061:
-        ReduceReverbCommand(command);
+        effectCommandsFacet.ReduceReverbCommand(command);
         break;
     case 4063:
         ReduceReverb();

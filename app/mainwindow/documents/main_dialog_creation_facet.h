@@ -52,14 +52,14 @@
     void UnlockFileWindowList() override;
     int32_t GetCloseState() const override { return closeState; }
     int GetOpenFileCount() const;
-    bool CheckOpenFileLimit();
+    bool CheckOpenFileLimit() override;
     bool IsDocumentAreaHidden() override;
     bool HasActiveAudioFile() override;
     bool RequireOpenFile(bool needAudio, int command) override;
     // Takes the window over into the active container (a new one when none).
     void AttachFileWindow(std::unique_ptr<KRFileWindow> window);
     // Makes the window current in its container and that container active.
-    void ActivateFileWindow(KRFileWindow* window);
+    void ActivateFileWindow(KRFileWindow* window) override;
     // Marks the window closing; it leaves its container now or, inside a
     // locked walk, when the list is released.
     void CloseFileWindow(KRFileWindow* window);

@@ -20,7 +20,7 @@
     // 1004; false for other commands.
     bool HandleSaveCloseCommand(int command);
     // Saves one file window (the tab menu's Save File, event 143).
-    bool SaveFileWindow(KRFileWindow* window);
+    bool SaveFileWindow(KRFileWindow* window) override;
     // Puts a window object on the deferred-deletion list, emptied by a post.
     void DeferDeletion(LWindowDeleteChildSafeListItemBase* item);
     // Neighbours that answer "nothing to do" until their parts land.

@@ -11,7 +11,7 @@
     // The project's regions of the window's file follow a new rate.
     void RescaleRegionsForRate(KRFileWindow* window, int32_t rate);
     // The record device probed again for the active file.
-    void ApplyRecordSettings();
+    void ApplyRecordSettings() override;
     bool ApplyRecordVolumeSetting(KRFileWindow* window);
     void ApplyRecordRate(KRFileWindow* window);
     // The conversion task in its progress window: 0 done, 1 cancelled, 2 failed.
@@ -100,7 +100,7 @@
     virtual LSoundTime GoToBookmark(const char* name, bool selectOnly, bool honourPlaySetting);
     void DeleteAllBookmarks();
     bool GetRegionAudio(const RegionNode& region, LCutListAudio* out);
-    void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name);
+    void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) override;
     void RefreshRegionOverlays(uint32_t id);
     void StopCommand() override;
     // The main window as the region and bookmark commands see it.

@@ -135,7 +135,7 @@ void MainDialog::SplitCommand(uint32_t kind)
         FreeSplitRanges(&request.ranges);
         return;
     }
-    NoteEffectFeature(kFeatureSplit);
+    effectCommandsFacet.NoteEffectFeature(kFeatureSplit);
     FreeSplitRanges(&request.ranges);
 }
 

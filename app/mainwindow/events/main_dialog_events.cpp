@@ -126,7 +126,7 @@ void TemporalPanePosition(MainDialog& w, int64_t, int64_t position)
 
 void TemporalPaneReselect(MainDialog& w, int64_t, int64_t)
 {
-    w.ReselectTemporalRegion();
+    w.effectCommandsFacet.ReselectTemporalRegion();
 }
 
 void CloseSpeechWindow(MainDialog& w, int64_t, int64_t)

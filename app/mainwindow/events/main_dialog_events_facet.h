@@ -68,7 +68,7 @@
     // form); false, and the document as it was, when it failed or was cancelled.
     bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
                                 const char* title,
-                                const std::function<void(LSoundSource&, const LSoundSource&)>& build);
+                                const std::function<void(LSoundSource&, const LSoundSource&)>& build) override;
     bool RunEqualizerCommand();
     void StereoPanCommand();
     void StereoChannelCommand(int command);
@@ -91,7 +91,7 @@
     virtual bool RunEffectDialog(KRFileWindow* window, EffectDialogRequest* request);
     // Runs one processing step under a progress window titled title.
     int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) override;
-    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels);
+    bool ConvertChannelsTo(KRFileWindow* window, int channels) override;
     virtual bool RunFadeStep(FadeStep step, KRFileWindow* window);
     virtual bool RunCrossfadeLoopDialog(CrossfadeLoopRequest* request);
     virtual void ShowVoiceEffectsMenu(LMenu* menu, bool hasAudio, const char* variant, int flag);

@@ -7,7 +7,7 @@
     void ShowHelp() override;
     // Which wizard or dialog runs; the help topic follows them.
     virtual bool IsBatchConverterRunning() { return runningBatchConverter != nullptr; }
-    virtual bool IsNoiseRemovalWizardRunning() { return noiseWizardWindow != nullptr; }
+    virtual bool IsNoiseRemovalWizardRunning() { return effectCommandsFacet.noiseWizardWindow != nullptr; }
     virtual bool IsRingtoneDialogRunning() { return ringtoneWizardRunning; }
     virtual bool IsVideoExportWizardRunning() { return videoExportRunning; }
     // The player panel's band at the window's bottom and its top line.
@@ -67,13 +67,13 @@
     // Shows a new file window: the open-file limit, the arrangement settings,
     // the file-dependent views and the silence suggestions.
     bool AddFileWindow(std::unique_ptr<KRFileWindow> window);
-    virtual void CascadeFileWindows() { CascadeMDIChildren(); }
+    void CascadeFileWindows() override { CascadeMDIChildren(); }
     // Undo (9401) and Redo (9402); false for other commands.
     bool HandleUndoRedoCommand(int command);
     void UndoCommand();
     void RedoCommand();
     // The message bar with one link, close command 11001, style 0.
-    void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind);
+    void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) override;
     // The transport and the tool bar as the audio engine and the recorder
     // will answer them; until they land nothing plays or records.
     bool IsPlayerPlaying() override;

@@ -25,12 +25,12 @@
     // While playing: stop the player and play again from the cursor, so a
     // changed mute or solo is heard.
     virtual void RestartPlayback();
-    virtual void RelayoutForCommandBar();
+    void RelayoutForCommandBar() override;
     virtual void SetBeatMarks(bool on);
     // The layout's neighbours: the start screen, the assistant bar, the
     // command bar's view and topics.
     virtual bool IsStartScreenOnly();
-    virtual bool IsAssistantBarShown() { return assistantBar && assistantBar->shown; }
+    bool IsAssistantBarShown() override { return assistantBar && assistantBar->shown; }
     // The command bar's view exists (made with the window's view).
     bool IsCommandBarAlive();
     // The side bar's topic (creation order) is shown unfolded.
@@ -161,7 +161,7 @@
     // 1029: nothing without a previous save; a missing file is reported.
     bool PreviewPreviousSave();
     // The key of the active file into its document and the status bar.
-    bool DetectKey(int flag);
+    bool DetectKey(int flag) override;
     // Re-reads the recent files and their menu (1062); not re-entered.
     void RefreshRecentFiles();
     bool recentFilesRefreshing = false;
@@ -219,7 +219,7 @@
     virtual void LoadFolderOfFiles(const char* folder);
     void AddBatchFile(const char* path);
     // Saves the window to path without the format settings; true when saved.
-    bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false);
+    bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings = false) override;
     // The run (by "Settings"/"KlangorRuns" before it) that offers the sibling
     // multitrack program: n = runs + 1 is 7 x 2^k.
     static bool IsMultitrackOfferRun(int32_t runs);

@@ -57,10 +57,15 @@ TEST(CrossfadeStartFromCaller, ExactMillisecondsKeptASecondInsideTheClip)
 }
 
 // Records the bookmark offer and the normalise dialog after a crossfade to
-// another clip; the dialog is declined.
-class CrossfadeWindow : public MainDialog
+// another clip; the dialog, handed to the window's effect commands, is declined.
+class CrossfadeWindow : public MainDialog, public ShownEffectDialogs
 {
 public:
+    CrossfadeWindow() : ShownEffectDialogs(*this, *this, effectCommandsFacet)
+    {
+        effectCommandsFacet.SetDialogs(this);
+    }
+    ~CrossfadeWindow() override { effectCommandsFacet.SetDialogs(nullptr); }
     void BookmarkInsertedFile(KRFileWindow*, LSoundTime start, LSoundTime end) override
     {
         offers.push_back({start, end});

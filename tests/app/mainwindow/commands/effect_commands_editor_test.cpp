@@ -5,10 +5,13 @@
 // Reduce Vocals and Reduce Reverb; the stereo question; one noise wizard at a
 // time; the surround sources, their names, rates and stored keys.
 //
-// EditorEffectsDialog scripts the dialogs, the wizard and the engines that
-// come with other parts; the processing of the commands themselves is real.
+// EditorEffectsDialog is handed to the window's effect commands as their
+// dialogs, wizard and engines and scripts them; the processing of the
+// commands themselves is real.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/live_effect_engines.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 #include "app/mainwindow/commands/enhancer_services.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
@@ -64,9 +67,20 @@ void Put(const char* section, const char* key, const std::string& value)
     WriteSettingString(kSettingsCurrentUser, section, key, value.c_str());
 }
 
-class EditorEffectsDialog : public MainDialog
+class EditorEffectsDialog : public MainDialog, public ShownEffectDialogs, public LiveEffectEngines
 {
 public:
+    EditorEffectsDialog()
+        : ShownEffectDialogs(*this, *this, effectCommandsFacet), LiveEffectEngines(static_cast<LMainWindow&>(*this))
+    {
+        effectCommandsFacet.SetDialogs(this);
+        effectCommandsFacet.SetEngines(this);
+    }
+    ~EditorEffectsDialog() override
+    {
+        effectCommandsFacet.SetDialogs(nullptr);
+        effectCommandsFacet.SetEngines(nullptr);
+    }
     bool RunAmplifyDialog(KRFileWindow*, const LCutListAudio&, AmplifySettings* settings) override
     {
         dialogs.push_back("Amplify");
@@ -146,7 +160,7 @@ public:
                             LCutListAudio* result) override
     {
         if (surroundPlace)
-            return MainDialog::GenerateSurroundMix(task, plan, output, result);
+            return LiveEffectEngines::GenerateSurroundMix(task, plan, output, result);
         // The first source as the mix where the placing is not what is tested.
         return RenderStreamToNewCache(task, plan.sources.front().stream.Get(), result);
     }
@@ -334,7 +348,7 @@ TEST_F(EditorEffectCommands, AmplifyByOneAndAHalfGivesPeaksOfThreeQuartersAsOneU
     EXPECT_NEAR(std::stod(Setting("AdvAmplify", "SPGain1")), 1.0, 1e-6);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 1);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4001);
-    EXPECT_EQ(window_.recentEffectSlots[0].id, 4001) << "the selection tool bars offer it at once";
+    EXPECT_EQ(window_.effectCommandsFacet.recentEffectSlots[0].id, 4001) << "the selection tool bars offer it at once";
 
     window_.RestoreUndoState(w, kUndoNewest);
     EXPECT_TRUE(d->sound == before);
@@ -992,7 +1006,7 @@ TEST_F(EditorEffectCommands, DereverbAudioRunsTheReverbReducerInPlace)
     const LCutListAudio before = sound;
     const double rms = Stat(Save(before, "room_in.wav"), "RMS     amplitude");
     LNullTaskContext task;
-    ASSERT_EQ(window_.MainDialog::DereverbAudio(&task, std::pow(10.0f, -2.0f / 20.0f), &sound), 0);
+    ASSERT_EQ(window_.LiveEffectEngines::DereverbAudio(&task, std::pow(10.0f, -2.0f / 20.0f), &sound), 0);
     EXPECT_FALSE(sound == before);
     EXPECT_EQ(sound.GetLength(), before.GetLength());
     EXPECT_EQ(sound.GetRate(), 44100);
@@ -1000,7 +1014,7 @@ TEST_F(EditorEffectCommands, DereverbAudioRunsTheReverbReducerInPlace)
     // A cancelled run leaves the copy as it was.
     LCutListAudio again = before;
     CancelledTask cancelled;
-    EXPECT_EQ(window_.MainDialog::DereverbAudio(&cancelled, 0.5f, &again), 1);
+    EXPECT_EQ(window_.LiveEffectEngines::DereverbAudio(&cancelled, 0.5f, &again), 1);
     EXPECT_TRUE(again == before);
 }
 

@@ -220,7 +220,7 @@ TEST_F(EffectDialogLaunch, PitchDialogRunsThePitchChangeDialogOverTheSelection)
     };
     double factor = 100.0;
     answers_->answer = kCmdOK;
-    EXPECT_TRUE(window_.RunPitchDialog(w, selection, &factor, 1, "A Minor"));
+    EXPECT_TRUE(window_.shownEffectDialogs.RunPitchDialog(w, selection, &factor, 1, "A Minor"));
     EXPECT_EQ(answers_->titles, std::vector<std::string>{"Pitch Change"});
     EXPECT_NEAR(factor, 150.0, 1e-9);
     EXPECT_EQ(answers_->channels.back(), std::make_pair(1, 1));
@@ -230,7 +230,7 @@ TEST_F(EffectDialogLaunch, PitchDialogRunsThePitchChangeDialogOverTheSelection)
     factor = 100.0;
     answers_->answer = kCmdCancel;
     answers_->titles.clear();
-    EXPECT_FALSE(window_.RunPitchDialog(w, selection, &factor, 0, "A Minor"));
+    EXPECT_FALSE(window_.shownEffectDialogs.RunPitchDialog(w, selection, &factor, 0, "A Minor"));
     EXPECT_EQ(answers_->titles, std::vector<std::string>{"Key Change"});
     EXPECT_EQ(factor, 100.0);
 }

@@ -5,6 +5,7 @@
 // arguments, the dialogs of other parts are scripted.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 
 #include "app/mainwindow/dispatch/command_state.h"
 #include "editor/files/save_format_dialogs.h"
@@ -43,9 +44,15 @@ using filecommandtest::HostWindow;
 using filecommandtest::OpenPlacedFileWindow;
 using filecommandtest::Setting;
 
-class FileLevelDialog : public MainDialog
+// The window, and the dialogs its whole-file commands are handed.
+class FileLevelDialog : public MainDialog, public ShownEffectDialogs
 {
 public:
+    FileLevelDialog() : ShownEffectDialogs(*this, *this, effectCommandsFacet)
+    {
+        effectCommandsFacet.SetDialogs(this);
+    }
+    ~FileLevelDialog() override { effectCommandsFacet.SetDialogs(nullptr); }
     bool IsPlayerPlaying() override { return false; }
     int32_t RecorderState() override { return 0; }
     bool RunSaveAllDialog(const char* folder, const char* title) override
@@ -56,7 +63,7 @@ public:
     bool RunCdTrackDialog(int drives, std::vector<KRCdTrack>* tracks) override
     {
         if (realCdDialog)
-            return MainDialog::RunCdTrackDialog(drives, tracks);
+            return ShownEffectDialogs::RunCdTrackDialog(drives, tracks);
         cdDialogDrives.push_back(drives);
         *tracks = cdTracks;
         return !cdTracks.empty();
@@ -370,7 +377,7 @@ TEST_F(FileLevelCommands, CopyToCdHandsTheBurnerFiveArgumentsAndTheListOfPaths)
         unlink(record.c_str());
         dialog->OnCommand(c.command, 0);
         const std::string list = root_ + "/cache/klangor/burn.txt";
-        EXPECT_EQ(dialog->lastBurnListPath, list);
+        EXPECT_EQ(dialog->effectCommandsFacet.lastBurnListPath, list);
         EXPECT_EQ(FileText(list), plain + "\r\n" + odd + "\r\n");
         EXPECT_EQ(WaitForFile(record),
                   "5\n-clear\n-type\n" + std::string(c.type) + "\n-list\n" + list + "\n");
@@ -385,7 +392,7 @@ TEST_F(FileLevelCommands, CopyToCdHandsTheBurnerFiveArgumentsAndTheListOfPaths)
     unlink(record.c_str());
     dialog->OnCommand(1009, 0);
     const std::string list = caches + "/klangor/burn.txt";
-    EXPECT_EQ(dialog->lastBurnListPath, list);
+    EXPECT_EQ(dialog->effectCommandsFacet.lastBurnListPath, list);
     EXPECT_EQ(FileText(list), plain + "\r\n" + odd + "\r\n");
     EXPECT_EQ(WaitForFile(record), "5\n-clear\n-type\ndata\n-list\n" + list + "\n");
     setenv("XDG_CACHE_HOME", (root_ + "/cache").c_str(), 1);
@@ -426,7 +433,7 @@ TEST_F(FileLevelCommands, CopyToCdWithUnsavedFilesDoesNothingUnlessTheyAreSaved)
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("Saving files required"), std::string::npos);
     EXPECT_EQ(buttons[0], (std::vector<std::string>{"Save All Files", "Cancel"}));
-    EXPECT_TRUE(dialog->lastBurnListPath.empty());
+    EXPECT_TRUE(dialog->effectCommandsFacet.lastBurnListPath.empty());
     EXPECT_EQ(w->Document()->modified, 1);
 
     answer = platform::kAlertFirstButton; // save them, then burn
@@ -741,9 +748,9 @@ TEST_F(FileLevelCommands, RecentEffectSlotsCopyTheirCommandRowsAndEveryWindowReb
         else
             DeleteSetting("ContextMenu", "RecentEffect1");
         dialog->dispatchFacet.Neighbours().ReloadRecentEffectItems();
-        EXPECT_EQ(dialog->recentEffectSlots[0].id, c.slot0);
-        EXPECT_STREQ(dialog->recentEffectSlots[0].name, c.name0);
-        EXPECT_EQ(dialog->recentEffectSlots[1].id, c.slot1);
+        EXPECT_EQ(dialog->effectCommandsFacet.recentEffectSlots[0].id, c.slot0);
+        EXPECT_STREQ(dialog->effectCommandsFacet.recentEffectSlots[0].name, c.name0);
+        EXPECT_EQ(dialog->effectCommandsFacet.recentEffectSlots[1].id, c.slot1);
     }
 
     for (KRFileWindow* w : {a, b})

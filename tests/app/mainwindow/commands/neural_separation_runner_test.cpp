@@ -193,12 +193,12 @@ TEST_F(NeuralSeparationRunner, ReduceVocalsSeparationReplacesTheSoundOrAnswersTh
     MainDialog dialog;
     LNullTaskContext task;
     LCutListAudio sound = input_;
-    ASSERT_EQ(dialog.SeparateVocals(&task, 1, &sound), 0);
+    ASSERT_EQ(dialog.liveEffectEngines.SeparateVocals(&task, 1, &sound), 0);
     ExpectScaled(sound, 0.5f);
 
     SetModelComponentInstaller(nullptr);
     sound = input_;
-    EXPECT_EQ(dialog.SeparateVocals(&task, 1, &sound), 3);
+    EXPECT_EQ(dialog.liveEffectEngines.SeparateVocals(&task, 1, &sound), 3);
     EXPECT_EQ(sound.GetLength(), kFrames);
 }
 

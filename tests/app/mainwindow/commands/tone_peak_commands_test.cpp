@@ -127,7 +127,7 @@ TEST_F(TonePeakCommands, TrackwellGetsAnExistingWavAsOneUnchangedArgument)
     const std::string record = InstallRecorder();
     const std::string wav = Sox("My Song.WAV", "-r 44100 -c 1 -b 16 -t wav", "synth 0.2 sine 300");
     KRFileWindow* w = OpenPlacedFileWindow(*dialog, host, wav);
-    EXPECT_EQ(dialog->SendToTrackwell(w), 0);
+    EXPECT_EQ(dialog->liveEffectEngines.SendToTrackwell(w), 0);
     EXPECT_EQ(Recorded(record), std::vector<std::string>{wav});
     std::string caches;
     GetCachesFolder(caches);
@@ -141,7 +141,7 @@ TEST_F(TonePeakCommands, TrackwellGetsAnUnsavedDocumentAsSixteenBitWav)
     const std::string wav = Sox("take.wav", "-r 22050 -c 2 -b 32 -e floating-point", "synth 0.3 sine 200");
     KRFileWindow* w = OpenPlacedFileWindow(*dialog, host, wav);
     w->Document()->path = "Untitled 2";
-    EXPECT_EQ(dialog->SendToTrackwell(w), 0);
+    EXPECT_EQ(dialog->liveEffectEngines.SendToTrackwell(w), 0);
     std::string caches;
     GetCachesFolder(caches);
     const std::string exported = caches + "/Untitled 2.wav";
@@ -156,12 +156,12 @@ TEST_F(TonePeakCommands, TrackwellMissingIsShownAndEmptyDocumentsSendNothing)
 {
     const std::string wav = Sox("a.wav", "-r 44100 -c 1 -b 16", "synth 0.1 sine 300");
     KRFileWindow* w = OpenPlacedFileWindow(*dialog, host, wav);
-    EXPECT_EQ(dialog->SendToTrackwell(w), 2);
+    EXPECT_EQ(dialog->liveEffectEngines.SendToTrackwell(w), 2);
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_NE(alerts[0].find("Trackwell is not installed"), std::string::npos) << alerts[0];
     w->Document()->sound.Clear();
     alerts.clear();
-    EXPECT_EQ(dialog->SendToTrackwell(w), -1);
+    EXPECT_EQ(dialog->liveEffectEngines.SendToTrackwell(w), -1);
     EXPECT_TRUE(alerts.empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(TonePeakCommands, SurroundWithNothingTickedMakesNoMix)
     output.outputChannels = {0, 1};
     output.placed.speakers.resize(2);
     LCutListAudio mix;
-    EXPECT_EQ(dialog->GenerateSurroundMix(nullptr, plan, output, &mix), 0);
+    EXPECT_EQ(dialog->liveEffectEngines.GenerateSurroundMix(nullptr, plan, output, &mix), 0);
     EXPECT_EQ(mix.GetLength(), 0);
 }
 

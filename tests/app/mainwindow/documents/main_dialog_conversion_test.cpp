@@ -6,10 +6,11 @@
 // settings, one undo step per file with every file selected, the lossless
 // branch and the Auto Normalize menu.
 //
-// The Normalize dialog is answered by RunNormalizeDialog (its launcher is
-// the frame's default); the conversion task can be made to fail or cancel.
+// The Normalize dialog is answered by the window's stand-in for the effect
+// commands' dialogs; the conversion task can be made to fail or cancel.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/shown_effect_dialogs.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
@@ -43,9 +44,14 @@
 
 namespace {
 
-class ConversionWindow : public MainDialog
+class ConversionWindow : public MainDialog, public ShownEffectDialogs
 {
 public:
+    ConversionWindow() : ShownEffectDialogs(*this, *this, effectCommandsFacet)
+    {
+        effectCommandsFacet.SetDialogs(this);
+    }
+    ~ConversionWindow() override { effectCommandsFacet.SetDialogs(nullptr); }
     int RunConversionTask(const char* title, LCutListAudio* sound, int32_t rate, uint8_t channels) override
     {
         taskTitles.push_back(title);

@@ -1,0 +1,62 @@
+#pragma once
+
+// What the editor effect commands, the surround mix, Crossfade to Other Clip
+// and the whole-file commands need of the rest of the main window, beyond
+// the editor frame they edit through.
+
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class KRFileWindow;
+class KRTabbedFileWindow;
+class LCutListAudio;
+class LSoundSource;
+class LTaskContext;
+class LWindow;
+struct KRSaveState;
+
+class MainDialogEffectCommandsHost
+{
+public:
+    virtual ~MainDialogEffectCommandsHost() = default;
+
+    // Open files and their windows.
+    virtual bool RequireOpenFile(bool needAudio, int command) = 0;
+    virtual bool CheckOpenFileLimit() = 0;
+    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
+    virtual const std::vector<KRTabbedFileWindow*>& ContainerList() = 0;
+    virtual void OpenSoundAsNewFile(const LCutListAudio& sound, const char* name) = 0;
+    virtual void RefreshTabTitle(KRFileWindow* window) = 0;
+    virtual void CascadeFileWindows() = 0;
+    virtual void PlaybackSourceOf(LSoundSource& out, KRFileWindow* window) = 0;
+
+    // Running edits.
+    virtual bool IsBlockedBySafeRecordMode() = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    virtual bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
+                                        const char* title,
+                                        const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
+    virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
+    virtual bool DetectKey(int flag) = 0;
+
+    // Saving.
+    virtual bool SaveFileWindow(KRFileWindow* window) = 0;
+    virtual bool SaveFileWindowAs(KRFileWindow* window, const char* path, bool showSettings) = 0;
+    virtual KRSaveState& SaveState() = 0;
+
+    // The window's bars, status and players.
+    virtual bool IsAssistantBarShown() = 0;
+    virtual void RelayoutForCommandBar() = 0;
+    virtual void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) = 0;
+    virtual void UpdateFormatStatus() = 0;
+    virtual void ApplyRecordSettings() = 0;
+    // The playback device setting applied again through the transport.
+    virtual void ReapplyPlaybackDevice() = 0;
+    virtual LSoundPlayer& Player() = 0;
+    virtual LSoundPlayer& PreviewPlayer() = 0;
+    // The temporal analysis pane, or null.
+    virtual LWindow* TemporalFftWindow() = 0;
+};
