@@ -93,7 +93,8 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
         if (format) {
             char text[260];
             snprintf(text, sizeof text, format, name.c_str());
-            host_.ShowMessageBarNotice(text, "Return to Crossfade to Clip settings", kCrossfadeToClipCommand, kind);
+            host_.ShowMessageBarNotice(text, "Return to Crossfade to Clip settings", kCrossfadeToClipCommand,
+                                       kind);
         }
         return;
     }
@@ -122,7 +123,7 @@ void MainDialogEffectCommandsFacet::CrossfadeToOtherClipCommand()
     if (SettingOn("Bookmark")) {
         const int32_t rate = d.sound.GetRate();
         frame_.BookmarkInsertedFile(window, StoredTimeFrames("BookmarkStart", rate),
-                             StoredTimeFrames("BookmarkEnd", rate));
+                                    StoredTimeFrames("BookmarkEnd", rate));
     }
     if (SettingOn("Normalize"))
         NormalizeAfterCrossfade();

@@ -27,14 +27,15 @@ public:
                                     NormalizeSettings* settings) = 0;
     // The Pitch Change dialog over the selection (mode 0: Key Change, showing
     // keyText); factor is the percentage in and out.
-    virtual bool RunPitchDialog(KRFileWindow* window, const LCutListAudio& selection, double* factor, int mode,
-                                const char* keyText) = 0;
+    virtual bool RunPitchDialog(KRFileWindow* window, const LCutListAudio& selection, double* factor,
+                                int mode, const char* keyText) = 0;
     virtual void RunNoiseRemovalWizard(KRFileWindow* window, NoiseWizardResult* result) = 0;
     // The Reduce Vocals dialog over the preview range; it stores "RemVocal".
     virtual bool RunReduceVocalsDialog(KRFileWindow* window, const LCutListAudio& preview,
                                        ReduceVocalsAnswer* answer) = 0;
     // The Reduce Reverb dialog, editing the level in place.
-    virtual bool RunReduceReverbDialog(KRFileWindow* window, const LCutListAudio& selection, int32_t* level) = 0;
+    virtual bool RunReduceReverbDialog(KRFileWindow* window, const LCutListAudio& selection,
+                                       int32_t* level) = 0;
     // The Surround Sound Editor over the plan's sources; true after OK with a speaker.
     virtual bool RunSurroundSoundDialog(const SurroundSourcePlan& plan, SurroundEditorOutput* output) = 0;
     // The surround editor on the open files; true when a mix was made.

@@ -8,8 +8,8 @@
 #include "app/mainwindow/commands/effect_commands_editor.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/tool_commands.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/analysis/analyzer_thread.h"
 #include "audio/storage/cache_streams.h"
@@ -126,14 +126,14 @@ void WriteAmplifySettings(const AmplifySettings& settings, int32_t channels)
     }
 }
 
-bool ShownEffectDialogs::RunPitchDialog(KRFileWindow*, const LCutListAudio& selection, double* factor, int mode,
-                                        const char* keyText)
+bool ShownEffectDialogs::RunPitchDialog(KRFileWindow*, const LCutListAudio& selection, double* factor,
+                                        int mode, const char* keyText)
 {
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    return LauncherAccepted(::RunPitchChangeDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(), factor, true,
-                                                   mode != 0, keyText));
+    return LauncherAccepted(::RunPitchChangeDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(),
+                                                   factor, true, mode != 0, keyText));
 }
 
 void MainDialogEffectCommandsFacet::NoteEffectFeature(uint32_t code)
@@ -142,15 +142,18 @@ void MainDialogEffectCommandsFacet::NoteEffectFeature(uint32_t code)
         frame_.NoteAction(code);
 }
 
-bool ShownEffectDialogs::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection, AmplifySettings* settings)
+bool ShownEffectDialogs::RunAmplifyDialog(KRFileWindow*, const LCutListAudio& selection,
+                                          AmplifySettings* settings)
 {
     LSoundSource play, waveform;
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
-    return LauncherAccepted(::RunAmplifyDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(), settings, true));
+    return LauncherAccepted(
+        ::RunAmplifyDialog(window_.view.get(), play, waveform, &host_.PreviewPlayer(), settings, true));
 }
 
-bool ShownEffectDialogs::RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview, ReduceVocalsAnswer* answer)
+bool ShownEffectDialogs::RunReduceVocalsDialog(KRFileWindow*, const LCutListAudio& preview,
+                                               ReduceVocalsAnswer* answer)
 {
     ReduceVocalsSettings settings;
     settings.Read();
@@ -171,7 +174,8 @@ bool ShownEffectDialogs::RunReduceReverbDialog(KRFileWindow*, const LCutListAudi
     CreateCutListSource(play, selection);
     CreateCutListSource(waveform, selection);
     ReduceReverbDialog dialog(play, waveform, &host_.PreviewPlayer(), level);
-    return CreateInDialogUnits(&dialog, window_.view.get(), kReduceReverbWidthUnits, kReduceReverbHeightUnits);
+    return CreateInDialogUnits(&dialog, window_.view.get(), kReduceReverbWidthUnits,
+                               kReduceReverbHeightUnits);
 }
 
 int LiveEffectEngines::DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sound)
@@ -183,13 +187,16 @@ int LiveEffectEngines::DereverbAudio(LTaskContext* task, float gain, LCutListAud
     return RunDereverbJob(task, input, gain, sound);
 }
 
-bool ShownEffectDialogs::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection, NormalizeSettings* settings)
+bool ShownEffectDialogs::RunNormalizeDialog(KRFileWindow*, const LCutListAudio& selection,
+                                            NormalizeSettings* settings)
 {
     return RunNormalizeDialogLauncher(window_.view.get(), selection, settings, &host_.PreviewPlayer());
 }
 
-bool MainDialogEffectCommandsFacet::ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,
-                                          const char* undoName, bool transaction, const char* title)
+bool MainDialogEffectCommandsFacet::ApplyOperationAsUndoStep(KRFileWindow* window,
+                                                             KREffectOperation& operation,
+                                                             const char* undoName, bool transaction,
+                                                             const char* title)
 {
     KREditDocument& d = *window->Document();
     TakeSelection(&operation, d);
@@ -326,9 +333,9 @@ void MainDialogEffectCommandsFacet::PitchChangeCommand(int mode)
                        std::max(d.selectionStart, d.selectionEnd) >= d.sound.GetLength();
     const double ratio = factor / 100.0;
     const bool ok = host_.ApplyStreamToSelection(window, "Pitch Change", false, "Pitch Change",
-                                           [ratio](LSoundSource& out, const LSoundSource& in) {
-                                               PitchShiftProcess(ratio, 1).CreateStream(out, in);
-                                           });
+                                                 [ratio](LSoundSource& out, const LSoundSource& in) {
+                                                     PitchShiftProcess(ratio, 1).CreateStream(out, in);
+                                                 });
     if (!ok)
         return;
     IncrementUsageCounter("AdjustPtch");
@@ -532,7 +539,8 @@ void MainDialog::AudioEnhancerCommand()
     }
     AudioEnhancerOperation operation;
     operation.document = window->Document();
-    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true, "Audio Enhancer"))
+    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Audio Enhancer", true,
+                                                      "Audio Enhancer"))
         return;
     IncrementUsageCounter("AudEnhance");
     RecordRecentEffect(4610);

@@ -36,9 +36,9 @@ public:
     // Running edits.
     virtual bool IsBlockedBySafeRecordMode() = 0;
     virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
-    virtual bool ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction,
-                                        const char* title,
-                                        const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
+    virtual bool
+    ApplyStreamToSelection(KRFileWindow* window, const char* undoName, bool transaction, const char* title,
+                           const std::function<void(LSoundSource&, const LSoundSource&)>& build) = 0;
     virtual bool ConvertChannelsTo(KRFileWindow* window, int channels) = 0;
     virtual bool DetectKey(int flag) = 0;
 

@@ -350,13 +350,13 @@ bool MainDialog::RunStandardEffect(const EffectCommandRow& row)
     }
     bool ok = false;
     if (launched) {
-        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *launched, row.undoName, row.undo == EffectUndo::kTransaction,
-                                      row.undoName);
+        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *launched, row.undoName,
+                                                          row.undo == EffectUndo::kTransaction, row.undoName);
     } else if (row.processType == 0) {
         if (!operation)
             return false; // the row's processing has not come: no undo step
-        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *operation, row.undoName, row.undo == EffectUndo::kTransaction,
-                                      row.undoName);
+        ok = effectCommandsFacet.ApplyOperationAsUndoStep(window, *operation, row.undoName,
+                                                          row.undo == EffectUndo::kTransaction, row.undoName);
     } else {
         std::shared_ptr<LSoundProcess> process(CreateSoundProcess(row.processType));
         if (!process || !process->IsUsable())
@@ -454,7 +454,8 @@ void MainDialog::OneClickMasterCommand()
         return;
     OneClickMasterOperation operation;
     operation.result = &request.result;
-    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "One Click Master", true, "One Click Master"))
+    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "One Click Master", true,
+                                                      "One Click Master"))
         return;
     RecordRecentEffect(4619);
     IncrementUsageCounter("OneClickMaster");
@@ -792,7 +793,8 @@ void MainDialog::VoiceChangeCommand()
         operation.shifter.ratio = std::clamp(values.percent / 100.0, 0.25, 4.0);
         operation.shifter.preserve_formants = values.preserveFormants ? 1 : 0;
     }
-    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Voice Change", false, "Applying Effect"))
+    if (!effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, "Voice Change", false,
+                                                      "Applying Effect"))
         return;
     WriteSettingInt("Usage", "CmVoiceChange", ReadSettingInt("Usage", "CmVoiceChange", 0) + 1);
     IncrementUsageCounter("VoiceChang");

@@ -3,9 +3,9 @@
 // layout a channel conversion prepares; the prompts of key detection and of
 // a changed BPM; the recent effects the selection tool bars offer.
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/main_dialog.h"
 #include "editor/tags/tag_editor.h"
 #include "effects/framework/dialogs/save_all_dialog.h"
 
@@ -185,7 +185,8 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
             if (window->Document() && !window->Document()->path.empty())
                 paths.push_back(window->Document()->path);
     std::string caches;
-    if (!GetCachesFolder(caches) || caches.empty() || !WriteBurnList(caches, paths, &effectCommandsFacet.lastBurnListPath)) {
+    if (!GetCachesFolder(caches) || caches.empty() ||
+        !WriteBurnList(caches, paths, &effectCommandsFacet.lastBurnListPath)) {
         RecordFailure("CpyFile2CD", "NoListFile");
         ShowErrorBox(view.get(), "The list of files to copy could not be written to the caches folder.",
                      "Copy to CD");
@@ -203,7 +204,7 @@ bool MainDialog::CopyFilesToCd(bool dataDisc)
         return false;
     }
     if (!effectCommandsFacet.Engines().StartDiscBurner(
-                program, BurnerArguments(dataDisc, effectCommandsFacet.lastBurnListPath))) {
+            program, BurnerArguments(dataDisc, effectCommandsFacet.lastBurnListPath))) {
         RecordFailure("CpyFile2CD", ("UserCancelledLaunch" + program).c_str());
         const std::string text = "The disc-burning program \"" + program + "\" could not be started.";
         ShowErrorBox(view.get(), text.c_str(), "Copy to CD");

@@ -14,8 +14,8 @@ public:
 
     int SeparateVocals(LTaskContext* task, int32_t level, LCutListAudio* sound) override;
     int DereverbAudio(LTaskContext* task, float gain, LCutListAudio* sound) override;
-    int GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan& plan, const SurroundEditorOutput& output,
-                            LCutListAudio* result) override;
+    int GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan& plan,
+                            const SurroundEditorOutput& output, LCutListAudio* result) override;
     int CountDiscDrives() override;
     bool StartDiscBurner(const std::string& program, const std::vector<std::string>& arguments) override;
     int SendToTrackwell(KRFileWindow* window) override;

@@ -23,8 +23,9 @@ class LMainWindow;
 class MainDialogEffectCommandsFacet
 {
 public:
-    MainDialogEffectCommandsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogEffectCommandsHost& host,
-                                  MainDialogEffectDialogs& dialogs, MainDialogEffectEngines& engines)
+    MainDialogEffectCommandsFacet(LMainWindow& window, KREditorFrame& frame,
+                                  MainDialogEffectCommandsHost& host, MainDialogEffectDialogs& dialogs,
+                                  MainDialogEffectEngines& engines)
         : window_(window), frame_(frame), host_(host), shownDialogs_(dialogs), liveEngines_(engines),
           dialogs_(&dialogs), engines_(&engines)
     {

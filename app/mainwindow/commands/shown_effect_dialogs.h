@@ -19,7 +19,8 @@ public:
     {
     }
 
-    bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection, AmplifySettings* settings) override;
+    bool RunAmplifyDialog(KRFileWindow* window, const LCutListAudio& selection,
+                          AmplifySettings* settings) override;
     bool RunNormalizeDialog(KRFileWindow* window, const LCutListAudio& selection,
                             NormalizeSettings* settings) override;
     bool RunPitchDialog(KRFileWindow* window, const LCutListAudio& selection, double* factor, int mode,

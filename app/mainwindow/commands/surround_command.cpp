@@ -126,8 +126,8 @@ bool ShownEffectDialogs::RunSurroundSoundDialog(const SurroundSourcePlan& plan, 
     return true;
 }
 
-int LiveEffectEngines::GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan&, const SurroundEditorOutput& output,
-                                    LCutListAudio* result)
+int LiveEffectEngines::GenerateSurroundMix(LTaskContext* task, const SurroundSourcePlan&,
+                                           const SurroundEditorOutput& output, LCutListAudio* result)
 {
     // Nothing to generate answers 0 with the result empty: no file is made.
     return GenerateSurroundToCache(task, output.placed, result);

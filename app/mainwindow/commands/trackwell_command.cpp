@@ -41,8 +41,8 @@ int LiveEffectEngines::SendToTrackwell(KRFileWindow* window)
     request.installedByMarker = "co";
     request.argumentVector = {path};
     const int result = RunFunctionWithProgress(
-        &window_, window_.view.get(), "Run Trackwell", [&](LTaskContext* task) { return LaunchRelatedProgram(task, request); },
-        2);
+        &window_, window_.view.get(), "Run Trackwell",
+        [&](LTaskContext* task) { return LaunchRelatedProgram(task, request); }, 2);
     if (result == 0) {
         IncrementUsageCounter("SnddWv2TW");
     } else if (result == 2) {

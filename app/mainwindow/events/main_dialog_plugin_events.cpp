@@ -100,7 +100,8 @@ void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
     PluginOperation operation;
     operation.effect = processor;
     operation.pluginChannels = wanted;
-    if (effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, operation.GetName(), false, operation.GetName()))
+    if (effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, operation.GetName(), false,
+                                                     operation.GetName()))
         IncrementUsageCounter("ApplyVST");
 }
 

@@ -10,9 +10,9 @@
 // commands themselves is real.
 
 #include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/commands/enhancer_services.h"
 #include "app/mainwindow/commands/live_effect_engines.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
-#include "app/mainwindow/commands/enhancer_services.h"
 #include "app/mainwindow/commands/tool_commands.h"
 
 #include "audio/io/wave/wave_sink.h"
@@ -71,7 +71,8 @@ class EditorEffectsDialog : public MainDialog, public ShownEffectDialogs, public
 {
 public:
     EditorEffectsDialog()
-        : ShownEffectDialogs(*this, *this, effectCommandsFacet), LiveEffectEngines(static_cast<LMainWindow&>(*this))
+        : ShownEffectDialogs(*this, *this, effectCommandsFacet),
+          LiveEffectEngines(static_cast<LMainWindow&>(*this))
     {
         effectCommandsFacet.SetDialogs(this);
         effectCommandsFacet.SetEngines(this);
@@ -348,7 +349,8 @@ TEST_F(EditorEffectCommands, AmplifyByOneAndAHalfGivesPeaksOfThreeQuartersAsOneU
     EXPECT_NEAR(std::stod(Setting("AdvAmplify", "SPGain1")), 1.0, 1e-6);
     EXPECT_EQ(ReadSettingInt("UsageStats", "CmAmplify", 0), 1);
     EXPECT_EQ(ReadSettingInt("ContextMenu", "RecentEffect0", 0), 4001);
-    EXPECT_EQ(window_.effectCommandsFacet.recentEffectSlots[0].id, 4001) << "the selection tool bars offer it at once";
+    EXPECT_EQ(window_.effectCommandsFacet.recentEffectSlots[0].id, 4001)
+        << "the selection tool bars offer it at once";
 
     window_.RestoreUndoState(w, kUndoNewest);
     EXPECT_TRUE(d->sound == before);

@@ -9,8 +9,8 @@
 // The Normalize dialog is answered by the window's stand-in for the effect
 // commands' dialogs; the conversion task can be made to fail or cancel.
 
-#include "app/mainwindow/main_dialog.h"
 #include "app/mainwindow/commands/shown_effect_dialogs.h"
+#include "app/mainwindow/main_dialog.h"
 
 #include "audio/io/wave/wave_sink.h"
 #include "audio/storage/cache_ids.h"
