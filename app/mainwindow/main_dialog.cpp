@@ -60,7 +60,7 @@ void AddToRecentFileList(const char* path)
 
 MainDialog::MainDialog()
 {
-    transcriptDialog = std::make_unique<KRTranscriptEditor>();
+    toolEventsFacet.transcriptDialog = std::make_unique<KRTranscriptEditor>();
     InitTimeDisplays();
     featuredItems = DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a

@@ -23,6 +23,7 @@
 #include "app/mainwindow/dispatch/main_dialog_dispatch_facet.h"
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "app/mainwindow/editing/main_dialog_transcript.h"
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
@@ -181,7 +182,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogGuideHost,
                    public MainDialogEditCommandsHost,
                    public MainDialogDispatchHost,
-                   public MainDialogEffectCommandsHost
+                   public MainDialogEffectCommandsHost,
+                   public MainDialogToolEventsHost
 {
 public:
     MainDialog();
@@ -270,7 +272,7 @@ public:
     LWindow* TemporalFftWindow() override { return temporalFftWindow.get(); }
 #include "app/mainwindow/transport/main_dialog_record_facet.h"
 #include "app/mainwindow/commands/main_dialog_paste_commands_facet.h"
-#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
+    MainDialogToolEventsFacet toolEventsFacet{*this, *this, *this};
     // Crossfades, inserts, trims, go-to, play speeds, clip types, the Record
     // Settings window and the region list's dialog, with the dialogs they ask.
     ShownEditDialogs shownEditDialogs{*this, *this};
@@ -305,6 +307,16 @@ private:
         dispatchFacet.OpenFilePrompt().ShowOpenFileFirstPrompt(command);
     }
     RegionDlg* RegionListDialog() override { return editCommandsFacet.RegionListDialog(); }
+
+    // MainDialogToolEventsHost: the members the tool events read.
+    LWindow* SpeechWindow() override { return speechWindow.get(); }
+    LWindow* FftWindow() override { return fftWindow.get(); }
+    LWindow* LiveFftWindow() override { return liveFftWindow.get(); }
+    void ApplyRecordDeviceChange() override { CallTransport(TransportCall::kApplyRecordDeviceChange, 0); }
+    KRViewMDIStartScreen* StartScreen() override { return startScreenView.get(); }
+    std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenView); }
+    int32_t MessageBarKind() override { return messageBarKind; }
+    void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
 
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

@@ -58,7 +58,7 @@ struct Fixture
         silence.length = int64_t(44100) * 3600;
         sound.SetSingleSegment(silence, 44100, 1);
         window.AttachFileWindow(std::make_unique<KRFileWindow>(nullptr, "/speech/long.wav", &sound));
-        editor = dynamic_cast<KRTranscriptEditor*>(window.transcriptDialog.get());
+        editor = dynamic_cast<KRTranscriptEditor*>(window.toolEventsFacet.transcriptDialog.get());
         editor->SelectTranscriptData(window.GetActiveFileWindow());
         transcript::KRTranscriptVersions& versions = editor->CurrentData()->Versions();
         for (int i = 0; i < kWords; ++i)
@@ -72,7 +72,7 @@ struct Fixture
     }
     ~Fixture()
     {
-        window.transcriptDialog.reset();
+        window.toolEventsFacet.transcriptDialog.reset();
         SetSpeechEngines(LSpeechEngines{});
         if (!root.empty())
             (void)system(("rm -rf '" + root + "'").c_str());

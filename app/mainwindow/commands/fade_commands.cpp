@@ -73,17 +73,17 @@ bool MainDialog::RunFadeStep(FadeStep step, KRFileWindow*)
 {
     switch (step) {
     case FadeStep::kFadeIn:
-        return FrameFadeIn("Fade In");
+        return toolEventsFacet.FrameFadeIn("Fade In");
     case FadeStep::kFadeOut:
-        return FrameFadeOut();
+        return toolEventsFacet.FrameFadeOut();
     case FadeStep::kFadeInAndTrim:
-        return FrameFadeInAndTrim();
+        return toolEventsFacet.FrameFadeInAndTrim();
     case FadeStep::kFadeOutAndTrim:
-        return FrameFadeOutAndTrim();
+        return toolEventsFacet.FrameFadeOutAndTrim();
     case FadeStep::kFadeInClipStart:
-        return FadeClipEdge(true);
+        return toolEventsFacet.FadeClipEdge(true);
     case FadeStep::kFadeOutClipEnd:
-        return FadeClipEdge(false);
+        return toolEventsFacet.FadeClipEdge(false);
     }
     return false;
 }
@@ -105,21 +105,23 @@ bool MainDialog::RequireFadeSelection()
     if (window->Document()->IsSelectionValid())
         return true;
     // A tip at the middle of the file window, gone after five seconds (timer 15).
-    fadeSelectionTip = kFadeSelectionTip;
+    toolEventsFacet.fadeSelectionTip = MainDialogToolEventsFacet::kFadeSelectionTip;
     if (window->view) {
         int x = 0, y = 0, width = 0, height = 0;
         window->GetViewScreenPosition(window->view.get(), &x, &y);
         window->GetSize(&width, &height);
-        LWindow::ShowBubbleTipAt(window, kFadeSelectionTip, x + width / 2, y + height / 2);
+        LWindow::ShowBubbleTipAt(window, MainDialogToolEventsFacet::kFadeSelectionTip, x + width / 2,
+                                 y + height / 2);
     }
-    timers.SetTimer(kFadeSelectionTipTimer, kFadeSelectionTipMs);
+    timers.SetTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer,
+                    MainDialogToolEventsFacet::kFadeSelectionTipMs);
     return false;
 }
 
-void MainDialog::HideFadeSelectionTip()
+void MainDialogToolEventsFacet::HideFadeSelectionTip()
 {
     fadeSelectionTip.clear();
-    if (KRFileWindow* window = GetActiveFileWindow())
+    if (KRFileWindow* window = frame_.GetActiveFileWindow())
         LWindow::HideBubbleTip(window, &window->bubbleTip);
 }
 
@@ -127,19 +129,19 @@ bool MainDialog::HandleFadeCommand(int command)
 {
     switch (command) {
     case 4006:
-        FadeInCommand();
+        toolEventsFacet.FadeInCommand();
         return true;
     case 4007:
-        FadeOutCommand();
+        toolEventsFacet.FadeOutCommand();
         return true;
     case 4051:
-        FadeInAndTrimCommand();
+        toolEventsFacet.FadeInAndTrimCommand();
         return true;
     case 4013:
-        FadeOutAndTrimCommand();
+        toolEventsFacet.FadeOutAndTrimCommand();
         return true;
     case 4052:
-        FadeAutoCommand();
+        toolEventsFacet.FadeAutoCommand();
         return true;
     case 4073:
     case 4074:
@@ -333,7 +335,7 @@ void MainDialog::ShowFadeMenu(LMenu* menu)
 
 // The fade operation ------------------------------------------------------------
 
-int MainDialog::RunFadeOperation(KRFileWindow* window, bool fadeIn)
+int MainDialogToolEventsFacet::RunFadeOperation(KRFileWindow* window, bool fadeIn)
 {
     KREditDocument& d = *window->Document();
     EnvelopeOperation operation;
@@ -342,7 +344,7 @@ int MainDialog::RunFadeOperation(KRFileWindow* window, bool fadeIn)
     operation.process.curve = uint32_t(StoredFadeType(fadeIn ? 0 : 3));
     operation.process.points = {{0, fadeIn ? 0.0f : 1.0f}, {length, fadeIn ? 1.0f : 0.0f}};
     const LSoundTime end = d.selectionEnd;
-    const int status = RunEffectTask(fadeIn ? "Fade In" : "Fade Out", [&operation](LTaskContext* task) {
+    const int status = host_.RunEffectTask(fadeIn ? "Fade In" : "Fade Out", [&operation](LTaskContext* task) {
         return operation.ApplyToSelection(task);
     });
     if (status == kEffectDone) {
@@ -352,44 +354,44 @@ int MainDialog::RunFadeOperation(KRFileWindow* window, bool fadeIn)
     return status;
 }
 
-bool MainDialog::ApplyFadeAsUndoStep(KRFileWindow* window, bool fadeIn)
+bool MainDialogToolEventsFacet::ApplyFadeAsUndoStep(KRFileWindow* window, bool fadeIn)
 {
-    UndoTransaction undo(this, window);
+    UndoTransaction undo(&frame_, window);
     if (!undo.Begin(fadeIn ? "Fade In" : "Fade Out"))
         return false;
     // A failed or cancelled fade: the transaction's end puts the document back.
     if (RunFadeOperation(window, fadeIn) != kEffectDone || !undo.Commit())
         return false;
-    NoteAction(16384);
+    frame_.NoteAction(16384);
     IncrementUsageCounter(fadeIn ? "CmFadeIn" : "CmFadeOut");
     RecordRecentEffect(fadeIn ? 4006 : 4007);
     undo.End();
     return true;
 }
 
-void MainDialog::TrimBeforeFadeIn(KRFileWindow* window, LSoundTime start, LSoundTime length)
+void MainDialogToolEventsFacet::TrimBeforeFadeIn(KRFileWindow* window, LSoundTime start, LSoundTime length)
 {
     if (start <= 0 || !IsUsableFileWindow(window))
         return;
-    UndoTransaction undo(this, window);
+    UndoTransaction undo(&frame_, window);
     if (!undo.Begin("Fade In and Trim"))
         return;
-    DeleteFromStart(window, start);
-    SetActiveSelection(window, 0, length, window->Document()->cursor);
+    frame_.DeleteFromStart(window, start);
+    frame_.SetActiveSelection(window, 0, length, window->Document()->cursor);
     undo.Commit();
     undo.End();
 }
 
-bool MainDialog::PromptFadeLengthIfNoSelection(uint32_t mode, const char* title)
+bool MainDialogToolEventsFacet::PromptFadeLengthIfNoSelection(uint32_t mode, const char* title)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     if (window->Document()->IsSelectionValid())
         return true;
     if (!FileWindowHasAudio(window) || !CheckDiskSpaceForEdit(window))
         return false;
-    return RunFadeLengthPrompt(view.get(), mode, title);
+    return RunFadeLengthPrompt(window_.view.get(), mode, title);
 }
 
 // The frame's fades ---------------------------------------------------------------
@@ -397,9 +399,9 @@ bool MainDialog::PromptFadeLengthIfNoSelection(uint32_t mode, const char* title)
 namespace {
 
 // The active window after a prompt, when it has something to fade.
-KRFileWindow* FadeTarget(MainDialog& main)
+KRFileWindow* FadeTarget(KREditorFrame& frame)
 {
-    KRFileWindow* window = main.GetActiveFileWindow();
+    KRFileWindow* window = frame.GetActiveFileWindow();
     if (!IsUsableFileWindow(window) || !window->Document()->IsSelectionValid())
         return nullptr;
     return window;
@@ -407,35 +409,35 @@ KRFileWindow* FadeTarget(MainDialog& main)
 
 } // namespace
 
-bool MainDialog::FrameFadeIn(const char* title)
+bool MainDialogToolEventsFacet::FrameFadeIn(const char* title)
 {
     if (!PromptFadeLengthIfNoSelection(kFadeLengthIn, title))
         return false;
-    KRFileWindow* window = FadeTarget(*this);
+    KRFileWindow* window = FadeTarget(frame_);
     if (!window)
         return false;
-    if (IsFadePromptOn(0) && !RunFadeTypeDialog(view.get(), 0, title))
+    if (IsFadePromptOn(0) && !RunFadeTypeDialog(window_.view.get(), 0, title))
         return false;
     return ApplyFadeAsUndoStep(window, true);
 }
 
-bool MainDialog::FrameFadeOut()
+bool MainDialogToolEventsFacet::FrameFadeOut()
 {
     if (!PromptFadeLengthIfNoSelection(kFadeLengthOut, "Fade Out"))
         return false;
-    KRFileWindow* window = FadeTarget(*this);
+    KRFileWindow* window = FadeTarget(frame_);
     if (!window)
         return false;
-    if (IsFadePromptOn(3) && !RunFadeTypeDialog(view.get(), 3, "Fade Out"))
+    if (IsFadePromptOn(3) && !RunFadeTypeDialog(window_.view.get(), 3, "Fade Out"))
         return false;
     return ApplyFadeAsUndoStep(window, false);
 }
 
-bool MainDialog::FrameFadeInAndTrim()
+bool MainDialogToolEventsFacet::FrameFadeInAndTrim()
 {
     if (!FrameFadeIn("Fade In and Trim"))
         return false;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
         const KREditDocument& d = *window->Document();
         const LSoundTime start = std::min(d.selectionStart, d.selectionEnd);
@@ -447,22 +449,22 @@ bool MainDialog::FrameFadeInAndTrim()
     return true;
 }
 
-bool MainDialog::FrameFadeOutAndTrim()
+bool MainDialogToolEventsFacet::FrameFadeOutAndTrim()
 {
     if (!PromptFadeLengthIfNoSelection(kFadeLengthOut, "Fade Out and Trim"))
         return false;
-    KRFileWindow* window = FadeTarget(*this);
+    KRFileWindow* window = FadeTarget(frame_);
     if (!window)
         return false;
-    if (IsFadePromptOn(4) && !RunFadeTypeDialog(view.get(), 4, "Fade Out and Trim"))
+    if (IsFadePromptOn(4) && !RunFadeTypeDialog(window_.view.get(), 4, "Fade Out and Trim"))
         return false;
-    UndoTransaction undo(this, window);
+    UndoTransaction undo(&frame_, window);
     if (!undo.Begin("Fade Out and Trim"))
         return false;
     if (RunFadeOperation(window, false) != kEffectDone)
         return false;
     const KREditDocument& d = *window->Document();
-    DeleteToEnd(window, std::max(d.selectionStart, d.selectionEnd));
+    frame_.DeleteToEnd(window, std::max(d.selectionStart, d.selectionEnd));
     if (!undo.Commit())
         return false;
     IncrementUsageCounter("FadOutTrim");
@@ -473,17 +475,17 @@ bool MainDialog::FrameFadeOutAndTrim()
 
 // The commands ------------------------------------------------------------------------
 
-bool MainDialog::SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t* startFrame,
-                                    int64_t* durationFrames)
+bool MainDialogToolEventsFacet::SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t* startFrame,
+                                                   int64_t* durationFrames)
 {
     KREditDocument& d = *window->Document();
     const int32_t rate = d.sound.GetRate();
     const LSoundTime length = d.sound.GetLength();
     int64_t startMs = 0, durationMs = 0;
-    if (!RunFadePromptDialog(view.get(), kind, MsFromFrames(length, rate), &startMs, &durationMs))
+    if (!RunFadePromptDialog(window_.view.get(), kind, MsFromFrames(length, rate), &startMs, &durationMs))
         return false;
     if (durationMs < 1) {
-        ShowCriticalMessage(view.get(), "Fade duration should not be 0.", FadePromptTitle(kind));
+        ShowCriticalMessage(window_.view.get(), "Fade duration should not be 0.", FadePromptTitle(kind));
         return false;
     }
     // Whole frames per millisecond, as the fade commands have always counted.
@@ -496,31 +498,31 @@ bool MainDialog::SelectFadeDuration(KRFileWindow* window, int32_t kind, int64_t*
 namespace {
 
 // [start, end] within the file, the channel range cleared.
-void SelectForFade(MainDialog& main, KRFileWindow* window, LSoundTime start, LSoundTime end)
+void SelectForFade(KREditorFrame& frame, KRFileWindow* window, LSoundTime start, LSoundTime end)
 {
     KREditDocument& d = *window->Document();
     const LSoundTime length = d.sound.GetLength();
     d.channelMode = 0;
-    main.SetActiveSelection(window, std::clamp<LSoundTime>(start, 0, length),
-                            std::clamp<LSoundTime>(end, 0, length), d.cursor);
+    frame.SetActiveSelection(window, std::clamp<LSoundTime>(start, 0, length),
+                             std::clamp<LSoundTime>(end, 0, length), d.cursor);
 }
 
 // The opening the four fade commands share: an open audio file (command
 // names the file prompt's id, -1 none), no take in safe record mode, and the
 // active window with a document.
-KRFileWindow* FadeCommandWindow(MainDialog& main, int command)
+KRFileWindow* FadeCommandWindow(KREditorFrame& frame, MainDialogToolEventsHost& host, int command)
 {
-    if (!main.RequireOpenFile(true, command) || main.IsBlockedBySafeRecordMode())
+    if (!host.RequireOpenFile(true, command) || host.IsBlockedBySafeRecordMode())
         return nullptr;
-    KRFileWindow* window = main.GetActiveFileWindow();
+    KRFileWindow* window = frame.GetActiveFileWindow();
     return IsUsableFileWindow(window) ? window : nullptr;
 }
 
 } // namespace
 
-bool MainDialog::FadeClipEdge(bool fadeIn)
+bool MainDialogToolEventsFacet::FadeClipEdge(bool fadeIn)
 {
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return false;
     int64_t start = 0, n = 0;
@@ -529,10 +531,10 @@ bool MainDialog::FadeClipEdge(bool fadeIn)
     // A fade longer than the file covers it from its first frame.
     const LSoundTime length = window->Document()->sound.GetLength();
     if (fadeIn)
-        SelectForFade(*this, window, 0, n);
+        SelectForFade(frame_, window, 0, n);
     else
-        SelectForFade(*this, window, std::max<LSoundTime>(0, length - n), length);
-    UndoTransaction undo(this, window);
+        SelectForFade(frame_, window, std::max<LSoundTime>(0, length - n), length);
+    UndoTransaction undo(&frame_, window);
     if (!undo.Begin(fadeIn ? "Fade In" : "Fade Out"))
         return false;
     // A failed or cancelled fade: the transaction's end puts the document back.
@@ -544,9 +546,9 @@ bool MainDialog::FadeClipEdge(bool fadeIn)
     return true;
 }
 
-void MainDialog::FadeInCommand()
+void MainDialogToolEventsFacet::FadeInCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(*this, 4006);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, 4006);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -556,13 +558,13 @@ void MainDialog::FadeInCommand()
     int64_t start = 0, n = 0;
     if (!SelectFadeDuration(window, 0, &start, &n))
         return;
-    SelectForFade(*this, window, start, start + n);
+    SelectForFade(frame_, window, start, start + n);
     ApplyFadeAsUndoStep(window, true);
 }
 
-void MainDialog::FadeOutCommand()
+void MainDialogToolEventsFacet::FadeOutCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(*this, 4007);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, 4007);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -573,13 +575,13 @@ void MainDialog::FadeOutCommand()
     if (!SelectFadeDuration(window, 3, &start, &n))
         return;
     const LSoundTime length = window->Document()->sound.GetLength();
-    SelectForFade(*this, window, length - n, length);
+    SelectForFade(frame_, window, length - n, length);
     ApplyFadeAsUndoStep(window, false);
 }
 
-void MainDialog::FadeInAndTrimCommand()
+void MainDialogToolEventsFacet::FadeInAndTrimCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(*this, -1);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, -1);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -589,7 +591,7 @@ void MainDialog::FadeInAndTrimCommand()
     int64_t start = 0, n = 0;
     if (!SelectFadeDuration(window, 1, &start, &n))
         return;
-    SelectForFade(*this, window, start, start + n);
+    SelectForFade(frame_, window, start, start + n);
     if (!ApplyFadeAsUndoStep(window, true))
         return;
     const KREditDocument& d = *window->Document();
@@ -599,9 +601,9 @@ void MainDialog::FadeInAndTrimCommand()
     RecordRecentEffect(4051);
 }
 
-void MainDialog::FadeOutAndTrimCommand()
+void MainDialogToolEventsFacet::FadeOutAndTrimCommand()
 {
-    KRFileWindow* window = FadeCommandWindow(*this, -1);
+    KRFileWindow* window = FadeCommandWindow(frame_, host_, -1);
     if (!window)
         return;
     if (window->Document()->IsSelectionValid()) {
@@ -611,14 +613,14 @@ void MainDialog::FadeOutAndTrimCommand()
     int64_t start = 0, n = 0;
     if (!SelectFadeDuration(window, 4, &start, &n))
         return;
-    SelectForFade(*this, window, start, start + n);
-    UndoTransaction undo(this, window);
+    SelectForFade(frame_, window, start, start + n);
+    UndoTransaction undo(&frame_, window);
     if (!undo.Begin("Fade Out and Trim"))
         return;
     if (RunFadeOperation(window, false) != kEffectDone)
         return;
     const KREditDocument& d = *window->Document();
-    DeleteToEnd(window, std::max(d.selectionStart, d.selectionEnd));
+    frame_.DeleteToEnd(window, std::max(d.selectionStart, d.selectionEnd));
     if (!undo.Commit())
         return;
     IncrementUsageCounter("FadOutTrim");
@@ -626,11 +628,11 @@ void MainDialog::FadeOutAndTrimCommand()
     undo.End();
 }
 
-void MainDialog::FadeAutoCommand()
+void MainDialogToolEventsFacet::FadeAutoCommand()
 {
-    if (!RequireOpenFile(true, 4052))
+    if (!host_.RequireOpenFile(true, 4052))
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     const KREditDocument& d = *window->Document();
@@ -638,10 +640,10 @@ void MainDialog::FadeAutoCommand()
                                            std::min(d.selectionStart, d.selectionEnd),
                                            std::max(d.selectionStart, d.selectionEnd), d.cursor);
     if (pick == FadeAutoPick::kMenu) {
-        ShowDropDownMenu(2112);
+        host_.ShowDropDownMenu(2112);
         return;
     }
-    if (IsBlockedBySafeRecordMode())
+    if (host_.IsBlockedBySafeRecordMode())
         return;
     if (pick == FadeAutoPick::kFadeInAndTrim)
         FrameFadeInAndTrim();
@@ -652,7 +654,7 @@ void MainDialog::FadeAutoCommand()
 // The Option keys: the same commands as their menu items.
 void MainDialog::AutoFade()
 {
-    FadeAutoCommand();
+    toolEventsFacet.FadeAutoCommand();
 }
 
 void MainDialog::CrossFade()
@@ -662,22 +664,22 @@ void MainDialog::CrossFade()
 
 void MainDialog::FadeIn()
 {
-    FadeInCommand();
+    toolEventsFacet.FadeInCommand();
 }
 
 void MainDialog::FadeOut()
 {
-    FadeOutCommand();
+    toolEventsFacet.FadeOutCommand();
 }
 
 void MainDialog::FadeInAndTrim()
 {
-    FadeInAndTrimCommand();
+    toolEventsFacet.FadeInAndTrimCommand();
 }
 
 void MainDialog::FadeOutAndTrim()
 {
-    FadeOutAndTrimCommand();
+    toolEventsFacet.FadeOutAndTrimCommand();
 }
 
 void MainDialog::CrossFadeToClip()

@@ -45,7 +45,7 @@
     // The "Speech Recognition Settings" dialog over the main window; true on OK.
     virtual bool RunSpeechRecognitionSettings();
     // Opens the analysis pane (true) or refreshes the open one (false).
-    virtual void ShowFrequencyAnalysis(bool create);
+    void ShowFrequencyAnalysis(bool create) override;
     virtual void BatchConverterCommand(int mode) { OpenBatchConverter(mode); }
     virtual void SurroundSoundCommand(bool needAudio) { effectCommandsFacet.SurroundSoundEdit(needAudio); }
     // Opens the live analysis pane and its input (true) or feeds it the
@@ -61,7 +61,7 @@
     // The active file window's wave redrawn when new speech words wait for it
     // (its pending flag, cleared here); nothing otherwise.
     void RedrawActiveFileIfPending();
-    virtual void RemoveFillerWordsCommand();
+    void RemoveFillerWordsCommand() override;
     // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
     virtual void ShowSpeechNavigator();
     virtual void CloseSpeechNavigator();
@@ -86,12 +86,12 @@
     virtual void RefreshSpeechPhrases();
     // The window's speech strip drops its phrases and reads them again.
     virtual void RefreshSpeechPanel(KRFileWindow* window);
-    virtual void RemoveRepeatedPhrasesCommand();
+    void RemoveRepeatedPhrasesCommand() override;
     // From the transcript editor (1) or the menu (0): asks for the minimum
     // length, then cuts the pauses in the editor's transcript, the Navigate
     // Speech phrases or a fresh recognition (the editor's request: only its
     // own transcript).
-    virtual void RemoveLongSilencesCommand(int fromTranscriptEditor);
+    void RemoveLongSilencesCommand(int fromTranscriptEditor) override;
     // The number dialog with a slider over the main window; false unless it
     // ended with OK.
     virtual bool RunNumberPrompt(const char* label, const char* title, double minimum, double maximum,
@@ -120,7 +120,7 @@
     // when no menu is to show (the open-a-file prompt or a callout was shown).
     bool BuildDropDownMenu(int command, LMenu* holder);
     // Builds the drop-down and shows it at the mouse.
-    void ShowDropDownMenu(int command);
+    void ShowDropDownMenu(int command) override;
     // A menu the tool bar asked for with one of the commands drops under the
     // pressed button; any other pops at the pointer.
     void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands);

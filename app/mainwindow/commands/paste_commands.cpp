@@ -159,13 +159,13 @@ void MainDialog::PlayAgain()
     LSoundTime used = cursor;
     if (IsPlayerPlaying()) {
         StopCommand();
-        Play(playAgainPosition);
-        if (playAgainPosition >= 0)
-            used = playAgainPosition;
+        Play(toolEventsFacet.playAgainPosition);
+        if (toolEventsFacet.playAgainPosition >= 0)
+            used = toolEventsFacet.playAgainPosition;
     } else {
         Play(-1);
     }
-    playAgainPosition = used;
+    toolEventsFacet.playAgainPosition = used;
 }
 
 void MainDialog::PlayFromCursorAtRate(double rate)

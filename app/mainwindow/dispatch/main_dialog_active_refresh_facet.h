@@ -15,16 +15,16 @@
     static int8_t AutoTrimThresholdDb();
     // The silent head and tail of a cache id; the stored ranges of the trim analyzer.
     virtual bool ReadTrimSuggestionRanges(uint16_t id, int8_t thresholdDb, SilenceRangeList* ranges);
-    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
-    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id);
+    bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) override;
+    bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) override;
     void AddSilenceSuggestion(KRProject* target, KREditDocument* document, LSoundTime start, LSoundTime end,
                               uint32_t kind);
     void RefreshBookmarkListDialog() override;
     // What a document that takes no suggestions does to the project's list.
     void DropSilenceSuggestions(KRProject* target);
     void UpdateFormatStatus() override;
-    void UpdateKeyStatus(const char* keyText);
-    void UpdateBpmStatus();
+    void UpdateKeyStatus(const char* keyText) override;
+    void UpdateBpmStatus() override;
     void StoreBpmTag(double bpm);
     // Reads the tags of an audio file (the tag code installs it; none: no tags).
     static void (*readFileTagsSeam)(TagSet* tags, const char* path);

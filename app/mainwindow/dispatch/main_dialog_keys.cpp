@@ -204,7 +204,7 @@ namespace {
 // their keys (Delete, Undo, Redo, Escape, Tab) before the file's shortcuts.
 bool TranscriptEditorKey(MainDialog& m, LKey key)
 {
-    KRTranscriptDlg* t = m.transcriptDialog.get();
+    KRTranscriptDlg* t = m.toolEventsFacet.transcriptDialog.get();
     if (!t || !t->IsShown() || !t->host->view)
         return false;
     platform::Window* keyWindow = platform::Application::Shared().KeyWindow();

@@ -95,8 +95,8 @@ void MainDialog::UnlockFileWindowList()
     for (size_t i = 0; i < containers.size();) {
         KRTabbedFileWindow* container = containers[i].get();
         for (auto& w : container->windows) {
-            if (w->closing && transcriptDialog)
-                transcriptDialog->ForgetWindow(w.get());
+            if (w->closing && toolEventsFacet.transcriptDialog)
+                toolEventsFacet.transcriptDialog->ForgetWindow(w.get());
             if (w->closing && w->OuterView())
                 w->DestroyWindow();
         }

@@ -4,7 +4,7 @@
 
     // File commands: opening files, file windows and tab containers --------
     bool OpenFile(const char* path, bool promptSettings = false, bool newTabContainer = false,
-                  bool readOnly = false);
+                  bool readOnly = false) override;
     bool OpenPlaylist(const char* path, bool promptSettings, bool separately);
     bool LoadAudioFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly);
     // A new active container in the document area (event 73).

@@ -22,7 +22,7 @@
     // Saves one file window (the tab menu's Save File, event 143).
     bool SaveFileWindow(KRFileWindow* window) override;
     // Puts a window object on the deferred-deletion list, emptied by a post.
-    void DeferDeletion(LWindowDeleteChildSafeListItemBase* item);
+    void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) override;
     // Neighbours that answer "nothing to do" until their parts land.
     virtual bool StopTransportForSave() { return StopTransport(true); }
     // The Save Project command: the project's own file, else Save Project As.

@@ -11,7 +11,7 @@
     // A valid selection, or the select-region dialog for the action; a
     // dismissed dialog leaves an empty selection at the cursor.
     bool EnsureSelectionForEdit(const char* actionName);
-    void SplitAtCursor(bool twoNewFiles);
+    void SplitAtCursor(bool twoNewFiles) override;
     void SplitAtPosition(LSoundTime position);
     // A copy of source as a new window of the active container; the suffix
     // goes between the file title and its extension.
@@ -38,7 +38,7 @@
     // dialog over the text, as 16-bit WAV at path.
     bool SynthesizeSpeechToFile(const char* text, const char* path) override;
     // Re-synchronises the window's overlays with the project's regions.
-    virtual void SyncRegionOverlays(KRFileWindow* window);
+    void SyncRegionOverlays(KRFileWindow* window) override;
     // The message bar with plain text, no links, close command 11001.
     virtual void ShowPlainMessageBar(const char* text, int32_t style);
     // The position command 2082 splits at.

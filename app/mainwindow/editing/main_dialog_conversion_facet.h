@@ -35,7 +35,7 @@
     // main_dialog_notices.cpp, main_dialog_gestures.cpp) ---------------------
     void OnRegionEvent(int32_t code, int64_t p1, int64_t p2);
     void OnBookmarkEvent(int32_t code, int64_t p1, int64_t p2);
-    void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2);
+    void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) override;
     void OnGestureEvent(int32_t code, int64_t p1, int64_t p2);
     // 601 fade in, 602 fade out, 603 crossfade: ms of the file selected and shown.
     void SelectTypedLength(int32_t code, int64_t ms);
@@ -52,7 +52,7 @@
     RegionNode* FindTrimRegion(uint32_t id);
     // The message bar with up to two links, style 0.
     void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
-                         int32_t command2, int32_t closeCommand);
+                         int32_t command2, int32_t closeCommand) override;
     // The bookmark list window's rows (list 101): refill one, select one, the first selected.
     virtual void FillBookmarkRow(int32_t row, const BookmarkNode& bookmark);
     virtual void SelectBookmarkRow(int32_t row);

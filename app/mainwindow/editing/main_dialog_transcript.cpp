@@ -2,6 +2,7 @@
 // through the ordinary editing commands, then the word list follows so that
 // every word keeps pointing at its audio.
 
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/editing/number_slider_dialog.h"
@@ -143,14 +144,14 @@ void FinishTranscriptEdit(KRTranscriptDlg& t)
 
 } // namespace
 
-bool MainDialog::SelectTranscriptRange()
+bool MainDialogToolEventsFacet::SelectTranscriptRange()
 {
     if (!transcriptDialog)
         return false;
     KRFileWindow* window = transcriptDialog->FileWindow();
     if (!IsUsableFileWindow(window))
         return false;
-    ActivateFileWindow(window);
+    host_.ActivateFileWindow(window);
     int64_t start = 0, end = 0;
     if (!transcriptDialog->SelectionTimes(&start, &end) || end <= start)
         return false;
@@ -166,11 +167,11 @@ bool MainDialog::SelectTranscriptRange()
     return true;
 }
 
-void MainDialog::RemoveTranscriptWords()
+void MainDialogToolEventsFacet::RemoveTranscriptWords()
 {
     if (!SelectTranscriptRange())
         return;
-    DeleteCommand();
+    host_.DeleteCommand();
     KRTranscriptDlg& t = *transcriptDialog;
     int64_t s = 0, e = 0;
     if (!t.document || !t.document->HasWords() || !t.SelectionTimes(&s, &e) || e - s <= 0)
@@ -180,33 +181,33 @@ void MainDialog::RemoveTranscriptWords()
     FinishTranscriptEdit(t);
 }
 
-void MainDialog::MoveTranscriptWords()
+void MainDialogToolEventsFacet::MoveTranscriptWords()
 {
     if (!SelectTranscriptRange())
         return;
-    KRFileWindow* window = GetActiveFileWindow();
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (!IsUsableFileWindow(window))
         return;
     KRTranscriptDlg& t = *transcriptDialog;
     KREditDocument& d = *window->Document();
     const int64_t dropMs = t.DropTime();
     LSoundTime p = TranscriptMsToFrames(dropMs, d.sound.GetRate());
-    if (!CopySelection(window))
+    if (!frame_.CopySelection(window))
         return;
     if (!ClipboardHasType(kUTTypeAIFFAudio) && !ClipboardHasText())
         return;
-    if (!StopTransport(true))
+    if (!frame_.StopTransport(true))
         return;
     LCutListAudio clip;
-    if (ReadClipboardAudio(&clip, this) != 0 || clip.GetLength() == 0 ||
-        !CheckPasteLength(clip.GetLength(), window))
+    if (ReadClipboardAudio(&clip, &frame_) != 0 || clip.GetLength() == 0 ||
+        !frame_.CheckPasteLength(clip.GetLength(), window))
         return;
-    UndoTransaction transaction(this, window);
+    UndoTransaction transaction(&frame_, window);
     if (!transaction.Begin("Move"))
         return;
     const LSoundTime s = std::min(d.selectionStart, d.selectionEnd);
     const LSoundTime e = std::max(d.selectionStart, d.selectionEnd);
-    if (!DeleteSelectionIn(window, false))
+    if (!frame_.DeleteSelectionIn(window, false))
         return;
     if (p >= e)
         p -= e - s;
@@ -217,14 +218,14 @@ void MainDialog::MoveTranscriptWords()
     request.target = &d.sound;
     request.sound = &clip;
     request.position = p;
-    PasteAudioTask task(ProgressOwnerWindow(), request);
-    task.RunWithProgress(ProgressOwnerView());
+    PasteAudioTask task(frame_.ProgressOwnerWindow(), request);
+    task.RunWithProgress(frame_.ProgressOwnerView());
     if (task.result != 0)
         return; // the transaction puts the document back
     const LSoundTime inserted = d.sound.GetLength() - before;
     d.ShiftBookmarks(p, inserted);
     window->SyncWithDocument();
-    SetActiveSelection(window, p, p + inserted, p);
+    frame_.SetActiveSelection(window, p, p + inserted, p);
     if (!transaction.Commit())
         return;
     transaction.End();
@@ -238,12 +239,12 @@ void MainDialog::MoveTranscriptWords()
     FinishTranscriptEdit(t);
 }
 
-void MainDialog::StepTranscriptState(bool newer)
+void MainDialogToolEventsFacet::StepTranscriptState(bool newer)
 {
     if (newer)
-        RedoCommand();
+        host_.RedoCommand();
     else
-        UndoCommand();
+        host_.UndoCommand();
     if (!transcriptDialog)
         return;
     KRTranscriptDlg& t = *transcriptDialog;
@@ -252,19 +253,19 @@ void MainDialog::StepTranscriptState(bool newer)
     FinishTranscriptEdit(t);
 }
 
-void MainDialog::SplitAtTranscriptCursor()
+void MainDialogToolEventsFacet::SplitAtTranscriptCursor()
 {
     if (!transcriptDialog)
         return;
     KRTranscriptDlg& t = *transcriptDialog;
     if (KRFileWindow* owner = t.FileWindow(); IsUsableFileWindow(owner))
-        ActivateFileWindow(owner);
-    KRFileWindow* window = GetActiveFileWindow();
+        host_.ActivateFileWindow(owner);
+    KRFileWindow* window = frame_.GetActiveFileWindow();
     if (IsUsableFileWindow(window)) {
         const int64_t cursor = t.CursorTime();
         if (cursor > 0) {
             window->MoveCursor(TranscriptMsToFrames(cursor, window->Document()->sound.GetRate()));
-            SplitAtCursor(true);
+            host_.SplitAtCursor(true);
         }
     }
     t.pendingOperation = 0;
@@ -272,7 +273,7 @@ void MainDialog::SplitAtTranscriptCursor()
 
 // Remove long silences --------------------------------------------------------
 
-KRTranscriptDocument* MainDialog::TranscriptSourceFor(KRFileWindow* window)
+KRTranscriptDocument* MainDialogToolEventsFacet::TranscriptSourceFor(KRFileWindow* window)
 {
     if (!transcriptDialog || !window || transcriptDialog->FileWindow() != window)
         return nullptr;

@@ -16,7 +16,7 @@ namespace {
 // file's transcript and it waits for no edit of its own.
 KRTranscriptDlg* TranscriptEditorFor(MainDialog& m)
 {
-    KRTranscriptDlg* t = m.transcriptDialog.get();
+    KRTranscriptDlg* t = m.toolEventsFacet.transcriptDialog.get();
     KRFileWindow* window = m.GetActiveFileWindow();
     if (!t || !window || !t->HasPage() || t->pendingOperation != 0 || t->CurrentWindow() != window)
         return nullptr;

@@ -307,7 +307,7 @@ void MainDialog::OpenTranscriptEditor()
 {
     if (!RequireOpenFile(true, 7025))
         return;
-    if (!transcriptDialog || !transcriptDialog->HostedView()) {
+    if (!toolEventsFacet.transcriptDialog || !toolEventsFacet.transcriptDialog->HostedView()) {
         // The editor's view is not part of this build yet.
         ShowMessageBarNotice("The transcript editor is not available.", nullptr, 0, 2);
         return;
@@ -318,21 +318,22 @@ void MainDialog::OpenTranscriptEditor()
     KRFileWindow* target = TranscriptTarget(*this);
     if (!target)
         return;
-    transcriptDialog->SelectTranscriptData(target);
-    if (transcriptDialog->IsShown())
-        transcriptDialog->CloseHost();
-    ShowTranscriptEditor(transcriptDialog.get(), view.get());
-    if (transcriptDialog->host) {
+    toolEventsFacet.transcriptDialog->SelectTranscriptData(target);
+    if (toolEventsFacet.transcriptDialog->IsShown())
+        toolEventsFacet.transcriptDialog->CloseHost();
+    ShowTranscriptEditor(toolEventsFacet.transcriptDialog.get(), view.get());
+    if (toolEventsFacet.transcriptDialog->host) {
         char caption[600];
         std::snprintf(caption, sizeof caption, "Transcript of %s", GetFileNamePart(target->Document()->Path()));
-        transcriptDialog->host->SetTitle(caption);
+        toolEventsFacet.transcriptDialog->host->SetTitle(caption);
     }
 }
 
 void MainDialog::NotifyTranscriptEditor(KRFileWindow* window)
 {
-    if (transcriptDialog && window && transcriptDialog->CurrentWindow() == window)
-        transcriptDialog->RefreshView();
+    if (toolEventsFacet.transcriptDialog && window &&
+        toolEventsFacet.transcriptDialog->CurrentWindow() == window)
+        toolEventsFacet.transcriptDialog->RefreshView();
 }
 
 void MainDialog::ForwardCommandToActiveFile(int commandId)

@@ -438,7 +438,7 @@ template <int32_t C> void GestureEvent(MainDialog& w, int64_t p1, int64_t p2)
 // A tool window activated (80) or left (81): main_dialog_tool_events.cpp.
 template <int32_t C> void ToolWindowEvent(MainDialog& w, int64_t p1, int64_t p2)
 {
-    w.OnToolWindowEvent(C, p1, p2);
+    w.toolEventsFacet.OnToolWindowEvent(C, p1, p2);
 }
 
 // File tab and window events, plug-in and effect-chain window events
@@ -529,7 +529,7 @@ bool MainDialog::HandlesEvent(int32_t code)
         return FindFirstTable(code) != nullptr;
     // Transcript edits, tool windows, analysis results, start screen and settings
     // (main_dialog_tool_events.cpp).
-    if (HandlesToolWindowEvent(code))
+    if (MainDialogToolEventsFacet::HandlesToolWindowEvent(code))
         return true;
     // Guide progress events (main_dialog_guide_progress.cpp).
     if (MainDialogGuideFacet::HandlesGuideEvent(code))
@@ -556,7 +556,7 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     }
     // Transcript edits, tool windows, analysis results, start screen and settings
     // (main_dialog_tool_events.cpp).
-    if (OnToolWindowEvent(code, p1, p2))
+    if (toolEventsFacet.OnToolWindowEvent(code, p1, p2))
         return;
     // Guide progress events (main_dialog_guide_progress.cpp).
     if (guideFacet.OnGuideEvent(code, p1, p2))

@@ -37,10 +37,10 @@
     void CloseToolWindow(std::unique_ptr<LWindow>& slot);
     // Plug-in windows whose view is gone go to the deferred deletion.
     void ReleaseClosedPluginWindows();
-    virtual void UpdateFileWindowLayout();
+    void UpdateFileWindowLayout() override;
     // The tool window just made key becomes the last used one (cleared
     // when no tool window is open).
-    void NoteActiveToolWindow(platform::Window* native);
+    void NoteActiveToolWindow(platform::Window* native) override;
     platform::Window* lastToolWindow = nullptr;
     // Texts, colours and the time pop-up of the displays (the constructor).
     void InitTimeDisplays();

@@ -4,6 +4,7 @@
 // off, left and right channels that seem swapped, a file whose extension
 // does not match its content, and a file with DC offset.
 
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/events/disk_volumes.h"
@@ -118,7 +119,7 @@ void MainDialog::OnNoticeEvent(int32_t code, int64_t p1, int64_t p2)
     }
 }
 
-void MainDialog::ShowDcOffsetNotice(KRFileWindow* window)
+void MainDialogToolEventsFacet::ShowDcOffsetNotice(KRFileWindow* window)
 {
     // The analysis' answer: the first byte of the window's first cache
     // segment's chunk, nonzero when an offset was found.
@@ -131,14 +132,14 @@ void MainDialog::ShowDcOffsetNotice(KRFileWindow* window)
         }
     const bool offered = ChooseFeatureVariant("KLANGORDcoffstcaon", "KLANGORDcoffstcaoff");
     if (!found || !offered) {
-        if (messageBar.IsShown() && messageBarKind == kNoticeDcOffset) {
-            messageBar.Hide();
-            messageBarKind = kNoticeNone;
+        if (window_.messageBar.IsShown() && host_.MessageBarKind() == kNoticeDcOffset) {
+            window_.messageBar.Hide();
+            host_.SetMessageBarKind(kNoticeNone);
         }
         return;
     }
-    if (messageBar.IsShown())
+    if (window_.messageBar.IsShown())
         return;
-    ShowEventNotice("This file seems to contain DC offset", "Fix", 4018, "Ignore", 4065, kCloseCommand);
-    messageBarKind = kNoticeDcOffset;
+    host_.ShowEventNotice("This file seems to contain DC offset", "Fix", 4018, "Ignore", 4065, kCloseCommand);
+    host_.SetMessageBarKind(kNoticeDcOffset);
 }

@@ -583,9 +583,9 @@ void MainDialog::OnTimer(uint32_t id)
     case kTimerHideMessageBar:
         HideMessageBar();
         break;
-    case kFadeSelectionTipTimer:
-        timers.KillTimer(kFadeSelectionTipTimer);
-        HideFadeSelectionTip();
+    case MainDialogToolEventsFacet::kFadeSelectionTipTimer:
+        timers.KillTimer(MainDialogToolEventsFacet::kFadeSelectionTipTimer);
+        toolEventsFacet.HideFadeSelectionTip();
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 // screen and the options dialog, and the analyzers' results (450): each
 // result refreshes what shows it in the windows over that cache file.
 
+#include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/main_dialog.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
@@ -69,39 +70,39 @@ bool IsProjectPath(const std::string& path)
 
 } // namespace
 
-bool MainDialog::HandlesToolWindowEvent(int32_t code)
+bool MainDialogToolEventsFacet::HandlesToolWindowEvent(int32_t code)
 {
     return code == 80 || code == 81 || (code >= 350 && code <= 358) || code == 401 || code == 404 || code == 405 ||
            code == int32_t(kAnalysisResultCommand) || code == 500 || code == 501 || code == 503 ||
            code == 504 || code == 505 || code == 2002;
 }
 
-bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
+bool MainDialogToolEventsFacet::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
 {
     if (!HandlesToolWindowEvent(code))
         return false;
     if (code == 80 || code == 81) {
         // A tool window was activated (80) or left (81).
         platform::Window* key = code == 80 ? platform::Application::Shared().KeyWindow() : nullptr;
-        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(speechWindow.get());
-        auto* tfft = dynamic_cast<LKRTFFTDlg*>(temporalFftWindow.get());
+        auto* speech = dynamic_cast<KRSpeechToTextDlg*>(host_.SpeechWindow());
+        auto* tfft = dynamic_cast<LKRTFFTDlg*>(host_.TemporalFftWindow());
         if (key && speech && speech->view && speech->view->GetWindow() == key) {
             if (KRFileWindow* shown = speech->ShownFileWindow())
-                ActivateFileWindow(shown);
-            NoteActiveToolWindow(key);
+                host_.ActivateFileWindow(shown);
+            host_.NoteActiveToolWindow(key);
         } else if (key && tfft && tfft->view && tfft->view->GetWindow() == key) {
             // The temporal window names its file by the document.
             KRFileWindow* shown = nullptr;
-            for (KRTabbedFileWindow* container : LockFileWindowList())
+            for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
                 for (auto& w : container->windows)
                     if (!shown && !w->closing && w->Document() == tfft->document)
                         shown = w.get();
-            UnlockFileWindowList();
+            frame_.UnlockFileWindowList();
             if (shown)
-                ActivateFileWindow(shown);
-            NoteActiveToolWindow(key);
+                host_.ActivateFileWindow(shown);
+            host_.NoteActiveToolWindow(key);
         }
-        UpdateFileWindowLayout();
+        host_.UpdateFileWindowLayout();
         return true;
     }
     if (code >= 350 && code <= 355) {
@@ -130,45 +131,45 @@ bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
     }
     switch (code) {
     case 356:
-        RemoveFillerWordsCommand();
+        host_.RemoveFillerWordsCommand();
         break;
     case 357:
-        RemoveRepeatedPhrasesCommand();
+        host_.RemoveRepeatedPhrasesCommand();
         break;
     case 358:
-        RemoveLongSilencesCommand(1);
+        host_.RemoveLongSilencesCommand(1);
         break;
     case 401:
-        if (fftWindow)
-            ShowFrequencyAnalysis(false);
+        if (host_.FftWindow())
+            host_.ShowFrequencyAnalysis(false);
         break;
     case 404:
-        ShowSettingsDialog(2);
+        host_.ShowSettingsDialog(2);
         break;
     case 405:
-        CallTransport(TransportCall::kApplyRecordDeviceChange, 0);
+        host_.ApplyRecordDeviceChange();
         // The live pane's input moves to the chosen device.
-        if (liveFftWindow)
-            StartRecordStandby(true);
+        if (host_.LiveFftWindow())
+            host_.StartRecordStandby(true);
         break;
     case 500:
         CloseStartScreen();
-        StartRecordStandby(0);
+        host_.StartRecordStandby(0);
         break;
     case 501:
         OpenStartScreenRecentFile();
         break;
     case 503:
-        ShowOpenDialog("Open Audio File", false, false);
+        host_.ShowOpenDialog("Open Audio File", false, false);
         break;
     case 504:
-        ShowHelp();
+        window_.ShowHelp();
         break;
     case 505:
         UpdateStartScreenCheckBox();
         break;
     case 2002:
-        ShowSettingsDialog(6);
+        host_.ShowSettingsDialog(6);
         break;
     default: // 450
         if (p1 >= 0 && p1 <= 0xFFFF && p2 >= 0 && p2 <= UINT32_MAX)
@@ -180,42 +181,45 @@ bool MainDialog::OnToolWindowEvent(int32_t code, int64_t p1, int64_t p2)
 
 // Start screen and settings ------------------------------------------------------
 
-void MainDialog::CloseStartScreen()
+void MainDialogToolEventsFacet::CloseStartScreen()
 {
-    if (!startScreenView)
+    KRViewMDIStartScreen* screen = host_.StartScreen();
+    if (!screen)
         return;
-    startScreenView->Detach();
-    DeferDeletion(new StartScreenDeleteItem(std::move(startScreenView)));
+    screen->Detach();
+    host_.DeferDeletion(new StartScreenDeleteItem(host_.TakeStartScreen()));
 }
 
-void MainDialog::OpenStartScreenRecentFile()
+void MainDialogToolEventsFacet::OpenStartScreenRecentFile()
 {
-    if (!startScreenView)
+    KRViewMDIStartScreen* screen = host_.StartScreen();
+    if (!screen)
         return;
-    std::string path = startScreenView->ChosenPath();
+    std::string path = screen->ChosenPath();
     if (path.size() > 259)
         path.resize(259);
-    if (!StopTransport(true) || !CheckOpenFileLimit())
+    if (!frame_.StopTransport(true) || !host_.CheckOpenFileLimit())
         return;
     if (IsProjectPath(path))
-        LoadProject(path.c_str());
-    else if (!OpenFile(path.c_str(), true, false, false))
+        host_.LoadProject(path.c_str());
+    else if (!host_.OpenFile(path.c_str(), true, false, false))
         return;
-    UpdateFileDependentViews(false);
+    frame_.UpdateFileDependentViews(false);
 }
 
-void MainDialog::UpdateStartScreenCheckBox()
+void MainDialogToolEventsFacet::UpdateStartScreenCheckBox()
 {
-    if (!startScreenView || !startScreenView->IsViewShown())
+    KRViewMDIStartScreen* screen = host_.StartScreen();
+    if (!screen || !screen->IsViewShown())
         return;
     const std::string value = ReadSetting("Settings", "ShowStartScreen");
-    startScreenView->SetControlValue(kShowAtStartUpControl, value.empty() || value[0] == '0' ? 1 : 0);
-    startScreenView->Relayout(startScreenView->ControlFrame(kShowAtStartUpControl));
+    screen->SetControlValue(kShowAtStartUpControl, value.empty() || value[0] == '0' ? 1 : 0);
+    screen->Relayout(screen->ControlFrame(kShowAtStartUpControl));
 }
 
 // Analysis results ------------------------------------------------------------------
 
-uint32_t MainDialog::FirstAnalysisResultBit(uint32_t mask)
+uint32_t MainDialogToolEventsFacet::FirstAnalysisResultBit(uint32_t mask)
 {
     for (uint32_t bit : kAnalysisResultOrder)
         if (mask & bit)
@@ -223,7 +227,7 @@ uint32_t MainDialog::FirstAnalysisResultBit(uint32_t mask)
     return 0;
 }
 
-void MainDialog::OnAnalysisResult(uint16_t id, uint32_t mask)
+void MainDialogToolEventsFacet::OnAnalysisResult(uint16_t id, uint32_t mask)
 {
     const uint32_t bit = FirstAnalysisResultBit(mask);
     switch (bit) {
@@ -235,28 +239,29 @@ void MainDialog::OnAnalysisResult(uint16_t id, uint32_t mask)
         RefreshClipTypes(id);
         break;
     case kAnalysisTranscript:
-        RefreshSpeechOverlays(id);
+        host_.RefreshSpeechOverlays(id);
         break;
     case kAnalysisBeats:
         ShowAnalysisBeats(id);
         break;
     case kAnalysisInverted:
-        for (KRTabbedFileWindow* container : LockFileWindowList())
+        for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
             for (const auto& w : container->windows)
                 if (w && !w->closing)
                     CheckInvertedChannels(w.get(), id);
-        UnlockFileWindowList();
+        frame_.UnlockFileWindowList();
         break;
     case kAnalysisReverb:
-        if (KRFileWindow* window = FindFileWindowByCacheId(id))
+        if (KRFileWindow* window = host_.FindFileWindowByCacheId(id))
             window->mainView.UpdateQuickActionsFromAnalysis();
         break;
     case kAnalysisClipping:
-        if (KRFileWindow* window = FindFileWindowByCacheId(id))
+        if (KRFileWindow* window = host_.FindFileWindowByCacheId(id))
             window->mainView.UpdateClippingAction();
         break;
     case kAnalysisDCOffset:
-        if (KRFileWindow* window = FindFileWindowByCacheId(id); window && window == GetActiveFileWindow())
+        if (KRFileWindow* window = host_.FindFileWindowByCacheId(id);
+            window && window == frame_.GetActiveFileWindow())
             ShowDcOffsetNotice(window);
         break;
     case kAnalysisKey:
@@ -267,7 +272,7 @@ void MainDialog::OnAnalysisResult(uint16_t id, uint32_t mask)
     }
 }
 
-void MainDialog::ShowAnalysisSilences(uint16_t id, bool middle)
+void MainDialogToolEventsFacet::ShowAnalysisSilences(uint16_t id, bool middle)
 {
     if (StartsWithZero(ReadSetting("Settings", "SilenceDetectionEnable")))
         return;
@@ -276,21 +281,21 @@ void MainDialog::ShowAnalysisSilences(uint16_t id, bool middle)
         if (value.empty() || value[0] == '0')
             return;
     }
-    KRFileWindow* window = FindFileWindowByCacheId(id);
+    KRFileWindow* window = host_.FindFileWindowByCacheId(id);
     if (!window || window->suggestionsDismissed)
         return;
     if (middle)
-        ShowMiddleSilenceSuggestions(&project, window, id);
+        host_.ShowMiddleSilenceSuggestions(frame_.GetProject(), window, id);
     else
-        ShowTrimSuggestions(&project, window, id);
-    SyncRegionOverlays(window);
+        host_.ShowTrimSuggestions(frame_.GetProject(), window, id);
+    host_.SyncRegionOverlays(window);
 }
 
-void MainDialog::RefreshClipTypes(uint16_t id)
+void MainDialogToolEventsFacet::RefreshClipTypes(uint16_t id)
 {
     bool speechFeatureOn = IsSpeechAnalyzerFeatureOn();
     uint32_t type = kAudioTypeUnknown;
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
         for (const auto& w : container->windows) {
             if (!w || w->closing)
                 continue;
@@ -319,16 +324,16 @@ void MainDialog::RefreshClipTypes(uint16_t id)
             IncrementUsageCounter(counter);
         }
     if (speechFeatureOn && type == 1 && AudInfoHasChunk(id, kAudInfoTypeClass))
-        RefreshSpeechOverlays(id);
-    UnlockFileWindowList();
+        host_.RefreshSpeechOverlays(id);
+    frame_.UnlockFileWindowList();
 }
 
-void MainDialog::ShowAnalysisBeats(uint16_t id)
+void MainDialogToolEventsFacet::ShowAnalysisBeats(uint16_t id)
 {
     BeatInfo beats;
     if (!ReadBeatInfo(id, &beats) || beats.positions.empty())
         return;
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : frame_.LockFileWindowList())
         for (const auto& w : container->windows) {
             if (!w || w->closing || !w->Document())
                 continue;
@@ -349,26 +354,26 @@ void MainDialog::ShowAnalysisBeats(uint16_t id)
             if (found)
                 w->SetBeatMarks(marks, 0, LLONG_MAX, 0);
         }
-    UpdateBpmStatus();
-    UnlockFileWindowList();
+    host_.UpdateBpmStatus();
+    frame_.UnlockFileWindowList();
 }
 
-void MainDialog::ShowAnalysisKey(uint16_t id)
+void MainDialogToolEventsFacet::ShowAnalysisKey(uint16_t id)
 {
-    KRFileWindow* active = GetActiveFileWindow();
+    KRFileWindow* active = frame_.GetActiveFileWindow();
     if (active && active->closing)
         return;
-    KRFileWindow* window = FindFileWindowByCacheId(id);
+    KRFileWindow* window = host_.FindFileWindowByCacheId(id);
     char key[260] = {};
     double tuning = 0, confidence = 0;
     if (!window || !ReadKeyInfo(id, key, &tuning, &confidence) || !key[0])
         return;
     snprintf(window->Document()->keyText, sizeof window->Document()->keyText, "%s", key);
     if (window == active)
-        UpdateKeyStatus(window->Document()->keyText);
+        host_.UpdateKeyStatus(window->Document()->keyText);
 }
 
-void MainDialog::CheckInvertedChannels(KRFileWindow* window, uint16_t id)
+void MainDialogToolEventsFacet::CheckInvertedChannels(KRFileWindow* window, uint16_t id)
 {
     if (!window || !window->Document())
         return;
@@ -378,7 +383,7 @@ void MainDialog::CheckInvertedChannels(KRFileWindow* window, uint16_t id)
     // The analyzer answers in one byte.
     uint8_t inverted = 0;
     if (holds && ReadAudInfoFirstByte(id, kAudInfoInverted, &inverted) && inverted)
-        OnNoticeEvent(148, 0, 0);
+        host_.OnNoticeEvent(148, 0, 0);
 }
 
 void MainDialog::RunPostOpenChecks(KRFileWindow* window)
@@ -390,7 +395,7 @@ void MainDialog::RunPostOpenChecks(KRFileWindow* window)
         if (segment.id == kSilenceCacheId || std::find(seen.begin(), seen.end(), segment.id) != seen.end())
             continue;
         seen.push_back(segment.id);
-        CheckInvertedChannels(window, segment.id);
+        toolEventsFacet.CheckInvertedChannels(window, segment.id);
     }
 }
 

@@ -1,6 +1,30 @@
-// MainDialog: transcript edits and tool-window, analysis, start-screen and settings events.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
+
+// The main window's transcript edits and tool-window, analysis, start-screen
+// and settings events, the Play Again position and the fade commands.
+
+#include "app/mainwindow/editing/main_dialog_transcript.h"
+#include "app/mainwindow/events/tool_events_facet_host.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class KREditorFrame;
+class KRFileWindow;
+class LMainWindow;
+using LSoundTime = int64_t;
+
+class MainDialogToolEventsFacet
+{
+public:
+    MainDialogToolEventsFacet(LMainWindow& window, KREditorFrame& frame, MainDialogToolEventsHost& host)
+        : window_(window), frame_(frame), host_(host)
+    {
+    }
+    virtual ~MainDialogToolEventsFacet() = default;
+    MainDialogToolEventsFacet(const MainDialogToolEventsFacet&) = delete;
+    MainDialogToolEventsFacet& operator=(const MainDialogToolEventsFacet&) = delete;
 
     // Transcript edits, tool-window, analysis-result, start-screen and settings
     // events (main_dialog_transcript.cpp, main_dialog_tool_events.cpp) ---------
@@ -79,3 +103,11 @@
     static constexpr uint32_t kFadeSelectionTipMs = 5000;
     std::string fadeSelectionTip;
     void HideFadeSelectionTip();
+
+private:
+    // The window the dialogs and the message bar belong to, the editor frame
+    // the edits and undo steps go through, and the rest of the main window.
+    LMainWindow& window_;
+    KREditorFrame& frame_;
+    MainDialogToolEventsHost& host_;
+};

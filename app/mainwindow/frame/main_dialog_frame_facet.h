@@ -70,8 +70,8 @@
     void CascadeFileWindows() override { CascadeMDIChildren(); }
     // Undo (9401) and Redo (9402); false for other commands.
     bool HandleUndoRedoCommand(int command);
-    void UndoCommand();
-    void RedoCommand();
+    void UndoCommand() override;
+    void RedoCommand() override;
     // The message bar with one link, close command 11001, style 0.
     void ShowMessageBarNotice(const char* text, const char* link, int32_t command, int32_t kind) override;
     // The transport and the tool bar as the audio engine and the recorder

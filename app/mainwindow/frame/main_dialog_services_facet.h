@@ -13,10 +13,10 @@
     void SetWindowTitle();
     // The speech overlays of the open windows whose sound starts in the cache
     // file; the number refreshed.
-    int RefreshSpeechOverlays(uint16_t cacheId);
+    int RefreshSpeechOverlays(uint16_t cacheId) override;
     // The first open window whose sound is the whole cache file: one segment
     // at offset 0; null when none is.
-    KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId);
+    KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId) override;
     // Whether this run is one the multitrack program is suggested on
     // ("Settings"/"Runs", absent 0); nothing is shown (no Linux form).
     bool ShowSiblingProductSuggestion();
@@ -44,7 +44,7 @@
     void MixOpenFileIntoActive(int n);
     void SelectAllCommand();
     void ClearRecentFilesList();
-    void ShowSettingsDialog(int page) { CallTransport(TransportCall::kShowSettingsDialog, page); }
+    void ShowSettingsDialog(int page) override { CallTransport(TransportCall::kShowSettingsDialog, page); }
     // "Klangor Settings" on the start page (0-7); true when confirmed
     // (commands/settings_command.cpp). False without anything shown when
     // the transport refuses to stop.

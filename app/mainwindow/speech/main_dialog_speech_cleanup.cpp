@@ -214,7 +214,7 @@ bool FindCommandRanges(MainDialog& m, KRFileWindow* window, const char* title, b
                        const RangeFinder& find, const PhraseFinder& findPhrases, KRTranscriptDocument** source,
                        KRTimeRangeList* ranges)
 {
-    *source = m.TranscriptSourceFor(window);
+    *source = m.toolEventsFacet.TranscriptSourceFor(window);
     if (*source) {
         transcript::KRTranscriptVersions& v = (*source)->Versions();
         LLockGuard guard(v.Lock());
@@ -259,8 +259,8 @@ void MainDialog::RemoveFillerWordsCommand()
     // Silence of the same length: every word keeps its time.
     if (!ApplySpeechRanges(*this, window, ranges, true, title))
         return;
-    if (source && TranscriptSourceFor(window) == source)
-        transcriptDialog->RefreshView();
+    if (source && toolEventsFacet.TranscriptSourceFor(window) == source)
+        toolEventsFacet.transcriptDialog->RefreshView();
     RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
 }
 
@@ -284,9 +284,9 @@ void MainDialog::RemoveRepeatedPhrasesCommand()
     const bool navigatorShown = NavigatorShownFor(*this, window);
     if (!ApplySpeechRanges(*this, window, ranges, false, title))
         return;
-    if (source && TranscriptSourceFor(window) == source) {
+    if (source && toolEventsFacet.TranscriptSourceFor(window) == source) {
         RemoveRangesFromTranscript(source, ranges);
-        transcriptDialog->RefreshView();
+        toolEventsFacet.transcriptDialog->RefreshView();
     }
     RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
 }
@@ -297,7 +297,7 @@ void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
     KRFileWindow* window = SpeechCommandTarget(*this, 7052);
     // The editor's request needs its own transcript: no prompt for a
     // command that would do nothing with the answer.
-    if (!window || (fromTranscriptEditor && !TranscriptSourceFor(window)))
+    if (!window || (fromTranscriptEditor && !toolEventsFacet.TranscriptSourceFor(window)))
         return;
     if (!CheckDiskSpaceForEdit(window) || !StopTransport(true))
         return;
@@ -311,7 +311,7 @@ void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
     // The dialog's loop may have closed the file or let the transcript change.
     if (!IsUsableFileWindow(window) || GetActiveFileWindow() != window)
         return;
-    if (fromTranscriptEditor && !TranscriptSourceFor(window))
+    if (fromTranscriptEditor && !toolEventsFacet.TranscriptSourceFor(window))
         return;
     KRTimeRangeList ranges;
     KRTranscriptDocument* source = nullptr;
@@ -336,10 +336,10 @@ void MainDialog::RemoveLongSilencesCommand(int fromTranscriptEditor)
     if (!ApplySpeechRanges(*this, window, ranges, false, title))
         return;
     RefreshSpeechNavigatorAfterEdit(*this, window, navigatorShown);
-    if (!source || TranscriptSourceFor(window) != source)
+    if (!source || toolEventsFacet.TranscriptSourceFor(window) != source)
         return;
     RemoveRangesFromTranscript(source, ranges);
-    transcriptDialog->RefreshView();
+    toolEventsFacet.transcriptDialog->RefreshView();
     if (fromTranscriptEditor)
-        transcriptDialog->pendingOperation = 0;
+        toolEventsFacet.transcriptDialog->pendingOperation = 0;
 }

@@ -46,7 +46,7 @@
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting).
     virtual void StopRecordStandby();
-    virtual bool StartRecordStandby(bool force);
+    bool StartRecordStandby(bool force) override;
     // The "Opening Playlist Files" silence pass of "AutoRecSplit": true with
     // the silences of the recorded stretch [start, end).
     virtual bool DetectRecordedSilences(KRFileWindow* window, LSoundTime start, LSoundTime end,

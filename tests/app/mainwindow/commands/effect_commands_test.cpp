@@ -1578,10 +1578,11 @@ TEST_F(EffectCommands, FadeSettingsAndTheOrderOfComposedFades)
     Select(w, 500, 500);
     window_.OnCommand(4068, 0); // no selection: the tip only, which timer 15 takes away
     EXPECT_TRUE(alerts_.empty());
-    EXPECT_EQ(window_.fadeSelectionTip, "Make a selection on the waveform to use Fade In & Out Selection");
+    EXPECT_EQ(window_.toolEventsFacet.fadeSelectionTip,
+              "Make a selection on the waveform to use Fade In & Out Selection");
     EXPECT_TRUE(window_.fadeSteps.empty());
     window_.OnTimer(15);
-    EXPECT_EQ(window_.fadeSelectionTip, "");
+    EXPECT_EQ(window_.toolEventsFacet.fadeSelectionTip, "");
 
     using S = FadeStep;
     const struct

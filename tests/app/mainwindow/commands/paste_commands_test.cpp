@@ -341,13 +341,13 @@ TEST_F(PasteCommands, PlayAgainStartsWhereTheLastOneStarted)
     window_.OnCommand(3020, 0);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     EXPECT_EQ(window_.playFrom, kRate);
-    EXPECT_EQ(window_.playAgainPosition, kRate);
+    EXPECT_EQ(window_.toolEventsFacet.playAgainPosition, kRate);
     ASSERT_TRUE(WaitFor([&] { return d.cursor > kRate + kRate / 10; }));
     // Playing: back to where it started, however far the cursor went.
     window_.OnCommand(3020, 0);
     ASSERT_TRUE(WaitFor([&] { return window_.IsPlayerPlaying(); }));
     EXPECT_EQ(window_.playFrom, kRate);
-    EXPECT_EQ(window_.playAgainPosition, kRate);
+    EXPECT_EQ(window_.toolEventsFacet.playAgainPosition, kRate);
 }
 
 TEST_F(PasteCommands, ShuttleFromTheCursorPlaysAtTheKeysRate)

@@ -111,7 +111,7 @@ protected:
     }
     void TearDown() override
     {
-        window_.transcriptDialog.reset();
+        window_.toolEventsFacet.transcriptDialog.reset();
         window_.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }
@@ -142,7 +142,7 @@ protected:
             t->document->AppendWord(s, e, text.c_str());
         t->pendingOperation = 7;
         ScriptedTranscript* raw = t.get();
-        window_.transcriptDialog = std::move(t);
+        window_.toolEventsFacet.transcriptDialog = std::move(t);
         return raw;
     }
     // The frames of the old sound that the new one holds, in order, with
@@ -359,7 +359,7 @@ TEST_F(MainDialogTranscript, TheDocumentIsAViewOfTheJobsVersions)
     t->window = w;
     t->document = std::make_unique<KRTranscriptDocument>(&job);
     ScriptedTranscript* raw = t.get();
-    window_.transcriptDialog = std::move(t);
+    window_.toolEventsFacet.transcriptDialog = std::move(t);
     EXPECT_EQ(WordsOf(*raw->document),
               (Words{{500, 1000, "first"}, {2000, 2500, "in"}, {5000, 5500, "later"}}));
     raw->selStart = 2000;
@@ -370,7 +370,7 @@ TEST_F(MainDialogTranscript, TheDocumentIsAViewOfTheJobsVersions)
     EXPECT_EQ(job.Versions().VersionCount(), 2u);
     window_.OnEvent(354, 0, 0);
     EXPECT_EQ(job.Versions().CountCurrentWords(), 3u);
-    window_.transcriptDialog.reset();
+    window_.toolEventsFacet.transcriptDialog.reset();
 }
 
 TEST_F(MainDialogTranscript, SplitHappensAtTheTranscriptCursor)

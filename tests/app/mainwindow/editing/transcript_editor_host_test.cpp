@@ -138,7 +138,7 @@ protected:
     }
     void TearDown() override
     {
-        window_.transcriptDialog.reset();
+        window_.toolEventsFacet.transcriptDialog.reset();
         window_.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
         }
@@ -176,7 +176,7 @@ protected:
     {
         auto editor = std::make_unique<StandInEditor>();
         StandInEditor* raw = editor.get();
-        window_.transcriptDialog = std::move(editor);
+        window_.toolEventsFacet.transcriptDialog = std::move(editor);
         return raw;
     }
     static std::vector<std::tuple<std::string, int64_t, int64_t>> Words(LSndTranscriptDlgData* data)
@@ -323,10 +323,10 @@ TEST_F(TranscriptEditorHost, Command7025ShowsTheActiveFilesTranscript)
 {
     // Without the editor's view the command says so and opens nothing.
     ASSERT_TRUE(Open("speech.wav"));
-    window_.transcriptDialog.reset();
+    window_.toolEventsFacet.transcriptDialog.reset();
     window_.OpenTranscriptEditor();
     EXPECT_EQ(window_.downloads, 0);
-    EXPECT_FALSE(window_.transcriptDialog);
+    EXPECT_FALSE(window_.toolEventsFacet.transcriptDialog);
 
     StandInEditor* editor = Attach();
     window_.downloadResult = 1;

@@ -194,7 +194,7 @@ TEST(AnalysisResultOrder, OnlyTheFirstBitOfTheOrderIsHandled)
         {1 | 32 | 512, 512},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(MainDialog::FirstAnalysisResultBit(c.mask), c.handled) << c.mask;
+        EXPECT_EQ(MainDialogToolEventsFacet::FirstAnalysisResultBit(c.mask), c.handled) << c.mask;
 }
 
 TEST_F(MainDialogToolEvents, SilenceResultsFollowTheirSettingsAndTheFilesWindow)

@@ -100,7 +100,7 @@ TEST(StartScreenPicturesGui, EveryPictureShowsUnderEachTheme)
         const int themes[] = {0, 1, 2, 3, 15, 25};
         for (int theme : themes) {
             SCOPED_TRACE("theme " + std::to_string(theme));
-            window->CloseStartScreen();
+            window->toolEventsFacet.CloseStartScreen();
             auto made = std::make_unique<KRStartScreenWindow>(window);
             made->theme = theme;
             made->flags.aiEnhancer = theme == 15;

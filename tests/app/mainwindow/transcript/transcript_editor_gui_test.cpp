@@ -118,7 +118,7 @@ TEST_F(TranscriptEditorGui, ASelectionOfTwoWordsIsDeletedAndUndone)
     ASSERT_TRUE(WriteTranscriptFinished(cut->GetSegments().front().id));
 
     window_->OnCommand(7025, 0);
-    auto* editor = dynamic_cast<KRTranscriptEditor*>(window_->transcriptDialog.get());
+    auto* editor = dynamic_cast<KRTranscriptEditor*>(window_->toolEventsFacet.transcriptDialog.get());
     ASSERT_TRUE(editor && editor->IsShown());
     ASSERT_TRUE(editor->HasPage());
     editor->host->nsWindow->MakeKeyAndOrderFront();

@@ -128,7 +128,7 @@ protected:
     }
     void TearDown() override
     {
-        window_.transcriptDialog.reset();
+        window_.toolEventsFacet.transcriptDialog.reset();
         UnregisterWindowEventHandler(&window_);
         window_.DestroyWindow();
         while (platform::RunLoop::Step(false)) {
@@ -166,7 +166,10 @@ protected:
         ASSERT_TRUE(AppendTranscriptBatch(id, list));
         ASSERT_TRUE(WriteTranscriptFinished(id));
     }
-    KRTranscriptEditor* Editor() { return dynamic_cast<KRTranscriptEditor*>(window_.transcriptDialog.get()); }
+    KRTranscriptEditor* Editor()
+    {
+        return dynamic_cast<KRTranscriptEditor*>(window_.toolEventsFacet.transcriptDialog.get());
+    }
     LView* Child(int32_t id)
     {
         for (LView* v : Editor()->HostedView()->Children())
@@ -328,7 +331,7 @@ TEST_F(TranscriptEditor, AFailedDownloadGoesOnAndACancelEndsTheEditor)
     for (const auto& c : cases) {
         KRFileWindow* window = Open("ten.wav", 10);
         ASSERT_TRUE(window);
-        window_.transcriptDialog = std::make_unique<ScriptedEditor>();
+        window_.toolEventsFacet.transcriptDialog = std::make_unique<ScriptedEditor>();
         KRTranscriptEditor* editor = Editor();
         editor->SelectTranscriptData(window);
         ASSERT_TRUE(editor->CurrentData());
@@ -344,7 +347,7 @@ TEST_F(TranscriptEditor, AFailedDownloadGoesOnAndACancelEndsTheEditor)
         else
             EXPECT_EQ(editor->endCode, uint32_t(kCmdCancel)) << c.download;
         editor->CloseHost();
-        window_.transcriptDialog.reset();
+        window_.toolEventsFacet.transcriptDialog.reset();
     }
 }
 
@@ -352,7 +355,7 @@ TEST_F(TranscriptEditor, WhileTranscribingEditsWaitButSelectionPasses)
 {
     KRFileWindow* window = Open("three.wav", 3);
     ASSERT_TRUE(window);
-    window_.transcriptDialog = std::make_unique<ScriptedEditor>();
+    window_.toolEventsFacet.transcriptDialog = std::make_unique<ScriptedEditor>();
     KRTranscriptEditor* editor = Editor();
     editor->SelectTranscriptData(window);
     ShowTranscriptEditor(editor, window_.view.get());
@@ -462,7 +465,7 @@ TEST_F(TranscriptEditor, TheEditorsEndStopsEveryJob)
 {
     KRFileWindow* window = Open("three.wav", 3);
     ASSERT_TRUE(window);
-    window_.transcriptDialog = std::make_unique<ScriptedEditor>();
+    window_.toolEventsFacet.transcriptDialog = std::make_unique<ScriptedEditor>();
     KRTranscriptEditor* editor = Editor();
     editor->SelectTranscriptData(window);
     ShowTranscriptEditor(editor, window_.view.get());

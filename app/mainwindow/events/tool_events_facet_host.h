@@ -1,0 +1,79 @@
+#pragma once
+
+// What the tool-window events, the transcript edits, the analysis results,
+// the start screen and the fade commands need of the rest of the main window
+// beyond the editor frame: the file windows and tool windows it reaches, the
+// start screen, the notices and the commands of other groups it runs.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class KRFileWindow;
+class KRProject;
+class KRViewMDIStartScreen;
+class LTaskContext;
+class LWindow;
+class LWindowDeleteChildSafeListItemBase;
+namespace platform {
+class Window;
+}
+
+class MainDialogToolEventsHost
+{
+public:
+    virtual ~MainDialogToolEventsHost() = default;
+
+    // Files and their windows.
+    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
+    virtual KRFileWindow* FindFileWindowByCacheId(uint16_t cacheId) = 0;
+    virtual bool RequireOpenFile(bool needAudio, int command) = 0;
+    virtual bool CheckOpenFileLimit() = 0;
+    virtual bool OpenFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly) = 0;
+    virtual bool LoadProject(const char* path) = 0;
+    virtual bool ShowOpenDialog(const char* title, bool projectsOnly, bool newTabContainer) = 0;
+    virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
+
+    // The tool windows (null while closed) and what their events run.
+    virtual LWindow* SpeechWindow() = 0;
+    virtual LWindow* TemporalFftWindow() = 0;
+    virtual LWindow* FftWindow() = 0;
+    virtual LWindow* LiveFftWindow() = 0;
+    virtual void NoteActiveToolWindow(platform::Window* native) = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual void ShowFrequencyAnalysis(bool create) = 0;
+    virtual void ShowSettingsDialog(int page) = 0;
+    virtual void ApplyRecordDeviceChange() = 0;
+    virtual bool StartRecordStandby(bool force) = 0;
+    virtual void RemoveFillerWordsCommand() = 0;
+    virtual void RemoveRepeatedPhrasesCommand() = 0;
+    virtual void RemoveLongSilencesCommand(int fromTranscriptEditor) = 0;
+
+    // The start screen while it is shown; taking it leaves none.
+    virtual KRViewMDIStartScreen* StartScreen() = 0;
+    virtual std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() = 0;
+
+    // What shows an analysis' result.
+    virtual int RefreshSpeechOverlays(uint16_t cacheId) = 0;
+    virtual bool ShowTrimSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
+    virtual bool ShowMiddleSilenceSuggestions(KRProject* target, KRFileWindow* window, uint16_t id) = 0;
+    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
+    virtual void UpdateBpmStatus() = 0;
+    virtual void UpdateKeyStatus(const char* keyText) = 0;
+
+    // The message bar's notices and which one it shows.
+    virtual void OnNoticeEvent(int32_t code, int64_t p1, int64_t p2) = 0;
+    virtual void ShowEventNotice(const char* text, const char* link1, int32_t command1, const char* link2,
+                                 int32_t command2, int32_t closeCommand) = 0;
+    virtual int32_t MessageBarKind() = 0;
+    virtual void SetMessageBarKind(int32_t kind) = 0;
+
+    // Edit commands the transcript and fade commands run.
+    virtual void DeleteCommand() = 0;
+    virtual void SplitAtCursor(bool twoNewFiles) = 0;
+    virtual void UndoCommand() = 0;
+    virtual void RedoCommand() = 0;
+    virtual bool IsBlockedBySafeRecordMode() = 0;
+    virtual int RunEffectTask(const char* title, const std::function<int(LTaskContext*)>& run) = 0;
+    virtual void ShowDropDownMenu(int command) = 0;
+};
