@@ -65,13 +65,17 @@ MainDialog::MainDialog()
     featuredItems = DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a
     // test can stand in for them.
-    windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
-    windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
-    windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
-    windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
-    windowUtilities.setAutoArrange = [this](bool on) { SetAutoArrange(on); };
-    windowUtilities.openSecondWindow = [this](KRFileWindow* w) { return OpenSecondWindow(w); };
-    windowUtilities.refreshRegionsInAllWindows = [this] { RefreshRegionsInAllWindows(); };
+    furnitureFacet.windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
+    furnitureFacet.windowUtilities.previewEffectChain = [this](KRFileWindow* w) { PreviewEffectChain(w); };
+    furnitureFacet.windowUtilities.showChainTargetMenu = [this] { ShowChainTargetMenu(); };
+    furnitureFacet.windowUtilities.showEditContextMenu = [this] { ShowEditContextMenu(); };
+    furnitureFacet.windowUtilities.setAutoArrange = [this](bool on) { SetAutoArrange(on); };
+    furnitureFacet.windowUtilities.openSecondWindow = [this](KRFileWindow* w) {
+        return furnitureFacet.OpenSecondWindow(w);
+    };
+    furnitureFacet.windowUtilities.refreshRegionsInAllWindows = [this] {
+        furnitureFacet.RefreshRegionsInAllWindows();
+    };
 }
 
 void MainDialog::CreateApplicationMenus()

@@ -27,6 +27,7 @@
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
 #include "app/mainwindow/guide/main_dialog_guide_facet.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
 #include "app/mainwindow/owned_window_holder.h"
 #include "app/shell/recent_files.h"
@@ -183,7 +184,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogEditCommandsHost,
                    public MainDialogDispatchHost,
                    public MainDialogEffectCommandsHost,
-                   public MainDialogToolEventsHost
+                   public MainDialogToolEventsHost,
+                   public MainDialogFurnitureHost
 {
 public:
     MainDialog();
@@ -257,7 +259,9 @@ public:
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
 #include "app/mainwindow/life/main_dialog_life_facet.h"
-#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+
+    MainDialogFurnitureFacet furnitureFacet{*this, *this};
+
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
     // the whole-file commands' state, with the dialogs and engines they use.
     ShownEffectDialogs shownEffectDialogs{*this, *this, effectCommandsFacet};
@@ -317,6 +321,14 @@ private:
     std::unique_ptr<KRViewMDIStartScreen> TakeStartScreen() override { return std::move(startScreenView); }
     int32_t MessageBarKind() override { return messageBarKind; }
     void SetMessageBarKind(int32_t kind) override { messageBarKind = kind; }
+    // MainDialogFurnitureHost: the members the side bar, guides and overlay read.
+    std::unique_ptr<LExplorerBar>& SideBar() override { return sideBar; }
+    bool& ToolBarTabOrderApplied() override { return toolBarTabOrderApplied; }
+    std::vector<int32_t>& LastWizardMenuRows() override { return lastWizardMenuRows; }
+    std::unique_ptr<LHelpOverlayWindow>& HelpOverlay() override { return helpOverlay; }
+    void SetHelpOverlayHeld(bool held) override { helpOverlayHeld = held; }
+    LTabbedToolBarModel* ToolBarModel() override { return toolBarModel.get(); }
+    void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
 
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

@@ -154,13 +154,13 @@ const TutorialCommand* FindTutorialCommand(int32_t command)
     return nullptr;
 }
 
-bool MainDialog::HandleGuideCommand(int command)
+bool MainDialogFurnitureFacet::HandleGuideCommand(int command)
 {
     if (command >= kFirstGuide && command <= kLastGuide) {
         const int32_t guide = GuideForCommand(command);
         if (!guide)
             return false;
-        StartAssistant(uint32_t(guide));
+        host_.StartAssistant(uint32_t(guide));
         return true;
     }
     if (const TutorialCommand* tutorial = FindTutorialCommand(command)) {
@@ -177,26 +177,27 @@ bool MainDialog::HandleGuideCommand(int command)
         ShowQuickStartWizardMenu();
         return true;
     case kCmdPreferences:
-        ShowPreferences();
+        window_.ShowPreferences();
         return true;
     default:
         return false;
     }
 }
 
-void MainDialog::ShowQuickStartWizardMenu()
+void MainDialogFurnitureFacet::ShowQuickStartWizardMenu()
 {
     platform::Ref<platform::Menu> menu = LCocoaMenuImpl::CreateMenu("");
     LMenu holder;
     holder.flag = true;
     holder.menu = menu.get();
-    holder.window = this;
+    holder.window = &window_;
+    std::vector<int32_t>& lastWizardMenuRows = host_.LastWizardMenuRows();
     lastWizardMenuRows.clear();
     for (const GuideMenuRow& row : QuickStartWizardRows(ProcessGuideMenuConditions())) {
         LMenu::AddCommand(&holder, row.command, row.text);
         lastWizardMenuRows.push_back(row.command);
     }
-    if (!view)
+    if (!window_.view)
         return;
-    PopUpUnderBarButton(&holder, {kWizardMenu});
+    host_.PopUpUnderBarButton(&holder, {kWizardMenu});
 }

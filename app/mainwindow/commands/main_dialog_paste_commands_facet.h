@@ -76,7 +76,7 @@
     // Builds and runs the wizard modally (kept in runningBatchConverter).
     virtual void RunBatchWizard();
     // Starts the guide with the command id in the assistant bar.
-    virtual void StartAssistant(uint32_t id);
+    void StartAssistant(uint32_t id) override;
     LAssistantBar& GetAssistantBar() override;
     // The bar placed in the side strip, the window laid out and its controls refreshed.
     void RelayoutForAssistant() override;

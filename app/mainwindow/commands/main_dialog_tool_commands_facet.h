@@ -123,7 +123,7 @@
     void ShowDropDownMenu(int command) override;
     // A menu the tool bar asked for with one of the commands drops under the
     // pressed button; any other pops at the pointer.
-    void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands);
+    void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) override;
     // 2104, 2138 and 2148: the buttons hidden by the feature flags, once per process.
     void AdjustToolBarOnce(int command);
     void ShowSaveMenu(LMenu* menu, int kind);

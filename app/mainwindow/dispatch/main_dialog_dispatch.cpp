@@ -529,7 +529,7 @@ void MainDialog::OnCommand(int command, int extraDetail)
         if (HandleHistoryCommand(command))
             break;
         // Guides, the Quick Start Wizard menu, video tutorials, the suggestion page, 'pref'.
-        if (HandleGuideCommand(command))
+        if (furnitureFacet.HandleGuideCommand(command))
             break;
         // The assistant's guides: 12101 to 12270 (an id without a guide shows an empty one).
         if (command >= 12101 && command <= 12270) {

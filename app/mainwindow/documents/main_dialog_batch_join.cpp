@@ -37,14 +37,14 @@ void MainDialog::BatchJoin()
     AnalyzerSuspendState analyzers{};
     SuspendAnalyzers(&analyzers, 0);
     const bool chosen = IsFeatureVariantOn("Fg6l")
-                            ? RunBatchJoinWindow(view.get(), &parameters, &losslessContext)
+                            ? RunBatchJoinWindow(view.get(), &parameters, &furnitureFacet.losslessContext)
                             : RunBatchJoinDialog(view.get(), &parameters);
     if (!chosen) {
         SetAnalyzerEnables(&analyzers, 1);
         UnlockFileWindowList();
         return;
     }
-    BatchJoinTask task(this, &parameters, &losslessContext);
+    BatchJoinTask task(this, &parameters, &furnitureFacet.losslessContext);
     task.RunWithProgress(view.get());
     SetAnalyzerEnables(&analyzers, 1);
 

@@ -289,7 +289,7 @@ void MainDialog::StepListenerLinks()
 
 void MainDialog::StepSideBar()
 {
-    BuildSideBarContent();
+    furnitureFacet.BuildSideBarContent();
     RunHookedStep(27);
 }
 

@@ -57,7 +57,7 @@
     bool HasActiveAudioFile() override;
     bool RequireOpenFile(bool needAudio, int command) override;
     // Takes the window over into the active container (a new one when none).
-    void AttachFileWindow(std::unique_ptr<KRFileWindow> window);
+    void AttachFileWindow(std::unique_ptr<KRFileWindow> window) override;
     // Makes the window current in its container and that container active.
     void ActivateFileWindow(KRFileWindow* window) override;
     // Marks the window closing; it leaves its container now or, inside a

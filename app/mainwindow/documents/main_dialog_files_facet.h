@@ -8,7 +8,7 @@
     bool OpenPlaylist(const char* path, bool promptSettings, bool separately);
     bool LoadAudioFile(const char* path, bool promptSettings, bool newTabContainer, bool readOnly);
     // A new active container in the document area (event 73).
-    KRTabbedFileWindow* CreateTabContainer();
+    KRTabbedFileWindow* CreateTabContainer() override;
     // Puts the document into the active window when that is empty and untouched.
     bool ReuseEmptyActiveWindow(const KREditDocumentPtr& document);
     bool MakeUniqueFileName(std::string* out, const char* name, bool wholeName);

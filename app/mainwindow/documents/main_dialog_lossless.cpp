@@ -67,17 +67,17 @@ bool MainDialog::IsInsertNewFileBookmarkOn()
 
 void MainDialog::RegisterLosslessListener(KREditDocument* document)
 {
-    if (!document || document->sound.GetContext() == &losslessContext)
+    if (!document || document->sound.GetContext() == &furnitureFacet.losslessContext)
         return;
-    document->sound.SetContext(&losslessContext);
+    document->sound.SetContext(&furnitureFacet.losslessContext);
     // A document that comes while the mode is on shows its frames whole too.
-    if (losslessContext.IsLossless())
+    if (furnitureFacet.losslessContext.IsLossless())
         document->sound.OnLosslessModeChanged(true);
 }
 
 void MainDialog::SetLosslessMP3Mode(bool on)
 {
-    losslessContext.SetLossless(on);
+    furnitureFacet.losslessContext.SetLossless(on);
     CheckMenuItem(kLosslessCommand, on);
     dispatchFacet.SetToolBarButtonChecked(kLosslessCommand, on);
     project.losslessMode = on;

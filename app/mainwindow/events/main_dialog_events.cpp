@@ -604,7 +604,7 @@ void MainDialog::OnEvent(int32_t code, int64_t p1, int64_t p2)
     }
     // The first-run help overlay closed.
     if (code == kHelpOverlayClosedMessage) {
-        OnHelpOverlayClosed();
+        furnitureFacet.OnHelpOverlayClosed();
         return;
     }
     // The Cloud Upload (701: p1 what, p2 service) and Cloud Download (702: p1

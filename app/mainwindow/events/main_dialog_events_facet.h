@@ -100,7 +100,7 @@
     // Split menu (app/mainwindow/main_dialog_split.cpp).
     void ShowSplitMenu(LMenu* menu);
     // Start screen launch and join menu (app/mainwindow/main_dialog_start_join.cpp).
-    void ShowStartScreen();
+    void ShowStartScreen() override;
     bool HasOpenWindows();
     void AddJoinMenuItems(LMenu* menu);
     // Builds the start screen's window over the document area.

@@ -111,11 +111,12 @@ void MainDialog::OnPluginEvent(int32_t code, int64_t p1, int64_t)
         dispatchFacet.effectChainTargetMode = mode;
         if (GetOpenFileCount() == 1) {
             KRFileWindow* window = HasActiveAudioFile() ? ActiveAudioFileWindow() : nullptr;
-            auto& run = apply ? windowUtilities.applyEffectChain : windowUtilities.previewEffectChain;
+            auto& run = apply ? furnitureFacet.windowUtilities.applyEffectChain
+                              : furnitureFacet.windowUtilities.previewEffectChain;
             if (window && run)
                 run(window);
-        } else if (windowUtilities.showChainTargetMenu) {
-            windowUtilities.showChainTargetMenu();
+        } else if (furnitureFacet.windowUtilities.showChainTargetMenu) {
+            furnitureFacet.windowUtilities.showChainTargetMenu();
         }
         if (IsAssistantBarShown()) {
             NoteAction(action);

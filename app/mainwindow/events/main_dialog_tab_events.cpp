@@ -67,29 +67,29 @@ size_t OpenWindowCount(const KRTabbedFileWindow* container)
 
 } // namespace
 
-KRFileWindow* MainDialog::OpenSecondWindow(KRFileWindow* source)
+KRFileWindow* MainDialogFurnitureFacet::OpenSecondWindow(KRFileWindow* source)
 {
     if (!source || source->closing || !source->document)
         return nullptr;
-    auto second = std::make_unique<KRFileWindow>(view.get(), nullptr, nullptr);
+    auto second = std::make_unique<KRFileWindow>(window_.view.get(), nullptr, nullptr);
     second->document = source->document; // one more counted reference
     KRFileWindow* made = second.get();
-    CreateTabContainer();
-    AttachFileWindow(std::move(second));
-    project.AddDocument(source->document, true);
-    if (activeContainer)
+    host_.CreateTabContainer();
+    host_.AttachFileWindow(std::move(second));
+    host_.GetProject()->AddDocument(source->document, true);
+    if (KRTabbedFileWindow* activeContainer = host_.ActiveContainer())
         activeContainer->RefreshTitle();
     made->mainView.Redraw();
     return made;
 }
 
-void MainDialog::RefreshRegionsInAllWindows()
+void MainDialogFurnitureFacet::RefreshRegionsInAllWindows()
 {
-    for (KRTabbedFileWindow* container : LockFileWindowList())
+    for (KRTabbedFileWindow* container : host_.LockFileWindowList())
         for (auto& w : container->windows)
             if (!w->closing)
-                SyncRegionOverlays(w.get());
-    UnlockFileWindowList();
+                host_.SyncRegionOverlays(w.get());
+    host_.UnlockFileWindowList();
 }
 
 bool MainDialog::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
@@ -157,8 +157,8 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             }
             ++id;
         }
-        if (found && windowUtilities.showEditContextMenu)
-            windowUtilities.showEditContextMenu();
+        if (found && furnitureFacet.windowUtilities.showEditContextMenu)
+            furnitureFacet.windowUtilities.showEditContextMenu();
         UnlockFileWindowList();
         return;
     }
@@ -198,18 +198,19 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             return;
         if (code == 146 || OpenWindowCount(container) >= 2) {
             // The old window leaves only once the new one shows the document.
-            if (windowUtilities.openSecondWindow && windowUtilities.openSecondWindow(window)) {
+            if (furnitureFacet.windowUtilities.openSecondWindow &&
+                furnitureFacet.windowUtilities.openSecondWindow(window)) {
                 CloseFileWindow(window);
                 if (container->TabCount() > 0 && (!container->current || container->current->closing))
                     container->SetCurrentFileWindow(container->tabs.back().window);
-                if (windowUtilities.refreshRegionsInAllWindows)
-                    windowUtilities.refreshRegionsInAllWindows();
+                if (furnitureFacet.windowUtilities.refreshRegionsInAllWindows)
+                    furnitureFacet.windowUtilities.refreshRegionsInAllWindows();
             }
         }
         if (code == 146)
             return;
-        if (windowUtilities.setAutoArrange)
-            windowUtilities.setAutoArrange(false);
+        if (furnitureFacet.windowUtilities.setAutoArrange)
+            furnitureFacet.windowUtilities.setAutoArrange(false);
         if (code == 141)
             TileHorizontally();
         else

@@ -47,7 +47,7 @@
     // The overlays of every window and the region list, after an undo or redo.
     void RefreshRegions() override
     {
-        RefreshRegionsInAllWindows();
+        furnitureFacet.RefreshRegionsInAllWindows();
         RefreshRegionListDialog();
     }
     bool SaveProject() override { return SaveOpenProject(); }

@@ -107,10 +107,11 @@ void MainDialog::FinishLayout(const MainLayoutResult& r, int width, int height)
     // The command bar beside the file area, and its stored state; the
     // assistant bar takes the side strip instead.
     if (IsAssistantBarShown())
-        PlaceSideBar(false, 0, 0, 0, 0);
+        furnitureFacet.PlaceSideBar(false, 0, 0, 0, 0);
     else if (IsCommandBarAlive()) {
         // The whole height beside the file area, the document tab strip's too.
-        PlaceSideBar(r.commandBarDocked, r.sideX, r.areaY, r.commandBarWidth, r.bandTop - r.areaY);
+        furnitureFacet.PlaceSideBar(r.commandBarDocked, r.sideX, r.areaY, r.commandBarWidth,
+                                    r.bandTop - r.areaY);
         // While the start screen alone shows the bar is not wanted whatever
         // the setting says; storing "0" then would keep it hidden for good.
         if (!IsStartScreenOnly())

@@ -32,7 +32,7 @@
     virtual bool IsStartScreenOnly();
     bool IsAssistantBarShown() override { return assistantBar && assistantBar->shown; }
     // The command bar's view exists (made with the window's view).
-    bool IsCommandBarAlive();
+    bool IsCommandBarAlive() override;
     // The side bar's topic (creation order) is shown unfolded.
     bool IsCommandBarTopicExpanded(int topic);
     // The key window is zoomed: the arrangement leaves its size alone.

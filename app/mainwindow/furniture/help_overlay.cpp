@@ -449,12 +449,13 @@ bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
     return helpOverlay != nullptr;
 }
 
-void MainDialog::OnHelpOverlayClosed()
+void MainDialogFurnitureFacet::OnHelpOverlayClosed()
 {
+    std::unique_ptr<LHelpOverlayWindow>& helpOverlay = host_.HelpOverlay();
     if (helpOverlay)
-        DeferDeletion(
+        host_.DeferDeletion(
             new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
-    helpOverlayHeld = false;
-    ShowStartScreen();
-    CallTransport(TransportCall::kStartRecordStandby, 0);
+    host_.SetHelpOverlayHeld(false);
+    host_.ShowStartScreen();
+    host_.CallStartRecordStandby();
 }

@@ -99,7 +99,7 @@ void MainDialog::FinishToolBarTabs()
 {
     if (!toolBarModel)
         return;
-    ApplyToolBarTabOrderOnce();
+    furnitureFacet.ApplyToolBarTabOrderOnce();
     SelectStartingToolBarTab(*toolBarModel);
     ApplyJoinButtonImage(*toolBarModel);
     // The bars and the bottom band have their contents now.

@@ -1,9 +1,24 @@
-// MainDialog: the side bar, guides and the help overlay.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Side bar, guides and tutorials, first-run help overlay (furniture/side_bar.cpp,
-    // commands/guide_commands.cpp, furniture/help_overlay.cpp) -------------------
+// The main window's side bar, guides and tutorials, the first-run help
+// overlay's end, a tab moved into a window of its own, and the state of the
+// file tab, plug-in and lossless events (furniture/side_bar.cpp,
+// commands/guide_commands.cpp, furniture/help_overlay.cpp,
+// events/main_dialog_tab_events.cpp).
+
+#include "app/mainwindow/furniture/furniture_facet_host.h"
+#include "audio/storage/mp3_lossless_context.h"
+
+#include <functional>
+
+class KRFileWindow;
+class LMainWindow;
+
+class MainDialogFurnitureFacet
+{
+public:
+    MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host);
+
     // Creation's side-bar step: topics, items and the adaptation rules.
     void BuildSideBarContent();
     // The bar's view (control 11001, a scroll view holding the bar) in this
@@ -30,8 +45,9 @@
 
     // File tab, plug-in and lossless events: state.
     LMP3LosslessContext losslessContext;
-    // The effect chain and window utilities the events call: the constructor
-    // sets them to the members of the same names; an empty one does nothing.
+    // The effect chain and window utilities the events call: the window's
+    // constructor sets them to its members of the same names; an empty one
+    // does nothing.
     struct WindowUtilitySeams
     {
         std::function<void(KRFileWindow*)> applyEffectChain, previewEffectChain;
@@ -40,3 +56,8 @@
         // A new window over the same document in a container of its own; null when none was made.
         std::function<KRFileWindow*(KRFileWindow*)> openSecondWindow;
     } windowUtilities;
+
+private:
+    LMainWindow& window_;
+    MainDialogFurnitureHost& host_;
+};

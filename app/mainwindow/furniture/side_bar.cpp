@@ -322,13 +322,20 @@ void BuildSideBar(LExplorerBar& bar, LWindow* owner, bool experienced, const Exp
 
 #include <algorithm>
 
-void MainDialog::ApplyToolBarTabOrderOnce()
+MainDialogFurnitureFacet::MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host)
+    : window_(window), host_(host)
+{
+}
+
+void MainDialogFurnitureFacet::ApplyToolBarTabOrderOnce()
 {
     // Moving a tab to the third place twice would move another tab.
-    if (toolBarTabOrderApplied || !toolBarModel)
+    bool& applied = host_.ToolBarTabOrderApplied();
+    LTabbedToolBarModel* model = host_.ToolBarModel();
+    if (applied || !model)
         return;
-    toolBarTabOrderApplied = true;
-    ApplyToolBarTabOrder(*toolBarModel);
+    applied = true;
+    ApplyToolBarTabOrder(*model);
 }
 
 namespace {
@@ -344,9 +351,9 @@ LGuiColor BarColour(int r, int g, int b)
 
 } // namespace
 
-void MainDialog::MakeSideBarView()
+void MainDialogFurnitureFacet::MakeSideBarView()
 {
-    LExplorerBar& bar = *sideBar;
+    LExplorerBar& bar = *host_.SideBar();
     // A scroll view tagged with the bar's id holds the bar's own view: the
     // layout places the scroll view, the bar scrolls inside it when its
     // topics are taller than the window.
@@ -360,17 +367,17 @@ void MainDialog::MakeSideBarView()
     scroller->SetSubView(content.get());
     // Hidden until the layout docks it.
     scroller->SetHidden(true);
-    view->AddSubview(scroller.get());
+    window_.view->AddSubview(scroller.get());
     bar.view = content;
     bar.darkTheme = true;
     bar.isOpen = true;
     BindWindow(content.get(), &bar);
-    bar.SetOwner(this);
-    bar.charWidthPixels = charWidthPixels;
-    bar.charHeightPixels = charHeightPixels;
-    bar.charWidthPoints = charWidthPoints;
-    bar.charHeightPoints = charHeightPoints;
-    bar.scroll.owner = this;
+    bar.SetOwner(&window_);
+    bar.charWidthPixels = window_.charWidthPixels;
+    bar.charHeightPixels = window_.charHeightPixels;
+    bar.charWidthPoints = window_.charWidthPoints;
+    bar.charHeightPoints = window_.charHeightPoints;
+    bar.scroll.owner = &window_;
     bar.scroll.scrollView = scroller;
     bar.scroll.documentView = content;
     scroller->SetScrollState(&bar.scroll);
@@ -379,22 +386,23 @@ void MainDialog::MakeSideBarView()
     bar.gradientRight = BarColour(36, 37, 42);
     AttachBackgroundPainter(&bar.painter, &bar);
     bar.closeButton.background = LGuiSolidBrush(LGuiColorAlpha{LRGBColor::FromBytes(44, 45, 51), 255});
-    const int side = int(1.5 * charWidthPixels + 0.5);
+    const int side = int(1.5 * window_.charWidthPixels + 0.5);
     bar.closeButton.normalPicture.LoadResourceById(kSideBarClosePicture, side, side);
     bar.closeButton.hoverPicture.LoadResourceById(kSideBarClosePicture, side, side);
     bar.Create();
 }
 
-void MainDialog::BuildSideBarContent()
+void MainDialogFurnitureFacet::BuildSideBarContent()
 {
+    std::unique_ptr<LExplorerBar>& sideBar = host_.SideBar();
     if (!sideBar)
         sideBar = std::make_unique<LExplorerBar>();
     sideBar->panelId = kSideBarControlId;
-    explorerBar = sideBar.get();
+    window_.explorerBar = sideBar.get();
     // With a window the topics and items get their painted views.
-    if (view && !sideBar->view)
+    if (window_.view && !sideBar->view)
         MakeSideBarView();
-    BuildSideBar(*sideBar, this, HasManyRunsSinceInstall(), SideBarItems(),
+    BuildSideBar(*sideBar, &window_, HasManyRunsSinceInstall(), SideBarItems(),
                  ProcessSideBarConditions([this] { ApplyToolBarTabOrderOnce(); }));
 }
 
@@ -403,16 +411,16 @@ bool MainDialog::IsCommandBarAlive()
     return sideBar && sideBar->view && sideBar->scroll.scrollView;
 }
 
-void MainDialog::PlaceSideBar(bool docked, int x, int y, int width, int height)
+void MainDialogFurnitureFacet::PlaceSideBar(bool docked, int x, int y, int width, int height)
 {
-    if (!IsCommandBarAlive())
+    if (!host_.IsCommandBarAlive())
         return;
-    LExplorerBar& bar = *sideBar;
+    LExplorerBar& bar = *host_.SideBar();
     platform::View* outer = bar.scroll.scrollView.get();
     outer->SetHidden(!docked);
     if (!docked)
         return;
-    PlaceSubview(outer, x, y, width, height);
+    window_.PlaceSubview(outer, x, y, width, height);
     // The bar lays its topics out over the width the scroll view shows.
     const platform::Size clip = bar.scroll.scrollView->ContentSize();
     platform::Rect frame = bar.view->Frame();
@@ -420,8 +428,9 @@ void MainDialog::PlaceSideBar(bool docked, int x, int y, int width, int height)
     bar.UpdateLayout();
 }
 
-void MainDialog::DestroySideBarView()
+void MainDialogFurnitureFacet::DestroySideBarView()
 {
+    std::unique_ptr<LExplorerBar>& sideBar = host_.SideBar();
     if (!sideBar || !sideBar->view)
         return;
     platform::Ref<LCustomCocoaScrollView> outer = sideBar->scroll.scrollView;

@@ -252,7 +252,7 @@ void MainDialog::RunShutdown()
     // The bars go first: nothing after this lays them out or paints them.
     if (assistantBar && assistantBar->view)
         assistantBar->DestroyWindow();
-    DestroySideBarView();
+    furnitureFacet.DestroySideBarView();
 
     // Promised clipboard data is made now, while the keeper (this window)
     // still answers; afterwards nobody could.

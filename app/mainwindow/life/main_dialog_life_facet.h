@@ -59,7 +59,7 @@
     static void AddSuppressedPluginName(const char* name);
     // The lossless MP3 editing mode of every open document; command 7013.
     void SetLosslessMP3Mode(bool on);
-    bool IsLosslessMP3Mode() const { return losslessContext.IsLossless(); }
+    bool IsLosslessMP3Mode() const { return furnitureFacet.losslessContext.IsLossless(); }
     // The document's edit list follows the main window's mode.
     void RegisterLosslessListener(KREditDocument* document);
     // The inserted-file bookmark offer's variant, decided once per process.

@@ -1040,7 +1040,7 @@ protected:
         RegisterWindowEventHandler(&window_, &window_);
         // Without an open file, preview and apply ask for the target file
         // with a pop-up menu: recorded here instead of shown.
-        window_.windowUtilities.showChainTargetMenu = [this] { ++targetMenus; };
+        window_.furnitureFacet.windowUtilities.showChainTargetMenu = [this] { ++targetMenus; };
         window_.effectChainWindow = window_.MainDialog::CreateEffectToolWindow(4028);
         panel = dynamic_cast<MainEffectChainPanel*>(window_.effectChainWindow.get());
         ASSERT_NE(panel, nullptr);

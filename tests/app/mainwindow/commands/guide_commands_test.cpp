@@ -173,7 +173,7 @@ TEST_F(GuideCommandsMain, TutorialsMarkTheirValueOpenTheirSectionAndCountTheirKe
     for (const Case& c : cases) {
         OpenedShellUrls().clear();
         const std::string before = Setting("UsageStats", c.key);
-        EXPECT_TRUE(window_.HandleGuideCommand(c.command)) << c.command;
+        EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(c.command)) << c.command;
         EXPECT_EQ(Setting("VideoTutorials", c.value), "1") << c.command;
         ASSERT_EQ(OpenedShellUrls().size(), 1u) << c.command;
         const std::string url = OpenedShellUrls()[0];
@@ -187,18 +187,18 @@ TEST_F(GuideCommandsMain, TutorialsMarkTheirValueOpenTheirSectionAndCountTheirKe
         EXPECT_EQ(Setting("UsageStats", c.key), std::to_string(counted + 1)) << c.key;
     }
     for (int32_t none : {12999, 13019 + 4, 13023})
-        EXPECT_FALSE(window_.HandleGuideCommand(none)) << none;
+        EXPECT_FALSE(window_.furnitureFacet.HandleGuideCommand(none)) << none;
 }
 
 TEST_F(GuideCommandsMain, GuidesGoToTheAssistantAndTheSuggestionPageOpens)
 {
-    EXPECT_TRUE(window_.HandleGuideCommand(12113));
-    EXPECT_TRUE(window_.HandleGuideCommand(12240));
-    EXPECT_FALSE(window_.HandleGuideCommand(12111)) << "takes the fall-through chain";
+    EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(12113));
+    EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(12240));
+    EXPECT_FALSE(window_.furnitureFacet.HandleGuideCommand(12111)) << "takes the fall-through chain";
     EXPECT_EQ(window_.guidesStarted, (std::vector<uint32_t>{12110, 12240}));
 
     OpenedShellUrls().clear();
-    EXPECT_TRUE(window_.HandleGuideCommand(13018));
+    EXPECT_TRUE(window_.furnitureFacet.HandleGuideCommand(13018));
     char expected[2048];
     MakeSuggestionPageURL(expected, "");
     ASSERT_EQ(OpenedShellUrls().size(), 1u);
@@ -208,6 +208,6 @@ TEST_F(GuideCommandsMain, GuidesGoToTheAssistantAndTheSuggestionPageOpens)
 TEST_F(GuideCommandsMain, TheWizardMenuOfAFreshInstallListsSeventeenRows)
 {
     // No referral data: no theme, so no featured row.
-    window_.ShowQuickStartWizardMenu();
+    window_.furnitureFacet.ShowQuickStartWizardMenu();
     EXPECT_EQ(window_.lastWizardMenuRows, kList);
 }

@@ -730,7 +730,7 @@ TEST_F(MainDialogRefresh, TheTutorialTopicIsHiddenOncePerProcess)
         std::vector<std::string> topics;
         for (int run = 0; run < 2; ++run) {
             RefreshDialog window;
-            window.BuildSideBarContent();
+            window.furnitureFacet.BuildSideBarContent();
             ASSERT_NE(window.sideBar, nullptr);
             const std::vector<int> before = hidden(*window.sideBar);
             window.UpdateControls();

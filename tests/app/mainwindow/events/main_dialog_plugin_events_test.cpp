@@ -353,9 +353,13 @@ TEST_F(MainDialogPluginEvents, NewSettingsWhilePlayingAreRenderedFromWhatPlaysNo
 TEST_F(MainDialogPluginEvents, ChainWindowRequestsFollowTheChainMode)
 {
     std::vector<std::string> calls;
-    window_.windowUtilities.previewEffectChain = [&](KRFileWindow*) { calls.push_back("preview"); };
-    window_.windowUtilities.applyEffectChain = [&](KRFileWindow*) { calls.push_back("apply"); };
-    window_.windowUtilities.showChainTargetMenu = [&] { calls.push_back("menu"); };
+    window_.furnitureFacet.windowUtilities.previewEffectChain = [&](KRFileWindow*) {
+        calls.push_back("preview");
+    };
+    window_.furnitureFacet.windowUtilities.applyEffectChain = [&](KRFileWindow*) {
+        calls.push_back("apply");
+    };
+    window_.furnitureFacet.windowUtilities.showChainTargetMenu = [&] { calls.push_back("menu"); };
     window_.assistantShown = true;
     ASSERT_NE(OpenStereo("a.wav"), nullptr);
 

@@ -198,10 +198,10 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
     std::vector<bool> arranged;
     std::vector<KRFileWindow*> seconds;
     int regionRefreshes = 0;
-    window_.windowUtilities.setAutoArrange = [&](bool on) { arranged.push_back(on); };
-    window_.windowUtilities.refreshRegionsInAllWindows = [&] { ++regionRefreshes; };
+    window_.furnitureFacet.windowUtilities.setAutoArrange = [&](bool on) { arranged.push_back(on); };
+    window_.furnitureFacet.windowUtilities.refreshRegionsInAllWindows = [&] { ++regionRefreshes; };
     // What the second-window service does: a window over the same document in a new container.
-    window_.windowUtilities.openSecondWindow = [&](KRFileWindow* source) -> KRFileWindow* {
+    window_.furnitureFacet.windowUtilities.openSecondWindow = [&](KRFileWindow* source) -> KRFileWindow* {
         auto second = std::make_unique<KRFileWindow>(window_.view.get(), nullptr, nullptr);
         second->document = source->document;
         KRFileWindow* made = second.get();
@@ -247,7 +247,7 @@ TEST_F(MainDialogTabEvents, TilingTurnsAutoArrangeOffAndMovesATabIntoItsOwnConta
     EXPECT_EQ(regionRefreshes, 2);
 
     // Without the second-window service nothing leaves its container.
-    window_.windowUtilities.openSecondWindow = nullptr;
+    window_.furnitureFacet.windowUtilities.openSecondWindow = nullptr;
     KRTabbedFileWindow* container = window_.activeContainer;
     KRFileWindow* d = Open("d.wav");
     window_.OnEvent(146, Ptr(container), Ptr(d));
@@ -534,7 +534,7 @@ TEST_F(MainDialogTabEvents, AMovedTabShowsItsDocumentInAContainerOfItsOwn)
 TEST_F(MainDialogTabEvents, ActivationAndTheWaveformMenuFollowTheContainers)
 {
     int menus = 0;
-    window_.windowUtilities.showEditContextMenu = [&] { ++menus; };
+    window_.furnitureFacet.windowUtilities.showEditContextMenu = [&] { ++menus; };
     KRFileWindow* a = Open("a.wav");
     KRTabbedFileWindow* first = window_.activeContainer;
     ASSERT_TRUE(window_.OpenFile((folder_ + "/a.wav").c_str(), false, true)); // a second container

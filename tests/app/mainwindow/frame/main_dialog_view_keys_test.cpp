@@ -403,7 +403,7 @@ TEST_F(MainDialogViewKeys, ChangedAndSavedEventsMarkTheTab)
 TEST_F(MainDialogViewKeys, NarrowWindowStoresTheCommandBarHiddenAndArrangesOnChange)
 {
     if (!window_->IsCommandBarAlive())
-        window_->BuildSideBarContent();
+        window_->furnitureFacet.BuildSideBarContent();
     ASSERT_TRUE(window_->IsCommandBarAlive());
     platform::View* bar = LControl::Find(window_->view.get(), 11001);
     ASSERT_NE(bar, nullptr);

@@ -365,7 +365,7 @@ TEST_F(SideBarSettings, TopicsStartCollapsedFromTheBarsOwnSectionWhichIsNeverWri
         // A bar without the main window's id reads another section.
         WriteSettingString(kSettingsCurrentUser, "ExplorerBar0", "Topic4", "1");
         MainDialog window;
-        window.BuildSideBarContent();
+        window.furnitureFacet.BuildSideBarContent();
         ASSERT_NE(window.sideBar, nullptr);
         int i = 0;
         for (LExplorerBarGroup* g = window.sideBar->groups.head; g; g = g->next, ++i)
@@ -406,7 +406,7 @@ TEST_F(SideBarSettings, TheCommandBarIsWideWhileItsFirstOrWizardTopicIsUnfolded)
         MainLayoutResult before;
         window.ComputeLayout(0, 1600, 900, &before);
         EXPECT_EQ(before.commandBarWidth, 220) << c.what << ": no side bar yet";
-        window.BuildSideBarContent();
+        window.furnitureFacet.BuildSideBarContent();
         ASSERT_NE(window.sideBar, nullptr);
         if (c.hide0) {
             window.SetSideBarTopicHidden(0, true);

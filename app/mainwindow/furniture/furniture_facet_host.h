@@ -1,0 +1,53 @@
+#pragma once
+
+// What the side bar, the guides and the help overlay's end need of the rest
+// of the main window: the bar and overlay state it holds, the tool bar, the
+// guide starter and menus, the start screen, and the file windows a tab
+// moved into a window of its own joins.
+
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <vector>
+
+class KRFileWindow;
+class KRProject;
+class KRTabbedFileWindow;
+class LExplorerBar;
+class LHelpOverlayWindow;
+class LMenu;
+class LTabbedToolBarModel;
+class LWindowDeleteChildSafeListItemBase;
+
+class MainDialogFurnitureHost
+{
+public:
+    virtual ~MainDialogFurnitureHost() = default;
+
+    // The side bar and help overlay state the window holds.
+    virtual std::unique_ptr<LExplorerBar>& SideBar() = 0;
+    virtual bool& ToolBarTabOrderApplied() = 0;
+    // The Quick Start Wizard menu's ids as last built.
+    virtual std::vector<int32_t>& LastWizardMenuRows() = 0;
+    virtual std::unique_ptr<LHelpOverlayWindow>& HelpOverlay() = 0;
+    virtual void SetHelpOverlayHeld(bool held) = 0;
+    virtual bool IsCommandBarAlive() = 0;
+    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+
+    // Guides, their menu and what follows the overlay.
+    virtual void StartAssistant(uint32_t id) = 0;
+    virtual void PopUpUnderBarButton(LMenu* holder, std::initializer_list<int> commands) = 0;
+    virtual void ShowStartScreen() = 0;
+    // The transport's record stand-by start.
+    virtual void CallStartRecordStandby() = 0;
+    virtual void DeferDeletion(LWindowDeleteChildSafeListItemBase* item) = 0;
+
+    // The file windows and the project.
+    virtual KRTabbedFileWindow* CreateTabContainer() = 0;
+    virtual void AttachFileWindow(std::unique_ptr<KRFileWindow> window) = 0;
+    virtual KRTabbedFileWindow* ActiveContainer() = 0;
+    virtual KRProject* GetProject() = 0;
+    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
+    virtual void UnlockFileWindowList() = 0;
+    virtual void SyncRegionOverlays(KRFileWindow* window) = 0;
+};
