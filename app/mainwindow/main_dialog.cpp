@@ -11,6 +11,7 @@
 #include "app/mainwindow/documents/tabbed_file_window.h"
 #include "editor/filewindow/file_window.h"
 #include "app/entry/process_entry.h"
+#include "app/mainwindow/events/notice_poller.h"
 #include "app/shell/recent_files.h"
 #include "app/startup/process_state.h"
 #include "audio/analysis/analyzer_registry.h"
@@ -62,7 +63,7 @@ MainDialog::MainDialog()
 {
     toolEventsFacet.transcriptDialog = std::make_unique<KRTranscriptEditor>();
     InitTimeDisplays();
-    featuredItems = DefaultFeaturedItems();
+    featuredItems = MainDialogLifeFacet::DefaultFeaturedItems();
     // The events reach the chain, menu and arrangement through these, so a
     // test can stand in for them.
     furnitureFacet.windowUtilities.applyEffectChain = [this](KRFileWindow* w) { ApplyEffectChain(w); };
@@ -108,9 +109,14 @@ void MainDialog::CreateApplicationMenus()
     SetMainMenuWindow(this);
 }
 
+void MainDialog::StartNoticePoller()
+{
+    StartNotificationPoller(this);
+}
+
 void MainDialog::OnDestroy()
 {
-    RunShutdown();
+    lifeFacet.RunShutdown();
     ready = false;
     if (gClosedHandler)
         platform::RunLoop::Post([] {

@@ -26,9 +26,10 @@
 #include "app/mainwindow/events/main_dialog_tool_events_facet.h"
 #include "app/mainwindow/frame/main_window_layout.h"
 #include "app/mainwindow/furniture/help_overlay.h"
-#include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/guide/main_dialog_guide_facet.h"
 #include "app/mainwindow/guide/start_screen_launch.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 #include "app/mainwindow/owned_window_holder.h"
 #include "app/shell/recent_files.h"
 #include "audio/analysis/silence_detect.h"
@@ -185,7 +186,8 @@ class MainDialog : public LDocumentHostMainWindow,
                    public MainDialogDispatchHost,
                    public MainDialogEffectCommandsHost,
                    public MainDialogToolEventsHost,
-                   public MainDialogFurnitureHost
+                   public MainDialogFurnitureHost,
+                   public MainDialogLifeHost
 {
 public:
     MainDialog();
@@ -258,8 +260,22 @@ public:
 #include "app/mainwindow/transport/main_dialog_play_facet.h"
 #include "app/mainwindow/frame/main_dialog_services_facet.h"
 #include "app/mainwindow/commands/main_dialog_tool_commands_facet.h"
-#include "app/mainwindow/life/main_dialog_life_facet.h"
 
+    // The window after creation, its close and end, and its tab, plug-in and
+    // lossless events; the furniture facet below is only referred to here.
+    MainDialogLifeFacet lifeFacet{*this, *this, furnitureFacet};
+    void OnReady() override { lifeFacet.OnReady(); }
+    bool CanClose() override { return lifeFacet.CanClose(); }
+    // A project file is open (its question comes first at a close).
+    bool IsProjectOpen() override { return !project.path.empty(); }
+    // The editor's clipboard edits and selection, as the life facet's events call them.
+    bool CopySelection(KRFileWindow* window) override { return KREditorFrame::CopySelection(window); }
+    bool CutSelection(KRFileWindow* window) override { return KREditorFrame::CutSelection(window); }
+    bool Paste(KRFileWindow* window, LSoundTime at) override { return KREditorFrame::Paste(window, at); }
+    void SetActiveSelection(KRFileWindow* window, LSoundTime from, LSoundTime to, LSoundTime cursor) override
+    {
+        KREditorFrame::SetActiveSelection(window, from, to, cursor);
+    }
     MainDialogFurnitureFacet furnitureFacet{*this, *this};
 
     // Editor effect commands, the surround mix, Crossfade to Other Clip and
@@ -326,9 +342,33 @@ private:
     bool& ToolBarTabOrderApplied() override { return toolBarTabOrderApplied; }
     std::vector<int32_t>& LastWizardMenuRows() override { return lastWizardMenuRows; }
     std::unique_ptr<LHelpOverlayWindow>& HelpOverlay() override { return helpOverlay; }
-    void SetHelpOverlayHeld(bool held) override { helpOverlayHeld = held; }
+    void SetHelpOverlayHeld(bool held) override { lifeFacet.helpOverlayHeld = held; }
     LTabbedToolBarModel* ToolBarModel() override { return toolBarModel.get(); }
     void CallStartRecordStandby() override { CallTransport(TransportCall::kStartRecordStandby, 0); }
+    // MainDialogLifeHost: the members the life facet and its events read.
+    KRViewMDIStartScreen* StartScreenView() override { return startScreenView.get(); }
+    void StartNoticePoller() override;
+    std::list<KRFeaturedItem>& FeaturedItems() override { return featuredItems; }
+    void SetAutoSaveFlag(bool flag) override { autoSave.flag = flag; }
+    bool SpeechWindowOpen() override { return speechWindow != nullptr; }
+    void KillMainTimers() override { timers.KillAllTimers(); }
+    void ResetRecordingSink() override { recordingSink.Reset(); }
+    int8_t PlayerVolumeDb() override { return playerVolumeDb; }
+    int8_t VolumeMinimumDb() override { return volumeMinimumDb; }
+    int8_t VolumeMaximumDb() override { return volumeMaximumDb; }
+    int SliderLevelForVolume(int db, int low, int high) override { return VolumeSliderLevel(db, low, high); }
+    void SetActiveContainer(KRTabbedFileWindow* container) override { activeContainer = container; }
+    bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation, const char* undoName,
+                                  bool transaction, const char* title) override
+    {
+        return effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, undoName, transaction, title);
+    }
+    LSoundPlayer* PlayerIfMade() override { return player.get(); }
+    int32_t& EffectChainTargetMode() override { return dispatchFacet.effectChainTargetMode; }
+    void SetToolBarButtonChecked(int command, bool on) override
+    {
+        dispatchFacet.SetToolBarButtonChecked(command, on);
+    }
 
     KRFileWindow* ConversionTarget();
     void AfterFormatChange();

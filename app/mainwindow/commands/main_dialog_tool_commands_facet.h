@@ -64,7 +64,7 @@
     void RemoveFillerWordsCommand() override;
     // Navigate Speech and the speech overlay (speech/main_dialog_speech_navigator.cpp).
     virtual void ShowSpeechNavigator();
-    virtual void CloseSpeechNavigator();
+    void CloseSpeechNavigator() override;
     virtual void ToggleSpeechAnalysis(bool shown);
     // 7011 (Navigate Speech) and 7016 (the overlay; extra: turn it over
     // without the tip).

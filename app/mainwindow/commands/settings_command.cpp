@@ -240,5 +240,5 @@ void MainDialog::ApplyPlaybackDeviceSetting()
     target.firstChannel = 0;
     target.secondChannel = 1;
     p.output.SetDevice(target);
-    ApplyVolumeSliderLevel(VolumeSliderPosition());
+    ApplyVolumeSliderLevel(lifeFacet.VolumeSliderPosition());
 }

@@ -11,6 +11,6 @@
     static MainMenuFlags AskMainMenuFlags();
     // A fresh Window menu (Maximize, Minimize, Minimize All, then the
     // arrangement items of the one built from the description).
-    void BuildWindowMenu();
+    void BuildWindowMenu() override;
     // What the menu bar was built from; the feature search walks it.
     std::unique_ptr<LMenuDescription> menuDescription;

@@ -222,7 +222,7 @@ void MainDialog::AttachFileWindow(std::unique_ptr<KRFileWindow> window)
 {
     if (!window)
         return;
-    RegisterLosslessListener(window->Document());
+    lifeFacet.RegisterLosslessListener(window->Document());
     KRTabbedFileWindow* container = activeContainer;
     if (container && container->OuterView() && !container->IsShown()) {
         container->Show();

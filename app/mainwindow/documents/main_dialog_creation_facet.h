@@ -51,7 +51,7 @@
     std::vector<KRTabbedFileWindow*>& LockFileWindowList() override;
     void UnlockFileWindowList() override;
     int32_t GetCloseState() const override { return closeState; }
-    int GetOpenFileCount() const;
+    int GetOpenFileCount() const override;
     bool CheckOpenFileLimit() override;
     bool IsDocumentAreaHidden() override;
     bool HasActiveAudioFile() override;
@@ -62,7 +62,7 @@
     void ActivateFileWindow(KRFileWindow* window) override;
     // Marks the window closing; it leaves its container now or, inside a
     // locked walk, when the list is released.
-    void CloseFileWindow(KRFileWindow* window);
+    void CloseFileWindow(KRFileWindow* window) override;
     // 200-207 tool windows, 400 + n the n-th open file window.
     virtual void ActivateDocumentAreaWindow(int id, int flag);
 

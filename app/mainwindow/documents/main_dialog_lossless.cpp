@@ -48,7 +48,7 @@ std::set<uint32_t> SuggestionIds(const KRProject& project, const KREditDocument*
     return ids;
 }
 
-template <class F> void ForEachOpenWindow(MainDialog& w, F f)
+template <class W, class F> void ForEachOpenWindow(W& w, F f)
 {
     for (KRTabbedFileWindow* container : w.LockFileWindowList())
         for (auto& window : container->windows)
@@ -59,32 +59,33 @@ template <class F> void ForEachOpenWindow(MainDialog& w, F f)
 
 } // namespace
 
-bool MainDialog::IsInsertNewFileBookmarkOn()
+bool MainDialogLifeFacet::IsInsertNewFileBookmarkOn()
 {
     static const bool on = ChooseFeatureVariant("KLANGORInsrtnwfilewbkmkon", "KLANGORInsrtnwfilewbkmkoff");
     return on;
 }
 
-void MainDialog::RegisterLosslessListener(KREditDocument* document)
+void MainDialogLifeFacet::RegisterLosslessListener(KREditDocument* document)
 {
-    if (!document || document->sound.GetContext() == &furnitureFacet.losslessContext)
+    if (!document || document->sound.GetContext() == &furniture_.losslessContext)
         return;
-    document->sound.SetContext(&furnitureFacet.losslessContext);
+    document->sound.SetContext(&furniture_.losslessContext);
     // A document that comes while the mode is on shows its frames whole too.
-    if (furnitureFacet.losslessContext.IsLossless())
+    if (furniture_.losslessContext.IsLossless())
         document->sound.OnLosslessModeChanged(true);
 }
 
-void MainDialog::SetLosslessMP3Mode(bool on)
+void MainDialogLifeFacet::SetLosslessMP3Mode(bool on)
 {
-    furnitureFacet.losslessContext.SetLossless(on);
-    CheckMenuItem(kLosslessCommand, on);
-    dispatchFacet.SetToolBarButtonChecked(kLosslessCommand, on);
+    furniture_.losslessContext.SetLossless(on);
+    window_.CheckMenuItem(kLosslessCommand, on);
+    host_.SetToolBarButtonChecked(kLosslessCommand, on);
+    KRProject& project = *host_.GetProject();
     project.losslessMode = on;
     project.losslessModeSet = true;
     // The views draw and snap from their own copies of the edit lists, which
     // the mode has just changed.
-    ForEachOpenWindow(*this, [](KRFileWindow* window) {
+    ForEachOpenWindow(host_, [](KRFileWindow* window) {
         if (window->OuterView())
             window->SyncWithDocument();
     });
@@ -93,7 +94,7 @@ void MainDialog::SetLosslessMP3Mode(bool on)
         return;
     }
     bool asked = SetAndNotZero("Settings", "LosslessMP3AdjustSelection");
-    ForEachOpenWindow(*this, [&](KRFileWindow* window) {
+    ForEachOpenWindow(host_, [&](KRFileWindow* window) {
         KREditDocument* d = window->Document();
         if (!d || d->selectionStart == d->selectionEnd)
             return;
@@ -101,7 +102,7 @@ void MainDialog::SetLosslessMP3Mode(bool on)
             return; // one channel edited on its own keeps its selection
         if (!asked) {
             asked = true;
-            LMessageBox box(view.get(),
+            LMessageBox box(window_.view.get(),
                             "Selections in Lossless MP3 Editing mode are frame-wise, they will be "
                             "adjusted automatically.",
                             "Selection Adjustment");
@@ -113,7 +114,7 @@ void MainDialog::SetLosslessMP3Mode(bool on)
         }
         const LSoundTime start = window->mainView.SnapPosition(d->selectionStart, true, true);
         const LSoundTime end = window->mainView.SnapPosition(d->selectionEnd, true, true);
-        SetActiveSelection(window, start, end, end);
+        host_.SetActiveSelection(window, start, end, end);
     });
     IncrementUsageCounter("EnMP3LslsS");
 }
@@ -176,7 +177,7 @@ void MainDialog::AutoTrim()
 
 void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LSoundTime end)
 {
-    if (!IsInsertNewFileBookmarkOn() || !IsUsableFileWindow(window))
+    if (!MainDialogLifeFacet::IsInsertNewFileBookmarkOn() || !IsUsableFileWindow(window))
         return;
     KREditDocument* document = window->Document();
     window->SetCursorPosition(start, kSourceOther);
@@ -203,6 +204,6 @@ void MainDialog::BookmarkInsertedFile(KRFileWindow* window, LSoundTime start, LS
 
 bool MainDialog::ToggleLosslessMp3Editing()
 {
-    SetLosslessMP3Mode(!IsLosslessMP3Mode());
-    return IsLosslessMP3Mode();
+    lifeFacet.SetLosslessMP3Mode(!lifeFacet.IsLosslessMP3Mode());
+    return lifeFacet.IsLosslessMP3Mode();
 }

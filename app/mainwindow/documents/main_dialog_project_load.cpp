@@ -158,7 +158,7 @@ bool MainDialog::LoadProject(const char* path)
         }
     }
     OpenProjectWindows();
-    SetLosslessMP3Mode(project.losslessMode);
+    lifeFacet.SetLosslessMP3Mode(project.losslessMode);
     if (project.CountBookmarks() != 0 && project.bookmarkListShown)
         ShowBookmarkList();
     RequestArrange();

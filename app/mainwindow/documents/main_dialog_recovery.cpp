@@ -73,7 +73,7 @@ void MainDialog::OfferCrashRecovery()
     const CrashRecoveryResult result =
         ::OfferCrashRecovery(host, autoSave.autoSavePath, autoSave.backupPath, &autoSave.overwriteAllowed);
     if (result == CrashRecoveryResult::Recovered)
-        workRestored = true;
+        lifeFacet.workRestored = true;
 }
 
 void MainDialog::LoadFolderOfFiles(const char* folder)

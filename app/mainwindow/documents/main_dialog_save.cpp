@@ -56,7 +56,7 @@ public:
             window_->RestoreUndoStateForActive(kUndoNewest);
     }
     LLowDiskSpaceDialogMaker LowDiskDialogMaker() override { return MakeLowDiskSpacePromptMaker(window_); }
-    bool IsLosslessMP3Mode() override { return window_->IsLosslessMP3Mode(); }
+    bool IsLosslessMP3Mode() override { return window_->lifeFacet.IsLosslessMP3Mode(); }
     LSoundPlayer* PreviewPlayer() override { return &window_->PreviewPlayer(); }
 
 private:

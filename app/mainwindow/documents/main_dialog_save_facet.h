@@ -4,18 +4,18 @@
 
     // Saving and closing files (main_dialog_save.cpp) ---------------------
     // Save (1004): the active file to its own file, else Save As.
-    bool SaveCommand();
+    bool SaveCommand() override;
     // Save As (1005); a saved file is opened again in place of its window.
     bool SaveAsCommand(const char* folder) override;
     // One file window with its questions; false when the user cancelled.
-    bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window, CloseAnswers* answers);
+    bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window, CloseAnswers* answers) override;
     // Every file window of the container; false when one refused.
-    bool CloseTabbedWindow(KRTabbedFileWindow* container);
-    bool CloseAll();
+    bool CloseTabbedWindow(KRTabbedFileWindow* container) override;
+    bool CloseAll() override;
     // Removes the container's windows without questions, then the container.
     void RemoveAllFileWindows(KRTabbedFileWindow* container);
     // False when the user cancelled.
-    bool PromptSaveProject(bool onlyWithFile);
+    bool PromptSaveProject(bool onlyWithFile) override;
     void ShowPostSaveMessage();
     // 1004; false for other commands.
     bool HandleSaveCloseCommand(int command);

@@ -91,7 +91,7 @@ bool MainDialog::ReuseEmptyActiveWindow(const KREditDocumentPtr& document)
     if (!window || !document)
         return false;
     project.RemoveDocument(window->Document());
-    RegisterLosslessListener(document.Get());
+    lifeFacet.RegisterLosslessListener(document.Get());
     window->document = document;
     const uint8_t channels = document->sound.GetChannels();
     if (channels > 1) {
@@ -200,8 +200,8 @@ void MainDialog::OnContainerEvent(int32_t event, KRTabbedFileWindow* container, 
     case kTileTabsHorizontalEvent:
     case kTileTabsVerticalEvent: {
         const bool byWindow = event == kCopyTabAudioEvent;
-        OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
-                   byWindow ? 0 : int64_t(intptr_t(window)));
+        lifeFacet.OnTabEvent(event, byWindow ? int64_t(intptr_t(window)) : int64_t(intptr_t(container)),
+                             byWindow ? 0 : int64_t(intptr_t(window)));
         break;
     }
     default:

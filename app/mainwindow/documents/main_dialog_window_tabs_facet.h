@@ -11,7 +11,7 @@
     // Tab titles and selection; lays the bar out when needed (true then).
     bool UpdateWindowTabs();
     void LayoutFileWindows();
-    void SelectWindowTab(int32_t id, bool activate);
+    void SelectWindowTab(int32_t id, bool activate) override;
     void ToggleScrub(bool start);
     void OnCursorMoved(LSoundTime position, bool restart);
     // The main player is held: a live re-render holds its feeder, or the

@@ -23,7 +23,7 @@
     void CopySelectionToNewFile();
     void DeleteRegion(uint32_t id, bool recordUndo) override;
     // With no file window left: a quiet New File, its container hidden.
-    void NewFileIfNoneOpen();
+    void NewFileIfNoneOpen() override;
     void DeleteRegionsInRange(LSoundTime start, LSoundTime end) override;
     void ShiftProjectRegions(LSoundTime at, int64_t delta) override;
     void ShiftBookmarksOfActiveFile(LSoundTime at, int64_t delta);

@@ -445,12 +445,12 @@ template <int32_t C> void ToolWindowEvent(MainDialog& w, int64_t p1, int64_t p2)
 // (main_dialog_tab_events.cpp, main_dialog_plugin_events.cpp).
 template <int32_t C> void TabEvent(MainDialog& w, int64_t p1, int64_t p2)
 {
-    w.OnTabEvent(C, p1, p2);
+    w.lifeFacet.OnTabEvent(C, p1, p2);
 }
 
 template <int32_t C> void PluginEvent(MainDialog& w, int64_t p1, int64_t p2)
 {
-    w.OnPluginEvent(C, p1, p2);
+    w.lifeFacet.OnPluginEvent(C, p1, p2);
 }
 
 struct EventCase

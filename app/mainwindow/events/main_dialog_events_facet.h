@@ -48,7 +48,7 @@
     void AttachTimeDisplays();
     // Both time displays from the active file window.
     void UpdateSelectionStatus(bool refreshCommandBar);
-    void UpdateFileLengthStatus();
+    void UpdateFileLengthStatus() override;
     // Event 403: the times typed into the displays go to the active window.
     void ApplyEditedTimes(int64_t fieldChanged);
     KREditableSndTime timeDisplay;

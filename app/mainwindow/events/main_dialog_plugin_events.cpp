@@ -3,16 +3,18 @@
 // plug-in settings at once while playing, and preview, apply, play or stop
 // the effect chain.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 
 #include "audio/storage/cache_streams.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
+#include "editor/commands/editor_frame.h"
 #include "editor/commands/effects/stream/plugin_operation.h"
 #include "editor/filewindow/file_window.h"
 #include "effects/plugins/plugin_window.h"
 #include "toolkit/window/dialogs/message_box.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +30,7 @@ constexpr uint32_t kActionChainOpened = 12253;
 
 } // namespace
 
-std::vector<std::string> MainDialog::SuppressedPluginNames()
+std::vector<std::string> MainDialogLifeFacet::SuppressedPluginNames()
 {
     std::vector<std::string> names;
     const int32_t count = ReadSettingInt(kSuppressSection, "Count", 0);
@@ -42,7 +44,7 @@ std::vector<std::string> MainDialog::SuppressedPluginNames()
     return names;
 }
 
-void MainDialog::AddSuppressedPluginName(const char* name)
+void MainDialogLifeFacet::AddSuppressedPluginName(const char* name)
 {
     const int32_t count = std::max(ReadSettingInt(kSuppressSection, "Count", 0), 0);
     char key[16];
@@ -52,11 +54,11 @@ void MainDialog::AddSuppressedPluginName(const char* name)
     WriteSettingString(kSettingsCurrentUser, kSuppressSection, "Count", key);
 }
 
-void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
+void MainDialogLifeFacet::ApplyPluginEffect(KRVSTWindow* pluginWindow)
 {
-    if (!StopTransport(true))
+    if (!host_.StopTransport(true))
         return;
-    KRFileWindow* window = HasActiveAudioFile() ? ActiveAudioFileWindow() : nullptr;
+    KRFileWindow* window = host_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
     if (!IsUsableFileWindow(window))
         return;
     SelectAllIfEmpty(window);
@@ -82,7 +84,7 @@ void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
         const std::string name = plugin.PluginName();
         const std::vector<std::string> suppressed = SuppressedPluginNames();
         if (std::find(suppressed.begin(), suppressed.end(), name) == suppressed.end()) {
-            LMessageBox box(view.get(),
+            LMessageBox box(window_.view.get(),
                             "The VST requested a different number of channels than the current file "
                             "has.\r\n\r\nWould you like to perform a channel conversion?",
                             "Channel number does not match");
@@ -100,34 +102,36 @@ void MainDialog::ApplyPluginEffect(KRVSTWindow* pluginWindow)
     PluginOperation operation;
     operation.effect = processor;
     operation.pluginChannels = wanted;
-    if (effectCommandsFacet.ApplyOperationAsUndoStep(window, operation, operation.GetName(), false,
-                                                     operation.GetName()))
+    if (host_.ApplyOperationAsUndoStep(window, operation, operation.GetName(), false, operation.GetName()))
         IncrementUsageCounter("ApplyVST");
 }
 
-void MainDialog::OnPluginEvent(int32_t code, int64_t p1, int64_t)
+void MainDialogLifeFacet::OnPluginEvent(int32_t code, int64_t p1, int64_t)
 {
     auto chainOnActiveOrChosen = [this](int32_t mode, bool apply, uint32_t action) {
-        dispatchFacet.effectChainTargetMode = mode;
-        if (GetOpenFileCount() == 1) {
-            KRFileWindow* window = HasActiveAudioFile() ? ActiveAudioFileWindow() : nullptr;
-            auto& run = apply ? furnitureFacet.windowUtilities.applyEffectChain
-                              : furnitureFacet.windowUtilities.previewEffectChain;
+        host_.EffectChainTargetMode() = mode;
+        if (host_.GetOpenFileCount() == 1) {
+            KRFileWindow* window = host_.HasActiveAudioFile() ? host_.ActiveAudioFileWindow() : nullptr;
+            auto& run = apply ? furniture_.windowUtilities.applyEffectChain
+                              : furniture_.windowUtilities.previewEffectChain;
             if (window && run)
                 run(window);
-        } else if (furnitureFacet.windowUtilities.showChainTargetMenu) {
-            furnitureFacet.windowUtilities.showChainTargetMenu();
+        } else if (furniture_.windowUtilities.showChainTargetMenu) {
+            furniture_.windowUtilities.showChainTargetMenu();
         }
-        if (IsAssistantBarShown()) {
-            NoteAction(action);
-            RefreshAssistantBar();
+        if (host_.IsAssistantBarShown()) {
+            host_.NoteAction(action);
+            host_.RefreshAssistantBar();
         }
     };
     switch (code) {
     case 201: {
         // New plug-in settings are heard from what plays now: what the device
         // has buffered beyond its reserve is rendered again.
-        if (!IsPlayerPlaying() || !player)
+        if (!host_.IsPlayerPlaying())
+            return;
+        LSoundPlayer* player = host_.PlayerIfMade();
+        if (!player)
             return;
         player->HoldFeeder();
         if (!player->Source().IsEmpty())
@@ -145,16 +149,16 @@ void MainDialog::OnPluginEvent(int32_t code, int64_t p1, int64_t)
         chainOnActiveOrChosen(1, true, kActionChainApply);
         return;
     case 208:
-        PlayWithEffects();
+        host_.PlayWithEffects();
         return;
     case 216:
-        if (dispatchFacet.effectChainTargetMode == 2)
-            StopTransport(true);
+        if (host_.EffectChainTargetMode() == 2)
+            host_.StopTransport(true);
         return;
     case 217:
-        if (IsAssistantBarShown()) {
-            NoteAction(kActionChainOpened);
-            RefreshAssistantBar();
+        if (host_.IsAssistantBarShown()) {
+            host_.NoteAction(kActionChainOpened);
+            host_.RefreshAssistantBar();
         }
         return;
     default:

@@ -5,17 +5,20 @@
 // window to another. Posted pointers are only followed once they are found
 // among the open containers and windows.
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 
 #include "app/mainwindow/documents/tabbed_file_window.h"
-#include "editor/files/close_files.h"
-#include "editor/files/save_commands.h"
 #include "core/settings/settings_store.h"
 #include "core/settings/usage_counter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/commands/editor_frame.h"
+#include "editor/files/close_files.h"
+#include "editor/files/file_names.h"
+#include "editor/files/save_commands.h"
 #include "editor/filewindow/file_window.h"
 #include "editor/filewindow/waveform_gestures.h"
 #include "platform/ui/view.h"
+#include "toolkit/window/frames/main_window.h"
 
 #include <algorithm>
 #include <memory>
@@ -25,28 +28,28 @@ namespace {
 // The waveform operation that moves the dragged selection.
 constexpr int32_t kMoveAudioGesture = 14;
 
-KRTabbedFileWindow* OpenContainer(MainDialog& w, int64_t p)
+KRTabbedFileWindow* OpenContainer(MainDialogLifeHost& w, int64_t p)
 {
     auto* container = reinterpret_cast<KRTabbedFileWindow*>(p);
     if (!container)
         return nullptr;
-    const auto& list = w.containerList;
+    const auto& list = w.ContainerList();
     return std::find(list.begin(), list.end(), container) != list.end() ? container : nullptr;
 }
 
 // The container holding the window; null for a window that is not open.
-KRTabbedFileWindow* ContainerOfWindow(MainDialog& w, int64_t p)
+KRTabbedFileWindow* ContainerOfWindow(MainDialogLifeHost& w, int64_t p)
 {
     auto* window = reinterpret_cast<KRFileWindow*>(p);
     if (!window)
         return nullptr;
-    for (KRTabbedFileWindow* container : w.containerList)
+    for (KRTabbedFileWindow* container : w.ContainerList())
         if (container->Contains(window))
             return container;
     return nullptr;
 }
 
-KRFileWindow* OpenWindow(MainDialog& w, int64_t p)
+KRFileWindow* OpenWindow(MainDialogLifeHost& w, int64_t p)
 {
     return ContainerOfWindow(w, p) ? reinterpret_cast<KRFileWindow*>(p) : nullptr;
 }
@@ -92,52 +95,53 @@ void MainDialogFurnitureFacet::RefreshRegionsInAllWindows()
     host_.UnlockFileWindowList();
 }
 
-bool MainDialog::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
+bool MainDialogLifeFacet::SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window)
 {
     container->SetCurrentFileWindow(window);
     if (!IsUsableFileWindow(window) || !window->Document()->modified)
         return false;
     // The save routines act on the active file.
-    ActivateFileWindow(window);
+    host_.ActivateFileWindow(window);
     if (!HasSavedFile(window->Document()))
-        return SaveAsCommand("");
-    if (!SaveCommand()) {
+        return host_.SaveAsCommand("");
+    if (!host_.SaveCommand()) {
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailed", "CmSave");
         WriteSettingString(kSettingsCurrentUser, "UsageStats", "LastFailedReason", "");
         return false;
     }
-    UpdateFormatStatus();
+    host_.UpdateFormatStatus();
     return true;
 }
 
-void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
+void MainDialogLifeFacet::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
 {
     switch (code) {
     case 75: {
-        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        KRTabbedFileWindow* container = OpenContainer(host_, p1);
         if (container && OpenWindowCount(container) > 0)
-            activeContainer = container;
-        RefreshAfterActivation();
-        UpdateFileWindowLayout();
-        LayoutCommandBar();
-        BuildWindowMenu();
-        UpdateControls();
+            host_.SetActiveContainer(container);
+        host_.RefreshAfterActivation();
+        host_.UpdateFileWindowLayout();
+        host_.LayoutCommandBar();
+        host_.BuildWindowMenu();
+        window_.UpdateControls();
         return;
     }
     case 76: {
         if (!p1) {
-            UpdateFileWindowLayout();
+            host_.UpdateFileWindowLayout();
             return;
         }
+        KRTabbedFileWindow* activeContainer = host_.ActiveContainer();
         KRFileWindow* current =
             activeContainer && activeContainer->TabCount() > 0 ? activeContainer->current : nullptr;
         if (!current || current->closing || current != reinterpret_cast<KRFileWindow*>(p1))
             return;
-        UpdateFileWindowLayout();
-        UpdateFileLengthStatus();
-        UpdateFormatStatus();
-        BuildWindowMenu();
-        LayoutCommandBar();
+        host_.UpdateFileWindowLayout();
+        host_.UpdateFileLengthStatus();
+        host_.UpdateFormatStatus();
+        host_.BuildWindowMenu();
+        host_.LayoutCommandBar();
         return;
     }
     case 78: {
@@ -146,42 +150,42 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
         KRFileWindow* target = reinterpret_cast<KRFileWindow*>(p1);
         int32_t id = 400;
         bool found = false;
-        for (KRTabbedFileWindow* container : LockFileWindowList()) {
+        for (KRTabbedFileWindow* container : host_.LockFileWindowList()) {
             const bool holds =
                 std::any_of(container->windows.begin(), container->windows.end(),
                             [&](const auto& w) { return w.get() == target && !w->closing && w->Document(); });
             if (holds) {
-                SelectWindowTab(id, container != activeContainer);
+                host_.SelectWindowTab(id, container != host_.ActiveContainer());
                 found = true;
                 break;
             }
             ++id;
         }
-        if (found && furnitureFacet.windowUtilities.showEditContextMenu)
-            furnitureFacet.windowUtilities.showEditContextMenu();
-        UnlockFileWindowList();
+        if (found && furniture_.windowUtilities.showEditContextMenu)
+            furniture_.windowUtilities.showEditContextMenu();
+        host_.UnlockFileWindowList();
         return;
     }
     case 139: {
-        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        KRTabbedFileWindow* container = OpenContainer(host_, p1);
         if (!container)
             return;
         KRFileWindow* keep = reinterpret_cast<KRFileWindow*>(p2);
         for (;;) {
             KRFileWindow* window = FirstOtherWindow(container, keep);
             if (!window) {
-                UpdateFileWindowLayout();
+                host_.UpdateFileWindowLayout();
                 return;
             }
             container->SetCurrentFileWindow(window);
             CloseAnswers answers;
             answers.toAsk = 1;
-            if (!CloseFileWindow(container, window, &answers))
+            if (!host_.CloseFileWindow(container, window, &answers))
                 return; // the user kept this one: the rest stay too
         }
     }
     case 140: {
-        KRFileWindow* window = OpenWindow(*this, p1);
+        KRFileWindow* window = OpenWindow(host_, p1);
         const LCutListAudio* sound = window ? GetDocumentCutList(window->Document()) : nullptr;
         if (!sound)
             return;
@@ -192,41 +196,41 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
     case 141:
     case 142:
     case 146: {
-        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        KRTabbedFileWindow* container = OpenContainer(host_, p1);
         KRFileWindow* window = reinterpret_cast<KRFileWindow*>(p2);
         if (!container || !window || !container->Contains(window) || window->closing)
             return;
         if (code == 146 || OpenWindowCount(container) >= 2) {
             // The old window leaves only once the new one shows the document.
-            if (furnitureFacet.windowUtilities.openSecondWindow &&
-                furnitureFacet.windowUtilities.openSecondWindow(window)) {
-                CloseFileWindow(window);
+            if (furniture_.windowUtilities.openSecondWindow &&
+                furniture_.windowUtilities.openSecondWindow(window)) {
+                host_.CloseFileWindow(window);
                 if (container->TabCount() > 0 && (!container->current || container->current->closing))
                     container->SetCurrentFileWindow(container->tabs.back().window);
-                if (furnitureFacet.windowUtilities.refreshRegionsInAllWindows)
-                    furnitureFacet.windowUtilities.refreshRegionsInAllWindows();
+                if (furniture_.windowUtilities.refreshRegionsInAllWindows)
+                    furniture_.windowUtilities.refreshRegionsInAllWindows();
             }
         }
         if (code == 146)
             return;
-        if (furnitureFacet.windowUtilities.setAutoArrange)
-            furnitureFacet.windowUtilities.setAutoArrange(false);
+        if (furniture_.windowUtilities.setAutoArrange)
+            furniture_.windowUtilities.setAutoArrange(false);
         if (code == 141)
-            TileHorizontally();
+            host_.TileHorizontally();
         else
-            TileMDIChildrenColumns();
-        UpdateFileDependentViews(false);
+            window_.TileMDIChildrenColumns();
+        host_.UpdateFileDependentViews(false);
         return;
     }
     case 143: {
-        KRTabbedFileWindow* container = OpenContainer(*this, p1);
+        KRTabbedFileWindow* container = OpenContainer(host_, p1);
         KRFileWindow* window = reinterpret_cast<KRFileWindow*>(p2);
         if (container && window && container->Contains(window))
             SaveTabFile(container, window);
         return;
     }
     case 152: {
-        KRFileWindow* window = ActiveAudioFileWindow();
+        KRFileWindow* window = host_.ActiveAudioFileWindow();
         KREditDocument* document = window ? window->Document() : nullptr;
         if (!document)
             return;
@@ -237,21 +241,21 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             window->channelMutes[size_t(p1)] = 0;
             window->mainView.Redraw();
         }
-        RestartPlayback();
+        host_.RestartPlayback();
         IncrementUsageCounter("MuteChan");
-        RedrawActiveWaveform();
+        host_.RedrawActiveWaveform();
         return;
     }
     case 223: {
-        KRFileWindow* source = OpenWindow(*this, p1);
-        KRFileWindow* target = OpenWindow(*this, p2);
+        KRFileWindow* source = OpenWindow(host_, p1);
+        KRFileWindow* target = OpenWindow(host_, p2);
         if (!source || !target || !source->Document() || !target->Document())
             return;
         LSoundTime position = target->Document()->cursor;
         const bool move = source->mainView.Gesture().kind == kMoveAudioGesture || source->moveOnNextDrag;
         if (!move) {
-            if (CopySelection(source))
-                Paste(target, position);
+            if (host_.CopySelection(source))
+                host_.Paste(target, position);
             return;
         }
         if (source == target) {
@@ -263,10 +267,10 @@ void MainDialog::OnTabEvent(int32_t code, int64_t p1, int64_t p2)
             if (position > end)
                 position -= end - start;
         }
-        const bool cut = CutSelection(source);
+        const bool cut = host_.CutSelection(source);
         source->moveOnNextDrag = false;
         if (cut)
-            Paste(target, position);
+            host_.Paste(target, position);
         return;
     }
     default:

@@ -5,12 +5,12 @@
     // View toggles, the window's layout and its keys (main_dialog_view_toggles.cpp,
     // main_dialog_layout.cpp, main_dialog_keys.cpp) ----------------------------
     // The View menu's checks for the command bar, channel mode and spectrogram.
-    void LayoutCommandBar();
+    void LayoutCommandBar() override;
     void ToggleCommandBar();
     void ApplyDbLinesSetting();
     void ToggleBeatMarks();
     bool ClearAllChannelMutes();
-    void RedrawActiveWaveform();
+    void RedrawActiveWaveform() override;
     bool ToggleChannelMute(uint8_t channel);
     // Event 145: unmutes one channel (both of a stereo file).
     bool UnmuteChannel(uint8_t channel);
@@ -24,7 +24,7 @@
     KRFileWindow* ActiveAudioFileWindow() override;
     // While playing: stop the player and play again from the cursor, so a
     // changed mute or solo is heard.
-    virtual void RestartPlayback();
+    void RestartPlayback() override;
     void RelayoutForCommandBar() override;
     virtual void SetBeatMarks(bool on);
     // The layout's neighbours: the start screen, the assistant bar, the
@@ -225,7 +225,7 @@
     static bool IsMultitrackOfferRun(int32_t runs);
     // What the requests call whose owners have not landed: each refuses
     // (nothing recovered, no converter, no player) rather than pretend.
-    virtual void OfferCrashRecovery();
+    void OfferCrashRecovery() override;
     virtual void OpenBatchConverter(int);
     virtual bool OpenPreviewPlayer(const char* path);
     virtual void RecordCommand();

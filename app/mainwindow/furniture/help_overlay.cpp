@@ -1,10 +1,12 @@
 #include "app/mainwindow/furniture/help_overlay.h"
 
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
 #include "platform/ui/cursor.h"
 #include "toolkit/paint/meters/logo_background.h"
 #include "toolkit/window/base/delete_list_item.h"
 #include "toolkit/window/base/geometry.h"
+#include "toolkit/window/frames/main_window.h"
+#include "toolkit/window/paint/brush.h"
 #include "toolkit/window/paint/paint_context.h"
 #include "toolkit/window/paint/picture_ids.h"
 
@@ -407,7 +409,7 @@ void LHelpOverlayWindow::CloseOnMouse()
 
 // The main window's side -----------------------------------------------------------
 
-bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
+bool MainDialogFurnitureFacet::ShowHelpOverlay(int width, int height, int x, int y)
 {
     auto overlay = std::make_unique<LHelpOverlayWindow>();
     if (!overlay->LoadPicture())
@@ -416,28 +418,30 @@ bool MainDialog::ShowHelpOverlay(int width, int height, int x, int y)
     overlay->overlayHeight = height;
     overlay->overlayX = x;
     overlay->overlayY = y;
-    overlay->owner = this;
-    overlay->charWidthPixels = charWidthPixels;
-    overlay->charHeightPixels = charHeightPixels;
-    overlay->charWidthPoints = charWidthPoints;
-    overlay->charHeightPoints = charHeightPoints;
+    overlay->owner = &window_;
+    overlay->charWidthPixels = window_.charWidthPixels;
+    overlay->charHeightPixels = window_.charHeightPixels;
+    overlay->charWidthPoints = window_.charWidthPoints;
+    overlay->charHeightPoints = window_.charHeightPoints;
+    std::unique_ptr<LHelpOverlayWindow>& helpOverlay = host_.HelpOverlay();
     helpOverlay = std::move(overlay); // an older one goes
     const LImageBuffer& picture = helpOverlay->control.picture;
-    if (!HelpOverlayFits(picture.format.width, picture.format.height, width, height) || !view) {
+    if (!HelpOverlayFits(picture.format.width, picture.format.height, width, height) || !window_.view) {
         helpOverlay.reset();
         return false;
     }
     // Softened off the main thread; the overlay shows when the picture is
     // back and is held meanwhile, so no start screen comes up under it.
     helpOverlay->SoftenPicture([this, x, y, width, height] {
+        std::unique_ptr<LHelpOverlayWindow>& helpOverlay = host_.HelpOverlay();
         if (!helpOverlay)
             return;
-        if (!view || !helpOverlay->ShowBorderless(this, x, y, width, height, true)) {
+        if (!window_.view || !helpOverlay->ShowBorderless(&window_, x, y, width, height, true)) {
             // Not from inside the softener's own call.
-            DeferDeletion(
+            host_.DeferDeletion(
                 new LWindowDeleteChildSafeListItem<LWindow>(std::unique_ptr<LWindow>(helpOverlay.release())));
-            helpOverlayHeld = false;
-            ShowStartScreen();
+            host_.SetHelpOverlayHeld(false);
+            host_.ShowStartScreen();
             return;
         }
         // The bubbles show only over a visible window: placed again now that it is.

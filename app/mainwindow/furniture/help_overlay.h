@@ -22,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-class MainDialog;
-
 inline constexpr int32_t kHelpOverlayPictureId = 2106;
 inline constexpr int32_t kHelpOverlayClosedMessage = 825;
 // The overlay shows on the first three runs of an installation.
@@ -144,7 +142,7 @@ public:
     int32_t hintCount = kHelpOverlayHintCount;
     int32_t overlayWidth = 0, overlayHeight = 0, overlayX = 0, overlayY = 0;
     int32_t closeMessage = kHelpOverlayClosedMessage;
-    MainDialog* owner = nullptr;
+    LWindow* owner = nullptr; // the main window, told by closeMessage when the overlay goes
     bool registered = false;
     bool closeRequested = false;
     std::unique_ptr<HelpOverlaySoftener> softener; // while the picture is softened

@@ -7,6 +7,7 @@
 // events/main_dialog_tab_events.cpp).
 
 #include "app/mainwindow/furniture/furniture_facet_host.h"
+#include "app/mainwindow/furniture/main_dialog_help_overlay.h"
 #include "audio/storage/mp3_lossless_context.h"
 
 #include <functional>
@@ -14,7 +15,7 @@
 class KRFileWindow;
 class LMainWindow;
 
-class MainDialogFurnitureFacet
+class MainDialogFurnitureFacet : public MainDialogHelpOverlay
 {
 public:
     MainDialogFurnitureFacet(LMainWindow& window, MainDialogFurnitureHost& host);
@@ -33,6 +34,8 @@ public:
     // Guides 12100-12275, tutorials 13000-13022, 13018, 13019 and 'pref'; false: not ours.
     bool HandleGuideCommand(int command);
     void ShowQuickStartWizardMenu();
+    // The first-run help overlay over the window's frame.
+    bool ShowHelpOverlay(int width, int height, int x, int y) override;
     // Message 825: the overlay went; the start screen is offered.
     void OnHelpOverlayClosed();
 

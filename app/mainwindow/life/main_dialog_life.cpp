@@ -2,9 +2,9 @@
 // the close query, and the shut-down that keeps the clipboard, stops the
 // background threads and saves the volume.
 
-#include "app/mainwindow/events/notice_poller.h"
-#include "app/mainwindow/main_dialog.h"
+#include "app/mainwindow/life/main_dialog_life_facet.h"
 
+#include "app/mainwindow/furniture/help_overlay.h"
 #include "audio/analysis/analyzer_thread.h"
 #include "core/files/text_readers.h"
 #include "core/settings/install_theme.h"
@@ -12,18 +12,23 @@
 #include "core/settings/usage_counter.h"
 #include "core/text/formatter.h"
 #include "editor/commands/clipboard/audio_clipboard.h"
+#include "editor/files/file_names.h"
+#include "editor/furniture/assistant/assistant_bar.h"
+#include "editor/furniture/toolbar/tabbed_tool_bar_model.h"
 #include "platform/ui/clipboard.h"
 #include "toolkit/controls/explorer_bar.h"
 #include "toolkit/controls/value_controls.h"
 #include "toolkit/window/base/geometry.h"
 #include "toolkit/window/base/view_base.h"
+#include "toolkit/window/dialogs/progress_window.h"
+#include "toolkit/window/frames/main_window.h"
 #include "toolkit/window/paint/picture_ids.h"
 
 #include <algorithm>
 #include <cstring>
 
-std::vector<std::string>* MainDialog::lifeTrace = nullptr;
-bool MainDialog::helpOverlayTried = false;
+std::vector<std::string>* MainDialogLifeFacet::lifeTrace = nullptr;
+bool MainDialogLifeFacet::helpOverlayTried = false;
 
 namespace {
 
@@ -34,8 +39,8 @@ constexpr int kFieldsPerStep = 17;
 
 void Note(const char* step)
 {
-    if (MainDialog::lifeTrace)
-        MainDialog::lifeTrace->push_back(step);
+    if (MainDialogLifeFacet::lifeTrace)
+        MainDialogLifeFacet::lifeTrace->push_back(step);
 }
 
 // *set*: non-empty and not beginning with '0'.
@@ -48,7 +53,13 @@ bool IsSet(const char* section, const char* name)
 
 } // namespace
 
-std::list<KRFeaturedItem> MainDialog::DefaultFeaturedItems()
+MainDialogLifeFacet::MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
+                                         MainDialogFurnitureFacet& furniture)
+    : window_(window), host_(host), furniture_(furniture)
+{
+}
+
+std::list<KRFeaturedItem> MainDialogLifeFacet::DefaultFeaturedItems()
 {
     struct Row
     {
@@ -88,7 +99,8 @@ bool CompareFeaturedItemsByScore(const KRFeaturedItem& a, const KRFeaturedItem& 
     return a.score > b.score;
 }
 
-bool MainDialog::RankFeaturedItems(std::list<KRFeaturedItem>* items, const char* kw, LTaskContext* task)
+bool MainDialogLifeFacet::RankFeaturedItems(std::list<KRFeaturedItem>* items, const char* kw,
+                                            LTaskContext* task)
 {
     if (!kw)
         kw = "";
@@ -115,36 +127,37 @@ bool MainDialog::RankFeaturedItems(std::list<KRFeaturedItem>* items, const char*
     return !cancelled;
 }
 
-void MainDialog::RankFeaturedItemsWithProgress()
+void MainDialogLifeFacet::RankFeaturedItemsWithProgress()
 {
     char kw[260];
     ReadRefDataValue("kw", kw);
-    LTaskWorker progress(this, "Initializing features", 0);
-    const bool shown = view && progress.CreateProgressWindow(view.get());
+    LTaskWorker progress(&window_, "Initializing features", 0);
+    const bool shown = window_.view && progress.CreateProgressWindow(window_.view.get());
     if (shown)
         progress.BeginProgress();
-    RankFeaturedItems(&featuredItems, kw, shown ? static_cast<LTaskContext*>(&progress) : nullptr);
+    RankFeaturedItems(&host_.FeaturedItems(), kw, shown ? static_cast<LTaskContext*>(&progress) : nullptr);
     if (shown)
         progress.EndProgress();
 }
 
-void MainDialog::ShowTutorialCallout()
+void MainDialogLifeFacet::ShowTutorialCallout()
 {
     int tab = 0, button = 0;
+    LTabbedToolBarModel* toolBarModel = host_.ToolBarModel();
     if (toolBarModel && toolBarModel->FindButton(kTutorialButton, &tab, &button)) {
         // A copy: showing the callout may switch tabs and relay the buttons.
         const std::string label = toolBarModel->tabs[size_t(tab)].buttons[size_t(button)].label;
-        ShowToolbarButtonCallout(kTutorialButton, tab, label.c_str());
+        host_.ShowToolbarButtonCallout(kTutorialButton, tab, label.c_str());
         return;
     }
-    ShowToolbarButtonCallout(kTutorialButton, 0, "");
+    host_.ShowToolbarButtonCallout(kTutorialButton, 0, "");
 }
 
-void MainDialog::OnReady()
+void MainDialogLifeFacet::OnReady()
 {
     // 1. The previous run's work, after an unclean end.
     workRestored = false;
-    OfferCrashRecovery();
+    host_.OfferCrashRecovery();
     const bool restored = workRestored;
     Note("crash recovery");
 
@@ -161,16 +174,17 @@ void MainDialog::OnReady()
             // menu bars are inside it, and a press on a menu must reach the
             // menu, as it would with the menu bar outside the window.
             int width = 0, height = 0, x = 0, y = 0;
-            GetSize(&width, &height);
-            ClientToScreen(0, 0, &x, &y);
-            helpOverlayHeld = ShowHelpOverlay(width, height, x, y);
+            window_.GetSize(&width, &height);
+            window_.ClientToScreen(0, 0, &x, &y);
+            MainDialogHelpOverlay& overlay = helpOverlay_ ? *helpOverlay_ : furniture_;
+            helpOverlayHeld = overlay.ShowHelpOverlay(width, height, x, y);
             Note("help overlay");
         }
     }
 
     // 3.
     if (!restored && !helpOverlayHeld) {
-        ShowStartScreen();
+        host_.ShowStartScreen();
         Note("start screen");
     }
 
@@ -179,7 +193,7 @@ void MainDialog::OnReady()
     Note("cache scan");
 
     // 5.
-    RelayoutForCommandBar();
+    host_.RelayoutForCommandBar();
 
     // 6.
     RankFeaturedItemsWithProgress();
@@ -187,13 +201,13 @@ void MainDialog::OnReady()
 
     // 7. Without the start screen an untouched empty file waits behind the
     // hidden document area; the next New or Open takes its place.
-    if (!startScreenView) {
-        NewFileIfNoneOpen();
+    if (!host_.StartScreenView()) {
+        host_.NewFileIfNoneOpen();
         Note("empty file");
     }
 
     // 8.
-    CallTransport(TransportCall::kStartRecordStandby, 0);
+    host_.CallStartRecordStandby();
 
     // 9. The very first run points at the tutorial.
     if (runs <= 0) {
@@ -203,29 +217,29 @@ void MainDialog::OnReady()
 
     // 10. The maker's notices, a few minutes from now on a thread of their
     // own; the teardown stops it.
-    StartNotificationPoller(this);
+    host_.StartNoticePoller();
     Note("notice poller");
 }
 
-bool MainDialog::CanClose()
+bool MainDialogLifeFacet::CanClose()
 {
     // Without a project file there is no project to save: only the files are asked about.
-    if (IsProjectOpen() && !PromptSaveProject(false)) {
+    if (host_.IsProjectOpen() && !host_.PromptSaveProject(false)) {
         RecordUsageChoice("CmCancel", 1);
         return false;
     }
-    if (!CloseAll()) {
+    if (!host_.CloseAll()) {
         RecordUsageChoice("CmCancel", 2);
         return false;
     }
     // Close All leaves a hidden document area alone.
-    if (IsDocumentAreaHidden())
-        CloseTabbedWindow(activeContainer);
+    if (host_.IsDocumentAreaHidden())
+        host_.CloseTabbedWindow(host_.ActiveContainer());
     RecordUsageChoice("CmCancel", 0);
     return true;
 }
 
-int MainDialog::VolumeSettingForLevel(int level, int minimum, int maximum, int range)
+int MainDialogLifeFacet::VolumeSettingForLevel(int level, int minimum, int maximum, int range)
 {
     int v = level * range / 100 + minimum;
     v = std::clamp(v, minimum, std::max(minimum, maximum));
@@ -234,25 +248,27 @@ int MainDialog::VolumeSettingForLevel(int level, int minimum, int maximum, int r
     return v == minimum ? -127 : v;
 }
 
-int MainDialog::VolumeSliderPosition()
+int MainDialogLifeFacet::VolumeSliderPosition()
 {
-    if (view && LControl::Find(view.get(), kVolumeSlider))
-        return LVolumeSlider::GetLevel(view.get(), kVolumeSlider);
+    if (window_.view && LControl::Find(window_.view.get(), kVolumeSlider))
+        return LVolumeSlider::GetLevel(window_.view.get(), kVolumeSlider);
+    const int8_t playerVolumeDb = host_.PlayerVolumeDb(), volumeMinimumDb = host_.VolumeMinimumDb();
     return playerVolumeDb > volumeMinimumDb
-               ? VolumeSliderLevel(playerVolumeDb, volumeMinimumDb, volumeMaximumDb)
+               ? host_.SliderLevelForVolume(playerVolumeDb, volumeMinimumDb, host_.VolumeMaximumDb())
                : 0;
 }
 
-void MainDialog::RunShutdown()
+void MainDialogLifeFacet::RunShutdown()
 {
     if (shutdownDone)
         return;
     shutdownDone = true;
 
     // The bars go first: nothing after this lays them out or paints them.
+    LAssistantBar* assistantBar = host_.AssistantBarIfMade();
     if (assistantBar && assistantBar->view)
         assistantBar->DestroyWindow();
-    furnitureFacet.DestroySideBarView();
+    furniture_.DestroySideBarView();
 
     // Promised clipboard data is made now, while the keeper (this window)
     // still answers; afterwards nobody could.
@@ -268,26 +284,27 @@ void MainDialog::RunShutdown()
     ring.count = 0;
     Note("clipboard ring");
 
-    if (!project.documents.empty() && !IsDocumentAreaHidden())
-        autoSave.flag = true;
+    if (!host_.GetProject()->documents.empty() && !host_.IsDocumentAreaHidden())
+        host_.SetAutoSaveFlag(true);
 
-    StopTransport(false);
+    host_.StopTransport(false);
     Note("transport");
 
     // The Navigate Speech worker is told to stop before the window goes.
-    if (speechWindow) {
-        CloseSpeechNavigator();
+    if (host_.SpeechWindowOpen()) {
+        host_.CloseSpeechNavigator();
         Note("speech window");
     }
 
-    timers.KillAllTimers();
-    if (player)
-        player->listener = player.get();
-    if (auto* base = dynamic_cast<LCocoaViewBase*>(view.get()))
+    host_.KillMainTimers();
+    if (LSoundPlayer* player = host_.PlayerIfMade())
+        player->listener = player;
+    if (auto* base = dynamic_cast<LCocoaViewBase*>(window_.view.get()))
         base->SetDragDropHandler(nullptr);
     Note("timers");
 
     char text[16];
+    const int8_t volumeMinimumDb = host_.VolumeMinimumDb(), volumeMaximumDb = host_.VolumeMaximumDb();
     FormatToBuffer(text, sizeof text, "%d",
                    VolumeSettingForLevel(VolumeSliderPosition(), volumeMinimumDb, volumeMaximumDb,
                                          volumeMaximumDb - volumeMinimumDb));
@@ -298,9 +315,9 @@ void MainDialog::RunShutdown()
         RecordUsageChoice("bZoomToM", IsSet("Settings", "bZoomToMouse") ? 1 : 0);
 
     // Message delivery threads read the list: removed under its lock.
-    if (LIOSEventHandlerRecord* record = FindWindowEventHandler(this)) {
+    if (LIOSEventHandlerRecord* record = FindWindowEventHandler(&window_)) {
         RemoveAnalysisListener(record);
-        UnregisterWindowEventHandler(this);
+        UnregisterWindowEventHandler(&window_);
     }
     Note("message list");
 
@@ -311,8 +328,8 @@ void MainDialog::RunShutdown()
     Note("cache scan");
 
     // The stand-by input meter's recorder, then a sink a recording left.
-    StopRecordStandby();
-    recordingSink.Reset();
+    host_.StopRecordStandby();
+    host_.ResetRecordingSink();
 
     // The run counter the first-run steps read is kept by the quit's
     // counting (a run counts once it ends, so the first run reads 0).

@@ -1,12 +1,40 @@
-// MainDialog: post-creation, close query and shut-down, tab and plug-in events.
-// Part of the class body: included inside the class by
-// app/mainwindow/main_dialog.h, never on its own.
+#pragma once
 
-    // Post-creation, close query and shut-down (main_dialog_life*.cpp) -----
+// The main window after creation, at the close query and at its end
+// (main_dialog_life.cpp), and its file tab, plug-in and lossless MP3 events
+// (events/main_dialog_tab_events.cpp, events/main_dialog_plugin_events.cpp,
+// documents/main_dialog_lossless.cpp).
+
+#include "app/mainwindow/furniture/main_dialog_furniture_facet.h"
+#include "app/mainwindow/furniture/main_dialog_help_overlay.h"
+#include "app/mainwindow/guide/start_screen_launch.h"
+#include "app/mainwindow/life/life_facet_host.h"
+#include "audio/storage/cache_scan_thread.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+#include <vector>
+
+class KREditDocument;
+class KRFileWindow;
+class KRTabbedFileWindow;
+class KRVSTWindow;
+class LDocumentHostMainWindow;
+class LTaskContext;
+
+class MainDialogLifeFacet
+{
+public:
+    // The furniture facet holds the lossless context and the window
+    // utilities the events use; only its reference is kept here.
+    MainDialogLifeFacet(LDocumentHostMainWindow& window, MainDialogLifeHost& host,
+                        MainDialogFurnitureFacet& furniture);
+
     // Once after the window was created and shown ('wrdy').
-    void OnReady() override;
+    void OnReady();
     // Asks about the project, then every file; false when the user cancelled.
-    bool CanClose() override;
+    bool CanClose();
     // The end of the window's life: the clipboard kept, threads stopped and
     // joined, the volume saved. Runs once, from OnDestroy or, when the window
     // is deleted without being closed (a termination signal), the destructor.
@@ -20,17 +48,13 @@
     // The "Player"/"Volume" value of slider level 0..100.
     static int VolumeSettingForLevel(int level, int minimum, int maximum, int range);
     // The ranking under its "Initializing features" progress window.
-    virtual void RankFeaturedItemsWithProgress();
-    // The first-run help overlay over the window's frame; true when it is
-    // shown (and so held). Without its picture, or on a window of another
-    // shape, nothing is shown.
-    virtual bool ShowHelpOverlay(int width, int height, int x, int y);
+    void RankFeaturedItemsWithProgress();
     // The first-run callout on the tutorial button 1092.
     void ShowTutorialCallout();
     // The volume slider's level 0..100.
-    virtual int VolumeSliderPosition();
-    // A project file is open (its question comes first at a close).
-    virtual bool IsProjectOpen() { return !project.path.empty(); }
+    int VolumeSliderPosition();
+    // Who shows the first-run help overlay (null: the furniture facet).
+    void SetHelpOverlay(MainDialogHelpOverlay* overlay) { helpOverlay_ = overlay; }
 
     // Post-creation and shut-down state.
     bool workRestored = false; // the crash-recovery offer restored work
@@ -41,15 +65,10 @@
     // Tests: receives the steps of OnReady and RunShutdown in their order.
     static std::vector<std::string>* lifeTrace;
 
-    // File tab and window events, plug-in and effect-chain events, lossless MP3
-    // mode, automatic trim and inserted-file bookmarks (main_dialog_tab_events.cpp,
-    // main_dialog_plugin_events.cpp, main_dialog_lossless.cpp) -------------------
     // Events 75, 76, 78, 139-143, 146, 152 and 223.
     void OnTabEvent(int32_t code, int64_t p1, int64_t p2);
     // Events 201, 202, 206-208, 216 and 217.
     void OnPluginEvent(int32_t code, int64_t p1, int64_t p2);
-    // Command states, status fields, layout, the changed-on-disk check and the
-    // cursor's views after another container or window became active.
     // Event 143: the tab menu's Save File; false when nothing was saved.
     bool SaveTabFile(KRTabbedFileWindow* container, KRFileWindow* window);
     // Event 202: the plug-in of the window over the active file's selection.
@@ -59,8 +78,15 @@
     static void AddSuppressedPluginName(const char* name);
     // The lossless MP3 editing mode of every open document; command 7013.
     void SetLosslessMP3Mode(bool on);
-    bool IsLosslessMP3Mode() const { return furnitureFacet.losslessContext.IsLossless(); }
+    bool IsLosslessMP3Mode() const { return furniture_.losslessContext.IsLossless(); }
     // The document's edit list follows the main window's mode.
     void RegisterLosslessListener(KREditDocument* document);
     // The inserted-file bookmark offer's variant, decided once per process.
     static bool IsInsertNewFileBookmarkOn();
+
+private:
+    LDocumentHostMainWindow& window_;
+    MainDialogLifeHost& host_;
+    MainDialogFurnitureFacet& furniture_;
+    MainDialogHelpOverlay* helpOverlay_ = nullptr;
+};

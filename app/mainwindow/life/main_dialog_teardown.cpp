@@ -51,7 +51,7 @@ void MainDialog::RunTeardown()
     // A window deleted without being closed (a termination signal) ends as
     // a closed one would, before anything it uses goes.
     if (view)
-        RunShutdown();
+        lifeFacet.RunShutdown();
     // Shut-down mode: old caches by "Cache"/"RetentionDays" (28 by default).
     Note("cache clean-up");
     CleanCacheFolder();

@@ -43,7 +43,7 @@
     void StartScrubAt(LSoundTime position, KRFileWindow* window);
     void WritePlaySpeedSetting(int32_t index) override;
     // Restarts playing through the effect chain when that runs (mode 2).
-    virtual void PlayWithEffects();
+    void PlayWithEffects() override;
     // The selection stream through the chain on the main player; false when
     // building or rendering was cancelled or failed (nothing plays then).
     bool PlayThroughEffectChain(const KRSoundProcessMulti& chain, const LSoundSource& selection);
@@ -67,7 +67,7 @@
     void PreviewEffectChain(KRFileWindow* window) override;
     // Runs the chain over the selection; 0 when done (tests replace it).
     virtual int RunChainOverSelection(KRFileWindow* window);
-    void RefreshAfterActivation();
+    void RefreshAfterActivation() override;
     void ShowFileModifiedAlert();
     // What the edit context menu is built from for the window.
     KREditContextState EditContextState(KRFileWindow* window);

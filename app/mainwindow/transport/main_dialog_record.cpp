@@ -253,17 +253,17 @@ bool MainDialog::PrepareRecordingSink()
 
 LSoundSinkBase* MainDialog::CreateRecordingSink(LCutListAudio* recorded)
 {
-    if (scanCacheThread.IsRunning()) {
-        scanCacheThread.SetPriority(kThreadPriorityNormal);
+    if (lifeFacet.scanCacheThread.IsRunning()) {
+        lifeFacet.scanCacheThread.SetPriority(kThreadPriorityNormal);
         OpenInitializingRecorder();
         bool closed = false;
-        while (scanCacheThread.IsRunning()) {
+        while (lifeFacet.scanCacheThread.IsRunning()) {
             if (InitializingRecorderStep()) {
                 closed = true;
                 break;
             }
         }
-        scanCacheThread.SetPriority(kThreadPriorityLow);
+        lifeFacet.scanCacheThread.SetPriority(kThreadPriorityLow);
         CloseInitializingRecorder();
         if (closed)
             return nullptr;

@@ -45,7 +45,7 @@
     // Input monitoring between takes: stops the standby recorder; (re)starts
     // it, true when it runs (force: also without the live pane or the
     // "Recorder"/"Standby" setting).
-    virtual void StopRecordStandby();
+    void StopRecordStandby() override;
     bool StartRecordStandby(bool force) override;
     // The "Opening Playlist Files" silence pass of "AutoRecSplit": true with
     // the silences of the recorded stretch [start, end).

@@ -40,7 +40,7 @@ inline std::string MakeGuiSandbox(const char* name)
 // (its own test asks for it again).
 inline void MarkInstalledAndCurrent()
 {
-    MainDialog::helpOverlayTried = true;
+    MainDialogLifeFacet::helpOverlayTried = true;
     WriteSettingString(kSettingsCurrentUser, "Settings", "InstallDate",
                        std::to_string(time(nullptr) + 86400).c_str());
     WriteSettingString(kSettingsCurrentUser, "Settings", "CurrentVersion", kProgramVersionText);
@@ -79,9 +79,9 @@ inline MainDialog* LaunchMainWindow(LAppDelegate& delegate)
 inline bool AwaitStartupSteps(unsigned guardMs = 60000)
 {
     std::vector<std::string> own;
-    std::vector<std::string>* trace = MainDialog::lifeTrace ? MainDialog::lifeTrace : &own;
+    std::vector<std::string>* trace = MainDialogLifeFacet::lifeTrace ? MainDialogLifeFacet::lifeTrace : &own;
     const size_t before = trace->size();
-    MainDialog::lifeTrace = trace;
+    MainDialogLifeFacet::lifeTrace = trace;
     const bool done = xtest::Await(
         [&] {
             for (size_t i = before; i < trace->size(); ++i)
@@ -91,7 +91,7 @@ inline bool AwaitStartupSteps(unsigned guardMs = 60000)
         },
         guardMs);
     if (trace == &own)
-        MainDialog::lifeTrace = nullptr;
+        MainDialogLifeFacet::lifeTrace = nullptr;
     return done;
 }
 

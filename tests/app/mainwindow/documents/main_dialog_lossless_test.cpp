@@ -134,7 +134,7 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     EXPECT_FALSE(toggle->checked);
 
     window_.OnCommand(7013, 0);
-    EXPECT_TRUE(window_.IsLosslessMP3Mode());
+    EXPECT_TRUE(window_.lifeFacet.IsLosslessMP3Mode());
     EXPECT_TRUE(toggle->checked);
     EXPECT_TRUE(window_.project.losslessMode && window_.project.losslessModeSet);
     ASSERT_EQ(alerts_.size(), 1u) << "one notice for all windows";
@@ -162,28 +162,28 @@ TEST_F(MainDialogLossless, TurningTheModeOnSnapsSelectionsToFramesWithOneNotice)
     // Off, then on again with the box ticked: "1" is written; the next time
     // selections are adjusted without a word.
     window_.OnCommand(7013, 0);
-    EXPECT_FALSE(window_.IsLosslessMP3Mode());
+    EXPECT_FALSE(window_.lifeFacet.IsLosslessMP3Mode());
     EXPECT_FALSE(toggle->checked);
     EXPECT_EQ(Setting("UsageStats", "DsMP3Lslss"), "1");
     for (bool tick : {true, false}) {
         Select(mp3, 1000, 5000);
         alerts_.clear();
         tick_ = tick;
-        window_.SetLosslessMP3Mode(true);
+        window_.lifeFacet.SetLosslessMP3Mode(true);
         EXPECT_EQ(alerts_.size(), tick ? 1u : 0u);
         EXPECT_EQ(mp3->Document()->selectionStart, NearestFrame(1000));
         EXPECT_EQ(Setting("Settings", "LosslessMP3AdjustSelection"), "1");
-        window_.SetLosslessMP3Mode(false);
+        window_.lifeFacet.SetLosslessMP3Mode(false);
     }
 
     // A window on its way out keeps its selection.
     Select(wav, 3000, 40000);
     wav->closing = true;
-    window_.SetLosslessMP3Mode(true);
+    window_.lifeFacet.SetLosslessMP3Mode(true);
     wav->closing = false;
     EXPECT_EQ(wav->Document()->selectionStart, 3000);
     EXPECT_EQ(wav->Document()->selectionEnd, 40000);
-    window_.SetLosslessMP3Mode(false);
+    window_.lifeFacet.SetLosslessMP3Mode(false);
 }
 
 TEST_F(MainDialogLossless, NoSelectionAnywhereShowsNoNotice)
@@ -191,7 +191,7 @@ TEST_F(MainDialogLossless, NoSelectionAnywhereShowsNoNotice)
     KRFileWindow* mp3 = OpenMp3();
     ASSERT_NE(mp3, nullptr);
     Select(mp3, 2000, 2000);
-    window_.SetLosslessMP3Mode(true);
+    window_.lifeFacet.SetLosslessMP3Mode(true);
     EXPECT_TRUE(alerts_.empty());
     EXPECT_EQ(mp3->Document()->selectionStart, 2000);
 }

@@ -98,7 +98,7 @@ TEST_F(MainDialogRecovery, AutoSaveInTheWorkingFolderIsRecoveredOnce)
     EXPECT_EQ(window.autoSave.autoSavePath, work_ + "/autosave");
     EXPECT_EQ(window.autoSave.backupPath, work_ + "/autosavebak");
     EXPECT_TRUE(window.autoSave.overwriteAllowed);
-    EXPECT_TRUE(window.workRestored);
+    EXPECT_TRUE(window.lifeFacet.workRestored);
     ASSERT_GE(window.calls.size(), 2u);
     EXPECT_EQ(window.calls[0], "load " + work_ + "/autosave");
     EXPECT_EQ(window.calls[1], "windows");
@@ -121,7 +121,7 @@ TEST_F(MainDialogRecovery, FailedRecoveryKeepsTheFilesAndRestoresNothing)
     // Neither file is a project the loader can read.
     RecoveringDialog window;
     window.OfferCrashRecovery();
-    EXPECT_FALSE(window.workRestored);
+    EXPECT_FALSE(window.lifeFacet.workRestored);
     EXPECT_EQ(access((work_ + "/autosave").c_str(), F_OK), 0);
     EXPECT_EQ(access((work_ + "/autosavebak").c_str(), F_OK), 0);
     EXPECT_EQ(alerts_, (std::vector<std::string>{"Recover work from last time?", "Unable to recover"}));
@@ -147,7 +147,7 @@ TEST_F(MainDialogRecovery, ADamagedAutoSaveLeavesNothingBesideTheBackup)
     }
     RecoveringDialog window;
     window.OfferCrashRecovery();
-    EXPECT_TRUE(window.workRestored);
+    EXPECT_TRUE(window.lifeFacet.workRestored);
     EXPECT_TRUE(window.project.documents.empty()) << "the damaged file's first record went with it";
     EXPECT_EQ(window.project.path, folder_ + "/backup.krp");
 }

@@ -823,7 +823,7 @@ TEST_F(MainDialogSpeechNavigator, ShutdownStopsAndClosesTheWindow)
     ASSERT_NE(OpenRamp("shutdown.wav"), nullptr);
     window_.OnCommand(7011, 0);
     ASSERT_NE(Navigator(), nullptr);
-    window_.RunShutdown();
+    window_.lifeFacet.RunShutdown();
     EXPECT_EQ(window_.speechWindow, nullptr);
     EXPECT_FALSE(window_.IsSpeechNavigationOpen());
     Drain();

@@ -29,7 +29,7 @@ TEST(HelpOverlayGui, FirstRunShowsTheOverlayAndALeftReleaseClosesItAndOffersTheS
     MarkInstalledAndCurrent();
     WriteSettingString(kSettingsCurrentUser, "Settings", "ShowStartScreen", "1");
     // Tried once per process: earlier windows of this run may have had their turn.
-    MainDialog::helpOverlayTried = false;
+    MainDialogLifeFacet::helpOverlayTried = false;
     ASSERT_TRUE(StartGuiProgram());
     xtest::Input input;
     ASSERT_TRUE(input.Usable()) << "libXtst is missing";

@@ -237,7 +237,7 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
     ASSERT_TRUE(StartGuiProgram());
     {
         std::vector<std::string> trace;
-        MainDialog::lifeTrace = &trace;
+        MainDialogLifeFacet::lifeTrace = &trace;
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr);
@@ -266,7 +266,7 @@ TEST(MainDialogLifeGui, StartUpRunsOnceAndItsEmptyFileGivesWayToTheFirstOpenedFi
         EXPECT_EQ(count("crash recovery"), 1);
         EXPECT_EQ(count("featured"), 1);
         EXPECT_EQ(count("cache scan"), 1);
-        MainDialog::lifeTrace = nullptr;
+        MainDialogLifeFacet::lifeTrace = nullptr;
         QuitDiscardingChanges(delegate);
         delegate.WillTerminate();
     }
@@ -295,14 +295,14 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
     int score = 0;
     {
         std::vector<std::string> trace;
-        MainDialog::lifeTrace = &trace;
+        MainDialogLifeFacet::lifeTrace = &trace;
         LAppDelegate delegate;
         MainDialog* window = LaunchMainWindow(delegate);
         ASSERT_NE(window, nullptr);
         // The window's own start-up ranking first (it comes with the window-ready command).
         EXPECT_TRUE(
             xtest::Await([&] { return std::count(trace.begin(), trace.end(), "featured") == 1; }, 15000));
-        MainDialog::lifeTrace = nullptr;
+        MainDialogLifeFacet::lifeTrace = nullptr;
         KRFeaturedItem plain, matched;
         plain.command = 1;
         plain.keywords = "";
@@ -339,7 +339,7 @@ TEST(MainDialogLifeGui, FeaturedRankingShowsItsProgressWindowAndItsCancelStopsTh
             g_signal_handler_disconnect(cancel, seen);
             g_object_unref(cancel);
         });
-        window->RankFeaturedItemsWithProgress();
+        window->lifeFacet.RankFeaturedItemsWithProgress();
         for (const KRFeaturedItem& item : window->featuredItems)
             order.push_back(item.command);
         score = window->featuredItems.front().score;

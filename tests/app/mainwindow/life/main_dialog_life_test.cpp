@@ -84,20 +84,32 @@ struct CountingTask : LTaskContext
     int cancelAt = 0; // 0 never
 };
 
+// The help overlay asked for, noted; it answers as the case says.
+class NotedOverlay : public MainDialogHelpOverlay
+{
+public:
+    NotedOverlay(std::vector<std::string>& calls, const bool& shows) : calls_(calls), shows_(shows) {}
+    bool ShowHelpOverlay(int, int, int, int) override
+    {
+        calls_.push_back("overlay");
+        return shows_;
+    }
+
+private:
+    std::vector<std::string>& calls_;
+    const bool& shows_;
+};
+
 // The neighbours OnReady calls, recorded; the crash offer and the overlay
 // answer as the case says.
 class LifeDialog : public MainDialog
 {
 public:
+    LifeDialog() { lifeFacet.SetHelpOverlay(&overlay); }
     void OfferCrashRecovery() override
     {
         calls.push_back("recover");
-        workRestored = restores;
-    }
-    bool ShowHelpOverlay(int, int, int, int) override
-    {
-        calls.push_back("overlay");
-        return overlayShows;
+        lifeFacet.workRestored = restores;
     }
     void CallTransport(TransportCall call, int value) override
     {
@@ -119,6 +131,7 @@ public:
     bool restores = false;
     bool overlayShows = false;
     std::vector<std::string> calls;
+    NotedOverlay overlay{calls, overlayShows};
 };
 
 class MainDialogLife : public ShellSandbox
@@ -130,8 +143,8 @@ protected:
         cache_ = folder_ + "/cache-folder";
         ASSERT_EQ(mkdir(cache_.c_str(), 0700), 0);
         SetCacheFolder(cache_.c_str());
-        MainDialog::lifeTrace = &trace_;
-        MainDialog::helpOverlayTried = false;
+        MainDialogLifeFacet::lifeTrace = &trace_;
+        MainDialogLifeFacet::helpOverlayTried = false;
         platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.informativeText);
             const int answer = answers_.empty() ? 3 : answers_.front();
@@ -142,7 +155,7 @@ protected:
     }
     void TearDown() override
     {
-        MainDialog::lifeTrace = nullptr;
+        MainDialogLifeFacet::lifeTrace = nullptr;
         platform::SetAlertPresenter(nullptr);
         while (platform::RunLoop::Step(false)) {
         }
@@ -189,8 +202,8 @@ TEST_F(MainDialogLife, FeaturedItemsRiseByTheReferralKeywordsAndSortHighestFirst
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kw);
-        std::list<KRFeaturedItem> items = MainDialog::DefaultFeaturedItems();
-        EXPECT_TRUE(MainDialog::RankFeaturedItems(&items, c.kw, nullptr));
+        std::list<KRFeaturedItem> items = MainDialogLifeFacet::DefaultFeaturedItems();
+        EXPECT_TRUE(MainDialogLifeFacet::RankFeaturedItems(&items, c.kw, nullptr));
         EXPECT_EQ(Order(items), c.order);
         EXPECT_EQ(items.front().score, c.headScore);
         // The unmatched keep their fallback scores.
@@ -219,7 +232,7 @@ TEST_F(MainDialogLife, EveryMatchedFieldCountsAndALaterItemOvertakes)
                                        item(3, "q,,z", -3), item(4, "\"no,ise\"", -4)};
     // kw "karaoke vocal noise": 1 gets +1 (0 then 1), 2 gets three (0 then 3);
     // an empty field matches nothing; a quoted field is one field.
-    EXPECT_TRUE(MainDialog::RankFeaturedItems(&items, "karaoke vocal noise", nullptr));
+    EXPECT_TRUE(MainDialogLifeFacet::RankFeaturedItems(&items, "karaoke vocal noise", nullptr));
     EXPECT_EQ(Order(items), (std::vector<int32_t>{2, 1, 3, 4}));
     std::vector<int> scores;
     for (const KRFeaturedItem& i : items)
@@ -247,7 +260,7 @@ TEST(FeaturedItemOrder, HigherScoresComeFirstAndEqualOnesKeepTheirPlaces)
     // Ties in the ranking stay in list order, whatever the scores around them.
     std::list<KRFeaturedItem> items = {item(1, 0), item(2, 5),  item(3, 0),
                                        item(4, 5), item(5, -1), item(6, 0)};
-    EXPECT_TRUE(MainDialog::RankFeaturedItems(&items, "", nullptr));
+    EXPECT_TRUE(MainDialogLifeFacet::RankFeaturedItems(&items, "", nullptr));
     EXPECT_EQ(Order(items), (std::vector<int32_t>{2, 4, 1, 3, 6, 5}));
 }
 
@@ -284,7 +297,7 @@ TEST_F(MainDialogLife, TheProgressWindowTurnsEverySeventeenFieldsAndItsCancelSto
         std::list<KRFeaturedItem> items = make();
         CountingTask task;
         task.cancelAt = c.cancelAt;
-        EXPECT_EQ(MainDialog::RankFeaturedItems(&items, "x", &task), c.finished);
+        EXPECT_EQ(MainDialogLifeFacet::RankFeaturedItems(&items, "x", &task), c.finished);
         EXPECT_EQ(task.tests, c.tests);
         EXPECT_EQ(items.front().score, c.score);
         EXPECT_EQ(Order(items), c.order);
@@ -321,7 +334,7 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
             WriteSettingString(kSettingsCurrentUser, "HelpOverlay", "IsClipAddedSinceInstall", c.clipAdded);
         else
             DeleteSetting("HelpOverlay", "IsClipAddedSinceInstall");
-        MainDialog::helpOverlayTried = false;
+        MainDialogLifeFacet::helpOverlayTried = false;
         trace_.clear();
         LifeDialog window;
         window.restores = c.restores;
@@ -370,7 +383,7 @@ TEST_F(MainDialogLife, OnReadyFollowsTheRunAndWhatTheLastRunLeft)
         }
     }
     // Once per process.
-    MainDialog::helpOverlayTried = false;
+    MainDialogLifeFacet::helpOverlayTried = false;
     DeleteSetting("Settings", "Runs");
     LifeDialog first, second;
     first.OnReady();
@@ -387,10 +400,10 @@ TEST_F(MainDialogLife, TheCacheScanThreadMarksTheIdsOnDisk)
     LifeDialog window;
     window.OnReady();
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (window.scanCacheThread.IsRunning() && std::chrono::steady_clock::now() < end)
+    while (window.lifeFacet.scanCacheThread.IsRunning() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(window.scanCacheThread.IsRunning());
-    EXPECT_EQ(window.scanCacheThread.Priority(), 8) << "started at priority 8";
+    EXPECT_FALSE(window.lifeFacet.scanCacheThread.IsRunning());
+    EXPECT_EQ(window.lifeFacet.scanCacheThread.Priority(), 8) << "started at priority 8";
     EXPECT_TRUE(IsCacheIdPresent(77));
     EXPECT_TRUE(IsCacheIdPresent(78)) << "an id with only other files of ours is taken too";
     EXPECT_FALSE(IsCacheIdPresent(79));
@@ -450,7 +463,8 @@ TEST_F(MainDialogLife, TheStoredVolumeComesFromTheSliderPosition)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
-        EXPECT_EQ(MainDialog::VolumeSettingForLevel(c.level, c.minimum, c.maximum, c.range), c.stored);
+        EXPECT_EQ(MainDialogLifeFacet::VolumeSettingForLevel(c.level, c.minimum, c.maximum, c.range),
+                  c.stored);
     }
 }
 
@@ -497,11 +511,11 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         ASSERT_EQ(GetAudioClipboardRing().count, 1);
         ASSERT_FALSE(backend.types.empty());
         window.playerVolumeDb = -24; // half way on the -48..0 slider
-        window.scanCacheThread.Start(kThreadPriorityLow);
+        window.lifeFacet.scanCacheThread.Start(kThreadPriorityLow);
         RegisterWindowEventHandler(&window, &window);
         ASSERT_NE(FindWindowEventHandler(&window), nullptr);
 
-        window.RunShutdown();
+        window.lifeFacet.RunShutdown();
         EXPECT_EQ(FindWindowEventHandler(&window), nullptr) << "still in the message list";
         EXPECT_EQ(trace_,
                   (std::vector<std::string>{"clipboard", "clipboard ring", "transport", "timers", "volume",
@@ -513,14 +527,14 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         EXPECT_EQ(GetAudioClipboardRing().Last(), nullptr);
         EXPECT_EQ(window.calls, (std::vector<std::string>{"stop now", "stop standby"}));
         EXPECT_FALSE(window.autoSave.flag) << "no open documents";
-        EXPECT_FALSE(window.scanCacheThread.IsRunning());
+        EXPECT_FALSE(window.lifeFacet.scanCacheThread.IsRunning());
         EXPECT_EQ(Setting("Player", "Volume"), "-24");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "1");
         EXPECT_EQ(Setting("UsageStats", "shutdown"), "5");
         EXPECT_EQ(Setting("Settings", "Runs"), "<none>") << "the run is counted by the quit's steps, once";
 
         // Once: the destroy that follows adds nothing.
-        window.RunShutdown();
+        window.lifeFacet.RunShutdown();
         EXPECT_EQ(Setting("UsageStats", "shutdown"), "5");
         EXPECT_EQ(Setting("Settings", "Runs"), "<none>");
         SetClipboardPromiseKeeper(nullptr);
@@ -536,7 +550,7 @@ TEST_F(MainDialogLife, ShutdownKeepsTheClipboardStopsTheThreadsAndSavesTheVolume
         // Documents open in a shown document area: the auto-save record notes it.
         Add(window, "open.wav", false);
         ASSERT_FALSE(window.IsDocumentAreaHidden());
-        window.RunShutdown();
+        window.lifeFacet.RunShutdown();
         EXPECT_TRUE(window.autoSave.flag);
         EXPECT_EQ(Setting("Player", "Volume"), "-127");
         EXPECT_EQ(Setting("UsageStatsChoice", "bZoomToM"), "0");
@@ -582,13 +596,13 @@ TEST_F(MainDialogLife, ShutdownStopsAndJoinsTheRunningAnalyzersAndTheCacheScan)
     int running = 0;
     EXPECT_TRUE(within(5000, [&] { return (running = BackgroundThreads()) >= kAnalyzerCount; })) << running;
     LifeDialog window;
-    window.scanCacheThread.Start(kThreadPriorityLow);
-    window.RunShutdown();
+    window.lifeFacet.scanCacheThread.Start(kThreadPriorityLow);
+    window.lifeFacet.RunShutdown();
     // None of the eleven is left: each signalled its end before shut-down
     // went on, and its system thread goes right after.
     EXPECT_TRUE(within(1000, [&] { return BackgroundThreads() <= running - kAnalyzerCount; }))
         << BackgroundThreads() << " of " << running;
-    EXPECT_FALSE(window.scanCacheThread.IsRunning());
+    EXPECT_FALSE(window.lifeFacet.scanCacheThread.IsRunning());
     EXPECT_EQ(std::find(trace_.begin(), trace_.end(), "analyzers") + 1,
               std::find(trace_.begin(), trace_.end(), "cache scan"));
 }
@@ -600,7 +614,7 @@ TEST_F(MainDialogLife, ShutdownDestroysTheAssistantBarsWindow)
     ASSERT_TRUE(LWindow::CreateTopLevelWindow(&window, 900, 700, platform::kStyleTitled, false, nullptr));
     window.GetAssistantBar();
     ASSERT_TRUE(window.assistantBar && window.assistantBar->view);
-    window.RunShutdown();
+    window.lifeFacet.RunShutdown();
     EXPECT_EQ(window.assistantBar->view, nullptr);
     // A later layout of the closing window finds no bar to place.
     window.RelayoutForAssistant();

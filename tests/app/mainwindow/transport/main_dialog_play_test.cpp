@@ -96,7 +96,7 @@ protected:
         ShellSandbox::SetUp();
         // A fresh sandbox is a first run: the help overlay and its softening
         // stay out of the playback whose cursor ticks these tests time.
-        MainDialog::helpOverlayTried = true;
+        MainDialogLifeFacet::helpOverlayTried = true;
         platform::headless::SetScreens({1920, 1080}, 1.0);
         platform::SetAlertPresenter([this](platform::Alert& alert) {
             alerts_.push_back(alert.messageText + "|" + alert.informativeText);

@@ -577,8 +577,8 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
     for (const bool closeWait : {true, false}) {
         SCOPED_TRACE(closeWait);
         ASSERT_EQ(flock(fd, LOCK_EX), 0);
-        window_.scanCacheThread.Start(kThreadPriorityLow);
-        ASSERT_TRUE(window_.scanCacheThread.IsRunning());
+        window_.lifeFacet.scanCacheThread.Start(kThreadPriorityLow);
+        ASSERT_TRUE(window_.lifeFacet.scanCacheThread.IsRunning());
         int steps = 0;
         window_.initStep = [&] {
             ++steps;
@@ -599,10 +599,10 @@ TEST_F(MainDialogRecord, FirstTakeWaitsForTheCacheScanAndClosingTheWaitCancelsIt
             EXPECT_EQ(window_.cutListSink, nullptr);
             EXPECT_FALSE(HasUndoNamed(w, "Record"));
             EXPECT_FALSE(w->mainView.recordingLock);
-            window_.scanCacheThread.StopAndWait();
+            window_.lifeFacet.scanCacheThread.StopAndWait();
         } else {
             EXPECT_GE(steps, 3);
-            EXPECT_FALSE(window_.scanCacheThread.IsRunning());
+            EXPECT_FALSE(window_.lifeFacet.scanCacheThread.IsRunning());
             EXPECT_EQ(window_.RecorderState(), 2);
             ASSERT_TRUE(window_.StopRecording(false));
         }

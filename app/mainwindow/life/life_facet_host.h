@@ -1,0 +1,112 @@
+#pragma once
+
+// What the main window's life after creation, its close query and shut-down,
+// and the tab, plug-in and lossless events need of the rest of the window:
+// the file windows and their containers, the project, the transport and the
+// player, the tool and assistant bars, the status and layout refreshes, the
+// saves and closes, and the state they read.
+
+#include "playback/player/player.h"
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <vector>
+
+class KREffectOperation;
+class KRFileWindow;
+class KRProject;
+class KRTabbedFileWindow;
+class KRViewMDIStartScreen;
+class LAssistantBar;
+class LTabbedToolBarModel;
+struct CloseAnswers;
+struct KRFeaturedItem;
+
+class MainDialogLifeHost
+{
+public:
+    virtual ~MainDialogLifeHost() = default;
+
+    // After creation.
+    virtual void OfferCrashRecovery() = 0;
+    virtual void ShowStartScreen() = 0;
+    virtual KRViewMDIStartScreen* StartScreenView() = 0;
+    virtual void RelayoutForCommandBar() = 0;
+    virtual void NewFileIfNoneOpen() = 0;
+    // The transport's record stand-by start.
+    virtual void CallStartRecordStandby() = 0;
+    virtual void StartNoticePoller() = 0;
+    virtual std::list<KRFeaturedItem>& FeaturedItems() = 0;
+    virtual LTabbedToolBarModel* ToolBarModel() = 0;
+    virtual void ShowToolbarButtonCallout(int command, int tab, const char* text) = 0;
+
+    // The close query and the shut-down.
+    virtual bool IsProjectOpen() = 0;
+    virtual KRProject* GetProject() = 0;
+    virtual bool PromptSaveProject(bool onlyWithFile) = 0;
+    virtual bool CloseAll() = 0;
+    virtual bool CloseTabbedWindow(KRTabbedFileWindow* container) = 0;
+    virtual bool IsDocumentAreaHidden() = 0;
+    virtual LAssistantBar* AssistantBarIfMade() = 0;
+    virtual void SetAutoSaveFlag(bool flag) = 0;
+    virtual bool SpeechWindowOpen() = 0;
+    virtual void CloseSpeechNavigator() = 0;
+    virtual void KillMainTimers() = 0;
+    virtual void StopRecordStandby() = 0;
+    virtual void ResetRecordingSink() = 0;
+    // The volume slider's range and the player's volume, in dB.
+    virtual int8_t PlayerVolumeDb() = 0;
+    virtual int8_t VolumeMinimumDb() = 0;
+    virtual int8_t VolumeMaximumDb() = 0;
+    virtual int SliderLevelForVolume(int db, int minimum, int maximum) = 0;
+
+    // The containers and file windows.
+    virtual const std::vector<KRTabbedFileWindow*>& ContainerList() = 0;
+    virtual KRTabbedFileWindow* ActiveContainer() = 0;
+    virtual void SetActiveContainer(KRTabbedFileWindow* container) = 0;
+    virtual std::vector<KRTabbedFileWindow*>& LockFileWindowList() = 0;
+    virtual void UnlockFileWindowList() = 0;
+    virtual int GetOpenFileCount() const = 0;
+    virtual bool HasActiveAudioFile() = 0;
+    virtual KRFileWindow* ActiveAudioFileWindow() = 0;
+    virtual void ActivateFileWindow(KRFileWindow* window) = 0;
+    virtual void CloseFileWindow(KRFileWindow* window) = 0;
+    virtual bool CloseFileWindow(KRTabbedFileWindow* container, KRFileWindow* window,
+                                 CloseAnswers* answers) = 0;
+    virtual void SelectWindowTab(int32_t id, bool activate) = 0;
+    virtual void TileHorizontally() = 0;
+
+    // Refreshes after a container or window event.
+    virtual void RefreshAfterActivation() = 0;
+    virtual void UpdateFileWindowLayout() = 0;
+    virtual void LayoutCommandBar() = 0;
+    virtual void BuildWindowMenu() = 0;
+    virtual void UpdateFileLengthStatus() = 0;
+    virtual void UpdateFormatStatus() = 0;
+    virtual void UpdateFileDependentViews(bool newFile) = 0;
+    virtual void RestartPlayback() = 0;
+    virtual void RedrawActiveWaveform() = 0;
+    virtual void SetToolBarButtonChecked(int command, bool checked) = 0;
+
+    // Edits and saves.
+    virtual bool SaveCommand() = 0;
+    virtual bool SaveAsCommand(const char* folder) = 0;
+    virtual bool CopySelection(KRFileWindow* window) = 0;
+    virtual bool CutSelection(KRFileWindow* window) = 0;
+    virtual bool Paste(KRFileWindow* window, LSoundTime position) = 0;
+    virtual void SetActiveSelection(KRFileWindow* window, LSoundTime start, LSoundTime end,
+                                    LSoundTime cursor) = 0;
+    virtual bool ApplyOperationAsUndoStep(KRFileWindow* window, KREffectOperation& operation,
+                                          const char* undoName, bool transaction, const char* title) = 0;
+
+    // The transport, the player and the assistant bar the plug-in events reach.
+    virtual bool StopTransport(bool userRequest) = 0;
+    virtual bool IsPlayerPlaying() = 0;
+    virtual LSoundPlayer* PlayerIfMade() = 0;
+    virtual void PlayWithEffects() = 0;
+    virtual int32_t& EffectChainTargetMode() = 0;
+    virtual bool IsAssistantBarShown() = 0;
+    virtual void NoteAction(uint32_t action) = 0;
+    virtual void RefreshAssistantBar() = 0;
+};
